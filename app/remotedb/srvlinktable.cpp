@@ -1,10 +1,12 @@
 #include "remotedb/srvlinktable.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
@@ -44,6 +46,7 @@ struct LinkedQuery {
     Flag16 editable = 0;
     Flag16 mappable = 0;
     std::vector<std::string> serverNames;  // the server's name of each column
+    std::string alias;                     // the local table's
 };
 
 void LinkedQueryClose(LinkedQuery* q) {
@@ -246,6 +249,59 @@ bool KeyCondition(const LinkedQuery& q, const std::vector<ValueCell>& row, std::
     return true;
 }
 
+// Whether two values are the same to the server: numbers by value, texts
+// without their trailing blanks.
+bool SameServerValue(const ValueCell& a, const ValueCell& b) {
+    if (ValueTypeIsNumber(a.type) && ValueTypeIsNumber(b.type)) {
+        double x = 0, y = 0;
+        ValueToDouble(&a, &x);
+        ValueToDouble(&b, &y);
+        double scale = std::fabs(x) > std::fabs(y) ? std::fabs(x) : std::fabs(y);
+        return std::fabs(x - y) <= 1e-9 * (scale > 1 ? scale : 1);
+    }
+    char x[512] = {}, y[512] = {};
+    ValueToPlainText(&a, x, sizeof x, -1);
+    ValueToPlainText(&b, y, sizeof y, -1);
+    StrTrimRight(x);
+    StrTrimRight(y);
+    return std::strcmp(x, y) == 0;
+}
+
+// The server's row of a change read again: 1 unchanged since the table read
+// it, 0 gone from the server, -1 changed by someone else, -2 not readable.
+int ServerRowState(LinkedQuery& q, const EditChange& change, const std::string& where) {
+    SrvConnection* c = q.connection;
+    std::string list;
+    std::vector<std::int32_t> local;
+    for (std::int32_t i = 0; i < q.count; ++i) {
+        auto k = static_cast<std::size_t>(i);
+        if (k >= change.oldValues.size() || IsGeometryColumn(q, q.serverNames[k])) continue;
+        if (!list.empty()) list += ", ";
+        list += SrvQuoteIdentifier(c, q.serverNames[k].c_str());
+        local.push_back(i);
+    }
+    if (list.empty()) return 1;
+    std::string sql = "SELECT " + list + " FROM " + ServerTableReference(c, q.link) + " WHERE " + where;
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return -2;
+    int state = -2;
+    if (SrvFetchRow(c, st, kSrvFetchNext)) {
+        state = st->endFlag ? 0 : 1;
+        for (std::size_t j = 0; state == 1 && j < local.size(); ++j) {
+            ValueCell server{};
+            server.type = kValString;
+            MakeValue(&server, kValString, "");
+            if (!SrvColumnToValue(c, st, &server, static_cast<std::int32_t>(j + 1)))
+                state = -2;
+            else if (!SameServerValue(server, change.oldValues[static_cast<std::size_t>(local[j])]))
+                state = -1;
+            FreeValue(&server);
+        }
+    }
+    SrvCloseStatement(c, st);
+    return state;
+}
+
 // The statement that sends one change; empty when there is nothing to send.
 bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects, std::string* sql) {
     SrvConnection* c = q.connection;
@@ -279,6 +335,25 @@ bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects,
     if (!KeyCondition(q, change.oldValues, &where)) {
         ReportError(kSevError, kMsgSrvLinkNoKey, q.link->tableName ? q.link->tableName->table : "");
         return false;
+    }
+    // A row someone else changed on the server since it was read is not
+    // written over; one that is gone takes no delete, and a change becomes a new row.
+    int state = ServerRowState(q, change, where);
+    if (state == -2) return false;
+    if (state == -1) {
+        ReportError(kSevError, kMsgSrvLinkConflict, q.alias.c_str());
+        return false;
+    }
+    if (state == 0) {
+        if (change.type == 3) return true;
+        EditChange again;
+        again.type = 1;
+        again.object = change.object;
+        again.newValues = change.valuesChanged ? change.newValues : change.oldValues;
+        bool ok = ChangeStatement(q, again, sendObjects, sql);
+        again.object = nullptr;
+        again.newValues.clear();
+        return ok;
     }
     if (change.type == 3) {
         *sql = "DELETE FROM " + table + " WHERE " + where;
@@ -403,19 +478,22 @@ Flag16 ServerCommitLinked(BaseTableRec* b) {
     }
     SrvCloseStatement(c, q.statement);
     q.statement = nullptr;
+    q.alias = table->alias;
     bool sendObjects = q.mappable && !(b->readOnly & 2);
     bool ok = q.link->tableName != nullptr;
     if (!ok) ReportError(kSevError, kMsgSrvLinkNoKey, table->alias);
-    std::vector<std::string> texts;
+    // The rows are read again and written inside one transaction, so that
+    // no one changes them between the check and the write.
+    bool begun = false;
     for (std::size_t i = 0; ok && i < changes.size(); ++i) {
+        if (changes[i].type == 0) continue;
+        if (!begun) ok = begun = SrvCallBeginTransaction(c) != 0;
         std::string sql;
-        ok = ChangeStatement(q, changes[i], sendObjects, &sql);
-        if (ok && !sql.empty()) texts.push_back(sql);
+        if (ok) ok = ChangeStatement(q, changes[i], sendObjects, &sql);
+        if (ok && !sql.empty()) ok = RunServerText(c, sql);
     }
     EditChangesFree(&changes);
-    if (ok && !texts.empty()) {
-        ok = SrvCallBeginTransaction(c) != 0;
-        for (std::size_t i = 0; ok && i < texts.size(); ++i) ok = RunServerText(c, texts[i]);
+    if (begun) {
         if (ok)
             ok = SrvCallCommit(c) != 0;
         else

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/remotedb/servertest.h"
 #include "tests/support/progrun.h"
@@ -141,6 +142,22 @@ TEST(ServerLinked, PostgresPointTableLinkedEditedRefreshedAndUnlinked) {
     EXPECT_EQ(refused.err.find("hunter2"), std::string::npos) << refused.Describe();
     EXPECT_EQ(LinkedPsql("select name from " + table + " where id = 1"), "Oslo\n");
 
+    // A row someone changed on the server since the table read it is not
+    // written over: the commit stops with nothing sent.
+    RunResult conflict = RunStatements(head + "s = Server_Execute(c, \"update " + table +
+                                           " set name = 'Other' where id = 3\")\n"
+                                           "Server s Close\n"
+                                           "Open Table \"shops.TAB\"\n"
+                                           "Update shops Set name = \"Mine\" Where RowID = 1\n"
+                                           "Update shops Set name = \"Mine too\" Where RowID = 3\n"
+                                           "Commit Table shops\n",
+                                       options);
+    EXPECT_TRUE(CleanFailure(conflict)) << conflict.Describe();
+    EXPECT_NE(conflict.err.find("was changed on the server since it was read"), std::string::npos)
+        << conflict.Describe();
+    EXPECT_EQ(LinkedPsql("select name from " + table + " where id in (1, 3) order by id"), "Oslo\nOther\n");
+    ASSERT_EQ(LinkedPsql("update " + table + " set name = 'Tromso' where id = 3"), "");
+
     // Refresh reads the server's rows; after Unlink the edits stay local.
     RunResult again = RunStatements(head + "s = Server_Execute(c, \"update " + table +
                                         " set name = 'Remote' where id = 4\")\n"
@@ -265,16 +282,18 @@ TEST(ServerLinked, CommitSendsEachChangeKindAsTheServerWritesIt) {
          "name",
          "select id, name from shop",
          "name",
-         {"begin\nexec UPDATE \"SHOP\" SET \"name\" = 'O''Neil; --' WHERE \"id\" = 2\n"
-          "exec INSERT INTO \"SHOP\" (\"id\", \"name\") VALUES (7, 'New')\ncommit\n"}},
+         {"begin\n", "exec SELECT \"id\", \"name\" FROM \"SHOP\" WHERE \"id\" = 2\n",
+          "exec UPDATE \"SHOP\" SET \"name\" = 'O''Neil; --' WHERE \"id\" = 2\n",
+          "exec INSERT INTO \"SHOP\" (\"id\", \"name\") VALUES (7, 'New')\n", "commit\n"}},
         {"back quotes and a quote in a name",
          "MySQL",
          "`",
          "na`me",
          "select id, `na``me` from shop",
          "na_me",
-         {"begin\nexec UPDATE `SHOP` SET `na``me` = 'O''Neil; --' WHERE `id` = 2\n"
-          "exec INSERT INTO `SHOP` (`id`, `na``me`) VALUES (7, 'New')\ncommit\n"}},
+         {"begin\n", "exec SELECT `id`, `na``me` FROM `SHOP` WHERE `id` = 2\n",
+          "exec UPDATE `SHOP` SET `na``me` = 'O''Neil; --' WHERE `id` = 2\n",
+          "exec INSERT INTO `SHOP` (`id`, `na``me`) VALUES (7, 'New')\n", "commit\n"}},
     };
     for (const SendCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -285,6 +304,10 @@ TEST(ServerLinked, CommitSendsEachChangeKindAsTheServerWritesIt) {
         ASSERT_TRUE(WriteTextFile(script, std::string("kind ") + k.kind + "\nquote " + k.quote + "\nlog " +
                                               log +
                                               "\nkey shop id\n"
+                                              "on select * where *id* = 2\n"
+                                              "columns id:3, " +
+                                              k.nameColumn +
+                                              ":1:20\nrow 2 | Bergen\n"
                                               "on select*\n"
                                               "columns id:3, " +
                                               k.nameColumn +
@@ -308,9 +331,66 @@ TEST(ServerLinked, CommitSendsEachChangeKindAsTheServerWritesIt) {
         EXPECT_TRUE(r.Succeeded()) << r.Describe();
         EXPECT_EQ(r.out, "rows 3\n") << r.Describe();
         std::string sentLog = ReadTextFile(log);
-        for (const std::string& text : k.sent) EXPECT_NE(sentLog.find(text), std::string::npos) << sentLog;
+        // In this order: the row read again and written inside the transaction.
+        std::size_t at = 0;
+        for (const std::string& text : k.sent) {
+            std::size_t found = sentLog.find(text, at);
+            EXPECT_NE(found, std::string::npos) << text << "\n" << sentLog;
+            if (found != std::string::npos) at = found + text.size();
+        }
         EXPECT_EQ(sentLog.find("hunter2"), std::string::npos) << sentLog;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A point table with tile keys on SQLite: a moved object and a new row get
+// their X, Y and the tile key of their point on the server.
+TEST(ServerLinked, SqliteTileKeyTableGetsKeysForMovedAndNewPoints) {
+    if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string db = options.workDir + "/tiles.db";
+    LinkedShell(
+        "sqlite3 '" + db +
+        "' \"create table ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME "
+        "varchar(64), SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR "
+        "float, COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME "
+        "varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), "
+        "NUMBER_ROWS integer); create table tshop(id integer primary key, name varchar(40), x float, y "
+        "float, tkey varchar(20)); insert into tshop values (1,'Oslo',10.75,59.91,null),"
+        "(2,'Bergen',5.32,60.39,null)\"");
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DRIVER=" +
+            LinkedSqliteDriver() + ";Database=" + db +
+            "\")\n"
+            "Server c Create Map For \"tshop\" Type OVCODE \"tkey\" (\"x\", \"y\") CoordSys Earth Projection "
+            "1, 104\n"
+            "Server c Link Table \"select id, name, x, y, tkey from tshop\" Into tshops\n"
+            "Fetch Rec 2 From tshops\n"
+            "Print \"point \" + CentroidX(tshops.obj) + \" \" + CentroidY(tshops.obj)\n"
+            "Update tshops Set Obj = CreatePoint(1, 2) Where RowID = 1\n"
+            "Insert Into tshops (id, name, Obj) Values (3, \"Tromso\", CreatePoint(18.96, 69.65))\n"
+            "Commit Table tshops\n",
+        options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "point 5.32 60.39\n") << r.Describe();
+    std::string rows =
+        LinkedShell("sqlite3 -separator '|' '" + db + "' \"select id, x, y, tkey from tshop order by id\"");
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = rows.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(rows.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 3u) << rows;
+    EXPECT_EQ(lines[0].rfind("1|1.0|2.0|A", 0), 0u) << rows;
+    EXPECT_EQ(lines[1], "2|5.32|60.39|") << rows;
+    EXPECT_EQ(lines[2].rfind("3|18.96|69.65|A", 0), 0u) << rows;
+    // Points apart on the map get keys apart.
+    EXPECT_NE(lines[0].substr(lines[0].rfind('|')), lines[2].substr(lines[2].rfind('|'))) << rows;
 }
 
 }  // namespace
