@@ -59,21 +59,33 @@ Flag16 ObjHitTestDetailed(const CoordTransform* toView, const IntPoint* pixel, c
     return d != kHitDistanceNone && d <= reach ? 1 : 0;
 }
 
+Flag16 SearchObjectsAt(SearchCursor* state, PwlWindow* window, MapObject* object, const IntRect* rect,
+                       const CoordSysRec* rectSys, int selectionLayerOnly, int withCosmetic, int topDown,
+                       int first, ObjRef* ref) {
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !state || !rect) return 0;
+    LayerRec* only = selectionLayerOnly ? MapWinSelectionLayer(map) : nullptr;
+    MapSearchHit where{};
+    if (!MapWinSearchAt(state, nullptr, object, &where, map, rect, rectSys, only, withCosmetic, topDown,
+                        first, 0))
+        return 0;
+    if (ref) *ref = ObjRef{where.layer, where.table};
+    return 1;
+}
+
 int ToolHitSearch(PwlWindow* window, std::vector<ToolHit>* hits, const IntPoint* pixel, int shift) {
     MapWinRec* map = MapWinFromWindow(window);
     if (!map || !hits || !pixel) return 0;
     hits->clear();
-    LayerRec* only = shift ? MapWinSelectionLayer(map) : nullptr;
     // Points are found by their symbols, which reach beyond the tolerance.
     IntRect r{};
     RectAroundPoint(&r, pixel, 24, 24);
     SearchCursor cursor{};
     MapObject o;
     InitMapObject(&o, kObjNone);
-    MapSearchHit where{};
-    int first = 1;
-    while (MapWinSearchAt(&cursor, nullptr, &o, &where, map, &r, nullptr, only, 1, 1, first, 0)) {
-        first = 0;
+    ObjRef where{};
+    for (int first = 1; SearchObjectsAt(&cursor, window, &o, &r, nullptr, shift, 1, 1, first, &where);
+         first = 0) {
         // Labels are picked by the label tools.
         if (!where.layer || !where.table) continue;
         if (!ObjHitTestDetailed(&where.layer->mapTransform, pixel, &o, kTolerance)) continue;

@@ -13,6 +13,8 @@ struct LayerRec;
 struct TableRec;
 struct MapObject;
 struct CoordTransform;
+struct CoordSysRec;
+struct SearchCursor;
 
 // A candidate under the point.
 struct ToolHit {
@@ -28,6 +30,14 @@ struct ObjRef {
     TableRec* table;
 };
 
+// One step of a window's object search over a rectangle (in rectSys, null:
+// the window's pixels): the next object into `object` and its layer and table
+// into `ref` (1), or 0 at the end. `first` starts the search; with
+// selectionLayerOnly only the layer that holds the selection is searched (all
+// when none does); topDown orders the layers from the top one.
+Flag16 SearchObjectsAt(SearchCursor* state, PwlWindow* window, MapObject* object, const IntRect* rect,
+                       const CoordSysRec* rectSys, int selectionLayerOnly, int withCosmetic, int topDown,
+                       int first, ObjRef* ref);
 // Every object under the window pixel, the top layer's first. With shift
 // only the layer that holds the selection (when one does) is searched.
 int ToolHitSearch(PwlWindow* window, std::vector<ToolHit>* hits, const IntPoint* pixel, int shift);
