@@ -46,19 +46,23 @@ Rect ColourBox(const Image& im, Rgb colour) {
     return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
 }
 
-// The control points of a definition: "(x,y) (column,row)".
+// The control points of a definition: its lines "(x,y) (column,row) Label ...".
 struct DefPoint {
     double x, y;
     int column, row;
 };
 std::vector<DefPoint> DefinitionPoints(const std::string& text) {
     std::vector<DefPoint> out;
-    for (std::size_t at = text.find('('); at != std::string::npos; at = text.find('(', at + 1)) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
         DefPoint p{};
-        if (std::sscanf(text.c_str() + at, "(%lf,%lf) (%d,%d)", &p.x, &p.y, &p.column, &p.row) == 4) {
+        if (line.find(" Label ") != std::string::npos &&
+            std::sscanf(line.c_str(), " (%lf,%lf) (%d,%d)", &p.x, &p.y, &p.column, &p.row) == 4)
             out.push_back(p);
-            at = text.find(')', text.find(')', at) + 1);
-        }
+        start = end + 1;
     }
     return out;
 }
@@ -225,6 +229,28 @@ TEST_F(RasterWindowOnDesk, ThreeClickedPointsRegisterAnImageThatThenShowsInAMap)
     ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf\n%lf", &cx, &cy), 2) << r.Describe();
     EXPECT_NEAR(cx, 10.4, 0.015) << r.out;
     EXPECT_NEAR(cy, 49.8, 0.015) << r.out;
+}
+
+// Without a display nobody can place points: an interactive registration of
+// a picture that places nothing itself shows it on a plane, a pixel a unit.
+TEST(RasterWindowHeadless, AnInteractiveRegistrationWithoutADisplayShowsThePicturePlain) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    ASSERT_TRUE(WriteQuads(options.workDir + "/quads.png"));
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Register Table \"quads.png\" Type \"RASTER\" Interactive Into \"quads.tab\"\n"
+                          "Open Table \"quads.tab\" As Quads\nPrint TableInfo(Quads, 1)\n",
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_NE(r.out.find("Quads"), std::string::npos) << r.Describe();
+    const std::string tab = ReadTextFile(options.workDir + "/quads.tab");
+    const std::vector<DefPoint> points = DefinitionPoints(tab);
+    ASSERT_EQ(points.size(), 3u) << tab;
+    EXPECT_EQ(points[0].x, 0) << tab;
+    EXPECT_EQ(points[0].y, 1) << tab;
+    EXPECT_EQ(points[1].column, 1) << tab;
+    EXPECT_NE(tab.find("CoordSys NonEarth"), std::string::npos) << tab;
 }
 
 }  // namespace
