@@ -2,7 +2,8 @@
 // The one pair of text conversions between the program's bytes (the system
 // character set) and the toolkit's UTF-8. Every text that enters or leaves the
 // toolkit passes through it: titles, control texts, menus, drawn text, boxes,
-// the clipboard and dropped data.
+// the clipboard and dialog templates. File names cross as the file system's
+// names (UTF-8), converted by the core's path code, and stay so in the driver.
 #include <string>
 
 // Program bytes (length -1: up to the zero) as UTF-8.
