@@ -1012,6 +1012,10 @@ Flag16 EditCollectChanges(BaseTableRec* b, std::vector<EditChange>* out) {
         return 0;
     }
     std::uint8_t held = b->file.useCount;
+    if (held == kUseCountBroken) {
+        ReportError(kSevError, kMsgCommitStart, AliasOf(b));
+        return 0;
+    }
     bool baseOpened = false;
     if (held == 0 && b->columnCount > 0) {
         if (!BaseFileOpen(b, &b->file, 1)) {
