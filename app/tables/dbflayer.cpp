@@ -47,9 +47,9 @@ std::int32_t TotalCount(const DbfLayerHandle* h) {
 constexpr std::uint32_t kScanBytes = 256 * 1024;
 
 // Grows the buffer for a sequential reader; false (the buffer as it was) without memory.
-bool GrowForScan(DbfLayerHandle* h) {
+bool GrowForScan(DbfLayerHandle* h, std::uint32_t bytes = kScanBytes) {
     if (h->scanCapacity > 0) return true;
-    std::uint32_t size = std::max<std::uint32_t>(kScanBytes, h->bufferSize);
+    std::uint32_t size = std::max<std::uint32_t>(bytes, h->bufferSize);
     std::uint8_t* grown = static_cast<std::uint8_t*>(std::realloc(h->buffer, size));
     if (!grown) return false;
     h->buffer = grown;
@@ -62,7 +62,18 @@ bool GrowForScan(DbfLayerHandle* h) {
 // A reader going on where the last load ended gets large loads read past the
 // block cache: a scan neither fills the cache nor evicts what others reuse.
 int LoadBuffer(DbfLayerHandle* h, std::int32_t record) {
+    const std::int32_t asked = record;
     bool sequential = record > 1 && record == h->nextLoad && GrowForScan(h);
+    // A table whose records fit a scan's load is loaded whole at its first
+    // read out of order (the inner table of a join is probed all over).
+    if (!sequential && h->recordCount > 0 &&
+        static_cast<std::uint32_t>(h->recordCount) <=
+            (std::max(kScanBytes, h->bufferSize) - 1) / h->recordLength &&
+        GrowForScan(h, static_cast<std::uint32_t>(h->recordCount) * h->recordLength + 1) &&
+        h->scanCapacity >= static_cast<std::uint32_t>(h->recordCount)) {
+        sequential = true;
+        record = 1;
+    }
     h->bufferCount = 0;
     h->bufferFirst = record;
     h->state = kDbfClean;
@@ -78,7 +89,7 @@ int LoadBuffer(DbfLayerHandle* h, std::int32_t record) {
     h->bufferCount = n;
     h->nextLoad = record + static_cast<std::int32_t>(n);
     // A record the file does not hold in full (a cut-off file) is a failed read.
-    return n > 0 ? kDbfOk : kDbfFailed;
+    return InBuffer(h, asked) ? kDbfOk : kDbfFailed;
 }
 
 }  // namespace

@@ -143,6 +143,33 @@ TEST(NativeScans, JoinGivesTheSameRowsWithAndWithoutAnIndex) {
     }
 }
 
+TEST(NativeScans, RowsReadOutOfOrderFollowEditsAndGrowth) {
+    // A small table read out of order, changed, then grown far past what its
+    // first read took, read out of order again at each step.
+    std::string text =
+        std::string(kWorkspaceHeader) + "Create Table Few (Id Integer, Pad Char(200)) File \"few.tab\"\n";
+    auto insert = [](int id) {
+        return "Insert Into Few (Id, Pad) Values (" + std::to_string(id) + ", \"row " + std::to_string(id) +
+               "\")\n";
+    };
+    auto show = [](int row) {
+        return "Fetch Rec " + std::to_string(row) + " From Few\nPrint Few.Id & \" \" & Few.Pad\n";
+    };
+    for (int id = 1; id <= 10; ++id) text += insert(id);
+    text += "Commit Table Few\n" + show(7) + show(2) + "Update Few Set Pad = \"changed\" Where RowID = 9\n" +
+            show(9) + "Commit Table Few\n" + show(9) + show(1);
+    for (int id = 11; id <= 400; ++id) text += insert(id);
+    text += show(350) + "Commit Table Few\n" + show(399) + show(9) + show(12);
+    const std::string want =
+        "7 row 7\n2 row 2\n9 changed\n9 changed\n1 row 1\n350 row 350\n399 row 399\n9 changed\n12 row 12\n";
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(r.out, want);
+    }
+}
+
 TEST(NativeScans, EqualKeysKeepTheTableOrder) {
     std::string text = MakeBig() + "Open Table \"big.tab\"\nSelect Id, K From Big Order By K Into O\n" +
                        Export("O", "up.txt") + "Select Id, K From Big Order By K Desc Into P\n" +
