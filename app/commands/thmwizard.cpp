@@ -981,7 +981,7 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         const int k = w->theme->kind;
         // Every kind but dot density has a styles dialog; every kind a legend.
-        ThmEnable(d, 7, false);
+        ThmEnable(d, 7, k == kThmDotDensity);
         ThmEnable(d, 8, k != kThmDotDensity && k != kThmGrid);
         ThmEnable(d, 9, k != kThmGrid);
         DlgSetControlText(d, 7,
@@ -1028,6 +1028,10 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
             break;
         case 9:
             ThmLegendDialog(w);
+            DlgFocusControl(d, kWizFinish);
+            break;
+        case 7:
+            if (w->theme->kind == kThmDotDensity) DotDensityDialog(w->theme);
             DlgFocusControl(d, kWizFinish);
             break;
         case 12:

@@ -60,6 +60,8 @@ void ThmEntrySample(PwlWindow* dialog, int id, ThemeRec* theme, int entry);
 Flag16 ThmRangesStyleDialog(ThemeRec* theme);
 // The styles dialog of an individual-values theme; 1 when OK changed the theme.
 Flag16 ThmValuesStyleDialog(ThemeRec* theme);
+// The settings of a dot-density theme; 1 when OK changed the theme.
+Flag16 DotDensityDialog(ThemeRec* theme);
 // The options of a graduated-symbol theme; 1 when OK changed the theme.
 Flag16 GradSymbolOptionsDialog(ThemeRec* theme);
 // The legend of the record's theme, and the cartographic legend and border

@@ -405,4 +405,25 @@ TEST_F(ThemeStyleDialogs, TheLegendDialogSetsTitleAndRowTexts) {
     EXPECT_TRUE(Has(text, "\"Middle\"")) << text;
 }
 
+// The dot-density settings: round dots cannot be one pixel; the value, size and colour reach the statement.
+TEST_F(ThemeStyleDialogs, DotDensitySettingsChangeTheStatement) {
+    ASSERT_TRUE(MapWithTheme("Shade 1 With A Density 1 Square Width 1 Color 65280"));
+    std::vector<std::string> roundSizes;
+    gThmAct[6560] = [&](PwlWindow* d) {
+        DlgDrivePress(d, 7);  // round dots
+        roundSizes = DlgDriveListTexts(d, 10);
+        DlgDrivePress(d, 6);   // square again
+        ThmPickCell(d, 8, 4);  // red
+        DlgDriveChoose(d, 10, "3");
+        DlgDriveType(d, 5, "2.5");
+        DlgDrivePress(d, 1);
+    };
+    ModifyThroughStyles(7);
+    ASSERT_FALSE(roundSizes.empty());
+    EXPECT_EQ(roundSizes.front(), "2");
+    const std::string shade = Shade();
+    EXPECT_TRUE(Has(shade, "2.5")) << shade;
+    EXPECT_TRUE(Has(shade, "16711680")) << shade;
+}
+
 }  // namespace
