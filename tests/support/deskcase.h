@@ -25,6 +25,15 @@ class DeskCase : public ::testing::Test {
         EXPECT_TRUE(desk.Launch(app, args, options, &why)) << why;
         WindowInfo frame = app->WaitForTitle("Orvane");
         EXPECT_NE(frame.id, 0u) << "no frame window\n" << app->Err();
+        // Mapped is not yet painted: a loaded machine shows the frame empty
+        // for a while. Its menu titles are the first thing a person reads.
+        if (frame.id)
+            desk.WaitForPicture(
+                frame.area,
+                [](const Image& now) {
+                    return CountColour(now, Rgb{0, 0, 0}, Rect{0, 0, now.width, 30}, 60) > 60;
+                },
+                ScaledMs(10000));
         return frame;
     }
     // The example tables copied into the work folder, and there the workspace
