@@ -99,11 +99,6 @@ void CartCheck(PwlWindow* d, int id, bool on) {
     if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
 }
 
-bool CartChecked(PwlWindow* d, int id) {
-    PwlWindow* c = pwl_ctl_get(d, id);
-    return c && pwl_ctl_is_checked(c);
-}
-
 std::string CartField(PwlWindow* d, int id, int size) {
     std::string t = DialogFieldText(d, id, size + 1);
     return t;
@@ -470,7 +465,7 @@ void CartFrameTakeEdits(PwlWindow* d, CartLegendDlgRecord* r) {
     }
     LayerRec* l = CartLayerAt(r, layer);
     if (!l || LayerIsNumberedOrGrid(l)) return;
-    if (CartChecked(d, 15)) {
+    if (DlgIsChecked(d, 15)) {
         const std::string column = DlgListChosenText(d, 20);
         if (!column.empty()) f.column = column.substr(0, 32);
     } else {

@@ -146,6 +146,11 @@ void DlgSetChecked(PwlWindow* dialog, int id, bool on) {
     if (PwlWindow* c = dialog ? pwl_ctl_get(dialog, id) : nullptr) pwl_ctl_set_checked(c, on ? 1 : 0);
 }
 
+bool DlgIsChecked(PwlWindow* dialog, int id) {
+    PwlWindow* c = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    return c && pwl_ctl_is_checked(c);
+}
+
 void DlgCheckRadio(PwlWindow* dialog, int id, int first, int last) {
     PwlWindow* chosen = dialog ? pwl_ctl_get(dialog, id) : nullptr;
     if (!chosen) return;
@@ -396,4 +401,16 @@ void DlgSetRectValue(double shown[4], PwlWindow* dialog, int firstId, int firstL
             DlgSetDistanceText(dialog, firstId + i, firstLabelId ? firstLabelId + i : 0, rect[i], format);
         if (shown) shown[i] = v;
     }
+}
+
+std::string DlgResItem(MessageId list, int n) {
+    const std::string all = LoadResString(list);
+    std::size_t at = 0;
+    for (int i = 0; i < n && at != std::string::npos; ++i) {
+        at = all.find(';', at);
+        if (at != std::string::npos) ++at;
+    }
+    if (at == std::string::npos) return std::string();
+    const std::size_t end = all.find(';', at);
+    return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }

@@ -23,6 +23,10 @@ std::string DlgDoubleText(double value);
 // one unit of double rounding (a bound typed as shown is accepted).
 Flag16 DlgDoubleWithin(double value, double min, double max);
 
+// The n-th item (from 0) of a resource text whose items are separated by ';',
+// as dialogs keep their labels; empty past the last.
+std::string DlgResItem(MessageId list, int n);
+
 void DlgSetInt(PwlWindow* dialog, int id, std::int32_t value);
 void DlgSetDouble(PwlWindow* dialog, int id, double value);
 void WinSetNativeText(PwlWindow* window, const char* text);
@@ -65,6 +69,7 @@ void DlgSetControlText(PwlWindow* dialog, int id, const char* text);
 // A control enabled or disabled, a check box or radio button set or cleared; none of that id: nothing.
 void DlgEnableControl(PwlWindow* dialog, int id, bool on);
 void DlgSetChecked(PwlWindow* dialog, int id, bool on);
+bool DlgIsChecked(PwlWindow* dialog, int id);
 
 // Distances and coordinates shown with the precision of a display format and
 // read back as shown, so that a dialog keeps the value the user sees.

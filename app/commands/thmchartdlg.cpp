@@ -447,15 +447,7 @@ std::int32_t BarStyleProc(PwlWindow* d, PwlEvent* e) {
 }
 
 std::string ChartLabel(int n) {
-    const std::string all = LoadResString(kStrThemeChartStylesLabels);
-    std::size_t at = 0;
-    for (int i = 0; i < n && at != std::string::npos; ++i) {
-        at = all.find(';', at);
-        if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) return std::string();
-    const std::size_t end = all.find(';', at);
-    return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return DlgResItem(kStrThemeChartStylesLabels, n);
 }
 
 Flag16 ChartRunDialog(ThemeRec* theme, int number, const std::vector<PwlControlDef>& defs,

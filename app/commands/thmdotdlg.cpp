@@ -105,15 +105,7 @@ std::int32_t DotDensityProc(PwlWindow* d, PwlEvent* e) {
 }
 
 std::string DotLabel(int n) {
-    const std::string all = LoadResString(kStrThemeDotDensityLabels);
-    std::size_t at = 0;
-    for (int i = 0; i < n && at != std::string::npos; ++i) {
-        at = all.find(';', at);
-        if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) return std::string();
-    const std::size_t end = all.find(';', at);
-    return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return DlgResItem(kStrThemeDotDensityLabels, n);
 }
 
 }  // namespace

@@ -139,15 +139,7 @@ std::int32_t GradOptionsProc(PwlWindow* d, PwlEvent* e) {
 }
 
 std::string GradLabel(int n) {
-    const std::string all = LoadResString(kStrThemeGradOptionsLabels);
-    std::size_t at = 0;
-    for (int i = 0; i < n && at != std::string::npos; ++i) {
-        at = all.find(';', at);
-        if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) return std::string();
-    const std::size_t end = all.find(';', at);
-    return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return DlgResItem(kStrThemeGradOptionsLabels, n);
 }
 
 }  // namespace

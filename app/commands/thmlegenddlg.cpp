@@ -266,15 +266,7 @@ std::int32_t LegendDlgProc(PwlWindow* d, PwlEvent* e) {
 }
 
 std::string LegendLabel(int n) {
-    const std::string all = LoadResString(kStrThemeLegendDlgLabels);
-    std::size_t at = 0;
-    for (int i = 0; i < n && at != std::string::npos; ++i) {
-        at = all.find(';', at);
-        if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) return std::string();
-    const std::size_t end = all.find(';', at);
-    return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return DlgResItem(kStrThemeLegendDlgLabels, n);
 }
 
 }  // namespace

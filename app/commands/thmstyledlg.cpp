@@ -40,23 +40,8 @@ struct RangesStyleRun {
 bool gRsExtraShown = false;
 constexpr int kRsExtraIds[] = {28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41};
 
-void RsCheck(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
-}
-void RsEnable(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_enable(c, on ? 1 : 0);
-}
-
 std::string ThmStyleLabel(int n) {
-    const std::string all = LoadResString(kStrThemeRangesStylesLabels);
-    std::size_t at = 0;
-    for (int i = 0; i < n && at != std::string::npos; ++i) {
-        at = all.find(';', at);
-        if (at != std::string::npos) ++at;
-    }
-    if (at == std::string::npos) return std::string();
-    const std::size_t end = all.find(';', at);
-    return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return DlgResItem(kStrThemeRangesStylesLabels, n);
 }
 
 int RsClass(ThemeRec* t) {
@@ -122,11 +107,11 @@ void RsDrawAll(PwlWindow* d, ThemeRec* t) {
 void RsAfterEvent(PwlWindow* d, ThemeRec* t) {
     const int cls = RsClass(t);
     DlgShowControl(d, 7, cls == 1 || cls == 2);
-    RsCheck(d, 5, t->s.use != 1 && t->s.use != 2);
-    RsCheck(d, 6, t->s.use == 1);
-    RsCheck(d, 7, t->s.use == 2);
-    RsEnable(d, 6, t->s.apply != 2);
-    RsEnable(d, 7, t->s.apply != 1);
+    DlgSetChecked(d, 5, t->s.use != 1 && t->s.use != 2);
+    DlgSetChecked(d, 6, t->s.use == 1);
+    DlgSetChecked(d, 7, t->s.use == 2);
+    DlgEnableControl(d, 6, t->s.apply != 2);
+    DlgEnableControl(d, 7, t->s.apply != 1);
     if (!gRsExtraShown) {
         for (int id : kRsExtraIds) DlgShowControl(d, id, false);
         return;
@@ -134,24 +119,24 @@ void RsAfterEvent(PwlWindow* d, ThemeRec* t) {
     for (int id : {28, 34, 35, 37, 39, 40, 41}) DlgShowControl(d, id, true);
     DlgShowControl(d, 38, cls == 1 || cls == 2);
     DlgShowControl(d, 36, cls >= 1 && cls <= 3);
-    RsCheck(d, 36, t->s.apply != 1 && t->s.apply != 2);
-    RsCheck(d, 37, t->s.apply == 1);
-    RsCheck(d, 38, t->s.apply == 2);
+    DlgSetChecked(d, 36, t->s.apply != 1 && t->s.apply != 2);
+    DlgSetChecked(d, 37, t->s.apply == 1);
+    DlgSetChecked(d, 38, t->s.apply == 2);
     const int use = t->s.use;
     const bool colourModes = use != 2, sizeModes = use == 2;
     for (int id : {29, 30}) DlgShowControl(d, id, colourModes);
     for (int id : {31, 32, 33}) DlgShowControl(d, id, sizeModes);
-    for (int id = 29; id <= 33; ++id) RsEnable(d, id, use == 1 || use == 2);
-    RsEnable(d, 28, use == 1 || use == 2);
-    RsCheck(d, 29, t->s.rampMode == 0);
-    RsCheck(d, 30, t->s.rampMode == 1);
-    RsCheck(d, 31, t->s.rampMode != kThmSizeConst && t->s.rampMode != kThmSizeLog);
-    RsCheck(d, 32, t->s.rampMode == kThmSizeConst);
-    RsCheck(d, 33, t->s.rampMode == kThmSizeLog);
-    for (int id : {34, 39, 40}) RsEnable(d, id, use == 1);
+    for (int id = 29; id <= 33; ++id) DlgEnableControl(d, id, use == 1 || use == 2);
+    DlgEnableControl(d, 28, use == 1 || use == 2);
+    DlgSetChecked(d, 29, t->s.rampMode == 0);
+    DlgSetChecked(d, 30, t->s.rampMode == 1);
+    DlgSetChecked(d, 31, t->s.rampMode != kThmSizeConst && t->s.rampMode != kThmSizeLog);
+    DlgSetChecked(d, 32, t->s.rampMode == kThmSizeConst);
+    DlgSetChecked(d, 33, t->s.rampMode == kThmSizeLog);
+    for (int id : {34, 39, 40}) DlgEnableControl(d, id, use == 1);
     const bool inflect = use == 1 && (t->s.rampFlags & 1u) != 0;
-    RsEnable(d, 35, inflect);
-    RsEnable(d, 41, inflect);
+    DlgEnableControl(d, 35, inflect);
+    DlgEnableControl(d, 41, inflect);
 }
 
 // The inflection list: none, then the ranges 2 .. n-1 that can turn the ramp.

@@ -81,16 +81,6 @@ std::string ThmPart(MessageId id, int n) {
     return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-void ThmEnable(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_enable(c, on ? 1 : 0);
-}
-void ThmCheck(PwlWindow* d, int id, bool on) {
-    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
-}
-bool ThmChecked(PwlWindow* d, int id) {
-    PwlWindow* c = pwl_ctl_get(d, id);
-    return c && pwl_ctl_is_checked(c);
-}
 void ThmClose(PwlWindow* d, int code) {
     gThmWizExit = code;
     pwl_win_destroy(d);
@@ -142,8 +132,8 @@ void TemplListNew(TemplateListControl* c, PwlWindow* d, int listId, int radioId,
     c->sortRadioId = radioId;
     c->list = list;
     c->sortOrder = static_cast<std::uint8_t>(order);
-    ThmCheck(d, radioId, order == 0);
-    ThmCheck(d, radioId + 1, order == 1);
+    DlgSetChecked(d, radioId, order == 0);
+    DlgSetChecked(d, radioId + 1, order == 1);
     TemplListFill(c);
 }
 
@@ -169,8 +159,8 @@ int ThmTemplateListEvent(TemplateListControl* c, PwlEvent* e) {
     const int id = e->control.id;
     if (id == c->sortRadioId || id == c->sortRadioId + 1) {
         c->sortOrder = static_cast<std::uint8_t>(id - c->sortRadioId);
-        ThmCheck(c->dialog, c->sortRadioId, c->sortOrder == 0);
-        ThmCheck(c->dialog, c->sortRadioId + 1, c->sortOrder == 1);
+        DlgSetChecked(c->dialog, c->sortRadioId, c->sortOrder == 0);
+        DlgSetChecked(c->dialog, c->sortRadioId + 1, c->sortOrder == 1);
         const std::string kept = TemplListSelText(c);
         TemplListFill(c);
         if (!kept.empty()) CtlListFind(c->dialog, c->listId, kept.c_str());
@@ -226,8 +216,8 @@ Flag16 ThmPreviewFromTemplate(ThmWizardRec* w, PwlWindow* d, int ctlTexts, int c
         ThmFreeHandle(&w->theme);
     }
     w->theme = loaded;
-    ThmEnable(d, ctlTexts, ThmLegendHasUserTexts(loaded) != 0);
-    ThmEnable(d, ctlStored, ThmGetShortFlag(loaded) != 0);
+    DlgEnableControl(d, ctlTexts, ThmLegendHasUserTexts(loaded) != 0);
+    DlgEnableControl(d, ctlStored, ThmGetShortFlag(loaded) != 0);
     if (loaded->kind == kThmRanges || loaded->kind == kThmValues)
         w->apply = static_cast<std::uint8_t>(ThmGetVariedStyles(loaded));
     if (!keepTexts) ThmClearLegendValid(loaded);
@@ -248,12 +238,12 @@ void TemplateStepRefresh(PwlWindow* d, TemplateStep* s, bool marks) {
     ThmWizardRec* w = s->w;
     DlgShowControl(d, 22, 0);
     if (CtlListCount(d, 16) == 0) {
-        ThmEnable(d, kWizNext, false);
+        DlgEnableControl(d, kWizNext, false);
         DlgShowControl(d, 21, 0);
         DlgShowControl(d, 23, 0);
         DlgShowControl(d, 20, 1);
     } else {
-        ThmEnable(d, kWizNext, true);
+        DlgEnableControl(d, kWizNext, true);
         DlgShowControl(d, 21, 1);
         DlgShowControl(d, 23, 1);
         DlgShowControl(d, 20, 0);
@@ -262,14 +252,14 @@ void TemplateStepRefresh(PwlWindow* d, TemplateStep* s, bool marks) {
             DlgShowControl(d, 21, 0);
             DlgShowControl(d, 23, 0);
             DlgShowControl(d, 22, 1);
-            ThmEnable(d, kWizNext, false);
+            DlgEnableControl(d, kWizNext, false);
             if (ErrIsQueued(370) || ErrIsQueued(kMsgThemeTemplateDamaged)) ErrClear();
         }
     }
     if (marks) {
-        for (int k = 0; k <= 6; ++k) ThmCheck(d, 8 + k, k == s->kind);
-        ThmCheck(d, 21, gTplKeepTexts);
-        ThmCheck(d, 23, gTplUseStored);
+        for (int k = 0; k <= 6; ++k) DlgSetChecked(d, 8 + k, k == s->kind);
+        DlgSetChecked(d, 21, gTplKeepTexts);
+        DlgSetChecked(d, 23, gTplUseStored);
     }
 }
 
@@ -498,9 +488,9 @@ void FieldStepColumns(PwlWindow* d, FieldStep* s) {
 }
 
 void FieldStepUpdate(PwlWindow* d, FieldStep* s) {
-    ThmEnable(d, kWizNext, !DlgListChosenText(d, 9).empty());
-    ThmEnable(d, 10, s->w->theme->kind != kThmDotDensity);
-    ThmCheck(d, 10, ThmHasIgnoreValue(s->w->theme) != 0);
+    DlgEnableControl(d, kWizNext, !DlgListChosenText(d, 9).empty());
+    DlgEnableControl(d, 10, s->w->theme->kind != kThmDotDensity);
+    DlgSetChecked(d, 10, ThmHasIgnoreValue(s->w->theme) != 0);
 }
 
 std::int32_t FieldStepProc(PwlWindow* d, PwlEvent* e) {
@@ -534,7 +524,7 @@ std::int32_t FieldStepProc(PwlWindow* d, PwlEvent* e) {
             w->templateChanged = 1;
             break;
         case 10:
-            ThmSetIgnoreValue(w->theme, 0, ThmChecked(d, 10) ? 1 : 0);
+            ThmSetIgnoreValue(w->theme, 0, DlgIsChecked(d, 10) ? 1 : 0);
             break;
         case 11:
             ShowHelpTopic(1, kStepField);
@@ -623,7 +613,7 @@ void SeriesStepTable(PwlWindow* d, SeriesStep* s, bool fromTheme) {
 void SeriesStepButtons(PwlWindow* d, SeriesStep* s) {
     DlgListButtonsUpdate(&s->pair);
     PwlWindow* chosen = pwl_ctl_get(d, 10);
-    ThmEnable(d, kWizNext, chosen && pwl_list_count(chosen) > 0);
+    DlgEnableControl(d, kWizNext, chosen && pwl_list_count(chosen) > 0);
 }
 
 std::int32_t SeriesStepProc(PwlWindow* d, PwlEvent* e) {
@@ -755,9 +745,9 @@ std::int32_t TemplateSaveProc(PwlWindow* d, PwlEvent* e) {
         TemplListNew(&s->list, d, 4, 8, w->templates, gTplSortOrder);
         DlgLimitText(d, 5, 64);
         DlgSetControlText(d, 5, w->templateName.c_str());
-        ThmCheck(d, 7, ThmLegendHasUserTexts(w->theme) != 0);
-        ThmCheck(d, 10, ThmValuesNumeric(w->theme) != 0);
-        ThmEnable(d, 10, w->theme->kind == kThmValues);
+        DlgSetChecked(d, 7, ThmLegendHasUserTexts(w->theme) != 0);
+        DlgSetChecked(d, 10, ThmValuesNumeric(w->theme) != 0);
+        DlgEnableControl(d, 10, w->theme->kind == kThmValues);
         return 1;
     }
     if (e->kind == kPwlEvClose) {
@@ -773,7 +763,7 @@ std::int32_t TemplateSaveProc(PwlWindow* d, PwlEvent* e) {
         return 1;
     }
     if (id == 10) {
-        ThmValuesSetNumeric(w->theme, ThmChecked(d, 10) ? 1 : 0);
+        ThmValuesSetNumeric(w->theme, DlgIsChecked(d, 10) ? 1 : 0);
         return 1;
     }
     if (id == 6) {
@@ -789,7 +779,7 @@ std::int32_t TemplateSaveProc(PwlWindow* d, PwlEvent* e) {
     StrCopyBounded(name, DlgControlText(d, 5).c_str(), sizeof name);
     if (!ThmTemplateNameCheck(name, sizeof name)) return 1;
     if (ThmTemplateFileExists(name) && !ThmTemplateMessage(kStrTplConfirmReplace, name)) return 1;
-    const TemplateSaveOptions o{1, static_cast<std::int16_t>(ThmChecked(d, 7) ? 1 : 0), 1, 1, 1};
+    const TemplateSaveOptions o{1, static_cast<std::int16_t>(DlgIsChecked(d, 7) ? 1 : 0), 1, 1, 1};
     if (!ThmTemplateSave(name, &o, w->theme)) {
         ErrFlush(0);
         return 1;
@@ -832,7 +822,7 @@ struct TemplateApplyDlg {
 
 void TemplateApplyShow(PwlWindow* d, TemplateApplyDlg* s) {
     const bool any = CtlListCount(d, 4) > 0;
-    ThmEnable(d, 1, any);
+    DlgEnableControl(d, 1, any);
     DlgShowControl(d, 10, any ? 1 : 0);
     DlgShowControl(d, 12, any ? 1 : 0);
     DlgShowControl(d, 9, any ? 0 : 1);
@@ -841,7 +831,7 @@ void TemplateApplyShow(PwlWindow* d, TemplateApplyDlg* s) {
     ThemeRec* loaded = nullptr;
     if (s->name.empty() || !ThmTemplateLoad(s->name.c_str(), &loaded)) {
         ErrClear();
-        ThmEnable(d, 1, false);
+        DlgEnableControl(d, 1, false);
         return;
     }
     s->clone = ThmClone(s->w->theme);
@@ -852,10 +842,10 @@ void TemplateApplyShow(PwlWindow* d, TemplateApplyDlg* s) {
             ThmSetSizeUnits(&s->w->zoom, &s->clone->s);
     } else {
         ThmFreeHandle(&s->clone);
-        ThmEnable(d, 1, false);
+        DlgEnableControl(d, 1, false);
     }
-    ThmEnable(d, 10, ThmLegendHasUserTexts(loaded) != 0);
-    ThmEnable(d, 12, ThmGetShortFlag(loaded) != 0);
+    DlgEnableControl(d, 10, ThmLegendHasUserTexts(loaded) != 0);
+    DlgEnableControl(d, 12, ThmGetShortFlag(loaded) != 0);
     ThmFreeHandle(&loaded);
 }
 
@@ -876,8 +866,8 @@ std::int32_t TemplateApplyProc(PwlWindow* d, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         TemplListNew(&s->list, d, 4, 5, s->w->templates, gTplSortOrder);
         TemplListSetKindFilter(&s->list, true, s->w->theme->kind);
-        ThmCheck(d, 10, gTplKeepTexts);
-        ThmCheck(d, 12, gTplUseStored);
+        DlgSetChecked(d, 10, gTplKeepTexts);
+        DlgSetChecked(d, 12, gTplUseStored);
         TemplateApplyShow(d, s);
         return 1;
     }
@@ -918,11 +908,11 @@ std::int32_t TemplateApplyProc(PwlWindow* d, PwlEvent* e) {
             TemplateApplyShow(d, s);
             return 1;
         case 10:
-            gTplKeepTexts = ThmChecked(d, 10);
+            gTplKeepTexts = DlgIsChecked(d, 10);
             TemplateApplyShow(d, s);
             return 1;
         case 12:
-            gTplUseStored = ThmChecked(d, 12);
+            gTplUseStored = DlgIsChecked(d, 12);
             TemplateApplyShow(d, s);
             return 1;
         default:
@@ -961,12 +951,12 @@ struct SettingsStep {
 
 void SettingsAfterEvent(PwlWindow* d, ThmWizardRec* w) {
     if (w->theme->kind == kThmDotDensity) {
-        ThmEnable(d, 10, false);
-        ThmEnable(d, 11, false);
+        DlgEnableControl(d, 10, false);
+        DlgEnableControl(d, 11, false);
     } else {
         const bool up = ThmLegendAscending(w->theme) != 0;
-        ThmCheck(d, 10, up);
-        ThmCheck(d, 11, !up);
+        DlgSetChecked(d, 10, up);
+        DlgSetChecked(d, 11, !up);
     }
     if (gThmPreviewChanged) {
         ThmDefaultStyles(w->theme);
@@ -981,13 +971,13 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         const int k = w->theme->kind;
         // Every kind but dot density has a styles dialog; every kind a legend.
-        ThmEnable(d, 7, k == kThmDotDensity);
-        ThmEnable(d, 8, k != kThmDotDensity && k != kThmGrid);
-        ThmEnable(d, 9, k != kThmGrid);
+        DlgEnableControl(d, 7, k == kThmDotDensity);
+        DlgEnableControl(d, 8, k != kThmDotDensity && k != kThmGrid);
+        DlgEnableControl(d, 9, k != kThmGrid);
         DlgSetControlText(d, 7,
                           LoadResString(k == kThmRanges ? kStrThemeRangesButton : kStrThemeSettingsButton));
         if (!w->wizard) DlgShowControl(d, kWizBack, 0);
-        ThmEnable(d, 14, w->wizard == 0);
+        DlgEnableControl(d, 14, w->wizard == 0);
         DlgSetModeValue(1);
         SettingsAfterEvent(d, w);
         return 1;

@@ -190,7 +190,10 @@ TEST_F(FrontMapOnDesk, TheMapStaysInFrontAfterNestedDialogsAndTheFileDialog) {
             ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == files.id; }));
         }
         KeepShot(desk.Shot(Rect{frame.area.x, frame.area.y, frame.area.w, 16}), "front-map-after-nested");
-        EXPECT_EQ(MenuBarEnd(frame), withMap) << "the Map menu left the bar after " << road;
+        // The bar is painted again once the dialog's window is gone.
+        int barEnd = 0;
+        WaitUntil([&] { return (barEnd = MenuBarEnd(frame)) == withMap; }, ScaledMs(5000));
+        EXPECT_EQ(barEnd, withMap) << "the Map menu left the bar after " << road;
         const Image before = desk.WaitForStill(frame.area, 300);
         ASSERT_TRUE(desk.Key("minus"));
         bool zoomed = false;
