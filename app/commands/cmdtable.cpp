@@ -26,6 +26,7 @@
 #include "commands/tablestruct.h"
 #include "commands/thmwizard.h"
 #include "commands/updcol.h"
+#include "commands/view3ddlg.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
@@ -165,6 +166,18 @@ Flag16 CartLegendCommand(C command) {
     return 1;
 }
 
+// Map > Create 3D Map and Create Prism Map, over the front map window (the
+// statement window standing in front of it does not count).
+Flag16 View3DCreateCommand(C command) {
+    PwlWindow* front = GetLastDocumentWindow();
+    if (!front || MapUiWindowKind(front) != kWinKindMap) return CommandNotBuilt(command);
+    if (command == 817)
+        Map3DCreateDialog(front);
+    else
+        PrismMapCreateDialog(front);
+    return 1;
+}
+
 Flag16 RedistrictWhenSelected(C command) {
     if (SelectionCount() == 0) {
         ShowWarningBox(LoadResString(kStrSelectionEmptyWarning));
@@ -270,6 +283,7 @@ const CommandEntry kTable[] = {
     {801, 801, LayerControlCommand},
     {803, 803, [](C) { return DigitizerSetupCommand(); }},
     {816, 816, CartLegendCommand},                                  // Create Legend
+    {817, 818, View3DCreateCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -20,8 +22,8 @@ long View3DDeskRed(const Image& im) {
     return n;
 }
 
-// The statements of one red prism 300 high, its map and its window, then `more`.
-std::string View3DDeskPrism(const std::string& more) {
+// The statements of a map of one red region with a height of 300.
+std::string View3DDeskMap() {
     return std::string(kWorkspaceHeader) +
            "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"\n"
            "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
@@ -31,7 +33,12 @@ std::string View3DDeskPrism(const std::string& more) {
            "Brush (2, 16711680, 16711680)\n"
            "Insert Into Zones (Name, H, Obj) Values (\"red\", 300, z)\n"
            "Commit Table Zones\n"
-           "Map From Zones\n"
+           "Map From Zones\n";
+}
+
+// The prism of that region in its window, then `more`.
+std::string View3DDeskPrism(const std::string& more) {
+    return View3DDeskMap() +
            "Create PrismMap From Window FrontWindow() Zones With H\n"
            "Set Window FrontWindow() Position (0.2, 0.2) Width 5 Height 4 Units \"in\"\n" +
            more;
@@ -50,6 +57,31 @@ void View3DDeskRedMiddle(const Image& im, int* x, int* y) {
 }
 
 class View3DOnDesk : public DeskCase {};
+
+TEST_F(View3DOnDesk, MapCreatePrismMapFromTheMenuOpensAPaintedPrismWindow) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/menu.kws", View3DDeskMap()));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/menu.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Image before = desk.WaitForStill(frame.area, 300);
+    // The map's own menu stands third from the end of the bar.
+    const std::vector<Rect> lines = DropFrameMenu(desk, frame, before, -3);
+    ASSERT_GT(lines.size(), 6u) << "the Map menu did not drop";
+    ASSERT_TRUE(desk.Key("r"));
+    WindowInfo dialog = desk.WaitForWindow([](const WindowInfo& w) { return w.title == "Create Prism Map"; },
+                                           ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 200), "prism-dialog");
+    ASSERT_TRUE(desk.Key("Return"));
+    // The prism window comes up painted with the region's red prism.
+    Image shown = desk.WaitForPicture(
+        frame.area, [](const Image& im) { return View3DDeskRed(im) > 800; }, ScaledMs(30000));
+    KeepShot(shown, "prism-from-menu");
+    EXPECT_GT(View3DDeskRed(shown), 800) << app.Err();
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    KeepShotOfFailure("view3d-");
+}
 
 TEST_F(View3DOnDesk, TheInfoToolShowsThePickedPrismsRow) {
     ASSERT_TRUE(WriteTextFile(options.workDir + "/info.kws", View3DDeskPrism("Run Menu Command 1707\n")));
