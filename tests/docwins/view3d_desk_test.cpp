@@ -22,6 +22,17 @@ long View3DDeskRed(const Image& im) {
     return n;
 }
 
+// Reds darker than the map's own pure red: the shading of a lit prism.
+long View3DDeskShadedRed(const Image& im) {
+    long n = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const Rgb p = im.At(x, y);
+            if (p.r > 60 && p.r < 235 && p.g < 50 && p.b < 50) ++n;
+        }
+    return n;
+}
+
 // The statements of a map of one red region with a height of 300.
 std::string View3DDeskMap() {
     return std::string(kWorkspaceHeader) +
@@ -73,12 +84,16 @@ TEST_F(View3DOnDesk, MapCreatePrismMapFromTheMenuOpensAPaintedPrismWindow) {
                                            ScaledMs(10000));
     ASSERT_NE(dialog.id, 0u) << app.Err();
     KeepShot(desk.WaitForStill(dialog.area, 200), "prism-dialog");
+    // The flat map shows its red unshaded; only the lit prism has shades of it.
+    const long flatShades = View3DDeskShadedRed(before);
     ASSERT_TRUE(desk.Key("Return"));
     // The prism window comes up painted with the region's red prism.
     Image shown = desk.WaitForPicture(
-        frame.area, [](const Image& im) { return View3DDeskRed(im) > 800; }, ScaledMs(30000));
+        frame.area, [&](const Image& im) { return View3DDeskShadedRed(im) > flatShades + 800; },
+        ScaledMs(30000));
+    KeepShot(before, "prism-before");
     KeepShot(shown, "prism-from-menu");
-    EXPECT_GT(View3DDeskRed(shown), 800) << app.Err();
+    EXPECT_GT(View3DDeskShadedRed(shown), flatShades + 800) << app.Err();
     EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
     KeepShotOfFailure("view3d-");
 }
