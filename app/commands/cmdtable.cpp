@@ -35,6 +35,7 @@
 #include "dialogs/toolmgr.h"
 #include "docwins/browser.h"
 #include "docwins/layout.h"
+#include "docwins/view3d.h"
 #include "docwins/winexport.h"
 #include "frame/appinit.h"
 #include "frame/floatwin.h"
@@ -178,6 +179,14 @@ Flag16 View3DCreateCommand(C command) {
     return 1;
 }
 
+// 3D Window > Properties.
+Flag16 View3DPropertiesCommand(C command) {
+    PwlWindow* front = GetLastDocumentWindow();
+    if (!front || MapUiWindowKind(front) != kView3DKind) return CommandNotBuilt(command);
+    View3DPropertiesDialog(front);
+    return 1;
+}
+
 Flag16 RedistrictWhenSelected(C command) {
     if (SelectionCount() == 0) {
         ShowWarningBox(LoadResString(kStrSelectionEmptyWarning));
@@ -284,6 +293,7 @@ const CommandEntry kTable[] = {
     {803, 803, [](C) { return DigitizerSetupCommand(); }},
     {816, 816, CartLegendCommand},                                  // Create Legend
     {817, 818, View3DCreateCommand},
+    {2102, 2102, View3DPropertiesCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},

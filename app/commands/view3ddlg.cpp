@@ -2,6 +2,7 @@
 // and colours read and range-checked, then the statement text run.
 #include "commands/view3ddlg.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cstdio>
@@ -23,8 +24,11 @@
 #include "dialogs/colouredit.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "docwins/view3d.h"
+#include "docwins/view3d_vtk.h"
 #include "frame/help.h"
 #include "frame/winwrap.h"
+#include "kestrel/expr.h"
 #include "kestrel/runtext.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
@@ -286,6 +290,99 @@ void View3DDlgRun(View3DCreateRecord* r, int number, const PwlControlDef* defs, 
     RunStatementText(r->statement.c_str(), 1);
 }
 
+// The properties of a 3D window: what it changes, it changes at once.
+struct View3DPropsRecord {
+    View3DCreateRecord base;
+    View3DRec* rec = nullptr;
+};
+
+std::uint32_t View3DRgbOf(const double* c) {
+    auto byte = [](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, 1.0) * 255); };
+    return (byte(c[0]) << 16) | (byte(c[1]) << 8) | byte(c[2]);
+}
+
+void View3DColourOf(std::uint32_t rgb, double out[3]) {
+    out[0] = Red(rgb) / 255.0;
+    out[1] = Green(rgb) / 255.0;
+    out[2] = Blue(rgb) / 255.0;
+}
+
+bool View3DPropsApply(PwlWindow* w, View3DPropsRecord* p) {
+    View3DRec* rec = p->rec;
+    const Ov3DApi* api = rec->scene ? View3DApi() : nullptr;
+    if (!api) return false;
+    if (rec->variant != 2) {
+        int resX = 0, resY = 0;
+        double light[3] = {};
+        if (!DlgGetIntInRange(w, kId3DResX, &resX, 2, INT_MAX) ||
+            !DlgGetIntInRange(w, kId3DResY, &resY, 2, INT_MAX))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            if (!DlgGetDoubleInRange(w, kId3DLightX + i, &light[i], -DBL_MAX, DBL_MAX)) return false;
+        api->op(rec->scene, kOv3DLightPosition, light);
+        rec->resolutionX = resX;
+        rec->resolutionY = resY;
+    } else if (!p->base.expression.empty() && p->base.expression != rec->expressionText) {
+        // The height expression must read the prism table; the prisms keep their heights.
+        ExprCode code = nullptr;
+        std::uint8_t info = 0;
+        TableRec* tables[1] = {rec->prismTable};
+        const bool ok = CompileExpressionText(p->base.expression.c_str(), &code, &info) &&
+                        BindExpressionNames(1, tables, &code);
+        FreeExprCode(&code);
+        if (!ok) return false;
+        rec->expressionText = p->base.expression;
+    }
+    double scale = 0;
+    if (!DlgGetDoubleInRange(w, kId3DScale, &scale, 0, DBL_MAX)) return false;
+    rec->scale = scale;
+    api->op(rec->scene, kOv3DScale, &rec->scale);
+    double c[3] = {};
+    View3DColourOf(p->base.lightColour, c);
+    api->op(rec->scene, kOv3DLightColour, c);
+    View3DColourOf(p->base.background, c);
+    api->op(rec->scene, kOv3DBackgroundSet, c);
+    View3DInvalidate(p->base.window, rec);
+    return true;
+}
+
+std::int32_t View3DPropsProc(PwlWindow* w, PwlEvent* e) {
+    auto* p = reinterpret_cast<View3DPropsRecord*>(pwl_win_get_data(w));
+    if (!p) return 1;
+    View3DRec* rec = p->rec;
+    if (e->kind == kPwlEvCreate) {
+        DlgSetDouble(w, kId3DScale, rec->scale);
+        double light[6] = {};
+        View3DLight(rec, light);
+        if (rec->variant != 2) {
+            DlgSetInt(w, kId3DResX, rec->resolutionX);
+            DlgSetInt(w, kId3DResY, rec->resolutionY);
+            for (int i = 0; i < 3; ++i) DlgSetDouble(w, kId3DLightX + i, light[i]);
+        } else {
+            TableRec* tables[1] = {rec->prismTable};
+            DlgFillColumnList(w, kIdPrismValue, tables, tables[0] ? 1 : 0, nullptr, kPickExpression);
+            DlgSelectListText(w, kIdPrismValue, rec->expressionText.c_str());
+            p->base.expression = rec->expressionText;
+        }
+        p->base.lightColour = View3DRgbOf(light + 3);
+        p->base.background = View3DBackground(rec);
+        DlgCenter(w);
+        return 1;
+    }
+    if (View3DDlgCommon(w, e, &p->base)) return 1;
+    if (e->kind != kPwlEvControl) return 1;
+    if (e->control.id == kIdPrismValue) {
+        PrismValueChanged(w, &p->base);
+    } else if (e->control.id == 1) {
+        if (!View3DPropsApply(w, p)) {
+            View3DDlgRefused();
+            return 1;
+        }
+        pwl_win_destroy(w);
+    }
+    return 1;
+}
+
 }  // namespace
 
 void Map3DCreateDialog(PwlWindow* window) {
@@ -355,4 +452,44 @@ void PrismMapCreateDialog(PwlWindow* window) {
         PwlControlDef{},
     };
     View3DDlgRun(&r, kCreatePrismDialog, defs, PrismDlgProc);
+}
+
+void View3DPropertiesDialog(PwlWindow* window) {
+    View3DRec* rec = window ? View3DFromWindow(window) : nullptr;
+    if (!rec || !rec->scene) return;
+    View3DPropsRecord p;
+    p.base.window = window;
+    p.rec = rec;
+    const bool prism = rec->variant == 2;
+    auto s = [](MessageId id) { return std::string(LoadResString(id)); };
+    const std::string title = s(prism ? kStrPrismPropsTitle : kStrView3DPropsTitle),
+                      scale = s(kStrView3DScale), light = s(kStrView3DLightPosition),
+                      resolution = s(kStrView3DResolution), value = s(kStrPrismValue),
+                      colour = s(kStrView3DLightColour), back = s(kStrView3DBackground),
+                      cancel = s(kStrCancel);
+    std::vector<PwlControlDef> defs = {
+        DialogDef(kPwlTypeModal, 40, 40, 180, 330, title.c_str(), 0),
+        DialogDef(kPwlCtlText, 10, 8, 20, 120, scale.c_str(), 30),
+        DialogDef(kPwlCtlEdit, 8, 124, 20, 180, "", kId3DScale),
+    };
+    if (prism) {
+        defs.push_back(DialogDef(kPwlCtlText, 26, 8, 36, 120, value.c_str(), 31));
+        defs.push_back(DialogDef(kPwlCtlListButton, 24, 124, 136, 300, nullptr, kIdPrismValue));
+    } else {
+        defs.push_back(DialogDef(kPwlCtlText, 26, 8, 36, 120, resolution.c_str(), 31));
+        defs.push_back(DialogDef(kPwlCtlEdit, 24, 124, 36, 180, "", kId3DResX));
+        defs.push_back(DialogDef(kPwlCtlEdit, 24, 188, 36, 244, "", kId3DResY));
+        defs.push_back(DialogDef(kPwlCtlText, 42, 8, 52, 120, light.c_str(), 32));
+        defs.push_back(DialogDef(kPwlCtlEdit, 40, 124, 52, 180, "", kId3DLightX));
+        defs.push_back(DialogDef(kPwlCtlEdit, 40, 188, 52, 244, "", kId3DLightY));
+        defs.push_back(DialogDef(kPwlCtlEdit, 40, 252, 52, 308, "", kId3DLightZ));
+    }
+    defs.push_back(DialogDef(kPwlCtlPushButton, 62, 8, 76, 120, colour.c_str(), kId3DLightColour));
+    defs.push_back(DialogDef(kPwlCtlPushButton, 62, 124, 76, 236, back.c_str(), kId3DBackground));
+    defs.push_back(DialogDef(kPwlCtlPushButton, 120, 40, 134, 90, "OK", 1, kPwlCtlDefault));
+    defs.push_back(DialogDef(kPwlCtlPushButton, 120, 96, 134, 146, cancel.c_str(), 2));
+    defs.push_back(DialogDef(kPwlCtlPushButton, 120, 152, 134, 202, "Help", kId3DHelp));
+    defs.push_back(PwlControlDef{});
+    RunNumberedDialog(prism ? 7504 : 7501, defs.data(), kDlgEventMask, View3DPropsProc,
+                      reinterpret_cast<PwlAttrValue>(&p));
 }

@@ -19,3 +19,6 @@ struct View3DCreateRecord {
 
 void Map3DCreateDialog(PwlWindow* window);
 void PrismMapCreateDialog(PwlWindow* window);
+// The 3D window's Properties: scale, light and colours (a 3D map's
+// resolution, a prism map's height expression), changed at once on OK.
+void View3DPropertiesDialog(PwlWindow* window);

@@ -3,6 +3,7 @@
 // turns the scene, and the wheel zooms it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,32 @@ TEST_F(View3DOnDesk, MapCreatePrismMapFromTheMenuOpensAPaintedPrismWindow) {
     KeepShot(shown, "prism-from-menu");
     EXPECT_GT(View3DDeskShadedRed(shown), flatShades + 800) << app.Err();
     EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    // 3D Window > Properties: a vertical scale of 3 raises the prism at once.
+    // A click on the scene's white corner makes the window current, with its menu.
+    desk.Click(frame.area.x + 20, frame.area.y + 80);
+    shown = desk.WaitForStill(frame.area, 300);
+    const std::vector<Rect> own = DropFrameMenu(desk, frame, shown, -3);
+    ASSERT_GT(own.size(), 3u) << "the 3D Window menu did not drop";
+    ASSERT_TRUE(desk.Key("p"));
+    WindowInfo props = desk.WaitForWindow(
+        [](const WindowInfo& w) { return w.title == "Prism Map Properties"; }, ScaledMs(10000));
+    ASSERT_NE(props.id, 0u) << app.Err();
+    // Into the scale field (the dialog's first edit, at its top right).
+    const Image form = desk.WaitForStill(props.area, 200);
+    desk.Click(props.area.x + props.area.w / 2, props.area.y + 28 * props.area.h / std::max(1, form.height));
+    ASSERT_TRUE(desk.Key("End"));
+    ASSERT_TRUE(desk.Key("BackSpace"));
+    ASSERT_TRUE(desk.Type("3"));
+    KeepShot(desk.WaitForStill(props.area, 200), "prism-properties");
+    ASSERT_TRUE(desk.Key("Return"));
+    Image raised = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, shown, {}, 30) > 2000; },
+        ScaledMs(20000));
+    raised = desk.WaitForStill(frame.area, 300);
+    KeepShot(raised, "prism-raised");
+    EXPECT_GT(CountDiffering(raised, shown, {}, 30), 2000) << app.Err();
+    EXPECT_GT(View3DDeskShadedRed(raised), 800) << app.Err();
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == props.id; }, 5000));
     KeepShotOfFailure("view3d-");
 }
 
