@@ -293,7 +293,6 @@ const CommandEntry kTable[] = {
     {803, 803, [](C) { return DigitizerSetupCommand(); }},
     {816, 816, CartLegendCommand},                                  // Create Legend
     {817, 818, View3DCreateCommand},
-    {2102, 2102, View3DPropertiesCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
@@ -325,6 +324,8 @@ const CommandEntry kTable[] = {
     {1802, 1803, CommandNotBuilt},                                  // server table and program file
     // Cartographic legends.
     {1901, 1903, CartLegendCommand},
+    // 3D windows.
+    {2102, 2102, View3DPropertiesCommand},
 };
 // clang-format on
 

@@ -307,22 +307,25 @@ void View3DColourOf(std::uint32_t rgb, double out[3]) {
     out[2] = Blue(rgb) / 255.0;
 }
 
+// Every field is read and checked before anything changes, so a refused
+// value leaves the window as it was.
 bool View3DPropsApply(PwlWindow* w, View3DPropsRecord* p) {
     View3DRec* rec = p->rec;
     const Ov3DApi* api = rec->scene ? View3DApi() : nullptr;
     if (!api) return false;
-    if (rec->variant != 2) {
-        int resX = 0, resY = 0;
-        double light[3] = {};
+    const bool prism = rec->variant == 2;
+    int resX = 0, resY = 0;
+    double light[3] = {};
+    if (!prism) {
         if (!DlgGetIntInRange(w, kId3DResX, &resX, 2, INT_MAX) ||
             !DlgGetIntInRange(w, kId3DResY, &resY, 2, INT_MAX))
             return false;
         for (int i = 0; i < 3; ++i)
             if (!DlgGetDoubleInRange(w, kId3DLightX + i, &light[i], -DBL_MAX, DBL_MAX)) return false;
-        api->op(rec->scene, kOv3DLightPosition, light);
-        rec->resolutionX = resX;
-        rec->resolutionY = resY;
-    } else if (!p->base.expression.empty() && p->base.expression != rec->expressionText) {
+    }
+    const bool newExpression =
+        prism && !p->base.expression.empty() && p->base.expression != rec->expressionText;
+    if (newExpression) {
         // The height expression must read the prism table; the prisms keep their heights.
         ExprCode code = nullptr;
         std::uint8_t info = 0;
@@ -331,10 +334,15 @@ bool View3DPropsApply(PwlWindow* w, View3DPropsRecord* p) {
                         BindExpressionNames(1, tables, &code);
         FreeExprCode(&code);
         if (!ok) return false;
-        rec->expressionText = p->base.expression;
     }
     double scale = 0;
     if (!DlgGetDoubleInRange(w, kId3DScale, &scale, 0, DBL_MAX)) return false;
+    if (!prism) {
+        api->op(rec->scene, kOv3DLightPosition, light);
+        rec->resolutionX = resX;
+        rec->resolutionY = resY;
+    }
+    if (newExpression) rec->expressionText = p->base.expression;
     rec->scale = scale;
     api->op(rec->scene, kOv3DScale, &rec->scale);
     double c[3] = {};
