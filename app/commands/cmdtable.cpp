@@ -28,6 +28,7 @@
 #include "commands/tablestruct.h"
 #include "commands/thmwizard.h"
 #include "commands/updcol.h"
+#include "commands/view3ddlg.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
@@ -36,6 +37,7 @@
 #include "dialogs/toolmgr.h"
 #include "docwins/browser.h"
 #include "docwins/layout.h"
+#include "docwins/view3d.h"
 #include "docwins/winexport.h"
 #include "frame/appinit.h"
 #include "frame/floatwin.h"
@@ -174,6 +176,26 @@ PwlWindow* FindTargetWindow() {
     return kind == kWinKindMap || kind == kWinKindBrowser ? front : nullptr;
 }
 
+// Map > Create 3D Map and Create Prism Map, over the front map window (the
+// statement window standing in front of it does not count).
+Flag16 View3DCreateCommand(C command) {
+    PwlWindow* front = GetLastDocumentWindow();
+    if (!front || MapUiWindowKind(front) != kWinKindMap) return CommandNotBuilt(command);
+    if (command == 817)
+        Map3DCreateDialog(front);
+    else
+        PrismMapCreateDialog(front);
+    return 1;
+}
+
+// 3D Window > Properties.
+Flag16 View3DPropertiesCommand(C command) {
+    PwlWindow* front = GetLastDocumentWindow();
+    if (!front || MapUiWindowKind(front) != kView3DKind) return CommandNotBuilt(command);
+    View3DPropertiesDialog(front);
+    return 1;
+}
+
 Flag16 RedistrictWhenSelected(C command) {
     if (SelectionCount() == 0) {
         ShowWarningBox(LoadResString(kStrSelectionEmptyWarning));
@@ -280,6 +302,7 @@ const CommandEntry kTable[] = {
     {801, 801, LayerControlCommand},
     {803, 803, [](C) { return DigitizerSetupCommand(); }},
     {816, 816, CartLegendCommand},                                  // Create Legend
+    {817, 818, View3DCreateCommand},
     // Help.
     {1202, 1202, [](C) { return HelpContents(1); }},
     {1203, 1203, [](C) { return HelpSearch(""); }},
@@ -311,6 +334,8 @@ const CommandEntry kTable[] = {
     {1802, 1803, CommandNotBuilt},                                  // server table and program file
     // Cartographic legends.
     {1901, 1903, CartLegendCommand},
+    // 3D windows.
+    {2102, 2102, View3DPropertiesCommand},
 };
 // clang-format on
 

@@ -145,6 +145,10 @@ Flag16 View3DWriteState(PwlWindow* window, View3DRec* rec, std::string* out, int
 // The Create Map3D, Create PrismMap, Set Map3D and Set PrismMap statements.
 void View3DStatementsInstall(int on);
 void View3DWsInstall(int on);
+// Map3DInfo reads the windows through the map window's hook.
+void View3DInfoInstall(int on);
+// Printing through the print loop (PrintWin, File > Print).
+void View3DPrintInstall(int on);
 
 void View3DStart();
 void View3DStop();

@@ -16,6 +16,7 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "maptools/infowin.h"
@@ -239,6 +240,9 @@ Flag16 Command(PwlWindow* w, View3DRec* rec, int command) {
         case 2106:
             SwapView(w, rec);
             return 1;
+        case 112:
+            PrintWindow(w);
+            return 1;
         default:
             return 0;
     }
@@ -350,6 +354,8 @@ void View3DStart() {
     FrameSetKindRelease(kView3DKind, &ReleaseRecord);
     View3DStatementsInstall(1);
     View3DWsInstall(1);
+    View3DInfoInstall(1);
+    View3DPrintInstall(1);
     FrameHooks hooks = *FrameGetHooks();
     hooks.view3dWheelZoom = &WheelZoom;
     hooks.view3dMoveCamera = &MoveCamera;
@@ -362,6 +368,8 @@ void View3DStop() {
     FrameSetKindRelease(kView3DKind, nullptr);
     View3DStatementsInstall(0);
     View3DWsInstall(0);
+    View3DInfoInstall(0);
+    View3DPrintInstall(0);
     FrameHooks hooks = *FrameGetHooks();
     hooks.view3dWheelZoom = nullptr;
     hooks.view3dMoveCamera = nullptr;

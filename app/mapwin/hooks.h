@@ -19,6 +19,7 @@ struct ThemeRec;
 struct IntRect;
 struct DPoint;
 struct CoordSysRec;
+struct ValueCell;
 
 struct MapWinHooks {
     // Tools. Empty: no tool (0), events and keys not taken, nothing to abort.
@@ -51,6 +52,10 @@ struct MapWinHooks {
     // changed (and stored). Empty: no dialog (0).
     Flag16 (*objectInfoDialog)(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object,
                                int editable, int store);
+    // Map3DInfo of window `window`: 1 with the value in *cell, 0 when it is
+    // not a 3D or prism map window, -1 for an attribute it does not have, 2
+    // when the value failed after its own report. Empty: no 3D windows (0).
+    int (*map3DInfo)(std::int32_t window, std::int32_t attribute, ValueCell* cell);
 };
 
 inline constexpr HookSlot kMapWinHookSlots[] = {
@@ -72,6 +77,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, legendNotify, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),
+    ORV_HOOK_FILLED(MapWinHooks, map3DInfo, "docwins"),
 };
 
 // Copied; null empties every hook.

@@ -12,6 +12,7 @@
 #include "geometry/objattr.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnobjects.h"
+#include "mapwin/hooks.h"
 #include "mapwin/labeledit.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelstate.h"
@@ -184,11 +185,14 @@ Flag16 BiLabelInfo(ValueCell** top, const BuiltinFunctionRec* row) {
     }
 }
 
-// 3D and prism map windows (kind 28) are not made by this build either.
+// The attributes of a 3D or prism map window, read by the window above.
 Flag16 BiMap3DInfo(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
-    std::int32_t id = 0;
-    if (!FnArgInt(call, 1, &id)) return 0;
-    ReportError(kSevError, kMsgNot3DWindow, std::to_string(id).c_str());
-    return 0;
+    std::int32_t id = 0, attribute = 0;
+    if (!FnArgInt(call, 1, &id) || !FnArgInt(call, 2, &attribute)) return 0;
+    const auto info = MapWinGetHooks()->map3DInfo;
+    const int got = info ? info(id, attribute, call.Result()) : 0;
+    if (got < 0) return FnOutOfRange(call, 2);
+    if (got == 0) ReportError(kSevError, kMsgNot3DWindow, std::to_string(id).c_str());
+    return got == 1 ? 1 : 0;
 }

@@ -2,12 +2,14 @@
 // screen on a virtual display: a prism map draped with its map's colours,
 // whose prisms follow changed and added rows; a 3D map of a grid draped with
 // the grid's own picture; a workspace that brings the camera back; the
-// statements' errors; and the report designer that is not there.
+// statements' errors; Map3DInfo; printing; and the report designer that is not there.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -208,6 +210,95 @@ TEST(View3DProgram, AWorkspaceBringsBackThePrismMapWithItsCamera) {
         for (std::size_t i = 0; i < a.size(); ++i)
             EXPECT_NEAR(a[i], b[i], 1e-6 * (1 + std::fabs(a[i]))) << word;
     }
+}
+
+// The value Print gave on the line that starts with `word` and a space.
+std::string View3DLineValue(const std::string& text, const std::string& word) {
+    const std::string key = "\n" + word + " ";
+    const std::size_t at = ("\n" + text).find(key);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + key.size() - 1, end = text.find('\n', from);
+    return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+TEST(View3DProgram, Map3DInfoReadsTheWindowAsItsWorkspaceTextDoes) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    std::string text = View3DZones() +
+                       "Create PrismMap From Window FrontWindow() Zones With H * 2\n"
+                       "Set PrismMap Camera Elevation 20 Roll 10 Light Color RGB(255, 255, 0)\n"
+                       "Print WindowInfo(FrontWindow(), 15)\n";
+    for (int k : {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 24})
+        text += "Print \"attr" + std::to_string(k) + " \" + Map3DInfo(FrontWindow(), " + std::to_string(k) +
+                ")\n";
+    RunResult r = RunStatements(text, View3DRunOptions(), "info.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(View3DLineValue(r.out, "attr1"), "1") << r.out;
+    EXPECT_EQ(View3DLineValue(r.out, "attr4"), "16777215") << r.out;
+    EXPECT_EQ(View3DLineValue(r.out, "attr5"), "None") << r.out;
+    EXPECT_EQ(View3DLineValue(r.out, "attr9"), std::to_string(255 * 65536 + 255 * 256)) << r.out;
+    EXPECT_TRUE(View3DHas(View3DLineValue(r.out, "attr24"), "H")) << r.out;
+    // The light, the camera and the focal point as the workspace text writes them.
+    struct Group {
+        const char* word;
+        int first;
+    };
+    for (const Group& g :
+         {Group{"Light Position", 6}, Group{"Camera Position", 10}, Group{"FocalPoint", 13}}) {
+        const std::vector<double> want = View3DNumbers(r.out, g.word);
+        ASSERT_GE(want.size(), 3u) << g.word << "\n" << r.out;
+        for (int i = 0; i < 3; ++i) {
+            const std::string got = View3DLineValue(r.out, "attr" + std::to_string(g.first + i));
+            ASSERT_FALSE(got.empty()) << g.word << "\n" << r.out;
+            EXPECT_NEAR(std::stod(got), want[static_cast<std::size_t>(i)],
+                        1e-4 * (1 + std::fabs(want[static_cast<std::size_t>(i)])))
+                << g.word << " " << i;
+        }
+    }
+    // A prism map has no resolution, no window has attribute 99, and a map window is no 3D window.
+    struct Case {
+        std::string text, message;
+    };
+    const Case cases[] = {
+        {"Create PrismMap From Window FrontWindow() Zones With H\nPrint Map3DInfo(FrontWindow(), 2)\n",
+         "out of range"},
+        {"Create PrismMap From Window FrontWindow() Zones With H\nPrint Map3DInfo(FrontWindow(), 99)\n",
+         "out of range"},
+        {"Print Map3DInfo(FrontWindow(), 1)\n", "not a 3D or prism map window"},
+    };
+    for (const Case& c : cases) {
+        RunResult e = RunStatements(View3DZones() + c.text, View3DRunOptions(), "infoerr.kws");
+        EXPECT_NE(e.exitCode, 0) << c.text << e.Describe();
+        EXPECT_TRUE(View3DHas(e.err, c.message)) << c.text << e.Describe();
+    }
+}
+
+// PrintWin prints the scene on one page: the PDF's page shows the red prism.
+TEST(View3DProgram, PrintWinPrintsThePrismMapOnOnePage) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    if (std::system("command -v pdftoppm >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "poppler-utils are missing";
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    const std::string pdf = o.workDir + "/prism.pdf";
+    RunResult r = RunStatements(View3DZones() +
+                                    "Create PrismMap From Window FrontWindow() Zones With H\n"
+                                    "Set Window FrontWindow() Width 4 Height 3 Units \"in\"\n"
+                                    "PrintWin File \"" +
+                                    pdf + "\"\nPrint \"printed\"\n",
+                                o, "print.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_TRUE(View3DHas(r.out, "printed")) << r.Describe();
+    const std::string info = o.workDir + "/info.txt";
+    ASSERT_EQ(0, std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()));
+    std::ifstream in(info);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(View3DHas(text.str(), "Pages:           1")) << text.str();
+    const std::string base = o.workDir + "/page";
+    ASSERT_EQ(0, std::system(("pdftoppm -r 72 -png -singlefile '" + pdf + "' '" + base + "'").c_str()));
+    const View3DCounts c = View3DCount(base + ".png");
+    EXPECT_GT(c.red, 500) << c.total;
+    EXPECT_GT(c.blue, 100) << c.total;
 }
 
 TEST(View3DProgram, StatementErrorsAndTheMissingReportDesigner) {
