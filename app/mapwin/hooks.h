@@ -51,6 +51,9 @@ struct MapWinHooks {
     // changed (and stored). Empty: no dialog (0).
     Flag16 (*objectInfoDialog)(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object,
                                int editable, int store);
+    // The edit dialog of one placed label (a copy of it, of the layer's
+    // table): 1 when the label changed. Empty: no dialog (0).
+    Flag16 (*labelEditDialog)(PwlWindow* window, LayerRec* layer, TableRec* table, const MapObject* label);
 };
 
 inline constexpr HookSlot kMapWinHookSlots[] = {
@@ -72,6 +75,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, legendNotify, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),
+    ORV_HOOK_FILLED(MapWinHooks, labelEditDialog, "commands"),
 };
 
 // Copied; null empties every hook.
