@@ -9,6 +9,7 @@
 
 #include "commands/dispatch.h"
 #include "core/basics.h"
+#include "core/dates.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "dialogs/hooks.h"
@@ -210,6 +211,67 @@ TEST_F(PrefsPages, AddressAndWindowDefaultPagesStoreTheirWordsOnlyOnOk) {
     WinOptionBlockGet(nullptr, 2, &block);
     EXPECT_EQ(block.w[1], 2);
     EXPECT_EQ(block.w[2], 2);
+}
+
+// The system settings page: a script of clicks and typing per case, the word
+// stored afterwards, and a number out of range keeping the page open.
+TEST_F(PrefsPages, SystemSettingsStoreWhatWasChosenAndRefuseBadNumbers) {
+    struct Case {
+        const char* what;
+        std::function<void(PwlWindow*)> clicks;
+        int offset;
+        std::int16_t expected;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"monochrome display", [](PwlWindow* d) { DlgDrivePress(d, 5); }, 0, 1, true},
+        {"undo rows", [](PwlWindow* d) { DlgDriveType(d, 16, "25"); }, 66, 25, true},
+        {"too many undo rows", [](PwlWindow* d) { DlgDriveType(d, 16, "900"); }, 66, 25, false},
+        {"a width without a height is no measured size",
+         [](PwlWindow* d) {
+             DlgDriveType(d, 12, "10");
+             DlgDriveType(d, 14, "");
+         },
+         24, 0, true},
+        {"a year window",
+         [](PwlWindow* d) {
+             DlgDrivePress(d, 21);
+             DlgDriveType(d, 22, "50");
+         },
+         1174, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool stayed = false;
+        gStylesAct = [&](PwlWindow* d) {
+            if (DlgDriveTitle(d) != "System Settings") {
+                DlgDrivePress(d, 1);
+                return;
+            }
+            c.clicks(d);
+            DlgDrivePress(d, 1);
+            stayed = pwl_win_is_valid(d) != 0;
+            if (stayed) DlgDrivePress(d, 2);
+        };
+        CommandRecord record{210, 0};
+        DispatchCommand(&record);
+        EXPECT_EQ(stayed, !c.closes);
+        std::int16_t word = -1;
+        PrefsGet(&word, 0, c.offset, 2);
+        EXPECT_EQ(word, c.expected);
+    }
+    EXPECT_EQ(DateWindowGet(), 50);
+    // The next run expands two-digit years by the stored window.
+    RunOptions options;
+    options.folder = NewRunFolder("prefsystem");
+    PrepareRunFolders(&options);
+    std::filesystem::create_directories(options.configHome + "/orvane");
+    ASSERT_TRUE(PrefsSaveTo((options.configHome + "/orvane/orvane.prf").c_str()));
+    const std::string year = std::string(kWorkspaceHeader) + "Print Year(StringToDate(\"1/2/40\"))\n";
+    RunResult ran = RunStatements(year, options);
+    ASSERT_TRUE(ran.Succeeded()) << ran.Describe();
+    EXPECT_NE(ran.out.find("2040"), std::string::npos) << ran.out;
+    DateWindowSet(-1);
 }
 
 }  // namespace
