@@ -20,6 +20,7 @@
 #include "commands/maintcmds.h"
 #include "commands/objmenu.h"
 #include "commands/pickers.h"
+#include "commands/prefpages.h"
 #include "commands/prefshub.h"
 #include "commands/rasterwin.h"
 #include "commands/sqlselect.h"
@@ -239,12 +240,14 @@ const CommandEntry kTable[] = {
     {204, 204, [](C) { return EditPaste(); }},
     {205, 205, ClearCommand},
     {208, 208, PrefsHubCmd},
-    {210, 213, CommandNotBuilt},
+    {210, 210, [](C) { return SystemPrefsDialog(); }},
+    {211, 212, CommandNotBuilt},
+    {213, 213, [](C) { return AddressPrefsDialog(); }},
     {214, 214, [](C) { return FolderPrefsDialog(); }},
     {215, 215, [](C) { return LegendPrefsDialog(); }},
-    {216, 216, CommandNotBuilt},
+    {216, 216, [](C) { return WindowDefaultsPrefsDialog(); }},
     {217, 217, [](C) { return PrinterResetDefault(); }},
-    {218, 218, CommandNotBuilt},
+    {218, 218, [](C) { return StylePrefsDialog(); }},
     {301, 301, [](C) { return SelectCommand(); }},
     {302, 302, [](C) { return SqlSelectCommand(); }},
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},

@@ -9,6 +9,7 @@
 #include "commands/dlgpresets.h"
 #include "commands/fileopen.h"
 #include "commands/findcmd.h"
+#include "commands/labeleditdlg.h"
 #include "commands/objinfo.h"
 #include "commands/projchooser.h"
 #include "commands/rasterwin.h"
@@ -117,6 +118,7 @@ void CommandsStart() {
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
     ObjectInfoInstall(1);
+    LabelEditInstall(1);
     ConflictDialogInstall(1);
     // Raster images placed by control points ask for their coordinate system;
     // those registered from File > Open open as it opens tables.
@@ -129,6 +131,7 @@ void CommandsStart() {
 
 void CommandsStop() {
     ObjectInfoInstall(0);
+    LabelEditInstall(0);
     FrameSetCommandHandler(nullptr);
     FrameSetDefaultHandler(nullptr);
     MapWinHooks map = *MapWinGetHooks();

@@ -17,6 +17,7 @@
 #include "coordsys/measure.h"
 #include "coordsys/units.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"

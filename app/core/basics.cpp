@@ -196,6 +196,8 @@ void PrefsDefaults() {
     std::memcpy(&gPrefs[0][66], &undoRows, 2);
     std::int32_t undoBytes = 1000000;
     std::memcpy(&gPrefs[0][3796], &undoBytes, 4);
+    std::int16_t yearWindow = -1;  // two-digit years as written
+    std::memcpy(&gPrefs[0][1174], &yearWindow, 2);
     // The snap threshold of map windows in pixels, and the circle that shows it.
     std::int16_t snapThreshold = 5, snapCircle = 1;
     std::memcpy(&gPrefs[4][20], &snapThreshold, 2);

@@ -8,6 +8,7 @@
 
 #include "core/path.h"
 #include "core/types.h"
+#include "geometry/styles.h"
 
 constexpr int kFolderRows = 14;
 constexpr int kSearchDirMax = 16;
@@ -88,3 +89,33 @@ Flag16 LegendPrefsDialog();
 Flag16 ChooseFolderForPath(char* path, int size);
 // Runs the folders dialog; 1 when closed with OK (the section stored).
 Flag16 FolderPrefsDialog();
+
+// ---- The default styles dialog: its copy of preferences section 4 ----
+// The packed style block at 340 (the styles new objects take), the
+// selection's pen and brushes at 38, 8 and 322, and the editing target's
+// at 24, 30 and 330.
+constexpr int kMapPrefsSectionSize = 1056;
+constexpr int kPrefsStyleBlockAt = 340;
+
+struct StylePrefsModel {
+    std::vector<std::uint8_t> section;
+};
+struct StyleGroup;
+// Copies section 4; a style block never stored takes the styles in force, so
+// the dialog starts from what new objects get now.
+void StylePrefsBegin(StylePrefsModel* model);
+void StylePrefsBlock(const StylePrefsModel& model, StyleGroup* group);
+void StylePrefsSetBlock(StylePrefsModel* model, const StyleGroup& group);
+// A pen or brush of the section (offset as stored); an unset one gives the
+// program's own default for that place.
+PenStyle StylePrefsPen(const StylePrefsModel& model, int offset);
+void StylePrefsSetPen(StylePrefsModel* model, int offset, const PenStyle& pen);
+struct BrushStyle;
+BrushStyle StylePrefsBrush(const StylePrefsModel& model, int offset);
+void StylePrefsSetBrush(StylePrefsModel* model, int offset, const BrushStyle& brush);
+// OK: stores the section and makes the block's styles the current ones.
+Flag16 StylePrefsApply(StylePrefsModel* model);
+// At start: the stored style block (when there is one) becomes the current styles.
+void PrefsApplyDefaultStyles();
+// Runs the default styles dialog; 1 when closed with OK.
+Flag16 StylePrefsDialog();

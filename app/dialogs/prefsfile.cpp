@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/basics.h"
+#include "core/dates.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
@@ -231,6 +232,10 @@ void PrefsCreate() {
     gDamagedPath.clear();
     std::string path = PrefsFilePath();
     PrefsLoadFrom(path.c_str());
+    // The stored two-digit year window is the one in force.
+    std::int16_t yearWindow = -1;
+    PrefsGet(&yearWindow, 0, 1174, 2);
+    DateWindowSet(yearWindow);
     PrefsMarkSaved();
 }
 

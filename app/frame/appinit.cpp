@@ -12,6 +12,7 @@
 #include "core/utils.h"
 #include "dialogs/boxwin.h"
 #include "dialogs/columndlg.h"
+#include "dialogs/prefdlgs.h"
 #include "dialogs/prefsfile.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/scriptdlgwin.h"
@@ -72,6 +73,7 @@ void InstallKindHandlers() {
 Flag16 InitCommon() {
     LocForceNumericC();
     PrefsCreate();
+    PrefsApplyDefaultStyles();
     // A damaged preferences file is told of here, once, and charged to no file of the run.
     if (ErrCount()) ErrFlush(1);
     InstallKindHandlers();

@@ -22,8 +22,11 @@
 #include "maptools/tooldrag.h"
 #include "maptools/tools.h"
 #include "maptools/tooltarget.h"
+#include "mapwin/hooks.h"
+#include "mapwin/labeldrag.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
@@ -297,12 +300,19 @@ void SelPress(PwlWindow* window, const ToolMouseFacts& f) {
     ObjFreeData(&o);
 }
 
-// A double click on an object opens its information dialog.
+// A double click on a placed label opens its edit dialog; on an object, its
+// information dialog.
 void SelDouble(PwlWindow* window, const ToolMouseFacts& f) {
     if (gSel.pressed) EndDrag(true);
     ObjRef ref{};
     MapObject o;
     InitMapObject(&o, kObjNone);
+    LayerTableRef labelRef{};
+    if (MapLabelPickAt(MapWinFromWindow(window), f.at.x, f.at.y, &o, &labelRef)) {
+        if (auto edit = MapWinGetHooks()->labelEditDialog) edit(window, labelRef.layer, labelRef.table, &o);
+        ObjFreeData(&o);
+        return;
+    }
     ToolPickResult pick{};
     if (ToolSearchPick(window, &f.at, 0, 0, f.kind, &ref, &o, &pick) &&
         (pick.code == kPickObject || pick.code == kPickSelected))

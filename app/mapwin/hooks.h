@@ -56,6 +56,9 @@ struct MapWinHooks {
     // not a 3D or prism map window, -1 for an attribute it does not have, 2
     // when the value failed after its own report. Empty: no 3D windows (0).
     int (*map3DInfo)(std::int32_t window, std::int32_t attribute, ValueCell* cell);
+    // The edit dialog of one placed label (a copy of it, of the layer's
+    // table): 1 when the label changed. Empty: no dialog (0).
+    Flag16 (*labelEditDialog)(PwlWindow* window, LayerRec* layer, TableRec* table, const MapObject* label);
 };
 
 inline constexpr HookSlot kMapWinHookSlots[] = {
@@ -78,6 +81,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, map3DInfo, "docwins"),
+    ORV_HOOK_FILLED(MapWinHooks, labelEditDialog, "commands"),
 };
 
 // Copied; null empties every hook.

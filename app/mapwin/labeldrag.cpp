@@ -67,16 +67,10 @@ void EndDrag() {
 
 Flag16 Press(PwlWindow* w, MapWinRec* map, int h, int v) {
     auto* m = static_cast<MapLabelState*>(map->labelState);
-    if (!m || !MapLabelAnyPlaced(m, 1)) return 0;
-    IntRect r{h - kPickTolerance, v - kPickTolerance, h + kPickTolerance, v + kPickTolerance};
-    if (MapLabelBeginScan(m, &r, 0) <= 0) return 0;
     MapObject copy;
     InitMapObject(&copy, kObjNone);
     LayerTableRef lt{};
-    if (!MapLabelNextHit(m, &copy, &lt) || !lt.layer || !lt.layer->labelState) {
-        ObjFreeData(&copy);
-        return 0;
-    }
+    if (!MapLabelPickAt(map, h, v, &copy, &lt)) return 0;
     const std::int32_t row = copy.rowId;
     if (!LabelIsSelected(m, row, lt.layer->labelState)) {
         // A press on another label selects it alone.
@@ -95,6 +89,18 @@ Flag16 Press(PwlWindow* w, MapWinRec* map, int h, int v) {
 }
 
 }  // namespace
+
+Flag16 MapLabelPickAt(MapWinRec* map, int h, int v, MapObject* copy, LayerTableRef* lt) {
+    auto* m = map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
+    if (!m || !copy || !lt || !MapLabelAnyPlaced(m, 1)) return 0;
+    IntRect r{h - kPickTolerance, v - kPickTolerance, h + kPickTolerance, v + kPickTolerance};
+    if (MapLabelBeginScan(m, &r, 0) <= 0) return 0;
+    if (!MapLabelNextHit(m, copy, lt) || !lt->layer || !lt->layer->labelState) {
+        ObjFreeData(copy);
+        return 0;
+    }
+    return 1;
+}
 
 Flag16 MapLabelMouseEvent(PwlWindow* w, MapWinRec* map, int kind, int h, int v) {
     if (!w || !map) return 0;

@@ -6,6 +6,12 @@
 
 struct PwlWindow;
 struct MapWinRec;
+struct MapObject;
+struct LayerTableRef;
+
+// The placed label under a window pixel (within a few pixels): a copy the
+// caller frees (ObjFreeData), with its layer and table; 0 when there is none.
+Flag16 MapLabelPickAt(MapWinRec* map, int h, int v, MapObject* copy, LayerTableRef* layerTable);
 
 // One mouse event of a map window (kind 6 press, 7 release, 8 move; h, v in
 // window pixels); 1 when the label drag took it.

@@ -201,4 +201,101 @@ TEST(LabelToolOnDesk, ADraggedLabelIsDrawnAtItsNewPlaceAndKeptByAWorkspace) {
     app.Close();
 }
 
+// A double click on a town's name with the select tool opens the label's edit
+// dialog; a new text confirmed there is drawn in the map and kept by a workspace.
+TEST(LabelToolOnDesk, ADoubleClickedLabelTakesANewTextKeptByAWorkspace) {
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir + "/data"));
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/map.kws",
+                              ReadTextFile(OrvExamplesPath("map.kws")) + "Run Menu Command 1701\n"));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {"map.kws"}, o, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
+    desk.Activate(frame.id);
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return LabelTownDots(now, LabelSeaBox(now)).size() >= 3; },
+        ScaledMs(20000));
+    before = desk.WaitForStill(frame.area, 500);
+    const Rect map = LabelSeaBox(before);
+    std::vector<Rect> dots = LabelTownDots(before, map);
+    ASSERT_GE(dots.size(), 3u) << "no towns on screen\n" << app.Err();
+    // A town whose name stands clear on its right.
+    Rect name{};
+    bool found = false;
+    for (const Rect& d : dots) {
+        const Rect right{d.Right() + 4, d.y - 6, 70, d.h + 12};
+        bool clear = right.Right() < map.Right();
+        for (const Rect& e : dots)
+            if (&e != &d && right.Intersect(e).w > 0) clear = false;
+        if (!clear || DarkIn(before, right) < 40) continue;
+        name = right;
+        found = true;
+        break;
+    }
+    ASSERT_TRUE(found) << "no town with a clear name";
+    int gx = -1, gy = -1;
+    for (int x = name.x; x < name.Right() && gx < 0; ++x)
+        for (int y = name.y; y < name.Bottom(); ++y)
+            if (LabelDark(before.At(x, y))) {
+                gx = x + 2, gy = y + 2;
+                break;
+            }
+    ASSERT_GE(gx, 0);
+    desk.DoubleClick(frame.area.x + gx, frame.area.y + gy);
+    WindowInfo dialog = desk.WaitForTitle("Label Style", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no label dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 300), "label-edit-dialog");
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(3000));
+    // The text box, in the dialog's 310 by 156 units; a much longer name.
+    desk.Click(dialog.area.x + dialog.area.w * 182 / 310, dialog.area.y + dialog.area.h * 12 / 156);
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    ASSERT_TRUE(desk.Type("Wwwwwwwwwwwwwwwwwwww"));
+    KeepShot(desk.WaitForStill(dialog.area, 200), "label-edit-typed");
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    // The longer text reaches further right than the old name did.
+    const Rect beyond{name.Right(), name.y, 60, name.h};
+    const long inkBeyond = DarkIn(before, beyond);
+    bool redrawn = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return DarkIn(now, beyond) > inkBeyond + 30; }, ScaledMs(8000),
+        &redrawn);
+    KeepShot(after, "label-edit-after");
+    EXPECT_TRUE(redrawn) << "the new text is not drawn: ink beyond " << inkBeyond << " now "
+                         << DarkIn(after, beyond) << "\n"
+                         << app.Err();
+
+    // File > Save Workspace keeps the edited text.
+    std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
+    ASSERT_FALSE(titles.empty());
+    desk.Click(frame.area.x + titles[0].CenterX(), frame.area.y + titles[0].CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("w"));
+    WindowInfo files = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },
+        ScaledMs(10000));
+    ASSERT_NE(files.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(files.area, 300);
+    const std::string saved = o.workDir + "/renamed.kws";
+    ASSERT_TRUE(desk.Type(saved));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(WaitUntil([&] { return ReadTextFile(saved).find("Label Object") != std::string::npos; },
+                          ScaledMs(15000)))
+        << ReadTextFile(saved) << app.Err();
+    const std::string text = ReadTextFile(saved);
+    const std::size_t at = text.find("Label Object ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.find("Text \"Wwwwwwwwwwwwwwwwwwww\"", at), std::string::npos) << text.substr(at, 300);
+    EXPECT_TRUE(app.Running()) << app.Err();
+    app.Close();
+}
+
 }  // namespace

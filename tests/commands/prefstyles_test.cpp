@@ -1,0 +1,277 @@
+// Options > Preferences pages driven as a user would. Styles: each sample opens its
+// editor, OK stores section 4 and the new default styles are the ones new
+// objects take at once and, through the preferences file, in the next run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "commands/dispatch.h"
+#include "core/basics.h"
+#include "core/dates.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "dialogs/hooks.h"
+#include "dialogs/prefdlgs.h"
+#include "dialogs/prefsfile.h"
+#include "frame/winprint.h"
+#include "geometry/mapobject.h"
+#include "geometry/stylegroup.h"
+#include "geometry/stylerec.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "res/msgids.h"
+#include "tests/commands/dlgdrive.h"
+#include "tests/frame/frame_support.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+std::function<void(PwlWindow*)> gStylesAct;
+void StylesDriver(PwlWindow* dialog, void*) {
+    if (gStylesAct) gStylesAct(dialog);
+}
+
+// A cell chosen in a picture control's grid: the grid tells its dialog.
+void PrefsPick(PwlWindow* d, int id, int cell) {
+    DialogsGetHooks().pickerSelect(d, id, cell);
+    DlgDriveEvent(d, id, kPwlCtlBitmapView);
+}
+
+PenStyle StoredPen(int offset) {
+    unsigned char raw[kStoredPenSize] = {};
+    PrefsGet(raw, 4, offset, kStoredPenSize);
+    PenStyle pen{};
+    UnpackPenRecord(raw, &pen);
+    return pen;
+}
+
+StyleGroup StoredBlock() {
+    unsigned char raw[kStoredStyleBlockSize] = {};
+    PrefsGet(raw, 4, kPrefsStyleBlockAt, kStoredStyleBlockSize);
+    StyleGroup g{};
+    UnpackStyleBlock(raw, &g);
+    return g;
+}
+
+struct PrefsPages : ::testing::Test {
+    FrameRun* run = nullptr;
+    void SetUp() override {
+        run = new FrameRun(true);
+        ASSERT_TRUE(run->ok);
+        CommandsStart();
+        PrefsCreate();
+        pwl_dlg_set_test_driver(StylesDriver, nullptr);
+        ErrClear();
+    }
+    void TearDown() override {
+        pwl_dlg_set_test_driver(nullptr, nullptr);
+        gStylesAct = nullptr;
+        CommandsStop();
+        ErrClear();
+        delete run;
+    }
+    // Opens the page through its menu command; in the Styles dialog clicks the
+    // sample `sample`, and in the editor that opens picks `cell` of picker
+    // `picker`, then closes both with `finish` (1 OK, 2 Cancel).
+    static void RunPage(int sample, int picker, int cell, int finish) {
+        gStylesAct = [=](PwlWindow* d) {
+            if (DlgDriveTitle(d) == "Styles") {
+                DlgDriveEvent(d, sample, kPwlCtlBitmapView);
+                DlgDrivePress(d, finish);
+            } else {
+                PrefsPick(d, picker, cell);
+                DlgDrivePress(d, 1);
+            }
+        };
+        CommandRecord record{218, 0};
+        DispatchCommand(&record);
+    }
+};
+
+TEST_F(PrefsPages, EachSampleEditsItsOwnPlaceAndOkMakesTheBlockCurrent) {
+    CurrentStyles.linePen = PenStyle{1, 2, 0, 0};
+    struct Case {
+        int sample, picker, cell;
+        const char* what;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        // The line sample: 4 pixels wide lines for new objects, at once and stored.
+        {5, 8, 3, "default line",
+         [] {
+             EXPECT_EQ(CurrentStyles.linePen.width, 4);
+             EXPECT_EQ(StoredBlock().linePen.width, 4);
+         }},
+        // The region sample: a red fill for new regions.
+        {4, 5, 4, "default region",
+         [] {
+             EXPECT_EQ(CurrentStyles.brush.foreColour, 0xFF0000u);
+             EXPECT_EQ(StoredBlock().brush.foreColour, 0xFF0000u);
+         }},
+        // The selection's pen: stored at 38, the styles of new objects untouched.
+        {8, 8, 3, "selection pen",
+         [] {
+             EXPECT_EQ(StoredPen(38).width, 4);
+             EXPECT_EQ(StoredPen(24).pattern, 0u);
+         }},
+        // The editing target's pen: stored at 24.
+        {11, 8, 2, "target pen", [] { EXPECT_EQ(StoredPen(24).width, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunPage(c.sample, c.picker, c.cell, 1);
+        c.check();
+    }
+    EXPECT_TRUE(PrefsChanged());
+}
+
+TEST_F(PrefsPages, CancelKeepsTheSectionAndTheCurrentStyles) {
+    const PenStyle before = CurrentStyles.linePen;
+    unsigned char section[kMapPrefsSectionSize] = {};
+    PrefsGet(section, 4, 0, kMapPrefsSectionSize);
+    RunPage(5, 8, 3, 2);
+    RunPage(8, 8, 3, 2);
+    unsigned char after[kMapPrefsSectionSize] = {};
+    PrefsGet(after, 4, 0, kMapPrefsSectionSize);
+    EXPECT_EQ(std::string(section, section + sizeof section), std::string(after, after + sizeof after));
+    EXPECT_EQ(CurrentStyles.linePen.width, before.width);
+    EXPECT_FALSE(PrefsChanged());
+}
+
+// The file the dialog's OK leads to is read by the next run of the program,
+// whose new objects take the stored styles.
+TEST_F(PrefsPages, StoredDefaultStylesAreInForceInTheNextRun) {
+    RunPage(5, 8, 3, 1);
+    RunPage(4, 5, 4, 1);
+    RunOptions options;
+    options.folder = NewRunFolder("prefstyles");
+    PrepareRunFolders(&options);
+    std::filesystem::create_directories(options.configHome + "/orvane");
+    ASSERT_TRUE(PrefsSaveTo((options.configHome + "/orvane/orvane.prf").c_str()));
+    RunResult ran =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Print CurrentLinePen()\n"
+                          "Print CurrentBrush()\n"
+                          "Create Table T (A Integer) File \"t.tab\"\n"
+                          "Create Map For T CoordSys NonEarth Units \"m\" Bounds (0, 0) (10, 10)\n"
+                          "Insert Into T (Obj) Values (CreateLine(1, 1, 5, 5))\n"
+                          "Fetch First From T\n"
+                          "Print ObjectInfo(T.Obj, 2)\n"
+                          "Close All\n",
+                      options);
+    ASSERT_TRUE(ran.Succeeded()) << ran.Describe();
+    // Once for the current pen and once for the new line's own.
+    const std::size_t first = ran.out.find("Pen (4, 2,");
+    ASSERT_NE(first, std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find("Pen (4, 2,", first + 1), std::string::npos) << ran.out;
+    EXPECT_NE(ran.out.find(", 16711680,"), std::string::npos) << ran.out;
+    // A run without the file keeps the program's own defaults.
+    RunResult plain = RunStatements(std::string(kWorkspaceHeader) + "Print CurrentLinePen()\n");
+    ASSERT_TRUE(plain.Succeeded()) << plain.Describe();
+    EXPECT_NE(plain.out.find("Pen (1, 2,"), std::string::npos) << plain.out;
+}
+
+// The address and window option pages, each a script of clicks with OK or
+// Cancel, and the words the section holds afterwards.
+TEST_F(PrefsPages, AddressAndWindowDefaultPagesStoreTheirWordsOnlyOnOk) {
+    struct Case {
+        const char* what;
+        std::int32_t command;
+        std::function<void(PwlWindow*)> clicks;
+        int finish;
+        int section, offset;
+        std::int16_t expected;
+    };
+    const std::string second = LoadResString(kStrChoiceSecond);
+    const Case cases[] = {
+        {"number after the street", 213, [](PwlWindow* d) { DlgDrivePress(d, 5); }, 1, 6, 0, 1},
+        {"and back before it, cancelled", 213, [](PwlWindow* d) { DlgDrivePress(d, 4); }, 2, 6, 0, 1},
+        {"copy in true colour", 216, [](PwlWindow* d) { DlgDrivePress(d, 4); }, 1, 13, 0, 1},
+        {"printing through a picture", 216, [](PwlWindow* d) { DlgDrivePress(d, 7); }, 1, 13, 4, 2},
+        {"printing dither", 216, [&](PwlWindow* d) { EXPECT_TRUE(DlgDriveChoose(d, 12, second.c_str())); }, 1,
+         13, 14, 2},
+        {"export border, cancelled", 216, [](PwlWindow* d) { DlgDrivePress(d, 13); }, 2, 13, 16, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gStylesAct = [&](PwlWindow* d) {
+            c.clicks(d);
+            DlgDrivePress(d, c.finish);
+        };
+        CommandRecord record{c.command, 0};
+        DispatchCommand(&record);
+        std::int16_t word = -1;
+        PrefsGet(&word, c.section, c.offset, 2);
+        EXPECT_EQ(word, c.expected);
+    }
+    // A window without options of its own prints with the stored defaults.
+    WinOptionBlock block{};
+    WinOptionBlockGet(nullptr, 2, &block);
+    EXPECT_EQ(block.w[1], 2);
+    EXPECT_EQ(block.w[2], 2);
+}
+
+// The system settings page: a script of clicks and typing per case, the word
+// stored afterwards, and a number out of range keeping the page open.
+TEST_F(PrefsPages, SystemSettingsStoreWhatWasChosenAndRefuseBadNumbers) {
+    struct Case {
+        const char* what;
+        std::function<void(PwlWindow*)> clicks;
+        int offset;
+        std::int16_t expected;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"monochrome display", [](PwlWindow* d) { DlgDrivePress(d, 5); }, 0, 1, true},
+        {"undo rows", [](PwlWindow* d) { DlgDriveType(d, 16, "25"); }, 66, 25, true},
+        {"too many undo rows", [](PwlWindow* d) { DlgDriveType(d, 16, "900"); }, 66, 25, false},
+        {"a width without a height is no measured size",
+         [](PwlWindow* d) {
+             DlgDriveType(d, 12, "10");
+             DlgDriveType(d, 14, "");
+         },
+         24, 0, true},
+        {"a year window",
+         [](PwlWindow* d) {
+             DlgDrivePress(d, 21);
+             DlgDriveType(d, 22, "50");
+         },
+         1174, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool stayed = false;
+        gStylesAct = [&](PwlWindow* d) {
+            if (DlgDriveTitle(d) != "System Settings") {
+                DlgDrivePress(d, 1);
+                return;
+            }
+            c.clicks(d);
+            DlgDrivePress(d, 1);
+            stayed = pwl_win_is_valid(d) != 0;
+            if (stayed) DlgDrivePress(d, 2);
+        };
+        CommandRecord record{210, 0};
+        DispatchCommand(&record);
+        EXPECT_EQ(stayed, !c.closes);
+        std::int16_t word = -1;
+        PrefsGet(&word, 0, c.offset, 2);
+        EXPECT_EQ(word, c.expected);
+    }
+    EXPECT_EQ(DateWindowGet(), 50);
+    // The next run expands two-digit years by the stored window.
+    RunOptions options;
+    options.folder = NewRunFolder("prefsystem");
+    PrepareRunFolders(&options);
+    std::filesystem::create_directories(options.configHome + "/orvane");
+    ASSERT_TRUE(PrefsSaveTo((options.configHome + "/orvane/orvane.prf").c_str()));
+    const std::string year = std::string(kWorkspaceHeader) + "Print Year(StringToDate(\"1/2/40\"))\n";
+    RunResult ran = RunStatements(year, options);
+    ASSERT_TRUE(ran.Succeeded()) << ran.Describe();
+    EXPECT_NE(ran.out.find("2040"), std::string::npos) << ran.out;
+    DateWindowSet(-1);
+}
+
+}  // namespace
