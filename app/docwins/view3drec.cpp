@@ -2,6 +2,7 @@
 // grid meshes and their map pictures, prisms of a layer's regions, the
 // window's creation and closing, and the pixels every output draws from.
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -401,6 +402,27 @@ std::string TitleNames(const std::vector<std::string>& names) {
     return text.empty() ? last : text + "," + last;
 }
 
+// The OpenGL driver that the first render loads stays loaded until the
+// process ends: unloaded by the display's close it leaves what it keeps
+// without a name, and it is no cheaper to load a second time.
+void KeepGlDriversLoaded() {
+    static bool kept = false;
+    if (kept) return;
+    kept = true;
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const char* n = info->dlpi_name;
+            if (n &&
+                (std::strstr(n, "_dri.so") || std::strstr(n, "libGLX_mesa") || std::strstr(n, "libLLVM") ||
+                 std::strstr(n, "libgallium") || std::strstr(n, "libglapi")))
+                static_cast<std::vector<std::string>*>(data)->push_back(n);
+            return 0;
+        },
+        &names);
+    for (const std::string& n : names) dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 }  // namespace
 
 const Ov3DApi* View3DApi() {
@@ -702,6 +724,7 @@ Flag16 View3DRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t he
     }
     std::vector<std::uint32_t> own(static_cast<std::size_t>(rw) * rh);
     if (!api->render(rec->scene, rw, rh, own.data())) return 0;
+    KeepGlDriversLoaded();
     if (rw == width && rh == height) {
         *pixels = std::move(own);
         return 1;
