@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/dlgvalues.h"
+#include "commands/labeloptions.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
@@ -42,11 +43,6 @@ enum : int {
     kLeText = 20,
     kLeHelp = 21,
 };
-// The words of the nine positions in control order, and where each stands in the grid.
-constexpr const char* kLePositionWords[9] = {"Center", "Above Left", "Above", "Above Right", "Left",
-                                             "Right",  "Below Left", "Below", "Below Right"};
-constexpr int kLePositionCell[9][2] = {{1, 1}, {0, 0}, {0, 1}, {0, 2}, {1, 0},
-                                       {1, 2}, {2, 0}, {2, 1}, {2, 2}};
 
 struct LabelEditDlgRec {
     FontStyle font{};
@@ -243,8 +239,8 @@ Flag16 LabelEditDialogRun(PwlWindow* window, LayerRec* layer, TableRec* table, c
         DialogDef(kPwlCtlEdit, 126, 64, 138, 110, "", kLeOffset),
     };
     for (int i = 0; i < 9; ++i) {
-        const int top = 26 + kLePositionCell[i][0] * 20, left = 130 + kLePositionCell[i][1] * 56;
-        defs.push_back(DialogDef(kPwlCtlRadio, top, left, top + 16, left + 55, kLePositionWords[i],
+        const int top = 26 + kLabelPositionCell[i][0] * 20, left = 130 + kLabelPositionCell[i][1] * 56;
+        defs.push_back(DialogDef(kPwlCtlRadio, top, left, top + 16, left + 55, kLabelPositionWords[i],
                                  kLePosition + i, i == 8 ? static_cast<int>(kPwlCtlRadioGroupEnd) : 0));
     }
     defs.push_back(DialogDef(kPwlCtlPushButton, 148, 80, 162, 130, "OK", 1, kPwlCtlDefault));

@@ -58,12 +58,6 @@ enum : int {
     kLoPartial = 45,
 };
 
-// The words of the nine positions, in control order (the position clause's own words).
-constexpr const char* kPositionWords[9] = {"Center", "Above Left", "Above", "Above Right", "Left",
-                                           "Right",  "Below Left", "Below", "Below Right"};
-// Where each position's button stands in the 3 by 3 grid (row, column).
-constexpr int kPositionCell[9][2] = {{1, 1}, {0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
-
 // The dialog's record of the label settings.
 struct LabelDlgRec {
     MapWinRec* map = nullptr;
@@ -347,8 +341,8 @@ Flag16 LabelOptionsDialogRun(MapWinRec* map, LayerRec* working) {
     };
     // The nine positions, a 3 by 3 grid of buttons right of the switches.
     for (int i = 0; i < 9; ++i) {
-        const int top = 104 + kPositionCell[i][0] * 20, left = 176 + kPositionCell[i][1] * 54;
-        defs.push_back(DialogDef(kPwlCtlRadio, top, left, top + 16, left + 53, kPositionWords[i],
+        const int top = 104 + kLabelPositionCell[i][0] * 20, left = 176 + kLabelPositionCell[i][1] * 54;
+        defs.push_back(DialogDef(kPwlCtlRadio, top, left, top + 16, left + 53, kLabelPositionWords[i],
                                  kLoPosition + i, i == 8 ? static_cast<int>(kPwlCtlRadioGroupEnd) : 0));
     }
     defs.push_back(DialogDef(kPwlCtlPushButton, 240, 80, 254, 130, "OK", 1, kPwlCtlDefault));

@@ -7,3 +7,11 @@ struct MapWinRec;
 
 // Edits the working layer's label settings; 1 when confirmed. A layer with a theme has none.
 Flag16 LabelOptionsDialogRun(MapWinRec* map, LayerRec* working);
+
+// The nine label positions as both label dialogs offer them, in control
+// order: the position clause's own words, and where each button stands in
+// the 3 by 3 grid (row, column).
+inline constexpr const char* kLabelPositionWords[9] = {"Center", "Above Left", "Above", "Above Right", "Left",
+                                                       "Right",  "Below Left", "Below", "Below Right"};
+inline constexpr int kLabelPositionCell[9][2] = {{1, 1}, {0, 0}, {0, 1}, {0, 2}, {1, 0},
+                                                 {1, 2}, {2, 0}, {2, 1}, {2, 2}};
