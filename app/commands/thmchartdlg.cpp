@@ -75,14 +75,6 @@ struct ChartStyleRun {
     bool accepted = false;
 };
 
-void ChartPut(PwlWindow* d, int id, BitmapRec* picture) {
-    if (!picture) return;
-    if (PicCtlFind(d, id))
-        PicCtlSetContent(d, id, picture);
-    else if (!PicCtlCreate(d, id, picture, 0, 0, 0))
-        GdiRecordFree(&picture);
-}
-
 int ChartSeries(PwlWindow* d, const ChartStyleRun* r) {
     const int line = DlgListChosenIndex(d, 5);
     return line >= 0 && line < static_cast<int>(r->slots.size()) ? r->slots[static_cast<std::size_t>(line)]
@@ -106,7 +98,7 @@ void ThmSeriesSample(const ThemeSettings* s, int series, int id, PwlWindow* dial
         rec.brush = s->barFrameBrush;
         picture = StyleSampleBrush(dialog, id, &rec);
     }
-    ChartPut(dialog, id, picture);
+    PicCtlPut(dialog, id, picture);
 }
 
 namespace {
@@ -133,7 +125,7 @@ void ChartDrawPositions(PwlWindow* d, int first, int pressed) {
         fill(ch + ch / 3, cw + cw / 3, 2 * ch - ch / 3, 2 * cw - cw / 3, 0x000000);
         const int col = i % 3, row = i / 3;
         fill(row * ch + 1, col * cw + 1, row * ch + ch - 1, col * cw + cw - 1, 0x0000FF);
-        ChartPut(d, first + i, StylePictureEnd(s));
+        PicCtlPut(d, first + i, StylePictureEnd(s));
     }
 }
 

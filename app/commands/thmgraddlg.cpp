@@ -32,11 +32,7 @@ struct GradOptionsRun {
 
 void GradSample(PwlWindow* d, int id, const SymbolStyle& symbol) {
     BitmapRec* picture = StyleSampleSymbol(d, id, &symbol);
-    if (!picture) return;
-    if (PicCtlFind(d, id))
-        PicCtlSetContent(d, id, picture);
-    else if (!PicCtlCreate(d, id, picture, 0, 0, 0))
-        GdiRecordFree(&picture);
+    PicCtlPut(d, id, picture);
 }
 
 void GradAfterEvent(PwlWindow* d, GradOptionsRun* r) {

@@ -50,22 +50,14 @@ int LegendEntry(const ThemeRec* t, int row) {
     return ThmLegendRowEntry(&t->s, t->kind, row);
 }
 
-void LegendPut(PwlWindow* d, int id, BitmapRec* picture) {
-    if (!picture) return;
-    if (PicCtlFind(d, id))
-        PicCtlSetContent(d, id, picture);
-    else if (!PicCtlCreate(d, id, picture, 0, 0, 0))
-        GdiRecordFree(&picture);
-}
-
 void LegendFonts(PwlWindow* d, const ThemeRec* t) {
     FontStyle f{};
     ThmGetTitleFont(t, &f);
-    LegendPut(d, 6, StyleSampleFont(d, 6, &f));
+    PicCtlPut(d, 6, StyleSampleFont(d, 6, &f));
     ThmGetSubtitleFont(t, &f);
-    LegendPut(d, 8, StyleSampleFont(d, 8, &f));
+    PicCtlPut(d, 8, StyleSampleFont(d, 8, &f));
     ThmGetRangesFont(t, &f);
-    LegendPut(d, 11, StyleSampleFont(d, 11, &f));
+    PicCtlPut(d, 11, StyleSampleFont(d, 11, &f));
 }
 
 std::string LegendRowText(const ThemeRec* t, int row) {
@@ -107,7 +99,7 @@ void LegendShowRow(PwlWindow* d, LegendDlgRun* r) {
 }
 
 void LegendBorderSample(PwlWindow* d, LegendDlgRun* r) {
-    LegendPut(d, 21, StyleSamplePen(d, 21, &r->pen));
+    PicCtlPut(d, 21, StyleSamplePen(d, 21, &r->pen));
     DlgSetChecked(d, 20, r->pen.pattern != 1);
 }
 

@@ -85,11 +85,7 @@ void ThmEntrySample(PwlWindow* d, int id, ThemeRec* t, int entry) {
         ThmEntryResolveBorderPen(t, entry, &rec.borderPen);
         picture = StyleSampleBrush(d, id, &rec);
     }
-    if (!picture) return;
-    if (PicCtlFind(d, id))
-        PicCtlSetContent(d, id, picture);
-    else if (!PicCtlCreate(d, id, picture, 0, 0, 0))
-        GdiRecordFree(&picture);
+    PicCtlPut(d, id, picture);
 }
 
 namespace {

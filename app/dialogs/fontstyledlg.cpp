@@ -87,11 +87,7 @@ void FdShowSample(PwlWindow* d, FontStyleRun* run) {
     pwl_win_get_client_rect(c, &area);
     BitmapRec* picture =
         FontSamplePicture(LoadResString(kStrFontDialogSample), &run->rec->font, &area, SysColourGet(5));
-    if (!picture) return;
-    if (PicCtlFind(d, kFdSample))
-        PicCtlSetContent(d, kFdSample, picture);
-    else if (!PicCtlCreate(d, kFdSample, picture, 0, 0, 0))
-        GdiRecordFree(&picture);
+    PicCtlPut(d, kFdSample, picture);
 }
 
 // The colour control 16 follows the background kind.

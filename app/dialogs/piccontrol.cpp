@@ -306,6 +306,14 @@ PicCtlRec* PicCtlFind(PwlWindow* dialog, int32_t id) {
     return nullptr;
 }
 
+void PicCtlPut(PwlWindow* dialog, int32_t id, BitmapRec* picture) {
+    if (!picture) return;
+    if (PicCtlFind(dialog, id))
+        PicCtlSetContent(dialog, id, picture);
+    else if (!PicCtlCreate(dialog, id, picture, 0, 0, 0))
+        GdiRecordFree(&picture);
+}
+
 Flag16 PicCtlSetContent(PwlWindow* dialog, int32_t id, BitmapRec* content) {
     PicCtlRec* r = PicCtlFind(dialog, id);
     if (!r || !content) return 0;

@@ -105,6 +105,10 @@ PicCtlRec* PicCtlCreateFromPicture(PwlWindow* dialog, int32_t id, BitmapRec* pic
                                    PickerParams* params);
 PicCtlRec* PicCtlFind(PwlWindow* dialog, int32_t id);
 Flag16 PicCtlSetContent(PwlWindow* dialog, int32_t id, BitmapRec* content);
+// The picture shown in control `id`: the control's content when it stands,
+// else a new control made for it. The control owns the picture, which is
+// freed when no control could be made; a null picture changes nothing.
+void PicCtlPut(PwlWindow* dialog, int32_t id, BitmapRec* picture);
 void PicCtlSetState(PwlWindow* dialog, int32_t id, int pressed);
 void PicCtlSetEnabled(PwlWindow* dialog, int32_t id, int enabled);
 Flag16 PicCtlInvalidate(PicCtlRec* record);

@@ -145,14 +145,6 @@ StyleDlgRec FramedBrush(const BrushStyle& brush) {
     return rec;
 }
 
-void PutSample(PwlWindow* d, int id, BitmapRec* picture) {
-    if (!picture) return;
-    if (PicCtlFind(d, id))
-        PicCtlSetContent(d, id, picture);
-    else if (!PicCtlCreate(d, id, picture, 0, 0, 0))
-        GdiRecordFree(&picture);
-}
-
 void ShowSample(PwlWindow* d, const StylesRun* r, int id) {
     StyleGroup g{};
     StylePrefsBlock(r->model, &g);
@@ -181,7 +173,7 @@ void ShowSample(PwlWindow* d, const StylesRun* r, int id) {
             }
         }
     }
-    PutSample(d, id, picture);
+    PicCtlPut(d, id, picture);
 }
 
 // Runs the editor of one sample; true when it closed with OK.

@@ -105,11 +105,7 @@ void SdShowSample(PwlWindow* d, SymbolDlgRun* run) {
     if (shown.kind == kSymbolBitmap && DialogsGetHooks().symbolBitmapName)
         DialogsGetHooks().symbolBitmapName(&shown, 1);
     BitmapRec* picture = StyleSampleSymbolRect(d, kSdSample, &shown, &area);
-    if (!picture) return;
-    if (PicCtlFind(d, kSdSample))
-        PicCtlSetContent(d, kSdSample, picture);
-    else if (!PicCtlCreate(d, kSdSample, picture, 0, 0, 0))
-        GdiRecordFree(&picture);
+    PicCtlPut(d, kSdSample, picture);
 }
 
 void SdFillFontList(PwlWindow* d, const SymbolStyle& s) {
