@@ -123,14 +123,47 @@ bool Unlink(PicCtlRec* r) {
     return false;
 }
 
+// A record outlives its dialog when the dialog ended without removing its
+// controls; a later dialog may take the same address.
+bool RecordIsLive(const PicCtlRec* r) {
+    return pwl_win_is_valid(r->dialog) && r->dialog->serial == r->dialogSerial;
+}
+
 void FreeRecord(PicCtlRec* r) {
     BitmapCtlForget(r);
-    if (r->type == kPicTypePicture || r->type == kPicTypeList) {
+    // The picker of a dialog that is gone is swept by the picker registry itself.
+    if ((r->type == kPicTypePicture || r->type == kPicTypeList) && RecordIsLive(r)) {
         if (const DialogsHooks* h = &DialogsGetHooks(); h && h->pickerRemove)
             h->pickerRemove(r->dialog, r->id);
     }
     FreeContent(r);
     delete r;
+}
+
+void SweepStale() {
+    for (PicCtlRec** p = &gPicControls; *p;) {
+        PicCtlRec* r = *p;
+        if (RecordIsLive(r)) {
+            p = &r->next;
+        } else {
+            *p = r->next;
+            FreeRecord(r);
+        }
+    }
+}
+
+PicCtlRec* NewRecord(PwlWindow* dialog, int32_t id, uint32_t flags) {
+    SweepStale();
+    auto* r = new (std::nothrow) PicCtlRec;
+    if (!r) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    r->dialog = dialog;
+    r->dialogSerial = pwl_win_is_valid(dialog) ? dialog->serial : 0;
+    r->id = id;
+    r->flags = flags;
+    return r;
 }
 
 // Types 4 and 8 take a states strip and frames made from the image.
@@ -226,14 +259,8 @@ int PicCtlScreenBits() {
 PicCtlRec* PicCtlCreate(PwlWindow* dialog, int32_t id, BitmapRec* content, int32_t x, int32_t y,
                         uint32_t flags) {
     if (!content || !content->bitmap) return nullptr;
-    auto* r = new (std::nothrow) PicCtlRec;
-    if (!r) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return nullptr;
-    }
-    r->dialog = dialog;
-    r->id = id;
-    r->flags = flags;
+    PicCtlRec* r = NewRecord(dialog, id, flags);
+    if (!r) return nullptr;
     r->x = x;
     r->y = y;
     if (flags & (kPicFlagButton | kPicFlagToggle)) {
@@ -263,14 +290,8 @@ PicCtlRec* PicCtlCreateFromPicture(PwlWindow* dialog, int32_t id, BitmapRec* pic
                                    PickerParams* params) {
     if (!picture) return nullptr;
     PicCtlSharedInit();
-    auto* r = new (std::nothrow) PicCtlRec;
-    if (!r) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return nullptr;
-    }
-    r->dialog = dialog;
-    r->id = id;
-    r->flags = flags;
+    PicCtlRec* r = NewRecord(dialog, id, flags);
+    if (!r) return nullptr;
     r->type = (flags & kPicFlagPicture) ? kPicTypePicture : kPicTypeList;
     r->content = picture;
     r->width = picture->width + gArrowW + 9;
@@ -294,6 +315,7 @@ PicCtlRec* PicCtlCreateFromPicture(PwlWindow* dialog, int32_t id, BitmapRec* pic
 PicCtlRec* BitmapCtlFind(PwlNwnd native) {
     if (!native) return nullptr;
     for (PicCtlRec* r = gPicControls; r; r = r->next) {
+        if (!RecordIsLive(r)) continue;
         PwlWindow* c = ControlOf(r);
         if (c && c->native == native) return r;
     }
@@ -302,7 +324,7 @@ PicCtlRec* BitmapCtlFind(PwlNwnd native) {
 
 PicCtlRec* PicCtlFind(PwlWindow* dialog, int32_t id) {
     for (PicCtlRec* r = gPicControls; r; r = r->next)
-        if (r->dialog == dialog && r->id == id) return r;
+        if (r->dialog == dialog && r->id == id && RecordIsLive(r)) return r;
     return nullptr;
 }
 

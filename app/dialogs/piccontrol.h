@@ -57,6 +57,7 @@ struct PicCtlRec {
     void* data = nullptr;          // type 128: its PicListRec; otherwise the caller's
     uint32_t flags = 0;
     PwlWindow* dialog = nullptr;
+    int32_t dialogSerial = 0;  // tells the dialog from a later one at the same address
     int32_t id = 0;
     int32_t width = 0, height = 0;
     int32_t x = 0, y = 0;

@@ -17,6 +17,7 @@
 #include "dialogs/progress_dialog.h"
 #include "dialogs/scriptdlgwin.h"
 #include "draw/drawbusy.h"
+#include "geometry/mapobject.h"
 #include "frame/appruntime.h"
 #include "frame/chrome.h"
 #include "frame/cmdfiles.h"
@@ -73,6 +74,7 @@ void InstallKindHandlers() {
 Flag16 InitCommon() {
     LocForceNumericC();
     PrefsCreate();
+    CurrentStylesReset();
     PrefsApplyDefaultStyles();
     // A damaged preferences file is told of here, once, and charged to no file of the run.
     if (ErrCount()) ErrFlush(1);

@@ -20,15 +20,24 @@ PickerRec* gPickers = nullptr;
 PwlWindow* gPickerOwnerDialog = nullptr;
 std::int32_t gPickerOwnerId = 0;
 
+// A record outlives its dialog when the dialog ended without removing it; a
+// later dialog may take the same address, so the serial tells them apart.
+bool PickerIsLive(const PickerRec* r) {
+    return pwl_win_is_valid(r->dialog) && r->dialog->serial == r->dialogSerial;
+}
+
 PickerRec* PickerFind(PwlWindow* dialog, std::int32_t id) {
     for (PickerRec* r = gPickers; r; r = r->next)
-        if (r->dialog == dialog && r->id == id) return r;
+        if (r->dialog == dialog && r->id == id && PickerIsLive(r)) return r;
     return nullptr;
 }
+
+void PickerFree(PickerRec* r);
 
 // A definition into a record's fields: a list is one column of its lines.
 void PickerTakeDefinition(PickerRec* r, const PickerParams* d) {
     r->dialog = d->dialog;
+    r->dialogSerial = pwl_win_is_valid(d->dialog) ? d->dialog->serial : 0;
     r->id = d->id;
     r->picture = d->picture;
     r->background = d->background & 0xFFFFFF;
@@ -195,6 +204,15 @@ int PickerKeyApply(PickerRec* r, std::int32_t key) {
 // ---- The registry ----
 
 Flag16 PickerCreateFromPicture(const PickerParams* d) {
+    for (PickerRec** p = &gPickers; *p;) {
+        PickerRec* r = *p;
+        if (PickerIsLive(r) || r->removing) {
+            p = &r->next;
+        } else {
+            *p = r->next;
+            PickerFree(r);
+        }
+    }
     if (!d || PickerFind(d->dialog, d->id)) return 0;
     auto* r = new (std::nothrow) PickerRec;
     if (!r) {
@@ -238,16 +256,24 @@ void PickerRemove(PwlWindow* dialog, std::int32_t id) {
     PickerRec* r = PickerFind(dialog, id);
     if (!r || r->removing) return;
     r->removing = 1;
-    PickerPopupClose(r);
     for (PickerRec** p = &gPickers; *p; p = &(*p)->next)
         if (*p == r) {
             *p = r->next;
             break;
         }
-    if (gPickerOwnerDialog == dialog && gPickerOwnerId == id) gPickerOwnerDialog = nullptr;
+    PickerFree(r);
+}
+
+namespace {
+// An unlinked record goes with its picture; its popup closes.
+void PickerFree(PickerRec* r) {
+    r->removing = 1;
+    PickerPopupClose(r);
+    if (gPickerOwnerDialog == r->dialog && gPickerOwnerId == r->id) gPickerOwnerDialog = nullptr;
     if (r->ownsPicture) GdiRecordFree(&r->picture);
     delete r;
 }
+}  // namespace
 
 std::int32_t PickerGetSelection(PwlWindow* dialog, std::int32_t id) {
     PickerRec* r = PickerFind(dialog, id);

@@ -210,6 +210,13 @@ Flag16 PickerPopupShow(PickerRec* r) {
     return 1;
 }
 
+namespace {
+// The popup is the record's while it is a live window that carries it.
+bool PopupOwned(const PickerRec* r) {
+    return pwl_win_is_valid(r->popup) && pwl_win_get_data(r->popup) == reinterpret_cast<PwlAttrValue>(r);
+}
+}  // namespace
+
 void PickerPopupHide(PickerRec* r) {
     if (!r) return;
     r->shown = 0;
@@ -218,13 +225,13 @@ void PickerPopupHide(PickerRec* r) {
         r->tracking = 0;
         pwl_mouse_release();
     }
-    if (pwl_win_is_valid(r->popup)) pwl_native_driver()->show_window(r->popup->native, PWLN_SW_HIDE);
+    if (PopupOwned(r)) pwl_native_driver()->show_window(r->popup->native, PWLN_SW_HIDE);
 }
 
 void PickerPopupClose(PickerRec* r) {
     if (!r) return;
     PickerPopupHide(r);
-    if (pwl_win_is_valid(r->popup)) {
+    if (PopupOwned(r)) {
         pwl_win_set_data(r->popup, 0);
         pwl_win_destroy(r->popup);
     }

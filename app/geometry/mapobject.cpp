@@ -9,7 +9,8 @@
 #include "geometry/objstyle.h"
 #include "res/msgids.h"
 
-CurrentStylesRec CurrentStyles = [] {
+namespace {
+CurrentStylesRec BuiltInStyles() {
     CurrentStylesRec s;
     std::memset(&s, 0, sizeof s);
     s.linePen = PenStyle{1, 2, 0, 0};
@@ -21,7 +22,14 @@ CurrentStylesRec CurrentStyles = [] {
     s.symbol.shape = 34;
     s.symbol.size = 12;
     return s;
-}();
+}
+}  // namespace
+
+CurrentStylesRec CurrentStyles = BuiltInStyles();
+
+void CurrentStylesReset() {
+    CurrentStyles = BuiltInStyles();
+}
 
 MemHandle gObjScratch = nullptr;
 

@@ -154,6 +154,8 @@ struct CurrentStylesRec {
     SymbolStyle symbol;
 };
 extern CurrentStylesRec CurrentStyles;
+// The styles a start of the program begins from, before the stored defaults.
+void CurrentStylesReset();
 
 // The shared scratch block.
 extern MemHandle gObjScratch;

@@ -366,7 +366,9 @@ TEST_F(ThemeStyleDialogs, GraduatedOptionsChangeTheStatement) {
         MapWithTheme("Shade 1 With V Graduated 0.0:0 4:24 Symbol (34, 255, 24) Vary Size By \"SQRT\""));
     bool refused = false;
     gThmAct[6540] = [&](PwlWindow* d) {
-        DlgDrivePress(d, 6);
+        // The extra settings stay open from one opening to the next.
+        PwlWindow* constant = pwl_ctl_get(d, 11);
+        if (!constant || !pwl_native_driver()->is_visible(constant->native)) DlgDrivePress(d, 6);
         ThmPressPicture(d, 9);
         DlgDrivePress(d, 11);
         DlgDriveType(d, 5, "0");
