@@ -14,6 +14,7 @@
 #include "frame/stmtwin.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -48,7 +49,8 @@ Flag16 FloatWinIsShown(PwlWindow* window) {
     return f && *f ? 1 : 0;
 }
 
-Flag16 FloatWinShow(PwlWindow* window, int show, const PwlRect* place) {
+namespace {
+Flag16 FloatShow(PwlWindow* window, int show, const PwlRect* place, bool behind) {
     std::int16_t* f = ShownFlag(window);
     if (!f) return 0;
     int now = *f ? 1 : 0;
@@ -56,9 +58,21 @@ Flag16 FloatWinShow(PwlWindow* window, int show, const PwlRect* place) {
     WinSendNotifyValue(window, kNotifyFloatShown, want);
     if (want == now && !place) return 0;
     if (place) pwl_win_move(window, place);
-    pwl_win_show(window, want);
+    if (want && behind && window->native)
+        pwl_native_driver()->show_window(window->native, PWLN_SW_SHOW_BEHIND);
+    else
+        pwl_win_show(window, want);
     *f = static_cast<std::int16_t>(want);
     return 1;
+}
+}  // namespace
+
+Flag16 FloatWinShow(PwlWindow* window, int show, const PwlRect* place) {
+    return FloatShow(window, show, place, false);
+}
+
+Flag16 FloatWinShowBehind(PwlWindow* window, const PwlRect* place) {
+    return FloatShow(window, 1, place, true);
 }
 
 void FloatWinsHideAll(int show) {

@@ -5,8 +5,12 @@
 
 #include "core/messages.h"
 #include "frame/dispatch.h"
+#include "frame/floatwin.h"
 #include "frame/notify.h"
+#include "frame/stmtwin.h"
+#include "frame/tile.h"
 #include "frame/winreg.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -114,18 +118,40 @@ PwlWindow* CreateWindow1003(const PwlRect* rect) {
     PwlRect where = rect ? *rect : PwlRect{40, 40, 40 + 88, 40 + 250};
     if (where.bottom - where.top < 20 || where.right - where.left < 20) where = PwlRect{40, 40, 128, 290};
     gMessageWin = r;
+    // Made hidden: it shows itself when the first text arrives.
     PwlWindow* w = WinCreate(&where, LoadResString(kStrMessageWindowTitle), kPwlTypeDocument, 1, 0, 0, 1,
-                             nullptr, 1, 1, 0xFFFFFF, kWinKindMessage, r);
+                             nullptr, 0, 1, 0xFFFFFF, kWinKindMessage, r);
     if (!w) {
         gMessageWin = nullptr;
         delete r;
         return nullptr;
     }
     gWindow = w;
-    r->shown = 1;
+    r->shown = 0;
     Measure(w, r);
     return w;
 }
+
+namespace {
+// Shown for the first time over the statement window, the window stands
+// above it instead, so that what is typed and what it prints can both be read.
+const PwlRect* PlaceClearOfStatements(PwlWindow* w, PwlRect* place) {
+    PwlWindow* typed = StatementWindow();
+    if (!typed || !pwl_win_is_valid(typed) || !pwl_native_driver()->is_visible(typed->native)) return nullptr;
+    PwlRect m{}, t{}, area{};
+    pwl_win_get_outer_rect(w, &m);
+    pwl_win_get_outer_rect(typed, &t);
+    if (!(m.left < t.right && t.left < m.right && m.top < t.bottom && t.top < m.bottom)) return nullptr;
+    WinTileArea(&area);
+    // Moved up by whole outer rectangles; a move takes the client rectangle.
+    const int up = m.bottom - (t.top - 8);
+    if (m.top - up < area.top) return nullptr;
+    pwl_win_get_placed_client_rect(w, place);
+    place->top = static_cast<std::int16_t>(place->top - up);
+    place->bottom = static_cast<std::int16_t>(place->bottom - up);
+    return place;
+}
+}  // namespace
 
 PwlWindow* MessageWindow() {
     return gWindow;
@@ -142,8 +168,8 @@ void Window1003SetText(const char* text, int flags) {
     int bottom = gMessageWin->contentHeight - gMessageWin->viewHeight;
     gMessageWin->top = static_cast<int16_t>(bottom > 0 ? bottom : 0);
     if (!gMessageWin->shown && gMessageWin->text[0]) {
-        pwl_win_show(gWindow, 1);
-        gMessageWin->shown = 1;
+        PwlRect place{};
+        FloatWinShowBehind(gWindow, PlaceClearOfStatements(gWindow, &place));
     }
     pwl_win_invalidate_rect(gWindow, nullptr);
     NotifyWindowChanged(gWindow);

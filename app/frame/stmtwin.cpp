@@ -2,7 +2,9 @@
 #include "frame/stmtwin.h"
 
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/messages.h"
@@ -211,13 +213,22 @@ Flag16 StatementTextRunTyped(const char* text) {
     int count = ErrCount();
     if (count > 0) {
         if (!MessageWindow()) CreateWindow1003(nullptr);
-        for (int i = 0; i < count; ++i)
-            if (const char* line = ErrFormatEntry(i)) MessageWinPrint(line);
-        if (!MessageWindow()) ErrFlush(0);
+        if (!MessageWindow()) {
+            ErrFlush(0);
+        } else {
+            // Taken out of the queue first: the window showing itself runs
+            // events, and an event would show queued errors as an alert box.
+            std::vector<std::string> lines;
+            for (int i = 0; i < count; ++i)
+                if (const char* line = ErrFormatEntry(i)) lines.emplace_back(line);
+            ErrClear();
+            for (const std::string& line : lines) MessageWinPrint(line.c_str());
+        }
         ErrClear();
         // Covered by the statement window, the error would go unseen.
+        // Raised in front only: the keyboard stays with the statement window for the next line.
         if (PwlWindow* messages = MessageWindow(); messages && gWindow && Overlap(messages, gWindow))
-            WinRaise(messages);
+            pwl_native_driver()->raise_window(messages->native);
     }
     return ok;
 }

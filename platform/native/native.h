@@ -166,6 +166,7 @@ enum : int {
     PWLN_SW_MAXIMIZE = 3,
     PWLN_SW_MINIMIZE_NA = 4,  // minimise without activating
     PWLN_SW_RESTORE = 5,
+    PWLN_SW_SHOW_BEHIND = 6,  // show, the active window and the keyboard staying where they are
 };
 
 // Native menu item flags.

@@ -656,6 +656,8 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
             w->sub->setWindowTitle(fromSys(c->title));
             if (!(c->style & PWLN_WS_VISIBLE)) w->sub->setAttribute(Qt::WA_ShowWithoutActivating);
             parent->area->addSubWindow(w->sub);
+            // Hidden on purpose, so that it stays hidden when the frame is shown later.
+            if (!(c->style & PWLN_WS_VISIBLE)) w->sub->hide();
             placeClient(w, x, y, width, height);
             break;
         }
@@ -757,6 +759,22 @@ void showWindow(PwlNwnd w, int how) {
             o->setAttribute(Qt::WA_ShowWithoutActivating);
             o->show();
             break;
+        case PWLN_SW_SHOW_BEHIND: {
+            o->setAttribute(Qt::WA_ShowWithoutActivating);
+            o->show();
+            // The document area activates a document as it shows: the active
+            // one and the keyboard are put back where they were.
+            PwlNwnd area = w->kind == PWLN_MDICHILD ? w->parent : nullptr;
+            if (area && live(area) && area->area && live(area->mdiActive) && area->mdiActive != w &&
+                area->area->activeSubWindow() != area->mdiActive->sub) {
+                area->area->setActiveSubWindow(area->mdiActive->sub);
+                if (live(gFocus)) {
+                    QWidget* q = gFocus->ctl ? gFocus->ctl : gFocus->client;
+                    if (q && q->isEnabled() && q->isVisible()) q->setFocus(Qt::OtherFocusReason);
+                }
+            }
+            break;
+        }
         case PWLN_SW_SHOW:
             o->show();
             break;

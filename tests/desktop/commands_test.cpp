@@ -97,29 +97,47 @@ TEST_F(CommandsOnDesk, StatementsTypedInTheStatementWindowRun) {
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(WaitUntil([&] { return Changed(before, desk.Shot(frame.area)).w > frame.area.w / 2; },
                           ScaledMs(10000)))
+        << "changed " << Changed(before, desk.Shot(frame.area)).Describe() << " in " << frame.area.Describe()
+        << "\n"
         << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
 TEST_F(CommandsOnDesk, ABadStatementShowsItsErrorInTheMessageWindow) {
     ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    // The message window keeps out of sight until there is something in it.
+    Image empty = desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(ShowStatementWindow());
+    Image opened = desk.WaitForStill(frame.area, 300);
+    const Rect statements = Changed(empty, opened);
+    ASSERT_GT(statements.w, 200) << "no statement window: " << statements.Describe();
     ASSERT_TRUE(desk.Type("Frobnicate the tables"));
     Image typed = desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("Return"));
-    // The error appears as a line of text where there was none.
-    Rect error;
+    // The error brings the message window, beside the statement window and
+    // not over it. What changes outside the statement window (its caret
+    // blinks) is the message window.
+    auto outsideStatements = [&](Image im) {
+        for (int y = statements.y; y < statements.Bottom(); ++y)
+            for (int x = statements.x; x < statements.Right(); ++x) im.Set(x, y, Rgb{0, 0, 0});
+        return im;
+    };
+    const Image before = outsideStatements(typed);
+    Rect shown;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            error = TextChanged(typed, desk.Shot(frame.area));
-            return error.w > 60;
+            shown = Changed(before, outsideStatements(desk.Shot(frame.area)));
+            return shown.w > 200 && shown.h > 60;
         },
         ScaledMs(10000)))
-        << "the error was not shown\n"
+        << "no message window came: " << shown.Describe() << "\n"
         << app.Err();
-    Image shown = desk.WaitForStill(frame.area, 300);
-    error = TextChanged(typed, shown);
-    EXPECT_LT(error.h, 40) << "more than the error's line changed: " << error.Describe();
+    desk.WaitForStill(frame.area, 300);
+    shown = Changed(before, outsideStatements(desk.Shot(frame.area)));
+    EXPECT_LT(shown.h, frame.area.h / 2) << shown.Describe();
+    EXPECT_TRUE(shown.Bottom() <= statements.y || shown.y >= statements.Bottom())
+        << "the message window " << shown.Describe() << " covers the statement window "
+        << statements.Describe();
     // The statement window keeps the keyboard: the error's own words, printed
     // from it, come out on the next line of the message window exactly as
     // the error did.
@@ -139,12 +157,18 @@ TEST_F(CommandsOnDesk, ABadStatementShowsItsErrorInTheMessageWindow) {
     Image after = desk.WaitForStill(frame.area, 300);
     printed = TextChanged(printing, after);
     KeepShot(after, "commands-bad-statement");
-    EXPECT_GT(printed.y, error.y) << error.Describe() << " then " << printed.Describe();
-    EXPECT_EQ(printed.x, error.x);
-    EXPECT_EQ(printed.w, error.w);
-    EXPECT_EQ(printed.h, error.h);
-    Image first = after.Crop(error), second = after.Crop(printed);
-    EXPECT_EQ(CountDiffering(first, second, {}, 16), 0) << "the error's text differs from its words";
+    EXPECT_LT(printed.h, 40) << "more than the printed line changed: " << printed.Describe();
+    EXPECT_TRUE(shown.Contains(printed.x, printed.y))
+        << printed.Describe() << " outside " << shown.Describe();
+    // The error stands on the line above, the same pixels.
+    const Image second = after.Crop(printed);
+    int above = 0;
+    for (int up = printed.h; up <= 3 * printed.h && !above; ++up) {
+        Rect line = printed;
+        line.y -= up;
+        if (line.y >= shown.y && CountDiffering(after.Crop(line), second, {}, 16) == 0) above = up;
+    }
+    EXPECT_GT(above, 0) << "the error's text is not the line above " << printed.Describe();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
@@ -274,6 +298,8 @@ TEST_F(CommandsOnDesk, ASetMapTypedInTheStatementWindowRepaintsTheMap) {
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(WaitUntil([&] { return Changed(before, desk.Shot(frame.area)).w > frame.area.w / 2; },
                           ScaledMs(10000)))
+        << "changed " << Changed(before, desk.Shot(frame.area)).Describe() << " in " << frame.area.Describe()
+        << "\n"
         << app.Err();
     // The map covers the statement window: shown again, it has the keyboard.
     ASSERT_TRUE(ShowStatementWindow());
