@@ -19,9 +19,9 @@ struct PickerParams;
 
 struct PickerRec {
     PickerRec* next = nullptr;
-    PwlWindow* dialog = nullptr;  // the first key
+    PwlWindow* dialog = nullptr;    // the first key
     std::int32_t dialogSerial = 0;  // tells the dialog from a later one at the same address
-    PwlWindow* popup = nullptr;   // null until first shown
+    PwlWindow* popup = nullptr;     // null until first shown
     BitmapRec* picture = nullptr;
     std::uint32_t background = 0xFFFFFF;
     std::int32_t id = 0;  // the second key
