@@ -266,7 +266,7 @@ enum : int {
     PWLN_CT_KEY = 18,           // a key code, b character (0 none): typed as the user would
     PWLN_CT_DOUBLE_CLICK = 19,  // a index: a list item double-clicked as the user would
     PWLN_CT_DROP_DOWN = 20,     // opens the list of a drop-down control
-    // Edit controls; positions count characters.
+    // Edit controls; positions count bytes of the system character set.
     PWLN_CT_SEL_GET = 21,      // a int* first, b int* last of the selection
     PWLN_CT_SEL_TEXT = 22,     // text out (size) -> bytes of the selected text
     PWLN_CT_SEL_REPLACE = 23,  // text in: replaces the selection as typing would (undoable)

@@ -1976,6 +1976,28 @@ QString ctlText(PwlNwnd w) {
     }
 }
 
+// Positions in edit controls count bytes of the system character set, as the
+// program's texts do; the toolkit counts UTF-16 units. A double-byte set or a
+// character outside the first plane makes the two differ.
+int unitsToSysBytes(const QString& text, int units) {
+    units = std::clamp(units, 0, static_cast<int>(text.size()));
+    return static_cast<int>(pwl_qt_bytes_quiet(text.left(units), nullptr).size());
+}
+
+int sysBytesToUnits(const QString& text, intptr_t bytes) {
+    if (bytes <= 0) return 0;
+    intptr_t used = 0;
+    for (int i = 0; i < text.size();) {
+        const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        used += static_cast<intptr_t>(pwl_qt_bytes_quiet(text.mid(i, n), nullptr).size());
+        // A position inside a character's bytes falls before the character.
+        if (used > bytes) return i;
+        i += n;
+        if (used == bytes) return i;
+    }
+    return static_cast<int>(text.size());
+}
+
 intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
     auto* l = static_cast<QListWidget*>(w->ctl);
     int n = l->count();
@@ -2107,9 +2129,9 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
             return a;
         case PWLN_CT_TEXT_SELECT:
             if (cb->lineEdit()) {
-                int len = cb->lineEdit()->text().size();
-                int first = std::clamp(static_cast<int>(a), 0, len);
-                int last = b < 0 ? len : std::clamp(static_cast<int>(b), 0, len);
+                const QString all = cb->lineEdit()->text();
+                int first = sysBytesToUnits(all, a);
+                int last = b < 0 ? static_cast<int>(all.size()) : sysBytesToUnits(all, b);
                 cb->lineEdit()->setSelection(first, std::max(0, last - first));
             }
             return 0;
@@ -2137,16 +2159,19 @@ intptr_t editOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
     switch (op) {
         case PWLN_CT_SEL_GET: {
             int first = 0, last = 0;
+            QString all;
             if (e) {
                 first = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
                 last = e->hasSelectedText() ? e->selectionEnd() : first;
+                all = e->text();
             } else {
                 QTextCursor c = pe->textCursor();
                 first = c.selectionStart();
                 last = c.selectionEnd();
+                all = pe->toPlainText();
             }
-            if (a) *reinterpret_cast<int*>(a) = first;
-            if (b) *reinterpret_cast<int*>(b) = last;
+            if (a) *reinterpret_cast<int*>(a) = unitsToSysBytes(all, first);
+            if (b) *reinterpret_cast<int*>(b) = unitsToSysBytes(all, last);
             return 0;
         }
         case PWLN_CT_SEL_TEXT:
@@ -2267,15 +2292,15 @@ intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int si
                     break;
                 case PWLN_CT_TEXT_SELECT:
                     if (auto* e = qobject_cast<QLineEdit*>(w->ctl)) {
-                        int len = e->text().size();
-                        int first = std::clamp(static_cast<int>(a), 0, len);
-                        int last = b < 0 ? len : std::clamp(static_cast<int>(b), 0, len);
+                        const QString all = e->text();
+                        int first = sysBytesToUnits(all, a);
+                        int last = b < 0 ? static_cast<int>(all.size()) : sysBytesToUnits(all, b);
                         e->setSelection(first, std::max(0, last - first));
                     } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w->ctl)) {
                         QTextCursor c = pe->textCursor();
-                        int len = pe->toPlainText().size();
-                        c.setPosition(std::clamp(static_cast<int>(a), 0, len));
-                        c.setPosition(b < 0 ? len : std::clamp(static_cast<int>(b), 0, len),
+                        const QString all = pe->toPlainText();
+                        c.setPosition(sysBytesToUnits(all, a));
+                        c.setPosition(b < 0 ? static_cast<int>(all.size()) : sysBytesToUnits(all, b),
                                       QTextCursor::KeepAnchor);
                         pe->setTextCursor(c);
                     }

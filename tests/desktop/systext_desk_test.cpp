@@ -2,11 +2,13 @@
 // title shows the characters the set's bytes stand for, the edit field's text
 // comes back byte for byte, and a character typed that the set cannot hold is
 // stored as the set's replacement character (never as raw UTF-8) and told in
-// the status bar.
+// the status bar. In a double-byte set, Return in the statement window runs
+// the line the caret stands on, however many double-byte characters come before.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
 
 namespace {
@@ -143,6 +145,35 @@ TEST_F(SysTextDesk, DialogTitlesAndEditsSpeakTheSystemSet) {
         desk.Key("Return");
         app.Close();
     }
+}
+
+// Positions in an edit are bytes of the set: the caret at the start of the
+// second line, after a line of double-byte characters, is on that line.
+TEST_F(SysTextDesk, TheStatementWindowRunsTheCaretsLineAfterDoubleByteText) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteTextFile(options.registry,
+                              "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
+                              "\"SystemCharset\"=\"WindowsJapanese\"\n"));
+    const std::string work = options.workDir;
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Image shot = desk.WaitForStill(frame.area, 300);
+    const std::vector<Rect> titles = MenuBarTitles(shot, MenuBarBand(shot));
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    // Eight double-byte characters (16 bytes, 8 characters) end the first line.
+    ASSERT_TRUE(desk.Type("Create Table One (X Integer) File \"" + work +
+                          "/one.tab\" ' \xE6\x9D\xB1\xE4\xBA\xAC\xE6\x9D\xB1\xE4\xBA\xAC"
+                          "\xE6\x9D\xB1\xE4\xBA\xAC\xE6\x9D\xB1\xE4\xBA\xAC"));
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Create Table Two (X Integer) File \"" + work + "/two.tab\""));
+    ASSERT_TRUE(desk.Key("Home"));
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(WaitUntil([&] { return !ReadTextFile(work + "/two.tab").empty(); }, ScaledMs(15000)))
+        << app.Err();
+    EXPECT_TRUE(ReadTextFile(work + "/one.tab").empty()) << "the first line ran";
+    app.Close();
 }
 
 }  // namespace
