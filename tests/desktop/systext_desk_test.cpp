@@ -176,4 +176,64 @@ TEST_F(SysTextDesk, TheStatementWindowRunsTheCaretsLineAfterDoubleByteText) {
     app.Close();
 }
 
+// Text pasted from another program comes in as the set's bytes: a statement
+// copied there as UTF-8 puts the Latin-1 bytes into the table.
+TEST_F(SysTextDesk, TextPastedFromAnotherProgramArrivesInTheSystemSet) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteTextFile(options.registry,
+                              "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
+                              "\"SystemCharset\"=\"WindowsLatin1\"\n"));
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/t.kws",
+                              "!Workspace\n!Version 780\n!Charset WindowsLatin1\n"
+                              "Create Table T (A Char (40)) File \"" +
+                                  work + "/t.tab\"\n"));
+    // The other program holds the clipboard until it is stopped.
+    ASSERT_TRUE(WriteTextFile(work + "/hold.py",
+                              "import sys, tkinter\n"
+                              "root = tkinter.Tk()\n"
+                              "root.withdraw()\n"
+                              "root.clipboard_clear()\n"
+                              "root.clipboard_append(open(sys.argv[1], 'rb').read().decode('utf-8'))\n"
+                              "root.update()\n"
+                              "open(sys.argv[2], 'w').write('held')\n"
+                              "root.after(60000, root.destroy)\n"
+                              "root.mainloop()\n"));
+    ASSERT_TRUE(WriteTextFile(work + "/clip.txt",
+                              "Insert Into T (A) Values (\"St\xC3\xA4"
+                              "dte \xC3\x98re\")"));
+    std::string why;
+    ChildSpec holdSpec;
+    holdSpec.argv = {"python3", work + "/hold.py", work + "/clip.txt", work + "/held.txt"};
+    holdSpec.env = {"DISPLAY=" + desk.Display(), "PATH=/usr/bin:/bin", "HOME=" + work};
+    ChildProcess hold;
+    ASSERT_TRUE(hold.Start(holdSpec, &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(work + "/held.txt").empty(); }, ScaledMs(20000)))
+        << "the other program did not take the clipboard";
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/t.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Image shot = desk.WaitForStill(frame.area, 300);
+    const std::vector<Rect> titles = MenuBarTitles(shot, MenuBarBand(shot));
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    ASSERT_TRUE(desk.Key("v", kModCtrl));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
+    ASSERT_TRUE(desk.Type("Commit Table T"));
+    ASSERT_TRUE(desk.Key("Return"));
+    const std::string data = work + "/t.dat";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return ReadTextFile(data).find(
+                       "St\xE4"
+                       "dte \xD8re") != std::string::npos;
+        },
+        ScaledMs(15000)))
+        << ReadTextFile(data) << app.Err();
+    EXPECT_EQ(ReadTextFile(data).find("\xC3"), std::string::npos) << "raw UTF-8 stored";
+    hold.Kill();
+    app.Close();
+}
+
 }  // namespace
