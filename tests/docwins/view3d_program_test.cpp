@@ -226,6 +226,35 @@ TEST(View3DProgram, RefreshedTexturesShowWhatTheMapGainedSinceTheWindowWasMade) 
     EXPECT_TRUE(View3DHas(gone.err, "Marks")) << gone.Describe();
 }
 
+TEST(View3DProgram, ARasterImageOnTheMapIsDrapedOverTheRelief) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    // A green picture with a world file over the grid's south-west quarter.
+    Image picture;
+    picture.width = 100;
+    picture.height = 50;
+    picture.rgb.assign(static_cast<std::size_t>(picture.width * picture.height * 3), 0);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) picture.Set(x, y, Rgb{0, 200, 0});
+    ASSERT_TRUE(picture.SavePng(o.workDir + "/photo.png"));
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/photo.pgw", "10\n0\n0\n-10\n1005\n1495\n"));
+    RunResult r =
+        RunStatements(View3DGrid() +
+                          "Register Table \"photo.png\" Type \"RASTER\" CoordSys NonEarth Units \"m\" "
+                          "Bounds (0, 0) (10000, 10000) Into \"photo.tab\"\n"
+                          "Open Table \"photo.tab\" As Photo\n"
+                          "Add Map Layer Photo\n"
+                          "Create Map3D From Window FrontWindow() Resolution (30, 30) Background "
+                          "RGB(255, 255, 255)\n" +
+                          View3DSave("draped.png"),
+                      o, "draped.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_GT(View3DGreen(o.workDir + "/draped.png"), 500) << r.Describe();
+    const View3DCounts rest = View3DCount(o.workDir + "/draped.png");
+    EXPECT_GT(rest.red, 200) << r.Describe();
+}
+
 TEST(View3DProgram, ANewResolutionRefitsTheSurface) {
     ORV_REQUIRE_VIEW3D_DISPLAY();
     RunResult r =
