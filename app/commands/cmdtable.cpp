@@ -189,11 +189,14 @@ Flag16 View3DCreateCommand(C command) {
     return 1;
 }
 
-// 3D Window > Properties.
+// 3D Window > Properties and View.
 Flag16 View3DPropertiesCommand(C command) {
     PwlWindow* front = GetLastDocumentWindow();
     if (!front || MapUiWindowKind(front) != kView3DKind) return CommandNotBuilt(command);
-    View3DPropertiesDialog(front);
+    if (command == 2107)
+        View3DViewDialog(front);
+    else
+        View3DPropertiesDialog(front);
     return 1;
 }
 
@@ -339,6 +342,7 @@ const CommandEntry kTable[] = {
     {1901, 1903, CartLegendCommand},
     // 3D windows.
     {2102, 2102, View3DPropertiesCommand},
+    {2107, 2107, View3DPropertiesCommand},
 };
 // clang-format on
 

@@ -24,9 +24,11 @@
 #include "dialogs/colouredit.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/piccontrol.h"
 #include "docwins/view3d.h"
 #include "docwins/view3d_vtk.h"
 #include "frame/help.h"
+#include "frame/notify.h"
 #include "frame/winwrap.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
@@ -53,6 +55,8 @@ enum : int {
     kId3DUnits = 19,
     kId3DLightColour = 20,
     kId3DBackground = 21,
+    kId3DLightSwatch = 22,
+    kId3DBackgroundSwatch = 23,
     kId3DHelp = 24,
     kId3DUnitX = 25,
     kIdPrismLayer = 50,
@@ -75,10 +79,38 @@ void View3DDlgRefused() {
     ErrFlush(1);
 }
 
+// The sample of a colour under its button, framed in dark grey.
+void View3DDlgSwatch(PwlWindow* w, int id, std::uint32_t rgb) {
+    PwlWindow* c = pwl_ctl_get(w, id);
+    if (!c) return;
+    PwlRect area{};
+    pwl_win_get_client_rect(c, &area);
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width < 3 || height < 3) return;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                                      rgb & 0xFFFFFF);
+    for (int x = 0; x < width; ++x)
+        pixels[static_cast<std::size_t>(x)] =
+            pixels[static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(width) + x] = 0x404040;
+    for (int y = 0; y < height; ++y)
+        pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)] =
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + width - 1] = 0x404040;
+    PwlNobj bitmap = pwl_native_draw_driver()->create_bitmap(width, height, 32, pixels.data(), width * 4);
+    BitmapRec* picture = bitmap ? GdiObjectToRecord(&bitmap) : nullptr;
+    if (bitmap) pwl_native_draw_driver()->delete_object(bitmap);
+    PicCtlPut(w, id, picture);
+}
+
+void View3DDlgSwatches(PwlWindow* w, const View3DCreateRecord* r) {
+    View3DDlgSwatch(w, kId3DLightSwatch, r->lightColour);
+    View3DDlgSwatch(w, kId3DBackgroundSwatch, r->background);
+}
+
 // The picker on a colour button; the colour changes only on OK.
-void View3DDlgPickColour(std::uint32_t* colour) {
+void View3DDlgPickColour(PwlWindow* w, View3DCreateRecord* r, std::uint32_t* colour) {
     std::uint32_t rgb = *colour;
     if (DlgRun1750(&rgb)) *colour = rgb;
+    View3DDlgSwatches(w, r);
 }
 
 // Controls common to both dialogs: help, cancel, the colour buttons and a
@@ -86,6 +118,10 @@ void View3DDlgPickColour(std::uint32_t* colour) {
 bool View3DDlgCommon(PwlWindow* w, PwlEvent* e, View3DCreateRecord* r) {
     if (e->kind == kPwlEvMouseDouble) {
         ShowWarningBox(LoadResString(kStrView3DDoubleClick));
+        return true;
+    }
+    if (e->kind == kPwlEvDestroy) {
+        PicCtlRemoveDialog(w);
         return true;
     }
     if (e->kind != kPwlEvControl) return false;
@@ -97,10 +133,10 @@ bool View3DDlgCommon(PwlWindow* w, PwlEvent* e, View3DCreateRecord* r) {
             pwl_win_destroy(w);
             return true;
         case kId3DLightColour:
-            View3DDlgPickColour(&r->lightColour);
+            View3DDlgPickColour(w, r, &r->lightColour);
             return true;
         case kId3DBackground:
-            View3DDlgPickColour(&r->background);
+            View3DDlgPickColour(w, r, &r->background);
             return true;
         default:
             return false;
@@ -165,6 +201,7 @@ std::int32_t Map3DDlgProc(PwlWindow* w, PwlEvent* e) {
         const std::int16_t unit = ObjectsCmdDistanceUnit(r->window);
         const std::string name = unit >= 0 ? UnitShortNameText(unit) : std::string();
         for (int i = 0; i < 3; ++i) DlgSetControlText(w, kId3DUnitX + i, name.c_str());
+        View3DDlgSwatches(w, r);
         DlgCenter(w);
         return 1;
     }
@@ -263,6 +300,7 @@ std::int32_t PrismDlgProc(PwlWindow* w, PwlEvent* e) {
             }
         DlgFillListFromNames(w, kIdPrismLayer, names);
         PrismFillValues(w, r);
+        View3DDlgSwatches(w, r);
         DlgCenter(w);
         return 1;
     }
@@ -339,8 +377,11 @@ bool View3DPropsApply(PwlWindow* w, View3DPropsRecord* p) {
     if (!DlgGetDoubleInRange(w, kId3DScale, &scale, 0, DBL_MAX)) return false;
     if (!prism) {
         api->op(rec->scene, kOv3DLightPosition, light);
-        rec->resolutionX = resX;
-        rec->resolutionY = resY;
+        if (resX != rec->resolutionX || resY != rec->resolutionY) {
+            rec->resolutionX = resX;
+            rec->resolutionY = resY;
+            View3DRebuildGrids(p->base.window, rec);
+        }
     }
     if (newExpression) rec->expressionText = p->base.expression;
     rec->scale = scale;
@@ -374,6 +415,7 @@ std::int32_t View3DPropsProc(PwlWindow* w, PwlEvent* e) {
         }
         p->base.lightColour = View3DRgbOf(light + 3);
         p->base.background = View3DBackground(rec);
+        View3DDlgSwatches(w, &p->base);
         DlgCenter(w);
         return 1;
     }
@@ -389,6 +431,161 @@ std::int32_t View3DPropsProc(PwlWindow* w, PwlEvent* e) {
         pwl_win_destroy(w);
     }
     return 1;
+}
+
+// ---- the view dialog -----------------------------------------------------------
+
+enum : int {
+    kIdViewApply = 28,
+    kIdViewTurnFirst = 30,  // 30..37 turn, 38 reset
+    kIdViewReset = 38,
+    kIdViewPreview = 39,
+    kIdViewPanFirst = 40,  // 40..47 pan
+    kIdViewCloser = 48,
+    kIdViewFarther = 49,
+};
+
+// The view dialog moves a camera of its own over the window's scene and
+// hands it to the window on Apply or OK.
+struct View3DViewRecord {
+    PwlWindow* window = nullptr;
+    View3DRec* rec = nullptr;
+    double camera[14] = {};  // position, focal point, view up, view-plane normal, clipping range
+};
+
+void View3DPutCamera(const Ov3DApi* api, void* scene, const double* c) {
+    api->op(scene, kOv3DCameraPosition, const_cast<double*>(c));
+    api->op(scene, kOv3DCameraFocal, const_cast<double*>(c + 3));
+    api->op(scene, kOv3DCameraViewUp, const_cast<double*>(c + 6));
+    api->op(scene, kOv3DCameraClip, const_cast<double*>(c + 12));
+}
+
+// The scene under the preview camera for the length of one step; the
+// window's own camera (and a prism map's light with it) is put back after.
+class View3DPreviewScope {
+  public:
+    View3DPreviewScope(const Ov3DApi* api, View3DViewRecord* p) : api_(api), p_(p) {
+        View3DCamera(p->rec, saved_);
+        View3DPutCamera(api, p->rec->scene, p->camera);
+        if (p->rec->variant == 2) api->op(p->rec->scene, kOv3DLightAtCamera, nullptr);
+    }
+    ~View3DPreviewScope() {
+        api_->op(p_->rec->scene, kOv3DCameraGet, p_->camera);
+        View3DPutCamera(api_, p_->rec->scene, saved_);
+        if (p_->rec->variant == 2) api_->op(p_->rec->scene, kOv3DLightAtCamera, nullptr);
+    }
+    View3DPreviewScope(const View3DPreviewScope&) = delete;
+    View3DPreviewScope& operator=(const View3DPreviewScope&) = delete;
+
+  private:
+    const Ov3DApi* api_;
+    View3DViewRecord* p_;
+    double saved_[14] = {};
+};
+
+void View3DPreviewDraw(PwlWindow* d, View3DViewRecord* p) {
+    const Ov3DApi* api = View3DApi();
+    PwlWindow* c = pwl_ctl_get(d, kIdViewPreview);
+    if (!api || !c) return;
+    PwlRect area{};
+    pwl_win_get_client_rect(c, &area);
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w < 1 || h < 1) return;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    {
+        View3DPreviewScope scope(api, p);
+        if (!api->render(p->rec->scene, w, h, pixels.data())) return;
+    }
+    PwlNobj bitmap = pwl_native_draw_driver()->create_bitmap(w, h, 32, pixels.data(), w * 4);
+    BitmapRec* picture = bitmap ? GdiObjectToRecord(&bitmap) : nullptr;
+    if (bitmap) pwl_native_draw_driver()->delete_object(bitmap);
+    PicCtlPut(d, kIdViewPreview, picture);
+}
+
+// The preview camera moved by one of the dialog's buttons; false for other controls.
+bool View3DPreviewMove(PwlWindow* d, View3DViewRecord* p, int id) {
+    const Ov3DApi* api = View3DApi();
+    if (!api) return false;
+    // Elevation, then azimuth, of buttons 30..37.
+    static const double kTurns[8][2] = {{-5, 0}, {0, -5}, {5, 0}, {0, 5}, {-5, -5}, {-5, 5}, {5, -5}, {5, 5}};
+    static const double kPans[8][2] = {{0, -5}, {5, 0}, {0, 5}, {-5, 0}, {5, -5}, {-5, -5}, {5, 5}, {-5, 5}};
+    const bool turn = id >= kIdViewTurnFirst && id < kIdViewReset,
+               pan = id >= kIdViewPanFirst && id < kIdViewCloser;
+    if (!turn && !pan && id != kIdViewReset && id != kIdViewCloser && id != kIdViewFarther) return false;
+    void* scene = p->rec->scene;
+    {
+        View3DPreviewScope scope(api, p);
+        if (turn) {
+            double e = kTurns[id - kIdViewTurnFirst][0], a = kTurns[id - kIdViewTurnFirst][1];
+            if (e != 0) api->op(scene, kOv3DElevation, &e);
+            if (a != 0) api->op(scene, kOv3DAzimuth, &a);
+        } else if (pan) {
+            PwlWindow* c = pwl_ctl_get(d, kIdViewPreview);
+            PwlRect area{};
+            if (c) pwl_win_get_client_rect(c, &area);
+            double v[5] = {kPans[id - kIdViewPanFirst][0], kPans[id - kIdViewPanFirst][1], 2,
+                           static_cast<double>(std::max(1, area.right - area.left)),
+                           static_cast<double>(std::max(1, area.bottom - area.top))};
+            api->op(scene, kOv3DPan, v);
+        } else if (id == kIdViewReset) {
+            const double reset[14] = {0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.1, 1000};
+            View3DPutCamera(api, scene, reset);
+            api->op(scene, kOv3DResetCamera, nullptr);
+        } else {
+            double f = id == kIdViewCloser ? 1.2 : 1 / 1.2;
+            api->op(scene, kOv3DDolly, &f);
+        }
+        api->op(scene, kOv3DOrthogonalize, nullptr);
+        api->op(scene, kOv3DResetClipping, nullptr);
+    }
+    View3DPreviewDraw(d, p);
+    return true;
+}
+
+// Apply and OK: the window takes the preview camera.
+void View3DViewApply(View3DViewRecord* p) {
+    const Ov3DApi* api = View3DApi();
+    if (!api) return;
+    View3DPutCamera(api, p->rec->scene, p->camera);
+    if (p->rec->variant == 2) api->op(p->rec->scene, kOv3DLightAtCamera, nullptr);
+    View3DInvalidate(p->window, p->rec);
+    NotifyWindowChanged(p->window);
+}
+
+std::int32_t View3DViewProc(PwlWindow* w, PwlEvent* e) {
+    auto* p = reinterpret_cast<View3DViewRecord*>(pwl_win_get_data(w));
+    if (!p) return 1;
+    switch (e->kind) {
+        case kPwlEvCreate:
+            View3DPreviewDraw(w, p);
+            DlgCenter(w);
+            return 1;
+        case kPwlEvDestroy:
+            PicCtlRemoveDialog(w);
+            return 1;
+        case kPwlEvControl:
+            break;
+        default:
+            return 1;
+    }
+    switch (e->control.id) {
+        case 1:
+            View3DViewApply(p);
+            pwl_win_destroy(w);
+            return 1;
+        case 2:
+            pwl_win_destroy(w);
+            return 1;
+        case kIdViewApply:
+            View3DViewApply(p);
+            return 1;
+        case kId3DHelp:
+            ShowHelpTopic(1, DlgCurrentId());
+            return 1;
+        default:
+            View3DPreviewMove(w, p, e->control.id);
+            return 1;
+    }
 }
 
 }  // namespace
@@ -425,6 +622,8 @@ void Map3DCreateDialog(PwlWindow* window) {
         DialogDef(kPwlCtlListButton, 88, 124, 160, 228, nullptr, kId3DUnits),
         DialogDef(kPwlCtlPushButton, 110, 8, 124, 120, colour.c_str(), kId3DLightColour),
         DialogDef(kPwlCtlPushButton, 110, 124, 124, 236, back.c_str(), kId3DBackground),
+        DialogDef(kPwlCtlBitmapView, 126, 8, 136, 120, "", kId3DLightSwatch),
+        DialogDef(kPwlCtlBitmapView, 126, 124, 136, 236, "", kId3DBackgroundSwatch),
         DialogDef(kPwlCtlPushButton, 174, 60, 188, 110, "OK", 1, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 174, 116, 188, 166, cancel.c_str(), 2),
         DialogDef(kPwlCtlPushButton, 174, 172, 188, 222, "Help", kId3DHelp),
@@ -454,6 +653,8 @@ void PrismMapCreateDialog(PwlWindow* window) {
         DialogDef(kPwlCtlEdit, 56, 104, 68, 160, "", kId3DElevation),
         DialogDef(kPwlCtlPushButton, 78, 8, 92, 120, colour.c_str(), kId3DLightColour),
         DialogDef(kPwlCtlPushButton, 78, 124, 92, 236, back.c_str(), kId3DBackground),
+        DialogDef(kPwlCtlBitmapView, 94, 8, 104, 120, "", kId3DLightSwatch),
+        DialogDef(kPwlCtlBitmapView, 94, 124, 104, 236, "", kId3DBackgroundSwatch),
         DialogDef(kPwlCtlPushButton, 140, 40, 154, 90, "OK", 1, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 140, 96, 154, 146, cancel.c_str(), 2),
         DialogDef(kPwlCtlPushButton, 140, 152, 154, 202, "Help", kId3DHelp),
@@ -494,10 +695,71 @@ void View3DPropertiesDialog(PwlWindow* window) {
     }
     defs.push_back(DialogDef(kPwlCtlPushButton, 62, 8, 76, 120, colour.c_str(), kId3DLightColour));
     defs.push_back(DialogDef(kPwlCtlPushButton, 62, 124, 76, 236, back.c_str(), kId3DBackground));
+    defs.push_back(DialogDef(kPwlCtlBitmapView, 78, 8, 88, 120, "", kId3DLightSwatch));
+    defs.push_back(DialogDef(kPwlCtlBitmapView, 78, 124, 88, 236, "", kId3DBackgroundSwatch));
     defs.push_back(DialogDef(kPwlCtlPushButton, 120, 40, 134, 90, "OK", 1, kPwlCtlDefault));
     defs.push_back(DialogDef(kPwlCtlPushButton, 120, 96, 134, 146, cancel.c_str(), 2));
     defs.push_back(DialogDef(kPwlCtlPushButton, 120, 152, 134, 202, "Help", kId3DHelp));
     defs.push_back(PwlControlDef{});
     RunNumberedDialog(prism ? 7504 : 7501, defs.data(), kDlgEventMask, View3DPropsProc,
                       reinterpret_cast<PwlAttrValue>(&p));
+}
+
+void View3DViewDialog(PwlWindow* window) {
+    View3DRec* rec = window ? View3DFromWindow(window) : nullptr;
+    if (!rec || !rec->scene || !View3DApi()) return;
+    View3DViewRecord p;
+    p.window = window;
+    p.rec = rec;
+    View3DCamera(rec, p.camera);
+    auto s = [](MessageId id) { return std::string(LoadResString(id)); };
+    const std::string title = s(kStrView3DViewTitle), turn = s(kStrView3DTurn), move = s(kStrView3DMove),
+                      up = s(kStrView3DUp), down = s(kStrView3DDown), left = s(kStrView3DLeft),
+                      right = s(kStrView3DRight), upLeft = s(kStrView3DUpLeft),
+                      upRight = s(kStrView3DUpRight), downLeft = s(kStrView3DDownLeft),
+                      downRight = s(kStrView3DDownRight), reset = s(kStrView3DReset),
+                      closer = s(kStrView3DCloser), farther = s(kStrView3DFarther),
+                      apply = s(kStrView3DApply), cancel = s(kStrCancel), higher = s(kStrView3DHigher),
+                      lower = s(kStrView3DLower), turnLeft = s(kStrView3DTurnLeft),
+                      turnRight = s(kStrView3DTurnRight), higherLeft = s(kStrView3DHigherLeft),
+                      higherRight = s(kStrView3DHigherRight), lowerLeft = s(kStrView3DLowerLeft),
+                      lowerRight = s(kStrView3DLowerRight);
+    // Three columns of buttons beside the preview; a row of a grid at `top`.
+    auto at = [](int top, int column, const std::string& text, int id) {
+        const int x = 216 + column * 58;
+        return DialogDef(kPwlCtlPushButton, top, x, top + 14, x + 56, text.c_str(), id);
+    };
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 250, 440, title.c_str(), 0),
+        DialogDef(kPwlCtlBitmapView, 8, 8, 168, 208, "", kIdViewPreview),
+        DialogDef(kPwlCtlText, 8, 216, 18, 380, turn.c_str(), 50),
+        at(20, 0, higherLeft, 36),
+        at(20, 1, higher, 32),
+        at(20, 2, higherRight, 37),
+        at(36, 0, turnLeft, 31),
+        at(36, 1, reset, kIdViewReset),
+        at(36, 2, turnRight, 33),
+        at(52, 0, lowerLeft, 34),
+        at(52, 1, lower, 30),
+        at(52, 2, lowerRight, 35),
+        DialogDef(kPwlCtlText, 72, 216, 82, 380, move.c_str(), 51),
+        at(84, 0, upLeft, 45),
+        at(84, 1, up, 40),
+        at(84, 2, upRight, 44),
+        at(100, 0, left, 43),
+        at(100, 2, right, 41),
+        at(116, 0, downLeft, 47),
+        at(116, 1, down, 42),
+        at(116, 2, downRight, 46),
+        at(140, 0, closer, kIdViewCloser),
+        at(140, 1, farther, kIdViewFarther),
+        DialogDef(kPwlCtlPushButton, 180, 96, 194, 156, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 180, 162, 194, 222, apply.c_str(), kIdViewApply),
+        DialogDef(kPwlCtlPushButton, 180, 228, 194, 288, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 180, 294, 194, 354, "Help", kId3DHelp),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(7502, defs, kDlgEventMask, View3DViewProc, reinterpret_cast<PwlAttrValue>(&p));
+    // The preview rendered the scene at its own size: the window renders afresh.
+    View3DInvalidate(window, rec);
 }

@@ -22,3 +22,6 @@ void PrismMapCreateDialog(PwlWindow* window);
 // The 3D window's Properties: scale, light and colours (a 3D map's
 // resolution, a prism map's height expression), changed at once on OK.
 void View3DPropertiesDialog(PwlWindow* window);
+// The 3D window's View: a preview of the camera, turned, moved and zoomed by
+// the dialog's buttons, given to the window on Apply or OK.
+void View3DViewDialog(PwlWindow* window);

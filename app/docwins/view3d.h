@@ -74,6 +74,9 @@ struct View3DRec {
     std::string expressionText;
     std::int32_t layerIndex = 0;
     std::vector<View3DGridLayer> grids;
+    // 3D maps of a map that clipped: a copy of its clip region, in clipSys.
+    MemHandle clipObject = nullptr;
+    CoordSysRec clipSys{};
     // Prism maps: the layer's table, its coordinate system and the extent the texture covers.
     TableRec* prismTable = nullptr;
     std::string prismLayerName;
@@ -137,6 +140,10 @@ std::uint32_t View3DBackground(View3DRec* rec);
 // Follows a change of the prism table: prisms of rows gone are removed, new
 // rows gain one, changed heights (and the row's object when row >= 1) follow.
 void View3DPrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row);
+// Every grid mesh refitted to the record's resolution (3D maps).
+Flag16 View3DRebuildGrids(PwlWindow* window, View3DRec* rec);
+// The textures drawn again from a fresh map made by the window's statements.
+Flag16 View3DRefreshTextures(PwlWindow* window, View3DRec* rec);
 // Closes the window and frees what it owns.
 void View3DClose(PwlWindow* window, View3DRec* rec);
 

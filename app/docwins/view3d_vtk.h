@@ -8,7 +8,7 @@
 
 inline constexpr const char* kView3DLibrary = "libOVVTK3D780.so";
 inline constexpr const char* kView3DEntryName = "OvView3DEntries";
-inline constexpr int kView3DApiVersion = 2;
+inline constexpr int kView3DApiVersion = 3;
 
 // The camera and scene operations of Ov3DApi::op. values holds the operation's
 // arguments, and takes its results.
@@ -43,6 +43,7 @@ enum : int {
     kOv3DCameraStamp = 27,     // out 1: the camera's modification time
     kOv3DPrismCount = 28,      // out 1
     kOv3DPrismHeightGet = 29,  // in 1 row, out 1 height (the row's prism; -1 row: none)
+    kOv3DStereo = 30,          // red-blue stereo toggled; gives 1 when it is on after
 };
 
 struct Ov3DApi {
@@ -79,6 +80,10 @@ struct Ov3DApi {
     int (*pick)(void* scene, double x, double y, double out[3]);
     // The row of the prism under display point (x, y) of the last render; 1 with one.
     int (*pickRow)(void* scene, double x, double y, std::int32_t* row);
+    // The grid surface added index-th (from 0) takes a new mesh (xyz null:
+    // kept) and a new texture (null: kept). 1 on success.
+    int (*replaceSurface)(void* scene, int index, int nx, int ny, const double* xyz, const float* uv,
+                          double clipHeight, const std::uint32_t* texture, int tw, int th);
 };
 
 using Ov3DEntries = const Ov3DApi* (*)();

@@ -19,6 +19,7 @@
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "kestrel/runtext.h"
 #include "maptools/infowin.h"
 #include "maptools/tools.h"
 #include "mapwin/mapsys.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int kView3DMenu = 15, kView3DInfoCommand = 1707;
+constexpr int kView3DMenu = 15, kView3DInfoCommand = 1707, kView3DStereoKey = 333;
 constexpr int kView3DSelectCommand = 1701, kView3DGrabberCommand = 1702, kView3DZoomInCommand = 1705,
               kView3DZoomOutCommand = 1706;
 
@@ -240,6 +241,15 @@ Flag16 Command(PwlWindow* w, View3DRec* rec, int command) {
         case 2106:
             SwapView(w, rec);
             return 1;
+        case 2105:
+            // A copy of the window: its own workspace text run again.
+            RunStatementText("Run Command WindowInfo(FrontWindow(),15)", 1);
+            return 1;
+        case 2103:
+            CursorBeginWait();
+            View3DRefreshTextures(w, rec);
+            Changed(w, rec);
+            return 1;
         case 112:
             PrintWindow(w);
             return 1;
@@ -328,6 +338,14 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         case kPwlEvChar:
             if (event->key.key == 'W' || event->key.key == 'w') {
                 ToggleWireframe(window, rec);
+                return;
+            }
+            if (event->key.key == kView3DStereoKey && event->key.shift) {
+                // Shift+F3: red-blue stereo, for glasses of those colours.
+                if (const Ov3DApi* api = rec->scene ? View3DApi() : nullptr) {
+                    api->op(rec->scene, kOv3DStereo, nullptr);
+                    Changed(window, rec);
+                }
                 return;
             }
             break;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "core/platform.h"
@@ -24,8 +25,10 @@
 #include "frame/wssave.h"
 #include "geometry/mapobject.h"
 #include "geometry/objwalk.h"
+#include "geometry/spatial.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
+#include "mapwin/mapclip.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
 #include "mapwin/maplayer.h"
@@ -64,10 +67,19 @@ void Report3D(MessageId id, const char* text = nullptr) {
 struct GridCells {
     GridEngineRecord* ge;
     std::uint32_t grid;
+    const View3DRec* rec;  // its clip region, when the map clipped
+    double west, north, cellW, cellH;
 };
 
+// A cell outside the map's clip region counts as null: it is never read.
 bool GridCell(void* user, std::int32_t i, std::int32_t j, double* v) {
     auto* g = static_cast<GridCells*>(user);
+    if (g->rec->clipObject) {
+        const DPoint centre{g->west + (i + 0.5) * g->cellW, g->north - (j + 0.5) * g->cellH};
+        IntPoint p{};
+        CSysCoordsToInt(&centre, &p, &g->rec->clipSys, 1);
+        if (!ObjCoversPoint(&p, static_cast<const MapObject*>(g->rec->clipObject))) return false;
+    }
     std::uint8_t isNull = 1;
     return g->ge->GE_GetContinuousValue(g->grid, i, j, v, &isNull) && !isNull;
 }
@@ -106,7 +118,9 @@ void PictureSize(double width, double height, int* w, int* h) {
     }
 }
 
-Flag16 AddGridSurface(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DGridLayer& layer) {
+// The mesh of one grid layer at the record's resolution and height factor
+// (the first mesh fixes the factor); its extent comes back in *in.
+Flag16 GridLayerMesh(View3DRec* rec, const View3DGridLayer& layer, View3DMesh* mesh, View3DMeshInput* in) {
     GridEngineTable engine{};
     if (!GridEngineTableMake(&engine)) return 0;
     struct Guard {
@@ -119,49 +133,65 @@ Flag16 AddGridSurface(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const 
     } guard{&engine};
     if (!GridEngineTableReady(engine)) return 0;
     GridEngineRecord* ge = engine.record;
-    View3DMeshInput in{};
+    *in = View3DMeshInput{};
     if (!ge->GE_OpenGrid(layer.path.c_str(), 0, &guard.grid) || !guard.grid ||
-        !ge->GE_GetDimensions(guard.grid, &in.columns, &in.rows) ||
-        !ge->GE_GetContinuousMinMax(guard.grid, &in.minimum, &in.maximum)) {
+        !ge->GE_GetDimensions(guard.grid, &in->columns, &in->rows) ||
+        !ge->GE_GetContinuousMinMax(guard.grid, &in->minimum, &in->maximum)) {
         Report3D(kMsgView3DGridUnreadable, layer.name.c_str());
         return 0;
     }
     char clause[512] = {};
-    if (!ge->GE_GetCoordSysInfo(guard.grid, clause, &in.west, &in.south, &in.east, &in.north)) {
+    if (!ge->GE_GetCoordSysInfo(guard.grid, clause, &in->west, &in->south, &in->east, &in->north)) {
         Report3D(kMsgView3DGridUnreadable, layer.name.c_str());
         return 0;
     }
-    in.resolutionX = rec->resolutionX;
-    in.resolutionY = rec->resolutionY;
-    in.heightFactor = rec->heightFactor;
-    in.unitFactor = -1;
+    in->resolutionX = rec->resolutionX;
+    in->resolutionY = rec->resolutionY;
+    in->heightFactor = rec->heightFactor;
+    in->unitFactor = -1;
     if (rec->heightUnits >= 0) {
         // Values in the Units clause's unit become heights in the map's projection units.
         const std::int16_t to = CSysGetProjUnits(&layer.sys);
         double one = 1;
         UnitsConvert(&one, to >= 0 ? to : rec->heightUnits, 1, rec->heightUnits);
-        in.unitFactor = one;
+        in->unitFactor = one;
     }
-    GridCells cells{ge, guard.grid};
+    GridCells cells{ge,
+                    guard.grid,
+                    rec,
+                    std::min(in->west, in->east),
+                    std::max(in->north, in->south),
+                    std::fabs(in->east - in->west) / std::max(1, in->columns),
+                    std::fabs(in->north - in->south) / std::max(1, in->rows)};
     ge->GE_StartRead(guard.grid);
-    View3DMesh mesh;
     double factor = rec->heightFactor;
-    const Flag16 built = View3DBuildMesh(in, &GridCell, &cells, &mesh, &factor);
+    const Flag16 built = View3DBuildMesh(*in, &GridCell, &cells, mesh, &factor);
     ge->GE_EndRead(guard.grid);
     if (!built) {
         Report3D(kMsgView3DGridUnreadable, layer.name.c_str());
         return 0;
     }
     rec->heightFactor = factor;
+    return 1;
+}
+
+// The map's picture over a grid's extent; false without one.
+bool GridLayerPicture(PwlWindow* map, const View3DMeshInput& in, std::vector<std::uint32_t>* picture, int* tw,
+                      int* th) {
+    PictureSize(in.east - in.west, in.north - in.south, tw, th);
+    if (!map) return false;
+    const DRect area{std::min(in.west, in.east), std::min(in.south, in.north), std::max(in.west, in.east),
+                     std::max(in.south, in.north)};
+    return MapPicture(map, area, *tw, *th, picture);
+}
+
+Flag16 AddGridSurface(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DGridLayer& layer) {
+    View3DMesh mesh;
+    View3DMeshInput in{};
+    if (!GridLayerMesh(rec, layer, &mesh, &in)) return 0;
     std::vector<std::uint32_t> picture;
     int tw = 0, th = 0;
-    PictureSize(in.east - in.west, in.north - in.south, &tw, &th);
-    bool textured = false;
-    if (map) {
-        const DRect area{std::min(in.west, in.east), std::min(in.south, in.north), std::max(in.west, in.east),
-                         std::max(in.south, in.north)};
-        textured = MapPicture(map, area, tw, th, &picture);
-    }
+    const bool textured = GridLayerPicture(map, in, &picture, &tw, &th);
     return api->addSurface(rec->scene, mesh.nx, mesh.ny, mesh.xyz.data(), mesh.uv.data(), mesh.clipHeight,
                            textured ? picture.data() : nullptr, tw, th, rec->scale)
                ? 1
@@ -368,6 +398,7 @@ void FreeRecord(View3DRec* rec) {
         rec->scene = nullptr;
     }
     if (rec->valueExpression) FreeExprCode(&rec->valueExpression);
+    if (rec->clipObject) FreeMapObject(&rec->clipObject);
     delete rec;
 }
 
@@ -522,6 +553,12 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
         return 0;
     }
     View3DRec* rec = NewRecord(spec, map, 1);
+    // A map that clips shows only the surface inside its clip region.
+    MemHandle clip = nullptr;
+    std::int32_t clipSys = 0;
+    if (m->clip && MapWinClipOn(m->clip) && MapWinGetClipObject(m->clip, &clip, &clipSys) && clip &&
+        CoordSysTableGet(static_cast<std::uint8_t>(clipSys), &rec->clipSys))
+        rec->clipObject = ObjClone(static_cast<const MapObject*>(clip));
     std::vector<std::string> names;
     for (LayerRec* l = m->layers.first; l; l = l->next) {
         if (!LayerTableIsContinuousGrid(l)) continue;
@@ -692,6 +729,71 @@ void View3DPrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row) {
         if (!std::binary_search(now.begin(), now.end(), r))
             changed = api->removePrism(rec->scene, r) || changed;
     if (changed) View3DInvalidate(window, rec);
+}
+
+Flag16 View3DRebuildGrids(PwlWindow* window, View3DRec* rec) {
+    const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
+    if (!api || rec->variant != 1) return 0;
+    for (std::size_t i = 0; i < rec->grids.size(); ++i) {
+        View3DMesh mesh;
+        View3DMeshInput in{};
+        if (!GridLayerMesh(rec, rec->grids[i], &mesh, &in) ||
+            !api->replaceSurface(rec->scene, static_cast<int>(i), mesh.nx, mesh.ny, mesh.xyz.data(),
+                                 mesh.uv.data(), mesh.clipHeight, nullptr, 0, 0)) {
+            Report3D(kMsgView3DMeshNotRebuilt);
+            return 0;
+        }
+    }
+    api->op(rec->scene, kOv3DResetClipping, nullptr);
+    View3DInvalidate(window, rec);
+    return 1;
+}
+
+Flag16 View3DRefreshTextures(PwlWindow* window, View3DRec* rec) {
+    const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
+    if (!api) return 0;
+    // The map as the window's statements make it now, from its tables' present rows.
+    View3DSpec spec;
+    spec.mapString = rec->statementText;
+    bool temporary = false;
+    PwlWindow* map = SourceMap(&spec, &temporary);
+    if (!map) {
+        Report3D(kMsgView3DTexturesNotMade);
+        return 0;
+    }
+    Flag16 ok = 1;
+    if (rec->variant == 1) {
+        for (std::size_t i = 0; ok && i < rec->grids.size(); ++i) {
+            std::vector<std::uint32_t> picture;
+            int tw = 0, th = 0;
+            View3DMesh mesh;
+            View3DMeshInput in{};
+            // The extent only: the mesh itself stays as it is.
+            ok = GridLayerMesh(rec, rec->grids[i], &mesh, &in) &&
+                 GridLayerPicture(map, in, &picture, &tw, &th) &&
+                 api->replaceSurface(rec->scene, static_cast<int>(i), 0, 0, nullptr, nullptr, 0,
+                                     picture.data(), tw, th);
+        }
+    } else {
+        TableCover(rec);
+        int tw = 0, th = 0;
+        PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
+        const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
+        std::vector<std::uint32_t> picture;
+        ok = MapPicture(map, area, tw, th, &picture) ? 1 : 0;
+        if (ok) {
+            rec->texture.swap(picture);
+            rec->textureW = tw;
+            rec->textureH = th;
+            api->prismTexture(rec->scene, rec->texture.data(), tw, th, rec->cover);
+        }
+    }
+    if (temporary) CloseDocumentWindow(map);
+    // The map made for the pictures was the front window for a while.
+    if (window) WinRaise(window);
+    if (!ok) Report3D(kMsgView3DTexturesNotMade);
+    View3DInvalidate(window, rec);
+    return ok;
 }
 
 void View3DInvalidate(PwlWindow* window, View3DRec* rec) {

@@ -276,17 +276,21 @@ Flag16 SetMap3DStatement() {
         rec->scale = w.scale;
         api->op(s, kOv3DScale, &rec->scale);
     }
-    if (w.mask & kM3Resolution) {
+    ok = 1;
+    if ((w.mask & kM3Resolution) && rec->variant == 1 &&
+        (w.resolutionX != rec->resolutionX || w.resolutionY != rec->resolutionY)) {
         rec->resolutionX = w.resolutionX;
         rec->resolutionY = w.resolutionY;
+        ok = View3DRebuildGrids(window, rec);
     }
+    if (ok && (w.mask & kM3Refresh)) ok = View3DRefreshTextures(window, rec);
     if ((w.mask & (kM3CameraPosition | kM3FocalPoint | kM3Roll | kM3Yaw | kM3Pitch | kM3Elevation)) &&
         rec->variant == 2)
         api->op(s, kOv3DLightAtCamera, nullptr);
     if (!(w.mask & kM3Orientation)) api->op(s, kOv3DResetClipping, nullptr);
     Map3DWorkFree(&w);
     View3DInvalidate(window, rec);
-    return 1;
+    return ok;
 }
 
 Flag16 CreateReportStatement() {

@@ -12,6 +12,7 @@
 #include "commands/pickers.h"
 #include "core/errors.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/piccontrol.h"
 #include "frame/stmtwin.h"
 #include "kestrel/runtext.h"
 #include "maptools/tools.h"
@@ -105,9 +106,13 @@ TEST_F(View3DDlg, CreateMap3DWritesItsStatementAndRefusesValuesOutOfRange) {
     };
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.what);
-        bool open = false, units = false;
+        bool open = false, units = false, swatches = false;
         std::string distance;
         gView3DAct[7500] = [&](PwlWindow* d) {
+            // The light colour and the background show as samples below their buttons.
+            const PicCtlRec* light = PicCtlFind(d, 22);
+            const PicCtlRec* back = PicCtlFind(d, 23);
+            swatches = light && back && light->content && back->content && light->content->width > 50;
             // The unit list ends with "(None)", which is chosen; the light's
             // fields show the map's distance unit.
             const auto items = DlgDriveListTexts(d, 19);
@@ -121,6 +126,7 @@ TEST_F(View3DDlg, CreateMap3DWritesItsStatementAndRefusesValuesOutOfRange) {
         StatementWindowSetText("");
         Command(817);
         EXPECT_TRUE(units);
+        EXPECT_TRUE(swatches);
         EXPECT_EQ(distance, "m");
         if (c.statement) {
             EXPECT_FALSE(open);

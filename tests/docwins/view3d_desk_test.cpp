@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/deskcase.h"
@@ -122,6 +124,215 @@ TEST_F(View3DOnDesk, MapCreatePrismMapFromTheMenuOpensAPaintedPrismWindow) {
     EXPECT_GT(CountDiffering(raised, shown, {}, 30), 2000) << app.Err();
     EXPECT_GT(View3DDeskShadedRed(raised), 800) << app.Err();
     EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == props.id; }, 5000));
+    KeepShotOfFailure("view3d-");
+}
+
+// The prism pixels (the map's red, lit or shaded) of a picture, split into
+// the two windows that show them side by side at the widest gap of empty columns.
+struct View3DDeskShape {
+    int x0 = 0, y0 = 0;
+    std::vector<std::pair<int, int>> points;  // relative to (x0, y0)
+};
+bool View3DDeskPrismPixel(const Rgb& p) {
+    return p.r > 60 && p.g < 50 && p.b < 50;
+}
+std::vector<View3DDeskShape> View3DDeskShapes(const Image& im) {
+    // Only the topmost band of rows with prism pixels: the flat map below them is left out.
+    int top = -1, bottom = -1;
+    for (int y = 0; y < im.height; ++y) {
+        bool any = false;
+        for (int x = 0; x < im.width && !any; ++x) any = View3DDeskPrismPixel(im.At(x, y));
+        if (any) {
+            if (top < 0) top = y;
+            bottom = y + 1;
+        } else if (top >= 0 && y - bottom > 3) {
+            break;
+        }
+    }
+    if (top < 0) return {};
+    std::vector<int> columns(static_cast<std::size_t>(std::max(0, im.width)), 0);
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < im.width; ++x)
+            if (View3DDeskPrismPixel(im.At(x, y))) ++columns[static_cast<std::size_t>(x)];
+    int first = -1, last = -1, gapAt = -1, gapWidth = 0, run = 0;
+    for (int x = 0; x < im.width; ++x) {
+        if (columns[static_cast<std::size_t>(x)] > 0) {
+            if (first < 0) first = x;
+            if (last >= 0 && run > gapWidth) gapWidth = run, gapAt = x - run / 2;
+            last = x;
+            run = 0;
+        } else if (first >= 0) {
+            ++run;
+        }
+    }
+    if (gapAt < 0) return {};
+    std::vector<View3DDeskShape> shapes(2);
+    for (int side = 0; side < 2; ++side) {
+        View3DDeskShape& s = shapes[static_cast<std::size_t>(side)];
+        const int from = side == 0 ? 0 : gapAt, to = side == 0 ? gapAt : im.width;
+        s.x0 = to;
+        s.y0 = bottom;
+        for (int y = top; y < bottom; ++y)
+            for (int x = from; x < to; ++x)
+                if (View3DDeskPrismPixel(im.At(x, y))) s.x0 = std::min(s.x0, x), s.y0 = std::min(s.y0, y);
+        for (int y = top; y < bottom; ++y)
+            for (int x = from; x < to; ++x)
+                if (View3DDeskPrismPixel(im.At(x, y))) s.points.emplace_back(x - s.x0, y - s.y0);
+    }
+    return shapes;
+}
+// The pixels one shape has and the other lacks, both ways.
+long View3DDeskShapeDifference(const View3DDeskShape& a, const View3DDeskShape& b) {
+    std::vector<std::pair<int, int>> x = a.points, y = b.points, out;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    std::set_symmetric_difference(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(out));
+    return static_cast<long>(out.size());
+}
+
+TEST_F(View3DOnDesk, TheViewDialogTurnsTheCameraAsTheSameTurnByStatementDoesAndShiftF3ShowsStereo) {
+    // Two prism maps of one map side by side: the left one turned 10 degrees
+    // higher by a statement, the right one left as it was made.
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/view.kws",
+        View3DDeskMap() +
+            "Dim m As Integer\n"
+            "m = FrontWindow()\n"
+            "Set Window m Position (0.25, 3.2) Width 2 Height 1 Units \"in\"\n"
+            "Create PrismMap From Window m Zones With H\n"
+            "Set PrismMap Camera Elevation 10\n"
+            "Set Window FrontWindow() Position (0.25, 0.25) Width 3 Height 2.5 Units \"in\"\n"
+            "Create PrismMap From Window m Zones With H\n"
+            "Set Window FrontWindow() Position (3.5, 0.25) Width 3 Height 2.5 Units \"in\"\n"
+            // The region turns green on the map; the prisms keep the picture they were made with.
+            "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700) Pen (1, 2, 0) "
+            "Brush (2, 65280, 65280)\n"
+            "Update Zones Set Obj = z Where RowID = 1\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/view.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image shown = desk.WaitForPicture(
+        frame.area, [](const Image& im) { return View3DDeskShapes(im).size() == 2; }, ScaledMs(30000));
+    shown = desk.WaitForStill(frame.area, 300);
+    KeepShot(shown, "view-before");
+    std::vector<View3DDeskShape> before = View3DDeskShapes(shown);
+    ASSERT_EQ(before.size(), 2u) << app.Err();
+    ASSERT_GT(before[0].points.size(), 800u) << app.Err();
+    const long apart = View3DDeskShapeDifference(before[0], before[1]);
+    ASSERT_GT(apart, static_cast<long>(before[0].points.size() / 10)) << "the turn shows no change";
+    // A click on the right-hand scene's white corner makes that window current, with its menu;
+    // then 3D Window > View.
+    desk.Click(frame.area.x + before[1].x0 + 2, frame.area.y + before[1].y0 + 2);
+    shown = desk.WaitForStill(frame.area, 300);
+    ASSERT_LT(View3DDeskShapeDifference(View3DDeskShapes(shown).at(1), before[1]), 50)
+        << "the click turned it";
+    const std::vector<Rect> own = DropFrameMenu(desk, frame, shown, -3);
+    ASSERT_GT(own.size(), 3u) << "the 3D Window menu did not drop";
+    ASSERT_TRUE(desk.Key("v"));
+    WindowInfo dialog =
+        desk.WaitForWindow([](const WindowInfo& w) { return w.title == "3D View"; }, ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    // The dialog painted: its preview shows the prism on white, its buttons stand beside it.
+    desk.WaitForPicture(
+        dialog.area,
+        [](const Image& im) {
+            long white = 0;
+            for (int y = 0; y < im.height; ++y)
+                for (int x = 0; x < im.width / 2; ++x) {
+                    const Rgb p = im.At(x, y);
+                    white += p.r > 245 && p.g > 245 && p.b > 245;
+                }
+            return View3DDeskShadedRed(im) > 200 && white > 2000;
+        },
+        ScaledMs(10000));
+    Image first = desk.WaitForStill(dialog.area, 400);
+    KeepShot(first, "view-dialog");
+    EXPECT_GT(View3DDeskShadedRed(first), 200) << "the preview shows no prism";
+    // Two turns of 5 degrees upwards: the preview follows each, the window not yet.
+    Image previous = first;
+    for (int turn = 0; turn < 2; ++turn) {
+        ASSERT_TRUE(desk.Key("alt+h"));
+        const Image moved = desk.WaitForPicture(
+            dialog.area, [&](const Image& im) { return CountDiffering(im, previous, {}, 30) > 100; },
+            ScaledMs(10000));
+        EXPECT_GT(CountDiffering(moved, previous, {}, 30), 100) << "the preview did not turn " << turn;
+        previous = desk.WaitForStill(dialog.area, 300);
+    }
+    // Apply twice, then OK: the window's camera is the preview's, turned 10 degrees once.
+    ASSERT_TRUE(desk.Key("alt+a"));
+    ASSERT_TRUE(desk.Key("alt+a"));
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    Image turned = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            const std::vector<View3DDeskShape> s = View3DDeskShapes(im);
+            return s.size() == 2 && View3DDeskShapeDifference(s[0], s[1]) < apart / 3;
+        },
+        ScaledMs(20000));
+    turned = desk.WaitForStill(frame.area, 300);
+    KeepShot(turned, "view-after");
+    const std::vector<View3DDeskShape> after = View3DDeskShapes(turned);
+    ASSERT_EQ(after.size(), 2u) << app.Err();
+    const long now = View3DDeskShapeDifference(after[0], after[1]);
+    EXPECT_LT(now, apart / 3) << apart;
+    EXPECT_LT(now, static_cast<long>(after[0].points.size() / 20)) << apart;
+    // The left window was not touched.
+    EXPECT_LT(View3DDeskShapeDifference(before[0], after[0]),
+              static_cast<long>(before[0].points.size() / 50));
+    // Shift+F3 shows the current window in red-blue stereo: its white turns
+    // magenta; again, and it is as it was.
+    auto magenta = [](const Image& im) {
+        long n = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const Rgb p = im.At(x, y);
+                if (p.r > 200 && p.g < 60 && p.b > 200) ++n;
+            }
+        return n;
+    };
+    ASSERT_LT(magenta(turned), 500);
+    ASSERT_TRUE(desk.Key("F3", kModShift));
+    Image stereo = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return magenta(im) > 20000; }, ScaledMs(20000));
+    KeepShot(stereo, "view-stereo");
+    EXPECT_GT(magenta(stereo), 20000) << app.Err();
+    ASSERT_TRUE(desk.Key("F3", kModShift));
+    Image plain = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return magenta(im) < 500; }, ScaledMs(20000));
+    EXPECT_LT(magenta(plain), 500) << app.Err();
+    // 3D Window > Refresh Textures: the window takes the map's green as it is now.
+    auto green = [](const Image& im) {
+        long n = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const Rgb p = im.At(x, y);
+                if (p.g > 60 && p.r < 50 && p.b < 50) ++n;
+            }
+        return n;
+    };
+    plain = desk.WaitForStill(frame.area, 300);
+    const long greenBefore = green(plain);
+    ASSERT_GT(DropFrameMenu(desk, frame, plain, -3).size(), 3u) << "the 3D Window menu did not drop";
+    ASSERT_TRUE(desk.Key("t"));
+    Image refreshed = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return green(im) > greenBefore + 800; }, ScaledMs(20000));
+    refreshed = desk.WaitForStill(frame.area, 300);
+    KeepShot(refreshed, "view-refreshed");
+    EXPECT_GT(green(refreshed), greenBefore + 800) << app.Err();
+    // The left window still shows the old picture.
+    EXPECT_GT(View3DDeskShadedRed(refreshed), 800) << app.Err();
+    // 3D Window > Clone View: a copy of the green window opens.
+    ASSERT_GT(DropFrameMenu(desk, frame, refreshed, -3).size(), 3u) << "the 3D Window menu did not drop";
+    ASSERT_TRUE(desk.Key("n"));
+    Image cloned = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, refreshed, {}, 30) > 2000; },
+        ScaledMs(20000));
+    cloned = desk.WaitForStill(frame.area, 300);
+    KeepShot(cloned, "view-cloned");
+    EXPECT_GT(CountDiffering(cloned, refreshed, {}, 30), 2000) << app.Err();
+    EXPECT_GT(green(cloned), 800) << app.Err();
     KeepShotOfFailure("view3d-");
 }
 

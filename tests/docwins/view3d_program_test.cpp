@@ -168,6 +168,120 @@ TEST(View3DProgram, AGridBecomesASurfaceDrapedWithItsMap) {
     EXPECT_GT(c.white, c.total / 4);
 }
 
+// The grid's map with a second layer over it, empty at first.
+std::string View3DGridWithMarks() {
+    return View3DGrid() +
+           "Create Table Marks (Name Char (10)) File \"marks.tab\"\n"
+           "Create Map For Marks CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000, 10000)\n"
+           "Add Map Layer Marks\n"
+           "Create Map3D From Window FrontWindow() Resolution (30, 30) Background RGB(255, 255, 255)\n";
+}
+
+long View3DGreen(const std::string& path) {
+    Image im;
+    if (!im.LoadPng(path)) return -1;
+    long n = 0;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const Rgb p = im.At(x, y);
+            if (p.g > 120 && p.r < 80 && p.b < 80) ++n;
+        }
+    return n;
+}
+
+std::vector<double> View3DNumbers(const std::string& text, const std::string& word);
+
+TEST(View3DProgram, RefreshedTexturesShowWhatTheMapGainedSinceTheWindowWasMade) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    const std::string green =
+        "Dim g As Object\n"
+        "Create Region Into Variable g 1 4 (1000, 1000) (2000, 1000) (2000, 1500) (1000, 1500) Pen (1, 2, 0) "
+        "Brush (2, 65280, 65280)\n"
+        "Insert Into Marks (Name, Obj) Values (\"green\", g)\n";
+    RunResult r = RunStatements(View3DGridWithMarks() + "Dim w As Integer\nw = FrontWindow()\n" +
+                                    View3DSave("before.png") + green + View3DSave("unchanged.png") +
+                                    "Set Map3D Window w Refresh\n" + View3DSave("after.png") +
+                                    "Print \"ids \" + FrontWindow() + \" \" + w\n",
+                                View3DRunOptions(), "refresh.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    // The texture is the map at the window's making until it is refreshed.
+    const long before = View3DGreen(r.folder + "/work/before.png"),
+               unchanged = View3DGreen(r.folder + "/work/unchanged.png"),
+               after = View3DGreen(r.folder + "/work/after.png");
+    ASSERT_GE(before, 0) << r.Describe();
+    EXPECT_LT(before, 20) << r.Describe();
+    EXPECT_LT(unchanged, 20) << r.Describe();
+    EXPECT_GT(after, 500) << r.Describe();
+    // The grid's own colours still drape the rest of the surface, and the 3D window stays in front.
+    const View3DCounts rest = View3DCount(r.folder + "/work/after.png");
+    EXPECT_GT(rest.blue + rest.red, 200) << r.Describe();
+    const std::vector<double> ids = View3DNumbers(r.out, "ids ");
+    ASSERT_EQ(ids.size(), 2u) << r.Describe();
+    EXPECT_EQ(ids[0], ids[1]) << r.Describe();
+    // A map that cannot be made again leaves the texture as it was, with the reason.
+    RunResult gone = RunStatements(
+        View3DGridWithMarks() + green + "Close Table Marks\n" + "Set Map3D Window FrontWindow() Refresh\n",
+        View3DRunOptions(), "gone.kws");
+    EXPECT_NE(gone.exitCode, 0) << gone.Describe();
+    EXPECT_TRUE(View3DHas(gone.err, "Marks")) << gone.Describe();
+}
+
+TEST(View3DProgram, ARasterImageOnTheMapIsDrapedOverTheRelief) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    // A green picture with a world file over the grid's south-west quarter.
+    Image picture;
+    picture.width = 100;
+    picture.height = 50;
+    picture.rgb.assign(static_cast<std::size_t>(picture.width * picture.height * 3), 0);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) picture.Set(x, y, Rgb{0, 200, 0});
+    ASSERT_TRUE(picture.SavePng(o.workDir + "/photo.png"));
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/photo.pgw", "10\n0\n0\n-10\n1005\n1495\n"));
+    RunResult r =
+        RunStatements(View3DGrid() +
+                          "Register Table \"photo.png\" Type \"RASTER\" CoordSys NonEarth Units \"m\" "
+                          "Bounds (0, 0) (10000, 10000) Into \"photo.tab\"\n"
+                          "Open Table \"photo.tab\" As Photo\n"
+                          "Add Map Layer Photo\n"
+                          "Create Map3D From Window FrontWindow() Resolution (30, 30) Background "
+                          "RGB(255, 255, 255)\n" +
+                          View3DSave("draped.png"),
+                      o, "draped.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_GT(View3DGreen(o.workDir + "/draped.png"), 500) << r.Describe();
+    const View3DCounts rest = View3DCount(o.workDir + "/draped.png");
+    EXPECT_GT(rest.red, 200) << r.Describe();
+}
+
+TEST(View3DProgram, ANewResolutionRefitsTheSurface) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunResult r =
+        RunStatements(View3DGrid() +
+                          "Create Map3D From Window FrontWindow() Resolution (3, 3) Background "
+                          "RGB(255, 255, 255)\n" +
+                          View3DSave("coarse.png") + View3DSave("coarse2.png") +
+                          "Set Map3D Window FrontWindow() Resolution (60, 60)\n" + View3DSave("fine.png") +
+                          "Print \"res \" + Map3DInfo(FrontWindow(), 2)\n" +
+                          "Set Map3D Window FrontWindow() Resolution (3, 3)\n" + View3DSave("coarse3.png"),
+                      View3DRunOptions(), "resolution.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(View3DHas(r.out, "res 60")) << r.Describe();
+    Image coarse, coarse2, fine, coarse3;
+    ASSERT_TRUE(coarse.LoadPng(r.folder + "/work/coarse.png")) << r.Describe();
+    ASSERT_TRUE(coarse2.LoadPng(r.folder + "/work/coarse2.png"));
+    ASSERT_TRUE(fine.LoadPng(r.folder + "/work/fine.png"));
+    ASSERT_TRUE(coarse3.LoadPng(r.folder + "/work/coarse3.png"));
+    // Two renders of one mesh agree; the finer mesh shows a surface of another shape,
+    // and going back gives the coarse one again.
+    const long same = CountDiffering(coarse, coarse2, {}, 30), changed = CountDiffering(coarse, fine, {}, 30),
+               back = CountDiffering(coarse, coarse3, {}, 30);
+    EXPECT_LT(same, 20);
+    EXPECT_GT(changed, 200) << same;
+    EXPECT_LT(back, changed / 4) << changed;
+}
+
 // The numbers of a workspace line after its word, in order.
 std::vector<double> View3DNumbers(const std::string& text, const std::string& word) {
     std::vector<double> v;
@@ -181,6 +295,32 @@ std::vector<double> View3DNumbers(const std::string& text, const std::string& wo
     double x = 0;
     while (in >> x) v.push_back(x);
     return v;
+}
+
+TEST(View3DProgram, AMapThatClipsShowsOnlyTheSurfaceInsideItsClipRegion) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    // The grid runs from blue on the west to red on the east; the clip keeps its western part.
+    const std::string clip =
+        "Dim c As Object\n"
+        "Create Region Into Variable c 1 4 (0, 0) (1800, 0) (1800, 10000) (0, 10000)\n"
+        "Set Map Clipping Object c\n";
+    const std::string make =
+        "Create Map3D From Window FrontWindow() Resolution (30, 30) Background RGB(255, 255, 255)\n";
+    RunResult whole =
+        RunStatements(View3DGrid() + make + View3DSave("whole.png"), View3DRunOptions(), "whole.kws");
+    RunResult part = RunStatements(
+        View3DGrid() + clip + make + View3DSave("part.png") + "Print WindowInfo(FrontWindow(), 15)\n",
+        View3DRunOptions(), "part.kws");
+    ASSERT_TRUE(whole.Succeeded()) << whole.Describe();
+    ASSERT_TRUE(part.Succeeded()) << part.Describe();
+    const View3DCounts w = View3DCount(whole.folder + "/work/whole.png"),
+                       p = View3DCount(part.folder + "/work/part.png");
+    ASSERT_GT(w.red, 200) << whole.Describe();
+    // The red east is cut away; the blue west stands.
+    EXPECT_LT(p.red, w.red / 5) << p.red << " of " << w.red;
+    EXPECT_GT(p.blue, 100) << part.Describe();
+    // The window's statements carry the clip region along.
+    EXPECT_TRUE(View3DHas(part.out, "Set Map Clipping Object")) << part.out;
 }
 
 TEST(View3DProgram, AWorkspaceBringsBackThePrismMapWithItsCamera) {

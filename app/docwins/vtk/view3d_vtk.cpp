@@ -61,6 +61,7 @@ struct Scene3D {
     vtkSmartPointer<vtkRenderer> renderer;
     vtkSmartPointer<vtkWorldPointPicker> picker;
     std::map<std::int32_t, PrismParts> prisms;
+    std::vector<vtkSmartPointer<vtkActor>> surfaces;  // in the order they were added
     vtkSmartPointer<vtkTexture> prismTexture;
     double cover[4] = {0, 0, 1, 1};
     int width = 0, height = 0;
@@ -113,6 +114,7 @@ void SceneDestroy(void* scene) {
     auto* s = static_cast<Scene3D*>(scene);
     if (!s) return;
     s->prisms.clear();
+    s->surfaces.clear();
     if (s->window) s->window->Finalize();
     delete s;
 }
@@ -127,10 +129,9 @@ int AddLight(void* scene, const double* position, const double colour[3], double
     return 1;
 }
 
-int AddSurface(void* scene, int nx, int ny, const double* xyz, const float* uv, double clipHeight,
-               const std::uint32_t* texture, int tw, int th, double scale) {
-    auto* s = static_cast<Scene3D*>(scene);
-    if (nx < 2 || ny < 2 || !xyz || !uv) return 0;
+// The mapper of a grid surface: the mesh cut below its clip height.
+vtkSmartPointer<vtkPolyDataMapper> SurfaceMapper(int nx, int ny, const double* xyz, const float* uv,
+                                                 double clipHeight) {
     vtkNew<vtkStructuredGrid> grid;
     vtkNew<vtkPoints> points;
     vtkNew<vtkFloatArray> tcoords;
@@ -163,14 +164,39 @@ int AddSurface(void* scene, int nx, int ny, const double* xyz, const float* uv, 
     vtkNew<vtkPolyDataNormals> normals;
     normals->SetInputConnection(clip->GetOutputPort(1));
     normals->SplittingOff();
-    vtkNew<vtkPolyDataMapper> mapper;
+    auto mapper = vtkSmartPointer<vtkPolyDataMapper>::New();
     mapper->SetInputConnection(normals->GetOutputPort());
     mapper->ScalarVisibilityOff();
+    return mapper;
+}
+
+int AddSurface(void* scene, int nx, int ny, const double* xyz, const float* uv, double clipHeight,
+               const std::uint32_t* texture, int tw, int th, double scale) {
+    auto* s = static_cast<Scene3D*>(scene);
+    if (nx < 2 || ny < 2 || !xyz || !uv) return 0;
     vtkNew<vtkActor> actor;
-    actor->SetMapper(mapper);
+    actor->SetMapper(SurfaceMapper(nx, ny, xyz, uv, clipHeight));
     actor->SetScale(1, 1, scale);
     if (vtkSmartPointer<vtkTexture> t = TextureOf(texture, tw, th)) actor->SetTexture(t);
     s->renderer->AddActor(actor);
+    s->surfaces.emplace_back(actor.GetPointer());
+    return 1;
+}
+
+int ReplaceSurface(void* scene, int index, int nx, int ny, const double* xyz, const float* uv,
+                   double clipHeight, const std::uint32_t* texture, int tw, int th) {
+    auto* s = static_cast<Scene3D*>(scene);
+    if (index < 0 || static_cast<std::size_t>(index) >= s->surfaces.size()) return 0;
+    vtkActor* actor = s->surfaces[static_cast<std::size_t>(index)];
+    if (xyz) {
+        if (nx < 2 || ny < 2 || !uv) return 0;
+        actor->SetMapper(SurfaceMapper(nx, ny, xyz, uv, clipHeight));
+    }
+    if (texture) {
+        vtkSmartPointer<vtkTexture> t = TextureOf(texture, tw, th);
+        if (!t) return 0;
+        actor->SetTexture(t);
+    }
     return 1;
 }
 
@@ -435,6 +461,14 @@ double Op(void* scene, int code, double* v) {
             v[1] = it == s->prisms.end() ? -1 : it->second.extrusion->GetScaleFactor();
             return it == s->prisms.end() ? 0 : 1;
         }
+        case kOv3DStereo:
+            if (s->window->GetStereoRender()) {
+                s->window->StereoRenderOff();
+                return 0;
+            }
+            s->window->SetStereoTypeToRedBlue();
+            s->window->StereoRenderOn();
+            return 1;
         default:
             return 0;
     }
@@ -497,7 +531,8 @@ int PickRow(void* scene, double x, double y, std::int32_t* row) {
 
 const Ov3DApi kView3DApi = {
     kView3DApiVersion, SceneCreate, SceneDestroy, AddLight, AddSurface, PrismTexture, PutPrism,
-    RemovePrism,       PrismHeight, PrismRows,    Op,       Render,     Pick,         PickRow};
+    RemovePrism,       PrismHeight, PrismRows,    Op,       Render,     Pick,         PickRow,
+    ReplaceSurface};
 
 }  // namespace
 
