@@ -147,12 +147,29 @@ struct PageIds {
     int text = 0, font = 0, angle = 0, angleLabelId = 0, textPen = 0;
     int justify = 0, spacing = 0, labelLine = 0;
     enum Style { kNone, kPen, kRegion, kSymbol } styleKind = kNone;
+    bool collection = false;  // the three part groups below
+};
+
+// A collection page's group for one part: its caption, measure texts, style
+// button and (polylines) the smooth box.
+struct CollectionGroup {
+    int caption;
+    int measure[4];
+    int style;
+    int smooth;
+    PageIds::Style styleKind;
+};
+constexpr CollectionGroup kCollectionGroups[] = {
+    {29, {10, 11, 13, 12}, 20, 0, PageIds::kRegion},
+    {30, {25, 23, 22, 0}, 26, 24, PageIds::kPen},
+    {31, {27, 0, 0, 0}, 28, 0, PageIds::kSymbol},
 };
 
 struct PageRun {
     ObjectInfoRec* rec;
     PageIds ids;
     bool styleChanged = false;
+    bool partSmoothChanged = false;  // the collection's polyline part
     bool lineRecorded = false;
     DPoint lineFirstStart{}, lineFirstEnd{};  // the line's ends as first shown
 };
@@ -217,6 +234,11 @@ PageIds OiIdsFor(ObjectKind kind, bool editable) {
             p.justify = 8, p.spacing = 11, p.labelLine = 14;
             p.angle = 17, p.angleLabelId = 20, p.textPen = 21;
             break;
+        case kObjCollection:
+            p.dialog = base + 415;
+            p.rect = 4, p.rectLabel = 14, p.centre = 8, p.centreLabel = 18;
+            p.help = 21, p.collection = true;
+            break;
         case kObjMultipoint:
             p.dialog = base + 405;
             p.rect = 4, p.rectLabel = 14, p.centre = 8, p.centreLabel = 18;
@@ -246,10 +268,9 @@ std::string OiDistanceTypeName(const ObjectInfoRec& r, std::int16_t planar) {
     return std::string(" (") + LoadResString(planar ? kStrDistanceCartesian : kStrDistanceSpherical) + ")";
 }
 
-// The measures of polylines, regions and multipoints, as texts.
-void OiShowMeasures(PwlWindow* w, const PageRun& run) {
-    const ObjectInfoRec& r = *run.rec;
-    const MapObject& o = r.object;
+// The measures of a polyline, region or multipoint (the object or a part of
+// a collection), as texts into the controls `ids`.
+void OiShowMeasuresOf(PwlWindow* w, const ObjectInfoRec& r, const MapObject& o, const int ids[4]) {
     const int mode = r.distanceType == 1 ? 1 : 0;
     std::int16_t planar = 0;
     std::int32_t nodes = 0;
@@ -258,25 +279,59 @@ void OiShowMeasures(PwlWindow* w, const PageRun& run) {
     const std::string nodeText = OiFormatted(kStrObjInfoNodes, std::to_string(nodes).c_str());
     if (o.kind == kObjPolyline) {
         const double length = ObjLineLength(&o, &r.tableSys, OiDistanceUnit(r), mode, &planar);
-        OiSetText(w, run.ids.measure[0], OiFormatted(kStrObjInfoSections, sections.c_str()));
-        OiSetText(w, run.ids.measure[1], nodeText);
-        OiSetText(w, run.ids.measure[2],
+        OiSetText(w, ids[0], OiFormatted(kStrObjInfoSections, sections.c_str()));
+        OiSetText(w, ids[1], nodeText);
+        OiSetText(w, ids[2],
                   OiFormatted(kStrObjInfoLength, DlgDoubleText(length).c_str(),
                               OiUnitText(OiDistanceUnit(r)).c_str(), OiDistanceTypeName(r, planar).c_str()));
     } else if (o.kind == kObjRegion) {
         const double area = ObjArea(&o, &r.tableSys, OiAreaUnit(r), mode, &planar);
         const double perimeter = ObjPerimeter(&o, &r.tableSys, OiDistanceUnit(r), mode, &planar);
-        OiSetText(w, run.ids.measure[0],
+        OiSetText(w, ids[0],
                   OiFormatted(kStrObjInfoArea, DlgDoubleText(area).c_str(), OiUnitText(OiAreaUnit(r)).c_str(),
                               OiDistanceTypeName(r, planar).c_str()));
-        OiSetText(w, run.ids.measure[1],
+        OiSetText(w, ids[1],
                   OiFormatted(kStrObjInfoPerimeter, DlgDoubleText(perimeter).c_str(),
                               OiUnitText(OiDistanceUnit(r)).c_str(), OiDistanceTypeName(r, planar).c_str()));
-        OiSetText(w, run.ids.measure[2], OiFormatted(kStrObjInfoPolygons, sections.c_str()));
-        OiSetText(w, run.ids.measure[3], nodeText);
+        OiSetText(w, ids[2], OiFormatted(kStrObjInfoPolygons, sections.c_str()));
+        OiSetText(w, ids[3], nodeText);
     } else if (o.kind == kObjMultipoint) {
-        OiSetText(w, run.ids.measure[0],
-                  OiFormatted(kStrObjInfoPoints, std::to_string(o.u.multipoint.count).c_str()));
+        OiSetText(w, ids[0], OiFormatted(kStrObjInfoPoints, std::to_string(o.u.multipoint.count).c_str()));
+    }
+}
+
+void OiShowMeasures(PwlWindow* w, const PageRun& run) {
+    OiShowMeasuresOf(w, *run.rec, run.rec->object, run.ids.measure);
+}
+
+MapObject* OiCollectionPart(MapObject& o, int group) {
+    if (o.kind != kObjCollection) return nullptr;
+    return group == 0   ? o.u.collection.region
+           : group == 1 ? o.u.collection.polyline
+                        : o.u.collection.multipoint;
+}
+
+// Each part's measures; the group of a part the collection lacks is greyed,
+// its caption emptied and its style button hidden.
+void OiShowCollection(PwlWindow* w, PageRun* run) {
+    ObjectInfoRec& r = *run->rec;
+    for (int g = 0; g < 3; ++g) {
+        const CollectionGroup& group = kCollectionGroups[g];
+        const MapObject* part = OiCollectionPart(r.object, g);
+        if (part) {
+            OiShowMeasuresOf(w, r, *part, group.measure);
+        } else {
+            DlgSetControlText(w, group.caption, "");
+            if (PwlWindow* c = pwl_ctl_get(w, group.style)) pwl_win_show(c, 0);
+            for (int id : group.measure)
+                if (id) DlgEnableControl(w, id, false);
+        }
+        if (group.smooth) {
+            std::int16_t smooth = 0;
+            if (part) GetObjectAttribute(part, kAttrPolySmooth, &smooth);
+            DlgSetChecked(w, group.smooth, smooth != 0);
+            DlgEnableControl(w, group.smooth, part && (r.flags & kObjInfoEditable));
+        }
     }
 }
 
@@ -359,11 +414,10 @@ bool OiIsShapeControl(const PageIds& p, int id) {
            (p.height && id == p.height);
 }
 
-void OiRunStyle(PwlWindow* w, PageRun* run) {
-    ObjectInfoRec& r = *run->rec;
-    MapObject& o = r.object;
+// The style editor of the object or of a collection's part.
+void OiRunStyleOf(PageRun* run, MapObject& o, PageIds::Style styleKind) {
     bool ok = false;
-    switch (run->ids.styleKind) {
+    switch (styleKind) {
         case PageIds::kPen: {
             PenStyle pen = o.pen;
             if (StyleDlgPen(&pen)) {
@@ -401,7 +455,34 @@ void OiRunStyle(PwlWindow* w, PageRun* run) {
             break;
     }
     if (ok) run->styleChanged = true;
-    (void)w;
+}
+
+void OiRunStyle(PwlWindow*, PageRun* run) {
+    OiRunStyleOf(run, run->rec->object, run->ids.styleKind);
+}
+
+// A collection page's style buttons and smooth box; false when the control is none of them.
+bool ObjInfoCollectionProc(PwlWindow* w, PageRun* run, int id) {
+    if (!run->ids.collection || !(run->rec->flags & kObjInfoEditable)) return false;
+    for (int g = 0; g < 3; ++g) {
+        const CollectionGroup& group = kCollectionGroups[g];
+        MapObject* part = OiCollectionPart(run->rec->object, g);
+        if (!part) continue;
+        if (id == group.style) {
+            OiRunStyleOf(run, *part, group.styleKind);
+            return true;
+        }
+        if (group.smooth && id == group.smooth) {
+            std::int16_t smooth = 0;
+            GetObjectAttribute(part, kAttrPolySmooth, &smooth);
+            smooth = smooth ? 0 : 1;
+            SetObjectAttribute(part, kAttrPolySmooth, &smooth);
+            DlgSetChecked(w, id, smooth != 0);
+            run->partSmoothChanged = !run->partSmoothChanged;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- the text page ------------------------------------------------------------------
@@ -569,6 +650,7 @@ std::int32_t OiPageProc(PwlWindow* w, PwlEvent* e) {
         }
         if (p.radius) r.shownRadius = OiShowValue(w, p.radius, r.radius);
         if (p.measure[0]) OiShowMeasures(w, *run);
+        if (p.collection) OiShowCollection(w, run);
         if (p.smooth)
             if (PwlWindow* c = pwl_ctl_get(w, p.smooth)) pwl_ctl_set_checked(c, r.smooth ? 1 : 0);
         if (p.text) OiShowText(w, run);
@@ -599,6 +681,7 @@ std::int32_t OiPageProc(PwlWindow* w, PwlEvent* e) {
         } else if (p.help && id == p.help) {
             ShowHelpTopic(1, p.dialog);
         } else if (ObjInfoTextProc(w, run, id)) {
+        } else if (ObjInfoCollectionProc(w, run, id)) {
         } else if (p.style && id == p.style && (r.flags & kObjInfoEditable)) {
             OiRunStyle(w, run);
         } else if (OiIsShapeControl(p, id) && e->control.a && !e->control.b) {
@@ -658,7 +741,8 @@ std::vector<PwlControlDef> OiBuildPage(const PageIds& p, bool editable, ObjectKi
                                             : kind == kObjRegion    ? kStrObjInfoRegionTitle
                                             : kind == kObjText      ? kStrObjInfoTextTitle
                                                                     : kStrObjInfoMultipointTitle);
-    l->defs.push_back(DialogDef(kPwlTypeModal, 40, 40, 0, 0, l->Keep(title), 0));
+    const std::string shownTitle = kind == kObjCollection ? std::string("Collection Object") : title;
+    l->defs.push_back(DialogDef(kPwlTypeModal, 40, 40, 0, 0, l->Keep(shownTitle), 0));
     if (p.text) {
         l->defs.push_back(DialogDef(kPwlCtlText, l->y + 2, 8, l->y + 12, 70,
                                     l->Keep(LoadResString(kStrObjInfoTextCaption)), 0));
@@ -719,6 +803,26 @@ std::vector<PwlControlDef> OiBuildPage(const PageIds& p, bool editable, ObjectKi
     if (p.radius) l->Row(LoadResString(kStrObjInfoRadius), p.radius, 1, p.radiusLabel, false);
     for (int id : p.measure)
         if (id) l->Text(id);
+    if (p.collection) {
+        const MessageId captions[] = {kStrObjInfoRegionTitle, kStrObjInfoPolylineTitle,
+                                      kStrObjInfoMultipointTitle};
+        for (int g = 0; g < 3; ++g) {
+            const CollectionGroup& group = kCollectionGroups[g];
+            l->defs.push_back(DialogDef(kPwlCtlText, l->y, 8, l->y + 10, 200,
+                                        l->Keep(LoadResString(captions[g])), group.caption));
+            l->defs.push_back(DialogDef(kPwlCtlPushButton, l->y - 2, 296, l->y + 12, 366,
+                                        l->Keep(LoadResString(kStrObjInfoStyle)), group.style,
+                                        editable ? 0 : static_cast<int>(kPwlCtlDisabled)));
+            l->y += 16;
+            for (int id : group.measure)
+                if (id) l->Text(id);
+            if (group.smooth) {
+                l->defs.push_back(DialogDef(kPwlCtlCheckBox, l->y, 8, l->y + 12, 120,
+                                            l->Keep(LoadResString(kStrObjInfoSmooth)), group.smooth));
+                l->y += 16;
+            }
+        }
+    }
     if (p.smooth) {
         l->defs.push_back(DialogDef(kPwlCtlCheckBox, l->y, 8, l->y + 12, 120,
                                     l->Keep(LoadResString(kStrObjInfoSmooth)), p.smooth,
@@ -837,6 +941,10 @@ bool OiApplyPage(ObjectInfoRec* r, const PageRun& run) {
                 changed = true;
             }
             [[fallthrough]];
+        case kObjCollection:
+            // The parts' styles and smoothing were edited in place.
+            if (run.partSmoothChanged) changed = true;
+            [[fallthrough]];
         case kObjRegion:
         case kObjMultipoint:
             if (rectChanged) {
@@ -861,6 +969,7 @@ bool OiServed(ObjectKind kind) {
         case kObjPolyline:
         case kObjRegion:
         case kObjMultipoint:
+        case kObjCollection:
         case kObjText:
             return true;
         default:

@@ -10,14 +10,20 @@
 #include "commands/choicelist.h"
 #include "commands/dlgvalues.h"
 #include "commands/objcmds.h"
+#include "commands/projchooser.h"
+#include "coordsys/coordsys.h"
+#include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "core/basics.h"
+#include "core/boxes.h"
 #include "core/dates.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "frame/notify.h"
+#include "frame/startupws.h"
 #include "frame/textbox.h"
 #include "mapwin/mapstatus.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -53,6 +59,8 @@ enum : int {
     kSysNoWindow = 20,
     kSysWindow = 21,
     kSysWindowYear = 22,
+    kSysWindowLow = 23,
+    kSysWindowHigh = 24,
     kSysUndoBytes = 25,
     kSysExportCode = 26,
 };
@@ -110,15 +118,56 @@ void SystemTypedSize(PwlWindow* w, SystemRun* r, int id) {
     DlgSetChecked(w, kSysMeasured, true);
 }
 
+std::string TwoDigits(int n) {
+    const char digits[3] = {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10), 0};
+    return digits;
+}
+
+// The two lines that say how two-digit years are read; 0 for no valid window.
+Flag16 SystemDescribeWindow(PwlWindow* w, std::int16_t year) {
+    if (!DateWindowIsValid(year)) return 0;
+    const std::string low = TwoDigits(year - 1), high = TwoDigits(year);
+    DlgSetControlText(
+        w, kSysWindowLow,
+        year == 0 ? "" : MessageFill(LoadResString(kStrYearWindowLow), {low.c_str(), low.c_str()}).c_str());
+    DlgSetControlText(w, kSysWindowHigh,
+                      MessageFill(LoadResString(kStrYearWindowHigh), {high.c_str(), high.c_str()}).c_str());
+    return 1;
+}
+
 void SystemShowWindow(PwlWindow* w, const SystemRun* r) {
     const std::int16_t year = SectionWord(r->section.data(), 1174);
     const bool on = DateWindowIsValid(year) != 0;
     DlgCheckRadio(w, on ? kSysWindow : kSysNoWindow, kSysNoWindow, kSysWindow);
-    DlgEnableControl(w, kSysWindowYear, on);
-    if (on)
+    for (int id : {kSysWindowYear, kSysWindowLow, kSysWindowHigh}) DlgEnableControl(w, id, on);
+    if (on) {
         DlgSetInt(w, kSysWindowYear, year);
-    else
+        SystemDescribeWindow(w, year);
+    } else {
         DlgSetControlText(w, kSysWindowYear, "");
+        DlgSetControlText(w, kSysWindowLow, LoadResString(kStrYearWindowNoneFirst));
+        DlgSetControlText(w, kSysWindowHigh, LoadResString(kStrYearWindowNoneSecond));
+    }
+}
+
+// A year typed: in force at once when it can be described; anything else but
+// an empty box (a number being typed anew) brings the stored year back.
+void SystemTypedWindow(PwlWindow* w, SystemRun* r) {
+    const std::int16_t stored = SectionWord(r->section.data(), 1174);
+    if (!DateWindowIsValid(stored)) return;
+    const std::string text = DlgControlText(w, kSysWindowYear);
+    if (text.empty()) return;
+    std::int32_t typed = -1;
+    const char* end = StrToLong(text.c_str(), &typed);
+    if (end && *end == '\0' && typed >= 0 && typed <= 99 &&
+        SystemDescribeWindow(w, static_cast<std::int16_t>(typed))) {
+        SetSectionWord(r->section.data(), 1174, static_cast<std::int16_t>(typed));
+        DateWindowSet(static_cast<std::int16_t>(typed));
+        return;
+    }
+    DlgSetInt(w, kSysWindowYear, stored);
+    if (PwlWindow* box = pwl_ctl_get(w, kSysWindowYear)) pwl_ctl_set_text_sel(box, 0, 32767);
+    ShowWarningBox(MessageFill(LoadResString(kMsgIntegerOutOfRange), {"0", "99"}).c_str());
 }
 
 bool SystemRead(PwlWindow* w, SystemRun* r) {
@@ -188,6 +237,9 @@ std::int32_t SystemPageProc(PwlWindow* w, PwlEvent* e) {
         case kSysHeight:
             SystemTypedSize(w, r, id);
             break;
+        case kSysWindowYear:
+            SystemTypedWindow(w, r);
+            break;
         case kSysNoWindow:
             SetSectionWord(s, 1174, -1);
             DateWindowSet(-1);
@@ -214,6 +266,181 @@ std::int32_t SystemPageProc(PwlWindow* w, PwlEvent* e) {
         default:
             break;
     }
+    return 1;
+}
+
+// ---- The start-up settings: sections 0, 1 and 14 ----
+constexpr int kStartupDialog = 4120;
+constexpr int kStartupFlags = 6;       // section 0: bit 0 save at exit, bit 4 ask first
+constexpr int kStartupReopenWord = 2;  // section 1: open the session again at start
+enum : int { kStartSave = 7, kStartAsk = 8, kStartReopen = 9 };
+// The plain check boxes: control, section, offset.
+constexpr int kStartupChecks[][3] = {{11, 0, 1172}, {12, 14, 262}, {13, 14, 264}};
+
+struct StartupRun {
+    std::vector<std::uint8_t> sections[3];  // 0, 1 and 14
+    Flag16 ok = 0;
+};
+
+std::uint8_t* StartupSection(StartupRun* r, int section) {
+    return r->sections[section == 0 ? 0 : section == 1 ? 1 : 2].data();
+}
+
+void StartupShow(PwlWindow* w, StartupRun* r) {
+    const std::int16_t flags = SectionWord(StartupSection(r, 0), kStartupFlags);
+    const bool reopen = SectionWord(StartupSection(r, 1), kStartupReopenWord) != 0;
+    DlgSetChecked(w, kStartSave, (flags & 1) != 0);
+    DlgSetChecked(w, kStartAsk, !reopen && (flags & 0x10) != 0);
+    DlgEnableControl(w, kStartAsk, !reopen);
+    DlgSetChecked(w, kStartReopen, reopen);
+    for (const auto& c : kStartupChecks)
+        DlgSetChecked(w, c[0], SectionWord(StartupSection(r, c[1]), c[2]) != 0);
+}
+
+// The three start-up boxes hang together: no asking while the session opens
+// again by itself, and neither without the session being written.
+void StartupToggle(StartupRun* r, int id) {
+    std::uint8_t* s0 = StartupSection(r, 0);
+    std::uint8_t* s1 = StartupSection(r, 1);
+    std::int16_t flags = SectionWord(s0, kStartupFlags);
+    const bool reopen = SectionWord(s1, kStartupReopenWord) != 0;
+    if (id == kStartSave) {
+        flags = static_cast<std::int16_t>(flags ^ 1);
+        if (!(flags & 1)) SetSectionWord(s1, kStartupReopenWord, 0);
+    } else if (id == kStartAsk) {
+        flags = static_cast<std::int16_t>(flags ^ 0x10);
+        if (flags & 0x10) flags = static_cast<std::int16_t>(flags | 1);
+    } else if (id == kStartReopen) {
+        SetSectionWord(s1, kStartupReopenWord, reopen ? 0 : 1);
+        if (!reopen)
+            flags = static_cast<std::int16_t>(flags | 1);
+        else if ((flags & 1) && !(flags & 0x10))
+            flags = static_cast<std::int16_t>(flags | 0x10);
+    }
+    SetSectionWord(s0, kStartupFlags, flags);
+}
+
+std::int32_t StartupPageProc(PwlWindow* w, PwlEvent* e) {
+    auto* r = reinterpret_cast<StartupRun*>(pwl_win_get_data(w));
+    if (!r) return 1;
+    if (e->kind == kPwlEvCreate) {
+        StartupShow(w, r);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    const int id = e->control.id;
+    if (id >= kStartSave && id <= kStartReopen) StartupToggle(r, id);
+    for (const auto& c : kStartupChecks) {
+        if (c[0] != id) continue;
+        std::uint8_t* s = StartupSection(r, c[1]);
+        SetSectionWord(s, c[2], SectionWord(s, c[2]) ? 0 : 1);
+    }
+    if (id == 1) {
+        r->ok = PrefsSet(r->sections[0].data(), 0, 0, kSystemSectionSize) &&
+                PrefsSet(r->sections[1].data(), 1, 0, static_cast<int>(r->sections[1].size())) &&
+                PrefsSet(r->sections[2].data(), 14, 0, static_cast<int>(r->sections[2].size()));
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (id == 2) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (id == kPrefPageHelp) ShowHelpTopic(1, kStartupDialog);
+    if (pwl_win_is_valid(w)) StartupShow(w, r);
+    return 1;
+}
+
+// ---- The map window defaults: section 4 ----
+constexpr int kMapPrefsDialog = 4130;
+constexpr int kMapPrefsSection = 4;
+constexpr int kMapPrefsSize = 1056;
+constexpr int kMapPrefsClauseSize = 300;
+enum : int { kMapSnap = 13, kMapTableProjection = 6, kMapSessionProjection = 7 };
+// Radio groups: first and last control, the word they set (0, 1, 2 in order).
+constexpr int kMapRadios[][3] = {{4, 5, 0}, {9, 10, 18}, {24, 25, 54}, {35, 37, 56}, {28, 30, 314}};
+constexpr int kMapChecks[][2] = {{14, 22},  {15, 44},  {16, 46},  {17, 48},  {18, 50},   {22, 52},
+                                 {31, 316}, {32, 318}, {33, 320}, {38, 338}, {39, 1050}, {40, 1052}};
+
+struct MapPrefsRun {
+    std::vector<std::uint8_t> section;
+    Flag16 ok = 0;
+};
+
+void MapPrefsShow(PwlWindow* w, const MapPrefsRun* r) {
+    const std::uint8_t* s = r->section.data();
+    for (const auto& g : kMapRadios) {
+        const int v = SectionWord(s, g[2]);
+        DlgCheckRadio(w, g[0] + (v >= 0 && v <= g[1] - g[0] ? v : 0), g[0], g[1]);
+    }
+    for (const auto& c : kMapChecks) DlgSetChecked(w, c[0], SectionWord(s, c[1]) != 0);
+}
+
+// A projection button: the clause at `offset` through the chooser, written
+// back when the user confirmed a change.
+void MapPrefsChooseProjection(MapPrefsRun* r, int offset) {
+    char clause[kMapPrefsClauseSize + 1] = {};
+    std::memcpy(clause, r->section.data() + offset, kMapPrefsClauseSize);
+    CoordSysRec rec{};
+    if (!ClauseToCoordSys(&rec, clause, 1)) CSysDefaultLonLat(&rec);
+    Flag16 changed = 0;
+    if (!ChooseCoordSys(&rec, 1, &changed) || !changed) return;
+    char text[kMapPrefsClauseSize + 1] = {};
+    if (!CoordSysToClause(&rec, text, sizeof text, 1)) return;
+    std::memset(r->section.data() + offset, 0, kMapPrefsClauseSize);
+    std::memcpy(r->section.data() + offset, text, std::strlen(text));
+}
+
+std::int32_t MapPrefsPageProc(PwlWindow* w, PwlEvent* e) {
+    auto* r = reinterpret_cast<MapPrefsRun*>(pwl_win_get_data(w));
+    if (!r) return 1;
+    std::uint8_t* s = r->section.data();
+    if (e->kind == kPwlEvCreate) {
+        MapPrefsShow(w, r);
+        DlgSetInt(w, kMapSnap, SectionWord(s, 20));
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    const int id = e->control.id;
+    for (const auto& g : kMapRadios)
+        if (id >= g[0] && id <= g[1]) SetSectionWord(s, g[2], static_cast<std::int16_t>(id - g[0]));
+    for (const auto& c : kMapChecks)
+        if (c[0] == id) SetSectionWord(s, c[1], SectionWord(s, c[1]) ? 0 : 1);
+    if (id == kMapTableProjection) MapPrefsChooseProjection(r, 450);
+    if (id == kMapSessionProjection) MapPrefsChooseProjection(r, 750);
+    if (id == 1) {
+        int snap = 0;
+        if (!DlgGetIntInRange(w, kMapSnap, &snap, 0, 50)) return 1;
+        SetSectionWord(s, 20, static_cast<std::int16_t>(snap));
+        // A changed session projection is the one new statements use at once.
+        char before[kMapPrefsClauseSize] = {};
+        PrefsGet(before, kMapPrefsSection, 750, kMapPrefsClauseSize);
+        if (std::memcmp(before, s + 750, kMapPrefsClauseSize) != 0) {
+            char clause[kMapPrefsClauseSize + 1] = {};
+            std::memcpy(clause, s + 750, kMapPrefsClauseSize);
+            CoordSysRec rec{};
+            std::uint8_t index = 0;
+            if (ClauseToCoordSys(&rec, clause, 1) && CoordSysTableIntern(&rec, &index))
+                SetCurrentCoordSysIndex(index);
+        }
+        r->ok = PrefsSet(s, kMapPrefsSection, 0, kMapPrefsSize);
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (id == 2) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (id == kPrefPageHelp) ShowHelpTopic(1, kMapPrefsDialog);
+    if (pwl_win_is_valid(w)) MapPrefsShow(w, r);
     return 1;
 }
 
@@ -344,7 +571,7 @@ Flag16 SystemPrefsDialog() {
     if (UnitLongName(unit)) run->shownUnit = unit;
     std::string cancel = LoadResString(kStrCancel);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 30, 30, 256, 330, "System Settings", 0),
+        DialogDef(kPwlTypeModal, 30, 30, 282, 330, "System Settings", 0),
         DialogDef(kPwlCtlText, 6, 8, 16, 150, "Display:", 30),
         DialogDef(kPwlCtlRadio, 18, 8, 28, 100, "Automatic", 4),
         DialogDef(kPwlCtlRadio, 18, 104, 28, 190, "Monochrome", 5),
@@ -371,12 +598,101 @@ Flag16 SystemPrefsDialog() {
         DialogDef(kPwlCtlRadio, 188, 8, 198, 150, "Years of two digits as written", kSysNoWindow),
         DialogDef(kPwlCtlRadio, 202, 8, 212, 150, "Two-digit years from", kSysWindow, kPwlCtlRadioGroupEnd),
         DialogDef(kPwlCtlEdit, 200, 154, 212, 190, "", kSysWindowYear),
-        DialogDef(kPwlCtlPushButton, 218, 8, 232, 58, "OK", 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 218, 64, 232, 114, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 218, 120, 232, 170, "Help", kPrefPageHelp),
+        DialogDef(kPwlCtlText, 216, 20, 226, 300, "", kSysWindowLow),
+        DialogDef(kPwlCtlText, 228, 20, 238, 300, "", kSysWindowHigh),
+        DialogDef(kPwlCtlPushButton, 244, 8, 258, 58, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 244, 64, 258, 114, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 244, 120, 258, 170, "Help", kPrefPageHelp),
         PwlControlDef{},
     };
     RunNumberedDialog(kSystemDialog, defs, kPrefPageEvents, SystemPageProc,
+                      reinterpret_cast<PwlAttrValue>(run));
+    const Flag16 ok = run->ok;
+    delete run;
+    return ok;
+}
+
+Flag16 StartupPrefsDialog() {
+    auto* run = new StartupRun;
+    run->sections[0].assign(kSystemSectionSize, 0);
+    run->sections[1].assign(1192, 0);
+    run->sections[2].assign(268, 0);
+    PrefsGet(run->sections[0].data(), 0, 0, kSystemSectionSize);
+    PrefsGet(run->sections[1].data(), 1, 0, 1192);
+    PrefsGet(run->sections[2].data(), 14, 0, 268);
+    const std::string name = StartupWorkspaceName();
+    const std::string save = MessageFill(LoadResString(kStrStartupSaveSession), {name.c_str()}),
+                      ask = MessageFill(LoadResString(kStrStartupAskSave), {name.c_str()}),
+                      reopen = LoadResString(kStrStartupReopen), title = LoadResString(kStrStartupTitle),
+                      cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 150, 300, title.c_str(), 0),
+        DialogDef(kPwlCtlText, 6, 8, 16, 280, "Workspace", 3),
+        DialogDef(kPwlCtlCheckBox, 20, 8, 30, 280, save.c_str(), kStartSave),
+        DialogDef(kPwlCtlCheckBox, 34, 20, 44, 280, ask.c_str(), kStartAsk),
+        DialogDef(kPwlCtlCheckBox, 48, 8, 58, 280, reopen.c_str(), kStartReopen),
+        DialogDef(kPwlCtlCheckBox, 64, 8, 74, 280, "Save query tables in workspaces", 11),
+        DialogDef(kPwlCtlCheckBox, 78, 8, 88, 280, "Save window printers in workspaces", 12),
+        DialogDef(kPwlCtlCheckBox, 92, 8, 102, 280, "Keep a printer set-up for each window", 13),
+        DialogDef(kPwlCtlPushButton, 110, 8, 124, 58, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 110, 64, 124, 114, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 110, 120, 124, 170, "Help", kPrefPageHelp),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(kStartupDialog, defs, kPrefPageEvents, StartupPageProc,
+                      reinterpret_cast<PwlAttrValue>(run));
+    const Flag16 ok = run->ok;
+    delete run;
+    return ok;
+}
+
+Flag16 MapWindowPrefsDialog() {
+    auto* run = new MapPrefsRun;
+    run->section.assign(kMapPrefsSize, 0);
+    PrefsGet(run->section.data(), kMapPrefsSection, 0, kMapPrefsSize);
+    const std::string title = LoadResString(kStrMapWindowPrefsTitle), cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 30, 30, 262, 420, title.c_str(), 0),
+        DialogDef(kPwlCtlText, 6, 8, 16, 190, "When the window is resized, keep:", 41),
+        DialogDef(kPwlCtlRadio, 18, 8, 28, 90, "The zoom", 4),
+        DialogDef(kPwlCtlRadio, 18, 94, 28, 190, "The scale", 5, kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlText, 32, 8, 42, 190, "Shared nodes move:", 42),
+        DialogDef(kPwlCtlRadio, 44, 8, 54, 90, "Never", 9),
+        DialogDef(kPwlCtlRadio, 44, 94, 54, 190, "In the edited layer", 10, kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlText, 60, 8, 70, 130, "Snap distance (pixels):", 43),
+        DialogDef(kPwlCtlEdit, 58, 134, 70, 180, "", kMapSnap),
+        DialogDef(kPwlCtlCheckBox, 74, 8, 84, 190, "Metric distance and area units", 14),
+        DialogDef(kPwlCtlCheckBox, 88, 8, 98, 190, "Scroll bars", 15),
+        DialogDef(kPwlCtlCheckBox, 102, 8, 112, 190, "Ask to save cosmetic objects", 16),
+        DialogDef(kPwlCtlCheckBox, 116, 8, 126, 190, "Ask to save edited labels", 17),
+        DialogDef(kPwlCtlCheckBox, 130, 8, 140, 190, "Ask to save thematic maps", 18),
+        DialogDef(kPwlCtlCheckBox, 144, 8, 154, 190, "Object tips", 22),
+        DialogDef(kPwlCtlCheckBox, 158, 8, 168, 190, "Show the snap distance", 39),
+        DialogDef(kPwlCtlCheckBox, 172, 8, 182, 190, "Scroll at the window's edge", 38),
+        DialogDef(kPwlCtlText, 6, 200, 16, 380, "Distances:", 44),
+        DialogDef(kPwlCtlRadio, 18, 200, 28, 290, "Spherical", 24),
+        DialogDef(kPwlCtlRadio, 18, 294, 28, 380, "Cartesian", 25, kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlText, 32, 200, 42, 380, "Coordinates:", 45),
+        DialogDef(kPwlCtlRadio, 44, 200, 54, 260, "Decimal", 35),
+        DialogDef(kPwlCtlRadio, 44, 264, 54, 320, "Degrees", 36),
+        DialogDef(kPwlCtlRadio, 44, 324, 54, 380, "Grid", 37, kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlText, 60, 200, 70, 380, "Clipping:", 46),
+        DialogDef(kPwlCtlRadio, 72, 200, 82, 260, "Display all", 28),
+        DialogDef(kPwlCtlRadio, 72, 264, 82, 320, "Display", 29),
+        DialogDef(kPwlCtlRadio, 72, 324, 82, 380, "Overlay", 30, kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlCheckBox, 88, 200, 98, 380, "Redraw maps as layers open", 31),
+        DialogDef(kPwlCtlCheckBox, 102, 200, 112, 380, "Zoom layering for images", 32),
+        DialogDef(kPwlCtlCheckBox, 116, 200, 126, 380, "Zoom layering for grids", 33),
+        DialogDef(kPwlCtlCheckBox, 130, 200, 140, 380, "Scale as a ratio in the status bar", 40),
+        DialogDef(kPwlCtlPushButton, 150, 200, 164, 380, "Projection of new tables...", kMapTableProjection),
+        DialogDef(kPwlCtlPushButton, 168, 200, 182, 380, "Projection of the session...",
+                  kMapSessionProjection),
+        DialogDef(kPwlCtlPushButton, 194, 8, 208, 58, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 194, 64, 208, 114, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 194, 120, 208, 170, "Help", kPrefPageHelp),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(kMapPrefsDialog, defs, kPrefPageEvents, MapPrefsPageProc,
                       reinterpret_cast<PwlAttrValue>(run));
     const Flag16 ok = run->ok;
     delete run;

@@ -4,11 +4,14 @@
 #include <string>
 
 #include "commands/dispatch.h"
+#include "core/basics.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "frame/dispatch.h"
 #include "frame/help.h"
 #include "frame/winprint.h"
+#include "mapwin/mapstatus.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -43,6 +46,20 @@ std::int32_t PrefsHubDialogProc(PwlWindow* w, PwlEvent* e) {
     return 1;
 }
 
+// The stored screen size for paper conversions.
+struct HubScreen {
+    std::int16_t measured = 0;
+    double width = 0, height = 0;
+};
+
+HubScreen HubScreenNow() {
+    HubScreen s;
+    PrefsGet(&s.measured, 0, 24, sizeof s.measured);
+    PrefsGet(&s.width, 0, 16, sizeof s.width);
+    PrefsGet(&s.height, 0, 8, sizeof s.height);
+    return s;
+}
+
 }  // namespace
 
 Flag16 PrefsHubCmd(std::int32_t) {
@@ -65,6 +82,17 @@ Flag16 PrefsHubCmd(std::int32_t) {
     defs[n++] = DialogDef(kPwlCtlPushButton, 134, 60, 148, 108, cancel.c_str(), 2);
     defs[n++] = DialogDef(kPwlCtlPushButton, 134, 112, 148, 160, "Help", kPrefsHubHelp);
     defs[n] = PwlControlDef{};
+    const HubScreen before = HubScreenNow();
     RunNumberedDialog(kPrefsHubDialog, defs, kPrefsHubEvents, PrefsHubDialogProc, 0);
+    // The screen size changed through a page is in force at once (the page
+    // alone leaves it to the next start).
+    const HubScreen after = HubScreenNow();
+    if (after.measured != before.measured ||
+        (after.measured && (after.width != before.width || after.height != before.height)))
+        ScreenResolutionSet(after.measured, after.height, after.width);
+    // So do the paper units the system settings show sizes in.
+    std::int16_t paper = 0;
+    PrefsGet(&paper, 0, 30, sizeof paper);
+    if (paper != MapWinPaperUnits()) MapWinSetPaperUnits(paper);
     return 1;
 }

@@ -29,6 +29,12 @@ ScreenTransform* ScreenTransformGet() {
     return &gScreen;
 }
 
+void ScreenTransformSetResolution(int x, int y) {
+    const bool set = x > 0 && y > 0 && x <= 32767 && y <= 32767;
+    gScreen.resX = static_cast<std::int16_t>(set ? x : 96);
+    gScreen.resY = static_cast<std::int16_t>(set ? y : 96);
+}
+
 FrameMetrics* FrameMetricsGet() {
     return &gMetrics;
 }

@@ -14,6 +14,8 @@ struct ScreenTransform {
 };
 // The process's screen transform (filled at start-up; 96 per inch until then).
 ScreenTransform* ScreenTransformGet();
+// The pixels per inch of the transform; 0 for either gives back the built-in 96.
+void ScreenTransformSetResolution(int x, int y);
 
 // The frame metrics the offsets are made of.
 struct FrameMetrics {

@@ -34,6 +34,7 @@
 #include "frame/placement.h"
 #include "frame/recent.h"
 #include "frame/shellpolicy.h"
+#include "frame/startupws.h"
 #include "frame/statusbar.h"
 #include "frame/stdpads.h"
 #include "frame/stmtwin.h"
@@ -74,6 +75,7 @@ void InstallKindHandlers() {
 Flag16 InitCommon() {
     LocForceNumericC();
     PrefsCreate();
+    ScreenResolutionFromPrefs();
     CurrentStylesReset();
     PrefsApplyDefaultStyles();
     // A damaged preferences file is told of here, once, and charged to no file of the run.
@@ -283,6 +285,8 @@ void ShutdownApplication() {
         flags = static_cast<int16_t>(flags | 1);
         PrefsSet(&flags, 0, 6, 2);
     }
+    // Before the windows close: they are the session the next start opens.
+    if (!gModes.server && !gModes.automation) StartupWorkspaceWrite();
     if (PrefsChanged()) PrefsSaveFile();
     // Each kind closes its windows its own way.
     WinCursor cursor;
@@ -374,7 +378,10 @@ int FrameRunWithoutWindows(const std::vector<std::string>& files) {
     }
     std::vector<char*> paths;
     for (const std::string& f : files) paths.push_back(const_cast<char*>(f.c_str()));
+    // The last session first, so that the files named run in it.
+    const bool sessionFailed = !gModes.server && !gModes.automation && !StartupWorkspaceOpen();
     int status = RunCommandLineFiles(static_cast<int>(paths.size()), paths.data());
+    if (sessionFailed) status = 1;
     if (!gModes.server && !gModes.automation && !RunStartupProgram()) status = 1;
     // A server stays while the programs it runs stay, answering their conversations.
     if (gModes.server) DdeServeWhileProgramsRun();

@@ -13,6 +13,7 @@
 #include "core/utils.h"
 #include "frame/appinit.h"
 #include "frame/hooks.h"
+#include "frame/startupws.h"
 #include "frame/timers.h"
 #include "frame/windrop.h"
 #include "kestrel/filerun.h"
@@ -199,6 +200,8 @@ Flag16 RunStartupProgram() {
 
 Flag16 OpenCommandLineFiles(const std::vector<std::string>& words) {
     FrameModes* modes = FrameModesGet();
+    // The last session first, so that the files named open into it.
+    if (!modes->server && !modes->automation) StartupWorkspaceOpen();
     // Each file in its order; one that does not open is reported and the
     // frame goes on with the next.
     for (const std::string& w : words) {

@@ -1,11 +1,14 @@
 // The application event handler and the frame's own event hook.
 #include "frame/dispatch.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/utils.h"
+#include "draw/wingeom.h"
 #include "frame/appinit.h"
 #include "frame/appruntime.h"
 #include "frame/chrome.h"
@@ -260,6 +263,35 @@ void FrameEventHook(PwlWindow* window, PwlEvent* event) {
 
 ScreenMetrics* FrameScreenMetrics() {
     return &gScreenMetrics;
+}
+
+void ScreenResolutionSet(int apply, double heightInches, double widthInches) {
+    ScreenMetrics& m = gScreenMetrics;
+    const bool sized = apply && widthInches > 0 && heightInches > 0;
+    if (sized && !m.savedWidth) ScreenMetricsInit();
+    if (m.savedWidth) {
+        m.width = m.savedWidth;
+        m.height = m.savedHeight;
+        m.ppiX = m.savedPpiX;
+        m.ppiY = m.savedPpiY;
+    }
+    ScreenTransformSetResolution(0, 0);
+    if (!sized) return;
+    const std::int32_t x = RoundToInt(std::min(m.width / widthInches, 32767.0));
+    const std::int32_t y = RoundToInt(std::min(m.height / heightInches, 32767.0));
+    if (x <= 0 || y <= 0) return;
+    m.ppiX = static_cast<int16_t>(x);
+    m.ppiY = static_cast<int16_t>(y);
+    ScreenTransformSetResolution(x, y);
+}
+
+void ScreenResolutionFromPrefs() {
+    std::int16_t measured = 0;
+    double width = 0, height = 0;
+    PrefsGet(&measured, 0, 24, sizeof measured);
+    PrefsGet(&width, 0, 16, sizeof width);
+    PrefsGet(&height, 0, 8, sizeof height);
+    if (measured) ScreenResolutionSet(measured, height, width);
 }
 
 void ScreenMetricsInit() {

@@ -68,3 +68,9 @@ struct ScreenMetrics {
 };
 ScreenMetrics* FrameScreenMetrics();
 void ScreenMetricsInit();
+// With apply and both sizes (inches) given, the resolutions become the
+// screen's pixels over those sizes, rounded; otherwise, or when a result is
+// 0, the sizes and resolutions go back to the screen's own.
+void ScreenResolutionSet(int apply, double heightInches, double widthInches);
+// The screen size stored in the preferences (section 0), in force.
+void ScreenResolutionFromPrefs();

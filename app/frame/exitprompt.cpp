@@ -10,6 +10,7 @@
 #include "dialogs/exitprompt_ui.h"
 #include "frame/appinit.h"
 #include "frame/hooks.h"
+#include "frame/startupws.h"
 #include "kestrel/apphandlers.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/hooks.h"
@@ -94,8 +95,9 @@ Flag16 HookCloseAll(int ask) {
 }  // namespace
 
 Flag16 ExitSessionPrompt() {
-    // The session is written as the start-up workspace at exit anyway.
-    if (gExit.exiting && PrefWord(0, 6)) return 1;
+    // The session is written as the start-up workspace at exit anyway (when
+    // the user did not decline it just now).
+    if (gExit.exiting && PrefWord(0, 6)) return StartupWorkspaceAsk();
     bool unsaved = false;
     for (PwlWindow* w = ExitNextMapWindow(nullptr); w && !unsaved; w = ExitNextMapWindow(w))
         if (MapNeeds(w, nullptr)) unsaved = true;

@@ -9,9 +9,11 @@
 #include "geometry/rect.h"
 #include "maptools/toolpick.h"
 #include "maptools/tools.h"
+#include "mapwin/hooks.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
@@ -54,9 +56,21 @@ Flag16 LabelObjectAt(PwlWindow* window, LayerRec* layer, TableRec* table, MapObj
 
 void LabelToolEvent(PwlWindow* window, PwlEvent* event) {
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || MapUiEventKind(event) != kMapUiMouseDown) return;
+    if (!map) return;
     int h = 0, v = 0, shift = 0, ctrl = 0, button = 0;
     MapUiEventMouse(event, &h, &v);
+    // A double click on a placed label opens its edit dialog.
+    if (MapUiEventKind(event) == kMapUiMouseDouble) {
+        MapObject label;
+        InitMapObject(&label, kObjNone);
+        LayerTableRef ref{};
+        if (MapLabelPickAt(map, h, v, &label, &ref)) {
+            if (auto edit = MapWinGetHooks()->labelEditDialog) edit(window, ref.layer, ref.table, &label);
+        }
+        ObjFreeData(&label);
+        return;
+    }
+    if (MapUiEventKind(event) != kMapUiMouseDown) return;
     MapUiEventButtons(event, &shift, &ctrl, &button);
     // A press on a placed label takes it along: the release gives its new place.
     if (MapLabelMouseEvent(window, map, kMapUiMouseDown, h, v)) return;

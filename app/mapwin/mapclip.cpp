@@ -5,6 +5,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
 #include "coordsys/xform.h"
+#include "core/basics.h"
 #include "draw/draw.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
@@ -29,7 +30,12 @@ const MapObject* ClipFor(const MapClipRec* rec) {
 
 Flag16 MapWinClipAlloc(MapClipRec** rec) {
     *rec = new (std::nothrow) MapClipRec{};
-    return *rec ? 1 : 0;
+    if (!*rec) return 0;
+    // New maps clip by the method the preferences name.
+    std::int16_t method = 0;
+    PrefsGet(&method, 4, 314, sizeof method);
+    (*rec)->method = method >= 0 && method <= 2 ? method : 0;
+    return 1;
 }
 
 void MapWinClipFree(MapClipRec** rec) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "coordsys/coordsys.h"
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "frame/dispatch.h"
@@ -196,7 +198,12 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     rec->smartPan = 0;
     rec->viewFlag = 0;
     MapWinResetDrawState(rec);
-    rec->resizeKeepsZoom = 1;
+    std::int16_t keepScale = 0, distanceType = 0, autoscroll = 0;
+    PrefsGet(&keepScale, 4, 0, sizeof keepScale);
+    PrefsGet(&distanceType, 4, 54, sizeof distanceType);
+    PrefsGet(&autoscroll, 4, 338, sizeof autoscroll);
+    rec->resizeKeepsZoom = keepScale ? 0 : 1;
+    rec->autoscroll = static_cast<std::uint8_t>(autoscroll & 0xFF);
     rec->statusMode = 1;
     rec->editMode = 0;
     rec->editableLayer = nullptr;
@@ -210,7 +217,11 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     rec->xyUnits.maxDecimals = rec->distanceUnits.maxDecimals = rec->areaUnits.maxDecimals = 50;
     rec->xyUnits.display = 1;
     rec->distanceUnits.display = rec->areaUnits.display = 0;
-    rec->distanceType = CSysGetType(&rec->coordSys) == 0 ? 1 : 0;
+    // The preferred distance type where the system allows it (planar maps measure Cartesian).
+    distanceType = distanceType == 1 ? 1 : 0;
+    Flag16 spherical = 0, cartesian = 0;
+    DistanceTypeCheck(&distanceType, &rec->coordSys, &spherical, &cartesian, 1);
+    rec->distanceType = static_cast<std::uint16_t>(distanceType);
     if (!rec->clip) MapWinClipAlloc(&rec->clip);
     DRect initial{};
     MapWinComputeBounds(window, rec, &initial, 0);

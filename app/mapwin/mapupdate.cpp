@@ -10,6 +10,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/units.h"
 #include "coordsys/xform.h"
+#include "core/basics.h"
 #include "core/errors.h"
 #include "frame/dispatch.h"
 #include "mapwin/maplayer.h"
@@ -90,12 +91,16 @@ void MapWinResetDrawState(MapWinRec* map) {
 }
 
 std::int16_t MapWinDefaultUnits(const MapDefaultUnitsArgs* a) {
+    constexpr std::int16_t kSquareKilometre = 15;
     if (!a || (!a->xyUnit && !a->distanceUnit && !a->areaUnit)) return 0;
     std::int16_t units = CSysGetUnits(a->coordSys);
     std::int16_t dist, area;
     if (CSysGetType(a->coordSys) >= 1) {
-        dist = kUnitMile;
-        area = kUnitSquareMile;
+        // Earth maps measure in the preferences' metric or US units.
+        std::int16_t metric = 0;
+        PrefsGet(&metric, 4, 22, sizeof metric);
+        dist = metric ? kUnitKilometre : kUnitMile;
+        area = metric ? kSquareKilometre : static_cast<std::int16_t>(kUnitSquareMile);
     } else {
         dist = units;
         area = static_cast<std::int16_t>(UnitAreaUnit(units));

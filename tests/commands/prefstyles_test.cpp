@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/dlgvalues.h"
 #include "core/basics.h"
 #include "core/dates.h"
 #include "core/errors.h"
@@ -19,6 +21,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/stylegroup.h"
 #include "geometry/stylerec.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "res/msgids.h"
 #include "tests/commands/dlgdrive.h"
@@ -53,6 +56,12 @@ StyleGroup StoredBlock() {
     StyleGroup g{};
     UnpackStyleBlock(raw, &g);
     return g;
+}
+
+// The built-in preferences, taken as unchanged (no file of an earlier test).
+void FreshPrefs() {
+    PrefsReset();
+    PrefsMarkSaved();
 }
 
 struct PrefsPages : ::testing::Test {
@@ -272,6 +281,234 @@ TEST_F(PrefsPages, SystemSettingsStoreWhatWasChosenAndRefuseBadNumbers) {
     ASSERT_TRUE(ran.Succeeded()) << ran.Describe();
     EXPECT_NE(ran.out.find("2040"), std::string::npos) << ran.out;
     DateWindowSet(-1);
+}
+
+// The start-up page: its three workspace boxes hang together. Each case is a
+// row of clicks from the defaults, then what the boxes show and OK stores.
+TEST_F(PrefsPages, StartupBoxesKeepTheirRulesAndOkStoresTheSections) {
+    struct Case {
+        const char* what;
+        std::vector<int> clicks;
+        std::int16_t flags, reopen;  // section 0 word 6, section 1 word 2
+        bool askEnabled, askChecked;
+    };
+    const Case cases[] = {
+        {"save at exit", {7}, 0x1, 0, true, false},
+        {"asking turns saving on", {8}, 0x11, 0, true, true},
+        {"reopening while saving is off saves, and asking is off", {9}, 0x1, 1, false, false},
+        {"reopening hides a chosen question", {8, 9}, 0x11, 1, false, false},
+        {"reopening off again asks", {7, 9, 9}, 0x11, 0, true, true},
+        {"no saving, no reopening", {9, 7}, 0x0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshPrefs();
+        bool enabled = false, checked = false;
+        gStylesAct = [&](PwlWindow* d) {
+            for (int id : c.clicks) DlgDrivePress(d, id);
+            PwlWindow* ask = pwl_ctl_get(d, 8);
+            enabled = ask && ask->native && pwl_native_driver()->is_enabled(ask->native);
+            checked = DlgIsChecked(d, 8);
+            DlgDrivePress(d, 1);
+        };
+        CommandRecord record{211, 0};
+        DispatchCommand(&record);
+        std::int16_t flags = -1, reopen = -1;
+        PrefsGet(&flags, 0, 6, 2);
+        PrefsGet(&reopen, 1, 2, 2);
+        EXPECT_EQ(flags, c.flags);
+        EXPECT_EQ(reopen, c.reopen);
+        EXPECT_EQ(enabled, c.askEnabled);
+        EXPECT_EQ(checked, c.askChecked);
+    }
+    // The captions name the start-up workspace; Cancel stores nothing.
+    FreshPrefs();
+    std::string caption;
+    gStylesAct = [&](PwlWindow* d) {
+        char text[128] = "";
+        pwl_win_get_title(pwl_ctl_get(d, 7), text, sizeof text);
+        caption = text;
+        DlgDrivePress(d, 7);
+        DlgDrivePress(d, 11);
+        DlgDrivePress(d, 2);
+    };
+    CommandRecord record{211, 0};
+    DispatchCommand(&record);
+    EXPECT_NE(caption.find("orvane.kws"), std::string::npos) << caption;
+    EXPECT_FALSE(PrefsChanged());
+}
+
+// The map window page: a row of clicks per case and the word section 4
+// holds afterwards; a snap distance out of range keeps the page open.
+TEST_F(PrefsPages, MapWindowPageStoresItsWords) {
+    struct Case {
+        const char* what;
+        std::function<void(PwlWindow*)> clicks;
+        int finish, offset;
+        std::int16_t expected;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"keep the scale", [](PwlWindow* d) { DlgDrivePress(d, 5); }, 1, 0, 1, true},
+        {"metric units", [](PwlWindow* d) { DlgDrivePress(d, 14); }, 1, 22, 1, true},
+        {"Cartesian distances", [](PwlWindow* d) { DlgDrivePress(d, 25); }, 1, 54, 1, true},
+        {"clip by overlay", [](PwlWindow* d) { DlgDrivePress(d, 30); }, 1, 314, 2, true},
+        {"grid coordinates, cancelled", [](PwlWindow* d) { DlgDrivePress(d, 37); }, 2, 56, 0, true},
+        {"snap distance", [](PwlWindow* d) { DlgDriveType(d, 13, "12"); }, 1, 20, 12, true},
+        {"snap distance too far", [](PwlWindow* d) { DlgDriveType(d, 13, "51"); }, 1, 20, 12, false},
+        {"snap circle off", [](PwlWindow* d) { DlgDrivePress(d, 39); }, 1, 1050, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool stayed = false;
+        gStylesAct = [&](PwlWindow* d) {
+            c.clicks(d);
+            DlgDrivePress(d, c.finish);
+            stayed = pwl_win_is_valid(d) != 0;
+            if (stayed) DlgDrivePress(d, 2);
+        };
+        CommandRecord record{212, 0};
+        DispatchCommand(&record);
+        EXPECT_EQ(stayed, !c.closes);
+        std::int16_t word = -1;
+        PrefsGet(&word, 4, c.offset, 2);
+        EXPECT_EQ(word, c.expected);
+    }
+    // The next run's new maps take the stored units, distance type and clipping.
+    RunOptions options;
+    options.folder = NewRunFolder("prefmapwin");
+    PrepareRunFolders(&options);
+    std::filesystem::create_directories(options.configHome + "/orvane");
+    ASSERT_TRUE(PrefsSaveTo((options.configHome + "/orvane/orvane.prf").c_str()));
+    const std::string map =
+        std::string(kWorkspaceHeader) +
+        "Create Table T (A Integer) File \"t.tab\"\n"
+        "Create Map For T CoordSys Earth Projection 8, 104, \"m\", -93, 0, 0.9996, 500000, 0\n"
+        "Map From T\n"
+        "Print MapperInfo(FrontWindow(), 12)\n"
+        "Print MapperInfo(FrontWindow(), 20)\n"
+        "Print MapperInfo(FrontWindow(), 23)\n";
+    RunResult ran = RunStatements(map, options);
+    ASSERT_TRUE(ran.Succeeded()) << ran.Describe();
+    EXPECT_EQ(ran.out, "km\n1\n2\n") << ran.Describe();
+    RunResult plain = RunStatements(map);
+    ASSERT_TRUE(plain.Succeeded()) << plain.Describe();
+    EXPECT_EQ(plain.out, "mi\n0\n0\n") << plain.Describe();
+}
+
+// The year window described under its box, by the window typed; a number
+// that cannot be a window brings the stored one back.
+TEST_F(PrefsPages, SystemSettingsDescribeTheYearWindow) {
+    struct Case {
+        const char* typed;
+        const char* low;
+        const char* high;
+        std::int16_t inForce;
+    };
+    const Case cases[] = {
+        {"50", "00 to 49 are read as 2000 to 2049", "50 to 99 are read as 1950 to 1999", 50},
+        {"5", "00 to 04 are read as 2000 to 2004", "05 to 99 are read as 1905 to 1999", 5},
+        {"0", "", "00 to 99 are read as 1900 to 1999", 0},
+        {"120", "00 to 29 are read as 2000 to 2029", "30 to 99 are read as 1930 to 1999", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FreshPrefs();
+        DateWindowSet(-1);
+        std::string low, high, shown, noneLow;
+        gStylesAct = [&](PwlWindow* d) {
+            if (DlgDriveTitle(d) != "System Settings") {
+                DlgDrivePress(d, 1);
+                return;
+            }
+            noneLow = DlgControlText(d, 23);
+            DlgDrivePress(d, 21);
+            DlgDriveType(d, 22, c.typed);
+            low = DlgControlText(d, 23);
+            high = DlgControlText(d, 24);
+            shown = DlgControlText(d, 22);
+            DlgDrivePress(d, 2);
+        };
+        CommandRecord record{210, 0};
+        DispatchCommand(&record);
+        EXPECT_EQ(noneLow, LoadResString(kStrYearWindowNoneFirst));
+        EXPECT_EQ(low, c.low);
+        EXPECT_EQ(high, c.high);
+        EXPECT_EQ(shown, std::to_string(c.inForce));
+        // In force at once, kept in the section only by OK.
+        EXPECT_EQ(DateWindowGet(), c.inForce);
+        std::int16_t stored = 0;
+        PrefsGet(&stored, 0, 1174, 2);
+        EXPECT_EQ(stored, -1);
+    }
+    DateWindowSet(-1);
+}
+
+// Opening the last session again: the session is written at the end of one
+// run into the settings folder and opened at the start of the next.
+TEST_F(PrefsPages, TheSessionWrittenAtExitOpensAgainAtTheNextStart) {
+    gStylesAct = [](PwlWindow* d) {
+        DlgDrivePress(d, 9);
+        DlgDrivePress(d, 1);
+    };
+    CommandRecord record{211, 0};
+    DispatchCommand(&record);
+    RunOptions options;
+    options.folder = NewRunFolder("prefstartup");
+    PrepareRunFolders(&options);
+    std::filesystem::create_directories(options.configHome + "/orvane");
+    ASSERT_TRUE(PrefsSaveTo((options.configHome + "/orvane/orvane.prf").c_str()));
+    RunResult first = RunStatements(std::string(kWorkspaceHeader) +
+                                        "Create Table Parcels (A Integer) File \"parcels.tab\"\n"
+                                        "Insert Into Parcels (A) Values (7)\n"
+                                        "Commit Table Parcels\n",
+                                    options);
+    ASSERT_TRUE(first.Succeeded()) << first.Describe();
+    const std::string session = options.configHome + "/orvane/orvane.kws";
+    ASSERT_TRUE(std::filesystem::exists(session)) << first.Describe();
+    RunResult second = RunStatements(std::string(kWorkspaceHeader) +
+                                         "Print NumTables()\n"
+                                         "Print TableInfo(1, 1)\n"
+                                         "Close All\n",
+                                     options);
+    ASSERT_TRUE(second.Succeeded()) << second.Describe();
+    EXPECT_EQ(second.out, "1\nParcels\n") << second.Describe();
+    // Without the preference nothing is written.
+    RunOptions plain;
+    plain.folder = NewRunFolder("prefnostartup");
+    PrepareRunFolders(&plain);
+    RunResult none =
+        RunStatements(std::string(kWorkspaceHeader) + "Create Table P (A Integer) File \"p.tab\"\n", plain);
+    ASSERT_TRUE(none.Succeeded()) << none.Describe();
+    EXPECT_FALSE(std::filesystem::exists(plain.configHome + "/orvane/orvane.kws"));
+}
+
+// The screen size stored for paper conversions sets the resolution the next
+// run converts window sizes with: half the width, twice the pixels per inch.
+TEST_F(PrefsPages, AStoredScreenSizeSetsThePaperResolutionOfTheNextRun) {
+    const std::string text = std::string(kWorkspaceHeader) +
+                             "Create Table T (A Integer) File \"t.tab\"\n"
+                             "Create Map For T CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                             "Map From T\n"
+                             "Print WindowInfo(FrontWindow(), 4)\n";
+    double widths[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const std::int16_t measured = 1;
+        const double width = i == 0 ? 10.0 : 5.0, height = width * 9 / 16;
+        PrefsSet(&measured, 0, 24, 2);
+        PrefsSet(&width, 0, 16, 8);
+        PrefsSet(&height, 0, 8, 8);
+        RunOptions options;
+        options.folder = NewRunFolder("prefscreen");
+        PrepareRunFolders(&options);
+        std::filesystem::create_directories(options.configHome + "/orvane");
+        ASSERT_TRUE(PrefsSaveTo((options.configHome + "/orvane/orvane.prf").c_str()));
+        RunResult ran = RunStatements(text, options);
+        ASSERT_TRUE(ran.Succeeded()) << ran.Describe();
+        widths[i] = std::stod(ran.out);
+    }
+    ASSERT_GT(widths[1], 0);
+    EXPECT_NEAR(widths[0] / widths[1], 2.0, 0.05) << widths[0] << " " << widths[1];
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The label tool on the example map, as a person uses it: a town's name is
-// dragged down the map and drawn at its new place; a workspace saved from the
-// File menu keeps the label where it was put and runs again.
+// dragged down the map and drawn at its new place, and a double click on it
+// opens its dialog; a workspace saved from the File menu keeps the label where
+// it was put and runs again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +150,16 @@ TEST(LabelToolOnDesk, ADraggedLabelIsDrawnAtItsNewPlaceAndKeptByAWorkspace) {
     ASSERT_TRUE(redrawn) << "the name was not drawn at its new place: ink " << ink << " there "
                          << DarkIn(after, moved) << " left " << DarkIn(after, name) << "\n"
                          << app.Err();
+    // The label tool's double click on the moved name opens the label's dialog; Escape leaves it.
+    desk.DoubleClick(frame.area.x + gx, frame.area.y + gy + 50);
+    WindowInfo style = desk.WaitForTitle("Label Style", app.Pid());
+    ASSERT_NE(style.id, 0u) << "the label tool opened no label dialog\n" << app.Err();
+    desk.WaitForStill(style.area, 300);
+    desk.Activate(style.id);
+    WaitUntil([&] { return desk.FocusWindow() == style.id; }, ScaledMs(3000));
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == style.id; }));
+    after = desk.WaitForStill(frame.area, 400);
 
     // File > Save Workspace, a path typed into the file dialog.
     std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));

@@ -31,6 +31,23 @@ std::string SquareWorkspace(bool editable) {
            (editable ? "Set Map Layer 1 Editable On\n" : "");
 }
 
+// A collection of a magenta square and a line across it, on an editable layer.
+std::string CollectionWorkspace() {
+    return std::string(kWorkspaceHeader) +
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Create Table Lots (Name Char(10)) File \"lots.tab\"\n"
+           "Create Map For Lots CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Dim o As Object\n"
+           "Set Style Brush MakeBrush(2, 16711935, 16711935)\n"
+           "Create Collection Into Variable o Region 1 4 (300, 300) (600, 300) (600, 600) (300, 600) "
+           "Pline 2 (300, 450) (600, 450)\n"
+           "Insert Into Lots (Name, Obj) Values (\"a\", o)\n"
+           "Commit Table Lots\n"
+           "Map From Lots\n"
+           "Set Map Center (500, 500) Zoom 1100 Units \"m\"\n"
+           "Set Map Layer 1 Editable On\n";
+}
+
 struct Opened {
     XDesk desk;
     DeskProgram app;
@@ -39,11 +56,12 @@ struct Opened {
     Rect square;
 };
 
-void OpenSquare(Opened* s, bool editable) {
+void OpenSquare(Opened* s, bool editable, bool collection = false) {
     std::string why;
     ASSERT_TRUE(s->desk.Start(&why)) << why;
     PrepareRunFolders(&s->o);
-    ASSERT_TRUE(WriteTextFile(s->o.workDir + "/lots.kws", SquareWorkspace(editable)));
+    ASSERT_TRUE(WriteTextFile(s->o.workDir + "/lots.kws",
+                              collection ? CollectionWorkspace() : SquareWorkspace(editable)));
     ASSERT_TRUE(s->desk.Launch(&s->app, {"lots.kws"}, s->o, &why)) << why;
     s->frame = s->app.WaitForTitle("Orvane");
     ASSERT_NE(s->frame.id, 0u) << "no frame\n" << s->app.Err();
@@ -138,4 +156,28 @@ TEST(ObjectInfoOnDesk, OnALayerThatMayNotBeEditedThePageOnlyShows) {
     const Rect r = BoxOf(now, kMagenta, {}, 40);
     EXPECT_LE(std::abs(r.w - s.square.w), 2) << r.Describe();
     EXPECT_LE(std::abs(r.x - s.square.x), 2) << r.Describe();
+}
+
+// A collection opens its own page, with its parts' measures and style buttons.
+TEST(ObjectInfoOnDesk, ADoubleClickOnACollectionOpensItsPage) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Opened s;
+    OpenSquare(&s, true, true);
+    if (HasFatalFailure()) return;
+    XDesk& desk = s.desk;
+    const int fx = s.frame.area.x, fy = s.frame.area.y;
+    desk.DoubleClick(fx + s.square.CenterX(), fy + s.square.y + s.square.h / 4);
+    WindowInfo page = s.app.WaitForTitle("Collection Object", ScaledMs(10000));
+    ASSERT_NE(page.id, 0u) << "no collection page\n" << s.app.Err();
+    const Image shown = desk.WaitForStill(page.area, 300);
+    KeepShot(shown, "objinfo-collection");
+    double share = 0;
+    DominantColour(shown, {}, &share);
+    EXPECT_LT(share, 0.98) << "the page looks unpainted";
+    // Taller than a region's page: the three part groups are below the rectangle.
+    EXPECT_GT(page.area.h, page.area.w / 2) << page.area.Describe();
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(WaitUntil([&] { return s.desk.FindWindow("Collection Object", s.app.Pid()).id == 0; },
+                          ScaledMs(8000)))
+        << s.app.Err();
 }
