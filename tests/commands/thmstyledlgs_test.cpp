@@ -459,7 +459,8 @@ TEST_F(ThemeStyleDialogs, TheRangesDialogRecalculatesThenApplies) {
         {"six ranges, the two new ones past the last",
          [](PwlWindow* d) { DlgDriveChoose(d, 6, "6"); },
          6,
-         {"3.5 : 4.5", "4.5 : 5.5", "5.5 : 6.5"},
+         // The colour ramp keeps its blue end on the new last range.
+         {"3.5 : 4.5", "4.5 : 5.5", "5.5 : 6.5 Brush (2,255,16777215)"},
          {}},
         {"the second range's bounds typed",
          [](PwlWindow* d) {
@@ -476,8 +477,17 @@ TEST_F(ThemeStyleDialogs, TheRangesDialogRecalculatesThenApplies) {
              DlgDriveChoose(d, 6, "2");
          },
          2,
-         {},
+         {" 1 : 3 Brush", ",3 : 4 Brush (2,255,16777215)"},
          {"0.5 : 1.5", "3.5 : 4.5"}},
+        {"two equal ranges rounded by a half",
+         [](PwlWindow* d) {
+             DlgDriveChoose(d, 5, "Equal Ranges");
+             DlgDriveChoose(d, 6, "2");
+             DlgDriveType(d, 7, "0.5");
+         },
+         2,
+         {" 1 : 2.5 Brush", ",2.5 : 4 Brush"},
+         {" 1 : 3 Brush"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
