@@ -10,6 +10,7 @@
 #include "commands/labeloptions.h"
 #include "commands/layerctl.h"
 #include "commands/layerdisplay.h"
+#include "commands/layerlists.h"
 #include "commands/ownerlist.h"
 #include "commands/pickers.h"
 #include "core/boxes.h"
@@ -109,8 +110,9 @@ std::string LcRowText(LayerRec* l, const MapWinRec* map) {
         OwnerListCellSetPlain(&cells[c], !cell.checked || cell.inEffect ? 1 : 0);
     }
     char name[65] = {};
-    LayerGetName(l, name, sizeof name);
-    const std::string text = LcIsThematic(l) ? std::string("  ") + name : std::string(name);
+    const bool thematic = LcIsThematic(l);
+    if (!thematic || !ThmLayerDescribe(l, name, 64, 1)) LayerGetName(l, name, sizeof name);
+    const std::string text = thematic ? std::string("  ") + name : std::string(name);
     char item[96];
     OwnerListItemText(item, sizeof item, cells, 4, text.substr(0, 77).c_str());
     return item;

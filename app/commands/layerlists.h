@@ -1,6 +1,8 @@
 #pragma once
 // Lists of the layers of a map in dialogs: one entry per layer that passes
 // a filter, and the chosen entry back to its layer.
+#include <cstddef>
+
 #include "core/types.h"
 
 struct PwlWindow;
@@ -9,8 +11,12 @@ struct LayerList;
 
 using LayerFilter = Flag16 (*)(const LayerRec* layer);
 
-// The layers' names (a thematic layer named with its theme number), then the
-// extra entries of `options`.
+// A thematic layer as lists describe it: the kind of theme alone (a grid, or
+// without expressions), else the table, the kind and the expressions, as
+// "Zones (Ranges V)", cut to the buffer with its closing parenthesis kept.
+Flag16 ThmLayerDescribe(const LayerRec* layer, char* buffer, std::size_t size, int withExpressions);
+// The layers' names (a thematic layer by its description), then the extra
+// entries of `options`.
 void DlgFillNamedList(PwlWindow* dialog, int id, const LayerList* layers, LayerFilter filter, int options);
 // The layer whose entry is the control's text; null when none.
 LayerRec* DlgGetListItemByName(PwlWindow* dialog, int id, const LayerList* layers);

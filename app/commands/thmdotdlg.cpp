@@ -41,7 +41,7 @@ void DotSizeListFill(PwlWindow* d, ThemeRec* t) {
     DlgListChoose(d, 10, size - smallest);
 }
 
-std::int32_t DotDensityProc(PwlWindow* d, PwlEvent* e) {
+std::int32_t DotDensityDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<DotDensityRun*>(pwl_win_get_data(d));
     if (!r) return 1;
     ThemeRec* t = r->work;
@@ -132,7 +132,7 @@ Flag16 DotDensityDialog(ThemeRec* theme) {
         DialogDef(kPwlCtlPushButton, 88, 192, 102, 252, "Help", 9),
         PwlControlDef{},
     };
-    RunNumberedDialog(kDotDialog, defs, 0x48023, DotDensityProc, reinterpret_cast<PwlAttrValue>(&run));
+    RunNumberedDialog(kDotDialog, defs, 0x48023, DotDensityDialogProc, reinterpret_cast<PwlAttrValue>(&run));
     Flag16 changed = 0;
     if (run.accepted) {
         if (ThmCopy(theme, run.work)) changed = 1;

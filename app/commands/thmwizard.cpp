@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
 #include "commands/graphwizard.h"
+#include "commands/layerlists.h"
 #include "commands/listpair.h"
 #include "commands/pickers.h"
 #include "commands/tablefacts.h"
@@ -26,7 +28,9 @@
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/listview.h"
+#include "dialogs/piccontrol.h"
 #include "dialogs/prefsfile.h"
+#include "dialogs/stylesample.h"
 #include "frame/help.h"
 #include "frame/notify.h"
 #include "geometry/styleclause.h"
@@ -40,6 +44,7 @@
 #include "mapwin/mapsys.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/themelayer.h"
+#include "mapwin/themelegend.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_views.h"
 #include "pwlwin/src/pwl_window.h"
@@ -207,8 +212,53 @@ int ThmTemplateListEvent(TemplateListControl* c, PwlEvent* e) {
 
 // ---- loading a template into the wizard ---------------------------------------------------
 
+// A preview picture: a white box in a grey frame, then, with a theme, its
+// legend drawn inside as the map's legend shows it.
+void ThmPreviewPut(PwlWindow* d, int id, const ThemeRec* theme) {
+    PwlWindow* control = pwl_ctl_get(d, id);
+    if (!control) return;
+    PwlRect area{};
+    pwl_win_get_client_rect(control, &area);
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width < 4 || height < 4) return;
+    PwlWindow* s = StylePictureBegin(width, height);
+    if (!s) return;
+    const PwlRect frame{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)};
+    const PwlRect inside{1, 1, static_cast<std::int16_t>(height - 1), static_cast<std::int16_t>(width - 1)};
+    StyleSampleFillRect(s, &frame, 0x808080);
+    StyleSampleFillRect(s, &inside, 0xFFFFFF);
+    ThmLegendTheme legend{};
+    ThmLegendEntry* entries = nullptr;
+    if (theme && ThmLegendThemeFromTheme(theme, &legend, &entries)) {
+        if (!ThmGetTable(theme) && (theme->kind == kThmRanges || theme->kind == kThmValues) &&
+            legend.entryCount > 1) {
+            // A template knows no table: its first class's styles tell what it draws, and every class shows.
+            const std::uint32_t f = entries[1].flags;
+            legend.legendFlags &= ~(kLegendAreaSamples | kLegendLineSamples | kLegendSymbolSamples);
+            legend.legendFlags |= (f & kThmEntrySymbol) ? kLegendSymbolSamples
+                                  : (f & kThmEntryLine) ? kLegendLineSamples
+                                                        : kLegendAreaSamples;
+            for (std::int32_t i = 1; i < legend.entryCount; ++i) entries[i].flags |= kThmEntryShown;
+        }
+        ThmLegendRecord record{1.0, 1, 0, 0, 0, 0};
+        IntPoint origin{6, 4};
+        ThmLegendDraw(s, &legend, &record, &origin, nullptr, 1.0);
+    }
+    std::free(entries);
+    PicCtlPut(d, id, StylePictureEnd(s));
+}
+
+void ThmPreviewBlank(PwlWindow* d, int id) {
+    ThmPreviewPut(d, id, nullptr);
+}
+
+void ThmPreviewDraw(PwlWindow* d, int id, const ThemeRec* theme) {
+    ThmPreviewPut(d, id, theme);
+}
+
 // The chosen template replaces the wizard's theme; 0 (theme unchanged) when it cannot be loaded.
-Flag16 ThmPreviewFromTemplate(ThmWizardRec* w, PwlWindow* d, int ctlTexts, int ctlStored, bool keepTexts) {
+Flag16 ThmPreviewFromTemplate(ThmWizardRec* w, PwlWindow* d, int ctlPreview, int ctlTexts, int ctlStored,
+                              bool keepTexts) {
     ThemeRec* loaded = nullptr;
     if (!ThmTemplateLoad(w->templateName.c_str(), &loaded)) return 0;
     if (w->theme) {
@@ -222,6 +272,7 @@ Flag16 ThmPreviewFromTemplate(ThmWizardRec* w, PwlWindow* d, int ctlTexts, int c
         w->apply = static_cast<std::uint8_t>(ThmGetVariedStyles(loaded));
     if (!keepTexts) ThmClearLegendValid(loaded);
     if (loaded->kind == kThmBars || loaded->kind == kThmPies) ThmSetSizeUnits(&w->zoom, &loaded->s);
+    if (ctlPreview) ThmPreviewDraw(d, ctlPreview, loaded);
     return 1;
 }
 
@@ -239,16 +290,19 @@ void TemplateStepRefresh(PwlWindow* d, TemplateStep* s, bool marks) {
     DlgShowControl(d, 22, 0);
     if (CtlListCount(d, 16) == 0) {
         DlgEnableControl(d, kWizNext, false);
+        DlgShowControl(d, 19, 0);
         DlgShowControl(d, 21, 0);
         DlgShowControl(d, 23, 0);
         DlgShowControl(d, 20, 1);
     } else {
         DlgEnableControl(d, kWizNext, true);
+        DlgShowControl(d, 19, 1);
         DlgShowControl(d, 21, 1);
         DlgShowControl(d, 23, 1);
         DlgShowControl(d, 20, 0);
         w->templateName = TemplListSelText(&s->list);
-        if (!ThmPreviewFromTemplate(w, d, 21, 23, gTplKeepTexts)) {
+        if (!ThmPreviewFromTemplate(w, d, 19, 21, 23, gTplKeepTexts)) {
+            DlgShowControl(d, 19, 0);
             DlgShowControl(d, 21, 0);
             DlgShowControl(d, 23, 0);
             DlgShowControl(d, 22, 1);
@@ -268,6 +322,7 @@ std::int32_t TemplateStepProc(PwlWindow* d, PwlEvent* e) {
     if (!s) return 1;
     ThmWizardRec* w = s->w;
     if (e->kind == kPwlEvCreate) {
+        ThmPreviewBlank(d, 19);
         TemplListNew(&s->list, d, 16, 17, w->templates, gTplSortOrder);
         s->listMade = true;
         if (w->theme) {
@@ -359,12 +414,13 @@ int RunTemplateStep(ThmWizardRec* w) {
         defs.push_back(DialogDef(kPwlCtlRadio, 8 + 18 * k, 8, 22 + 18 * k, 110,
                                  kinds[static_cast<std::size_t>(k)].c_str(), 8 + k,
                                  k == 6 ? static_cast<int>(kPwlCtlRadioGroupEnd) : 0));
-    defs.push_back(DialogDef(kPwlCtlListView, 8, 118, 140, 370, "", 16));
-    defs.push_back(DialogDef(kPwlCtlRadio, 144, 118, 156, 240, byName.c_str(), 17));
-    defs.push_back(DialogDef(kPwlCtlRadio, 144, 246, 156, 370, byUse.c_str(), 18, kPwlCtlRadioGroupEnd));
-    defs.push_back(DialogDef(kPwlCtlCheckBox, 160, 118, 172, 370, keep.c_str(), 21));
-    defs.push_back(DialogDef(kPwlCtlCheckBox, 174, 118, 186, 370, stored.c_str(), 23));
-    defs.push_back(DialogDef(kPwlCtlText, 160, 118, 172, 370, none.c_str(), 22, kPwlCtlInvisible));
+    defs.push_back(DialogDef(kPwlCtlListView, 8, 118, 140, 270, "", 16));
+    defs.push_back(DialogDef(kPwlCtlBitmapView, 8, 276, 186, 372, "", 19));
+    defs.push_back(DialogDef(kPwlCtlRadio, 144, 118, 156, 192, byName.c_str(), 17));
+    defs.push_back(DialogDef(kPwlCtlRadio, 144, 194, 156, 270, byUse.c_str(), 18, kPwlCtlRadioGroupEnd));
+    defs.push_back(DialogDef(kPwlCtlCheckBox, 160, 118, 172, 270, keep.c_str(), 21));
+    defs.push_back(DialogDef(kPwlCtlCheckBox, 174, 118, 186, 270, stored.c_str(), 23));
+    defs.push_back(DialogDef(kPwlCtlText, 12, 280, 40, 370, none.c_str(), 22, kPwlCtlInvisible));
     defs.push_back(DialogDef(kPwlCtlPushButton, 144, 8, 158, 110, restore.c_str(), 20, kPwlCtlInvisible));
     defs.push_back(DialogDef(kPwlCtlPushButton, 200, 118, 214, 178, LoadResString(kStrLegendNext), kWizNext,
                              kPwlCtlDefault));
@@ -970,8 +1026,9 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
     ThmWizardRec* w = s->w;
     if (e->kind == kPwlEvCreate) {
         const int k = w->theme->kind;
-        // Every kind but dot density has a styles dialog; every kind a legend.
-        DlgEnableControl(d, 7, k == kThmDotDensity);
+        // Ranges and dot density have settings of their own; every kind but
+        // dot density a styles dialog; every kind a legend.
+        DlgEnableControl(d, 7, k == kThmDotDensity || k == kThmRanges);
         DlgEnableControl(d, 8, k != kThmDotDensity && k != kThmGrid);
         DlgEnableControl(d, 9, k != kThmGrid);
         DlgSetControlText(d, 7,
@@ -1022,6 +1079,7 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
             break;
         case 7:
             if (w->theme->kind == kThmDotDensity) DotDensityDialog(w->theme);
+            if (w->theme->kind == kThmRanges) ThmRangesDialog(w->theme);
             DlgFocusControl(d, kWizFinish);
             break;
         case 12:
@@ -1282,19 +1340,41 @@ Flag16 ThemeCreateWizard(PwlWindow* window, MapWinRec* map) {
 
 namespace {
 
-struct ThemeLayerPick {
+// The layers whose theme settings can be changed here (a grid's have a dialog of their own).
+Flag16 ThemeLayerModifiable(const LayerRec* l) {
+    return l && LayerHasLegend(l) && l->theme && l->theme->kind != kThmGrid ? 1 : 0;
+}
+
+struct ThemeLayerChoice {
     MapWinRec* map;
-    std::vector<int> layers;
     int chosen = -1;
 };
 
-std::int32_t ThemeLayerPickProc(PwlWindow* d, PwlEvent* e) {
-    auto* p = reinterpret_cast<ThemeLayerPick*>(pwl_win_get_data(d));
+}  // namespace
+
+std::int32_t ThemeSingleLegendLayer(const LayerList* layers) {
+    int found = -1;
+    const int count = LayerListCount(layers);
+    for (int i = 0; i < count; ++i) {
+        if (!ThemeLayerModifiable(LayerListNth(layers, i))) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
+}
+
+std::int32_t ThemeLayerIndexOfNth(const LayerList* layers, int n) {
+    const int count = LayerListCount(layers);
+    for (int i = 0, seen = 0; i < count; ++i)
+        if (ThemeLayerModifiable(LayerListNth(layers, i)) && seen++ == n) return i;
+    return -1;
+}
+
+std::int32_t ThemeLayerChooseProc(PwlWindow* d, PwlEvent* e) {
+    auto* p = reinterpret_cast<ThemeLayerChoice*>(pwl_win_get_data(d));
     if (!p) return 1;
     if (e->kind == kPwlEvCreate) {
-        std::vector<std::string> names;
-        for (int i : p->layers) names.push_back(ThmWizLayerName(p->map, i));
-        DlgFillListFromNames(d, 4, names);
+        DlgFillNamedList(d, 4, &p->map->layers, ThemeLayerModifiable, 0);
         DlgListChoose(d, 4, 0);
         DlgFocusControl(d, 4);
         return 1;
@@ -1306,9 +1386,8 @@ std::int32_t ThemeLayerPickProc(PwlWindow* d, PwlEvent* e) {
     if (e->kind != kPwlEvControl) return 1;
     const int id = e->control.id;
     if (id == 1 || (id == 4 && e->control.a)) {
-        const int i = DlgListChosenIndex(d, 4);
-        if (i >= 0 && i < static_cast<int>(p->layers.size()))
-            p->chosen = p->layers[static_cast<std::size_t>(i)];
+        const int row = DlgListChosenIndex(d, 4);
+        if (row >= 0) p->chosen = ThemeLayerIndexOfNth(&p->map->layers, row);
         pwl_win_destroy(d);
     } else if (id == 2) {
         pwl_win_destroy(d);
@@ -1316,24 +1395,16 @@ std::int32_t ThemeLayerPickProc(PwlWindow* d, PwlEvent* e) {
     return 1;
 }
 
-}  // namespace
-
-Flag16 ThemeWizardDialog(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+Flag16 ThemeModifyCommand(PwlWindow* window, MapWinRec* map) {
     if (!map) return 0;
-    ThemeLayerPick pick{map, {}};
-    const int count = LayerListCount(&map->layers);
-    for (int i = 0; i < count; ++i)
-        if (LayerRec* l = LayerListNth(&map->layers, i); l && l->theme && l->theme->kind != kThmGrid)
-            pick.layers.push_back(i);
-    if (pick.layers.empty()) {
+    ThemeLayerChoice choice{map};
+    if (ThemeLayerIndexOfNth(&map->layers, 0) < 0) {
         ReportError(kSevError, kMsgThemeLayerHasNone);
         ErrFlush(0);
         return 0;
     }
-    if (pick.layers.size() == 1) {
-        pick.chosen = pick.layers.front();
-    } else {
+    choice.chosen = ThemeSingleLegendLayer(&map->layers);
+    if (choice.chosen < 0) {
         const std::string title = LoadResString(kStrThemeModifyTitle);
         const PwlControlDef defs[] = {
             DialogDef(kPwlTypeModal, 50, 50, 180, 300, title.c_str(), 0),
@@ -1342,25 +1413,25 @@ Flag16 ThemeWizardDialog(PwlWindow* window) {
             DialogDef(kPwlCtlPushButton, 126, 126, 140, 186, LoadResString(kStrCancel), 2),
             PwlControlDef{},
         };
-        RunNumberedDialog(6630, defs, kThmWizEvents, ThemeLayerPickProc,
-                          reinterpret_cast<PwlAttrValue>(&pick));
+        RunNumberedDialog(6630, defs, kThmWizEvents, ThemeLayerChooseProc,
+                          reinterpret_cast<PwlAttrValue>(&choice));
     }
-    if (pick.chosen < 0) return 0;
-    LayerRec* layer = LayerListNth(&map->layers, pick.chosen);
+    if (choice.chosen < 0) return 0;
+    LayerRec* layer = LayerListNth(&map->layers, choice.chosen);
     ThmWizardRec w;
     w.window = window;
     w.map = map;
     w.cartLegend = -1;
     w.templateChanged = 0;
-    w.layerIndex = pick.chosen;
+    w.layerIndex = choice.chosen;
     MapWinGetZoomInfo(map, &w.zoom);
     w.theme = ThmClone(layer->theme);
     if (!w.theme) return 0;
     Flag16 ok = ThemeWizardPrepare(&w);
     if (ok && gThmWizExit == kWizFinish && w.settingsConfirmed && w.changedResult &&
         CommandWindowStillOpen(window)) {
-        ok = ThemeApplySettings(window, pick.chosen, w.theme, 0) &&
-             ThemeLegendRebuild(window, pick.chosen, w.theme, 0);
+        ok = ThemeApplySettings(window, choice.chosen, w.theme, 0) &&
+             ThemeLegendRebuild(window, choice.chosen, w.theme, 0);
     }
     ThmFreeHandle(&w.theme);
     return ok;
@@ -1369,8 +1440,8 @@ Flag16 ThemeWizardDialog(PwlWindow* window) {
 Flag16 ThemeMapCommand(std::int32_t command) {
     PwlWindow* front = MapUiFrontWindow();
     if (!front || MapUiWindowKind(front) != 1) return 0;
-    const Flag16 ok =
-        command == 307 ? ThemeCreateWizard(front, MapWinFromWindow(front)) : ThemeWizardDialog(front);
+    const Flag16 ok = command == 307 ? ThemeCreateWizard(front, MapWinFromWindow(front))
+                                     : ThemeModifyCommand(front, MapWinFromWindow(front));
     // The dialogs took the front: the map's menus and tools come back with it.
     if (CommandWindowStillOpen(front)) MapWinBecameFront(front, MapWinFromWindow(front));
     return ok;

@@ -48,7 +48,13 @@ Flag16 ThemeWizardPrepare(ThmWizardRec* w);
 Flag16 ThemeApplySettings(PwlWindow* window, int layerIndex, ThemeRec* theme, int isNew);
 Flag16 ThemeLegendRebuild(PwlWindow* window, int layerIndex, ThemeRec* theme, int previousLayer);
 // Map > Modify Thematic Map: a theme layer chosen, its settings, then Set Shade.
-Flag16 ThemeWizardDialog(PwlWindow* window);
+Flag16 ThemeModifyCommand(PwlWindow* window, MapWinRec* map);
+// The one layer whose theme can be modified; -1 when none or more than one.
+std::int32_t ThemeSingleLegendLayer(const struct LayerList* layers);
+// The index of the n-th such layer; -1 past the last.
+std::int32_t ThemeLayerIndexOfNth(const struct LayerList* layers, int n);
+// The layer chooser (dialog 6630) of Modify Thematic Map.
+std::int32_t ThemeLayerChooseProc(PwlWindow* dialog, struct PwlEvent* event);
 // Runs the texts in order (each freed), stopping at the first that fails.
 Flag16 RunStatementList(MemHandle* texts, int count);
 // The style picker of one entry for the layer's object class (1 points,
@@ -58,6 +64,12 @@ Flag16 ThmEntryStylePick(int objectClass, int apply, ThemeStyleSet* set, int* bo
 void ThmEntrySample(PwlWindow* dialog, int id, ThemeRec* theme, int entry);
 // The ranges styles dialog on a ranges theme; 1 when OK changed the theme.
 Flag16 ThmRangesStyleDialog(ThemeRec* theme);
+// The ranges dialog of a ranges theme (method, number, rounding, custom
+// bounds); 1 when OK put the changed copy back into the theme.
+Flag16 ThmRangesDialog(ThemeRec* theme);
+// The ranges list (11) of that dialog; pending: a recalculation is due.
+void ThemeRangesListFill(ThemeRec* theme, PwlWindow* dialog, int event, int row, int pending);
+std::int32_t ThemeRangesDialogProc(PwlWindow* dialog, struct PwlEvent* event);
 // The styles dialog of an individual-values theme; 1 when OK changed the theme.
 Flag16 ThmValuesStyleDialog(ThemeRec* theme);
 // The settings of a dot-density theme; 1 when OK changed the theme.

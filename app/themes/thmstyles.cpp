@@ -462,3 +462,19 @@ Flag16 CurrentStylesUpdate(const ThemeStyleSet* set, std::uint32_t flags) {
     SymbolMergeAttrs(&CurrentStyles.symbol, &set->symbol, flags);
     return FontMergeAttrs(&CurrentStyles.font, &set->font, flags);
 }
+
+Flag16 ThmEntriesSpread(ThemeRec* t, std::int32_t first) {
+    ThemeSettings& s = t->s;
+    if (!s.entries || first < 2 || first > s.n) return 1;
+    // New ranges continue the last old one's styles; a ramp then spreads them.
+    const ThemeEntry& from = s.entries[first - 1];
+    constexpr std::uint32_t kStyleBits =
+        kThmEntryBrush | kThmEntryLine | kThmEntrySymbol | kThmEntryFont | kThmEntryPen;
+    for (std::int32_t i = first; i <= s.n; ++i) {
+        ThemeEntry& e = s.entries[i];
+        e.styles = from.styles;
+        e.flags = (e.flags & ~kStyleBits) | (from.flags & kStyleBits) | kThmEntryShown;
+    }
+    if (s.use == 1 || s.use == 2) return ThmRampEntryStyles(t);
+    return 1;
+}

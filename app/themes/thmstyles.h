@@ -16,6 +16,9 @@ Flag16 ThmSizeRamp(const ThemeStyleSet* first, const ThemeStyleSet* last, const 
                    std::int32_t n, int spacing, std::int32_t turnIndex, ValueCell* cells);
 Flag16 ThmRampEntryStyles(ThemeRec* theme);
 Flag16 ThmApplyStyleRamp(ThemeRec* theme);
+// Entries first .. n (ranges added at the end) take the styles of entry
+// first - 1, then the theme's ramp spreads them.
+Flag16 ThmEntriesSpread(ThemeRec* theme, std::int32_t first);
 
 std::uint32_t ColorQuantize16(int red, int green, int blue);
 std::uint32_t StyleSetColorOf(int mode, const ThemeStyleSet* set, int type);

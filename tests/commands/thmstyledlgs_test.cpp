@@ -11,6 +11,7 @@
 
 #include "commands/dispatch.h"
 #include "commands/pickers.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/hooks.h"
@@ -426,6 +427,162 @@ TEST_F(ThemeStyleDialogs, DotDensitySettingsChangeTheStatement) {
     const std::string shade = Shade();
     EXPECT_TRUE(Has(shade, "2.5")) << shade;
     EXPECT_TRUE(Has(shade, "16711680")) << shade;
+}
+
+// A row of a list box chosen as a click gives it.
+void ThmChooseRow(PwlWindow* d, int id, int row) {
+    PwlWindow* list = pwl_ctl_get(d, id);
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < pwl_list_count(list); ++i) pwl_list_select(list, i, 0);
+    pwl_list_select(list, row, 1);
+    DlgDriveEvent(d, id, kPwlCtlListBox);
+}
+
+std::string ThmControlText(PwlWindow* d, int id) {
+    char text[256] = "";
+    if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_get_title(c, text, sizeof text);
+    return text;
+}
+
+// The ranges dialog from the settings dialog's first button: a change marks a
+// recalculation (the first button reads Recalc), which runs and keeps the
+// dialog open; the next press puts the ranges into the Set Shade statement.
+TEST_F(ThemeStyleDialogs, TheRangesDialogRecalculatesThenApplies) {
+    struct Case {
+        const char* name;
+        std::function<void(PwlWindow*)> change;
+        std::size_t rows;                 // the ranges listed after the recalculation
+        std::vector<std::string> shown;   // in the statement
+        std::vector<std::string> absent;  // not in it
+    } cases[] = {
+        {"three ranges", [](PwlWindow* d) { DlgDriveChoose(d, 6, "3"); }, 3, {"2.5 : 3.5"}, {"3.5 : 4.5"}},
+        {"six ranges, the two new ones past the last",
+         [](PwlWindow* d) { DlgDriveChoose(d, 6, "6"); },
+         6,
+         // The colour ramp keeps its blue end on the new last range.
+         {"3.5 : 4.5", "4.5 : 5.5", "5.5 : 6.5 Brush (2,255,16777215)"},
+         {}},
+        {"the second range's bounds typed",
+         [](PwlWindow* d) {
+             ThmChooseRow(d, 11, 1);
+             DlgDriveType(d, 14, "1.2");
+             DlgDriveType(d, 16, "2.8");
+         },
+         4,
+         {"1.2 : 2.8"},
+         {"1.5 : 2.5"}},
+        {"two equal ranges",
+         [](PwlWindow* d) {
+             DlgDriveChoose(d, 5, "Equal Ranges");
+             DlgDriveChoose(d, 6, "2");
+         },
+         2,
+         {" 1 : 3 Brush", ",3 : 4 Brush (2,255,16777215)"},
+         {"0.5 : 1.5", "3.5 : 4.5"}},
+        {"two equal ranges rounded by a half",
+         [](PwlWindow* d) {
+             DlgDriveChoose(d, 5, "Equal Ranges");
+             DlgDriveChoose(d, 6, "2");
+             DlgDriveType(d, 7, "0.5");
+         },
+         2,
+         {" 1 : 2.5 Brush", ",2.5 : 4 Brush"},
+         {" 1 : 3 Brush"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(MapWithTheme(kRangesTheme)) << OrvTestQueuedIds();
+        std::string methodShown, firstTitle, pendingTitle, afterTitle;
+        std::vector<std::string> rows;
+        bool openAfterRecalc = false;
+        gThmAct[5090] = [&](PwlWindow* d) {
+            methodShown = DlgListChosenText(d, 5);
+            firstTitle = ThmControlText(d, 1);
+            c.change(d);
+            pendingTitle = ThmControlText(d, 1);
+            DlgDrivePress(d, 1);
+            openAfterRecalc = pwl_win_is_valid(d) != 0;
+            if (!openAfterRecalc) return;
+            afterTitle = ThmControlText(d, 1);
+            rows = DlgDriveListTexts(d, 11);
+            DlgDrivePress(d, 1);
+        };
+        ModifyThroughStyles(7);
+        EXPECT_EQ(gThmSeen[5090], 1);
+        EXPECT_EQ(methodShown, "Custom");
+        EXPECT_EQ(firstTitle, "OK");
+        EXPECT_EQ(pendingTitle, "&Recalc");
+        EXPECT_TRUE(openAfterRecalc);
+        EXPECT_EQ(afterTitle, "OK");
+        EXPECT_EQ(rows.size(), c.rows);
+        const std::string shade = Shade();
+        EXPECT_FALSE(shade.empty());
+        for (const std::string& part : c.shown) EXPECT_TRUE(Has(shade, part)) << part << "\n" << shade;
+        for (const std::string& part : c.absent) EXPECT_FALSE(Has(shade, part)) << part << "\n" << shade;
+        gThmSeen.clear();
+    }
+}
+
+// Custom bounds that are no values, or that run backwards, are refused with a
+// message; the dialog stays open and nothing reaches the map.
+TEST_F(ThemeStyleDialogs, CustomBoundsOutOfOrderOrNotNumbersAreRefused) {
+    struct Case {
+        const char* low;
+        const char* high;
+        const char* message;  // a piece of the refusal
+    } cases[] = {
+        {"abc", "2.5", "\"abc\" is not a value"},
+        {"1.5", "--2", "\"--2\" is not a value"},
+        {"3", "1", "from 3 down to 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.low + std::string(" ") + c.high);
+        ASSERT_TRUE(MapWithTheme(kRangesTheme)) << OrvTestQueuedIds();
+        FrameBoxLogReset();
+        bool stayed = false;
+        std::string title;
+        gThmAct[5090] = [&](PwlWindow* d) {
+            ThmChooseRow(d, 11, 1);
+            DlgDriveType(d, 14, c.low);
+            DlgDriveType(d, 16, c.high);
+            DlgDrivePress(d, 1);
+            stayed = pwl_win_is_valid(d) != 0;
+            if (!stayed) return;
+            title = ThmControlText(d, 1);
+            DlgDrivePress(d, 2);
+        };
+        ModifyThroughStyles(7);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(title, "&Recalc");
+        EXPECT_EQ(FrameBoxLog()->count, 1);
+        EXPECT_TRUE(Has(FrameBoxLog()->lastText, c.message)) << FrameBoxLog()->lastText;
+        EXPECT_TRUE(Shade().empty()) << Shade();
+    }
+}
+
+// Two theme layers: Modify Thematic Map asks which, and lists each by its
+// table, kind and expression; Layer Control shows the same descriptions.
+TEST_F(ThemeStyleDialogs, ThemeLayersAreListedByTheirDescriptions) {
+    ASSERT_TRUE(MapWithTheme(kRangesTheme));
+    ASSERT_TRUE(Exec("Shade 2 With A, B Pie"));
+    std::vector<std::string> chooser, control;
+    gThmAct[6630] = [&](PwlWindow* d) {
+        chooser = DlgDriveListTexts(d, 4);
+        DlgDrivePress(d, 2);
+    };
+    CommandRecord modify{308, 0};
+    DispatchCommand(&modify);
+    EXPECT_EQ(chooser, (std::vector<std::string>{"Zones (Pie Charts A, B)", "Zones (Ranges V)"}));
+    gThmAct[1800] = [&](PwlWindow* d) {
+        control = DlgDriveListTexts(d, 4);
+        DlgDrivePress(d, 2);
+    };
+    CommandRecord layers{801, 0};
+    DispatchCommand(&layers);
+    int described = 0;
+    for (const std::string& row : control)
+        if (Has(row, "  Zones (Pie Charts A, B)") || Has(row, "  Zones (Ranges V)")) ++described;
+    EXPECT_EQ(described, 2) << ::testing::PrintToString(control);
 }
 
 }  // namespace

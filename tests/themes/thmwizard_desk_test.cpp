@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -63,6 +64,14 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
         if (!dialog.id) KeepShot(desk.Shot(), std::string("thmwizard-missing-") + step);
         ASSERT_NE(dialog.id, 0u) << "no dialog " << step << "\n" << app.Err();
         KeepShot(desk.WaitForStill(dialog.area), std::string("thmwizard-") + step);
+        if (step[std::strlen(step) - 6] == '1') {
+            // The template's preview: its legend's red stars beside the list.
+            bool previewed = false;
+            desk.WaitForPicture(
+                dialog.area, [&](const Image& now) { return CountColour(now, kWizThemeRed, {}, 10) > 40; },
+                10000, &previewed);
+            EXPECT_TRUE(previewed) << "no preview of the point template";
+        }
         desk.Activate(dialog.id);
         ASSERT_TRUE(desk.Key("Return"));
         const bool closed = desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; });
