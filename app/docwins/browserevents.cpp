@@ -689,6 +689,9 @@ void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec) {
     BrowserSysCheck(703, rec->gridOn);
     BrowserSysEnable(704, 1);
     BrowserSysEnable(303, 1);
+    // The Redistrict menu of a session's districts browser.
+    if (window == RedistrictGetWindow())
+        for (int c = 705; c <= 709; ++c) BrowserSysEnable(c, 1);
 }
 
 int BrowserOnOption(PwlWindow* window, int option, int value, void* record) {

@@ -25,6 +25,7 @@
 #include "kestrel/runtext.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "res/msgids.h"
@@ -143,6 +144,8 @@ void RedistUpdateTitle(RedistrictSession* s) {
 // own, so closing it or the program never asks about them.
 void RedistRefreshBrowser(RedistrictSession* s) {
     if (!RedistRunBusy(s, "Commit Table " + s->table)) ErrClear();
+    // The district theme changed with the districts: the map is drawn again.
+    if (PwlWindow* map = MapSysFromId(s->mapWindow)) MapWinInvalidate(map);
     if (!s->browser) return;
     BrowserRec* rec = BrowserFromWindow(s->browser);
     TableRec* t = RedistTable(s->table);
@@ -515,6 +518,7 @@ Flag16 RedistrictStart(RedistrictSession* s) {
     RedistUpdateTitle(s);
     RedistRefreshBrowser(s);
     BrowserSysMenusFront();
+    BrowserUpdateMenus(s->browser, BrowserFromWindow(s->browser));
     return 1;
 }
 

@@ -51,7 +51,7 @@ TEST_F(RedistrictOnDesk, NewRedistrictingAssignsTheSelectionAndTheMapAndTotalsFo
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     Image start = desk.WaitForStill(frame.area, 300);
-    const std::size_t plain = StrongColours(start, 400).size();
+    const std::size_t plain = StrongColours(start, 5000).size();
 
     // Window > New Redistrict Window: the dialog, confirmed as it stands.
     std::vector<Rect> lines = DropFrameMenu(desk, frame, start, -2);
@@ -67,11 +67,11 @@ TEST_F(RedistrictOnDesk, NewRedistrictingAssignsTheSelectionAndTheMapAndTotalsFo
 
     // The map is shaded in three district colours.
     Image shaded = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return StrongColours(im, 400).size() >= plain + 3; },
+        frame.area, [&](const Image& im) { return StrongColours(im, 5000).size() >= plain + 3; },
         ScaledMs(15000));
     shaded = desk.WaitForStill(frame.area, 300);
     KeepShot(shaded, "redistrict-shaded");
-    const std::map<unsigned, int> districts = StrongColours(shaded, 400);
+    const std::map<unsigned, int> districts = StrongColours(shaded, 5000);
     ASSERT_GE(districts.size(), plain + 3) << app.Err();
 
     // Redistrict > Add District makes a new target; Assign Selected Objects
@@ -83,19 +83,14 @@ TEST_F(RedistrictOnDesk, NewRedistrictingAssignsTheSelectionAndTheMapAndTotalsFo
     lines = DropFrameMenu(desk, frame, added, 7);
     ASSERT_GE(lines.size(), 5u) << "no Redistrict menu\n" << app.Err();
     desk.Click(lines[0].CenterX(), lines[0].CenterY());
-    Image assigned = desk.WaitForStill(frame.area, 300);
-    KeepShot(assigned, "redistrict-assigned");
 
-    // Query > Unselect All: the squares show their new district's colour.
-    lines = DropFrameMenu(desk, frame, assigned, 4);
-    ASSERT_GE(lines.size(), 4u) << "no Query menu\n" << app.Err();
-    desk.Click(lines[3].CenterX(), lines[3].CenterY());
+    // The selected squares show their new district's colour.
     Image after = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return StrongColours(im, 400).size() > districts.size(); },
+        frame.area, [&](const Image& im) { return StrongColours(im, 5000).size() > districts.size(); },
         ScaledMs(15000));
     after = desk.WaitForStill(frame.area, 300);
     KeepShot(after, "redistrict-after");
-    const std::map<unsigned, int> now = StrongColours(after, 400);
+    const std::map<unsigned, int> now = StrongColours(after, 5000);
     EXPECT_GT(now.size(), districts.size()) << "no new district colour\n" << app.Err();
     // The new colour covers the six squares the others lost.
     int lost = 0;

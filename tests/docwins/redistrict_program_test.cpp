@@ -24,7 +24,7 @@ wards = list(csv.reader(open(sys.argv[1], newline='')))[1:]
 dists = list(csv.reader(open(sys.argv[2], newline='')))[1:]
 db = sqlite3.connect(':memory:')
 db.execute('create table w (ward text, pop integer, area real)')
-db.executemany('insert into w values (?, ?, ?)', [(r[1], int(r[2]), float(r[3])) for r in wards])
+db.executemany('insert into w values (?, ?, ?)', [(r[0], int(r[2]), float(r[3])) for r in wards])
 want = {k: (n, p, a) for k, n, p, a in db.execute('select ward, count(*), sum(pop), sum(area) from w group by ward')}
 got = {r[0]: (int(float(r[1])), float(r[2]), float(r[3])) for r in dists}
 bad = []
