@@ -146,6 +146,31 @@ TEST(RedistrictProgram, StatementErrorsAreReportedWithTheirLines) {
     }
 }
 
+// At most 1600 districts: a column of 1600 values starts a session, one
+// more is refused with both numbers.
+TEST(RedistrictProgram, ASessionHoldsAtMost1600Districts) {
+    for (const int values : {1600, 1601}) {
+        std::string s = std::string(kWorkspaceHeader) +
+                        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                        "Create Table Big (D Integer) File \"big.tab\"\n"
+                        "Create Map For Big CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n";
+        for (int i = 1; i <= values; ++i)
+            s += "Insert Into Big (D, Obj) Values (" + std::to_string(i) + ", CreatePoint(" +
+                 std::to_string(i % 97) + ", " + std::to_string(i / 97) + "))\n";
+        s += "Commit Table Big\nMap From Big\nCreate Redistricter Big By D With Count\n"
+             "Print \"districts \" & TableInfo(Districts, 8)\n";
+        RunResult r = RunStatements(s, {}, "big.kws");
+        ASSERT_TRUE(r.started) << r.Describe();
+        if (values == 1600) {
+            EXPECT_EQ(r.exitCode, 0) << r.Describe();
+            EXPECT_TRUE(Has(r.out, "districts 1601\n")) << r.Describe();  // and the unassigned one
+        } else {
+            EXPECT_NE(r.exitCode, 0) << r.Describe();
+            EXPECT_TRUE(Has(r.err, "would hold 1601 districts; at most 1600")) << r.Describe();
+        }
+    }
+}
+
 // The districts browser's workspace text starts the session again over the
 // same districts, with an empty added district and the target kept.
 TEST(RedistrictProgram, TheWorkspaceTextStartsTheSessionAgain) {
