@@ -18,7 +18,8 @@ inline std::string WardsStatements(const std::string& wardType = "Char(8)", bool
         const int x = 5 + (i % 6) * 15, y = 5 + (i / 6) * 15;
         s += "Create Region Into Variable o 1 4 (" + std::to_string(x) + ", " + std::to_string(y) + ") (" +
              std::to_string(x + 12) + ", " + std::to_string(y) + ") (" + std::to_string(x + 12) + ", " +
-             std::to_string(y + 12) + ") (" + std::to_string(x) + ", " + std::to_string(y + 12) + ") Brush (2, 12632256, 16777215)\n";
+             std::to_string(y + 12) + ") (" + std::to_string(x) + ", " + std::to_string(y + 12) +
+             ") Brush (2, 12632256, 16777215)\n";
         const std::string ward =
             text ? std::string("\"") + static_cast<char>('A' + i % 3) + "\"" : std::to_string(1 + i % 3);
         s += "Insert Into Wards (Name, Ward, Pop, Area, Obj) Values (\"w" + std::to_string(i) + "\", " +
