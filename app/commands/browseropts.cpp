@@ -10,6 +10,7 @@
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "docwins/browser.h"
+#include "docwins/redistrict.h"
 #include "frame/help.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr std::uint32_t kBrowserOptsEvents = 0x48023;
 constexpr int kBrowserOptsDialog = 6760;
 enum : int { kIdMode0 = 4, kIdMode2 = 6, kIdGrid = 7, kIdSave = 8, kIdBrowserOptsHelp = 9 };
-
-std::int16_t gMode = 0;
 
 std::int32_t BrowserOptionsProc(PwlWindow* w, PwlEvent* e) {
     auto* s = reinterpret_cast<BrowserOptionsState*>(pwl_win_get_data(w));
@@ -85,11 +84,11 @@ std::int32_t BrowserGridProc(PwlWindow* w, PwlEvent* e) {
 }  // namespace
 
 std::int16_t RedistrictBrowseModeGet() {
-    return gMode;
+    return static_cast<std::int16_t>(RedistrictOrderGet());
 }
 
 void RedistrictBrowseModeSet(std::int16_t mode) {
-    gMode = mode;
+    RedistrictOrderSet(mode);
 }
 
 std::string BrowserGridStatement(std::int32_t window, int on) {

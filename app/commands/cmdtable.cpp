@@ -23,6 +23,7 @@
 #include "commands/prefpages.h"
 #include "commands/prefshub.h"
 #include "commands/rasterwin.h"
+#include "commands/redistrictdlg.h"
 #include "commands/sqlselect.h"
 #include "commands/stylecmds.h"
 #include "commands/tablecmds.h"
@@ -38,6 +39,7 @@
 #include "dialogs/toolmgr.h"
 #include "docwins/browser.h"
 #include "docwins/layout.h"
+#include "docwins/redistrict.h"
 #include "docwins/view3d.h"
 #include "docwins/winexport.h"
 #include "frame/appinit.h"
@@ -62,6 +64,7 @@
 #include "maptools/reshape.h"
 #include "maptools/seledits.h"
 #include "maptools/tools.h"
+#include "mapwin/mapsys.h"
 #include "mapwin/mapuisys.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -205,7 +208,7 @@ Flag16 RedistrictWhenSelected(C command) {
         ShowWarningBox(LoadResString(kStrSelectionEmptyWarning));
         return 0;
     }
-    return CommandNotBuilt(command);
+    return RedistrictMenuCommand(command);
 }
 
 Flag16 RedistrictWhenOneSelected(C command) {
@@ -213,7 +216,22 @@ Flag16 RedistrictWhenOneSelected(C command) {
         ShowWarningBox(LoadResString(kStrSelectOneWarning));
         return 0;
     }
-    return CommandNotBuilt(command);
+    return RedistrictMenuCommand(command);
+}
+
+// Browse > Options of the districts browser: its grid and the district order.
+Flag16 RedistrictOptionsCommand() {
+    PwlWindow* browser = RedistrictGetWindow();
+    BrowserRec* rec = BrowserFromWindow(browser);
+    if (!rec) return RedistrictMenuCommand(709);
+    std::int16_t mode = static_cast<std::int16_t>(RedistrictOrderGet());
+    BrowserOptionsTarget target;
+    target.window = MapSysIdOf(browser);
+    target.grid = &rec->gridOn;
+    target.sessionMode = &mode;
+    const Flag16 ok = BrowserOptionsDialog(&target);
+    RedistrictOrderSet(mode);
+    return ok;
 }
 
 // clang-format off
@@ -294,7 +312,8 @@ const CommandEntry kTable[] = {
     {611, 611, [](C) -> Flag16 { return WinTile() ? 1 : 0; }},
     {612, 612, [](C) -> Flag16 { return WinCascade() ? 1 : 0; }},
     {613, 613, [](C) -> Flag16 { return WinArrangeIcons() ? 1 : 0; }},
-    {614, 615, CommandNotBuilt},                                    // window list dialog, redistricting
+    {614, 614, CommandNotBuilt},                                    // window list dialog
+    {615, 615, [](C) { return RedistrictCommand(); }},
     {616, 616, [](C) -> Flag16 { StatusBarShow(!StatusBarIsShown()); return 1; }},
     {617, 617, [](C) { return ColourEditorCommand(); }},
     {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
@@ -304,7 +323,8 @@ const CommandEntry kTable[] = {
     {704, 704, [](C) { return BrowserFieldsDialog(); }},
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},
-    {707, 709, CommandNotBuilt},
+    {707, 708, [](C c) { return RedistrictMenuCommand(c); }},
+    {709, 709, [](C) { return RedistrictOptionsCommand(); }},
     // Maps.
     {801, 801, LayerControlCommand},
     {803, 803, [](C) { return DigitizerSetupCommand(); }},

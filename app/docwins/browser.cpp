@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "docwins/browsersys.h"
+#include "docwins/redistrict.h"
 #include "frame/font.h"
 #include "frame/notify.h"
 #include "frame/winwrap.h"
@@ -310,7 +311,11 @@ void BrowserFreeRecord(PwlWindow* window, BrowserRec* rec) {
 void BrowserClose(PwlWindow* window) {
     BrowserRec* rec = BrowserFromWindow(window);
     if (!rec || BrowserSysClosing(window)) return;
+    // A redistricting session ends with its browser, once the browser no
+    // longer reads the districts table the session closes.
+    const bool session = RedistrictGetWindow() == window;
     BrowserFreeRecord(window, rec);
     MapSysSetKindData(window, nullptr);
     MapSysDestroy(window);
+    if (session) RedistrictBrowserClosing(window);
 }

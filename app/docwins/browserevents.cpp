@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
+#include "docwins/redistrict.h"
 #include "frame/notify.h"
 #include "frame/winstmts.h"
 #include "frame/winwrap.h"
@@ -337,6 +338,12 @@ void MouseDown(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
         }
         case kZoneCells:
             if (row < 1) break;
+            // The districts of a redistricting session are not typed over: a
+            // click makes the row's district the target.
+            if (window == RedistrictGetWindow()) {
+                RedistrictBrowserRowChosen(window, row);
+                break;
+            }
             if (!BrowserBeginEdit(window, rec, row, column)) {
                 BrowserEndEdit(window, rec, 1);
                 if (rec->beepOnRefusedEdit && rec->readOnly) BrowserSysBeep();
@@ -682,6 +689,9 @@ void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec) {
     BrowserSysCheck(703, rec->gridOn);
     BrowserSysEnable(704, 1);
     BrowserSysEnable(303, 1);
+    // The Redistrict menu of a session's districts browser.
+    if (window == RedistrictGetWindow())
+        for (int c = 705; c <= 709; ++c) BrowserSysEnable(c, 1);
 }
 
 int BrowserOnOption(PwlWindow* window, int option, int value, void* record) {

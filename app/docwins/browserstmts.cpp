@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
+#include "docwins/redistrict.h"
 #include "frame/dispatch.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
@@ -185,6 +186,7 @@ void ReleaseBrowser(PwlWindow* window) {
 // A table goes: its browsers close with it.
 void TableGoing(TableRec* table, int code) {
     if (gNextTableGoing) gNextTableGoing(table, code);
+    RedistrictTableGoing(table);
     std::vector<PwlWindow*> going;
     for (PwlWindow* w : MapSysWindowsOfKind(kBrowserKind)) {
         BrowserRec* rec = BrowserFromWindow(w);
@@ -203,6 +205,7 @@ void BrowserStart() {
     FrameSetKindRelease(kBrowserKind, &ReleaseBrowser);
     StatementInstall(kKwBrowse, 0, &BrowseStmt);
     StatementInstall(kKwSet, kKwBrowse, &SetBrowseStmt);
+    RedistrictStatementsInstall(1);
     TablesHooks up = *TablesGetHooks();
     if (up.notifyWindows != &TableGoing) {
         gNextTableGoing = up.notifyWindows;
@@ -220,6 +223,7 @@ void BrowserStop() {
     FrameSetKindRelease(kBrowserKind, nullptr);
     StatementInstall(kKwBrowse, 0, nullptr);
     StatementInstall(kKwSet, kKwBrowse, nullptr);
+    RedistrictStatementsInstall(0);
     TablesHooks up = *TablesGetHooks();
     if (up.notifyWindows == &TableGoing) {
         up.notifyWindows = gNextTableGoing;

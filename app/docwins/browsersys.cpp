@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "docwins/redistrict.h"
 #include "frame/dispatch.h"
 #include "frame/editctl.h"
 #include "frame/hooks.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int kBrowserMenu = 8;
+constexpr int kRedistrictMenu = 13;
 
 PwlRect Rect(int l, int t, int r, int b) {
     auto c = [](int v) { return static_cast<int16_t>(v < -32000 ? -32000 : v > 32000 ? 32000 : v); };
@@ -104,7 +106,9 @@ void BrowserSysBeep() {
 }
 
 void BrowserSysMenusFront() {
-    MenuFrontWindowChanged(kBrowserMenu);
+    // The districts browser of a redistricting session has the Redistrict menu.
+    PwlWindow* front = GetFrontWindow();
+    MenuFrontWindowChanged(front && front == RedistrictGetWindow() ? kRedistrictMenu : kBrowserMenu);
 }
 
 void BrowserSysEnable(int command, int enable) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "docwins/browser.h"
+#include "docwins/redistrict.h"
 #include "frame/wsdocs.h"
 #include "frame/wssave.h"
 #include "kestrel/expr.h"
@@ -24,6 +25,7 @@ bool TableColumnsInOrder(const BrowserRec* rec) {
 Flag16 Write(PwlWindow* window, void* record, std::string* out, int sizeState, std::string*, int) {
     auto* rec = static_cast<BrowserRec*>(record);
     if (!rec || !rec->table) return 1;
+    if (window == RedistrictGetWindow()) return RedistrictWorkspaceText(window, sizeState, out);
     WsBrowserRec b;
     b.table = rec->table;
     b.tableColumnsInOrder = TableColumnsInOrder(rec);
@@ -45,8 +47,12 @@ Flag16 Write(PwlWindow* window, void* record, std::string* out, int sizeState, s
     return WsWriteBrowser(b, out);
 }
 
-void Mark(PwlWindow*, void* record) {
+void Mark(PwlWindow* window, void* record) {
     auto* rec = static_cast<BrowserRec*>(record);
+    if (window == RedistrictGetWindow()) {
+        if (TableRec* source = RedistrictGetBaseTable()) WsMarkTable(source);
+        return;
+    }
     if (rec && rec->table) WsMarkTable(rec->table);
 }
 

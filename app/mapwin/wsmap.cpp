@@ -341,10 +341,12 @@ void ClipRegion(std::string* out, MapWinRec* rec) {
 }
 
 // A theme layer is written when a workspace can make it again: not a theme
-// of the selection, over a table the workspace reopens.
+// of the selection or of a redistricting session, over a table the workspace reopens.
 bool ThemeLayerWritten(const LayerRec* l) {
     if (!l || !l->theme || !LayerIsListed(l)) return false;
     if (l->theme->s.chartFlags & kThmChartSelection) return false;
+    // The districts theme comes back with its redistricting session.
+    if (l->theme->s.chartFlags & kThmChartRedistricter) return false;
     const TableRec* t = l->theme->s.table;
     return t && WsTableWritable(t);
 }

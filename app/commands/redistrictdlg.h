@@ -1,0 +1,24 @@
+#pragma once
+// Window > New Redistricting and the statement its dialog makes.
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+struct TableRec;
+
+// One value the districts browser can show: kind 1 the row count, 2 a sum,
+// 3 a share, 4 the district column, 5 brush, 6 pen, 7 symbol.
+struct RedistrictItem {
+    std::string display;    // at most 31 characters
+    std::string statement;  // at most 31 characters
+    int kind = 1;
+};
+
+// The sum and share of every numeric column, in column order.
+std::vector<RedistrictItem> RedistrictAvailableItems(TableRec* table);
+// "Create Redistricter <table> By <district> With <value>, ..." from the
+// chosen items, the district column first.
+std::string RedistrictStatementText(const std::string& table, const std::vector<RedistrictItem>& chosen);
+// The command: warns when a session runs or there is no map window.
+Flag16 RedistrictCommand();

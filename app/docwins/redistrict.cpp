@@ -1,0 +1,641 @@
+// The redistricting session: its districts table, theme and browser, the
+// district list, and the moves of rows with their totals.
+#include "docwins/redistrict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/boxes.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "core/tempfile.h"
+#include "core/utils.h"
+#include "dialogs/dlgrun.h"
+#include "docwins/browser.h"
+#include "docwins/browsersys.h"
+#include "docwins/redistrict_int.h"
+#include "frame/winwrap.h"
+#include "frame/wsdocs.h"
+#include "frame/wssave.h"
+#include "geometry/idset.h"
+#include "kestrel/runtext.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
+#include "mapwin/mappipeline.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsys.h"
+#include "res/msgids.h"
+#include "selection/selection.h"
+#include "tables/rowfetch.h"
+#include "tables/rowpass.h"
+#include "tables/tablerec.h"
+#include "themes/theme.h"
+
+namespace {
+
+RedistrictSession gDistricting;
+int gDistrictOrder = 0;
+
+bool RedistNumericType(int type) {
+    return type == 2 || type == 3 || type == 4 || type == 8;
+}
+
+TableRec* RedistTable(const std::string& name) {
+    TableRec* t = nullptr;
+    TableRec* cursor = nullptr;
+    if (!FindTableByNameEx(name.c_str(), &cursor, &t, 1)) return nullptr;
+    return t;
+}
+
+bool RedistCellText(TableRec* t, std::int32_t row, int column, std::string* out) {
+    std::int16_t end = 0;
+    if (!t || column < 0 || column >= t->columnCount) return false;
+    if (!FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
+    char text[260] = {};
+    const int before = ErrCount();
+    if (!QueryColumnText(&TableColumns(t)[column], text, sizeof text)) {
+        if (ErrCount() > before) ErrClear();
+        return false;
+    }
+    *out = text;
+    return true;
+}
+
+bool RedistCellDouble(TableRec* t, std::int32_t row, int column, double* out) {
+    std::int16_t end = 0;
+    *out = 0;
+    if (!t || column < 0 || column >= t->columnCount) return false;
+    if (!FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
+    const int before = ErrCount();
+    if (!QueryColumnEvalDouble(&TableColumns(t)[column], out)) {
+        if (ErrCount() > before) ErrClear();
+        *out = 0;
+        return false;
+    }
+    return true;
+}
+
+bool RedistRun(const std::string& text) {
+    return ExecStatementText(text.c_str(), 0) != 0;
+}
+
+// Runs the session's own statements with the busy flag set.
+bool RedistRunBusy(RedistrictSession* s, const std::string& text) {
+    const bool was = s->busy;
+    s->busy = true;
+    const bool ok = RedistRun(text);
+    s->busy = was;
+    return ok;
+}
+
+std::string RedistNumber(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+// The value columns' numbers in the districts table that carry a sum.
+bool RedistIsSum(const RedistrictValue& v) {
+    return v.kind == 2 || v.kind == 3;
+}
+
+// "update Districts set COLa = COLa - v, ..., COLc = COLc-n where RowID=r"
+std::string RedistTotalsUpdate(const RedistrictSession* s, const std::vector<double>& sums, std::int32_t rows,
+                               std::int32_t districtRow, char sign) {
+    std::string text = "Update " + s->table + " Set ";
+    std::size_t k = 0;
+    for (const RedistrictValue& v : s->values) {
+        if (!RedistIsSum(v)) continue;
+        const double x = k < sums.size() ? sums[k] : 0;
+        ++k;
+        text += "COL" + std::to_string(v.column) + " = COL" + std::to_string(v.column) + " " + sign + " " +
+                RedistNumber(x) + ", ";
+    }
+    if (s->countColumn > 0) {
+        text += "COL" + std::to_string(s->countColumn) + " = COL" + std::to_string(s->countColumn) + sign +
+                std::to_string(rows);
+    } else {
+        if (k == 0) return "";
+        text.resize(text.size() - 2);
+    }
+    return text + " Where RowID=" + std::to_string(districtRow) + "\n";
+}
+
+std::string RedistShadeText(const RedistrictSession* s) {
+    char name[80] = {};
+    StrQuoteDouble(name, s->layerName.c_str(), sizeof name);
+    return "Set Shade Window " + std::to_string(s->mapWindow) + " " + name + " With " + s->column +
+           " Values ";
+}
+
+void RedistUpdateTitle(RedistrictSession* s) {
+    if (!s->browser || s->current < 0 || s->current >= static_cast<int>(s->districts.size())) return;
+    const RedistrictDistrict& d = s->districts[static_cast<std::size_t>(s->current)];
+    const std::string shown = d.unassigned ? LoadResString(kStrRedistUnassigned) : d.text;
+    const std::string title = MessageFill(LoadResString(kStrRedistBrowserTitle), {shown.c_str()});
+    BrowserSysSetTitle(s->browser, title.c_str());
+}
+
+// The session's changes are committed as they are made: its table is its
+// own, so closing it or the program never asks about them.
+void RedistRefreshBrowser(RedistrictSession* s) {
+    if (!RedistRunBusy(s, "Commit Table " + s->table)) ErrClear();
+    // The district theme changed with the districts: the map is drawn again.
+    if (PwlWindow* map = MapSysFromId(s->mapWindow)) MapWinInvalidate(map);
+    if (!s->browser) return;
+    BrowserRec* rec = BrowserFromWindow(s->browser);
+    TableRec* t = RedistTable(s->table);
+    if (rec && t) {
+        rec->rowCount = TableRowCount(t);
+        rec->rowSlots.assign(rec->rowSlots.size(), BrowserRowSlot{});
+        BrowserUpdateStatusText(s->browser, rec);
+    }
+    WinInvalidateRect(s->browser, nullptr);
+}
+
+}  // namespace
+
+RedistrictSession* RedistrictState() {
+    return &gDistricting;
+}
+
+std::string RedistrictTypedValue(const RedistrictSession* s, const std::string& text) {
+    if (s->type == 1) {
+        char quoted[600] = {};
+        StrQuoteDouble(quoted, text.c_str(), sizeof quoted);
+        return quoted;
+    }
+    if (text.empty()) return "0";
+    return text;
+}
+
+int RedistrictFindDistrict(const RedistrictSession* s, const std::string& text) {
+    for (std::size_t i = 0; i < s->districts.size(); ++i)
+        if (s->districts[i].text == text) return static_cast<int>(i);
+    return -1;
+}
+
+std::string RedistrictUnassignedValue(const RedistrictSession* s) {
+    return s->type == 1 ? std::string() : std::string("0");
+}
+
+int RedistrictAddDistrict(RedistrictSession* s, const std::string& given, bool unassigned) {
+    TableRec* t = RedistTable(s->table);
+    if (!t) return -1;
+    const std::int32_t count = TableRowCount(t);
+    std::string text;
+    if (unassigned) {
+        text = RedistrictUnassignedValue(s);
+    } else if (!given.empty()) {
+        text = given;
+    } else {
+        // A generated name: the district word cut to leave room for a number.
+        std::string stem;
+        if (s->type == 1) {
+            stem = LoadResString(kStrRedistNewDistrict);
+            const int room = std::max(1, std::min<int>(static_cast<int>(stem.size()), s->width - 3));
+            stem.resize(static_cast<std::size_t>(room));
+        }
+        for (int n = count + 1; n <= 999; ++n) {
+            text = stem + std::to_string(n);
+            if (RedistrictFindDistrict(s, text) < 0) break;
+        }
+    }
+    if (s->type == 1 && s->width > 0 && static_cast<int>(text.size()) > s->width)
+        text.resize(static_cast<std::size_t>(s->width));
+    if (RedistrictFindDistrict(s, text) >= 0 && !unassigned) {
+        ReportError(kSevError, kMsgRedistNameUsed, text.c_str());
+        return -1;
+    }
+    std::string insert = "Insert Into " + s->table + " (COL" + std::to_string(s->districtColumn) +
+                         ") Values (" + RedistrictTypedValue(s, text) + ")";
+    if (!RedistRunBusy(s, insert)) return -1;
+    RedistrictDistrict d;
+    d.text = text;
+    d.row = TableRowCount(t);
+    d.unassigned = unassigned;
+    d.added = true;
+    s->districts.push_back(d);
+    (void)count;
+    return static_cast<int>(s->districts.size()) - 1;
+}
+
+Flag16 RedistrictNewDistrict(RedistrictSession* s, const std::string& given) {
+    const int at = RedistrictAddDistrict(s, given, false);
+    if (at < 0) return 0;
+    const std::string text = s->districts[static_cast<std::size_t>(at)].text;
+    const bool ok = RedistRunBusy(s, "Set Map Redraw Off\n" + RedistShadeText(s) + "Add " +
+                                         RedistrictTypedValue(s, text) + "\nSet Map Redraw On");
+    RedistRefreshBrowser(s);
+    return ok ? 1 : 0;
+}
+
+void RedistrictSetCurrent(RedistrictSession* s, int index) {
+    if (index < 0 || index >= static_cast<int>(s->districts.size())) return;
+    s->current = index;
+    RedistUpdateTitle(s);
+    if (s->browser) WinInvalidateRect(s->browser, nullptr);
+}
+
+// The selection (narrowed to rows whose district is `from` when one is given)
+// goes to the target district: the totals of each district the rows leave
+// are moved to the target in one update pair per district, then the source
+// rows take the target's value.
+Flag16 RedistrictAssignSelection(RedistrictSession* s, const std::string* from) {
+    TableRec* source = RedistTable(s->source);
+    TableRec* selTable = nullptr;
+    BaseTableRec* selBase = nullptr;
+    SelectionGetTables(&selTable, &selBase, 0);
+    if (!source || !selTable || SelectionIsEmpty() ||
+        (selTable != source && SelectionBaseOf(selTable) != SelectionBaseOf(source))) {
+        ShowWarningBox(LoadResString(kMsgRedistNotSource));
+        return 0;
+    }
+    if (s->current < 0 || s->current >= static_cast<int>(s->districts.size())) return 0;
+    const RedistrictDistrict target = s->districts[static_cast<std::size_t>(s->current)];
+    if (from &&
+        !RedistRun("Select * From Selection Where " + s->column + " = " + RedistrictTypedValue(s, *from))) {
+        return 0;
+    }
+    if (SelectionIsEmpty()) return 1;
+    // One grouping of the selected rows gives the totals each district loses.
+    std::string group = "Select " + s->column + ", Count(*)";
+    for (const RedistrictValue& v : s->values)
+        if (RedistIsSum(v)) group += ", Sum(" + v.expression + ")";
+    group += " From Selection Group By 1 Into RedistrictMoves Noselect";
+    if (!RedistRunBusy(s, group)) return 0;
+    TableRec* moves = RedistTable("RedistrictMoves");
+    std::string text;
+    std::vector<double> toTarget;
+    std::int32_t rowsToTarget = 0;
+    const std::int32_t groups = moves ? TableRowCount(moves) : 0;
+    for (std::int32_t g = 1; g <= groups; ++g) {
+        std::string value;
+        if (!RedistCellText(moves, g, 0, &value)) continue;
+        const int d = RedistrictFindDistrict(s, value);
+        if (d == s->current) continue;
+        double n = 0;
+        RedistCellDouble(moves, g, 1, &n);
+        std::vector<double> sums;
+        for (int c = 2; c < moves->columnCount; ++c) {
+            double x = 0;
+            RedistCellDouble(moves, g, c, &x);
+            sums.push_back(x);
+        }
+        if (toTarget.size() < sums.size()) toTarget.resize(sums.size(), 0);
+        for (std::size_t i = 0; i < sums.size(); ++i) toTarget[i] += sums[i];
+        const auto count = static_cast<std::int32_t>(std::lround(n));
+        rowsToTarget += count;
+        // Rows whose value names no district were counted nowhere: they only add.
+        if (d >= 0) {
+            text += RedistTotalsUpdate(s, sums, count, s->districts[static_cast<std::size_t>(d)].row, '-');
+            s->districts[static_cast<std::size_t>(d)].rows -= count;
+        }
+    }
+    RedistRunBusy(s, "Close Table RedistrictMoves");
+    if (rowsToTarget > 0) text += RedistTotalsUpdate(s, toTarget, rowsToTarget, target.row, '+');
+    text += "Update Selection Set " + s->column + " = " + RedistrictTypedValue(s, target.text);
+    if (!RedistRunBusy(s, text)) return 0;
+    s->districts[static_cast<std::size_t>(s->current)].rows += rowsToTarget;
+    RedistRefreshBrowser(s);
+    return 1;
+}
+
+Flag16 RedistrictDeleteDistrict(RedistrictSession* s, int index, bool ask) {
+    if (index < 0 || index >= static_cast<int>(s->districts.size())) return 0;
+    if (ask && AskQuestion(LoadResString(kStrDelete), LoadResString(kStrCancel), nullptr,
+                           LoadResString(kMsgRedistDeleteAsk)) != 1)
+        return 0;
+    const RedistrictDistrict gone = s->districts[static_cast<std::size_t>(index)];
+    if (gone.unassigned) {
+        ShowWarningBox(LoadResString(kMsgRedistKeepUnassigned));
+        return 0;
+    }
+    int unassigned = -1;
+    for (std::size_t i = 0; i < s->districts.size(); ++i)
+        if (s->districts[i].unassigned) unassigned = static_cast<int>(i);
+    if (unassigned < 0) return 0;
+    // Its rows become unassigned first, with their totals.
+    SelectionClear(nullptr);
+    s->current = unassigned;
+    if (!RedistRun("Select * From " + s->source + " Where " + s->column + " = " +
+                   RedistrictTypedValue(s, gone.text)))
+        return 0;
+    const bool hadRows = !SelectionIsEmpty();
+    if (hadRows && !RedistrictAssignSelection(s, nullptr)) return 0;
+    SelectionClear(nullptr);
+    // The row is marked deleted, so the other districts keep their row ids.
+    TableRec* districts = RedistTable(s->table);
+    if (!districts || !TableDeleteRow(districts, gone.row, 0, 0)) return 0;
+    if (!RedistRunBusy(s, RedistShadeText(s) + "Delete " + RedistrictTypedValue(s, gone.text))) ErrClear();
+    s->districts.erase(s->districts.begin() + index);
+    for (std::size_t i = 0; i < s->districts.size(); ++i)
+        if (s->districts[i].unassigned) s->current = static_cast<int>(i);
+    RedistUpdateTitle(s);
+    RedistRefreshBrowser(s);
+    return 1;
+}
+
+Flag16 RedistrictApplyStyles(RedistrictSession* s, const std::string& district, const std::string& clauses) {
+    if (clauses.empty()) return 1;
+    const int d = RedistrictFindDistrict(s, district);
+    if (d < 0) return 0;
+    const bool unassigned = s->districts[static_cast<std::size_t>(d)].unassigned;
+    const std::string value = RedistrictTypedValue(s, district);
+    const std::string text = RedistShadeText(s) + "Modify " +
+                             (unassigned ? std::string("Default") : value + " To " + value) + " " + clauses;
+    return RedistRunBusy(s, text) ? 1 : 0;
+}
+
+Flag16 RedistrictStart(RedistrictSession* s) {
+    TableRec* source = RedistTable(s->source);
+    if (!source) {
+        ReportError(kSevError, kMsgEngineTableNotOpen, s->source.c_str());
+        return 0;
+    }
+    s->table = LoadResString(kStrRedistTable);
+    if (TableRec* old = RedistTable(s->table)) CloseTable(old);
+    // The districts table: one grouped Select over the source.
+    std::string items;
+    int column = 0;
+    for (RedistrictValue& v : s->values) {
+        v.column = ++column;
+        if (!items.empty()) items += ", ";
+        switch (v.kind) {
+            case 1:
+                items += "Count(*)";
+                s->countColumn = v.column;
+                break;
+            case 2:
+                items += "Sum(" + v.expression + ")";
+                break;
+            case 3:
+                items += "Sum(" + v.expression + ") \"Pct_" + std::to_string(v.column) + "\"";
+                break;
+            case 4:
+                items += s->column;
+                s->districtColumn = v.column;
+                break;
+            case 5:
+                items += std::string("\"     \" \"") + LoadResString(kStrRedistBrush) + "\"";
+                break;
+            case 6:
+                items += std::string("\"       \" \"") + LoadResString(kStrRedistPen) + "\"";
+                break;
+            default:
+                items += std::string("\"    \" \"") + LoadResString(kStrRedistSymbol) + "\"";
+                break;
+        }
+    }
+    // The grouping is a query, which cannot be changed: its rows are copied
+    // into a table of the session's own in the private temporary folder.
+    const std::string groups = "RedistrictGroups";
+    if (!RedistRunBusy(s, "Select " + items + " From " + s->source + " Group By " +
+                              std::to_string(s->districtColumn) + " Into " + groups + " Noselect"))
+        return 0;
+    TableRec* grouped = RedistTable(groups);
+    if (!grouped || grouped->columnCount != static_cast<int>(s->values.size())) return 0;
+    std::string columns, list;
+    for (const RedistrictValue& v : s->values) {
+        const QueryColumn& c = TableColumns(grouped)[v.column - 1];
+        if (RedistIsSum(v) && !RedistNumericType(c.type)) {
+            ReportError(kSevError, kMsgBadType);
+            RedistRunBusy(s, "Close Table " + groups);
+            return 0;
+        }
+        char type[64] = {};
+        if (v.kind == 4 && c.type != 2)
+            ColumnTypeClauseText(c.type, c.displayWidth, c.decimals, type, sizeof type);
+        else if (v.kind == 1)
+            std::snprintf(type, sizeof type, "Integer");
+        else if (v.kind >= 5)
+            std::snprintf(type, sizeof type, "Char (8)");
+        else
+            std::snprintf(type, sizeof type, "Float");
+        if (!columns.empty()) columns += ", ";
+        columns += "Value" + std::to_string(v.column) + " " + type;
+        list += (list.empty() ? "COL" : ", COL") + std::to_string(v.column);
+    }
+    char folder[kPathSize] = {};
+    FolderGetText(TempFolderGet(), folder);
+    static int sessionNumber = 0;
+    char file[kPathSize + 64] = {};
+    std::snprintf(file, sizeof file, "%s/districts%d.TAB", folder, ++sessionNumber);
+    char quoted[2 * sizeof file + 4] = {};
+    StrQuoteDouble(quoted, file, sizeof quoted);
+    const bool made = RedistRunBusy(s, "Create Table " + s->table + " (" + columns + ") File " + quoted) &&
+                      RedistRunBusy(s, "Insert Into " + s->table + " Select " + list + " From " + groups);
+    RedistRunBusy(s, "Close Table " + groups);
+    TableRec* districts = made ? RedistTable(s->table) : nullptr;
+    if (!districts) return 0;
+    const std::int32_t rows = TableRowCount(districts);
+    if (rows > kRedistrictMaxDistricts) {
+        ReportError(kSevError, kMsgRedistTooMany, std::to_string(rows).c_str(),
+                    std::to_string(kRedistrictMaxDistricts).c_str());
+        CloseTable(districts);
+        return 0;
+    }
+    s->districts.clear();
+    for (std::int32_t r = 1; r <= rows; ++r) {
+        RedistrictDistrict d;
+        RedistCellText(districts, r, s->districtColumn - 1, &d.text);
+        double n = 1;
+        if (s->countColumn > 0) RedistCellDouble(districts, r, s->countColumn - 1, &n);
+        d.rows = static_cast<std::int32_t>(std::lround(n));
+        d.row = r;
+        s->districts.push_back(d);
+    }
+    const std::string none = RedistrictUnassignedValue(s);
+    const int found = RedistrictFindDistrict(s, none);
+    if (found >= 0)
+        s->districts[static_cast<std::size_t>(found)].unassigned = true;
+    else if (RedistrictAddDistrict(s, "", true) < 0) {
+        CloseTable(districts);
+        return 0;
+    }
+    for (RedistrictValue& v : s->values) {
+        v.total = 0;
+        if (v.kind != 3) continue;
+        for (std::int32_t r = 1; r <= TableRowCount(districts); ++r) {
+            double x = 0;
+            RedistCellDouble(districts, r, v.column - 1, &x);
+            v.total += x;
+        }
+    }
+    // The theme: one value per district but the unassigned one.
+    PwlWindow* map = MapSysFromId(s->mapWindow);
+    std::string shade = "Shade Window " + std::to_string(s->mapWindow) + " " +
+                        std::to_string(s->layerIndex + 1) + " With " + s->column + " Values Redistricter ";
+    int listed = 0;
+    for (const RedistrictDistrict& d : s->districts) {
+        if (d.unassigned) continue;
+        shade += RedistrictTypedValue(s, d.text) + ", ";
+        ++listed;
+    }
+    if (listed <= 1) shade += (s->type == 1 ? std::string("\"9999\"") : std::string("9999")) + ", ";
+    shade.resize(shade.size() - 2);
+    shade += " Default Brush (2, 16777215, 16777215)";
+    if (!map || !RedistRunBusy(s, shade)) {
+        CloseTable(districts);
+        return 0;
+    }
+    s->layerName.clear();
+    for (int i = 0; i < MapWinLayerCount(map) && s->layerName.empty(); ++i) {
+        ThemeRec* t = MapWinLayerTheme(map, i);
+        char name[64] = {};
+        MapWinLayerName(map, i, name, sizeof name);
+        if (t && ThmRedistricterFlag(t)) s->layerName = name;
+    }
+    // The browser: the district, the count and the sums; a percentage is
+    // shown of the source's whole total.
+    std::string browse;
+    for (const RedistrictValue& v : s->values) {
+        const std::string col = "COL" + std::to_string(v.column);
+        std::string header = v.header;
+        std::string quotedHeader(header.size() * 2 + 3, '\0');
+        StrQuoteDouble(&quotedHeader[0], header.c_str(), quotedHeader.size());
+        quotedHeader.resize(std::strlen(quotedHeader.c_str()));
+        if (v.kind == 1 || v.kind == 2 || v.kind == 4)
+            browse += col + " " + quotedHeader + ", ";
+        else if (v.kind == 3)
+            browse += (v.total != 0 ? col + " * 100 / " + RedistNumber(v.total) : std::string("0")) + " " +
+                      quotedHeader + ", ";
+    }
+    browse.resize(browse.size() - 2);
+    if (!RedistRunBusy(s, "Browse " + browse + " From " + s->table + s->browserPlace)) {
+        CloseTable(districts);
+        return 0;
+    }
+    s->browser = MapSysLastOfKind(kBrowserKind);
+    s->running = true;
+    s->current = 0;
+    for (std::size_t i = 0; i < s->districts.size(); ++i)
+        if (s->districts[i].unassigned) s->current = static_cast<int>(i);
+    RedistUpdateTitle(s);
+    RedistRefreshBrowser(s);
+    BrowserSysMenusFront();
+    BrowserUpdateMenus(s->browser, BrowserFromWindow(s->browser));
+    return 1;
+}
+
+void RedistrictEnd() {
+    RedistrictSession* s = &gDistricting;
+    if (!s->running) return;
+    const std::string table = s->table;
+    s->running = false;
+    s->browser = nullptr;
+    s->districts.clear();
+    s->values.clear();
+    s->layerName = " ";
+    if (TableRec* t = RedistTable(table)) CloseTable(t);
+}
+
+int RedistrictOrderGet() {
+    return gDistrictOrder;
+}
+
+void RedistrictOrderSet(int order) {
+    if (order >= 0 && order <= 2) gDistrictOrder = order;
+}
+
+Flag16 RedistrictRunning() {
+    return gDistricting.running ? 1 : 0;
+}
+
+PwlWindow* RedistrictGetWindow() {
+    return gDistricting.running ? gDistricting.browser : nullptr;
+}
+
+TableRec* RedistrictGetBaseTable() {
+    return gDistricting.running ? RedistTable(gDistricting.source) : nullptr;
+}
+
+const char* RedistrictTableName() {
+    return gDistricting.table.c_str();
+}
+
+void RedistrictBrowserClosing(PwlWindow* window) {
+    if (gDistricting.running && gDistricting.browser == window) {
+        gDistricting.browser = nullptr;
+        RedistrictEnd();
+    }
+}
+
+void RedistrictTableGoing(TableRec* table) {
+    RedistrictSession* s = &gDistricting;
+    if (!s->running || !table || s->busy) return;
+    if (StrEqualNoCase(table->alias, s->source.c_str()) && s->browser) BrowserClose(s->browser);
+}
+
+void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row) {
+    RedistrictSession* s = &gDistricting;
+    if (!s->running || s->browser != window) return;
+    for (std::size_t i = 0; i < s->districts.size(); ++i)
+        if (s->districts[i].row == row) RedistrictSetCurrent(s, static_cast<int>(i));
+}
+
+Flag16 RedistrictMenuCommand(int command) {
+    RedistrictSession* s = &gDistricting;
+    if (!s->running) {
+        ShowWarningBox(LoadResString(kMsgRedistNoSession));
+        return 0;
+    }
+    switch (command) {
+        case 705:
+            return RedistrictAssignSelection(s, nullptr);
+        case 706: {
+            TableRec* source = RedistTable(s->source);
+            const IdSet* ids = SelectionIds();
+            if (!source || !ids) return 0;
+            IdSetIter it{};
+            const std::int32_t row = IdSetNext(ids, 1, &it);
+            std::string value;
+            if (row <= 0 || !RedistCellText(source, row, s->columnNumber, &value)) return 0;
+            const int d = RedistrictFindDistrict(s, value);
+            if (d < 0) {
+                ShowWarningBox(MessageFill(LoadResString(kMsgRedistNoDistrict), {value.c_str()}).c_str());
+                return 0;
+            }
+            RedistrictSetCurrent(s, d);
+            return 1;
+        }
+        case 707:
+            if (!RedistrictNewDistrict(s, "")) return 0;
+            RedistrictSetCurrent(s, static_cast<int>(s->districts.size()) - 1);
+            return 1;
+        case 708:
+            return RedistrictDeleteDistrict(s, s->current, true);
+        default:
+            return 0;
+    }
+}
+
+Flag16 RedistrictWorkspaceText(PwlWindow* browser, int sizeState, std::string* out) {
+    RedistrictSession* s = &gDistricting;
+    if (!s->running) return 1;
+    WsRedistricterRec r;
+    r.target = s->source;
+    r.column = s->column;
+    for (const RedistrictValue& v : s->values) {
+        if (v.kind == 4) continue;
+        r.statistics.push_back(WsRedistrictStat{v.kind, v.expression});
+    }
+    r.layer = s->layerIndex + 1;
+    WsWindowPlacement(browser, &r.placement.left, &r.placement.top, &r.placement.width, &r.placement.height);
+    r.placement.sizeState = sizeState;
+    if (!WsWriteRedistricter(r, out)) return 0;
+    // Districts that hold no row yet, and the target.
+    const std::string head = "Set Redistricter " + s->table + " ";
+    for (const RedistrictDistrict& d : s->districts) {
+        if (d.unassigned || d.rows > 0) continue;
+        *out += head + "Add " + RedistrictTypedValue(s, d.text) + "\n";
+    }
+    if (s->current >= 0 && s->current < static_cast<int>(s->districts.size()))
+        *out += head + "Target " +
+                RedistrictTypedValue(s, s->districts[static_cast<std::size_t>(s->current)].text) + "\n";
+    return 1;
+}

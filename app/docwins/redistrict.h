@@ -1,0 +1,45 @@
+#pragma once
+// A redistricting session: the rows of a source table regrouped into
+// districts by the value of a district column. The session keeps a districts
+// table (one row per district with its count and sums), an individual-values
+// theme on the source's map layer and a browser over the districts table.
+// Every change runs as statement text; moving rows between districts moves
+// their totals with update statements, so the districts table always equals
+// a grouping of the source by the district column. Closing the browser ends
+// the session.
+#include <cstdint>
+#include <string>
+
+#include "core/types.h"
+
+struct PwlWindow;
+struct TableRec;
+
+// Whether a session runs, its browser and its source table.
+Flag16 RedistrictRunning();
+PwlWindow* RedistrictGetWindow();
+TableRec* RedistrictGetBaseTable();
+// The districts table's name (the session's hidden table).
+const char* RedistrictTableName();
+
+// The menu commands of a running session: 705 assign the selection to the
+// target district, 706 the selected row's district becomes the target, 707
+// add a district, 708 delete the target district, 709 the browser options.
+Flag16 RedistrictMenuCommand(int command);
+
+// The districts browser closes: the session ends (called by the browser).
+void RedistrictBrowserClosing(PwlWindow* window);
+// A table goes: the session ends with its source table.
+void RedistrictTableGoing(TableRec* table);
+// A row of the districts browser was clicked: its district becomes the target.
+void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row);
+// The workspace lines that start the session again.
+Flag16 RedistrictWorkspaceText(PwlWindow* browser, int sizeState, std::string* out);
+
+// The district order kept between sessions: 0 most recently used, 1
+// alphabetical, 2 as made.
+int RedistrictOrderGet();
+void RedistrictOrderSet(int order);
+
+// Create Redistricter and Set Redistricter installed (1) or removed (0).
+void RedistrictStatementsInstall(int on);
