@@ -1,0 +1,229 @@
+// Server tables read live through the built program: Register Table with
+// Type ODBC writes a definition, and the table it opens reads its rows from
+// SQLite and PostgreSQL by key as they are asked for (browse, select, edits
+// committed back, checked with sqlite3 and psql); hostile texts stay values,
+// the connect string's password never reaches the file, and what cannot be
+// a live table is refused with a clear message.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/remotedb/servertest.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+std::string LiveReadable(std::initializer_list<const char*> paths) {
+    for (const char* p : paths)
+        if (::access(p, R_OK) == 0) return p;
+    return "";
+}
+
+std::string LiveEnv(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && v[0] ? v : fallback;
+}
+
+std::string LiveShell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// One server the tests reach: how the program connects and how the test
+// reads the server behind the program's back. SQL given to `sql` uses no
+// double quotes.
+struct LiveServer {
+    const char* name;
+    std::string driver;
+    std::string table;
+    std::string db;  // SQLite: the database file
+    std::string Connect() const {
+        if (db.empty())
+            return "DRIVER=" + driver + ";Servername=" + LiveEnv("ORV_PG_SOCKET", "") +
+                   ";Port=" + LiveEnv("ORV_PG_PORT", "5432") +
+                   ";Database=postgres;UID=" + LiveEnv("ORV_PG_USER", "orvane") + ";PWD=hunter2";
+        return "DRIVER=" + driver + ";Database=" + db + ";PWD=hunter2";
+    }
+    std::string Sql(const std::string& sql) const {
+        if (db.empty())
+            return LiveShell("PGOPTIONS='-c client_min_messages=warning' psql -X -q -A -t -F '|' -h '" +
+                             LiveEnv("ORV_PG_SOCKET", "") + "' -p " + LiveEnv("ORV_PG_PORT", "5432") +
+                             " -U " + LiveEnv("ORV_PG_USER", "orvane") + " -d postgres -c \"" + sql +
+                             "\" 2>&1");
+        return LiveShell("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
+    }
+};
+
+// Why a server cannot be used here; empty when it can.
+std::string LiveServerMissing(const std::string& which, LiveServer* s, const RunOptions& options) {
+    if (which == "sqlite") {
+        s->name = "sqlite";
+        s->driver = LiveReadable(
+            {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/odbc/libsqlite3odbc.so"});
+        s->db = options.workDir + "/live.db";
+        s->table = "town";
+        if (s->driver.empty() || !ToolPresent("sqlite3")) return "libsqliteodbc or sqlite3 is not installed";
+        return "";
+    }
+    s->name = "postgres";
+    s->driver = LiveReadable({"/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so", "/usr/lib/odbc/psqlodbca.so"});
+    s->table = "livetown" + std::to_string(::getpid());
+    if (LiveEnv("ORV_PG_SOCKET", "").empty()) return "skip:no PostgreSQL server of the tests";
+    if (s->driver.empty() || !ToolPresent("psql")) return "odbc-postgresql or psql is not installed";
+    return "";
+}
+
+#define ORV_LIVE_SERVER(which, server, options)                           \
+    do {                                                                  \
+        std::string missing = LiveServerMissing(which, &server, options); \
+        if (missing.rfind("skip:", 0) == 0) GTEST_SKIP() << missing;      \
+        if (!missing.empty()) {                                           \
+            if (OrvToolsRequired()) FAIL() << missing;                    \
+            GTEST_SKIP() << missing;                                      \
+        }                                                                 \
+    } while (0)
+
+// Three named rows with texts that would break statement text, then rows
+// 10 to 129: more than the first key list holds.
+std::string LiveFixture(const std::string& t) {
+    return "drop table if exists " + t + "; create table " + t +
+           "(id integer primary key, name varchar(40), pop integer); insert into " + t +
+           " values (1,'Oslo',700000),(2,'O''Neil; --x',NULL),(3,'Bergen),(Drop',285000);"
+           " insert into " +
+           t + " with recursive n(i) as (select 10 union all select i+1 from n where i<129)" +
+           " select i, 'row' || i, i*10 from n;";
+}
+
+std::string LiveRegister(const LiveServer& s, const std::string& extra = "") {
+    return "Register Table \"" + s.table + "\" Type ODBC Table \"select id, name, pop from " + s.table +
+           extra + "\" Connection \"" + s.Connect() + "\" Into \"live.TAB\"\n";
+}
+
+class ServerLive : public ::testing::TestWithParam<const char*> {};
+
+// Registered, opened, browsed past the first key list and to its end,
+// selected with a Where, edited and committed: each read comes from the
+// server, and the commit's rows are there afterwards.
+TEST_P(ServerLive, RegisteredTableReadsItsRowsFromTheServerAndTakesEdits) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveFixture(s.table)), "") << s.name;
+    const std::string row = "Print live.id + \"|\" + live.name + \"|\" + live.pop\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + LiveRegister(s) +
+                                    "Open Table \"live.TAB\" As live\n"
+                                    "Print \"rows \" + TableInfo(live, 8)\n"
+                                    "Fetch First From live\n" +
+                                    row + "Fetch Next From live\n" + row + "Fetch Rec 3 From live\n" + row +
+                                    "Fetch Rec 120 From live\n" + row + "Fetch Rec 123 From live\n" + row +
+                                    "Fetch Next From live\n"
+                                    "Print \"end \" + EOT(live)\n"
+                                    "Select id, name From live Where pop > 1250 Into big\n"
+                                    "Print \"big \" + TableInfo(big, 8)\n"
+                                    "Fetch Rec 2 From big\n"
+                                    "Print big.id + \"|\" + big.name\n"
+                                    "Close Table big\n"
+                                    "Update live Set name = \"It's; drop table " +
+                                    s.table +
+                                    " --\" Where RowID = 1\n"
+                                    "Insert Into live (id, name, pop) Values (200, \"New\"\"one\", 7)\n"
+                                    "Commit Table live\n"
+                                    "Print \"after \" + TableInfo(live, 8)\n"
+                                    "Fetch Rec 1 From live\n" +
+                                    row + "Fetch Last From live\n" + row,
+                                options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_EQ(r.out,
+              "rows 123\n"
+              "1|Oslo|700000\n"
+              "2|O'Neil; --x|0\n"
+              "3|Bergen),(Drop|285000\n"
+              "126|row126|1260\n"
+              "129|row129|1290\n"
+              "end T\n"
+              "big 6\n"
+              "3|Bergen),(Drop\n"
+              "after 124\n"
+              "1|It's; drop table " +
+                  s.table +
+                  " --|700000\n"
+                  "200|New\"one|7\n")
+        << s.name << r.Describe();
+    EXPECT_EQ(s.Sql("select id, name, pop from " + s.table + " where id in (1, 200) order by id"),
+              "1|It's; drop table " + s.table + " --|700000\n200|New\"one|7\n")
+        << s.name;
+    std::string tab = ReadTextFile(options.workDir + "/live.TAB");
+    EXPECT_NE(tab.find("Type ODBC"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("select id, name, pop from " + s.table), std::string::npos) << tab;
+    EXPECT_EQ(tab.find("hunter2"), std::string::npos) << tab;
+    EXPECT_EQ(r.out.find("hunter2"), std::string::npos);
+    EXPECT_EQ(r.err.find("hunter2"), std::string::npos);
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerLive, ::testing::Values("sqlite", "postgres"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
+
+// What cannot be a live table is refused with its reason, and nothing is
+// left open or written.
+TEST(ServerLiveRefusals, TableOfRefusals) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER("sqlite", s, options);
+    ASSERT_EQ(s.Sql(LiveFixture(s.table) + " create table codes(code varchar(5) primary key, n integer);"
+                                           " create table nokey(a integer, b integer);"),
+              "");
+    struct Case {
+        const char* what;
+        std::string statements;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a text key",
+         "Register Table \"codes\" Type ODBC Table \"select code, n from codes\" Connection \"" +
+             s.Connect() + "\" Into \"codes.TAB\"\n",
+         "has no single key column"},
+        {"no key",
+         "Register Table \"nokey\" Type ODBC Table \"select a, b from nokey\" Connection \"" + s.Connect() +
+             "\" Into \"nokey.TAB\"\n",
+         "has no single key column"},
+        {"no connect string", "Register Table \"x\" Type ODBC Table \"select id from town\" Into \"x.TAB\"\n",
+         "keeps no connect string"},
+        {"no query",
+         "Register Table \"x\" Type ODBC Table \"\" Connection \"" + s.Connect() + "\" Into \"x.TAB\"\n",
+         "needs the text of its query"},
+        {"made here", "Create Table x (a Integer) Type ODBC\n", "Type ODBC is not available"},
+    };
+    for (const Case& c : cases) {
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) + c.statements + "Print \"went on\"\n", options);
+        EXPECT_TRUE(CleanFailure(r)) << c.what << r.Describe();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << r.Describe();
+        EXPECT_EQ(r.out.find("went on"), std::string::npos) << c.what;
+        EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << c.what;
+    }
+    // A definition whose server table lost a column since it was registered does not open.
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + LiveRegister(s), options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_EQ(s.Sql("drop table town; create table town(id integer primary key, name integer, pop integer)"),
+              "");
+    RunResult changed = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"live.TAB\" As live\nPrint \"went on\"\n", options);
+    EXPECT_TRUE(CleanFailure(changed)) << changed.Describe();
+    EXPECT_NE(changed.err.find("no longer matches"), std::string::npos) << changed.Describe();
+    EXPECT_NE(::access((options.workDir + "/codes.TAB").c_str(), F_OK), 0);
+    EXPECT_NE(::access((options.workDir + "/nokey.TAB").c_str(), F_OK), 0);
+}
+
+}  // namespace
