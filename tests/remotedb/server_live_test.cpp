@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/remotedb/servertest.h"
 #include "tests/support/progrun.h"
@@ -224,6 +225,79 @@ TEST(ServerLiveRefusals, TableOfRefusals) {
     EXPECT_NE(changed.err.find("no longer matches"), std::string::npos) << changed.Describe();
     EXPECT_NE(::access((options.workDir + "/codes.TAB").c_str(), F_OK), 0);
     EXPECT_NE(::access((options.workDir + "/nokey.TAB").c_str(), F_OK), 0);
+}
+
+// The statements a live table sends, word for word, on servers of two
+// dialects (the scripted server logs them): the key list in key order with
+// the query's own condition kept in parentheses and its ORDER BY dropped,
+// the count when the first list did not reach the end, the list continued
+// after the last key known, and the row fetched by its key.
+TEST(ServerLiveSql, KeyListCountContinuationAndFetchByDialect) {
+    struct SqlCase {
+        const char* name;
+        std::string script;  // after the log line
+        const char* query;
+        const char* row;
+        std::string printed;
+        std::vector<std::string> sent;
+    };
+    std::string sixty;
+    for (int i = 1; i <= 60; ++i) sixty += "row " + std::to_string(i) + "\n";
+    const SqlCase cases[] = {
+        {"owner-qualified",
+         "kind Microsoft SQL Server\nowners 1\nuser dbo\nkey PARCELS ID\ncolumn PARCELS ID integer\n"
+         "column PARCELS NAME char\ncolumn PARCELS ZONE char\n"
+         "on select \"DBO\".\"PARCELS\".\"ID\" from *\ncolumns ID:integer\nrow 1\nrow 7\nrow 9\n"
+         "on select * from dbo.parcels*\ncolumns ID:integer,NAME:char:20,ZONE:char:2\nrow 7|Oslo|A\n",
+         "select * from dbo.parcels where zone = 'A' order by name",
+         "2",
+         "3|7|Oslo",
+         {"SELECT \"DBO\".\"PARCELS\".\"ID\" from dbo.parcels where (zone = 'A') AND "
+          "\"DBO\".\"PARCELS\".\"ID\" "
+          ">= 0 ORDER BY \"DBO\".\"PARCELS\".\"ID\"",
+          "SELECT \"ID\", \"NAME\", \"ZONE\" FROM dbo.parcels WHERE (zone = 'A' ) AND "
+          "\"DBO\".\"PARCELS\".\"ID\" = 7 order by name"}},
+        {"alias",
+         "kind MySQL\nquote `\nkey PARCELS ID\ncolumn PARCELS ID integer\ncolumn PARCELS NAME char\n"
+         "on select `p`.`ID` from *\ncolumns ID:integer\n" +
+             sixty +
+             "on select count(*) *\ncolumns n:integer\nrow 60\n"
+             "on select * from parcels*\ncolumns ID:integer,NAME:char:20\nrow 55|'Semi; --'\n",
+         "select p.ID, p.NAME from parcels p where p.NAME <> 'x' order by p.NAME",
+         "55",
+         "60|55|Semi; --",
+         {"SELECT `p`.`ID` from parcels p where (p.NAME <> 'x') AND `p`.`ID` >= 0 ORDER BY `p`.`ID`",
+          "SELECT COUNT(*) from parcels p where p.NAME <> 'x'",
+          "SELECT `p`.`ID` from parcels p where (p.NAME <> 'x') AND `p`.`ID` > 49 ORDER BY `p`.`ID`",
+          "SELECT p.ID, p.NAME FROM parcels p WHERE (p.NAME <> 'x' ) AND `p`.`ID` = 55 order by p.NAME"}},
+    };
+    for (const SqlCase& c : cases) {
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string script = options.workDir + "/dialect.script";
+        std::string log = options.workDir + "/dialect.log";
+        ASSERT_TRUE(WriteTextFile(script, "log " + log + "\n" + c.script));
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) + "Register Table \"p\" Type ODBC Table \"" +
+                              c.query + "\" Connection \"FILE=" + script +
+                              ";PWD=hunter2\" Toolkit \"SCRIPT\" Into \"p.TAB\"\n"
+                              "Open Table \"p.TAB\" As p\n"
+                              "Fetch Rec " +
+                              c.row +
+                              " From p\n"
+                              "Print TableInfo(p, 8) + \"|\" + p.ID + \"|\" + p.NAME\n",
+                          options);
+        ASSERT_TRUE(r.Succeeded()) << c.name << r.Describe();
+        EXPECT_EQ(r.out, c.printed + "\n") << c.name;
+        std::string sent = ReadTextFile(log);
+        std::size_t at = 0;
+        for (const std::string& text : c.sent) {
+            std::size_t found = sent.find("exec " + text + "\n", at);
+            EXPECT_NE(found, std::string::npos) << c.name << ": " << text << "\n" << sent;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_EQ(ReadTextFile(options.workDir + "/p.TAB").find("hunter2"), std::string::npos) << c.name;
+    }
 }
 
 }  // namespace
