@@ -20,6 +20,7 @@
 #include "remotedb/srvstmt.h"
 #include "res/msgids.h"
 #include "tables/driverops.h"
+#include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/tabfile.h"
 #include "tables/tablerec.h"
@@ -49,6 +50,8 @@ struct LiveTable {
     std::vector<char> deleted;  // rows deleted on the server since they were numbered
     bool allFetched = false;
     bool editable = false;
+    bool mappable = false;
+    CoordSysRec coordSys{};
     std::int32_t fetchedRow = -1;  // the row read last, -1 none
 };
 
@@ -203,9 +206,8 @@ bool OpenLink(LiveTable* t, std::int32_t* count, ColumnDesc** columns) {
     t->link = SrvLinkNew(t->connection);
     SrvStatement* st = SrvLinkOpenFromSql(t->connection, t->link, t->query.c_str(), &display, 0);
     if (!st) return false;
-    CoordSysRec coordSys{};
     Flag16 editable = 0, mappable = 0;
-    bool ok = SrvDescribeColumns(st, t->link, count, columns, &coordSys, &editable, &mappable) != 0;
+    bool ok = SrvDescribeColumns(st, t->link, count, columns, &t->coordSys, &editable, &mappable) != 0;
     int key = ok ? SrvFindKeyColumn(t->connection, st, t->link) : -1;
     if (ok &&
         (key < 0 || key >= *count || !KeyTypeUsable((*columns)[key].cell.type) || !t->link->tableName)) {
@@ -218,9 +220,45 @@ bool OpenLink(LiveTable* t, std::int32_t* count, ColumnDesc** columns) {
         t->keyType = (*columns)[key].cell.type;
         t->keyDecimals = (*columns)[key].decimals;
         t->editable = editable != 0;
+        t->mappable = mappable != 0;
         if (t->owner && !editable) t->owner->readOnly |= 1;
     }
     SrvCloseStatement(t->connection, st);
+    return ok;
+}
+
+// The objects of a mappable table, kept in memory beside the numbering of
+// its rows (which must then be complete); edits keep them in step.
+bool LoadObjects(LiveTable* t, BaseTableRec* b, ColumnDesc* columns) {
+    if (!t->allFetched && !FetchKeys(t, 0)) return false;
+    if (!MapPartInit(&b->mapPart, kStorageList, b, -1, &t->coordSys, 0, 0)) return false;
+    SrvStatement* st = RunText(*t, t->link->sqlText);
+    bool ok = st != nullptr;
+    MapPartWriteContext ctx{};
+    if (ok) ok = MapPartWriteBegin(&ctx, &b->mapPart) != 0;
+    MapObject object;
+    InitMapObject(&object, kObjNone);
+    while (ok) {
+        Flag16 end = 0;
+        if (!SrvFetchKeyRows(st, t->link, t->columnCount, columns, &object, &end)) {
+            ok = end != 0 && ErrCount() == 0;
+            break;
+        }
+        if (end) break;
+        double key = 0;
+        auto known =
+            ValueToDouble(&columns[t->keyColumn].cell, &key) ? t->keyRows.find(key) : t->keyRows.end();
+        if (known != t->keyRows.end() && object.kind != kObjNone)
+            ok = MapPartStoreObject(&ctx, &b->mapPart, &object, known->second, 0) != 0;
+        ObjFreeData(&object);
+        InitMapObject(&object, kObjNone);
+    }
+    ObjFreeData(&object);
+    if (st) {
+        MapPartWriteEnd(&ctx, &b->mapPart);
+        SrvCloseStatement(t->connection, st);
+    }
+    if (!ok) MapPartTeardown(&b->mapPart);
     return ok;
 }
 
@@ -255,11 +293,11 @@ Flag16 LiveOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
     if (described) ColumnDescsFree(described, count);
     t->columnCount = count;
     if (ok) ok = FetchKeys(t, kLiveFirstKeys);
+    if (ok && t->mappable && b) ok = LoadObjects(t, b, columns);
     if (!ok) {
         LiveFree(t);
         return 0;
     }
-    (void)columns;
     f->block.server.state = t;
     f->rowCount = t->allFetched ? static_cast<std::int32_t>(t->keys.size()) : ServerRowCount(t);
     UpdateRowCount(t, f);

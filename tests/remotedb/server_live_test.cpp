@@ -9,12 +9,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/remotedb/servertest.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xdesk.h"
 
 namespace {
 
@@ -169,6 +171,87 @@ TEST_P(ServerLive, RegisteredTableReadsItsRowsFromTheServerAndTakesEdits) {
     EXPECT_EQ(tab.find("hunter2"), std::string::npos) << tab;
     EXPECT_EQ(r.out.find("hunter2"), std::string::npos);
     EXPECT_EQ(r.err.find("hunter2"), std::string::npos);
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+// The map catalogue of each server, for tables with point columns.
+std::string LiveCatalogue(const LiveServer& s) {
+    const std::string columns =
+        "(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME varchar(64), SPATIALCOLUMN varchar(64), "
+        "DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR float, COORDINATESYSTEM varchar(254), "
+        "SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME varchar(64), RENDITIONTYPE integer, "
+        "RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), NUMBER_ROWS integer)";
+    if (!s.db.empty()) return "create table if not exists ORVANE_MAPCATALOG" + columns + ";";
+    std::string quoted = columns;
+    for (const char* word : {"SPATIALTYPE", "TABLENAME", "OWNERNAME", "SPATIALCOLUMN", "DB_X_LL", "DB_Y_LL",
+                             "DB_X_UR", "DB_Y_UR", "COORDINATESYSTEM", "SYMBOL", "XCOLUMNNAME", "YCOLUMNNAME",
+                             "RENDITIONTYPE", "RENDITIONCOLUMN", "RENDITIONTABLE", "NUMBER_ROWS"}) {
+        std::size_t at = quoted.find(std::string(word) + " ");
+        quoted.replace(at, std::strlen(word), "\\\"" + std::string(word) + "\\\"");
+    }
+    return "create schema if not exists \\\"ORVANE\\\"; create table if not exists "
+           "\\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\"" +
+           quoted + "; delete from \\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\" where \\\"TABLENAME\\\" = '" +
+           s.table + "';";
+}
+
+// A live table with point columns is drawn in a map; a point moved in it
+// and committed reaches the server and is drawn where it went.
+TEST_P(ServerLive, PointTableIsMappedAndItsMovedPointCommitted) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+                    "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
+                    " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
+              "")
+        << s.name;
+    const std::string save =
+        "Set Map Center (10, 62) Zoom 2000 Units \"km\"\n"
+        "Save Window FrontWindow() As \"NAME.png\" Type \"PNG\" Width 4 Units \"in\" Height 4 Units \"in\" "
+        "Resolution 100\n";
+    auto saveAs = [&](const char* name) {
+        std::string text = save;
+        text.replace(text.find("NAME"), 4, name);
+        return text;
+    };
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" +
+                          s.Connect() + "\")\nServer c Create Map For \"" + s.table +
+                          "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+                          "Server c Disconnect\n" +
+                          "Register Table \"" + s.table + "\" Type ODBC Table \"select id, name, x, y from " +
+                          s.table + "\" Connection \"" + s.Connect() +
+                          "\" Into \"live.TAB\"\n"
+                          "Open Table \"live.TAB\" As live\n"
+                          "Map From live\n" +
+                          saveAs("before") +
+                          "Fetch Rec 2 From live\n"
+                          "Print \"point \" + CentroidX(live.obj) + \" \" + CentroidY(live.obj)\n"
+                          "Update live Set Obj = CreatePoint(10, 62) Where RowID = 1\n"
+                          "Commit Table live\n" +
+                          saveAs("after"),
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_EQ(r.out, "point 5.32 60.39\n") << s.name;
+    EXPECT_EQ(s.Sql("select id, cast(round(x * 100) as integer), cast(round(y * 100) as integer) from " +
+                    s.table + " order by id"),
+              "1|1000|6200\n2|532|6039\n3|1896|6965\n")
+        << s.name;
+    Image before, after;
+    ASSERT_TRUE(before.LoadPng(options.workDir + "/before.png")) << r.Describe();
+    ASSERT_TRUE(after.LoadPng(options.workDir + "/after.png")) << r.Describe();
+    ASSERT_EQ(before.width, 400);
+    ASSERT_EQ(after.width, 400);
+    // Before, nothing stands at the centre and Oslo stands below it; after,
+    // the moved point stands at the centre and nothing is left where Oslo was.
+    const Rect centre{190, 190, 20, 20};
+    const Rect oslo{190, 220, 40, 50};
+    EXPECT_EQ(RowsWithContent(before, centre).size(), 0u) << KeepShot(before, "live_before");
+    EXPECT_GT(RowsWithContent(before, oslo).size(), 0u) << KeepShot(before, "live_before");
+    EXPECT_GT(RowsWithContent(after, centre).size(), 0u) << KeepShot(after, "live_after");
+    EXPECT_EQ(RowsWithContent(after, oslo).size(), 0u) << KeepShot(after, "live_after");
     if (s.db.empty()) s.Sql("drop table if exists " + s.table);
 }
 
