@@ -107,7 +107,9 @@ std::string FromPart(const std::string& query) {
 
 std::string KeyLiteral(const LiveTable& t, double key) {
     ValueCell cell{};
-    int type = t.keyType == kColSmallInt || t.keyType == kColInteger ? kValInteger : kValFloat;
+    // A whole key that an integer cell cannot hold is written as a float.
+    bool whole = (t.keyType == kColSmallInt || t.keyType == kColInteger) && key > -2.0e9 && key < 2.0e9;
+    int type = whole ? kValInteger : kValFloat;
     MakeNumberValue(key, type, &cell);
     char out[300];
     out[0] = '\0';
