@@ -383,4 +383,34 @@ TEST(ServerLiveSql, KeyListCountContinuationAndFetchByDialect) {
     }
 }
 
+// A table and columns whose names hold quotes, a semicolon, a comment mark
+// and a blank: every statement names them quoted, the local columns take
+// valid names, and an edit reaches the server as a value.
+TEST(ServerLiveNames, HostileNamesStayNames) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER("sqlite", s, options);
+    ASSERT_EQ(s.Sql("create table \\\"we'ird;--\\\"(\\\"k\\\"\\\"ey\\\" integer primary key, \\\"na me\\\" "
+                    "varchar(20)); insert into \\\"we'ird;--\\\" values (1,'a'),(2,'b');"),
+              "");
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Register Table \"h\" Type ODBC Table \"select * from \"\"we'ird;--\"\"\" "
+                          "Connection \"" +
+                          s.Connect() +
+                          "\" Into \"h.TAB\"\n"
+                          "Open Table \"h.TAB\" As h\n"
+                          "Print TableInfo(h, 8) + \" \" + ColumnInfo(h, \"COL1\", 1) + \" \" + "
+                          "ColumnInfo(h, \"COL2\", 1)\n"
+                          "Fetch Rec 2 From h\n"
+                          "Print h.col1 + \"|\" + h.col2\n"
+                          "Update h Set col2 = \"x'); --\" Where RowID = 2\n"
+                          "Commit Table h\n",
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "2 k_ey na_me\n2|b\n");
+    EXPECT_EQ(s.Sql("select * from \\\"we'ird;--\\\" order by 1"), "1|a\n2|x'); --\n");
+}
+
 }  // namespace
