@@ -143,7 +143,15 @@ TEST_P(ServerLive, RegisteredTableReadsItsRowsFromTheServerAndTakesEdits) {
                                     "Commit Table live\n"
                                     "Print \"after \" + TableInfo(live, 8)\n"
                                     "Fetch Rec 1 From live\n" +
-                                    row + "Fetch Last From live\n" + row,
+                                    row + "Fetch Last From live\n" + row +
+                                    // A row added on the server behind the table's back joins it at Refresh.
+                                    "Dim c As Integer\nDim st As Integer\nc = Server_Connect(\"ODBC\", \"" +
+                                    s.Connect() + "\")\nst = Server_Execute(c, \"insert into " + s.table +
+                                    " values (300, 'late', 1)\")\nServer st Close\n"
+                                    "Server Refresh live\n"
+                                    "Print \"refreshed \" + TableInfo(live, 8)\n"
+                                    "Fetch Last From live\n" +
+                                    row,
                                 options);
     ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
     EXPECT_EQ(r.out,
@@ -160,7 +168,9 @@ TEST_P(ServerLive, RegisteredTableReadsItsRowsFromTheServerAndTakesEdits) {
               "1|It's; drop table " +
                   s.table +
                   " --|700000\n"
-                  "200|New\"one|7\n")
+                  "200|New\"one|7\n"
+                  "refreshed 125\n"
+                  "300|late|1\n")
         << s.name << r.Describe();
     EXPECT_EQ(s.Sql("select id, name, pop from " + s.table + " where id in (1, 200) order by id"),
               "1|It's; drop table " + s.table + " --|700000\n200|New\"one|7\n")
