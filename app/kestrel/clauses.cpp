@@ -722,6 +722,9 @@ void TableTypeRecFree(TableTypeRec* rec) {
     FreeHandle(&rec->options.databasePath);
     FreeHandle(&rec->options.tableName);
     FreeHandle(&rec->options.password);
+    FreeHandle(&rec->options.serverQuery);
+    FreeHandle(&rec->options.serverConnect);
+    FreeHandle(&rec->options.serverToolkit);
 }
 
 namespace {
@@ -743,6 +746,8 @@ void OptionsDefaults(TableTypeRec* rec) {
     rec->options.titles = 0;
     rec->options.interactive = 0;
     rec->options.accessVersion = 5;
+    rec->options.serverCache = 1;
+    rec->options.serverMbrSearch = 1;
 }
 
 Flag16 StringOption(MemHandle* slot) {
@@ -860,9 +865,39 @@ Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked
                 }
             }
         case 10:
-            // The connection clauses belong to the server-table definition.
-            ReportError(kSevError, kMsgNotAvailable, "Type ODBC");
-            return 0;
+            // Tables are made on a server by Server Create Table, not here.
+            if (context == 3) {
+                ReportError(kSevError, kMsgNotAvailable, "Type ODBC");
+                return 0;
+            }
+            for (;;) {
+                if (TestKeyword(kKwTable)) {
+                    if (!StringOption(&rec->options.serverQuery)) return 0;
+                } else if (TestKeyword(kKwConnection)) {
+                    AdvanceToken();
+                    if (TestKeyword(kKwHandle)) {
+                        AdvanceToken();
+                        std::int32_t n = 0;
+                        if (!ParseIntExpr(&n)) return 0;
+                        rec->options.serverHandle = n;
+                        FreeHandle(&rec->options.serverConnect);
+                    } else {
+                        FreeHandle(&rec->options.serverConnect);
+                        if (!ParseStringExpr(&rec->options.serverConnect)) return 0;
+                        rec->options.serverHandle = 0;
+                    }
+                } else if (TestKeyword(kKwToolkit)) {
+                    if (!StringOption(&rec->options.serverToolkit)) return 0;
+                } else if (TestKeyword(kKwCache)) {
+                    AdvanceToken();
+                    rec->options.serverCache = static_cast<std::int16_t>(ParseOnOff(1));
+                } else if (TestKeyword(kKwMbrsearch)) {
+                    AdvanceToken();
+                    rec->options.serverMbrSearch = static_cast<std::int16_t>(ParseOnOff(1));
+                } else {
+                    return 1;
+                }
+            }
         default:
             return 1;
     }

@@ -71,6 +71,13 @@ struct TableTypeOptions {
     MemHandle tableName;
     MemHandle password;
     std::int32_t accessVersion;  // 5 for 4.0, 4 for 3.0
+    // A server table: its query, connect string and driver; cache and MBR search on unless turned off.
+    MemHandle serverQuery;
+    MemHandle serverConnect;
+    MemHandle serverToolkit;
+    std::int16_t serverCache;
+    std::int16_t serverMbrSearch;
+    std::int32_t serverHandle;  // Connection Handle n: the live connection n; 0 none
 };
 struct TableTypeRec {
     std::int16_t driverType;

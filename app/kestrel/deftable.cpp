@@ -107,7 +107,8 @@ Flag16 ApplyTableType(BaseTableRec* b, const TableTypeRec& rec, std::int16_t lin
                               static_cast<const char*>(o.tableName),
                               0};
     DriverApplyTypeOptions(b, rec.driverType, options);
-    b->linked = linked;
+    // A live server table sends its committed edits to its server as a linked copy does.
+    b->linked = static_cast<std::int16_t>(linked || rec.driverType == kDriverServer);
     return 1;
 }
 

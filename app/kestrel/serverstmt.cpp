@@ -23,6 +23,7 @@
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlinktable.h"
+#include "remotedb/srvlivetable.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvstmt.h"
 #include "res/msgids.h"
@@ -414,6 +415,24 @@ SrvConnection* ServerLinkConnectionOf(std::int32_t number) {
 
 }  // namespace
 
+Flag16 RegisterServerTable(const char* definitionPath, const TableTypeOptions& o) {
+    ServerRegisterRequest request;
+    auto text = [](MemHandle h) { return h ? std::string(static_cast<const char*>(h)) : std::string(); };
+    request.query = text(o.serverQuery);
+    request.connect = text(o.serverConnect);
+    request.toolkit = text(o.serverToolkit);
+    request.cache = o.serverCache;
+    request.mbrSearch = o.serverMbrSearch;
+    if (o.serverHandle) {
+        request.live = ServerLinkConnectionOf(o.serverHandle);
+        if (!request.live) return 0;
+    } else if (request.connect.empty()) {
+        ReportError(kSevError, kMsgSrvLinkNoConnect, definitionPath);
+        return 0;
+    }
+    return ServerRegisterTable(definitionPath, request);
+}
+
 Flag16 ServerStatement() {
     AdvanceToken();  // "server"
     if (TestKeyword(kKwRefresh)) {
@@ -493,6 +512,7 @@ void ServerStatementsStart() {
     hooks.userBreak = KestrelUserBreak;
     hooks.parseStyleText = ServerParseStyleText;
     RemoteDbSetHooks(&hooks);
+    ServerLiveTablesStart();
     TablesHooks tables = *TablesGetHooks();
     tables.serverCommit = ServerCommitLinked;
     TablesSetHooks(&tables);

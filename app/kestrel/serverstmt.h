@@ -7,5 +7,8 @@
 Flag16 ServerStatement();
 // Unlink table: a linked table becomes a plain local table.
 Flag16 UnlinkStatement();
+struct TableTypeOptions;
+// Register Table with Type ODBC: the definition of a live server table.
+Flag16 RegisterServerTable(const char* definitionPath, const TableTypeOptions& options);
 // Fills the remote-database layer's calls up (statement text, Esc, style text).
 void ServerStatementsStart();

@@ -30,6 +30,7 @@
 #include "kestrel/menustmt.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
+#include "kestrel/serverstmt.h"
 #include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
 #include "tables/driverops.h"
@@ -237,6 +238,11 @@ Flag16 RegisterTableStatement() {
         return 0;
     }
     const TableTypeOptions& o = rec.options;
+    if (rec.driverType == kDriverServer) {
+        Flag16 done = RegisterServerTable(definition, o);
+        TableTypeRecFree(&rec);
+        return done;
+    }
     DriverTypeOptions options{o.charset,
                               static_cast<unsigned char>(o.delimiter),
                               o.titles,

@@ -15,6 +15,7 @@
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvkind.h"
 #include "remotedb/srvlink.h"
+#include "remotedb/srvlivetable.h"
 #include "remotedb/srvrun.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
@@ -509,6 +510,15 @@ Flag16 ServerTableRefresh(const char* alias) {
     if (!table) return 0;
     BaseTableRec* b = LinkedBase(table);
     if (!b) return 0;
+    // A live table keeps no copy: only the numbering of its rows is read again.
+    if (b->file.driverType == kDriverServer) {
+        if (!ServerLiveResync(b)) {
+            ReportError(kSevError, kMsgSrvRefreshFailed, table->alias);
+            return 0;
+        }
+        TableNotifyLayers(table, 0, 0);
+        return 1;
+    }
     std::string query = MetaText(table, kStrSrvLinkQueryKey);
     if (query.empty()) {
         ReportError(kSevError, kMsgSrvLinkNoQuery, table->alias);
@@ -567,6 +577,11 @@ Flag16 UnlinkTable(const char* alias) {
     if (!table) return 0;
     BaseTableRec* b = LinkedBase(table);
     if (!b) return 0;
+    // A live table has no local rows to keep.
+    if (b->file.driverType == kDriverServer) {
+        ReportError(kSevError, kMsgSrvUnlinkFailed, table->alias);
+        return 0;
+    }
     std::int16_t linked = b->linked;
     std::uint8_t readOnly = b->readOnly;
     void* connection = b->connection;

@@ -1,5 +1,6 @@
-// Server tables. The server driver is not built yet: a table is created
-// with its data file left to the server, and every other operation is refused.
+// Server tables until the remote-database layer starts: a table is created
+// with its data left to the server, and every other operation is refused.
+// The live driver of that layer takes the type over at start.
 #include "tables/driverops.h"
 
 const TableDriverOps kServerDriverOps = {

@@ -71,7 +71,8 @@ struct AccessDriverBlock {
 };
 
 struct ServerDriverBlock {
-    void* state;
+    void* state;          // the live link, while the table's structure is open
+    BaseTableRec* owner;  // the table whose definition names the link
 };
 
 struct MemoryDriverBlock {

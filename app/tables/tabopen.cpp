@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "res/msgids.h"
 #include "tables/drilldown.h"
+#include "tables/driverops.h"
 #include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
@@ -169,15 +170,18 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
 
     char dataPath[kPathSize];
     DataFilePath(*ctx, defPath, b->file.driverType, dataPath);
+    // The rows of a server table live on its server: there is no local data file.
+    const bool remote = (TableDriverOpsOf(b->file.driverType).flags & kDriverOpsRemote) != 0;
     // A registered foreign file that changed since its definition was written
     // is registered again first (a definition that cannot be rewritten is left).
-    if (PathFileExists(dataPath, kFileKindAnyName) && PathAccess(defPath, 2) == 0 &&
+    if (!remote && PathFileExists(dataPath, kFileKindAnyName) && PathAccess(defPath, 2) == 0 &&
         !ForeignTableRefresh(dataPath, defPath, b))
         return 0;
     int count = b->columnCount;
     ColumnDesc* columns = b->columns;
     // The driver checks the data file's structure against the definition's columns.
-    if (!TableDriverOpen(dataPath, kFileKindAnyName, &b->file, b->file.driverType, &count, &columns))
+    if (!TableDriverOpen(remote ? nullptr : dataPath, kFileKindAnyName, &b->file, b->file.driverType, &count,
+                         &columns))
         return 0;
     if (!BaseFileOpen(b, &b->file, 1)) {
         BaseFileFreeStructure(&b->file, b->columns);

@@ -284,7 +284,8 @@ TEST(DefinitionTable, RefusedClausesAndPlaces) {
         {"Definition Table\n  Type\n", 714},
         {"Definition Table\n  Type RASTER\n", 9600},
         {"Definition Table\n  Type \"WMS\"\n", 9600},
-        {"Definition Table\n  Type ODBC\n", 9600},
+        // A server table's clause without the query its Table names.
+        {"Definition Table\n  Type ODBC Table\n", 0},
         {"Definition Table\n  Fields 1\n    1abc Char (5) ;\n", 0},
     };
     int n = 0;

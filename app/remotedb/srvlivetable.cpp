@@ -1,0 +1,559 @@
+#include "remotedb/srvlivetable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/basics.h"
+#include "core/charset.h"
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "geometry/mapobject.h"
+#include "remotedb/srvlink.h"
+#include "remotedb/srvrun.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
+#include "remotedb/srvstmt.h"
+#include "res/msgids.h"
+#include "tables/driverops.h"
+#include "tables/mappart.h"
+#include "tables/metadata.h"
+#include "tables/tabfile.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
+
+namespace {
+
+constexpr const char* kLiveCacheKey = "\\CACHE";
+constexpr const char* kLiveMbrSearchKey = "\\MBRSEARCH";
+// Keys read when a table opens, and beyond the row asked for.
+constexpr std::size_t kLiveFirstKeys = 49;
+constexpr std::size_t kLiveKeysAhead = 50;
+
+// The live link of one open server table.
+struct LiveTable {
+    BaseTableRec* owner = nullptr;
+    std::string query;
+    SrvConnection* connection = nullptr;
+    ServerTableLink* link = nullptr;
+    std::int32_t columnCount = 0;
+    int keyColumn = -1;  // 0-based among the result columns
+    std::string keyName;
+    std::uint8_t keyType = 0;
+    int keyDecimals = 0;
+    std::vector<double> keys;  // the key of row r at r - 1
+    std::map<double, std::int32_t> keyRows;
+    std::vector<char> deleted;  // rows deleted on the server since they were numbered
+    bool allFetched = false;
+    bool editable = false;
+    bool mappable = false;
+    CoordSysRec coordSys{};
+    std::int32_t fetchedRow = -1;  // the row read last, -1 none
+};
+
+LiveTable* LiveOf(BaseFileRec* f) {
+    return f ? static_cast<LiveTable*>(f->block.server.state) : nullptr;
+}
+
+const char* AliasOf(const LiveTable* t) {
+    return t && t->owner && t->owner->alias[0] ? t->owner->alias : "";
+}
+
+std::string MetaValue(BaseTableRec* b, const char* key) {
+    auto* tree = static_cast<TableMetadataTree*>(b ? b->metadata : nullptr);
+    if (!tree) return "";
+    int size = MetadataValueSize(tree, key);
+    if (size <= 0) return "";
+    std::vector<char> value(static_cast<std::size_t>(size) + 2, '\0');
+    MetadataGet(tree, key, value.data(), static_cast<int>(value.size()));
+    return value.data();
+}
+
+bool KeyTypeUsable(int type) {
+    return type == kColDecimal || type == kColInteger || type == kColSmallInt || type == kColFloat;
+}
+
+// The name the statements give the link's table: its alias, else the
+// table itself (owner-qualified for SQL Server).
+std::string TableReference(const LiveTable& t) {
+    SrvConnection* c = t.connection;
+    const SrvTableName* n = t.link->tableName;
+    if (n->alias[0]) return SrvQuoteIdentifier(c, n->alias);
+    if ((SrvIsQvSqlServer(c) || SrvKindIsNoCase(c, "Microsoft SQL Server")) && n->owner[0])
+        return SrvQuoteIdentifier(c, n->owner) + "." + SrvQuoteIdentifier(c, n->table);
+    return SrvQuoteIdentifier(c, n->table);
+}
+
+std::string KeyReference(const LiveTable& t) {
+    return TableReference(t) + "." + SrvQuoteIdentifier(t.connection, t.keyName.c_str());
+}
+
+// The link query from its FROM up to its GROUP BY or ORDER BY.
+std::string FromPart(const std::string& query) {
+    const char* text = query.c_str();
+    const char* from = SqlFindFrom(text);
+    if (!from) return "";
+    const char* end = text + query.size();
+    for (const char* cut : {SqlFindGroup(from), SqlFindOrder(from)})
+        if (cut && cut > from && cut < end) end = cut;
+    std::string part(from, static_cast<std::size_t>(end - from));
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.pop_back();
+    return part;
+}
+
+std::string KeyLiteral(const LiveTable& t, double key) {
+    ValueCell cell{};
+    // A whole key that an integer cell cannot hold is written as a float.
+    bool whole = (t.keyType == kColSmallInt || t.keyType == kColInteger) && key > -2.0e9 && key < 2.0e9;
+    int type = whole ? kValInteger : kValFloat;
+    MakeNumberValue(key, type, &cell);
+    char out[300];
+    out[0] = '\0';
+    SqlValueLiteral(t.connection, out, &cell, sizeof out, t.keyDecimals);
+    FreeValue(&cell);
+    return out[0] ? out : "NULL";
+}
+
+SrvStatement* RunText(const LiveTable& t, const std::string& sql) {
+    if (sql.find('?') != std::string::npos) return SrvLinkPrepareAndRun(t.connection, t.link, sql.c_str());
+    return SrvRunSql(t.connection, sql.c_str());
+}
+
+void AddKey(LiveTable* t, double key) {
+    t->keys.push_back(key);
+    t->deleted.push_back(0);
+    t->keyRows[key] = static_cast<std::int32_t>(t->keys.size());
+}
+
+// Reads keys from the key list that continues after the last one known
+// until `target` keys are known (0: to its end).
+bool FetchKeys(LiveTable* t, std::size_t target) {
+    std::string from = FromPart(t->query);
+    if (from.empty()) {
+        ReportError(kSevError, kMsgSrvLinkNoKey, AliasOf(t));
+        return false;
+    }
+    std::string key = KeyReference(*t);
+    std::string condition = t->keys.empty() ? key + " >= 0" : key + " > " + KeyLiteral(*t, t->keys.back());
+    std::string sql =
+        "SELECT " + key + " " + SqlAddCondition(from.c_str(), condition.c_str()) + " ORDER BY " + key;
+    SrvStatement* st = RunText(*t, sql);
+    if (!st) return false;
+    bool ok = true;
+    for (;;) {
+        if (target && t->keys.size() >= target) break;
+        if (!SrvFetchRow(t->connection, st, kSrvFetchNext)) {
+            ok = false;
+            break;
+        }
+        if (st->endFlag) {
+            t->allFetched = true;
+            break;
+        }
+        ValueCell cell{};
+        cell.type = kValFloat;
+        double value = 0;
+        if (!SrvColumnToValue(t->connection, st, &cell, 1) || !ValueToDouble(&cell, &value)) {
+            FreeValue(&cell);
+            ok = false;
+            break;
+        }
+        FreeValue(&cell);
+        if (!t->keyRows.count(value)) AddKey(t, value);
+    }
+    SrvCloseStatement(t->connection, st);
+    return ok;
+}
+
+std::int32_t ServerRowCount(LiveTable* t) {
+    std::string from = FromPart(t->query);
+    SrvStatement* st = from.empty() ? nullptr : RunText(*t, "SELECT COUNT(*) " + from);
+    if (!st) {
+        ErrClear();
+        return 0;
+    }
+    double count = 0;
+    if (SrvFetchRow(t->connection, st, kSrvFetchNext) && !st->endFlag) {
+        ValueCell cell{};
+        cell.type = kValFloat;
+        if (SrvColumnToValue(t->connection, st, &cell, 1)) ValueToDouble(&cell, &count);
+        FreeValue(&cell);
+    }
+    SrvCloseStatement(t->connection, st);
+    return count > 0 && count < 2.0e9 ? static_cast<std::int32_t>(count) : 0;
+}
+
+void UpdateRowCount(LiveTable* t, BaseFileRec* f) {
+    auto known = static_cast<std::int32_t>(t->keys.size());
+    if (t->allFetched)
+        f->rowCount = known;
+    else if (known > f->rowCount)
+        f->rowCount = known;
+}
+
+void LiveFree(LiveTable* t) {
+    if (!t) return;
+    if (t->link) SrvLinkFree(t->link);
+    delete t;
+}
+
+// Opens the link query and describes its result; the columns are the
+// caller's when it wants them.
+bool OpenLink(LiveTable* t, std::int32_t* count, ColumnDesc** columns) {
+    std::string display;
+    t->link = SrvLinkNew(t->connection);
+    SrvStatement* st = SrvLinkOpenFromSql(t->connection, t->link, t->query.c_str(), &display, 0);
+    if (!st) return false;
+    Flag16 editable = 0, mappable = 0;
+    bool ok = SrvDescribeColumns(st, t->link, count, columns, &t->coordSys, &editable, &mappable) != 0;
+    int key = ok ? SrvFindKeyColumn(t->connection, st, t->link) : -1;
+    if (ok &&
+        (key < 0 || key >= *count || !KeyTypeUsable((*columns)[key].cell.type) || !t->link->tableName)) {
+        ReportError(kSevError, kMsgSrvLinkNoKey, t->link->tableName ? t->link->tableName->table : AliasOf(t));
+        ok = false;
+    }
+    if (ok) {
+        t->keyColumn = key;
+        t->keyName = t->link->keyInfo->columns.front();
+        t->keyType = (*columns)[key].cell.type;
+        t->keyDecimals = (*columns)[key].decimals;
+        t->editable = editable != 0;
+        t->mappable = mappable != 0;
+        if (t->owner && !editable) t->owner->readOnly |= 1;
+    }
+    SrvCloseStatement(t->connection, st);
+    return ok;
+}
+
+// The objects of a mappable table, kept in memory beside the numbering of
+// its rows (which must then be complete); edits keep them in step.
+bool LoadObjects(LiveTable* t, BaseTableRec* b, ColumnDesc* columns) {
+    if (!t->allFetched && !FetchKeys(t, 0)) return false;
+    if (!MapPartInit(&b->mapPart, kStorageList, b, -1, &t->coordSys, 0, 0)) return false;
+    SrvStatement* st = RunText(*t, t->link->sqlText);
+    bool ok = st != nullptr;
+    MapPartWriteContext ctx{};
+    if (ok) ok = MapPartWriteBegin(&ctx, &b->mapPart) != 0;
+    MapObject object;
+    InitMapObject(&object, kObjNone);
+    while (ok) {
+        Flag16 end = 0;
+        if (!SrvFetchKeyRows(st, t->link, t->columnCount, columns, &object, &end)) {
+            ok = end != 0 && ErrCount() == 0;
+            break;
+        }
+        if (end) break;
+        double key = 0;
+        auto known =
+            ValueToDouble(&columns[t->keyColumn].cell, &key) ? t->keyRows.find(key) : t->keyRows.end();
+        if (known != t->keyRows.end() && object.kind != kObjNone)
+            ok = MapPartStoreObject(&ctx, &b->mapPart, &object, known->second, 0) != 0;
+        ObjFreeData(&object);
+        InitMapObject(&object, kObjNone);
+    }
+    ObjFreeData(&object);
+    if (st) {
+        MapPartWriteEnd(&ctx, &b->mapPart);
+        SrvCloseStatement(t->connection, st);
+    }
+    if (!ok) MapPartTeardown(&b->mapPart);
+    return ok;
+}
+
+// ---- the driver's operations ----------------------------------------------------
+
+Flag16 LiveOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
+    BaseTableRec* b = f->block.server.owner;
+    auto* t = new LiveTable;
+    t->owner = b;
+    t->query = MetaValue(b, LoadResString(kStrSrvLinkQueryKey));
+    std::string connect = MetaValue(b, LoadResString(kStrSrvLinkConnectKey));
+    std::string toolkit = MetaValue(b, LoadResString(kStrSrvLinkToolkitKey));
+    if (t->query.empty()) {
+        ReportError(kSevError, kMsgSrvLinkNoQuery, AliasOf(t));
+        LiveFree(t);
+        return 0;
+    }
+    if (connect.empty()) {
+        ReportError(kSevError, kMsgSrvLinkNoConnect, AliasOf(t));
+        LiveFree(t);
+        return 0;
+    }
+    t->connection = SrvConnectNoScroll(toolkit.empty() ? nullptr : toolkit.c_str(), connect.c_str(), 0);
+    std::int32_t count = 0;
+    ColumnDesc* described = nullptr;
+    bool ok = t->connection && OpenLink(t, &count, &described);
+    // The definition's columns are the server's as they were registered.
+    if (ok && (!b || !ColumnDescsMatch(b, described, count))) {
+        ReportError(kSevError, kMsgDataFileChanged, AliasOf(t));
+        ok = false;
+    }
+    if (described) ColumnDescsFree(described, count);
+    t->columnCount = count;
+    if (ok) ok = FetchKeys(t, kLiveFirstKeys);
+    if (ok && t->mappable && b) ok = LoadObjects(t, b, columns);
+    if (!ok) {
+        LiveFree(t);
+        return 0;
+    }
+    f->block.server.state = t;
+    f->rowCount = t->allFetched ? static_cast<std::int32_t>(t->keys.size()) : ServerRowCount(t);
+    UpdateRowCount(t, f);
+    f->currentRow = 0;
+    if (b) b->connection = t->connection;
+    return 1;
+}
+
+Flag16 LiveOpen(BaseFileRec* f, int, std::uint32_t* changed) {
+    if (changed) *changed = 0;
+    return LiveOf(f) ? 1 : 0;
+}
+
+Flag16 LiveClose(BaseFileRec* f) {
+    if (LiveTable* t = LiveOf(f)) t->fetchedRow = -1;
+    return 1;
+}
+
+Flag16 LiveFreeStructure(BaseFileRec* f) {
+    LiveTable* t = LiveOf(f);
+    f->block.server.state = nullptr;
+    if (t && t->owner && t->owner->connection == t->connection) t->owner->connection = nullptr;
+    LiveFree(t);
+    return 1;
+}
+
+void BlankRow(ColumnDesc* columns, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (columns[i].cell.type == kColChar)
+            ColumnDescSetText(&columns[i], "");
+        else
+            ColumnDescSetTextOrEmpty(&columns[i], "");
+    }
+}
+
+Flag16 LiveReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+    LiveTable* t = LiveOf(f);
+    if (!t || row < 1) return 0;
+    auto wanted = static_cast<std::size_t>(row);
+    if (t->keys.size() < wanted) {
+        if (t->allFetched) return 0;
+        bool ok = FetchKeys(t, wanted + kLiveKeysAhead);
+        UpdateRowCount(t, f);
+        if (!ok || t->keys.size() < wanted) return 0;
+    }
+    // Each read asks the server again: the caller's columns may have held
+    // another file's row since, and the row may have changed on the server.
+    t->fetchedRow = -1;
+    if (t->deleted[wanted - 1]) {
+        BlankRow(columns, t->columnCount);
+        f->currentRow = row;
+        return 1;
+    }
+    std::string condition = KeyReference(*t) + " = " + KeyLiteral(*t, t->keys[wanted - 1]);
+    std::string sql = SqlAddCondition(t->link->sqlText.c_str(), condition.c_str());
+    SrvStatement* st = RunText(*t, sql);
+    if (!st) return 0;
+    MapObject object;
+    InitMapObject(&object, kObjNone);
+    Flag16 end = 0;
+    bool ok = SrvFetchKeyRows(st, t->link, t->columnCount, columns, &object, &end) != 0;
+    ObjFreeData(&object);
+    SrvCloseStatement(t->connection, st);
+    // A row someone removed on the server since it was numbered reads empty.
+    if (ok && end) {
+        BlankRow(columns, t->columnCount);
+    } else if (!ok) {
+        return 0;
+    }
+    t->fetchedRow = row;
+    f->currentRow = row;
+    return 1;
+}
+
+// The server took the row at the commit: its key joins the numbering.
+Flag16 LiveAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+    LiveTable* t = LiveOf(f);
+    if (!t) return 0;
+    // The numbering must be complete before a row goes after its end.
+    if (!t->allFetched && !FetchKeys(t, 0)) return 0;
+    double key = 0;
+    if (!ValueToDouble(&columns[t->keyColumn].cell, &key)) return 0;
+    auto known = t->keyRows.find(key);
+    if (known != t->keyRows.end()) {
+        *row = known->second;
+    } else {
+        AddKey(t, key);
+        *row = static_cast<std::int32_t>(t->keys.size());
+    }
+    t->fetchedRow = -1;
+    UpdateRowCount(t, f);
+    f->currentRow = *row;
+    return 1;
+}
+
+Flag16 LiveWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+    LiveTable* t = LiveOf(f);
+    if (!t || row < 1 || static_cast<std::size_t>(row) > t->keys.size()) return 0;
+    double key = 0;
+    if (!ValueToDouble(&columns[t->keyColumn].cell, &key)) return 0;
+    double& old = t->keys[static_cast<std::size_t>(row) - 1];
+    if (old != key) {
+        t->keyRows.erase(old);
+        old = key;
+        t->keyRows[key] = row;
+    }
+    t->fetchedRow = -1;
+    f->currentRow = row;
+    return 1;
+}
+
+Flag16 LiveDeleteRow(BaseFileRec* f, std::int32_t row) {
+    LiveTable* t = LiveOf(f);
+    if (!t || row < 1 || static_cast<std::size_t>(row) > t->keys.size()) return 0;
+    t->deleted[static_cast<std::size_t>(row) - 1] = 1;
+    t->fetchedRow = -1;
+    f->currentRow = row;
+    return 1;
+}
+
+Flag16 LiveTypeClause(const TypeClauseWriter&, std::string* out) {
+    *out = TypeClauseWord(kStrTypeOdbc);
+    return 1;
+}
+
+void LiveApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions&) {
+    b->file.block.server.owner = b;
+}
+
+const TableDriverOps kLiveServerOps = {
+    .name = "server",
+    .flags = kDriverOpsNoDataFile | kDriverOpsForeignData | kDriverOpsDataNotOwned | kDriverOpsRemote,
+    .create = DriverOpsNothing,
+    .openStructure = LiveOpenStructure,
+    .open = LiveOpen,
+    .close = LiveClose,
+    .free = LiveFreeStructure,
+    .readRow = LiveReadRow,
+    .appendRow = LiveAppendRow,
+    .writeRow = LiveWriteRow,
+    .deleteRow = LiveDeleteRow,
+    .typeClause = LiveTypeClause,
+    .applyTypeOptions = LiveApplyTypeOptions,
+};
+
+// ---- registering ---------------------------------------------------------------
+
+std::string OneLineText(const std::string& text) {
+    std::string s = text;
+    for (char& ch : s)
+        if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
+    return s;
+}
+
+bool WriteDefinitionFile(const char* path, const std::string& text) {
+    std::string temporary = std::string(path) + "~new";
+    PathRemove(temporary.c_str());
+    FileHandle h = FileNewHandleAny(temporary.c_str(), kFileKindAnyName);
+    if (h <= 0) return false;
+    bool ok = FileOpen(h, kFileAccessCreate, nullptr) >= 0;
+    if (ok) {
+        auto n = static_cast<std::int32_t>(text.size());
+        ok = FileWrite(h, text.data(), n) == n;
+        if (FileClose(h) != 0) ok = false;
+    }
+    FileRelease(h);
+    if (ok) ok = PathRename(temporary.c_str(), path) == 0;
+    if (!ok) PathRemove(temporary.c_str());
+    return ok;
+}
+
+}  // namespace
+
+Flag16 ServerRegisterTable(const char* definitionPath, const ServerRegisterRequest& r) {
+    if (r.query.empty()) {
+        ErrClear();
+        ReportError(kSevError, kMsgSrvLinkNoQueryText);
+        return 0;
+    }
+    SrvConnection* c =
+        r.live ? r.live
+               : SrvConnectNoScroll(r.toolkit.empty() ? nullptr : r.toolkit.c_str(), r.connect.c_str(), 0);
+    if (!c) return 0;
+    LiveTable t;
+    t.connection = c;
+    t.query = OneLineText(r.query);
+    std::int32_t count = 0;
+    ColumnDesc* columns = nullptr;
+    bool ok = OpenLink(&t, &count, &columns);
+    std::string text;
+    if (ok) {
+        bool oracle = StrEqualNoCase(r.toolkit.c_str(), LoadResString(kStrSrvDriverOracle)) != 0;
+        text = std::string("!table\n!version ") + (oracle ? "550" : "500") + "\n!charset " +
+               CsName(SysCharset()) + "\n\nDefinition Table\n  Type " + TypeClauseWord(kStrTypeOdbc) + "\n";
+        text += "  Fields " + std::to_string(count) + "\n";
+        for (std::int32_t i = 0; ok && i < count; ++i) {
+            MakeValidColumnName(columns, count, i);
+            char type[64];
+            ok = ColumnTypeClauseText(columns[i].cell.type, columns[i].width, columns[i].decimals, type,
+                                      sizeof type) != 0;
+            text += std::string("    ") + columns[i].name + " " + type + " ;\n";
+        }
+    }
+    if (ok) {
+        TableMetadataTree* tree = MetadataNew();
+        ok = tree != nullptr;
+        if (ok) {
+            // The secrets of the connect string never reach the file.
+            std::string connect = r.live ? SrvConnStringForSave(c) : ConnectStringStripped(r.connect.c_str());
+            ok = MetadataSet(tree, "\\IsReadOnly", "FALSE") &&
+                 MetadataSet(tree, LoadResString(kStrSrvLinkQueryKey), t.query.c_str()) &&
+                 MetadataSet(tree, LoadResString(kStrSrvLinkConnectKey), OneLineText(connect).c_str()) &&
+                 (r.toolkit.empty() ||
+                  MetadataSet(tree, LoadResString(kStrSrvLinkToolkitKey), OneLineText(r.toolkit).c_str())) &&
+                 MetadataSet(tree, kLiveCacheKey, r.cache ? "ON" : "OFF") &&
+                 MetadataSet(tree, kLiveMbrSearchKey, r.mbrSearch ? "ON" : "OFF") &&
+                 (t.editable || MetadataSet(tree, LoadResString(kStrSrvLinkDataReadOnlyKey), "TRUE"));
+        }
+        if (ok) {
+            MetadataLineIO io{nullptr,
+                              [](void* ctx, const char* line) {
+                                  *static_cast<std::string*>(ctx) += line;
+                                  *static_cast<std::string*>(ctx) += '\n';
+                                  return true;
+                              },
+                              &text};
+            ok = WriteMetadataBlockIO(tree, io) != 0;
+        }
+        if (tree) MetadataFree(tree);
+        if (ok && !WriteDefinitionFile(definitionPath, text)) {
+            ReportError(kSevError, kMsgDefinitionWriteFailed, definitionPath, definitionPath);
+            ok = false;
+        }
+    }
+    if (columns) ColumnDescsFree(columns, count);
+    if (t.link) SrvLinkFree(t.link);
+    t.link = nullptr;
+    return ok ? 1 : 0;
+}
+
+Flag16 ServerLiveResync(BaseTableRec* b) {
+    LiveTable* t = b ? LiveOf(&b->file) : nullptr;
+    if (!t) return 0;
+    t->keys.clear();
+    t->keyRows.clear();
+    t->deleted.clear();
+    t->allFetched = false;
+    t->fetchedRow = -1;
+    if (!FetchKeys(t, 0)) return 0;
+    b->file.rowCount = static_cast<std::int32_t>(t->keys.size());
+    b->file.currentRow = 0;
+    return 1;
+}
+
+void ServerLiveTablesStart() {
+    TableDriverRegister(kDriverServer, &kLiveServerOps);
+}

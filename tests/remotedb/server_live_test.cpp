@@ -1,0 +1,426 @@
+// Server tables read live through the built program: Register Table with
+// Type ODBC writes a definition, and the table it opens reads its rows from
+// SQLite and PostgreSQL by key as they are asked for (browse, select, edits
+// committed back, checked with sqlite3 and psql); hostile texts stay values,
+// the connect string's password never reaches the file, and what cannot be
+// a live table is refused with a clear message.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/remotedb/servertest.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+std::string LiveReadable(std::initializer_list<const char*> paths) {
+    for (const char* p : paths)
+        if (::access(p, R_OK) == 0) return p;
+    return "";
+}
+
+std::string LiveEnv(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && v[0] ? v : fallback;
+}
+
+std::string LiveShell(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// One server the tests reach: how the program connects and how the test
+// reads the server behind the program's back. SQL given to `sql` uses no
+// double quotes.
+struct LiveServer {
+    const char* name;
+    std::string driver;
+    std::string table;
+    std::string db;  // SQLite: the database file
+    std::string Connect() const {
+        if (db.empty())
+            return "DRIVER=" + driver + ";Servername=" + LiveEnv("ORV_PG_SOCKET", "") +
+                   ";Port=" + LiveEnv("ORV_PG_PORT", "5432") +
+                   ";Database=postgres;UID=" + LiveEnv("ORV_PG_USER", "orvane") + ";PWD=hunter2";
+        return "DRIVER=" + driver + ";Database=" + db + ";PWD=hunter2";
+    }
+    std::string Sql(const std::string& sql) const {
+        if (db.empty())
+            return LiveShell("PGOPTIONS='-c client_min_messages=warning' psql -X -q -A -t -F '|' -h '" +
+                             LiveEnv("ORV_PG_SOCKET", "") + "' -p " + LiveEnv("ORV_PG_PORT", "5432") +
+                             " -U " + LiveEnv("ORV_PG_USER", "orvane") + " -d postgres -c \"" + sql +
+                             "\" 2>&1");
+        return LiveShell("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
+    }
+};
+
+// Why a server cannot be used here; empty when it can.
+std::string LiveServerMissing(const std::string& which, LiveServer* s, const RunOptions& options) {
+    if (which == "sqlite") {
+        s->name = "sqlite";
+        s->driver = LiveReadable(
+            {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/odbc/libsqlite3odbc.so"});
+        s->db = options.workDir + "/live.db";
+        s->table = "town";
+        if (s->driver.empty() || !ToolPresent("sqlite3")) return "libsqliteodbc or sqlite3 is not installed";
+        return "";
+    }
+    s->name = "postgres";
+    s->driver = LiveReadable({"/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so", "/usr/lib/odbc/psqlodbca.so"});
+    s->table = "livetown" + std::to_string(::getpid());
+    if (LiveEnv("ORV_PG_SOCKET", "").empty()) return "skip:no PostgreSQL server of the tests";
+    if (s->driver.empty() || !ToolPresent("psql")) return "odbc-postgresql or psql is not installed";
+    return "";
+}
+
+#define ORV_LIVE_SERVER(which, server, options)                           \
+    do {                                                                  \
+        std::string missing = LiveServerMissing(which, &server, options); \
+        if (missing.rfind("skip:", 0) == 0) GTEST_SKIP() << missing;      \
+        if (!missing.empty()) {                                           \
+            if (OrvToolsRequired()) FAIL() << missing;                    \
+            GTEST_SKIP() << missing;                                      \
+        }                                                                 \
+    } while (0)
+
+// Three named rows with texts that would break statement text, then rows
+// 10 to 129: more than the first key list holds.
+std::string LiveFixture(const std::string& t) {
+    return "drop table if exists " + t + "; create table " + t +
+           "(id integer primary key, name varchar(40), pop integer); insert into " + t +
+           " values (1,'Oslo',700000),(2,'O''Neil; --x',NULL),(3,'Bergen),(Drop',285000);"
+           " insert into " +
+           t + " with recursive n(i) as (select 10 union all select i+1 from n where i<129)" +
+           " select i, 'row' || i, i*10 from n;";
+}
+
+std::string LiveRegister(const LiveServer& s, const std::string& extra = "") {
+    return "Register Table \"" + s.table + "\" Type ODBC Table \"select id, name, pop from " + s.table +
+           extra + "\" Connection \"" + s.Connect() + "\" Into \"live.TAB\"\n";
+}
+
+class ServerLive : public ::testing::TestWithParam<const char*> {};
+
+// Registered, opened, browsed past the first key list and to its end,
+// selected with a Where, edited and committed: each read comes from the
+// server, and the commit's rows are there afterwards.
+TEST_P(ServerLive, RegisteredTableReadsItsRowsFromTheServerAndTakesEdits) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveFixture(s.table)), "") << s.name;
+    const std::string row = "Print live.id + \"|\" + live.name + \"|\" + live.pop\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + LiveRegister(s) +
+                                    "Open Table \"live.TAB\" As live\n"
+                                    "Print \"rows \" + TableInfo(live, 8)\n"
+                                    "Fetch First From live\n" +
+                                    row + "Fetch Next From live\n" + row + "Fetch Rec 3 From live\n" + row +
+                                    "Fetch Rec 120 From live\n" + row + "Fetch Rec 123 From live\n" + row +
+                                    "Fetch Next From live\n"
+                                    "Print \"end \" + EOT(live)\n"
+                                    "Select id, name From live Where pop > 1250 Into big\n"
+                                    "Print \"big \" + TableInfo(big, 8)\n"
+                                    "Fetch Rec 2 From big\n"
+                                    "Print big.id + \"|\" + big.name\n"
+                                    "Close Table big\n"
+                                    "Update live Set name = \"It's; drop table " +
+                                    s.table +
+                                    " --\" Where RowID = 1\n"
+                                    "Insert Into live (id, name, pop) Values (200, \"New\"\"one\", 7)\n"
+                                    "Commit Table live\n"
+                                    "Print \"after \" + TableInfo(live, 8)\n"
+                                    "Fetch Rec 1 From live\n" +
+                                    row + "Fetch Last From live\n" + row +
+                                    // A row added on the server behind the table's back joins it at Refresh.
+                                    "Dim c As Integer\nDim st As Integer\nc = Server_Connect(\"ODBC\", \"" +
+                                    s.Connect() + "\")\nst = Server_Execute(c, \"insert into " + s.table +
+                                    " values (300, 'late', 1)\")\nServer st Close\n"
+                                    "Server Refresh live\n"
+                                    "Print \"refreshed \" + TableInfo(live, 8)\n"
+                                    "Fetch Last From live\n" +
+                                    row,
+                                options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_EQ(r.out,
+              "rows 123\n"
+              "1|Oslo|700000\n"
+              "2|O'Neil; --x|0\n"
+              "3|Bergen),(Drop|285000\n"
+              "126|row126|1260\n"
+              "129|row129|1290\n"
+              "end T\n"
+              "big 6\n"
+              "3|Bergen),(Drop\n"
+              "after 124\n"
+              "1|It's; drop table " +
+                  s.table +
+                  " --|700000\n"
+                  "200|New\"one|7\n"
+                  "refreshed 125\n"
+                  "300|late|1\n")
+        << s.name << r.Describe();
+    EXPECT_EQ(s.Sql("select id, name, pop from " + s.table + " where id in (1, 200) order by id"),
+              "1|It's; drop table " + s.table + " --|700000\n200|New\"one|7\n")
+        << s.name;
+    std::string tab = ReadTextFile(options.workDir + "/live.TAB");
+    EXPECT_NE(tab.find("Type ODBC"), std::string::npos) << tab;
+    EXPECT_NE(tab.find("select id, name, pop from " + s.table), std::string::npos) << tab;
+    EXPECT_EQ(tab.find("hunter2"), std::string::npos) << tab;
+    EXPECT_EQ(r.out.find("hunter2"), std::string::npos);
+    EXPECT_EQ(r.err.find("hunter2"), std::string::npos);
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+// The map catalogue of each server, for tables with point columns.
+std::string LiveCatalogue(const LiveServer& s) {
+    const std::string columns =
+        "(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME varchar(64), SPATIALCOLUMN varchar(64), "
+        "DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR float, COORDINATESYSTEM varchar(254), "
+        "SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME varchar(64), RENDITIONTYPE integer, "
+        "RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), NUMBER_ROWS integer)";
+    if (!s.db.empty()) return "create table if not exists ORVANE_MAPCATALOG" + columns + ";";
+    std::string quoted = columns;
+    for (const char* word : {"SPATIALTYPE", "TABLENAME", "OWNERNAME", "SPATIALCOLUMN", "DB_X_LL", "DB_Y_LL",
+                             "DB_X_UR", "DB_Y_UR", "COORDINATESYSTEM", "SYMBOL", "XCOLUMNNAME", "YCOLUMNNAME",
+                             "RENDITIONTYPE", "RENDITIONCOLUMN", "RENDITIONTABLE", "NUMBER_ROWS"}) {
+        std::size_t at = quoted.find(std::string(word) + " ");
+        quoted.replace(at, std::strlen(word), "\\\"" + std::string(word) + "\\\"");
+    }
+    return "create schema if not exists \\\"ORVANE\\\"; create table if not exists "
+           "\\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\"" +
+           quoted + "; delete from \\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\" where \\\"TABLENAME\\\" = '" +
+           s.table + "';";
+}
+
+// A live table with point columns is drawn in a map; a point moved in it
+// and committed reaches the server and is drawn where it went.
+TEST_P(ServerLive, PointTableIsMappedAndItsMovedPointCommitted) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+                    "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
+                    " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
+              "")
+        << s.name;
+    const std::string save =
+        "Set Map Center (10, 62) Zoom 2000 Units \"km\"\n"
+        "Save Window FrontWindow() As \"NAME.png\" Type \"PNG\" Width 4 Units \"in\" Height 4 Units \"in\" "
+        "Resolution 100\n";
+    auto saveAs = [&](const char* name) {
+        std::string text = save;
+        text.replace(text.find("NAME"), 4, name);
+        return text;
+    };
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" +
+                          s.Connect() + "\")\nServer c Create Map For \"" + s.table +
+                          "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+                          "Server c Disconnect\n" +
+                          "Register Table \"" + s.table + "\" Type ODBC Table \"select id, name, x, y from " +
+                          s.table + "\" Connection \"" + s.Connect() +
+                          "\" Into \"live.TAB\"\n"
+                          "Open Table \"live.TAB\" As live\n"
+                          "Map From live\n" +
+                          saveAs("before") +
+                          "Fetch Rec 2 From live\n"
+                          "Print \"point \" + CentroidX(live.obj) + \" \" + CentroidY(live.obj)\n"
+                          "Update live Set Obj = CreatePoint(10, 62) Where RowID = 1\n"
+                          "Commit Table live\n" +
+                          saveAs("after"),
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_EQ(r.out, "point 5.32 60.39\n") << s.name;
+    EXPECT_EQ(s.Sql("select id, cast(round(x * 100) as integer), cast(round(y * 100) as integer) from " +
+                    s.table + " order by id"),
+              "1|1000|6200\n2|532|6039\n3|1896|6965\n")
+        << s.name;
+    Image before, after;
+    ASSERT_TRUE(before.LoadPng(options.workDir + "/before.png")) << r.Describe();
+    ASSERT_TRUE(after.LoadPng(options.workDir + "/after.png")) << r.Describe();
+    ASSERT_EQ(before.width, 400);
+    ASSERT_EQ(after.width, 400);
+    // Before, nothing stands at the centre and Oslo stands below it; after,
+    // the moved point stands at the centre and nothing is left where Oslo was.
+    const Rect centre{190, 190, 20, 20};
+    const Rect oslo{190, 220, 40, 50};
+    EXPECT_EQ(RowsWithContent(before, centre).size(), 0u) << KeepShot(before, "live_before");
+    EXPECT_GT(RowsWithContent(before, oslo).size(), 0u) << KeepShot(before, "live_before");
+    EXPECT_GT(RowsWithContent(after, centre).size(), 0u) << KeepShot(after, "live_after");
+    EXPECT_EQ(RowsWithContent(after, oslo).size(), 0u) << KeepShot(after, "live_after");
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerLive, ::testing::Values("sqlite", "postgres"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
+
+// What cannot be a live table is refused with its reason, and nothing is
+// left open or written.
+TEST(ServerLiveRefusals, TableOfRefusals) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER("sqlite", s, options);
+    ASSERT_EQ(s.Sql(LiveFixture(s.table) + " create table codes(code varchar(5) primary key, n integer);"
+                                           " create table nokey(a integer, b integer);"),
+              "");
+    struct Case {
+        const char* what;
+        std::string statements;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a text key",
+         "Register Table \"codes\" Type ODBC Table \"select code, n from codes\" Connection \"" +
+             s.Connect() + "\" Into \"codes.TAB\"\n",
+         "has no single key column"},
+        {"no key",
+         "Register Table \"nokey\" Type ODBC Table \"select a, b from nokey\" Connection \"" + s.Connect() +
+             "\" Into \"nokey.TAB\"\n",
+         "has no single key column"},
+        {"no connect string", "Register Table \"x\" Type ODBC Table \"select id from town\" Into \"x.TAB\"\n",
+         "keeps no connect string"},
+        {"no query",
+         "Register Table \"x\" Type ODBC Table \"\" Connection \"" + s.Connect() + "\" Into \"x.TAB\"\n",
+         "needs the text of its query"},
+        {"made here", "Create Table x (a Integer) Type ODBC\n", "Type ODBC is not available"},
+    };
+    for (const Case& c : cases) {
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) + c.statements + "Print \"went on\"\n", options);
+        EXPECT_TRUE(CleanFailure(r)) << c.what << r.Describe();
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << r.Describe();
+        EXPECT_EQ(r.out.find("went on"), std::string::npos) << c.what;
+        EXPECT_EQ(r.err.find("hunter2"), std::string::npos) << c.what;
+    }
+    // A definition whose server table lost a column since it was registered does not open.
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + LiveRegister(s), options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_EQ(s.Sql("drop table town; create table town(id integer primary key, name integer, pop integer)"),
+              "");
+    RunResult changed = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"live.TAB\" As live\nPrint \"went on\"\n", options);
+    EXPECT_TRUE(CleanFailure(changed)) << changed.Describe();
+    EXPECT_NE(changed.err.find("no longer matches"), std::string::npos) << changed.Describe();
+    EXPECT_NE(::access((options.workDir + "/codes.TAB").c_str(), F_OK), 0);
+    EXPECT_NE(::access((options.workDir + "/nokey.TAB").c_str(), F_OK), 0);
+}
+
+// The statements a live table sends, word for word, on servers of two
+// dialects (the scripted server logs them): the key list in key order with
+// the query's own condition kept in parentheses and its ORDER BY dropped,
+// the count when the first list did not reach the end, the list continued
+// after the last key known, and the row fetched by its key.
+TEST(ServerLiveSql, KeyListCountContinuationAndFetchByDialect) {
+    struct SqlCase {
+        const char* name;
+        std::string script;  // after the log line
+        const char* query;
+        const char* row;
+        std::string printed;
+        std::vector<std::string> sent;
+    };
+    std::string sixty;
+    for (int i = 1; i <= 60; ++i) sixty += "row " + std::to_string(i) + "\n";
+    const SqlCase cases[] = {
+        {"owner-qualified",
+         "kind Microsoft SQL Server\nowners 1\nuser dbo\nkey PARCELS ID\ncolumn PARCELS ID integer\n"
+         "column PARCELS NAME char\ncolumn PARCELS ZONE char\n"
+         "on select \"DBO\".\"PARCELS\".\"ID\" from *\ncolumns ID:integer\nrow 1\nrow 7\nrow 9\n"
+         "on select * from dbo.parcels*\ncolumns ID:integer,NAME:char:20,ZONE:char:2\nrow 7|Oslo|A\n",
+         "select * from dbo.parcels where zone = 'A' order by name",
+         "2",
+         "3|7|Oslo",
+         {"SELECT \"DBO\".\"PARCELS\".\"ID\" from dbo.parcels where (zone = 'A') AND "
+          "\"DBO\".\"PARCELS\".\"ID\" "
+          ">= 0 ORDER BY \"DBO\".\"PARCELS\".\"ID\"",
+          "SELECT \"ID\", \"NAME\", \"ZONE\" FROM dbo.parcels WHERE (zone = 'A' ) AND "
+          "\"DBO\".\"PARCELS\".\"ID\" = 7 order by name"}},
+        {"alias",
+         "kind MySQL\nquote `\nkey PARCELS ID\ncolumn PARCELS ID integer\ncolumn PARCELS NAME char\n"
+         "on select `p`.`ID` from *\ncolumns ID:integer\n" +
+             sixty +
+             "on select count(*) *\ncolumns n:integer\nrow 60\n"
+             "on select * from parcels*\ncolumns ID:integer,NAME:char:20\nrow 55|'Semi; --'\n",
+         "select p.ID, p.NAME from parcels p where p.NAME <> 'x' order by p.NAME",
+         "55",
+         "60|55|Semi; --",
+         {"SELECT `p`.`ID` from parcels p where (p.NAME <> 'x') AND `p`.`ID` >= 0 ORDER BY `p`.`ID`",
+          "SELECT COUNT(*) from parcels p where p.NAME <> 'x'",
+          "SELECT `p`.`ID` from parcels p where (p.NAME <> 'x') AND `p`.`ID` > 49 ORDER BY `p`.`ID`",
+          "SELECT p.ID, p.NAME FROM parcels p WHERE (p.NAME <> 'x' ) AND `p`.`ID` = 55 order by p.NAME"}},
+    };
+    for (const SqlCase& c : cases) {
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string script = options.workDir + "/dialect.script";
+        std::string log = options.workDir + "/dialect.log";
+        ASSERT_TRUE(WriteTextFile(script, "log " + log + "\n" + c.script));
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) + "Register Table \"p\" Type ODBC Table \"" +
+                              c.query + "\" Connection \"FILE=" + script +
+                              ";PWD=hunter2\" Toolkit \"SCRIPT\" Into \"p.TAB\"\n"
+                              "Open Table \"p.TAB\" As p\n"
+                              "Fetch Rec " +
+                              c.row +
+                              " From p\n"
+                              "Print TableInfo(p, 8) + \"|\" + p.ID + \"|\" + p.NAME\n",
+                          options);
+        ASSERT_TRUE(r.Succeeded()) << c.name << r.Describe();
+        EXPECT_EQ(r.out, c.printed + "\n") << c.name;
+        std::string sent = ReadTextFile(log);
+        std::size_t at = 0;
+        for (const std::string& text : c.sent) {
+            std::size_t found = sent.find("exec " + text + "\n", at);
+            EXPECT_NE(found, std::string::npos) << c.name << ": " << text << "\n" << sent;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_EQ(ReadTextFile(options.workDir + "/p.TAB").find("hunter2"), std::string::npos) << c.name;
+    }
+}
+
+// A table and columns whose names hold quotes, a semicolon, a comment mark
+// and a blank: every statement names them quoted, the local columns take
+// valid names, and an edit reaches the server as a value.
+TEST(ServerLiveNames, HostileNamesStayNames) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER("sqlite", s, options);
+    ASSERT_EQ(s.Sql("create table \\\"we'ird;--\\\"(\\\"k\\\"\\\"ey\\\" integer primary key, \\\"na me\\\" "
+                    "varchar(20)); insert into \\\"we'ird;--\\\" values (1,'a'),(2,'b');"),
+              "");
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Register Table \"h\" Type ODBC Table \"select * from \"\"we'ird;--\"\"\" "
+                          "Connection \"" +
+                          s.Connect() +
+                          "\" Into \"h.TAB\"\n"
+                          "Open Table \"h.TAB\" As h\n"
+                          "Print TableInfo(h, 8) + \" \" + ColumnInfo(h, \"COL1\", 1) + \" \" + "
+                          "ColumnInfo(h, \"COL2\", 1)\n"
+                          "Fetch Rec 2 From h\n"
+                          "Print h.col1 + \"|\" + h.col2\n"
+                          "Update h Set col2 = \"x'); --\" Where RowID = 2\n"
+                          "Commit Table h\n",
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "2 k_ey na_me\n2|b\n");
+    EXPECT_EQ(s.Sql("select * from \\\"we'ird;--\\\" order by 1"), "1|a\n2|x'); --\n");
+}
+
+}  // namespace
