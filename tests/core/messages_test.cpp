@@ -7,7 +7,9 @@
 
 #include "core/alerts.h"
 #include "core/boxes.h"
+#include "core/charset.h"
 #include "core/errors.h"
+#include "res/msgids.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -15,6 +17,23 @@ namespace {
 TEST(Messages, ResourceLibraryReads780) {
     EXPECT_EQ(ResLibraryLoaded(), 1);
     EXPECT_STREQ(ResLibraryVersion(), "780");
+}
+
+// The library keeps WindowsLatin1: a text read under another system set is
+// spelled in that set (the degree mark is two bytes in Shift-JIS).
+TEST(Messages, TextsAreSpelledInTheSystemSet) {
+    const CharsetCode saved = SysCharset();
+    struct Case {
+        CharsetCode set;
+        const char* degree;
+    } cases[] = {{kCharsetWindowsLatin1, "\xB0"}, {kCharsetWindowsJapanese, "\x81\x8B"}};
+    for (const Case& c : cases) {
+        SetSysCharset(c.set);
+        EXPECT_STREQ(LoadResString(kStrDegreeMark), c.degree) << CsName(c.set);
+        // A plain text is the same in every set.
+        EXPECT_STREQ(LoadResString(kStrCancel), "Cancel");
+    }
+    SetSysCharset(saved);
 }
 
 TEST(Messages, RingKeepsTheLastTenTexts) {
