@@ -4,12 +4,17 @@
 #include <string>
 
 #include "core/errors.h"
+#include "draw/drawdev.h"
+#include "frame/font.h"
 #include "frame/winwrap.h"
+#include "geometry/mapobject.h"
 #include "kestrel/runtext.h"
 #include "kestrel/wsave.h"
 #include "mapwin/mapfnswin.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/textlayout.h"
@@ -22,7 +27,6 @@ namespace {
 
 constexpr int kTypingKeyEvent = 10;  // the window layer's key event
 constexpr int kTypingAbortEvent = 106;
-constexpr std::uint32_t kTypingInk = 0x000000;
 
 struct TypingState {
     bool active = false;
@@ -33,6 +37,8 @@ struct TypingState {
     int lineOffset = 0;  // of the current line below the start point
     int lineHeight = 16;
     int widest = 0;
+    int ascent = 0;
+    FontStyle font{};  // the current text style as the window draws it
     IntPoint start{};
 };
 TypingState gTyping;
@@ -45,11 +51,33 @@ std::string TypingCurrentLine() {
     return gTyping.text.substr(gTyping.lineStart);
 }
 
+// The current text style at the size a text of this window draws in, so
+// that the typing looks as the text it becomes.
+FontStyle TypingFontFor(PwlWindow* window) {
+    FontStyle font = CurrentStyles.font;
+    if (font.pointSize <= 0) font.pointSize = 12;
+    font.angle = 0;
+    if (window) TextSampleFontAtScale(window, &font);
+    return font;
+}
+
+std::int32_t TypingWidth(PwlWindow* w, const std::string& text) {
+    FontSelectEx(w, &gTyping.font, 0);
+    return DrawTextWidth(w, text.c_str(), static_cast<std::int32_t>(text.size()));
+}
+
+// One line with its top at the offset below the start point.
+void TypingText(PwlWindow* w, int offset, const std::string& line) {
+    FontSelectEx(w, &gTyping.font, 0);
+    DrawDev()->setTextColours(w, gTyping.font.foreColour, 0xFFFFFF, 0);
+    DrawTextAt(w, gTyping.start.x, gTyping.start.y + offset + gTyping.ascent, line.c_str(),
+               static_cast<std::int32_t>(line.size()));
+}
+
 void TypingDrawLine() {
     PwlWindow* w = gTyping.window;
     if (!w) return;
-    MapUiText(w, gTyping.start.x, gTyping.start.y + gTyping.lineOffset, TypingCurrentLine().c_str(),
-              kTypingInk);
+    TypingText(w, gTyping.lineOffset, TypingCurrentLine());
 }
 
 void TypingDrawAll() {
@@ -61,7 +89,7 @@ void TypingDrawAll() {
         const std::size_t end = gTyping.text.find('\n', at);
         const std::string line =
             gTyping.text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (!line.empty()) MapUiText(w, gTyping.start.x, gTyping.start.y + offset, line.c_str(), kTypingInk);
+        if (!line.empty()) TypingText(w, offset, line);
         if (end == std::string::npos) break;
         offset += gTyping.lineHeight;
         at = end + 1;
@@ -74,8 +102,8 @@ void TypingEraseLast(std::size_t from) {
     PwlWindow* w = gTyping.window;
     if (!w) return;
     const std::string line = TypingCurrentLine();
-    const int whole = MapUiTextWidth(w, line.c_str());
-    const int kept = MapUiTextWidth(w, line.substr(0, from - gTyping.lineStart).c_str());
+    const int whole = TypingWidth(w, line);
+    const int kept = TypingWidth(w, line.substr(0, from - gTyping.lineStart));
     const int top = gTyping.start.y + gTyping.lineOffset;
     MapUiInvalidateRect(w, gTyping.start.x + kept, top, gTyping.start.x + whole + 1,
                         top + gTyping.lineHeight + 1, 0);
@@ -110,7 +138,16 @@ void TypingBegin(PwlWindow* window, const IntPoint* point) {
     gTyping.lineStart = 0;
     gTyping.lineOffset = 0;
     gTyping.widest = 0;
-    gTyping.lineHeight = window ? std::max(1, MapUiLineHeight(window)) : 16;
+    gTyping.font = TypingFontFor(window);
+    gTyping.lineHeight = 16;
+    gTyping.ascent = 12;
+    if (window) {
+        FontSelectEx(window, &gTyping.font, 0);
+        std::int32_t leading = 0, ascent = 0, descent = 0;
+        DrawFontMetrics(window, &leading, &ascent, &descent);
+        gTyping.lineHeight = std::max(1, static_cast<int>(leading + ascent + descent));
+        gTyping.ascent = static_cast<int>(ascent);
+    }
     gTyping.start = point ? *point : IntPoint{};
 }
 
@@ -193,8 +230,7 @@ Flag16 TextTypingKey(PwlWindow* window, int code, const IntPoint* point) {
     }
     if (changed && gTyping.active) {
         if (gTyping.window)
-            gTyping.widest =
-                std::max(gTyping.widest, MapUiTextWidth(gTyping.window, TypingCurrentLine().c_str()));
+            gTyping.widest = std::max(gTyping.widest, TypingWidth(gTyping.window, TypingCurrentLine()));
         TypingDrawLine();
     }
     --gTyping.guard;
@@ -236,12 +272,20 @@ Flag16 TextTypingCreateObject(PwlWindow* window, const char* text, int length, c
         ReportError(kSevNotice, kMsgTextNeedsEditable);
         return 0;
     }
-    // The box the typed lines take in the current font, measured as every
-    // text of the map is, in the map's coordinates.
-    DRect view{};
+    // The text laid out as the map lays out every text, from the click in
+    // the font the typing showed; its box in the map's coordinates.
+    const CoordTransform* t = MapLayerXform(map->editableLayer);
+    const FontStyle font = TypingFontFor(window);
     const DPoint at{static_cast<double>(anchor->x), static_cast<double>(anchor->y)};
-    TextMeasureBlockSimple(window, &CurrentStyles.font, typed.c_str(),
-                           static_cast<std::int32_t>(typed.size()), &at, 1, 0, 0, &view);
+    MapObject o;
+    InitMapObject(&o, kObjText);
+    DRect view{};
+    const bool laid =
+        t &&
+        TextObjInitTyped(window, &o, t, &font, typed.c_str(), static_cast<std::int32_t>(typed.size()), &at) &&
+        (TextObjRotatedBox(&o, t, &view), true);
+    ObjFreeData(&o);
+    if (!laid) return 0;
     DPoint topLeft{}, bottomRight{};
     MapWinPixelToMap(map, view.x1, view.y1, &topLeft);
     MapWinPixelToMap(map, std::max(view.x2, view.x1 + 1), std::max(view.y2, view.y1 + 1), &bottomRight);
@@ -254,7 +298,8 @@ Flag16 TextTypingCreateObject(PwlWindow* window, const char* text, int length, c
         ", " + WsNumber(topLeft.y) + ") (" + WsNumber(bottomRight.x) + ", " + WsNumber(bottomRight.y) +
         ")\nInsert Into " + WsName(table) + " (Obj) Values (oTypedText)\nUndim oTypedText";
     const Flag16 ok = RunStatementText(statement.c_str(), 1);
-    MapUiInvalidate(window);
+    // The map's kept picture lacks the new text: the whole map is drawn again.
+    MapWinInvalidate(window);
     return ok;
 }
 

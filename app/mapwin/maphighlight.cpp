@@ -18,6 +18,7 @@
 #include "mapwin/mapreshape.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
+#include "mapwin/textlayout.h"
 #include "selection/selection.h"
 #include "tables/edittarget.h"
 
@@ -166,6 +167,26 @@ Flag16 MapDrawHighlight(PwlWindow* w, MapObject* o, const CoordTransform* t, con
                 corners[2] = {b.x2, b.y2};
                 corners[3] = {b.x1, b.y2};
                 corners[4] = corners[0];
+            }
+            if (!IsLabelText(o) && t) {
+                // A text fills the box it draws in, turned as it draws.
+                DRect r{};
+                TextObjComputeBox(w, o, t, &r);
+                IntPoint first{o->u.text.box.x1, o->u.text.box.y1};
+                DPoint pivot{};
+                XformDataToViewPointsD(t, &first, &pivot, 1);
+                const double a = o->u.text.angle * M_PI / 1800.0, ca = std::cos(a), sa = std::sin(a);
+                const double hs[4] = {r.x1, r.x2, r.x2, r.x1}, vs[4] = {r.y1, r.y1, r.y2, r.y2};
+                PwlPoint dev[5];
+                for (int i = 0; i < 4; ++i) {
+                    const double dx = hs[i] - pivot.x, dy = vs[i] - pivot.y;
+                    const double h = pivot.x + dx * ca + dy * sa, v = pivot.y - dx * sa + dy * ca;
+                    dev[i] = PwlPoint{static_cast<std::int16_t>(std::clamp(std::lround(v), -32000L, 32000L)),
+                                      static_cast<std::int16_t>(std::clamp(std::lround(h), -32000L, 32000L))};
+                }
+                dev[4] = dev[0];
+                DrawPolygon(w, dev, 5);
+                return 1;
             }
             IntRect bounds = o->bounds;
             DrawPolygonMapped(w, corners, &bounds, t, 5);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "coordsys/xform.h"
 #include "frame/font.h"
@@ -255,4 +256,43 @@ Flag16 TextObjUpdateLayout(PwlWindow* w, MapObject* o, const CoordTransform* t, 
         lineHeight = TextObjLineHeight(w, o, t);
     }
     return TextObjLayout(w, o, t, &at, lineHeight);
+}
+
+void TextObjComputeBox(PwlWindow* w, const MapObject* o, const CoordTransform* t, DRect* out) {
+    *out = DRect{};
+    if (!o || o->kind != kObjText) return;
+    const ObjTextVariant& x = o->u.text;
+    DRect r{};
+    TextObjRotatedBox(o, t, &r);
+    const bool fixed = (x.flags & kTextFixedSize) != 0, label = (x.flags & 1u) != 0;
+    if (!fixed || label) {
+        FontStyle f = x.font;
+        if (!fixed) TextObjDisplayFont(w, o, t, &f);
+        std::int32_t widest = 0;
+        const std::int32_t n = TextMeasureLines(w, TextOf(o), x.length, &f, &widest, nullptr, nullptr);
+        r.x2 = r.x1 + widest;
+        r.y2 = r.y1 + TextBlockHeight(n, std::max<std::int32_t>(FontLineHeight(w), 1), TextSpacingOf(o));
+    }
+    *out = r;
+}
+
+void TextSampleFontAtScale(PwlWindow* w, FontStyle* font) {
+    static const char kSample[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const auto n = static_cast<std::int32_t>(sizeof kSample - 1);
+    const DPoint origin{};
+    DRect box{};
+    TextMeasureBlock(w, font, kSample, n, &origin, 1, 0, 0, 0, &box);
+    TextObjFontAtScale(w, &box, kSample, 0, n, 0, font);
+}
+
+Flag16 TextObjInitTyped(PwlWindow* w, MapObject* o, const CoordTransform* t, const FontStyle* font,
+                        const char* text, std::int32_t length, const DPoint* anchor) {
+    if (!o || !font || !text || length <= 0 || !anchor) return 0;
+    ObjFreeData(o);
+    InitMapObject(o, kObjText);
+    if (!ObjSetText(o, std::string(text, static_cast<std::size_t>(length)).c_str())) return 0;
+    o->u.text.font = *font;
+    o->u.text.angle = 0;
+    o->u.text.flags &= ~0xFFu;
+    return TextObjLayout(w, o, t, anchor);
 }

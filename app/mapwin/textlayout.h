@@ -58,3 +58,15 @@ double TextObjLineHeight(PwlWindow* w, const MapObject* o, const CoordTransform*
 // 0 (measured before its string changed), else the one it has.
 Flag16 TextObjUpdateLayout(PwlWindow* w, MapObject* o, const CoordTransform* t, const FontStyle* font,
                            const DPoint* anchor, const std::int16_t* angle, double lineHeight = 0);
+// The measured box of a text in view coordinates, unturned, as it draws at
+// the transform: the font fitted to its box (a text that keeps its size and
+// stands for no label: its own box).
+void TextObjComputeBox(PwlWindow* w, const MapObject* o, const CoordTransform* t, DRect* out);
+// Sizes a font as the window draws a text of it: a sample line measured in
+// the font (with the margin of texts that scale with the map), and the font
+// fitted back into that box.
+void TextSampleFontAtScale(PwlWindow* w, FontStyle* font);
+// The text object of typed characters (into an initialised object), laid
+// out from the view anchor (its top left) in the font.
+Flag16 TextObjInitTyped(PwlWindow* w, MapObject* o, const CoordTransform* t, const FontStyle* font,
+                        const char* text, std::int32_t length, const DPoint* anchor);

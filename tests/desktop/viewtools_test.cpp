@@ -199,6 +199,47 @@ TEST_F(ViewToolsOnDesk, TheTextToolTypesInPlaceAndEscStoresTheText) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+TEST_F(ViewToolsOnDesk, TypedTextShowsInTheTextStyleAndIsStoredAtTheSizeItWasTyped) {
+    ORV_REQUIRE_DESK_TOOLS();
+    // A large red text style: the typing shows in it, not in the window's own font.
+    Open(1709, "Set Map Layer 1 Editable On\nSet Style Font (\"Arial\", 0, 40, 16711680)\n");
+    const Rgb red{255, 0, 0};
+    const int x = frame.area.x + 40, y = townY;
+    desk.Click(x, y);
+    desk.Type("HHH");
+    bool typed = false;
+    Image shown = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, red, {}, 60) > 300; }, 5000, &typed);
+    shown = desk.WaitForStill(frame.area);
+    KeepShot(shown, "view-tools-typed-style");
+    ASSERT_TRUE(typed) << "the typing is not in the text style\n" << app.Err();
+    const Rect ink = BoxOf(shown, red, {}, 60);
+    // Forty points are some fifty pixels a line; capitals more than half of it.
+    EXPECT_GT(ink.h, 24);
+    EXPECT_NEAR(ink.x, x - frame.area.x, 6);
+    // Esc stores it and the map paints it again: where and as large as it was typed.
+    desk.Key("Escape");
+    desk.WaitForStill(frame.area, 300);
+    bool same = false;
+    Image stored = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& now) {
+            const Rect b = BoxOf(now, red, {}, 60);
+            return !b.Empty() && std::abs(b.x - ink.x) <= 3 && std::abs(b.y - ink.y) <= 4 &&
+                   std::abs(b.h - ink.h) <= ink.h / 8 + 2 && std::abs(b.w - ink.w) <= ink.w / 6 + 3;
+        },
+        5000, &same);
+    KeepShot(stored, "view-tools-stored-style");
+    const Rect b = BoxOf(stored, red, {}, 60);
+    EXPECT_TRUE(same) << "typed at " << ink.x << "," << ink.y << " " << ink.w << "x" << ink.h
+                      << ", stored at " << b.x << "," << b.y << " " << b.w << "x" << b.h << "\n"
+                      << app.Err();
+    double zoom = 0, cx = 0;
+    ASSERT_TRUE(TypedSeen(&zoom, &cx)) << app.Err();
+    EXPECT_EQ(lastRows, startRows + 1) << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheInfoWindow) {
     ORV_REQUIRE_DESK_TOOLS();
     Open(1707);

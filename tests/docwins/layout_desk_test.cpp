@@ -287,7 +287,35 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
         5000, &shown);
     KeepShot(shot, "layout-typing");
     EXPECT_TRUE(shown) << "the typed text does not show\n" << app.Err();
+    // The letters without the caret, the one dark column right of them.
+    const Rect around{typeX - 4, typeY - 4, 200, 60};
+    auto letters = [&](const Image& i, bool caret) {
+        Rect b = BoxOf(i, kBlack, around, 60);
+        if (b.Empty() || !caret) return b;
+        auto dark = [&](int x) { return !BoxOf(i, kBlack, Rect{x, b.y, 1, b.h}, 60).Empty(); };
+        int x = b.Right() - 1;
+        while (x > b.x && dark(x)) --x;
+        while (x > b.x && !dark(x)) --x;
+        return BoxOf(i, kBlack, Rect{b.x, b.y, x - b.x + 1, b.h}, 60);
+    };
+    const Rect typedInk = letters(shot, true);
+    ASSERT_FALSE(typedInk.Empty());
     ASSERT_TRUE(desk.Key("Escape"));
+    // Stored, the text stands where it was typed and at the size it was typed.
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            const Rect b = letters(i, false);
+            return !b.Empty() && std::abs(b.x - typedInk.x) <= 2 && std::abs(b.y - typedInk.y) <= 3 &&
+                   std::abs(b.h - typedInk.h) <= 3 && std::abs(b.w - typedInk.w) <= typedInk.w / 8 + 2;
+        },
+        5000, &shown);
+    KeepShot(shot, "layout-typed-stored");
+    const Rect storedInk = letters(shot, false);
+    EXPECT_TRUE(shown) << "typed " << typedInk.x << "," << typedInk.y << " " << typedInk.w << "x"
+                       << typedInk.h << ", stored " << storedInk.x << "," << storedInk.y << " " << storedInk.w
+                       << "x" << storedInk.h << "\n"
+                       << app.Err();
 
     // Change Zoom to 25 per cent: a quarter of that.
     LayoutMenuItem(desk, "z");

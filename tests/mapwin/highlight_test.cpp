@@ -13,6 +13,7 @@
 #include "geometry/objattr.h"
 #include "mapwin/maphighlight.h"
 #include "mapwin/mapreshape.h"
+#include "mapwin/textlayout.h"
 #include "tests/support/colours.h"
 #include "tests/support/drawwindow.h"
 
@@ -198,6 +199,36 @@ TEST_F(HighlightDraw, CornersOnOnePixelDrawOneHandle) {
     ObjDrawHandles(win.w, tiny, XformIdentity());
     EXPECT_EQ(kBlack, win.px(40, 40));
     FreeMapObject(&h);
+}
+
+TEST_F(HighlightDraw, ATextIsHighlightedOverTheBoxItDrawsIn) {
+    // A short text in a wide box: it draws at the size its height gives, so
+    // it takes only the left part of the box, and the highlight with it.
+    MapObject text;
+    InitMapObject(&text, kObjText);
+    ASSERT_TRUE(ObjSetText(&text, "HH"));
+    std::strcpy(text.u.text.font.faceName, "Liberation Sans");
+    text.u.text.font.pointSize = 10;
+    text.u.text.box = IntRect{10, 30, 70, 50};
+    text.bounds = text.u.text.box;
+    DRect r{};
+    TextObjComputeBox(win.w, &text, XformIdentity(), &r);
+    EXPECT_EQ(10, r.x1);
+    EXPECT_EQ(30, r.y1);
+    ASSERT_GT(r.x2, r.x1 + 8);
+    ASSERT_LT(r.x2, 55);
+    EXPECT_GT(r.y2, 40);
+    EXPECT_LE(r.y2, 50);
+    win.fill(kWhite);
+    const std::vector<std::int64_t> before = Pixels();
+    ASSERT_TRUE(ObjDrawSelected(win.w, &text, XformIdentity(), 0, kHighlightPlain, &styles));
+    const int mid = static_cast<int>((r.y1 + r.y2) / 2);
+    EXPECT_NE(kWhite, win.px(static_cast<int>(r.x1) + 2, mid));
+    EXPECT_NE(kWhite, win.px(static_cast<int>(r.x2) - 2, mid));
+    for (int h = static_cast<int>(r.x2) + 2; h < 70; ++h) EXPECT_EQ(kWhite, win.px(h, mid)) << h;
+    ASSERT_TRUE(ObjDrawSelected(win.w, &text, XformIdentity(), 0, kHighlightPlain, &styles));
+    EXPECT_EQ(before, Pixels());
+    ObjFreeData(&text);
 }
 
 }  // namespace
