@@ -35,8 +35,10 @@ char* ResTextGet(int id, char* buffer, int size) {
     for (const char* p = buffer; *p && plain; ++p) plain = static_cast<unsigned char>(*p) < 0x80;
     if (plain) return buffer;
     const std::string utf8 = CsTextToUtf8(buffer, -1, kCharsetWindowsLatin1);
-    const std::string text = CsTextFromUtf8(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size()), set, nullptr);
-    std::size_t n = text.size() < static_cast<std::size_t>(size) ? text.size() : static_cast<std::size_t>(size);
+    const std::string text =
+        CsTextFromUtf8(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size()), set, nullptr);
+    std::size_t n =
+        text.size() < static_cast<std::size_t>(size) ? text.size() : static_cast<std::size_t>(size);
     // A double-byte character is never cut in half.
     std::size_t keep = 0;
     while (keep < n) {
