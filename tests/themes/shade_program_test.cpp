@@ -458,7 +458,8 @@ TEST(CreateStyles, RampsFillTheArrayOrTheStatementSaysWhyNot) {
     auto fn = [](const char* name, int count) {
         return " fn:" + std::to_string(BuiltinLookup(name, 9999)) + "/" + std::to_string(count);
     };
-    const std::string brush = fn("MakeBrush", 3), pen = fn("MakePen", 3), symbol = fn("MakeSymbol", 3);
+    const std::string brush = fn("MakeBrush", 3), pen = fn("MakePen", 3), symbol = fn("MakeSymbol", 3),
+                      font = fn("MakeFont", 5);
     struct Case {
         const char* name;
         const char* type;  // of the array
@@ -490,6 +491,11 @@ TEST(CreateStyles, RampsFillTheArrayOrTheStatementSaysWhyNot) {
          "From Symbol {35 255 10" + symbol + "} To Symbol {35 255 40" + symbol +
              "} Vary Size By {\"constant\"} Number {3}",
          3, 3, "10 25 40"},
+        // Fonts step their point size like symbols.
+        {"font", "font",
+         "From Font {\"Arial\" 0 10 0 16777215" + font + "} To Font {\"Arial\" 0 20 0 16777215" + font +
+             "} Vary Size By {\"const\"} Number {3}",
+         3, 3, "10 15 20"},
         // Four elements when no Number is given; the inflection style stands at its place.
         {"inflect", "pen",
          "From Pen {1 2 0" + pen + "} To Pen {1 2 16777215" + pen +
