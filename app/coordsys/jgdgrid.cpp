@@ -93,7 +93,7 @@ MeshIndex IndexOf(double lon, double lat, double* fracLat, double* fracLon) {
     return m;
 }
 
-void MeshCodes(JgdCorners* w, double lon, double lat) {
+void JgdMeshCodes(JgdCorners* w, double lon, double lat) {
     MeshIndex sw = IndexOf(lon, lat, &w->fracLat, &w->fracLon);
     MeshIndex se = sw, ne = sw, nw = sw;
     if (w->fracLon != 0) {
@@ -114,7 +114,7 @@ void MeshCodes(JgdCorners* w, double lon, double lat) {
     w->codes[3] = CodeOf(nw);
 }
 
-bool CacheFind(const JgdGridState* st, std::int32_t code, double* lat, double* lon) {
+bool JgdCacheFind(const JgdGridState* st, std::int32_t code, double* lat, double* lon) {
     for (int i = 0; i < kCacheSize; ++i) {
         const JgdCacheEntry& e = st->cache[i];
         if (e.used && e.code == code) {
@@ -126,16 +126,24 @@ bool CacheFind(const JgdGridState* st, std::int32_t code, double* lat, double* l
     return false;
 }
 
-void CacheAdd(JgdGridState* st, std::int32_t code, double lat, double lon) {
+void JgdCacheAdd(JgdGridState* st, std::int32_t code, double lat, double lon) {
     st->cache[st->nextSlot] = {true, code, lon, lat};
     st->nextSlot = (st->nextSlot + 1) % kCacheSize;
 }
 
-bool LookupMesh(JgdGridState* st, std::int32_t code, double* lat, double* lon) {
-    if (CacheFind(st, code, lat, lon)) return true;
+bool JgdLookupMesh(JgdGridState* st, std::int32_t code, double* lat, double* lon) {
+    if (JgdCacheFind(st, code, lat, lon)) return true;
     ++st->sourceLookups;
     if (!st->source.lookup || !st->source.lookup(st->source.context, code, lat, lon)) return false;
-    CacheAdd(st, code, *lat, *lon);
+    JgdCacheAdd(st, code, *lat, *lon);
+    return true;
+}
+
+// The shifts at the four corners of the work record's cell, south-west first.
+bool JgdFetchCorners(JgdGridState* st) {
+    JgdCorners* w = st->work;
+    for (int i = 0; i < 4; ++i)
+        if (!JgdLookupMesh(st, w->codes[i], &w->latShift[i], &w->lonShift[i])) return false;
     return true;
 }
 
@@ -143,9 +151,8 @@ bool JgdForward(JgdGridState* st, const DPoint& in, DPoint* out) {
     JgdCorners* w = st->work;
     std::memset(w, 0, sizeof *w);
     if (!(in.x >= 120 && in.x <= 154 && in.y >= 20 && in.y <= 46)) return false;
-    MeshCodes(w, in.x, in.y);
-    for (int i = 0; i < 4; ++i)
-        if (!LookupMesh(st, w->codes[i], &w->latShift[i], &w->lonShift[i])) return false;
+    JgdMeshCodes(w, in.x, in.y);
+    if (!JgdFetchCorners(st)) return false;
     double u = w->fracLat, v = w->fracLon;
     auto blend = [&](const double* d) {
         return (1 - u) * (v * d[1] + (1 - v) * d[0]) + u * (v * d[2] + (1 - v) * d[3]);

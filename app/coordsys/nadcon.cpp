@@ -93,7 +93,7 @@ namespace {
 
 NadconSet* gActiveNadconSet = nullptr;
 
-bool ReadHeader(Area* area) {
+bool NadconReadHeader(Area* area) {
     unsigned char h1[kHeaderSize], h2[kHeaderSize];
     if (!GridReadAt(&area->los, 0, h1, kHeaderSize) || !GridReadAt(&area->las, 0, h2, kHeaderSize))
         return false;
@@ -116,7 +116,7 @@ bool ReadHeader(Area* area) {
     return true;
 }
 
-bool FindCell(NadconSet* set, const DPoint* p, int* areaIndex, double* col, double* row) {
+bool NadconFindCell(NadconSet* set, const DPoint* p, int* areaIndex, double* col, double* row) {
     double lon = p->x;
     const double lat = p->y;
     if (lon > 0) lon -= 360.0;
@@ -134,7 +134,7 @@ bool FindCell(NadconSet* set, const DPoint* p, int* areaIndex, double* col, doub
         GridClose(&prev.los);
         GridClose(&prev.las);
         set->openArea = found;
-        if (!ReadHeader(&set->areas[found])) return false;
+        if (!NadconReadHeader(&set->areas[found])) return false;
     }
     const Area& a = set->areas[found];
     *areaIndex = found;
@@ -173,7 +173,7 @@ Flag16 CheckDatumShiftFiles(NadconSet** out) {
         std::string base = kAreaNames[i];
         ok = CSysFindSupportFile((base + ".los").c_str(), path, sizeof path) && GridCreate(&a.los, path) &&
              CSysFindSupportFile((base + ".las").c_str(), path, sizeof path) && GridCreate(&a.las, path) &&
-             ReadHeader(&a);
+             NadconReadHeader(&a);
         if (ok && i != 0) {
             GridClose(&a.los);
             GridClose(&a.las);
@@ -205,7 +205,7 @@ Flag16 NadconToNad83(NadconSet* set, const DPoint* in, DPoint* out) {
     if (set == nullptr) return 0;
     int area;
     double col, row;
-    if (!FindCell(set, in, &area, &col, &row)) return 0;
+    if (!NadconFindCell(set, in, &area, &col, &row)) return 0;
     const std::int32_t c = static_cast<std::int32_t>(col);
     const std::int32_t r = static_cast<std::int32_t>(row);
     if (area != set->cacheArea || r != set->cacheRow || c != set->cacheCol) {

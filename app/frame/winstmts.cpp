@@ -775,7 +775,7 @@ bool ExportIsClause() {
            next == kKwTransparency;
 }
 
-Flag16 SetWindowStmt() {
+Flag16 SetWindowStatement() {
     std::int32_t id = 0;
     int kind = 0;
     // Entered on "window", which starts the window clause.
@@ -831,5 +831,5 @@ Flag16 WinStmtAtEnd() {
 }
 
 void WinStmtsSetWindowInstall(int on) {
-    StatementInstall(kKwSet, kKwWindow, on ? SetWindowStmt : nullptr);
+    StatementInstall(kKwSet, kKwWindow, on ? SetWindowStatement : nullptr);
 }

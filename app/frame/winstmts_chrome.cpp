@@ -90,7 +90,7 @@ Flag16 PositiveInches(double value) {
     return 0;
 }
 
-Flag16 ShowHide(int show) {
+Flag16 ShowHideStmt(int show) {
     AdvanceToken();  // "show" or "hide"
     KeywordId id = HaveToken() ? CurrentKeyword() : 0;
     int kind = 0;
@@ -174,11 +174,11 @@ Flag16 ShowHide(int show) {
 }
 
 Flag16 ShowStmt() {
-    return ShowHide(1);
+    return ShowHideStmt(1);
 }
 
 Flag16 HideStmt() {
-    return ShowHide(0);
+    return ShowHideStmt(0);
 }
 
 Flag16 StatusBarStmt() {

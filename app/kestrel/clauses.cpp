@@ -314,6 +314,22 @@ Flag16 ParseStyleClauses(StyleGroup* group) {
     }
 }
 
+int ParseStyleKind(StyleGroup* group) {
+    switch (HaveToken() ? CurrentKeyword() : 0) {
+        case kKwLine:
+        case kKwPen:
+            return ParsePenClause(&group->linePen) ? kValPen : 0;
+        case kKwBrush:
+            return ParseBrushClause(&group->brush) ? kValBrush : 0;
+        case kKwSymbol:
+            return ParseSymbolClause(&group->symbol) ? kValSymbol : 0;
+        case kKwFont:
+            return ParseFontClause(&group->font) ? kValFont : 0;
+        default:
+            return 0;
+    }
+}
+
 // ---- values from expressions ---------------------------------------------------
 
 // Evaluates the expression at the cursor and converts its value.

@@ -23,6 +23,10 @@ Flag16 ParseFontClause(FontStyle* font);
 // Any mix of Line, Pen, Brush, Symbol and Font; gives whether any was read (0
 // also after a failed clause). Styles no clause names keep what was there.
 Flag16 ParseStyleClauses(StyleGroup* group);
+// One Pen (or Line), Brush, Symbol or Font clause into the group (a pen goes
+// to its line pen): the style's value type (11, 12, 14, 15), or 0 without a
+// message when no style clause follows, or after a failed clause.
+int ParseStyleKind(StyleGroup* group);
 
 // Values from expressions, entered on the expression's first token.
 Flag16 ParseDoubleExpr(double* x);

@@ -58,7 +58,7 @@ const CreateRoute kCreateRoutes[] = {
     {kKwRanges, nullptr, "Create Ranges"},
     {kKwMap, CreateMapStmt, "Create Map"},
     {kKwLegend, nullptr, "Create Legend"},
-    {kKwObject, CreateObjectAsStmt, "Create Object"},
+    {kKwObject, CreateObjectAsStatement, "Create Object"},
     {kKwReport, nullptr, "Create Report"},
     {kKwButtonPad, CreateButtonPadStmt, "Create ButtonPad"},
     {kKwButtonPads, CreateButtonPadsDefaultStmt, "Create ButtonPads"},

@@ -49,7 +49,12 @@ Flag16 FileClause(TableDefinitionContext* ctx) {
     PathFixSeparators(given);
     char found[kPathSize];
     StrCopyBounded(found, given, sizeof found);
-    if (!PathFileExists(given, kFileKindAnyName)) {
+    if (PathFileExists(given, kFileKindAnyName)) {
+        // Found against the folder the definition runs in: named in full, so
+        // that readers outside the file layer find it from any current folder.
+        FileName parsed;
+        if (FileNameParse(given, &parsed, kFileKindAnyName)) FileNameGetPath(&parsed, found);
+    } else {
         const char* slash = std::strrchr(given, '/');
         const char* last = slash ? slash + 1 : given;
         bool located = false;

@@ -41,8 +41,8 @@ void Raise(ExprWork* w, int cls) {
     if (w->code[0] < cls) w->code[0] = static_cast<std::uint8_t>(cls);
 }
 
-Flag16 CompileOr(ExprWork* w);
-Flag16 CompileAdditive(ExprWork* w);
+Flag16 ExprCompileOr(ExprWork* w);
+Flag16 ExprCompileAdditive(ExprWork* w);
 
 Flag16 EmitOp(ExprWork* w, int op) {
     Raise(w, kExprClassOperator);
@@ -126,7 +126,7 @@ Flag16 CompileAnyAll(ExprWork* w, int op, int comparison) {
         count = 255;
     } else if (CurrentKeyword() != kKwRParen) {
         for (;;) {
-            if (!CompileOr(w)) return 0;
+            if (!ExprCompileOr(w)) return 0;
             if (++count >= 254) {
                 ReportError(kSevError, kMsgListTooLong);
                 return 0;
@@ -143,12 +143,12 @@ Flag16 CompileAnyAll(ExprWork* w, int op, int comparison) {
     return ExprAppendBytes(1, w, &at, bytes, 3);
 }
 
-Flag16 CompileLikeRest(ExprWork* w) {
+Flag16 ExprCompileLike(ExprWork* w) {
     // The cursor is past "like": pattern, then an optional escape.
-    if (!CompileAdditive(w)) return 0;
+    if (!ExprCompileAdditive(w)) return 0;
     if (CurrentKeyword() == kKwEscape) {
         AdvanceToken();
-        if (!CompileAdditive(w)) return 0;
+        if (!ExprCompileAdditive(w)) return 0;
     } else if (!EmitString(w, "")) {
         return 0;
     }
@@ -159,12 +159,12 @@ Flag16 CompileLikeRest(ExprWork* w) {
 Flag16 CompileCompareRest(ExprWork* w, int op) {
     int kw = CurrentKeyword();
     if (kw == kKwAny || kw == kKwAll) return CompileAnyAll(w, kw, op);
-    if (!CompileAdditive(w)) return 0;
+    if (!ExprCompileAdditive(w)) return 0;
     return EmitOp(w, op);
 }
 
-Flag16 CompileComparison(ExprWork* w) {
-    if (!CompileAdditive(w)) return 0;
+Flag16 ExprCompileComparison(ExprWork* w) {
+    if (!ExprCompileAdditive(w)) return 0;
     for (;;) {
         int kw = CurrentKeyword();
         switch (kw) {
@@ -209,21 +209,21 @@ Flag16 CompileComparison(ExprWork* w) {
                 }
                 if (CurrentKeyword() == kKwLike) {
                     AdvanceToken();
-                    if (!CompileLikeRest(w) || !EmitOp(w, kKwNot)) return 0;
+                    if (!ExprCompileLike(w) || !EmitOp(w, kKwNot)) return 0;
                     continue;
                 }
                 ReportExpected(kKwLike);
                 return 0;
             case kKwBetween:
                 AdvanceToken();
-                if (!CompileAdditive(w)) return 0;
+                if (!ExprCompileAdditive(w)) return 0;
                 if (!ExpectKeyword(kKwAnd)) return 0;
-                if (!CompileAdditive(w)) return 0;
+                if (!ExprCompileAdditive(w)) return 0;
                 if (!EmitOp(w, kKwBetween)) return 0;
                 continue;
             case kKwLike:
                 AdvanceToken();
-                if (!CompileLikeRest(w)) return 0;
+                if (!ExprCompileLike(w)) return 0;
                 continue;
             default:
                 return 1;
@@ -231,40 +231,40 @@ Flag16 CompileComparison(ExprWork* w) {
     }
 }
 
-Flag16 CompileNot(ExprWork* w) {
+Flag16 ExprCompileNot(ExprWork* w) {
     int nots = 0;
     while (CurrentKeyword() == kKwNot) {
         AdvanceToken();
         ++nots;
     }
-    if (!CompileComparison(w)) return 0;
+    if (!ExprCompileComparison(w)) return 0;
     for (; nots > 0; --nots)
         if (!EmitOp(w, kKwNot)) return 0;
     return 1;
 }
 
-Flag16 CompileAnd(ExprWork* w) {
-    if (!CompileNot(w)) return 0;
+Flag16 ExprCompileAnd(ExprWork* w) {
+    if (!ExprCompileNot(w)) return 0;
     while (CurrentKeyword() == kKwAnd) {
         AdvanceToken();
-        if (!CompileNot(w) || !EmitOp(w, kKwAnd)) return 0;
+        if (!ExprCompileNot(w) || !EmitOp(w, kKwAnd)) return 0;
     }
     return 1;
 }
 
-Flag16 CompileOr(ExprWork* w) {
+Flag16 ExprCompileOr(ExprWork* w) {
     NestingGuard guard;
     if (!guard.ok) return 0;
-    if (gExprCompile.restricted) return CompileAdditive(w);
-    if (!CompileAnd(w)) return 0;
+    if (gExprCompile.restricted) return ExprCompileAdditive(w);
+    if (!ExprCompileAnd(w)) return 0;
     while (CurrentKeyword() == kKwOr) {
         AdvanceToken();
-        if (!CompileAnd(w) || !EmitOp(w, kKwOr)) return 0;
+        if (!ExprCompileAnd(w) || !EmitOp(w, kKwOr)) return 0;
     }
     return 1;
 }
 
-Flag16 CompileUnary(ExprWork* w);
+Flag16 ExprCompileUnary(ExprWork* w);
 
 Flag16 CompileCallArgs(ExprWork* w, const char* name, int index) {
     // The cursor is on "(".
@@ -273,7 +273,7 @@ Flag16 CompileCallArgs(ExprWork* w, const char* name, int index) {
     if (CurrentKeyword() != kKwRParen) {
         for (;;) {
             if (!HaveToken()) break;
-            if (!CompileOr(w)) return 0;
+            if (!ExprCompileOr(w)) return 0;
             ++count;
             if (CurrentKeyword() != kKwComma) break;
             AdvanceToken();
@@ -341,7 +341,7 @@ Flag16 CompileColumnNumber(const char* table, char* out, std::size_t size) {
     return ExpectKeyword(kKwRParen);
 }
 
-Flag16 CompilePrimary(ExprWork* w) {
+Flag16 ExprCompilePrimary(ExprWork* w) {
     ValueCell* t = CurrentToken();
     if (!t) {
         RequireKeyword(kWantString);
@@ -357,7 +357,7 @@ Flag16 CompilePrimary(ExprWork* w) {
                 if (gSubHooks.discard) gSubHooks.discard(q);
                 return 0;
             }
-        } else if (!CompileOr(w)) {
+        } else if (!ExprCompileOr(w)) {
             return 0;
         }
         return ExpectKeyword(kKwRParen);
@@ -428,16 +428,16 @@ Flag16 CompilePrimary(ExprWork* w) {
     return EmitName(w, name);
 }
 
-Flag16 CompilePower(ExprWork* w) {
-    if (!CompilePrimary(w)) return 0;
+Flag16 ExprCompilePower(ExprWork* w) {
+    if (!ExprCompilePrimary(w)) return 0;
     if (CurrentKeyword() == kKwPower) {
         AdvanceToken();
-        if (!CompileUnary(w) || !EmitOp(w, kKwPower)) return 0;
+        if (!ExprCompileUnary(w) || !EmitOp(w, kKwPower)) return 0;
     }
     return 1;
 }
 
-Flag16 CompileUnary(ExprWork* w) {
+Flag16 ExprCompileUnary(ExprWork* w) {
     NestingGuard guard;
     if (!guard.ok) return 0;
     int negations = 0;
@@ -452,29 +452,29 @@ Flag16 CompileUnary(ExprWork* w) {
             break;
         }
     }
-    if (!CompilePower(w)) return 0;
+    if (!ExprCompilePower(w)) return 0;
     for (; negations > 0; --negations)
         if (!EmitOp(w, kKwNegate)) return 0;
     return 1;
 }
 
-Flag16 CompileMultiplicative(ExprWork* w) {
-    if (!CompileUnary(w)) return 0;
+Flag16 ExprCompileMultiplicative(ExprWork* w) {
+    if (!ExprCompileUnary(w)) return 0;
     for (;;) {
         int kw = CurrentKeyword();
         if (kw != kKwIntDiv && kw != kKwMod && kw != kKwTimes && kw != kKwDivide) return 1;
         AdvanceToken();
-        if (!CompileUnary(w) || !EmitOp(w, kw)) return 0;
+        if (!ExprCompileUnary(w) || !EmitOp(w, kw)) return 0;
     }
 }
 
-Flag16 CompileAdditive(ExprWork* w) {
-    if (!CompileMultiplicative(w)) return 0;
+Flag16 ExprCompileAdditive(ExprWork* w) {
+    if (!ExprCompileMultiplicative(w)) return 0;
     for (;;) {
         int kw = CurrentKeyword();
         if (kw != kKwPlus && kw != kKwMinus && kw != kKwConcat) return 1;
         AdvanceToken();
-        if (!CompileMultiplicative(w) || !EmitOp(w, kw)) return 0;
+        if (!ExprCompileMultiplicative(w) || !EmitOp(w, kw)) return 0;
     }
 }
 
@@ -582,7 +582,7 @@ void ExprSetCompiledReader(Flag16 (*read)(ExprWork* work)) {
     gCompiledReader = read;
 }
 Flag16 ExprCompileFromText(ExprWork* work) {
-    return CompileOr(work);
+    return ExprCompileOr(work);
 }
 void ExprSetVariableHooks(const ExprVariableHooks* hooks) {
     gVarHooks = hooks ? *hooks : ExprVariableHooks{};
@@ -675,7 +675,7 @@ Flag16 CompileExpression(ExprCode* code, std::uint8_t* info) {
         else
             ReportNotSupported();
     } else {
-        ok = CompileOr(w);
+        ok = ExprCompileOr(w);
     }
     if (ok && ErrCount() > errors) ok = 0;
     if (ok) ok = ExprEmitByte(w, kOpEnd);

@@ -187,8 +187,8 @@ Flag16 SpatialPair(ValueCell* a, ValueCell* b, int op, bool* out) {
     return 1;
 }
 
-Flag16 CompareAnyAll(bool isAny, int comparison, int count, ValueCell* tested, ValueCell* list,
-                     bool* result) {
+Flag16 ExprCompareAnyAll(bool isAny, int comparison, int count, ValueCell* tested, ValueCell* list,
+                         bool* result) {
     *result = !isAny;
     auto test = [&](ValueCell* candidate, bool* r) -> Flag16 {
         if (comparison >= kKwWithin && comparison <= kKwEntirelyWithin) {
@@ -297,7 +297,7 @@ Flag16 PushConstant(ValueCell** top, int type, const std::uint8_t* payload) {
     return 1;
 }
 
-Flag16 Step(const std::uint8_t* block, const std::uint8_t** pc, ValueCell** top) {
+Flag16 ExprStep(const std::uint8_t* block, const std::uint8_t** pc, ValueCell** top) {
     const std::uint8_t* p = *pc;
     int op = p[0];
     switch (op) {
@@ -704,7 +704,7 @@ Flag16 ExprApplyOperator(ValueCell** top, int op, int count, int comparison) {
             ValueCell* tested = t - cells - 1;
             if (!ExprResolveOperand(tested)) return 0;
             bool result = false;
-            if (!CompareAnyAll(op == kKwAny, comparison, count, tested, tested + 1, &result)) return 0;
+            if (!ExprCompareAnyAll(op == kKwAny, comparison, count, tested, tested + 1, &result)) return 0;
             FreeRange(tested, t);
             SetLogical(tested, result);
             *top = tested + 1;
@@ -785,7 +785,7 @@ Flag16 EvaluateExpression(ExprCode code, ValueCell* result) {
     } else if (block[0] != kOpEnd) {
         const std::uint8_t* pc = block;
         while (*pc != kOpEnd) {
-            if (!Step(block, &pc, &top)) {
+            if (!ExprStep(block, &pc, &top)) {
                 ok = 0;
                 break;
             }

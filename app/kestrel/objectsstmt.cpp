@@ -445,7 +445,7 @@ Flag16 ObjectsStatement() {
     }
 }
 
-Flag16 CreateObjectAsStmt(KeywordId) {
+Flag16 CreateObjectAsStatement(KeywordId) {
     AdvanceToken();  // "object"
     if (!ExpectKeyword(kKwAs)) return 0;
     KeywordId op = HaveToken() ? CurrentKeyword() : 0;

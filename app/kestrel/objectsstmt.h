@@ -6,5 +6,5 @@
 // "Objects" current: dispatches on the operation word.
 Flag16 ObjectsStatement();
 // The Create dispatcher's handlers; the cursor is on "object" or "cutter".
-Flag16 CreateObjectAsStmt(KeywordId word);
+Flag16 CreateObjectAsStatement(KeywordId word);
 Flag16 CreateCutterStmt(KeywordId word);

@@ -246,6 +246,21 @@ int ParseButtonList(std::vector<ButtonDef>* buttons) {
     return read > 0 ? static_cast<int>(buttons->size()) : -1;
 }
 
+namespace {
+
+// "<n> [, <n>]...": the numbers of a Remove clause.
+Flag16 ParseIdList(std::vector<std::int32_t>* ids) {
+    for (;;) {
+        std::int32_t n = 0;
+        if (!ParseIntExpr(&n)) return 0;
+        ids->push_back(n);
+        if (!TestKeyword(kKwComma)) return 1;
+        AdvanceToken();
+    }
+}
+
+}  // namespace
+
 Flag16 ParsePadOption(int mode, PadSettings* s) {
     KeywordId kw = HaveToken() ? CurrentKeyword() : 0;
     switch (kw) {
@@ -321,13 +336,7 @@ Flag16 ParsePadOption(int mode, PadSettings* s) {
                 AdvanceToken();
                 s->removeById = 1;
             }
-            for (;;) {
-                std::int32_t n = 0;
-                if (!ParseIntExpr(&n)) return 0;
-                s->removeKeys.push_back(n);
-                if (!TestKeyword(kKwComma)) break;
-                AdvanceToken();
-            }
+            if (!ParseIdList(&s->removeKeys)) return 0;
             s->changes |= kPadChangeRemove;
             return 1;
         }

@@ -78,7 +78,7 @@ bool IsNodeOp(int op) {
 }
 
 // Builds the operand items and nodes of a code block; false on an operation it does not know.
-bool BuildPlanTree(const std::uint8_t* block, std::vector<PlanNode>* nodes) {
+bool ExprBuildPlanTree(const std::uint8_t* block, std::vector<PlanNode>* nodes) {
     std::vector<PlanItem> stack;
     const std::uint8_t* p = block;
     for (;;) {
@@ -232,7 +232,7 @@ void PlanDetailFree(QueryAccessPlan* plan) {
     plan->detail = nullptr;
 }
 
-void PlanFree(QueryAccessPlan* plan) {
+void QueryAccessPlanFree(QueryAccessPlan* plan) {
     PlanDetailFree(plan);
     FreeHandle(&plan->valueText);
 }
@@ -340,14 +340,14 @@ bool PlanSpatial(TableRec* query, const PlanNode& n, ValueCell* value, QueryAcce
 }
 
 // Plans, prepares and strips one condition of the Where code.
-bool PlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
+bool QueryPlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
     std::memset(plan, 0, sizeof *plan);
     // Only a table whose rows are its base table's rows one to one can be searched so.
     if (!query->condition || query->baseCount < 1) return true;
     if (driving->kind != kTableBase && driving->kind != kTableFourth) return true;
     auto* block = static_cast<std::uint8_t*>(query->condition);
     std::vector<PlanNode> nodes;
-    if (!BuildPlanTree(block, &nodes) || nodes.empty()) return true;
+    if (!ExprBuildPlanTree(block, &nodes) || nodes.empty()) return true;
     int root = static_cast<int>(nodes.size()) - 1;
     int chosen = FindPathNode(nodes, root, query, driving);
     if (chosen < 0) return true;
@@ -448,10 +448,11 @@ int BaseIndex(const TableRec* q, const BaseTableRec* b) {
     return -1;
 }
 
-bool PlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
+bool QueryPlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
     steps->assign(q->baseCount - 1, JoinPlanStep{});
     std::vector<PlanNode> nodes;
-    if (!q->condition || !BuildPlanTree(static_cast<std::uint8_t*>(q->condition), &nodes) || nodes.empty()) {
+    if (!q->condition || !ExprBuildPlanTree(static_cast<std::uint8_t*>(q->condition), &nodes) ||
+        nodes.empty()) {
         ReportError(kSevError, kMsgJoinNotPlanned);
         return false;
     }
@@ -1400,7 +1401,7 @@ bool PlanFromTables(TableRec* q, std::vector<JoinPlanStep>* steps) {
             ReportError(kSevError, kMsgJoinOverQuery, q->sources[i]->alias);
             return false;
         }
-    return PlanJoins(q, steps);
+    return QueryPlanJoins(q, steps);
 }
 
 // Plans the driving table's access path on the query's condition, which it strips.
@@ -1408,7 +1409,7 @@ bool PlanDriving(EvalState* st) {
     TableRec* q = st->q;
     if (!q->condition) return true;
     if (!AcquireTable(st->driving)) return false;
-    bool planned = PlanAccessPath(q, st->driving, &st->plan);
+    bool planned = QueryPlanAccessPath(q, st->driving, &st->plan);
     ReleaseTable(st->driving);
     // A condition that the access path took over whole tests nothing more.
     const auto* rest = static_cast<const std::uint8_t*>(q->condition);
@@ -1419,7 +1420,7 @@ bool PlanDriving(EvalState* st) {
 }
 
 void KeepPlan(EvalState* st) {
-    PlanFree(&gLastPlan);
+    QueryAccessPlanFree(&gLastPlan);
     gLastPlan = st->plan;
     gLastPlan.detail = nullptr;
     st->plan.valueText = nullptr;
@@ -1456,7 +1457,7 @@ Flag16 QueryViewRefresh(TableRec* view) {
     view->resultRows = 0;
     EvalState* st = EvalNew(view);
     view->condition = working;
-    if (ok && Joined(st)) ok = PlanJoins(view, &st->steps);
+    if (ok && Joined(st)) ok = QueryPlanJoins(view, &st->steps);
     if (ok) ok = PlanDriving(st);
     if (ok) ok = Materialize(st, nullptr, nullptr);
     FreeHandle(&view->condition);
@@ -1469,7 +1470,7 @@ Flag16 QueryViewRefresh(TableRec* view) {
 }
 
 Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, int asView) {
-    PlanFree(&gLastPlan);
+    QueryAccessPlanFree(&gLastPlan);
     std::memset(&gLastPlan, 0, sizeof gLastPlan);
     if (!q || q->sourceCount < 1) return 0;
     TableRec* driving = q->sources[0];
@@ -1505,7 +1506,7 @@ Flag16 QueryRestart(TableRec* q) {
     EvalState* st = EvalOf(q);
     if (!st) {
         st = EvalNew(q);
-        if (Joined(st) && !PlanJoins(q, &st->steps)) {
+        if (Joined(st) && !QueryPlanJoins(q, &st->steps)) {
             EvalFree(q);
             return 0;
         }

@@ -663,6 +663,24 @@ Flag16 ParseControlClauses(ScriptDialog* d, ScriptControl& c) {
     }
 }
 
+// The control's kind word after Control, and past it; a word that names no
+// kind is reported.
+Flag16 ParseControlKind(std::int16_t* kind) {
+    const KeywordId k = CurrentKeyword();
+    *kind = 0;
+    for (const KindWord& w : kControlKindWords)
+        if (w.id == k) *kind = w.kind;
+    if (!*kind) {
+        char word[64] = {};
+        CurrentTokenText(word, sizeof word);
+        ReportError(kSevError, kMsgWordAfterKeyword, word, KeywordText(kKwControl));
+        if (HaveToken()) AdvanceToken();
+        return 0;
+    }
+    AdvanceToken();
+    return 1;
+}
+
 }  // namespace
 
 Flag16 DialogStatement() {
@@ -730,17 +748,8 @@ Flag16 DialogStatement() {
     }
     while (CurrentKeyword() == kKwControl) {
         AdvanceToken();
-        KeywordId k = CurrentKeyword();
         std::int16_t kind = 0;
-        for (const KindWord& w : kControlKindWords)
-            if (w.id == k) kind = w.kind;
-        if (!kind) {
-            CurrentTokenText(word, sizeof word);
-            ReportError(kSevError, kMsgWordAfterKeyword, word, KeywordText(kKwControl));
-            if (HaveToken()) AdvanceToken();
-            return fail();
-        }
-        AdvanceToken();
+        if (!ParseControlKind(&kind)) return fail();
         ScriptControl c{};
         c.kind = kind;
         if (!ParseControlClauses(d, c) || !DefaultPickerStyle(&c)) {

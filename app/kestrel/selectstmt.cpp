@@ -159,7 +159,7 @@ void MakeUniqueName(char name[32], std::vector<std::string>* used) {
 }
 
 // Binds the items to the From tables and makes the query columns.
-bool BuildColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
+bool BuildQueryColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
     std::vector<QueryColumn> columns;
     std::vector<std::string> used;
     bool ok = true;
@@ -402,6 +402,21 @@ void FromTablePath(TableRec* t, char* out) {
 
 // Drops the columns a query cannot carry: those that read a row id. A view
 // also drops those that read a derived column; a Select keeps them.
+// Adds the base tables of a source table (its own list, joins flattened) to
+// the query's, noting the first that holds objects.
+bool CollectBaseTables(TableRec* q, const TableRec* t) {
+    for (int i = 0; i < t->baseCount; ++i) {
+        if (q->baseCount == kMaxBaseTables) {
+            ReportError(kSevError, kMsgTooManyFromTables, "10");
+            return false;
+        }
+        BaseTableRec* b = t->bases[i];
+        q->bases[q->baseCount++] = b;
+        if (!q->objectBase && b && b->mapPart.storageKind != 0) q->objectBase = q->baseCount;
+    }
+    return true;
+}
+
 void PruneColumns(TableRec* q) {
     QueryColumn* columns = TableColumns(q);
     for (int i = q->columnCount - 1; i >= 0; --i) {
@@ -506,22 +521,13 @@ Flag16 RunSelect(const char* viewName, bool check) {
             if (q->sourceCount > 1) SelectAppendClause(&q->queryDef.fromPaths, "/", 0);
             SelectAppendClause(&q->queryDef.fromPaths, path, 1);
         }
-        for (int i = 0; i < t->baseCount && ok; ++i) {
-            if (q->baseCount == kMaxBaseTables) {
-                ReportError(kSevError, kMsgTooManyFromTables, "10");
-                ok = false;
-                break;
-            }
-            BaseTableRec* b = t->bases[i];
-            q->bases[q->baseCount++] = b;
-            if (!q->objectBase && b && b->mapPart.storageKind != 0) q->objectBase = q->baseCount;
-        }
+        if (ok) ok = CollectBaseTables(q, t);
         if (!ok || !TestKeyword(kKwComma)) break;
         AdvanceToken();
     }
     rec.Stop(&q->queryDef.tables);
     if (view) q->viewLive = 1;
-    if (ok) ok = BuildColumns(q, &items, star);
+    if (ok) ok = BuildQueryColumns(q, &items, star);
     FreeItems(&items);
     if (ok) PruneColumns(q);
     char into[32] = {};
@@ -823,7 +829,7 @@ Flag16 ParseSelectListFrom(TableRec** table, MemHandle* columns, std::int32_t* c
     }
     q->sourceCount = 1;
     q->sources[0] = t;
-    ok = BuildColumns(q, &items, star);
+    ok = BuildQueryColumns(q, &items, star);
     FreeItems(&items);
     if (ok) {
         *table = t;

@@ -45,6 +45,7 @@
 #include "themes/thmlegend.h"
 #include "themes/thmranges.h"
 #include "themes/thmshade.h"
+#include "themes/thmstyles.h"
 #include "themes/thmtext.h"
 
 namespace {
@@ -687,4 +688,5 @@ void ThemeStatementsInstall(int on) {
     StatementInstall(kKwShade, 0, on ? &ShadeStatement : nullptr);
     StatementInstall(kKwSet, kKwShade, on ? &SetShadeStatement : nullptr);
     StatementInstall(kKwSet, kKwLegend, on ? &SetLegendStmt : nullptr);
+    StatementInstall(kKwCreate, kKwStyles, on ? &CreateStylesStmt : nullptr);
 }

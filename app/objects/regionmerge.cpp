@@ -91,6 +91,26 @@ MemHandle ObjRegionMerge(const MapObject* a, const MapObject* b) {
                 if (edgesA.count(k)) common.insert(k);
             }
     }
+    // A ring that both objects hold alike is the same area twice: one copy stays
+    // as it is and the other goes, where dropping the common edges would leave nothing.
+    std::vector<bool> dropped(rings.size(), false);
+    if (!common.empty()) {
+        auto edgeSet = [&rings](std::size_t r) {
+            std::set<Key> out;
+            for (std::size_t i = 0; i < rings[r].size(); ++i)
+                out.insert(EdgeKey(rings[r][i], rings[r][(i + 1) % rings[r].size()]));
+            return out;
+        };
+        for (std::size_t rb = firstOfB; rb < rings.size(); ++rb) {
+            const std::set<Key> sb = edgeSet(rb);
+            for (std::size_t ra = 0; ra < firstOfB; ++ra) {
+                if (rings[ra].size() != rings[rb].size() || edgeSet(ra) != sb) continue;
+                dropped[rb] = true;
+                for (const Key& k : sb) common.erase(k);
+                break;
+            }
+        }
+    }
     std::vector<std::vector<Edge>> edges(rings.size());
     std::map<std::int64_t, std::vector<std::pair<int, std::size_t>>>
         at;  // vertex -> edges leaving or entering
@@ -115,6 +135,7 @@ MemHandle ObjRegionMerge(const MapObject* a, const MapObject* b) {
     bool ok = true;
     int revisits = 0;
     for (std::size_t r = 0; r < rings.size() && ok; ++r) {
+        if (dropped[r]) continue;
         if (!touched[r]) {
             ok = append(rings[r]);
             continue;

@@ -65,14 +65,10 @@ MemHandle TargetClipObject(ObjectsJob* job) {
     return out;
 }
 
-Flag16 WriteCell(void* data, void* result, TopoIds* ids) {
-    auto* v = static_cast<VoronoiRun*>(data);
+// One cell of the diagram: written when its label point lies in the clip
+// and one of the sites lies in it; the handle is taken over.
+Flag16 VoronoiWriteCell(VoronoiRun* v, MemHandle h) {
     ObjectsJob* job = v->job;
-    TopoFreeIds(&ids);
-    ++v->results;
-    ProgressTaskAddDone(&job->task, 1.0 / std::max<std::int32_t>(1, job->rowCount), 1);
-    MemHandle h = ObjectsResultObject(job, result);
-    if (!h) return job->failed ? 0 : 1;
     auto* region = static_cast<MapObject*>(h);
     if (region->kind != kObjRegion) {
         FreeMapObject(&h);
@@ -120,6 +116,18 @@ Flag16 WriteCell(void* data, void* result, TopoIds* ids) {
     w.select = true;
     job->writes.push_back(std::move(w));
     return 1;
+}
+
+// The result callback of the topology run: the progress, then the cell.
+Flag16 VoronoiResultStep(void* data, void* result, TopoIds* ids) {
+    auto* v = static_cast<VoronoiRun*>(data);
+    ObjectsJob* job = v->job;
+    TopoFreeIds(&ids);
+    ++v->results;
+    ProgressTaskAddDone(&job->task, 1.0 / std::max<std::int32_t>(1, job->rowCount), 1);
+    MemHandle h = ObjectsResultObject(job, result);
+    if (!h) return job->failed ? 0 : 1;
+    return VoronoiWriteCell(v, h);
 }
 
 Flag16 Fail(ObjectsJob* job, ProgressTask* task, MessageId id) {
@@ -201,7 +209,7 @@ Flag16 VoronoiStep(ProgressTask* task) {
         ok = ok && TopoAddObject(&job->session, &line, 0, 1, ++id, 0, 1, nullptr);
     }
     ok = ok && TopoAddObject(&job->session, &v.box, 0, 1, -1, 0, 1, nullptr);
-    if (ok) ok = TopoRunRules(&job->session, 9, WriteCell, &v, 0, nullptr) && !job->failed;
+    if (ok) ok = TopoRunRules(&job->session, 9, VoronoiResultStep, &v, 0, nullptr) && !job->failed;
     if (v.clip) FreeMapObject(&v.clip);
     if (!ok) return Fail(job, task, job->failed ? 0 : kMsgObjectOperationFailed);
     if (!job->written) return Fail(job, task, kMsgNothingWritten);

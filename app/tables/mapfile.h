@@ -136,12 +136,12 @@ int MapTypeCodeFor(const MapObject* o);
 int MapTypeCodeForm(int baseCode, const MapObject* o, const IntPoint& origin);
 // Encodes an object as a record of the given type; coordinate data (when the
 // type has any) goes through the writer. Returns the record size, 0 on failure.
-int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoint& origin, CoordWriter* data,
-                    unsigned char* out, int keepCounts);
+int WriteMapObject(MapFileState* mf, const MapObject* o, int type, const IntPoint& origin, CoordWriter* data,
+                   unsigned char* out, int keepCounts);
 // Decodes the record at `rec` into the object; with `withData`, reads its
 // coordinate data too.
-Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, const IntPoint& origin,
-                       MapObject* o, int withData, int keepCounts);
+Flag16 ReadMapObject(MapFileState* mf, const unsigned char* rec, int recSize, const IntPoint& origin,
+                     MapObject* o, int withData, int keepCounts);
 // Bounds of a record without decoding the rest.
 Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect* out);
 

@@ -1301,8 +1301,8 @@ const RecordCodec& CodecOf(const MapRecordType& d) {
 
 using namespace mapfile_detail;
 
-int MapEncodeRecord(MapFileState* mf, const MapObject* o, int type, const IntPoint& origin, CoordWriter* data,
-                    unsigned char* out, int keepCounts) {
+int WriteMapObject(MapFileState* mf, const MapObject* o, int type, const IntPoint& origin, CoordWriter* data,
+                   unsigned char* out, int keepCounts) {
     int size = MapTypeRecordSize(type);
     if (size <= 0) return 0;
     std::memset(out, 0, static_cast<std::size_t>(size));
@@ -1325,8 +1325,8 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
     return 1;
 }
 
-Flag16 MapDecodeRecord(MapFileState* mf, const unsigned char* rec, int recSize, const IntPoint& origin,
-                       MapObject* o, int withData, int keepCounts) {
+Flag16 ReadMapObject(MapFileState* mf, const unsigned char* rec, int recSize, const IntPoint& origin,
+                     MapObject* o, int withData, int keepCounts) {
     if (!mf) withData = 0;
     int t = rec[0];
     if (t <= 0 || t > kMapHighestType || recSize < MapTypeRecordSize(t)) return 0;
@@ -1456,7 +1456,7 @@ int MapTypeCodeForm(int base, const MapObject* o, const IntPoint& origin) {
 }
 
 Flag16 MapFileReadObjectAt(const unsigned char* record, int recordSize, MapObject* object) {
-    return MapDecodeRecord(nullptr, record, recordSize, IntPoint{0, 0}, object, 0, 0);
+    return ReadMapObject(nullptr, record, recordSize, IntPoint{0, 0}, object, 0, 0);
 }
 
 int MapFileWriteObjectAt(const MapObject* object, unsigned char* recordOut) {
@@ -1465,7 +1465,7 @@ int MapFileWriteObjectAt(const MapObject* object, unsigned char* recordOut) {
         ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
-    return MapEncodeRecord(nullptr, object, base + 2, IntPoint{0, 0}, nullptr, recordOut, 0);
+    return WriteMapObject(nullptr, object, base + 2, IntPoint{0, 0}, nullptr, recordOut, 0);
 }
 
 int MapFileSectionAdjust(int sections, int type) {

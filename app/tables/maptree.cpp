@@ -159,7 +159,7 @@ bool AppendToLeaf(MapFileState* mf, Leaf* leaf, std::int32_t pos, const MapObjec
     bool hasData = MapTypeHasData(type);
     if (hasData && !CoordWriterBegin(&w, mf, leaf->lastCoord())) return false;
     unsigned char rec[128];
-    int n = MapEncodeRecord(mf, &copy, type, centre, hasData ? &w : nullptr, rec, keepCounts);
+    int n = WriteMapObject(mf, &copy, type, centre, hasData ? &w : nullptr, rec, keepCounts);
     if (n <= 0) return false;
     if (hasData) {
         if (!CoordWriterEnd(&w)) return false;
@@ -255,7 +255,7 @@ bool SplitLeaf(MapFileState* mf, std::int32_t pos, const IntRect& leafRect, cons
         records.emplace_back();
         Kept& k = records.back();
         if (!NewMapObject(&k.obj.handle, &k.obj.obj, MapTypeCodeToKind(t), 0)) return false;
-        if (!MapDecodeRecord(mf, rec, size, oldCentre, k.obj.obj, 1, 0)) return false;
+        if (!ReadMapObject(mf, rec, size, oldCentre, k.obj.obj, 1, 0)) return false;
         k.side = sideOf(k.obj.obj->bounds);
     }
 
@@ -368,7 +368,7 @@ bool DecodeAt(MapFileState* mf, std::int32_t address, int withData, std::int32_t
     if (t > kMapHighestType || size <= 0 || off + size > leaf.used()) return false;
     std::int32_t stored = GetI32(rec + 1);
     if ((stored & kMapDeletedBit) || (stored & ~kMapDeletedBit & 0x7FFFFFFF) != row) return false;
-    if (object && !MapDecodeRecord(mf, rec, size, leaf.centre(), object, withData, keepCounts)) return false;
+    if (object && !ReadMapObject(mf, rec, size, leaf.centre(), object, withData, keepCounts)) return false;
     if (blockOut) *blockOut = leaf.b;
     if (recOffset) *recOffset = off;
     return true;
@@ -583,7 +583,7 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
                 IntRect bounds;
                 if (!MapRecordBounds(rec, centre, &bounds)) continue;
                 if (filter && !filter(&bounds, 1, filterData)) continue;
-                if (object && !MapDecodeRecord(mf, rec, size, centre, object, withData, 0)) return fail();
+                if (object && !ReadMapObject(mf, rec, size, centre, object, withData, 0)) return fail();
                 if (position) *position = address;
                 return 1;
             }

@@ -23,10 +23,12 @@
 #include "tables/exprcode.h"
 #include "tables/hooks.h"
 #include "tables/metadata.h"
+#include "tables/predicates.h"
 #include "tables/querydef.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/sparetable.h"
+#include "tables/tabfile.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
@@ -191,6 +193,84 @@ Flag16 SaveQueryDefinition(TableRec* source, const char* newPath) {
     return 1;
 }
 
+// A raster table's copy is its definition under the new name; a grid or a
+// WMS request takes a copy of its file beside the new definition, which then
+// names that copy. The source's record is only borrowed and given back.
+Flag16 SaveRasterCopy(TableRec* source, const char* newPath, int driverType) {
+    BaseTableRec* b = source->baseCount > 0 ? source->bases[0] : nullptr;
+    if (driverType == kDriverServer || !b || b->definition <= 0) {
+        ReportError(kSevError, kMsgNotAvailable, "Save Copy of a raster table to this type");
+        return 0;
+    }
+    char definition[kPathSize];
+    StrCopyBounded(definition, newPath, sizeof definition);
+    PathFixSeparators(definition);
+    if (!PathMakeAbsoluteChecked(definition)) {
+        ReportError(kSevError, kMsgFileNameTooLong, "260");
+        return 0;
+    }
+    PathCopyWithKindExt(definition, definition, kFileKindTab);
+    char own[kPathSize] = {};
+    FileGetPath(b->definition, own);
+    if (StrEqual(own, definition) || FileFindHandle(definition, kFileKindAnyName) > 0) {
+        ReportError(kSevError, kMsgFileAlreadyOpen, definition);
+        return 0;
+    }
+    TableDefinitionExtras* extras = TableDefinitionExtrasFor(b, 0);
+    char picture[kPathSize] = {};
+    if (extras) StrCopyBounded(picture, extras->dataFile, sizeof picture);
+    if (picture[0] && picture[0] != '/') {
+        char folder[kPathSize] = {};
+        FileGetFolder(b->definition, folder);
+        std::string full = std::string(folder) + "/" + picture;
+        StrCopyBounded(picture, full.c_str(), sizeof picture);
+    }
+    char copied[kPathSize] = {};
+    const bool ownFile = TblIsGridRaster(source) || TblIsWmsRaster(source);
+    if (ownFile && picture[0]) {
+        PathDropExtension(definition, copied);
+        const char* name = std::strrchr(picture, '/');
+        const char* dot = std::strrchr(name ? name : picture, '.');
+        std::string target = std::string(copied) + (dot ? dot : "");
+        if (target.size() >= sizeof copied || StrEqual(target.c_str(), picture)) {
+            ReportError(kSevError, kMsgFileAlreadyOpen, target.c_str());
+            return 0;
+        }
+        StrCopyBounded(copied, target.c_str(), sizeof copied);
+        FileHandle from = FileNewHandleChecked(picture, kFileKindAnyName);
+        FileHandle to = from > 0 ? FileNewHandleChecked(copied, kFileKindAnyName) : 0;
+        Flag16 done = to > 0 && FileCopyContents(from, to, 0);
+        if (to > 0) FileRelease(to);
+        if (from > 0) FileRelease(from);
+        if (!done) {
+            PathRemove(copied);
+            if (ErrCount() == 0) ReportError(kSevError, kMsgDefinitionNotWritten, definition);
+            return 0;
+        }
+    }
+    FileHandle written = FileNewHandleChecked(definition, kFileKindTab);
+    if (written <= 0) {
+        if (copied[0]) PathRemove(copied);
+        ReportError(kSevError, kMsgDefinitionNotWritten, definition);
+        return 0;
+    }
+    char ownPicture[kPathSize] = {};
+    if (extras) StrCopyBounded(ownPicture, extras->dataFile, sizeof ownPicture);
+    if (extras) StrCopyBounded(extras->dataFile, copied[0] ? copied : picture, sizeof extras->dataFile);
+    const FileHandle ownDefinition = b->definition;
+    b->definition = written;
+    Flag16 ok = SaveTableDefinition(b);
+    b->definition = ownDefinition;
+    if (extras) StrCopyBounded(extras->dataFile, ownPicture, sizeof extras->dataFile);
+    FileRelease(written);
+    if (!ok) {
+        if (copied[0]) PathRemove(copied);
+        if (ErrCount() == 0) ReportError(kSevError, kMsgDefinitionNotWritten, definition);
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, const DriverBlock* driverOptions,
@@ -199,10 +279,8 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     // A source whose files cannot be read fails here.
     if (!AcquireTable(source)) return 0;
     ReleaseTable(source);
-    if (source->kind == kTableRaster || source->tableClass == kClassRaster) {
-        ReportError(kSevError, kMsgNotAvailable, "Save Copy of a raster table");
-        return 0;
-    }
+    if (source->kind == kTableRaster || source->tableClass == kClassRaster)
+        return SaveRasterCopy(source, newPath, driverType);
     if (queryTarget) {
         ReportError(kSevError, kMsgNotAvailable, "Save Copy as a query definition");
         return 0;

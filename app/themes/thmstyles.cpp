@@ -187,7 +187,7 @@ Flag16 ThmColorRamp(const ThemeStyleSet* first, const ThemeStyleSet* last, const
     const std::uint32_t c1 = StyleSetColorOf(mode, first, type), c2 = StyleSetColorOf(mode, last, type);
     const std::uint32_t cm = turn ? StyleSetColorOf(mode, turn, type) : c1;
     const bool turning = k >= 1 && k < n - 1 && turn;
-    if (mode == 0) {
+    if (mode == kThmRampRgb || mode == kThmRampBackgroundRgb) {
         for (std::int32_t i = 1; i <= n - 2; ++i) {
             std::uint32_t c;
             if (!turning)
@@ -196,7 +196,7 @@ Flag16 ThmColorRamp(const ThemeStyleSet* first, const ThemeStyleSet* last, const
                 c = RgbBetween(c1, cm, k, i);
             else
                 c = RgbBetween(cm, c2, n - k, i - k + 1);
-            StyleCellSetColor(&cells[i], 0, c);
+            StyleCellSetColor(&cells[i], mode, c);
         }
         return 1;
     }

@@ -9,6 +9,10 @@
 #include "geometry/stylemerge.h"
 #include "themes/theme.h"
 
+// Colour ramp modes: the main colour in RGB or HSV steps, or the background
+// colour (brushes and fonts) in RGB or HSV steps.
+enum : int { kThmRampRgb = 0, kThmRampHsv = 1, kThmRampBackgroundHsv = 64, kThmRampBackgroundRgb = 128 };
+
 // Ramps over n style cells of one type (11 pen, 12 brush, 14 symbol, 15 font).
 Flag16 ThmColorRamp(const ThemeStyleSet* first, const ThemeStyleSet* last, const ThemeStyleSet* turn,
                     int type, std::int32_t n, int mode, std::int32_t turnIndex, ValueCell* cells);
@@ -34,6 +38,9 @@ std::uint32_t ThmEntryColor(ThemeRec* theme, int i);
 void ThmEntryTakeStyles(const ThemeRec* source, int i, ThemeRec* target, std::uint32_t mask);
 void ThmEntryTakeStylesAt(const ThemeRec* source, int targetIndex, ThemeRec* target, int sourceIndex,
                           std::uint32_t mask);
+
+// Create Styles, entered on "styles".
+Flag16 CreateStylesStmt();
 
 // Merges the set's styles into the current default styles.
 Flag16 CurrentStylesUpdate(const ThemeStyleSet* set, std::uint32_t flags);

@@ -319,4 +319,53 @@ TEST(UpdateStatement, ChangesTheRowsItNamesAndRefusesWhatItCannot) {
     EXPECT_NE(r.err.find("update.kws:14"), std::string::npos) << r.Describe();
 }
 
+// Create Object As Merge joins regions only at identical vertices: each case
+// merges two rows and prints the rings, nodes and area of what it leaves.
+TEST(MergeObjects, RegionsJoinAlongTheVerticesTheyShare) {
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+        int rings;
+        int nodes;  // rings are kept closed: the first node again at the end
+        double area;
+    };
+    const Case cases[] = {
+        // One whole common edge: one ring; its ends stay nodes of the outline.
+        {"edge", "1 4 (0, 0) (10, 0) (10, 10) (0, 10)", "1 4 (10, 0) (20, 0) (20, 10) (10, 10)", 1, 7, 200},
+        // A common run of three edges, the second region given the other way round.
+        {"run", "1 6 (0, 0) (10, 0) (10, 5) (5, 5) (5, 10) (0, 10)",
+         "1 6 (10, 0) (10, 5) (5, 5) (5, 10) (20, 10) (20, 0)", 1, 7, 200},
+        // Touching at one vertex: two rings of one region.
+        {"touch", "1 4 (0, 0) (10, 0) (10, 10) (0, 10)", "1 4 (10, 10) (20, 10) (20, 20) (10, 20)", 2, 10,
+         200},
+        // Overlapping without a common vertex: both rings as they were.
+        {"apart", "1 4 (0, 0) (10, 0) (10, 10) (0, 10)", "1 4 (5, 5) (15, 5) (15, 15) (5, 15)", 2, 10, 200},
+        // The same outline twice is that outline once, not nothing.
+        {"same", "1 4 (0, 0) (10, 0) (10, 10) (0, 10)", "1 4 (0, 10) (10, 10) (10, 0) (0, 0)", 1, 5, 100},
+    };
+    std::string w = std::string(kWorkspaceHeader) +
+                    "Set CoordSys NonEarth Units \"m\" Bounds (-100, -100) (100, 100)\nDim o As Object\n";
+    for (const Case& c : cases) {
+        const std::string t = std::string("M") + c.name;
+        w += ObjopsTable(t) + "Create Region Into Variable o " + c.first + "\nInsert Into " + t +
+             " (Name, N, Obj) Values (\"a\", 1, o)\nCreate Region Into Variable o " + c.second +
+             "\nInsert Into " + t + " (Name, N, Obj) Values (\"b\", 2, o)\nSelect * From " + t +
+             "\nCreate Object As Merge From Selection Into Table " + t + "\n" +
+             ObjopsPrintRegion(c.name, t, "Last");
+    }
+    RunResult program = RunStatements(w, {}, "merge.kws");
+    ASSERT_TRUE(program.Succeeded()) << program.Describe();
+    const std::map<std::string, double> got = ObjopsFigures(program.out);
+    for (const Case& c : cases) {
+        const std::string k = c.name;
+        ASSERT_TRUE(got.count(k + ".rings") && got.count(k + ".nodes") && got.count(k + ".area"))
+            << k << "\n"
+            << program.out;
+        EXPECT_EQ(got.at(k + ".rings"), c.rings) << k;
+        EXPECT_EQ(got.at(k + ".nodes"), c.nodes) << k;
+        EXPECT_NEAR(got.at(k + ".area"), c.area, 1e-3) << k;
+    }
+}
+
 }  // namespace

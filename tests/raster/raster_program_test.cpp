@@ -418,3 +418,48 @@ TEST(GridCreation, ReliefShadingMatchesNumpyAndShowsOnTheLayer) {
         EXPECT_GT(CountDiffering(flat, lit, {}, 8), flat.width * flat.height / 10) << l.horizontal;
     }
 }
+
+TEST(RasterTables, ASavedCopyOfARasterTableOpensAndDrawsAsTheSource) {
+    ORV_REQUIRE_RASTERS(fx);
+    RasterRun run;
+    PrepareRunFolders(&run.options);
+    CopyFolderFiles(fx, run.options.workDir);
+    fs::create_directory(run.Dir() + "/copies");
+    // A grid's copy takes a copy of its grid file; a picture's copy names the
+    // source's picture from wherever the copy lies.
+    const std::string body =
+        PointsTable() + CreateGrid("idw", "2") + "Map From made\n" + kUtmView + SaveFront("grid.png") +
+        "Commit Table made As \"copies/gridcopy.tab\"\n"
+        "Register Table \"utm.tif\" Type \"RASTER\" Into \"utm.tab\"\nOpen Table \"utm.tab\" As Utm\n"
+        "Map From Utm\n" +
+        kUtmView + SaveFront("photo.png") +
+        "Commit Table Utm As \"copies/photocopy.tab\"\nClose All\n"
+        "Open Table \"copies/gridcopy.tab\" As GridCopy\nMap From GridCopy\n" +
+        kUtmView + SaveFront("gridcopy.png") +
+        "Print \"how \" + GetMetadata$(GridCopy, \"\\Interpolator\")\n"
+        "Open Table \"copies/photocopy.tab\" As PhotoCopy\nMap From PhotoCopy\n" +
+        kUtmView + SaveFront("photocopy.png");
+    run.result = RunStatements(std::string(kWorkspaceHeader) + body, run.options);
+    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+    EXPECT_TRUE(Has(run.result.out, "how idw\n")) << run.result.Describe();
+    EXPECT_EQ(ReadTextFile(run.Dir() + "/copies/gridcopy.tif"), ReadTextFile(run.Dir() + "/made.tif"));
+    const std::string grid = ReadDefinition(run.Dir() + "/copies/gridcopy.tab");
+    EXPECT_TRUE(Has(grid, "  File \"gridcopy.tif\"\n")) << grid;
+    const std::string photo = ReadDefinition(run.Dir() + "/copies/photocopy.tab");
+    EXPECT_TRUE(Has(photo, "utm.tif\"\n")) << photo;
+    EXPECT_FALSE(fs::exists(run.Dir() + "/copies/photocopy.tif"));
+    for (const char* name : {"grid", "photo"}) {
+        Image source, copy;
+        ASSERT_TRUE(source.LoadPng(run.Dir() + "/" + name + ".png")) << name;
+        ASSERT_TRUE(copy.LoadPng(run.Dir() + "/" + name + "copy.png")) << name;
+        EXPECT_EQ(CountDiffering(source, copy, {}, 8), 0) << name;
+    }
+    // A copy over the source's own definition is refused and leaves it whole.
+    const std::string before = ReadDefinition(run.Dir() + "/utm.tab");
+    RunResult again = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"utm.tab\" As Utm\nCommit Table Utm As \"utm.tab\"\n",
+        run.options);
+    EXPECT_NE(again.exitCode, 0) << again.Describe();
+    EXPECT_TRUE(Has(again.err, "is already open.")) << again.Describe();
+    EXPECT_EQ(ReadDefinition(run.Dir() + "/utm.tab"), before);
+}

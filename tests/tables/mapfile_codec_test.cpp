@@ -458,12 +458,12 @@ TEST(MapFileCodec, EveryTypeCodeRoundTrips) {
             unsigned char rec[128];
             CoordWriter w;
             ASSERT_TRUE(CoordWriterBegin(&w, &m.mf, 0));
-            int n = MapEncodeRecord(&m.mf, src.o, type, origin, &w, rec, 1);
+            int n = WriteMapObject(&m.mf, src.o, type, origin, &w, rec, 1);
             ASSERT_EQ(MapTypeRecordSize(type), n);
             ASSERT_TRUE(CoordWriterEnd(&w));
             EXPECT_EQ(type, rec[0]);
             OwnedObj back;
-            ASSERT_TRUE(MapDecodeRecord(&m.mf, rec, n, origin, back.o, 1, 0)) << ErrorText();
+            ASSERT_TRUE(ReadMapObject(&m.mf, rec, n, origin, back.o, 1, 0)) << ErrorText();
             EXPECT_EQ(7, back->rowId);
             ExpectSameObject(src.o, back.o);
         }
@@ -548,10 +548,10 @@ TEST(MapFileCodec, ArcEndAngleWraps) {
     o->u.arc.end = 900;
     unsigned char rec[128];
     IntPoint origin{50, 50};
-    int n = MapEncodeRecord(&m.mf, o.o, 10, origin, nullptr, rec, 1);
+    int n = WriteMapObject(&m.mf, o.o, 10, origin, nullptr, rec, 1);
     ASSERT_GT(n, 0);
     OwnedObj back;
-    ASSERT_TRUE(MapDecodeRecord(&m.mf, rec, n, origin, back.o, 0, 0));
+    ASSERT_TRUE(ReadMapObject(&m.mf, rec, n, origin, back.o, 0, 0));
     EXPECT_EQ(2700, back->u.arc.start);
     EXPECT_EQ(4500, back->u.arc.end);
 }
@@ -568,7 +568,7 @@ TEST(MapFileCodec, PenTableFullSharesSimilarPen) {
         o->u.line = {0, 0, 10, 10};
         SetRect(&o->bounds, 0, 0, 10, 10);
         o->pen = Pen(3, 2, static_cast<std::uint32_t>(i * 50000));
-        ASSERT_GT(MapEncodeRecord(&m.mf, o.o, 4, origin, nullptr, rec, 1), 0);
+        ASSERT_GT(WriteMapObject(&m.mf, o.o, 4, origin, nullptr, rec, 1), 0);
         if (i >= 255) {
             EXPECT_LE(rec[13], 255);
         }
@@ -596,7 +596,7 @@ TEST(MapFileCodec, TextBoundsIncludeDrawnLabelLine) {
         CoordWriter w;
         ASSERT_TRUE(CoordWriterBegin(&w, &m.mf, 0));
         IntPoint origin{0, 0};
-        int n = MapEncodeRecord(&m.mf, o.o, 16, origin, &w, rec, 1);
+        int n = WriteMapObject(&m.mf, o.o, 16, origin, &w, rec, 1);
         ASSERT_GT(n, 0);
         ASSERT_TRUE(CoordWriterEnd(&w));
         IntRect mbr;
@@ -604,7 +604,7 @@ TEST(MapFileCodec, TextBoundsIncludeDrawnLabelLine) {
         EXPECT_EQ(0, mbr.x1);
         EXPECT_EQ(20, mbr.y2);
         OwnedObj back;
-        ASSERT_TRUE(MapDecodeRecord(&m.mf, rec, n, origin, back.o, 1, 0));
+        ASSERT_TRUE(ReadMapObject(&m.mf, rec, n, origin, back.o, 1, 0));
         EXPECT_EQ(flags ? -500 : 0, back->bounds.x1) << flags;
         EXPECT_EQ(flags ? 300 : 20, back->bounds.y2) << flags;
     }
@@ -709,7 +709,7 @@ TEST(MapFileCodec, EveryTypeCodeKeepsItsBytes) {
             unsigned char rec[128];
             CoordWriter w;
             ASSERT_TRUE(CoordWriterBegin(&w, &m.mf, 0));
-            int n = MapEncodeRecord(&m.mf, src.o, type, origin, &w, rec, 1);
+            int n = WriteMapObject(&m.mf, src.o, type, origin, &w, rec, 1);
             ASSERT_GT(n, 0) << c.name << " " << type;
             ASSERT_TRUE(CoordWriterEnd(&w));
             records = Fnv(records, rec, static_cast<std::size_t>(n));

@@ -133,7 +133,7 @@ TEST(MapFileFrames, EveryMemberRoundTrips) {
             unsigned char rec[128];
             CoordWriter w;
             ASSERT_TRUE(CoordWriterBegin(&w, &m.mf, 0));
-            int n = MapEncodeRecord(&m.mf, src.o, type, origin, &w, rec, 1);
+            int n = WriteMapObject(&m.mf, src.o, type, origin, &w, rec, 1);
             ASSERT_EQ(MapTypeRecordSize(type), n) << ErrorText();
             ASSERT_TRUE(CoordWriterEnd(&w));
             IntRect rb{};
@@ -141,7 +141,7 @@ TEST(MapFileFrames, EveryMemberRoundTrips) {
             EXPECT_EQ(r.x1, rb.x1);
             EXPECT_EQ(r.y2, rb.y2);
             OwnedObj back;
-            ASSERT_TRUE(MapDecodeRecord(&m.mf, rec, n, origin, back.o, 1, 0)) << ErrorText();
+            ASSERT_TRUE(ReadMapObject(&m.mf, rec, n, origin, back.o, 1, 0)) << ErrorText();
             EXPECT_EQ(9, back->rowId);
             if (c.kind == kObjFrame)
                 ExpectSameFrame(src.o, back.o);
@@ -211,7 +211,7 @@ TEST(MapFileFrames, WrongKindForArrayTypeIsRefused) {
     MakeArray(a.o, kObjArray12, 1, IntRect{0, 0, 1, 1});
     unsigned char rec[128];
     ErrClear();
-    EXPECT_EQ(0, MapEncodeRecord(nullptr, a.o, 35, IntPoint{0, 0}, nullptr, rec, 0));
+    EXPECT_EQ(0, WriteMapObject(nullptr, a.o, 35, IntPoint{0, 0}, nullptr, rec, 0));
     EXPECT_EQ(1661, ErrFirstCode());
     ErrClear();
 }
@@ -299,11 +299,11 @@ TEST(MapFileFrames, TitleGoesThroughTheFilesCharacterSet) {
     unsigned char rec[128];
     CoordWriter w;
     ASSERT_TRUE(CoordWriterBegin(&w, &m.mf, 0));
-    ASSERT_EQ(87, MapEncodeRecord(&m.mf, f.o, 29, IntPoint{0, 0}, &w, rec, 0));
+    ASSERT_EQ(87, WriteMapObject(&m.mf, f.o, 29, IntPoint{0, 0}, &w, rec, 0));
     ASSERT_TRUE(CoordWriterEnd(&w));
     EXPECT_EQ(0x82, rec[9 + 3]);  // e acute in code page 437
     OwnedObj back;
-    ASSERT_TRUE(MapDecodeRecord(&m.mf, rec, 87, IntPoint{0, 0}, back.o, 1, 0));
+    ASSERT_TRUE(ReadMapObject(&m.mf, rec, 87, IntPoint{0, 0}, back.o, 1, 0));
     EXPECT_STREQ("Caf\xE9", back->u.frame.windowTitle);
 }
 
@@ -330,7 +330,7 @@ TEST(MapFileFrames, EveryMemberKeepsItsBytes) {
             unsigned char rec[128];
             CoordWriter w;
             ASSERT_TRUE(CoordWriterBegin(&w, &m.mf, 0));
-            int n = MapEncodeRecord(&m.mf, src.o, type, origin, &w, rec, 1);
+            int n = WriteMapObject(&m.mf, src.o, type, origin, &w, rec, 1);
             ASSERT_GT(n, 0);
             ASSERT_TRUE(CoordWriterEnd(&w));
             records = Fnv(records, rec, static_cast<std::size_t>(n));

@@ -449,3 +449,98 @@ TEST(ShadeProgram, RangesComeFromArraysAndARangeWithoutAStyleRepeatsTheOneBefore
 }
 
 }  // namespace
+
+namespace {
+
+// Create Styles into a program's array: each case prints one attribute of
+// every element, or fails with its message.
+TEST(CreateStyles, RampsFillTheArrayOrTheStatementSaysWhyNot) {
+    auto fn = [](const char* name, int count) {
+        return " fn:" + std::to_string(BuiltinLookup(name, 9999)) + "/" + std::to_string(count);
+    };
+    const std::string brush = fn("MakeBrush", 3), pen = fn("MakePen", 3), symbol = fn("MakeSymbol", 3),
+                      font = fn("MakeFont", 5);
+    struct Case {
+        const char* name;
+        const char* type;  // of the array
+        std::string clauses;
+        int attribute;  // StyleAttr of each element
+        int count;
+        const char* want;  // the printed line, or the error
+    };
+    const std::string redToBlue =
+        "From Brush {2 16711680 0" + brush + "} To Brush {2 255 0" + brush + "} Vary Color By ";
+    const Case cases[] = {
+        // The middle of red and blue in RGB steps, on a 16-step grid.
+        {"rgb", "brush", redToBlue + "{\"RGB\"} Number {3}", 2, 3, "16711680 8388736 255"},
+        // The background colour varies, the foreground stays.
+        {"background", "brush",
+         "From Brush {2 0 16711680" + brush + "} To Brush {2 0 255" + brush +
+             "} Vary Background By {\"rgb\"} Number {3}",
+         3, 3, "16711680 8388736 255"},
+        {"foreground kept", "brush",
+         "From Brush {2 0 16711680" + brush + "} To Brush {2 0 255" + brush +
+             "} Vary Background By {\"rgb\"} Number {3}",
+         2, 3, "0 0 0"},
+        // Logarithmic sizes: the method's first three letters count.
+        {"log", "symbol",
+         "From Symbol {35 255 10" + symbol + "} To Symbol {35 255 40" + symbol +
+             "} Vary Size By {\"LOGarithmic\"} Number {3}",
+         3, 3, "10 26 40"},
+        {"constant", "symbol",
+         "From Symbol {35 255 10" + symbol + "} To Symbol {35 255 40" + symbol +
+             "} Vary Size By {\"constant\"} Number {3}",
+         3, 3, "10 25 40"},
+        // Fonts step their point size like symbols.
+        {"font", "font",
+         "From Font {\"Arial\" 0 10 0 16777215" + font + "} To Font {\"Arial\" 0 20 0 16777215" + font +
+             "} Vary Size By {\"const\"} Number {3}",
+         3, 3, "10 15 20"},
+        // Four elements when no Number is given; the inflection style stands at its place.
+        {"inflect", "pen",
+         "From Pen {1 2 0" + pen + "} To Pen {1 2 16777215" + pen +
+             "} Vary Color By {\"HSV\"} Inflect At {2} " + "With Pen {1 2 65280" + pen + "}",
+         4, 4, "0 65280"},
+        {"number 1", "brush", redToBlue + "{\"RGB\"} Number {1}", 2, 1,
+         "The number of styles must lie between 2 and 256."},
+        {"inflect 6 of 5", "brush",
+         redToBlue + "{\"RGB\"} Number {5} Inflect At {6} With Brush {2 0 0" + brush + "}", 2, 1,
+         "The inflection must lie between 1 and the number of styles."},
+        {"colour method", "brush", redToBlue + "{\"CMYK\"}", 2, 1, "CMYK is not a way of varying colours"},
+        {"size method", "symbol",
+         "From Symbol {35 255 10" + symbol + "} To Symbol {35 255 40" + symbol +
+             "} Vary Size By {\"linear\"}",
+         3, 1, "linear is not a way of varying sizes"},
+        {"array type", "pen", redToBlue + "{\"RGB\"}", 2, 1, "Wrong type of value."},
+    };
+    for (const Case& c : cases) {
+        std::string print = "{";
+        for (int i = 1; i <= c.count; ++i)
+            print += std::string(i > 1 ? " \" \" &" : "") + " g:st[" + std::to_string(i) + "] " +
+                     std::to_string(c.attribute) + fn("StyleAttr", 2) + (i > 1 ? " &" : "");
+        // The inflection case prints its first two elements only.
+        if (std::string(c.name) == "inflect")
+            print = "{g:st[1] 4" + fn("StyleAttr", 2) + " \" \" & g:st[2] 4" + fn("StyleAttr", 2) + " &";
+        print += "}";
+        const std::string program = std::string("version 780\ncharset WindowsLatin1\nglobal ") + c.type +
+                                    " st array 1\nproc Main\n  stmt Create Styles " + c.clauses +
+                                    " Into Variable {&g:st}\n  stmt Print " + print +
+                                    "\n  end_program\nend\n";
+        RunOptions o;
+        PrepareRunFolders(&o);
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        ASSERT_TRUE(ksxasm::Assemble(program, &bytes, &why)) << c.name << ": " << why;
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/styles.ksx", std::string(bytes.begin(), bytes.end())));
+        RunResult r = RunProgram({"styles.ksx"}, o);
+        if (c.count > 1) {
+            ASSERT_TRUE(r.Succeeded()) << c.name << "\n" << r.Describe();
+            EXPECT_NE(std::string::npos, r.out.find(std::string(c.want) + "\n")) << c.name << "\n" << r.out;
+        } else {
+            EXPECT_FALSE(r.Succeeded()) << c.name << "\n" << r.Describe();
+            EXPECT_NE(std::string::npos, r.err.find(c.want)) << c.name << "\n" << r.Describe();
+        }
+    }
+}
+
+}  // namespace
