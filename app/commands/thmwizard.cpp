@@ -14,6 +14,7 @@
 #include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
 #include "commands/graphwizard.h"
+#include "commands/gridlookdlg.h"
 #include "commands/listpair.h"
 #include "commands/pickers.h"
 #include "commands/tablefacts.h"
@@ -1324,7 +1325,8 @@ Flag16 ThemeWizardDialog(PwlWindow* window) {
     ThemeLayerPick pick{map, {}};
     const int count = LayerListCount(&map->layers);
     for (int i = 0; i < count; ++i)
-        if (LayerRec* l = LayerListNth(&map->layers, i); l && l->theme && l->theme->kind != kThmGrid)
+        if (LayerRec* l = LayerListNth(&map->layers, i);
+            l && ((l->theme && l->theme->kind != kThmGrid) || LayerTableIsContinuousGrid(l)))
             pick.layers.push_back(i);
     if (pick.layers.empty()) {
         ReportError(kSevError, kMsgThemeLayerHasNone);
@@ -1347,6 +1349,8 @@ Flag16 ThemeWizardDialog(PwlWindow* window) {
     }
     if (pick.chosen < 0) return 0;
     LayerRec* layer = LayerListNth(&map->layers, pick.chosen);
+    // A grid's theme is its inflections and colour settings.
+    if (LayerTableIsContinuousGrid(layer)) return GridLookDialog(window, pick.chosen);
     ThmWizardRec w;
     w.window = window;
     w.map = map;
