@@ -17,13 +17,11 @@
 #include "dialogs/colouredit.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
-#include "draw/draw.h"
 #include "kestrel/runtext.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "pwlwin/src/pwl_ctl.h"
-#include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
@@ -47,7 +45,6 @@ enum : int {
     kGlCount = 12,
     kGlLowest = 13,
     kGlHighest = 14,
-    kGlRamp = 15,
     kGlReverse = 16,
     kGlRelief = 18,
     kGlHorizontal = 20,
@@ -59,7 +56,6 @@ enum : int {
 struct GridLookRun {
     GridLook look;
     GridLook start;
-    PwlRect ramp{};
     bool accepted = false;
 };
 
@@ -139,39 +135,6 @@ void Reverse(GridLook* g) {
     std::reverse(g->colours, g->colours + g->count);
 }
 
-// The colour of a value between the inflections, then brightness, contrast
-// and grey scale as the map shows them.
-std::uint32_t ColourFor(const GridLook& g, double v) {
-    std::uint32_t c = g.colours[0];
-    if (v >= g.values[g.count - 1]) {
-        c = g.colours[g.count - 1];
-    } else {
-        for (int i = 0; i + 1 < g.count; ++i)
-            if (v > g.values[i] && v < g.values[i + 1] && g.values[i + 1] > g.values[i]) {
-                c = Blend(g.colours[i], g.colours[i + 1],
-                          (v - g.values[i]) / (g.values[i + 1] - g.values[i]));
-                break;
-            } else if (v == g.values[i + 1]) {
-                c = g.colours[i + 1];
-                break;
-            }
-    }
-    auto table = [&](int level) {
-        if (g.contrast >= 100) return 255;
-        const double slope = std::tan(g.contrast * 0.015708);
-        return std::clamp((g.brightness - 50) * 256 / 50 + static_cast<int>(level * slope), 0, 255);
-    };
-    int r = static_cast<int>((c >> 16) & 0xFF), gr = static_cast<int>((c >> 8) & 0xFF),
-        b = static_cast<int>(c & 0xFF);
-    if (g.grey) {
-        const int level = std::clamp(static_cast<int>(0.30 * r + 0.59 * gr + 0.11 * b), 0, 255);
-        r = gr = b = table(level);
-    } else {
-        r = table(r), gr = table(gr), b = table(b);
-    }
-    return RgbPack(r, gr, b);
-}
-
 std::string Number(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.15g", v);
@@ -204,48 +167,11 @@ void ShowTexts(PwlWindow* d, const GridLook& g) {
     for (int id = 19; id <= 27; ++id) DlgEnableControl(d, id, g.relief && g.reliefAllowed);
 }
 
-void RedrawRamp(PwlWindow* d, const GridLookRun& run) {
-    if (pwl_win_is_valid(d)) pwl_win_invalidate_rect(d, &run.ramp);
-}
-
-// One strip a pixel column across the framed picture, lowest to highest value.
-void DrawRamp(PwlWindow* d, const GridLookRun& run) {
-    const PwlRect& r = run.ramp;
-    if (r.right - r.left < 3 || r.bottom - r.top < 3) return;
-    DrawSetPenValues(d, 1, 2, 0);
-    BrushStyle hollow{1, 0, 0xFFFFFF, 0};
-    DrawSetBrush(d, &hollow);
-    DrawRectangle(d, &r);
-    const int n = r.right - r.left - 2;
-    const GridLook& g = run.look;
-    for (int k = 0; k < n; ++k) {
-        const double v = g.values[0] + k * (g.values[g.count - 1] - g.values[0]) / n;
-        DrawSetPenValues(d, 1, 2, ColourFor(g, v));
-        DrawMoveTo(d, pwl_point_make(static_cast<std::int16_t>(r.left + 1 + k),
-                                     static_cast<std::int16_t>(r.top + 1)));
-        DrawLineTo(d, pwl_point_make(static_cast<std::int16_t>(r.left + 1 + k),
-                                     static_cast<std::int16_t>(r.bottom - 1)));
-    }
-}
-
-void FindRamp(PwlWindow* d, GridLookRun* run) {
-    PwlWindow* c = pwl_ctl_get(d, kGlRamp);
-    if (!c) return;
-    PwlRect r{};
-    pwl_win_get_client_rect(c, &r);
-    PwlPoint corners[2] = {pwl_point_make(r.left, r.top), pwl_point_make(r.right, r.bottom)};
-    pwl_win_translate_points(c, d, corners, 2);
-    run->ramp = PwlRect{pwl_point_v(corners[0]), pwl_point_h(corners[0]), pwl_point_v(corners[1]),
-                        pwl_point_h(corners[1])};
-    pwl_win_show(c, 0);
-}
-
 void SetMethod(PwlWindow* d, GridLookRun* run, int method) {
     if (method < 0 || method > 3 || method == run->look.method) return;
     run->look.method = method;
     GridLookSetCount(&run->look, run->look.count);
     FillList(d, run->look);
-    RedrawRamp(d, *run);
 }
 
 void ReadCount(PwlWindow* d, GridLookRun* run) {
@@ -261,7 +187,6 @@ void ReadCount(PwlWindow* d, GridLookRun* run) {
     if (n == run->look.count) return;
     GridLookSetCount(&run->look, n);
     FillList(d, run->look);
-    RedrawRamp(d, *run);
 }
 
 void EditColour(PwlWindow* d, GridLookRun* run) {
@@ -270,7 +195,6 @@ void EditColour(PwlWindow* d, GridLookRun* run) {
     std::uint32_t colour = run->look.colours[i];
     if (DlgRun1750(&colour)) {
         run->look.colours[i] = colour & 0xFFFFFF;
-        RedrawRamp(d, *run);
     }
 }
 
@@ -287,7 +211,6 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
     GridLook& g = run->look;
     switch (e->kind) {
         case kPwlEvCreate: {
-            FindRamp(d, run);
             for (int id : {kGlContrast, kGlBrightness, kGlTranslucency})
                 if (PwlWindow* bar = pwl_ctl_get(d, id)) pwl_scroll_set_range(bar, 2, 0, 100);
             DlgSetDouble(d, kGlLowest, g.lowest);
@@ -310,9 +233,6 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
             DlgFocusControl(d, kGlReverse);
             return 1;
         }
-        case kPwlEvUpdate:
-            DrawRamp(d, *run);
-            return 1;
         case kPwlEvClose:
             pwl_win_destroy(d);
             return 1;
@@ -331,12 +251,10 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
         if (v != *slider) {
             *slider = v;
             ShowTexts(d, g);
-            if (id != kGlTranslucency) RedrawRamp(d, *run);
         }
     } else if (id == kGlGrey) {
         g.grey = !g.grey;
         ShowTexts(d, g);
-        RedrawRamp(d, *run);
     } else if (id == kGlRelief) {
         g.relief = !g.relief;
         ShowTexts(d, g);
@@ -346,7 +264,6 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
         ReadCount(d, run);
     } else if (id == kGlReverse) {
         Reverse(&g);
-        RedrawRamp(d, *run);
     } else if (id == kGlList && e->control.a) {
         EditColour(d, run);
     } else if (id == kGlOk) {
@@ -457,7 +374,6 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
         DialogDef(kPwlCtlText, 50, 182, 60, 260, "", kGlLowest),
         DialogDef(kPwlCtlText, 64, 128, 74, 180, highest.c_str(), 0),
         DialogDef(kPwlCtlText, 64, 182, 74, 260, "", kGlHighest),
-        DialogDef(kPwlCtlGroupBox, 80, 128, 100, 370, "", kGlRamp),
         DialogDef(kPwlCtlText, 142, 8, 152, 80, contrast.c_str(), 0),
         DialogDef(kPwlCtlHScroll, 142, 82, 152, 220, "", kGlContrast),
         DialogDef(kPwlCtlText, 142, 226, 152, 260, "", kGlContrastText),
