@@ -16,6 +16,7 @@
 #include "commands/findcmd.h"
 #include "commands/geocodecmd.h"
 #include "commands/graphwizard.h"
+#include "commands/imgstyles.h"
 #include "commands/layerctl.h"
 #include "commands/maintcmds.h"
 #include "commands/objmenu.h"
@@ -291,7 +292,8 @@ const CommandEntry kTable[] = {
     {410, 410, [](C) { return RenameTableCommand(); }},
     {411, 411, [](C) { return AppendRowsCommand(); }},
     {413, 413, [](C) { return RasterCmd413(); }},  // Raster > Control Points
-    {414, 418, CommandNotBuilt},
+    {414, 414, [](C) { return RasterCmd414(); }},  // Raster > Adjust Image Styles
+    {415, 418, CommandNotBuilt},
     {419, 420, TableObjectsCommand},
     {421, 422, CommandNotBuilt},
     {501, 501, [](C) { return LineStyleCommand(); }},

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/dispatch.h"
+#include "commands/dlgvalues.h"
 #include "commands/hotlinkdlg.h"
 #include "commands/labeloptions.h"
 #include "commands/layerctl.h"

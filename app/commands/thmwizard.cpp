@@ -15,6 +15,7 @@
 #include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
 #include "commands/graphwizard.h"
+#include "commands/gridlookdlg.h"
 #include "commands/layerlists.h"
 #include "commands/listpair.h"
 #include "commands/pickers.h"
@@ -1340,9 +1341,12 @@ Flag16 ThemeCreateWizard(PwlWindow* window, MapWinRec* map) {
 
 namespace {
 
-// The layers whose theme settings can be changed here (a grid's have a dialog of their own).
+// The layers whose theme settings can be changed here: theme layers, and
+// continuous grids, whose appearance has a dialog of its own.
 Flag16 ThemeLayerModifiable(const LayerRec* l) {
-    return l && LayerHasLegend(l) && l->theme && l->theme->kind != kThmGrid ? 1 : 0;
+    if (!l) return 0;
+    if (LayerTableIsContinuousGrid(l)) return 1;
+    return LayerHasLegend(l) && l->theme && l->theme->kind != kThmGrid ? 1 : 0;
 }
 
 struct ThemeLayerChoice {
@@ -1418,6 +1422,8 @@ Flag16 ThemeModifyCommand(PwlWindow* window, MapWinRec* map) {
     }
     if (choice.chosen < 0) return 0;
     LayerRec* layer = LayerListNth(&map->layers, choice.chosen);
+    // A grid's theme is its inflections and colour settings.
+    if (LayerTableIsContinuousGrid(layer)) return GridLookDialog(window, choice.chosen);
     ThmWizardRec w;
     w.window = window;
     w.map = map;

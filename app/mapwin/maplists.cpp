@@ -220,7 +220,9 @@ Flag16 MapWinHasEditableThemableLayer(const MapWinRec* map) {
 Flag16 MapWinHasLegendLayer(const MapWinRec* map) {
     if (!map) return 0;
     for (LayerRec* l = map->layers.first; l; l = l->next)
-        if (LayerIsNumbered(l) || LayerKindCode(l) == kLayerKindGridContinuous) return 1;
+        if (LayerIsNumbered(l) || LayerKindCode(l) == kLayerKindGridContinuous ||
+            LayerTableIsContinuousGrid(l))
+            return 1;
     return 0;
 }
 

@@ -579,6 +579,27 @@ void RasterRegisterUpdate(Flag16 accepted, void* data) {
     if (RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(table);
 }
 
+void RasterStylesShow(TableRec* table) {
+    if (table && RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(table);
+}
+
+void RasterStylesDone(Flag16 accepted, TableRec* table) {
+    BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    RasterPartRec* part = RasterPartOfBase(base);
+    if (!part) return;
+    const RasterDisplayRec &now = part->display, &was = part->savedDisplay;
+    const bool changed = now.contrast != was.contrast || now.brightness != was.brightness ||
+                         now.alpha != was.alpha || now.greyScale != was.greyScale ||
+                         now.transparent != was.transparent || now.transparentColour != was.transparentColour;
+    if (!changed) return;
+    // Nothing cancelled is kept, nor written.
+    if (!accepted)
+        part->display = part->savedDisplay;
+    else
+        SaveDefinition(base);
+    RasterStylesShow(table);
+}
+
 static_assert(offsetof(RasterPartRec, def) == 0);
 RasterPartRec* RasterPartOfDef(RasterDefRec* def) {
     return reinterpret_cast<RasterPartRec*>(def);

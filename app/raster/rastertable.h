@@ -57,6 +57,11 @@ void RasterTableFree(MemHandle* part);
 // open table): when accepted the table's map part takes it, its definition is
 // saved and the windows showing it are told.
 void RasterRegisterUpdate(Flag16 accepted, void* table);
+// The image styles of a table's picture: shown on the windows of the table
+// while they are edited; at the end, accepted ones that differ from the saved
+// copy are saved with the definition, cancelled ones put back.
+void RasterStylesShow(TableRec* table);
+void RasterStylesDone(Flag16 accepted, TableRec* table);
 // The raster part whose registration a definition is (every definition
 // being registered is the first member of its part).
 RasterPartRec* RasterPartOfDef(RasterDefRec* def);

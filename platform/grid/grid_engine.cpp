@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -52,6 +53,23 @@ bool InGrid(const GridData& g, std::int32_t c, std::int32_t r) {
 }
 
 const char kHandlerName[] = "GTIFF";
+
+bool SameInflections(const OvInflectionBlock& a, const OvInflectionBlock& b) {
+    if (a.count != b.count) return false;
+    for (int i = 0; i < std::clamp<int>(a.count, 0, 255); ++i) {
+        const OvInflectionColour &x = a.colours[i], &y = b.colours[i];
+        if (a.values[i] != b.values[i] || x.red != y.red || x.green != y.green || x.blue != y.blue)
+            return false;
+    }
+    return true;
+}
+
+bool SameGridFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ea, eb;
+    const auto ca = std::filesystem::weakly_canonical(a, ea), cb = std::filesystem::weakly_canonical(b, eb);
+    return !ea && !eb && ca == cb;
+}
 
 // The colour of a value from the inflections, blended between them; a grey
 // ramp over the grid's range when it has none.
@@ -451,6 +469,14 @@ GRID_EXPORT int GE_GetDefaultFileExtension(const char* handler, char* text, std:
 GRID_EXPORT int GE_OpenToAddHillshade(const char* path, std::int32_t, std::uint32_t* grid) {
     if (!OpenForUse(path, GridUse::kShade, grid)) return 0;
     GridData& g = *FindGrid(*grid)->data;
+    // The colours a layer gave the grid since it was read are what the user
+    // sees: the shaded file keeps them, not the ones it was read with.
+    for (const auto& [handle, open] : Grids())
+        if (handle != *grid && open.use == GridUse::kRead && SameGridFile(open.data->path, g.path) &&
+            !SameInflections(open.data->inflections, g.inflections)) {
+            g.inflections = open.data->inflections;
+            g.inflectionsChanged = true;
+        }
     try {
         if (g.shade.size() != g.Cells()) g.shade.assign(g.Cells(), 0);
     } catch (const std::bad_alloc&) {
@@ -467,10 +493,8 @@ GRID_EXPORT void GE_CloseForHillshade(std::uint32_t* grid) {
         GridData& d = *g->data;
         d.hasShade = true;
         std::string why;
-        if (!d.shadeFile.empty())
-            GridShadeFileWrite(d.shadeFile, d.width, d.height, d.shade, &why);
-        else
-            GridFileWrite(d, d.path, &why);
+        if (!d.shadeFile.empty()) GridShadeFileWrite(d.shadeFile, d.width, d.height, d.shade, &why);
+        if (d.shadeFile.empty() || d.inflectionsChanged) GridFileWrite(d, d.path, &why);
     }
     GE_CloseGrid(grid);
 }

@@ -27,6 +27,7 @@ struct GridData {
     std::string shadeFile;
     double minimum = 0, maximum = 0;
     std::uint32_t generation = 1;
+    bool inflectionsChanged = false;  // taken from the grid as shown, to be written
 
     std::size_t Cells() const { return static_cast<std::size_t>(width) * height; }
     void ComputeRange();

@@ -76,7 +76,7 @@ bool ThmVisible(PwlWindow* d, int id) {
     return c && c->native && pwl_native_driver()->is_visible(c->native);
 }
 
-bool Has(const std::string& text, const std::string& part) {
+bool StyleDlgHas(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
@@ -180,8 +180,9 @@ TEST_F(ThemeStyleDialogs, AValueTakesTheBrushPickedForIt) {
         ModifyThroughStyles();
         EXPECT_EQ(lines, (std::vector<std::string>{"Ash", "Bay", "Cob", "O\"Neil"}));
         const std::string shade = Shade();
-        EXPECT_TRUE(Has(shade, c.clause)) << StatementWindowText();
-        EXPECT_TRUE(Has(shade, "Brush (2,65535,16777215)") || std::string(c.value) == "O\"Neil") << shade;
+        EXPECT_TRUE(StyleDlgHas(shade, c.clause)) << StatementWindowText();
+        EXPECT_TRUE(StyleDlgHas(shade, "Brush (2,65535,16777215)") || std::string(c.value) == "O\"Neil")
+            << shade;
     }
 }
 
@@ -205,7 +206,7 @@ TEST_F(ThemeStyleDialogs, TheColouredDefaultsComeBackWithTheBrushPicked) {
     ModifyThroughStyles();
     EXPECT_TRUE(colouredAtFirst);
     EXPECT_FALSE(greyBetween);
-    EXPECT_TRUE(Has(Shade(), "\"Bay\" Brush (2,16711680,16777215)")) << StatementWindowText();
+    EXPECT_TRUE(StyleDlgHas(Shade(), "\"Bay\" Brush (2,16711680,16777215)")) << StatementWindowText();
 }
 
 // Cancel in the values dialog changes nothing: no statement runs.
@@ -262,10 +263,10 @@ TEST_F(ThemeStyleDialogs, ARangeStyleKeepsOrEndsTheRamp) {
         EXPECT_EQ(inflections, (std::vector<std::string>{"(None)", "2", "3"}));
         EXPECT_TRUE(inflectionOffered);
         const std::string shade = Shade();
-        EXPECT_TRUE(Has(shade, c.use)) << shade;
+        EXPECT_TRUE(StyleDlgHas(shade, c.use)) << shade;
         EXPECT_EQ(inflectionWithoutRamp, std::string(c.use) == "use color");
-        EXPECT_TRUE(Has(shade, c.picked)) << shade;
-        EXPECT_TRUE(Has(shade, c.second)) << shade;
+        EXPECT_TRUE(StyleDlgHas(shade, c.picked)) << shade;
+        EXPECT_TRUE(StyleDlgHas(shade, c.second)) << shade;
         gThmSeen.clear();
     }
 }
@@ -303,9 +304,9 @@ TEST_F(ThemeStyleDialogs, PieStylesChangeTheChartStatement) {
     EXPECT_FALSE(angleWithHalf);
     EXPECT_TRUE(stayedOpen);
     const std::string shade = Shade();
-    EXPECT_TRUE(Has(shade, "Max Size 1.5 Units \"in\"")) << shade;
-    EXPECT_TRUE(Has(shade, "position right below")) << shade;
-    EXPECT_TRUE(Has(shade, "style Brush (2,255,16777215) ,Brush (2,16711680,16777215)")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "Max Size 1.5 Units \"in\"")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "position right below")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "style Brush (2,255,16777215) ,Brush (2,16711680,16777215)")) << shade;
 }
 
 // The bar dialog: side-by-side normalized bars turned stacked become fixed
@@ -330,8 +331,8 @@ TEST_F(ThemeStyleDialogs, BarStylesChangeTheChartStatement) {
     EXPECT_TRUE(stackedFixed);
     EXPECT_TRUE(widthRefused);
     const std::string shade = Shade();
-    EXPECT_TRUE(Has(shade, "stacked bar fixed")) << shade;
-    EXPECT_TRUE(Has(shade, "Width 0.3")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "stacked bar fixed")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "Width 0.3")) << shade;
 }
 
 }  // namespace
@@ -356,7 +357,7 @@ TEST_F(ThemeStyleDialogs, TheChosenLayersThemeTakesTheGreyDefaults) {
     ModifyThroughStyles();
     EXPECT_EQ(layers.size(), 2u);
     const std::string shade = Shade();
-    EXPECT_TRUE(Has(shade, " 2 values  \"Ash\" Brush (11,0,16777215)")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, " 2 values  \"Ash\" Brush (11,0,16777215)")) << shade;
 }
 
 // The graduated symbol options: a negative symbol switches negative values
@@ -385,9 +386,9 @@ TEST_F(ThemeStyleDialogs, GraduatedOptionsChangeTheStatement) {
     ModifyThroughStyles();
     EXPECT_TRUE(refused);
     const std::string shade = Shade();
-    EXPECT_TRUE(Has(shade, "8:24")) << shade;
-    EXPECT_TRUE(Has(shade, "\"CONST\"")) << shade;
-    EXPECT_TRUE(Has(shade, "16711680,24)")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "8:24")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "\"CONST\"")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "16711680,24)")) << shade;
 }
 
 // The theme legend: a title that needs quoting and a row's own text reach the Set Legend statement.
@@ -404,8 +405,8 @@ TEST_F(ThemeStyleDialogs, TheLegendDialogSetsTitleAndRowTexts) {
     ModifyThroughStyles(9);
     EXPECT_EQ(rows.size(), 5u);
     const std::string text = StatementWindowText();
-    EXPECT_TRUE(Has(text, "title \"Zones \"\"by\"\" V\"")) << text;
-    EXPECT_TRUE(Has(text, "\"Middle\"")) << text;
+    EXPECT_TRUE(StyleDlgHas(text, "title \"Zones \"\"by\"\" V\"")) << text;
+    EXPECT_TRUE(StyleDlgHas(text, "\"Middle\"")) << text;
 }
 
 // The dot-density settings: round dots cannot be one pixel; the value, size and colour reach the statement.
@@ -425,8 +426,8 @@ TEST_F(ThemeStyleDialogs, DotDensitySettingsChangeTheStatement) {
     ASSERT_FALSE(roundSizes.empty());
     EXPECT_EQ(roundSizes.front(), "2");
     const std::string shade = Shade();
-    EXPECT_TRUE(Has(shade, "2.5")) << shade;
-    EXPECT_TRUE(Has(shade, "16711680")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "2.5")) << shade;
+    EXPECT_TRUE(StyleDlgHas(shade, "16711680")) << shade;
 }
 
 // A row of a list box chosen as a click gives it.

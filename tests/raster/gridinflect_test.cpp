@@ -1,12 +1,17 @@
 // A grid made from points shown in a map with the colours of its
 // inflections: Set Map Layer n Inflect gives it others (at values or at
-// percentages of its range), a saved workspace keeps them, and clauses
-// that give too few are refused.
+// percentages of its range), a saved workspace keeps them, relief shading
+// afterwards keeps them too (in the grid's file), clauses that give too few
+// are refused, and the grid appearance dialog of Modify Thematic Map
+// recolours the grid on the desktop.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
@@ -147,6 +152,115 @@ TEST_F(GridInflectionsOnDesk, ASavedWorkspaceKeepsTheLayersInflections) {
     EXPECT_GT(Near(dir + "/again.png", Rgb{0, 255, 0}), 0) << ws;
     EXPECT_GT(Near(dir + "/again.png", Rgb{255, 0, 255}), 0) << ws;
     EXPECT_EQ(Near(dir + "/again.png", Rgb{0, 0, 255}), 0) << ws;
+}
+
+// Shading a grid that a layer recoloured keeps the layer's colours: on the
+// map at once, and in the grid's file, which opened again shows them.
+TEST(GridInflections, ReliefShadingKeepsTheColoursTheLayerGave) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string dir = options.workDir;
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + InflectGridStatements() +
+            "Set Map Layer 1 Inflect 2 At RGB(0, 255, 0) : 0, RGB(255, 0, 255) : 100\n" +
+            SaveMap("recoloured.png") + "Relief Shade Grid made Horizontal 135 Vertical 45 Scale 50\n" +
+            SaveMap("shaded.png") + "Set Map Layer 1 Relief On\n" + SaveMap("lit.png") +
+            "Close Table made\nOpen Table \"made.tab\" As Again\nMap From Again\n"
+            "Set Window FrontWindow() Width 4 Height 2 Units \"in\"\n" +
+            SaveMap("again.png"),
+        options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    for (const char* file : {"shaded.png", "again.png"}) {
+        EXPECT_GT(Near(dir + "/" + file, Rgb{0, 255, 0}), 0) << file;
+        EXPECT_GT(Near(dir + "/" + file, Rgb{255, 0, 255}), 0) << file;
+        EXPECT_EQ(Near(dir + "/" + file, Rgb{0, 0, 255}), 0) << file;
+        EXPECT_EQ(Near(dir + "/" + file, Rgb{255, 0, 0}), 0) << file;
+    }
+    // Lit, the colours are the layer's too, shaded: no blue of the file's first colours.
+    EXPECT_EQ(Near(dir + "/lit.png", Rgb{0, 0, 255}), 0);
+}
+
+// Map > Modify Thematic Map on a map whose one layer is a grid opens the grid
+// appearance dialog: Reverse Colors swaps the ends of the ramp on the map,
+// and Grayscale then draws the grid in grey levels.
+TEST_F(GridInflectionsOnDesk, TheGridAppearanceDialogRecoloursTheMap) {
+    if (DeskNotReady()) return;
+    const std::string dir = options.workDir;
+    ASSERT_TRUE(WriteTextFile(dir + "/look.kws", std::string(kWorkspaceHeader) + InflectGridStatements()));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {dir + "/look.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const Rgb kBlue{0, 0, 255}, kRed{255, 0, 0};
+    bool drawn = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 40) > 100; }, ScaledMs(20000),
+        &drawn);
+    ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
+    const Image before = desk.WaitForStill(frame.area, 500);
+    const Rect low = BoxOf(before, kBlue, {}, 40), high = BoxOf(before, kRed, {}, 40);
+    ASSERT_FALSE(low.Empty() || high.Empty());
+    // A pixel of the lowest values and one of the highest, as they are drawn.
+    int lowX = -1, lowY = -1, highX = -1, highY = -1;
+    for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x) {
+            if (lowX < 0 && before.At(x, y).Near(kBlue, 20)) lowX = x, lowY = y;
+            if (highX < 0 && before.At(x, y).Near(kRed, 20)) highX = x, highY = y;
+        }
+    ASSERT_TRUE(lowX >= 0 && highX >= 0);
+    const long pid = app.Pid();
+    // Modify Thematic Map, then `act` in the grid dialog and OK.
+    auto look = [&](const std::function<void()>& act) {
+        WindowInfo dialog;
+        for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
+            // A click on the grid brings its map to the front, with its menus.
+            desk.Activate(frame.id);
+            desk.Key("Escape");
+            desk.Click(frame.area.x + lowX, frame.area.y + lowY);
+            desk.WaitForStill(frame.area, 300);
+            desk.Key("alt+m");
+            if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+            desk.WaitForStill(desk.Popups().front().area, 200);
+            desk.Key("m");
+            dialog = desk.WaitForTitle("Grid Appearance", pid, ScaledMs(8000));
+        }
+        ASSERT_NE(dialog.id, 0u) << "no grid dialog\n" << app.Err();
+        KeepShot(desk.WaitForStill(dialog.area, 300), "gridlook-dialog");
+        desk.Activate(dialog.id);
+        act();
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    };
+    // The mnemonic takes the button, Space presses it.
+    // The dialog starts on Reverse Colors: Space presses it.
+    look([&] { ASSERT_TRUE(desk.Key("space")); });
+    if (HasFatalFailure()) return;
+    bool reversed = false;
+    const Image swapped = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            return im.At(lowX, lowY).Near(kRed, 40) && im.At(highX, highY).Near(kBlue, 40);
+        },
+        ScaledMs(15000), &reversed);
+    if (!reversed) KeepShot(swapped, "gridlook-not-reversed");
+    ASSERT_TRUE(reversed) << app.Err();
+    look([&] {
+        // From Reverse Colors, past the three sliders, to the box; Space ticks it.
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(desk.Key("Tab"));
+        ASSERT_TRUE(desk.Key("space"));
+    });
+    if (HasFatalFailure()) return;
+    bool grey = false;
+    auto isGrey = [](Rgb c) { return std::abs(c.r - c.g) < 12 && std::abs(c.g - c.b) < 12; };
+    const Image greyed = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            return isGrey(im.At(lowX, lowY)) && isGrey(im.At(highX, highY)) &&
+                   CountColour(im, kRed, {}, 40) == 0 && CountColour(im, kBlue, {}, 40) == 0;
+        },
+        ScaledMs(15000), &grey);
+    if (!grey) KeepShot(greyed, "gridlook-not-grey");
+    EXPECT_TRUE(grey) << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
 }
 
 TEST(GridInflections, InflectionsThatCannotBeTakenAreRefused) {

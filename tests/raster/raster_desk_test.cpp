@@ -2,10 +2,13 @@
 // grey in a map window of the frame; File > Save Workspace keeps the layer's
 // display settings, and the saved workspace run again draws it grey too.
 // File > Open of another, typed into the dialog, registers it from its tags
-// and shows it in a map.
+// and shows it in a map. Table > Raster > Adjust Image Styles greys a
+// picture on the map while its box is ticked, keeps it in the table's
+// definition on OK, and puts it back on Cancel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,83 @@ std::string Listing(const std::string& dir) {
 }
 
 class RasterOnDesk : public DeskCase {};
+
+TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
+    if (DeskNotReady()) return;
+    {
+        ChildSpec spec;
+        spec.argv = {"/usr/bin/python3", std::string(ORV_RASTER_SCRIPTS) + kTifScript, options.workDir};
+        ChildProcess child;
+        std::string why;
+        ASSERT_TRUE(child.Start(spec, &why)) << why;
+        ASSERT_TRUE(child.WaitExit(ScaledMs(60000)));
+        if (child.ExitCode() != 0) {
+            if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+            GTEST_SKIP() << "python3-tifffile is missing";
+        }
+    }
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/styles.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Register Table \"utm.tif\" Type \"RASTER\" Into \"utm.tab\"\n"
+                                  "Open Table \"utm.tab\" As Utm\nMap From Utm\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/styles.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const Rgb kRed{220, 30, 30};
+    auto coloured = [&](const Image& im) { return CountColour(im, kRed, im.Bounds(), 2) > 1000; };
+    auto grey = [&](const Image& im) { return GreyPixels(im, im.Bounds()) > 2000 && !coloured(im); };
+    bool shown = false;
+    desk.WaitForPicture(frame.area, coloured, ScaledMs(20000), &shown);
+    ASSERT_TRUE(shown) << "no picture in the frame\n" << app.Err();
+    desk.WaitForStill(frame.area, 500);
+    const long pid = app.Pid();
+    // Table > Raster > Adjust Image Styles by the menus' keys; the grey box
+    // ticked by its mnemonic; the map checked while the box is open.
+    auto styles = [&](const std::function<bool(const Image&)>& meanwhile, const char* close) {
+        WindowInfo dialog;
+        for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
+            // Menus a missed key left open are closed first.
+            desk.Activate(frame.id);
+            desk.Key("Escape");
+            desk.Key("Escape");
+            desk.WaitForStill(frame.area, 300);
+            desk.Key("alt+t");
+            if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+            desk.WaitForStill(desk.Popups().front().area, 200);
+            desk.Key("r");
+            if (!WaitUntil([&] { return desk.Popups().size() > 1; }, ScaledMs(5000))) continue;
+            desk.WaitForStill(desk.Popups().back().area, 200);
+            desk.Key("s");
+            dialog = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
+        }
+        if (!dialog.id) KeepShot(desk.Shot(), "imgstyles-none");
+        ASSERT_NE(dialog.id, 0u) << "no image styles\n" << app.Err();
+        desk.WaitForStill(dialog.area, 300);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("alt+g"));
+        bool changed = false;
+        const Image now = desk.WaitForPicture(frame.area, meanwhile, ScaledMs(15000), &changed);
+        KeepShot(now, std::string("imgstyles-") + close);
+        EXPECT_TRUE(changed) << close << "\n" << app.Err();
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key(close));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    };
+    const std::string tab = options.workDir + "/utm.tab";
+    styles(grey, "Return");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return ReadTextFile(tab).find("RasterStyle 3 1") != std::string::npos; },
+                          ScaledMs(10000)))
+        << ReadTextFile(tab);
+    // Ticked off and cancelled: the colours show meanwhile, the grey comes back.
+    styles(coloured, "Escape");
+    if (HasFatalFailure()) return;
+    bool back = false;
+    desk.WaitForPicture(frame.area, grey, ScaledMs(15000), &back);
+    EXPECT_TRUE(back) << app.Err();
+    EXPECT_NE(ReadTextFile(tab).find("RasterStyle 3 1"), std::string::npos) << ReadTextFile(tab);
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
 
 TEST_F(RasterOnDesk, AGreyGeoTiffSurvivesTheSavedWorkspace) {
     if (DeskNotReady()) return;

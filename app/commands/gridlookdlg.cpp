@@ -1,0 +1,425 @@
+// The grid appearance dialog: a grid layer's inflections (how many, how they
+// are spread, their colours), contrast, brightness, translucency, grey scale
+// and relief shading, edited on a copy and handed to the map on OK as the
+// Set Map and Relief Shade statements a person could type, so that the
+// statement window and workspaces see what was done.
+#include "commands/gridlookdlg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands/dlgvalues.h"
+#include "commands/pickers.h"
+#include "core/messages.h"
+#include "dialogs/colouredit.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
+#include "kestrel/runtext.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsys.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "raster/rasterbind.h"
+#include "raster/rasterdisplay.h"
+#include "raster/rasterrec.h"
+#include "res/msgids.h"
+#include "tables/tablerec.h"
+
+namespace {
+
+enum : int {
+    kGlOk = 1,
+    kGlCancel = 2,
+    kGlList = 4,
+    kGlContrast = 5,
+    kGlBrightness = 6,
+    kGlGrey = 7,
+    kGlContrastText = 8,
+    kGlBrightnessText = 9,
+    kGlTranslucency = 10,
+    kGlMethod = 11,
+    kGlCount = 12,
+    kGlLowest = 13,
+    kGlHighest = 14,
+    kGlReverse = 16,
+    kGlRelief = 18,
+    kGlHorizontal = 20,
+    kGlVertical = 23,
+    kGlScale = 26,
+    kGlTranslucencyText = 29,
+};
+
+struct GridLookRun {
+    GridLook look;
+    GridLook start;
+    bool accepted = false;
+};
+
+bool ByPercent(int method) {
+    return method == 0 || method == 2;
+}
+
+double PercentOf(const GridLook& g, double v) {
+    return g.highest > g.lowest ? (v - g.lowest) * 100.0 / (g.highest - g.lowest) : 0.0;
+}
+double ValueOf(const GridLook& g, double p) {
+    return g.lowest + (g.highest - g.lowest) * p / 100.0;
+}
+
+std::uint32_t Blend(std::uint32_t from, std::uint32_t to, double t) {
+    std::uint32_t out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        const int a = static_cast<int>((from >> shift) & 0xFF), b = static_cast<int>((to >> shift) & 0xFF);
+        const int c = std::clamp(static_cast<int>(a + (b - a) * t), 0, 255);
+        out |= static_cast<std::uint32_t>(c) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+void GridLookSetCount(GridLook* g, int n) {
+    n = std::clamp(n, 2, 255);
+    const int c = g->count;
+    const std::uint32_t last = g->colours[c - 1];
+    const std::uint32_t from = g->colours[std::max(c - 2, 0)];
+    switch (g->method) {
+        case 0:
+        case 1:
+            for (int i = 0; i < n; ++i) {
+                const double p = std::round(i * 100.0 / (n - 1));
+                if (g->method == 0) {
+                    g->percents[i] = p;
+                    g->values[i] = ValueOf(*g, p);
+                } else {
+                    g->values[i] = g->lowest + i * (g->highest - g->lowest) / (n - 1);
+                    g->percents[i] = PercentOf(*g, g->values[i]);
+                }
+            }
+            break;
+        default:
+            if (n > c) {
+                const int base = std::max(c - 2, 0);
+                const double p0 = g->percents[base], v0 = g->values[base];
+                const double dp = (g->percents[c - 1] - p0) / (n - c + 1),
+                             dv = (g->values[c - 1] - v0) / (n - c + 1);
+                for (int i = base + 1; i < n; ++i) {
+                    if (g->method == 2) {
+                        g->percents[i] = std::round(p0 + (i - base) * dp);
+                        g->values[i] = ValueOf(*g, g->percents[i]);
+                    } else {
+                        g->values[i] = v0 + (i - base) * dv;
+                        g->percents[i] = PercentOf(*g, g->values[i]);
+                    }
+                }
+            } else if (n < c) {
+                g->values[n - 1] = g->values[c - 1];
+                g->percents[n - 1] = g->percents[c - 1];
+            }
+            break;
+    }
+    if (n > c)
+        for (int i = 1; i <= n - c; ++i)
+            g->colours[c - 2 + i] = Blend(from, last, static_cast<double>(i) / (n - c + 1));
+    if (n != c) g->colours[n - 1] = last;
+    g->count = n;
+}
+
+namespace {
+
+void Reverse(GridLook* g) {
+    std::reverse(g->colours, g->colours + g->count);
+}
+
+std::string Number(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
+
+void FillList(PwlWindow* d, const GridLook& g) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < g.count; ++i)
+        rows.push_back(ByPercent(g.method) ? Number(std::round(g.percents[i])) + "%"
+                                           : DlgDoubleText(g.values[i]));
+    const int chosen = std::max(DlgListChosenIndex(d, kGlList), 0);
+    DlgFillListFromNames(d, kGlList, rows);
+    DlgListChoose(d, kGlList, std::min(chosen, g.count - 1));
+}
+
+void ShowTexts(PwlWindow* d, const GridLook& g) {
+    const struct {
+        int bar, text, value;
+    } sliders[] = {{kGlContrast, kGlContrastText, g.contrast},
+                   {kGlBrightness, kGlBrightnessText, g.brightness},
+                   {kGlTranslucency, kGlTranslucencyText, g.translucency}};
+    for (const auto& s : sliders) {
+        if (PwlWindow* bar = pwl_ctl_get(d, s.bar)) pwl_scroll_set_pos(bar, 2, s.value);
+        DlgSetControlText(d, s.text, (std::to_string(s.value) + "%").c_str());
+    }
+    DlgSetChecked(d, kGlGrey, g.grey);
+    DlgSetChecked(d, kGlRelief, g.relief);
+    DlgEnableControl(d, kGlRelief, g.reliefAllowed);
+    for (int id = 19; id <= 27; ++id) DlgEnableControl(d, id, g.relief && g.reliefAllowed);
+}
+
+void SetMethod(PwlWindow* d, GridLookRun* run, int method) {
+    if (method < 0 || method > 3 || method == run->look.method) return;
+    run->look.method = method;
+    GridLookSetCount(&run->look, run->look.count);
+    FillList(d, run->look);
+}
+
+void ReadCount(PwlWindow* d, GridLookRun* run) {
+    std::int32_t n = 0;
+    if (!DlgTextToLong(DlgControlText(d, kGlCount).c_str(), &n)) return;
+    if (n < 2) {
+        n = 2;
+        DlgListChoose(d, kGlCount, 0);
+    } else if (n > 255) {
+        n = 255;
+        DlgSetControlText(d, kGlCount, "255");
+    }
+    if (n == run->look.count) return;
+    GridLookSetCount(&run->look, n);
+    FillList(d, run->look);
+}
+
+void EditColour(PwlWindow* d, GridLookRun* run) {
+    const int i = DlgListChosenIndex(d, kGlList);
+    if (i < 0 || i >= run->look.count) return;
+    std::uint32_t colour = run->look.colours[i];
+    if (DlgRun1750(&colour)) {
+        run->look.colours[i] = colour & 0xFFFFFF;
+    }
+}
+
+bool ReadRelief(PwlWindow* d, GridLook* g) {
+    if (!g->relief) return true;
+    return DlgGetDoubleInRange(d, kGlScale, &g->scale, 0, 100) &&
+           DlgGetDoubleInRange(d, kGlHorizontal, &g->horizontal, 0, 360) &&
+           DlgGetDoubleInRange(d, kGlVertical, &g->vertical, 0, 360);
+}
+
+std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
+    auto* run = reinterpret_cast<GridLookRun*>(pwl_win_get_data(d));
+    if (!run) return 1;
+    GridLook& g = run->look;
+    switch (e->kind) {
+        case kPwlEvCreate: {
+            for (int id : {kGlContrast, kGlBrightness, kGlTranslucency})
+                if (PwlWindow* bar = pwl_ctl_get(d, id)) pwl_scroll_set_range(bar, 2, 0, 100);
+            DlgSetDouble(d, kGlLowest, g.lowest);
+            DlgSetDouble(d, kGlHighest, g.highest);
+            std::vector<std::string> counts, methods;
+            for (int n = 2; n <= 16; ++n) counts.push_back(std::to_string(n));
+            for (int m = 0; m < 4; ++m) methods.push_back(DlgResItem(kStrGridSpreadMethods, m));
+            DlgFillListFromNames(d, kGlCount, counts);
+            if (g.count <= 16)
+                DlgListChoose(d, kGlCount, g.count - 2);
+            else
+                DlgSetControlText(d, kGlCount, std::to_string(g.count).c_str());
+            DlgFillListFromNames(d, kGlMethod, methods);
+            DlgListChoose(d, kGlMethod, g.method);
+            DlgSetDouble(d, kGlHorizontal, g.horizontal);
+            DlgSetDouble(d, kGlVertical, g.vertical);
+            DlgSetDouble(d, kGlScale, g.scale);
+            FillList(d, g);
+            ShowTexts(d, g);
+            DlgFocusControl(d, kGlReverse);
+            return 1;
+        }
+        case kPwlEvClose:
+            pwl_win_destroy(d);
+            return 1;
+        case kPwlEvControl:
+            break;
+        default:
+            return 1;
+    }
+    const int id = e->control.id;
+    std::int32_t* slider = id == kGlContrast       ? &g.contrast
+                           : id == kGlBrightness   ? &g.brightness
+                           : id == kGlTranslucency ? &g.translucency
+                                                   : nullptr;
+    if (slider) {
+        const std::int32_t v = SliderStep(e->control.a, e->control.b, *slider);
+        if (v != *slider) {
+            *slider = v;
+            ShowTexts(d, g);
+        }
+    } else if (id == kGlGrey) {
+        g.grey = !g.grey;
+        ShowTexts(d, g);
+    } else if (id == kGlRelief) {
+        g.relief = !g.relief;
+        ShowTexts(d, g);
+    } else if (id == kGlMethod) {
+        SetMethod(d, run, DlgListChosenIndex(d, kGlMethod));
+    } else if (id == kGlCount) {
+        ReadCount(d, run);
+    } else if (id == kGlReverse) {
+        Reverse(&g);
+    } else if (id == kGlList && e->control.a) {
+        EditColour(d, run);
+    } else if (id == kGlOk) {
+        if (!ReadRelief(d, &g)) return 1;
+        run->accepted = true;
+        pwl_win_destroy(d);
+    } else if (id == kGlCancel) {
+        pwl_win_destroy(d);
+    }
+    return 1;
+}
+
+// What the layer shows now: its inflections, its own display settings (else
+// its table's) and whether its relief shading is shown.
+bool ReadLayer(LayerRec* layer, GridLook* g) {
+    RasterPartRec* part = RasterPartOf(layer->table);
+    RasterImageRec* rec = ImageOf(part);
+    InflectionBlock b{};
+    if (!rec || !GridReadInflections(rec, &b, &g->lowest, &g->highest) || b.count < 2) return false;
+    g->count = std::min<int>(b.count, 255);
+    for (int i = 0; i < g->count; ++i) {
+        g->values[i] = b.values[i];
+        g->percents[i] = PercentOf(*g, b.values[i]);
+        g->colours[i] = RgbPack(b.colours[i].red, b.colours[i].green, b.colours[i].blue);
+    }
+    const RasterDisplayRec& shown = layer->rasterDisplay ? *layer->rasterDisplay : part->display;
+    g->contrast = std::clamp<int>(shown.contrast, 0, 100);
+    g->brightness = std::clamp<int>(shown.brightness, 0, 100);
+    g->translucency = std::clamp(static_cast<int>(std::lround((255 - shown.alpha) / 2.55)), 0, 100);
+    g->grey = shown.greyScale != 0;
+    g->relief = part->reliefShown != 0;
+    g->reliefAllowed = part->kind == kRasterKindGrid;
+    return true;
+}
+
+std::string OnOff(bool on) {
+    return on ? "On" : "Off";
+}
+
+}  // namespace
+
+std::int32_t SliderStep(std::int32_t code, std::int32_t thumb, std::int32_t value) {
+    switch (code) {
+        case 1:
+        case 2:
+            value += code == 1 ? -1 : 1;
+            break;
+        case 3:
+        case 4:
+            value += code == 3 ? -10 : 10;
+            break;
+        case 5:
+        case 6:
+            value = thumb;
+            break;
+        default:
+            break;
+    }
+    return std::clamp<std::int32_t>(value, 0, 100);
+}
+
+std::string GridLookStatements(std::int32_t windowId, int layerNumber, const char* table,
+                               const GridLookState& s) {
+    std::string head = "Set Map Window " + std::to_string(windowId) + " Layer " + std::to_string(layerNumber);
+    std::string out =
+        head + " Inflect " + std::to_string(s.count) + (s.byPercent ? " By Percent" : "") + " At ";
+    for (int i = 0; i < s.count; ++i) {
+        char colour[48];
+        std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", (s.colours[i] >> 16) & 0xFF,
+                      (s.colours[i] >> 8) & 0xFF, s.colours[i] & 0xFF);
+        out += (i ? ", " : "") + std::string(colour) + Number(s.positions[i]);
+    }
+    out += " Contrast " + std::to_string(s.contrast) + " Brightness " + std::to_string(s.brightness) +
+           " Translucency " + std::to_string(s.translucency) + " Grayscale " + OnOff(s.grey) + "\n";
+    if (s.shade)
+        out += "Relief Shade Grid " + std::string(table) + " Horizontal " + Number(s.horizontal) +
+               " Vertical " + Number(s.vertical) + " Scale " + Number(s.scale) + "\n";
+    if (s.reliefAllowed) out += head + " Relief " + OnOff(s.relief) + "\n";
+    return out;
+}
+
+Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
+    MapWinRec* map = MapWinFromWindow(window);
+    LayerRec* layer = map ? LayerListNth(&map->layers, layerIndex) : nullptr;
+    if (!layer || !LayerIsGrid(layer)) return 0;
+    GridLookRun run;
+    if (!ReadLayer(layer, &run.look)) return 0;
+    run.look.method = 3;
+    run.start = run.look;
+    auto text = [](MessageId id) { return std::string(LoadResString(id)); };
+    const std::string title = text(kStrGridThemeTitle), count = text(kStrGridThemeCount),
+                      method = text(kStrGridThemeMethod), reverse = text(kStrGridThemeReverse),
+                      lowest = text(kStrGridThemeLowest), highest = text(kStrGridThemeHighest),
+                      relief = text(kStrGridThemeRelief), horizontal = text(kStrGridThemeHorizontal),
+                      vertical = text(kStrGridThemeVertical), scale = text(kStrGridThemeScale),
+                      contrast = text(kStrPictureContrast), brightness = text(kStrPictureBrightness),
+                      translucency = text(kStrPictureTranslucency), grey = text(kStrPictureGrey),
+                      cancel = text(kStrCancel);
+    std::vector<PwlControlDef> defs = {
+        DialogDef(kPwlTypeModal, 40, 40, 300, 420, title.c_str(), 0),
+        DialogDef(kPwlCtlText, 10, 8, 20, 70, count.c_str(), 0),
+        DialogDef(kPwlCtlListEdit, 8, 72, 90, 120, "", kGlCount),
+        DialogDef(kPwlCtlText, 10, 128, 20, 180, method.c_str(), 0),
+        DialogDef(kPwlCtlListButton, 8, 182, 90, 300, "", kGlMethod),
+        DialogDef(kPwlCtlListBox, 28, 8, 132, 120, "", kGlList),
+        DialogDef(kPwlCtlPushButton, 28, 128, 42, 220, reverse.c_str(), kGlReverse),
+        DialogDef(kPwlCtlText, 50, 128, 60, 180, lowest.c_str(), 0),
+        DialogDef(kPwlCtlText, 50, 182, 60, 260, "", kGlLowest),
+        DialogDef(kPwlCtlText, 64, 128, 74, 180, highest.c_str(), 0),
+        DialogDef(kPwlCtlText, 64, 182, 74, 260, "", kGlHighest),
+        DialogDef(kPwlCtlText, 142, 8, 152, 80, contrast.c_str(), 0),
+        DialogDef(kPwlCtlHScroll, 142, 82, 152, 220, "", kGlContrast),
+        DialogDef(kPwlCtlText, 142, 226, 152, 260, "", kGlContrastText),
+        DialogDef(kPwlCtlText, 158, 8, 168, 80, brightness.c_str(), 0),
+        DialogDef(kPwlCtlHScroll, 158, 82, 168, 220, "", kGlBrightness),
+        DialogDef(kPwlCtlText, 158, 226, 168, 260, "", kGlBrightnessText),
+        DialogDef(kPwlCtlText, 174, 8, 184, 80, translucency.c_str(), 0),
+        DialogDef(kPwlCtlHScroll, 174, 82, 184, 220, "", kGlTranslucency),
+        DialogDef(kPwlCtlText, 174, 226, 184, 260, "", kGlTranslucencyText),
+        DialogDef(kPwlCtlCheckBox, 190, 8, 200, 120, grey.c_str(), kGlGrey),
+        DialogDef(kPwlCtlCheckBox, 206, 8, 216, 120, relief.c_str(), kGlRelief),
+        DialogDef(kPwlCtlText, 208, 128, 218, 200, horizontal.c_str(), 19),
+        DialogDef(kPwlCtlEdit, 206, 202, 218, 240, "", kGlHorizontal),
+        DialogDef(kPwlCtlText, 222, 128, 232, 200, vertical.c_str(), 22),
+        DialogDef(kPwlCtlEdit, 220, 202, 232, 240, "", kGlVertical),
+        DialogDef(kPwlCtlText, 236, 128, 246, 200, scale.c_str(), 25),
+        DialogDef(kPwlCtlEdit, 234, 202, 246, 240, "", kGlScale),
+        DialogDef(kPwlCtlPushButton, 236, 260, 250, 310, "OK", kGlOk, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 236, 316, 250, 370, cancel.c_str(), kGlCancel),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(6070, defs.data(), kDlgEventMask, GridLookProc, reinterpret_cast<PwlAttrValue>(&run));
+    if (!run.accepted) return 0;
+    const GridLook& g = run.look;
+    GridLookState s;
+    s.count = g.count;
+    s.byPercent = ByPercent(g.method);
+    for (int i = 0; i < g.count; ++i) {
+        s.colours[i] = g.colours[i];
+        s.positions[i] = s.byPercent ? g.percents[i] : g.values[i];
+    }
+    s.contrast = g.contrast, s.brightness = g.brightness, s.translucency = g.translucency;
+    s.grey = g.grey, s.relief = g.relief, s.reliefAllowed = g.reliefAllowed;
+    s.horizontal = g.horizontal, s.vertical = g.vertical, s.scale = g.scale;
+    // The shading is made again only when it is wanted and is not there as asked.
+    s.shade = g.relief && g.reliefAllowed &&
+              (!run.start.relief || g.horizontal != run.start.horizontal ||
+               g.vertical != run.start.vertical || g.scale != run.start.scale);
+    const std::string statements =
+        GridLookStatements(MapSysIdOf(window), layerIndex + 1, layer->table ? layer->table->alias : "", s);
+    // One statement a run: a statement may go on over the next line.
+    std::size_t start = 0;
+    while (start < statements.size()) {
+        const std::size_t end = statements.find('\n', start);
+        if (!RunStatementText(statements.substr(start, end - start).c_str(), 1)) return 0;
+        start = end == std::string::npos ? statements.size() : end + 1;
+    }
+    return 1;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The grid appearance dialog of a grid layer (opened by Map > Modify Thematic
+// Map for a grid layer) and the statements it hands to the map.
+#include <cstdint>
+#include <string>
+
+#include "core/types.h"
+
+struct PwlWindow;
+
+// The dialog's working copy of a grid layer's appearance.
+struct GridLook {
+    int count = 2;
+    double values[255] = {};
+    double percents[255] = {};
+    std::uint32_t colours[256] = {};  // 0xRRGGBB
+    int method = 3;                   // 0, 2 by percentage; 1, 3 by value; 0, 1 spread evenly
+    double lowest = 0, highest = 0;
+    int contrast = 50, brightness = 50, translucency = 0;
+    bool grey = false, relief = false, reliefAllowed = false;
+    double horizontal = 135, vertical = 45, scale = 50;
+};
+
+// A new number of inflections (2..255) by the spread method: evenly spread
+// ones anew, or the kept ones continued; new inner ones blend from the one
+// before the old last towards the old last colour, which moves to the end.
+void GridLookSetCount(GridLook* look, int count);
+
+// What the dialog hands on: the inflections at values or percentages, the
+// colour settings and the relief shading.
+struct GridLookState {
+    int count = 2;
+    bool byPercent = false;
+    std::uint32_t colours[256] = {};  // 0xRRGGBB
+    double positions[255] = {};
+    int contrast = 50, brightness = 50, translucency = 0;
+    bool grey = false, relief = false, reliefAllowed = false, shade = false;
+    double horizontal = 135, vertical = 45, scale = 50;
+};
+
+// The Set Map statement of the layer, then Relief Shade when the shading is
+// to be made, then the relief switch; one statement a line.
+std::string GridLookStatements(std::int32_t windowId, int layerNumber, const char* table,
+                               const GridLookState& s);
+
+// A 0..100 slider's new position after scroll event `code` (1 and 2 a line
+// back and on, 3 and 4 a page, 5 and 6 the thumb at `thumb`).
+std::int32_t SliderStep(std::int32_t code, std::int32_t thumb, std::int32_t value);
+
+// Runs the dialog on layer `layerIndex` (from 0) of the map window; 1 when
+// accepted and the statements ran.
+Flag16 GridLookDialog(PwlWindow* window, int layerIndex);
