@@ -346,8 +346,9 @@ Flag16 ThmBuildGradSymbol(const ThemeRec* t, const IntPoint* anchor, double v, M
 
 double ThmChartObjectArea(const MapObject* o) {
     if (o->kind == kObjPoint) return o->u.point.symbol.size;
-    return static_cast<double>(o->bounds.x2 - o->bounds.x1) *
-           static_cast<double>(o->bounds.y2 - o->bounds.y1);
+    // Widened before subtracting: a wide object's bounds span more than an int holds.
+    return (static_cast<double>(o->bounds.x2) - o->bounds.x1) *
+           (static_cast<double>(o->bounds.y2) - o->bounds.y1);
 }
 
 // ---- the store ---------------------------------------------------------------
