@@ -123,10 +123,8 @@ bool Unlink(PicCtlRec* r) {
     return false;
 }
 
-// A record outlives its dialog when the dialog ended without removing its
-// controls; a later dialog may take the same address.
 bool RecordIsLive(const PicCtlRec* r) {
-    return pwl_win_is_valid(r->dialog) && r->dialog->serial == r->dialogSerial;
+    return PicDialogIsStill(r->dialog, r->dialogSerial);
 }
 
 void FreeRecord(PicCtlRec* r) {
@@ -160,7 +158,7 @@ PicCtlRec* NewRecord(PwlWindow* dialog, int32_t id, uint32_t flags) {
         return nullptr;
     }
     r->dialog = dialog;
-    r->dialogSerial = pwl_win_is_valid(dialog) ? dialog->serial : 0;
+    r->dialogSerial = PicDialogSerial(dialog);
     r->id = id;
     r->flags = flags;
     return r;
@@ -320,6 +318,14 @@ PicCtlRec* BitmapCtlFind(PwlNwnd native) {
         if (c && c->native == native) return r;
     }
     return nullptr;
+}
+
+int32_t PicDialogSerial(PwlWindow* dialog) {
+    return pwl_win_is_valid(dialog) ? dialog->serial : 0;
+}
+
+bool PicDialogIsStill(PwlWindow* dialog, int32_t serial) {
+    return serial != 0 && PicDialogSerial(dialog) == serial;
 }
 
 PicCtlRec* PicCtlFind(PwlWindow* dialog, int32_t id) {

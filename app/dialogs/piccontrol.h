@@ -105,6 +105,11 @@ PicCtlRec* PicCtlCreate(PwlWindow* dialog, int32_t id, BitmapRec* content, int32
 PicCtlRec* PicCtlCreateFromPicture(PwlWindow* dialog, int32_t id, BitmapRec* picture, uint32_t flags,
                                    PickerParams* params);
 PicCtlRec* PicCtlFind(PwlWindow* dialog, int32_t id);
+// A record of a control keeps its dialog's serial (0 for no live dialog): a
+// dialog that ended may leave records behind, and a later dialog may take its
+// address. True while `dialog` is still the one the record was made for.
+int32_t PicDialogSerial(PwlWindow* dialog);
+bool PicDialogIsStill(PwlWindow* dialog, int32_t serial);
 Flag16 PicCtlSetContent(PwlWindow* dialog, int32_t id, BitmapRec* content);
 // The picture shown in control `id`: the control's content when it stands,
 // else a new control made for it. The control owns the picture, which is

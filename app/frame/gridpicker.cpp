@@ -20,10 +20,8 @@ PickerRec* gPickers = nullptr;
 PwlWindow* gPickerOwnerDialog = nullptr;
 std::int32_t gPickerOwnerId = 0;
 
-// A record outlives its dialog when the dialog ended without removing it; a
-// later dialog may take the same address, so the serial tells them apart.
 bool PickerIsLive(const PickerRec* r) {
-    return pwl_win_is_valid(r->dialog) && r->dialog->serial == r->dialogSerial;
+    return PicDialogIsStill(r->dialog, r->dialogSerial);
 }
 
 PickerRec* PickerFind(PwlWindow* dialog, std::int32_t id) {
@@ -37,7 +35,7 @@ void PickerFree(PickerRec* r);
 // A definition into a record's fields: a list is one column of its lines.
 void PickerTakeDefinition(PickerRec* r, const PickerParams* d) {
     r->dialog = d->dialog;
-    r->dialogSerial = pwl_win_is_valid(d->dialog) ? d->dialog->serial : 0;
+    r->dialogSerial = PicDialogSerial(d->dialog);
     r->id = d->id;
     r->picture = d->picture;
     r->background = d->background & 0xFFFFFF;

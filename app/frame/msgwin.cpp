@@ -10,6 +10,7 @@
 #include "frame/stmtwin.h"
 #include "frame/tile.h"
 #include "frame/winreg.h"
+#include "frame/winwrap.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -138,10 +139,10 @@ namespace {
 const PwlRect* PlaceClearOfStatements(PwlWindow* w, PwlRect* place) {
     PwlWindow* typed = StatementWindow();
     if (!typed || !pwl_win_is_valid(typed) || !pwl_native_driver()->is_visible(typed->native)) return nullptr;
+    if (!WinOverlap(w, typed)) return nullptr;
     PwlRect m{}, t{}, area{};
     pwl_win_get_outer_rect(w, &m);
     pwl_win_get_outer_rect(typed, &t);
-    if (!(m.left < t.right && t.left < m.right && m.top < t.bottom && t.top < m.bottom)) return nullptr;
     WinTileArea(&area);
     // Moved up by whole outer rectangles; a move takes the client rectangle.
     const int up = m.bottom - (t.top - 8);

@@ -63,13 +63,6 @@ std::string Normalised(const char* text) {
     return out;
 }
 
-bool Overlap(PwlWindow* a, PwlWindow* b) {
-    PwlRect ra{}, rb{};
-    pwl_win_get_outer_rect(a, &ra);
-    pwl_win_get_outer_rect(b, &rb);
-    return ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom && rb.top < ra.bottom;
-}
-
 // The statement window opens at the bottom of the document area, above the
 // message window when that stands there, so that both can be read.
 PwlRect StatementWindowPlace() {
@@ -213,21 +206,18 @@ Flag16 StatementTextRunTyped(const char* text) {
     int count = ErrCount();
     if (count > 0) {
         if (!MessageWindow()) CreateWindow1003(nullptr);
-        if (!MessageWindow()) {
-            ErrFlush(0);
-        } else {
-            // Taken out of the queue first: the window showing itself runs
-            // events, and an event would show queued errors as an alert box.
-            std::vector<std::string> lines;
+        // Taken out of the queue first: the window showing itself runs events,
+        // and an event would show queued errors as an alert box.
+        std::vector<std::string> lines;
+        if (MessageWindow())
             for (int i = 0; i < count; ++i)
                 if (const char* line = ErrFormatEntry(i)) lines.emplace_back(line);
-            ErrClear();
-            for (const std::string& line : lines) MessageWinPrint(line.c_str());
-        }
+        if (!MessageWindow()) ErrFlush(0);
         ErrClear();
-        // Covered by the statement window, the error would go unseen.
-        // Raised in front only: the keyboard stays with the statement window for the next line.
-        if (PwlWindow* messages = MessageWindow(); messages && gWindow && Overlap(messages, gWindow))
+        for (const std::string& line : lines) MessageWinPrint(line.c_str());
+        // Covered by the statement window, the error would go unseen; raised in
+        // front only, the keyboard stays with the statement window for the next line.
+        if (PwlWindow* messages = MessageWindow(); messages && gWindow && WinOverlap(messages, gWindow))
             pwl_native_driver()->raise_window(messages->native);
     }
     return ok;

@@ -11,6 +11,7 @@
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_rect.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -55,6 +56,13 @@ void WinInvalidateRectRaw(PwlWindow* window, const PwlRect* rect) {
 
 PwlWindow* WinGetFocus() {
     return pwl_win_get_focus();
+}
+
+bool WinOverlap(PwlWindow* a, PwlWindow* b) {
+    PwlRect ra{}, rb{};
+    pwl_win_get_outer_rect(a, &ra);
+    pwl_win_get_outer_rect(b, &rb);
+    return pwl_rect_intersect(nullptr, &ra, &rb) != 0;
 }
 
 void WinRaise(PwlWindow* window) {

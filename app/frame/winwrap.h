@@ -20,6 +20,8 @@ void WinFillRectSolid(PwlWindow* window, const PwlRect* rect, uint32_t colour);
 PwlWindow* WinGetFocus();
 // Brings a window to the front, restoring it when minimised.
 void WinRaise(PwlWindow* window);
+// True when the outer rectangles of the two windows share any part.
+bool WinOverlap(PwlWindow* a, PwlWindow* b);
 // Closes a window: a document window tells its dependants, leaves the
 // registry and is destroyed; any other window is destroyed at once.
 void CloseDocumentWindow(PwlWindow* window);
