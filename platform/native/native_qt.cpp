@@ -748,6 +748,8 @@ int isWindow(PwlNwnd w) {
     return live(w) ? 1 : 0;
 }
 
+void setFocus(PwlNwnd w);
+
 void showWindow(PwlNwnd w, int how) {
     if (!live(w)) return;
     QWidget* o = w->outer();
@@ -768,10 +770,7 @@ void showWindow(PwlNwnd w, int how) {
             if (area && live(area) && area->area && live(area->mdiActive) && area->mdiActive != w &&
                 area->area->activeSubWindow() != area->mdiActive->sub) {
                 area->area->setActiveSubWindow(area->mdiActive->sub);
-                if (live(gFocus)) {
-                    QWidget* q = gFocus->ctl ? gFocus->ctl : gFocus->client;
-                    if (q && q->isEnabled() && q->isVisible()) q->setFocus(Qt::OtherFocusReason);
-                }
+                if (live(gFocus)) setFocus(gFocus);
             }
             break;
         }
@@ -1986,6 +1985,9 @@ int unitsToSysBytes(const QString& text, int units) {
 
 int sysBytesToUnits(const QString& text, intptr_t bytes) {
     if (bytes <= 0) return 0;
+    // One byte a unit, the common case: the positions are the same.
+    if (pwl_qt_bytes_quiet(text, nullptr).size() == static_cast<std::size_t>(text.size()))
+        return static_cast<int>(std::min<intptr_t>(bytes, text.size()));
     intptr_t used = 0;
     for (int i = 0; i < text.size();) {
         const int n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
