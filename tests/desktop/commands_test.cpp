@@ -327,4 +327,31 @@ TEST_F(CommandsOnDesk, ASetMapTypedInTheStatementWindowRepaintsTheMap) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// Options > Preference Pages opens each page its item names.
+TEST_F(CommandsOnDesk, ThePreferencePagesMenuOpensThePagesItNames) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    const struct {
+        const char* key;
+        const char* title;
+    } pages[] = {{"t", "Startup"}, {"m", "Map Window"}, {"a", "Address Matching"}, {"w", "Output Settings"}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.title);
+        desk.Activate(frame.id);
+        const Rect& options = titles[6];
+        desk.Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
+        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Options menu";
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(desk.Key("g"));
+        ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() > 1; }, ScaledMs(5000))) << "no pages";
+        desk.WaitForStill(desk.Popups().back().area, 200);
+        ASSERT_TRUE(desk.Key(page.key));
+        WindowInfo dialog = desk.WaitForTitle(page.title, app.Pid());
+        ASSERT_NE(dialog.id, 0u) << app.Err();
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("Escape"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    }
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
