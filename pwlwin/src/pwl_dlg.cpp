@@ -1,6 +1,7 @@
 // Dialogs: the in-memory template built from a definition list, dialog
 // records, their native creation from the template, the modal run, the
 // owner of modal windows and the dialog window procedure.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -303,6 +304,15 @@ PwlFlag pwl_dlg_template_build(const PwlControlDef* defs, void** handle, void** 
     if (!style) w.ok = false;
     int16_t x, y, cx, cy;
     dluRect(defs[0], &x, &y, &cx, &cy);
+    // A dialog is never smaller than its controls: one that a definition
+    // leaves outside the frame could neither be seen nor reached.
+    constexpr int kFitMargin = 6;
+    for (const PwlControlDef* e = defs + 1; e->type; ++e) {
+        int16_t ex, ey, ecx, ecy;
+        dluRect(*e, &ex, &ey, &ecx, &ecy);
+        cx = static_cast<int16_t>(std::max<int>(cx, ex + ecx + kFitMargin));
+        cy = static_cast<int16_t>(std::max<int>(cy, ey + ecy + kFitMargin));
+    }
     w.u32(style);
     w.u32(0);
     w.u16(static_cast<uint16_t>(count));
