@@ -280,7 +280,7 @@ TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
             const Rect b = BoxOf(im, kFloatBlue);
             return !b.Empty() && b.x > blue.x + dx / 2;
         },
-        5000, &shown);
+        ScaledMs(5000), &shown);
     moved = desk.WaitForStill(frame.area);
     KeepShot(moved, "floatwins-attached-dragged");
     ASSERT_TRUE(shown) << "the legend did not follow the mouse\n" << app.Err();
