@@ -167,7 +167,8 @@ PwlMenuItem* BuildLevel(MenuRec* m, const TagWalk& walk, int depth) {
             node.text = pwl_heap_strdup(ShownText(it));
             int32_t f = 0;
             if (it.flags & kMenuItemEnabled) f |= kPwlMenuEnabled;
-            if (it.flags & (kMenuItemCheckable | kMenuItemTwoText)) {
+            // A two-text item tells its state by its text, not by a check mark.
+            if ((it.flags & kMenuItemCheckable) && !(it.flags & kMenuItemTwoText)) {
                 f |= kPwlMenuCheckable;
                 if (it.flags & kMenuItemChecked) f |= kPwlMenuChecked;
             }

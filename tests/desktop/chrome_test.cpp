@@ -262,6 +262,49 @@ TEST_F(ChromeOnDesk, AMenuItemUnderThePointerHasItsHelpInTheStatusBar) {
     EXPECT_TRUE(cleared) << "the help text stayed after the menu closed";
 }
 
+// Show/Hide items tell their state by their words: no check mark stands in
+// the gutter beside them, before or after they are chosen.
+TEST_F(ChromeOnDesk, ShowAndHideItemsCarryNoCheckMark) {
+    START("");
+    // The text of every line starts in one column; a check mark starts further left.
+    auto gutterInk = [&](const std::vector<Rect>& lines, std::size_t at, int* textX) {
+        Image shot = desk.Shot();
+        int least = 1 << 30;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i == at) continue;
+            const Rect& l = lines[i];
+            std::vector<Rect> runs = InkRuns(shot, Rect{l.x + 2, l.y - 1, l.w - 4, l.h + 2});
+            if (!runs.empty()) least = std::min(least, runs[0].x);
+        }
+        std::vector<Rect> runs =
+            InkRuns(shot, Rect{lines[at].x + 2, lines[at].y - 1, lines[at].w - 4, lines[at].h + 2});
+        *textX = least;
+        return runs.empty() ? -1 : runs[0].x;
+    };
+    // Options: Line, Region, Symbol and Text Style, Toolbars, the three window
+    // items, then the status bar's.
+    const int options = -3;
+    std::vector<Rect> items = DropMenu(options);
+    ASSERT_GE(items.size(), 10u) << "the Options menu did not drop";
+    int column = 0;
+    const int first = gutterInk(items, 8, &column);
+    KeepShot(desk.Shot(), "chrome-hide-status-bar");
+    EXPECT_LE(std::abs(first - column), 3) << "something stands left of the Hide Status Bar text";
+    // Choosing it hides the bar; the item then reads Show, still without a mark.
+    desk.Click(items[8].CenterX(), items[8].CenterY());
+    bool hidden = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& now) { return StatusBand(now).Empty(); }, 5000, &hidden);
+    ASSERT_TRUE(hidden) << "the status bar stayed";
+    client = desk.WaitForStill(frame.area, 250);
+    items = DropMenu(options);
+    ASSERT_GE(items.size(), 10u) << "the Options menu did not drop again";
+    const int second = gutterInk(items, 8, &column);
+    KeepShot(desk.Shot(), "chrome-show-status-bar");
+    EXPECT_LE(std::abs(second - column), 3) << "something stands left of the Show Status Bar text";
+    desk.Key("Escape");
+}
+
 TEST_F(ChromeOnDesk, CascadeLeavesEveryWindowAUsableSize) {
     START("Map From Towns\nMap From Towns\nMap From Towns\nClose Window Message\n");
     Rect area = DocumentArea();
