@@ -587,7 +587,7 @@ void XDesk::Stop() {
     wm_.Stop(ScaledMs(2000));
     xvfb_.Stop(ScaledMs(3000));
     display_.clear();
-    spareKeycode_ = 0;
+    lentKeycodes_.clear();
 }
 
 bool XDesk::Launch(DeskProgram* program, const std::vector<std::string>& args, RunOptions options,
@@ -852,39 +852,39 @@ int XDesk::KeycodeFor(unsigned long keysym, bool* shift) {
     *shift = false;
     int min = 0, max = 0;
     XDisplayKeycodes(x_, &min, &max);
-    for (int code = min; code <= max; ++code) {
-        if (code == spareKeycode_) continue;
+    for (int code = min; code <= max; ++code)
         if (XkbKeycodeToKeysym(x_, static_cast<KeyCode>(code), 0, 0) == keysym) return code;
-    }
     for (int code = min; code <= max; ++code) {
-        if (code == spareKeycode_) continue;
         if (XkbKeycodeToKeysym(x_, static_cast<KeyCode>(code), 0, 1) == keysym) {
             *shift = true;
             return code;
         }
     }
-    // Not on the keyboard: lend it a key that has no symbol.
-    if (!spareKeycode_) {
-        int perCode = 0;
-        KeySym* map = XGetKeyboardMapping(x_, static_cast<KeyCode>(min), max - min + 1, &perCode);
-        for (int code = max; code >= min && map; --code) {
-            bool empty = true;
-            for (int k = 0; k < perCode; ++k)
-                if (map[(code - min) * perCode + k] != NoSymbol) empty = false;
-            if (empty) {
-                spareKeycode_ = code;
-                break;
-            }
-        }
-        if (map) XFree(map);
-        if (!spareKeycode_) return 0;
+    // Not on the keyboard: lend it a key that has no symbol, a new one for
+    // every symbol while there are any. Mapping one key again and again lets
+    // a busy client read a key with the symbol it had a moment before.
+    int code = 0;
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(x_, static_cast<KeyCode>(min), max - min + 1, &perCode);
+    for (int c = max; c >= min && map && !code; --c) {
+        bool empty = true;
+        for (int k = 0; k < perCode; ++k)
+            if (map[(c - min) * perCode + k] != NoSymbol) empty = false;
+        if (empty) code = c;
     }
+    if (map) XFree(map);
+    if (!code) {
+        if (lentKeycodes_.empty()) return 0;
+        code = lentKeycodes_.front();
+        lentKeycodes_.erase(lentKeycodes_.begin());
+    }
+    lentKeycodes_.push_back(code);
     KeySym syms[2] = {keysym, keysym};
-    XChangeKeyboardMapping(x_, spareKeycode_, 2, syms, 1);
+    XChangeKeyboardMapping(x_, code, 2, syms, 1);
     XSync(x_, False);
     // Clients take the new mapping when its notice arrives; give them a moment.
-    Pause(20);
-    return spareKeycode_;
+    Pause(ScaledMs(40));
+    return code;
 }
 
 bool XDesk::KeyEvent(unsigned long keysym, bool press) {

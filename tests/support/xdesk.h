@@ -195,7 +195,9 @@ class XDesk {
     ChildProcess xvfb_;
     ChildProcess wm_;
     _XDisplay* x_ = nullptr;
-    int spareKeycode_ = 0;
+    // Keys lent to symbols the keyboard lacks, oldest first; a lent key keeps
+    // its symbol so that typing it again needs no new mapping.
+    std::vector<int> lentKeycodes_;
     std::vector<DeskProgram*> programs_;
 };
 
