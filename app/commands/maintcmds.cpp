@@ -152,9 +152,10 @@ Flag16 PackTableCommand() {
 
 Flag16 FindCmd306() {
     const IdSet* ids = SelectionIds();
-    TableRec* table = SelectionGet()->table;
-    BaseTableRec* base = table ? TableObjectBase(table) : nullptr;
-    if (!ids || !table || !base) return 0;
+    // The ids are rows of the selection's base table, whatever table holds them.
+    BaseTableRec* base = SelectionGet()->base;
+    TableRec* table = base ? base->owner : nullptr;
+    if (!ids || !table) return 0;
     IntRect bounds{};
     RectSetEmpty(&bounds);
     std::int32_t counted = 0;
@@ -173,7 +174,7 @@ Flag16 FindCmd306() {
         if (!mappable) continue;
         MapObject o;
         InitMapObject(&o, kObjNone);
-        if (SearchCursorFetch(&cursor, TableObjectRowOf(table, id), 1, &o, nullptr) && o.kind != kObjNone) {
+        if (SearchCursorFetch(&cursor, id, 1, &o, nullptr) && o.kind != kObjNone) {
             IntRect b = o.bounds;
             RectNormalize(&b);
             if (counted == 0)
@@ -188,7 +189,11 @@ Flag16 FindCmd306() {
     if (counted == 0) return 1;
     DRect area{};
     DatumRec datum{};
-    CSysIntRectToGeoRect(&bounds, &area, &datum, &base->mapPart.coordsys);
+    // A non-earth map takes its places in its own coordinates, not in degrees.
+    if (CSysGetType(&base->mapPart.coordsys) == 0)
+        CSysIntRectToRawUnits(&bounds, &area, &base->mapPart.coordsys);
+    else
+        CSysIntRectToGeoRect(&bounds, &area, &datum, &base->mapPart.coordsys);
     DRectNormalize(&area);
     if (counted == 1) {
         DPoint c{};

@@ -129,6 +129,44 @@ class ObjectsMenuDesk : public ::testing::Test {
     std::unique_ptr<AutomationSession> session;
 };
 
+// Query > Find Selection on a map in its own (non-earth) coordinates: one
+// object is centred at the zoom the map had, two are fitted with a margin.
+TEST_F(ObjectsMenuDesk, FindSelectionBringsTheSelectedObjectsIntoView) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    auto mapper = [&](int what) {
+        BusAnswer a = session->Eval("MapperInfo(FrontWindow(), " + std::to_string(what) + ")");
+        return a.ok ? std::atof(a.Text().c_str()) : NAN;
+    };
+    auto findSelection = [&](const std::string& where) {
+        ASSERT_TRUE(session->Do("Set Distance Units \"m\"").ok);
+        ASSERT_TRUE(session->Do("Set Map Zoom 60 Units \"m\" Center (600, 600)").ok);
+        desk.Activate(frame.id);
+        WaitUntil([&] { return desk.FocusWindow() == frame.id; }, 3000);
+        ClickMapCorner();
+        ASSERT_TRUE(session->Do("Select * From Parcels Where " + where).ok) << session->Program().Err();
+        // The Query title, the fifth of the bar; Find Selection by its letter.
+        const Image client = desk.WaitForStill(frame.area, 150);
+        const std::vector<Rect> lines = DropFrameMenu(desk, frame, client, 4);
+        ASSERT_GE(lines.size(), 7u) << "the Query menu did not drop";
+        ASSERT_TRUE(desk.Key("e"));
+    };
+    findSelection("Name = \"c\"");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(mapper(3) - 100) < 0.5; }, 10000))
+        << mapper(3) << ", " << mapper(4) << "\n"
+        << session->Program().Err();
+    EXPECT_NEAR(mapper(4), 100, 0.5);
+    EXPECT_NEAR(mapper(1), 60, 0.01);
+    KeepShot(desk.Shot(frame.area), "find-selection-one");
+    findSelection("Name = \"a\" Or Name = \"b\"");
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(
+        WaitUntil([&] { return std::fabs(mapper(3) - 100) < 0.5 && std::fabs(mapper(4) - 50) < 0.5; }, 10000))
+        << mapper(3) << ", " << mapper(4);
+    EXPECT_GE(mapper(1), 200);
+    EXPECT_LT(mapper(1), 600);
+}
+
 TEST_F(ObjectsMenuDesk, CombineEraseAndConvexHullOnTheEditingTarget) {
     if (IsSkipped() || HasFatalFailure()) return;
     // Objects > Combine: a and b become one region in a new row, populations summed.
