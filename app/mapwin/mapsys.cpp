@@ -86,6 +86,10 @@ Flag16 MapSysHasOwnTitle(PwlWindow* window) {
 void MapSysSetTitle(PwlWindow* window, const char* title) {
     if (WinGetRecord(window)) WinSetBaseTitle(window, title);
 }
+void MapSysSetMapTitle(PwlWindow* window, const char* layers) {
+    // The layer names with the kind's word: "Roads,Cities Map".
+    if (WinGetRecord(window)) WinSetKindTitle(window, 1, layers);
+}
 void MapSysSetShownTables(PwlWindow* window, const std::vector<TableRec*>& tables) {
     if (WindowRec* r = WinGetRecord(window)) {
         r->shownTables = tables;

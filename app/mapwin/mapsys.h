@@ -35,6 +35,7 @@ PwlWindow* MapSysLastOfKind(int kind);
 std::vector<PwlWindow*> MapSysWindowsOfKind(int kind);
 Flag16 MapSysHasOwnTitle(PwlWindow* window);
 void MapSysSetTitle(PwlWindow* window, const char* title);
+void MapSysSetMapTitle(PwlWindow* window, const char* layers);
 void MapSysSetShownTables(PwlWindow* window, const std::vector<TableRec*>& tables);
 
 // Drawing into what the window draws into now (its picture, or the window).

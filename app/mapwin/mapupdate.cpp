@@ -52,7 +52,7 @@ void MapWinUpdateTitle(PwlWindow* window, MapWinRec* map) {
         text += ",";
         text += last;
     }
-    if (window) MapSysSetTitle(window, text.c_str());
+    if (window) MapSysSetMapTitle(window, text.c_str());
 }
 
 Flag16 MapWinRegisterTables(PwlWindow* window, MapWinRec* map) {
