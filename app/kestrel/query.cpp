@@ -3,6 +3,7 @@
 #include "kestrel/query.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -546,6 +547,7 @@ struct DirectTerm {
     int op = 0;  // And, Or, Not, Between or a comparison
     DirectOperand items[3];
     int children[2] = {-1, -1};
+    bool numbers = false;  // every operand a number
 };
 
 struct DirectWhere {
@@ -691,8 +693,42 @@ std::unique_ptr<DirectWhere> MakeDirectWhere(ExprCode code, bool variables) {
         }
         if (!DirectPair(t.items[0], t.items[1])) return nullptr;
         if (!comparison && !DirectPair(t.items[0], t.items[2])) return nullptr;
+        t.numbers = true;
+        for (int k = 0; k < n.count; ++k)
+            if (DirectSort(t.items[k]) != kSortNumber) t.numbers = false;
     }
     return w;
+}
+
+double NumberOf(const ValueCell* c) {
+    return c->type == kValInteger ? c->lng : c->type == kValSmallInt ? c->shrt : c->num;
+}
+
+// CompareValues of two numbers without its conversions where the answer is
+// plain: both integers, equal, or too far apart to be nearly equal (nearly
+// equal numbers share their exponent, so they differ by less than 2e-15 of
+// either).
+int CompareNumbers(const ValueCell* a, const ValueCell* b) {
+    bool ia = a->type == kValInteger || a->type == kValSmallInt;
+    bool ib = b->type == kValInteger || b->type == kValSmallInt;
+    if (ia && ib) {
+        std::int32_t x = a->type == kValInteger ? a->lng : a->shrt;
+        std::int32_t y = b->type == kValInteger ? b->lng : b->shrt;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    double x = NumberOf(a), y = NumberOf(b);
+    if (x == y) return 0;
+    if (std::fabs(x - y) >= 4e-15 * std::max(std::fabs(x), std::fabs(y))) return x < y ? -1 : 1;
+    int r = -2;
+    CompareValues(a, b, &r, 0);
+    return r;
+}
+
+int DirectCompare(const DirectTerm& t, const ValueCell* a, const ValueCell* b) {
+    if (t.numbers) return CompareNumbers(a, b);
+    int r = -2;
+    CompareValues(a, b, &r, 0);
+    return r;
 }
 
 bool DirectTest(const DirectWhere& w, int index) {
@@ -705,18 +741,14 @@ bool DirectTest(const DirectWhere& w, int index) {
         case kKwNot:
             return !DirectTest(w, t.children[0]);
         case kKwBetween: {
-            int r1 = -2, r2 = -2;
             const ValueCell* v = DirectValue(t.items[0]);
-            CompareValues(v, DirectValue(t.items[1]), &r1, 0);
-            if (r1 < 0) return false;
-            CompareValues(v, DirectValue(t.items[2]), &r2, 0);
-            return r2 <= 0;
+            if (DirectCompare(t, v, DirectValue(t.items[1])) < 0) return false;
+            return DirectCompare(t, v, DirectValue(t.items[2])) <= 0;
         }
         default:
             break;
     }
-    int r = -2;
-    CompareValues(DirectValue(t.items[0]), DirectValue(t.items[1]), &r, 0);
+    int r = DirectCompare(t, DirectValue(t.items[0]), DirectValue(t.items[1]));
     switch (t.op) {
         case kKwEq:
             return r == 0;
@@ -1054,6 +1086,20 @@ void StartPlan(EvalState* st) {
     st->planRows.erase(std::unique(st->planRows.begin(), st->planRows.end()), st->planRows.end());
 }
 
+// The driving table's next row in order (QueryNextSequentialRow without the look-up).
+Flag16 SequentialRow(EvalState* st, std::int16_t* end) {
+    TableRec* q = st->q;
+    TableRec* from = q->kind == kTableBase || q->kind == kTableFourth ? q : st->driving;
+    *end = 0;
+    std::int32_t row = st->drivingRow + 1;
+    if (!from || row > TableRowCount(from)) {
+        *end = 1;
+        return 0;
+    }
+    st->drivingRow = row;
+    return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
+}
+
 // Positions the driving table on its next row; false at the end.
 bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
     for (;;) {
@@ -1076,7 +1122,7 @@ bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
             if (st->drivingRow >= *onlyRow) return false;
             st->drivingRow = *onlyRow - 1;
         }
-        if (QueryNextSequentialRow(st->q, &end)) return true;
+        if (SequentialRow(st, &end)) return true;
         if (end) return false;
     }
 }
@@ -1234,15 +1280,16 @@ bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
     return true;
 }
 
-// The columns of each base table that a query's walk reads: those its Where,
-// its columns and its joins name. While it lives, the native driver decodes
+// The columns of each base table that a query's walk reads: those its Where
+// and its joins name, and those of its columns that a grouping evaluates or
+// an ordering keys on. While it lives, the native driver decodes
 // only those; afterwards each table's current row is read whole again. Left
 // unset when something in the query may read other columns (a function, a
 // derived column, an object, a sub-select, a name looked up as it runs) or a
 // source is not a base table.
 class WalkColumns {
   public:
-    explicit WalkColumns(EvalState* st);
+    WalkColumns(EvalState* st, const SortKeySpec* grouping, const SortKeySpec* ordering);
     ~WalkColumns();
     WalkColumns(const WalkColumns&) = delete;
     WalkColumns& operator=(const WalkColumns&) = delete;
@@ -1279,7 +1326,8 @@ bool WalkColumns::Mark(ExprCode code) {
     }
 }
 
-WalkColumns::WalkColumns(EvalState* st) : q_(st->q) {
+WalkColumns::WalkColumns(EvalState* st, const SortKeySpec* grouping, const SortKeySpec* ordering)
+    : q_(st->q) {
     TableRec* q = q_;
     if (q->sourceCount != q->baseCount || q->baseCount < 1) return;
     for (int i = 0; i < q->baseCount; ++i) {
@@ -1294,8 +1342,15 @@ WalkColumns::WalkColumns(EvalState* st) : q_(st->q) {
     }
     if (!Mark(q->condition)) return;
     QueryColumn* columns = TableColumns(q);
-    for (int i = 0; columns && i < q->columnCount; ++i)
-        if (!Mark(columns[i].expression) || !Mark(columns[i].weight)) return;
+    if (grouping) {
+        for (int i = 0; columns && i < q->columnCount; ++i)
+            if (!Mark(columns[i].expression) || !Mark(columns[i].weight)) return;
+    } else if (ordering) {
+        for (int k = 0; k < ordering->count && k < kSortKeyItemsMax; ++k) {
+            int i = ordering->items[k].column;
+            if (!columns || i < 0 || i >= q->columnCount || !Mark(columns[i].expression)) return;
+        }
+    }
     if (st->plan.kind == kAccessSpatial) return;
     for (std::size_t d = 0; d < st->steps.size() && d + 1 < marks_.size(); ++d) {
         const JoinPlanStep& s = st->steps[d];
@@ -1616,7 +1671,7 @@ bool Materialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* ordering) {
     c.grouping = grouping;
     c.ordering = grouping ? nullptr : ordering;
     if (ok) {
-        WalkColumns reads(st);
+        WalkColumns reads(st, c.grouping, c.ordering);
         ok = Collect(st, &c);
     }
     CloseSteps(&st->steps);
