@@ -14,6 +14,7 @@
 
 #include "coordsys/sessioncs.h"
 #include "core/boxes.h"
+#include "core/charset.h"
 #include "core/collate.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -548,6 +549,12 @@ struct DirectTerm {
     DirectOperand items[3];
     int children[2] = {-1, -1};
     bool numbers = false;  // every operand a number
+    // A comparison of a text column with a text constant: which item is the
+    // constant, and its text mapped once as the comparison maps both sides.
+    int textConstant = -1;
+    std::string mapped;
+    const unsigned char* table = nullptr;
+    bool multiByte = false;
 };
 
 struct DirectWhere {
@@ -636,6 +643,52 @@ bool DirectPair(DirectOperand& a, DirectOperand& b) {
     return x == y || x == kSortLogical || y == kSortLogical;
 }
 
+// Readies a comparison of a text column with a text constant for
+// CompareMappedTo: the constant mapped once, as StrCompareMapped maps it.
+void MapTextConstant(DirectTerm* t) {
+    for (int k = 0; k < 2; ++k) {
+        const DirectOperand& c = t->items[k];
+        const DirectOperand& column = t->items[1 - k];
+        if (c.base || !column.base || DirectSort(c) != kSortText || DirectSort(column) != kSortText) continue;
+        const unsigned char* table = NormTableMain();
+        if (!table) return;
+        const char* text = ValueText(c.constant);
+        std::string mapped = text ? text : "";
+        mapped.push_back('\0');
+        StrMapBytes(&mapped[0], table);
+        t->mapped.assign(mapped.c_str(), std::strlen(mapped.c_str()));
+        t->table = table;
+        t->multiByte = CharsetIsMultiByte(SysCharset()) != 0;
+        t->textConstant = k;
+        return;
+    }
+}
+
+// StrCompareMapped(a, b) where `mapped` is b already mapped through `table`:
+// a is mapped byte by byte as it is compared, a lead byte and the byte after
+// it left as they are.
+int CompareMappedTo(const char* a, const std::string& mapped, const unsigned char* table, bool multiByte) {
+    const auto* y = reinterpret_cast<const unsigned char*>(mapped.c_str());
+    std::size_t j = 0;
+    for (const char* p = a;; ++p) {
+        unsigned char x = 0;
+        bool pair = false;
+        if (*p) {
+            pair = multiByte && StrIsLeadByte(p) && p[1];
+            x = pair ? static_cast<unsigned char>(*p) : table[static_cast<unsigned char>(*p)];
+        }
+        if (x != y[j]) return x < y[j] ? -1 : 1;
+        if (!x) return 0;
+        ++j;
+        if (pair) {
+            ++p;
+            x = static_cast<unsigned char>(*p);
+            if (x != y[j]) return x < y[j] ? -1 : 1;
+            ++j;
+        }
+    }
+}
+
 // The offset just past the last operation of a code block.
 int CodeEnd(const std::uint8_t* block) {
     int last = 0;
@@ -696,6 +749,7 @@ std::unique_ptr<DirectWhere> MakeDirectWhere(ExprCode code, bool variables) {
         t.numbers = true;
         for (int k = 0; k < n.count; ++k)
             if (DirectSort(t.items[k]) != kSortNumber) t.numbers = false;
+        if (comparison) MapTextConstant(&t);
     }
     return w;
 }
@@ -726,6 +780,11 @@ int CompareNumbers(const ValueCell* a, const ValueCell* b) {
 
 int DirectCompare(const DirectTerm& t, const ValueCell* a, const ValueCell* b) {
     if (t.numbers) return CompareNumbers(a, b);
+    if (t.textConstant >= 0) {
+        const char* x = ValueText(t.textConstant == 1 ? a : b);
+        int r = CompareMappedTo(x ? x : "", t.mapped, t.table, t.multiByte);
+        return t.textConstant == 1 ? r : -r;
+    }
     int r = -2;
     CompareValues(a, b, &r, 0);
     return r;
