@@ -3,14 +3,18 @@
 #include "kestrel/query.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "coordsys/sessioncs.h"
 #include "core/boxes.h"
+#include "core/charset.h"
 #include "core/collate.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -28,6 +32,7 @@
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/memrows.h"
+#include "tables/nativedat.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -526,6 +531,320 @@ bool OpenSteps(TableRec* q, std::vector<JoinPlanStep>* steps) {
     return true;
 }
 
+// ---- direct Where tests ---------------------------------------------------------
+
+// A Where made only of comparisons between columns and constants (or two
+// columns), joined by And, Or and Not, is tested straight on the row buffers:
+// the very comparisons the evaluator makes, without its value stack. Only
+// pairs that always compare are taken, so no row fails here where the
+// evaluator would have reported; the rest goes to the evaluator.
+struct DirectOperand {
+    BaseTableRec* base = nullptr;  // the column's table, or null for a constant
+    int column = 0;
+    const ValueCell* constant = nullptr;
+};
+
+struct DirectTerm {
+    int op = 0;  // And, Or, Not, Between or a comparison
+    DirectOperand items[3];
+    int children[2] = {-1, -1};
+    bool numbers = false;  // every operand a number
+    // A comparison of a text column with a text constant: which item is the
+    // constant, and its text mapped once as the comparison maps both sides.
+    int textConstant = -1;
+    std::string mapped;
+    const unsigned char* table = nullptr;
+    bool multiByte = false;
+};
+
+struct DirectWhere {
+    std::vector<DirectTerm> terms;  // children before their parents; the last is the whole Where
+    std::deque<ValueCell> constants;
+    DirectWhere() = default;
+    DirectWhere(const DirectWhere&) = delete;
+    DirectWhere& operator=(const DirectWhere&) = delete;
+    ~DirectWhere() {
+        for (ValueCell& v : constants) FreeValue(&v);
+    }
+};
+
+enum : std::uint8_t { kSortNone, kSortNumber, kSortText, kSortDate, kSortLogical };
+
+int SortOfType(int type) {
+    if (type == kValLogical) return kSortLogical;
+    if (type == kValDate) return kSortDate;
+    if (ValueIsStringFamily(type)) return kSortText;
+    if (type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat)
+        return kSortNumber;
+    return kSortNone;
+}
+
+bool IsVariableOp(int op) {
+    return op == kOpVarProgram1 || op == kOpVarInteractive || op == kOpVarProgram2 || op == kOpVarProgram3;
+}
+
+// A span of literal numbers and texts, a negated number or a variable: what
+// gives the same value for every row and cannot fail.
+bool PlainConstantSpan(const std::uint8_t* block, int start, int end, bool variables) {
+    const std::uint8_t* p = block + start;
+    int previous = -1;
+    while (p < block + end) {
+        if (*p == kOpFiller) {
+            ++p;
+            continue;
+        }
+        int type = 0, operand = 0;
+        int op = ExprNextOp(&p, &type, &operand);
+        if (op == kOpConstant && (type == kConstNumber || type == kConstString)) {
+            previous = type == kConstNumber ? 1 : 2;
+            continue;
+        }
+        if (op == kKwNegate && previous == 1) continue;
+        if (variables && IsVariableOp(op)) {
+            previous = 3;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+const ValueCell* DirectValue(const DirectOperand& o) {
+    return o.base ? &o.base->columns[o.column].cell : o.constant;
+}
+
+int DirectSort(const DirectOperand& o) {
+    return SortOfType(DirectValue(o)->type);
+}
+
+// Whether two operands always compare: the same kind, or a logical on either
+// side. A text constant against a date column becomes a date once, as the
+// evaluator would make it for every row.
+bool DirectPair(DirectOperand& a, DirectOperand& b) {
+    for (DirectOperand* text : {&a, &b}) {
+        DirectOperand* other = text == &a ? &b : &a;
+        if (text->base || DirectSort(*text) != kSortText || DirectSort(*other) != kSortDate) continue;
+        auto* cell = const_cast<ValueCell*>(text->constant);
+        DateRec d{};
+        // A text that is no date is the evaluator's to report, as it runs; the
+        // queue can be put back only when it was empty.
+        if (ErrCount() > 0) return false;
+        if (!ValueToDate(cell, &d)) {
+            ErrClear();
+            return false;
+        }
+        FreeValue(cell);
+        std::memset(cell, 0, sizeof *cell);
+        cell->type = kValDate;
+        cell->date = d;
+    }
+    int x = DirectSort(a), y = DirectSort(b);
+    if (x == kSortNone || y == kSortNone) return false;
+    return x == y || x == kSortLogical || y == kSortLogical;
+}
+
+// Readies a comparison of a text column with a text constant for
+// CompareMappedTo: the constant mapped once, as StrCompareMapped maps it.
+void MapTextConstant(DirectTerm* t) {
+    for (int k = 0; k < 2; ++k) {
+        const DirectOperand& c = t->items[k];
+        const DirectOperand& column = t->items[1 - k];
+        if (c.base || !column.base || DirectSort(c) != kSortText || DirectSort(column) != kSortText) continue;
+        const unsigned char* table = NormTableMain();
+        if (!table) return;
+        const char* text = ValueText(c.constant);
+        std::string mapped = text ? text : "";
+        mapped.push_back('\0');
+        StrMapBytes(&mapped[0], table);
+        t->mapped.assign(mapped.c_str(), std::strlen(mapped.c_str()));
+        t->table = table;
+        t->multiByte = CharsetIsMultiByte(SysCharset()) != 0;
+        t->textConstant = k;
+        return;
+    }
+}
+
+// StrCompareMapped(a, b) where `mapped` is b already mapped through `table`:
+// a is mapped byte by byte as it is compared, a lead byte and the byte after
+// it left as they are.
+int CompareMappedTo(const char* a, const std::string& mapped, const unsigned char* table, bool multiByte) {
+    const auto* y = reinterpret_cast<const unsigned char*>(mapped.c_str());
+    std::size_t j = 0;
+    for (const char* p = a;; ++p) {
+        unsigned char x = 0;
+        bool pair = false;
+        if (*p) {
+            pair = multiByte && StrIsLeadByte(p) && p[1];
+            x = pair ? static_cast<unsigned char>(*p) : table[static_cast<unsigned char>(*p)];
+        }
+        if (x != y[j]) return x < y[j] ? -1 : 1;
+        if (!x) return 0;
+        ++j;
+        if (pair) {
+            ++p;
+            x = static_cast<unsigned char>(*p);
+            if (x != y[j]) return x < y[j] ? -1 : 1;
+            ++j;
+        }
+    }
+}
+
+// The offset just past the last operation of a code block.
+int CodeEnd(const std::uint8_t* block) {
+    int last = 0;
+    for (const std::uint8_t* p = block;;) {
+        if (*p == kOpFiller) {
+            ++p;
+            continue;
+        }
+        int type = 0, operand = 0;
+        if (ExprNextOp(&p, &type, &operand) == kOpEnd) return last;
+        last = static_cast<int>(p - block);
+    }
+}
+
+// The direct form of a Where, or null when a part of it needs the evaluator.
+// Variables count as constants only when nothing in the query can change them.
+std::unique_ptr<DirectWhere> MakeDirectWhere(ExprCode code, bool variables) {
+    const auto* block = static_cast<const std::uint8_t*>(code);
+    if (!block) return nullptr;
+    std::vector<PlanNode> nodes;
+    if (!ExprBuildPlanTree(block, &nodes) || nodes.empty() || nodes.back().end != CodeEnd(block))
+        return nullptr;
+    auto w = std::make_unique<DirectWhere>();
+    w->terms.resize(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const PlanNode& n = nodes[i];
+        DirectTerm& t = w->terms[i];
+        t.op = n.op;
+        if (n.parent < 0 && i + 1 != nodes.size()) return nullptr;
+        if (n.op == kKwAnd || n.op == kKwOr || n.op == kKwNot) {
+            for (int k = 0; k < n.count; ++k) {
+                if (n.items[k].kind != kItemNode) return nullptr;
+                t.children[k] = n.items[k].node;
+            }
+            continue;
+        }
+        bool comparison = n.op >= kKwEq && n.op <= kKwGt;
+        if (!comparison && n.op != kKwBetween) return nullptr;
+        if (n.count != (comparison ? 2 : 3)) return nullptr;
+        for (int k = 0; k < n.count; ++k) {
+            const PlanItem& item = n.items[k];
+            DirectOperand& o = t.items[k];
+            if (item.kind == kItemColumn) {
+                if (!item.base || item.column < 0 || item.column >= item.base->columnCount) return nullptr;
+                o.base = item.base;
+                o.column = item.column;
+                continue;
+            }
+            if (item.kind != kItemConstant || !PlainConstantSpan(block, item.start, item.end, variables))
+                return nullptr;
+            ValueCell v{};
+            if (!EvaluateSpan(code, item.start, item.end, &v)) return nullptr;
+            w->constants.push_back(v);
+            o.constant = &w->constants.back();
+        }
+        if (!DirectPair(t.items[0], t.items[1])) return nullptr;
+        if (!comparison && !DirectPair(t.items[0], t.items[2])) return nullptr;
+        t.numbers = true;
+        for (int k = 0; k < n.count; ++k)
+            if (DirectSort(t.items[k]) != kSortNumber) t.numbers = false;
+        if (comparison) MapTextConstant(&t);
+    }
+    return w;
+}
+
+double NumberOf(const ValueCell* c) {
+    return c->type == kValInteger ? c->lng : c->type == kValSmallInt ? c->shrt : c->num;
+}
+
+// CompareValues of two numbers without its conversions where the answer is
+// plain: both integers, equal, or too far apart to be nearly equal (nearly
+// equal numbers share their exponent, so they differ by less than 2e-15 of
+// either).
+int CompareNumbers(const ValueCell* a, const ValueCell* b) {
+    bool ia = a->type == kValInteger || a->type == kValSmallInt;
+    bool ib = b->type == kValInteger || b->type == kValSmallInt;
+    if (ia && ib) {
+        std::int32_t x = a->type == kValInteger ? a->lng : a->shrt;
+        std::int32_t y = b->type == kValInteger ? b->lng : b->shrt;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    double x = NumberOf(a), y = NumberOf(b);
+    if (x == y) return 0;
+    if (std::fabs(x - y) >= 4e-15 * std::max(std::fabs(x), std::fabs(y))) return x < y ? -1 : 1;
+    int r = -2;
+    CompareValues(a, b, &r, 0);
+    return r;
+}
+
+int DirectCompare(const DirectTerm& t, const ValueCell* a, const ValueCell* b) {
+    if (t.numbers) return CompareNumbers(a, b);
+    if (t.textConstant >= 0) {
+        const char* x = ValueText(t.textConstant == 1 ? a : b);
+        int r = CompareMappedTo(x ? x : "", t.mapped, t.table, t.multiByte);
+        return t.textConstant == 1 ? r : -r;
+    }
+    int r = -2;
+    CompareValues(a, b, &r, 0);
+    return r;
+}
+
+bool DirectTest(const DirectWhere& w, int index) {
+    const DirectTerm& t = w.terms[index];
+    switch (t.op) {
+        case kKwAnd:
+            return DirectTest(w, t.children[0]) && DirectTest(w, t.children[1]);
+        case kKwOr:
+            return DirectTest(w, t.children[0]) || DirectTest(w, t.children[1]);
+        case kKwNot:
+            return !DirectTest(w, t.children[0]);
+        case kKwBetween: {
+            const ValueCell* v = DirectValue(t.items[0]);
+            if (DirectCompare(t, v, DirectValue(t.items[1])) < 0) return false;
+            return DirectCompare(t, v, DirectValue(t.items[2])) <= 0;
+        }
+        default:
+            break;
+    }
+    int r = DirectCompare(t, DirectValue(t.items[0]), DirectValue(t.items[1]));
+    switch (t.op) {
+        case kKwEq:
+            return r == 0;
+        case kKwNe:
+            return r != 0;
+        case kKwLe:
+            return r != 1;
+        case kKwGe:
+            return r != -1;
+        case kKwLt:
+            return r == -1;
+        default:
+            return r == 1;
+    }
+}
+
+// Whether any code of a query's columns calls a program's function (which may
+// change a variable between rows).
+bool ColumnsCallPrograms(TableRec* q) {
+    QueryColumn* columns = TableColumns(q);
+    for (int i = 0; columns && i < q->columnCount; ++i) {
+        for (MemHandle code : {columns[i].expression, columns[i].weight}) {
+            for (const std::uint8_t* p = static_cast<const std::uint8_t*>(code); p;) {
+                if (*p == kOpFiller) {
+                    ++p;
+                    continue;
+                }
+                int type = 0, operand = 0;
+                int op = ExprNextOp(&p, &type, &operand);
+                if (op == kOpEnd) break;
+                if (op == kOpCallProgram || op == kOpCallLibrary) return true;
+            }
+        }
+    }
+    return false;
+}
+
 // ---- evaluation -------------------------------------------------------------------
 
 // The walk over the combinations of one query: the driving table's rows (all
@@ -551,6 +870,10 @@ struct EvalState {
         std::size_t next = 0;
     };
     std::vector<Level> levels;
+    // The Where tested on the row buffers, made at the first row of a walk.
+    std::unique_ptr<DirectWhere> direct;
+    ExprCode directFrom = nullptr;
+    bool directTried = false;
 };
 
 std::unordered_map<const TableRec*, EvalState*> gEvals;
@@ -682,6 +1005,12 @@ void FillLevel(EvalState* st, int d) {
 
 bool Accepted(EvalState* st) {
     if (!st->q->condition) return true;
+    if (!st->directTried || st->directFrom != st->q->condition) {
+        st->directTried = true;
+        st->directFrom = st->q->condition;
+        st->direct = MakeDirectWhere(st->q->condition, !ColumnsCallPrograms(st->q));
+    }
+    if (st->direct) return DirectTest(*st->direct, static_cast<int>(st->direct->terms.size()) - 1);
     ValueCell v{};
     if (!EvaluateExpression(st->q->condition, &v)) {
         st->failed = true;
@@ -816,6 +1145,20 @@ void StartPlan(EvalState* st) {
     st->planRows.erase(std::unique(st->planRows.begin(), st->planRows.end()), st->planRows.end());
 }
 
+// The driving table's next row in order (QueryNextSequentialRow without the look-up).
+Flag16 SequentialRow(EvalState* st, std::int16_t* end) {
+    TableRec* q = st->q;
+    TableRec* from = q->kind == kTableBase || q->kind == kTableFourth ? q : st->driving;
+    *end = 0;
+    std::int32_t row = st->drivingRow + 1;
+    if (!from || row > TableRowCount(from)) {
+        *end = 1;
+        return 0;
+    }
+    st->drivingRow = row;
+    return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
+}
+
 // Positions the driving table on its next row; false at the end.
 bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
     for (;;) {
@@ -838,7 +1181,7 @@ bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
             if (st->drivingRow >= *onlyRow) return false;
             st->drivingRow = *onlyRow - 1;
         }
-        if (QueryNextSequentialRow(st->q, &end)) return true;
+        if (SequentialRow(st, &end)) return true;
         if (end) return false;
     }
 }
@@ -852,6 +1195,8 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
         if (st->restart == 1) {
             st->planStarted = false;
             st->drivingRow = 0;
+            st->directTried = false;
+            st->direct.reset();
             // The index look-ups of an earlier walk may no longer hold.
             for (JoinPlanStep& s : st->steps)
                 if (s.index) s.rows.clear();
@@ -992,6 +1337,100 @@ bool KeyItem(std::uint8_t* out, const SortKeyItem& item, QueryColumn* column) {
     if (item.descending)
         for (int i = 0; i < item.width; ++i) out[i] = static_cast<std::uint8_t>(~out[i]);
     return true;
+}
+
+// The columns of each base table that a query's walk reads: those its Where
+// and its joins name, and those of its columns that a grouping evaluates or
+// an ordering keys on. While it lives, the native driver decodes
+// only those; afterwards each table's current row is read whole again. Left
+// unset when something in the query may read other columns (a function, a
+// derived column, an object, a sub-select, a name looked up as it runs) or a
+// source is not a base table.
+class WalkColumns {
+  public:
+    WalkColumns(EvalState* st, const SortKeySpec* grouping, const SortKeySpec* ordering);
+    ~WalkColumns();
+    WalkColumns(const WalkColumns&) = delete;
+    WalkColumns& operator=(const WalkColumns&) = delete;
+
+  private:
+    bool Mark(ExprCode code);
+    TableRec* q_;
+    std::vector<std::vector<std::uint8_t>> marks_;
+    bool set_ = false;
+};
+
+bool WalkColumns::Mark(ExprCode code) {
+    const auto* block = static_cast<const std::uint8_t*>(code);
+    if (!block) return true;
+    for (const std::uint8_t* p = block;;) {
+        if (*p == kOpFiller) {
+            ++p;
+            continue;
+        }
+        int type = 0, operand = 0;
+        int op = ExprNextOp(&p, &type, &operand);
+        if (op == kOpEnd) return true;
+        if (op == kOpCallProgram || op == kOpCallLibrary || op == kOpCallBuiltin) return false;
+        if (op != kOpConstant) continue;
+        if (type == kConstColumn) {
+            const std::uint8_t* payload = block + operand;
+            int i = BaseIndex(q_, static_cast<BaseTableRec*>(ExprReadPtr(payload)));
+            int column = payload[kExprPtrSize];
+            if (i < 0 || column >= static_cast<int>(marks_[i].size())) return false;
+            marks_[i][column] = 1;
+        } else if (type != kConstNumber && type != kConstString && type != kConstRowId) {
+            return false;
+        }
+    }
+}
+
+WalkColumns::WalkColumns(EvalState* st, const SortKeySpec* grouping, const SortKeySpec* ordering)
+    : q_(st->q) {
+    TableRec* q = q_;
+    if (q->sourceCount != q->baseCount || q->baseCount < 1) return;
+    for (int i = 0; i < q->baseCount; ++i) {
+        TableRec* s = q->sources[i];
+        BaseTableRec* b = q->bases[i];
+        if (!s || s->kind != kTableBase || s->baseCount != 1 || s->bases[0] != b || !b || b->edit ||
+            b->file.driverType != kDriverNative || b->file.rowCache || DatReadsOnlySome(&b->file))
+            return;
+        for (int j = 0; j < i; ++j)
+            if (q->bases[j] == b) return;
+        marks_.emplace_back(static_cast<std::size_t>(b->columnCount), 0);
+    }
+    if (!Mark(q->condition)) return;
+    QueryColumn* columns = TableColumns(q);
+    if (grouping) {
+        for (int i = 0; columns && i < q->columnCount; ++i)
+            if (!Mark(columns[i].expression) || !Mark(columns[i].weight)) return;
+    } else if (ordering) {
+        for (int k = 0; k < ordering->count && k < kSortKeyItemsMax; ++k) {
+            int i = ordering->items[k].column;
+            if (!columns || i < 0 || i >= q->columnCount || !Mark(columns[i].expression)) return;
+        }
+    }
+    if (st->plan.kind == kAccessSpatial) return;
+    for (std::size_t d = 0; d < st->steps.size() && d + 1 < marks_.size(); ++d) {
+        const JoinPlanStep& s = st->steps[d];
+        if (s.op != kKwEq) return;
+        if (s.outerColumn < 0 || s.outerColumn >= static_cast<int>(marks_[d].size())) return;
+        marks_[d][s.outerColumn] = 1;
+    }
+    set_ = true;
+    for (int i = 0; i < q->baseCount && set_; ++i)
+        set_ = DatReadOnlyColumns(&q->bases[i]->file, marks_[i].data()) != 0;
+    if (!set_)
+        for (int i = 0; i < q->baseCount; ++i) DatReadOnlyColumns(&q->bases[i]->file, nullptr);
+}
+
+WalkColumns::~WalkColumns() {
+    if (!set_) return;
+    for (int i = 0; i < q_->baseCount; ++i) {
+        BaseTableRec* b = q_->bases[i];
+        DatReadOnlyColumns(&b->file, nullptr);
+        if (b->file.currentRow > 0) BaseTableLoadRow(b, b->file.currentRow);
+    }
 }
 
 // ---- materialising ------------------------------------------------------------
@@ -1290,7 +1729,10 @@ bool Materialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* ordering) {
     c.q = q;
     c.grouping = grouping;
     c.ordering = grouping ? nullptr : ordering;
-    if (ok) ok = Collect(st, &c);
+    if (ok) {
+        WalkColumns reads(st, c.grouping, c.ordering);
+        ok = Collect(st, &c);
+    }
     CloseSteps(&st->steps);
     st->stepsOpen = false;
     if (ok && grouping) ok = BuildGroupedTable(q, &c);

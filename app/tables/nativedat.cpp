@@ -29,6 +29,25 @@ std::uint64_t GetLe(const std::uint8_t* p, int bytes) {
     return v;
 }
 
+// The files whose scans read only some of their columns, and which.
+struct PartialRead {
+    const BaseFileRec* file;
+    const std::uint8_t* columns;
+};
+PartialRead gPartialReads[kDatPartialReadsMax];
+int gPartialReadCount = 0;
+
+const std::uint8_t* PartialColumns(const BaseFileRec* f) {
+    for (int i = 0; i < gPartialReadCount; ++i)
+        if (gPartialReads[i].file == f) return gPartialReads[i].columns;
+    return nullptr;
+}
+
+bool KnownColumnType(int type) {
+    return type == kColChar || type == kColDecimal || type == kColInteger || type == kColSmallInt ||
+           type == kColDate || type == kColLogical || type == kColFloat;
+}
+
 bool IsTrailingSpace(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v';
 }
@@ -253,12 +272,14 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     if (DbfLayerReadRecord(h, row, rec, &deleted) != kDbfOk || deleted) return 0;
     int pos = 0;
     int n = f->columnCount < h->fieldCount ? f->columnCount : h->fieldCount;
+    const std::uint8_t* only = gPartialReadCount ? PartialColumns(f) : nullptr;
     for (int i = 0; i < n; ++i) {
         const DbfFieldDesc& fd = h->fields[i];
         ColumnDesc& c = columns[i];
         const std::uint8_t* bytes = rec + pos;
         int w = fd.width;
         pos += w;
+        if (only && !only[i] && KnownColumnType(c.cell.type)) continue;
         switch (c.cell.type) {
             case kColChar: {
                 char* t = const_cast<char*>(ValueText(&c.cell));
@@ -305,6 +326,26 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     }
     f->currentRow = row;
     return 1;
+}
+
+Flag16 DatReadOnlyColumns(const BaseFileRec* f, const std::uint8_t* columns) {
+    for (int i = 0; i < gPartialReadCount; ++i) {
+        if (gPartialReads[i].file != f) continue;
+        if (columns) {
+            gPartialReads[i].columns = columns;
+        } else {
+            gPartialReads[i] = gPartialReads[--gPartialReadCount];
+        }
+        return 1;
+    }
+    if (!columns) return 1;
+    if (gPartialReadCount >= kDatPartialReadsMax) return 0;
+    gPartialReads[gPartialReadCount++] = {f, columns};
+    return 1;
+}
+
+Flag16 DatReadsOnlySome(const BaseFileRec* f) {
+    return gPartialReadCount && PartialColumns(f) ? 1 : 0;
 }
 
 Flag16 DatAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc* columns) {
