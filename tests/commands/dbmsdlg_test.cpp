@@ -1,0 +1,207 @@
+// The database dialogs driven as a user would, against SQLite through its
+// ODBC driver and a data source of a private odbc.ini: the login, the table
+// chooser, the open dialog with its column and SQL dialogs. The statements
+// they run are read back from the statement window's echo, and the opened
+// table is counted; the password never reaches a statement.
+#include "commands/dbmsdlg.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "commands/dispatch.h"
+#include "core/errors.h"
+#include "frame/stmtwin.h"
+#include "kestrel/runtext.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "remotedb/srvwork.h"
+#include "tables/opentables.h"
+#include "tables/tablerec.h"
+#include "tests/commands/dlgdrive.h"
+#include "tests/frame/dialog_support.h"
+#include "tests/frame/frame_support.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+const char* const kDbmsSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+// What to do in each dialog, by its title.
+std::map<std::string, std::function<void(PwlWindow*)>> gDbmsActs;
+std::string gDbmsSeen;
+void DbmsDriver(PwlWindow* dialog, void*) {
+    const std::string title = DlgDriveTitle(dialog);
+    gDbmsSeen += title + "\n";
+    auto it = gDbmsActs.find(title);
+    if (it != gDbmsActs.end()) {
+        it->second(dialog);
+    } else {
+        DlgDrivePress(dialog, 2);
+    }
+}
+
+std::string DbmsSqlite(const std::string& db, const std::string& sql) {
+    std::string out;
+    if (FILE* p = ::popen(("sqlite3 '" + db + "' \"" + sql + "\" 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+int DbmsRowCount(const char* alias) {
+    TableRec* t = FindTableByName(alias);
+    return t ? static_cast<int>(TableRowCount(t)) : -1;
+}
+
+struct DbmsDialogs : ::testing::Test {
+    FrameRun* run = nullptr;
+    std::string dir, db;
+    void SetUp() override {
+        if (::access(kDbmsSqliteDriver, R_OK) != 0 || !ToolPresent("sqlite3")) {
+            if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+            GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+        }
+        // The driver manager reads the data sources of this file only.
+        static const std::string odbc = OrvTestFolder("dbmsodbc");
+        dir = OrvTestFolder("dbmsdlg");
+        db = odbc + "/city.db";
+        ASSERT_TRUE(WriteTextFile(odbc + "/odbc.ini", std::string("[citydb]\nDriver=") + kDbmsSqliteDriver +
+                                                          "\nDatabase=" + db + "\n"));
+        ::setenv("ODBCINI", (odbc + "/odbc.ini").c_str(), 1);
+        ::setenv("ODBCSYSINI", (odbc + "/sys").c_str(), 1);
+        DbmsSqlite(db,
+                   "drop table if exists city; create table city(id integer primary key, name varchar(40), "
+                   "pop integer); insert into city values (1,'Oslo',700),(2,'O''Neil',12),(3,'Bergen',285)");
+        run = new FrameRun(true);
+        ASSERT_TRUE(run->ok);
+        CommandsStart();
+        pwl_dlg_set_test_driver(DbmsDriver, nullptr);
+        ErrClear();
+        ASSERT_NE(StatementWindowEnsure(), nullptr);
+        StatementWindowSetText("");
+        gDbmsSeen.clear();
+        gDbmsActs.clear();
+        gDbmsActs["Choose a Server Driver"] = [](PwlWindow* d) {
+            EXPECT_EQ(DlgDriveListTexts(d, 17).size(), 1u);
+            DlgDrivePress(d, 1);
+        };
+        gDbmsActs["Connect to a Data Source"] = [](PwlWindow* d) {
+            EXPECT_EQ(DlgDriveListTexts(d, 5), std::vector<std::string>{"citydb"});
+            DlgDriveType(d, 7, "ann");
+            DlgDriveType(d, 9, "se;cr}et");
+            DlgDrivePress(d, 1);
+        };
+    }
+    void TearDown() override {
+        if (!run) return;
+        pwl_dlg_set_test_driver(nullptr, nullptr);
+        gDbmsActs.clear();
+        ExecStatementText("Close All", 0);
+        ExecStatementText("Server 1 Disconnect", 0);
+        SrvOpenDialogReset();
+        CommandsStop();
+        ErrClear();
+        delete run;
+    }
+};
+
+// The linked route with chosen columns in the user's order and a table file
+// whose name needs quoting; the chooser refuses nothing it listed.
+TEST_F(DbmsDialogs, ChosenColumnsOpenALinkedTableWithQuotedPath) {
+    const std::string path = dir + "/o'the \"city\".TAB";
+    gDbmsActs["Choose a Server Table"] = [](PwlWindow* d) {
+        EXPECT_EQ(DlgDriveListTexts(d, 524), std::vector<std::string>{"city"});
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Columns of the Query"] = [](PwlWindow* d) {
+        EXPECT_EQ(DlgDriveListTexts(d, 8), (std::vector<std::string>{"id", "name", "pop"}));
+        EXPECT_EQ(DlgDriveListTexts(d, 14), std::vector<std::string>{"*"});
+        PwlWindow* available = pwl_ctl_get(d, 8);
+        pwl_list_select(available, 0, 1);
+        pwl_list_select(available, 1, 1);
+        DlgDrivePress(d, 9);  // id, name
+        EXPECT_EQ(DlgDriveListTexts(d, 14), (std::vector<std::string>{"id", "name"}));
+        // The last one up: name, id.
+        EXPECT_FALSE(ControlEnabled(d, 16));
+        DlgDrivePress(d, 15);
+        EXPECT_EQ(DlgDriveListTexts(d, 14), (std::vector<std::string>{"name", "id"}));
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Open Server Table"] = [&](PwlWindow* d) {
+        DlgDriveType(d, 50, path.c_str());
+        DlgDrivePress(d, 54);
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsOpenTableCommand()) << gDbmsSeen;
+    const std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Server 1 Link Table \"SELECT \"\"name\"\", \"\"id\"\" FROM \"\"city\"\"\" Into "
+                        "o_the__city_ File \"" +
+                        dir + "/o'the \"\"city\"\".TAB\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Browse * From o_the__city_"), std::string::npos) << text;
+    EXPECT_EQ(DbmsRowCount("o_the__city_"), 3);
+    EXPECT_EQ(text.find("se;cr"), std::string::npos) << text;
+}
+
+// The live route with typed SQL and the cache off; the SQL dialog's text
+// keeps its line break out of the statement.
+TEST_F(DbmsDialogs, TypedSqlRegistersALiveTableWithoutTheCache) {
+    gDbmsActs["Choose a Server Table"] = [](PwlWindow* d) {
+        DlgDriveType(d, 531, "city");
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["SQL Text of the Query"] = [](PwlWindow* d) {
+        char shown[256] = "";
+        pwl_win_get_title(pwl_ctl_get(d, 5), shown, sizeof shown);
+        EXPECT_STREQ(shown, "SELECT * FROM \"city\"");
+        DlgDriveType(d, 5, "select id, name\nfrom city where name = 'O''Neil'");
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Open Server Table"] = [&](PwlWindow* d) {
+        DlgDriveType(d, 50, (dir + "/oneil").c_str());
+        DlgDrivePress(d, 53);
+        DlgDrivePress(d, 58);
+        EXPECT_TRUE(ControlEnabled(d, 59));
+        DlgDrivePress(d, 59);
+        EXPECT_TRUE(ControlEnabled(d, 56));
+        DlgDrivePress(d, 56);
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsOpenTableCommand()) << gDbmsSeen;
+    const std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Register Table \"oneil\" Type ODBC Table \"select id, name from city where name = "
+                        "'O''Neil'\" Connection Handle 1"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" Cache Off Into \"" + dir + "/oneil.TAB\""), std::string::npos) << text;
+    EXPECT_EQ(DbmsRowCount("oneil"), 1);
+    EXPECT_EQ(text.find("se;cr"), std::string::npos) << text;
+}
+
+// The connect text of a login: values that would end or change an item are braced.
+TEST(DbmsConnectText, ValuesThatWouldEndTheirItemAreBraced) {
+    struct Case {
+        const char* source;
+        const char* user;
+        const char* password;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"citydb", "", "", "DSN=citydb"},
+        {"citydb", "ann", "pw", "DSN=citydb;UID=ann;PWD=pw"},
+        {"city;db", "a=b", "x}y;DRIVER=evil", "DSN={city;db};UID={a=b};PWD={x}}y;DRIVER=evil}"},
+        {" spaced", "", "{", "DSN={ spaced};PWD={{}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DbmsOdbcConnectText(c.source, c.user, c.password), c.want);
+}
+
+}  // namespace
