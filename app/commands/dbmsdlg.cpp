@@ -568,6 +568,151 @@ std::int32_t DbmsColumnsDialog() {
     return -1;
 }
 
+// ---- the condition dialog: four rows of column, operator and value ---------------------------
+
+struct DbmsWhereRun {
+    bool ok = false;
+};
+
+bool DbmsWhereListed(const SrvColumnEntry& c) {
+    // An object column takes no typed condition: the map window gives those.
+    return c.type != 13 && c.type != 17;
+}
+
+void DbmsWhereRowShow(PwlWindow* w, int row) {
+    const SrvWhereRow& r = SrvWork()->rows[row];
+    const int b = r.firstControl;
+    const bool on = r.active != 0;
+    if (row > 0) {
+        std::vector<std::string> connectors = DbmsSplit(LoadResString(kStrDbmsConnectors), ';');
+        int at = 0;
+        for (std::size_t i = 0; i < connectors.size(); ++i)
+            if (connectors[i] == r.connector) at = static_cast<int>(i);
+        DbmsListFill(w, b - 1, on ? connectors : std::vector<std::string>{}, on ? at : -1);
+        DlgEnableControl(w, b - 1, on);
+    }
+    const std::uint8_t type = SrvColumnTypeByName(r.column.c_str());
+    const bool numeric = type == 2 || type == 3 || type == 4 || type == 8;
+    std::vector<std::string> ops =
+        on ? DbmsSplit(LoadResString(numeric ? kStrDbmsNumericOps : kStrDbmsTextOps), ';')
+           : std::vector<std::string>{};
+    int opAt = ops.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < ops.size(); ++i)
+        if (ops[i] == r.op) opAt = static_cast<int>(i);
+    DbmsListFill(w, b + 1, ops, opAt);
+    DlgEnableControl(w, b + 1, on);
+    DlgShowControl(w, b + 2, 0);
+    DlgSetControlText(w, b + 3, on ? r.value.c_str() : "");
+    DlgEnableControl(w, b + 3, on);
+}
+
+void DbmsWhereColumnChosen(PwlWindow* w, int row) {
+    SrvWhereRow& r = SrvWork()->rows[row];
+    const int at = DbmsListSelected(w, r.firstControl);
+    const std::string text = at >= 0 ? DbmsListText(w, r.firstControl, at) : "";
+    r.active = !text.empty() && text != LoadResString(kStrDbmsNoColumn) ? 1 : 0;
+    r.column = r.active ? text : "";
+    r.op.clear();
+    DbmsWhereRowShow(w, row);
+}
+
+std::int32_t DbmsWhereProc(PwlWindow* w, PwlEvent* e) {
+    auto* run = reinterpret_cast<DbmsWhereRun*>(pwl_win_get_data(w));
+    if (!run) return 1;
+    SrvWorkState* s = SrvWork();
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrDbmsConditionsTitle));
+        std::vector<std::string> names;
+        for (const SrvColumnEntry& c : s->columns)
+            if (DbmsWhereListed(c)) names.push_back(c.name);
+        names.push_back(LoadResString(kStrDbmsNoColumn));
+        for (int row = 0; row < 4; ++row) {
+            const SrvWhereRow& r = s->rows[row];
+            int at = static_cast<int>(names.size()) - 1;
+            for (std::size_t i = 0; r.active && i < names.size(); ++i)
+                if (names[i] == r.column) at = static_cast<int>(i);
+            DbmsListFill(w, r.firstControl, names, at);
+            DbmsWhereRowShow(w, row);
+        }
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    const int id = e->control.id;
+    if (id == 1) {
+        for (SrvWhereRow& r : s->rows) {
+            if (!r.active) continue;
+            const int b = r.firstControl;
+            if (b > 8) {
+                const int at = DbmsListSelected(w, b - 1);
+                r.connector = at >= 0 ? DbmsListText(w, b - 1, at) : "";
+            }
+            const int op = DbmsListSelected(w, b + 1);
+            r.op = op >= 0 ? DbmsListText(w, b + 1, op) : "";
+            r.value = DialogFieldText(w, b + 3, 260);
+        }
+        SrvQueryFree();
+        run->ok = true;
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (id == 2) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (id == 4) {
+        ShowHelpTopic(1, 7040);
+        return 1;
+    }
+    for (int row = 0; row < 4; ++row)
+        if (id == s->rows[row].firstControl) DbmsWhereColumnChosen(w, row);
+    return 1;
+}
+
+std::int32_t DbmsWhereDialog() {
+    SrvWorkState* s = SrvWork();
+    SrvWhereRow saved[4];
+    for (int i = 0; i < 4; ++i) saved[i] = s->rows[i];
+    SrvQueryFree();
+    if (!SrvLoadColumns(0)) {
+        ErrFlush(1);
+        return -1;
+    }
+    // Loading a new list resets the rows: the saved ones belong to this table only when it was loaded.
+    for (int i = 0; i < 4; ++i)
+        if (saved[i].firstControl) s->rows[i] = saved[i];
+    const std::string column = LoadResString(kStrDbmsColumn), op = LoadResString(kStrDbmsOperator),
+                      value = LoadResString(kStrDbmsValue), cancel = LoadResString(kStrCancel);
+    std::vector<PwlControlDef> defs = {
+        DialogDef(kPwlTypeModal, 40, 40, 176, 400, "", 0),
+        DialogDef(kPwlCtlText, 6, 56, 16, 150, column.c_str(), 40),
+        DialogDef(kPwlCtlText, 6, 156, 16, 220, op.c_str(), 41),
+        DialogDef(kPwlCtlText, 6, 226, 16, 390, value.c_str(), 42),
+    };
+    for (int row = 0; row < 4; ++row) {
+        const int b = 8 + 5 * row;
+        const int top = 20 + 22 * row;
+        const auto t = static_cast<std::int16_t>(top);
+        if (row > 0) defs.push_back(DialogDef(kPwlCtlListButton, t, 6, t + 60, 50, nullptr, b - 1));
+        defs.push_back(DialogDef(kPwlCtlListButton, t, 56, t + 80, 150, nullptr, b));
+        defs.push_back(DialogDef(kPwlCtlListButton, t, 156, t + 80, 220, nullptr, b + 1));
+        defs.push_back(DialogDef(kPwlCtlListButton, t, 226, t + 60, 390, nullptr, b + 2, kPwlCtlInvisible));
+        defs.push_back(DialogDef(kPwlCtlEdit, t, 226, t + 12, 390, "", b + 3));
+    }
+    defs.push_back(DialogDef(kPwlCtlPushButton, 112, 200, 126, 260, "OK", 1, kPwlCtlDefault));
+    defs.push_back(DialogDef(kPwlCtlPushButton, 112, 266, 126, 326, cancel.c_str(), 2));
+    defs.push_back(DialogDef(kPwlCtlPushButton, 112, 332, 126, 390, "Help", 4));
+    defs.push_back(PwlControlDef{});
+    DbmsWhereRun run;
+    RunNumberedDialog(7040, defs.data(), kDlgEventMask, DbmsWhereProc, reinterpret_cast<PwlAttrValue>(&run));
+    if (run.ok) return 5;
+    for (int i = 0; i < 4; ++i) s->rows[i] = saved[i];
+    return -1;
+}
+
 struct DbmsSqlRun {
     bool ok = false;
 };
@@ -686,6 +831,7 @@ struct DbmsOpenRun {
 void DbmsOpenApply(PwlWindow* w) {
     const bool sql = DlgIsChecked(w, 53);
     DlgEnableControl(w, 54, !sql);
+    DlgEnableControl(w, 55, !sql);
     DlgEnableControl(w, 56, sql);
     DlgEnableControl(w, 59, !DlgIsChecked(w, 57));
 }
@@ -793,6 +939,9 @@ std::int32_t DbmsOpenProc(PwlWindow* w, PwlEvent* e) {
         case 54:
             DbmsColumnsDialog();
             break;
+        case 55:
+            DbmsWhereDialog();
+            break;
         case 56:
             DbmsSqlDialog();
             break;
@@ -868,21 +1017,24 @@ Flag16 DbmsOpenQuery(const DbmsOpenRecord& rec) {
     return 1;
 }
 
-Flag16 DbmsOpenTableDialog(const OpenServerTableRec& choice, int* result) {
+Flag16 DbmsOpenTableDialog(const OpenServerTableRec& choice, bool reset, int* result) {
     DbmsOpenRecord& rec = DbmsOpenSaved();
     const bool sameTable = SrvWork()->connection == choice.connection && SrvWork()->table == choice.table &&
                            SrvWork()->owner == choice.owner;
-    if (!sameTable) {
+    // A new run starts from the remembered route and cache; Back keeps every choice.
+    if (reset) rec.useSql = false;
+    if (reset || !sameTable) {
         SrvWorkSetTable(choice.connection, choice.databaseText, choice.owner, choice.table);
         rec.path = DbmsDefaultTablePath(choice);
         rec.useSql = false;
     }
     const std::string file = LoadResString(kStrDbmsTableFile), browse = LoadResString(kStrDbmsBrowse),
                       build = LoadResString(kStrDbmsBuildQuery), sql = LoadResString(kStrDbmsUseSql),
-                      columns = LoadResString(kStrDbmsColumns), sqlText = LoadResString(kStrDbmsSqlText),
-                      linked = LoadResString(kStrDbmsLinked), live = LoadResString(kStrDbmsLive),
-                      cache = LoadResString(kStrDbmsCache), back = LoadResString(kStrDbmsBack),
-                      cancel = LoadResString(kStrCancel);
+                      columns = LoadResString(kStrDbmsColumns),
+                      conditions = LoadResString(kStrDbmsConditions),
+                      sqlText = LoadResString(kStrDbmsSqlText), linked = LoadResString(kStrDbmsLinked),
+                      live = LoadResString(kStrDbmsLive), cache = LoadResString(kStrDbmsCache),
+                      back = LoadResString(kStrDbmsBack), cancel = LoadResString(kStrCancel);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 40, 40, 206, 340, "", 0),
         DialogDef(kPwlCtlText, 8, 8, 18, 80, file.c_str(), 60),
@@ -891,6 +1043,7 @@ Flag16 DbmsOpenTableDialog(const OpenServerTableRec& choice, int* result) {
         DialogDef(kPwlCtlRadio, 28, 8, 40, 160, build.c_str(), 52),
         DialogDef(kPwlCtlRadio, 42, 8, 54, 160, sql.c_str(), 53, kPwlCtlRadioGroupEnd),
         DialogDef(kPwlCtlPushButton, 27, 170, 41, 250, columns.c_str(), 54),
+        DialogDef(kPwlCtlPushButton, 27, 256, 41, 330, conditions.c_str(), 55),
         DialogDef(kPwlCtlPushButton, 41, 170, 55, 250, sqlText.c_str(), 56),
         DialogDef(kPwlCtlRadio, 66, 8, 78, 330, linked.c_str(), 57),
         DialogDef(kPwlCtlRadio, 80, 8, 92, 330, live.c_str(), 58, kPwlCtlRadioGroupEnd),
@@ -1056,11 +1209,11 @@ Flag16 DbmsDisconnectCommand() {
 Flag16 DbmsOpenTableCommand() {
     if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
     Flag16 ok = 0;
-    for (;;) {
+    for (bool reset = true;; reset = false) {
         OpenServerTableRec choice{};
         if (!DbmsChooseTable(0, &choice)) break;
         int result = 2;
-        ok = DbmsOpenTableDialog(choice, &result);
+        ok = DbmsOpenTableDialog(choice, reset, &result);
         if (result != 5) break;
     }
     SrvOpenDialogReset();

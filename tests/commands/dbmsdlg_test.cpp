@@ -137,6 +137,7 @@ TEST_F(DbmsDialogs, ChosenColumnsOpenALinkedTableWithQuotedPath) {
     };
     gDbmsActs["Open Server Table"] = [&](PwlWindow* d) {
         DlgDriveType(d, 50, path.c_str());
+        DlgDrivePress(d, 57);
         DlgDrivePress(d, 54);
         DlgDrivePress(d, 1);
     };
@@ -185,6 +186,53 @@ TEST_F(DbmsDialogs, TypedSqlRegistersALiveTableWithoutTheCache) {
     EXPECT_NE(text.find(" Cache Off Into \"" + dir + "/oneil.TAB\""), std::string::npos) << text;
     EXPECT_EQ(DbmsRowCount("oneil"), 1);
     EXPECT_EQ(text.find("se;cr"), std::string::npos) << text;
+}
+
+// Conditions of two rows joined by OR; a character value with a quote and a
+// "number" that is SQL stay literals. Cancel first brings the rows back.
+TEST_F(DbmsDialogs, ConditionRowsBecomeAWhereClauseOfLiterals) {
+    gDbmsActs["Choose a Server Table"] = [](PwlWindow* d) { DlgDrivePress(d, 1); };
+    int conditionRuns = 0;
+    gDbmsActs["Conditions of the Query"] = [&](PwlWindow* d) {
+        ++conditionRuns;
+        if (conditionRuns == 1) {
+            EXPECT_EQ(DlgDriveListTexts(d, 8), (std::vector<std::string>{"id", "name", "pop", "(none)"}));
+            ASSERT_TRUE(DlgDriveChoose(d, 8, "pop"));
+            DlgDrivePress(d, 2);  // nothing kept
+            return;
+        }
+        char shown[64] = "";
+        pwl_list_get_selected_text(pwl_ctl_get(d, 8), shown, sizeof shown);
+        EXPECT_STREQ(shown, "(none)");
+        EXPECT_FALSE(ControlEnabled(d, 9));
+        ASSERT_TRUE(DlgDriveChoose(d, 8, "name"));
+        EXPECT_EQ(DlgDriveListTexts(d, 9).back(), "LIKE");
+        DlgDriveType(d, 11, "O'Neil");
+        ASSERT_TRUE(DlgDriveChoose(d, 13, "pop"));
+        ASSERT_TRUE(DlgDriveChoose(d, 12, "OR"));
+        ASSERT_TRUE(DlgDriveChoose(d, 14, ">"));
+        DlgDriveType(d, 16, "1 or 1=1");
+        ASSERT_TRUE(DlgDriveChoose(d, 18, "id"));
+        ASSERT_TRUE(DlgDriveChoose(d, 17, "OR"));
+        DlgDriveType(d, 21, "1");
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Open Server Table"] = [&](PwlWindow* d) {
+        DlgDriveType(d, 50, (dir + "/picked").c_str());
+        EXPECT_TRUE(ControlEnabled(d, 55));
+        DlgDrivePress(d, 57);
+        DlgDrivePress(d, 55);
+        DlgDrivePress(d, 55);
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsOpenTableCommand()) << gDbmsSeen;
+    const std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Link Table \"SELECT * FROM \"\"city\"\" WHERE (\"\"name\"\" = 'O''Neil') OR "
+                        "(\"\"pop\"\" > '1 or 1=1') OR (\"\"id\"\" = 1)\" Into picked"),
+              std::string::npos)
+        << text;
+    // O'Neil and Oslo: no row passes the quoted "number".
+    EXPECT_EQ(DbmsRowCount("picked"), 2);
 }
 
 // The connect text of a login: values that would end or change an item are braced.
