@@ -295,9 +295,9 @@ const CommandEntry kTable[] = {
     {411, 411, [](C) { return AppendRowsCommand(); }},
     {413, 413, [](C) { return RasterCmd413(); }},  // Raster > Control Points
     {414, 414, [](C) { return RasterCmd414(); }},  // Raster > Adjust Image Styles
-    {415, 415, CommandNotBuilt},                                    // Make Server Table Mappable
+    {415, 415, [](C) { return DbmsMakeMappableCommand(); }},
     {416, 417, [](C c) { return DbmsTableStatementCommand(c); }},  // Server Refresh, Unlink
-    {418, 418, CommandNotBuilt},                                    // Change Server Table Symbol
+    {418, 418, [](C) { return DbmsTableStyleCommand(); }},
     {419, 420, TableObjectsCommand},
     {421, 422, CommandNotBuilt},
     {501, 501, [](C) { return LineStyleCommand(); }},

@@ -325,7 +325,9 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
 // The table-listing settings: every table, views too, catalogued ones only.
 Flag16 DbmsListingDialog(std::int32_t* listing);
 
-Flag16 DbmsChooseTable(std::int32_t listOption, OpenServerTableRec* chosen) {
+}  // namespace
+
+Flag16 DbmsChooseServerTable(std::int32_t listOption, OpenServerTableRec* chosen) {
     DbmsChooserRun run;
     run.state.services.connect = DbmsConnectCommand;
     run.state.services.refresh = DbmsListingDialog;
@@ -361,6 +363,8 @@ Flag16 DbmsChooseTable(std::int32_t listOption, OpenServerTableRec* chosen) {
     *chosen = caller.record;
     return 1;
 }
+
+namespace {
 
 struct DbmsListingRun {
     std::int32_t word = 0;
@@ -1211,7 +1215,7 @@ Flag16 DbmsOpenTableCommand() {
     Flag16 ok = 0;
     for (bool reset = true;; reset = false) {
         OpenServerTableRec choice{};
-        if (!DbmsChooseTable(0, &choice)) break;
+        if (!DbmsChooseServerTable(0, &choice)) break;
         int result = 2;
         ok = DbmsOpenTableDialog(choice, reset, &result);
         if (result != 5) break;

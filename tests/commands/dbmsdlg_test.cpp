@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -54,6 +55,11 @@ std::string DbmsSqlite(const std::string& db, const std::string& sql) {
         ::pclose(p);
     }
     return out;
+}
+
+Flag16 DbmsDispatch(std::int32_t command) {
+    CommandRecord record{command, 0};
+    return DispatchCommand(&record);
 }
 
 int DbmsRowCount(const char* alias) {
@@ -233,6 +239,86 @@ TEST_F(DbmsDialogs, ConditionRowsBecomeAWhereClauseOfLiterals) {
         << text;
     // O'Neil and Oslo: no row passes the quoted "number".
     EXPECT_EQ(DbmsRowCount("picked"), 2);
+}
+
+// Make Server Table Mappable offers the tables without a catalogue row, the
+// kinds a table of X and Y columns allows and the bounds as typed; the
+// catalogue row is read back with sqlite3. Change Server Table Symbol then
+// offers that table alone and sends its symbol.
+TEST_F(DbmsDialogs, MakeMappableWritesTheCatalogueRowAndTheSymbolFollows) {
+    DbmsSqlite(
+        db,
+        "drop table if exists ORVANE_MAPCATALOG; drop table if exists shop; create table "
+        "ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME varchar(64), SPATIALCOLUMN "
+        "varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR float, COORDINATESYSTEM "
+        "varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME varchar(64), "
+        "RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), NUMBER_ROWS "
+        "integer); create table shop(id integer primary key, name varchar(40), x float, y float); insert "
+        "into shop values (1,'Oslo',1.5,2.5),(2,'Bergen',3,4)");
+    int choosers = 0;
+    gDbmsActs["Choose a Server Table"] = [&](PwlWindow* d) {
+        ++choosers;
+        const std::vector<std::string> listed = DlgDriveListTexts(d, 524);
+        if (choosers > 1) {
+            // The table made mappable is listed no more.
+            EXPECT_EQ(std::find(listed.begin(), listed.end(), "shop"), listed.end());
+            DlgDrivePress(d, 2);
+            return;
+        }
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "shop"), listed.end());
+        DlgDriveType(d, 531, "shop");
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Make Server Table Mappable"] = [](PwlWindow* d) {
+        EXPECT_EQ(DlgDriveListTexts(d, 6),
+                  (std::vector<std::string>{"X and Y columns with a code column", "X and Y columns"}));
+        ASSERT_TRUE(DlgDriveChoose(d, 6, "X and Y columns"));
+        EXPECT_FALSE(ControlEnabled(d, 8));
+        EXPECT_FALSE(ControlEnabled(d, 14));
+        char x[32] = "", y[32] = "";
+        pwl_list_get_selected_text(pwl_ctl_get(d, 10), x, sizeof x);
+        pwl_list_get_selected_text(pwl_ctl_get(d, 12), y, sizeof y);
+        EXPECT_STREQ(x, "x");
+        EXPECT_STREQ(y, "y");
+        DlgDrivePress(d, 25);
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Bounds of the Server Table"] = [](PwlWindow* d) {
+        EXPECT_FALSE(ControlEnabled(d, 1003));
+        DlgDrivePress(d, 1002);
+        EXPECT_TRUE(ControlEnabled(d, 1003));
+        DlgDriveType(d, 1003, "1");
+        DlgDriveType(d, 1004, "2");
+        DlgDriveType(d, 1005, "3.5");
+        DlgDriveType(d, 1006, "4.25");
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    EXPECT_TRUE(DbmsDispatch(415)) << gDbmsSeen;
+    std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Server 1 Create Map For \"shop\" Type XYINDEX (\"x\", \"y\") CoordSys Earth"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" MapBounds Values (1, 2), (3.5, 4.25)"), std::string::npos) << text;
+    EXPECT_EQ(
+        DbmsSqlite(db, "select TABLENAME, XCOLUMNNAME, YCOLUMNNAME, DB_X_LL, DB_Y_UR from ORVANE_MAPCATALOG"),
+        "shop|x|y|1.0|4.25\n");
+
+    StatementWindowSetText("");
+    gDbmsActs["Choose a Server Table"] = [](PwlWindow* d) {
+        EXPECT_EQ(DlgDriveListTexts(d, 524), std::vector<std::string>{"shop"});
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Change Server Table Symbol"] = [](PwlWindow* d) {
+        EXPECT_TRUE(ControlEnabled(d, 6));
+        EXPECT_FALSE(ControlEnabled(d, 8));
+        EXPECT_FALSE(ControlEnabled(d, 10));
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsDispatch(418)) << gDbmsSeen;
+    text = StatementWindowText();
+    EXPECT_NE(text.find("Server 1 Set Map \"shop\" Symbol ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("LineStyle"), std::string::npos) << text;
 }
 
 // The connect text of a login: values that would end or change an item are braced.
