@@ -321,6 +321,55 @@ TEST_F(DbmsDialogs, MakeMappableWritesTheCatalogueRowAndTheSymbolFollows) {
     EXPECT_EQ(text.find("LineStyle"), std::string::npos) << text;
 }
 
+// Refresh and Unlink offer the linked tables only and run one statement for
+// each chosen; Disconnect closes the chosen connection.
+TEST_F(DbmsDialogs, RefreshUnlinkAndDisconnectRunOneStatementPerChoice) {
+    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    ASSERT_TRUE(ExecStatementText("Server 1 Link Table \"select * from city\" Into LinkA", 0));
+    ASSERT_TRUE(ExecStatementText("Server 1 Link Table \"select id from city\" Into LinkB", 0));
+    ASSERT_TRUE(
+        ExecStatementText(("Create Table Plain (N Integer) File \"" + dir + "/Plain.tab\"").c_str(), 0));
+    std::vector<std::string> offered;
+    std::vector<int> pick;
+    gDbmsActs["Choose Table"] = [&](PwlWindow* d) {
+        offered = DlgDriveListTexts(d, 4);
+        PwlWindow* list = pwl_ctl_get(d, 4);
+        for (int i = 0; i < pwl_list_count(list); ++i) pwl_list_select(list, i, 0);
+        for (int i : pick) pwl_list_select(list, i, 1);
+        DlgDrivePress(d, 1);
+    };
+    struct Step {
+        int command;
+        std::vector<int> pick;
+        std::vector<std::string> offered;
+        std::vector<std::string> statements;
+        const char* notRun;
+    };
+    const Step steps[] = {
+        {416, {0, 1}, {"LinkA", "LinkB"}, {"Server Refresh LinkA", "Server Refresh LinkB"}, "Unlink"},
+        {417, {1}, {"LinkA", "LinkB"}, {"Unlink LinkB"}, "LinkA"},
+        {416, {0}, {"LinkA"}, {"Server Refresh LinkA"}, "LinkB"},
+    };
+    for (const Step& step : steps) {
+        StatementWindowSetText("");
+        pick = step.pick;
+        EXPECT_TRUE(DbmsDispatch(step.command)) << step.command << "\n" << gDbmsSeen;
+        EXPECT_EQ(offered, step.offered) << step.command;
+
+        const std::string text = StatementWindowText();
+        for (const std::string& want : step.statements) EXPECT_NE(text.find(want), std::string::npos) << text;
+        EXPECT_EQ(text.find(step.notRun), std::string::npos) << text;
+    }
+    EXPECT_EQ(DbmsRowCount("LinkA"), 3);
+    gDbmsActs["Disconnect from Servers"] = [](PwlWindow* d) {
+        ASSERT_EQ(DlgDriveListTexts(d, 8).size(), 1u);
+        DlgDrivePress(d, 1);
+    };
+    StatementWindowSetText("");
+    EXPECT_TRUE(DbmsDispatch(124)) << gDbmsSeen;
+    EXPECT_NE(StatementWindowText().find("Server 1 Disconnect"), std::string::npos) << StatementWindowText();
+}
+
 // The connect text of a login: values that would end or change an item are braced.
 TEST(DbmsConnectText, ValuesThatWouldEndTheirItemAreBraced) {
     struct Case {
