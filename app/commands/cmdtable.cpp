@@ -10,6 +10,7 @@
 #include "commands/colourgrid.h"
 #include "commands/colstats.h"
 #include "commands/createpointscmd.h"
+#include "commands/dbmsdlg.h"
 #include "commands/digitizerdlg.h"
 #include "commands/dispatch.h"
 #include "commands/fileopen.h"
@@ -251,10 +252,11 @@ const CommandEntry kTable[] = {
     {111, 111, [](C) -> Flag16 { PrintFrontWindowCmd(); return 1; }},
     {113, 113, [](C) -> Flag16 { FrameAppExit(1); return 1; }},
     {115, 115, [](C) { return MailSendDocument(nullptr, 1); }},
-    {116, 116, CommandNotBuilt},                                    // server open
+    {116, 116, [](C) { return DbmsOpenTableCommand(); }},
     {117, 117, [](C) { return SaveQueryCommand(); }},
     {118, 119, CommandNotBuilt},                                    // WMS, WFS
-    {124, 125, CommandNotBuilt},                                    // server dialog and connection
+    {124, 124, [](C) { return DbmsDisconnectCommand(); }},
+    {125, 125, [](C) { return DbmsConnectCommand(); }},
     {150, 159, [](C c) { return RecentFileOpen(c); }},
     // Editing, options and queries.
     {201, 201, UndoCommand},
@@ -293,7 +295,9 @@ const CommandEntry kTable[] = {
     {411, 411, [](C) { return AppendRowsCommand(); }},
     {413, 413, [](C) { return RasterCmd413(); }},  // Raster > Control Points
     {414, 414, [](C) { return RasterCmd414(); }},  // Raster > Adjust Image Styles
-    {415, 418, CommandNotBuilt},
+    {415, 415, [](C) { return DbmsMakeMappableCommand(); }},
+    {416, 417, [](C c) { return DbmsTableStatementCommand(c); }},  // Server Refresh, Unlink
+    {418, 418, [](C) { return DbmsTableStyleCommand(); }},
     {419, 420, TableObjectsCommand},
     {421, 422, CommandNotBuilt},
     {501, 501, [](C) { return LineStyleCommand(); }},

@@ -58,8 +58,10 @@ struct ServerDlgServices {
     Flag16 (*isKnownKind)(SrvConnection*) = SrvConnIsKnownKind;
     Flag16 (*isSpatial)(SrvConnection*) = SrvConnIsSpatial;
     Flag16 (*tableExists)(SrvConnection*, const char*, const char*) = SrvTableExistsQuiet;
-    Flag16 (*connect)() = CmdServerConnect125;
-    Flag16 (*refresh)(std::int32_t*) = DbmsRefreshDialog;
+    // The connect command and the table-listing settings dialog, set by the
+    // dialogs' owner: 1 when a connection was opened or the listing changed.
+    Flag16 (*connect)() = nullptr;
+    Flag16 (*refresh)(std::int32_t*) = nullptr;
 };
 
 struct FileDlgServerState {

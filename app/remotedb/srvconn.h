@@ -51,7 +51,3 @@ Flag16 SrvConnIsKnownKind(SrvConnection* connection);
 Flag16 SrvConnIsSpatial(SrvConnection* connection);
 // Whether the server has a table of that name; reports nothing.
 Flag16 SrvTableExistsQuiet(SrvConnection* connection, const char* owner, const char* table);
-// The connect command; 1 when it opened a connection.
-Flag16 CmdServerConnect125();
-// The table-listing settings dialog; 1 when the listing value changed.
-Flag16 DbmsRefreshDialog(std::int32_t* listing);

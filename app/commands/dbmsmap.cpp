@@ -1,0 +1,529 @@
+// Table > Server > Make Server Table Mappable and Change Server Table Symbol:
+// a server table picked in the table chooser gets its row of the map
+// catalogue (spatial kind, X and Y columns, coordinate system, bounds and
+// style) or a new style, through the Server Create Map and Server Set Map
+// statements the dialogs build.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands/dbmsdlg.h"
+#include "commands/dlgvalues.h"
+#include "commands/projchooser.h"
+#include "coordsys/coordsys.h"
+#include "coordsys/prjlist.h"
+#include "core/boxes.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "core/utils.h"
+#include "dialogs/dlgdef.h"
+#include "dialogs/dlgrun.h"
+#include "dialogs/styledlg.h"
+#include "frame/help.h"
+#include "geometry/mapobject.h"
+#include "geometry/styleclause.h"
+#include "kestrel/runtext.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_window.h"
+#include "remotedb/srvcatalog.h"
+#include "remotedb/srvconn.h"
+#include "remotedb/srvlink.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvwork.h"
+#include "res/msgids.h"
+
+namespace {
+
+// The spatial kinds a table of a plain ODBC server can be given: points
+// from X and Y columns, with or without a code column kept beside them.
+struct DbmsSpatialKind {
+    int key;
+    MessageId name;
+    const char* typeWord;
+    bool needsCode;
+};
+const DbmsSpatialKind kDbmsSpatialKinds[] = {
+    {11, kStrDbmsKindXyCode, "OVCODE", true},
+    {12, kStrDbmsKindXy, "XYINDEX", false},
+};
+
+bool DbmsKindUsable(const DbmsSpatialKind& k) {
+    const SrvColumnCounts n = SrvColumnClassCounts();
+    return n.numeric >= 2 && (!k.needsCode || n.character >= 1);
+}
+
+std::string DbmsMapQuoted(const std::string& text) {
+    std::vector<char> out(text.size() * 2 + 3);
+    StrQuoteDouble(out.data(), text.c_str(), out.size());
+    return out.data();
+}
+
+struct DbmsMappableRun {
+    SrvConnection* connection = nullptr;
+    std::string table;
+    std::vector<const DbmsSpatialKind*> kinds;
+    const DbmsSpatialKind* kind = nullptr;
+    std::string codeColumn, xColumn, yColumn, styleColumn;
+    bool perRowStyle = false;
+    CurrentStylesRec styles = CurrentStyles;
+    CoordSysRec coordSys{};
+    int boundsMode = 1;
+    double bounds[4] = {0, 0, 0, 0};
+    bool accepted = false;
+};
+
+int& DbmsRememberedBoundsMode() {
+    static int mode = 1;
+    return mode;
+}
+
+std::vector<std::string> DbmsColumnsOf(bool (*keep)(std::uint8_t)) {
+    std::vector<std::string> names;
+    for (const SrvColumnEntry& c : SrvWork()->columns)
+        if (keep(c.type)) names.push_back(c.name);
+    return names;
+}
+
+bool DbmsIsNumeric(std::uint8_t t) {
+    return t == 2 || t == 3 || t == 4 || t == 8;
+}
+bool DbmsIsChar(std::uint8_t t) {
+    return t == 1 || t == 16;
+}
+
+void DbmsMapListFill(PwlWindow* w, int id, const std::vector<std::string>& items, int select) {
+    PwlWindow* list = pwl_ctl_get(w, id);
+    if (!list) return;
+    pwl_list_clear(list);
+    for (const std::string& s : items) pwl_list_insert(list, -1, s.c_str());
+    if (select >= 0 && select < static_cast<int>(items.size())) pwl_list_select(list, select, 1);
+}
+
+std::string DbmsMapListChosen(PwlWindow* w, int id) {
+    PwlWindow* list = pwl_ctl_get(w, id);
+    char text[260] = "";
+    if (list) pwl_list_get_selected_text(list, text, sizeof text);
+    return text;
+}
+
+// The first name that reads like the axis, else the first (X) or second (Y) numeric column.
+int DbmsAxisGuess(const std::vector<std::string>& names, char axis) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& n = names[i];
+        const char lower = static_cast<char>(axis - 'A' + 'a');
+        if (n.size() == 1 && (n[0] == axis || n[0] == lower)) return static_cast<int>(i);
+        if (StrEqualNoCase(n.c_str(), axis == 'X' ? "lon" : "lat") ||
+            StrEqualNoCase(n.c_str(), axis == 'X' ? "longitude" : "latitude"))
+            return static_cast<int>(i);
+    }
+    const int fallback = axis == 'X' ? 0 : 1;
+    return fallback < static_cast<int>(names.size()) ? fallback : -1;
+}
+
+void DbmsMappableKindChanged(PwlWindow* w, DbmsMappableRun* r) {
+    const std::vector<std::string> numeric = DbmsColumnsOf(DbmsIsNumeric);
+    const std::vector<std::string> character = DbmsColumnsOf(DbmsIsChar);
+    const bool code = r->kind && r->kind->needsCode;
+    DbmsMapListFill(w, 8, code ? character : std::vector<std::string>{}, code ? 0 : -1);
+    DlgEnableControl(w, 7, code);
+    DlgEnableControl(w, 8, code);
+    DbmsMapListFill(w, 10, numeric, DbmsAxisGuess(numeric, 'X'));
+    DbmsMapListFill(w, 12, numeric, DbmsAxisGuess(numeric, 'Y'));
+    // Both kinds hold points only: the object type is no choice.
+    DbmsMapListFill(w, 14, {LoadResString(kStrDbmsObjectsPoints)}, 0);
+    DlgEnableControl(w, 13, false);
+    DlgEnableControl(w, 14, false);
+    const bool rendition = r->connection && r->connection->catalogRendition;
+    DlgEnableControl(w, 22, rendition);
+    DlgEnableControl(w, 23, rendition && r->perRowStyle);
+    DlgEnableControl(w, 24, rendition && r->perRowStyle);
+}
+
+struct DbmsBoundsRun {
+    DbmsMappableRun* record;
+    bool accepted = false;
+};
+
+void DbmsBoundsApply(PwlWindow* w, int mode) {
+    for (int id = 1003; id <= 1006; ++id) DlgEnableControl(w, id, mode == 3);
+}
+
+std::int32_t DbmsBoundsProc(PwlWindow* w, PwlEvent* e) {
+    auto* r = reinterpret_cast<DbmsBoundsRun*>(pwl_win_get_data(w));
+    if (!r) return 1;
+    DbmsMappableRun* m = r->record;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrDbmsBoundsTitle));
+        DlgCheckRadio(w, 999 + m->boundsMode, 1000, 1002);
+        for (int i = 0; i < 4; ++i) DlgSetDouble(w, 1003 + i, m->bounds[i]);
+        DbmsBoundsApply(w, m->boundsMode);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    const int id = e->control.id;
+    if (id >= 1000 && id <= 1002) {
+        DlgCheckRadio(w, id, 1000, 1002);
+        DbmsBoundsApply(w, id - 999);
+    } else if (id == 1) {
+        int mode = 1;
+        for (int i = 0; i < 3; ++i)
+            if (DlgIsChecked(w, 1000 + i)) mode = i + 1;
+        double b[4] = {m->bounds[0], m->bounds[1], m->bounds[2], m->bounds[3]};
+        if (mode == 3) {
+            for (int i = 0; i < 4; ++i) DlgGetDouble(w, 1003 + i, &b[i]);
+            const DRect rect{b[0], b[1], b[2], b[3]};
+            if (!SrvBoundsFitCoordSys(&m->coordSys, &rect)) {
+                ShowWarningBox(LoadResString(kMsgSrvBoundsOutside));
+                return 1;
+            }
+            for (int i = 0; i < 4; ++i) m->bounds[i] = b[i];
+        }
+        m->boundsMode = mode;
+        r->accepted = true;
+        pwl_win_destroy(w);
+    } else if (id == 2) {
+        pwl_win_destroy(w);
+    } else if (id == 9) {
+        ShowHelpTopic(1, 7225);
+    }
+    return 1;
+}
+
+void DbmsBoundsDialog(DbmsMappableRun* m) {
+    const std::string data = LoadResString(kStrDbmsBoundsData), cs = LoadResString(kStrDbmsBoundsCoordSys),
+                      values = LoadResString(kStrDbmsBoundsValues), cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 50, 50, 160, 290, "", 0),
+        DialogDef(kPwlCtlRadio, 8, 8, 20, 230, data.c_str(), 1000),
+        DialogDef(kPwlCtlRadio, 22, 8, 34, 230, cs.c_str(), 1001),
+        DialogDef(kPwlCtlRadio, 36, 8, 48, 230, values.c_str(), 1002, kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlEdit, 52, 20, 64, 120, "", 1003),
+        DialogDef(kPwlCtlEdit, 52, 126, 64, 230, "", 1004),
+        DialogDef(kPwlCtlEdit, 68, 20, 80, 120, "", 1005),
+        DialogDef(kPwlCtlEdit, 68, 126, 80, 230, "", 1006),
+        DialogDef(kPwlCtlPushButton, 88, 40, 102, 100, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 88, 106, 102, 166, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 88, 172, 102, 230, "Help", 9),
+        PwlControlDef{},
+    };
+    DbmsBoundsRun run{m};
+    RunNumberedDialog(7225, defs, kDlgEventMask, DbmsBoundsProc, reinterpret_cast<PwlAttrValue>(&run));
+}
+
+void DbmsCoordSysBounds(DbmsMappableRun* r) {
+    DRect b{0, 0, 0, 0};
+    CSysGetBounds(&r->coordSys, &b, CSysGetUnits(&r->coordSys));
+    r->bounds[0] = b.x1;
+    r->bounds[1] = b.y1;
+    r->bounds[2] = b.x2;
+    r->bounds[3] = b.y2;
+}
+
+std::int32_t DbmsMappableProc(PwlWindow* w, PwlEvent* e) {
+    auto* r = reinterpret_cast<DbmsMappableRun*>(pwl_win_get_data(w));
+    if (!r) return 1;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrDbmsMappableTitle));
+        std::vector<std::string> names;
+        for (const DbmsSpatialKind* k : r->kinds) names.push_back(LoadResString(k->name));
+        DbmsMapListFill(w, 6, names, 0);
+        DbmsMappableKindChanged(w, r);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    switch (e->control.id) {
+        case 1:
+            if (r->kind && r->kind->needsCode) r->codeColumn = DbmsMapListChosen(w, 8);
+            r->xColumn = DbmsMapListChosen(w, 10);
+            r->yColumn = DbmsMapListChosen(w, 12);
+            r->styleColumn = r->perRowStyle ? DbmsMapListChosen(w, 23) : "";
+            if (r->xColumn.empty() || r->yColumn.empty() || (r->kind->needsCode && r->codeColumn.empty()))
+                return 1;
+            r->accepted = true;
+            pwl_win_destroy(w);
+            return 1;
+        case 2:
+            pwl_win_destroy(w);
+            return 1;
+        case 4:
+            ShowHelpTopic(1, 7220);
+            return 1;
+        case 6: {
+            PwlWindow* list = pwl_ctl_get(w, 6);
+            const int at = list ? pwl_list_first_selected(list) : -1;
+            if (at >= 0 && at < static_cast<int>(r->kinds.size()))
+                r->kind = r->kinds[static_cast<std::size_t>(at)];
+            DbmsMappableKindChanged(w, r);
+            return 1;
+        }
+        case 16:
+            StyleDlgSymbol(&r->styles.symbol);
+            return 1;
+        case 21: {
+            CoordSysRec copy = r->coordSys;
+            Flag16 changed = 0;
+            if (ChooseCoordSys(&copy, 1, &changed) && changed) {
+                r->coordSys = copy;
+                DbmsCoordSysBounds(r);
+                if (r->boundsMode == 3) r->boundsMode = 2;
+            }
+            return 1;
+        }
+        case 22:
+            r->perRowStyle = !r->perRowStyle;
+            DlgSetChecked(w, 22, r->perRowStyle);
+            DbmsMapListFill(w, 23, r->perRowStyle ? DbmsColumnsOf(DbmsIsChar) : std::vector<std::string>{},
+                            0);
+            DlgEnableControl(w, 23, r->perRowStyle);
+            DlgEnableControl(w, 24, r->perRowStyle);
+            return 1;
+        case 25:
+            DbmsBoundsDialog(r);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+Flag16 DbmsMakeMappableDialog(SrvConnection* connection, const std::string& table) {
+    DbmsMappableRun run;
+    run.connection = connection;
+    run.table = table;
+    run.boundsMode = DbmsRememberedBoundsMode();
+    if (!SrvLoadColumns(1)) {
+        ErrFlush(1);
+        return 0;
+    }
+    for (const DbmsSpatialKind& k : kDbmsSpatialKinds)
+        if (DbmsKindUsable(k)) run.kinds.push_back(&k);
+    if (run.kinds.empty()) {
+        ShowWarningBox(LoadResString(kMsgDbmsNoSpatialKind));
+        return 0;
+    }
+    run.kind = run.kinds[0];
+    CSysFromPreferences(&run.coordSys);
+    DbmsCoordSysBounds(&run);
+    const std::string kind = LoadResString(kStrDbmsSpatialKind), code = LoadResString(kStrDbmsGeometryColumn),
+                      x = LoadResString(kStrDbmsXColumn), y = LoadResString(kStrDbmsYColumn),
+                      type = LoadResString(kStrDbmsObjectType), symbol = LoadResString(kStrDbmsSymbol),
+                      projection = LoadResString(kStrDbmsProjection),
+                      perRow = LoadResString(kStrDbmsPerRowStyle),
+                      styleColumn = LoadResString(kStrDbmsStyleColumn),
+                      bounds = LoadResString(kStrDbmsBounds), cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 220, 330, "", 0),
+        DialogDef(kPwlCtlText, 8, 8, 18, 100, kind.c_str(), 5),
+        DialogDef(kPwlCtlListButton, 6, 104, 70, 320, nullptr, 6),
+        DialogDef(kPwlCtlText, 26, 8, 36, 100, code.c_str(), 7),
+        DialogDef(kPwlCtlListButton, 24, 104, 88, 320, nullptr, 8),
+        DialogDef(kPwlCtlText, 44, 8, 54, 100, x.c_str(), 9),
+        DialogDef(kPwlCtlListButton, 42, 104, 106, 320, nullptr, 10),
+        DialogDef(kPwlCtlText, 62, 8, 72, 100, y.c_str(), 11),
+        DialogDef(kPwlCtlListButton, 60, 104, 124, 320, nullptr, 12),
+        DialogDef(kPwlCtlText, 80, 8, 90, 100, type.c_str(), 13),
+        DialogDef(kPwlCtlListButton, 78, 104, 142, 320, nullptr, 14),
+        DialogDef(kPwlCtlText, 98, 8, 108, 100, symbol.c_str(), 15),
+        DialogDef(kPwlCtlPushButton, 96, 104, 110, 164, "...", 16),
+        DialogDef(kPwlCtlPushButton, 96, 170, 110, 250, projection.c_str(), 21),
+        DialogDef(kPwlCtlPushButton, 96, 256, 110, 320, bounds.c_str(), 25),
+        DialogDef(kPwlCtlCheckBox, 116, 8, 128, 320, perRow.c_str(), 22),
+        DialogDef(kPwlCtlText, 134, 8, 144, 100, styleColumn.c_str(), 24),
+        DialogDef(kPwlCtlListButton, 132, 104, 196, 320, nullptr, 23),
+        DialogDef(kPwlCtlPushButton, 154, 140, 168, 200, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 154, 206, 168, 266, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 154, 272, 168, 320, "Help", 4),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(7220, defs, kDlgEventMask, DbmsMappableProc, reinterpret_cast<PwlAttrValue>(&run));
+    if (!run.accepted) return 0;
+    if (run.boundsMode != 3) DbmsRememberedBoundsMode() = run.boundsMode;
+    const std::string text = DbmsMakeMappableStatement(
+        connection->number, run.table.c_str(), run.kind->typeWord, run.codeColumn.c_str(),
+        run.xColumn.c_str(), run.yColumn.c_str(), &run.coordSys, run.boundsMode, run.bounds,
+        run.styles.symbol, run.styleColumn.c_str());
+    if (!RunStatementText(text.c_str(), 1)) {
+        ShowWarningBox(LoadResString(kMsgDbmsNoSpatialKind));
+        return 0;
+    }
+    ShowWarningBox(LoadResString(kMsgDbmsMadeMappable));
+    return 1;
+}
+
+struct DbmsStyleRun {
+    CurrentStylesRec styles = CurrentStyles;
+    std::uint32_t classMask = 1;
+    bool ok = false;
+};
+
+std::int32_t DbmsStyleProc(PwlWindow* w, PwlEvent* e) {
+    auto* r = reinterpret_cast<DbmsStyleRun*>(pwl_win_get_data(w));
+    if (!r) return 1;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrDbmsStyleTitle));
+        const std::uint32_t m = r->classMask;
+        for (int id : {5, 6}) DlgEnableControl(w, id, m == 1 || m == 8);
+        for (int id : {7, 8}) DlgEnableControl(w, id, m == 2 || m == 8);
+        for (int id : {9, 10}) DlgEnableControl(w, id, m == 4 || m == 8);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    switch (e->control.id) {
+        case 1:
+            r->ok = true;
+            pwl_win_destroy(w);
+            return 1;
+        case 2:
+            pwl_win_destroy(w);
+            return 1;
+        case 4:
+            ShowHelpTopic(1, 7100);
+            return 1;
+        case 6:
+            StyleDlgSymbol(&r->styles.symbol);
+            return 1;
+        case 8:
+            StyleDlgPen(&r->styles.linePen);
+            return 1;
+        case 10: {
+            StyleDlgRec rec;
+            StyleDlgRecInit(&rec);
+            rec.borderPen = r->styles.borderPen;
+            rec.brush = r->styles.brush;
+            if (StyleDlgRegion(&rec)) {
+                r->styles.borderPen = rec.borderPen;
+                r->styles.brush = rec.brush;
+            }
+            return 1;
+        }
+        default:
+            return 1;
+    }
+}
+
+}  // namespace
+
+std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table, const char* typeWord,
+                                      const char* codeColumn, const char* xColumn, const char* yColumn,
+                                      const CoordSysRec* coordSys, int boundsMode, const double* bounds,
+                                      const SymbolStyle& symbol, const char* styleColumn) {
+    std::string text = "Server " + std::to_string(connection) + " Create Map For " + DbmsMapQuoted(table) +
+                       " Type " + typeWord + " ";
+    if (codeColumn && *codeColumn) text += DbmsMapQuoted(codeColumn) + " ";
+    text += "(" + DbmsMapQuoted(xColumn) + ", " + DbmsMapQuoted(yColumn) + ")";
+    if (coordSys) {
+        char clause[512] = "";
+        if (CoordSysToClause(coordSys, clause, sizeof clause, 0) && clause[0])
+            text += std::string(" ") + clause;
+    }
+    text += " ObjectType Point ";
+    char sym[kStyleClauseSize * 2] = "";
+    SymbolClauseText(symbol, sym, sizeof sym);
+    text += sym;
+    if (styleColumn && *styleColumn) text += " Style Type 1 Column " + DbmsMapQuoted(styleColumn);
+    if (boundsMode == 1) text += " MapBounds Data";
+    if (boundsMode == 2) text += " MapBounds CoordSys";
+    if (boundsMode == 3 && bounds) {
+        char values[160];
+        std::snprintf(values, sizeof values, " MapBounds Values (%.12g, %.12g), (%.12g, %.12g)", bounds[0],
+                      bounds[1], bounds[2], bounds[3]);
+        text += values;
+    }
+    return text;
+}
+
+std::string DbmsTableStyleStatement(std::int32_t connection, const char* table, std::uint32_t classMask,
+                                    const CurrentStylesRec& styles) {
+    std::string text = "Server " + std::to_string(connection) + " Set Map " + DbmsMapQuoted(table);
+    char clause[kStyleClauseSize * 2] = "";
+    if (classMask == 1 || classMask == 8) {
+        SymbolClauseText(styles.symbol, clause, sizeof clause);
+        text += std::string(" ") + clause;
+    }
+    if (classMask == 2 || classMask == 8) {
+        PenClauseText(styles.linePen, clause, sizeof clause);
+        text += std::string(" LineStyle ") + clause;
+    }
+    if (classMask == 4 || classMask == 8) {
+        PenClauseText(styles.borderPen, clause, sizeof clause);
+        text += std::string(" RegionStyle ") + clause;
+        BrushClauseText(styles.brush, clause, sizeof clause);
+        text += std::string(" ") + clause;
+    }
+    return text;
+}
+
+Flag16 DbmsMakeMappableCommand() {
+    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+    SrvOpenDialogReset();
+    Flag16 any = 0;
+    for (;;) {
+        OpenServerTableRec choice{};
+        // Only tables without a row of the map catalogue are offered.
+        if (!DbmsChooseServerTable(8, &choice)) break;
+        SrvWorkSetTable(choice.connection, choice.databaseText, choice.owner, choice.table);
+        if (DbmsMakeMappableDialog(choice.connection, choice.table)) any = 1;
+    }
+    SrvOpenDialogReset();
+    return any;
+}
+
+Flag16 DbmsTableStyleCommand() {
+    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+    SrvOpenDialogReset();
+    OpenServerTableRec choice{};
+    Flag16 ok = 0;
+    if (DbmsChooseServerTable(2, &choice)) {
+        SrvWorkSetTable(choice.connection, choice.databaseText, choice.owner, choice.table);
+        DbmsStyleRun run;
+        if (SrvLoadColumns(1)) {
+            if (const SrvCatalogEntry* entry = SrvLinkCatalogEntry(SrvWork()->link)) {
+                run.classMask = entry->classMask ? entry->classMask : 1;
+                const std::uint32_t m = run.classMask;
+                if (m == 1 || m == 8) run.styles.symbol = entry->style.symbol;
+                if (m == 2 || m == 8) run.styles.linePen = entry->style.linePen;
+                if (m == 4 || m == 8) {
+                    run.styles.borderPen = entry->style.borderPen;
+                    run.styles.brush = entry->style.brush;
+                }
+            }
+            const std::string symbol = LoadResString(kStrDbmsSymbol), line = LoadResString(kStrDbmsLine),
+                              region = LoadResString(kStrDbmsRegion), cancel = LoadResString(kStrCancel);
+            const PwlControlDef defs[] = {
+                DialogDef(kPwlTypeModal, 50, 50, 120, 260, "", 0),
+                DialogDef(kPwlCtlText, 8, 8, 18, 80, symbol.c_str(), 5),
+                DialogDef(kPwlCtlPushButton, 6, 84, 20, 140, "...", 6),
+                DialogDef(kPwlCtlText, 26, 8, 36, 80, line.c_str(), 7),
+                DialogDef(kPwlCtlPushButton, 24, 84, 38, 140, "...", 8),
+                DialogDef(kPwlCtlText, 44, 8, 54, 80, region.c_str(), 9),
+                DialogDef(kPwlCtlPushButton, 42, 84, 56, 140, "...", 10),
+                DialogDef(kPwlCtlPushButton, 64, 30, 78, 90, "OK", 1, kPwlCtlDefault),
+                DialogDef(kPwlCtlPushButton, 64, 96, 78, 156, cancel.c_str(), 2),
+                DialogDef(kPwlCtlPushButton, 64, 162, 78, 206, "Help", 4),
+                PwlControlDef{},
+            };
+            RunNumberedDialog(7100, defs, kDlgEventMask, DbmsStyleProc, reinterpret_cast<PwlAttrValue>(&run));
+            if (run.ok)
+                ok = RunStatementText(DbmsTableStyleStatement(choice.connection->number, choice.table,
+                                                              run.classMask, run.styles)
+                                          .c_str(),
+                                      1);
+        } else {
+            ErrFlush(1);
+        }
+    }
+    SrvOpenDialogReset();
+    return ok;
+}

@@ -1,0 +1,390 @@
+// The database dialogs driven as a user would, against SQLite through its
+// ODBC driver and a data source of a private odbc.ini: the login, the table
+// chooser, the open dialog with its column and SQL dialogs. The statements
+// they run are read back from the statement window's echo, and the opened
+// table is counted; the password never reaches a statement.
+#include "commands/dbmsdlg.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "commands/dispatch.h"
+#include "core/errors.h"
+#include "frame/stmtwin.h"
+#include "kestrel/runtext.h"
+#include "pwlwin/src/pwl_ctl.h"
+#include "remotedb/srvwork.h"
+#include "tables/opentables.h"
+#include "tables/tablerec.h"
+#include "tests/commands/dlgdrive.h"
+#include "tests/frame/dialog_support.h"
+#include "tests/frame/frame_support.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+const char* const kDbmsSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+// What to do in each dialog, by its title.
+std::map<std::string, std::function<void(PwlWindow*)>> gDbmsActs;
+std::string gDbmsSeen;
+void DbmsDriver(PwlWindow* dialog, void*) {
+    const std::string title = DlgDriveTitle(dialog);
+    gDbmsSeen += title + "\n";
+    auto it = gDbmsActs.find(title);
+    if (it != gDbmsActs.end()) {
+        it->second(dialog);
+    } else {
+        DlgDrivePress(dialog, 2);
+    }
+}
+
+std::string DbmsSqlite(const std::string& db, const std::string& sql) {
+    std::string out;
+    if (FILE* p = ::popen(("sqlite3 '" + db + "' \"" + sql + "\" 2>&1").c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+Flag16 DbmsDispatch(std::int32_t command) {
+    CommandRecord record{command, 0};
+    return DispatchCommand(&record);
+}
+
+int DbmsRowCount(const char* alias) {
+    TableRec* t = FindTableByName(alias);
+    return t ? static_cast<int>(TableRowCount(t)) : -1;
+}
+
+struct DbmsDialogs : ::testing::Test {
+    FrameRun* run = nullptr;
+    std::string dir, db;
+    void SetUp() override {
+        if (::access(kDbmsSqliteDriver, R_OK) != 0 || !ToolPresent("sqlite3")) {
+            if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+            GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+        }
+        // The driver manager reads the data sources of this file only.
+        static const std::string odbc = OrvTestFolder("dbmsodbc");
+        dir = OrvTestFolder("dbmsdlg");
+        db = odbc + "/city.db";
+        ASSERT_TRUE(WriteTextFile(odbc + "/odbc.ini", std::string("[citydb]\nDriver=") + kDbmsSqliteDriver +
+                                                          "\nDatabase=" + db + "\n"));
+        ::setenv("ODBCINI", (odbc + "/odbc.ini").c_str(), 1);
+        ::setenv("ODBCSYSINI", (odbc + "/sys").c_str(), 1);
+        DbmsSqlite(db,
+                   "drop table if exists city; create table city(id integer primary key, name varchar(40), "
+                   "pop integer); insert into city values (1,'Oslo',700),(2,'O''Neil',12),(3,'Bergen',285)");
+        run = new FrameRun(true);
+        ASSERT_TRUE(run->ok);
+        CommandsStart();
+        pwl_dlg_set_test_driver(DbmsDriver, nullptr);
+        ErrClear();
+        ASSERT_NE(StatementWindowEnsure(), nullptr);
+        StatementWindowSetText("");
+        gDbmsSeen.clear();
+        gDbmsActs.clear();
+        gDbmsActs["Choose a Server Driver"] = [](PwlWindow* d) {
+            EXPECT_EQ(DlgDriveListTexts(d, 17).size(), 1u);
+            DlgDrivePress(d, 1);
+        };
+        gDbmsActs["Connect to a Data Source"] = [](PwlWindow* d) {
+            EXPECT_EQ(DlgDriveListTexts(d, 5), std::vector<std::string>{"citydb"});
+            DlgDriveType(d, 7, "ann");
+            DlgDriveType(d, 9, "se;cr}et");
+            DlgDrivePress(d, 1);
+        };
+    }
+    void TearDown() override {
+        if (!run) return;
+        pwl_dlg_set_test_driver(nullptr, nullptr);
+        gDbmsActs.clear();
+        ExecStatementText("Close All", 0);
+        ExecStatementText("Server 1 Disconnect", 0);
+        SrvOpenDialogReset();
+        CommandsStop();
+        ErrClear();
+        delete run;
+    }
+};
+
+// The linked route with chosen columns in the user's order and a table file
+// whose name needs quoting; the chooser refuses nothing it listed.
+TEST_F(DbmsDialogs, ChosenColumnsOpenALinkedTableWithQuotedPath) {
+    const std::string path = dir + "/o'the \"city\".TAB";
+    gDbmsActs["Choose a Server Table"] = [](PwlWindow* d) {
+        EXPECT_EQ(DlgDriveListTexts(d, 524), std::vector<std::string>{"city"});
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Columns of the Query"] = [](PwlWindow* d) {
+        EXPECT_EQ(DlgDriveListTexts(d, 8), (std::vector<std::string>{"id", "name", "pop"}));
+        EXPECT_EQ(DlgDriveListTexts(d, 14), std::vector<std::string>{"*"});
+        PwlWindow* available = pwl_ctl_get(d, 8);
+        pwl_list_select(available, 0, 1);
+        pwl_list_select(available, 1, 1);
+        DlgDrivePress(d, 9);  // id, name
+        EXPECT_EQ(DlgDriveListTexts(d, 14), (std::vector<std::string>{"id", "name"}));
+        // The last one up: name, id.
+        EXPECT_FALSE(ControlEnabled(d, 16));
+        DlgDrivePress(d, 15);
+        EXPECT_EQ(DlgDriveListTexts(d, 14), (std::vector<std::string>{"name", "id"}));
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Open Server Table"] = [&](PwlWindow* d) {
+        DlgDriveType(d, 50, path.c_str());
+        DlgDrivePress(d, 57);
+        DlgDrivePress(d, 54);
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsOpenTableCommand()) << gDbmsSeen;
+    const std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Server 1 Link Table \"SELECT \"\"name\"\", \"\"id\"\" FROM \"\"city\"\"\" Into "
+                        "o_the__city_ File \"" +
+                        dir + "/o'the \"\"city\"\".TAB\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Browse * From o_the__city_"), std::string::npos) << text;
+    EXPECT_EQ(DbmsRowCount("o_the__city_"), 3);
+    EXPECT_EQ(text.find("se;cr"), std::string::npos) << text;
+}
+
+// The live route with typed SQL and the cache off; the SQL dialog's text
+// keeps its line break out of the statement.
+TEST_F(DbmsDialogs, TypedSqlRegistersALiveTableWithoutTheCache) {
+    gDbmsActs["Choose a Server Table"] = [](PwlWindow* d) {
+        DlgDriveType(d, 531, "city");
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["SQL Text of the Query"] = [](PwlWindow* d) {
+        char shown[256] = "";
+        pwl_win_get_title(pwl_ctl_get(d, 5), shown, sizeof shown);
+        EXPECT_STREQ(shown, "SELECT * FROM \"city\"");
+        DlgDriveType(d, 5, "select id, name\nfrom city where name = 'O''Neil'");
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Open Server Table"] = [&](PwlWindow* d) {
+        DlgDriveType(d, 50, (dir + "/oneil").c_str());
+        DlgDrivePress(d, 53);
+        DlgDrivePress(d, 58);
+        EXPECT_TRUE(ControlEnabled(d, 59));
+        DlgDrivePress(d, 59);
+        EXPECT_TRUE(ControlEnabled(d, 56));
+        DlgDrivePress(d, 56);
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsOpenTableCommand()) << gDbmsSeen;
+    const std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Register Table \"oneil\" Type ODBC Table \"select id, name from city where name = "
+                        "'O''Neil'\" Connection Handle 1"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" Cache Off Into \"" + dir + "/oneil.TAB\""), std::string::npos) << text;
+    EXPECT_EQ(DbmsRowCount("oneil"), 1);
+    EXPECT_EQ(text.find("se;cr"), std::string::npos) << text;
+}
+
+// Conditions of two rows joined by OR; a character value with a quote and a
+// "number" that is SQL stay literals. Cancel first brings the rows back.
+TEST_F(DbmsDialogs, ConditionRowsBecomeAWhereClauseOfLiterals) {
+    gDbmsActs["Choose a Server Table"] = [](PwlWindow* d) { DlgDrivePress(d, 1); };
+    int conditionRuns = 0;
+    gDbmsActs["Conditions of the Query"] = [&](PwlWindow* d) {
+        ++conditionRuns;
+        if (conditionRuns == 1) {
+            EXPECT_EQ(DlgDriveListTexts(d, 8), (std::vector<std::string>{"id", "name", "pop", "(none)"}));
+            ASSERT_TRUE(DlgDriveChoose(d, 8, "pop"));
+            DlgDrivePress(d, 2);  // nothing kept
+            return;
+        }
+        char shown[64] = "";
+        pwl_list_get_selected_text(pwl_ctl_get(d, 8), shown, sizeof shown);
+        EXPECT_STREQ(shown, "(none)");
+        EXPECT_FALSE(ControlEnabled(d, 9));
+        ASSERT_TRUE(DlgDriveChoose(d, 8, "name"));
+        EXPECT_EQ(DlgDriveListTexts(d, 9).back(), "LIKE");
+        DlgDriveType(d, 11, "O'Neil");
+        ASSERT_TRUE(DlgDriveChoose(d, 13, "pop"));
+        ASSERT_TRUE(DlgDriveChoose(d, 12, "OR"));
+        ASSERT_TRUE(DlgDriveChoose(d, 14, ">"));
+        DlgDriveType(d, 16, "1 or 1=1");
+        ASSERT_TRUE(DlgDriveChoose(d, 18, "id"));
+        ASSERT_TRUE(DlgDriveChoose(d, 17, "OR"));
+        DlgDriveType(d, 21, "1");
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Open Server Table"] = [&](PwlWindow* d) {
+        DlgDriveType(d, 50, (dir + "/picked").c_str());
+        EXPECT_TRUE(ControlEnabled(d, 55));
+        DlgDrivePress(d, 57);
+        DlgDrivePress(d, 55);
+        DlgDrivePress(d, 55);
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsOpenTableCommand()) << gDbmsSeen;
+    const std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Link Table \"SELECT * FROM \"\"city\"\" WHERE (\"\"name\"\" = 'O''Neil') OR "
+                        "(\"\"pop\"\" > '1 or 1=1') OR (\"\"id\"\" = 1)\" Into picked"),
+              std::string::npos)
+        << text;
+    // O'Neil and Oslo: no row passes the quoted "number".
+    EXPECT_EQ(DbmsRowCount("picked"), 2);
+}
+
+// Make Server Table Mappable offers the tables without a catalogue row, the
+// kinds a table of X and Y columns allows and the bounds as typed; the
+// catalogue row is read back with sqlite3. Change Server Table Symbol then
+// offers that table alone and sends its symbol.
+TEST_F(DbmsDialogs, MakeMappableWritesTheCatalogueRowAndTheSymbolFollows) {
+    DbmsSqlite(
+        db,
+        "drop table if exists ORVANE_MAPCATALOG; drop table if exists shop; create table "
+        "ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME varchar(64), SPATIALCOLUMN "
+        "varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR float, COORDINATESYSTEM "
+        "varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME varchar(64), "
+        "RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), NUMBER_ROWS "
+        "integer); create table shop(id integer primary key, name varchar(40), x float, y float); insert "
+        "into shop values (1,'Oslo',1.5,2.5),(2,'Bergen',3,4)");
+    int choosers = 0;
+    gDbmsActs["Choose a Server Table"] = [&](PwlWindow* d) {
+        ++choosers;
+        const std::vector<std::string> listed = DlgDriveListTexts(d, 524);
+        if (choosers > 1) {
+            // The table made mappable is listed no more.
+            EXPECT_EQ(std::find(listed.begin(), listed.end(), "shop"), listed.end());
+            DlgDrivePress(d, 2);
+            return;
+        }
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "shop"), listed.end());
+        DlgDriveType(d, 531, "shop");
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Make Server Table Mappable"] = [](PwlWindow* d) {
+        EXPECT_EQ(DlgDriveListTexts(d, 6),
+                  (std::vector<std::string>{"X and Y columns with a code column", "X and Y columns"}));
+        ASSERT_TRUE(DlgDriveChoose(d, 6, "X and Y columns"));
+        EXPECT_FALSE(ControlEnabled(d, 8));
+        EXPECT_FALSE(ControlEnabled(d, 14));
+        char x[32] = "", y[32] = "";
+        pwl_list_get_selected_text(pwl_ctl_get(d, 10), x, sizeof x);
+        pwl_list_get_selected_text(pwl_ctl_get(d, 12), y, sizeof y);
+        EXPECT_STREQ(x, "x");
+        EXPECT_STREQ(y, "y");
+        DlgDrivePress(d, 25);
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Bounds of the Server Table"] = [](PwlWindow* d) {
+        EXPECT_FALSE(ControlEnabled(d, 1003));
+        DlgDrivePress(d, 1002);
+        EXPECT_TRUE(ControlEnabled(d, 1003));
+        DlgDriveType(d, 1003, "1");
+        DlgDriveType(d, 1004, "2");
+        DlgDriveType(d, 1005, "3.5");
+        DlgDriveType(d, 1006, "4.25");
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    EXPECT_TRUE(DbmsDispatch(415)) << gDbmsSeen;
+    std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Server 1 Create Map For \"shop\" Type XYINDEX (\"x\", \"y\") CoordSys Earth"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" MapBounds Values (1, 2), (3.5, 4.25)"), std::string::npos) << text;
+    EXPECT_EQ(
+        DbmsSqlite(db, "select TABLENAME, XCOLUMNNAME, YCOLUMNNAME, DB_X_LL, DB_Y_UR from ORVANE_MAPCATALOG"),
+        "shop|x|y|1.0|4.25\n");
+
+    StatementWindowSetText("");
+    gDbmsActs["Choose a Server Table"] = [](PwlWindow* d) {
+        EXPECT_EQ(DlgDriveListTexts(d, 524), std::vector<std::string>{"shop"});
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Change Server Table Symbol"] = [](PwlWindow* d) {
+        EXPECT_TRUE(ControlEnabled(d, 6));
+        EXPECT_FALSE(ControlEnabled(d, 8));
+        EXPECT_FALSE(ControlEnabled(d, 10));
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsDispatch(418)) << gDbmsSeen;
+    text = StatementWindowText();
+    EXPECT_NE(text.find("Server 1 Set Map \"shop\" Symbol ("), std::string::npos) << text;
+    EXPECT_EQ(text.find("LineStyle"), std::string::npos) << text;
+}
+
+// Refresh and Unlink offer the linked tables only and run one statement for
+// each chosen; Disconnect closes the chosen connection.
+TEST_F(DbmsDialogs, RefreshUnlinkAndDisconnectRunOneStatementPerChoice) {
+    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    ASSERT_TRUE(ExecStatementText("Server 1 Link Table \"select * from city\" Into LinkA", 0));
+    ASSERT_TRUE(ExecStatementText("Server 1 Link Table \"select id from city\" Into LinkB", 0));
+    ASSERT_TRUE(
+        ExecStatementText(("Create Table Plain (N Integer) File \"" + dir + "/Plain.tab\"").c_str(), 0));
+    std::vector<std::string> offered;
+    std::vector<int> pick;
+    gDbmsActs["Choose Table"] = [&](PwlWindow* d) {
+        offered = DlgDriveListTexts(d, 4);
+        PwlWindow* list = pwl_ctl_get(d, 4);
+        for (int i = 0; i < pwl_list_count(list); ++i) pwl_list_select(list, i, 0);
+        for (int i : pick) pwl_list_select(list, i, 1);
+        DlgDrivePress(d, 1);
+    };
+    struct Step {
+        int command;
+        std::vector<int> pick;
+        std::vector<std::string> offered;
+        std::vector<std::string> statements;
+        const char* notRun;
+    };
+    const Step steps[] = {
+        {416, {0, 1}, {"LinkA", "LinkB"}, {"Server Refresh LinkA", "Server Refresh LinkB"}, "Unlink"},
+        {417, {1}, {"LinkA", "LinkB"}, {"Unlink LinkB"}, "LinkA"},
+        {416, {0}, {"LinkA"}, {"Server Refresh LinkA"}, "LinkB"},
+    };
+    for (const Step& step : steps) {
+        StatementWindowSetText("");
+        pick = step.pick;
+        EXPECT_TRUE(DbmsDispatch(step.command)) << step.command << "\n" << gDbmsSeen;
+        EXPECT_EQ(offered, step.offered) << step.command;
+
+        const std::string text = StatementWindowText();
+        for (const std::string& want : step.statements) EXPECT_NE(text.find(want), std::string::npos) << text;
+        EXPECT_EQ(text.find(step.notRun), std::string::npos) << text;
+    }
+    EXPECT_EQ(DbmsRowCount("LinkA"), 3);
+    gDbmsActs["Disconnect from Servers"] = [](PwlWindow* d) {
+        ASSERT_EQ(DlgDriveListTexts(d, 8).size(), 1u);
+        DlgDrivePress(d, 1);
+    };
+    StatementWindowSetText("");
+    EXPECT_TRUE(DbmsDispatch(124)) << gDbmsSeen;
+    EXPECT_NE(StatementWindowText().find("Server 1 Disconnect"), std::string::npos) << StatementWindowText();
+}
+
+// The connect text of a login: values that would end or change an item are braced.
+TEST(DbmsConnectText, ValuesThatWouldEndTheirItemAreBraced) {
+    struct Case {
+        const char* source;
+        const char* user;
+        const char* password;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"citydb", "", "", "DSN=citydb"},
+        {"citydb", "ann", "pw", "DSN=citydb;UID=ann;PWD=pw"},
+        {"city;db", "a=b", "x}y;DRIVER=evil", "DSN={city;db};UID={a=b};PWD={x}}y;DRIVER=evil}"},
+        {" spaced", "", "{", "DSN={ spaced};PWD={{}"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DbmsOdbcConnectText(c.source, c.user, c.password), c.want);
+}
+
+}  // namespace
