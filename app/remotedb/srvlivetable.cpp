@@ -266,7 +266,8 @@ std::string AreaCondition(const LiveTable& t, const DRect& r) {
     else if (e->kind == 4 || e->kind == 9 || e->kind == 10)
         XYFilterText(e, alias.c_str(), x1.c_str(), y1.c_str(), x2.c_str(), y2.c_str(), t.connection->quote,
                      &out, room, 0);
-    return out;
+    // The tile form is key ranges and the rectangle, joined inside brackets.
+    return out.empty() ? out : "(" + out + ")";
 }
 
 std::string KeyText(const LiveTable& t, double key) {
@@ -390,10 +391,10 @@ bool AnyByteSet(const void* data, std::size_t size) {
 // A style joins the list once; seen again, its count rises.
 void StyleListAddOne(StyleListRec* list, const StyleSet& set) {
     StyleSet* entry = nullptr;
-    if (StyleListFindByType(list, &set, &entry))
+    if (StyleListFind(list, &set, &entry))
         StyleEntryAddCount(entry, 1);
     else
-        StyleListAddByType(list, &set, 1);
+        StyleListAdd(list, &set, 1);
 }
 
 // The catalogue's styles of the table, by the kinds of object it holds; a

@@ -302,8 +302,8 @@ std::string LiveGridFixture(const LiveServer& s) {
 
 // A table of 100,000 points drawn at a zoomed view reads from the server
 // only the rows inside the view (counted in the driver's trace), and they
-// are drawn; the row whose X is no number is reported with its key once,
-// and has no object.
+// are drawn; the legend shows the catalogue's style; the row whose X is no
+// number is reported with its key once, and has no object.
 TEST_P(ServerLive, ZoomedMapReadsOnlyTheRowsInTheView) {
     RunOptions options;
     PrepareRunFolders(&options);
@@ -329,6 +329,9 @@ TEST_P(ServerLive, ZoomedMapReadsOnlyTheRowsInTheView) {
                           "Save Window FrontWindow() As \"view.png\" Type \"PNG\" Width 4 Units \"in\" "
                           "Height 4 Units \"in\" "
                           "Resolution 100\n"
+                          // The legend takes the catalogue's style without reading every row.
+                          "Create Cartographic Legend From Window FrontWindow() Frame From Layer 1\n"
+                          "Print \"legend rows \" + LegendFrameInfo(FrontWindow(), 1, 13)\n"
                           "Fetch Rec 7 From grid\n"
                           "Print \"row 7 \" + grid.name + \" \" + Str$(grid.obj)\n"
                           "Fetch Rec 7 From grid\n"
@@ -337,7 +340,8 @@ TEST_P(ServerLive, ZoomedMapReadsOnlyTheRowsInTheView) {
                           "Print \"row 8 \" + CentroidX(grid.obj) + \" \" + CentroidY(grid.obj)\n",
                       options);
     ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
-    EXPECT_EQ(r.out, "rows 100000\nrow 7 p6 \nrow 7 p6 \nrow 8 0.7 0\n") << s.name << r.Describe();
+    EXPECT_EQ(r.out, "rows 100000\nlegend rows 1\nrow 7 p6 \nrow 7 p6 \nrow 8 0.7 0\n")
+        << s.name << r.Describe();
     // The damaged row is named by its key, once.
     std::size_t said = r.err.find("key 7 of table grid");
     EXPECT_NE(said, std::string::npos) << r.Describe();
@@ -463,6 +467,63 @@ TEST_P(ServerLive, TableMadeOnTheServerIsMappedAndTakesAPoint) {
     EXPECT_TRUE(CleanFailure(again)) << again.Describe();
     EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.Describe();
     EXPECT_EQ(s.Sql("select count(*) from " + s.table), "1\n") << s.name;
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+// A table whose points carry tile keys: points added in the program get
+// their keys on the server, and a zoomed view reads its rows by key ranges
+// and the rectangle, here the one point inside it.
+TEST_P(ServerLive, TileKeyTableReadsTheViewByKeyRanges) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+                    "(id integer primary key, name varchar(20), x float, y float, tkey varchar(20))"),
+              "")
+        << s.name;
+    const std::string trace = options.workDir + "/trace.txt";
+    options.env.push_back({"ORV_SRV_TRACE", trace});
+    const std::string open = "Open Table \"tiles.TAB\" As tiles\nMap From tiles\n";
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" + s.Connect() +
+            "\")\nServer c Create Map For \"" + s.table +
+            "\" Type OVCODE \"tkey\" (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+            "Server c Disconnect\n"
+            "Register Table \"" +
+            s.table + "\" Type ODBC Table \"select id, name, x, y, tkey from " + s.table +
+            "\" Connection \"" + s.Connect() + "\" Into \"tiles.TAB\"\n" + open +
+            "Insert Into tiles (id, name, obj) Values (1, \"Oslo\", CreatePoint(10.75, 59.91))\n"
+            "Insert Into tiles (id, name, obj) Values (2, \"Bergen\", CreatePoint(5.32, 60.39))\n"
+            "Insert Into tiles (id, name, obj) Values (3, \"Tromso\", CreatePoint(18.96, 69.65))\n"
+            "Commit Table tiles\n"
+            "Close Table tiles\n",
+        options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_EQ(s.Sql("select count(*) from " + s.table + " where tkey like 'A%'"), "3\n") << s.name;
+    std::remove(trace.c_str());
+    RunResult view =
+        RunStatements(std::string(kWorkspaceHeader) + open +
+                          "Set Map Center (10.75, 59.91) Zoom 50 Units \"km\"\n"
+                          "Save Window FrontWindow() As \"tiles.png\" Type \"PNG\" Width 2 Units "
+                          "\"in\" Height 2 Units \"in\" Resolution 100\n",
+                      options);
+    ASSERT_TRUE(view.Succeeded()) << s.name << view.Describe();
+    long rows = 0, statements = 0;
+    for (const TracedStatement& t : ReadTrace(trace)) {
+        // The reads of objects; the link's open describes the query unread.
+        if (t.sql.find("name") == std::string::npos || t.sql.find("COUNT") != std::string::npos ||
+            t.sql.find("WHERE") == std::string::npos)
+            continue;
+        ++statements;
+        rows += t.rows;
+        EXPECT_NE(t.sql.find("\"tkey\" between 'A"), std::string::npos) << t.sql;
+    }
+    EXPECT_EQ(statements, 1) << ReadTextFile(trace);
+    EXPECT_EQ(rows, 1) << ReadTextFile(trace);
+    Image picture;
+    ASSERT_TRUE(picture.LoadPng(options.workDir + "/tiles.png")) << view.Describe();
+    EXPECT_GT(RowsWithContent(picture, Rect{90, 90, 20, 20}).size(), 0u) << KeepShot(picture, "live_tiles");
     if (s.db.empty()) s.Sql("drop table if exists " + s.table);
 }
 
