@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coordsys/coordsys.h"
 #include "core/errors.h"
@@ -21,6 +22,7 @@
 #include "kestrel/runtext.h"
 #include "remotedb/hooks.h"
 #include "remotedb/srvcatalog.h"
+#include "remotedb/srvcreate.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlinktable.h"
 #include "remotedb/srvlivetable.h"
@@ -328,6 +330,104 @@ Flag16 ServerCreateMap(std::int32_t number) {
                                 boundsMode, boundsMode == kSrvBoundsGiven ? &given : nullptr);
 }
 
+// Server n Create Table name (column type, ...) [KeyColumn name]
+// [ObjectColumn name] [StyleColumn name] [CoordSys ...]; the cursor stands
+// on "Table".
+Flag16 ServerCreateTable(std::int32_t number) {
+    AdvanceToken();  // "table"
+    char table[32];
+    if (!ParseNameExpr(table)) return 0;
+    if (!ExpectKeyword(kKwLParen)) return 0;
+    std::vector<SrvColumnDef> columns;
+    auto known = [&columns](const char* name) {
+        for (const SrvColumnDef& col : columns)
+            if (StrEqualNoCase(col.name.c_str(), name)) {
+                ReportError(kSevError, kMsgBadColumnName, name);
+                return true;
+            }
+        return false;
+    };
+    for (;;) {
+        char name[32];
+        if (!ParseNameExpr(name) || !CheckColumnName(name) || known(name)) return 0;
+        ColumnTypeSpec spec{};
+        if (!ParseColumnType(&spec)) {
+            if (spec.type == 0) ReportExpected(kKwChar);
+            return 0;
+        }
+        columns.push_back(SrvColumnDef{name, spec.type, spec.width, spec.decimals});
+        if (!TestKeyword(kKwComma)) break;
+        AdvanceToken();
+    }
+    if (!ExpectKeyword(kKwRParen)) return 0;
+    ServerSession* session = GetServerSession();
+    SrvConnection* c = session ? SrvConnectionById(session, number) : nullptr;
+    if (!session) {
+        ErrClear();
+        ReportError(kSevError, kMsgSrvLinkNoSession);
+        return 0;
+    }
+    if (!c) {
+        ErrClear();
+        ReportError(kSevError, kMsgSrvLinkNoConnection);
+        return 0;
+    }
+    if (!SrvCheckConnection(session, c)) {
+        ErrClear();
+        ReportError(kSevError, kMsgSrvUnknownConnection);
+        return 0;
+    }
+    const bool spatial = SrvIsSpatialServer(c) != 0;
+    const bool oracleSpatial = SrvKindStartsWith(c, "Oracle_Spatial");
+    bool haveObject = false;
+    CoordSysRec cs{};
+    bool haveCs = false;
+    for (;;) {
+        std::uint8_t kind = 0;
+        if (TestKeyword(kKwKeycolumn))
+            kind = kSrvColumnKey;
+        else if (TestKeyword(kKwObjectcolumn))
+            kind = kSrvColumnObject;
+        else if (TestKeyword(kKwStylecolumn))
+            kind = kSrvColumnStyle;
+        if (kind) {
+            AdvanceToken();
+            char name[32];
+            if (!ParseNameExpr(name) || !CheckColumnName(name) || known(name)) return 0;
+            if (kind == kSrvColumnObject && !spatial) {
+                ErrClear();
+                ReportError(kSevError, kMsgSrvNoObjectColumn);
+                return 0;
+            }
+            if (kind == kSrvColumnObject) haveObject = true;
+            columns.push_back(SrvColumnDef{name, kind, 0, 0});
+            continue;
+        }
+        if (!TestKeyword(kKwCoordSys)) break;
+        AdvanceToken();
+        std::int16_t type = 0;
+        ProjParams params;
+        CSysParamsClear(&params);
+        DRect bounds{0, 0, 0, 0};
+        bool parsed = ParseCoordSysClause(&type, &params, &bounds) != 0;
+        // Only Oracle's metadata takes the coordinate system; elsewhere the
+        // clause is read and has no effect.
+        if (parsed && oracleSpatial && haveObject) {
+            CSysInitWithBounds(&cs, type, &params, &bounds);
+            haveCs = true;
+        } else if (!parsed) {
+            ErrClear();
+        }
+    }
+    if (!StatementEndsHere()) return ReportSyntaxHere();
+    if (oracleSpatial && haveObject && !haveCs) {
+        ErrClear();
+        ReportError(kSevError, kMsgSrvNoCoordSys);
+        return 0;
+    }
+    return SrvCreateTable(c, table, columns, haveCs ? &cs : nullptr, 1);
+}
+
 Flag16 ServerSetMap(std::int32_t number) {
     AdvanceToken();  // "map"
     std::string table;
@@ -478,6 +578,7 @@ Flag16 ServerStatement() {
         }
         case kKwCreate: {
             AdvanceToken();
+            if (TestKeyword(kKwTable)) return ServerCreateTable(number);
             if (!TestKeyword(kKwMap)) return ReportSyntaxHere();
             return ServerCreateMap(number);
         }

@@ -51,6 +51,7 @@ struct ServerTableLink {
     MapObject* cursorSearchObject = nullptr;  // set by the table engine; not owned
     MapObject* searchObject = nullptr;        // made from searchText; owned
     std::int16_t viaSpatialQuery = 0;
+    std::int16_t objectUnreadable = 0;  // the last row's geometry was there but could not be read
 };
 
 // A link with nothing in it; freeing resets it first.

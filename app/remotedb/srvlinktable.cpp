@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "core/utils.h"
 #include "geometry/mapobject.h"
 #include "remotedb/hooks.h"
 #include "remotedb/srvdriver.h"

@@ -6,18 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "coordsys/coordsys.h"
 #include "core/basics.h"
+#include "core/boxes.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
+#include "geometry/stylelist.h"
+#include "remotedb/srvcatalog.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvrun.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
+#include "remotedb/srvtile.h"
 #include "res/msgids.h"
 #include "tables/driverops.h"
 #include "tables/mappart.h"
@@ -51,6 +56,13 @@ struct LiveTable {
     bool allFetched = false;
     bool editable = false;
     bool mappable = false;
+    // The map part is an object list read as the map asks: which rows'
+    // objects it holds (or that have none), the areas read so far (in the
+    // table's coordinates) and whether every object has been read.
+    ColumnDesc* scratch = nullptr;  // row buffers of the object reads
+    std::vector<char> objectRead;
+    std::vector<DRect> areasRead;
+    bool allObjects = false;
     CoordSysRec coordSys{};
     std::int32_t fetchedRow = -1;  // the row read last, -1 none
 };
@@ -126,6 +138,7 @@ SrvStatement* RunText(const LiveTable& t, const std::string& sql) {
 void AddKey(LiveTable* t, double key) {
     t->keys.push_back(key);
     t->deleted.push_back(0);
+    t->objectRead.push_back(0);
     t->keyRows[key] = static_cast<std::int32_t>(t->keys.size());
 }
 
@@ -198,6 +211,7 @@ void UpdateRowCount(LiveTable* t, BaseFileRec* f) {
 void LiveFree(LiveTable* t) {
     if (!t) return;
     if (t->link) SrvLinkFree(t->link);
+    if (t->scratch) ColumnDescsFree(t->scratch, t->columnCount);
     delete t;
 }
 
@@ -229,15 +243,62 @@ bool OpenLink(LiveTable* t, std::int32_t* count, ColumnDesc** columns) {
     return ok;
 }
 
-// The objects of a mappable table, kept in memory beside the numbering of
-// its rows (which must then be complete); edits keep them in step.
-bool LoadObjects(LiveTable* t, BaseTableRec* b, ColumnDesc* columns) {
-    if (!t->allFetched && !FetchKeys(t, 0)) return false;
-    if (!MapPartInit(&b->mapPart, kStorageList, b, -1, &t->coordSys, 0, 0)) return false;
-    SrvStatement* st = RunText(*t, t->link->sqlText);
-    bool ok = st != nullptr;
-    MapPartWriteContext ctx{};
-    if (ok) ok = MapPartWriteBegin(&ctx, &b->mapPart) != 0;
+std::string FixedNumber(double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.8f", x);
+    return text;
+}
+
+// The condition that limits the table's rows to a rectangle of its
+// coordinates, by how the catalogue says its points are kept; empty when
+// the storage kind has none here.
+std::string AreaCondition(const LiveTable& t, const DRect& r) {
+    const SrvCatalogEntry* e = t.link->catalogEntry;
+    if (!e || !e->valid) return "";
+    std::string alias = t.link->tableName && t.link->tableName->alias[0] ? t.link->tableName->alias : "";
+    std::string x1 = FixedNumber(r.x1), y1 = FixedNumber(r.y1), x2 = FixedNumber(r.x2),
+                y2 = FixedNumber(r.y2);
+    std::string out;
+    constexpr std::size_t room = 16384;
+    if (e->kind == 1)
+        TileFilterText(e, alias.c_str(), r, e->coordSys, x1.c_str(), y1.c_str(), x2.c_str(), y2.c_str(),
+                       t.connection->quote, &out, room, 0);
+    else if (e->kind == 4 || e->kind == 9 || e->kind == 10)
+        XYFilterText(e, alias.c_str(), x1.c_str(), y1.c_str(), x2.c_str(), y2.c_str(), t.connection->quote,
+                     &out, room, 0);
+    // The tile form is key ranges and the rectangle, joined inside brackets.
+    return out.empty() ? out : "(" + out + ")";
+}
+
+std::string KeyText(const LiveTable& t, double key) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", key);
+    (void)t;
+    return text;
+}
+
+// The rows whose geometry could not be read, shown at once in one box (on
+// standard error without windows): they are no failure of the draw or the
+// statement that read them.
+void ShowUnreadable(const LiveTable& t, const std::vector<double>& keys) {
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < keys.size() && i < kShown; ++i) {
+        if (!text.empty()) text += "\n";
+        text += MessageFill(LoadResString(kMsgSrvRowObjectUnreadable),
+                            {KeyText(t, keys[i]).c_str(), AliasOf(&t)});
+    }
+    if (!text.empty()) ShowWarningBox(text.c_str());
+}
+
+// Runs a statement over the link's rows and keeps the object of each row
+// not read before; a row whose geometry cannot be read is reported with its
+// key and left without an object.
+bool ReadObjects(LiveTable* t, MapPartRec* part, const std::string& sql, ColumnDesc* columns) {
+    SrvStatement* st = RunText(*t, sql);
+    if (!st) return false;
+    bool ok = true;
+    std::vector<double> unreadable;
     MapObject object;
     InitMapObject(&object, kObjNone);
     while (ok) {
@@ -250,23 +311,162 @@ bool LoadObjects(LiveTable* t, BaseTableRec* b, ColumnDesc* columns) {
         double key = 0;
         auto known =
             ValueToDouble(&columns[t->keyColumn].cell, &key) ? t->keyRows.find(key) : t->keyRows.end();
-        if (known != t->keyRows.end() && object.kind != kObjNone)
-            ok = MapPartStoreObject(&ctx, &b->mapPart, &object, known->second, 0) != 0;
+        if (known != t->keyRows.end()) {
+            auto i = static_cast<std::size_t>(known->second) - 1;
+            if (!t->objectRead[i] && !t->deleted[i]) {
+                t->objectRead[i] = 1;
+                if (t->link->objectUnreadable)
+                    unreadable.push_back(key);
+                else if (object.kind != kObjNone)
+                    ok = MapPartFeedObject(part, &object, known->second) != 0;
+            }
+        }
         ObjFreeData(&object);
         InitMapObject(&object, kObjNone);
     }
     ObjFreeData(&object);
-    if (st) {
-        MapPartWriteEnd(&ctx, &b->mapPart);
-        SrvCloseStatement(t->connection, st);
-    }
-    if (!ok) MapPartTeardown(&b->mapPart);
+    SrvCloseStatement(t->connection, st);
+    ShowUnreadable(*t, unreadable);
     return ok;
+}
+
+bool AreaIsRead(const LiveTable& t, const DRect& r) {
+    for (const DRect& a : t.areasRead)
+        if (r.x1 >= a.x1 && r.y1 >= a.y1 && r.x2 <= a.x2 && r.y2 <= a.y2) return true;
+    return false;
+}
+
+// The row buffers of an object read: the columns as the server described
+// them, apart from the table's, whose current row stays as it is.
+ColumnDesc* ReadColumns(LiveTable* t) {
+    return t->scratch;
+}
+
+Flag16 LiveFeedArea(MapPartRec* part, const IntRect* rect, void* data) {
+    auto* t = static_cast<LiveTable*>(data);
+    if (t->allObjects) return 1;
+    ColumnDesc* columns = ReadColumns(t);
+    if (!columns) return 0;
+    // The numbering must be complete before rows are read by their keys.
+    if (!t->allFetched && !FetchKeys(t, 0)) return 0;
+    if (t->owner) UpdateRowCount(t, &t->owner->file);
+    std::string condition;
+    DRect area{};
+    if (rect) {
+        CSysIntRectToCoords(rect, &area, &part->coordsys);
+        if (AreaIsRead(*t, area)) return 1;
+        condition = AreaCondition(*t, area);
+    }
+    std::string sql =
+        condition.empty() ? t->link->sqlText : SqlAddCondition(t->link->sqlText.c_str(), condition.c_str());
+    if (!ReadObjects(t, part, sql, columns)) return 0;
+    if (condition.empty())
+        t->allObjects = true;
+    else
+        t->areasRead.push_back(area);
+    return 1;
+}
+
+Flag16 LiveFeedRow(MapPartRec* part, std::int32_t row, void* data) {
+    auto* t = static_cast<LiveTable*>(data);
+    if (row < 1 || static_cast<std::size_t>(row) > t->keys.size()) return 1;
+    auto i = static_cast<std::size_t>(row) - 1;
+    if (t->allObjects || t->objectRead[i] || t->deleted[i]) return 1;
+    ColumnDesc* columns = ReadColumns(t);
+    if (!columns) return 0;
+    std::string condition = KeyReference(*t) + " = " + KeyLiteral(*t, t->keys[i]);
+    if (!ReadObjects(t, part, SqlAddCondition(t->link->sqlText.c_str(), condition.c_str()), columns))
+        return 0;
+    t->objectRead[i] = 1;
+    return 1;
+}
+
+bool AnyByteSet(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        if (p[i]) return true;
+    return false;
+}
+
+// A style joins the list once; seen again, its count rises.
+void StyleListAddOne(StyleListRec* list, const StyleSet& set) {
+    StyleSet* entry = nullptr;
+    if (StyleListFind(list, &set, &entry))
+        StyleEntryAddCount(entry, 1);
+    else
+        StyleListAdd(list, &set, 1);
+}
+
+// The catalogue's styles of the table, by the kinds of object it holds; a
+// style left all zero is none.
+Flag16 LiveFeedStyles(MapPartRec*, StyleListRec* list, void* data) {
+    auto* t = static_cast<LiveTable*>(data);
+    const SrvCatalogEntry* e = t->link ? t->link->catalogEntry : nullptr;
+    if (!e || !e->valid) return 0;
+    const int kind = e->classDigit;
+    if (kind != 1 && kind != 2 && AnyByteSet(&e->style.symbol, sizeof e->style.symbol)) {
+        StyleSet set;
+        StyleSetInit(&set, kStyleSetSymbol);
+        set.symbol = e->style.symbol;
+        StyleListAddOne(list, set);
+    }
+    if (kind != 0 && kind != 2 && AnyByteSet(&e->style.linePen, sizeof e->style.linePen)) {
+        StyleSet set;
+        StyleSetInit(&set, kStyleSetLine);
+        set.linePen = e->style.linePen;
+        StyleListAddOne(list, set);
+    }
+    if (kind != 0 && kind != 1 && AnyByteSet(&e->style.brush, sizeof e->style.brush) &&
+        AnyByteSet(&e->style.borderPen, sizeof e->style.borderPen)) {
+        StyleSet set;
+        StyleSetInit(&set, kStyleSetArea);
+        set.brush = e->style.brush;
+        set.borderPen = e->style.borderPen;
+        StyleListAddOne(list, set);
+    }
+    return StyleListCount(list) > 0 ? 1 : 0;
+}
+
+const MapPartFeed kLiveFeed = {LiveFeedArea, LiveFeedRow, LiveFeedStyles};
+
+// The map part of a mappable table: an object list that the map fills as
+// it asks, with the catalogue's bounds as its extent.
+bool InitObjects(LiveTable* t, BaseTableRec* b) {
+    if (!MapPartInit(&b->mapPart, kStorageList, b, -1, &t->coordSys, 0, 0)) return false;
+    MapPartRec& part = b->mapPart;
+    const SrvCatalogEntry* e = t->link->catalogEntry;
+    DRect bounds{};
+    if (e && e->valid && e->bounds[0] < e->bounds[2] && e->bounds[1] < e->bounds[3])
+        bounds = DRect{e->bounds[0], e->bounds[1], e->bounds[2], e->bounds[3]};
+    else
+        CSysGetBounds(&t->coordSys, &bounds, CSysGetUnits(&t->coordSys));
+    CSysCoordsRectToInt(&bounds, &part.extent, &part.coordsys);
+    part.bounds = part.extent;
+    switch (e ? e->classDigit : 3) {
+        case 0:
+            part.counterA = 1;
+            break;
+        case 1:
+            part.counterB = 1;
+            break;
+        case 2:
+            part.counterC = 1;
+            break;
+        default:
+            part.counterA = part.counterB = 1;
+            part.counterC = 2;
+            break;
+    }
+    part.counterD = 0;
+    part.headerChanged = 0;
+    part.feed = &kLiveFeed;
+    part.feedData = t;
+    return true;
 }
 
 // ---- the driver's operations ----------------------------------------------------
 
-Flag16 LiveOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
+Flag16 LiveOpenStructure(BaseFileRec* f, ColumnDesc*) {
     BaseTableRec* b = f->block.server.owner;
     auto* t = new LiveTable;
     t->owner = b;
@@ -292,10 +492,13 @@ Flag16 LiveOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
         ReportError(kSevError, kMsgDataFileChanged, AliasOf(t));
         ok = false;
     }
-    if (described) ColumnDescsFree(described, count);
     t->columnCount = count;
+    if (ok && t->mappable)
+        t->scratch = described;
+    else if (described)
+        ColumnDescsFree(described, count);
     if (ok) ok = FetchKeys(t, kLiveFirstKeys);
-    if (ok && t->mappable && b) ok = LoadObjects(t, b, columns);
+    if (ok && t->mappable && b) ok = InitObjects(t, b);
     if (!ok) {
         LiveFree(t);
         return 0;
@@ -322,6 +525,10 @@ Flag16 LiveFreeStructure(BaseFileRec* f) {
     LiveTable* t = LiveOf(f);
     f->block.server.state = nullptr;
     if (t && t->owner && t->owner->connection == t->connection) t->owner->connection = nullptr;
+    if (t && t->owner && t->owner->mapPart.feedData == t) {
+        t->owner->mapPart.feed = nullptr;
+        t->owner->mapPart.feedData = nullptr;
+    }
     LiveFree(t);
     return 1;
 }
@@ -389,6 +596,8 @@ Flag16 LiveAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
         AddKey(t, key);
         *row = static_cast<std::int32_t>(t->keys.size());
     }
+    // The engine keeps the new row's object itself.
+    t->objectRead[static_cast<std::size_t>(*row) - 1] = 1;
     t->fetchedRow = -1;
     UpdateRowCount(t, f);
     f->currentRow = *row;
@@ -406,6 +615,7 @@ Flag16 LiveWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
         old = key;
         t->keyRows[key] = row;
     }
+    t->objectRead[static_cast<std::size_t>(row) - 1] = 1;
     t->fetchedRow = -1;
     f->currentRow = row;
     return 1;
@@ -415,6 +625,7 @@ Flag16 LiveDeleteRow(BaseFileRec* f, std::int32_t row) {
     LiveTable* t = LiveOf(f);
     if (!t || row < 1 || static_cast<std::size_t>(row) > t->keys.size()) return 0;
     t->deleted[static_cast<std::size_t>(row) - 1] = 1;
+    t->objectRead[static_cast<std::size_t>(row) - 1] = 1;
     t->fetchedRow = -1;
     f->currentRow = row;
     return 1;
@@ -431,7 +642,10 @@ void LiveApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions&) {
 
 const TableDriverOps kLiveServerOps = {
     .name = "server",
-    .flags = kDriverOpsNoDataFile | kDriverOpsForeignData | kDriverOpsDataNotOwned | kDriverOpsRemote,
+    // Text columns get their buffers at open: an edit that only adds rows
+    // reads them back before any row of the server was read into them.
+    .flags = kDriverOpsNoDataFile | kDriverOpsForeignData | kDriverOpsTextBuffers | kDriverOpsDataNotOwned |
+             kDriverOpsRemote,
     .create = DriverOpsNothing,
     .openStructure = LiveOpenStructure,
     .open = LiveOpen,
@@ -548,6 +762,10 @@ Flag16 ServerLiveResync(BaseTableRec* b) {
     t->deleted.clear();
     t->allFetched = false;
     t->fetchedRow = -1;
+    t->objectRead.clear();
+    t->areasRead.clear();
+    t->allObjects = false;
+    if (b->mapPart.feed) MapPartFeedReset(&b->mapPart);
     if (!FetchKeys(t, 0)) return 0;
     b->file.rowCount = static_cast<std::int32_t>(t->keys.size());
     b->file.currentRow = 0;

@@ -4,6 +4,7 @@
 // explicit rectangle or a "?" parameter.
 #include "remotedb/srvrun.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,15 +135,31 @@ bool ColumnIsNull(SrvStatement* st, std::int32_t column) {
     return column < 1 || column > st->columnCount || st->columns[column - 1].length == -1;
 }
 
-bool ColumnDouble(SrvStatement* st, std::int32_t column, double* x) {
+// A coordinate column's value; false for NULL and, with *damaged set, for a
+// value that is there but is no finite number.
+bool ColumnDouble(SrvStatement* st, std::int32_t column, double* x, bool* damaged) {
     if (ColumnIsNull(st, column)) return false;
     const SrvBoundColumn& b = st->columns[column - 1];
     if (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2) {
+        const char* text = static_cast<const char*>(b.buffer);
         char* end = nullptr;
-        *x = std::strtod(static_cast<const char*>(b.buffer), &end);
-        return end != b.buffer;
+        *x = std::strtod(text, &end);
+        while (end && end != text && (*end == ' ' || *end == '\t')) ++end;
+        if (end == text || (end && *end) || !std::isfinite(*x)) {
+            *damaged = true;
+            return false;
+        }
+        return true;
+    }
+    if (b.length < static_cast<std::int32_t>(sizeof *x)) {
+        *damaged = true;
+        return false;
     }
     std::memcpy(x, b.buffer, sizeof *x);
+    if (!std::isfinite(*x)) {
+        *damaged = true;
+        return false;
+    }
     return true;
 }
 
@@ -154,7 +171,11 @@ Flag16 ObjectMatchesSearch(ServerTableLink* link, const MapObject* o) {
 Flag16 XYToPoint(ServerTableLink* link, const SrvCatalogEntry* e, const CurrentStylesRec& style, MapObject* o,
                  SrvStatement* st, std::int32_t xColumn, std::int32_t yColumn, int refine) {
     double x = 0, y = 0;
-    if (!ColumnDouble(st, xColumn, &x) || !ColumnDouble(st, yColumn, &y) || !e->coordSys) {
+    bool damaged = false;
+    bool read = ColumnDouble(st, xColumn, &x, &damaged);
+    read = ColumnDouble(st, yColumn, &y, &damaged) && read;
+    if (damaged) link->objectUnreadable = 1;
+    if (!read || !e->coordSys) {
         ObjFreeData(o);
         InitMapObject(o, kObjNone);
         return 1;
@@ -405,6 +426,7 @@ int SrvLinkSubstituteSearchObject(ServerTableLink* link, SrvConnection* c, SrvSt
 Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* st, MapObject* o, int refine,
                          int /*convert*/) {
     (void)c;
+    link->objectUnreadable = 0;
     if (!o) return 1;
     const SrvCatalogEntry* e = link->catalogEntry;
     if (!e || !e->valid) return 1;

@@ -520,6 +520,7 @@ Flag16 MapPartScanOpen(MapPartScan* scan, MapPartRec* part) {
 Flag16 MapPartScanOpenRect(MapPartScan* scan, MapPartRec* part, const IntRect* rect) {
     if (!MapPartScanOpen(scan, part)) return 0;
     scan->rect = *rect;
+    scan->hasRect = true;
     scan->filter = RectFilter;
     scan->filterData = &scan->rect;
     return 1;
@@ -539,6 +540,10 @@ Flag16 MapPartScanNext(MapPartScan* scan, int withData, MapObject* object, std::
     MapPartRec* part = scan->part;
     MapPartStorage* st = MapPartStorageOf(part);
     if (!st || st->changeCount != scan->changeCount) return 0;
+    if (!scan->fed && part->feed && part->storageKind == kStorageList) {
+        scan->fed = true;
+        if (!part->feed->area(part, scan->hasRect ? &scan->rect : nullptr, part->feedData)) return 0;
+    }
     if (!scan->boundsAsked) {
         scan->boundsAsked = true;
         if (scan->filter && !scan->filter(&part->extent, 0, scan->filterData)) {
@@ -576,6 +581,10 @@ Flag16 MapPartScanFetch(MapPartScan* scan, std::int32_t row, int withData, MapOb
                                object, nullptr);
     if (part->storageKind != kStorageList) return 0;
     std::size_t i = FindNode(st, row);
+    if (i == st->nodes.size() && part->feed) {
+        if (!part->feed->row(part, row, part->feedData)) return 0;
+        i = FindNode(st, row);
+    }
     if (i == st->nodes.size()) return 0;
     const MapObject* o = NodeObject(st->nodes[i]);
     if (o->kind == kObjNone) return 0;
@@ -585,6 +594,24 @@ Flag16 MapPartScanFetch(MapPartScan* scan, std::int32_t row, int withData, MapOb
         if (!ObjCopy(o, object)) return 0;
     }
     return 1;
+}
+
+Flag16 MapPartFeedObject(MapPartRec* part, const MapObject* o, std::int32_t row) {
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (!st || part->storageKind != kStorageList || !o || o->kind == kObjNone) return 0;
+    MemHandle h = ObjClone(o);
+    if (!h) return 0;
+    static_cast<MapObject*>(h)->rowId = row;
+    st->nodes.push_back(MapListNode{h, row});
+    return 1;
+}
+
+void MapPartFeedReset(MapPartRec* part) {
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (!st || part->storageKind != kStorageList) return;
+    for (MapListNode& n : st->nodes) FreeMapObject(&n.object);
+    st->nodes.clear();
+    st->changeCount++;
 }
 
 void MapPartScanClose(MapPartScan* scan) {
@@ -708,6 +735,7 @@ void FormatFixedDecimal(char* buffer, int width, int decimals, double value) {
 
 Flag16 MapPartStylesIncomplete(const MapPartRec* part) {
     if (!part || part->storageKind == kStorageServer || part->storageKind == 0) return 0;
+    if (part->feed && part->feed->styles) return 0;
     if (part->counterC > 0 && part->counterB > 0) return 1;
     const MapPartStorage* st = MapPartStorageOf(part);
     if (part->storageKind != kStorageMapFile || !st) {
@@ -721,6 +749,8 @@ Flag16 MapPartStylesIncomplete(const MapPartRec* part) {
 }
 
 Flag16 MapPartCollectStyles(MapPartRec* part, StyleListRec* list) {
+    if (part && list && part->feed && part->feed->styles)
+        return part->feed->styles(part, list, part->feedData);
     if (!part || !list || part->storageKind != kStorageMapFile) return 0;
     if (!MapPartOpen(part, kFileAccessRead)) return 0;
     MapPartStorage* st = MapPartStorageOf(part);

@@ -32,6 +32,23 @@ struct MapPartWriteContext {
     MapPartRec* part;
 };
 
+// An object list that its table fills as scans ask for objects: before a
+// scan steps, `area` makes the list hold every object inside the rectangle
+// (null: every object); before a row's object is fetched, `row` reads that
+// object. Objects read this way are no change of the list. `styles` gives a
+// style list the table's styles without reading every object.
+struct MapPartFeed {
+    Flag16 (*area)(MapPartRec* part, const IntRect* rect, void* data);
+    Flag16 (*row)(MapPartRec* part, std::int32_t row, void* data);
+    // The table's own styles for a style list (null: those of the objects).
+    Flag16 (*styles)(MapPartRec* part, struct StyleListRec* list, void* data);
+};
+
+// Adds an object read through the feed (appended, no change of the list).
+Flag16 MapPartFeedObject(MapPartRec* part, const MapObject* object, std::int32_t row);
+// Forgets every object read through the feed.
+void MapPartFeedReset(MapPartRec* part);
+
 struct MapPartScan {
     MapPartRec* part;
     std::int32_t changeCount;
@@ -41,6 +58,8 @@ struct MapPartScan {
     MapFilterFn filter;
     void* filterData;
     IntRect rect;  // the rectangle of MapPartScanOpenRect
+    bool hasRect;
+    bool fed;
 };
 
 Flag16 MapPartInit(MapPartRec* part, int storageKind, BaseTableRec* owner, int fileKind,
@@ -79,8 +98,8 @@ Flag16 MapPartCollectStyles(MapPartRec* part, StyleListRec* list);
 
 Flag16 MapPartScanOpen(MapPartScan* scan, MapPartRec* part);
 Flag16 MapPartScanOpenRect(MapPartScan* scan, MapPartRec* part, const IntRect* rect);
-// The rectangle open for drawing a view area; only a server table's object
-// cache would be reset here, and server storage is refused.
+// The rectangle open for drawing a view area; a fed list reads the objects
+// of the area first.
 Flag16 MapPartScanOpenArea(MapPartScan* scan, MapPartRec* part, const IntRect* rect);
 void MapPartScanSetFilter(MapPartScan* scan, MapFilterFn filter, void* data);
 // Next object; position gets the record address (kind 1) or node index (kind 2).

@@ -21,6 +21,7 @@ struct IndexColumn;
 struct TableRec;
 struct BaseTableRec;
 struct MapPartRec;
+struct MapPartFeed;
 struct RowCache;
 struct MapObject;
 
@@ -61,7 +62,9 @@ struct MapPartRec {
     FileHandle idFile;  // the .ID handle of storage kind 1
     BaseTableRec* owner;
     RowCache* rowCache;
-    std::uint16_t flags;  // 1 delete files when freed, 2 has a .ID file, 4 row-cache part
+    std::uint16_t flags;      // 1 delete files when freed, 2 has a .ID file, 4 row-cache part
+    const MapPartFeed* feed;  // an object list read from elsewhere as scans ask for it
+    void* feedData;
 };
 
 enum : std::uint16_t { kMapPartDeleteFiles = 1, kMapPartHasId = 2, kMapPartRowCache = 4 };

@@ -44,6 +44,8 @@ struct OdbcConn {
 
 struct OdbcStmt {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
+    std::string traceSql;  // the statement text and rows fetched, for the trace
+    long traceRows = -1;   // -1: no result open
     std::vector<OdbcColumn> columns;
     std::vector<SQLLEN> parameterLengths;
     bool described = false;
@@ -53,6 +55,30 @@ struct OdbcStmt {
 struct OdbcIter {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
 };
+
+// With ORV_SRV_TRACE naming a file, every statement run is written there
+// when its result closes, as the rows it gave, a tab and its text: a
+// developer's view of what the server was asked and what it sent.
+void TraceResult(OdbcStmt* os) {
+    if (!os || os->traceRows < 0) return;
+    long rows = os->traceRows;
+    os->traceRows = -1;
+    const char* path = std::getenv("ORV_SRV_TRACE");
+    if (!path || !path[0]) return;
+    if (FILE* f = std::fopen(path, "a")) {
+        std::string line = os->traceSql;
+        for (char& ch : line)
+            if (ch == '\n' || ch == '\r') ch = ' ';
+        std::fprintf(f, "%ld\t%s\n", rows, line.c_str());
+        std::fclose(f);
+    }
+}
+
+void TraceStart(OdbcStmt* os, const char* sql) {
+    TraceResult(os);
+    if (sql) os->traceSql = sql;
+    os->traceRows = 0;
+}
 
 OdbcConn* ConnOf(SrvConnection* c) {
     return c ? static_cast<OdbcConn*>(c->driverData) : nullptr;
@@ -474,6 +500,7 @@ SRV_EXPORT std::int16_t SrvExecute(SrvConnection* c, SrvStatement* s, const char
     if (c) c->errorCode = 0;
     if (!EnsureStatement(c, s)) return 0;
     OdbcStmt* os = StmtOf(s);
+    TraceStart(os, sql ? sql : "");
     SQLRETURN r =
         SQLExecDirect(os->stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql ? sql : "")), SQL_NTS);
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
@@ -488,6 +515,8 @@ SRV_EXPORT std::int16_t SrvPrepare(SrvConnection* c, SrvStatement* s, const char
     if (c) c->errorCode = 0;
     if (!EnsureStatement(c, s)) return 0;
     OdbcStmt* os = StmtOf(s);
+    TraceResult(os);
+    os->traceSql = sql ? sql : "";
     if (!SQL_SUCCEEDED(
             SQLPrepare(os->stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql ? sql : "")), SQL_NTS))) {
         SetDiagError(c, SQL_HANDLE_STMT, os->stmt, "SQLPrepare");
@@ -537,6 +566,7 @@ SRV_EXPORT std::int16_t SrvExecutePrep(SrvConnection* c, SrvStatement* s) {
         return 0;
     }
     SQLFreeStmt(os->stmt, SQL_CLOSE);
+    TraceStart(os, nullptr);
     SQLRETURN r = SQLExecute(os->stmt);
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
         SetDiagError(c, SQL_HANDLE_STMT, os->stmt, "SQLExecute");
@@ -587,6 +617,7 @@ SRV_EXPORT std::int16_t SrvFetch(SrvConnection* c, SrvStatement* s, SrvBoundColu
         SetDiagError(c, SQL_HANDLE_STMT, os->stmt, "SQLFetch");
         return 0;
     }
+    if (os->traceRows >= 0) ++os->traceRows;
     SrvBoundColumn* out = columns ? columns : s->columns;
     for (std::size_t i = 0; out && i < os->columns.size(); ++i) {
         SQLLEN ind = os->columns[i].indicator;
@@ -611,6 +642,7 @@ SRV_EXPORT std::int16_t SrvClose(SrvConnection* c, SrvStatement* s, std::int16_t
     if (c) c->errorCode = 0;
     OdbcStmt* os = StmtOf(s);
     if (!s) return 0;
+    TraceResult(os);
     if (!drop) {
         if (os && os->stmt != SQL_NULL_HSTMT) SQLFreeStmt(os->stmt, SQL_CLOSE);
         if (os) os->cursorOpen = false;

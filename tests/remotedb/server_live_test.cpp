@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -262,6 +263,267 @@ TEST_P(ServerLive, PointTableIsMappedAndItsMovedPointCommitted) {
     EXPECT_GT(RowsWithContent(before, oslo).size(), 0u) << KeepShot(before, "live_before");
     EXPECT_GT(RowsWithContent(after, centre).size(), 0u) << KeepShot(after, "live_after");
     EXPECT_EQ(RowsWithContent(after, oslo).size(), 0u) << KeepShot(after, "live_after");
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+// The rows each statement the driver ran gave back, and its text, from the
+// driver's trace (ORV_SRV_TRACE).
+struct TracedStatement {
+    long rows = 0;
+    std::string sql;
+};
+
+std::vector<TracedStatement> ReadTrace(const std::string& path) {
+    std::vector<TracedStatement> out;
+    std::string text = ReadTextFile(path);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        out.push_back(TracedStatement{std::atol(line.substr(0, tab).c_str()), line.substr(tab + 1)});
+    }
+    return out;
+}
+
+// A grid of points, 400 across and 250 down, 0.1 degree apart from (0, 0);
+// row 7 holds an X that is no number.
+std::string LiveGridFixture(const LiveServer& s) {
+    std::string infinite = s.db.empty() ? "'Infinity'" : "9e999";
+    return LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+           "(id integer primary key, name varchar(20), x float, y float); insert into " + s.table +
+           " with recursive n(i) as (select 0 union all select i+1 from n where i<99999)"
+           " select i+1, 'p' || i, (i % 400) * 0.1, (i / 400) * 0.1 from n; update " +
+           s.table + " set x = " + infinite + " where id = 7;";
+}
+
+// A table of 100,000 points drawn at a zoomed view reads from the server
+// only the rows inside the view (counted in the driver's trace), and they
+// are drawn; the legend shows the catalogue's style; the row whose X is no
+// number is reported with its key once, and has no object.
+TEST_P(ServerLive, ZoomedMapReadsOnlyTheRowsInTheView) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveGridFixture(s)), "") << s.name;
+    const std::string trace = options.workDir + "/trace.txt";
+    options.env.push_back({"ORV_SRV_TRACE", trace});
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" +
+                          s.Connect() + "\")\nServer c Create Map For \"" + s.table +
+                          "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104 MapBounds Values "
+                          "(0, 0), (40, 25)\n"
+                          "Server c Disconnect\n"
+                          "Register Table \"" +
+                          s.table + "\" Type ODBC Table \"select id, name, x, y from " + s.table +
+                          "\" Connection \"" + s.Connect() +
+                          "\" Into \"grid.TAB\"\n"
+                          "Open Table \"grid.TAB\" As grid\n"
+                          "Print \"rows \" + TableInfo(grid, 8)\n"
+                          "Map From grid\n"
+                          "Set Map Center (20, 20) Zoom 100 Units \"km\"\n"
+                          "Save Window FrontWindow() As \"view.png\" Type \"PNG\" Width 4 Units \"in\" "
+                          "Height 4 Units \"in\" "
+                          "Resolution 100\n"
+                          // The legend takes the catalogue's style without reading every row.
+                          "Create Cartographic Legend From Window FrontWindow() Frame From Layer 1\n"
+                          "Print \"legend rows \" + LegendFrameInfo(FrontWindow(), 1, 13)\n"
+                          "Fetch Rec 7 From grid\n"
+                          "Print \"row 7 \" + grid.name + \" \" + Str$(grid.obj)\n"
+                          "Fetch Rec 7 From grid\n"
+                          "Print \"row 7 \" + grid.name + \" \" + Str$(grid.obj)\n"
+                          "Fetch Rec 8 From grid\n"
+                          "Print \"row 8 \" + CentroidX(grid.obj) + \" \" + CentroidY(grid.obj)\n",
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_EQ(r.out, "rows 100000\nlegend rows 1\nrow 7 p6 \nrow 7 p6 \nrow 8 0.7 0\n")
+        << s.name << r.Describe();
+    // The damaged row is named by its key, once.
+    std::size_t said = r.err.find("key 7 of table grid");
+    EXPECT_NE(said, std::string::npos) << r.Describe();
+    if (said != std::string::npos) {
+        EXPECT_EQ(r.err.find("key 7 of table grid", said + 1), std::string::npos) << r.Describe();
+    }
+    // What was read with objects: the view's rows (about 9 by 9 of them,
+    // with the pen margin), and the two rows asked for by number.
+    long objectRows = 0, objectStatements = 0;
+    for (const TracedStatement& t : ReadTrace(trace)) {
+        if (t.sql.find("name") == std::string::npos || t.sql.find("COUNT") != std::string::npos) continue;
+        objectRows += t.rows;
+        ++objectStatements;
+        EXPECT_LT(t.rows, 400) << t.sql;
+    }
+    EXPECT_GE(objectRows, 64) << s.name;
+    EXPECT_LE(objectRows, 400) << s.name;
+    EXPECT_GE(objectStatements, 2) << s.name;
+    // The points of the view are drawn: a symbol stands at the centre, and
+    // painted bands repeat down the picture.
+    Image view;
+    ASSERT_TRUE(view.LoadPng(options.workDir + "/view.png")) << r.Describe();
+    ASSERT_EQ(view.width, 400);
+    EXPECT_GT(RowsWithContent(view, Rect{190, 190, 20, 20}).size(), 0u) << KeepShot(view, "live_grid");
+    EXPECT_GT(RowsWithContent(view).size(), 40u) << KeepShot(view, "live_grid");
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+// Points added and moved in a mapped live table reach the server at the
+// commit; an edit the server refuses leaves the server's rows and the
+// table's as they were, and says why.
+TEST_P(ServerLive, MappedTableEditsReachTheServerAndARefusalChangesNothing) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(
+        s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+              "(id integer primary key, name varchar(40), x float check (x < 100), y float); insert into " +
+              s.table + " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
+        "")
+        << s.name;
+    const std::string show =
+        "Fetch Rec 2 From live\n"
+        "Print TableInfo(live, 8) + \" \" + live.name + \" \" + Round(CentroidX(live.obj), 0.01)\n";
+    const std::string open = "Open Table \"live.TAB\" As live\nMap From live\n";
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" +
+                          s.Connect() + "\")\nServer c Create Map For \"" + s.table +
+                          "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+                          "Server c Disconnect\n"
+                          "Register Table \"" +
+                          s.table + "\" Type ODBC Table \"select id, name, x, y from " + s.table +
+                          "\" Connection \"" + s.Connect() + "\" Into \"live.TAB\"\n" + open +
+                          "Insert Into live (id, name, obj) Values (4, \"Bodo\", CreatePoint(14.4, 67.28))\n"
+                          "Update live Set Obj = CreatePoint(6, 61) Where RowID = 2\n"
+                          "Commit Table live\n" +
+                          show,
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_EQ(r.out, "4 Bergen 6\n") << s.name << r.Describe();
+    const std::string rows = "1|Oslo|1075|5991\n2|Bergen|600|6100\n3|Tromso|1896|6965\n4|Bodo|1440|6728\n";
+    const std::string read =
+        "select id, name, cast(round(x * 100) as integer), cast(round(y * 100) as integer) from " + s.table +
+        " order by id";
+    EXPECT_EQ(s.Sql(read), rows) << s.name;
+    // The server refuses an X beyond its check: the commit fails with the
+    // server's reason, and neither the server nor the table changed.
+    RunResult refused =
+        RunStatements(std::string(kWorkspaceHeader) + open +
+                          "Update live Set Obj = CreatePoint(170, 62), name = \"Far\" Where RowID = 2\n"
+                          "Commit Table live\n",
+                      options);
+    EXPECT_TRUE(CleanFailure(refused)) << refused.Describe();
+    EXPECT_NE(refused.err.find("refused the changes of table live"), std::string::npos) << refused.Describe();
+    std::string why = refused.err;
+    for (char& ch : why) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(why.find("check"), std::string::npos) << refused.Describe();
+    EXPECT_EQ(s.Sql(read), rows) << s.name;
+    RunResult after = RunStatements(std::string(kWorkspaceHeader) + open + show, options);
+    ASSERT_TRUE(after.Succeeded()) << after.Describe();
+    EXPECT_EQ(after.out, "4 Bergen 6\n") << s.name << after.Describe();
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+// A table made on the server with Server Create Table, made mappable,
+// opened live and given a point: the point reaches the server; a second
+// Create Table of the name is refused and leaves the rows.
+TEST_P(ServerLive, TableMadeOnTheServerIsMappedAndTakesAPoint) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + ";"), "") << s.name;
+    const std::string connect = "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" + s.Connect() + "\")\n";
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + connect + "Server c Create Table " + s.table +
+                          " (name Char(20), x Float, y Float) KeyColumn id\n"
+                          "Server c Create Map For \"" +
+                          s.table +
+                          "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+                          "Server c Disconnect\n"
+                          "Register Table \"" +
+                          s.table + "\" Type ODBC Table \"select id, name, x, y from " + s.table +
+                          "\" Connection \"" + s.Connect() +
+                          "\" Into \"made.TAB\"\n"
+                          "Open Table \"made.TAB\" As made\n"
+                          "Map From made\n"
+                          "Insert Into made (id, name, obj) Values (1, \"Oslo\", CreatePoint(10.75, 59.91))\n"
+                          "Commit Table made\n"
+                          "Print \"rows \" + TableInfo(made, 8)\n",
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_EQ(r.out, "rows 1\n") << s.name << r.Describe();
+    EXPECT_EQ(
+        s.Sql("select id, name, cast(round(x * 100) as integer), cast(round(y * 100) as integer) from " +
+              s.table),
+        "1|Oslo|1075|5991\n")
+        << s.name;
+    RunResult again = RunStatements(
+        std::string(kWorkspaceHeader) + connect + "Server c Create Table " + s.table + " (name Char(5))\n",
+        options);
+    EXPECT_TRUE(CleanFailure(again)) << again.Describe();
+    EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.Describe();
+    EXPECT_EQ(s.Sql("select count(*) from " + s.table), "1\n") << s.name;
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+// A table whose points carry tile keys: points added in the program get
+// their keys on the server, and a zoomed view reads its rows by key ranges
+// and the rectangle, here the one point inside it.
+TEST_P(ServerLive, TileKeyTableReadsTheViewByKeyRanges) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+                    "(id integer primary key, name varchar(20), x float, y float, tkey varchar(20))"),
+              "")
+        << s.name;
+    const std::string trace = options.workDir + "/trace.txt";
+    options.env.push_back({"ORV_SRV_TRACE", trace});
+    const std::string open = "Open Table \"tiles.TAB\" As tiles\nMap From tiles\n";
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" + s.Connect() +
+            "\")\nServer c Create Map For \"" + s.table +
+            "\" Type OVCODE \"tkey\" (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+            "Server c Disconnect\n"
+            "Register Table \"" +
+            s.table + "\" Type ODBC Table \"select id, name, x, y, tkey from " + s.table +
+            "\" Connection \"" + s.Connect() + "\" Into \"tiles.TAB\"\n" + open +
+            "Insert Into tiles (id, name, obj) Values (1, \"Oslo\", CreatePoint(10.75, 59.91))\n"
+            "Insert Into tiles (id, name, obj) Values (2, \"Bergen\", CreatePoint(5.32, 60.39))\n"
+            "Insert Into tiles (id, name, obj) Values (3, \"Tromso\", CreatePoint(18.96, 69.65))\n"
+            "Commit Table tiles\n"
+            "Close Table tiles\n",
+        options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_EQ(s.Sql("select count(*) from " + s.table + " where tkey like 'A%'"), "3\n") << s.name;
+    std::remove(trace.c_str());
+    RunResult view =
+        RunStatements(std::string(kWorkspaceHeader) + open +
+                          "Set Map Center (10.75, 59.91) Zoom 50 Units \"km\"\n"
+                          "Save Window FrontWindow() As \"tiles.png\" Type \"PNG\" Width 2 Units "
+                          "\"in\" Height 2 Units \"in\" Resolution 100\n",
+                      options);
+    ASSERT_TRUE(view.Succeeded()) << s.name << view.Describe();
+    long rows = 0, statements = 0;
+    for (const TracedStatement& t : ReadTrace(trace)) {
+        // The reads of objects; the link's open describes the query unread.
+        if (t.sql.find("name") == std::string::npos || t.sql.find("COUNT") != std::string::npos ||
+            t.sql.find("WHERE") == std::string::npos)
+            continue;
+        ++statements;
+        rows += t.rows;
+        EXPECT_NE(t.sql.find("\"tkey\" between 'A"), std::string::npos) << t.sql;
+    }
+    EXPECT_EQ(statements, 1) << ReadTextFile(trace);
+    EXPECT_EQ(rows, 1) << ReadTextFile(trace);
+    Image picture;
+    ASSERT_TRUE(picture.LoadPng(options.workDir + "/tiles.png")) << view.Describe();
+    EXPECT_GT(RowsWithContent(picture, Rect{90, 90, 20, 20}).size(), 0u) << KeepShot(picture, "live_tiles");
     if (s.db.empty()) s.Sql("drop table if exists " + s.table);
 }
 

@@ -1,0 +1,172 @@
+#include "remotedb/srvcreate.h"
+
+#include "core/errors.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
+#include "remotedb/srvstmt.h"
+#include "res/msgids.h"
+
+namespace {
+
+enum class CreateDialect { None, Oracle, Quoted, Sqlite };
+
+// SQLite and PostgreSQL, the servers this system runs beside, take the
+// quoted form of the Informix servers.
+CreateDialect DialectOf(const SrvConnection* c) {
+    if (SrvKindStartsWith(c, "Oracle")) return CreateDialect::Oracle;
+    if (SrvKindIs(c, "IUS") || SrvKindStartsWith(c, "Informix") || SrvKindStartsWith(c, "ACCESS") ||
+        SrvKindStartsWith(c, "PostgreSQL"))
+        return CreateDialect::Quoted;
+    if (SrvKindStartsWith(c, "SQLite")) return CreateDialect::Sqlite;
+    return CreateDialect::None;
+}
+
+bool PlainIdentifier(const char* name) {
+    if (!name || !name[0]) return false;
+    for (const char* p = name; *p; ++p) {
+        char ch = *p;
+        bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+        if (!letter && !(p != name && ((ch >= '0' && ch <= '9') || ch == '$' || ch == '#'))) return false;
+    }
+    return true;
+}
+
+// Oracle takes the name as it stands when it is a plain identifier; every
+// other name goes between the connection's identifier quotes, doubled
+// inside, so that no name can change the statement.
+std::string TableSql(const SrvConnection* c, const char* table) {
+    if (DialectOf(c) == CreateDialect::Oracle && PlainIdentifier(table)) return table;
+    return SrvQuoteIdentifier(c, table);
+}
+
+std::string IndexSql(const SrvConnection* c, const char* table, const char* suffix) {
+    std::string name = std::string(table) + suffix;
+    if (DialectOf(c) == CreateDialect::Oracle && PlainIdentifier(name.c_str())) return name;
+    return SrvQuoteIdentifier(c, name.c_str());
+}
+
+std::string TypeText(CreateDialect d, const SrvColumnDef& col) {
+    const bool oracle = d == CreateDialect::Oracle;
+    const std::string w = std::to_string(col.width), dec = std::to_string(col.decimals);
+    switch (col.type) {
+        case 1:
+            return oracle ? " VARCHAR2(" + w + ")" : " varchar(" + w + ")";
+        case 2:
+            return oracle ? " NUMBER(" + w + "," + dec + ")" : " decimal(" + w + "," + dec + ")";
+        case 3:
+            return oracle ? " NUMBER" : " integer";
+        case 4:
+            return oracle ? " NUMBER" : " smallint";
+        case 5:
+            return oracle ? " DATE" : " date";
+        case 6:
+            return oracle ? " CHAR" : " smallint";
+        case 8:
+            return oracle ? " NUMBER" : " float";
+        case kSrvColumnObject:
+            return oracle ? " mdsys.sdo_geometry" : " st_spatial";
+        case kSrvColumnKey:
+            if (d == CreateDialect::Sqlite) return " integer not null";  // SQLite has no serial type
+            return oracle ? " NUMBER NOT NULL" : " serial";
+        case kSrvColumnStyle:
+            return oracle ? " VARCHAR2(254)" : " varchar(254)";
+        default:
+            return "";
+    }
+}
+
+bool RunAndClose(SrvConnection* c, const std::string& sql) {
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return false;
+    SrvCloseStatement(c, st);
+    return true;
+}
+
+bool ColumnNamesUsable(const std::vector<SrvColumnDef>& columns) {
+    for (const SrvColumnDef& col : columns)
+        if (!PlainIdentifier(col.name.c_str())) return false;
+    return !columns.empty();
+}
+
+}  // namespace
+
+bool SrvCreateTableText(const SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns,
+                        std::string* out) {
+    out->clear();
+    CreateDialect d = DialectOf(c);
+    // Column names go into the text as they stand: only identifiers do.
+    if (d == CreateDialect::None || !table || !table[0] || !ColumnNamesUsable(columns)) return false;
+    *out = "create table " + TableSql(c, table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) *out += ",";
+        *out += columns[i].name + TypeText(d, columns[i]);
+    }
+    *out += ")";
+    return true;
+}
+
+Flag16 SrvCreateTableByKind(SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns) {
+    std::string text;
+    if (!SrvCreateTableText(c, table, columns, &text)) return 0;
+    if (!RunAndClose(c, text)) return 0;
+    ErrClear();
+    return 1;
+}
+
+Flag16 SrvCreateKeyIndex(SrvConnection* c, const char* table, const char* key) {
+    if (DialectOf(c) == CreateDialect::None || !PlainIdentifier(key)) return 0;
+    return RunAndClose(c, "create unique index " + IndexSql(c, table, "_IDX") + " on " + TableSql(c, table) +
+                              "(" + key + ")")
+               ? 1
+               : 0;
+}
+
+Flag16 SrvCreateSpatialTable(SrvConnection* c, const char* table, const char* geometry, const char*,
+                             const CoordSysRec*) {
+    ErrClear();
+    bool ok = false;
+    if (SrvKindIs(c, "IUS") && PlainIdentifier(geometry))
+        ok = RunAndClose(c, "create index " + IndexSql(c, std::string("JQ").append(table).c_str(), "IND") +
+                                " on " + TableSql(c, table) + "(" + geometry + " Jq_Ops) using rtree");
+    if (!ok) ReportError(kSevError, kMsgSrvSpatialIndexFailed, table);
+    return ok ? 1 : 0;
+}
+
+Flag16 SrvDropTable(const char* table, SrvConnection* c) {
+    if (DialectOf(c) == CreateDialect::None) return 0;
+    RunAndClose(c, "drop table " + TableSql(c, table));
+    return 1;
+}
+
+Flag16 SrvCreateTable(SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns,
+                      const CoordSysRec* coordSys, int spatial) {
+    bool exists = SrvTableExists(c, TableSql(c, table).c_str()) != 0;
+    ErrClear();
+    if (exists) {
+        ReportError(kSevError, kMsgSrvTableExists, table);
+        return 0;
+    }
+    ErrClear();
+    const SrvColumnDef* key = nullptr;
+    const SrvColumnDef* geometry = nullptr;
+    for (const SrvColumnDef& col : columns) {
+        if (col.type == kSrvColumnKey && !key) key = &col;
+        if (col.type == kSrvColumnObject && !geometry) geometry = &col;
+    }
+    if (!SrvCreateTableByKind(c, table, columns)) {
+        ReportError(kSevError, kMsgSrvCreateTableFailed, table);
+        return 0;
+    }
+    if (key && !SrvCreateKeyIndex(c, table, key->name.c_str())) {
+        ReportError(kSevError, kMsgSrvKeyIndexFailed, table);
+        SrvDropTable(table, c);
+        return 0;
+    }
+    if (!geometry || !spatial) return 1;
+    if (!SrvCreateSpatialTable(c, table, geometry->name.c_str(), key ? key->name.c_str() : nullptr,
+                               coordSys)) {
+        SrvDropTable(table, c);
+        return 0;
+    }
+    return 1;
+}

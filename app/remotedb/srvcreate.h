@@ -1,0 +1,38 @@
+#pragma once
+// Tables made on a server: the CREATE TABLE text by the server's kind, the
+// unique index of the key column and the spatial index of the object
+// column; a half-made table is dropped again.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "platform/srv/srvabi.h"
+
+struct CoordSysRec;
+
+// The column kinds beside the value types: the key, the object and the
+// per-row style column.
+enum : std::uint8_t { kSrvColumnKey = 18, kSrvColumnObject = 13, kSrvColumnStyle = 19 };
+
+struct SrvColumnDef {
+    std::string name;
+    std::uint8_t type =
+        0;  // 1 char, 2 decimal, 3 integer, 4 smallint, 5 date, 6 logical, 8 float, or a kind above
+    std::uint8_t width = 0;
+    std::uint8_t decimals = 0;
+};
+
+// The statements for the server's kind; false when it cannot make tables.
+bool SrvCreateTableText(const SrvConnection* connection, const char* table,
+                        const std::vector<SrvColumnDef>& columns, std::string* out);
+Flag16 SrvCreateTableByKind(SrvConnection* connection, const char* table,
+                            const std::vector<SrvColumnDef>& columns);
+Flag16 SrvCreateKeyIndex(SrvConnection* connection, const char* table, const char* keyColumn);
+Flag16 SrvCreateSpatialTable(SrvConnection* connection, const char* table, const char* geometryColumn,
+                             const char* keyColumn, const CoordSysRec* coordSys);
+Flag16 SrvDropTable(const char* table, SrvConnection* connection);
+// The table, its key index and (with `spatial`) what makes its object column
+// searchable; message 1940 when it exists already.
+Flag16 SrvCreateTable(SrvConnection* connection, const char* table, const std::vector<SrvColumnDef>& columns,
+                      const CoordSysRec* coordSys, int spatial);

@@ -1,0 +1,127 @@
+// Server Create Table through the built program: the statements sent for
+// each kind of server (the scripted driver's log, word for word), what is
+// refused and what is undone.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/remotedb/servertest.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+struct CreateCase {
+    const char* name;
+    const char* kind;
+    const char* extraScript;  // rules beyond the kind
+    const char* clauses;      // after the column list
+    bool succeeds;
+    std::vector<std::string> sent;  // the log's exec lines, in order
+    const char* message;            // a text standard error must hold, or ""
+};
+
+std::vector<std::string> ExecLines(const std::string& log) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        std::string line = log.substr(at, end - at);
+        // The catalogue probes of the connect are not the statement's.
+        if (line.rfind("exec ", 0) == 0 && line.find("ORVANE_MAPCATALOG") == std::string::npos)
+            out.push_back(line.substr(5));
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST(ServerCreate, StatementsByServerKind) {
+    const char* const missing = "on select 1 from *\nerror 42 no such table\n";
+    const std::vector<CreateCase> cases = {
+        {"Informix: quoted table, key as serial with its unique index",
+         "Informix Dynamic Server",
+         missing,
+         " KeyColumn id",
+         true,
+         {"select 1 from \"shop\"",
+          "create table \"shop\" (name varchar(20),pop integer,area float,id serial)",
+          "create unique index \"shop_IDX\" on \"shop\"(id)"},
+         ""},
+        {"Oracle: plain names and Oracle's types",
+         "Oracle",
+         missing,
+         " KeyColumn id",
+         true,
+         {"select 1 from shop",
+          "create table shop (name VARCHAR2(20),pop NUMBER,area NUMBER,id NUMBER NOT NULL)",
+          "create unique index shop_IDX on shop(id)"},
+         ""},
+        {"IUS: an object column gets its r-tree index",
+         "IUS",
+         missing,
+         " KeyColumn id ObjectColumn geom StyleColumn sty",
+         true,
+         {"select 1 from \"shop\"",
+          "create table \"shop\" (name varchar(20),pop integer,area float,id serial,geom st_spatial,sty "
+          "varchar(254))",
+          "create unique index \"shop_IDX\" on \"shop\"(id)",
+          "create index \"JQshopIND\" on \"shop\"(geom Jq_Ops) using rtree"},
+         ""},
+        {"a server without objects refuses an object column and sends nothing",
+         "Informix Dynamic Server",
+         missing,
+         " ObjectColumn geom",
+         false,
+         {},
+         "keeps no objects"},
+        {"a CoordSys clause off Oracle is read and has no effect",
+         "ACCESS",
+         missing,
+         " CoordSys Earth Projection 1, 104",
+         true,
+         {"select 1 from \"shop\"", "create table \"shop\" (name varchar(20),pop integer,area float)"},
+         ""},
+        {"a kind that cannot make tables",
+         "DB2_US",
+         missing,
+         "",
+         false,
+         {"select 1 from \"shop\""},
+         "could not be created"},
+        {"a table that exists already", "IUS", "", "", false, {"select 1 from \"shop\""}, "already exists"},
+        {"a key index the server refuses drops the new table",
+         "IUS",
+         "on select 1 from *\nerror 42 no such table\non create unique index*\nerror 7 no room\n",
+         " KeyColumn id",
+         false,
+         {"select 1 from \"shop\"",
+          "create table \"shop\" (name varchar(20),pop integer,area float,id serial)",
+          "create unique index \"shop_IDX\" on \"shop\"(id)", "drop table \"shop\""},
+         "key index of table shop"},
+    };
+    for (const CreateCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string script = options.workDir + "/create.script";
+        std::string log = options.workDir + "/create.log";
+        ASSERT_TRUE(WriteTextFile(
+            script, std::string("kind ") + k.kind + "\nquote \"\nlog " + log + "\n" + k.extraScript));
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) +
+                              "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
+                              "\")\n"
+                              "Server c Create Table shop (name Char(20), pop Integer, area Float)" +
+                              k.clauses + "\n",
+                          options);
+        EXPECT_TRUE(k.succeeds ? r.Succeeded() : CleanFailure(r)) << r.Describe();
+        EXPECT_EQ(ExecLines(ReadTextFile(log)), k.sent) << ReadTextFile(log);
+        if (k.message[0]) {
+            EXPECT_NE(r.err.find(k.message), std::string::npos) << r.Describe();
+        }
+    }
+}
+
+}  // namespace
