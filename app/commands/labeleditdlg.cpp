@@ -88,7 +88,7 @@ void LabelEditSetLineKind(int command, LabelEditDlgRec* r, PwlWindow* d) {
 }
 
 void LabelEditShowPosition(PwlWindow* d, const LabelEditDlgRec& r) {
-    for (int i = 0; i < 9; ++i) DlgSetChecked(d, kLePosition + i, i == r.position);
+    LabelPositionPress(d, kLePosition, r.position);
 }
 
 std::string WithoutCR(const std::string& text) {
@@ -158,7 +158,7 @@ std::int32_t LabelEditDialogProc(PwlWindow* d, PwlEvent* e) {
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
         DlgCenter(d);
-        LabelEditShowPosition(d, *r);
+        LabelPositionPictures(d, kLePosition, r->position);
         LabelEditSetLineKind(kLeLineNone + r->lineKind, r, d);
         DlgSetInt(d, kLeOffset, r->offset);
         DlgSetDouble(d, kLeAngle, r->angle);
@@ -227,7 +227,7 @@ Flag16 LabelEditDialogRun(PwlWindow* window, LayerRec* layer, TableRec* table, c
     std::vector<PwlControlDef> defs = {
         DialogDef(kPwlTypeModal, 40, 40, 196, 350, "Label Style", 0),
         DialogDef(kPwlCtlText, 8, 8, 18, 60, "Text:", 22),
-        DialogDef(kPwlCtlEdit, 6, 64, 18, 300, "", kLeText),
+        DialogDef(kPwlCtlEdit, 4, 64, 22, 300, "", kLeText, kPwlCtlMultiple),
         DialogDef(kPwlCtlPushButton, 26, 8, 40, 80, font.c_str(), kLeFont),
         DialogDef(kPwlCtlRadio, 48, 8, 60, 60, none.c_str(), kLeLineNone),
         DialogDef(kPwlCtlRadio, 62, 8, 74, 60, simple.c_str(), kLeLineSimple),
@@ -238,10 +238,10 @@ Flag16 LabelEditDialogRun(PwlWindow* window, LayerRec* layer, TableRec* table, c
         DialogDef(kPwlCtlText, 128, 8, 138, 60, offset.c_str(), 24),
         DialogDef(kPwlCtlEdit, 126, 64, 138, 110, "", kLeOffset),
     };
+    // The position pictures, a 3 by 3 grid around the anchor's.
     for (int i = 0; i < 9; ++i) {
-        const int top = 26 + kLabelPositionCell[i][0] * 20, left = 130 + kLabelPositionCell[i][1] * 56;
-        defs.push_back(DialogDef(kPwlCtlRadio, top, left, top + 16, left + 55, kLabelPositionWords[i],
-                                 kLePosition + i, i == 8 ? static_cast<int>(kPwlCtlRadioGroupEnd) : 0));
+        const int top = 28 + kLabelPositionCell[i][0] * 24, left = 150 + kLabelPositionCell[i][1] * 40;
+        defs.push_back(DialogDef(kPwlCtlBitmapView, top, left, top + 22, left + 36, "", kLePosition + i));
     }
     defs.push_back(DialogDef(kPwlCtlPushButton, 148, 80, 162, 130, "OK", 1, kPwlCtlDefault));
     defs.push_back(DialogDef(kPwlCtlPushButton, 148, 136, 162, 186, cancel.c_str(), 2));

@@ -4,6 +4,7 @@
 // changes when the Layer Control's OK runs its statements.
 #include "commands/labeloptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,7 +17,9 @@
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/piccontrol.h"
 #include "dialogs/styledlg.h"
+#include "dialogs/stylesample.h"
 #include "frame/help.h"
 #include "kestrel/expr.h"
 #include "mapwin/labelstate.h"
@@ -352,4 +355,57 @@ Flag16 LabelOptionsDialogRun(MapWinRec* map, LayerRec* working) {
     RunNumberedDialog(kLabelDialog, defs.data(), kDlgEventMask, LabelDialogProc,
                       reinterpret_cast<PwlAttrValue>(&r));
     return r.accepted ? 1 : 0;
+}
+
+namespace {
+
+// One position's picture, `wide` by `high`: white, the anchor a black dot in
+// the middle, the label two grey lines beside, above or below it as the
+// position puts them.
+BitmapRec* LabelPositionPicture(int position, int wide, int high) {
+    PwlWindow* s = StylePictureBegin(wide, high);
+    if (!s) return nullptr;
+    const PwlRect all{0, 0, static_cast<std::int16_t>(high), static_cast<std::int16_t>(wide)};
+    StyleSampleFillRect(s, &all, 0xFFFFFF);
+    const int cx = wide / 2, cy = high / 2;
+    const int row = kLabelPositionCell[position][0], column = kLabelPositionCell[position][1];
+    // The label's box: a third of the picture wide, two lines high, its near
+    // edge three pixels off the anchor.
+    const int boxWide = std::max(6, wide / 3), boxHigh = 7;
+    const int left = column == 0 ? cx - 3 - boxWide : column == 1 ? cx - boxWide / 2 : cx + 4;
+    const int top = row == 0 ? cy - 3 - boxHigh : row == 1 ? cy - boxHigh / 2 : cy + 4;
+    for (int line = 0; line < 2; ++line) {
+        const int y = top + line * 4;
+        const int right = left + boxWide - line * boxWide / 3;
+        const PwlRect text{static_cast<std::int16_t>(y), static_cast<std::int16_t>(left),
+                           static_cast<std::int16_t>(y + 1), static_cast<std::int16_t>(right)};
+        StyleSampleFillRect(s, &text, 0x606060);
+    }
+    const PwlRect dot{static_cast<std::int16_t>(cy - 1), static_cast<std::int16_t>(cx - 1),
+                      static_cast<std::int16_t>(cy + 1), static_cast<std::int16_t>(cx + 1)};
+    StyleSampleFillRect(s, &dot, 0x000000);
+    return StylePictureEnd(s);
+}
+
+}  // namespace
+
+void LabelPositionPictures(PwlWindow* dialog, int firstId, int pressed) {
+    for (int i = 0; i < 9; ++i) {
+        // The picture fills its control, less the button's frame.
+        int wide = 30, high = 22;
+        if (PwlWindow* c = pwl_ctl_get(dialog, firstId + i)) {
+            PwlRect area{};
+            pwl_win_get_client_rect(c, &area);
+            wide = std::max(20, area.right - area.left - 6);
+            high = std::max(14, area.bottom - area.top - 6);
+        }
+        BitmapRec* picture = LabelPositionPicture(i, wide, high);
+        if (picture && !PicCtlCreate(dialog, firstId + i, picture, 0, 0, kPicFlagToggle))
+            GdiRecordFree(&picture);
+    }
+    LabelPositionPress(dialog, firstId, pressed);
+}
+
+void LabelPositionPress(PwlWindow* dialog, int firstId, int pressed) {
+    for (int i = 0; i < 9; ++i) PicCtlSetState(dialog, firstId + i, i == pressed ? 1 : 0);
 }

@@ -4,6 +4,7 @@
 
 struct LayerRec;
 struct MapWinRec;
+struct PwlWindow;
 
 // Edits the working layer's label settings; 1 when confirmed. A layer with a theme has none.
 Flag16 LabelOptionsDialogRun(MapWinRec* map, LayerRec* working);
@@ -15,3 +16,10 @@ inline constexpr const char* kLabelPositionWords[9] = {"Center", "Above Left", "
                                                        "Right",  "Below Left", "Below", "Below Right"};
 inline constexpr int kLabelPositionCell[9][2] = {{1, 1}, {0, 0}, {0, 1}, {0, 2}, {1, 0},
                                                  {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+
+// The nine position pictures on the picture controls firstId .. firstId + 8:
+// a toggle button each, showing the anchor as a dot and the label's lines
+// where that position puts them; the picture of `pressed` shows pressed.
+void LabelPositionPictures(PwlWindow* dialog, int firstId, int pressed);
+// Shows the picture of `pressed` pressed and the other eight released.
+void LabelPositionPress(PwlWindow* dialog, int firstId, int pressed);

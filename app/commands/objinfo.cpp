@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/dlgvalues.h"
+#include "commands/winpickers.h"
 #include "coordsys/measure.h"
 #include "coordsys/units.h"
 #include "core/memory.h"
@@ -22,13 +23,18 @@
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/styledlg.h"
+#include "docwins/layout.h"
+#include "docwins/layoutsys.h"
 #include "frame/help.h"
 #include "frame/winreg.h"
+#include "frame/winwrap.h"
 #include "geometry/arcs.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/stylecmp.h"
 #include "geometry/textgeom.h"
+#include "kestrel/runtext.h"
+#include "kestrel/wsave.h"
 #include "maptools/objedit.h"
 #include "maptools/tooltarget.h"
 #include "mapwin/distance.h"
@@ -1065,8 +1071,426 @@ void ObjInfoHeightToRect(ObjectInfoRec* r, double height) {
     OiSizeToRect(r, height, false);
 }
 
+// ---- the layout frame page --------------------------------------------------------------
+// Values are plain numbers in the layout's paper unit; the rectangle is the
+// frame's as the layout table keeps it (y growing down the page).
+
+namespace {
+
+enum : int {
+    kOifWindow = 4,
+    kOifRect = 5,  // 5 .. 8
+    kOifCentre = 9,
+    kOifWidth = 11,
+    kOifHeight = 12,
+    kOifScaleCaption = 13,
+    kOifScale = 14,
+    kOifRectLabel = 15,  // 15 .. 18
+    kOifCentreLabel = 19,
+    kOifWidthLabel = 21,
+    kOifHeightLabel = 22,
+    kOifScaleUnit = 23,
+    kOifFill = 24,
+    kOifHelp = 25,
+    kOifKeepScale = 26,
+    kOifKeepZoom = 27,
+};
+constexpr int kOifPickFlags = 0x204;
+constexpr int kOifStoreTag = 20;
+
+// The keep-scale choice the last confirmed frame page left, for the next one.
+std::int16_t gFrameKeepScale = 0;
+
+struct FrameRun {
+    PwlWindow* layoutWindow = nullptr;
+    LayoutRec* layout = nullptr;
+    MapObject frame{};  // the copy the page edits
+    std::int32_t row = 0;
+    DRect original{}, edited{};  // paper units, as shown
+    DPoint centre{};
+    double width = 0, height = 0;
+    double scale = -1;       // map distance (the map's unit) per paper unit
+    double shownScale = -1;  // as the page showed it, to tell a typed one
+    bool scaleTyped = false;
+    bool ratio = false;  // the scale is shown as a plain ratio
+    bool keepScale = false;
+    bool editable = false, confirmed = false;
+    double twipsPerUnit = kTwipsPerInch;
+    int paperUnit = kUnitInch;
+};
+
+double OifToUnits(const FrameRun& r, std::int32_t twips) {
+    return twips / r.twipsPerUnit;
+}
+
+IntRect OifTwips(const FrameRun& r, const DRect& d) {
+    IntRect t{static_cast<std::int32_t>(std::lround(d.x1 * r.twipsPerUnit)),
+              static_cast<std::int32_t>(std::lround(d.y1 * r.twipsPerUnit)),
+              static_cast<std::int32_t>(std::lround(d.x2 * r.twipsPerUnit)),
+              static_cast<std::int32_t>(std::lround(d.y2 * r.twipsPerUnit))};
+    RectNormalize(&t);
+    return t;
+}
+
+MapWinRec* OifMap(const FrameRun& r) {
+    int kind = 0;
+    PwlWindow* w = LayoutFrameWindow(&r.frame, &kind);
+    return kind == kWinKindMap ? MapWinFromWindow(w) : nullptr;
+}
+
+// The scale the frame's rectangle gives the map it shows (per paper unit), or -1.
+double OifMeasureScale(FrameRun* r) {
+    if (!OifMap(*r)) return -1;
+    MapObject probe = r->frame;
+    probe.bounds = OifTwips(*r, r->edited);
+    DRect inches{};
+    const double perInch = LayoutFrameScale(r->layoutWindow, &probe, &inches, nullptr, nullptr);
+    return perInch * r->twipsPerUnit / kTwipsPerInch;
+}
+
+void OifShowGeometry(PwlWindow* w, FrameRun* r, bool rect, bool centre, bool size) {
+    DRect& e = r->edited;
+    if (rect) {
+        e.x1 = OiShowValue(w, kOifRect, e.x1);
+        e.y1 = OiShowValue(w, kOifRect + 1, e.y1);
+        e.x2 = OiShowValue(w, kOifRect + 2, e.x2);
+        e.y2 = OiShowValue(w, kOifRect + 3, e.y2);
+    }
+    if (centre) {
+        r->centre = DPoint{(e.x1 + e.x2) / 2, (e.y1 + e.y2) / 2};
+        r->centre.x = OiShowValue(w, kOifCentre, r->centre.x);
+        r->centre.y = OiShowValue(w, kOifCentre + 1, r->centre.y);
+    }
+    if (size) {
+        r->width = OiShowValue(w, kOifWidth, e.x2 - e.x1);
+        r->height = OiShowValue(w, kOifHeight, e.y2 - e.y1);
+    }
+}
+
+// The scale row: for a map frame the scale in the map's distance unit per
+// paper unit, or with the ratio preference as a plain ratio.
+void OifShowScale(PwlWindow* w, FrameRun* r) {
+    MapWinRec* map = OifMap(*r);
+    const bool isMap = map != nullptr;
+    for (int id : {kOifScaleCaption, kOifScale, kOifScaleUnit, kOifKeepScale, kOifKeepZoom})
+        DlgEnableControl(w, id, isMap && (r->editable || id == kOifScaleCaption || id == kOifScaleUnit));
+    if (!isMap) {
+        r->scale = r->shownScale = -1;
+        DlgSetControlText(w, kOifScale, "");
+        DlgSetControlText(w, kOifScaleUnit, "");
+        return;
+    }
+    r->scale = OifMeasureScale(r);
+    const int mapUnit = map->distanceUnits.unit;
+    if (r->ratio) {
+        double ratio = 0;
+        UnitsConvert(&ratio, r->paperUnit, r->scale, mapUnit);
+        DlgSetControlText(w, kOifScaleCaption, LoadResString(kStrObjInfoFrameRatio));
+        ratio = OiShowValue(w, kOifScale, ratio);
+        UnitsConvert(&r->scale, mapUnit, ratio, r->paperUnit);
+        DlgSetControlText(w, kOifScaleUnit, "");
+    } else {
+        DlgSetControlText(w, kOifScaleCaption,
+                          OiFormatted(kStrObjInfoFrameScale, OiUnitText(r->paperUnit).c_str()).c_str());
+        r->scale = OiShowValue(w, kOifScale, r->scale);
+        DlgSetControlText(w, kOifScaleUnit, OiUnitText(mapUnit).c_str());
+    }
+    r->shownScale = r->scale;
+}
+
+// The fill option's box: shown, and checked by the frame's option bit, unless
+// the frame shows a browser, a graph or a cartographic legend.
+void LayoutFrameOptionShow(const FrameRun* r, PwlWindow* dialog) {
+    int kind = 0;
+    LayoutFrameWindow(&r->frame, &kind);
+    const bool shown = kind != kWinKindBrowser && kind != kWinKindGraph && kind != kWinKindCartLegend;
+    DlgShowControl(dialog, kOifFill, shown);
+    if (shown) DlgSetChecked(dialog, kOifFill, (r->frame.u.frame.flags & 1) != 0);
+}
+
+// A scale typed: it becomes the frame's; with keep scale on the frame takes
+// the size that shows the map's present view at that scale. Not above 0: ignored.
+void LayoutFrameApplyScale(FrameRun* r, PwlWindow* dialog) {
+    MapWinRec* map = OifMap(*r);
+    double value = 0;
+    if (!map || !DlgTextToDouble(DlgControlText(dialog, kOifScale).c_str(), &value) || value <= 0) return;
+    double scale = value;
+    if (r->ratio) UnitsConvert(&scale, map->distanceUnits.unit, value, r->paperUnit);
+    const bool typed = std::fabs(scale - r->shownScale) > 1e-12 * std::max(1.0, std::fabs(scale));
+    if (!typed && !r->keepScale) return;
+    r->scale = scale;
+    r->scaleTyped = r->scaleTyped || typed;
+    if (!r->keepScale) return;
+    // The width that shows the map's view at the scale; the height follows
+    // the frame's shape when it is filled, else the map's with a margin.
+    const double oldWidth = r->edited.x2 - r->edited.x1, oldHeight = r->edited.y2 - r->edited.y1;
+    const double width = map->zoom / scale;
+    double height = 0;
+    if (r->frame.u.frame.flags & 1) {
+        height = oldWidth > 0 ? oldHeight * width / oldWidth : oldHeight;
+    } else {
+        const double vw = map->view.x2 - map->view.x1, vh = map->view.y2 - map->view.y1;
+        height = (vw > 0 ? width * std::fabs(vh / vw) : oldHeight) * 1.01;
+    }
+    const double cx = (r->edited.x1 + r->edited.x2) / 2, cy = (r->edited.y1 + r->edited.y2) / 2;
+    r->edited = DRect{cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
+    OifShowGeometry(dialog, r, true, true, true);
+    r->shownScale = r->scale;
+}
+
+// Reads a geometry control the focus left; the others follow it.
+void OifReadGeometry(PwlWindow* w, FrameRun* r, int id) {
+    DRect& e = r->edited;
+    if (id >= kOifRect && id < kOifRect + 4) {
+        double* v[] = {&e.x1, &e.y1, &e.x2, &e.y2};
+        const double was = *v[id - kOifRect];
+        *v[id - kOifRect] = OiReadValue(w, id, was);
+        if (*v[id - kOifRect] == was) return;
+        OifShowGeometry(w, r, false, true, true);
+    } else if (id == kOifCentre || id == kOifCentre + 1) {
+        const DPoint was = r->centre;
+        DPoint now{OiReadValue(w, kOifCentre, was.x), OiReadValue(w, kOifCentre + 1, was.y)};
+        if (now.x == was.x && now.y == was.y) return;
+        const double dx = now.x - was.x, dy = now.y - was.y;
+        e = DRect{e.x1 + dx, e.y1 + dy, e.x2 + dx, e.y2 + dy};
+        OifShowGeometry(w, r, true, false, false);
+        r->centre = now;
+    } else if (id == kOifWidth || id == kOifHeight) {
+        const bool horizontal = id == kOifWidth;
+        const double was = horizontal ? r->width : r->height;
+        const double now = OiReadValue(w, id, was);
+        if (now == was || now <= 0) return;
+        if (horizontal) {
+            const double cx = (e.x1 + e.x2) / 2;
+            e.x1 = cx - now / 2, e.x2 = cx + now / 2;
+        } else {
+            const double cy = (e.y1 + e.y2) / 2;
+            e.y1 = cy - now / 2, e.y2 = cy + now / 2;
+        }
+        OifShowGeometry(w, r, true, false, true);
+    } else {
+        return;
+    }
+    OifShowScale(w, r);
+}
+
+bool OifIsGeometry(int id) {
+    return (id >= kOifRect && id <= kOifHeight);
+}
+
+void OifChooseWindow(PwlWindow* w, FrameRun* r) {
+    int kind = 0;
+    PwlWindow* chosen = DlgGetChosenWindow(w, kOifWindow, WinKindPrintable, &kind, kOifPickFlags);
+    if (!chosen) return;
+    int wasKind = 0;
+    PwlWindow* was = LayoutFrameWindow(&r->frame, &wasKind);
+    if (chosen == was && kind == wasKind) return;
+    r->frame.u.frame.window = LayoutSysIdOf(chosen);
+    r->frame.u.frame.title = kind;
+    char title[256] = {};
+    LayoutSysTitle(chosen, title, sizeof title);
+    StrCopyBounded(r->frame.u.frame.windowTitle, title, sizeof r->frame.u.frame.windowTitle);
+    if (kind == kWinKindCartLegend) r->frame.u.frame.flags &= static_cast<std::uint8_t>(~1u);
+    OifShowScale(w, r);
+}
+
+std::int32_t ObjInfoFrameProc(PwlWindow* w, PwlEvent* e) {
+    auto* r = reinterpret_cast<FrameRun*>(pwl_win_get_data(w));
+    if (!r) return 1;
+    if (e->kind == kPwlEvCreate) {
+        DlgCenter(w);
+        DlgFillWindowList(w, kOifWindow, WinKindPrintable, kOifPickFlags);
+        int kind = 0;
+        PwlWindow* shown = LayoutFrameWindow(&r->frame, &kind);
+        DlgSetWindowItem(w, kOifWindow, shown, kind);
+        DlgEnableControl(w, kOifWindow, r->editable);
+        OifShowGeometry(w, r, true, true, true);
+        r->original = r->edited;
+        const std::string unit = OiUnitText(r->paperUnit);
+        for (int id = kOifRectLabel; id <= kOifHeightLabel; ++id) OiSetText(w, id, unit);
+        DlgCheckRadio(w, r->keepScale ? kOifKeepScale : kOifKeepZoom, kOifKeepScale, kOifKeepZoom);
+        OifShowScale(w, r);
+        LayoutFrameOptionShow(r, w);
+        if (r->editable) {
+            DlgFocusControl(w, kOifRect);
+            if (PwlWindow* c = pwl_ctl_get(w, kOifRect)) pwl_ctl_set_text_sel(c, 0, -1);
+        }
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        r->confirmed = false;
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    const int id = e->control.id;
+    const bool focusLeft = e->control.a && !e->control.b;
+    if (id == 1) {
+        if (r->editable) {
+            for (int g = kOifRect; g <= kOifHeight; ++g) OifReadGeometry(w, r, g);
+            LayoutFrameApplyScale(r, w);
+        }
+        r->confirmed = true;
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (id == 2) {
+        r->confirmed = false;
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (id == kOifHelp) {
+        ShowHelpTopic(1, r->editable ? 3490 : 4490);
+        return 1;
+    }
+    if (!r->editable) return 1;
+    if (id == kOifWindow && !e->control.a) {
+        OifChooseWindow(w, r);
+    } else if (id == kOifFill) {
+        r->frame.u.frame.flags ^= 1u;
+        OifShowScale(w, r);
+    } else if (id == kOifKeepScale) {
+        r->keepScale = true;
+        DlgCheckRadio(w, kOifKeepScale, kOifKeepScale, kOifKeepZoom);
+        r->shownScale = -1;
+        LayoutFrameApplyScale(r, w);
+    } else if (id == kOifKeepZoom) {
+        r->keepScale = false;
+        DlgCheckRadio(w, kOifKeepZoom, kOifKeepScale, kOifKeepZoom);
+    } else if (id == kOifScale && focusLeft) {
+        LayoutFrameApplyScale(r, w);
+    } else if (OifIsGeometry(id) && focusLeft) {
+        OifReadGeometry(w, r, id);
+    }
+    if (pwl_win_is_valid(w)) LayoutFrameOptionShow(r, w);
+    return 1;
+}
+
+std::vector<PwlControlDef> OifBuildPage(bool editable, PageLayout* l) {
+    l->texts.reserve(32);
+    l->editable = editable;
+    l->defs.push_back(
+        DialogDef(kPwlTypeModal, 40, 40, 0, 0, l->Keep(LoadResString(kStrObjInfoFrameTitle)), 0));
+    l->defs.push_back(DialogDef(kPwlCtlText, l->y + 2, 8, l->y + 12, 70,
+                                l->Keep(LoadResString(kStrObjInfoFrameWindow)), 0));
+    l->defs.push_back(DialogDef(kPwlCtlListButton, l->y, 74, l->y + 80, 366, "", kOifWindow));
+    l->y += 18;
+    l->Row(LoadResString(kStrObjInfoLowerLeft), kOifRect, 2, kOifRectLabel, true);
+    l->Row(LoadResString(kStrObjInfoUpperRight), kOifRect + 2, 2, kOifRectLabel + 2, true);
+    l->Row(LoadResString(kStrObjInfoCentre), kOifCentre, 2, kOifCentreLabel, false);
+    l->Row(LoadResString(kStrObjInfoWidth), kOifWidth, 1, kOifWidthLabel, false);
+    l->Row(LoadResString(kStrObjInfoHeight), kOifHeight, 1, kOifHeightLabel, false);
+    // The scale: its caption names the paper unit, so it takes a row of its own.
+    l->defs.push_back(DialogDef(kPwlCtlText, l->y + 2, 8, l->y + 12, 220, "", kOifScaleCaption));
+    l->y += 14;
+    l->defs.push_back(
+        DialogDef(editable ? kPwlCtlEdit : kPwlCtlText, l->y, 74, l->y + 12, 144, "", kOifScale));
+    l->defs.push_back(DialogDef(kPwlCtlText, l->y + 2, 148, l->y + 12, 220, "", kOifScaleUnit));
+    l->y += 16;
+    l->defs.push_back(DialogDef(kPwlCtlRadio, l->y, 8, l->y + 12, 180,
+                                l->Keep(LoadResString(kStrObjInfoKeepScale)), kOifKeepScale));
+    l->defs.push_back(DialogDef(kPwlCtlRadio, l->y, 186, l->y + 12, 366,
+                                l->Keep(LoadResString(kStrObjInfoKeepZoom)), kOifKeepZoom,
+                                kPwlCtlRadioGroupEnd));
+    l->y += 16;
+    l->defs.push_back(DialogDef(kPwlCtlCheckBox, l->y, 8, l->y + 12, 220,
+                                l->Keep(LoadResString(kStrObjInfoFrameFill)), kOifFill,
+                                editable ? 0 : static_cast<int>(kPwlCtlDisabled)));
+    l->y += 16;
+    const int by = l->y + 6;
+    int x = 8;
+    l->defs.push_back(DialogDef(kPwlCtlPushButton, by, x, by + 14, x + 50, "OK", 1, kPwlCtlDefault));
+    x += 56;
+    if (editable) {
+        l->defs.push_back(
+            DialogDef(kPwlCtlPushButton, by, x, by + 14, x + 50, l->Keep(LoadResString(kStrCancel)), 2));
+        x += 56;
+    }
+    l->defs.push_back(DialogDef(kPwlCtlPushButton, by, x, by + 14, x + 50,
+                                l->Keep(LoadResString(kStrObjInfoHelp)), kOifHelp));
+    int right = 0;
+    for (const PwlControlDef& d : l->defs) right = std::max<int>(right, d.rect.right);
+    l->defs[0].rect.bottom = static_cast<int16_t>(40 + by + 22);
+    l->defs[0].rect.right = static_cast<int16_t>(40 + right + 10);
+    l->defs.push_back(PwlControlDef{});
+    return l->defs;
+}
+
+// The map a frame shows takes the zoom that keeps the frame's scale across
+// its new width; through a statement, so the statement window shows it.
+void OifApplyZoom(const FrameRun& r) {
+    MapWinRec* map = OifMap(r);
+    if (!map || r.scale <= 0) return;
+    int kind = 0;
+    PwlWindow* mapWindow = LayoutFrameWindow(&r.frame, &kind);
+    IntRect content = OifTwips(r, r.edited);
+    LayoutFrameContentRect(r.layoutWindow, r.layout, mapWindow, kWinKindMap, r.frame.u.frame.flags & 1,
+                           &content);
+    const double widthUnits = (content.x2 - content.x1) / r.twipsPerUnit;
+    const double zoom = widthUnits * r.scale;
+    if (!(zoom > 0) || std::fabs(zoom - map->zoom) <= 1e-9 * map->zoom) return;
+    char number[64];
+    std::snprintf(number, sizeof number, "%.10g", zoom);
+    const std::string text = "Set Map Window " + std::to_string(LayoutSysIdOf(mapWindow)) + " Zoom " +
+                             number + " Units " + WsQuote(UnitShortNameText(map->distanceUnits.unit));
+    RunStatementText(text.c_str(), 1);
+}
+
+}  // namespace
+
+Flag16 ObjInfoFrameDialog(PwlWindow* layoutWindow, TableRec* table, MapObject* frame, int editable,
+                          int store) {
+    LayoutRec* layout = LayoutFromWindow(layoutWindow);
+    if (!layout || !frame || frame->kind != kObjFrame) return 0;
+    auto run = std::make_unique<FrameRun>();
+    FrameRun& r = *run;
+    r.layoutWindow = layoutWindow;
+    r.layout = layout;
+    r.frame = *frame;
+    r.row = frame->rowId;
+    r.editable = editable != 0;
+    r.twipsPerUnit = layout->twipsPerUnit > 0 ? layout->twipsPerUnit : kTwipsPerInch;
+    r.paperUnit = layout->coordUnit;
+    std::int16_t ratio = 0;
+    PrefsGet(&ratio, 4, 1052, sizeof ratio);
+    r.ratio = ratio != 0;
+    r.keepScale = gFrameKeepScale != 0;
+    IntRect b = frame->bounds;
+    RectNormalize(&b);
+    r.edited = DRect{OifToUnits(r, b.x1), OifToUnits(r, b.y1), OifToUnits(r, b.x2), OifToUnits(r, b.y2)};
+    PageLayout page;
+    const std::vector<PwlControlDef> defs = OifBuildPage(r.editable, &page);
+    RunNumberedDialog(r.editable ? 3490 : 4490, defs.data(), kDlgEventMask, ObjInfoFrameProc,
+                      reinterpret_cast<PwlAttrValue>(&r));
+    // The layout stays in front, where its frames show their windows.
+    if (GetFrontWindow() != layoutWindow) WinRaise(layoutWindow);
+    if (!r.editable || !r.confirmed) return 0;
+    gFrameKeepScale = r.keepScale ? 1 : 0;
+    const bool rectChanged = !OiSameRect(r.edited, r.original);
+    const bool contentChanged = r.frame.u.frame.window != frame->u.frame.window ||
+                                r.frame.u.frame.title != frame->u.frame.title ||
+                                ((r.frame.u.frame.flags ^ frame->u.frame.flags) & 1);
+    if (!rectChanged && !contentChanged && !r.scaleTyped) return 0;
+    if (rectChanged) r.frame.bounds = OifTwips(r, r.edited);
+    Flag16 result = 1;
+    if (rectChanged || contentChanged) {
+        *frame = r.frame;
+        if (store && table == layout->table) {
+            std::vector<LayoutObject> objects(1);
+            objects[0].row = r.row;
+            objects[0].object = r.frame;
+            result = LayoutStoreObjects(layout, {r.row}, &objects, kOifStoreTag);
+        }
+    }
+    if (!r.keepScale && (rectChanged || r.scaleTyped)) OifApplyZoom(r);
+    LayoutChanged(layoutWindow, layout);
+    return result;
+}
+
 Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object, int editable,
                         int store) {
+    if (object && object->kind == kObjFrame)
+        return ObjInfoFrameDialog(window, table, object, editable, store);
     if (!window || !object || !OiServed(object->kind)) return 0;
     MapWinRec* map = MapWinFromWindow(window);
     if (!map || !layer) return 0;

@@ -71,5 +71,11 @@ void ObjInfoCentreToRect(ObjectInfoRec* record);
 void ObjInfoWidthToRect(ObjectInfoRec* record, double width);
 void ObjInfoHeightToRect(ObjectInfoRec* record, double height);
 
+// The page of a layout frame: the window it shows, its rectangle and size in
+// the paper unit, the map's scale and the fill option; 1 when the frame was
+// changed (and with `store` written back to its row of the layout).
+Flag16 ObjInfoFrameDialog(PwlWindow* layoutWindow, TableRec* table, MapObject* frame, int editable,
+                          int store);
+
 // Fills the map window hook that the select tool's double click calls.
 void ObjectInfoInstall(int on);

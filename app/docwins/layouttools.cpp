@@ -22,6 +22,7 @@
 #include "kestrel/runtext.h"
 #include "maptools/feedback.h"
 #include "maptools/tools.h"
+#include "mapwin/hooks.h"
 #include "objects/objmove.h"
 #include "pwlwin/src/pwl_window.h"
 #include "selection/selection.h"
@@ -224,6 +225,26 @@ void LytSelectDown(PwlWindow* window, LayoutRec* layout, const PwlEvent* e) {
     ToolSetCursor(window, kToolIdSelect, 1, -1);
 }
 
+// A double click on a frame opens its information page.
+bool LytFrameInfo(PwlWindow* window, LayoutRec* layout, IntPoint at) {
+    auto dialog = MapWinGetHooks()->objectInfoDialog;
+    std::vector<std::int32_t> hits;
+    LayoutHitObjects(window, layout, at.x, at.y, &hits);
+    if (!dialog || hits.empty()) return false;
+    std::vector<LayoutObject> objects;
+    LayoutReadObjects(layout, &objects);
+    bool shown = false;
+    for (LayoutObject& o : objects) {
+        if (o.row != hits.front() || o.object.kind != kObjFrame) continue;
+        o.object.rowId = o.row;
+        dialog(window, nullptr, layout->table, &o.object, 1, 1);
+        shown = true;
+        break;
+    }
+    LayoutObjectsFree(&objects);
+    return shown;
+}
+
 }  // namespace
 
 void LayoutToolsAbort(PwlWindow* window) {
@@ -303,6 +324,8 @@ Flag16 LayoutToolMouse(PwlWindow* window, LayoutRec* layout, PwlEvent* event) {
         case kPwlEvMouseDouble:
             if (event->mouse.button != 0) return 1;
             LytEnd();
+            if (event->kind == kPwlEvMouseDouble && tool == kToolIdSelect && LytFrameInfo(window, layout, at))
+                return 1;
             if (tool == kToolIdSelect)
                 LytSelectDown(window, layout, event);
             else

@@ -9,6 +9,7 @@
 
 #include "coordsys/measure.h"
 #include "core/basics.h"
+#include "core/boxes.h"
 #include "core/collate.h"
 #include "core/errors.h"
 #include "core/messages.h"
@@ -42,6 +43,12 @@ void AddrTrim(char* s) {
     std::size_t lead = 0;
     while (s[lead] == ' ' || s[lead] == '\t') ++lead;
     if (lead) std::memmove(s, s + lead, std::strlen(s + lead) + 1);
+}
+
+// Only a person finding one address is told what the match took instead;
+// a geocoding run and the Find statement go on quietly.
+void AddrWarnInFind(const GeocodeOptions* o, MessageId message) {
+    if (o->mode == 0 && o->interaction == kAddrInteractive) ShowWarningBox(LoadResString(message));
 }
 
 bool AddrBlank(const char* s) {
@@ -255,7 +262,10 @@ bool AddrFindNumber(GeocodeOptions* o, SearchCursor* cursor) {
                 if (o->numberPart == 0 || o->numberPart == 20) o->numberPart = 30;
                 return true;
             }
-            if (have) o->candidates.push_back(AddrCandidateAt(o, &p, nearestRow, -1));
+            if (have) {
+                o->candidates.push_back(AddrCandidateAt(o, &p, nearestRow, -1));
+                AddrWarnInFind(o, kMsgGeoNearestUsed);
+            }
             return have;
         }
         return false;
@@ -398,6 +408,7 @@ bool AddrRefine(GeocodeOptions* o) {
     }
     if (matched) {
         o->refinePart = ambiguous ? 500 : 0;
+        if (ambiguous) AddrWarnInFind(o, kMsgGeoAmbiguous);
         AddrTake(o, match);
         return true;
     }
@@ -409,6 +420,7 @@ bool AddrRefine(GeocodeOptions* o) {
     }
     o->refinePart = given ? 100 : 300;
     if (o->otherBdy && !o->candidates.empty()) {
+        AddrWarnInFind(o, kMsgGeoOutsideRefine);
         AddrTake(o, o->candidates.back());
         return true;
     }

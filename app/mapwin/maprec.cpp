@@ -17,6 +17,7 @@
 #include "frame/dispatch.h"
 #include "frame/notify.h"
 #include "frame/offscreen.h"
+#include "frame/winwrap.h"
 #include "kestrel/hooks.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/hooks.h"
@@ -164,7 +165,10 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
     rec->layers = *layerList;
     *layerList = LayerList{};
     rec->pendingLayer = -1;
-    rec->scrollBars = 0;
+    // New maps show their scroll bars as the preferences ask.
+    std::int16_t scrollBars = 0;
+    PrefsGet(&scrollBars, 4, 44, sizeof scrollBars);
+    rec->scrollBars = static_cast<std::int16_t>(scrollBars ? 1 : 0);
     LayerListSetMap(&rec->layers, rec);
     PwlWindow* w = MapSysCreateWindow(rect, rec);
     if (!w || !MapSysIsValid(w) || !rec->cosmeticLayer) {
@@ -176,6 +180,7 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
         if (live) MapSysDestroy(w);
         return 0;
     }
+    if (rec->scrollBars) WinSetScrollBarsShown(w, 1);
     WinOffscreenMark(w);
     // The window comes up and takes its place without drawing; the first paint
     // after the statement draws, so a view set right after it is the first one drawn.
@@ -215,7 +220,11 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     rec->xyUnits.significant = 10;
     rec->distanceUnits.significant = rec->areaUnits.significant = 4;
     rec->xyUnits.maxDecimals = rec->distanceUnits.maxDecimals = rec->areaUnits.maxDecimals = 50;
-    rec->xyUnits.display = 1;
+    // The coordinate display the preferences give new maps: decimal (0),
+    // degrees, minutes and seconds (1), any other word a grid reference.
+    std::int16_t coordDisplay = 0;
+    PrefsGet(&coordDisplay, 4, 56, sizeof coordDisplay);
+    rec->xyUnits.display = static_cast<std::uint8_t>(coordDisplay == 1 ? 1 : coordDisplay == 0 ? 0 : 2);
     rec->distanceUnits.display = rec->areaUnits.display = 0;
     // The preferred distance type where the system allows it (planar maps measure Cartesian).
     distanceType = distanceType == 1 ? 1 : 0;

@@ -235,6 +235,48 @@ TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A number that no range of its street holds, with the nearest address
+// allowed: the match dialog warns that the nearest address stands in, and
+// once the warning is closed the place is found and marked on the map.
+TEST_F(GeocodeOnDesk, FindWarnsWhenTheNearestAddressStandsIn) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/nearest.kws",
+                              std::string(kWorkspaceHeader) + kGeocodeWorkspace +
+                                  "Close Table Addresses\nFind Using Streets (Name)\n"
+                                  "Find Options ClosestAddr On\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"nearest.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Rgb black{0, 0, 0};
+    const Image before = WaitForStreetsDrawn(desk, frame);
+    ASSERT_TRUE(desk.Key("ctrl+f"));
+    WindowInfo match = desk.WaitForTitle("Find", app.Pid());
+    ASSERT_NE(match.id, 0u) << "no match dialog\n" << app.Err();
+    desk.WaitForStill(match.area);
+    desk.Activate(match.id);
+    ASSERT_TRUE(desk.Type("999 MAIN ST"));
+    ASSERT_TRUE(desk.Key("Return"));
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.id != frame.id && w.id != match.id;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(box.id, 0u) << "no warning about the nearest address\n" << app.Err();
+    KeepShot(desk.WaitForStill(box.area, 300), "find-nearest-warning");
+    desk.Activate(box.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }))
+        << "the nearest address was not taken\n"
+        << app.Err();
+    desk.Activate(frame.id);
+    const Image found = desk.WaitForStill(frame.area, 300);
+    KeepShot(found, "find-nearest");
+    EXPECT_GT(CountColour(found, black, {}, 60) - CountColour(before, black, {}, 60), 20)
+        << "no mark on the map\n"
+        << app.Err();
+}
+
 // Geocode interactively: the rows that match get their points without a
 // question; the dialog stops at the misspelt street and lists the names, the
 // closest is chosen, then the numbers of its ranges, the first is chosen, and

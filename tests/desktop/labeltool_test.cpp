@@ -154,9 +154,38 @@ TEST(LabelToolOnDesk, ADraggedLabelIsDrawnAtItsNewPlaceAndKeptByAWorkspace) {
     desk.DoubleClick(frame.area.x + gx, frame.area.y + gy + 50);
     WindowInfo style = desk.WaitForTitle("Label Style", app.Pid());
     ASSERT_NE(style.id, 0u) << "the label tool opened no label dialog\n" << app.Err();
-    desk.WaitForStill(style.area, 300);
+    const Image styleShot = desk.WaitForStill(style.area, 300);
     desk.Activate(style.id);
     WaitUntil([&] { return desk.FocusWindow() == style.id; }, ScaledMs(3000));
+    // The nine position pictures, in the dialog's 310 by 156 units: each
+    // shows the anchor's black dot and the label's grey lines beside it.
+    auto unitRect = [&](int x, int y, int w, int h) {
+        return Rect{style.area.w * x / 310, style.area.h * y / 156, style.area.w * w / 310,
+                    style.area.h * h / 156};
+    };
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const Rect cell = unitRect(150 + column * 40, 28 + row * 24, 36, 22);
+            EXPECT_GE(CountColour(styleShot, Rgb{0, 0, 0}, cell, 20), 4)
+                << "no anchor in the picture at row " << row << " column " << column;
+            EXPECT_GE(CountColour(styleShot, Rgb{0x60, 0x60, 0x60}, cell, 12), 8)
+                << "no label lines in the picture at row " << row << " column " << column;
+        }
+    // A click on the picture above the anchor presses it.
+    const Rect above = unitRect(190, 28, 36, 22);
+    desk.Click(style.area.x + above.CenterX(), style.area.y + above.CenterY());
+    bool pressed = false;
+    const Image pressedShot = desk.WaitForPicture(
+        style.area,
+        [&](const Image& now) {
+            long differ = 0;
+            for (int y = above.y; y < above.Bottom(); ++y)
+                for (int x = above.x; x < above.Right(); ++x) differ += !(now.At(x, y) == styleShot.At(x, y));
+            return differ > 20;
+        },
+        ScaledMs(5000), &pressed);
+    KeepShot(pressedShot, "label-edit-position-pressed");
+    EXPECT_TRUE(pressed) << "the picture did not go down";
     ASSERT_TRUE(desk.Key("Escape"));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == style.id; }));
     after = desk.WaitForStill(frame.area, 400);
@@ -268,8 +297,13 @@ TEST(LabelToolOnDesk, ADoubleClickedLabelTakesANewTextKeptByAWorkspace) {
     desk.Click(dialog.area.x + dialog.area.w * 182 / 310, dialog.area.y + dialog.area.h * 12 / 156);
     ASSERT_TRUE(desk.Key("a", kModCtrl));
     ASSERT_TRUE(desk.Type("Wwwwwwwwwwwwwwwwwwww"));
-    KeepShot(desk.WaitForStill(dialog.area, 200), "label-edit-typed");
+    // The text takes several lines: Return breaks the line and leaves the
+    // dialog open; the break taken back, Ctrl+Return is OK.
     ASSERT_TRUE(desk.Key("Return"));
+    KeepShot(desk.WaitForStill(dialog.area, 200), "label-edit-typed");
+    ASSERT_NE(desk.FindWindow("Label Style", app.Pid()).id, 0u) << "Return ended the dialog";
+    ASSERT_TRUE(desk.Key("BackSpace"));
+    ASSERT_TRUE(desk.Key("Return", kModCtrl));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
     // The longer text reaches further right than the old name did.
     const Rect beyond{name.Right(), name.y, 60, name.h};

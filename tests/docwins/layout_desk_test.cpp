@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -391,6 +392,106 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
         frame.area, [&](const Image& i) { return rulerEdges(i) <= withRulers - 2; }, 5000, &shown);
     KeepShot(shot, "layout-no-ruler");
     EXPECT_TRUE(shown) << "the rulers stay: " << withRulers << " then " << rulerEdges(shot) << "\n"
+                       << app.Err();
+}
+
+// A double click on a map frame with the select tool opens the frame's page
+// with its rectangle in inches. A new left edge typed and OK widens the frame
+// and leaves the map's zoom alone; a scale typed on the page again sets the
+// map's zoom through a statement, which the map's own window shows.
+TEST_F(LayoutArrangeOnDesk, ADoubleClickedFrameIsWidenedAndRescaledOnItsPage) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/framed.wor",
+                              std::string(kWorkspaceHeader) + RegionStatements(work) +
+                                  "Map From Patch Position (8, 0.5) Width 4 Height 4\n"
+                                  "Set Map Center (50, 50) Zoom 100 Units \"m\"\n"
+                                  "Dim m As Integer\n"
+                                  "m = FrontWindow()\n"
+                                  "Layout Position (0.3, 0.3) Width 7 Height 8\n"
+                                  "Set CoordSys Layout Units \"in\"\n"
+                                  "Create Frame (1, 1) (3, 3) Pen (1, 1, 0) Brush (2, 16777215, 16777215) "
+                                  "Title WindowInfo(m, 1) FillFrame On\n"
+                                  "Set Layout Zoom 50 Center (4.25, 5.5)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/framed.wor"});
+    ASSERT_NE(frame.id, 0u);
+    // The layout lies left of eight inches, the map right of it.
+    const Rect left{0, 0, 740, frame.area.h}, right{760, 0, frame.area.w - 760, frame.area.h};
+    bool shown = false;
+    Image shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            return BoxOf(i, kMagenta, left, 8).w > 20 && BoxOf(i, kMagenta, right, 8).w > 40;
+        },
+        15000, &shown);
+    ASSERT_TRUE(shown) << "no framed map\n" << app.Err();
+    shot = desk.WaitForStill(frame.area, 300);
+    const Rect framed = BoxOf(shot, kMagenta, left, 8), mapped = BoxOf(shot, kMagenta, right, 8);
+
+    // Opens the frame's page with a double click on the framed patch.
+    auto openPage = [&](const Rect& patch, WindowInfo* page) {
+        desk.DoubleClick(frame.area.x + patch.CenterX(), frame.area.y + patch.CenterY());
+        *page = desk.WaitForTitle("Frame Object", app.Pid());
+        ASSERT_NE(page->id, 0u) << "no frame page\n" << app.Err();
+    };
+    WindowInfo page;
+    openPage(framed, &page);
+    if (HasFatalFailure()) return;
+    const Image pageShot = desk.WaitForStill(page.area, 300);
+    KeepShot(pageShot, "layout-frame-page");
+    double share = 0;
+    DominantColour(pageShot, {}, &share);
+    EXPECT_LT(share, 0.98) << "the page looks unpainted";
+    // The left edge is selected: typed over, carried on by Tab, Return is OK.
+    ASSERT_TRUE(desk.Type("0.5"));
+    ASSERT_TRUE(desk.Key("Tab"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == page.id; }))
+        << "the page stayed open\n"
+        << app.Err();
+    // Half an inch wider to the left, at the layout's half size (48 pixels an
+    // inch): the chosen frame's top left handle stands 24 pixels left of where
+    // the frame began, and the map's own window keeps its zoom.
+    const Rect handle{framed.x - 24 - 5, framed.y - 5, 10, 10};
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            return CountColour(i, Rgb{0, 0, 0}, handle, 40) >= 9;
+        },
+        10000, &shown);
+    KeepShot(shot, "layout-frame-widened");
+    EXPECT_TRUE(shown) << "no handle half an inch left of " << framed.Describe() << "\n" << app.Err();
+    shot = desk.WaitForStill(frame.area, 300);
+    EXPECT_NEAR(BoxOf(shot, kMagenta, right, 8).w, mapped.w, 2) << "the map's own zoom changed";
+    const Rect wider = BoxOf(shot, kMagenta, left, 8);
+    ASSERT_FALSE(wider.Empty()) << "the frame shows no map";
+
+    // The frame is 2.5 inches across 100 metres of map: 40 metres an inch.
+    // Typed 80, the map's zoom doubles: its window shows the patch half as wide.
+    openPage(wider, &page);
+    if (HasFatalFailure()) return;
+    desk.WaitForStill(page.area, 300);
+    // The scale's box, in the page's lower half.
+    desk.Click(page.area.x + page.area.w * 29 / 100, page.area.y + page.area.h * 64 / 100);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type("80"));
+    KeepShot(desk.WaitForStill(page.area, 300), "layout-frame-scale-typed");
+    ASSERT_TRUE(desk.Key("Tab"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == page.id; }))
+        << "the page stayed open\n"
+        << app.Err();
+    Rect halfMapped;
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            halfMapped = BoxOf(i, kMagenta, right, 8);
+            return std::abs(halfMapped.w - mapped.w / 2) <= 3;
+        },
+        10000, &shown);
+    KeepShot(shot, "layout-frame-rescaled");
+    EXPECT_TRUE(shown) << "the map's patch is " << halfMapped.Describe() << " was " << mapped.Describe()
+                       << "\n"
                        << app.Err();
 }
 
