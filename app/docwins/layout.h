@@ -239,6 +239,11 @@ void LayoutToolsForget(PwlWindow* window);
 // The text tool's typing: a key (1 when it took it) and the text drawn so far.
 Flag16 LayoutTextKey(PwlWindow* window, int key);
 void LayoutDrawTyping(PwlWindow* window, LayoutRec* layout);
+// One step of the window's object search over a rectangle of its pixels
+// (the tools' search of a layout window): the next object, as its table
+// holds it, and the layout's table.
+Flag16 LayoutSearchStep(struct SearchCursor* state, PwlWindow* window, MapObject* object, const IntRect* rect,
+                        int first, TableRec** table);
 // The objects under a window pixel, the topmost first.
 void LayoutHitObjects(PwlWindow* window, LayoutRec* layout, int h, int v, std::vector<std::int32_t>* rows);
 

@@ -7,6 +7,7 @@
 #include "docwins/layout.h"
 #include "geometry/hittest.h"
 #include "geometry/spatial.h"
+#include "maptools/toolpick.h"
 #include "tables/objstore.h"
 #include "tables/searchcursor.h"
 
@@ -51,10 +52,52 @@ Flag16 LayoutStoreObjects(LayoutRec* layout, const std::vector<std::int32_t>& ro
     return 1;
 }
 
+Flag16 LayoutSearchStep(SearchCursor* state, PwlWindow* window, MapObject* object, const IntRect* rect,
+                        int first, TableRec** table) {
+    LayoutRec* layout = LayoutFromWindow(window);
+    if (!state || !object || !rect || !layout || !layout->table || !TableIsRegistered(layout->table))
+        return 0;
+    if (first) {
+        // The window's pixels as twips of the layout's table.
+        SearchCursorClose(state);
+        *state = SearchCursor{};
+        DPoint a{}, b{};
+        LayoutPixelToInches(layout, rect->x1, rect->y1, &a);
+        LayoutPixelToInches(layout, rect->x2, rect->y2, &b);
+        IntRect twips{static_cast<std::int32_t>(std::floor(std::min(a.x, b.x) * kTwipsPerInch)),
+                      static_cast<std::int32_t>(std::floor(std::min(a.y, b.y) * kTwipsPerInch)),
+                      static_cast<std::int32_t>(std::ceil(std::max(a.x, b.x) * kTwipsPerInch)),
+                      static_cast<std::int32_t>(std::ceil(std::max(a.y, b.y) * kTwipsPerInch))};
+        if (!SearchCursorOpenRect(state, layout->table, &twips)) return 0;
+    }
+    if (!SearchCursorNext(state, 1, object, nullptr)) return 0;
+    if (table) *table = layout->table;
+    return 1;
+}
+
 void LayoutHitObjects(PwlWindow* window, LayoutRec* layout, int h, int v, std::vector<std::int32_t>* rows) {
     rows->clear();
+    // The objects near the pixel, by the tools' one search over a window.
     std::vector<LayoutObject> objects;
-    if (!LayoutReadObjects(layout, &objects)) return;
+    {
+        const IntRect near{h - 3, v - 3, h + 3, v + 3};
+        SearchCursor cursor{};
+        ObjRef where{};
+        for (int first = 1;; first = 0) {
+            LayoutObject o;
+            InitMapObject(&o.object, kObjNone);
+            if (!SearchObjectsAt(&cursor, window, &o.object, &near, nullptr, 0, 0, 1, first, &where)) {
+                ObjFreeData(&o.object);
+                break;
+            }
+            o.row = o.object.rowId;
+            objects.push_back(o);
+        }
+        SearchCursorClose(&cursor);
+        // Row order is drawing order: the topmost is the last.
+        std::stable_sort(objects.begin(), objects.end(),
+                         [](const LayoutObject& a, const LayoutObject& b) { return a.row < b.row; });
+    }
     // Three pixels of slack, in twips at the zoom.
     DPoint at{}, aside{};
     LayoutPixelToInches(layout, h, v, &at);

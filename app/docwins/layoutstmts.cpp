@@ -19,6 +19,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "maptools/hooks.h"
 #include "mapwin/maprec.h"
 #include "res/msgids.h"
 #include "tables/hooks.h"
@@ -295,6 +296,9 @@ void LysHooks(int on) {
     TablesHooks t = *TablesGetHooks();
     t.notifyFrameWindow = on ? &LysFrameWindowChanged : nullptr;
     TablesSetHooks(&t);
+    MapToolsHooks m = *MapToolsGetHooks();
+    m.layoutSearchStep = on ? &LayoutSearchStep : nullptr;
+    MapToolsSetHooks(&m);
 }
 
 }  // namespace

@@ -14,6 +14,6 @@ void InfoToolEvent(PwlWindow* window, PwlEvent* event) {
     MapUiEventMouse(event, &h, &v);
     std::vector<ToolHit> hits;
     const IntPoint pixel{h, v};
-    ToolHitSearch(window, &hits, &pixel, 0);
+    ToolHitSearch(window, &hits, &pixel, 0, kHitSearchObjects | kHitSearchGrids);
     InfoWinShowHits(window, hits);
 }

@@ -32,6 +32,7 @@
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ void InfoWinHitTexts(InfoWinRec* rec) {
         TableRec* table = nullptr;
         LayerResolveTable(h.layer, h.table, &layer, &table);
         if (table) StrCopyBounded(h.tableName, table->alias, sizeof h.tableName);
-        if (rec->refill) continue;
+        if (rec->refill || h.gridCell) continue;
         char text[33] = {};
         if (!LayerEvalAtRowOrPoint(layer, table, h.row, nullptr, text, sizeof text)) continue;
         for (char* p = text; *p; ++p)
@@ -268,6 +269,16 @@ void InfoWinRelayout(PwlWindow* w, InfoWinRec* rec) {
 void InfoWinShowCurrentHit(InfoWinRec* rec) {
     if (rec->currentHit < 0 || rec->currentHit >= static_cast<std::int32_t>(rec->hits.size())) return;
     const InfoHit& h = rec->hits[static_cast<std::size_t>(rec->currentHit)];
+    if (h.gridCell) {
+        // No row to show: the cell's line of the list.
+        if (!rec->listMode) {
+            InfoWinCommitEdits(rec);
+            InfoWinSetSource(rec, nullptr);
+        }
+        InfoWinFill(1);
+        NotifyWindowChanged(gInfoWindow);
+        return;
+    }
     InfoWinSetLayer(rec, h.layer);
     const std::int32_t row = TableFindDerivedRow(h.table, h.row, nullptr);
     InfoWinSetRows(h.table, row > 0 ? row : h.row, 1, 1);
@@ -479,6 +490,10 @@ void InfoWinShowHits(PwlWindow* window, const std::vector<ToolHit>& hits) {
         hit.layer = h.layer;
         hit.table = h.table;
         if (h.table) StrCopyBounded(hit.tableName, h.table->alias, sizeof hit.tableName);
+        if (h.kind == kToolHitGridCell) {
+            hit.gridCell = 1;
+            FormatDoubleTrimmed(h.value, hit.value, sizeof hit.value);
+        }
         rec->hits.push_back(hit);
     }
     rec->currentHit = 0;

@@ -35,6 +35,7 @@ struct InfoHit {
     TableRec* table;
     char tableName[32];
     char value[32];
+    std::int16_t gridCell;  // a cell of a grid layer: value is the cell's, there is no row
 };
 
 struct InfoEditSlot {
@@ -92,7 +93,8 @@ InfoWinRec* InfoWinRecord();
 void InfoWinFree();
 
 // The hits of an Info tool click in `window`: one shows its row, several
-// fill the list, none empties the window.
+// fill the list, none empties the window. A grid cell has no row: it is
+// always shown as its line of the list, with the cell's value.
 void InfoWinShowHits(PwlWindow* window, const std::vector<ToolHit>& hits);
 // Record mode for one row of a table (show: the window is shown; keepList:
 // the hits stay for "<<", ">>" and the list button). The result of the row's fetch.

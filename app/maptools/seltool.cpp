@@ -214,6 +214,8 @@ void SelPress(PwlWindow* window, const ToolMouseFacts& f) {
     ToolPickResult pick{};
     if (!ToolSearchPick(window, &f.at, f.shift, f.ctrl, f.kind, &ref, &o, &pick)) {
         if (!f.shift) SelectionClearAll();
+        // Empty ground takes the selected labels away too.
+        LabelClickSelect(nullptr, 0, window, f.shift);
         ObjFreeData(&o);
         return;
     }

@@ -7,10 +7,13 @@
 #include "geometry/hittest.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
+#include "maptools/hooks.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
+#include "raster/rasterbind.h"
+#include "raster/rasterrec.h"
 #include "tables/searchcursor.h"
 
 namespace {
@@ -25,6 +28,15 @@ struct LastPick {
 
 bool SameHit(const ToolHit& a, const ToolHit& b) {
     return a.row == b.row && a.layer == b.layer && a.table == b.table && a.kind == b.kind;
+}
+
+// A layer's place from the top of the map (the cosmetic layer above all).
+int LayerPlaceFromTop(const MapWinRec* map, const LayerRec* layer) {
+    if (layer == map->cosmeticLayer) return -1;
+    int n = 0;
+    for (const LayerRec* l = map->layers.first; l; l = l->next, ++n)
+        if (l == layer) return n;
+    return n;
 }
 
 // Half the side of a point's symbol in pixels (its size is in points).
@@ -63,7 +75,15 @@ Flag16 SearchObjectsAt(SearchCursor* state, PwlWindow* window, MapObject* object
                        const CoordSysRec* rectSys, int selectionLayerOnly, int withCosmetic, int topDown,
                        int first, ObjRef* ref) {
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !state || !rect) return 0;
+    if (!state || !rect) return 0;
+    if (!map) {
+        // A layout: the rows of its table over the rectangle (of its pixels).
+        const auto step = MapToolsGetHooks()->layoutSearchStep;
+        TableRec* table = nullptr;
+        if (rectSys || !step || !step(state, window, object, rect, first, &table)) return 0;
+        if (ref) *ref = ObjRef{nullptr, table};
+        return 1;
+    }
     LayerRec* only = selectionLayerOnly ? MapWinSelectionLayer(map) : nullptr;
     MapSearchHit where{};
     if (!MapWinSearchAt(state, nullptr, object, &where, map, rect, rectSys, only, withCosmetic, topDown,
@@ -73,10 +93,43 @@ Flag16 SearchObjectsAt(SearchCursor* state, PwlWindow* window, MapObject* object
     return 1;
 }
 
-int ToolHitSearch(PwlWindow* window, std::vector<ToolHit>* hits, const IntPoint* pixel, int shift) {
+Flag16 GridValueAtPick(PwlWindow* window, const ObjRef* ref, const IntPoint* pixel, double* value) {
+    if (!MapWinFromWindow(window) || !ref || !ref->layer || !pixel || !LayerIsGrid(ref->layer)) return 0;
+    RasterPartRec* part = RasterPartOf(ref->layer->table);
+    RasterImageRec* image = ImageOf(part);
+    if (!part || !image || part->width <= 0 || part->height <= 0) return 0;
+    // The layer's data are the picture's pixels; the middle of the window
+    // pixel tells which cell it shows.
+    const DPoint at{pixel->x + 0.5, pixel->y + 0.5};
+    DPoint cell{};
+    if (!XformViewToDataDoubles(&ref->layer->mapTransform, &at, &cell, 1)) return 0;
+    if (!std::isfinite(cell.x) || !std::isfinite(cell.y) || cell.x < 0 || cell.y < 0 ||
+        cell.x >= part->width || cell.y >= part->height)
+        return 0;
+    return GridCellValue(image, static_cast<std::int32_t>(std::floor(cell.x)),
+                         static_cast<std::int32_t>(std::floor(cell.y)), value);
+}
+
+int ToolHitSearch(PwlWindow* window, std::vector<ToolHit>* hits, const IntPoint* pixel, int shift,
+                  int flags) {
     MapWinRec* map = MapWinFromWindow(window);
     if (!map || !hits || !pixel) return 0;
     hits->clear();
+    if (flags & kHitSearchGrids) {
+        // Each grid goes before the hits of the layers under it.
+        for (LayerRec* l = map->layers.first; l; l = l->next) {
+            if (!LayerIsGrid(l) || !LayerVisibleAtZoom(l, map)) continue;
+            const ObjRef ref{l, l->table};
+            double v = 0;
+            if (!GridValueAtPick(window, &ref, pixel, &v)) continue;
+            ToolHit cell{0, l, l->table, kToolHitGridCell, v};
+            const int place = LayerPlaceFromTop(map, l);
+            auto at = hits->begin();
+            while (at != hits->end() && LayerPlaceFromTop(map, at->layer) <= place) ++at;
+            hits->insert(at, cell);
+        }
+        if (!(flags & kHitSearchObjects)) return static_cast<int>(hits->size());
+    }
     // Points are found by their symbols, which reach beyond the tolerance.
     IntRect r{};
     RectAroundPoint(&r, pixel, 24, 24);
@@ -89,7 +142,12 @@ int ToolHitSearch(PwlWindow* window, std::vector<ToolHit>* hits, const IntPoint*
         // Labels are picked by the label tools.
         if (!where.layer || !where.table) continue;
         if (!ObjHitTestDetailed(&where.layer->mapTransform, pixel, &o, kTolerance)) continue;
-        hits->push_back(ToolHit{o.rowId, where.layer, where.table, 3});
+        const ToolHit hit{o.rowId, where.layer, where.table, kToolHitObject, 0};
+        // The object search runs from the top layer down, grids were put in first.
+        const int place = LayerPlaceFromTop(map, where.layer);
+        auto at = hits->begin();
+        while (at != hits->end() && LayerPlaceFromTop(map, at->layer) <= place) ++at;
+        hits->insert(at, hit);
     }
     ObjFreeData(&o);
     SearchCursorClose(&cursor);

@@ -16,12 +16,19 @@ struct CoordTransform;
 struct CoordSysRec;
 struct SearchCursor;
 
+// The kinds of candidates.
+enum : int { kToolHitGridCell = 2, kToolHitObject = 3 };
+// What a hit search looks for: the objects of the layers (the select tools),
+// and the cells of grid layers as well (the Info tool).
+enum : int { kHitSearchObjects = 8, kHitSearchGrids = 2 };
+
 // A candidate under the point.
 struct ToolHit {
-    std::int32_t row;
+    std::int32_t row;  // 0 for a grid cell
     LayerRec* layer;
     TableRec* table;
-    int kind;  // 3 a map object
+    int kind;      // kToolHitObject or kToolHitGridCell
+    double value;  // a grid cell's value
 };
 
 // The reference of a picked object: its layer and table.
@@ -34,13 +41,20 @@ struct ObjRef {
 // the window's pixels): the next object into `object` and its layer and table
 // into `ref` (1), or 0 at the end. `first` starts the search; with
 // selectionLayerOnly only the layer that holds the selection is searched (all
-// when none does); topDown orders the layers from the top one.
+// when none does); topDown orders the layers from the top one. A layout
+// gives the rows of its table (no layer) over a rectangle of its pixels.
 Flag16 SearchObjectsAt(SearchCursor* state, PwlWindow* window, MapObject* object, const IntRect* rect,
                        const CoordSysRec* rectSys, int selectionLayerOnly, int withCosmetic, int topDown,
                        int first, ObjRef* ref);
 // Every object under the window pixel, the top layer's first. With shift
-// only the layer that holds the selection (when one does) is searched.
-int ToolHitSearch(PwlWindow* window, std::vector<ToolHit>* hits, const IntPoint* pixel, int shift);
+// only the layer that holds the selection (when one does) is searched. With
+// kHitSearchGrids the cells of the grid layers shown there that hold a value
+// come in too, each in its layer's place.
+int ToolHitSearch(PwlWindow* window, std::vector<ToolHit>* hits, const IntPoint* pixel, int shift,
+                  int flags = kHitSearchObjects);
+// The value of the grid layer of `ref` under the window pixel: 0 for a layer
+// that is no grid, a pixel beyond the grid or a cell without a value.
+Flag16 GridValueAtPick(PwlWindow* window, const ObjRef* ref, const IntPoint* pixel, double* value);
 // Picks one hit and fetches its object (1), or 0 when nothing lies there.
 // With cycle, a pick at the place of the last pick of the window takes the
 // hit after it (a double click, eventKind 9, keeps it).

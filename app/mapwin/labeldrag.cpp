@@ -7,6 +7,7 @@
 
 #include "coordsys/xform.h"
 #include "draw/draw.h"
+#include "frame/notify.h"
 #include "frame/offscreen.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
@@ -65,18 +66,27 @@ void EndDrag() {
     gDrag = Drag{};
 }
 
-Flag16 Press(PwlWindow* w, MapWinRec* map, int h, int v) {
+// One label's highlight, drawn or taken away (it inverts).
+void DrawOneSelected(PwlWindow* w, MapLabelState* m, const LayerTableRef& lt, std::int32_t row) {
+    MapObject* label = nullptr;
+    if (!MapLabelObjectOfRow(m, row, lt.layer->labelState, &label) || !label) return;
+    WinDrawBegin(w, 0);
+    MapLabelDrawInWindow(w, lt.layer, label);
+    WinDrawEnd(w, 1);
+}
+
+Flag16 Press(PwlWindow* w, MapWinRec* map, int h, int v, int shift) {
     auto* m = static_cast<MapLabelState*>(map->labelState);
     MapObject copy;
     InitMapObject(&copy, kObjNone);
     LayerTableRef lt{};
     if (!MapLabelPickAt(map, h, v, &copy, &lt)) return 0;
     const std::int32_t row = copy.rowId;
+    LabelClickSelect(&lt, row, w, shift);
+    // Shift took it out of the selection: nothing to drag.
     if (!LabelIsSelected(m, row, lt.layer->labelState)) {
-        // A press on another label selects it alone.
-        LabelSelectionChanged();
-        MapLabelSetSelected(m, row, lt.layer->labelState, 1);
-        MapLabelDrawSelected(m, w, 0);
+        ObjFreeData(&copy);
+        return 1;
     }
     if (gDrag.window) EndDrag();
     gDrag.window = w;
@@ -90,6 +100,49 @@ Flag16 Press(PwlWindow* w, MapWinRec* map, int h, int v) {
 
 }  // namespace
 
+Flag16 LabelClickSelect(const LayerTableRef* ref, std::int32_t row, PwlWindow* window, int add) {
+    MapWinRec* map = MapWinFromWindow(window);
+    auto* m = map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
+    if (!m) return 0;
+    MapLabelState* holder = nullptr;
+    const bool any = MapLabelSelectionOwner(&holder, nullptr) && MapLabelSelectionSize(holder) > 0;
+    const bool here = any && holder == m;
+    bool changed = false;
+    // Labels of one map at a time: those of another go.
+    if (any && !here) {
+        LabelSelectionChanged();
+        changed = true;
+    }
+    Flag16 result = 1;
+    if (row <= 0 || !ref || !ref->layer || !ref->layer->labelState) {
+        if (!add && here) {
+            LabelSelectionChanged();
+            changed = true;
+        }
+        result = 0;
+    } else if (LabelIsSelected(m, row, ref->layer->labelState)) {
+        if (add) {
+            DrawOneSelected(window, m, *ref, row);
+            MapLabelSetSelected(m, row, ref->layer->labelState, 0);
+            changed = true;
+        }
+    } else {
+        changed = true;
+        // A plain click selects the label alone.
+        if (!add || !here) LabelSelectionChanged();
+        const bool alone = !add || !here;
+        if (MapLabelSetSelected(m, row, ref->layer->labelState, 1)) {
+            if (alone)
+                MapLabelDrawSelected(m, window, 0);
+            else
+                DrawOneSelected(window, m, *ref, row);
+        }
+    }
+    // The menus follow (Edit Clear acts on the selected labels).
+    if (changed) FrontWinSendNotify(kNotifyMenusRebuilt);
+    return result;
+}
+
 Flag16 MapLabelPickAt(MapWinRec* map, int h, int v, MapObject* copy, LayerTableRef* lt) {
     auto* m = map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
     if (!m || !copy || !lt || !MapLabelAnyPlaced(m, 1)) return 0;
@@ -102,9 +155,9 @@ Flag16 MapLabelPickAt(MapWinRec* map, int h, int v, MapObject* copy, LayerTableR
     return 1;
 }
 
-Flag16 MapLabelMouseEvent(PwlWindow* w, MapWinRec* map, int kind, int h, int v) {
+Flag16 MapLabelMouseEvent(PwlWindow* w, MapWinRec* map, int kind, int h, int v, int shift) {
     if (!w || !map) return 0;
-    if (kind == kPress) return Press(w, map, h, v);
+    if (kind == kPress) return Press(w, map, h, v, shift);
     if (gDrag.window != w) return 0;
     if (kind == kMove) {
         const int dx = h - gDrag.press.x, dy = v - gDrag.press.y;

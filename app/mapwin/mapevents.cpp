@@ -250,8 +250,10 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             bool digitizer = h->digitizerActive && h->digitizerActive();
             // The select tool moves placed labels by themselves.
             const bool selectTool = !h->toolCurrent || h->toolCurrent() == kToolSelect;
+            int shift = 0, ctrl = 0, button = 0;
+            MapUiEventButtons(event, &shift, &ctrl, &button);
             if (!digitizer && ((selectTool && rec->editMode == 0) || MapLabelDragActive(window)) &&
-                kind != kEvMouseDouble && MapLabelMouseEvent(window, rec, kind, mh, mv)) {
+                kind != kEvMouseDouble && MapLabelMouseEvent(window, rec, kind, mh, mv, shift)) {
                 gLastH = mh;
                 gLastV = mv;
                 return;

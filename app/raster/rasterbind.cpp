@@ -397,6 +397,23 @@ Flag16 RasterAdjustColour(RasterImageRec*, RgbBytes colour, int grey, int contra
     return ok ? 1 : 0;
 }
 
+Flag16 GridCellValue(RasterImageRec* rec, std::int32_t column, std::int32_t row, double* value) {
+    if (!rec || !rec->grid || column < 0 || row < 0) return 0;
+    GridEngineTable t{};
+    if (!GridEngineTableMake(&t)) return 0;
+    Flag16 ok = 0;
+    if (GridEngineTableReady(t)) {
+        double v = 0;
+        std::uint8_t isNull = 1;
+        if (t.record->GE_GetContinuousValue(rec->grid, column, row, &v, &isNull) && !isNull) {
+            if (value) *value = v;
+            ok = 1;
+        }
+    }
+    GridEngineTableRelease(&t);
+    return ok;
+}
+
 Flag16 GridReadInflections(RasterImageRec* rec, InflectionBlock* inflections, double* minimum,
                            double* maximum) {
     if (!rec || !rec->grid) return 0;

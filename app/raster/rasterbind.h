@@ -85,6 +85,9 @@ Flag16 GridShowHillshade(RasterImageRec* rec, int on);
 // The inflections the grid is drawn with now, and its value range (either may be null).
 Flag16 GridReadInflections(RasterImageRec* rec, InflectionBlock* inflections, double* minimum,
                            double* maximum);
+// The value of one cell (column and row from the top left); 0 for a cell
+// outside the grid or one that holds no value.
+Flag16 GridCellValue(RasterImageRec* rec, std::int32_t column, std::int32_t row, double* value);
 Flag16 GridSetNullTransparent(RasterImageRec* rec);
 Flag16 GridSetNullColour(RasterImageRec* rec, std::uint32_t colour);
 Flag16 RasterImageDuplicate(MemHandle* rec);

@@ -565,7 +565,8 @@ TEST_F(FloatWinsTest, InfoListsTheHitsOfEachLayerAndShowsAChosenOne) {
     ASSERT_NE(first, nullptr);
     LayerRec* second = first->next ? first->next : first;
     // Three hits: two of one layer, then one of another.
-    std::vector<ToolHit> hits = {{1, first, Table(), 3}, {2, first, Table(), 3}, {4, second, Table(), 3}};
+    std::vector<ToolHit> hits = {
+        {1, first, Table(), 3, 0}, {2, first, Table(), 3, 0}, {4, second, Table(), 3, 0}};
     InfoWinShowHits(map, hits);
     InfoWinRec* rec = InfoWinRecord();
     ASSERT_TRUE(rec->listMode);
@@ -583,7 +584,7 @@ TEST_F(FloatWinsTest, InfoListsTheHitsOfEachLayerAndShowsAChosenOne) {
     // One hit shows its row at once.
     ASSERT_TRUE(FloatRun("Map From " + name + "\n")) << OrvTestQueuedIds();
     map = MapWinLastWindow();
-    InfoWinShowHits(map, {{3, MapWinFromWindow(map)->layers.first, Table(), 3}});
+    InfoWinShowHits(map, {{3, MapWinFromWindow(map)->layers.first, Table(), 3, 0}});
     EXPECT_FALSE(rec->listMode);
     EXPECT_EQ(rec->source, Table());
     EXPECT_EQ(rec->row, 3);

@@ -602,9 +602,10 @@ struct MouseEvent {
     PwlEvent* get() { return reinterpret_cast<PwlEvent*>(bytes); }
 };
 
-void Mouse(PwlWindow* w, int kind, IntPoint at) {
+void Mouse(PwlWindow* w, int kind, IntPoint at, int shift = 0) {
     MouseEvent e;
     MapUiMakeMouseEvent(e.get(), kind, at.x, at.y);
+    MapUiSetEventButtons(e.get(), shift, 0, 1);
     DispatchWindowEvent(w, e.get());
 }
 
@@ -776,6 +777,47 @@ TEST_F(LabelSelectTest, SelectedLabelIsDrawnInvertedAndTakenAwayAgain) {
     EXPECT_EQ(0, MapLabelSelectionSize(m));
     LabelPixels after = ScreenOf(w);
     EXPECT_EQ(plain.px, after.px);
+}
+
+// Clicks on labels, plain and with Shift, and what is selected after each;
+// the highlight on the screen always shows exactly the selected labels.
+TEST_F(LabelSelectTest, ShiftAddsAndTakesAwayLabelsAndAPlainClickSelectsOneAlone) {
+    MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
+    ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
+    ASSERT_TRUE(MapWinRedrawNow(w));
+    MapLabelState* m = Labels();
+    const LabelPixels plain = ScreenOf(w);
+    struct Step {
+        std::int32_t row;  // 0: empty map, away from every label
+        int shift;
+        std::vector<std::int32_t> selected;
+    };
+    // A plain click on a selected label keeps the labels selected (for a drag).
+    const Step steps[] = {
+        {1, 0, {1}}, {2, 1, {1, 2}}, {3, 1, {1, 2, 3}}, {2, 1, {1, 3}}, {3, 0, {1, 3}},
+        {2, 0, {2}}, {2, 1, {}},     {1, 1, {1}},       {0, 1, {1}},    {0, 0, {}},
+    };
+    int n = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(++n);
+        // A press and a release in place: a click, no drag.
+        if (st.row == 0) {
+            LabelClickSelect(nullptr, 0, w, st.shift);
+        } else {
+            const IntPoint at = Middle(st.row);
+            Mouse(w, 6, at, st.shift);
+            Mouse(w, 7, at, st.shift);
+        }
+        std::vector<std::int32_t> selected;
+        for (std::int32_t row = 1; row <= 3; ++row)
+            if (LabelIsSelected(m, row, s)) selected.push_back(row);
+        EXPECT_EQ(selected, st.selected);
+        EXPECT_EQ(MapLabelSelectionSize(m), std::min<int>(2, static_cast<int>(st.selected.size())));
+        if (st.selected.empty()) {
+            EXPECT_EQ(ScreenOf(w).px, plain.px) << "a highlight stays";
+        }
+    }
+    EXPECT_FALSE(LayerHasEditedLabels(layer));
 }
 
 TEST_F(LabelSelectTest, DraggingALabelMovesItsLabelPointByTheDrag) {
