@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@
 #include "dialogs/colouredit.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/piccontrol.h"
+#include "dialogs/stylesample.h"
 #include "kestrel/runtext.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
+#include "platform/native/native_draw.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rasterbind.h"
@@ -28,6 +32,8 @@
 #include "raster/rasterrec.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
+#include "themes/thmdlgvalues.h"
+#include "themes/thmgrid.h"
 
 namespace {
 
@@ -45,17 +51,23 @@ enum : int {
     kGlCount = 12,
     kGlLowest = 13,
     kGlHighest = 14,
+    kGlRamp = 15,
     kGlReverse = 16,
+    kGlRound = 17,
     kGlRelief = 18,
     kGlHorizontal = 20,
     kGlVertical = 23,
     kGlScale = 26,
     kGlTranslucencyText = 29,
+    kGlValue = 30,
 };
 
 struct GridLookRun {
     GridLook look;
     GridLook start;
+    const ThemeRec* theme = nullptr;  // the layer's grid theme, for the rounding list
+    double round = 0;
+    int shownRow = -1;  // the row the value box shows
     bool accepted = false;
 };
 
@@ -135,6 +147,60 @@ void Reverse(GridLook* g) {
     std::reverse(g->colours, g->colours + g->count);
 }
 
+// The colour of a value between the inflections, then brightness, contrast
+// and grey scale as the map shows them.
+std::uint32_t ColourFor(const GridLook& g, double v) {
+    std::uint32_t c = g.colours[0];
+    if (v >= g.values[g.count - 1]) {
+        c = g.colours[g.count - 1];
+    } else {
+        for (int i = 0; i + 1 < g.count; ++i)
+            if (v >= g.values[i] && v < g.values[i + 1]) {
+                c = Blend(g.colours[i], g.colours[i + 1],
+                          (v - g.values[i]) / (g.values[i + 1] - g.values[i]));
+                break;
+            }
+    }
+    auto table = [&](int level) {
+        if (g.contrast >= 100) return 255;
+        const double slope = std::tan(g.contrast * 0.015708);
+        return std::clamp((g.brightness - 50) * 256 / 50 + static_cast<int>(level * slope), 0, 255);
+    };
+    int r = static_cast<int>((c >> 16) & 0xFF), gr = static_cast<int>((c >> 8) & 0xFF),
+        b = static_cast<int>(c & 0xFF);
+    if (g.grey) {
+        const int level = std::clamp(static_cast<int>(0.30 * r + 0.59 * gr + 0.11 * b), 0, 255);
+        r = gr = b = table(level);
+    } else {
+        r = table(r), gr = table(gr), b = table(b);
+    }
+    return RgbPack(r, gr, b);
+}
+
+// The ramp preview: a picture of the control's size, framed in black, one
+// column a value from the first inflection's to the last one's. The dialog
+// layer's picture control shows it, so no paint of the dialog's own is needed.
+void ShowRamp(PwlWindow* d, const GridLook& g) {
+    PwlWindow* control = pwl_ctl_get(d, kGlRamp);
+    if (!control) return;
+    PwlRect area{};
+    pwl_win_get_client_rect(control, &area);
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w < 4 || h < 4) return;
+    PwlWindow* surface = StylePictureBegin(w, h);
+    if (!surface) return;
+    auto fill = [&](int left, int top, int right, int bottom, std::uint32_t rgb) {
+        const PwlRect r{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
+                        static_cast<std::int16_t>(bottom), static_cast<std::int16_t>(right)};
+        StyleSampleFillRect(surface, &r, rgb);
+    };
+    fill(0, 0, w, h, 0);
+    const int n = w - 2;
+    const double first = g.values[0], last = g.values[g.count - 1];
+    for (int k = 0; k < n; ++k) fill(1 + k, 1, 2 + k, h - 1, ColourFor(g, first + k * (last - first) / n));
+    PicCtlPut(d, kGlRamp, StylePictureEnd(surface));
+}
+
 std::string Number(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.15g", v);
@@ -149,6 +215,72 @@ void FillList(PwlWindow* d, const GridLook& g) {
     const int chosen = std::max(DlgListChosenIndex(d, kGlList), 0);
     DlgFillListFromNames(d, kGlList, rows);
     DlgListChoose(d, kGlList, std::min(chosen, g.count - 1));
+}
+
+void FillBox(PwlNdc dc, int left, int top, int right, int bottom, std::uint32_t rgb) {
+    if (right <= left || bottom <= top) return;
+    PwlNativeDrawDriver* d = pwl_native_draw_driver();
+    PwlNobj brush = d->create_brush(PWLN_BS_SOLID, 0, ColourRgbSwap(rgb), nullptr);
+    if (!brush) return;
+    d->fill_rect(dc, left, top, right, bottom, brush);
+    d->delete_object(brush);
+}
+
+// One row of the inflection list: a framed swatch of its colour, then its position.
+void DrawRow(const PwlDrawItem* item, const GridLook& g) {
+    if (!item || item->id != kGlList || !item->control || item->item < 0 || item->item >= g.count) return;
+    PwlNativeDrawDriver* d = pwl_native_draw_driver();
+    PwlNdc dc = d->window_dc(item->control->native);
+    if (!dc) return;
+    const PwlRect& r = item->rect;
+    const bool selected = (item->state & kPwlDrawSelected) != 0;
+    FillBox(dc, r.left, r.top, r.right, r.bottom, selected ? 0x000080 : 0xFFFFFF);
+    const int side = std::clamp(r.bottom - r.top - 2, 4, 16);
+    const int top = r.top + (r.bottom - r.top - side) / 2;
+    FillBox(dc, r.left + 2, top, r.left + 2 + side, top + side, 0);
+    FillBox(dc, r.left + 3, top + 1, r.left + 1 + side, top + side - 1, g.colours[item->item]);
+    char text[64] = {};
+    pwl_list_get_text(item->control, item->item, text, sizeof text);
+    d->select(dc, d->stock(PWLN_STOCK_SYSTEM_FONT));
+    d->set_bk_mode(dc, 0);
+    d->set_text_color(dc, selected ? 0xFFFFFF : 0);
+    PwlNativeTextMetrics tm{};
+    d->text_metrics(dc, &tm);
+    d->text_out(dc, r.left + side + 8, r.top + std::max(0, (r.bottom - r.top - tm.height) / 2), text,
+                static_cast<int>(std::strlen(text)));
+    d->delete_dc(dc);
+}
+
+double PositionOf(const GridLook& g, int i) {
+    return ByPercent(g.method) ? std::round(g.percents[i]) : g.values[i];
+}
+
+void ShowValue(PwlWindow* d, GridLookRun* run) {
+    const int i = DlgListChosenIndex(d, kGlList);
+    run->shownRow = i >= 0 && i < run->look.count ? i : -1;
+    if (run->shownRow >= 0) DlgSetDouble(d, kGlValue, PositionOf(run->look, run->shownRow));
+}
+
+// The value box read into the row it shows: a value by the value methods
+// (which then keep the values), a percentage by the percent methods.
+void ReadValue(PwlWindow* d, GridLookRun* run) {
+    GridLook& g = run->look;
+    const int i = run->shownRow;
+    double v = 0;
+    if (i < 0 || i >= g.count || !DlgTextToDouble(DlgControlText(d, kGlValue).c_str(), &v)) return;
+    if (v == PositionOf(g, i)) return;
+    if (ByPercent(g.method)) {
+        g.percents[i] = std::clamp(v, 0.0, 100.0);
+        g.values[i] = ValueOf(g, g.percents[i]);
+        g.method = 2;
+    } else {
+        g.values[i] = v;
+        g.percents[i] = PercentOf(g, v);
+        g.method = 3;
+    }
+    DlgListChoose(d, kGlMethod, g.method);
+    FillList(d, g);
+    ShowRamp(d, g);
 }
 
 void ShowTexts(PwlWindow* d, const GridLook& g) {
@@ -172,6 +304,8 @@ void SetMethod(PwlWindow* d, GridLookRun* run, int method) {
     run->look.method = method;
     GridLookSetCount(&run->look, run->look.count);
     FillList(d, run->look);
+    ShowValue(d, run);
+    ShowRamp(d, run->look);
 }
 
 void ReadCount(PwlWindow* d, GridLookRun* run) {
@@ -187,6 +321,26 @@ void ReadCount(PwlWindow* d, GridLookRun* run) {
     if (n == run->look.count) return;
     GridLookSetCount(&run->look, n);
     FillList(d, run->look);
+    ShowValue(d, run);
+    ShowRamp(d, run->look);
+}
+
+// The rounding list: "(None)" is no rounding; value positions are rounded at once.
+void ReadRound(PwlWindow* d, GridLookRun* run) {
+    double step = 0;
+    if (DlgListChosenIndex(d, kGlRound) > 0 && !DlgTextToDouble(DlgControlText(d, kGlRound).c_str(), &step))
+        return;
+    if (step < 0 || step == run->round) return;
+    run->round = step;
+    GridLook& g = run->look;
+    if (step > 0 && !ByPercent(g.method))
+        for (int i = 0; i < g.count; ++i) {
+            g.values[i] = std::round(g.values[i] / step) * step;
+            g.percents[i] = PercentOf(g, g.values[i]);
+        }
+    FillList(d, g);
+    ShowValue(d, run);
+    ShowRamp(d, g);
 }
 
 void EditColour(PwlWindow* d, GridLookRun* run) {
@@ -195,6 +349,7 @@ void EditColour(PwlWindow* d, GridLookRun* run) {
     std::uint32_t colour = run->look.colours[i];
     if (DlgRun1750(&colour)) {
         run->look.colours[i] = colour & 0xFFFFFF;
+        ShowRamp(d, run->look);
     }
 }
 
@@ -230,6 +385,9 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
             DlgSetDouble(d, kGlScale, g.scale);
             FillList(d, g);
             ShowTexts(d, g);
+            ShowValue(d, run);
+            if (run->theme) DlgFillRoundingList(d, kGlRound, run->theme);
+            ShowRamp(d, g);
             DlgFocusControl(d, kGlReverse);
             return 1;
         }
@@ -238,6 +396,10 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
             return 1;
         case kPwlEvControl:
             break;
+        case kPwlEvProgram:
+            if (e->program.code == kPwlProgramDrawItem)
+                DrawRow(static_cast<PwlDrawItem*>(e->program.data), g);
+            return 1;
         default:
             return 1;
     }
@@ -251,10 +413,12 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
         if (v != *slider) {
             *slider = v;
             ShowTexts(d, g);
+            if (id != kGlTranslucency) ShowRamp(d, g);
         }
     } else if (id == kGlGrey) {
         g.grey = !g.grey;
         ShowTexts(d, g);
+        ShowRamp(d, g);
     } else if (id == kGlRelief) {
         g.relief = !g.relief;
         ShowTexts(d, g);
@@ -262,11 +426,18 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
         SetMethod(d, run, DlgListChosenIndex(d, kGlMethod));
     } else if (id == kGlCount) {
         ReadCount(d, run);
+    } else if (id == kGlRound) {
+        ReadRound(d, run);
     } else if (id == kGlReverse) {
         Reverse(&g);
+        ShowRamp(d, g);
     } else if (id == kGlList && e->control.a) {
         EditColour(d, run);
+    } else if (id == kGlList) {
+        ReadValue(d, run);
+        ShowValue(d, run);
     } else if (id == kGlOk) {
+        ReadValue(d, run);
         if (!ReadRelief(d, &g)) return 1;
         run->accepted = true;
         pwl_win_destroy(d);
@@ -336,6 +507,7 @@ std::string GridLookStatements(std::int32_t windowId, int layerNumber, const cha
                       (s.colours[i] >> 8) & 0xFF, s.colours[i] & 0xFF);
         out += (i ? ", " : "") + std::string(colour) + Number(s.positions[i]);
     }
+    if (s.method >= 0) out += " Round " + Number(s.round) + " Use " + std::to_string(s.method);
     out += " Contrast " + std::to_string(s.contrast) + " Brightness " + std::to_string(s.brightness) +
            " Translucency " + std::to_string(s.translucency) + " Grayscale " + OnOff(s.grey) + "\n";
     if (s.shade)
@@ -352,6 +524,20 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     GridLookRun run;
     if (!ReadLayer(layer, &run.look)) return 0;
     run.look.method = 3;
+    // The layer's theme knows how the inflections were placed.
+    const int themed = ThmGridInflectionCount(layer->theme);
+    if (themed >= 2) {
+        const GridThemeObject* t = ThmGridObject(layer->theme);
+        run.theme = layer->theme;
+        run.round = ThmRoundStep(layer->theme);
+        run.look.method = t->spreadMethod;
+        run.look.count = themed;
+        for (int i = 0; i < themed; ++i) {
+            run.look.colours[i] = t->colours[i];
+            run.look.values[i] = t->values[i];
+            run.look.percents[i] = t->percents[i];
+        }
+    }
     run.start = run.look;
     auto text = [](MessageId id) { return std::string(LoadResString(id)); };
     const std::string title = text(kStrGridThemeTitle), count = text(kStrGridThemeCount),
@@ -361,14 +547,15 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
                       vertical = text(kStrGridThemeVertical), scale = text(kStrGridThemeScale),
                       contrast = text(kStrPictureContrast), brightness = text(kStrPictureBrightness),
                       translucency = text(kStrPictureTranslucency), grey = text(kStrPictureGrey),
-                      cancel = text(kStrCancel);
+                      value = text(kStrGridThemeValue), round = text(kStrGridThemeRound),
+                      colours = text(kStrGridThemePreview), cancel = text(kStrCancel);
     std::vector<PwlControlDef> defs = {
         DialogDef(kPwlTypeModal, 40, 40, 300, 420, title.c_str(), 0),
         DialogDef(kPwlCtlText, 10, 8, 20, 70, count.c_str(), 0),
         DialogDef(kPwlCtlListEdit, 8, 72, 90, 120, "", kGlCount),
         DialogDef(kPwlCtlText, 10, 128, 20, 180, method.c_str(), 0),
         DialogDef(kPwlCtlListButton, 8, 182, 90, 300, "", kGlMethod),
-        DialogDef(kPwlCtlListBox, 28, 8, 132, 120, "", kGlList),
+        DialogDef(kPwlCtlListBox, 28, 8, 132, 120, "", kGlList, kPwlCtlOwnerDraw),
         DialogDef(kPwlCtlPushButton, 28, 128, 42, 220, reverse.c_str(), kGlReverse),
         DialogDef(kPwlCtlText, 50, 128, 60, 180, lowest.c_str(), 0),
         DialogDef(kPwlCtlText, 50, 182, 60, 260, "", kGlLowest),
@@ -393,6 +580,13 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
         DialogDef(kPwlCtlEdit, 234, 202, 246, 240, "", kGlScale),
         DialogDef(kPwlCtlPushButton, 236, 260, 250, 310, "OK", kGlOk, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 236, 316, 250, 370, cancel.c_str(), kGlCancel),
+        // Last in the tab order: Tab from Reverse Colors goes on to the colour settings.
+        DialogDef(kPwlCtlText, 80, 128, 90, 180, value.c_str(), 0),
+        DialogDef(kPwlCtlEdit, 78, 182, 90, 260, "", kGlValue),
+        DialogDef(kPwlCtlText, 96, 128, 106, 180, round.c_str(), 0),
+        DialogDef(kPwlCtlListButton, 94, 182, 160, 260, "", kGlRound),
+        DialogDef(kPwlCtlText, 110, 128, 120, 180, colours.c_str(), 0),
+        DialogDef(kPwlCtlBitmapView, 110, 182, 130, 300, "", kGlRamp),
         PwlControlDef{},
     };
     RunNumberedDialog(6070, defs.data(), kDlgEventMask, GridLookProc, reinterpret_cast<PwlAttrValue>(&run));
@@ -404,6 +598,10 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     for (int i = 0; i < g.count; ++i) {
         s.colours[i] = g.colours[i];
         s.positions[i] = s.byPercent ? g.percents[i] : g.values[i];
+    }
+    if (themed >= 2) {
+        s.method = g.method;
+        s.round = run.round;
     }
     s.contrast = g.contrast, s.brightness = g.brightness, s.translucency = g.translucency;
     s.grey = g.grey, s.relief = g.relief, s.reliefAllowed = g.reliefAllowed;

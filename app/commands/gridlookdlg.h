@@ -33,6 +33,8 @@ struct GridLookState {
     bool byPercent = false;
     std::uint32_t colours[256] = {};  // 0xRRGGBB
     double positions[255] = {};
+    int method = -1;   // the spread method the layer's theme keeps; -1 none written
+    double round = 0;  // its round-to step
     int contrast = 50, brightness = 50, translucency = 0;
     bool grey = false, relief = false, reliefAllowed = false, shade = false;
     double horizontal = 135, vertical = 45, scale = 50;

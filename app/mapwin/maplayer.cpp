@@ -20,6 +20,7 @@
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
+#include "themes/thmgrid.h"
 
 namespace {
 
@@ -110,6 +111,18 @@ void LayerInit(LayerRec* layer, TableRec* table) {
     }
     // A seamless table's layer keeps the sheets it draws.
     LayerLinkedInit(layer);
+}
+
+Flag16 LayerAttachGridTheme(LayerRec* layer) {
+    if (!layer || layer->theme || !LayerIsGrid(layer)) return 0;
+    ThemeRec* theme = ThmNewGrid();
+    if (!theme) return 0;
+    if (!ThmGridAttachTable(theme, layer->table)) {
+        ThmFreeHandle(&theme);
+        return 0;
+    }
+    layer->theme = theme;
+    return 1;
 }
 
 Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {

@@ -106,6 +106,9 @@ Flag16 LayerAlloc(MemHandle* handle, LayerRec** layer);
 Flag16 LayerAllocEx(MemHandle* handle, LayerRec** layer, int withLabel, int withHotlink);
 Flag16 LayerAllocBare(MemHandle* handle, LayerRec** layer);
 void LayerInit(LayerRec* layer, TableRec* table);
+// A grid layer entering a map takes its grid theme, the map's to free with
+// the layer; 0 when the layer is no grid, has a theme or its grid gives none.
+Flag16 LayerAttachGridTheme(LayerRec* layer);
 Flag16 LayerFree(MemHandle* handle, LayerRec* layer);
 Flag16 LayerCopyInto(const LayerRec* source, LayerRec* target, int keepSource);
 Flag16 LayerNewCopy(const LayerRec* source, MemHandle* handle, LayerRec** layer);

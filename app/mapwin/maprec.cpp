@@ -59,6 +59,8 @@ void FreeLayerList(LayerList* list) {
     while (list->first) {
         LayerRec* l = list->first;
         list->first = l->next;
+        // A new layer owns the grid theme it took.
+        if (l->theme) ThmFreeHandle(&l->theme);
         LayerFree(nullptr, l);
     }
     list->last = nullptr;
@@ -403,6 +405,7 @@ Flag16 MapWinOpenTables(TableRec* const* tables, int count, const std::int16_t* 
             return 0;
         }
         LayerInit(layer, tables[i]);
+        LayerAttachGridTheme(layer);
         LayerListInsert(&list, layer, 0);
     }
     return MapWinCreate(&list, initialRect, window);

@@ -122,6 +122,7 @@ Flag16 AddMapStatement() {
         added.first = l->next;
         l->next = nullptr;
         fresh.push_back(l);
+        LayerAttachGridTheme(l);
         if (autoPlace)
             AutoInsert(&map->layers, l);
         else

@@ -41,6 +41,8 @@ struct MapLayerWork {
     std::int16_t relief;
     InflectionBlock inflections;  // the Inflect clause's colours at values (percentages when byPercent)
     bool inflectByPercent;
+    double inflectRound;      // the Round step, 0 without
+    std::int16_t inflectUse;  // the Use spread method plus one, 0 without
     bool hotlinkGiven;
     char hotlinkExpr[257];
     bool hotlinkExprGiven;

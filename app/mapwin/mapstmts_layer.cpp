@@ -33,6 +33,7 @@
 #include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
+#include "themes/thmgrid.h"
 
 namespace {
 
@@ -159,12 +160,30 @@ Flag16 ReadInflect(MapLayerWork* w) {
         b.values[i] = value;
     }
     b.count = static_cast<std::int16_t>(count);
+    w->inflectRound = 0;
+    w->inflectUse = 0;
     if (TestKeyword(kKwRound)) {
         AdvanceToken();
         double step = 0;
         if (!ParseDoubleExpr(&step)) return 0;
+        if (step < 0) {
+            ReportError(kSevError, kMsgArgOutOfRange, KeywordText(kKwRound), std::to_string(step).c_str());
+            return 0;
+        }
+        w->inflectRound = step;
         if (step > 0 && !w->inflectByPercent)
             for (int i = 0; i < b.count; ++i) b.values[i] = std::round(b.values[i] / step) * step;
+    }
+    // Use m: how the grid's theme spreads inflections added later.
+    if (TestKeyword(kKwUse)) {
+        AdvanceToken();
+        std::int32_t method = 0;
+        if (!ParseIntExpr(&method)) return 0;
+        if (method < 0 || method > 3) {
+            ReportError(kSevError, kMsgArgOutOfRange, KeywordText(kKwUse), std::to_string(method).c_str());
+            return 0;
+        }
+        w->inflectUse = static_cast<std::int16_t>(method + 1);
     }
     w->rasterMask |= kRasterInflect;
     return 1;
@@ -445,6 +464,27 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
             if (w->inflectByPercent && rec && GridReadInflections(rec, nullptr, &lo, &hi))
                 for (int i = 0; i < b.count; ++i) b.values[i] = lo + (hi - lo) * b.values[i] / 100.0;
             if (!rec || !GridApplyInflections(rec, &b)) return 0;
+            // The layer's theme keeps the positions as given, for legends and workspaces.
+            if (ThmGridObject(layer->theme) || LayerAttachGridTheme(layer)) {
+                int method = w->inflectByPercent ? kGridKeepPercent : kGridKeepValue;
+                if (w->inflectUse) method = w->inflectUse - 1;
+                std::uint32_t colours[kGridMaxInflections];
+                double positions[kGridMaxInflections];
+                for (int i = 0; i < w->inflections.count; ++i) {
+                    const OvInflectionColour& c = w->inflections.colours[i];
+                    colours[i] = RgbPack(c.red, c.green, c.blue);
+                    positions[i] = w->inflections.values[i];
+                }
+                GridThemeObject* g = ThmGridObject(layer->theme);
+                g->minimum = lo;
+                g->maximum = hi;
+                if (!w->inflectByPercent) GridReadInflections(rec, nullptr, &g->minimum, &g->maximum);
+                ThmSetRoundStep(layer->theme, w->inflectRound);
+                ThmGridSetSpreadMethod(layer->theme, method);
+                ThmGridSetInflections(layer->theme, w->inflections.count, colours, positions,
+                                      w->inflectByPercent);
+                MapWinNotifyLegends(window);
+            }
         }
         if (m & kRasterAlpha) d->alpha = w->raster.alpha;
         if (m & kRasterTransparency) d->transparent = w->raster.transparent;

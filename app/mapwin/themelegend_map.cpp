@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
@@ -18,6 +19,7 @@
 #include "mapwin/themelegend.h"
 #include "tables/searchcursor.h"
 #include "themes/theme.h"
+#include "themes/thmlegend.h"
 
 namespace {
 
@@ -93,6 +95,15 @@ Flag16 ThmLegendThemeFromTheme(const ThemeRec* theme, ThmLegendTheme* out, ThmLe
             // Bar and pie series take their brushes from the expression slots.
             if ((theme->kind == kThmBars || theme->kind == kThmPies) && i >= 1 && i <= st.exprCount)
                 e[i].brush = st.slots[i - 1].brush;
+        }
+        // A grid's rows are its inflections, highest first unless the legend ascends.
+        if (theme->kind == kThmGrid) {
+            std::vector<ThmLegendEntry> rows(e, e + st.n);
+            for (std::int32_t row = 0; row < st.n; ++row) {
+                const std::int32_t at = ThmLegendRowEntry(&st, kThmGrid, row);
+                e[row] = rows[static_cast<std::size_t>(at >= 0 && at < st.n ? at : row)];
+            }
+            e[st.n].flags = 0;
         }
         double high = 0;
         if (theme->kind == kThmRanges && st.n > 0) ThmEntryRange(theme, st.n, nullptr, &high);

@@ -37,6 +37,7 @@
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
+#include "themes/thmgrid.h"
 #include "themes/thmtext.h"
 
 namespace {
@@ -236,11 +237,15 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
             }
             FreeHandle(&text);
         }
-    // A grid layer's colours at its inflection values.
-    InflectionBlock inflections{};
-    if (LayerIsGrid(l) &&
-        GridReadInflections(ImageOf(RasterPartOf(l->table)), &inflections, nullptr, nullptr) &&
-        inflections.count >= 2) {
+    // A grid layer's colours at its inflections, as its theme keeps them (at
+    // values or percentages, with the step and spread method).
+    if (LayerIsGrid(l) && ThmGridInflectionCount(l->theme) >= 2) {
+        WsRequireVersion(550);
+        *out += "    " + ThmGridInflectClause(l->theme, 4, 1);
+    } else if (InflectionBlock inflections{};
+               LayerIsGrid(l) &&
+               GridReadInflections(ImageOf(RasterPartOf(l->table)), &inflections, nullptr, nullptr) &&
+               inflections.count >= 2) {
         WsRequireVersion(550);
         *out += "    Inflect " + std::to_string(inflections.count) + " At\n";
         for (int i = 0; i < inflections.count; ++i) {
@@ -344,6 +349,8 @@ void ClipRegion(std::string* out, MapWinRec* rec) {
 // of the selection or of a redistricting session, over a table the workspace reopens.
 bool ThemeLayerWritten(const LayerRec* l) {
     if (!l || !l->theme || !LayerIsListed(l)) return false;
+    // A grid's theme comes back with its layer's own lines.
+    if (l->theme->kind == kThmGrid) return false;
     if (l->theme->s.chartFlags & kThmChartSelection) return false;
     // The districts theme comes back with its redistricting session.
     if (l->theme->s.chartFlags & kThmChartRedistricter) return false;
@@ -415,7 +422,9 @@ void LegendStatements(std::string* out, MapWinRec* rec) {
     for (LayerRec* l = rec->layers.first; l; l = l->next) {
         if (!CountsAsWritten(l)) continue;
         ++number;
-        if (!ThemeLayerWritten(l)) continue;
+        const bool gridTheme =
+            l->theme && l->theme->kind == kThmGrid && ThmGridInflectionCount(l->theme) >= 2;
+        if (!ThemeLayerWritten(l) && !gridTheme) continue;
         std::string text = TakeText(ThmWriteLegendClause(0, number, l->theme, 1, 0));
         if (!text.empty() && text.back() != '\n') text += "\n";
         *out += text;
@@ -449,7 +458,7 @@ std::int32_t WsMapLayerNumber(const MapWinRec* rec, const LayerRec* layer) {
 
 Flag16 WsMapLayerWritten(const LayerRec* l) {
     if (!l || !LayerIsListed(l) || !LayerTableStillOpen(l)) return 0;
-    if (l->theme || LayerIsNumbered(l)) return 0;
+    if ((l->theme && !LayerIsGrid(l)) || LayerIsNumbered(l)) return 0;
     return WsTableWritable(LayerGetTable(l));
 }
 

@@ -16,6 +16,7 @@
 #include "tables/tablerec.h"
 #include "themes/thmcharts.h"
 #include "themes/thmclass.h"
+#include "themes/thmgrid.h"
 #include "themes/thmstyles.h"
 
 namespace {
@@ -708,6 +709,7 @@ void ThmSettingsFree(ThemeSettings* s) {
 
 void ThmFree(ThemeRec* t) {
     if (!t) return;
+    ThmGridObjectFree(t);
     ThmSettingsFree(&t->s);
     std::memset(t, 0, sizeof *t);
 }
@@ -783,7 +785,7 @@ Flag16 ThmCopy(ThemeRec* to, const ThemeRec* from) {
     to->valuesUse = from->valuesUse;
     to->valuesNumeric = from->valuesNumeric;
     to->grid = nullptr;
-    return ThmSettingsCopy(&to->s, &from->s);
+    return ThmSettingsCopy(&to->s, &from->s) && ThmGridObjectCopy(to, from);
 }
 
 Flag16 ThmSettingsInit(std::int32_t entries, int method, int colour, ThemeSettings* s) {

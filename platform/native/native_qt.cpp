@@ -1904,6 +1904,13 @@ PwlNwnd createControl(const PwlNativeControl* c) {
         widget = new PwlPlainCtl(w, host);
     }
     w->ctl = widget;
+    // A label's mnemonic moves to the control made after it, as dialog labels do.
+    if (!parent->children.empty() && w->ctlKind != kCtlStatic && w->ctlKind != kCtlGroup) {
+        PwlNwnd before = parent->children.back();
+        if (live(before) && before->ctlKind == kCtlStatic)
+            if (auto* label = qobject_cast<QLabel*>(before->ctl))
+                if (!label->buddy() && label->text().contains(QLatin1Char('&'))) label->setBuddy(widget);
+    }
     widget->installEventFilter(new PwlCtlFilter(w, widget));
     int height = c->h;
     if (w->ctlKind == kCtlCombo) height = std::min(height, widget->sizeHint().height());

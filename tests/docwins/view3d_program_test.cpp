@@ -23,6 +23,16 @@ bool View3DHas(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The map's statements as the 3D window's workspace text holds them: the
+// pieces of its string variable joined again, wherever the pieces were cut.
+std::string View3DMapText(const std::string& text) {
+    std::string out = text;
+    const std::string joint = "\"\n  uniqueStringName = uniqueStringName + \"";
+    for (std::size_t at = out.find(joint); at != std::string::npos; at = out.find(joint, at))
+        out.erase(at, joint.size());
+    return out;
+}
+
 // One virtual display for the whole file, without a window manager: the
 // statement runs stay headless and render their scenes on it.
 XDesk* View3DDesk() {
@@ -320,7 +330,7 @@ TEST(View3DProgram, AMapThatClipsShowsOnlyTheSurfaceInsideItsClipRegion) {
     EXPECT_LT(p.red, w.red / 5) << p.red << " of " << w.red;
     EXPECT_GT(p.blue, 100) << part.Describe();
     // The window's statements carry the clip region along.
-    EXPECT_TRUE(View3DHas(part.out, "Set Map Clipping Object")) << part.out;
+    EXPECT_TRUE(View3DHas(View3DMapText(part.out), "Set Map Clipping Object")) << part.out;
 }
 
 TEST(View3DProgram, AWorkspaceBringsBackThePrismMapWithItsCamera) {
