@@ -110,9 +110,11 @@ endfunction()
 # its area (LAYER names it when the area is not a folder, e.g. files -> core)
 # and the layers below, never the whole program. HARNESS adds the acceptance
 # harness (tests/support/progrun.h, busrun.h, xdesk.h), which runs the built
-# program from outside, and builds the program before the test.
+# program from outside, and builds the program before the test. DESKTOP marks an
+# area that mostly waits on a desktop under Xvfb: given a resource file
+# (scripts/run-ctest), ctest runs two of its shards in the room of one other test.
 function(orv_test area)
-  cmake_parse_arguments(T "HARNESS" "LAYER;SHARDS;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(T "HARNESS;DESKTOP" "LAYER;SHARDS;TIMEOUT" "" ${ARGN})
   if(NOT T_LAYER)
     set(T_LAYER ${area})
     # Test areas that are not folders of their own.
@@ -169,6 +171,11 @@ function(orv_test area)
     endif()
     add_test(NAME ${name} COMMAND test_${area})
     set_tests_properties(${name} PROPERTIES LABELS ${area} ENVIRONMENT "${env}")
+    if(T_DESKTOP)
+      set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:1")
+    else()
+      set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:2")
+    endif()
     if(T_TIMEOUT)
       set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
     endif()
