@@ -369,6 +369,11 @@ Flag16 LiveFeedArea(MapPartRec* part, const IntRect* rect, void* data) {
 
 Flag16 LiveFeedRow(MapPartRec* part, std::int32_t row, void* data) {
     auto* t = static_cast<LiveTable*>(data);
+    // A row beyond the keys read so far is numbered first.
+    if (row > 0 && static_cast<std::size_t>(row) > t->keys.size() && !t->allFetched) {
+        if (!FetchKeys(t, static_cast<std::size_t>(row) + kLiveKeysAhead)) return 0;
+        if (t->owner) UpdateRowCount(t, &t->owner->file);
+    }
     if (row < 1 || static_cast<std::size_t>(row) > t->keys.size()) return 1;
     auto i = static_cast<std::size_t>(row) - 1;
     if (t->allObjects || t->objectRead[i] || t->deleted[i]) return 1;
