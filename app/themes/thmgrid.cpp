@@ -29,16 +29,6 @@ double GridValueOf(const GridThemeObject& g, double p) {
     return g.minimum + (g.maximum - g.minimum) * p / 100.0;
 }
 
-std::uint32_t GridBlend(std::uint32_t from, std::uint32_t to, int i, int steps) {
-    std::uint32_t out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        const int a = static_cast<int>((from >> shift) & 0xFF), b = static_cast<int>((to >> shift) & 0xFF);
-        const int c = std::clamp(a + (b - a) * i / steps, 0, 255);
-        out |= static_cast<std::uint32_t>(c) << shift;
-    }
-    return out;
-}
-
 std::string GridNumberText(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.15g", v);
@@ -131,19 +121,11 @@ std::int32_t ThmGridInflectionCount(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
     return g ? g->count : 0;
 }
-std::int32_t ThmGridSpreadMethod(const ThemeRec* theme) {
-    const GridThemeObject* g = ThmGridObject(theme);
-    return g ? static_cast<std::int32_t>(g->spreadMethod) : static_cast<std::int32_t>(kGridKeepValue);
-}
 void ThmGridSetSpreadMethod(ThemeRec* theme, int method) {
     if (GridThemeObject* g = ThmGridObject(theme))
         if (method >= 0 && method <= 3) g->spreadMethod = static_cast<std::uint8_t>(method);
 }
 
-void ThmGridSetInflectionColor(ThemeRec* theme, int n, std::uint32_t colour) {
-    GridThemeObject* g = ThmGridObject(theme);
-    if (g && n >= 0 && n < g->count) g->colours[n] = colour & 0xFFFFFF;
-}
 void ThmGridSetInflectionValue(ThemeRec* theme, int n, double value) {
     GridThemeObject* g = ThmGridObject(theme);
     if (!g || n < 0 || n >= g->count) return;
@@ -170,61 +152,6 @@ Flag16 ThmGridSetInflections(ThemeRec* theme, int count, const std::uint32_t* co
             ThmGridSetInflectionValue(theme, i, positions[i]);
     }
     return ThmGridBuildEntries(theme);
-}
-
-Flag16 ThmGridSetInflectionCount(ThemeRec* theme, int n) {
-    GridThemeObject* g = ThmGridObject(theme);
-    if (!g || g->count < 2) return 0;
-    n = std::clamp(n, 2, static_cast<int>(kGridMaxInflections));
-    const int c = g->count;
-    const double step = ThmRoundStep(theme);
-    const std::uint32_t last = g->colours[c - 1], from = g->colours[c - 2];
-    switch (g->spreadMethod) {
-        case kGridSpreadPercent:
-            for (int i = 0; i < n; ++i) {
-                g->percents[i] = std::round(i * 100.0 / (n - 1));
-                g->values[i] = GridRoundBy(GridValueOf(*g, g->percents[i]), step);
-            }
-            break;
-        case kGridSpreadValue:
-            for (int i = 0; i < n; ++i) {
-                g->values[i] = GridRoundBy(g->minimum + i * (g->maximum - g->minimum) / (n - 1), step);
-                g->percents[i] = GridPercentOf(*g, g->values[i]);
-            }
-            break;
-        default:
-            if (n > c) {
-                const int base = c - 2;
-                const double p0 = g->percents[base], v0 = g->values[base];
-                const double dp = (g->percents[c - 1] - p0) / (n - c + 1),
-                             dv = (g->values[c - 1] - v0) / (n - c + 1);
-                for (int i = base + 1; i < n; ++i) {
-                    if (g->spreadMethod == kGridKeepPercent) {
-                        g->percents[i] = std::round(p0 + (i - base) * dp);
-                        g->values[i] = GridRoundBy(GridValueOf(*g, g->percents[i]), step);
-                    } else {
-                        g->values[i] = v0 + (i - base) * dv;
-                        g->percents[i] = GridPercentOf(*g, g->values[i]);
-                    }
-                }
-            } else if (n < c) {
-                g->values[n - 1] = g->values[c - 1];
-                g->percents[n - 1] = g->percents[c - 1];
-            }
-            break;
-    }
-    if (n > c)
-        for (int i = 1; i <= n - c; ++i) g->colours[c - 2 + i] = GridBlend(from, last, i, n - c + 1);
-    if (n != c) g->colours[n - 1] = last;
-    g->count = n;
-    return ThmGridBuildEntries(theme);
-}
-
-void ThmGridReverseColors(ThemeRec* theme) {
-    GridThemeObject* g = ThmGridObject(theme);
-    if (!g) return;
-    std::reverse(g->colours, g->colours + g->count);
-    ThmGridBuildEntries(theme);
 }
 
 Flag16 ThmGridBuildEntries(ThemeRec* theme) {
@@ -262,21 +189,6 @@ void ThmGridLegendTexts(ThemeRec* theme, int force) {
         ThmEntrySetLegendText(theme, i, label.c_str(), 0);
         e.flags |= kThmEntryShown;
     }
-}
-
-Flag16 ThmGridCopySettings(ThemeRec* theme, const ThemeRec* from) {
-    GridThemeObject* g = ThmGridObject(theme);
-    const GridThemeObject* f = ThmGridObject(from);
-    if (!g || !f || f->count < 2) return 0;
-    g->spreadMethod = f->spreadMethod;
-    if (f->spreadMethod == kGridKeepValue) ThmSetRoundStep(theme, 0);
-    g->count = f->count;
-    for (int i = 0; i < f->count; ++i) {
-        g->colours[i] = f->colours[i];
-        if (f->spreadMethod == kGridKeepValue) g->values[i] = f->values[i];
-        if (f->spreadMethod == kGridKeepPercent) ThmGridSetInflectionPercent(theme, i, f->percents[i]);
-    }
-    return ThmGridSetInflectionCount(theme, f->count);
 }
 
 std::string ThmGridInflectClause(const ThemeRec* theme, int indent, int workspace) {

@@ -47,26 +47,18 @@ inline bool GridSpreadByPercent(int method) {
     return method == kGridSpreadPercent || method == kGridKeepPercent;
 }
 std::int32_t ThmGridInflectionCount(const ThemeRec* theme);
-std::int32_t ThmGridSpreadMethod(const ThemeRec* theme);
 void ThmGridSetSpreadMethod(ThemeRec* theme, int method);
-// Inflection n's colour, value or percentage set; the other position follows
+// Inflection n's value or percentage set; the other position follows
 // from the grid's range, percentages and values rounded by the round-to step.
-void ThmGridSetInflectionColor(ThemeRec* theme, int n, std::uint32_t colour);
 void ThmGridSetInflectionValue(ThemeRec* theme, int n, double value);
 void ThmGridSetInflectionPercent(ThemeRec* theme, int n, double percent);
 // The whole list: colours with values, or percentages when byPercent.
 Flag16 ThmGridSetInflections(ThemeRec* theme, int count, const std::uint32_t* colours,
                              const double* positions, int byPercent);
-// Grows or shrinks the list by the spread method: new inner colours blend
-// from the one before the old last towards the old last colour, which stays last.
-Flag16 ThmGridSetInflectionCount(ThemeRec* theme, int count);
-void ThmGridReverseColors(ThemeRec* theme);
 // Entries from the inflections (one per inflection, its colour as the
 // brush), with their legend texts.
 Flag16 ThmGridBuildEntries(ThemeRec* theme);
 void ThmGridLegendTexts(ThemeRec* theme, int force);
-// Spread method, inflections and round-to step of another grid theme.
-Flag16 ThmGridCopySettings(ThemeRec* theme, const ThemeRec* from);
 
 // "Inflect n [By Percent] At RGB(r, g, b) : position ... Round step Use method":
 // one line in the one-line form; in the workspace form one colour a line,

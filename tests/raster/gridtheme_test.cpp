@@ -167,8 +167,9 @@ TEST_F(GridThemeOnDesk, ASavedWorkspaceKeepsTheGridTheme) {
 }
 
 // The grid dialog of Modify Thematic Map: its ramp preview and its rows'
-// swatches show the inflections' colours, Alt+V takes the value box, and the first row's
-// value typed there moves the lowest colour up the range on the map.
+// swatches show the inflections' colours, Alt+R reverses them and Alt+V
+// takes the value box, where the first row's value typed moves its colour up
+// the range on the map.
 TEST_F(GridThemeOnDesk, TheGridDialogPreviewsItsRampAndEditsARowsValue) {
     if (DeskNotReady()) return;
     const std::string dir = options.workDir;
@@ -183,7 +184,7 @@ TEST_F(GridThemeOnDesk, TheGridDialogPreviewsItsRampAndEditsARowsValue) {
         &drawn);
     ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
     const Image before = desk.WaitForStill(frame.area, 500);
-    const long blueBefore = CountColour(before, kBlue, {}, 30);
+    const long redBefore = CountColour(before, kRed, {}, 30);
     const Rect low = BoxOf(before, kBlue, {}, 40);
     ASSERT_FALSE(low.Empty());
     const long pid = app.Pid();
@@ -211,19 +212,30 @@ TEST_F(GridThemeOnDesk, TheGridDialogPreviewsItsRampAndEditsARowsValue) {
     EXPECT_GT(CountColour(shown, kBlue, rows, 12), 20) << "no swatch";
     EXPECT_GT(CountColour(shown, kRed, rows, 12), 20) << "no swatch";
     desk.Activate(dialog.id);
+    // Alt+R presses Reverse Colors: the ramp starts with the highest colour.
+    const Rect rampLow =
+        BoxOf(shown, kBlue, Rect{shown.width * 4 / 10, 0, shown.width * 6 / 10, shown.height}, 12);
+    ASSERT_FALSE(rampLow.Empty());
+    ASSERT_TRUE(desk.Key("alt+r"));
+    bool reversed = false;
+    desk.WaitForPicture(
+        dialog.area,
+        [&](const Image& im) { return CountColour(im, kRed, rampLow, 12) * 2 > rampLow.w * rampLow.h; },
+        ScaledMs(5000), &reversed);
+    EXPECT_TRUE(reversed) << "Alt+R did not reverse the colours";
     ASSERT_TRUE(desk.Key("alt+v"));
     ASSERT_TRUE(desk.Key("a", kModCtrl));
     ASSERT_TRUE(desk.Type("50"));
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
-    // Every value below 50 now takes the lowest colour.
+    // Every value below 50 now takes the first row's colour, red since the reversal.
     bool moved = false;
     const Image after = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 30) > 2 * blueBefore + 100; },
+        frame.area, [&](const Image& im) { return CountColour(im, kRed, {}, 30) > 2 * redBefore + 100; },
         ScaledMs(15000), &moved);
     if (!moved) KeepShot(after, "gridtheme-value-not-taken");
-    EXPECT_TRUE(moved) << blueBefore << "\n" << app.Err();
-    EXPECT_GT(CountColour(after, kRed, {}, 40), 0) << "the highest colour is gone";
+    EXPECT_TRUE(moved) << redBefore << "\n" << app.Err();
+    EXPECT_GT(CountColour(after, kBlue, {}, 40), 0) << "the last row's colour is gone";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
