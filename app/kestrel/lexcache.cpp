@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/apprec.h"
@@ -61,13 +60,16 @@ namespace {
 constexpr std::size_t kTextKeptMax = 2048;
 constexpr std::size_t kLinesMax = 200000;
 constexpr std::size_t kBytesMax = std::size_t{64} << 20;
-constexpr std::size_t kSeenMax = std::size_t{1} << 20;
+// Slots of the table of texts met once, each holding one text's hash.
+constexpr std::size_t kSeenSlots = std::size_t{1} << 16;
 
 struct LineCache {
     // [0] statement texts, [1] lines of statement files; keys view the lines' own text.
     std::unordered_map<std::string_view, std::unique_ptr<LexCachedLine>> lines[2];
-    // Texts met once: a text is lexed for keeps when it comes a second time.
-    std::unordered_set<std::size_t> seen[2];
+    // Texts met once: a text is lexed for keeps when it comes a second time,
+    // unless a text with the same slot came in between (a table of hashes
+    // costs no allocation per text, which a statement run once a row would pay).
+    std::vector<std::size_t> seen[2];
     std::size_t bytes = 0;
     std::uint32_t epoch = 1;
     int multiByte = -1;
@@ -165,7 +167,7 @@ std::unique_ptr<LexCachedLine> LexAhead(const char* text, bool fileLine, bool mu
 
 void Forget(LineCache& c) {
     for (auto& map : c.lines) map.clear();
-    for (auto& set : c.seen) set.clear();
+    for (auto& slots : c.seen) slots.clear();
     c.bytes = 0;
     if (++c.epoch == 0) c.epoch = 1;
 }
@@ -201,9 +203,12 @@ void LexCacheAttach(const char* text, bool fileLine) {
         line = found->second.get();
     } else {
         auto& seen = c.seen[fileLine ? 1 : 0];
-        std::size_t hash = std::hash<std::string_view>{}(key);
-        if (seen.insert(hash).second) {
-            if (seen.size() > kSeenMax) seen.clear();
+        if (seen.empty()) seen.assign(kSeenSlots, 0);
+        // 0 marks an empty slot.
+        std::size_t hash = std::hash<std::string_view>{}(key) | 1;
+        std::size_t& slot = seen[(hash >> 1) % kSeenSlots];
+        if (slot != hash) {
+            slot = hash;
             return;
         }
         if (lines.size() >= kLinesMax || c.bytes + n > kBytesMax) return;

@@ -1410,7 +1410,8 @@ WalkColumns::WalkColumns(EvalState* st, const SortKeySpec* grouping, const SortK
             if (!columns || i < 0 || i >= q->columnCount || !Mark(columns[i].expression)) return;
         }
     }
-    if (st->plan.kind == kAccessSpatial) return;
+    // A sub-select that gives the driving rows reads its own rows, maybe of the same tables, during the walk.
+    if (st->plan.kind == kAccessSpatial || st->plan.sub) return;
     for (std::size_t d = 0; d < st->steps.size() && d + 1 < marks_.size(); ++d) {
         const JoinPlanStep& s = st->steps[d];
         if (s.op != kKwEq) return;

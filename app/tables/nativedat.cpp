@@ -290,8 +290,9 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
                 std::size_t len = strnlen(reinterpret_cast<const char*>(bytes), w);
                 if (len > room - 1) len = room - 1;
                 std::memcpy(t, bytes, len);
+                // The trailing blanks go without measuring the text again.
+                while (len > 0 && IsTrailingSpace(t[len - 1])) --len;
                 t[len] = 0;
-                TrimRight(t);
                 CsConvertN(t, room, f->block.dbf.charset, SysCharset());
                 break;
             }

@@ -143,6 +143,9 @@ TEST(WhereConditions, GroupsAndJoinsReadingSomeColumnsAgreeWithFullEvaluation) {
          "2,\"zero\",\"apple\"\n3,\"five\",\"\"\n6,\"three\",\"banana split\"\n6,\"tres\",\"banana "
          "split\"\n"},
         {"Select Id, S, K From T", "N < 10", " Order By K Desc", nullptr},
+        // The sub-select's rows, read while the outer walk runs, are of the same table.
+        {"Select Id, S From T", "RowID In (Select K From T Where K > 0)", "",
+         "2,\"apple\"\n3,\"\"\n5,\"BANANA\"\n"},
     };
     std::string text;
     for (int pass = 0; pass < 2; ++pass) {
