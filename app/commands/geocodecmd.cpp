@@ -2,6 +2,7 @@
 #include "commands/geocodecmd.h"
 
 #include <string>
+#include <vector>
 
 #include "commands/dlgvalues.h"
 #include "commands/findcmd.h"
@@ -31,8 +32,11 @@ constexpr std::uint32_t kGeocodeDlgEvents = 0x48023;
 enum : int {
     kGcSearchTable = 4,
     kGcSearchColumn = 5,
+    kGcRefineTable = 6,
+    kGcRefineColumn = 7,
     kGcGeocodeTable = 8,
     kGcAddressColumn = 9,
+    kGcRefineTextColumn = 10,
     kGcAutomatic = 11,
     kGcInteractive = 12,
     kGcHelp = 15,
@@ -40,11 +44,15 @@ enum : int {
     kGcAbbrs = 17,
     kGcClosestAddr = 18,
     kGcClosestObj = 19,
+    kGcExtraColumn = 27,
 };
 
 // The session's last choices.
 struct GeocodeDefaults {
     std::string searchTable, searchColumn, geocodeTable, addressColumn, resultColumn;
+    // The regions that refine a match, and the geocode table's columns that
+    // give each row its region's name and the value the match dialog shows.
+    std::string refineTable, refineColumn, refineTextColumn, extraColumn;
     std::int16_t abbrs = 0, closestAddr = 0, closestObj = 0;
     std::uint8_t interaction = kAddrAutomatic;
     SymbolStyle symbol{34, 0xFF0000, 12, 0, 0, 0, 0, 0, "", 0, "", 0, 0, 0};
@@ -53,7 +61,7 @@ GeocodeDefaults gGeocodeDefaults;
 
 struct GeocodeDlgState {
     GeocodeDefaults chosen;
-    std::string searchShown, geocodeShown;
+    std::string searchShown, geocodeShown, refineShown;
     bool ok = false;
 };
 
@@ -63,6 +71,27 @@ Flag16 GeocodeColumnIsText(const QueryColumn* column) {
 
 void GeocodeChooseText(PwlWindow* w, int id, const std::string& text) {
     if (!text.empty()) DlgSelectListText(w, id, text.c_str());
+}
+
+// Regions refine a match: tables with objects.
+Flag16 GeocodeRefineTableFilter(const TableRec* table) {
+    BaseTableRec* base = BaseTableOf(const_cast<TableRec*>(table));
+    return TableIsListable(table) && base && base->mapPart.storageKind ? 1 : 0;
+}
+
+// A column list with a last entry for none, on the chosen column or on none.
+void GeocodeFillOptional(PwlWindow* w, int id, TableRec* t, const std::string& chosen) {
+    std::vector<std::string> names = PickerColumnNames(&t, t ? 1 : 0, GeocodeColumnIsText, 0);
+    const std::string none = LoadResString(kStrGeoNoColumn);
+    names.push_back(none);
+    DlgFillListFromNames(w, id, names);
+    if (chosen.empty() || !DlgSelectListText(w, id, chosen.c_str())) DlgSelectListText(w, id, none.c_str());
+}
+
+// The chosen entry of an optional list; empty for none.
+std::string GeocodeChosenOptional(PwlWindow* w, int id) {
+    const std::string text = DlgListChosenText(w, id);
+    return text == LoadResString(kStrGeoNoColumn) ? std::string() : text;
 }
 
 // Refills a table's column lists when the table changed, keeping a column that is still there.
@@ -86,6 +115,17 @@ void GeocodeFillColumns(PwlWindow* w, GeocodeDlgState* s, bool force) {
         DlgSelectListText(
             w, kGcResultColumn,
             s->chosen.resultColumn.empty() ? LoadResString(kStrGeoNoColumn) : s->chosen.resultColumn.c_str());
+        GeocodeFillOptional(w, kGcRefineTextColumn, t, s->chosen.refineTextColumn);
+        GeocodeFillOptional(w, kGcExtraColumn, t, s->chosen.extraColumn);
+    }
+    const std::string refine = DlgListChosenText(w, kGcRefineTable);
+    if (force || refine != s->refineShown) {
+        s->refineShown = refine;
+        TableRec* t = refine == LoadResString(kStrGeoNoColumn) ? nullptr : FindTableByName(refine.c_str());
+        std::vector<std::string> names = PickerColumnNames(&t, t ? 1 : 0, ColumnIsCharOrNumeric, 0);
+        DlgFillListFromNames(w, kGcRefineColumn, names);
+        GeocodeChooseText(w, kGcRefineColumn, s->chosen.refineColumn);
+        DlgEnableControl(w, kGcRefineColumn, t != nullptr);
     }
 }
 
@@ -97,6 +137,12 @@ std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
         GeocodeChooseText(w, kGcSearchTable, s->chosen.searchTable);
         DlgFillTableList(w, kGcGeocodeTable, TableIsListable, 0);
         GeocodeChooseText(w, kGcGeocodeTable, s->chosen.geocodeTable);
+        DlgFillTableList(w, kGcRefineTable, GeocodeRefineTableFilter, 0);
+        pwl_list_insert(pwl_ctl_get(w, kGcRefineTable), 0, LoadResString(kStrGeoNoColumn));
+        if (s->chosen.refineTable.empty())
+            DlgListChoose(w, kGcRefineTable, 0);
+        else
+            GeocodeChooseText(w, kGcRefineTable, s->chosen.refineTable);
         // A fresh session offers a table other than the search table to geocode.
         if (s->chosen.geocodeTable.empty() &&
             DlgListChosenText(w, kGcGeocodeTable) == DlgListChosenText(w, kGcSearchTable))
@@ -113,6 +159,7 @@ std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
         switch (e->control.id) {
             case kGcSearchTable:
             case kGcGeocodeTable:
+            case kGcRefineTable:
                 GeocodeFillColumns(w, s, false);
                 break;
             case kGcAutomatic:
@@ -127,6 +174,11 @@ std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
                 c.addressColumn = DlgListChosenText(w, kGcAddressColumn);
                 c.resultColumn = DlgListChosenText(w, kGcResultColumn);
                 if (c.resultColumn == LoadResString(kStrGeoNoColumn)) c.resultColumn.clear();
+                c.refineTable = GeocodeChosenOptional(w, kGcRefineTable);
+                c.refineColumn = c.refineTable.empty() ? "" : DlgListChosenText(w, kGcRefineColumn);
+                if (c.refineColumn.empty()) c.refineTable.clear();
+                c.refineTextColumn = GeocodeChosenOptional(w, kGcRefineTextColumn);
+                c.extraColumn = GeocodeChosenOptional(w, kGcExtraColumn);
                 c.abbrs = pwl_ctl_is_checked(pwl_ctl_get(w, kGcAbbrs)) ? 1 : 0;
                 c.closestAddr = pwl_ctl_is_checked(pwl_ctl_get(w, kGcClosestAddr)) ? 1 : 0;
                 c.closestObj = pwl_ctl_is_checked(pwl_ctl_get(w, kGcClosestObj)) ? 1 : 0;
@@ -154,11 +206,14 @@ bool GeocodeDialogRun(GeocodeDlgState* s) {
     std::string title = LoadResString(kStrGeoTitle), search = LoadResString(kStrGeoSearchLabel),
                 column = LoadResString(kStrGeoColumnLabel), geocode = LoadResString(kStrGeoTableLabel),
                 address = LoadResString(kStrGeoAddressLabel), result = LoadResString(kStrGeoResultLabel),
+                region = LoadResString(kStrFindRefineTextLabel),
+                refine = LoadResString(kStrFindRefineTableLabel),
+                refineColumn = LoadResString(kStrFindRefineColumnLabel),
                 abbrs = LoadResString(kStrGeoAbbrsLabel), closest = LoadResString(kStrGeoClosestAddrLabel),
                 closestObj = LoadResString(kStrGeoClosestObjLabel), cancel = LoadResString(kStrCancel),
                 automatic = LoadResString(kStrGeoAutomatic), interactive = LoadResString(kStrGeoInteractive);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 212, 280, title.c_str(), 0),
+        DialogDef(kPwlTypeModal, 40, 40, 296, 280, title.c_str(), 0),
         DialogDef(kPwlCtlText, 8, 6, 18, 100, search.c_str(), 20),
         DialogDef(kPwlCtlListButton, 6, 104, 80, 234, nullptr, kGcSearchTable),
         DialogDef(kPwlCtlText, 26, 6, 36, 100, column.c_str(), 21),
@@ -167,17 +222,25 @@ bool GeocodeDialogRun(GeocodeDlgState* s) {
         DialogDef(kPwlCtlListButton, 46, 104, 120, 234, nullptr, kGcGeocodeTable),
         DialogDef(kPwlCtlText, 66, 6, 76, 100, address.c_str(), 23),
         DialogDef(kPwlCtlListButton, 64, 104, 138, 234, nullptr, kGcAddressColumn),
-        DialogDef(kPwlCtlText, 84, 6, 94, 100, result.c_str(), 24),
-        DialogDef(kPwlCtlListButton, 82, 104, 156, 234, nullptr, kGcResultColumn),
-        DialogDef(kPwlCtlCheckBox, 102, 6, 112, 234, abbrs.c_str(), kGcAbbrs),
-        DialogDef(kPwlCtlCheckBox, 114, 6, 124, 234, closest.c_str(), kGcClosestAddr),
-        DialogDef(kPwlCtlCheckBox, 126, 6, 136, 234, closestObj.c_str(), kGcClosestObj),
-        DialogDef(kPwlCtlRadio, 140, 6, 150, 110, automatic.c_str(), kGcAutomatic),
-        DialogDef(kPwlCtlRadio, 140, 116, 150, 234, interactive.c_str(), kGcInteractive,
+        DialogDef(kPwlCtlText, 84, 6, 94, 100, region.c_str(), 25),
+        DialogDef(kPwlCtlListButton, 82, 104, 156, 234, nullptr, kGcRefineTextColumn),
+        DialogDef(kPwlCtlText, 102, 6, 112, 100, refine.c_str(), 26),
+        DialogDef(kPwlCtlListButton, 100, 104, 174, 234, nullptr, kGcRefineTable),
+        DialogDef(kPwlCtlText, 120, 6, 130, 100, refineColumn.c_str(), 28),
+        DialogDef(kPwlCtlListButton, 118, 104, 192, 234, nullptr, kGcRefineColumn),
+        DialogDef(kPwlCtlText, 138, 6, 148, 100, "Show column:", 29),
+        DialogDef(kPwlCtlListButton, 136, 104, 210, 234, nullptr, kGcExtraColumn),
+        DialogDef(kPwlCtlText, 156, 6, 166, 100, result.c_str(), 24),
+        DialogDef(kPwlCtlListButton, 154, 104, 228, 234, nullptr, kGcResultColumn),
+        DialogDef(kPwlCtlCheckBox, 174, 6, 184, 234, abbrs.c_str(), kGcAbbrs),
+        DialogDef(kPwlCtlCheckBox, 186, 6, 196, 234, closest.c_str(), kGcClosestAddr),
+        DialogDef(kPwlCtlCheckBox, 198, 6, 208, 234, closestObj.c_str(), kGcClosestObj),
+        DialogDef(kPwlCtlRadio, 212, 6, 222, 110, automatic.c_str(), kGcAutomatic),
+        DialogDef(kPwlCtlRadio, 212, 116, 222, 234, interactive.c_str(), kGcInteractive,
                   kPwlCtlRadioGroupEnd),
-        DialogDef(kPwlCtlPushButton, 156, 30, 170, 80, "OK", 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 156, 88, 170, 138, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 156, 146, 170, 196, "Help", kGcHelp),
+        DialogDef(kPwlCtlPushButton, 228, 30, 242, 80, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 228, 88, 242, 138, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 228, 146, 242, 196, "Help", kGcHelp),
         PwlControlDef{},
     };
     RunNumberedDialog(kGeocodeDialog, defs, kGeocodeDlgEvents, GeocodeDlgProc,
@@ -203,6 +266,14 @@ Flag16 GeocodeCommand() {
     o.searchColumn = PickerColumnIndex(o.searchTable, d.searchColumn.c_str());
     o.addressColumn = PickerColumnIndex(o.geocodeTable, d.addressColumn.c_str());
     o.resultColumn = d.resultColumn.empty() ? -1 : PickerColumnIndex(o.geocodeTable, d.resultColumn.c_str());
+    o.refineTextColumn =
+        d.refineTextColumn.empty() ? -1 : PickerColumnIndex(o.geocodeTable, d.refineTextColumn.c_str());
+    o.extraColumn = d.extraColumn.empty() ? -1 : PickerColumnIndex(o.geocodeTable, d.extraColumn.c_str());
+    if (!d.refineTable.empty()) {
+        o.refineTable = FindTableByName(d.refineTable.c_str());
+        o.refineColumn = o.refineTable ? PickerColumnIndex(o.refineTable, d.refineColumn.c_str()) : -1;
+        if (o.refineColumn < 0) o.refineTable = nullptr;
+    }
     o.abbrs = d.abbrs;
     o.closestAddr = d.closestAddr;
     o.closestObj = d.closestObj;

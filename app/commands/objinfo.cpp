@@ -1375,8 +1375,9 @@ std::vector<PwlControlDef> OifBuildPage(bool editable, PageLayout* l) {
                                 l->Keep(LoadResString(kStrObjInfoFrameWindow)), 0));
     l->defs.push_back(DialogDef(kPwlCtlListButton, l->y, 74, l->y + 80, 366, "", kOifWindow));
     l->y += 18;
-    l->Row(LoadResString(kStrObjInfoLowerLeft), kOifRect, 2, kOifRectLabel, true);
-    l->Row(LoadResString(kStrObjInfoUpperRight), kOifRect + 2, 2, kOifRectLabel + 2, true);
+    // Down the page from its top left corner, as the layout measures.
+    l->Row("Upper left:", kOifRect, 2, kOifRectLabel, true);
+    l->Row("Lower right:", kOifRect + 2, 2, kOifRectLabel + 2, true);
     l->Row(LoadResString(kStrObjInfoCentre), kOifCentre, 2, kOifCentreLabel, false);
     l->Row(LoadResString(kStrObjInfoWidth), kOifWidth, 1, kOifWidthLabel, false);
     l->Row(LoadResString(kStrObjInfoHeight), kOifHeight, 1, kOifHeightLabel, false);

@@ -17,7 +17,6 @@
 #include "frame/dispatch.h"
 #include "frame/notify.h"
 #include "frame/offscreen.h"
-#include "frame/winwrap.h"
 #include "kestrel/hooks.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/hooks.h"
@@ -172,7 +171,7 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
     PrefsGet(&scrollBars, 4, 44, sizeof scrollBars);
     rec->scrollBars = static_cast<std::int16_t>(scrollBars ? 1 : 0);
     LayerListSetMap(&rec->layers, rec);
-    PwlWindow* w = MapSysCreateWindow(rect, rec);
+    PwlWindow* w = MapSysCreateWindow(rect, rec, rec->scrollBars);
     if (!w || !MapSysIsValid(w) || !rec->cosmeticLayer) {
         // The creation event failed (and reported) or the window never came.
         bool live = w && MapSysIsValid(w);
@@ -182,7 +181,6 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
         if (live) MapSysDestroy(w);
         return 0;
     }
-    if (rec->scrollBars) WinSetScrollBarsShown(w, 1);
     WinOffscreenMark(w);
     // The window comes up and takes its place without drawing; the first paint
     // after the statement draws, so a view set right after it is the first one drawn.

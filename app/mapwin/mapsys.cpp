@@ -30,9 +30,12 @@ void MapSysClientSize(PwlWindow* window, int* width, int* height) {
     *height = r.bottom - r.top;
 }
 
-PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record) {
+PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record, int scrollBars) {
     PwlRect r{rect[0], rect[1], rect[2], rect[3]};
-    return WinCreate(&r, "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindMap, record);
+    // A map the preferences give no bars is made without them, as before.
+    const int bars = scrollBars ? 1 : 0;
+    return WinCreate(&r, "", kPwlTypeDocument, 1, bars, bars, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindMap,
+                     record);
 }
 
 void MapSysDestroy(PwlWindow* window) {

@@ -20,7 +20,8 @@ PwlWindow* MapSysFromId(std::int32_t id);
 std::int32_t MapSysIdOf(PwlWindow* window);
 void MapSysClientSize(PwlWindow* window, int* width, int* height);
 // A registered document window of kind 1 with the record as its data.
-PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record);
+// A map's document window, with its scroll bars shown or without them.
+PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record, int scrollBars);
 void MapSysDestroy(PwlWindow* window);
 void MapSysShow(PwlWindow* window);
 void MapSysProcessPending();

@@ -285,7 +285,8 @@ TEST_F(GeocodeOnDesk, InteractiveGeocodeStopsAtTheRowThatDoesNotMatch) {
     // The last row misspells a street and gives a number outside its ranges.
     ASSERT_TRUE(WriteTextFile(options.workDir + "/interactive.kws",
                               std::string(kWorkspaceHeader) + kGeocodeWorkspace +
-                                  "Update Addresses Set Address = \"12 MAIM ST\" Where RowID = 6\n"
+                                  "Update Addresses Set Address = \"12 MAIM ST\", Note = \"corner\" "
+                                  "Where RowID = 6\n"
                                   "Commit Table Addresses\n"));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"interactive.kws"});
@@ -304,7 +305,13 @@ TEST_F(GeocodeOnDesk, InteractiveGeocodeStopsAtTheRowThatDoesNotMatch) {
     ASSERT_NE(dialog.id, 0u) << "no Geocode dialog\n" << app.Err();
     Image shown = desk.WaitForStill(dialog.area);
     // The second of the two interaction buttons, below the options.
-    desk.Click(dialog.area.x + dialog.area.w * 130 / 240, dialog.area.y + dialog.area.h * 145 / 172);
+    desk.Click(dialog.area.x + dialog.area.w * 130 / 240, dialog.area.y + dialog.area.h * 217 / 256);
+    // The column the match dialog shows beside each row: Note, one up from none.
+    desk.Click(dialog.area.x + dialog.area.w * 170 / 240, dialog.area.y + dialog.area.h * 143 / 256);
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no list of columns";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("Up"));
+    ASSERT_TRUE(desk.Key("Return"));
     Image chosen = desk.WaitForStill(dialog.area);
     KeepShot(chosen, "geocode-interactive-dialog");
     desk.Activate(dialog.id);
@@ -313,7 +320,12 @@ TEST_F(GeocodeOnDesk, InteractiveGeocodeStopsAtTheRowThatDoesNotMatch) {
     // The match dialog stops at the last row, which names no street of the table.
     WindowInfo match = desk.WaitForTitle("Geocode", app.Pid());
     ASSERT_NE(match.id, 0u) << "no match dialog\n" << app.Err();
-    KeepShot(desk.WaitForStill(match.area, 300), "geocode-match-names");
+    const Image names = desk.WaitForStill(match.area, 300);
+    KeepShot(names, "geocode-match-names");
+    // The row's Note shows beside its column's name.
+    const Rect note{names.width * 100 / 290, names.height * 43 / 210, names.width * 184 / 290,
+                    names.height * 12 / 210};
+    EXPECT_GT(CountColour(names, Rgb{0, 0, 0}, note, 80), 15) << "the row's note is not shown";
     desk.Activate(match.id);
     ASSERT_TRUE(desk.Key("Return"));  // the chosen name
     KeepShot(desk.WaitForStill(match.area, 300), "geocode-match-numbers");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -407,16 +408,29 @@ TEST_F(LayoutArrangeOnDesk, ADoubleClickedFrameIsWidenedAndRescaledOnItsPage) {
                                   "Set Map Center (50, 50) Zoom 100 Units \"m\"\n"
                                   "Dim m As Integer\n"
                                   "m = FrontWindow()\n"
+                                  // A second map below the first, its scroll bars taken away.
+                                  "Map From Patch Position (8, 5) Width 4 Height 4\n"
+                                  "Set Map Center (50, 50) Zoom 100 Units \"m\"\n"
+                                  "Set Window FrontWindow() ScrollBars Off\n"
                                   "Layout Position (0.3, 0.3) Width 7 Height 8\n"
                                   "Set CoordSys Layout Units \"in\"\n"
                                   "Create Frame (1, 1) (3, 3) Pen (1, 1, 0) Brush (2, 16777215, 16777215) "
                                   "Title WindowInfo(m, 1) FillFrame On\n"
                                   "Set Layout Zoom 50 Center (4.25, 5.5)\n"));
+    // The preferences ask new maps for their scroll bars: one section entry,
+    // the map window defaults up to the scroll-bar word, the snap threshold kept.
+    std::string prefs = {'\xD2', '\xD1', 1, 0, 4, 0, 46, 0};
+    std::string section(46, '\0');
+    section[20] = 5;
+    section[44] = 1;
+    std::filesystem::create_directories(options.configHome + "/orvane");
+    ASSERT_TRUE(WriteTextFile(options.configHome + "/orvane/orvane.prf", prefs + section));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {work + "/framed.wor"});
     ASSERT_NE(frame.id, 0u);
-    // The layout lies left of eight inches, the map right of it.
-    const Rect left{0, 0, 740, frame.area.h}, right{760, 0, frame.area.w - 760, frame.area.h};
+    // The layout lies left of eight inches, the maps right of it, one above the other.
+    const Rect left{0, 0, 740, frame.area.h}, right{760, 0, frame.area.w - 760, 520},
+        below{760, 530, frame.area.w - 760, frame.area.h - 530};
     bool shown = false;
     Image shot = desk.WaitForPicture(
         frame.area,
@@ -427,6 +441,17 @@ TEST_F(LayoutArrangeOnDesk, ADoubleClickedFrameIsWidenedAndRescaledOnItsPage) {
     ASSERT_TRUE(shown) << "no framed map\n" << app.Err();
     shot = desk.WaitForStill(frame.area, 300);
     const Rect framed = BoxOf(shot, kMagenta, left, 8), mapped = BoxOf(shot, kMagenta, right, 8);
+    KeepShot(shot, "layout-frame-start");
+    // The first map's window shows the scroll bars the preferences ask for:
+    // right of its patch the bar's edge and arrows stand where the second
+    // window, whose bars were taken away, is white.
+    const Rect bare = BoxOf(shot, kMagenta, below, 8);
+    ASSERT_EQ(bare.x, mapped.x) << bare.Describe() << " " << mapped.Describe();
+    long differ = 0;
+    for (int y = 0; y < mapped.h; ++y)
+        for (int x = mapped.Right() + 2; x < mapped.Right() + 40 && x < shot.width; ++x)
+            differ += !shot.At(x, mapped.y + y).Near(shot.At(x, bare.y + y), 10);
+    EXPECT_GT(differ, 100) << "no scroll bar beside the first map";
 
     // Opens the frame's page with a double click on the framed patch.
     auto openPage = [&](const Rect& patch, WindowInfo* page) {

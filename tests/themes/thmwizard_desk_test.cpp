@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
@@ -256,6 +257,118 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
     EXPECT_TRUE(shown) << "the pies stayed whole: " << CountColour(after, kBlue, {}, 10) << " of "
                        << pieBefore << "\n"
                        << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Modify Thematic Map's Ranges button (Alt+R) opens the ranges dialog: four
+// equal ranges instead of the two custom ones, recalculated and confirmed,
+// move the second plot out of the first range on the map.
+TEST_F(WizardOnDesk, TheRangesButtonChangesTheNumberOfRangesOnTheMap) {
+    if (DeskNotReady()) return;
+    const Rgb kRed{255, 0, 0}, kBlue{0, 0, 255};
+    std::string plots = std::string(kWorkspaceHeader) +
+                        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                        "Create Table Plots (Name Char(10), V Float) File \"" +
+                        options.workDir +
+                        "/plots.tab\"\n"
+                        "Create Map For Plots CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                        "Dim o As Object\n";
+    for (int i = 0; i < 4; ++i) {
+        const std::string x1 = std::to_string(5 + 23 * i), x2 = std::to_string(25 + 23 * i);
+        plots += "Create Region Into Variable o 1 4 (" + x1 + ", 40) (" + x2 + ", 40) (" + x2 + ", 60) (" +
+                 x1 + ", 60)\nInsert Into Plots (Name, V, Obj) Values (\"p" + std::to_string(i) + "\", " +
+                 std::to_string(i + 1) + ", o)\n";
+    }
+    plots +=
+        "Commit Table Plots\nMap From Plots\nSet Map Zoom Entire Layer 1\n"
+        "Shade 1 With V Ranges Apply All Use All Brush (2, 16777215, 16777215) "
+        "0 : 2.5 Brush (2, 16711680, 16777215), 2.5 : 5 Brush (2, 255, 16777215)\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/plots.kws", plots));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"plots.kws"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image before = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            return CountColour(i, kRed, {}, 6) > 400 && CountColour(i, kBlue, {}, 6) > 400;
+        },
+        20000, &shown);
+    ASSERT_TRUE(shown) << "no two-range theme on the map\n" << app.Err();
+    before = desk.WaitForStill(frame.area, 500);
+    const Rect red = BoxOf(before, kRed, {}, 6), blue = BoxOf(before, kBlue, {}, 6);
+    // The plots' middles: two red on the left, two blue on the right.
+    const int y = red.CenterY();
+    const int xs[4] = {red.x + red.w / 8, red.Right() - red.w / 8, blue.x + blue.w / 8,
+                       blue.Right() - blue.w / 8};
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(before.At(xs[i], y).Near(i < 2 ? kRed : kBlue, 6)) << i;
+
+    desk.Activate(frame.id);
+    desk.Click(frame.area.x + red.x - 10, frame.area.y + y);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("m"));
+    WindowInfo settings = desk.WaitForTitle("Modify Thematic Map", app.Pid());
+    ASSERT_NE(settings.id, 0u) << "no settings\n" << app.Err();
+    desk.WaitForStill(settings.area, 200);
+    desk.Activate(settings.id);
+    ASSERT_TRUE(desk.Key("alt+r"));
+    WindowInfo ranges = desk.WaitForTitle("Customize Ranges", app.Pid());
+    ASSERT_NE(ranges.id, 0u) << "Alt+R opened no ranges dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(ranges.area, 300), "thmranges-dialog");
+    desk.Activate(ranges.id);
+    WaitUntil([&] { return desk.FocusWindow() == ranges.id; }, ScaledMs(3000));
+    // The number of ranges drops its list; two steps down from two make four.
+    auto at = [](const WindowInfo& w, double fx, double fy) {
+        return std::pair<int, int>{w.area.x + static_cast<int>(w.area.w * fx),
+                                   w.area.y + static_cast<int>(w.area.h * fy)};
+    };
+    const auto method = at(ranges, 0.54, 0.052), count = at(ranges, 0.405, 0.124),
+               ok = at(ranges, 0.393, 0.922);
+    // Equal ranges, four steps up from the custom ranges the theme was given.
+    desk.Click(method.first, method.second);
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no list of methods";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(desk.Key("Up"));
+    ASSERT_TRUE(desk.Key("Return"));
+    desk.WaitForStill(ranges.area, 300);
+    desk.Click(count.first, count.second);
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no list of numbers";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("Down"));
+    ASSERT_TRUE(desk.Key("Down"));
+    ASSERT_TRUE(desk.Key("Return"));
+    KeepShot(desk.WaitForStill(ranges.area, 300), "thmranges-four");
+    // The first OK recalculates the ranges, the second takes them.
+    desk.Click(ok.first, ok.second);
+    KeepShot(desk.WaitForStill(ranges.area, 300), "thmranges-recalculated");
+    desk.Click(ok.first, ok.second);
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == ranges.id; }))
+        << "the ranges dialog stayed open";
+    // The settings show the new ranges' legend again; their OK ends the change.
+    for (int shownAgain = 0; shownAgain < 3; ++shownAgain) {
+        const WindowInfo again = desk.FindWindow("Modify Thematic Map", app.Pid());
+        if (!again.id) break;
+        desk.WaitForStill(again.area, 300);
+        const auto settingsOk = at(again, 0.385, 0.82);
+        desk.Click(settingsOk.first, settingsOk.second);
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == again.id; }));
+        desk.WaitForStill(frame.area, 300);
+    }
+    ASSERT_EQ(desk.FindWindow("Modify Thematic Map", app.Pid()).id, 0u) << "the settings stay";
+    // Four equal ranges over the values one to four: the second plot, red in
+    // the lower of the two custom ranges, now lies in a range of its own.
+    auto between = [&](const Image& now) {
+        return now.At(xs[0], y).Near(kRed, 6) && !now.At(xs[1], y).Near(kRed, 6) &&
+               !now.At(xs[1], y).Near(Rgb{255, 255, 255}, 6);
+    };
+    Image after = desk.WaitForPicture(frame.area, between, 20000, &shown);
+    KeepShot(after, "thmranges-map");
+    std::string seen;
+    for (int i = 0; i < 4; ++i) seen += after.At(xs[i], y).Hex() + " ";
+    EXPECT_TRUE(shown) << "the plots kept their two ranges: " << seen << "\n" << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
