@@ -47,8 +47,8 @@ const char* WsHeaderText(int mark);
 // One object literal: the text that Create and the object statements read
 // back. Coordinates are in `csys`; the parenthesised form puts each point in
 // parentheses and breaks long texts over lines.
-Flag16 WsObjectLiteral(std::string* out, const MapObject* object, const CoordSysRec* csys, int parenthesised,
-                       const char* variableName);
+Flag16 WsWriteObject(std::string* out, const MapObject* object, const CoordSysRec* csys, int parenthesised,
+                     const char* variableName);
 
 // Table statements: the statements of every marked writable table, in the
 // order of the user table list, each table unmarked once written. While the

@@ -275,7 +275,7 @@ void ClipRegion(std::string* out, MapWinRec* rec) {
     CoordSysRec cs{};
     if (!CoordSysTableGet(static_cast<std::uint8_t>(csIndex), &cs)) return;
     std::string literal;
-    if (!WsObjectLiteral(&literal, static_cast<const MapObject*>(object), &cs, 1, "TempClipObject")) return;
+    if (!WsWriteObject(&literal, static_cast<const MapObject*>(object), &cs, 1, "TempClipObject")) return;
     *out += "Set " + CoordSysClause(&cs) + "\nDim TempClipObject As Object\nCreate " + literal;
     *out += "Set Map Clipping Object TempClipObject";
     std::int16_t method = 0;
@@ -498,7 +498,7 @@ Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer) {
         InitMapObject(&o, kObjNone);
         while (SearchCursorNext(&c, 1, &o, nullptr)) {
             std::string literal;
-            if (!WsObjectLiteral(&literal, &o, &cs, 1, nullptr)) {
+            if (!WsWriteObject(&literal, &o, &cs, 1, nullptr)) {
                 ok = false;
                 break;
             }
