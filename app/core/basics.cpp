@@ -185,7 +185,8 @@ namespace {
 unsigned char gPrefs[kPrefsSections][kPrefsSectionSize];
 bool gPrefsReady = false;
 
-void PrefsDefaults() {
+// The built-in values of every item, before the preferences file is read.
+void PrefsSetDefaults() {
     std::memset(gPrefs, 0, sizeof gPrefs);
     std::int16_t colour = 0;  // automatic
     std::memcpy(&gPrefs[0][0], &colour, 2);
@@ -202,16 +203,22 @@ void PrefsDefaults() {
     std::int16_t snapThreshold = 5, snapCircle = 1;
     std::memcpy(&gPrefs[4][20], &snapThreshold, 2);
     std::memcpy(&gPrefs[4][1050], &snapCircle, 2);
+    // Closing a map or the program asks about cosmetic objects, edited labels
+    // and themes that only a workspace keeps.
+    const std::int16_t ask = 1;
+    std::memcpy(&gPrefs[4][46], &ask, 2);
+    std::memcpy(&gPrefs[4][48], &ask, 2);
+    std::memcpy(&gPrefs[4][50], &ask, 2);
     gPrefsReady = true;
 }
 }  // namespace
 
 void PrefsReset() {
-    PrefsDefaults();
+    PrefsSetDefaults();
 }
 
 Flag16 PrefsGet(void* value, int section, int offset, int size) {
-    if (!gPrefsReady) PrefsDefaults();
+    if (!gPrefsReady) PrefsSetDefaults();
     if (!value || section < 0 || section >= kPrefsSections || offset < 0 || size < 0 ||
         offset + size > kPrefsSectionSize)
         return 0;
@@ -220,7 +227,7 @@ Flag16 PrefsGet(void* value, int section, int offset, int size) {
 }
 
 Flag16 PrefsSet(const void* value, int section, int offset, int size) {
-    if (!gPrefsReady) PrefsDefaults();
+    if (!gPrefsReady) PrefsSetDefaults();
     if (!value || section < 0 || section >= kPrefsSections || offset < 0 || size < 0 ||
         offset + size > kPrefsSectionSize)
         return 0;

@@ -27,7 +27,12 @@ Flag16 LywWrite(PwlWindow* window, void* record, std::string* out, int sizeState
             // A frame names its window by the title the window bears now.
             PwlWindow* shown = LayoutFrameWindow(&o.object, nullptr);
             char title[100] = {};
-            if (shown) LayoutSysTitle(shown, title, sizeof title);
+            if (shown) {
+                int32_t kind = 0;
+                void* shownRecord = nullptr;
+                GetWindowKind(shown, &kind, &shownRecord);
+                WsWindowTitleText(shown, kind, title, sizeof title);
+            }
             StrCopyBounded(o.object.u.frame.windowTitle, title, sizeof o.object.u.frame.windowTitle);
         }
         l.objects.push_back(&o.object);

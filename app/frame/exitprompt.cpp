@@ -61,7 +61,7 @@ int ProgramsAnswer(const char* text) {
 }
 
 // Yes saves the workspace first and counts only once the save went through.
-int AskSaveWorkspace(int message) {
+int SavePromptDialogProc(int message) {
     std::string text = ExitText(message);
     for (;;) {
         int answer = ExitAskYesNoCancel(text.c_str());
@@ -108,7 +108,7 @@ Flag16 ExitSessionPrompt() {
         return 1;
     }
     if (programs == 3) return 1;
-    return AskSaveWorkspace(kStrSaveSessionWorkspace) == kAskCancel ? 0 : 1;
+    return SavePromptDialogProc(kStrSaveSessionWorkspace) == kAskCancel ? 0 : 1;
 }
 
 Flag16 TableMapWindowsClose(TableRec* table) {
@@ -116,7 +116,7 @@ Flag16 TableMapWindowsClose(TableRec* table) {
     for (PwlWindow* w = ExitNextMapWindow(nullptr); w; w = ExitNextMapWindow(w)) {
         if (!MapNeeds(w, table)) continue;
         ExitRaiseWindow(w, 0);
-        if (AskSaveWorkspace(kStrSaveSessionWorkspace) == kAskCancel) return 0;
+        if (SavePromptDialogProc(kStrSaveSessionWorkspace) == kAskCancel) return 0;
     }
     return 1;
 }
@@ -125,7 +125,7 @@ Flag16 MapWinClosePrompt(PwlWindow* window) {
     if (ProgramsAnswer("1_WINDOW") == 3) return 1;
     if (!MapNeeds(window, nullptr)) return 1;
     ExitRaiseWindow(window, 0);
-    return AskSaveWorkspace(kStrSaveMapWorkspace) == kAskCancel ? 0 : 1;
+    return SavePromptDialogProc(kStrSaveMapWorkspace) == kAskCancel ? 0 : 1;
 }
 
 Flag16 FrameTableClosePrompt(TableRec* table, int allowCancel, int raiseFrame) {

@@ -103,7 +103,7 @@ Flag16 WsWriteLayout(const WsLayoutRec& l, std::string* out) {
     *out += std::string("  Set ") + clause + "\n";
     for (const MapObject* o : l.objects) {
         std::string literal;
-        if (!WsObjectLiteral(&literal, o, &l.coordSys, 1, nullptr)) return 0;
+        if (!WsWriteObject(&literal, o, &l.coordSys, 1, nullptr)) return 0;
         *out += "  Create " + literal;
     }
     static const char* const kFrameWords[3] = {"Off", "Active", "On"};

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/basics.h"
 #include "core/messages.h"
@@ -22,6 +23,8 @@
 #include "kestrel/wsave.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "tables/opentables.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -33,8 +36,11 @@ const WsKindWriter* WriterOf(int kind) {
 }
 
 void Rect(PwlWindow* window, double* left, double* top, double* width, double* height) {
+    // The rectangle the statements that read these lines place: the window's
+    // client area in its parent. Its outer rectangle would move the window up
+    // and grow it by its frame at every save and reopen.
     PwlRect r{};
-    pwl_win_get_outer_rect(window, &r);
+    pwl_win_get_placed_client_rect(window, &r);
     // The Map and Set Window statements read inches at 96 pixels an inch.
     const double rx = 96, ry = 96;
     *left = r.left / rx;
@@ -80,11 +86,17 @@ void HookMarkTables(PwlWindow* window) {
     int32_t kind = 0;
     void* record = nullptr;
     GetWindowKind(window, &kind, &record);
+    WsMarkWindowTables(window, kind, record);
+}
+
+}  // namespace
+
+void WsMarkWindowTables(PwlWindow* window, int kind, void* record) {
     const WsKindWriter* w = WriterOf(kind);
     if (w && w->markTables) w->markTables(window, record);
 }
 
-Flag16 HookPartialSegments() {
+Flag16 WsAnyPartialSegments() {
     for (int i = 0; i < WinRegistryCount(); ++i) {
         WindowRec* r = WinRegistryAt(i);
         const WsKindWriter* w = r ? WriterOf(r->kind) : nullptr;
@@ -93,7 +105,47 @@ Flag16 HookPartialSegments() {
     return 0;
 }
 
-}  // namespace
+Flag16 WsWindowTitleText(PwlWindow* window, int kind, char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = '\0';
+    WindowRec* r = window ? WinGetRecord(window) : nullptr;
+    if (!r) return 0;
+    if (kind == kWinKindLegend || kind == kWinKindCartLegend) WsRequireVersion(500);
+    std::string title(r->title, strnlen(r->title, sizeof r->title));
+    if (kind == kWinKindMap && !r->explicitTitle) {
+        // The map reopens over the tables the workspace reopens: its automatic
+        // title names only those, and keeps its closing word.
+        std::vector<std::string> words;
+        std::string word;
+        for (char c : title) {
+            if (c == ' ' || c == ',') {
+                if (!word.empty()) words.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+        if (!word.empty()) words.push_back(word);
+        std::string tail = LoadResString(kStrWsMapTitleWord);
+        while (!tail.empty() && tail.back() == ' ') tail.pop_back();
+        while (!tail.empty() && tail.front() == ' ') tail.erase(0, 1);
+        // A title without its closing word ends with a table's name.
+        const bool closing =
+            !words.empty() && !tail.empty() && words.back().compare(0, tail.size(), tail) == 0;
+        const std::size_t tables = closing ? words.size() - 1 : words.size();
+        std::string rebuilt;
+        for (std::size_t i = 0; i < tables; ++i) {
+            TableRec* t = FindTableByName(words[i].c_str());
+            if (!t || !WsTableWritable(t)) continue;
+            if (!rebuilt.empty()) rebuilt += ",";
+            rebuilt += words[i];
+        }
+        if (closing) rebuilt += (rebuilt.empty() ? "" : " ") + words.back();
+        title = rebuilt;
+    }
+    StrCopyBounded(buffer, title.c_str(), static_cast<std::size_t>(size));
+    return 1;
+}
 
 void WsSetKindWriter(int kind, const WsKindWriter* writer) {
     if (kind <= 0 || kind >= kWinKindSlots) return;
@@ -320,7 +372,7 @@ void WsFrameInstall(int on) {
     h.writeWindows = on ? &WsWriteAllWindows : nullptr;
     h.writeWindow = on ? &HookWriteWindow : nullptr;
     h.markWindowTables = on ? &HookMarkTables : nullptr;
-    h.anyPartialSegments = on ? &HookPartialSegments : nullptr;
+    h.anyPartialSegments = on ? &WsAnyPartialSegments : nullptr;
     h.chooseSavePath = on ? &WsChooseSavePath : nullptr;
     h.recordSavePath = on ? &WsRecordSavePath : nullptr;
     KestrelSetHooks(&h);

@@ -53,6 +53,14 @@ Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::st
 // window's lines at the end.
 Flag16 WsWriteAllWindows(std::string* out);
 
+// Marks the tables a window needs in a workspace, by its kind's writer.
+void WsMarkWindowTables(PwlWindow* window, int kind, void* record);
+// Whether any map window has written labels that allow partial segments.
+Flag16 WsAnyPartialSegments();
+// The title a workspace names a window by (a layout frame's window): a map's
+// automatic title keeps only the tables the workspace reopens.
+Flag16 WsWindowTitleText(PwlWindow* window, int kind, char* buffer, int size);
+
 // The title the user gave a window (1), or 0 for an automatic title.
 Flag16 WsWindowUserTitle(PwlWindow* window, std::string* title);
 

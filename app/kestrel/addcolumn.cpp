@@ -17,6 +17,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/wsave.h"
 #include "res/msgids.h"
 #include "tables/collink.h"
 #include "tables/rowfetch.h"
@@ -94,7 +95,7 @@ bool Truth(ExprCode code) {
 // The weight of the current pair of objects by their overlap (order 0: the
 // share of the source object, 1: of the target's). Where no overlap can be
 // measured, a centroid inside the other object counts whole.
-double Proportion(AddColumnRequest* r, int order) {
+double AddColumnProportion(AddColumnRequest* r, int order) {
     ValueCell v{};
     double w = 0;
     bool ok = EvaluateExpression(r->overlap[order], &v) && ValueToDouble(&v, &w);
@@ -118,7 +119,7 @@ bool Equal(const ValueCell& a, const ValueCell& b) {
 }
 
 // Guesses the join: sampled source values looked up in the target's indexed columns.
-bool GuessJoin(AddColumnRequest* r) {
+bool TableUpdateColumnScan(AddColumnRequest* r) {
     QueryColumn* tcols = TableColumns(r->target);
     std::vector<int> probes;
     for (int i = 0; tcols && i < r->target->columnCount; ++i) {
@@ -176,7 +177,7 @@ bool GuessJoin(AddColumnRequest* r) {
 }
 
 // The aggregate over the source rows that match the target's current row.
-bool Aggregate(AddColumnRequest* r, const ValueCell* key, ValueCell* out) {
+bool AddColumnAggregate(AddColumnRequest* r, const ValueCell* key, ValueCell* out) {
     double sum = 0, weights = 0, extreme = 0;
     std::int32_t matched = 0;
     bool first = true;
@@ -211,14 +212,14 @@ bool Aggregate(AddColumnRequest* r, const ValueCell* key, ValueCell* out) {
         FreeValue(&v);
         if (!ok) return false;
         bool weighted = r->proportion && r->relation;
-        double w = weighted ? Proportion(r, 0) : 1;
+        double w = weighted ? AddColumnProportion(r, 0) : 1;
         switch (r->aggregate) {
             case kKwSum:
                 sum += w * x;
                 break;
             case kKwAvg:
                 sum += w * x;
-                weights += weighted ? Proportion(r, 1) : 1;
+                weights += weighted ? AddColumnProportion(r, 1) : 1;
                 break;
             case kKwMin:
                 if (first || x < extreme) extreme = x;
@@ -292,7 +293,7 @@ Flag16 ComputeRows(AddColumnRequest* r, Store store) {
         return 0;
     }
     bool ok = true;
-    if (r->match == kMatchGuess && !GuessJoin(r) && !GuessSpatial(r)) {
+    if (r->match == kMatchGuess && !TableUpdateColumnScan(r) && !GuessSpatial(r)) {
         ReportError(kSevError, kMsgJoinNotFound);
         ok = false;
     }
@@ -305,7 +306,7 @@ Flag16 ComputeRows(AddColumnRequest* r, Store store) {
         ValueCell key{};
         if (!r->relation) ok = ColumnValue(r->target, r->targetColumn, &key);
         ValueCell result{};
-        if (ok) ok = Aggregate(r, &key, &result);
+        if (ok) ok = AddColumnAggregate(r, &key, &result);
         FreeValue(&key);
         // No matching row leaves the cell empty: a number column reads 0.
         if (ok && result.type == kValNone && ValueTypeIsNumber(r->type))
@@ -318,7 +319,7 @@ Flag16 ComputeRows(AddColumnRequest* r, Store store) {
     return ok ? 1 : 0;
 }
 
-Flag16 FillColumn(AddColumnRequest* r) {
+Flag16 ColumnLinkUpdate(AddColumnRequest* r) {
     QueryColumn* tcols = TableColumns(r->target);
     BaseTableRec* base = nullptr;
     int baseColumn = -1;
@@ -335,21 +336,66 @@ Flag16 FillColumn(AddColumnRequest* r) {
     });
 }
 
-Flag16 StoreIntoLink(AddColumnRequest* r) {
+Flag16 ColumnLinkCompute(AddColumnRequest* r) {
     return ComputeRows(r, [&](std::int32_t, std::int32_t baseRow, ValueCell* result) {
-        return ColumnLinkStore(r->link, baseRow, result) != 0;
+        return ColumnLinkStoreValue(r->link, baseRow, result) != 0;
     });
 }
 
 // A dynamic column computes again from the request it keeps.
 Flag16 Recompute(ColumnLink*, void* data) {
-    return StoreIntoLink(static_cast<AddColumnRequest*>(data));
+    return ColumnLinkCompute(static_cast<AddColumnRequest*>(data));
 }
 
 void DisposeRequest(void* data) {
     auto* r = static_cast<AddColumnRequest*>(data);
     FreeRequest(r);
     delete r;
+}
+
+std::string ExprText(ExprCode code) {
+    char text[512] = {};
+    int type = 0, width = 0;
+    if (!code || !ExpressionToText(code, &type, &width, text, sizeof text)) return std::string();
+    return text;
+}
+
+// The clause that defines a dynamic column, as Add Column reads it, so that a
+// workspace can add the column again over the tables as they are then.
+std::string DefinitionText(const AddColumnRequest* r) {
+    std::string text = " From " + std::string(WsName(r->source->alias)) + " Set To ";
+    if (r->proportion) text += "Proportion ";
+    if (r->aggregate == kKwCount) {
+        text += "Count(*)";
+    } else if (r->aggregate) {
+        const char* keyword = KeywordText(r->aggregate);
+        std::string word = keyword ? keyword : "";
+        if (!word.empty() && word[0] >= 'a' && word[0] <= 'z')
+            word[0] = static_cast<char>(word[0] - 'a' + 'A');
+        text += word + "(" + ExprText(r->value);
+        if (r->aggregate == kKwWtavg) text += ", " + ExprText(r->weight);
+        text += ")";
+    } else {
+        text += ExprText(r->value);
+    }
+    switch (r->match) {
+        case kMatchColumns:
+            text += " Where COL" + std::to_string(r->targetColumn + 1) + " = COL" +
+                    std::to_string(r->sourceColumn + 1);
+            break;
+        case kMatchWithin:
+            text += " Where Within";
+            break;
+        case kMatchContains:
+            text += " Where Contains";
+            break;
+        case kMatchIntersects:
+            text += " Where Intersects";
+            break;
+        default:
+            break;
+    }
+    return text + " Dynamic";
 }
 
 // Adds the new column and fills it; a failed fill takes the column away again.
@@ -359,7 +405,7 @@ Flag16 NewColumnFrom(AddColumnRequest* r, const char* name) {
         return 0;
     }
     if (!ColumnLinkAdd(r->target, name, r->type, r->width, r->decimals, &r->link)) return 0;
-    if (!StoreIntoLink(r)) {
+    if (!ColumnLinkCompute(r)) {
         ColumnLinkRemove(r->link);
         r->link = nullptr;
         ReportError(kSevError, kMsgAddColumnFailed, name);
@@ -375,6 +421,7 @@ Flag16 NewColumnFrom(AddColumnRequest* r, const char* name) {
     }
     *r = AddColumnRequest{};  // the expressions now belong to the kept copy
     ColumnLinkMakeDynamic(kept->link, kept->source, Recompute, DisposeRequest, kept);
+    ColumnLinkSetDefinition(kept->link, DefinitionText(kept).c_str());
     return 1;
 }
 
@@ -398,7 +445,7 @@ Flag16 NewColumnValues(AddColumnRequest* r, const char* name) {
             ReportError(kSevError, kMsgAddColumnFailed, name);
             ok = false;
         }
-        if (ok) ok = ColumnLinkStore(r->link, base->file.currentRow, &v) != 0;
+        if (ok) ok = ColumnLinkStoreValue(r->link, base->file.currentRow, &v) != 0;
         FreeValue(&v);
         if (!ok || !TestKeyword(kKwComma)) break;
         AdvanceToken();
@@ -431,7 +478,7 @@ TableRec* OpenTable(char name[32]) {
 }
 
 // "From <table> Set To <value> [Where ...] [Dynamic]": the request is read; the caller fills.
-Flag16 AddColumnFrom(AddColumnRequest* r) {
+Flag16 AddColumnPrepare(AddColumnRequest* r) {
     char sourceName[32];
     if (!ExpectKeyword(kKwFrom)) return 0;
     r->source = OpenTable(sourceName);
@@ -497,7 +544,7 @@ Flag16 AddColumnFrom(AddColumnRequest* r) {
 
 }  // namespace
 
-Flag16 AddColumnStmt() {
+Flag16 AddColumnRun() {
     AdvanceToken();  // "column"
     AddColumnRequest r;
     char name[32];
@@ -534,11 +581,11 @@ Flag16 AddColumnStmt() {
             return 0;
         }
         ok = NewColumnValues(&r, column);
-    } else if (AddColumnFrom(&r)) {
+    } else if (AddColumnPrepare(&r)) {
         if (exists) {
             // An existing column is filled through an edit; it follows nothing afterwards.
             r.fillColumn = existing;
-            ok = FillColumn(&r);
+            ok = ColumnLinkUpdate(&r);
         } else {
             ok = NewColumnFrom(&r, column);
         }
@@ -549,7 +596,7 @@ Flag16 AddColumnStmt() {
 
 Flag16 AddStatement() {
     AdvanceToken();  // "add"
-    if (TestKeyword(kKwColumn)) return AddColumnStmt();
+    if (TestKeyword(kKwColumn)) return AddColumnRun();
     if (StatementHandler addMap = InstalledAddMapStatement(); addMap && TestKeyword(kKwMap)) return addMap();
     if (HaveToken())
         if (StatementHandler owned = InstalledStatementPair(kKwAdd, CurrentKeyword())) return owned();

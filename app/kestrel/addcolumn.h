@@ -6,4 +6,4 @@
 // Cursor on "Add".
 Flag16 AddStatement();
 // Cursor on "Column".
-Flag16 AddColumnStmt();
+Flag16 AddColumnRun();

@@ -248,7 +248,8 @@ Flag16 CloseWindowStatement() {
     std::int32_t window = 0;
     int kind = 0;
     if (!ParseWindowClause(&window, &kind, 0)) return 0;
-    if (TestKeyword(kKwInteractive)) AdvanceToken();
+    const bool interactive = TestKeyword(kKwInteractive) != 0;
+    if (interactive) AdvanceToken();
     switch (kind) {
         case 1:
         case 27:
@@ -256,9 +257,12 @@ Flag16 CloseWindowStatement() {
         case 3:
         case 4:
         case 28:
-            // Document windows close as their close box closes them.
+            // Document windows close as their close box closes them; only an
+            // interactive close asks what would be lost.
             WinEnableCloseBox(window, 1);
+            SetWindowCloseByStatement(interactive ? 0 : 1);
             DispatchWindowEvent(window, 5);
+            SetWindowCloseByStatement(0);
             MenuRefreshFront();
             return 1;
         case 5:

@@ -72,6 +72,18 @@ void WinEnableCloseBox(std::int32_t window, int enable) {
     if (const KestrelHooks* h = KestrelGetHooks(); h && h->closeBoxEnable) h->closeBoxEnable(window, enable);
 }
 
+namespace {
+int gCloseByStatement = 0;
+}  // namespace
+
+void SetWindowCloseByStatement(int on) {
+    gCloseByStatement = on;
+}
+
+Flag16 WindowCloseByStatement() {
+    return gCloseByStatement ? 1 : 0;
+}
+
 void DispatchWindowEvent(std::int32_t window, int event) {
     if (const KestrelHooks* h = KestrelGetHooks(); h && h->windowEvent) h->windowEvent(window, event);
 }

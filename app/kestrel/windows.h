@@ -25,6 +25,10 @@ void WinEnableCloseBox(std::int32_t window, int enable);
 // The application's one event handler; event 5 closes the window as its
 // close box does. Nothing without the frame.
 void DispatchWindowEvent(std::int32_t window, int event);
+// Set while the Close Window statement (without Interactive) closes a window:
+// a script's close asks nobody; the user's close box and Interactive do.
+void SetWindowCloseByStatement(int on);
+Flag16 WindowCloseByStatement();
 // The preferred view of a newly opened table: 1 browser, 2 new map window,
 // 16 current map window.
 Flag16 OpenTableViewChoice(int* view, int mappable, TableRec* table);

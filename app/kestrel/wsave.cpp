@@ -3,6 +3,7 @@
 // and the file written beside the old one and renamed over it.
 #include "kestrel/wsave.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,15 +26,20 @@
 #include "kestrel/hooks.h"
 #include "kestrel/runtext.h"
 #include "res/msgids.h"
+#include "tables/collink.h"
 #include "tables/predicates.h"
 #include "tables/querydef.h"
+#include "tables/rowfetch.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 
 int gMark = 400;
 std::vector<TableRec*> gMarked;
+// The tables written so far: their added columns follow all tables.
+std::vector<TableRec*> gWritten;
 // The workspace a full save writes (see WsCurrentWorkspace).
 FileHandle gWritingWorkspace = 0;
 int gIncludeQueries = 0;
@@ -78,14 +84,26 @@ std::string Quoted(const std::string& text) {
     return WsQuote(text);
 }
 
+// A column that Add Column added: the workspace adds it again after the tables.
+bool IsDerivedColumn(const QueryColumn& c) {
+    return c.expression && static_cast<const std::uint8_t*>(c.expression)[1] == kCodeConstDerived;
+}
+
+}  // namespace
+
 // The columns a view rearranged from its base: "ReProject" with each column's
 // expression (and its name where it differs).
-void Reproject(std::string* out, TableRec* t, BaseTableRec* base) {
+Flag16 WsWriteReproject(TableRec* t, BaseTableRec* base, std::string* out) {
     QueryColumn* cols = TableColumns(t);
-    if (!cols || t->columnCount <= 0) return;
+    if (!cols || t->columnCount <= 0 || !base) return 1;
     std::vector<std::string> texts, names;
-    bool same = t->columnCount == base->columnCount;
+    int own = 0;
+    for (int i = 0; i < t->columnCount; ++i)
+        if (!IsDerivedColumn(cols[i])) ++own;
+    bool same = own == base->columnCount;
+    int n = 0;
     for (int i = 0; i < t->columnCount; ++i) {
+        if (IsDerivedColumn(cols[i])) continue;
         char text[257] = {};
         int type = 0, width = 0;
         if (!cols[i].expression ||
@@ -93,11 +111,12 @@ void Reproject(std::string* out, TableRec* t, BaseTableRec* base) {
             StrCopyBounded(text, cols[i].name, sizeof text);
         texts.emplace_back(text);
         names.emplace_back(cols[i].name);
-        if (same && (i >= base->columnCount || !StrEqualNoCase(text, base->columns[i].name) ||
-                     !StrEqualNoCase(cols[i].name, base->columns[i].name)))
+        if (same && (n >= base->columnCount || !StrEqualNoCase(text, base->columns[n].name) ||
+                     !StrEqualNoCase(cols[i].name, base->columns[n].name)))
             same = false;
+        ++n;
     }
-    if (same) return;
+    if (same) return 1;
     *out += "ReProject\n  ";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i) *out += ",\n  ";
@@ -107,9 +126,8 @@ void Reproject(std::string* out, TableRec* t, BaseTableRec* base) {
     *out += "  From ";
     *out += t->alias;
     *out += "\n";
+    return 1;
 }
-
-}  // namespace
 
 std::string WsQuote(const std::string& text, std::size_t maxChars) {
     std::string cut = text.substr(0, maxChars);
@@ -239,11 +257,12 @@ void WsMarkTable(TableRec* t) {
 
 void WsClearMarks(int value) {
     gMarked.clear();
+    gWritten.clear();
     if (!value) return;
     for (TableRec* t = TableUserListFirst(); t; t = t->next) gMarked.push_back(t);
 }
 
-Flag16 WsTableStatement(std::string* out, TableRec* t, FileHandle workspace, int absolutePaths) {
+Flag16 WsWriteTable(std::string* out, TableRec* t, FileHandle workspace, int absolutePaths) {
     if (HasStoredQuery(t)) {
         MemHandle text = nullptr;
         Flag16 ok = QueryDefBuild(&text, &t->queryDef, t);
@@ -277,7 +296,7 @@ Flag16 WsTableStatement(std::string* out, TableRec* t, FileHandle workspace, int
     std::string path = TablePath(full, Folder(folder), absolutePaths != 0);
     *out +=
         MessageFill(LoadResString(kStrWorkspaceOpenTable), {Quoted(path).c_str(), t->alias, options.c_str()});
-    if (t->kind == kTableBase) Reproject(out, t, base);
+    if (t->kind == kTableBase) return WsWriteReproject(t, base, out);
     return 1;
 }
 
@@ -286,7 +305,57 @@ Flag16 WsWriteTables(std::string* out, FileHandle workspace, int absolutePaths) 
         if (!IsMarked(t)) continue;
         if (!WsTableWritable(t)) continue;  // a query stays marked for the pass with queries
         Unmark(t);
-        if (!WsTableStatement(out, t, workspace, absolutePaths)) return 0;
+        if (!WsWriteTable(out, t, workspace, absolutePaths)) return 0;
+        gWritten.push_back(t);
+    }
+    return 1;
+}
+
+Flag16 WsWriteDerivedColumns(std::string* out) {
+    for (TableRec* t : gWritten) {
+        BaseTableRec* base = t && t->baseCount > 0 ? t->bases[0] : nullptr;
+        for (int e = 0; base && e < ColumnLinkCount(base); ++e) {
+            ColumnLink* link = ColumnLinkAt(base, e);
+            if (!link || link->table != t) continue;
+            std::string column = WsName(link->column.name);
+            if (link->type != kValFloat) {
+                column += std::string(" ") +
+                          LoadResString(static_cast<MessageId>(kMsgTypeChar - kValString + link->type));
+                if (link->type == kValString) column += "(" + std::to_string(link->column.width) + ")";
+                if (link->type == kValDecimal)
+                    column += "(" + std::to_string(link->column.width) + "," +
+                              std::to_string(link->column.decimals) + ")";
+            }
+            std::string head = LoadResString(kStrStmtAddColumn);
+            const std::size_t at = head.find("%s");
+            if (at != std::string::npos) head.replace(at, 2, WsName(t->alias));
+            head += " (" + column + ")";
+            // A column that follows its tables is added again the same way,
+            // when the table it reads is reopened as well.
+            const bool sourceWritten =
+                link->kind == kLinkDynamic && link->definition &&
+                std::find(gWritten.begin(), gWritten.end(), link->source) != gWritten.end();
+            if (sourceWritten) {
+                *out += head + static_cast<const char*>(link->definition) + "\n";
+                continue;
+            }
+            // Otherwise it keeps the values it holds, one for each row in order.
+            if (!AcquireTable(t)) return 0;
+            std::string values;
+            std::int32_t rows = TableRowCount(t);
+            for (std::int32_t n = 1; n <= rows; ++n) {
+                std::int16_t end = 0;
+                if (!FetchRow(t, kFetchRow, n, nullptr, nullptr, &end)) break;
+                const ValueCell* v = ColumnLinkFetch(link, base->file.currentRow);
+                char text[511] = {};
+                if (v && v->type != kValNone) ValueToPlainText(v, text, sizeof text, -1);
+                if (n > 1) values += n % 10 == 1 ? ",\n " : ",";
+                values +=
+                    ValueTypeIsNumber(link->type) ? std::string(text[0] ? text : "0") : WsQuote(text, 510);
+            }
+            ReleaseTable(t);
+            if (rows > 0) *out += head + " Values " + values + "\n";
+        }
     }
     return 1;
 }
@@ -314,10 +383,12 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
         WsSetIncludeQueries(1);
         ok = WsWriteTables(&body, workspace, 0) != 0;
     }
+    if (ok) ok = WsWriteDerivedColumns(&body) != 0;
     if (ok && KestrelGetHooks()->writeWindows) ok = KestrelGetHooks()->writeWindows(&body) != 0;
     if (ok && KestrelGetHooks()->writeDigitizer) ok = KestrelGetHooks()->writeDigitizer(&body) != 0;
     WsSetIncludeQueries(0);
     gMarked.clear();
+    gWritten.clear();
     *out = std::string(WsHeaderText(WsVersionMark())) + body;
     return ok ? 1 : 0;
 }
@@ -336,11 +407,13 @@ Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
             WsSetIncludeQueries(1);
             ok = WsWriteTables(out, 0, 1) != 0;
         }
+        if (ok) ok = WsWriteDerivedColumns(out) != 0;
     }
     if (flags & kWsQueries) WsSetIncludeQueries(1);
     if (ok) ok = KestrelGetHooks()->writeWindow(window, flags | kWsSingle, out) != 0;
     WsSetIncludeQueries(0);
     gMarked.clear();
+    gWritten.clear();
     if (!ok) out->clear();
     return ok ? 1 : 0;
 }

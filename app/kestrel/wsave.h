@@ -16,6 +16,7 @@ struct SymbolStyle;
 struct FontStyle;
 struct PwlWindow;
 struct TableRec;
+struct BaseTableRec;
 
 // The one quoting of every text that goes into a workspace (paths, aliases,
 // column names, titles, expressions' texts): a double-quoted string in which
@@ -46,8 +47,8 @@ const char* WsHeaderText(int mark);
 // One object literal: the text that Create and the object statements read
 // back. Coordinates are in `csys`; the parenthesised form puts each point in
 // parentheses and breaks long texts over lines.
-Flag16 WsObjectLiteral(std::string* out, const MapObject* object, const CoordSysRec* csys, int parenthesised,
-                       const char* variableName);
+Flag16 WsWriteObject(std::string* out, const MapObject* object, const CoordSysRec* csys, int parenthesised,
+                     const char* variableName);
 
 // Table statements: the statements of every marked writable table, in the
 // order of the user table list, each table unmarked once written. While the
@@ -59,7 +60,14 @@ Flag16 WsTableWritable(const TableRec* table);
 Flag16 WsTableMarked(const TableRec* table);
 void WsMarkTable(TableRec* table);
 void WsClearMarks(int value);
-Flag16 WsTableStatement(std::string* out, TableRec* table, FileHandle workspace, int absolutePaths);
+// One table's statement: its Open Table (or, for a query, its Select) and
+// the ReProject of a table whose columns differ from its base's.
+Flag16 WsWriteTable(std::string* out, TableRec* table, FileHandle workspace, int absolutePaths);
+Flag16 WsWriteReproject(TableRec* table, BaseTableRec* base, std::string* out);
+// After all tables: the columns Add Column added to the tables written. A
+// column that follows a table written as well is added the same way again;
+// any other keeps its values.
+Flag16 WsWriteDerivedColumns(std::string* out);
 Flag16 WsWriteTables(std::string* out, FileHandle workspace, int absolutePaths);
 
 // Window-text flags.

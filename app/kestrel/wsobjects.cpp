@@ -329,8 +329,8 @@ bool Literal(Writer& w, const MapObject* o, const char* var) {
 
 }  // namespace
 
-Flag16 WsObjectLiteral(std::string* out, const MapObject* o, const CoordSysRec* csys, int parenthesised,
-                       const char* variableName) {
+Flag16 WsWriteObject(std::string* out, const MapObject* o, const CoordSysRec* csys, int parenthesised,
+                     const char* variableName) {
     if (!o || !csys) return 0;
     Writer w{out, csys, parenthesised != 0};
     IntPoint centre{static_cast<std::int32_t>((static_cast<std::int64_t>(o->bounds.x1) + o->bounds.x2) / 2),

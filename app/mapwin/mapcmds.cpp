@@ -260,13 +260,17 @@ Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table) 
     return 1;
 }
 
+Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec) {
+    TableRec* table = gSaveDialog ? gSaveDialog(window, rec) : nullptr;
+    const Flag16 ok = table ? MapWinSaveCosmeticTo(window, rec, table) : 0;
+    MapWinUpdateMenus(rec, window);
+    return ok;
+}
+
 Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
     switch (command) {
         case 809:
-            if (gSaveDialog) {
-                if (TableRec* table = gSaveDialog(window, rec)) MapWinSaveCosmeticTo(window, rec, table);
-            }
-            MapWinUpdateMenus(rec, window);
+            MapWinSaveCosmetic(window, rec);
             return 0;
         case 810:
             MapWinDiscardCosmetic(rec);

@@ -33,6 +33,8 @@ Flag16 MapWinDiscardCosmetic(MapWinRec* rec);
 Flag16 LayerCopyObjectsToTable(TableRec* table, LayerRec* layer);
 // The cosmetic objects saved into a table (command 809 after its dialog).
 Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table);
+// Save Cosmetic Objects: the dialog chooses the table, the objects go into it.
+Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec);
 // The dialog that chooses the table (empty: cancelled).
 using MapCosmeticSaveDialogFn = TableRec* (*)(PwlWindow* window, MapWinRec* rec);
 void MapWinSetCosmeticSaveDialog(MapCosmeticSaveDialogFn run);

@@ -9,14 +9,17 @@
 #include <cstring>
 
 #include "coordsys/coordsys.h"
+#include "core/basics.h"
 #include "core/messages.h"
 #include "frame/dispatch.h"
+#include "frame/exitprompt.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/tablefacts.h"
 #include "frame/winwrap.h"
 #include "geometry/mapobject.h"
 #include "geometry/objstyle.h"
+#include "kestrel/windows.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
@@ -281,6 +284,12 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             MapWinNotifyLegends(window);
             WinUpdateNow(window);
             if (h->scroll) h->scroll(window, event);
+            return;
+        case kEvClose:
+            // The user's close asks first about what only a workspace keeps; a
+            // cancel keeps the window. The exit asked its own questions already.
+            if (!AppExiting() && !WindowCloseByStatement() && !MapWinClosePrompt(window)) return;
+            Base(window, event, record);
             return;
         case kEvInternal:
             if (sub == kEvNotify) {

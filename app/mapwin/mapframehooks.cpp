@@ -3,6 +3,7 @@
 #include "frame/hooks.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapsaveneeds.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapview.h"
@@ -75,18 +76,17 @@ void ZoomStep(PwlWindow* window, int direction, int atPoint, int h, int v) {
     MapWinSetZoom(window, rec, width, rec->distanceUnits.unit, &centre, 1);
 }
 
-// Only the cosmetic objects exist among what a workspace alone keeps.
-int SaveNeeds(PwlWindow* map, TableRec* table, int, int, int cosmetic) {
+// Asked for one table: only the layers of that table count.
+int SaveNeeds(PwlWindow* map, TableRec* table, int, int, int) {
     MapWinRec* rec = Rec(map);
-    if (!rec || !cosmetic || !rec->cosmeticLayer || !rec->cosmeticLayer->table) return 0;
-    if (table) {
-        // Asked for one table: only when its layers are the last that keep the window.
-        for (int i = 0; i < rec->layerCount; ++i) {
-            LayerRec* layer = LayerListNth(&rec->layers, i);
-            if (layer && layer->table != table) return 0;
-        }
+    if (!rec) return 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (l->theme || (table && LayerGetTable(l) != table)) continue;
+        ThemeRec* theme = nullptr;
+        int index = 0, labels = 0, cosmetic = 0;
+        if (MapLayerSaveNeeds(map, rec, l, &theme, &index, &labels, &cosmetic)) return 1;
     }
-    return TableHasPendingEdit(rec->cosmeticLayer->table) ? 1 : 0;
+    return CosmeticNeedsSave(table, rec) ? 1 : 0;
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ struct MapWinRec {
     // End of the view part.
     LayerList layers;
     LayerRec* cosmeticLayer;
+    // The cosmetic table's change stamp when a workspace last kept its objects (0: never).
+    std::uint32_t cosmeticSavedStamp;
     std::int16_t layerCount;
     LayerRec* editableLayer;
     double zoom;  // view width in distanceUnits

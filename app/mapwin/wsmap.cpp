@@ -29,6 +29,7 @@
 #include "mapwin/maphotlink.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapsaveneeds.h"
 #include "mapwin/themelayer.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
@@ -271,50 +272,6 @@ void LayerBlock(std::string* out, LayerRec* l, int number, const MapWinRec* rec)
     }
 }
 
-// The labels edited one at a time, each a Set Map statement of its own after
-// the layer block; their points are written in the layer's own system.
-void EditedLabelLines(std::string* out, MapWinRec* rec, LayerRec* l, int number) {
-    if (!LayerHasEditedLabels(l)) return;
-    CoordSysRec cs{};
-    LayerGetCoordSys(l, &cs);
-    std::string lines;
-    LabelEditRec r{};
-    MapLabelEntry* cursor = nullptr;
-    while (LayerEditedLabelText(rec, l, &r, &cursor)) {
-        std::string line =
-            "Set Map Layer " + std::to_string(number) + " Label Object " + std::to_string(r.row);
-        auto point = [&](const IntPoint& p) {
-            DPoint d{};
-            CSysIntToRawUnits(&p, &d, &cs, 1);
-            return "(" + WsNumber(d.x) + ", " + WsNumber(d.y) + ")";
-        };
-        if (r.present & kLabelEdLabelPoint) line += " Anchor " + point(r.labelPoint);
-        if (r.present & kLabelEdCallout) line += " Callout " + point(r.calloutPoint);
-        if (r.present & kLabelEdPosition) {
-            char text[kStyleClauseSize];
-            LabelPositionText(r.position, text, sizeof text);
-            line += text;
-        }
-        if (r.text) line += " Text " + WsQuote(static_cast<const char*>(r.text), kLabelTextMax);
-        if (r.present & kLabelEdAngle) line += " Angle " + WsNumber(r.angle / 10.0);
-        if (r.present & kLabelEdFont) line += " " + WsFontClause(r.font);
-        if (r.present & kLabelEdPen) line += " " + WsPenClause(r.pen);
-        if (r.present & kLabelEdLineKind) {
-            static const MessageId kLineWords[3] = {kStrWsLineNone, kStrWsLineSimple, kStrWsLineArrow};
-            line += " Line " + Res(kLineWords[r.lineKind >= 0 && r.lineKind <= 2 ? r.lineKind : 0]);
-        }
-        if (r.present & kLabelEdOffset) line += " Offset " + std::to_string(r.offset);
-        if ((r.present & kLabelEdVisibility) && !r.visibility) line += " Visibility " + OnOff(false);
-        lines += line + "\n";
-        LabelEditRelease(&r);
-    }
-    if (lines.empty()) return;
-    // With its bounds: a system without an earth needs them to be set.
-    char clause[301] = {};
-    if (!CoordSysToClause(&cs, clause, sizeof clause, 1)) return;
-    *out += std::string("Set ") + clause + "\n" + lines + "Set CoordSys Earth\n";
-}
-
 void ClipRegion(std::string* out, MapWinRec* rec) {
     if (!rec->clip || !MapWinClipOn(rec->clip)) return;
     MemHandle object = nullptr;
@@ -323,7 +280,7 @@ void ClipRegion(std::string* out, MapWinRec* rec) {
     CoordSysRec cs{};
     if (!CoordSysTableGet(static_cast<std::uint8_t>(csIndex), &cs)) return;
     std::string literal;
-    if (!WsObjectLiteral(&literal, static_cast<const MapObject*>(object), &cs, 1, "TempClipObject")) return;
+    if (!WsWriteObject(&literal, static_cast<const MapObject*>(object), &cs, 1, "TempClipObject")) return;
     *out += "Set " + CoordSysClause(&cs) + "\nDim TempClipObject As Object\nCreate " + literal;
     *out += "Set Map Clipping Object TempClipObject";
     std::int16_t method = 0;
@@ -395,40 +352,9 @@ void ThemeStatements(std::string* out, PwlWindow* window, MapWinRec* rec, int si
             continue;
         }
         if (!ThemeLayerWritten(l)) continue;
-        ThemeRec* t = l->theme;
-        MemHandle text = nullptr;
-        if (t->kind == kThmBars || t->kind == kThmPies) {
-            ThmZoomInfo zoom{};
-            MapWinGetZoomInfo(rec, &zoom);
-            ThmSetSizeUnits(&zoom, &t->s);
-            text = ThmWriteChartStatement(0, t, number, 1, 0);
-        } else {
-            text = ThmWriteShadeStatement(0, t, number, 1, 0);
-        }
-        if (!text) continue;
-        char* body = static_cast<char*>(text);
-        ThmWriteSettingsClause(t, 1, body);
-        std::string statement = TakeText(text);
-        if (!statement.empty() && statement.back() != '\n') statement += "\n";
-        *out += statement;
-        ThemeSetSavedFlag(t, 1);
-        ++number;
+        if (WsWriteTheme(l, number, rec, out)) ++number;
     }
     ThmSetChartSizeFactor(1.0);
-}
-
-void LegendStatements(std::string* out, MapWinRec* rec) {
-    int number = 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
-        if (!CountsAsWritten(l)) continue;
-        ++number;
-        const bool gridTheme =
-            l->theme && l->theme->kind == kThmGrid && ThmGridInflectionCount(l->theme) >= 2;
-        if (!ThemeLayerWritten(l) && !gridTheme) continue;
-        std::string text = TakeText(ThmWriteLegendClause(0, number, l->theme, 1, 0));
-        if (!text.empty() && text.back() != '\n') text += "\n";
-        *out += text;
-    }
 }
 
 Flag16 KindWrite(PwlWindow* window, void* record, std::string* out, int sizeState, std::string* preserve,
@@ -444,7 +370,99 @@ Flag16 KindPartial(PwlWindow*, void* record) {
     return WsMapPartialSegments(static_cast<const MapWinRec*>(record));
 }
 
+std::string EditedLabelPoint(const IntPoint& p, const CoordSysRec& cs) {
+    DPoint d{};
+    CSysIntToRawUnits(&p, &d, &cs, 1);
+    return "(" + WsNumber(d.x) + ", " + WsNumber(d.y) + ")";
+}
+
 }  // namespace
+
+Flag16 WsWriteTheme(LayerRec* layer, int layerNumber, MapWinRec* rec, std::string* out) {
+    ThemeRec* t = layer ? layer->theme : nullptr;
+    if (!t || !rec || !out) return 0;
+    MemHandle text = nullptr;
+    if (t->kind == kThmBars || t->kind == kThmPies) {
+        ThmZoomInfo zoom{};
+        MapWinGetZoomInfo(rec, &zoom);
+        ThmSetSizeUnits(&zoom, &t->s);
+        text = ThmWriteChartStatement(0, t, layerNumber, 1, 0);
+    } else {
+        text = ThmWriteShadeStatement(0, t, layerNumber, 1, 0);
+    }
+    if (!text) return 0;
+    char* body = static_cast<char*>(text);
+    ThmWriteSettingsClause(t, 1, body);
+    std::string statement = TakeText(text);
+    if (!statement.empty() && statement.back() != '\n') statement += "\n";
+    *out += statement;
+    ThemeSetSavedFlag(t, 1);
+    return 1;
+}
+
+Flag16 WsWriteLegendClauses(MapWinRec* rec, std::string* out) {
+    if (!rec || !out) return 0;
+    int number = 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (!CountsAsWritten(l)) continue;
+        ++number;
+        const bool gridTheme =
+            l->theme && l->theme->kind == kThmGrid && ThmGridInflectionCount(l->theme) >= 2;
+        if (!ThemeLayerWritten(l) && !gridTheme) continue;
+        std::string text = TakeText(ThmWriteLegendClause(0, number, l->theme, 1, 0));
+        if (!text.empty() && text.back() != '\n') text += "\n";
+        *out += text;
+    }
+    return 1;
+}
+
+Flag16 WsWriteEditedLabel(const LabelEditRec& r, int layerNumber, const CoordSysRec& layerCs,
+                          std::string* out) {
+    if (!out) return 0;
+    std::string line =
+        "Set Map Layer " + std::to_string(layerNumber) + " Label Object " + std::to_string(r.row);
+    if (r.present & kLabelEdLabelPoint) line += " Anchor " + EditedLabelPoint(r.labelPoint, layerCs);
+    if (r.present & kLabelEdCallout) line += " Callout " + EditedLabelPoint(r.calloutPoint, layerCs);
+    if (r.present & kLabelEdPosition) {
+        char text[kStyleClauseSize];
+        LabelPositionText(r.position, text, sizeof text);
+        line += text;
+    }
+    if (r.text) line += " Text " + WsQuote(static_cast<const char*>(r.text), kLabelTextMax);
+    if (r.present & kLabelEdAngle) line += " Angle " + WsNumber(r.angle / 10.0);
+    if (r.present & kLabelEdFont) line += " " + WsFontClause(r.font);
+    if (r.present & kLabelEdPen) line += " " + WsPenClause(r.pen);
+    if (r.present & kLabelEdLineKind) {
+        static const MessageId kLineWords[3] = {kStrWsLineNone, kStrWsLineSimple, kStrWsLineArrow};
+        line += " Line " + Res(kLineWords[r.lineKind >= 0 && r.lineKind <= 2 ? r.lineKind : 0]);
+    }
+    if (r.present & kLabelEdOffset) line += " Offset " + std::to_string(r.offset);
+    if ((r.present & kLabelEdVisibility) && !r.visibility) line += " Visibility " + OnOff(false);
+    *out += line + "\n";
+    return 1;
+}
+
+Flag16 WsWriteEditedLabels(std::string* out, LayerRec* layer, MapWinRec* rec, int layerNumber) {
+    if (!out || !rec || !LayerHasEditedLabels(layer)) return 1;
+    // The points are written in the layer's own system.
+    CoordSysRec cs{};
+    LayerGetCoordSys(layer, &cs);
+    std::string lines;
+    LabelEditRec r{};
+    MapLabelEntry* cursor = nullptr;
+    while (LayerEditedLabelText(rec, layer, &r, &cursor)) {
+        WsWriteEditedLabel(r, layerNumber, cs, &lines);
+        LabelEditRelease(&r);
+    }
+    if (lines.empty()) return 1;
+    // With its bounds: a system without an earth needs them to be set.
+    char clause[301] = {};
+    if (!CoordSysToClause(&cs, clause, sizeof clause, 1)) return 1;
+    *out += std::string("Set ") + clause + "\n" + lines + "Set CoordSys Earth\n";
+    // A workspace file keeps them now; a window's text for a transfer does not.
+    if (WsCurrentWorkspace()) LayerMarkLabelEditsSaved(layer);
+    return 1;
+}
 
 std::int32_t WsMapLayerNumber(const MapWinRec* rec, const LayerRec* layer) {
     std::int32_t number = 0;
@@ -489,7 +507,7 @@ Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer) {
         InitMapObject(&o, kObjNone);
         while (SearchCursorNext(&c, 1, &o, nullptr)) {
             std::string literal;
-            if (!WsObjectLiteral(&literal, &o, &cs, 1, nullptr)) {
+            if (!WsWriteObject(&literal, &o, &cs, 1, nullptr)) {
                 ok = false;
                 break;
             }
@@ -500,6 +518,7 @@ Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer) {
     SearchCursorClose(&c);
     ReleaseTable(table);
     if (!ok) return 0;
+    if (WsCurrentWorkspace()) MapWinMarkCosmeticSaved(rec);
     if (objects.empty()) return 1;
     *out += "Set " + CoordSysClause(&cs) + "\n";
     *out += "Set Map Layer 0 Editable\n";
@@ -541,7 +560,7 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     for (LayerRec* l = rec->layers.first; l; l = l->next) {
         if (!WsMapLayerWritten(l)) continue;
         std::size_t blockStart = out->size();
-        EditedLabelLines(out, rec, l, ++number);
+        WsWriteEditedLabels(out, l, rec, ++number);
         if (!WsBlockFits(out, blockStart, flags)) break;
     }
     std::size_t start = out->size();
@@ -551,7 +570,7 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     start = out->size();
     ClipRegion(out, rec);
     WsBlockFits(out, start, flags, 31743, 64511);
-    LegendStatements(out, rec);
+    WsWriteLegendClauses(rec, out);
     std::string title;
     if (WsWindowUserTitle(window, &title)) {
         *out += "Set Window FrontWindow() Title " + WsQuote(title, 100) + "\n";

@@ -10,6 +10,8 @@
 struct PwlWindow;
 struct MapWinRec;
 struct LayerRec;
+struct LabelEditRec;
+struct CoordSysRec;
 
 // Whether a layer is written: a listed layer whose table a workspace can
 // reopen (thematic layers are rebuilt by their themes, which are not kept here).
@@ -24,6 +26,16 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
 // The cosmetic objects: the layer's coordinate system, the layer made
 // editable, each object as a Create statement, and the settings put back.
 Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer);
+// One theme's statement (its Shade, or the chart's size clause, and its
+// settings), naming the layer number it shades; the theme is marked saved.
+Flag16 WsWriteTheme(LayerRec* layer, int layerNumber, MapWinRec* rec, std::string* out);
+// The legend clause of every written theme layer, numbered as the list is written.
+Flag16 WsWriteLegendClauses(MapWinRec* rec, std::string* out);
+// The labels of a layer edited one at a time, each its own Set Map statement,
+// with the points in the layer's own system.
+Flag16 WsWriteEditedLabels(std::string* out, LayerRec* layer, MapWinRec* rec, int layerNumber);
+Flag16 WsWriteEditedLabel(const LabelEditRec& label, int layerNumber, const CoordSysRec& layerCs,
+                          std::string* out);
 // Marks the table of every written layer.
 void WsMapMarkTables(MapWinRec* rec);
 // Whether a written layer's labels allow partial segments.

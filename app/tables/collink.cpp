@@ -33,17 +33,19 @@ void FreeValues(ColumnLink* link) {
     link->values = nullptr;
 }
 
-void DropDynamic(ColumnLink* link) {
+void ColumnLinkDispose(ColumnLink* link) {
     if (link->dispose && link->data) link->dispose(link->data);
     link->dispose = nullptr;
     link->recompute = nullptr;
     link->data = nullptr;
     link->source = nullptr;
     link->kind = kLinkPlain;
+    // A plain link is kept by its values alone.
+    if (link->definition) FreeHandle(&link->definition);
 }
 
 void FreeLink(ColumnLink* link) {
-    DropDynamic(link);
+    ColumnLinkDispose(link);
     FreeValues(link);
     FreeValue(&link->column.cell);
     delete link;
@@ -177,7 +179,7 @@ void ColumnLinkRemove(ColumnLink* link) {
     FreeLink(link);
 }
 
-Flag16 ColumnLinkStore(ColumnLink* link, std::int32_t baseRow, const ValueCell* value) {
+Flag16 ColumnLinkStoreValue(ColumnLink* link, std::int32_t baseRow, const ValueCell* value) {
     if (!link || baseRow < 1) return 0;
     auto& cells = link->values->cells;
     if (cells.size() <= static_cast<std::size_t>(baseRow)) {
@@ -211,6 +213,47 @@ void ColumnLinkMakeDynamic(ColumnLink* link, TableRec* source, Flag16 (*recomput
     link->data = data;
     link->state = kLinkComputed;
     link->stamp = ColumnLinkTablesStamp(link);
+}
+
+Flag16 ColumnLinkSetDefinition(ColumnLink* link, const char* text) {
+    if (!link) return 0;
+    if (link->definition) FreeHandle(&link->definition);
+    if (!text) return 1;
+    std::size_t n = std::strlen(text) + 1;
+    char* p = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(n), &link->definition, &p)) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    std::memcpy(p, text, n);
+    return 1;
+}
+
+int ColumnLinkCount(BaseTableRec* b) {
+    auto* links = LinksOf(b);
+    return links ? static_cast<int>(links->size()) : 0;
+}
+
+ColumnLink* ColumnLinkAt(BaseTableRec* b, int entry) {
+    auto* links = LinksOf(b);
+    if (!links || entry < 0 || entry >= static_cast<int>(links->size())) return nullptr;
+    return (*links)[static_cast<std::size_t>(entry)];
+}
+
+const ValueCell* ColumnLinkFetch(ColumnLink* link, std::int32_t baseRow) {
+    if (!link) return nullptr;
+    Refresh(link);
+    const auto& cells = link->values->cells;
+    ValueCell& out = link->column.cell;
+    link->cellRow = 0;
+    FreeValue(&out);
+    if (baseRow >= 1 && static_cast<std::size_t>(baseRow) < cells.size() &&
+        cells[static_cast<std::size_t>(baseRow)].type != kValNone) {
+        if (!CopyValue(&out, &cells[static_cast<std::size_t>(baseRow)])) return nullptr;
+        return &out;
+    }
+    InitCell(link);
+    return &out;
 }
 
 const ValueCell* ColumnLinkValue(BaseTableRec* b, int entry) {
@@ -258,12 +301,12 @@ void ColumnLinksForgetTable(TableRec* gone) {
             if (link->kind != kLinkDynamic || (link->source != gone && link->table != gone)) continue;
             // Bring it up to date while its source can still be read, then let go.
             if (link->table != gone) Refresh(link);
-            DropDynamic(link);
+            ColumnLinkDispose(link);
         }
     }
 }
 
-void ColumnLinksFree(BaseTableRec* b) {
+void ColumnLinkFree(BaseTableRec* b) {
     auto* links = LinksOf(b);
     if (!links) return;
     for (ColumnLink* link : *links) FreeLink(link);

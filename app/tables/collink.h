@@ -32,6 +32,9 @@ struct ColumnLink {
     Flag16 (*recompute)(ColumnLink* link, void* data);
     void (*dispose)(void* data);
     void* data;
+    // A dynamic link's defining clause as statement text (" From ... Dynamic"),
+    // so that a workspace can add the column again; null when it has none.
+    MemHandle definition;
 };
 
 // Adds a column of the type to the table (a base table or a query over one):
@@ -41,10 +44,19 @@ Flag16 ColumnLinkAdd(TableRec* table, const char* name, int type, int width, int
 // Drops the column a link added, with its link (after a failed fill).
 void ColumnLinkRemove(ColumnLink* link);
 // Stores a value for a base-table row, converted to the column's type.
-Flag16 ColumnLinkStore(ColumnLink* link, std::int32_t baseRow, const ValueCell* value);
+Flag16 ColumnLinkStoreValue(ColumnLink* link, std::int32_t baseRow, const ValueCell* value);
 // Makes the link dynamic: its values are computed again when its tables change.
 void ColumnLinkMakeDynamic(ColumnLink* link, TableRec* source, Flag16 (*recompute)(ColumnLink*, void*),
                            void (*dispose)(void*), void* data);
+// Keeps a copy of the clause that defines a dynamic link (see `definition`).
+Flag16 ColumnLinkSetDefinition(ColumnLink* link, const char* text);
+// The number of links of a base table and link n of them.
+int ColumnLinkCount(BaseTableRec* base);
+ColumnLink* ColumnLinkAt(BaseTableRec* base, int entry);
+// The value a link holds for a base-table row, brought up to date first
+// (an empty value of the column's type for a row it has none for). The cell
+// stays the link's, valid until the link is read again.
+const ValueCell* ColumnLinkFetch(ColumnLink* link, std::int32_t baseRow);
 // The change stamp of the link's tables as they are now.
 std::uint32_t ColumnLinkTablesStamp(const ColumnLink* link);
 
@@ -56,4 +68,4 @@ const char* ColumnLinkName(BaseTableRec* base, int entry, int* type, int* width,
 // A table goes: links that read it keep the values they have and stop following it.
 void ColumnLinksForgetTable(TableRec* table);
 // Frees every link of a base table.
-void ColumnLinksFree(BaseTableRec* base);
+void ColumnLinkFree(BaseTableRec* base);

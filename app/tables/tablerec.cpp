@@ -624,7 +624,7 @@ void BaseTableFree(BaseTableRec* b) {
     FreeHandle(&b->description);
     if (b->raster && TablesUp().rasterFree) TablesUp().rasterFree(b);
     FreeHandle(&b->raster);
-    ColumnLinksFree(b);
+    ColumnLinkFree(b);
     if (b->definition > 0) FileRelease(b->definition);
     b->definition = 0;
     BaseTableMinFree(b);

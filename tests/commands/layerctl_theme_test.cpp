@@ -2,10 +2,12 @@
 // above its base layer, moves with it, and goes when its base is removed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "commands/layerctl.h"
+#include "core/basics.h"
 #include "core/errors.h"
 #include "frame/winids.h"
 #include "mapwin/maphost.h"
@@ -27,6 +29,10 @@ struct LayerCtlThemes : ::testing::Test {
         MapWinStart();
         FrameLanguageHooksInstall();
         ErrClear();
+        // Removing a layer whose rows are pending asks about an unsaved theme
+        // first (nobody answers here); that question is tested on its own.
+        const std::int16_t off = 0;
+        PrefsSet(&off, 4, 50, sizeof off);
         static int round = 0;
         const std::string n = std::to_string(++round);
         zones = "LtZ" + n;
@@ -48,6 +54,8 @@ struct LayerCtlThemes : ::testing::Test {
     void TearDown() override {
         LayerListFree(&working);
         RunText("Close All\n");
+        const std::int16_t on = 1;
+        PrefsSet(&on, 4, 50, sizeof on);
         FrameLanguageHooksRemove();
         MapWinStop();
         ErrClear();

@@ -46,7 +46,7 @@ std::string Literal(const MapObject* o, int paren, const char* var = nullptr) {
     CoordSysRec csys{};
     GetCurrentCoordSys(&csys);
     std::string text;
-    EXPECT_TRUE(WsObjectLiteral(&text, o, &csys, paren, var));
+    EXPECT_TRUE(WsWriteObject(&text, o, &csys, paren, var));
     return text;
 }
 
