@@ -125,7 +125,7 @@ TEST(WorkspaceFrameTitle, AFrameNamesItsMapAsTheWorkspaceReopensIt) {
                                 "Print WindowInfo(FrontWindow(), 14)\n");
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_TRUE(TextHas(r.out, "map title Big,Sites")) << r.Describe();
-    EXPECT_TRUE(TextHas(r.out, "    Title \"Sites\"\n")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "    Title \"Sites Map\"\n")) << r.Describe();
     EXPECT_FALSE(TextHas(r.out, "Title \"Big,Sites")) << r.Describe();
 }
 
