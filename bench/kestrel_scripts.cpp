@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/benchprogram.h"
+
 extern char** environ;
 
 namespace {
@@ -34,15 +36,6 @@ constexpr int kWalkRows = 100000;
 constexpr int kPrintLines = 50000;
 const char* const kPython = "/usr/bin/python3";
 const char* const kHeader = "!Workspace\n!Version 780\n!Charset WindowsLatin1\n";
-
-std::string ProgramPath() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "orvanepro";
-    path[n] = '\0';
-    std::string p(path);
-    return p.substr(0, p.rfind('/') + 1) + "orvanepro";
-}
 
 const std::string& Folder() {
     static std::string folder = [] {
@@ -158,7 +151,7 @@ bool MakeWalkData() {
                 std::to_string(i * 7 % 1000) + ")\n";
     make += "Commit Table Walk\nClose Table Walk\n";
     WriteFile(Folder() + "/make.kws", make);
-    if (RunTimed({ProgramPath(), "make.kws"}, Folder() + "/make.out") < 0) return false;
+    if (RunTimed({BenchProgramPath(), "make.kws"}, Folder() + "/make.out") < 0) return false;
     sqlite3* db = nullptr;
     if (sqlite3_open((Folder() + "/walk.db").c_str(), &db) != SQLITE_OK) return false;
     std::string sql = "DROP TABLE IF EXISTS walk; CREATE TABLE walk(name TEXT, pop INTEGER); BEGIN;";
@@ -192,7 +185,7 @@ void BM_WalkRows(benchmark::State& state) {
               "    p = row[1]\n"
               "print(s)\n"
               "print(p)\n");
-    Compare(state, {{ProgramPath(), "walk.kws"}, Folder() + "/walk_orvane.out"},
+    Compare(state, {{BenchProgramPath(), "walk.kws"}, Folder() + "/walk_orvane.out"},
             {{kPython, "walk.py"}, Folder() + "/walk_python.out"}, false);
 }
 BENCHMARK(BM_WalkRows)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -210,14 +203,14 @@ void BM_PrintLines(benchmark::State& state) {
     }
     WriteFile(Folder() + "/print.kws", kws);
     WriteFile(Folder() + "/print.py", py);
-    Compare(state, {{ProgramPath(), "print.kws"}, Folder() + "/print_orvane.out"},
+    Compare(state, {{BenchProgramPath(), "print.kws"}, Folder() + "/print_orvane.out"},
             {{kPython, "print.py"}, Folder() + "/print_python.out"}, true);
 }
 BENCHMARK(BM_PrintLines)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_StartUp(benchmark::State& state) {
     WriteFile(Folder() + "/empty.kws", kHeader);
-    Compare(state, {{ProgramPath(), "empty.kws"}, Folder() + "/empty_orvane.out"},
+    Compare(state, {{BenchProgramPath(), "empty.kws"}, Folder() + "/empty_orvane.out"},
             {{kPython, "-c", "pass"}, Folder() + "/empty_python.out"}, false);
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(40);

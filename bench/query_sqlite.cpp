@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchprogram.h"
 #include "core/errors.h"
 #include "frame/startup.h"
 #include "kestrel/runstate.h"
@@ -483,15 +484,6 @@ bool PeakOf(const std::vector<std::string>& argv, long* kib) {
     return ok;
 }
 
-std::string ProgramPath() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "orvanepro";
-    self[n] = 0;
-    std::string path(self);
-    return path.substr(0, path.rfind('/') + 1) + "orvanepro";
-}
-
 void BM_GroupByMemory(benchmark::State& state) {
     if (!MakeTables(static_cast<int>(state.range(0))) || !Run("Close All")) {
         state.SkipWithError("the tables could not be made");
@@ -515,8 +507,8 @@ void BM_GroupByMemory(benchmark::State& state) {
     long ow = 0, oo = 0, sw = 0, so = 0;
     for (auto _ : state) {
         bool ok =
-            PeakOf({ProgramPath(), folder + "/with.kws"}, &ow) &&
-            PeakOf({ProgramPath(), folder + "/without.kws"}, &oo) &&
+            PeakOf({BenchProgramPath(), folder + "/with.kws"}, &ow) &&
+            PeakOf({BenchProgramPath(), folder + "/without.kws"}, &oo) &&
             PeakOf({"sqlite3", db, "SELECT region, count(*), sum(pop) FROM big GROUP BY region"}, &sw) &&
             PeakOf({"sqlite3", db, "SELECT count(*) FROM tiny"}, &so);
         if (!ok) {

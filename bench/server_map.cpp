@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchprogram.h"
+
 namespace {
 
 constexpr int kPoints = 100000;
@@ -46,15 +48,6 @@ std::string OdbcDriver() {
     for (const char* p : {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so", "/usr/lib/odbc/psqlodbca.so"})
         if (::access(p, R_OK) == 0) return p;
     return "";
-}
-
-std::string ProgramPath() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "orvanepro";
-    self[n] = 0;
-    std::string path(self);
-    return path.substr(0, path.rfind('/') + 1) + "orvanepro";
 }
 
 const std::string& Folder() {
@@ -139,7 +132,7 @@ double RunProgram(const std::string& view, std::vector<Traced>* fetched) {
     std::remove(trace.c_str());
     auto start = std::chrono::steady_clock::now();
     std::string command = "cd '" + Folder() + "' && ORV_SRV_TRACE='" + trace +
-                          "' QT_QPA_PLATFORM=offscreen '" + ProgramPath() + "' '" + file +
+                          "' QT_QPA_PLATFORM=offscreen '" + BenchProgramPath() + "' '" + file +
                           "' >/dev/null 2>'" + Folder() + "/err.txt'";
     int status = std::system(command.c_str());
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

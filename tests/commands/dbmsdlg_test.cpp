@@ -5,6 +5,7 @@
 // table is counted; the password never reaches a statement.
 #include "commands/dbmsdlg.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -48,13 +49,7 @@ void DbmsDriver(PwlWindow* dialog, void*) {
 }
 
 std::string DbmsSqlite(const std::string& db, const std::string& sql) {
-    std::string out;
-    if (FILE* p = ::popen(("sqlite3 '" + db + "' \"" + sql + "\" 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
+    return OrvTestShellOutput("sqlite3 '" + db + "' \"" + sql + "\" 2>&1");
 }
 
 Flag16 DbmsDispatch(std::int32_t command) {
@@ -75,6 +70,11 @@ struct DbmsDialogs : ::testing::Test {
             if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
             GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
         }
+        // The driver manager loads its set-up library for every listing of the
+        // data sources and unloads it with what it read still allocated; kept
+        // loaded, as in a long-running program, that stays reachable.
+        static void* const kept = ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
+        (void)kept;
         // The driver manager reads the data sources of this file only.
         static const std::string odbc = OrvTestFolder("dbmsodbc");
         dir = OrvTestFolder("dbmsdlg");

@@ -10,18 +10,13 @@
 
 #include "tests/support/busrun.h"
 #include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
 
 namespace {
 
 std::string LinkedDeskSqlite(const std::string& db, const std::string& sql) {
-    std::string out;
-    if (FILE* p = ::popen(("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
+    return OrvTestShellOutput("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
 }
 
 TEST(ServerLinkedDesk, RowClearedInTheMapIsDeletedOnTheServer) {

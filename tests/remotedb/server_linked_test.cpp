@@ -36,13 +36,7 @@ std::string LinkedEnv(const char* name, const char* fallback) {
 }
 
 std::string LinkedShell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
+    return OrvTestShellOutput(command);
 }
 
 std::string LinkedPsql(const std::string& sql) {

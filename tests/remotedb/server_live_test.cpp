@@ -33,13 +33,7 @@ std::string LiveEnv(const char* name, const char* fallback) {
 }
 
 std::string LiveShell(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
+    return OrvTestShellOutput(command);
 }
 
 // One server the tests reach: how the program connects and how the test

@@ -11,18 +11,13 @@
 
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
+#include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
 
 namespace {
 
 std::string OpenDeskSqlite(const std::string& db, const std::string& sql) {
-    std::string out;
-    if (FILE* p = ::popen(("sqlite3 '" + db + "' \"" + sql + "\" 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
+    return OrvTestShellOutput("sqlite3 '" + db + "' \"" + sql + "\" 2>&1");
 }
 
 class ServerOpenOnDesk : public DeskCase {};

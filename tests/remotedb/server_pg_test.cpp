@@ -11,6 +11,7 @@
 
 #include "tests/remotedb/servertest.h"
 #include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ std::string Psql(const std::string& sql) {
     std::string command = "PGOPTIONS='-c client_min_messages=warning' psql -X -q -A -t -F '|' -h '" +
                           PgEnv("ORV_PG_SOCKET", "") + "' -p " + PgEnv("ORV_PG_PORT", "5432") + " -U " +
                           PgEnv("ORV_PG_USER", "orvane") + " -d postgres -c \"" + sql + "\" 2>&1";
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
+    return OrvTestShellOutput(command);
 }
 
 // Each run works in a schema of its own, so tests run side by side.

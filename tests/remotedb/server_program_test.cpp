@@ -62,13 +62,7 @@ const char* const kMakeCities =
 
 std::string RunSqlite(const std::string& db, const std::string& sql) {
     std::string command = "sqlite3 -separator '|' '" + db + "' \"" + sql + "\"";
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
-        ::pclose(p);
-    }
-    return out;
+    return OrvTestShellOutput(command);
 }
 
 TEST(ServerProgram, SelectIntoVariablesWithNullsAndColumnInfo) {

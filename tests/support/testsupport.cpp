@@ -83,3 +83,13 @@ std::string OrvTestReadFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+std::string OrvTestShellOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}

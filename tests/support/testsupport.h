@@ -32,6 +32,9 @@ inline bool TextHas(const std::string& text, const std::string& part) {
 // The last part of a path, after its last slash.
 std::string OrvTestLastPart(const std::string& path);
 
+// What a shell command prints on its standard output (sqlite3, psql ...).
+std::string OrvTestShellOutput(const std::string& command);
+
 struct TableRec;
 // The open table of that alias, or nullptr.
 TableRec* OrvTestFindTable(const char* alias);
