@@ -135,9 +135,10 @@ function(orv_test area)
   math(EXPR upto "${rank} + 1")
   orv_libraries_below(${upto} libs)
   add_executable(test_${area} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
-  # The tests' own code is compiled for debugging, in half the time of -O2;
-  # the libraries it tests keep the build's optimisation.
-  target_compile_options(test_${area} PRIVATE -Og)
+  # The tests' own code is compiled for debugging, in half the time of -O2,
+  # with line tables only (a quarter less time again; a failure names its own
+  # line); the libraries it tests keep the build's optimisation and debug info.
+  target_compile_options(test_${area} PRIVATE -Og -g1)
   target_link_libraries(test_${area} PRIVATE orv_testsupport ${libs} ${CMAKE_DL_LIBS} GTest::gtest)
   list(FIND ORV_LAYERS tables tables_rank)
   if(NOT rank LESS tables_rank)
