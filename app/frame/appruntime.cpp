@@ -52,20 +52,49 @@ Flag16 FramePostMenuCommand(int command) {
     return 1;
 }
 
-Flag16 FrameRunMenuItemById(int id) {
-    for (int slot = 0; slot < kMenuSlots; ++slot) {
-        MenuRec* menu = MenuSlot(slot);
-        if (!menu) continue;
-        for (const MenuItemRec& item : menu->items) {
-            if (item.itemId != id || !item.command || (item.flags & (kMenuItemSeparator | kMenuItemSubmenu)))
-                continue;
+Flag16 MenuRunItemByKey(int id) {
+    // A greyed item does nothing when run by its id, as it does when clicked.
+    MenuRec* menu = nullptr;
+    int index = 0;
+    if (MenuItemInfoFind(2, id, &menu, &index)) {
+        const MenuItemRec& item = menu->items[static_cast<std::size_t>(index)];
+        if (!(item.flags & (kMenuItemSeparator | kMenuItemSubmenu)) && item.command) {
             int32_t command = item.command;
-            DispatchCommand(&command);
+            if ((item.flags & kMenuItemEnabled) && CommandIsEnabled(command)) DispatchCommand(&command);
             return 1;
         }
     }
+    // The items of the programs' own menus are kept by the interpreter.
+    int command = 0, disabled = 0;
+    if (MenuModelItemById(id, &command, &disabled)) {
+        int32_t c = command;
+        if (!disabled && CommandIsEnabled(c)) DispatchCommand(&c);
+        return 1;
+    }
     return ButtonPadRunById(id);
 }
+
+namespace {
+
+// Alter Menu Item: the interpreter's texts and the program's own menus.
+Flag16 AlterMenuItemEverywhere(int key, int byId, int what, const char* text) {
+    MenuModelAlter(key, byId, what, text);
+    if (what == 5 && text && text[0] == ')') {
+        MenuItemTextMatches(byId ? 0 : key, byId ? key : 0, text);
+    } else {
+        // The statement's check, uncheck, enable, disable, text.
+        static const int kOps[] = {0, 3, 4, 1, 2, 5};
+        MenuItemRec parsed;
+        const char* p = text;
+        // The new text comes escaped as an item definition.
+        if (what == 5 && !(p && MenuParseItem(&p, &parsed))) return 1;
+        if (what >= 1 && what <= 5)
+            MenuAlterItem(byId ? 2 : 1, key, what == 5 ? parsed.text1 : nullptr, kOps[what]);
+    }
+    return 1;
+}
+
+}  // namespace
 
 Flag16 FrameProgramToolEvent(PwlWindow* window, PwlEvent* event) {
     if (!event) return 0;
@@ -99,7 +128,8 @@ void FrameProgramRunTimeInstall(int install) {
     up.userCancel = install ? UserCancelCheck : nullptr;
     up.idleEvents = install ? IdleEvents : nullptr;
     up.postMenuCommand = install ? FramePostMenuCommand : nullptr;
-    up.runMenuItemById = install ? FrameRunMenuItemById : nullptr;
+    up.runMenuItemById = install ? MenuRunItemByKey : nullptr;
+    up.menuAlterItem = install ? AlterMenuItemEverywhere : nullptr;
     up.appButtonsRemove = install ? ButtonPadsRemoveApp : nullptr;
     KestrelSetHooks(&up);
 }

@@ -11,9 +11,10 @@ struct PwlEvent;
 void FrameProgramRunTimeInstall(int install);
 
 // Run Menu Command's two roads: a command to the focused window as an
-// internal command event, and a menu item (else a pad button) by its ID.
+// internal command event, and a menu item (else a pad button) by its ID. An
+// item that is greyed, or whose command is, runs nothing (1: the id was found).
 Flag16 FramePostMenuCommand(int command);
-Flag16 FrameRunMenuItemById(int id);
+Flag16 MenuRunItemByKey(int id);
 // Whether a program is loaded; whether programs registered commands; a new
 // front window (null: none) told to the loaded programs.
 Flag16 FrameAppsAnyLoaded();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/apprec.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "frame/notify.h"
@@ -388,6 +389,7 @@ Flag16 MenuParseItem(const char** text, MenuItemRec* item) {
             ReadText(&p, item->help, 79, false);
         } else if (c == '~') {
             item->itemId = static_cast<int16_t>(std::strtol(p, const_cast<char**>(&p), 10));
+            item->owner = RunningApp();
         } else if (c == '\\' && *p) {
             ++p;
         }
@@ -702,6 +704,108 @@ Flag16 MenuSetItemTextInMenu(int32_t menuId, const char* definition) {
     return 1;
 }
 
+Flag16 MenuItemInfoFind(int type, int32_t key, MenuRec** menu, int* index) {
+    // By item id the running program's own item comes first.
+    const void* running = type == 2 ? static_cast<const void*>(RunningApp()) : nullptr;
+    for (int pass = running ? 0 : 1; pass < 2; ++pass)
+        for (auto& m : gMenus) {
+            if (!m) continue;
+            for (std::size_t i = 0; i < m->items.size(); ++i) {
+                const MenuItemRec& it = m->items[i];
+                if (type == 1 && (it.command != key || (it.flags & kMenuItemSubmenu))) continue;
+                if (type == 2 && (it.itemId != key || (pass == 0 && it.owner != running))) continue;
+                if (type != 1 && type != 2) continue;
+                if (menu) *menu = m.get();
+                if (index) *index = static_cast<int>(i);
+                return 1;
+            }
+        }
+    return 0;
+}
+
+namespace {
+void AlterOneItem(MenuItemRec& it, int op, const char* text) {
+    switch (op) {
+        case 1:
+            it.flags |= kMenuItemEnabled;
+            break;
+        case 2:
+            it.flags &= ~kMenuItemEnabled;
+            break;
+        case 3:
+        case 4:
+            if (op == 3)
+                it.flags |= kMenuItemChecked;
+            else
+                it.flags &= ~kMenuItemChecked;
+            if (it.flags & kMenuItemTwoText) it.textChoice = op == 3 ? 1 : 0;
+            break;
+        case 5:
+            if (text) StrCopyBounded(it.text1, text, sizeof it.text1);
+            break;
+        default:
+            break;
+    }
+}
+}  // namespace
+
+Flag16 MenuAlterItem(int kind, int32_t key, const char* text, int op) {
+    if (op < 1 || op > 5) return 0;
+    if (kind == 1) {
+        // A command the program greys for its own reasons stays as it is.
+        if (MenuSlotOfCommand(key) != -2 && !CommandIsEnabled(key)) return 1;
+        for (auto& m : gMenus) {
+            if (!m) continue;
+            for (MenuItemRec& it : m->items)
+                if (it.command == key && !(it.flags & kMenuItemSubmenu) && !it.listKind)
+                    AlterOneItem(it, op, text);
+        }
+        if (op == 1 || op == 2) ButtonPadsRefreshCommand(key, op == 1);
+        if (op == 3 || op == 4) ButtonPadsSetChecked(key, op == 3);
+    } else if (kind == 2) {
+        MenuRec* m = nullptr;
+        int index = 0;
+        if (!MenuItemInfoFind(2, key, &m, &index)) return 0;
+        AlterOneItem(m->items[static_cast<std::size_t>(index)], op, text);
+    } else {
+        return 0;
+    }
+    // The shortcut menus are built when they open, from the model.
+    MarkOutOfStep();
+    if (gMenusInstalled) MenuBarApply(1);
+    return 1;
+}
+
+Flag16 MenuItemTextMatches(int32_t command, int32_t itemId, const char* definition) {
+    MenuItemRec parsed;
+    const char* p = definition;
+    if (!definition || !MenuParseItem(&p, &parsed)) return 0;
+    const bool hasText = parsed.text1[0] != 0;
+    const bool hasCommand = parsed.command != 0;
+    bool any = false;
+    for (int slot = 1; slot < kMenuSlots; ++slot) {
+        MenuRec* m = gMenus[slot].get();
+        if (!m) continue;
+        for (MenuItemRec& it : m->items) {
+            if (it.listKind || (itemId ? it.itemId != itemId : it.command != command)) continue;
+            const bool sepChange = ((it.flags ^ parsed.flags) & kMenuItemSeparator) != 0;
+            if (hasText || sepChange) {
+                StrCopyBounded(it.text1, ShownText(parsed), sizeof it.text1);
+                it.key = parsed.key;
+                it.modifiers = parsed.modifiers;
+            }
+            if (hasCommand || sepChange) {
+                const uint32_t keep = kMenuItemSeparator | kMenuItemSubmenu;
+                it.flags = (it.flags & ~keep) | (parsed.flags & keep);
+                it.command = parsed.command;
+            }
+            any = true;
+        }
+    }
+    MarkOutOfStep();
+    return any ? 1 : 0;
+}
+
 int32_t MenuFilesListMenuId() {
     return gFilesMenuId;
 }
@@ -864,8 +968,7 @@ void MenuWinSpecificApply(int show) {
                     continue;
                 }
                 MenuItemRec it;
-                it.flags = kMenuItemEnabled | kMenuItemCheckable |
-                           (w == front ? static_cast<std::uint32_t>(kMenuItemChecked) : 0u);
+                it.flags = kMenuItemEnabled | kMenuItemCheckable;
                 char title[512];
                 pwl_win_get_title(w, title, sizeof title);
                 // A long title is cut to the item text's size.
@@ -889,11 +992,30 @@ void MenuWinSpecificApply(int show) {
                 items[at].flags |= kMenuItemSeparator;
             else
                 items[at].flags &= ~kMenuItemSeparator;
+            MenuEnableByShortcut(front);
             MarkOutOfStep();
         }
     }
     for (int32_t c : {611, 612, 610, 613}) MenuEnableCommand(c, listed > 0);
     if (show && gMenusInstalled) MenuBarApply(1);
+}
+
+void MenuEnableByShortcut(PwlWindow* window) {
+    MenuRec* m = gWindowListMenuId ? MenuFind(gWindowListMenuId) : nullptr;
+    if (!m) return;
+    std::size_t at = 0;
+    while (at < m->items.size() && m->items[at].listKind != kMenuListWindows) ++at;
+    if (at >= m->items.size() || !(m->items[at].flags & kMenuItemSeparator)) return;
+    for (std::size_t i = at + 1; i < m->items.size(); ++i) {
+        MenuItemRec& it = m->items[i];
+        if (it.command == kCmdWindowMore) continue;
+        if (it.command < kCmdWindowFirst || it.command > kCmdWindowFirst + 8) break;
+        if (window && it.data == window)
+            it.flags |= kMenuItemChecked;
+        else
+            it.flags &= ~kMenuItemChecked;
+    }
+    MarkOutOfStep();
 }
 
 void MenuFrontWindowChanged(int32_t menuId) {

@@ -91,6 +91,19 @@ void MenuSetItemInMenus(int32_t menuId, int32_t key, int byItemId);
 // Appends one item to a menu (the bar for 0).
 Flag16 MenuSetItemTextInMenu(int32_t menuId, const char* definition);
 
+// The first item of a command (type 1, no submenu) or of an item id (type 2,
+// the running program's own first); 0 when none.
+Flag16 MenuItemInfoFind(int type, int32_t key, MenuRec** menu, int* index);
+// Alter Menu Item on the program's menus: kind 1 by command (only while the
+// command is untracked or enabled), 2 by item id; op 1 enable, 2 grey,
+// 3 check, 4 uncheck, 5 set the text.
+Flag16 MenuAlterItem(int kind, int32_t key, const char* text, int op);
+// Redefines the items of a command (or item id) outside the bar from one item
+// definition: its text and shortcut, its command. 0 when no item matched.
+Flag16 MenuItemTextMatches(int32_t command, int32_t itemId, const char* definition);
+// The window list's check marks follow the window (null: none checked).
+void MenuEnableByShortcut(PwlWindow* window);
+
 // The menu holding the recently-used files list (0: none), and its submenu.
 int32_t MenuFilesListMenuId();
 MenuRec* MenuFilesSubmenu();

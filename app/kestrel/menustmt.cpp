@@ -673,3 +673,20 @@ void MenuModelReset() {
     gBar.clear();
     gNextMenuId = 100;
 }
+
+Flag16 MenuModelAlter(int key, int byId, int what, const char* text) {
+    return ModelAlter(key, byId, what, text);
+}
+
+Flag16 MenuModelItemById(int id, int* command, int* disabled) {
+    for (const ModelMenu& m : gMenus)
+        for (const ModelItem& item : m.items) {
+            // A submenu item names its menu after ")": it runs nothing.
+            const int c = ItemNumber(item.text, ')');
+            if (ItemNumber(item.text, '~') != id || c <= 0) continue;
+            if (command) *command = c;
+            if (disabled) *disabled = item.disabled;
+            return 1;
+        }
+    return 0;
+}

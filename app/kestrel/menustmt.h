@@ -50,3 +50,8 @@ Flag16 MenuStatement();
 std::string MenuModelText(const char* name);
 std::string MenuModelBar();
 void MenuModelReset();
+// The kept texts: an Alter Menu Item change (as the statement gives it), and
+// the first item with an item ID that runs a command (its command and
+// whether it is disabled); 0 when no such item is kept.
+Flag16 MenuModelAlter(int key, int byId, int what, const char* text);
+Flag16 MenuModelItemById(int id, int* command, int* disabled);

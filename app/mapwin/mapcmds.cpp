@@ -132,6 +132,16 @@ void MapWinUpdateToolStates(MapWinRec* rec, int vectorEditable) {
     if (current != before && H()->toolSelect) H()->toolSelect(current);
 }
 
+int16_t MapWinSelectionScan(PwlWindow* window, int* editable) {
+    if (editable) *editable = 0;
+    MapWinRec* rec = MapWinFromWindow(window);
+    TableRec* sel = SelectionGet()->table;
+    LayerRec* layer = rec && sel ? MapWinSelectionLayer(rec) : nullptr;
+    if (!layer) return 0;
+    if (editable) *editable = (layer->flags & kLayerEditable) ? 1 : 0;
+    return static_cast<int16_t>(TableMainObjectClass(sel));
+}
+
 Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     if (!rec || MapUiFrontWindow() != window) return 0;
     MenuDeferUpdates(1);
@@ -144,10 +154,10 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
         TB = T && TableHasBase(edit->table, TargetTable());
     }
     TableRec* sel = SelectionGet()->table;
-    LayerRec* selLayer = sel ? MapWinSelectionLayer(rec) : nullptr;
-    const bool S = selLayer != nullptr;
-    const int K = S && sel ? TableMainObjectClass(sel) : 0;
-    const bool B = S && (selLayer->flags & kLayerEditable);
+    const bool S = sel && MapWinSelectionLayer(rec) != nullptr;
+    int editable = 0;
+    const int K = S ? MapWinSelectionScan(window, &editable) : 0;
+    const bool B = S && editable;
     const bool C = MapWinCosmeticTable(rec) != nullptr;
     bool R = IsReshaping(rec);
     const bool P = B && SelectionIsEditable();

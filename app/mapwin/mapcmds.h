@@ -15,6 +15,10 @@ enum : int {
     kToolReshape = 23,
 };
 
+// For a map showing the selection in a layer: the kind of the selection's
+// objects (what Copy and the object commands look at) and, in editable, the
+// layer's editable flag; 0 for any other window.
+int16_t MapWinSelectionScan(PwlWindow* window, int* editable);
 Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window);
 void MapWinUpdateToolStates(MapWinRec* rec, int vectorEditable);
 Flag16 ToolAllowedInMap(MapWinRec* rec, int tool);

@@ -118,6 +118,58 @@ TEST(MenuLanguage, RemovingItemsTidiesSeparators) {
     EXPECT_EQ(shape, "A-C");
 }
 
+TEST(MenuLanguage, AlteredItemsByCommandAndById) {
+    MenusReset reset;
+    // 301 tracked and enabled, 302 tracked and greyed, 32010 untracked.
+    ASSERT_TRUE(MenuCreateRecord(3, "&Query;A)301;(B)302;!C)32010~5;D)32010;"));
+    MenuRec* m = MenuFind(3);
+    ASSERT_NE(m, nullptr);
+    auto flags = [&](std::size_t i) { return m->items[i].flags; };
+    struct Case {
+        int kind;
+        int32_t key;
+        const char* text;
+        int op;
+        std::size_t item;
+        uint32_t on, off;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, 301, nullptr, 2, 0, 0, kMenuItemEnabled, "an enabled command is greyed"},
+        {1, 302, nullptr, 1, 1, 0, kMenuItemEnabled, "a command the program greyed stays greyed"},
+        {1, 32010, nullptr, 2, 3, 0, kMenuItemEnabled, "an untracked command's items are greyed"},
+        {2, 5, nullptr, 3, 2, kMenuItemChecked, 0, "by item id: checked"},
+        {2, 5, nullptr, 2, 2, 0, kMenuItemEnabled, "by item id: greyed"},
+        {2, 5, nullptr, 1, 2, kMenuItemEnabled, 0, "by item id: enabled again"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(MenuAlterItem(c.kind, c.key, c.text, c.op)) << c.why;
+        EXPECT_EQ(flags(c.item) & c.on, c.on) << c.why;
+        EXPECT_EQ(flags(c.item) & c.off, 0u) << c.why;
+    }
+    EXPECT_TRUE(MenuAlterItem(2, 5, "Renamed", 5));
+    EXPECT_STREQ(m->items[2].text1, "Renamed");
+    EXPECT_STREQ(m->items[3].text1, "D") << "only the item with the id";
+    EXPECT_FALSE(MenuAlterItem(2, 99, nullptr, 1)) << "no item has the id";
+    EXPECT_FALSE(MenuAlterItem(1, 301, nullptr, 9)) << "no such operation";
+    MenuRec* found = nullptr;
+    int index = -1;
+    ASSERT_TRUE(MenuItemInfoFind(1, 32010, &found, &index));
+    EXPECT_EQ(found, m);
+    EXPECT_EQ(index, 2);
+    // Redefined from one item: a new command, then a new text and shortcut.
+    EXPECT_TRUE(MenuItemTextMatches(32010, 0, ")611;"));
+    EXPECT_EQ(m->items[2].command, 611);
+    EXPECT_EQ(m->items[3].command, 611);
+    EXPECT_STREQ(m->items[3].text1, "D") << "a definition without text keeps the text";
+    EXPECT_TRUE(MenuItemTextMatches(0, 5, "New/W^N;"));
+    EXPECT_STREQ(m->items[2].text1, "New");
+    EXPECT_EQ(m->items[2].key, 'N');
+    EXPECT_EQ(m->items[2].modifiers, kMenuKeyCtrl);
+    EXPECT_EQ(m->items[2].command, 611) << "a definition without command keeps the command";
+    EXPECT_FALSE(MenuItemTextMatches(0, 77, "X;"));
+}
+
 TEST(MenuTags, TagsWalkTheMenusDepthFirst) {
     MenusReset reset;
     ASSERT_TRUE(MenuCreateRecord(1, "&File;Open)102;Exit)108;"));
