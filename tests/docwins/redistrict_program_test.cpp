@@ -127,6 +127,35 @@ TEST(RedistrictProgram, TotalsFollowEditsOfTheSourceMadeOutsideTheSession) {
     }
 }
 
+// In the most recently used order a district that rows leave, out of view
+// (the browser follows the districts added last), comes next to the target;
+// as made, it keeps its place. The saved session lists its empty districts
+// in the browser's order.
+TEST(RedistrictProgram, TheMostRecentlyUsedOrderBringsTheDistrictLeftNextToTheTarget) {
+    struct Case {
+        const char* order;
+        const char* first;  // of the empty districts A and E1
+        const char* second;
+    };
+    const Case cases[] = {{"MRU", "Add \"E1\"", "Add \"A\""}, {"Unordered", "Add \"A\"", "Add \"E1\""}};
+    for (const Case& c : cases) {
+        const std::string moves = std::string("Create Redistricter Wards By Ward With Count Order \"") +
+                                  c.order +
+                                  "\"\n"
+                                  "Set Redistricter Districts Add \"E1\", Add \"E2\"\n"
+                                  "Select * From Wards Where Ward = \"A\"\n"
+                                  "Set Redistricter Districts Change \"A\" To \"E2\"\n"
+                                  "Print WindowInfo(FrontWindow(), 15)\n";
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + moves, {},
+                                    std::string(c.order) + ".kws");
+        ASSERT_EQ(r.exitCode, 0) << c.order << r.Describe();
+        const std::size_t first = r.out.find(c.first), second = r.out.find(c.second);
+        ASSERT_NE(first, std::string::npos) << c.order << r.Describe();
+        ASSERT_NE(second, std::string::npos) << c.order << r.Describe();
+        EXPECT_LT(first, second) << c.order << r.Describe();
+    }
+}
+
 // A numeric district column: the unassigned district is 0 and new districts
 // are numbers.
 TEST(RedistrictProgram, ANumericDistrictColumnMovesItsTotalsToo) {
