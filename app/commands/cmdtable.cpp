@@ -232,7 +232,7 @@ Flag16 RedistrictOptionsCommand() {
     target.grid = &rec->gridOn;
     target.sessionMode = &mode;
     const Flag16 ok = BrowserOptionsDialog(&target);
-    RedistrictOrderSet(mode);
+    RedistrictSessionOrderSet(mode);
     return ok;
 }
 

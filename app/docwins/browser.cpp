@@ -111,8 +111,19 @@ void BrowserFitToClient(PwlWindow* window, BrowserRec* rec) {
     BrowserComputeLayout(rec, 0, 0, r.right - r.left, r.bottom - r.top, 0);
 }
 
-Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t row, BrowserRowSlot* slot) {
+std::int32_t BrowserTableRow(const BrowserRec* rec, std::int32_t position) {
+    if (!rec || rec->rowOrder.empty()) return position;
+    if (position < 1 || position > static_cast<std::int32_t>(rec->rowOrder.size())) return 0;
+    return rec->rowOrder[static_cast<std::size_t>(position - 1)];
+}
+
+Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t position, BrowserRowSlot* slot) {
     ++gFetches;
+    const std::int32_t row = BrowserTableRow(rec, position);
+    if (row < 1 && !rec->rowOrder.empty()) {
+        if (slot) *slot = BrowserRowSlot{};
+        return 0;
+    }
     std::int32_t id = 0;
     std::int16_t selected = 0, end = 0;
     const Flag16 ok = FetchRow(rec->table, kFetchRow, row, &id, &selected, &end);

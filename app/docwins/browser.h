@@ -66,6 +66,9 @@ struct BrowserRec {
     std::int32_t resizeX = -1;
     std::int16_t dragChanged = 0;
     std::int16_t dragReplace = 1;
+    // The table row shown at each position (1-based), when the window keeps
+    // an order of its own; empty: position and row number are one.
+    std::vector<std::int32_t> rowOrder;
 };
 
 // ---- layout arithmetic (pure: the record's widths, row height and counts) ----
@@ -139,6 +142,8 @@ void BrowserUpdateStatusText(PwlWindow* window, BrowserRec* rec);
 // Draws the browser in its window's client area (the screen) or on the
 // current output of the window (a page or picture: screen 0).
 void BrowserDraw(PwlWindow* window, BrowserRec* rec, int screen);
+// The table row shown at a position (its number when no order is kept).
+std::int32_t BrowserTableRow(const BrowserRec* rec, std::int32_t position);
 // Reads a row into its slot (1 when it could be read).
 Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t row, BrowserRowSlot* slot);
 // How many rows the browsers have read (for the scrolling tests).

@@ -123,7 +123,7 @@ void SelectRowRun(PwlWindow* window, BrowserRec* rec, std::int32_t from, std::in
     }
     BaseTableRec* base = SelectionBaseOf(rec->table);
     for (std::int32_t r = from; r <= to; ++r) {
-        const std::int32_t id = TableBaseRowOf(rec->table, r, base);
+        const std::int32_t id = TableBaseRowOf(rec->table, BrowserTableRow(rec, r), base);
         if (id > 0) IdSetAdd(&ids, id);
     }
     ReleaseTable(rec->table);
@@ -183,10 +183,12 @@ Flag16 BrowserCommitText(PwlWindow* window, BrowserRec* rec, std::int32_t row, s
     if (!ParseValueEx(text, c->type == kValChar ? static_cast<int>(kValString) : c->type, -1, c->decimals, 1,
                       &a.value, 1))
         return 0;
-    Flag16 ok = TableUpdateRows(rec->table, base, &a, row, 1, 0);
+    Flag16 ok = TableUpdateRows(rec->table, base, &a, BrowserTableRow(rec, row), 1, 0);
     FreeValue(&a.value);
+    // A redistricting session over the table takes its totals again.
+    RedistrictSettle();
     if (window) {
-        rec->rowCount = TableRowCount(rec->table);
+        if (rec->rowOrder.empty()) rec->rowCount = TableRowCount(rec->table);
         BrowserSysInvalidateAll(window);
     }
     return ok;
@@ -413,7 +415,8 @@ void MouseUp(PwlWindow* window, BrowserRec* rec) {
                 // With Shift the run gets the opposite of the anchor row's state.
                 std::int32_t id = 0;
                 if (AcquireTable(rec->table)) {
-                    id = TableBaseRowOf(rec->table, rec->dragAnchor, SelectionBaseOf(rec->table));
+                    id = TableBaseRowOf(rec->table, BrowserTableRow(rec, rec->dragAnchor),
+                                        SelectionBaseOf(rec->table));
                     ReleaseTable(rec->table);
                 }
                 const int state = id > 0 && SelectionHasRow(rec->table, id) ? 0 : 1;
@@ -459,7 +462,7 @@ void Notified(PwlWindow* window, BrowserRec* rec, NotifyEvent* n) {
         case kNotifyTableData:
         case kNotifyColumnValues:
         case kNotifyQueryChanged:
-            rec->rowCount = TableRowCount(rec->table);
+            if (rec->rowOrder.empty()) rec->rowCount = TableRowCount(rec->table);
             BrowserRelayout(window, rec);
             BrowserSysInvalidateAll(window);
             break;

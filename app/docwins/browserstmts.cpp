@@ -12,6 +12,7 @@
 #include "frame/dispatch.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/selectstmt.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr double kScreenPpi = 96;
 void (*gNextTableGoing)(TableRec* table, int code) = nullptr;
+void (*gNextRowsChanged)(TableRec* table, std::int32_t row, std::int32_t column) = nullptr;
 
 bool AtEnd() {
     return StatementEndsHere() != 0;
@@ -195,6 +197,12 @@ void TableGoing(TableRec* table, int code) {
     for (PwlWindow* w : going) BrowserClose(w);
 }
 
+// Rows of a table changed: a redistricting session's totals follow its source.
+void TableRowsChanged(TableRec* table, std::int32_t row, std::int32_t column) {
+    if (gNextRowsChanged) gNextRowsChanged(table, row, column);
+    RedistrictSourceChanged(table, row, column);
+}
+
 }  // namespace
 
 void BrowserStart() {
@@ -210,8 +218,15 @@ void BrowserStart() {
     if (up.notifyWindows != &TableGoing) {
         gNextTableGoing = up.notifyWindows;
         up.notifyWindows = &TableGoing;
-        TablesSetHooks(&up);
     }
+    if (up.notifyLayers != &TableRowsChanged) {
+        gNextRowsChanged = up.notifyLayers;
+        up.notifyLayers = &TableRowsChanged;
+    }
+    TablesSetHooks(&up);
+    KestrelHooks k = *KestrelGetHooks();
+    k.statementDone = &RedistrictSettle;
+    KestrelSetHooks(&k);
 }
 
 void BrowserStop() {
@@ -225,9 +240,12 @@ void BrowserStop() {
     StatementInstall(kKwSet, kKwBrowse, nullptr);
     RedistrictStatementsInstall(0);
     TablesHooks up = *TablesGetHooks();
-    if (up.notifyWindows == &TableGoing) {
-        up.notifyWindows = gNextTableGoing;
-        TablesSetHooks(&up);
-    }
+    if (up.notifyWindows == &TableGoing) up.notifyWindows = gNextTableGoing;
+    if (up.notifyLayers == &TableRowsChanged) up.notifyLayers = gNextRowsChanged;
+    TablesSetHooks(&up);
     gNextTableGoing = nullptr;
+    gNextRowsChanged = nullptr;
+    KestrelHooks k = *KestrelGetHooks();
+    if (k.statementDone == &RedistrictSettle) k.statementDone = nullptr;
+    KestrelSetHooks(&k);
 }

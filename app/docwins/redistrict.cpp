@@ -35,6 +35,9 @@
 #include "tables/tablerec.h"
 #include "themes/theme.h"
 
+// The browser lays itself out again (browser.cpp).
+void BrowserRelayout(PwlWindow* window, BrowserRec* rec);
+
 namespace {
 
 RedistrictSession gDistricting;
@@ -150,11 +153,71 @@ void RedistRefreshBrowser(RedistrictSession* s) {
     BrowserRec* rec = BrowserFromWindow(s->browser);
     TableRec* t = RedistTable(s->table);
     if (rec && t) {
-        rec->rowCount = TableRowCount(t);
+        // The browser shows the districts in the session's order, one
+        // position a district, whatever their rows in the table.
+        rec->rowOrder.clear();
+        for (const RedistrictDistrict& d : s->districts) rec->rowOrder.push_back(d.row);
+        rec->rowCount = static_cast<std::int32_t>(rec->rowOrder.size());
         rec->rowSlots.assign(rec->rowSlots.size(), BrowserRowSlot{});
+        BrowserRelayout(s->browser, rec);
+        // Fewer districts: the view keeps no empty rows below the last.
+        BrowserSetScroll(s->browser, rec, rec->firstColumn, rec->firstRow);
         BrowserUpdateStatusText(s->browser, rec);
     }
     WinInvalidateRect(s->browser, nullptr);
+}
+
+// The browser scrolls until a district's row is in view.
+void RedistScrollTo(RedistrictSession* s, int index) {
+    BrowserRec* rec = s->browser ? BrowserFromWindow(s->browser) : nullptr;
+    if (!rec || index < 0) return;
+    const std::int32_t position = index + 1;
+    if (position >= rec->firstRow && position <= rec->lastRow && rec->lastRow <= rec->rowCount) return;
+    const std::int32_t shown = std::max<std::int32_t>(1, rec->lastRow - rec->firstRow);
+    const std::int32_t first = position < rec->firstRow ? position : position - shown + 1;
+    BrowserSetScroll(s->browser, rec, rec->firstColumn, std::max<std::int32_t>(1, first));
+}
+
+// Whether a district's position lies in the browser's rows in view.
+bool RedistRowVisible(const RedistrictSession* s, int index) {
+    BrowserRec* rec = s->browser ? BrowserFromWindow(s->browser) : nullptr;
+    if (!rec) return false;
+    return index + 1 >= rec->firstRow && index + 1 <= rec->lastRow;
+}
+
+// Puts the district list in the session's order: alphabetical (1), as made
+// (2); the most recently used order (0) is kept as the moves leave it. The
+// target stays the same district.
+void RedistOrderDistricts(RedistrictSession* s) {
+    if (s->order == 0 || s->districts.empty()) return;
+    const int current = s->current;
+    const std::string target = current >= 0 && current < static_cast<int>(s->districts.size())
+                                   ? s->districts[static_cast<std::size_t>(current)].text
+                                   : std::string();
+    if (s->order == 1) {
+        std::stable_sort(s->districts.begin(), s->districts.end(),
+                         [](const RedistrictDistrict& a, const RedistrictDistrict& b) {
+                             return StrCompare(a.text.c_str(), b.text.c_str()) < 0;
+                         });
+    } else {
+        std::stable_sort(
+            s->districts.begin(), s->districts.end(),
+            [](const RedistrictDistrict& a, const RedistrictDistrict& b) { return a.row < b.row; });
+    }
+    if (current >= 0) s->current = std::max(0, RedistrictFindDistrict(s, target));
+}
+
+// In the most recently used order a district that rows leave comes next to
+// the target when it is out of view.
+void RedistBringNearTarget(RedistrictSession* s, int index) {
+    const int count = static_cast<int>(s->districts.size());
+    if (s->order != 0 || index < 0 || index >= count || index == s->current || RedistRowVisible(s, index))
+        return;
+    const RedistrictDistrict moved = s->districts[static_cast<std::size_t>(index)];
+    s->districts.erase(s->districts.begin() + index);
+    if (index < s->current) --s->current;
+    s->districts.insert(s->districts.begin() + s->current, moved);
+    ++s->current;
 }
 
 }  // namespace
@@ -230,7 +293,10 @@ Flag16 RedistrictNewDistrict(RedistrictSession* s, const std::string& given) {
     const std::string text = s->districts[static_cast<std::size_t>(at)].text;
     const bool ok = RedistRunBusy(s, "Set Map Redraw Off\n" + RedistShadeText(s) + "Add " +
                                          RedistrictTypedValue(s, text) + "\nSet Map Redraw On");
+    RedistOrderDistricts(s);
     RedistRefreshBrowser(s);
+    // The new district is brought into view.
+    RedistScrollTo(s, RedistrictFindDistrict(s, text));
     return ok ? 1 : 0;
 }
 
@@ -272,6 +338,7 @@ Flag16 RedistrictAssignSelection(RedistrictSession* s, const std::string* from) 
     std::string text;
     std::vector<double> toTarget;
     std::int32_t rowsToTarget = 0;
+    std::vector<std::string> left;  // the districts rows leave, in order
     const std::int32_t groups = moves ? TableRowCount(moves) : 0;
     for (std::int32_t g = 1; g <= groups; ++g) {
         std::string value;
@@ -294,6 +361,7 @@ Flag16 RedistrictAssignSelection(RedistrictSession* s, const std::string* from) 
         if (d >= 0) {
             text += RedistTotalsUpdate(s, sums, count, s->districts[static_cast<std::size_t>(d)].row, '-');
             s->districts[static_cast<std::size_t>(d)].rows -= count;
+            left.push_back(value);
         }
     }
     RedistRunBusy(s, "Close Table RedistrictMoves");
@@ -301,6 +369,7 @@ Flag16 RedistrictAssignSelection(RedistrictSession* s, const std::string* from) 
     text += "Update Selection Set " + s->column + " = " + RedistrictTypedValue(s, target.text);
     if (!RedistRunBusy(s, text)) return 0;
     s->districts[static_cast<std::size_t>(s->current)].rows += rowsToTarget;
+    for (const std::string& name : left) RedistBringNearTarget(s, RedistrictFindDistrict(s, name));
     RedistRefreshBrowser(s);
     return 1;
 }
@@ -515,6 +584,7 @@ Flag16 RedistrictStart(RedistrictSession* s) {
     s->current = 0;
     for (std::size_t i = 0; i < s->districts.size(); ++i)
         if (s->districts[i].unassigned) s->current = static_cast<int>(i);
+    RedistOrderDistricts(s);
     RedistUpdateTitle(s);
     RedistRefreshBrowser(s);
     BrowserSysMenusFront();
@@ -534,12 +604,114 @@ void RedistrictEnd() {
     if (TableRec* t = RedistTable(table)) CloseTable(t);
 }
 
+namespace {
+
+// Whether a changed table is (a view of) the session's source table.
+bool RedistIsOfSource(TableRec* changed, TableRec* source) {
+    if (!changed || !source || changed->baseCount < 1 || source->baseCount < 1) return false;
+    for (int i = 0; i < changed->baseCount; ++i)
+        if (changed->bases[i] == source->bases[0]) return true;
+    return false;
+}
+
+// The totals taken again from the source rows: one grouping of the source
+// gives every district's count and sums, which replace the districts
+// table's. A value that names no district yet becomes one.
+bool RedistRecount(RedistrictSession* s) {
+    std::string group = "Select " + s->column + ", Count(*)";
+    for (const RedistrictValue& v : s->values)
+        if (RedistIsSum(v)) group += ", Sum(" + v.expression + ")";
+    const std::string name = "RedistrictRecount";
+    group += " From " + s->source + " Group By 1 Into " + name + " Noselect";
+    if (!RedistRunBusy(s, group)) return false;
+    TableRec* counts = RedistTable(name);
+    struct Totals {
+        std::string text;
+        std::int32_t rows = 0;
+        std::vector<double> sums;
+    };
+    std::vector<Totals> found;
+    const std::int32_t groups = counts ? TableRowCount(counts) : 0;
+    for (std::int32_t g = 1; g <= groups; ++g) {
+        Totals t;
+        if (!RedistCellText(counts, g, 0, &t.text)) continue;
+        double n = 0;
+        RedistCellDouble(counts, g, 1, &n);
+        t.rows = static_cast<std::int32_t>(std::lround(n));
+        for (int c = 2; c < counts->columnCount; ++c) {
+            double x = 0;
+            RedistCellDouble(counts, g, c, &x);
+            t.sums.push_back(x);
+        }
+        found.push_back(t);
+    }
+    RedistRunBusy(s, "Close Table " + name);
+    for (const Totals& t : found)
+        if (t.rows > 0 && RedistrictFindDistrict(s, t.text) < 0 && !RedistrictNewDistrict(s, t.text))
+            return false;
+    std::string text;
+    for (RedistrictDistrict& d : s->districts) {
+        const Totals* t = nullptr;
+        for (const Totals& f : found)
+            if (f.text == d.text) t = &f;
+        std::string set;
+        std::size_t k = 0;
+        for (const RedistrictValue& v : s->values) {
+            if (!RedistIsSum(v)) continue;
+            const double x = t && k < t->sums.size() ? t->sums[k] : 0;
+            ++k;
+            set += (set.empty() ? "COL" : ", COL") + std::to_string(v.column) + " = " + RedistNumber(x);
+        }
+        d.rows = t ? t->rows : 0;
+        if (s->countColumn > 0)
+            set += (set.empty() ? "COL" : ", COL") + std::to_string(s->countColumn) + " = " +
+                   std::to_string(d.rows);
+        if (!set.empty())
+            text += "Update " + s->table + " Set " + set + " Where RowID=" + std::to_string(d.row) + "\n";
+    }
+    if (!text.empty() && !RedistRunBusy(s, text)) return false;
+    RedistRefreshBrowser(s);
+    return true;
+}
+
+}  // namespace
+
+void RedistrictSourceChanged(TableRec* table, std::int32_t, std::int32_t) {
+    RedistrictSession* s = &gDistricting;
+    // The session's own statements move the totals themselves.
+    if (!s->running || s->busy || !table) return;
+    TableRec* source = RedistTable(s->source);
+    if (!RedistIsOfSource(table, source)) return;
+    // A change made elsewhere (an Update, a browser cell, an undo) may have
+    // moved rows between districts or changed the values summed; the old
+    // values are gone, so the totals are taken again from the rows once the
+    // change is over (statements cannot run in the middle of another's pass).
+    s->recountDue = true;
+}
+
+void RedistrictSettle() {
+    RedistrictSession* s = &gDistricting;
+    if (!s->running || s->busy || !s->recountDue) return;
+    s->recountDue = false;
+    if (!RedistRecount(s)) ErrClear();
+}
+
 int RedistrictOrderGet() {
     return gDistrictOrder;
 }
 
 void RedistrictOrderSet(int order) {
     if (order >= 0 && order <= 2) gDistrictOrder = order;
+}
+
+void RedistrictSessionOrderSet(int order) {
+    if (order < 0 || order > 2) return;
+    RedistrictOrderSet(order);
+    RedistrictSession* s = &gDistricting;
+    if (!s->running) return;
+    s->order = order;
+    RedistOrderDistricts(s);
+    RedistRefreshBrowser(s);
 }
 
 Flag16 RedistrictRunning() {
@@ -574,8 +746,8 @@ void RedistrictTableGoing(TableRec* table) {
 void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row) {
     RedistrictSession* s = &gDistricting;
     if (!s->running || s->browser != window) return;
-    for (std::size_t i = 0; i < s->districts.size(); ++i)
-        if (s->districts[i].row == row) RedistrictSetCurrent(s, static_cast<int>(i));
+    // The browser shows the districts in the list's order: a position is an index.
+    if (row >= 1 && row <= static_cast<std::int32_t>(s->districts.size())) RedistrictSetCurrent(s, row - 1);
 }
 
 Flag16 RedistrictMenuCommand(int command) {
@@ -603,10 +775,16 @@ Flag16 RedistrictMenuCommand(int command) {
             RedistrictSetCurrent(s, d);
             return 1;
         }
-        case 707:
+        case 707: {
+            // The new district is the one of the list that was added last.
+            std::vector<std::string> before;
+            for (const RedistrictDistrict& d : s->districts) before.push_back(d.text);
             if (!RedistrictNewDistrict(s, "")) return 0;
-            RedistrictSetCurrent(s, static_cast<int>(s->districts.size()) - 1);
+            for (std::size_t i = 0; i < s->districts.size(); ++i)
+                if (std::find(before.begin(), before.end(), s->districts[i].text) == before.end())
+                    RedistrictSetCurrent(s, static_cast<int>(i));
             return 1;
+        }
         case 708:
             return RedistrictDeleteDistrict(s, s->current, true);
         default:

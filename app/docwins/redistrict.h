@@ -31,6 +31,11 @@ Flag16 RedistrictMenuCommand(int command);
 void RedistrictBrowserClosing(PwlWindow* window);
 // A table goes: the session ends with its source table.
 void RedistrictTableGoing(TableRec* table);
+// Rows of a table changed (a row, or -1 for many; the column or -1): when
+// they are the source's, changed outside the session, the totals follow.
+void RedistrictSourceChanged(TableRec* table, std::int32_t row, std::int32_t column);
+// After a statement or an edit: totals whose source changed are taken again.
+void RedistrictSettle();
 // A row of the districts browser was clicked: its district becomes the target.
 void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row);
 // The workspace lines that start the session again.
@@ -40,6 +45,9 @@ Flag16 RedistrictWorkspaceText(PwlWindow* browser, int sizeState, std::string* o
 // alphabetical, 2 as made.
 int RedistrictOrderGet();
 void RedistrictOrderSet(int order);
+// The running session takes an order (and the program with it): its
+// browser shows the districts in that order at once.
+void RedistrictSessionOrderSet(int order);
 
 // Create Redistricter and Set Redistricter installed (1) or removed (0).
 void RedistrictStatementsInstall(int on);

@@ -268,8 +268,7 @@ Flag16 SetRedistricterStatement() {
         if (!ParseStringExprText(&text)) return 0;
         const int order = RedistOrderOf(text);
         if (order < 0) return 0;
-        s->order = order;
-        RedistrictOrderSet(order);
+        RedistrictSessionOrderSet(order);
         return 1;
     }
     for (;;) {

@@ -15,6 +15,7 @@
 #include "kestrel/deftable.h"
 #include "kestrel/filestmts.h"
 #include "kestrel/findstmt.h"
+#include "kestrel/hooks.h"
 #include "kestrel/insertstmt.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexcache.h"
@@ -293,7 +294,9 @@ bool StatementOnlyReads(KeywordId id, const Route* route) {
     return id == kKwFetch || id == kKwPrint || id == kKwEndOfStatement;
 }
 
-Flag16 DispatchStatement() {
+namespace {
+
+Flag16 DispatchOneStatement() {
     LocForceNumericC();
     Flag16 result = 0;
     KeywordId id = CurrentKeyword();
@@ -338,6 +341,14 @@ Flag16 DispatchStatement() {
     if (ErrCount() == 0) ReportError(kSevError, kMsgStatementFailed);
     if (ErrFirstCode() == kMsgSilentStop) return 0;
     return ErrFlush(0);
+}
+
+}  // namespace
+
+Flag16 DispatchStatement() {
+    const Flag16 result = DispatchOneStatement();
+    if (const KestrelHooks* h = KestrelGetHooks(); h && h->statementDone) h->statementDone();
+    return result;
 }
 
 Flag16 SetStatement() {

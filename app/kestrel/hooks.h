@@ -110,6 +110,9 @@ struct KestrelHooks {
     // dialogs, dropped files) is handed on as it runs; the statement window
     // echoes it. Empty: nothing is recorded.
     void (*statementRecord)(const char* text);
+    // A statement has run to its end: work that changes made during it left
+    // for later (totals of a redistricting session) is done now. Empty: nothing waits.
+    void (*statementDone)();
 
     // ---- The windows the Window clause and layer references read ----
     Flag16 (*isRegistered)(std::int32_t window);
@@ -214,6 +217,7 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_WINDOWS(KestrelHooks, padLoadIcons, "frame", "no pad layer (0)"),
     ORV_HOOK_WINDOWS(KestrelHooks, commandState, "frame", "enabled, unchecked"),
     ORV_HOOK_WINDOWS(KestrelHooks, statementRecord, "frame", "nothing is recorded"),
+    ORV_HOOK_FILLED(KestrelHooks, statementDone, "docwins"),
     ORV_HOOK_FILLED(KestrelHooks, isRegistered, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, kindOf, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, closeBoxEnable, "frame"),

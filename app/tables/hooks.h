@@ -142,7 +142,7 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, runStatementQuiet, "kestrel"),
     ORV_HOOK_WINDOWS(TablesHooks, queueStatement, "frame",
                      "kept in the engine's own list, which nothing runs"),
-    ORV_HOOK_HEADLESS(TablesHooks, notifyLayers, "the layers are not told; the windows redraw on their own"),
+    ORV_HOOK_FILLED(TablesHooks, notifyLayers, "docwins"),
     ORV_HOOK_FILLED(TablesHooks, selectionHasRow, "selection"),
     ORV_HOOK_WINDOWS(TablesHooks, updateMenus, "frame", "nothing: no menus are shown"),
     ORV_HOOK_FILLED(TablesHooks, selectionAlias, "selection"),

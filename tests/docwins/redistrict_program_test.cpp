@@ -89,6 +89,73 @@ TEST(RedistrictProgram, TotalsFollowEveryMoveAsAGroupingOfTheSource) {
     EXPECT_TRUE(Has(compare, "district '' want (")) << compare;
 }
 
+// Edits of the source table made outside the session (statements that
+// change the district column or a summed column, new and deleted rows) move
+// the totals too: after each the districts still equal the grouping.
+TEST(RedistrictProgram, TotalsFollowEditsOfTheSourceMadeOutsideTheSession) {
+    struct Case {
+        const char* tag;
+        const char* edits;
+        const char* district;  // a district the edits bring, or null
+    };
+    const Case cases[] = {
+        {"onerow", "Update Wards Set Ward = \"A\" Where RowID = 5\n", nullptr},
+        {"wholetable", "Update Wards Set Pop = Pop * 3 + 1, Area = Area / 2\n", nullptr},
+        {"newvalue", "Update Wards Set Ward = \"Q\" Where RowID = 7\n", "'Q'"},
+        {"selection", "Select * From Wards Where Pop < 60\nUpdate Selection Set Ward = \"C\", Pop = 1\n",
+         nullptr},
+        {"newrow", "Insert Into Wards (Ward, Name, Pop, Area) Values (\"B\", \"new\", 500, 2.5)\n", nullptr},
+        // Rows that come back by undoing the changes give their totals back.
+        {"rollback", "Update Wards Set Ward = \"C\"\nRollback Table Wards\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        const std::string edits =
+            std::string("Create Redistricter Wards By Ward With Count, Sum(Pop), Percent(Area)\n") + c.edits +
+            "Print \"edited\"\n";
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + edits + kExports, o,
+                                    std::string(c.tag) + ".kws");
+        ASSERT_TRUE(r.started) << c.tag << r.Describe();
+        ASSERT_EQ(r.exitCode, 0) << c.tag << r.Describe();
+        EXPECT_TRUE(Has(r.out, "edited\n")) << c.tag << r.Describe();
+        const std::string compare = RunCompare(o.workDir);
+        EXPECT_TRUE(Has(compare, "\nOK\n") || compare.rfind("OK\n", 0) == 0) << c.tag << "\n" << compare;
+        if (c.district) {
+            EXPECT_TRUE(Has(compare, c.district)) << c.tag << "\n" << compare;
+        }
+    }
+}
+
+// In the most recently used order a district that rows leave, out of view
+// (the browser follows the districts added last), comes next to the target;
+// as made, it keeps its place. The saved session lists its empty districts
+// in the browser's order.
+TEST(RedistrictProgram, TheMostRecentlyUsedOrderBringsTheDistrictLeftNextToTheTarget) {
+    struct Case {
+        const char* order;
+        const char* first;  // of the empty districts A and E1
+        const char* second;
+    };
+    const Case cases[] = {{"MRU", "Add \"E1\"", "Add \"A\""}, {"Unordered", "Add \"A\"", "Add \"E1\""}};
+    for (const Case& c : cases) {
+        const std::string moves = std::string("Create Redistricter Wards By Ward With Count Order \"") +
+                                  c.order +
+                                  "\"\n"
+                                  "Set Redistricter Districts Add \"E1\", Add \"E2\"\n"
+                                  "Select * From Wards Where Ward = \"A\"\n"
+                                  "Set Redistricter Districts Change \"A\" To \"E2\"\n"
+                                  "Print WindowInfo(FrontWindow(), 15)\n";
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + moves, {},
+                                    std::string(c.order) + ".kws");
+        ASSERT_EQ(r.exitCode, 0) << c.order << r.Describe();
+        const std::size_t first = r.out.find(c.first), second = r.out.find(c.second);
+        ASSERT_NE(first, std::string::npos) << c.order << r.Describe();
+        ASSERT_NE(second, std::string::npos) << c.order << r.Describe();
+        EXPECT_LT(first, second) << c.order << r.Describe();
+    }
+}
+
 // A numeric district column: the unassigned district is 0 and new districts
 // are numbers.
 TEST(RedistrictProgram, ANumericDistrictColumnMovesItsTotalsToo) {

@@ -1,0 +1,162 @@
+// The districts browser as a person sees it: the order chosen for the
+// session is the order of its rows (alphabetical, as made), and a district
+// that is added, by statement or from the Redistrict menu, is scrolled into
+// view when it lands outside the rows shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/docwins/redistrictcase.h"
+#include "tests/support/busrun.h"
+#include "tests/support/deskmenus.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+// The bands of the browser's grid: the pictures between its horizontal
+// lines (long runs of black in the left part of the frame, where the
+// browser stands), from the top.
+std::vector<Image> GridBands(const Image& shot) {
+    std::vector<int> lines;
+    for (int y = 40; y < shot.height; ++y) {
+        int dark = 0;
+        for (int x = 20; x < 200 && x < shot.width; ++x) {
+            const Rgb c = shot.At(x, y);
+            if (c.r < 60 && c.g < 60 && c.b < 60) ++dark;
+        }
+        if (dark >= 150 && (lines.empty() || y > lines.back() + 1)) lines.push_back(y);
+    }
+    std::vector<Image> bands;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const int top = lines[i - 1] + 2, bottom = lines[i] - 1;
+        if (bottom - top >= 8) bands.push_back(shot.Crop(Rect{20, top, 180, bottom - top}));
+    }
+    return bands;
+}
+
+bool SameBand(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    return CountDiffering(a, b, a.Bounds(), 30) <= 3;
+}
+
+// Where each band of `now` stood in `before` (-1: nowhere).
+std::vector<int> BandPlaces(const std::vector<Image>& before, const std::vector<Image>& now) {
+    std::vector<int> places;
+    for (const Image& band : now) {
+        int at = -1;
+        for (std::size_t i = 0; i < before.size() && at < 0; ++i)
+            if (SameBand(band, before[i])) at = static_cast<int>(i);
+        places.push_back(at);
+    }
+    return places;
+}
+
+std::string Describe(const std::vector<int>& places) {
+    std::ostringstream out;
+    for (int p : places) out << p << " ";
+    return out.str();
+}
+
+class RedistrictBrowserDesk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        ORV_REQUIRE_BUS_TOOLS();
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        PrepareRunFolders(&files);
+        RunOptions o = files;
+        o.display = desk.Display();
+        session = std::make_unique<AutomationSession>(o);
+        ASSERT_TRUE(session->Start(&why)) << why;
+        ASSERT_TRUE(session->CreateInstance().ok);
+        ASSERT_TRUE(session->Set(session->App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+        frame = desk.WaitForTitle("Orvane", session->Program().Pid());
+        ASSERT_NE(frame.id, 0u) << session->Program().Err();
+        std::istringstream lines(WardsStatements("Char(8)", false));
+        for (std::string line; std::getline(lines, line);)
+            ASSERT_TRUE(session->Do(line).ok) << line << "\n" << session->Program().Err();
+    }
+    void TearDown() override {
+        if (session) session->Finish();
+    }
+    void Run(const std::string& statement) {
+        ASSERT_TRUE(session->Do(statement).ok) << statement << "\n" << session->Program().Err();
+    }
+    // The frame's picture once it holds still after a change to the browser's side.
+    Image AfterChange(const Image& before) {
+        const Rect side{0, 40, 340, frame.area.h - 80};
+        desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return CountDiffering(im, before, side, 30) > 20; },
+            ScaledMs(10000));
+        return desk.WaitForStill(frame.area, 300);
+    }
+    XDesk desk;
+    RunOptions files;
+    std::unique_ptr<AutomationSession> session;
+    WindowInfo frame;
+};
+
+TEST_F(RedistrictBrowserDesk, TheBrowserShowsTheOrderChosenAndScrollsToANewDistrict) {
+    Run("Map From Wards Position (3.7, 0.1) Width 3.5 Height 3.5");
+    Run("Create Redistricter Wards By Ward With Count, Sum(Pop) Order \"Unordered\" "
+        "Position (0.1, 0.1) Width 3.2 Height 1.9");
+    Image made = desk.WaitForStill(frame.area, 300);
+    KeepShot(made, "redistrict-unordered");
+    // As made: A, B, C, then the unassigned district the session added.
+    const std::vector<Image> asMade = GridBands(made);
+    ASSERT_GE(asMade.size(), 4u) << "no browser grid\n" << session->Program().Err();
+
+    // Alphabetical: the unassigned district (the empty text) comes first.
+    Run("Set Redistricter Districts Order \"Alpha\"");
+    Image alpha = AfterChange(made);
+    KeepShot(alpha, "redistrict-alpha");
+    const std::vector<Image> sorted = GridBands(alpha);
+    // The bands above the rows (the column titles) are the same in both.
+    int off = 0;
+    while (off < static_cast<int>(std::min(asMade.size(), sorted.size())) &&
+           SameBand(asMade[static_cast<std::size_t>(off)], sorted[static_cast<std::size_t>(off)]))
+        ++off;
+    const std::vector<int> places = BandPlaces(asMade, sorted);
+    ASSERT_GE(places.size(), off + 4u) << Describe(places);
+    // The rows of made positions 4, 1, 2 and 3.
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(places[off + k], off + (k + 3) % 4) << "row " << k << ": " << Describe(places);
+
+    // Back to the made order: the rows return to their places.
+    Run("Set Redistricter Districts Order \"Unordered\"");
+    Image back = AfterChange(alpha);
+    const std::vector<int> again = BandPlaces(asMade, GridBands(back));
+    ASSERT_GE(again.size(), off + 4u) << Describe(again);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(again[off + k], off + k) << Describe(again);
+
+    // Districts added below the rows shown: the browser follows the last
+    // one, so the first district row is no longer in view.
+    const std::vector<Image> top = GridBands(back);
+    Run("Set Redistricter Districts Add \"P1\", Add \"P2\", Add \"P3\", Add \"P4\", Add \"P5\", Add \"P6\"");
+    Image added = AfterChange(back);
+    KeepShot(added, "redistrict-added");
+    const std::vector<int> scrolled = BandPlaces(top, GridBands(added));
+    ASSERT_GE(scrolled.size(), 3u) << Describe(scrolled);
+    EXPECT_NE(scrolled[off], off) << "the browser did not follow the new districts: " << Describe(scrolled);
+
+    // Redistrict > Add District: the new district comes last, one row below
+    // the rows shown, and the browser scrolls on to it.
+    const std::vector<Image> bottom = GridBands(added);
+    std::vector<Rect> menu = DropFrameMenu(desk, frame, added, 7);
+    ASSERT_GE(menu.size(), 5u) << "no Redistrict menu\n" << session->Program().Err();
+    desk.Click(menu[2].CenterX(), menu[2].CenterY());
+    Image more = AfterChange(added);
+    KeepShot(more, "redistrict-menu-added");
+    const std::vector<int> moved = BandPlaces(bottom, GridBands(more));
+    ASSERT_GE(moved.size(), 3u) << Describe(moved);
+    EXPECT_GE(moved[off], off + 1) << "the browser did not scroll to the new district: " << Describe(moved);
+    EXPECT_EQ(moved.back(), -1) << "the new district is not in view: " << Describe(moved);
+}
+
+}  // namespace
