@@ -130,7 +130,7 @@ Flag16 LayoutScrollApply(PwlWindow* window, LayoutRec* layout, int dh, int dv);
 // the rulers; the view before becomes the previous view. 1 when it moved.
 Flag16 LayoutScrollBy(PwlWindow* window, LayoutRec* layout, int dh, int dv);
 // Keeps the rulers in step with a scroll of the page.
-void LayoutScrollRulers(PwlWindow* window, LayoutRec* layout, int dh, int dv, int invalidateOnly);
+void LayoutScrollRulers(PwlWindow* window, LayoutRec* layout, int dh, int dv);
 // A scroll-bar event: a line is a tenth of the view area, a page nine tenths.
 void LayoutHandleScroll(PwlWindow* window, struct PwlEvent* event, Flag16* scrolled);
 // Autoscroll of one drag: begun at the press, stepped while the mouse (h, v)

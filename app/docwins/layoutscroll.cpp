@@ -70,13 +70,12 @@ Flag16 LayoutScrollApply(PwlWindow* window, LayoutRec* layout, int dh, int dv) {
     return ok;
 }
 
-void LayoutScrollRulers(PwlWindow* window, LayoutRec* layout, int dh, int dv, int invalidateOnly) {
+void LayoutScrollRulers(PwlWindow* window, LayoutRec* layout, int dh, int dv) {
     if (!window || !layout || !layout->ruler) return;
     int w = 0, h = 0;
     LayoutSysClientSize(window, &w, &h);
-    // The window keeps no copy of its rulers to move: scrolled or not, the
-    // strips are drawn again from the new view.
-    (void)invalidateOnly;
+    // The window keeps no copy of its rulers to move: the strips of the
+    // axes that moved are drawn again from the new view.
     if (dh != 0) {
         const IntRect strip{layout->bandWidth, 0, w, layout->bandHeight};
         LayoutSysInvalidate(window, &strip);
@@ -100,7 +99,7 @@ Flag16 LayoutScrollBy(PwlWindow* window, LayoutRec* layout, int dh, int dv) {
     // The page moves under the view area; the rulers move with it.
     LayoutSysInvalidate(window, &area);
     const bool offset = area.x1 != 0 || area.y1 != 0;
-    if (offset) LayoutScrollRulers(window, layout, dh, dv, 0);
+    if (offset) LayoutScrollRulers(window, layout, dh, dv);
     LayoutUpdateMenus(layout, window);
     NotifyWindowChanged(window);
     return 1;

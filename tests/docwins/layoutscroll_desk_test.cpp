@@ -1,7 +1,8 @@
 // Scrolling a layout in the real program on a virtual desktop: a page larger
 // than the window shows scroll bars beside it; a click in the vertical bar's
 // trough scrolls the page by nine tenths of the view, and the arrow keys by a
-// tenth, and each time the rulers' inch lines stay on the page's inches.
+// tenth, and each time the rulers' inch lines stay on the page's inches; a
+// drag past the view's edge scrolls the page after the mouse.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,25 +50,34 @@ struct PageGrid {
     bool ok = false;
 };
 
-// Fits edge = origin + k * cell over the edges (k, pixel) found.
-bool FitEdges(const std::vector<std::pair<int, int>>& edges, double* origin, double* cell) {
-    if (edges.size() < 4) return false;
-    double mk = 0, mp = 0;
-    for (const auto& [k, p] : edges) mk += k, mp += p;
-    mk /= edges.size();
-    mp /= edges.size();
-    double cov = 0, var = 0;
-    for (const auto& [k, p] : edges) cov += (k - mk) * (p - mp), var += (k - mk) * (k - mk);
-    if (var <= 0) return false;
-    *cell = cov / var;
-    *origin = mp - *cell * mk;
+// Fits edge = origin + k * cell over the edges (k, pixel) found by least
+// squares; edges more than a pixel and a half off the line (something drawn
+// over the cells) are dropped and the line fitted again.
+bool FitEdges(std::vector<std::pair<int, int>> edges, double* origin, double* cell) {
+    for (int round = 0; round < 2; ++round) {
+        if (edges.size() < 4) return false;
+        double mk = 0, mp = 0;
+        for (const auto& [k, p] : edges) mk += k, mp += p;
+        mk /= edges.size();
+        mp /= edges.size();
+        double cov = 0, var = 0;
+        for (const auto& [k, p] : edges) cov += (k - mk) * (p - mp), var += (k - mk) * (k - mk);
+        if (var <= 0) return false;
+        *cell = cov / var;
+        *origin = mp - *cell * mk;
+        std::vector<std::pair<int, int>> kept;
+        for (const auto& e : edges)
+            if (std::fabs(e.second - (*origin + *cell * e.first)) <= 1.5) kept.push_back(e);
+        edges.swap(kept);
+    }
     return true;
 }
 
 PageGrid GridOf(const Image& image, const Rect& view) {
     PageGrid g;
     std::vector<std::pair<int, int>> across, down;
-    const int y = view.CenterY(), x = view.CenterX();
+    // Clear of the middle column and the top and bottom rows, where the dragged cell goes.
+    const int y = view.y + view.h * 3 / 5, x = view.x + view.w / 4;
     // Cell (col, row) begins at (0.5 + col / 4, 0.25 + row / 4) inches.
     for (int h = view.x + 1; h < view.Right(); ++h) {
         const Rgb a = image.At(h - 1, y), b = image.At(h, y);
@@ -92,9 +102,26 @@ double OffPeriod(double a, double b, double period) {
     return std::min(d, period - d);
 }
 
+// Whether a menu is dropped (the toolkit keeps a tiny popup of its own, which is no menu).
+bool MenuDropped(XDesk& desk) {
+    for (const WindowInfo& w : desk.Popups())
+        if (w.area.w > 40 && w.area.h > 20) return true;
+    return false;
+}
+
+bool WaitForLayoutMenu(XDesk& desk) {
+    return WaitUntil([&] { return MenuDropped(desk); }, ScaledMs(5000));
+}
+
+// Chooses the Layout menu's item of a mnemonic and waits for the menu to go.
+bool LayoutMenuChoose(XDesk& desk, const char* key) {
+    return desk.Key("alt+l") && WaitForLayoutMenu(desk) && desk.Key(key) &&
+           WaitUntil([&] { return !MenuDropped(desk); }, ScaledMs(5000));
+}
+
 class LayoutScrollOnDesk : public DeskCase {};
 
-TEST_F(LayoutScrollOnDesk, TheBarsAndArrowKeysScrollThePageAndItsRulersTogether) {
+TEST_F(LayoutScrollOnDesk, TheBarsArrowKeysAndDragsScrollThePageAndItsRulersTogether) {
     const std::string work = options.workDir;
     ASSERT_TRUE(WriteTextFile(work + "/cells.wor", std::string(kWorkspaceHeader) +
                                                        "Layout Position (0.3, 0.3) Width 6 Height 5\n"
@@ -217,12 +244,20 @@ TEST_F(LayoutScrollOnDesk, TheBarsAndArrowKeysScrollThePageAndItsRulersTogether)
     EXPECT_NEAR(after.originX, start.originX, 1);
     checkRulers(shot, after, "after the page down");
 
-    // The arrow keys scroll a tenth: right shows what lies right, up what lies above.
-    for (const auto& [key, dx, dy] :
-         {std::tuple<const char*, int, int>{"Right", -(viewW / 10), 0}, {"Up", 0, viewH / 10}}) {
+    // The arrow keys scroll a tenth: right shows what lies right, up what
+    // lies above; so does the wheel turned down with Ctrl held ("wheel").
+    for (const auto& [key, dx, dy] : {std::tuple<const char*, int, int>{"Right", -(viewW / 10), 0},
+                                      {"Up", 0, viewH / 10},
+                                      {"wheel", 0, -(viewH / 10)}}) {
         const PageGrid before = GridOf(shot, view);
         ASSERT_TRUE(before.ok);
-        ASSERT_TRUE(desk.Key(key));
+        if (std::string(key) == "wheel") {
+            ASSERT_TRUE(desk.KeyDown("Control_L"));
+            // Held until the page has moved: the program reads Ctrl when it takes the turn.
+            desk.Wheel(frame.area.x + view.CenterX(), frame.area.y + view.CenterY(), -1);
+        } else {
+            ASSERT_TRUE(desk.Key(key));
+        }
         PageGrid moved;
         shot = desk.WaitForPicture(
             frame.area,
@@ -232,6 +267,9 @@ TEST_F(LayoutScrollOnDesk, TheBarsAndArrowKeysScrollThePageAndItsRulersTogether)
                                     std::fabs(moved.originY - before.originY) > 3);
             },
             10000, &shown);
+        if (std::string(key) == "wheel") {
+            ASSERT_TRUE(desk.KeyUp("Control_L"));
+        }
         ASSERT_TRUE(shown) << key << " did not scroll\n" << app.Err();
         shot = desk.WaitForStill(frame.area, 400);
         moved = GridOf(shot, view);
@@ -240,6 +278,60 @@ TEST_F(LayoutScrollOnDesk, TheBarsAndArrowKeysScrollThePageAndItsRulersTogether)
         EXPECT_NEAR(moved.originY - before.originY, dy, 3) << key;
         checkRulers(shot, moved, key);
     }
+
+    // A cell dragged with the select tool past the view's bottom edge: the
+    // page scrolls up a step toward the mouse, the cell lands where the mouse
+    // left it on the scrolled page, and Previous View returns to the view
+    // before the drag.
+    const int pressX = view.CenterX(), pickY = view.y + 40;
+    const Rgb dragged = shot.At(pressX, pickY);
+    ASSERT_TRUE(IsCell(dragged));
+    desk.Click(frame.area.x + pressX, frame.area.y + pickY);
+    desk.WaitForStill(frame.area, 300);
+    // Brought to the front, so that no later cell covers it where it lands.
+    ASSERT_TRUE(LayoutMenuChoose(desk, "f")) << "no Layout menu";
+    shot = desk.WaitForStill(frame.area, 400);
+    const PageGrid held = GridOf(shot, view);
+    ASSERT_TRUE(held.ok);
+    const Rect from = BoxOf(shot, dragged, {}, 0);
+    ASSERT_FALSE(from.Empty());
+    // Held by its bottom edge, the cell shows above the mouse when it lands.
+    const int pressY = from.Bottom() - 3, releaseY = bottom + 4;
+    desk.Drag(frame.area.x + pressX, frame.area.y + pressY, frame.area.x + pressX, frame.area.y + releaseY, 1,
+              30);
+    PageGrid dropped;
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            dropped = GridOf(i, view);
+            return dropped.ok && dropped.originY < held.originY - 3;
+        },
+        10000, &shown);
+    KeepShot(shot, "layout-scroll-autoscrolled");
+    ASSERT_TRUE(shown) << "the drag did not scroll the page\n" << app.Err();
+    shot = desk.WaitForStill(frame.area, 400);
+    dropped = GridOf(shot, view);
+    ASSERT_TRUE(dropped.ok);
+    // At least a step of a 25th of the view's height, toward the mouse.
+    const double stepped = held.originY - dropped.originY;
+    EXPECT_GE(stepped, viewH / 25 - 1.5) << "from " << held.originY << " to " << dropped.originY;
+    EXPECT_NEAR(dropped.originX, held.originX, 1);
+    const Rect landed = BoxOf(shot, dragged, view, 0);
+    ASSERT_FALSE(landed.Empty()) << "the dragged cell is not above the mouse";
+    EXPECT_NEAR(landed.x, from.x, 2);
+    EXPECT_NEAR(landed.y, releaseY - (pressY - from.y), 3);
+
+    ASSERT_TRUE(LayoutMenuChoose(desk, "p")) << "no Layout menu";
+    PageGrid back;
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            back = GridOf(i, view);
+            return back.ok && std::fabs(back.originY - held.originY) <= 1.5;
+        },
+        10000, &shown);
+    KeepShot(shot, "layout-scroll-previous");
+    ASSERT_TRUE(shown) << "Previous View did not return to the view before the drag\n" << app.Err();
 }
 
 }  // namespace
