@@ -120,6 +120,25 @@ void LayoutInvalidate(PwlWindow* window);
 // The window-changed notice and a repaint.
 void LayoutChanged(PwlWindow* window, LayoutRec* layout);
 
+// ---- scrolling ----
+// The bars from where the view lies on the pages.
+void LayoutUpdateScrollBars(PwlWindow* window, LayoutRec* layout);
+// Shifts the view by (dh, dv) pixels (positive: the page moves right and
+// down) without touching the screen.
+Flag16 LayoutScrollApply(PwlWindow* window, LayoutRec* layout, int dh, int dv);
+// Scrolls by a pixel offset kept within the pages and repaints the page and
+// the rulers; the view before becomes the previous view. 1 when it moved.
+Flag16 LayoutScrollBy(PwlWindow* window, LayoutRec* layout, int dh, int dv);
+// Keeps the rulers in step with a scroll of the page.
+void LayoutScrollRulers(PwlWindow* window, LayoutRec* layout, int dh, int dv);
+// A scroll-bar event: a line is a tenth of the view area, a page nine tenths.
+void LayoutHandleScroll(PwlWindow* window, struct PwlEvent* event, Flag16* scrolled);
+// Autoscroll of one drag: begun at the press, stepped while the mouse (h, v)
+// is outside the view area shrunk by 2 pixels, ended at the release.
+void LayoutAutoscrollBegin(PwlWindow* window, LayoutRec* layout);
+Flag16 LayoutAutoscrollDo(PwlWindow* window, LayoutRec* layout, int h, int v, int* dh, int* dv);
+Flag16 LayoutAutoscrollEnd(PwlWindow* window, LayoutRec* layout);
+
 // ---- the objects, in row order ----
 struct LayoutObject {
     std::int32_t row = 0;

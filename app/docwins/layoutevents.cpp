@@ -17,6 +17,7 @@
 #include "frame/notify.h"
 #include "frame/statusbar.h"
 #include "frame/winprint.h"
+#include "frame/winwrap.h"
 #include "kestrel/runtext.h"
 #include "maptools/tools.h"
 #include "mapwin/ruler.h"
@@ -39,11 +40,13 @@ bool LyeShowsSelection(const LayoutRec* layout) {
     return s->table && layout->table && SelectionBaseOf(s->table) == layout->base && !SelectionIsEmpty();
 }
 
-void LyeScroll(PwlWindow* window, LayoutRec* layout, double fx, double fy) {
-    const double w = layout->view.x2 - layout->view.x1, h = layout->view.y2 - layout->view.y1;
-    DRect v{layout->view.x1 + w * fx, layout->view.y1 + h * fy, layout->view.x2 + w * fx,
-            layout->view.y2 + h * fy};
-    LayoutSetViewRect(window, layout, &v, 1, 1);
+// An arrow key scrolls a line, as the scroll bar's arrow does.
+void LyeScrollKey(PwlWindow* window, int key) {
+    PwlEvent scroll{};
+    scroll.kind = key == kLyKeyUp || key == kLyKeyDown ? kPwlEvVScroll : kPwlEvHScroll;
+    scroll.scroll.code = key == kLyKeyUp || key == kLyKeyLeft ? 1 : 2;
+    Flag16 scrolled = 0;
+    LayoutHandleScroll(window, &scroll, &scrolled);
 }
 
 // A notification's area (degrees or, for layouts, inches) as window pixels.
@@ -332,6 +335,14 @@ void LayoutEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             LayoutRedraw(window, layout, r.x2 > r.x1 && r.y2 > r.y1 ? &r : nullptr);
             return;
         }
+        case kPwlEvVScroll:
+        case kPwlEvHScroll: {
+            // What is owed is painted before the pixels move.
+            WinUpdateNow(window);
+            Flag16 scrolled = 0;
+            LayoutHandleScroll(window, event, &scrolled);
+            return;
+        }
         case kPwlEvClose:
             LayoutClose(window, layout);
             LayoutSysDestroy(window);
@@ -358,13 +369,7 @@ void LayoutEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
                 return;
             }
             if (key == kLyKeyUp || key == kLyKeyDown || key == kLyKeyLeft || key == kLyKeyRight) {
-                LyeScroll(window, layout,
-                          key == kLyKeyLeft    ? -0.1
-                          : key == kLyKeyRight ? 0.1
-                                               : 0,
-                          key == kLyKeyUp     ? -0.1
-                          : key == kLyKeyDown ? 0.1
-                                              : 0);
+                LyeScrollKey(window, key);
                 return;
             }
             if (ToolKeyEvent(window, event)) return;

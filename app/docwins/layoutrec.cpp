@@ -236,6 +236,7 @@ Flag16 LayoutExtentsToFit(PwlWindow* window, LayoutRec* layout, int force) {
     if (window) {
         LayoutClampView(window, layout);
         LayoutRebuildTransforms(window, layout);
+        LayoutUpdateScrollBars(window, layout);
         LayoutChanged(window, layout);
     }
     return 1;
@@ -284,6 +285,7 @@ Flag16 LayoutSetViewRect(PwlWindow* window, LayoutRec* layout, const DRect* rect
     LayoutClampView(window, layout);
     if (!keepPrevious && wasSame) layout->previous = layout->view;
     LayoutRebuildTransforms(window, layout);
+    LayoutUpdateScrollBars(window, layout);
     LayoutUpdateMenus(layout, window);
     if (redraw) LayoutChanged(window, layout);
     return 1;

@@ -85,7 +85,13 @@ void LayoutSysFrameArea(int* width, int* height) {
 PwlWindow* LayoutSysCreate(const std::int16_t rect[4], LayoutRec* layout, int defaultPlace) {
     PwlRect r{rect[0], rect[1], rect[2], rect[3]};
     if (defaultPlace) WinDefaultPlacement(&r, 0);
-    return WinCreate(&r, "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindLayout, layout);
+    // With both scroll bars along the page's right and bottom edges.
+    return WinCreate(&r, "", kPwlTypeDocument, 1, 1, 1, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindLayout, layout);
+}
+
+void LayoutSysSetScrollBar(PwlWindow* window, int bar, int range, int position) {
+    WinSetScrollRange(window, bar, 0, range);
+    WinSetScrollPos(window, bar, position);
 }
 
 void LayoutSysDestroy(PwlWindow* window) {

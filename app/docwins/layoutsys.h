@@ -23,6 +23,8 @@ void LayoutSysFrameArea(int* width, int* height);
 // the frame's next placement. Null when it cannot be made.
 PwlWindow* LayoutSysCreate(const std::int16_t rect[4], LayoutRec* layout, int defaultPlace);
 void LayoutSysDestroy(PwlWindow* window);
+// One of the window's own bars (0 horizontal, 1 vertical): range 0 disables it.
+void LayoutSysSetScrollBar(PwlWindow* window, int bar, int range, int position);
 void LayoutSysShow(PwlWindow* window);
 void LayoutSysMenusFront();
 // The ruler bands from the ruler font.

@@ -127,6 +127,7 @@ void LytShowFeedback(bool on) {
 
 void LytEnd() {
     LytShowFeedback(false);
+    if (gLytDrag.window) LayoutAutoscrollEnd(gLytDrag.window, LayoutFromWindow(gLytDrag.window));
     if (gLytDrag.window && MouseCaptureWindow() == gLytDrag.window) MouseCaptureRelease();
     gLytDrag = LytDrag{};
 }
@@ -137,6 +138,8 @@ void LytBegin(PwlWindow* window, int mode, const IntPoint& at) {
     gLytDrag.mode = mode;
     gLytDrag.press = gLytDrag.current = gLytDrag.last = at;
     MouseCaptureSet(window);
+    // Moving and enclosing drags scroll the page when the mouse nears the edge.
+    if (mode == kLytMove || mode == kLytMarquee) LayoutAutoscrollBegin(window, LayoutFromWindow(window));
 }
 
 // The pixel box around the selected objects.
@@ -350,6 +353,17 @@ Flag16 LayoutToolMouse(PwlWindow* window, LayoutRec* layout, PwlEvent* event) {
                 return 1;
             }
             LytShowFeedback(false);
+            if (d.mode == kLytMove || d.mode == kLytMarquee) {
+                int sh = 0, sv = 0;
+                if (LayoutAutoscrollDo(window, layout, at.x, at.y, &sh, &sv)) {
+                    // The press point and the selection's box go with the page.
+                    d.press.x += sh;
+                    d.press.y += sv;
+                    d.box = IntRect{d.box.x1 + sh, d.box.y1 + sv, d.box.x2 + sh, d.box.y2 + sv};
+                    // Painted now, so the feedback is drawn over the new picture.
+                    WinUpdateNow(window);
+                }
+            }
             d.current = at;
             LytShowFeedback(true);
             return 1;

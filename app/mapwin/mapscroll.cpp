@@ -6,11 +6,7 @@
 #include "frame/winwrap.h"
 #include "mapwin/maprec.h"
 
-void MapWinScrollBarsFor(MapWinRec* rec, MapScrollBars* out) {
-    *out = MapScrollBars{{kScrollRange, kScrollRange}, {kScrollRange / 2, kScrollRange / 2}};
-    if (!rec) return;
-    const DRect& e = rec->wholeBounds;
-    const DRect& v = rec->view;
+void ScrollBarsOfView(const DRect& e, const DRect& v, ViewRec* out, MapScrollBars* bars) {
     ViewRec view{};
     view.x0 = std::min(e.x1, e.x2);
     view.y0 = std::min(e.y1, e.y2);
@@ -20,17 +16,25 @@ void MapWinScrollBarsFor(MapWinRec* rec, MapScrollBars* out) {
     view.y1 = std::min(v.y1, v.y2);
     view.w1 = std::max(v.x1, v.x2) - view.x1;
     view.h1 = std::max(v.y1, v.y2) - view.y1;
+    if (out) *out = view;
+    // A view that takes in the whole extent on an axis leaves nothing to scroll there.
+    bool coversX = view.x1 <= view.x0 && view.x1 + view.w1 >= view.x0 + view.w;
+    bool coversY = view.y1 <= view.y0 && view.y1 + view.h1 >= view.y0 + view.h;
+    bars->range[0] = coversX ? 0 : kScrollRange;
+    bars->range[1] = coversY ? 0 : kScrollRange;
+    double centre[2] = {view.x1 + view.w1 / 2, view.y1 + view.h1 / 2};
+    ScrollPosFromView(&view, bars->position, centre);
+}
+
+void MapWinScrollBarsFor(MapWinRec* rec, MapScrollBars* out) {
+    *out = MapScrollBars{{kScrollRange, kScrollRange}, {kScrollRange / 2, kScrollRange / 2}};
+    if (!rec) return;
+    ViewRec view{};
+    ScrollBarsOfView(rec->wholeBounds, rec->view, &view, out);
     rec->scroll.originX = view.x0;
     rec->scroll.originY = view.y0;
     rec->scroll.width = view.w;
     rec->scroll.height = view.h;
-    // A view that takes in the whole extent on an axis leaves nothing to scroll there.
-    bool coversX = view.x1 <= view.x0 && view.x1 + view.w1 >= view.x0 + view.w;
-    bool coversY = view.y1 <= view.y0 && view.y1 + view.h1 >= view.y0 + view.h;
-    out->range[0] = coversX ? 0 : kScrollRange;
-    out->range[1] = coversY ? 0 : kScrollRange;
-    double centre[2] = {view.x1 + view.w1 / 2, view.y1 + view.h1 / 2};
-    ScrollPosFromView(&view, out->position, centre);
     // Map y grows upwards, the bar's position downwards.
     out->position[1] = kScrollRange - out->position[1];
 }

@@ -2,9 +2,11 @@
 // The map window's scroll bars: where the view lies within the whole extent
 // of its layers.
 #include "core/types.h"
+#include "geometry/rect.h"
 
 struct PwlWindow;
 struct MapWinRec;
+struct ViewRec;
 
 // Ranges 0..range (0: the view covers the whole extent on that axis, the bar
 // is disabled) and positions, horizontal first.
@@ -12,6 +14,9 @@ struct MapScrollBars {
     int range[2];
     int position[2];
 };
+// The bars of a view within a whole extent (one system, y as the bar runs
+// down); the extent and view as the bars measure them in *out when given.
+void ScrollBarsOfView(const DRect& whole, const DRect& view, ViewRec* out, MapScrollBars* bars);
 // Also keeps the whole extent as the scroll state of the record.
 void MapWinScrollBarsFor(MapWinRec* rec, MapScrollBars* out);
 // Sets the bars of a map window made with them; others are left alone.
