@@ -195,6 +195,12 @@ TEST(ServerOracle, WrittenObjectsAreBoundAsElementArrays) {
          "sdo(2002, 8307, 0, 0; 1, 2, 1; 0, 0, 1, 1, 2, 0)"},
         {"two-section polyline", "Create Pline Into Variable o Multiple 2 2 (0, 0) (1, 1) 2 (5, 5) (6, 6)",
          "sdo(2006, 8307, 0, 0; 1, 2, 1, 5, 2, 1; 0, 0, 1, 1, 5, 5, 6, 6)"},
+        {"polygon with a hole, both drawn the wrong way round",
+         "Create Region Into Variable o 2 4 (0, 0) (0, 4) (4, 4) (4, 0) 3 (1, 1) (2, 1) (2, 2)",
+         "sdo(2003, 8307, 2, 2; 1, 1003, 1, 11, 2003, 1; 4, 0, 4, 4, 0, 4, 0, 0, 4, 0, 2, 2, 2, 1, 1, 1, 2, "
+         "2)"},
+        {"two polygons", "Create Region Into Variable o 2 3 (0, 0) (1, 0) (1, 1) 3 (5, 5) (6, 5) (6, 6)",
+         "sdo(2007, 8307, 0.5, 0.5; 1, 1003, 1, 9, 1003, 1; 0, 0, 1, 0, 1, 1, 0, 0, 5, 5, 6, 5, 6, 6, 5, 5)"},
         {"multipoint", "Create MultiPoint Into Variable o 2 (5, 6) (7, 8)",
          "sdo(2005, 8307, 0, 0; 1, 1, 2; 5, 6, 7, 8)"},
     };
