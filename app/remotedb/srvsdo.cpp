@@ -136,7 +136,7 @@ bool RingPoints(const SdoView& v, std::int32_t e, std::vector<DPoint>* out, std:
     *next = e + 1;
     if (type == 4 || type == 5) {
         std::int32_t k = v.Interp(e);
-        if (k < 1 || e + k >= v.elements) return false;
+        if (k < 1 || k >= v.elements - e) return false;
         for (std::int32_t s = e + 1; s <= e + k; ++s)
             if (v.Type(s) % 1000 != 2) return false;
         if (!ChainPoints(v, e + 1, e + k, out)) return false;
@@ -194,7 +194,7 @@ bool SdoToPolyline(const SdoView& v, bool oneChain, const CurrentStylesRec* styl
         std::int32_t first = e;
         if (type == 4) {
             std::int32_t k = v.Interp(e);
-            if (k < 1 || e + k >= v.elements) return false;
+            if (k < 1 || k >= v.elements - e) return false;
             for (std::int32_t s = e + 1; s <= e + k; ++s)
                 if (v.Type(s) % 1000 != 2) return false;
             first = e + 1;
@@ -210,7 +210,7 @@ bool SdoToPolyline(const SdoView& v, bool oneChain, const CurrentStylesRec* styl
                 std::int32_t t = v.Type(k) % 1000;
                 if (t == 4) {
                     std::int32_t n = v.Interp(k);
-                    if (n < 1 || k + n >= v.elements || v.Type(k + 1) % 1000 == 4) return false;
+                    if (n < 1 || n >= v.elements - k || v.Type(k + 1) % 1000 == 4) return false;
                     k += 1;
                     continue;
                 }
@@ -329,7 +329,7 @@ bool SdoToCollection(const SdoView& v, const CurrentStylesRec* style, const Coor
             std::int32_t first = e, last = e;
             if (type == 4) {
                 std::int32_t k = v.Interp(e);
-                ok = k >= 1 && e + k < v.elements;
+                ok = k >= 1 && k < v.elements - e;
                 for (std::int32_t s = e + 1; ok && s <= e + k; ++s) ok = v.Type(s) % 1000 == 2;
                 first = e + 1;
                 last = e + k;

@@ -163,7 +163,8 @@ TEST(ServerOracle, DamagedArraysAreReportedByKeyAndSkipped) {
                      "row 3 | sdo(2002, 8307, 0, 0; 1, 2, 7; 0, 0, 1, 1, 2, 0)\n"
                      "row 4 | sdo(2002, 8307, 0, 0; 1, 2, 2; 0, 0, 1, 1, 2, 2)\n"
                      "row 5 | sdo(2003, 8307, 0, 0; 1, 1005, 2, 1, 2, 1; 0, 0, 4, 0, 4, 4, 0, 0)\n"
-                     "row 6 | sdo(2002, 8307, 0, 0; 1, 2, 1; 0, 0, 1)\n")));
+                     "row 6 | sdo(2002, 8307, 0, 0; 1, 2, 1; 0, 0, 1)\n"
+                     "row 7 | sdo(2003, 8307, 0, 0; 1, 1005, 2147483647; 0, 0, 1, 0, 1, 1, 0, 0)\n")));
     RunResult r = RunStatements(Connect(script) +
                                     "Server c Link Table \"select id, geoloc from parcels\" Into parcels\n"
                                     "Print TableInfo(parcels, 8)\n"
@@ -171,8 +172,8 @@ TEST(ServerOracle, DamagedArraysAreReportedByKeyAndSkipped) {
                                     "Print TableInfo(hit, 8)\n",
                                 options);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
-    EXPECT_EQ(r.out, "6\n1\n") << r.Describe();
-    for (const char* key : {"2", "3", "4", "5", "6"})
+    EXPECT_EQ(r.out, "7\n1\n") << r.Describe();
+    for (const char* key : {"2", "3", "4", "5", "6", "7"})
         EXPECT_NE(r.err.find(std::string("row with key ") + key + " of table parcels cannot be read"),
                   std::string::npos)
             << key << "\n"
