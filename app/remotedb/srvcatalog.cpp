@@ -19,6 +19,7 @@
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvrun.h"
+#include "remotedb/srvsdo.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -309,9 +310,9 @@ Flag16 SrvLoadCatalogEntry(SrvConnection* c, ServerTableLink* link, const char* 
         e->valid = 1;
     }
     if (ok && e->kind == 13) {
-        // Oracle Spatial's own description is not read here: without its
-        // dimensions the table cannot be used.
+        // Without its dimensions from the server's metadata the table cannot be used.
         e->oracle815 = c->oracle815;
+        SrvOracleLoadTableInfo(c, e);
         e->valid = e->dimensions >= 2 ? 1 : 0;
     } else {
         e->dimensions = 0;

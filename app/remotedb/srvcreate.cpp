@@ -8,12 +8,13 @@
 
 namespace {
 
-enum class CreateDialect { None, Oracle, Quoted, Sqlite };
+enum class CreateDialect { None, Oracle, Quoted, Sqlite, Qv };
 
 // SQLite and PostgreSQL, the servers this system runs beside, take the
 // quoted form of the Informix servers.
 CreateDialect DialectOf(const SrvConnection* c) {
     if (SrvKindStartsWith(c, "Oracle")) return CreateDialect::Oracle;
+    if (SrvKindIs(c, "SQL Server QV")) return CreateDialect::Qv;
     if (SrvKindIs(c, "IUS") || SrvKindStartsWith(c, "Informix") || SrvKindStartsWith(c, "ACCESS") ||
         SrvKindStartsWith(c, "PostgreSQL"))
         return CreateDialect::Quoted;
@@ -45,7 +46,36 @@ std::string IndexSql(const SrvConnection* c, const char* table, const char* suff
     return SrvQuoteIdentifier(c, name.c_str());
 }
 
+// SQL Server with the spatial extension: its key is an identity column.
+std::string QvTypeText(const SrvColumnDef& col) {
+    const std::string w = std::to_string(col.width), dec = std::to_string(col.decimals);
+    switch (col.type) {
+        case 1:
+            return " VARCHAR(" + w + ")";
+        case 2:
+            return " DECIMAL(" + w + "," + dec + ")";
+        case 3:
+            return " INT";
+        case 4:
+        case 6:
+            return " SMALLINT";
+        case 5:
+            return " DATETIME";
+        case 8:
+            return " FLOAT";
+        case kSrvColumnObject:
+            return " ST_SPATIAL";
+        case kSrvColumnKey:
+            return " INT PRIMARY KEY IDENTITY";
+        case kSrvColumnStyle:
+            return " VARCHAR(254)";
+        default:
+            return "";
+    }
+}
+
 std::string TypeText(CreateDialect d, const SrvColumnDef& col) {
+    if (d == CreateDialect::Qv) return QvTypeText(col);
     const bool oracle = d == CreateDialect::Oracle;
     const std::string w = std::to_string(col.width), dec = std::to_string(col.decimals);
     switch (col.type) {
@@ -88,6 +118,16 @@ bool ColumnNamesUsable(const std::vector<SrvColumnDef>& columns) {
     return !columns.empty();
 }
 
+// One of the extension's procedures on the table's geometry column: the
+// user, table, column and key go in as literals.
+bool RunQvProcedure(SrvConnection* c, const char* procedure, const char* table, const char* geometry,
+                    const char* key, const char* tail) {
+    std::string sql = std::string(procedure) + " " + SqlQuoteLiteral(c->userName) + ", " +
+                      SqlQuoteLiteral(table) + "," + SqlQuoteLiteral(geometry) + ", " +
+                      SqlQuoteLiteral(key ? key : "") + tail;
+    return RunAndClose(c, sql);
+}
+
 }  // namespace
 
 bool SrvCreateTableText(const SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns,
@@ -115,16 +155,20 @@ Flag16 SrvCreateTableByKind(SrvConnection* c, const char* table, const std::vect
 
 Flag16 SrvCreateKeyIndex(SrvConnection* c, const char* table, const char* key) {
     if (DialectOf(c) == CreateDialect::None || !PlainIdentifier(key)) return 0;
+    if (DialectOf(c) == CreateDialect::Qv) return 1;  // the primary key is its index
     return RunAndClose(c, "create unique index " + IndexSql(c, table, "_IDX") + " on " + TableSql(c, table) +
                               "(" + key + ")")
                ? 1
                : 0;
 }
 
-Flag16 SrvCreateSpatialTable(SrvConnection* c, const char* table, const char* geometry, const char*,
+Flag16 SrvCreateSpatialTable(SrvConnection* c, const char* table, const char* geometry, const char* key,
                              const CoordSysRec*) {
     ErrClear();
     bool ok = false;
+    if (DialectOf(c) == CreateDialect::Qv)
+        ok = RunQvProcedure(c, "exec sp_qv_spatialize_column", table, geometry, key, "") &&
+             RunQvProcedure(c, "exec sp_qv_create_rtree", table, geometry, key, ", null, null, null");
     if (SrvKindIs(c, "IUS") && PlainIdentifier(geometry))
         ok = RunAndClose(c, "create index " + IndexSql(c, std::string("JQ").append(table).c_str(), "IND") +
                                 " on " + TableSql(c, table) + "(" + geometry + " Jq_Ops) using rtree");
@@ -165,6 +209,12 @@ Flag16 SrvCreateTable(SrvConnection* c, const char* table, const std::vector<Srv
     if (!geometry || !spatial) return 1;
     if (!SrvCreateSpatialTable(c, table, geometry->name.c_str(), key ? key->name.c_str() : nullptr,
                                coordSys)) {
+        if (DialectOf(c) == CreateDialect::Qv) {
+            // What the extension registered of the table goes with it.
+            const char* k = key ? key->name.c_str() : nullptr;
+            RunQvProcedure(c, "sp_qv_drop_rtree", table, geometry->name.c_str(), k, "");
+            RunQvProcedure(c, "sp_qv_despatialize_column", table, geometry->name.c_str(), k, "");
+        }
         SrvDropTable(table, c);
         return 0;
     }

@@ -7,17 +7,20 @@
 #include <vector>
 
 #include "core/basics.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
 #include "remotedb/hooks.h"
+#include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvkind.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvlivetable.h"
 #include "remotedb/srvrun.h"
+#include "remotedb/srvsdo.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -25,6 +28,7 @@
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/rowedit.h"
+#include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
@@ -155,6 +159,8 @@ std::string ColumnListText(const LinkedQuery& q) {
 bool CopyRows(TableRec* table, LinkedQuery* q) {
     BaseTableRec* b = table->bases[0];
     gLinkCopying = true;
+    std::vector<std::string> unreadable;
+    std::int32_t rows = 0;
     MapObject object;
     InitMapObject(&object, kObjNone);
     bool ok = true;
@@ -165,6 +171,15 @@ bool CopyRows(TableRec* table, LinkedQuery* q) {
             break;
         }
         if (end) break;
+        if (q->link->objectUnreadable && q->count > 0) {
+            // Reported with the row's key (its first column) and kept without an object.
+            double key = 0;
+            char text[64];
+            std::snprintf(text, sizeof text, "%.15g",
+                          ValueToDouble(&q->columns[0].cell, &key) ? key : static_cast<double>(rows + 1));
+            unreadable.push_back(text);
+        }
+        ++rows;
         if (!TableAppendRowValues(table, q->columns, q->mappable ? &object : nullptr)) {
             ok = false;
             break;
@@ -178,6 +193,12 @@ bool CopyRows(TableRec* table, LinkedQuery* q) {
     else
         TableRollback(b);
     gLinkCopying = false;
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < unreadable.size() && i < kShown; ++i)
+        text += (text.empty() ? "" : "\n") +
+                MessageFill(LoadResString(kMsgSrvRowObjectUnreadable), {unreadable[i].c_str(), table->alias});
+    if (!text.empty()) ShowWarningBox(text.c_str());
     return ok;
 }
 
@@ -390,6 +411,36 @@ bool RunServerText(SrvConnection* c, const std::string& sql) {
     return true;
 }
 
+// An Oracle table takes a written object as a bound geometry parameter.
+bool OracleGeometrySent(const LinkedQuery& q, const EditChange& change, bool sendObjects) {
+    const SrvCatalogEntry* e = q.link->catalogEntry;
+    if (!sendObjects || !change.object || change.object->kind == kObjNone || !e || e->kind != 13)
+        return false;
+    return change.type == 1 || change.objectKind == kEditObjectWritten;
+}
+
+bool RunWithOracleGeometry(LinkedQuery& q, const std::string& sql, const MapObject* o) {
+    SrvConnection* c = q.connection;
+    const SrvCatalogEntry* e = q.link->catalogEntry;
+    SdoBuffers geometry;
+    if (!ObjectToOracleOrdinates(o, e->coordSys, &geometry, e->oracle815, e->sridNull, e->srid)) {
+        char name[64];
+        ObjectKindText(o, name, sizeof name);
+        ReportError(kSevError, kMsgSrvKindRefused, name);
+        return false;
+    }
+    SrvStatement* st = SrvPrepareSql(c, sql.c_str());
+    if (!st) return false;
+    SrvBoundColumn parameter{};
+    parameter.typeCode = kSrvTypeServerObject;
+    parameter.bufferSize = static_cast<std::int32_t>(sizeof geometry.geometry);
+    parameter.length = parameter.bufferSize;
+    parameter.buffer = &geometry.geometry;
+    bool ok = SrvCallBindParm(c, st, &parameter, 1) && SrvCallExecutePrep(c, st);
+    SrvCloseStatement(c, st);
+    return ok;
+}
+
 bool StoreLinkMetadata(TableRec* table, MessageId key, const std::string& value) {
     return TableMetadataSetAndSave(table, LoadResString(key), OneLine(value.c_str()).c_str()) != 0;
 }
@@ -492,7 +543,10 @@ Flag16 ServerCommitLinked(BaseTableRec* b) {
         if (!begun) ok = begun = SrvCallBeginTransaction(c) != 0;
         std::string sql;
         if (ok) ok = ChangeStatement(q, changes[i], sendObjects, &sql);
-        if (ok && !sql.empty()) ok = RunServerText(c, sql);
+        if (ok && !sql.empty())
+            ok = OracleGeometrySent(q, changes[i], sendObjects)
+                     ? RunWithOracleGeometry(q, sql, changes[i].object)
+                     : RunServerText(c, sql);
     }
     EditChangesFree(&changes);
     if (begun) {

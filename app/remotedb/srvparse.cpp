@@ -1,7 +1,10 @@
 // Parsing the query of a server table into its link.
 #include "remotedb/srvparse.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/messages.h"
@@ -262,6 +265,142 @@ std::string Trimmed(std::string s) {
     return a == std::string::npos ? "" : s.substr(a);
 }
 
+// Names compared by their start, without regard to case: a longer name
+// that begins with a listed one counts as it.
+bool StartsWithAny(const std::string& upper, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (upper.compare(0, std::strlen(n), n) == 0) return true;
+    return false;
+}
+
+std::string UpperUnquoted(const std::string& text) {
+    std::string out;
+    for (char ch : text)
+        if (ch != '"') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+    return out;
+}
+
+// A select item that calls one of the extension's functions.
+bool SqlIsSpatialFunction(const std::string& item) {
+    std::string s = UpperUnquoted(Trimmed(item));
+    if (s.compare(0, 3, "JQ_") == 0)
+        return StartsWithAny(s, {"JQ_ASTEXT",
+                                 "JQ_ASBINARY",
+                                 "JQ_AZIMUTH",
+                                 "JQ_AZIMUTH_2PTS",
+                                 "JQ_BEGIN_POINT",
+                                 "JQ_CEN_X",
+                                 "JQ_CEN_Y",
+                                 "JQ_CENTER_POINT",
+                                 "JQ_CORNER",
+                                 "JQ_CSTRANSFORM",
+                                 "JQ_CURVE",
+                                 "JQ_DISTANCE",
+                                 "JQ_END_ARC_ROT",
+                                 "JQ_END_POINT",
+                                 "JQ_END_TANGENT",
+                                 "JQ_END_TANGENT_P",
+                                 "JQ_EXPANDED",
+                                 "JQ_EXTERIOR_PATH",
+                                 "JQ_EXTRACT_AT",
+                                 "JQ_GETSTRING",
+                                 "JQ_GEOMETRYFROMBINARY",
+                                 "JQ_GEOMETRYFROMTEXT",
+                                 "JQ_GEOMETRYN",
+                                 "JQ_HEIGHT",
+                                 "JQ_INTERIOR_PATH",
+                                 "JQ_LLB_X",
+                                 "JQ_LLB_Y",
+                                 "JQ_LIB_Z",
+                                 "JQ_NCOORDS",
+                                 "JQ_NCURVES",
+                                 "JQ_NITEMS",
+                                 "JQ_NPATHS",
+                                 "JQ_NPOLYGONS",
+                                 "JQ_NSUBCURVES",
+                                 "JQ_ORI_ROTATION",
+                                 "JQ_ORI_X",
+                                 "JQ_ORI_Y",
+                                 "JQ_ORI_Z",
+                                 "JQ_POINT",
+                                 "JQ_POINTDYN_ORI_X",
+                                 "JQ_POINTDYN_ORI_Y",
+                                 "JQ_POINTDYN_ORI_ROT",
+                                 "JQ_POINTDYN_ORI_XSCALE",
+                                 "JQ_POINTDYN_ORI_YSCALE",
+                                 "JQ_POINTN",
+                                 "JQ_RADIUS",
+                                 "JQ_SEPERATION",
+                                 "JQ_SLOPE",
+                                 "JQ_SLOPE_2PTS",
+                                 "JQ_SLOPE_AVG",
+                                 "JQ_SLOPE_MAX",
+                                 "JQ_SLOPE_MIN",
+                                 "JQ_SPHERICALDIST",
+                                 "JQ_START_ARC_ROT",
+                                 "JQ_START_TANGENT",
+                                 "JQ_START_TRANGENT_P",
+                                 "JQ_SUBCURVE",
+                                 "JQ_URT_X",
+                                 "JQ_URT_Y",
+                                 "JQ_URT_Z",
+                                 "JQ_VERSION",
+                                 "JQ_WIDTH"});
+    if (s.compare(0, 3, "ST_") == 0)
+        return StartsWithAny(s, {"ST_AREA", "ST_LENGTH", "ST_LENGTH_3D", "ST_PERIMETER", "ST_PERIMETER_3D",
+                                 "ST_SPATIAL", "ST_X", "ST_Y", "ST_Z"});
+    return false;
+}
+
+// A WHERE text with one of the extension's predicates among its tokens
+// (tokens split at white space, quoted runs kept whole, leading brackets
+// stepped over).
+bool SqlUsesSpatialPredicate(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::strchr(" \t\n\r", text[i])) ++i;
+        std::string token;
+        char quote = 0;
+        while (i < text.size() && (quote || !std::strchr(" \t\n\r", text[i]))) {
+            char ch = text[i++];
+            if (quote && ch == quote)
+                quote = 0;
+            else if (!quote && (ch == '\'' || ch == '"'))
+                quote = ch;
+            token.push_back(ch);
+        }
+        std::size_t start = token.find_first_not_of('(');
+        if (start == std::string::npos) continue;
+        std::string s;
+        for (std::size_t k = start; k < token.size(); ++k)
+            s.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(token[k]))));
+        if (s.compare(0, 3, "JQ_") == 0 &&
+            StartsWithAny(s, {"JQ_ABOVE",       "JQ_ASSEMBLED",      "JQ_AT_END_OF",  "JQ_AT_START_OF",
+                              "JQ_BELOW",       "JQ_CONNECTED_TO",   "JQ_IDENTICAL",  "JQ_IS_BOX",
+                              "JQ_IS_CIRCLE",   "JQ_IS_CIRCULARARC", "JQ_IS_CLOSED",  "JQ_IS_CONTIGUOUS",
+                              "JQ_IS_CURVE",    "JQ_IS_EMPTY",       "JQ_IS_FORWARD", "JQ_IS_JQ_CURVE",
+                              "JQ_IS_INVALID",  "JQ_IS_NULLDIR",     "JQ_IS_PATH",    "JQ_IS_POINT",
+                              "JQ_IS_POLYGON",  "JQ_IS_POLYLINE",    "JQ_IS_QUAD",    "JQ_IS_REVERSE",
+                              "JQ_IS_TRIANGLE", "JQ_IS_VALID",       "JQ_IS_ZNULL",   "JQ_LEVEL"}))
+            return true;
+        if (s.compare(0, 3, "ST_") == 0 &&
+            StartsWithAny(s, {"ST_ADJACENT_TO", "ST_CONTAINED_BY", "ST_CONTAINS", "ST_EQUALS", "ST_MEETS",
+                              "ST_NOT_EQUALS", "ST_OUTSIDE", "ST_OVERLAPS", "ST_WITHIN"}))
+            return true;
+    }
+    return false;
+}
+
+// On SQL Server with the spatial extension a statement that reads the
+// spatial column, calls a spatial function or tests a spatial predicate has
+// to go through the extension's query procedure.
+bool SrvLinkNeedsSpatialQuery(const SrvConnection* c, const std::vector<std::string>& items,
+                              const std::string& where) {
+    for (const std::string& item : items)
+        if (SrvIsExtensionGeometryItem(c, nullptr, item.c_str()) || SqlIsSpatialFunction(item)) return true;
+    return SqlUsesSpatialPredicate(where);
+}
+
 }  // namespace
 
 Flag16 SqlIsObjectOperator(const char* token) {
@@ -471,6 +610,8 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     std::string where = clauses.where;
     std::string displayWhere;
     if (!SrvRewriteSpatialWhere(&displayWhere, c, link, &where, firstName.c_str())) return 0;
+    if (SrvIsQvSqlServer(c) && !link->viaSpatialQuery && SrvLinkNeedsSpatialQuery(c, items, where))
+        link->viaSpatialQuery = 1;
     std::string from = Trimmed(clauses.from);
     if (display) {
         SrvLinkBuildSelect(display, displaySelect, from, displayWhere, clauses.tail, link->viaSpatialQuery);

@@ -21,6 +21,7 @@
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvparse.h"
+#include "remotedb/srvsdo.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -190,6 +191,32 @@ Flag16 XYToPoint(ServerTableLink* link, const SrvCatalogEntry* e, const CurrentS
     o->u.point.symbol = style.symbol;
     o->bounds = IntRect{p.x, p.y, p.x, p.y};
     if (refine && link->search && link->search->refine) return ObjectMatchesSearch(link, o);
+    return 1;
+}
+
+// The geometry column of an Oracle row: NULL gives no object; arrays that
+// cannot be read mark the row unreadable.
+Flag16 OracleRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const CurrentStylesRec& style,
+                         MapObject* o, SrvStatement* st, std::int32_t column, int refine) {
+    ObjFreeData(o);
+    InitMapObject(o, kObjNone);
+    if (ColumnIsNull(st, column) || !e->coordSys) return 1;
+    const SrvBoundColumn& b = st->columns[column - 1];
+    if (b.typeCode != kSrvTypeServerObject || !b.buffer ||
+        b.length < static_cast<std::int32_t>(sizeof(SrvSdoGeometry))) {
+        link->objectUnreadable = 1;
+        return 1;
+    }
+    SrvSdoGeometry g{};
+    std::memcpy(&g, b.buffer, sizeof g);
+    std::int16_t old = 0;
+    if (!OracleOrdinatesToObject(&g, &style, e->coordSys, o, &old)) {
+        link->objectUnreadable = 1;
+        return 1;
+    }
+    e->oracle815 = old;
+    if (refine && link->search && link->search->refine && o->kind != kObjNone)
+        return ObjectMatchesSearch(link, o);
     return 1;
 }
 
@@ -428,7 +455,7 @@ Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* 
     (void)c;
     link->objectUnreadable = 0;
     if (!o) return 1;
-    const SrvCatalogEntry* e = link->catalogEntry;
+    SrvCatalogEntry* e = link->catalogEntry;
     if (!e || !e->valid) return 1;
     CurrentStylesRec style = e->style;
     if (e->renditionType == 1 && link->styleColumn >= 0 && link->styleColumn < st->columnCount &&
@@ -448,6 +475,8 @@ Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* 
         case 9:
         case 10:
             return XYToPoint(link, e, style, o, st, n - 1, n, refine);
+        case 13:
+            return OracleRowToObject(link, e, style, o, st, n, refine);
         default:
             return 1;
     }

@@ -10,15 +10,19 @@
 //   key TABLE COLUMN                    key columns of a table
 //   on PATTERN                          a rule for SQL texts that match PATTERN
 //     columns NAME:TYPE[:WIDTH[:PRECISION[:SCALE]]][:alias=A][:readonly], ...
-//     row V1 | V2 | NULL | x'HEX'
+//     row V1 | V2 | NULL | x'HEX' | sdo(GTYPE, SRID, X, Y; ELEMENTS; ORDINATES)
 //     error CODE TEXT                   the text fails
 //     fail-after N                      the fetch after N rows fails (a lost connection)
 //     once                              the rule answers one text only
+// A column of type OBJECT takes an Oracle geometry written as sdo(...): the
+// element triples and the ordinates are lists separated by commas; a bound
+// geometry parameter is logged in the same form.
 // PATTERN is a text with * for any run of characters, compared without regard
 // to case with the SQL text (runs of white space count as one blank). Texts
 // that no rule matches run and give no rows. The driver's name is "SCRIPT",
 // or the value of ORV_SRVSCRIPT_NAME.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +90,9 @@ struct ScriptStmt {
     int fetched = 0;
     bool prepared = false;
     std::vector<std::string> parameters;
+    // The arrays of each OBJECT column's current value.
+    std::vector<std::vector<std::int32_t>> sdoElements;
+    std::vector<std::vector<double>> sdoOrdinates;
 };
 
 struct ScriptIter {
@@ -363,6 +370,7 @@ std::int16_t Answer(SrvConnection* c, SrvStatement* s) {
         if (col.code == kSrvTypeChar || col.code == kSrvTypeChar2 || col.code == kSrvTypeDate)
             size = std::max(col.width, 32) + 1;
         if (col.code == kSrvTypeBinary) size = std::max(col.width, 1);
+        if (col.code == kSrvTypeServerObject) size = static_cast<std::int32_t>(sizeof(SrvSdoGeometry));
         b.bufferSize = size;
         b.buffer = std::calloc(1, static_cast<std::size_t>(size));
         if (!b.buffer) {
@@ -371,6 +379,85 @@ std::int16_t Answer(SrvConnection* c, SrvStatement* s) {
         }
     }
     return 1;
+}
+
+std::vector<std::string> SdoParts(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char ch : text) {
+        if (ch == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(ch);
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+bool SdoNumber(const std::string& text, double* x) {
+    std::string t = SrvTextTrim(text);
+    char* end = nullptr;
+    *x = std::strtod(t.c_str(), &end);
+    return !t.empty() && end && *end == 0;
+}
+
+// sdo(GTYPE, SRID, X, Y; E1, E2, ...; O1, O2, ...): the record points into
+// the two arrays. SRID may be NULL (0 here).
+bool ParseSdo(const std::string& text, SrvSdoGeometry* g, std::vector<std::int32_t>* elements,
+              std::vector<double>* ordinates) {
+    std::string t = SrvTextTrim(text);
+    if (t.size() < 5 || t.compare(0, 4, "sdo(") != 0 || t.back() != ')') return false;
+    std::vector<std::string> lists = SdoParts(t.substr(4, t.size() - 5), ';');
+    if (lists.size() != 3) return false;
+    std::vector<std::string> head = SdoParts(lists[0], ',');
+    if (head.size() != 4) return false;
+    double v[4] = {0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        if (k == 1 && SrvTextTrim(head[1]) == "NULL") continue;
+        if (!SdoNumber(head[static_cast<std::size_t>(k)], &v[k])) return false;
+    }
+    elements->clear();
+    ordinates->clear();
+    if (!SrvTextTrim(lists[1]).empty())
+        for (const std::string& e : SdoParts(lists[1], ',')) {
+            double x = 0;
+            if (!SdoNumber(e, &x) || std::fabs(x) > 2e9) return false;
+            elements->push_back(static_cast<std::int32_t>(x));
+        }
+    if (!SrvTextTrim(lists[2]).empty())
+        for (const std::string& o : SdoParts(lists[2], ',')) {
+            double x = 0;
+            if (!SdoNumber(o, &x)) return false;
+            ordinates->push_back(x);
+        }
+    if (std::fabs(v[0]) > 2e9 || std::fabs(v[1]) > 2e9) return false;
+    g->gtype = static_cast<std::int32_t>(v[0]);
+    g->dims = g->gtype >= 1000 ? g->gtype / 1000 : 2;
+    g->srid = static_cast<std::int32_t>(v[1]);
+    g->pointX = v[2];
+    g->pointY = v[3];
+    g->elemCount = static_cast<std::int32_t>(elements->size());
+    g->elemInfo = elements->empty() ? nullptr : elements->data();
+    g->ordCount = static_cast<std::int32_t>(ordinates->size());
+    g->ordinates = ordinates->empty() ? nullptr : ordinates->data();
+    return true;
+}
+
+std::string SdoText(const SrvSdoGeometry& g) {
+    char n[40];
+    auto num = [&n](double x) {
+        std::snprintf(n, sizeof n, "%.15g", x == 0 ? 0.0 : x);  // no "-0"
+        return std::string(n);
+    };
+    std::string text =
+        "sdo(" + num(g.gtype) + ", " + num(g.srid) + ", " + num(g.pointX) + ", " + num(g.pointY) + "; ";
+    for (std::int32_t k = 0; g.elemInfo && k < g.elemCount; ++k) text += (k ? ", " : "") + num(g.elemInfo[k]);
+    text += "; ";
+    for (std::int32_t k = 0; g.ordinates && k < g.ordCount; ++k)
+        text += (k ? ", " : "") + num(g.ordinates[k]);
+    return text + ")";
 }
 
 void PutRow(SrvStatement* s, const std::vector<ScriptValue>& row) {
@@ -393,6 +480,17 @@ void PutRow(SrvStatement* s, const std::vector<ScriptValue>& row) {
             double d = std::strtod(v.text.c_str(), nullptr);
             std::memcpy(b.buffer, &d, sizeof d);
             b.length = sizeof d;
+        } else if (code == kSrvTypeServerObject) {
+            SrvSdoGeometry g{};
+            auto k = static_cast<std::size_t>(i);
+            if (st->sdoElements.size() <= k) st->sdoElements.resize(k + 1);
+            if (st->sdoOrdinates.size() <= k) st->sdoOrdinates.resize(k + 1);
+            if (ParseSdo(v.text, &g, &st->sdoElements[k], &st->sdoOrdinates[k])) {
+                std::memcpy(b.buffer, &g, sizeof g);
+                b.length = static_cast<std::int32_t>(sizeof g);
+            } else {
+                b.length = 0;
+            }
         } else if (code == kSrvTypeBinary) {
             // x'HEX' gives bytes; the value's length may exceed the buffer (cut short).
             std::string hex = v.text;
@@ -532,6 +630,11 @@ SRV_EXPORT std::int16_t SrvBindParm(SrvConnection* c, SrvStatement* s, SrvBoundC
     std::string value;
     if (p->length == -1) {
         value = "NULL";
+    } else if (p->typeCode == kSrvTypeServerObject && p->buffer &&
+               p->bufferSize >= static_cast<std::int32_t>(sizeof(SrvSdoGeometry))) {
+        SrvSdoGeometry g{};
+        std::memcpy(&g, p->buffer, sizeof g);
+        value = SdoText(g);
     } else if (p->typeCode == kSrvTypeBinary || p->typeCode == kSrvTypeServerObject) {
         std::snprintf(text, sizeof text, "binary %d bytes", static_cast<int>(p->bufferSize));
         value = text;

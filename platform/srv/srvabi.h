@@ -60,6 +60,22 @@ struct SrvBoundColumn {
     void* buffer;              // character and date values as texts, numbers as one double
 };
 
+// An Oracle geometry as a driver hands it over (type code 90): a geometry
+// type, an optional point, element triples (1-based ordinate offset, element
+// type, interpretation) and the ordinates. The arrays belong to whoever
+// filled the record.
+struct SrvSdoGeometry {
+    std::int32_t dims;   // ordinates per point
+    std::int32_t gtype;  // below 8 the old one-digit form, else dims * 1000 + type
+    std::int32_t srid;
+    std::int32_t unused;
+    double pointX, pointY;
+    std::int32_t elemCount;  // integers in elemInfo, three per element
+    std::int32_t* elemInfo;
+    std::int32_t ordCount;
+    double* ordinates;
+};
+
 // A table reference split into its parts.
 struct SrvTableName {
     char qualifier[513];

@@ -69,6 +69,39 @@ TEST(ServerCreate, StatementsByServerKind) {
           "create unique index \"shop_IDX\" on \"shop\"(id)",
           "create index \"JQshopIND\" on \"shop\"(geom Jq_Ops) using rtree"},
          ""},
+        {"SQL Server with the spatial extension: identity key, spatialized column and its r-tree",
+         "Microsoft SQL Server",
+         "on select count(*) from sysobjects*\ncolumns n:integer\nrow 1\n"
+         "on exec sp_spatial_query 'select JQ_Version*\ncolumns v:char:20\nrow 4.5.5\n"
+         "user o'neil\non select 1 from *\nerror 42 no such table\n",
+         " KeyColumn id ObjectColumn geom",
+         true,
+         {"select count(*) from sysobjects where id = object_id(N'[dbo].[sp_spatial_query]') and "
+          "OBJECTPROPERTY(id, N'IsProcedure') = 1",
+          "exec sp_spatial_query 'select JQ_Version() from Master.dbo.JQ_OneRow'", "select 1 from \"shop\"",
+          "create table \"shop\" (name VARCHAR(20),pop INT,area FLOAT,id INT PRIMARY KEY IDENTITY,geom "
+          "ST_SPATIAL)",
+          "exec sp_qv_spatialize_column 'o''neil', 'shop','geom', 'id'",
+          "exec sp_qv_create_rtree 'o''neil', 'shop','geom', 'id', null, null, null"},
+         ""},
+        {"the extension's r-tree refused: its registration is undone and the table dropped",
+         "Microsoft SQL Server",
+         "on select count(*) from sysobjects*\ncolumns n:integer\nrow 1\n"
+         "on exec sp_spatial_query 'select JQ_Version*\ncolumns v:char:20\nrow 4.5.1\n"
+         "user dbo\non select 1 from *\nerror 42 no such table\non exec sp_qv_create_rtree*\nerror 9 no "
+         "rtree\n",
+         " KeyColumn id ObjectColumn geom",
+         false,
+         {"select count(*) from sysobjects where id = object_id(N'[dbo].[sp_spatial_query]') and "
+          "OBJECTPROPERTY(id, N'IsProcedure') = 1",
+          "exec sp_spatial_query 'select JQ_Version() from Master.dbo.JQ_OneRow'", "select 1 from \"shop\"",
+          "create table \"shop\" (name VARCHAR(20),pop INT,area FLOAT,id INT PRIMARY KEY IDENTITY,geom "
+          "ST_SPATIAL)",
+          "exec sp_qv_spatialize_column 'dbo', 'shop','geom', 'id'",
+          "exec sp_qv_create_rtree 'dbo', 'shop','geom', 'id', null, null, null",
+          "sp_qv_drop_rtree 'dbo', 'shop','geom', 'id'",
+          "sp_qv_despatialize_column 'dbo', 'shop','geom', 'id'", "drop table \"shop\""},
+         "spatial index of table shop"},
         {"a server without objects refuses an object column and sends nothing",
          "Informix Dynamic Server",
          missing,

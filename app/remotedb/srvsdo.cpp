@@ -1,0 +1,702 @@
+#include "remotedb/srvsdo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "coordsys/prjlist.h"
+#include "core/errors.h"
+#include "core/messages.h"
+#include "geometry/collection.h"
+#include "geometry/objderived.h"
+#include "geometry/objwalk.h"
+#include "remotedb/srvcatalog.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
+#include "remotedb/srvstmt.h"
+
+namespace {
+
+constexpr double kSdoPi = 3.14159265358979323846;
+
+// The arrays of a record, checked once: every element's offset lies inside
+// the ordinates, starts a point and follows the one before.
+struct SdoView {
+    const SrvSdoGeometry* g;
+    std::int32_t dims;
+    std::int32_t elements;
+    std::int32_t Offset(std::int32_t e) const { return g->elemInfo[3 * e]; }
+    std::int32_t Type(std::int32_t e) const { return g->elemInfo[3 * e + 1]; }
+    std::int32_t Interp(std::int32_t e) const { return g->elemInfo[3 * e + 2]; }
+    // One past the element's last ordinate, 1-based.
+    std::int32_t End(std::int32_t e) const { return e + 1 < elements ? Offset(e + 1) : g->ordCount + 1; }
+    std::int32_t Points(std::int32_t e) const { return (End(e) - Offset(e)) / dims; }
+    DPoint Point(std::int32_t ordinate) const {  // 1-based ordinate of the point's x
+        return DPoint{g->ordinates[ordinate - 1], g->ordinates[ordinate]};
+    }
+};
+
+bool SdoViewOf(const SrvSdoGeometry* g, std::int32_t dims, SdoView* v) {
+    v->g = g;
+    v->dims = dims;
+    v->elements = 0;
+    if (dims < 2 || dims > 4 || g->elemCount < 0 || g->ordCount < 0 || g->elemCount % 3 != 0 ||
+        g->ordCount % dims != 0)
+        return false;
+    if ((g->elemCount && !g->elemInfo) || (g->ordCount && !g->ordinates)) return false;
+    v->elements = g->elemCount / 3;
+    std::int32_t previous = 0;
+    for (std::int32_t e = 0; e < v->elements; ++e) {
+        std::int32_t off = v->Offset(e);
+        if (off < 1 || off > g->ordCount || off < previous || (off - 1) % dims != 0) return false;
+        previous = off;
+    }
+    for (std::int32_t i = 0; i < g->ordCount; ++i)
+        if (!std::isfinite(g->ordinates[i])) return false;
+    return true;
+}
+
+bool CircleThroughPoints(const DPoint& p0, const DPoint& p1, const DPoint& p2, DPoint* centre, double* r) {
+    double dx1 = p1.x - p0.x, dy1 = p1.y - p0.y, dx2 = p2.x - p0.x, dy2 = p2.y - p0.y;
+    double b = dy1 * dx2 - dx1 * dy2;
+    if (std::fabs(b) < 1e-20) return false;
+    double c = 0.5 / b, d = dx1 * dx1 + dy1 * dy1, e = dx2 * dx2 + dy2 * dy2;
+    centre->y = p0.y + c * (dx2 * d - dx1 * e);
+    centre->x = p0.x + c * (dy1 * e - dy2 * d);
+    *r = std::hypot(p0.x - centre->x, p0.y - centre->y);
+    return std::isfinite(*r) && *r > 0;
+}
+
+// Segments of a full circle at the current resolution.
+std::int32_t CircleSegments() {
+    std::int32_t n = ObjGetCurveResolution();
+    return n < 8 ? 8 : n > 4096 ? 4096 : n;
+}
+
+// Arcs (p0, p1, p2), (p2, p3, p4), ... as nodes from p0 to the last point,
+// both ends exact.
+bool ArcsToPoints(const std::vector<DPoint>& pts, std::vector<DPoint>* out) {
+    if (pts.size() < 3 || (pts.size() - 1) % 2 != 0) return false;
+    out->push_back(pts[0]);
+    for (std::size_t k = 0; k + 2 < pts.size(); k += 2) {
+        const DPoint &a = pts[k], &m = pts[k + 1], &z = pts[k + 2];
+        DPoint centre{};
+        double r = 0;
+        if (!CircleThroughPoints(a, m, z, &centre, &r)) return false;
+        double twiceArea = m.x * (z.y - a.y) + z.x * (a.y - m.y) + a.x * (m.y - z.y);
+        bool clockwise = twiceArea < 0;
+        double start = std::atan2(a.y - centre.y, a.x - centre.x);
+        double end = std::atan2(z.y - centre.y, z.x - centre.x);
+        double sweep = clockwise ? start - end : end - start;
+        while (sweep <= 0) sweep += 2 * kSdoPi;
+        auto steps = static_cast<std::int32_t>(std::ceil(CircleSegments() * sweep / (2 * kSdoPi)));
+        if (steps < 2) steps = 2;
+        for (std::int32_t s = 1; s < steps; ++s) {
+            double t = start + (clockwise ? -sweep : sweep) * s / steps;
+            out->push_back(DPoint{centre.x + r * std::cos(t), centre.y + r * std::sin(t)});
+        }
+        out->push_back(z);
+    }
+    return true;
+}
+
+std::vector<DPoint> ElementPoints(const SdoView& v, std::int32_t e) {
+    std::vector<DPoint> pts;
+    for (std::int32_t i = 0; i < v.Points(e); ++i) pts.push_back(v.Point(v.Offset(e) + i * v.dims));
+    return pts;
+}
+
+// Elements first..last (straight or arc strings) as one chain; each element
+// but the last ends at the next one's first point.
+bool ChainPoints(const SdoView& v, std::int32_t first, std::int32_t last, std::vector<DPoint>* out) {
+    for (std::int32_t e = first; e <= last; ++e) {
+        std::vector<DPoint> pts = ElementPoints(v, e);
+        bool more = e < last;
+        if (v.Interp(e) == 1) {
+            if (pts.empty()) return false;
+            out->insert(out->end(), pts.begin(), pts.end());
+        } else if (v.Interp(e) == 2) {
+            if (more && v.Points(e + 1) > 0) pts.push_back(v.Point(v.Offset(e + 1)));
+            std::vector<DPoint> arc;
+            if (!ArcsToPoints(pts, &arc)) return false;
+            if (more) arc.pop_back();
+            out->insert(out->end(), arc.begin(), arc.end());
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One ring element (or a compound ring with its sub-elements) as open nodes;
+// *next is the element after it.
+bool RingPoints(const SdoView& v, std::int32_t e, std::vector<DPoint>* out, std::int32_t* next) {
+    std::int32_t type = v.Type(e) % 1000;
+    *next = e + 1;
+    if (type == 4 || type == 5) {
+        std::int32_t k = v.Interp(e);
+        if (k < 1 || k >= v.elements - e) return false;
+        for (std::int32_t s = e + 1; s <= e + k; ++s)
+            if (v.Type(s) % 1000 != 2) return false;
+        if (!ChainPoints(v, e + 1, e + k, out)) return false;
+        *next = e + k + 1;
+    } else if (type == 3) {
+        std::vector<DPoint> pts = ElementPoints(v, e);
+        switch (v.Interp(e)) {
+            case 1:
+            case 2:
+                if (!ChainPoints(v, e, e, out)) return false;
+                break;
+            case 3:
+                if (pts.size() != 2) return false;
+                *out = {pts[0], {pts[1].x, pts[0].y}, pts[1], {pts[0].x, pts[1].y}};
+                break;
+            case 4: {
+                DPoint centre{};
+                double r = 0;
+                if (pts.size() != 3 || !CircleThroughPoints(pts[0], pts[1], pts[2], &centre, &r))
+                    return false;
+                std::int32_t n = CircleSegments();
+                for (std::int32_t i = 0; i < n; ++i) {
+                    double t = 2 * kSdoPi * i / n;
+                    out->push_back(DPoint{centre.x + r * std::cos(t), centre.y + r * std::sin(t)});
+                }
+                break;
+            }
+            default:
+                return false;
+        }
+    } else {
+        return false;
+    }
+    if (out->size() > 1 && out->front().x == out->back().x && out->front().y == out->back().y)
+        out->pop_back();
+    return out->size() >= 3;
+}
+
+bool AddSectionPoints(MapObject* o, const std::vector<DPoint>& pts, const CoordSysRec* cs) {
+    std::vector<IntPoint> nodes(pts.size());
+    CSysCoordsToInt(pts.data(), nodes.data(), cs, static_cast<std::uint32_t>(pts.size()));
+    int index = 0;
+    if (!ObjAddSection(o, 0, &index)) return false;
+    return ObjInsertNodes(o, index, 0, nodes.data(), static_cast<std::int32_t>(nodes.size())) != 0;
+}
+
+bool SdoToPolyline(const SdoView& v, bool oneChain, const CurrentStylesRec* style, const CoordSysRec* cs,
+                   MapObject* o) {
+    if (!ObjSetKind(o, kObjPolyline, 0)) return false;
+    std::int32_t e = 0;
+    while (e < v.elements) {
+        std::vector<DPoint> pts;
+        std::int32_t type = v.Type(e) % 1000;
+        std::int32_t last = e;
+        std::int32_t first = e;
+        if (type == 4) {
+            std::int32_t k = v.Interp(e);
+            if (k < 1 || k >= v.elements - e) return false;
+            for (std::int32_t s = e + 1; s <= e + k; ++s)
+                if (v.Type(s) % 1000 != 2) return false;
+            first = e + 1;
+            last = e + k;
+        } else if (type != 2) {
+            return false;
+        }
+        // A line string of several elements is one section; a multiline
+        // takes one section per element.
+        if (oneChain && last + 1 < v.elements) {
+            std::int32_t k = last + 1;
+            while (k < v.elements) {
+                std::int32_t t = v.Type(k) % 1000;
+                if (t == 4) {
+                    std::int32_t n = v.Interp(k);
+                    if (n < 1 || n >= v.elements - k || v.Type(k + 1) % 1000 == 4) return false;
+                    k += 1;
+                    continue;
+                }
+                if (t != 2) return false;
+                ++k;
+            }
+            // Headers inside the chain are stepped over.
+            std::vector<std::int32_t> leaves;
+            for (std::int32_t s = first; s < v.elements; ++s)
+                if (v.Type(s) % 1000 == 2) leaves.push_back(s);
+            for (std::size_t i = 0; i < leaves.size(); ++i) {
+                std::int32_t s = leaves[i];
+                std::vector<DPoint> part = ElementPoints(v, s);
+                bool more = i + 1 < leaves.size();
+                if (v.Interp(s) == 1) {
+                    if (part.empty()) return false;
+                    pts.insert(pts.end(), part.begin(), part.end());
+                } else if (v.Interp(s) == 2) {
+                    if (more) part.push_back(v.Point(v.Offset(leaves[i + 1])));
+                    std::vector<DPoint> arc;
+                    if (!ArcsToPoints(part, &arc)) return false;
+                    if (more) arc.pop_back();
+                    pts.insert(pts.end(), arc.begin(), arc.end());
+                } else {
+                    return false;
+                }
+            }
+            e = v.elements;
+        } else {
+            if (!ChainPoints(v, first, last, &pts)) return false;
+            e = last + 1;
+        }
+        if (pts.size() < 2 || !AddSectionPoints(o, pts, cs)) return false;
+    }
+    if (ObjSectionCount(o) < 1) return false;
+    ObjRecalc(o, 1);
+    o->pen = style->linePen;
+    return true;
+}
+
+bool SdoToRegion(const SdoView& v, const CurrentStylesRec* style, const CoordSysRec* cs, MapObject* o) {
+    if (!ObjSetKind(o, kObjRegion, 0)) return false;
+    std::int32_t e = 0;
+    while (e < v.elements) {
+        std::vector<DPoint> pts;
+        std::int32_t next = e + 1;
+        if (!RingPoints(v, e, &pts, &next) || !AddSectionPoints(o, pts, cs)) return false;
+        e = next;
+    }
+    if (ObjSectionCount(o) < 1) return false;
+    ObjRecalc(o, 1);
+    o->pen = style->borderPen;
+    o->brush = style->brush;
+    return true;
+}
+
+bool SdoToPointKinds(const SdoView& v, std::int32_t type, const CurrentStylesRec* style,
+                     const CoordSysRec* cs, MapObject* o) {
+    const SrvSdoGeometry* g = v.g;
+    if (type == 1) {
+        DPoint d = g->ordCount >= 2 ? v.Point(1) : DPoint{g->pointX, g->pointY};
+        if (!std::isfinite(d.x) || !std::isfinite(d.y)) return false;
+        IntPoint p{};
+        CSysCoordsToInt(&d, &p, cs, 1);
+        if (!ObjSetKind(o, kObjPoint, 0)) return false;
+        o->u.point.x = p.x;
+        o->u.point.y = p.y;
+        o->u.point.symbol = style->symbol;
+        o->bounds = IntRect{p.x, p.y, p.x, p.y};
+        return true;
+    }
+    // A multipoint: its first element is a cluster of n points.
+    if (v.elements < 1 || v.Type(0) % 1000 != 1) return false;
+    std::int32_t n = v.Interp(0);
+    if (n < 1 || n > v.Points(0)) return false;
+    if (!ObjSetKind(o, kObjMultipoint, 0)) return false;
+    o->u.multipoint.symbol = style->symbol;
+    for (std::int32_t i = 0; i < n; ++i) {
+        DPoint d = v.Point(v.Offset(0) + i * v.dims);
+        IntPoint p{};
+        CSysCoordsToInt(&d, &p, cs, 1);
+        if (!ObjMultipointAppend(o, 1, &p)) return false;
+    }
+    ObjRecalc(o, 1);
+    return true;
+}
+
+// A collection: clusters go to its multipoint part, line strings to its
+// polyline part and rings to its region part; other elements are skipped.
+bool SdoToCollection(const SdoView& v, const CurrentStylesRec* style, const CoordSysRec* cs, MapObject* o) {
+    if (!ObjSetKind(o, kObjCollection, 0)) return false;
+    MemHandle handles[3] = {nullptr, nullptr, nullptr};
+    MapObject* parts[3] = {nullptr, nullptr, nullptr};  // multipoint, polyline, region
+    const ObjectKind kinds[3] = {kObjMultipoint, kObjPolyline, kObjRegion};
+    auto part = [&](int k) -> MapObject* {
+        if (!parts[k] && !NewMapObject(&handles[k], &parts[k], kinds[k], 0)) parts[k] = nullptr;
+        return parts[k];
+    };
+    bool ok = true;
+    std::int32_t e = 0;
+    while (ok && e < v.elements) {
+        std::int32_t type = v.Type(e) % 1000;
+        std::int32_t next = e + 1;
+        if (type == 1) {
+            std::int32_t n = v.Interp(e);
+            MapObject* m = n > 0 ? part(0) : nullptr;
+            ok = n <= 0 || (m && n <= v.Points(e));
+            for (std::int32_t i = 0; ok && m && i < n; ++i) {
+                DPoint d = v.Point(v.Offset(e) + i * v.dims);
+                IntPoint p{};
+                CSysCoordsToInt(&d, &p, cs, 1);
+                ok = ObjMultipointAppend(m, 1, &p) != 0;
+            }
+        } else if (type == 2 || type == 4) {
+            std::vector<DPoint> pts;
+            std::int32_t first = e, last = e;
+            if (type == 4) {
+                std::int32_t k = v.Interp(e);
+                ok = k >= 1 && k < v.elements - e;
+                for (std::int32_t s = e + 1; ok && s <= e + k; ++s) ok = v.Type(s) % 1000 == 2;
+                first = e + 1;
+                last = e + k;
+            }
+            MapObject* l = ok ? part(1) : nullptr;
+            ok = l && ChainPoints(v, first, last, &pts) && pts.size() >= 2 && AddSectionPoints(l, pts, cs);
+            next = last + 1;
+        } else if (type == 3 || type == 5) {
+            std::vector<DPoint> pts;
+            MapObject* r = part(2);
+            ok = r && RingPoints(v, e, &pts, &next) && AddSectionPoints(r, pts, cs);
+        }
+        e = next;
+    }
+    bool any = false;
+    for (int k = 0; ok && k < 3; ++k) {
+        if (!parts[k]) continue;
+        if (k == 0) parts[k]->u.multipoint.symbol = style->symbol;
+        if (k == 1) parts[k]->pen = style->linePen;
+        if (k == 2) {
+            parts[k]->pen = style->borderPen;
+            parts[k]->brush = style->brush;
+        }
+        ObjRecalc(parts[k], 1);
+        ok = ObjCollAddObject(o, parts[k], 1) != 0;
+        any = true;
+    }
+    for (MemHandle& h : handles)
+        if (h) FreeMapObject(&h);
+    if (ok && any) ObjRecalc(o, 1);
+    return ok && any;
+}
+
+void MakeEmpty(MapObject* o) {
+    ObjFreeData(o);
+    InitMapObject(o, kObjNone);
+}
+
+// Twice the signed area of a ring given as x, y pairs.
+double RingTwiceArea(const std::vector<double>& xy, std::size_t from, std::size_t count) {
+    double a = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t j = (i + 1) % count;
+        a += xy[from + 2 * i] * xy[from + 2 * j + 1] - xy[from + 2 * j] * xy[from + 2 * i + 1];
+    }
+    return a;
+}
+
+// One section's nodes as coordinates, closed when it is a ring, turned to
+// the wanted orientation (0 keeps it).
+void AppendSection(const MapObject* o, int section, const CoordSysRec* cs, bool ring, int orientation,
+                   std::vector<double>* out) {
+    std::int32_t n = ObjSectionNodeCount(o, nullptr, section);
+    if (n <= 0) return;
+    std::vector<IntPoint> nodes(static_cast<std::size_t>(n));
+    ObjGetNodes(o, section, 0, nodes.data(), n);
+    std::vector<DPoint> pts(nodes.size());
+    CSysIntToCoords(nodes.data(), pts.data(), cs, static_cast<std::uint32_t>(n));
+    std::vector<double> xy;
+    for (const DPoint& p : pts) {
+        xy.push_back(p.x);
+        xy.push_back(p.y);
+    }
+    if (ring && orientation != 0 && n >= 3) {
+        double area = RingTwiceArea(xy, 0, static_cast<std::size_t>(n));
+        if ((orientation > 0 && area < 0) || (orientation < 0 && area > 0)) {
+            for (std::size_t i = 0, j = static_cast<std::size_t>(n) - 1; i < j; ++i, --j) {
+                std::swap(xy[2 * i], xy[2 * j]);
+                std::swap(xy[2 * i + 1], xy[2 * j + 1]);
+            }
+        }
+    }
+    if (ring) {
+        xy.push_back(xy[0]);
+        xy.push_back(xy[1]);
+    }
+    out->insert(out->end(), xy.begin(), xy.end());
+}
+
+struct SridRow {
+    std::int32_t srid;
+    const char* clause;
+};
+
+// The SRIDs the program knows, in table order; rows of asterisks name
+// systems that have no clause.
+const SridRow kOracleSrids[] = {
+    {1, "*******Sinusoidal (WGS 84)"},
+    {8192, "CoordSys Earth Projection 1, 0"},
+    {8265, "CoordSys Earth Projection 1, 33"},
+    {8307, "CoordSys Earth Projection 1, 104"},
+    {32774, "CoordSys Earth Projection 9, 62, \"m\", -96, 23, 20, 60, 0, 0"},
+    {41008, "*******Demo Projection"},
+    {81989, "CoordSys Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, -100000"},
+    {82180, "*******Projection 3"},
+    {90112, "CoordSys Earth Projection 20, 109, \"m\", 5.387638889, 52.156160556, 0.9999079, 155000, 463000"},
+    {180224, "*******Projection 2"},
+    {270336, "*******Danish System 45 Bornholm"},
+    {278528, "*******Danish System 34 Jylland-Fyn"},
+    {286720, "*******Danish System 34 Sjaelland"},
+    {524288, "CoordSys Earth Projection 1, 33"},
+    {557056, "*******Demo Projection 2"},
+};
+
+// A system's clause as the program writes it, so that two ways of writing
+// one system compare equal.
+bool CanonicalClause(const CoordSysRec* cs, std::string* out) {
+    char text[256];
+    if (!CoordSysToClause(cs, text, sizeof text, 0)) return false;
+    *out = text;
+    return true;
+}
+
+bool CanonicalRowClause(const char* clause, std::string* out) {
+    if (std::strncmp(clause, "*******", 7) == 0) return false;
+    CoordSysRec cs{};
+    return ClauseToCoordSys(&cs, clause, 0) && CanonicalClause(&cs, out);
+}
+
+// The first value of a probe; false when it gave none.
+bool ProbeNumber(SrvConnection* c, const std::string& sql, double* value, bool* isNull) {
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return false;
+    bool got = false;
+    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 1) {
+        const SrvBoundColumn& b = st->columns[0];
+        *isNull = b.length == -1;
+        *value = 0;
+        if (b.length != -1 && b.buffer) {
+            if (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2)
+                *value = std::strtod(static_cast<const char*>(b.buffer), nullptr);
+            else
+                std::memcpy(value, b.buffer, sizeof *value);
+        }
+        got = std::isfinite(*value);
+    }
+    SrvCloseStatement(c, st);
+    return got;
+}
+
+}  // namespace
+
+Flag16 OracleOrdinatesToObject(const SrvSdoGeometry* g, const CurrentStylesRec* style, const CoordSysRec* cs,
+                               MapObject* o, std::int16_t* oldFormat) {
+    MakeEmpty(o);
+    if (!g || !style || !cs) return 0;
+    std::int32_t type = g->gtype;
+    std::int32_t dims = g->dims;
+    if (g->gtype < 8) {
+        if (oldFormat) *oldFormat = 1;
+    } else {
+        if (oldFormat) *oldFormat = 0;
+        dims = g->gtype / 1000;
+        type = g->gtype % 1000;
+    }
+    if (dims == 0) return 0;
+    if (type > 7 || type == 0) return 1;  // nothing that can be drawn
+    if (type < 0) return 0;
+    SdoView v{};
+    bool ok = SdoViewOf(g, dims, &v);
+    if (ok) {
+        switch (type) {
+            case 1:
+            case 5:
+                ok = SdoToPointKinds(v, type, style, cs, o);
+                break;
+            case 2:
+                if (g->ordCount / dims == 2 && v.elements == 1 && v.Interp(0) == 1 && v.Type(0) % 1000 == 2) {
+                    DPoint d[2] = {v.Point(1), v.Point(1 + dims)};
+                    IntPoint p[2];
+                    CSysCoordsToInt(d, p, cs, 2);
+                    ok = ObjSetKind(o, kObjLine, 0) != 0;
+                    if (ok) {
+                        o->u.line = {p[0].x, p[0].y, p[1].x, p[1].y};
+                        o->bounds = IntRect{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y),
+                                            std::max(p[0].x, p[1].x), std::max(p[0].y, p[1].y)};
+                        o->pen = style->linePen;
+                    }
+                } else {
+                    ok = v.elements > 0 && SdoToPolyline(v, true, style, cs, o);
+                }
+                break;
+            case 4:
+                ok = v.elements > 0 && SdoToCollection(v, style, cs, o);
+                break;
+            case 6:
+                ok = v.elements > 0 && SdoToPolyline(v, false, style, cs, o);
+                break;
+            default:  // 3 and 7
+                ok = v.elements > 0 && SdoToRegion(v, style, cs, o);
+                break;
+        }
+    }
+    if (!ok) {
+        MakeEmpty(o);
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 ObjectToOracleOrdinates(const MapObject* o, const CoordSysRec* cs, SdoBuffers* out,
+                               std::int16_t oldFormat, std::int16_t sridNull, std::int32_t srid) {
+    out->elemInfo.clear();
+    out->ordinates.clear();
+    SrvSdoGeometry& g = out->geometry;
+    g = SrvSdoGeometry{};
+    g.dims = 2;
+    if (!sridNull) g.srid = srid;
+    bool old = oldFormat != 0;
+    auto gtype = [old](int t) { return old ? t : 2000 + t; };
+    if (!o || !cs) return 0;
+    switch (o->kind) {
+        case kObjPoint: {
+            IntPoint p{o->u.point.x, o->u.point.y};
+            DPoint d{};
+            CSysIntToCoords(&p, &d, cs, 1);
+            g.gtype = gtype(1);
+            g.pointX = d.x;
+            g.pointY = d.y;
+            break;
+        }
+        case kObjLine: {
+            IntPoint p[2] = {{o->u.line.x1, o->u.line.y1}, {o->u.line.x2, o->u.line.y2}};
+            DPoint d[2];
+            CSysIntToCoords(p, d, cs, 2);
+            g.gtype = gtype(2);
+            out->elemInfo = {1, 2, 1};
+            out->ordinates = {d[0].x, d[0].y, d[1].x, d[1].y};
+            break;
+        }
+        case kObjPolyline:
+        case kObjRegion: {
+            bool region = o->kind == kObjRegion;
+            int n = ObjSectionCount(o);
+            if (n < 1) return 0;
+            g.gtype = gtype(region ? (n == 1 ? 3 : 7) : (n == 1 ? 2 : 6));
+            const SectionRec* table = ObjSections(o);
+            int holesLeft = 0;
+            for (int s = 0; s < n; ++s) {
+                bool hole = region && holesLeft > 0;
+                if (hole)
+                    --holesLeft;
+                else if (region && table)
+                    holesLeft = table[s].holeCount > 0 ? table[s].holeCount : 0;
+                auto offset = static_cast<std::int32_t>(out->ordinates.size()) + 1;
+                std::int32_t type = !region ? 2 : old ? 3 : hole ? 2003 : 1003;
+                int orientation = region && !old ? (hole ? -1 : 1) : 0;
+                AppendSection(o, s, cs, region, orientation, &out->ordinates);
+                out->elemInfo.insert(out->elemInfo.end(), {offset, type, 1});
+            }
+            // A region that has more than one polygon is a multipolygon even
+            // when it has a single ring per polygon.
+            if (region && !old && n > 1) {
+                int polygons = 0;
+                for (std::size_t k = 1; k < out->elemInfo.size(); k += 3)
+                    if (out->elemInfo[k] == 1003) ++polygons;
+                g.gtype = gtype(polygons > 1 ? 7 : 3);
+            }
+            if (region) {
+                IntPoint label = o->u.poly.label;
+                DPoint d{};
+                CSysIntToCoords(&label, &d, cs, 1);
+                g.pointX = d.x;
+                g.pointY = d.y;
+            }
+            break;
+        }
+        case kObjMultipoint: {
+            std::int32_t n = o->u.multipoint.count;
+            if (n < 1) return 0;
+            std::vector<IntPoint> nodes(static_cast<std::size_t>(n));
+            if (!ObjGetNodes(o, 0, 0, nodes.data(), n)) return 0;
+            std::vector<DPoint> pts(nodes.size());
+            CSysIntToCoords(nodes.data(), pts.data(), cs, static_cast<std::uint32_t>(n));
+            g.gtype = gtype(5);
+            out->elemInfo = {1, 1, n};
+            for (const DPoint& p : pts) out->ordinates.insert(out->ordinates.end(), {p.x, p.y});
+            break;
+        }
+        case kObjCollection: {
+            // The parts one after the other: points, lines, then rings.
+            g.gtype = gtype(4);
+            for (ObjectKind kind : {kObjMultipoint, kObjPolyline, kObjRegion}) {
+                MapObject part;
+                InitMapObject(&part, kObjNone);
+                if (ObjCollExtractPart(o, &part, kind) && part.kind == kind) {
+                    SdoBuffers piece;
+                    if (ObjectToOracleOrdinates(&part, cs, &piece, oldFormat, sridNull, srid)) {
+                        auto shift = static_cast<std::int32_t>(out->ordinates.size());
+                        for (std::size_t k = 0; k < piece.elemInfo.size(); ++k)
+                            out->elemInfo.push_back(k % 3 == 0 ? piece.elemInfo[k] + shift
+                                                               : piece.elemInfo[k]);
+                        out->ordinates.insert(out->ordinates.end(), piece.ordinates.begin(),
+                                              piece.ordinates.end());
+                    }
+                }
+                ObjFreeData(&part);
+            }
+            if (out->elemInfo.empty()) return 0;
+            break;
+        }
+        default:
+            return 0;
+    }
+    g.elemCount = static_cast<std::int32_t>(out->elemInfo.size());
+    g.elemInfo = out->elemInfo.empty() ? nullptr : out->elemInfo.data();
+    g.ordCount = static_cast<std::int32_t>(out->ordinates.size());
+    g.ordinates = out->ordinates.empty() ? nullptr : out->ordinates.data();
+    return 1;
+}
+
+const char* SrvOracleSridClause(std::int32_t srid) {
+    for (const SridRow& row : kOracleSrids)
+        if (row.srid == srid) return row.clause;
+    return nullptr;
+}
+
+Flag16 SrvOracleSridOfCoordSys(const CoordSysRec* cs, std::int32_t* srid) {
+    std::string wanted, row;
+    if (!cs || !CanonicalClause(cs, &wanted)) return 0;
+    for (const SridRow& r : kOracleSrids) {
+        if (CanonicalRowClause(r.clause, &row) && row == wanted) {
+            *srid = r.srid;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e) {
+    std::string view = "all_sdo_geom_metadata";
+    std::string ownerCondition = " and owner = " + SqlQuoteLiteral(e->ownerName);
+    if (c->oracle815) {
+        view = std::string(c->quote) + e->ownerName + c->quote + ".sdo_geom_metadata";
+        ownerCondition.clear();
+    }
+    std::string where = " where table_name = " + SqlQuoteLiteral(e->tableName) +
+                        " and column_name = " + SqlQuoteLiteral(e->spatialColumn) + ownerCondition;
+    double value = 0;
+    bool isNull = false;
+    e->dimensions = 0;
+    if (ProbeNumber(c, "select count(*) from the(select diminfo from " + view + where + ")", &value, &isNull))
+        e->dimensions = static_cast<std::int32_t>(value);
+    else
+        return;
+    e->sridNull = 0;
+    e->srid = 0;
+    if (ProbeNumber(c, "select SRID from " + view + where, &value, &isNull)) {
+        e->sridNull = isNull ? 1 : 0;
+        if (!isNull && std::fabs(value) < 2147483647.0) e->srid = static_cast<std::int32_t>(value);
+    } else {
+        e->sridNull = 1;
+    }
+    ErrClear();
+    if (e->sridNull) return;
+    char number[24];
+    std::snprintf(number, sizeof number, "%ld", static_cast<long>(e->srid));
+    const char* clause = SrvOracleSridClause(e->srid);
+    if (!clause) {
+        ReportError(kSevError, kMsgSrvOracleSridUnknown, number);
+        e->dimensions = 0;
+        return;
+    }
+    std::string row, mine;
+    if (e->coordSys && CanonicalClause(e->coordSys, &mine) && CanonicalRowClause(clause, &row) &&
+        row != mine) {
+        ReportError(kSevError, kMsgSrvOracleCoordSys);
+        e->dimensions = 0;
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Oracle geometries as element triples and ordinate arrays: rows read from
+// an Oracle table become map objects, and objects written to one become the
+// arrays that are bound as the geometry parameter. Curved elements are
+// approximated at the current curve resolution; rectangles give four corners.
+#include <cstdint>
+#include <vector>
+
+#include "coordsys/coordsys.h"
+#include "geometry/mapobject.h"
+#include "platform/srv/srvabi.h"
+
+struct SrvConnection;
+struct SrvCatalogEntry;
+
+// A geometry record together with the arrays it points into.
+struct SdoBuffers {
+    SrvSdoGeometry geometry{};
+    std::vector<std::int32_t> elemInfo;
+    std::vector<double> ordinates;
+};
+
+// The object of a geometry record; *oldFormat is 1 for the one-digit type
+// form. 0 (the object empty) when the arrays are damaged or malformed; an
+// unknown geometry type gives an empty object and 1.
+Flag16 OracleOrdinatesToObject(const SrvSdoGeometry* g, const CurrentStylesRec* style, const CoordSysRec* cs,
+                               MapObject* o, std::int16_t* oldFormat);
+// The record of an object: polygon rings are written closed, exterior rings
+// counter-clockwise and holes clockwise in the four-digit form. 0 for a kind
+// that has no Oracle form.
+Flag16 ObjectToOracleOrdinates(const MapObject* o, const CoordSysRec* cs, SdoBuffers* out,
+                               std::int16_t oldFormat, std::int16_t sridNull, std::int32_t srid);
+
+// The coordinate system clause the program keeps for an Oracle SRID; null
+// when the SRID is not one it knows.
+const char* SrvOracleSridClause(std::int32_t srid);
+// The SRID of a coordinate system: the first row whose clause describes it.
+Flag16 SrvOracleSridOfCoordSys(const CoordSysRec* cs, std::int32_t* srid);
+// Reads the table's dimensions and SRID from the server's geometry metadata
+// into the entry; an SRID the program does not know, or one that stands for
+// another coordinate system than the catalogue's, is reported and makes the
+// entry unusable.
+void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e);

@@ -1,0 +1,51 @@
+// SQL Server with the spatial extension through the built program on the
+// scripted driver: a linked query that reads a spatial function or tests a
+// spatial predicate goes through the extension's query procedure, with the
+// whole text as one literal; any other query goes as it stands.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/remotedb/servertest.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+
+TEST(ServerQv, SpatialQueriesGoThroughTheQueryProcedure) {
+    struct QvCase {
+        const char* name;
+        const char* query;
+        const char* sent;  // the exec line of the rows' statement
+    } const cases[] = {
+        {"a spatial function in lower case", "select id, jq_astext(g) from shop",
+         "exec sp_spatial_query 'SELECT id, jq_astext(g) FROM shop'"},
+        {"a predicate after an opening bracket, its name going on",
+         "select id from shop where (st_withinx(g, 'O''Hare'))",
+         "exec sp_spatial_query 'SELECT id FROM shop WHERE (st_withinx(g, ''O''''Hare''))'"},
+        {"a plain query", "select id from shop where name = 'st_within'",
+         "SELECT id FROM shop WHERE name = 'st_within'"},
+    };
+    for (const QvCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string script = options.workDir + "/qv.script";
+        std::string log = options.workDir + "/qv.log";
+        ASSERT_TRUE(
+            WriteTextFile(script, "kind Microsoft SQL Server\nlog " + log +
+                                      "\non select count(*) from sysobjects*\ncolumns n:integer\nrow 1\n"
+                                      "on exec sp_spatial_query 'select JQ_Version*\ncolumns "
+                                      "v:char:20\nrow 4.5.5\n"
+                                      "on *shop*\ncolumns id:integer\nrow 1\n"));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                        "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
+                                        "\")\nServer c Link Table \"" + k.query + "\" Into shops\n",
+                                    options);
+        EXPECT_TRUE(r.Succeeded()) << r.Describe();
+        std::string sent = ReadTextFile(log);
+        EXPECT_NE(sent.find("exec " + std::string(k.sent) + "\n"), std::string::npos) << sent;
+        // Only the spatial ones are wrapped.
+        EXPECT_EQ(sent.find("exec sp_spatial_query 'SELECT") != std::string::npos,
+                  std::string(k.sent).rfind("exec", 0) == 0)
+            << sent;
+    }
+}
