@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/desktop/mappixels.h"
@@ -281,14 +283,6 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
     const int typeX = small.x + 4 * small.w, typeY = small.y;
     desk.Click(frame.area.x + typeX, frame.area.y + typeY);
     ASSERT_TRUE(desk.Type("Hello"));
-    shot = desk.WaitForPicture(
-        frame.area,
-        [&](const Image& i) {
-            return CountColour(i, kBlack, Rect{typeX, typeY, 60, 20}, 60) > 10;
-        },
-        5000, &shown);
-    KeepShot(shot, "layout-typing");
-    EXPECT_TRUE(shown) << "the typed text does not show\n" << app.Err();
     // The letters without the caret, the one dark column right of them.
     const Rect around{typeX - 4, typeY - 4, 200, 60};
     auto letters = [&](const Image& i, bool caret) {
@@ -300,6 +294,26 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
         while (x > b.x && !dark(x)) --x;
         return BoxOf(i, kBlack, Rect{b.x, b.y, x - b.x + 1, b.h}, 60);
     };
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& i) {
+            return CountColour(i, kBlack, Rect{typeX, typeY, 60, 20}, 60) > 10;
+        },
+        5000, &shown);
+    EXPECT_TRUE(shown) << "the typed text does not show\n" << app.Err();
+    // A busy program draws the letters one by one: the text is measured once
+    // its letters stop growing.
+    Rect grown = letters(shot, true);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledMs(5000));
+         std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const Image now = desk.Shot(frame.area);
+        const Rect b = letters(now, true);
+        if (!b.Empty() && b.x == grown.x && b.w == grown.w && b.h == grown.h) break;
+        grown = b;
+        shot = now;
+    }
+    KeepShot(shot, "layout-typing");
     const Rect typedInk = letters(shot, true);
     ASSERT_FALSE(typedInk.Empty());
     ASSERT_TRUE(desk.Key("Escape"));
