@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "tests/desktop/wsdesk.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskws.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"

@@ -10,6 +10,7 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskws.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -123,29 +124,9 @@ TEST_F(GridThemeOnDesk, ASavedWorkspaceKeepsTheGridTheme) {
     ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
     desk.WaitForStill(frame.area, 500);
     const std::string kept = dir + "/kept.kws";
-    const long pid = app.Pid();
-    WindowInfo save;
-    for (int attempt = 0; attempt < 3 && !save.id; ++attempt) {
-        desk.Activate(frame.id);
-        desk.Key("alt+f");
-        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
-        const std::vector<WindowInfo> popups = desk.Popups();
-        if (!popups.empty()) desk.WaitForStill(popups.back().area, 200);
-        desk.Key("w");
-        save = desk.WaitForWindow(
-            [&](const WindowInfo& w) {
-                return w.pid == pid && w.id != frame.id && !w.overrideRedirect && w.area.w > 200;
-            },
-            ScaledMs(5000));
-    }
-    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
-    desk.Activate(save.id);
-    desk.Key("a", kModCtrl);
-    desk.Type(kept);
-    desk.Key("Return");
-    const bool saved =
-        WaitUntil([&] { return ReadTextFile(kept).find("Inflect") != std::string::npos; }, ScaledMs(30000));
-    ASSERT_TRUE(saved) << ReadTextFile(kept) << app.Err();
+    std::string why;
+    ASSERT_TRUE(SaveWorkspaceByMenu(desk, app, frame, kept, &why)) << why;
+    ASSERT_NE(ReadTextFile(kept).find("Inflect"), std::string::npos) << ReadTextFile(kept) << app.Err();
     app.Close();
     const std::string ws = ReadTextFile(kept);
     EXPECT_NE(ws.find("    Inflect 3 By Percent At\n      RGB(0, 0, 255) : 0\n      RGB(0, 255, 0) : 40\n"

@@ -38,7 +38,8 @@ inline bool SaveWorkspaceByMenu(XDesk& desk, DeskProgram& app, const WindowInfo&
     desk.Key("a", kModCtrl);
     desk.Type(path);
     desk.Key("Return");
-    if (!WaitUntil([&] { return ReadTextFile(path).find("Map From") != std::string::npos; }, 10000)) {
+    if (!WaitUntil([&] { return ReadTextFile(path).find("Map From") != std::string::npos; },
+                   ScaledMs(30000))) {
         *why = "nothing saved at " + path + "\n" + app.Err();
         return false;
     }
