@@ -219,7 +219,9 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
         act();
         ASSERT_TRUE(desk.Key("Return"));
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << styles;
+        // The settings take the key once they have the keyboard again.
         desk.Activate(settings.id);
+        WaitUntil([&] { return desk.FocusWindow() == settings.id; }, ScaledMs(5000));
         ASSERT_TRUE(desk.Key("Return"));
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == settings.id; }));
     };
