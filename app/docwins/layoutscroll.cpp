@@ -112,21 +112,8 @@ void LayoutHandleScroll(PwlWindow* window, PwlEvent* event, Flag16* scrolled) {
     const bool vertical = event->kind == kPwlEvVScroll;
     const IntRect area = LayoutViewArea(window, layout);
     const int size = vertical ? area.y2 - area.y1 : area.x2 - area.x1;
-    const int line = size / 10, page = size - size / 10;
-    int amount = 0;
+    int amount = ScrollBarStep(event->scroll.code, size);
     switch (event->scroll.code) {
-        case 1:
-            amount = line;
-            break;
-        case 2:
-            amount = -line;
-            break;
-        case 3:
-            amount = page;
-            break;
-        case 4:
-            amount = -page;
-            break;
         case 5: {
             // The thumb's place (0 to 16384) in the pages as a pixel of the view area.
             ViewRec view{};

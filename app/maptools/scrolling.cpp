@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "mapwin/maprec.h"
+#include "mapwin/mapscroll.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 
@@ -94,21 +95,8 @@ void WinHandleScroll(PwlWindow* window, PwlEvent* event, MapWinRec* view, Flag16
     MapUiClientSize(window, &w, &h);
     MapUiEventScroll(event, &code, &position);
     const int size = kind == kScrollVertical ? h : w;
-    const int line = size / 10, page = size - size / 10;
-    int amount = 0;
+    int amount = ScrollBarStep(code, size);
     switch (code) {
-        case 1:
-            amount = line;
-            break;
-        case 2:
-            amount = -line;
-            break;
-        case 3:
-            amount = page;
-            break;
-        case 4:
-            amount = -page;
-            break;
         case 5: {
             // The thumb's place in the whole extent (0 to 16384) as a pixel of the view.
             const MapScrollState& s = view->scroll;

@@ -6,6 +6,22 @@
 #include "frame/winwrap.h"
 #include "mapwin/maprec.h"
 
+int ScrollBarStep(int code, int size) {
+    const int line = size / 10, page = size - size / 10;
+    switch (code) {
+        case 1:
+            return line;
+        case 2:
+            return -line;
+        case 3:
+            return page;
+        case 4:
+            return -page;
+        default:
+            return 0;
+    }
+}
+
 void ScrollBarsOfView(const DRect& e, const DRect& v, ViewRec* out, MapScrollBars* bars) {
     ViewRec view{};
     view.x0 = std::min(e.x1, e.x2);

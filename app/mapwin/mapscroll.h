@@ -17,6 +17,9 @@ struct MapScrollBars {
 // The bars of a view within a whole extent (one system, y as the bar runs
 // down); the extent and view as the bars measure them in *out when given.
 void ScrollBarsOfView(const DRect& whole, const DRect& view, ViewRec* out, MapScrollBars* bars);
+// The step of a bar's arrow (codes 1, 2: a tenth of the size) or trough
+// (3, 4: nine tenths), down or right positive; 0 for any other code.
+int ScrollBarStep(int code, int size);
 // Also keeps the whole extent as the scroll state of the record.
 void MapWinScrollBarsFor(MapWinRec* rec, MapScrollBars* out);
 // Sets the bars of a map window made with them; others are left alone.
