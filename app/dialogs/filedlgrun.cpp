@@ -65,7 +65,11 @@ bool SplitPath(const char* path, FileKind kind, PwlFileSpec* spec) {
            PathToOs(name.c_str(), spec->name, sizeof spec->name);
 }
 
-int RunDialog(int save, char* path, const char* title, std::int32_t flags, FileKind* kind) {
+int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, FileKind* kind) {
+    // Callers pass resource texts from the ring, which the filter and the
+    // places below load into again: keep the title's own copy first.
+    const std::string titleCopy = titleText ? titleText : "";
+    const char* title = titleText ? titleCopy.c_str() : nullptr;
     FileDlgType type = FileDlgTypeForFlags(save, flags);
     std::vector<FilterEntry> filter = FileDlgFilter(type, flags);
     if (filter.empty()) filter = FilterBuild(LoadResString(kStrFilterAllFiles), nullptr, kind ? *kind : 0);

@@ -2538,6 +2538,9 @@ int fileDialog(PwlNativeFileDialog* fd) {
         filters << QString("%1 (%2)").arg(name, any.join(' '));
     }
     if (!filters.isEmpty()) dlg.setNameFilters(filters);
+    // The type list shows the names ("Orvane table (*.tab)"), not the
+    // both-cases patterns made above.
+    dlg.setOption(QFileDialog::HideNameFilterDetails);
     if (fd->filter_index > 0 && fd->filter_index <= filters.size())
         dlg.selectNameFilter(filters[fd->filter_index - 1]);
     if (fd->directory && *fd->directory) dlg.setDirectory(QString::fromUtf8(fd->directory));

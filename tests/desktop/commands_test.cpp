@@ -252,6 +252,8 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
         [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },
         ScaledMs(10000));
     ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
+    // Its title is the command's, not a text the dialog loaded after it.
+    EXPECT_EQ(desk.Info(dialog.id).title, "Open");
     desk.WaitForStill(dialog.area, 300);
     ASSERT_TRUE(desk.Type(work + "/towns.tab"));
     ASSERT_TRUE(desk.Key("Return"));
