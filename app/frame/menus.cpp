@@ -960,9 +960,7 @@ void MenuWinSpecificApply(int show) {
             bool more = false;
             PwlWindow* front = GetFrontWindow();
             for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
-                int32_t kind = 0;
-                GetWindowKind(w, &kind, nullptr);
-                if (!WinKindIsDocument(kind)) continue;
+                if (!WinInWindowList(w)) continue;
                 if (listed >= 9) {
                     more = true;
                     continue;

@@ -142,6 +142,7 @@ Flag16 StatementWindowShow(int show) {
         WinRaise(gWindow);
         CtlSetFocus(gRecord->control, 1);
     }
+    WinListShownChanged(gWindow);
     SetCheck();
     return 1;
 }

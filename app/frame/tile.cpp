@@ -284,9 +284,7 @@ Flag16 WindowListRaise(int n) {
     int i = 0;
     WinCursor cursor;
     for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
-        int32_t kind = 0;
-        GetWindowKind(w, &kind, nullptr);
-        if (!WinKindIsDocument(kind)) continue;
+        if (!WinInWindowList(w)) continue;
         if (i++ == n) {
             WinRaise(w);
             return 1;

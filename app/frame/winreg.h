@@ -149,6 +149,9 @@ Flag16 WinKindExists(int kind);
 Flag16 AnyDocumentWindow();
 Flag16 WinKindIsDocument(int kind);
 Flag16 WinKindIsDocumentLike(int kind);
+// A document window the Window menu lists: one a person can see (a hidden
+// one could not be brought to the front from there).
+Flag16 WinInWindowList(PwlWindow* window);
 void WinRegisteredNotify(PwlWindow* window, int kind);
 Flag16 WinTestSetClosing(PwlWindow* window, int mark);
 void WinEnableCloseBox(PwlWindow* window, int enable);

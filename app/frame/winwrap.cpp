@@ -5,6 +5,7 @@
 
 #include "core/basics.h"
 #include "frame/dispatch.h"
+#include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/placement.h"
 #include "frame/winhelpers.h"
@@ -154,6 +155,15 @@ void WinShow(PwlWindow* window, int show) {
         return;
     }
     pwl_win_show(window, show);
+    WinListShownChanged(window);
+}
+
+void WinListShownChanged(PwlWindow* window) {
+    int32_t kind = 0;
+    if (!pwl_win_is_valid(window)) return;
+    GetWindowKind(window, &kind, nullptr);
+    // The Window menu lists only the windows a person can see.
+    if (WinKindIsDocument(kind)) MenuWinSpecificApply(1);
 }
 
 void WinEnable(PwlWindow* window, int enable) {

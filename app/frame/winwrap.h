@@ -36,6 +36,8 @@ Flag16 WinUpdateInProgress();
 void WinUpdateNow(PwlWindow* window);
 // While the frame is minimised a window of the frame only records the wish.
 void WinShow(PwlWindow* window, int show);
+// After a window was shown or hidden: the Window menu's list follows.
+void WinListShownChanged(PwlWindow* window);
 void WinEnable(PwlWindow* window, int enable);
 void WinSetScrollBarsShown(PwlWindow* window, int show);
 // Places a document window's own scroll-bar controls along the bottom and

@@ -1,7 +1,8 @@
 // The Window menu on the desktop: New Map Window asks which of the tables
 // with map objects to show and opens a map of the chosen one; Ctrl+D draws
 // the map in front again instead of answering that it is not there; Custom
-// Colors opens the editor of the palettes' colours.
+// Colors opens the editor of the palettes' colours; the window list names the
+// windows a person can see, the statement window only while it is shown.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -123,6 +125,49 @@ TEST_F(WindowMenuOnDesk, CustomColoursOpenTheirEditorUntilItIsClosed) {
     desk.CloseWindow(editor.id);
     EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == editor.id; }, ScaledMs(10000)))
         << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(WindowMenuOnDesk, TheWindowListNamesOnlyTheWindowsShown) {
+    WindowInfo frame = Launch(true);
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    WaitForSquare(frame, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    std::vector<Rect> titles;
+    WaitUntil(
+        [&] {
+            const Image shot = desk.WaitForStill(frame.area, 300);
+            titles = MenuBarTitles(shot, MenuBarBand(shot));
+            return titles.size() >= 9u;
+        },
+        10000);
+    ASSERT_GE(titles.size(), 9u);
+    // The Window menu's lines, the menu closed again after.
+    auto windowMenuLines = [&] {
+        // Window is the title before Help (Map comes and goes with the front window).
+        const Image shot = desk.WaitForStill(frame.area, 300);
+        const std::vector<Rect> now = MenuBarTitles(shot, MenuBarBand(shot));
+        if (now.size() < 9) return std::size_t{0};
+        const Rect& window = now[now.size() - 2];
+        desk.Click(frame.area.x + window.CenterX(), frame.area.y + window.CenterY());
+        std::vector<Rect> lines;
+        WindowInfo popup = desk.WaitForWindow(
+            [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40 && w.area.h > 20; },
+            ScaledMs(5000));
+        if (popup.id) lines = MenuLines(desk.WaitForStill(popup.area, 200));
+        desk.Key("Escape");
+        WaitUntil([&] { return desk.Popups().empty(); }, ScaledMs(5000));
+        return lines.size();
+    };
+    const std::size_t mapOnly = windowMenuLines();
+    ASSERT_GT(mapOnly, 5u);
+    // Shown, the statement window gets a line; hidden again, it has none (a
+    // line for a hidden window brought nothing to the front).
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles)) << app.Err();
+    EXPECT_EQ(windowMenuLines(), mapOnly + 1);
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles)) << app.Err();
+    EXPECT_EQ(windowMenuLines(), mapOnly);
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
