@@ -177,7 +177,10 @@ void StatementWindowEcho(const char* text) {
         all.erase(0, cut == std::string::npos ? all.size() - kKeep : cut + 1);
     }
     EditSetLongText(gRecord->control, all.c_str());
-    EditSetSel(gRecord->control, -1, -1);
+    // The caret after the last statement, nothing selected: what is typed next
+    // goes below the history instead of replacing it.
+    const auto end = static_cast<std::int32_t>(all.size());
+    EditSetSel(gRecord->control, end, end);
 }
 
 std::string StatementLinesAt(const std::string& text, std::int32_t first, std::int32_t last) {

@@ -242,6 +242,46 @@ TEST_F(CommandsOnDesk, UpdateColumnFromTheTableMenuAddsAColumnOfASecondTable) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// What a menu command writes into the statement window joins the history with
+// the caret after it and nothing selected: the next statement typed goes on a
+// line of its own instead of replacing every line before it.
+TEST_F(CommandsOnDesk, TypingAfterAnEchoedStatementKeepsTheHistory) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    const Image hidden = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(ShowStatementWindow());
+    const Rect window = Changed(hidden, desk.WaitForStill(frame.area, 300));
+    ASSERT_GT(window.h, 60) << window.Describe();
+    ASSERT_TRUE(desk.Type("Open Table \"" + work + "/towns.tab\""));
+    ASSERT_TRUE(desk.Key("Return"));
+    // Window > New Browser Window: the table's browser, its Browse statement echoed.
+    const Image before = desk.WaitForStill(frame.area, 300);
+    const Rect& windowMenu = titles[titles.size() - 2];
+    desk.Click(frame.area.x + windowMenu.CenterX(), frame.area.y + windowMenu.CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("b"));
+    ASSERT_TRUE(WaitUntil([&] { return Changed(before, desk.Shot(frame.area)).w > 100; }, ScaledMs(10000)))
+        << app.Err();
+    // Hidden and shown again, the statement window is in front with the keyboard.
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(ShowStatementWindow());
+    ASSERT_TRUE(desk.Type("Print 7"));
+    ASSERT_TRUE(desk.Key("Return"));
+    // Three lines of text: the typed Open Table, the echoed Browse, the Print.
+    const Rect text{window.x + 6, window.y + 28, window.w - 30, window.h - 36};
+    auto lines = [&] {
+        const std::vector<int> rows = RowsWithContent(desk.Shot(frame.area), text, 40);
+        int n = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (i == 0 || rows[i] != rows[i - 1] + 1) ++n;
+        return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return lines() >= 3; }, ScaledMs(5000)))
+        << lines() << " lines of text in " << text.Describe() << "\n"
+        << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
     // The statement window first, so that it can tell what the dialog opened.
