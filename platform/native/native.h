@@ -589,6 +589,11 @@ struct PwlNativeDriver {
     // has ended, with the bytes and the drop point in screen coordinates.
     void (*accept_data_drops)(PwlNwnd w, const char* mime,
                               void (*handler)(PwlNwnd w, const void* bytes, int size, int x, int y));
+    // The icon of a top-level or document window from width x height
+    // 0x00RRGGBB words; pixels of the button-face grey C0C0C0 are see-through.
+    // `application` also makes it the program's own icon (the windows that
+    // have none of their own show it).
+    void (*set_icon)(PwlNwnd w, const uint32_t* pixels, int width, int height, int application);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

@@ -16,6 +16,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -2137,7 +2139,9 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
             cb->setCurrentIndex(a < 0 ? -1 : static_cast<int>(a));
             return a;
         case PWLN_CT_TEXT_SELECT:
-            if (cb->lineEdit()) {
+            if (cb->lineEdit() && a < 0) {
+                cb->lineEdit()->deselect();
+            } else if (cb->lineEdit()) {
                 const QString all = cb->lineEdit()->text();
                 int first = sysBytesToUnits(all, a);
                 int last = b < 0 ? static_cast<int>(all.size()) : sysBytesToUnits(all, b);
@@ -2300,7 +2304,16 @@ intptr_t controlOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int si
                     r = 0;
                     break;
                 case PWLN_CT_TEXT_SELECT:
-                    if (auto* e = qobject_cast<QLineEdit*>(w->ctl)) {
+                    // A negative first character removes the selection; the caret stays.
+                    if (a < 0) {
+                        if (auto* e = qobject_cast<QLineEdit*>(w->ctl)) {
+                            e->deselect();
+                        } else if (auto* pe = qobject_cast<QPlainTextEdit*>(w->ctl)) {
+                            QTextCursor c = pe->textCursor();
+                            c.clearSelection();
+                            pe->setTextCursor(c);
+                        }
+                    } else if (auto* e = qobject_cast<QLineEdit*>(w->ctl)) {
                         const QString all = e->text();
                         int first = sysBytesToUnits(all, a);
                         int last = b < 0 ? static_cast<int>(all.size()) : sysBytesToUnits(all, b);
@@ -2594,6 +2607,20 @@ int messageBox(PwlNwnd owner, const char* text, const char* title, uint32_t styl
     return 1;
 }
 
+void setIcon(PwlNwnd w, const uint32_t* pixels, int width, int height, int application) {
+    if (!pixels || width <= 0 || height <= 0 || width > 256 || height > 256) return;
+    ensureApp();
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t rgb = pixels[y * width + x] & 0xFFFFFFu;
+            image.setPixel(x, y, rgb == 0xC0C0C0u ? 0u : (0xFF000000u | rgb));
+        }
+    const QIcon icon(QPixmap::fromImage(image));
+    if (application) QApplication::setWindowIcon(icon);
+    if (live(w)) w->outer()->setWindowIcon(icon);
+}
+
 void beep() {
     ensureApp();
     QApplication::beep();
@@ -2716,6 +2743,7 @@ PwlNativeDriver gDriver = {
     acceptDrops,
     dragData,
     acceptDataDrops,
+    setIcon,
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // creation of frames, documents and child windows, and their destruction.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_res.h"
@@ -341,6 +342,16 @@ static PwlFlag registerClass(uint16_t kind, int icon_id, char* name, size_t size
 // ---------------------------------------------------------------------------
 // Creation.
 
+// The class's icon from the resource library (32 by 32 words, as the icon
+// controls draw them); a missing one leaves the window with the program's.
+static void applyIcon(PwlNwnd native, int icon_id, bool application) {
+    const int32_t size = 32 * 32 * 4;
+    if (!pwl_drv()->set_icon || pwl_res_size(kPwlResIcon, icon_id, nullptr) != size) return;
+    std::vector<uint32_t> bits(32 * 32);
+    if (pwl_res_load(kPwlResIcon, icon_id, nullptr, bits.data(), size) != size) return;
+    pwl_drv()->set_icon(native, bits.data(), 32, 32, application ? 1 : 0);
+}
+
 static uint16_t kindFor(PwlWindow* parent, int32_t type) {
     if (!pwl_win_is_valid(parent)) return 0;
     uint16_t pk = parent->kind;
@@ -577,6 +588,7 @@ PwlWindow* pwl_win_create_tree(int32_t type, const PwlRect* rect, const char* ti
         return nullptr;
     }
     w->native = native;
+    if (kind != kPwlKindChild) applyIcon(native, icon, pwl_kind_is_task(kind));
     if (wantMenu && kind != kPwlKindChild) {
         if (!pwl_menu_attach(w, tree ? 0 : menu_id, tree) &&
             (kind == kPwlKindDetDoc || kind == kPwlKindDoc)) {

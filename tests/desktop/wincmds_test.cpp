@@ -171,4 +171,22 @@ TEST_F(WindowMenuOnDesk, TheWindowListNamesOnlyTheWindowsShown) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The frame carries the program's icon (the globe's sea), and each document
+// window the icon of its kind (the map sheet's paper in the map's title bar).
+TEST_F(WindowMenuOnDesk, WindowsCarryTheIconsOfTheirKinds) {
+    WindowInfo frame = Launch(true);
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    const Image map = WaitForSquare(frame, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    const std::vector<unsigned long> icon = desk.Property32(frame.id, "_NET_WM_ICON");
+    ASSERT_GT(icon.size(), 2u) << "the frame has no icon";
+    long sea = 0;
+    for (std::size_t i = 2; i < icon.size(); ++i)
+        if ((icon[i] & 0xFFFFFFFFul) == 0xFF4080E0ul) ++sea;
+    EXPECT_GT(sea, 50) << icon[0] << "x" << icon[1] << " icon without the globe's sea";
+    EXPECT_GT(CountColour(map, Rgb{0xFF, 0xF8, 0xD8}, {}, 4), 20) << "no map icon on the map window";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace

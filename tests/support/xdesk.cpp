@@ -625,6 +625,11 @@ std::vector<unsigned long> XDesk::ClientList() {
     return ids;
 }
 
+std::vector<unsigned long> XDesk::Property32(unsigned long id, const std::string& name) {
+    if (!x_) return {};
+    return LongProperty(x_, id, name.c_str(), AnyPropertyType);
+}
+
 WindowInfo XDesk::Info(unsigned long id) {
     WindowInfo info;
     info.id = id;

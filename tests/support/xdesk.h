@@ -137,6 +137,8 @@ class XDesk {
     bool WaitForNoWindow(const std::function<bool(const WindowInfo&)>& match, int timeoutMs = 10000);
     // The window as it stands now (its area moves as the manager places it).
     WindowInfo Info(unsigned long id);
+    // A 32-bit property of a window (CARDINAL and the like); empty when absent.
+    std::vector<unsigned long> Property32(unsigned long id, const std::string& name);
     // The window that has the input focus (0 when none).
     unsigned long FocusWindow();
     // Asks the window to close as the manager's close button does (WM_DELETE_WINDOW).
