@@ -919,6 +919,9 @@ void setFocusTo(PwlNwnd w) {
     if (w && !live(w)) return;
     if (gFocus == w || gInFocus) return;
     PwlNwnd doc = mdiChildOf(w);
+    // A hidden document takes neither the keyboard nor the front: made
+    // active, it would leave the frame with no document a person can see.
+    if (doc && doc->sub && doc->sub->isHidden()) return;
     if (doc && doc->parent->mdiActive != doc) {
         mdiActivate(doc);  // activating a document focuses it
         if (doc == w || gFocus == w) return;
@@ -959,7 +962,7 @@ PwlNwnd mdiActive(PwlNwnd client, int* maximized) {
 }
 
 void mdiActivate(PwlNwnd child) {
-    if (!live(child) || child->kind != PWLN_MDICHILD) return;
+    if (!live(child) || child->kind != PWLN_MDICHILD || (child->sub && child->sub->isHidden())) return;
     PwlNwnd area = child->parent;
     PwlNwnd old = area->mdiActive;
     if (old == child) return;

@@ -189,4 +189,36 @@ TEST_F(WindowMenuOnDesk, WindowsCarryTheIconsOfTheirKinds) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A dialog chosen from the menu bar gives the front back to the map when it
+// closes: the map's own menu stays in the bar. (The statement window, made
+// hidden by the statements the opening wrote, must not take the front.)
+TEST_F(WindowMenuOnDesk, AMenuDialogLeavesTheMapInFrontWithItsMenu) {
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), options.workDir));
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/towns.tab"});
+    ASSERT_NE(frame.id, 0u);
+    std::vector<Rect> titles;
+    auto barTitles = [&] {
+        const Image shot = desk.WaitForStill(frame.area, 300);
+        titles = MenuBarTitles(shot, MenuBarBand(shot));
+        return titles.size();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return barTitles() >= 10u; }, ScaledMs(10000))) << "no Map menu at the start";
+    const std::size_t withMap = titles.size();
+    // Map, then Layer Control by its mnemonic; Escape closes the dialog.
+    const Rect& map = titles[7];
+    desk.Click(frame.area.x + map.CenterX(), frame.area.y + map.CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = OtherWindow(frame, ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no Layer Control\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    EXPECT_TRUE(WaitUntil([&] { return barTitles() == withMap; }, ScaledMs(5000)))
+        << titles.size() << " menu titles after the dialog, " << withMap << " before";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
