@@ -272,13 +272,13 @@ bool NodeShape(const PlanNode& n, int* op, int* constSide) {
     return *op == kKwEq || IsSpatialOp(*op);
 }
 
-int FindPathNode(const std::vector<PlanNode>& nodes, int index, TableRec* query, TableRec* driving) {
+int QueryPlanFindPath(const std::vector<PlanNode>& nodes, int index, TableRec* query, TableRec* driving) {
     if (index < 0) return -1;
     const PlanNode& n = nodes[index];
     if (n.op == kKwAnd) {
         for (int side : {1, 0}) {
             if (n.items[side].kind != kItemNode) continue;
-            int found = FindPathNode(nodes, n.items[side].node, query, driving);
+            int found = QueryPlanFindPath(nodes, n.items[side].node, query, driving);
             if (found >= 0) return found;
         }
         return -1;
@@ -344,6 +344,8 @@ bool PlanSpatial(TableRec* query, const PlanNode& n, ValueCell* value, QueryAcce
     return true;
 }
 
+bool QuerySetupAccess(TableRec* query, QueryAccessPlan* plan, const std::vector<PlanNode>& nodes, int chosen);
+
 // Plans, prepares and strips one condition of the Where code.
 bool QueryPlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
     std::memset(plan, 0, sizeof *plan);
@@ -354,8 +356,16 @@ bool QueryPlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* pl
     std::vector<PlanNode> nodes;
     if (!ExprBuildPlanTree(block, &nodes) || nodes.empty()) return true;
     int root = static_cast<int>(nodes.size()) - 1;
-    int chosen = FindPathNode(nodes, root, query, driving);
+    int chosen = QueryPlanFindPath(nodes, root, query, driving);
     if (chosen < 0) return true;
+    return QuerySetupAccess(query, plan, nodes, chosen);
+}
+
+// Stores the plan of the chosen node: the constant side computed (or the
+// sub-select kept), the search prepared, and the condition stripped from the code.
+bool QuerySetupAccess(TableRec* query, QueryAccessPlan* plan, const std::vector<PlanNode>& nodes,
+                      int chosen) {
+    auto* block = static_cast<std::uint8_t*>(query->condition);
     const PlanNode& n = nodes[chosen];
     int op = 0, constSide = 0;
     NodeShape(n, &op, &constSide);
@@ -884,7 +894,7 @@ EvalState* EvalOf(const TableRec* q) {
     return it == gEvals.end() ? nullptr : it->second;
 }
 
-void CloseSteps(std::vector<JoinPlanStep>* steps) {
+void QueryJoinClose(std::vector<JoinPlanStep>* steps) {
     for (JoinPlanStep& s : *steps) {
         if (s.index) IndexKeyFree(&s.key);
         s.index = nullptr;
@@ -897,7 +907,7 @@ void EvalFree(const TableRec* q) {
     EvalState* st = EvalOf(q);
     if (!st) return;
     gEvals.erase(q);
-    CloseSteps(&st->steps);
+    QueryJoinClose(&st->steps);
     PlanDetailFree(&st->plan);
     FreeHandle(&st->plan.valueText);
     delete st;
@@ -1159,22 +1169,37 @@ Flag16 SequentialRow(EvalState* st, std::int16_t* end) {
     return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
 }
 
+// Positions the driving table on the next candidate row of the access plan
+// that satisfies it (1), or sets atEnd (0).
+Flag16 QueryAccessPlanNext(EvalState* st, const std::int32_t* onlyRow, bool* atEnd) {
+    *atEnd = false;
+    if (!st->planStarted) StartPlan(st);
+    for (;;) {
+        if (st->planNext >= st->planRows.size()) {
+            *atEnd = true;
+            return 0;
+        }
+        std::int32_t row = st->planRows[st->planNext++];
+        if (onlyRow && row != *onlyRow) {
+            if (row > *onlyRow) {
+                *atEnd = true;
+                return 0;
+            }
+            continue;
+        }
+        if (!FetchRow(st->driving, kFetchRow, row, nullptr, nullptr, nullptr)) continue;
+        if (st->plan.kind == kAccessSpatial && !st->plan.sub && !SpatialTest(st)) continue;
+        st->drivingRow = row;
+        return 1;
+    }
+}
+
 // Positions the driving table on its next row; false at the end.
 bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
     for (;;) {
-        std::int32_t row = 0;
         if (st->plan.kind != kAccessNone) {
-            if (!st->planStarted) StartPlan(st);
-            if (st->planNext >= st->planRows.size()) return false;
-            row = st->planRows[st->planNext++];
-            if (onlyRow && row != *onlyRow) {
-                if (row > *onlyRow) return false;
-                continue;
-            }
-            if (!FetchRow(st->driving, kFetchRow, row, nullptr, nullptr, nullptr)) continue;
-            if (st->plan.kind == kAccessSpatial && !st->plan.sub && !SpatialTest(st)) continue;
-            st->drivingRow = row;
-            return true;
+            bool atEnd = false;
+            return QueryAccessPlanNext(st, onlyRow, &atEnd) != 0;
         }
         std::int16_t end = 0;
         if (onlyRow && st->drivingRow + 1 != *onlyRow) {
@@ -1717,7 +1742,7 @@ void ReleaseSources(TableRec* const* sources, int acquired) {
     for (int i = acquired - 1; i >= 0; --i) ReleaseTable(sources[i]);
 }
 
-bool Materialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* ordering) {
+bool QueryMaterialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* ordering) {
     TableRec* q = st->q;
     // A grouped result takes the place of the From tables, so the list to
     // release is kept aside.
@@ -1734,7 +1759,7 @@ bool Materialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* ordering) {
         WalkColumns reads(st, c.grouping, c.ordering);
         ok = Collect(st, &c);
     }
-    CloseSteps(&st->steps);
+    QueryJoinClose(&st->steps);
     st->stepsOpen = false;
     if (ok && grouping) ok = BuildGroupedTable(q, &c);
     FreeGroups(&c);
@@ -1902,7 +1927,7 @@ Flag16 QueryViewRefresh(TableRec* view) {
     view->condition = working;
     if (ok && Joined(st)) ok = QueryPlanJoins(view, &st->steps);
     if (ok) ok = PlanDriving(st);
-    if (ok) ok = Materialize(st, nullptr, nullptr);
+    if (ok) ok = QueryMaterialize(st, nullptr, nullptr);
     FreeHandle(&view->condition);
     view->condition = own;
     EvalFree(view);
@@ -1937,7 +1962,7 @@ Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, i
     EvalState* st = EvalNew(q);
     bool ok = q->sourceCount < 2 || PlanFromTables(q, &st->steps);
     if (ok) ok = PlanDriving(st);
-    if (ok) ok = Materialize(st, grouping, ordering);
+    if (ok) ok = QueryMaterialize(st, grouping, ordering);
     // The plan lives only for the preparation; what it was stays readable for tests.
     KeepPlan(st);
     EvalFree(q);
@@ -1978,7 +2003,7 @@ void QueryFreeCursors(TableRec* q) {
     EvalState* st = EvalOf(q);
     if (!st) return;
     st->active = false;
-    CloseSteps(&st->steps);
+    QueryJoinClose(&st->steps);
     st->stepsOpen = false;
 }
 
