@@ -306,7 +306,7 @@ Flag16 WalkStep(ProgressTask* task) {
             w->failed = true;
             return 0;
         }
-        ProgressTaskAddDone(task, w->count > 0 ? 1.0 / w->count : 1.0, 1.0);
+        ProgressTaskAddDone(task, 1.0, 1.0);  // one step of the task's count a row
         if (TickCount100() - start >= kPassSliceTicks) return 1;
     }
     task->done = 1;

@@ -282,13 +282,13 @@ struct SaveCopyRowsRun {
 };
 
 constexpr std::uint32_t kSaveCopySliceTicks = 200;  // hundredths of a second per progress step
+constexpr std::uint32_t kSaveCopyPumpTicks = 25;    // the box answers its Cancel within a quarter second
 
 }  // namespace
 
 Flag16 SaveCopyRowsStep(ProgressTask* task) {
     auto* run = static_cast<SaveCopyRowsRun*>(task->data);
     const std::uint32_t start = TickCount100();
-    const std::int32_t rows = run->last > 0 ? run->last : 1;
     while (run->next <= run->last) {
         // A row that cannot be read is no deleted row: a report fails the copy.
         const int queued = ErrCount();
@@ -297,7 +297,10 @@ Flag16 SaveCopyRowsStep(ProgressTask* task) {
             return 0;
         }
         ++run->next;
-        ProgressTaskAddDone(task, 1.0 / rows, 1.0);
+        // One step a row; the box is brought up to date now and then, and a
+        // press of its Cancel ends the copy between two rows.
+        const bool due = TickCount100() - task->lastPump >= kSaveCopyPumpTicks;
+        if (!ProgressAdvance(task, 1.0, 1.0, due ? 1 : 0)) return 0;
         if (TickCount100() - start >= kSaveCopySliceTicks) return 1;
     }
     task->done = 1;
