@@ -463,6 +463,19 @@ int BaseIndex(const TableRec* q, const BaseTableRec* b) {
     return -1;
 }
 
+enum : int { kJoinNone = 0, kJoinEquality = 1, kJoinSpatial = 2 };
+
+// Whether a Where node can define a join step: "=" between two plain column
+// references, or a spatial operator between two object columns.
+int JoinConditionKind(const PlanNode& n) {
+    if (n.op == kKwEq && n.items[0].kind == kItemColumn && n.items[1].kind == kItemColumn)
+        return kJoinEquality;
+    if (n.op >= kKwWithin && n.op <= kKwEntirelyWithin && n.items[0].kind == kItemObject &&
+        n.items[1].kind == kItemObject)
+        return kJoinSpatial;
+    return kJoinNone;
+}
+
 bool QueryPlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
     steps->assign(q->baseCount - 1, JoinPlanStep{});
     std::vector<PlanNode> nodes;
@@ -482,10 +495,9 @@ bool QueryPlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
             if (n.items[1].kind == kItemNode) work.push_back(n.items[1].node);
             continue;
         }
-        bool equality = n.op == kKwEq && n.items[0].kind == kItemColumn && n.items[1].kind == kItemColumn;
-        bool spatial = n.op >= kKwWithin && n.op <= kKwEntirelyWithin && n.items[0].kind == kItemObject &&
-                       n.items[1].kind == kItemObject;
-        if (!equality && !spatial) continue;
+        const int kind = JoinConditionKind(n);
+        if (kind == kJoinNone) continue;
+        const bool spatial = kind == kJoinSpatial;
         int a = BaseIndex(q, n.items[0].base), b = BaseIndex(q, n.items[1].base);
         if (a < 0 || b < 0 || a == b) continue;
         int ca = n.items[0].column, cb = n.items[1].column;
@@ -516,7 +528,7 @@ bool QueryPlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
 }
 
 // Readies the inner side of each step: its index, or a key table built by one pass.
-bool OpenSteps(TableRec* q, std::vector<JoinPlanStep>* steps) {
+bool QueryJoinOpen(TableRec* q, std::vector<JoinPlanStep>* steps) {
     for (int i = 0; i + 1 < q->baseCount; ++i) {
         JoinPlanStep& s = (*steps)[i];
         BaseTableRec* inner = q->bases[i + 1];
@@ -1169,6 +1181,13 @@ Flag16 SequentialRow(EvalState* st, std::int16_t* end) {
     return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
 }
 
+// The access plan's candidate rows are gathered again when the next walk starts.
+void QueryAccessPlanRestart(EvalState* st) {
+    st->planStarted = false;
+    st->planRows.clear();
+    st->planNext = 0;
+}
+
 // Positions the driving table on the next candidate row of the access plan
 // that satisfies it (1), or sets atEnd (0).
 Flag16 QueryAccessPlanNext(EvalState* st, const std::int32_t* onlyRow, bool* atEnd) {
@@ -1218,7 +1237,7 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
     int d = deepest;
     if (st->restart) {
         if (st->restart == 1) {
-            st->planStarted = false;
+            QueryAccessPlanRestart(st);
             st->drivingRow = 0;
             st->directTried = false;
             st->direct.reset();
@@ -1718,7 +1737,7 @@ void FreeGroups(Collector* c) {
 bool OpenEvalSteps(EvalState* st) {
     if (!Joined(st) || st->stepsOpen) return true;
     st->stepsOpen = true;
-    return OpenSteps(st->q, &st->steps);
+    return QueryJoinOpen(st->q, &st->steps);
 }
 
 // Runs the walk and keeps each accepted combination (a group row, or the row
@@ -1990,7 +2009,7 @@ Flag16 QueryInitTemp(TableRec* q, std::int32_t row) {
     EvalState* st = EvalOf(q);
     st->restart = 2;
     st->drivingRow = row - 1;
-    st->planStarted = false;
+    QueryAccessPlanRestart(st);
     return 1;
 }
 
