@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,67 @@ TEST(TableCopies, EachTypeHoldsEveryRowObjectStyleAndIndexOfItsSource) {
         SCOPED_TRACE(f.tag);
         EXPECT_EQ(Tagged(r.out, f.tag), source) << r.out;
     }
+}
+
+// Each kind of object with its styles and the figures that describe it; %T
+// stands for the table's alias in the figures.
+struct ObjectCase {
+    const char* create;
+    const char* figures;
+};
+const ObjectCase kObjectCases[] = {
+    {"Create Text Into Variable o \"hello\" (1, 1) (3, 2) Font (\"Arial\", 1, 12, 255)",
+     "Str$(ObjectInfo(%T.Obj, 2)) & \" \" & ObjectInfo(%T.Obj, 3)"},
+    {"Create Ellipse Into Variable o (5, 5) (7, 6) Pen (1, 2, 0) Brush (3, 255, 0)",
+     "Str$(ObjectInfo(%T.Obj, 2)) & \" \" & Str$(ObjectInfo(%T.Obj, 3))"},
+    {"Create Rect Into Variable o (8, 8) (9, 9) Pen (2, 2, 0) Brush (4, 255, 0)",
+     "Str$(ObjectInfo(%T.Obj, 2)) & \" \" & Str$(ObjectInfo(%T.Obj, 3))"},
+    {"Create Arc Into Variable o (10, 10) (12, 12) 0 90 Pen (3, 2, 255)", "Str$(ObjectInfo(%T.Obj, 2))"},
+    {"Create MultiPoint Into Variable o 3 (1, 1) (2, 2) (3, 3) Symbol (35, 255, 10)",
+     "Str$(ObjectInfo(%T.Obj, 2)) & \" \" & ObjectInfo(%T.Obj, 20)"},
+    {"Create Collection Into Variable o Multipoint 2 (1, 1) (2, 2) Region 1 4 (0, 0) (1, 0) (1, 1) (0, 1)",
+     "ObjectInfo(ObjectInfo(%T.Obj, 8), 21) & \" \" & ObjectInfo(ObjectInfo(%T.Obj, 10), 20)"},
+    {"Create Pline Into Variable o Multiple 2 3 (0, 0) (1, 1) (2, 0) 2 (5, 5) (6, 6) Pen (2, 3, 128) Smooth",
+     "Str$(ObjectInfo(%T.Obj, 2)) & \" \" & ObjectInfo(%T.Obj, 4) & \" \" & ObjectInfo(%T.Obj, 21) & \" \" & "
+     "ObjectInfo(%T.Obj, 20)"},
+};
+
+std::string ObjectFigures(const std::string& t, const std::string& tag) {
+    std::string s;
+    for (std::size_t i = 0; i < std::size(kObjectCases); ++i) {
+        std::string figures = kObjectCases[i].figures;
+        for (std::size_t at = figures.find("%T"); at != std::string::npos; at = figures.find("%T"))
+            figures.replace(at, 2, t);
+        const std::string row = std::to_string(i + 1);
+        s += "Fetch Rec " + row + " From " + t + "\nPrint \"" + tag + " " + row + " \" & ObjectInfo(" + t +
+             ".Obj, 1) & \" \" & ObjectGeography(" + t + ".Obj, 1) & \" \" & ObjectGeography(" + t +
+             ".Obj, 2) & \" \" & ObjectGeography(" + t + ".Obj, 3) & \" \" & ObjectGeography(" + t +
+             ".Obj, 4) & \" \" & " + figures + "\n";
+    }
+    return s;
+}
+
+TEST(TableCopies, EveryKindOfObjectKeepsItsShapeAndStyle) {
+    std::string text = std::string(kWorkspaceHeader) +
+                       "Set CoordSys Earth Projection 1, 104\nDim o As Object\n"
+                       "Create Table Kinds (Id Integer) File \"kinds.tab\"\n"
+                       "Create Map For Kinds CoordSys Earth Projection 1, 104\n";
+    for (std::size_t i = 0; i < std::size(kObjectCases); ++i)
+        text += std::string(kObjectCases[i].create) + "\nInsert Into Kinds (Id, Obj) Values (" +
+                std::to_string(i + 1) + ", o)\n";
+    text += "Commit Table Kinds\n" + ObjectFigures("Kinds", "source");
+    for (const char* type : {"NATIVE", "DBF", "ASCII"}) {
+        const std::string alias = std::string("K") + type;
+        text += "Commit Table Kinds As \"" + alias + ".tab\" Type " + type + "\nOpen Table \"" + alias +
+                ".tab\" As " + alias + "\n" + ObjectFigures(alias, type);
+    }
+    RunResult r = RunStatements(text, {}, "kinds.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::vector<std::string> source = Tagged(r.out, "source");
+    ASSERT_EQ(source.size(), std::size(kObjectCases)) << r.out;
+    EXPECT_EQ(source[0].compare(0, 5, "1 10 "), 0) << r.out;  // a text
+    for (const char* type : {"NATIVE", "DBF", "ASCII"})
+        EXPECT_EQ(Tagged(r.out, type), source) << type << "\n" << r.out;
 }
 
 // The names of the files of a folder.
