@@ -282,6 +282,7 @@ struct SaveCopyRowsRun {
 };
 
 constexpr std::uint32_t kSaveCopySliceTicks = 200;  // hundredths of a second per progress step
+constexpr std::int32_t kSaveCopyBoxRows = 50;       // fewer rows than this are copied without the box
 constexpr std::uint32_t kSaveCopyPumpTicks = 25;    // the box answers its Cancel within a quarter second
 
 }  // namespace
@@ -333,7 +334,15 @@ Flag16 SaveCopyRows(TableRec* source, TableRec* copy, const char* newPath, int d
     ProgressTask task;
     ProgressTaskInit(&task, &run, title.c_str(), 1, run.last > 0 ? run.last : 1);
     task.step = SaveCopyRowsStep;
-    const Flag16 ran = ProgressRun(&task);
+    Flag16 ran = 0;
+    if (run.last < kSaveCopyBoxRows) {
+        // A few rows are copied at once, without a box that would only flash.
+        while (SaveCopyRowsStep(&task)) {
+        }
+        ran = task.done;
+    } else {
+        ran = ProgressRun(&task);
+    }
     TableAppendPassEnd(pass);
     AssignmentListFree(&list);
     return ran && !run.failed && run.next > run.last ? 1 : 0;
