@@ -772,6 +772,39 @@ Flag16 StringOption(MemHandle* slot) {
     return ParseStringExpr(slot);
 }
 
+// The server-table clauses of a definition file, in any order until another
+// word comes: Table, Connection [Handle], Toolkit, Cache and MBRSearch.
+Flag16 ParseServerLinkClause(TableTypeRec* rec) {
+    for (;;) {
+        if (TestKeyword(kKwTable)) {
+            if (!StringOption(&rec->options.serverQuery)) return 0;
+        } else if (TestKeyword(kKwConnection)) {
+            AdvanceToken();
+            if (TestKeyword(kKwHandle)) {
+                AdvanceToken();
+                std::int32_t n = 0;
+                if (!ParseIntExpr(&n)) return 0;
+                rec->options.serverHandle = n;
+                FreeHandle(&rec->options.serverConnect);
+            } else {
+                FreeHandle(&rec->options.serverConnect);
+                if (!ParseStringExpr(&rec->options.serverConnect)) return 0;
+                rec->options.serverHandle = 0;
+            }
+        } else if (TestKeyword(kKwToolkit)) {
+            if (!StringOption(&rec->options.serverToolkit)) return 0;
+        } else if (TestKeyword(kKwCache)) {
+            AdvanceToken();
+            rec->options.serverCache = static_cast<std::int16_t>(ParseOnOff(1));
+        } else if (TestKeyword(kKwMbrsearch)) {
+            AdvanceToken();
+            rec->options.serverMbrSearch = static_cast<std::int16_t>(ParseOnOff(1));
+        } else {
+            return 1;
+        }
+    }
+}
+
 }  // namespace
 
 Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked, std::int16_t* wfs) {
@@ -886,34 +919,7 @@ Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked
                 ReportError(kSevError, kMsgNotAvailable, "Type ODBC");
                 return 0;
             }
-            for (;;) {
-                if (TestKeyword(kKwTable)) {
-                    if (!StringOption(&rec->options.serverQuery)) return 0;
-                } else if (TestKeyword(kKwConnection)) {
-                    AdvanceToken();
-                    if (TestKeyword(kKwHandle)) {
-                        AdvanceToken();
-                        std::int32_t n = 0;
-                        if (!ParseIntExpr(&n)) return 0;
-                        rec->options.serverHandle = n;
-                        FreeHandle(&rec->options.serverConnect);
-                    } else {
-                        FreeHandle(&rec->options.serverConnect);
-                        if (!ParseStringExpr(&rec->options.serverConnect)) return 0;
-                        rec->options.serverHandle = 0;
-                    }
-                } else if (TestKeyword(kKwToolkit)) {
-                    if (!StringOption(&rec->options.serverToolkit)) return 0;
-                } else if (TestKeyword(kKwCache)) {
-                    AdvanceToken();
-                    rec->options.serverCache = static_cast<std::int16_t>(ParseOnOff(1));
-                } else if (TestKeyword(kKwMbrsearch)) {
-                    AdvanceToken();
-                    rec->options.serverMbrSearch = static_cast<std::int16_t>(ParseOnOff(1));
-                } else {
-                    return 1;
-                }
-            }
+            return ParseServerLinkClause(rec);
         default:
             return 1;
     }

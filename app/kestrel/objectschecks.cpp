@@ -150,8 +150,7 @@ Flag16 CheckSelectionForCmd1620(std::int16_t* areas) {
     return 1;
 }
 
-Flag16 CheckSelectionForCmd1612(int mode, std::int16_t* targetHasObject) {
-    if (targetHasObject) *targetHasObject = 0;
+Flag16 TargetForEachRow(int fetch, ObjOpRowFn fn, void* user) {
     TableRec* t = ObjectsTargetTable();
     ObjOpRowList target{};
     IdSet rows = nullptr;
@@ -161,28 +160,31 @@ Flag16 CheckSelectionForCmd1612(int mode, std::int16_t* targetHasObject) {
         rows = nullptr;
     }
     if (rows) FreeHandle(&rows);
+    Flag16 last = target.ids ? TableForEachSelectedObject(&target, fetch, fn, user) : 0;
+    ObjOpRowSetFree(&target);
+    return last;
+}
+
+Flag16 CheckSelectionForCmd1612(int mode, std::int16_t* targetHasObject) {
+    if (targetHasObject) *targetHasObject = 0;
     Counter c;
     bool refused = false;
-    if (target.ids) {
-        struct TargetScan {
-            int mode;
-            Counter* c;
-            bool* refused;
-        } ts{mode, &c, &refused};
-        TableForEachSelectedObject(
-            &target, 1,
-            [](const MapObject* o, void* user) -> Flag16 {
-                auto* s = static_cast<TargetScan*>(user);
-                ++s->c->objects;
-                bool ok = PlainShape(o) ||
-                          (s->mode != 7 &&
-                           (o->kind == kObjPoint || o->kind == kObjMultipoint || o->kind == kObjCollection));
-                if (!ok) *s->refused = true;
-                return ok ? 1 : 0;
-            },
-            &ts);
-    }
-    ObjOpRowSetFree(&target);
+    struct TargetScan {
+        int mode;
+        Counter* c;
+        bool* refused;
+    } ts{mode, &c, &refused};
+    TargetForEachRow(
+        1,
+        [](const MapObject* o, void* user) -> Flag16 {
+            auto* s = static_cast<TargetScan*>(user);
+            ++s->c->objects;
+            bool ok = PlainShape(o) || (s->mode != 7 && (o->kind == kObjPoint || o->kind == kObjMultipoint ||
+                                                         o->kind == kObjCollection));
+            if (!ok) *s->refused = true;
+            return ok ? 1 : 0;
+        },
+        &ts);
     // A target without objects has nothing to cut: it is refused like a wrong kind.
     if (refused || c.objects == 0) return ReportError(kSevError, kMsgTargetKindRefused), 0;
     if (targetHasObject) *targetHasObject = 1;

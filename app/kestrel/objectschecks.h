@@ -23,6 +23,8 @@ void ObjOpRowSetFree(ObjOpRowList* list);
 // last answer (0 without a set or a table).
 using ObjOpRowFn = Flag16 (*)(const MapObject* object, void* user);
 Flag16 TableForEachSelectedObject(ObjOpRowList* list, int fetch, ObjOpRowFn fn, void* user);
+// The same walk over the rows of the editing target (0 without one).
+Flag16 TargetForEachRow(int fetch, ObjOpRowFn fn, void* user);
 
 Flag16 CheckSelectionForCmd1605();
 Flag16 CheckSelectionForCmd1620(std::int16_t* areas);

@@ -272,13 +272,13 @@ bool NodeShape(const PlanNode& n, int* op, int* constSide) {
     return *op == kKwEq || IsSpatialOp(*op);
 }
 
-int FindPathNode(const std::vector<PlanNode>& nodes, int index, TableRec* query, TableRec* driving) {
+int QueryPlanFindPath(const std::vector<PlanNode>& nodes, int index, TableRec* query, TableRec* driving) {
     if (index < 0) return -1;
     const PlanNode& n = nodes[index];
     if (n.op == kKwAnd) {
         for (int side : {1, 0}) {
             if (n.items[side].kind != kItemNode) continue;
-            int found = FindPathNode(nodes, n.items[side].node, query, driving);
+            int found = QueryPlanFindPath(nodes, n.items[side].node, query, driving);
             if (found >= 0) return found;
         }
         return -1;
@@ -344,6 +344,8 @@ bool PlanSpatial(TableRec* query, const PlanNode& n, ValueCell* value, QueryAcce
     return true;
 }
 
+bool QuerySetupAccess(TableRec* query, QueryAccessPlan* plan, const std::vector<PlanNode>& nodes, int chosen);
+
 // Plans, prepares and strips one condition of the Where code.
 bool QueryPlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
     std::memset(plan, 0, sizeof *plan);
@@ -354,8 +356,16 @@ bool QueryPlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* pl
     std::vector<PlanNode> nodes;
     if (!ExprBuildPlanTree(block, &nodes) || nodes.empty()) return true;
     int root = static_cast<int>(nodes.size()) - 1;
-    int chosen = FindPathNode(nodes, root, query, driving);
+    int chosen = QueryPlanFindPath(nodes, root, query, driving);
     if (chosen < 0) return true;
+    return QuerySetupAccess(query, plan, nodes, chosen);
+}
+
+// Stores the plan of the chosen node: the constant side computed (or the
+// sub-select kept), the search prepared, and the condition stripped from the code.
+bool QuerySetupAccess(TableRec* query, QueryAccessPlan* plan, const std::vector<PlanNode>& nodes,
+                      int chosen) {
+    auto* block = static_cast<std::uint8_t*>(query->condition);
     const PlanNode& n = nodes[chosen];
     int op = 0, constSide = 0;
     NodeShape(n, &op, &constSide);
@@ -453,6 +463,19 @@ int BaseIndex(const TableRec* q, const BaseTableRec* b) {
     return -1;
 }
 
+enum : int { kJoinNone = 0, kJoinEquality = 1, kJoinSpatial = 2 };
+
+// Whether a Where node can define a join step: "=" between two plain column
+// references, or a spatial operator between two object columns.
+int JoinConditionKind(const PlanNode& n) {
+    if (n.op == kKwEq && n.items[0].kind == kItemColumn && n.items[1].kind == kItemColumn)
+        return kJoinEquality;
+    if (n.op >= kKwWithin && n.op <= kKwEntirelyWithin && n.items[0].kind == kItemObject &&
+        n.items[1].kind == kItemObject)
+        return kJoinSpatial;
+    return kJoinNone;
+}
+
 bool QueryPlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
     steps->assign(q->baseCount - 1, JoinPlanStep{});
     std::vector<PlanNode> nodes;
@@ -472,10 +495,9 @@ bool QueryPlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
             if (n.items[1].kind == kItemNode) work.push_back(n.items[1].node);
             continue;
         }
-        bool equality = n.op == kKwEq && n.items[0].kind == kItemColumn && n.items[1].kind == kItemColumn;
-        bool spatial = n.op >= kKwWithin && n.op <= kKwEntirelyWithin && n.items[0].kind == kItemObject &&
-                       n.items[1].kind == kItemObject;
-        if (!equality && !spatial) continue;
+        const int kind = JoinConditionKind(n);
+        if (kind == kJoinNone) continue;
+        const bool spatial = kind == kJoinSpatial;
         int a = BaseIndex(q, n.items[0].base), b = BaseIndex(q, n.items[1].base);
         if (a < 0 || b < 0 || a == b) continue;
         int ca = n.items[0].column, cb = n.items[1].column;
@@ -506,7 +528,7 @@ bool QueryPlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
 }
 
 // Readies the inner side of each step: its index, or a key table built by one pass.
-bool OpenSteps(TableRec* q, std::vector<JoinPlanStep>* steps) {
+bool QueryJoinOpen(TableRec* q, std::vector<JoinPlanStep>* steps) {
     for (int i = 0; i + 1 < q->baseCount; ++i) {
         JoinPlanStep& s = (*steps)[i];
         BaseTableRec* inner = q->bases[i + 1];
@@ -884,7 +906,7 @@ EvalState* EvalOf(const TableRec* q) {
     return it == gEvals.end() ? nullptr : it->second;
 }
 
-void CloseSteps(std::vector<JoinPlanStep>* steps) {
+void QueryJoinClose(std::vector<JoinPlanStep>* steps) {
     for (JoinPlanStep& s : *steps) {
         if (s.index) IndexKeyFree(&s.key);
         s.index = nullptr;
@@ -897,7 +919,7 @@ void EvalFree(const TableRec* q) {
     EvalState* st = EvalOf(q);
     if (!st) return;
     gEvals.erase(q);
-    CloseSteps(&st->steps);
+    QueryJoinClose(&st->steps);
     PlanDetailFree(&st->plan);
     FreeHandle(&st->plan.valueText);
     delete st;
@@ -1159,22 +1181,44 @@ Flag16 SequentialRow(EvalState* st, std::int16_t* end) {
     return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
 }
 
+// The access plan's candidate rows are gathered again when the next walk starts.
+void QueryAccessPlanRestart(EvalState* st) {
+    st->planStarted = false;
+    st->planRows.clear();
+    st->planNext = 0;
+}
+
+// Positions the driving table on the next candidate row of the access plan
+// that satisfies it (1), or sets atEnd (0).
+Flag16 QueryAccessPlanNext(EvalState* st, const std::int32_t* onlyRow, bool* atEnd) {
+    *atEnd = false;
+    if (!st->planStarted) StartPlan(st);
+    for (;;) {
+        if (st->planNext >= st->planRows.size()) {
+            *atEnd = true;
+            return 0;
+        }
+        std::int32_t row = st->planRows[st->planNext++];
+        if (onlyRow && row != *onlyRow) {
+            if (row > *onlyRow) {
+                *atEnd = true;
+                return 0;
+            }
+            continue;
+        }
+        if (!FetchRow(st->driving, kFetchRow, row, nullptr, nullptr, nullptr)) continue;
+        if (st->plan.kind == kAccessSpatial && !st->plan.sub && !SpatialTest(st)) continue;
+        st->drivingRow = row;
+        return 1;
+    }
+}
+
 // Positions the driving table on its next row; false at the end.
 bool NextDrivingRow(EvalState* st, const std::int32_t* onlyRow) {
     for (;;) {
-        std::int32_t row = 0;
         if (st->plan.kind != kAccessNone) {
-            if (!st->planStarted) StartPlan(st);
-            if (st->planNext >= st->planRows.size()) return false;
-            row = st->planRows[st->planNext++];
-            if (onlyRow && row != *onlyRow) {
-                if (row > *onlyRow) return false;
-                continue;
-            }
-            if (!FetchRow(st->driving, kFetchRow, row, nullptr, nullptr, nullptr)) continue;
-            if (st->plan.kind == kAccessSpatial && !st->plan.sub && !SpatialTest(st)) continue;
-            st->drivingRow = row;
-            return true;
+            bool atEnd = false;
+            return QueryAccessPlanNext(st, onlyRow, &atEnd) != 0;
         }
         std::int16_t end = 0;
         if (onlyRow && st->drivingRow + 1 != *onlyRow) {
@@ -1193,7 +1237,7 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
     int d = deepest;
     if (st->restart) {
         if (st->restart == 1) {
-            st->planStarted = false;
+            QueryAccessPlanRestart(st);
             st->drivingRow = 0;
             st->directTried = false;
             st->direct.reset();
@@ -1693,7 +1737,7 @@ void FreeGroups(Collector* c) {
 bool OpenEvalSteps(EvalState* st) {
     if (!Joined(st) || st->stepsOpen) return true;
     st->stepsOpen = true;
-    return OpenSteps(st->q, &st->steps);
+    return QueryJoinOpen(st->q, &st->steps);
 }
 
 // Runs the walk and keeps each accepted combination (a group row, or the row
@@ -1717,7 +1761,7 @@ void ReleaseSources(TableRec* const* sources, int acquired) {
     for (int i = acquired - 1; i >= 0; --i) ReleaseTable(sources[i]);
 }
 
-bool Materialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* ordering) {
+bool QueryMaterialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* ordering) {
     TableRec* q = st->q;
     // A grouped result takes the place of the From tables, so the list to
     // release is kept aside.
@@ -1734,7 +1778,7 @@ bool Materialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* ordering) {
         WalkColumns reads(st, c.grouping, c.ordering);
         ok = Collect(st, &c);
     }
-    CloseSteps(&st->steps);
+    QueryJoinClose(&st->steps);
     st->stepsOpen = false;
     if (ok && grouping) ok = BuildGroupedTable(q, &c);
     FreeGroups(&c);
@@ -1902,7 +1946,7 @@ Flag16 QueryViewRefresh(TableRec* view) {
     view->condition = working;
     if (ok && Joined(st)) ok = QueryPlanJoins(view, &st->steps);
     if (ok) ok = PlanDriving(st);
-    if (ok) ok = Materialize(st, nullptr, nullptr);
+    if (ok) ok = QueryMaterialize(st, nullptr, nullptr);
     FreeHandle(&view->condition);
     view->condition = own;
     EvalFree(view);
@@ -1937,7 +1981,7 @@ Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, i
     EvalState* st = EvalNew(q);
     bool ok = q->sourceCount < 2 || PlanFromTables(q, &st->steps);
     if (ok) ok = PlanDriving(st);
-    if (ok) ok = Materialize(st, grouping, ordering);
+    if (ok) ok = QueryMaterialize(st, grouping, ordering);
     // The plan lives only for the preparation; what it was stays readable for tests.
     KeepPlan(st);
     EvalFree(q);
@@ -1965,7 +2009,7 @@ Flag16 QueryInitTemp(TableRec* q, std::int32_t row) {
     EvalState* st = EvalOf(q);
     st->restart = 2;
     st->drivingRow = row - 1;
-    st->planStarted = false;
+    QueryAccessPlanRestart(st);
     return 1;
 }
 
@@ -1978,7 +2022,7 @@ void QueryFreeCursors(TableRec* q) {
     EvalState* st = EvalOf(q);
     if (!st) return;
     st->active = false;
-    CloseSteps(&st->steps);
+    QueryJoinClose(&st->steps);
     st->stepsOpen = false;
 }
 

@@ -496,7 +496,7 @@ Flag16 ServerLinkClause(SrvConnection* connection) {
 
 // The connection numbered n for Server n Link: the session, the number and
 // the connection each reported apart.
-SrvConnection* ServerLinkConnectionOf(std::int32_t number) {
+SrvConnection* SrvConnectionCheckedById(std::int32_t number) {
     ServerSession* session = GetServerSession();
     if (!session) {
         ErrClear();
@@ -524,7 +524,7 @@ Flag16 RegisterServerTable(const char* definitionPath, const TableTypeOptions& o
     request.cache = o.serverCache;
     request.mbrSearch = o.serverMbrSearch;
     if (o.serverHandle) {
-        request.live = ServerLinkConnectionOf(o.serverHandle);
+        request.live = SrvConnectionCheckedById(o.serverHandle);
         if (!request.live) return 0;
     } else if (request.connect.empty()) {
         ReportError(kSevError, kMsgSrvLinkNoConnect, definitionPath);
@@ -552,7 +552,7 @@ Flag16 ServerStatement() {
         case kKwLink: {
             AdvanceToken();
             if (!ExpectKeyword(kKwTable)) return 0;
-            SrvConnection* c = ServerLinkConnectionOf(number);
+            SrvConnection* c = SrvConnectionCheckedById(number);
             return c ? ServerLinkClause(c) : 0;
         }
         case kKwDisconnect: {

@@ -135,7 +135,13 @@ bool BuildRecord(BaseFileRec* f, DbfLayerHandle* layer, ColumnDesc* columns, cha
             case kColDecimal:
             case kColFloat: {
                 double x = c.cell.num;
-                if (!std::isfinite(x) || !PutNumber(out, w, fd.type == 'C' ? 0 : c.decimals, x)) {
+                int places = fd.type == 'C' ? 0 : c.decimals;
+                bool put = std::isfinite(x) && PutNumber(out, w, places, x);
+                // A float too large for its places keeps its value with fewer
+                // of them: the field is read back as the number it spells.
+                while (!put && std::isfinite(x) && c.cell.type == kColFloat && places > 0)
+                    put = PutNumber(out, w, --places, x);
+                if (!put) {
                     char text[64];
                     std::snprintf(text, sizeof text, "%.15g", x);
                     ReportTooWide(c, text);

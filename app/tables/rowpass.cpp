@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "coordsys/sessioncs.h"
 #include "core/errors.h"
@@ -120,6 +121,10 @@ void CopyColumnValue(ColumnDesc& to, const ColumnDesc& from) {
     to.cell.extra = extra;
 }
 
+}  // namespace
+
+// The state of one pass; a named home, as the one-row-at-a-time append keeps it.
+namespace rowpass_state {
 struct Pass {
     TableRec* table;
     BaseTableRec* target;
@@ -132,6 +137,11 @@ struct Pass {
     bool written;
     IdSet* deletedIds;  // base rows deleted, collected when the editing target holds the table
 };
+}  // namespace rowpass_state
+
+namespace {
+
+using rowpass_state::Pass;
 
 // The target's coordinate system for an object value; the value is brought into it.
 bool ObjectIntoTarget(Pass& p, ValueCell* v) {
@@ -296,7 +306,7 @@ Flag16 WalkStep(ProgressTask* task) {
             w->failed = true;
             return 0;
         }
-        ProgressTaskAddDone(task, w->count > 0 ? 1.0 / w->count : 1.0, 1.0);
+        ProgressTaskAddDone(task, 1.0, 1.0);  // one step of the task's count a row
         if (TickCount100() - start >= kPassSliceTicks) return 1;
     }
     task->done = 1;
@@ -423,46 +433,93 @@ Flag16 TableAppendRowValues(TableRec* table, const ColumnDesc* values, const Map
     return ok ? 1 : 0;
 }
 
-Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, TableRec* source, int undoable,
-                       std::int32_t* lastRow) {
-    if (lastRow) *lastRow = 0;
-    if (!table || table->baseCount < 1 || !table->bases[0]) return 0;
+struct RowAppendPass {
+    rowpass_state::Pass p;
+};
+
+namespace {
+
+// Holds the table (and the source), begins the edit and opens the source's
+// objects; false after a report, with nothing left held.
+bool InsertPassOpen(Pass& p, TableRec* table, const ColumnAssignment* assignments, TableRec* source,
+                    int undoable) {
+    if (!table || table->baseCount < 1 || !table->bases[0]) return false;
     BaseTableRec* target = table->bases[0];
     if (DataReadOnly(target) || target->noNewRows || table->readOnlyTable) {
         ReportError(kSevError, kMsgReadOnly);
-        return 0;
+        return false;
     }
     if (source && ((table->tableClass == kClassLayout) != (source->tableClass == kClassLayout))) {
         ReportError(kSevError, kMsgNoMapObjects, table->alias);
-        return 0;
+        return false;
     }
-    if (!AcquireTable(table)) return 0;
+    if (!AcquireTable(table)) return false;
     if (source && !AcquireTable(source)) {
         ReleaseTable(table);
-        return 0;
+        return false;
     }
-    Pass p{};
     p.table = table;
     p.target = target;
     p.list = assignments;
     p.source = source;
-    bool ok = TableBeginEdit(table, target, undoable ? 2 : 0) != 0;
-    if (ok && source && HasObjectStorage(TableObjectBase(source)) && HasObjectStorage(target)) {
+    if (!TableBeginEdit(table, target, undoable ? 2 : 0)) {
+        if (source) ReleaseTable(source);
+        ReleaseTable(table);
+        return false;
+    }
+    if (source && HasObjectStorage(TableObjectBase(source)) && HasObjectStorage(target)) {
         p.sourceObjects = SearchCursorOpen(&p.cursor, source) != 0;
         if (!p.sourceObjects) SearchCursorClose(&p.cursor);
     }
-    if (ok && source) {
-        ok = RunRows(p, 1, TableRowCount(source), InsertFromSourceRow, kMsgProgressInserting);
-    } else if (ok) {
-        ok = InsertOne(p);
-    }
+    return true;
+}
+
+void InsertPassClose(Pass& p) {
     if (p.sourceObjects) SearchCursorClose(&p.cursor);
+    p.sourceObjects = false;
     if (p.lastRow > 0)
-        FetchRow(table, kFetchRow, TableFindDerivedRow(table, p.lastRow, nullptr), nullptr, nullptr, nullptr);
-    if (source) ReleaseTable(source);
-    ReleaseTable(table);
+        FetchRow(p.table, kFetchRow, TableFindDerivedRow(p.table, p.lastRow, nullptr), nullptr, nullptr,
+                 nullptr);
+    if (p.source) ReleaseTable(p.source);
+    ReleaseTable(p.table);
+}
+
+}  // namespace
+
+Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, TableRec* source, int undoable,
+                       std::int32_t* lastRow) {
+    if (lastRow) *lastRow = 0;
+    Pass p{};
+    if (!InsertPassOpen(p, table, assignments, source, undoable)) return 0;
+    bool ok = source ? RunRows(p, 1, TableRowCount(source), InsertFromSourceRow, kMsgProgressInserting)
+                     : InsertOne(p);
+    InsertPassClose(p);
     if (lastRow) *lastRow = p.lastRow;
     return ok ? 1 : 0;
+}
+
+RowAppendPass* TableAppendPassBegin(TableRec* table, const ColumnAssignment* assignments, TableRec* source) {
+    if (!source) return nullptr;
+    auto* pass = new (std::nothrow) RowAppendPass{};
+    if (!pass) {
+        ReportError(kSevError, kMsgNoMemoryForOperation);
+        return nullptr;
+    }
+    if (!InsertPassOpen(pass->p, table, assignments, source, 0)) {
+        delete pass;
+        return nullptr;
+    }
+    return pass;
+}
+
+Flag16 TableAppendPassRow(RowAppendPass* pass, std::int32_t row) {
+    return pass && InsertFromSourceRow(pass->p, row) ? 1 : 0;
+}
+
+void TableAppendPassEnd(RowAppendPass* pass) {
+    if (!pass) return;
+    InsertPassClose(pass->p);
+    delete pass;
 }
 
 Flag16 TableUpdateRows(TableRec* table, BaseTableRec* targetBase, const ColumnAssignment* assignments,

@@ -41,6 +41,16 @@ void AssignmentListFree(ColumnAssignment** list);
 // new row number.
 Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, TableRec* sourceTable,
                        int undoable, std::int32_t* lastRow);
+
+// The same insert of a source's rows, one row at a time, for a caller that
+// runs the rows under a progress of its own (a table copy). Begin holds both
+// tables and begins the table's edit (null after a report); Row appends the
+// source's row `row` (1 also for a row that is deleted; 0 after a report);
+// End closes what Begin opened and lets go of both tables.
+struct RowAppendPass;
+RowAppendPass* TableAppendPassBegin(TableRec* table, const ColumnAssignment* assignments, TableRec* source);
+Flag16 TableAppendPassRow(RowAppendPass* pass, std::int32_t row);
+void TableAppendPassEnd(RowAppendPass* pass);
 // Appends one row with the values of `values` (the table's own columns, in
 // order) and, when given, its object, as a pending change; 0 after a report.
 Flag16 TableAppendRowValues(TableRec* table, const ColumnDesc* values, const MapObject* object);

@@ -17,7 +17,9 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
+#include "core/progress.h"
 #include "core/strings.h"
+#include "core/utils.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/exprcode.h"
@@ -271,11 +273,85 @@ Flag16 SaveRasterCopy(TableRec* source, const char* newPath, int driverType) {
     return 1;
 }
 
+// One copy run of SaveCopyRows: the append pass and the rows still to do.
+struct SaveCopyRowsRun {
+    RowAppendPass* pass;
+    std::int32_t next;
+    std::int32_t last;
+    bool failed;
+};
+
+constexpr std::uint32_t kSaveCopySliceTicks = 200;  // hundredths of a second per progress step
+constexpr std::int32_t kSaveCopyBoxRows = 50;       // fewer rows than this are copied without the box
+constexpr std::uint32_t kSaveCopyPumpTicks = 25;    // the box answers its Cancel within a quarter second
+
 }  // namespace
+
+Flag16 SaveCopyRowsStep(ProgressTask* task) {
+    auto* run = static_cast<SaveCopyRowsRun*>(task->data);
+    const std::uint32_t start = TickCount100();
+    while (run->next <= run->last) {
+        // A row that cannot be read is no deleted row: a report fails the copy.
+        const int queued = ErrCount();
+        if (!TableAppendPassRow(run->pass, run->next) || ErrCount() > queued) {
+            run->failed = true;
+            return 0;
+        }
+        ++run->next;
+        // One step a row; the box is brought up to date now and then, and a
+        // press of its Cancel ends the copy between two rows.
+        const bool due = TickCount100() - task->lastPump >= kSaveCopyPumpTicks;
+        if (!ProgressAdvance(task, 1.0, 1.0, due ? 1 : 0)) return 0;
+        if (TickCount100() - start >= kSaveCopySliceTicks) return 1;
+    }
+    task->done = 1;
+    return 0;
+}
+
+Flag16 SaveCopyRows(TableRec* source, TableRec* copy, const char* newPath, int dataOnly) {
+    QueryColumn* qcols = TableColumns(source);
+    const int count = source->columnCount > 0 && qcols ? source->columnCount : 0;
+    ColumnAssignment* list = nullptr;
+    for (int i = 0; i < count; ++i) {
+        MemHandle code = nullptr;
+        if (!CopyCode(qcols[i].expression, &code) || !AssignmentListAppend(&list, i, code)) {
+            if (code) TablesFreeExprCode(&code);
+            AssignmentListFree(&list);
+            if (ErrCount() == 0) ReportError(kSevError, kMsgNoMemoryForOperation);
+            return 0;
+        }
+    }
+    RowAppendPass* pass = TableAppendPassBegin(copy, list, source);
+    if (!pass) {
+        AssignmentListFree(&list);
+        return 0;
+    }
+    SaveCopyRowsRun run{pass, 1, TableRowCount(source), false};
+    const char* slash = std::strrchr(newPath, '/');
+    const std::string title = dataOnly ? MessageFill(LoadResString(kStrSaveCopyDataProgress), {source->alias})
+                                       : MessageFill(LoadResString(kStrSaveCopyProgress),
+                                                     {source->alias, slash ? slash + 1 : newPath});
+    ProgressTask task;
+    ProgressTaskInit(&task, &run, title.c_str(), 1, run.last > 0 ? run.last : 1);
+    task.step = SaveCopyRowsStep;
+    Flag16 ran = 0;
+    if (run.last < kSaveCopyBoxRows) {
+        // A few rows are copied at once, without a box that would only flash.
+        while (SaveCopyRowsStep(&task)) {
+        }
+        ran = task.done;
+    } else {
+        ran = ProgressRun(&task);
+    }
+    TableAppendPassEnd(pass);
+    AssignmentListFree(&list);
+    return ran && !run.failed && run.next > run.last ? 1 : 0;
+}
 
 Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, const DriverBlock* driverOptions,
                      int dataOnly, const CoordSysRec* coordSys, std::int32_t version, void* queryTarget) {
     if (!source || !newPath || !newPath[0]) return 0;
+    const int queuedBefore = ErrCount();
     // A source whose files cannot be read fails here.
     if (!AcquireTable(source)) return 0;
     ReleaseTable(source);
@@ -352,14 +428,7 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
     }
 
     // The rows, in the source's order, each column from its source column.
-    ColumnAssignment* list = nullptr;
-    for (int i = 0; ok && i < count; ++i) {
-        MemHandle code = nullptr;
-        ok = CopyCode(qcols[i].expression, &code) && AssignmentListAppend(&list, i, code);
-        if (!ok && code) TablesFreeExprCode(&code);
-    }
-    if (ok) ok = TableInsertRows(copy, list, source, 0, nullptr);
-    AssignmentListFree(&list);
+    if (ok) ok = SaveCopyRows(source, copy, target, dataOnly);
     if (ok) ok = TableCommit(cb, 1);
 
     // The definition is written again with the source's description and metadata.
@@ -382,7 +451,9 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
         FreeHandle(&description);
         if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definition);
     }
-    if (!ok) return 0;
+    // Whatever went wrong on the way (a row that could not be read among
+    // them) keeps the copy from taking the requested name.
+    if (!ok || ErrCount() > queuedBefore) return 0;
     return SpareTablePlace(&work, dataOnly, target);
 }
 

@@ -20,6 +20,16 @@ union DriverBlock;
 Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, const DriverBlock* driverOptions,
                      int dataOnly, const CoordSysRec* coordSys, std::int32_t version, void* queryTarget);
 
+struct ProgressTask;
+// Copies every row of source into copy (a new table of the source's columns,
+// as pending rows) under a progress run titled with the source's alias and,
+// unless dataOnly, the new file's name: 1 when every row was copied; a
+// cancel, or a row that failed or could not be read, gives 0.
+Flag16 SaveCopyRows(TableRec* source, TableRec* copy, const char* newPath, int dataOnly);
+// The progress step of SaveCopyRows: copies rows for up to 2 seconds a call;
+// 0 when finished or failed.
+Flag16 SaveCopyRowsStep(ProgressTask* task);
+
 // One column of a restructured table, in its new place: name, type, width
 // (characters for text and decimal columns) and decimals, and the old column
 // it takes its values from (-1 for a new, empty column).

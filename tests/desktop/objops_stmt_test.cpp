@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/progrun.h"
 
@@ -365,6 +366,67 @@ TEST(MergeObjects, RegionsJoinAlongTheVerticesTheyShare) {
         EXPECT_EQ(got.at(k + ".rings"), c.rings) << k;
         EXPECT_EQ(got.at(k + ".nodes"), c.nodes) << k;
         EXPECT_NEAR(got.at(k + ".area"), c.area, 1e-3) << k;
+    }
+}
+
+// Objects Combine joins regions that share vertices into one outline: the
+// shared edges leave no seam inside it (the perimeter is the outline's alone).
+TEST(MergeObjects, CombineLeavesNoSeamWhereRegionsShareVertices) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> regions;
+        int rings;
+        double area;
+        double perimeter;
+    };
+    const Case cases[] = {
+        // Two squares along one whole edge.
+        {"pair",
+         {"1 4 (0, 0) (10, 0) (10, 10) (0, 10)", "1 4 (10, 0) (20, 0) (20, 10) (10, 10)"},
+         1,
+         200,
+         60},
+        // A third whose side holds extra vertices on the shared edge.
+        {"row",
+         {"1 4 (0, 0) (10, 0) (10, 10) (0, 10)", "1 4 (10, 0) (20, 0) (20, 10) (10, 10)",
+          "1 6 (20, 0) (30, 0) (30, 10) (20, 10) (20, 7) (20, 3)"},
+         1,
+         300,
+         80},
+        // Four squares round a common corner: one square without a seam or hole.
+        {"corner",
+         {"1 4 (0, 0) (10, 0) (10, 10) (0, 10)", "1 4 (10, 0) (20, 0) (20, 10) (10, 10)",
+          "1 4 (0, 10) (10, 10) (10, 20) (0, 20)", "1 4 (10, 10) (20, 10) (20, 20) (10, 20)"},
+         1,
+         400,
+         80},
+    };
+    std::string w = std::string(kWorkspaceHeader) +
+                    "Set CoordSys NonEarth Units \"m\" Bounds (-100, -100) (100, 100)\nDim o As Object\n";
+    for (const Case& c : cases) {
+        const std::string t = std::string("C") + c.name;
+        w += ObjopsTable(t);
+        int n = 1;
+        for (const char* region : c.regions) {
+            w += "Create Region Into Variable o " + std::string(region) + "\nInsert Into " + t +
+                 " (Name, N, Obj) Values (\"r\", " + std::to_string(n) + ", o)\n";
+            n *= 2;
+        }
+        w += "Select * From " + t + "\nObjects Combine Data N=sum(N)\n" + ObjopsPrintRows(c.name, t) +
+             ObjopsPrintRegion(c.name, t, "First") + "Print \"fig." + c.name + ".n \" & " + t +
+             ".N\nPrint \"fig." + c.name + ".perimeter \" & Perimeter(" + t + ".Obj, \"m\")\n";
+    }
+    RunResult program = RunStatements(w, {}, "combine.kws");
+    ASSERT_TRUE(program.Succeeded()) << program.Describe();
+    const std::map<std::string, double> got = ObjopsFigures(program.out);
+    for (const Case& c : cases) {
+        const std::string k = c.name;
+        ASSERT_TRUE(got.count(k + ".rings") && got.count(k + ".perimeter")) << k << "\n" << program.out;
+        EXPECT_EQ(got.at(k + ".rows"), 1) << k;
+        EXPECT_EQ(got.at(k + ".n"), (1 << c.regions.size()) - 1) << k;
+        EXPECT_EQ(got.at(k + ".rings"), c.rings) << k;
+        EXPECT_NEAR(got.at(k + ".area"), c.area, 1e-3) << k;
+        EXPECT_NEAR(got.at(k + ".perimeter"), c.perimeter, 1e-3) << k;
     }
 }
 

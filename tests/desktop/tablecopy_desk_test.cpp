@@ -1,0 +1,78 @@
+// Commit Table ... As on the desktop: the rows are copied under a progress
+// box, and cancelling it leaves no copy and no half-written file behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+// The names in `dir` that belong to a copy called "dest" or to its spare files.
+int CopyFilesIn(const std::string& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename();
+        if (name.rfind("dest", 0) == 0 || name.find('~') != std::string::npos) ++n;
+    }
+    return n;
+}
+
+TEST(TableCopyOnDesk, CancellingTheProgressLeavesNoCopy) {
+    ORV_REQUIRE_DESK_TOOLS();
+    // A table with enough objects that copying it takes a while, made headless first.
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string make = std::string(kWorkspaceHeader) +
+                       "Create Table Big (Id Integer) File \"big.tab\"\n"
+                       "Create Map For Big CoordSys Earth Projection 1, 104\n"
+                       "Insert Into Big (Id, Obj) Values (1, CreatePoint(1, 2))\n";
+    for (int i = 0; i < 16; ++i) make += "Insert Into Big (Id, Obj) Select Id + 1, Obj From Big\n";
+    make += "Commit Table Big\nPrint TableInfo(Big, 8)\n";
+    options.timeoutMs = 120000;
+    RunResult made = RunStatements(make, options, "make.kws");
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_EQ(made.out, "65536\n");
+
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/copy.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Open Table \"big.tab\"\nCommit Table Big As \"dest.tab\"\nPrint \"copied\"\n"));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {"copy.kws"}, options, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    // The progress box: a small window of the program besides its frame.
+    const long pid = app.Pid();
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == pid && w.id != frame.id && w.area.w < frame.area.w / 2; },
+        20000);
+    ASSERT_NE(box.id, 0u) << "no progress box\n" << app.Err();
+    // Its Cancel button sits in the middle of its bottom row.
+    Image first = desk.WaitForStill(box.area, 100);
+    // The bar moves on while the rows are copied.
+    bool moved = false;
+    Image later = desk.WaitForPicture(
+        box.area, [&](const Image& now) { return CountDiffering(first, now) > 20; }, 20000, &moved);
+    KeepShot(later, "tablecopy-progress");
+    EXPECT_TRUE(moved) << "the progress bar did not move";
+    desk.Click(box.area.x + box.area.w / 2, box.area.y + box.area.h * 61 / 76);
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, 20000))
+        << "the progress box stayed\n"
+        << app.Err();
+    // The failure is shown, and once it is nothing of the copy is left.
+    WindowInfo note = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == pid && w.id != frame.id && w.id != box.id; }, 20000);
+    EXPECT_NE(note.id, 0u) << "the cancelled copy was not reported\n" << app.Err();
+    EXPECT_EQ(CopyFilesIn(options.workDir), 0);
+    EXPECT_EQ(app.Out().find("copied"), std::string::npos) << app.Out();
+    app.Close();
+}
+
+}  // namespace
