@@ -76,6 +76,21 @@ TEST_F(GeocodeOnDesk, TheTableMenuGivesTheAddressesTheirPoints) {
     // Its lists are filled: text in the right half, where the choices stand.
     const Rect choices{shown.width * 104 / 240, 0, shown.width / 2, shown.height * 100 / 156};
     EXPECT_GT(CountColour(shown, Rgb{0, 0, 0}, choices, 80), 150) << "no choices shown";
+    // The sample of the points' symbol (196..234 by 174..208 of 240 by 256
+    // units) shows it in red; a click on it opens the symbol's dialog.
+    const Rect sample{shown.width * 196 / 240, shown.height * 174 / 256, shown.width * 38 / 240,
+                      shown.height * 34 / 256};
+    EXPECT_GT(CountColour(shown, red, sample, 60), 10) << "no symbol sample";
+    EXPECT_EQ(CountColour(shown, red, {}, 60), CountColour(shown, red, sample, 60))
+        << "red outside the sample";
+    desk.Activate(dialog.id);
+    desk.Click(dialog.area.x + sample.x + sample.w / 2, dialog.area.y + sample.y + sample.h / 2);
+    WindowInfo style = desk.WaitForTitle("Symbol Style", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(style.id, 0u) << "the sample opens no symbol dialog\n" << app.Err();
+    desk.WaitForStill(style.area, 200);
+    desk.Activate(style.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == style.id; }));
     desk.Activate(dialog.id);
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
