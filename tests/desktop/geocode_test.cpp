@@ -250,6 +250,53 @@ TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A loaded program's address handler: the match dialog's button hands it the
+// address typed, and the address the handler gives back in CommandInfo 2 is
+// found and marked on the map.
+TEST_F(GeocodeOnDesk, TheAddressHandlerButtonFindsWhatTheProgramGivesBack) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/handler.lst",
+                              "version 780\nproc Main\nend\n"
+                              "proc AddressMatchHandler\n"
+                              "  stmt Set Command Info {2} To {\"150 MAIN ST\"}\nend\n"));
+    const std::string program = OrvProgramPath();
+    ChildSpec spec;
+    spec.argv = {program.substr(0, program.rfind('/')) + "/ksxasm", options.workDir + "/handler.lst",
+                 options.workDir + "/handler.ksx"};
+    ChildProcess assembler;
+    std::string why;
+    ASSERT_TRUE(assembler.Start(spec, &why)) << why;
+    ASSERT_TRUE(assembler.WaitExit(ScaledMs(10000)));
+    ASSERT_EQ(assembler.ExitCode(), 0);
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/handler.kws",
+                              std::string(kWorkspaceHeader) + kGeocodeWorkspace +
+                                  "Close Table Addresses\nFind Using Streets (Name)\n"
+                                  "Run Application \"handler.ksx\"\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"handler.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Rgb black{0, 0, 0};
+    Image before = WaitForStreetsDrawn(desk, frame);
+    const long blackBefore = CountColour(before, black, {}, 60);
+    ASSERT_TRUE(desk.Key("ctrl+f"));
+    WindowInfo match = desk.WaitForTitle("Find", app.Pid());
+    ASSERT_NE(match.id, 0u) << "no match dialog\n" << app.Err();
+    const Image shown = desk.WaitForStill(match.area);
+    KeepShot(shown, "find-handler");
+    desk.Activate(match.id);
+    ASSERT_TRUE(desk.Type("1 NOWHERE RD"));
+    // The handler's button, on its own row (6..120 by 192..206 of 290 by 210 units).
+    desk.Click(match.area.x + match.area.w * 63 / 290, match.area.y + match.area.h * 199 / 210);
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }, ScaledMs(15000)))
+        << "the handler's address was not found\n"
+        << app.Err();
+    desk.Activate(frame.id);
+    Image found = desk.WaitForStill(frame.area, 300);
+    KeepShot(found, "find-handler-found");
+    EXPECT_GT(CountColour(found, black, {}, 60) - blackBefore, 20) << "no mark on the map\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // A number that no range of its street holds, with the nearest address
 // allowed: the match dialog warns that the nearest address stands in, and
 // once the warning is closed the place is found and marked on the map.
