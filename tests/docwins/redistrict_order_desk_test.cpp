@@ -167,10 +167,13 @@ TEST_F(RedistrictBrowserDesk, HiddenUnassignedHasNoRowAndTheOptionsOrderTheRows)
         "Position (0.1, 0.1) Width 3.2 Height 1.9");
     // As made: A, B, C, then 0A (the unassigned district has no row).
     Run("Set Redistricter Districts Add \"0A\"");
+    // The column titles and the four rows.
+    desk.WaitForPicture(
+        frame.area, [](const Image& im) { return GridBands(im).size() >= 5; }, ScaledMs(20000));
     Image made = desk.WaitForStill(frame.area, 300);
     KeepShot(made, "redistrict-hidden-unordered");
     const std::vector<Image> asMade = GridBands(made);
-    ASSERT_GE(asMade.size(), 4u) << "no browser grid\n" << session->Program().Err();
+    ASSERT_GE(asMade.size(), 5u) << "no browser grid\n" << session->Program().Err();
 
     // Redistrict > Options..., the alphabetical order, OK.
     std::vector<Rect> menu = DropFrameMenu(desk, frame, made, 7);
@@ -186,7 +189,16 @@ TEST_F(RedistrictBrowserDesk, HiddenUnassignedHasNoRowAndTheOptionsOrderTheRows)
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == options.id; }))
         << session->Program().Err();
-    Image alpha = AfterChange(made);
+    // The browser painted again under the closed dialog, its rows in another order.
+    auto reordered = [&](const Image& im) {
+        const std::vector<int> p = BandPlaces(asMade, GridBands(im));
+        if (p.size() < asMade.size()) return false;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (p[i] != static_cast<int>(i)) return true;
+        return false;
+    };
+    desk.WaitForPicture(frame.area, reordered, ScaledMs(20000));
+    Image alpha = desk.WaitForStill(frame.area, 300);
     KeepShot(alpha, "redistrict-hidden-alpha");
     const std::vector<Image> sorted = GridBands(alpha);
     int off = 0;
