@@ -24,6 +24,8 @@
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "kestrel/addrmatch.h"
+#include "kestrel/apphandlers.h"
+#include "kestrel/cmdinfo.h"
 #include "kestrel/findstmt.h"
 #include "kestrel/geocoderun.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -35,6 +37,7 @@
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 
@@ -66,6 +69,7 @@ enum : int {
     kMdCounts = 13,
     kMdExtraName = 14,
     kMdExtraValue = 15,
+    kMdHandler = 16,
     kMdHelp = 17,
 };
 
@@ -691,6 +695,40 @@ void MatchProceed(PwlWindow* w, MatchDlgState* s) {
     DlgEnableControl(w, kMdSkip, true);
 }
 
+// A CommandInfo value as plain text (256 characters at most); empty when unset.
+std::string MatchCommandInfoText(int slot) {
+    ValueCell cell;
+    std::memset(&cell, 0, sizeof cell);
+    std::string text;
+    if (GetCommandInfo(&cell, slot)) {
+        char buffer[257] = {};
+        if (ValueToText(&cell, buffer, sizeof buffer, -1, 0)) text = buffer;
+    }
+    FreeValue(&cell);
+    return text;
+}
+
+// The applications' address handler: it gets the address and the refine
+// text in CommandInfo 2 and 3 and may give them back changed, which then
+// match as after OK. Two empty texts change nothing.
+void MatchRunHandler(PwlWindow* w, MatchDlgState* s) {
+    GeocodeOptions* o = s->o;
+    ClearCommandInfo();
+    SetCommandInfo(2, kValString, DlgControlText(w, kMdAddress).c_str());
+    SetCommandInfo(3, kValString, o->refineText);
+    RunAppHandlers(kHandlerAddressMatch);
+    const std::string address = MatchCommandInfoText(2), refine = MatchCommandInfoText(3);
+    if (address.empty() && refine.empty()) return;
+    MatchReset(w, s);
+    StrCopyBounded(o->addressEntered, address.c_str(), sizeof o->addressEntered);
+    StrCopyBounded(o->address, address.c_str(), sizeof o->address);
+    StrCopyBounded(o->refineText, refine.c_str(), sizeof o->refineText);
+    MatchSetText(w, s, kMdAddress, o->addressEntered);
+    MatchSetText(w, s, kMdRefineText, o->refineText);
+    o->userPart = o->mode == 1 ? 1000000 : 0;
+    MatchProceed(w, s);
+}
+
 std::int32_t MatchDlgProc(PwlWindow* w, PwlEvent* e) {
     auto* s = reinterpret_cast<MatchDlgState*>(pwl_win_get_data(w));
     if (!s) return 1;
@@ -710,6 +748,7 @@ std::int32_t MatchDlgProc(PwlWindow* w, PwlEvent* e) {
         if (o->mode == 1 && o->extraColumn >= 0)
             MatchSetText(w, s, kMdExtraName, TableColumns(o->geocodeTable)[o->extraColumn].name);
         DlgEnableControl(w, kMdSkip, false);
+        DlgShowControl(w, kMdHandler, AnyAppHasHandler(kHandlerAddressMatch) != 0);
         if (o->mode == 1) {
             pwl_win_set_title(w, LoadResString(kStrGeoTitle));
             DlgEnableControl(w, 1, false);
@@ -794,6 +833,9 @@ std::int32_t MatchDlgProc(PwlWindow* w, PwlEvent* e) {
                     pwl_win_destroy(w);
                 }
                 break;
+            case kMdHandler:
+                MatchRunHandler(w, s);
+                break;
             case kMdHelp:
                 ShowHelpTopic(1, kMatchDialog);
                 break;
@@ -848,7 +890,8 @@ Flag16 AddrMatchDialogRun(GeocodeOptions* o) {
     s.o = o;
     std::string title = LoadResString(o->mode == 1 ? kStrGeoTitle : kStrFindTitle),
                 address = LoadResString(kStrFindAddressLabel), cancel = LoadResString(kStrCancel),
-                skip = LoadResString(o->mode == 1 ? kStrFindIgnore : kStrFindRespecify);
+                skip = LoadResString(o->mode == 1 ? kStrFindIgnore : kStrFindRespecify),
+                handler = LoadResString(kMsgHandlerAddressMatch);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 40, 40, 250, 330, title.c_str(), 0),
         DialogDef(kPwlCtlText, 8, 6, 18, 96, address.c_str(), kMdColumnName),
@@ -866,6 +909,7 @@ Flag16 AddrMatchDialogRun(GeocodeOptions* o) {
         DialogDef(kPwlCtlPushButton, 172, 66, 186, 120, cancel.c_str(), 2),
         DialogDef(kPwlCtlPushButton, 172, 126, 186, 200, skip.c_str(), kMdSkip),
         DialogDef(kPwlCtlPushButton, 172, 206, 186, 260, "Help", kMdHelp),
+        DialogDef(kPwlCtlPushButton, 192, 6, 206, 120, handler.c_str(), kMdHandler),
         PwlControlDef{},
     };
     RunNumberedDialog(kMatchDialog, defs, kMatchDlgEvents, MatchDlgProc, reinterpret_cast<PwlAttrValue>(&s));

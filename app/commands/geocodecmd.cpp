@@ -13,6 +13,9 @@
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/piccontrol.h"
+#include "dialogs/styledlg.h"
+#include "dialogs/stylesample.h"
 #include "frame/help.h"
 #include "frame/notify.h"
 #include "kestrel/addrmatch.h"
@@ -39,6 +42,7 @@ enum : int {
     kGcRefineTextColumn = 10,
     kGcAutomatic = 11,
     kGcInteractive = 12,
+    kGcSymbol = 13,
     kGcHelp = 15,
     kGcResultColumn = 16,
     kGcAbbrs = 17,
@@ -129,6 +133,11 @@ void GeocodeFillColumns(PwlWindow* w, GeocodeDlgState* s, bool force) {
     }
 }
 
+// The sample of the symbol the points take.
+void GeocodeShowSymbol(PwlWindow* w, const GeocodeDlgState* s) {
+    PicCtlPutButton(w, kGcSymbol, StyleSampleSymbol(w, kGcSymbol, &s->chosen.symbol));
+}
+
 std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
     auto* s = reinterpret_cast<GeocodeDlgState*>(pwl_win_get_data(w));
     if (!s) return 1;
@@ -153,6 +162,7 @@ std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
         pwl_ctl_set_checked(pwl_ctl_get(w, kGcClosestObj), s->chosen.closestObj);
         DlgSetChecked(w, kGcAutomatic, s->chosen.interaction != kAddrInteractive);
         DlgSetChecked(w, kGcInteractive, s->chosen.interaction == kAddrInteractive);
+        GeocodeShowSymbol(w, s);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(w);
     } else if (e->kind == kPwlEvControl) {
@@ -165,6 +175,10 @@ std::int32_t GeocodeDlgProc(PwlWindow* w, PwlEvent* e) {
             case kGcAutomatic:
             case kGcInteractive:
                 DlgCheckRadio(w, e->control.id, kGcAutomatic, kGcInteractive);
+                break;
+            case kGcSymbol:
+                // A click on the sample chooses the symbol; Cancel keeps it.
+                if (StyleDlgSymbol(&s->chosen.symbol, nullptr, 0xFF0001C1u)) GeocodeShowSymbol(w, s);
                 break;
             case 1: {
                 GeocodeDefaults& c = s->chosen;
@@ -232,9 +246,10 @@ bool GeocodeDialogRun(GeocodeDlgState* s) {
         DialogDef(kPwlCtlListButton, 136, 104, 210, 234, nullptr, kGcExtraColumn),
         DialogDef(kPwlCtlText, 156, 6, 166, 100, result.c_str(), 24),
         DialogDef(kPwlCtlListButton, 154, 104, 228, 234, nullptr, kGcResultColumn),
-        DialogDef(kPwlCtlCheckBox, 174, 6, 184, 234, abbrs.c_str(), kGcAbbrs),
-        DialogDef(kPwlCtlCheckBox, 186, 6, 196, 234, closest.c_str(), kGcClosestAddr),
-        DialogDef(kPwlCtlCheckBox, 198, 6, 208, 234, closestObj.c_str(), kGcClosestObj),
+        DialogDef(kPwlCtlCheckBox, 174, 6, 184, 190, abbrs.c_str(), kGcAbbrs),
+        DialogDef(kPwlCtlCheckBox, 186, 6, 196, 190, closest.c_str(), kGcClosestAddr),
+        DialogDef(kPwlCtlCheckBox, 198, 6, 208, 190, closestObj.c_str(), kGcClosestObj),
+        DialogDef(kPwlCtlBitmapView, 174, 196, 208, 234, "", kGcSymbol),
         DialogDef(kPwlCtlRadio, 212, 6, 222, 110, automatic.c_str(), kGcAutomatic),
         DialogDef(kPwlCtlRadio, 212, 116, 222, 234, interactive.c_str(), kGcInteractive,
                   kPwlCtlRadioGroupEnd),

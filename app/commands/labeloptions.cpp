@@ -59,6 +59,7 @@ enum : int {
     kLoOffset = 40,
     kLoHelp = 44,
     kLoPartial = 45,
+    kLoFontCaption = 46,
 };
 
 // The dialog's record of the label settings.
@@ -90,10 +91,18 @@ void LoSetLineKind(int command, LabelDlgRec* r, PwlWindow* d) {
     r->lineKind = command == kLoLineSimple ? 1 : command == kLoLineArrow ? 2 : 0;
     for (int id : {kLoLineNone, kLoLineSimple, kLoLineArrow}) DlgSetChecked(d, id, id == command);
     DlgEnableControl(d, kLoLinePen, r->lineKind != 0);
+    PicCtlSetEnabled(d, kLoLinePen, r->lineKind != 0);
 }
 
 void LoShowPosition(PwlWindow* d, const LabelDlgRec& r) {
-    for (int i = 0; i < 9; ++i) DlgSetChecked(d, kLoPosition + i, i == r.position);
+    LabelPositionPress(d, kLoPosition, r.position);
+}
+
+// The font and the line pen as samples, each a button that edits its style.
+void LoShowSamples(PwlWindow* d, const LabelDlgRec& r) {
+    PicCtlPutButton(d, kLoFont, StyleSampleFont(d, kLoFont, &r.font));
+    PicCtlPutButton(d, kLoLinePen, StyleSamplePen(d, kLoLinePen, &r.pen));
+    PicCtlSetEnabled(d, kLoLinePen, r.lineKind != 0);
 }
 
 bool LoLoad(PwlWindow* d, LabelDlgRec* r) {
@@ -212,6 +221,8 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
         if (table) DlgFillColumnList(d, kLoExpr, &table, 1, nullptr, 0);
         if (r->exprRead) DlgSelectListText(d, kLoExpr, r->expr);
         DlgSetControlText(d, kLoExpr, r->expr);
+        LabelPositionPictures(d, kLoPosition, r->position);
+        LoShowSamples(d, *r);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(d);
     } else if (e->kind == kPwlEvControl) {
@@ -251,12 +262,18 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLoFont: {
                 FontStyle font = r->font;
                 std::uint32_t changed = 0;
-                if (FontStyleDialog(&font, &changed)) r->font = font;
+                if (FontStyleDialog(&font, &changed)) {
+                    r->font = font;
+                    LoShowSamples(d, *r);
+                }
                 break;
             }
             case kLoLinePen: {
                 PenStyle pen = r->pen;
-                if (StyleDlgPen(&pen)) r->pen = pen;
+                if (StyleDlgPen(&pen)) {
+                    r->pen = pen;
+                    LoShowSamples(d, *r);
+                }
                 break;
             }
             case kLoHelp:
@@ -307,11 +324,10 @@ Flag16 LabelOptionsDialogRun(MapWinRec* map, LayerRec* working) {
                       min = LoadResString(kStrLayerDisplayMin), max = LoadResString(kStrLayerDisplayMax),
                       dup = LoadResString(kStrLabelOptionsDuplicates),
                       overlap = LoadResString(kStrLabelOptionsOverlap),
-                      most = LoadResString(kStrLabelOptionsMax), font = LoadResString(kStrLayerDisplayFont),
+                      most = LoadResString(kStrLabelOptionsMax), font = LoadResString(kStrFontFace),
                       none = LoadResString(kStrLabelOptionsLineNone),
                       simple = LoadResString(kStrLabelOptionsLineSimple),
                       arrow = LoadResString(kStrLabelOptionsLineArrow),
-                      pen = LoadResString(kStrLayerDisplayLine),
                       parallel = LoadResString(kStrLabelOptionsParallel),
                       offset = LoadResString(kStrLabelOptionsOffset),
                       partial = LoadResString(kStrLabelOptionsPartial), cancel = LoadResString(kStrCancel);
@@ -333,20 +349,20 @@ Flag16 LabelOptionsDialogRun(MapWinRec* map, LayerRec* working) {
         DialogDef(kPwlCtlCheckBox, 132, 8, 144, 150, partial.c_str(), kLoPartial),
         DialogDef(kPwlCtlText, 150, 8, 160, 110, most.c_str(), 41),
         DialogDef(kPwlCtlEdit, 148, 114, 160, 170, "", kLoMax),
-        DialogDef(kPwlCtlPushButton, 168, 8, 182, 80, font.c_str(), kLoFont),
+        DialogDef(kPwlCtlText, 170, 8, 180, 50, font.c_str(), kLoFontCaption),
+        DialogDef(kPwlCtlBitmapView, 164, 54, 184, 150, "", kLoFont),
         DialogDef(kPwlCtlRadio, 188, 8, 200, 60, none.c_str(), kLoLineNone),
         DialogDef(kPwlCtlRadio, 188, 64, 200, 120, simple.c_str(), kLoLineSimple),
         DialogDef(kPwlCtlRadio, 188, 124, 200, 180, arrow.c_str(), kLoLineArrow, kPwlCtlRadioGroupEnd),
-        DialogDef(kPwlCtlPushButton, 186, 184, 200, 244, pen.c_str(), kLoLinePen),
+        DialogDef(kPwlCtlBitmapView, 186, 184, 204, 244, "", kLoLinePen),
         DialogDef(kPwlCtlCheckBox, 206, 8, 218, 150, parallel.c_str(), kLoParallel),
         DialogDef(kPwlCtlText, 222, 8, 232, 80, offset.c_str(), 42),
         DialogDef(kPwlCtlEdit, 220, 84, 232, 130, "", kLoOffset),
     };
-    // The nine positions, a 3 by 3 grid of buttons right of the switches.
+    // The nine positions, a 3 by 3 grid of pictures right of the switches.
     for (int i = 0; i < 9; ++i) {
-        const int top = 104 + kLabelPositionCell[i][0] * 20, left = 176 + kLabelPositionCell[i][1] * 54;
-        defs.push_back(DialogDef(kPwlCtlRadio, top, left, top + 16, left + 53, kLabelPositionWords[i],
-                                 kLoPosition + i, i == 8 ? static_cast<int>(kPwlCtlRadioGroupEnd) : 0));
+        const int top = 104 + kLabelPositionCell[i][0] * 24, left = 176 + kLabelPositionCell[i][1] * 42;
+        defs.push_back(DialogDef(kPwlCtlBitmapView, top, left, top + 22, left + 38, "", kLoPosition + i));
     }
     defs.push_back(DialogDef(kPwlCtlPushButton, 240, 80, 254, 130, "OK", 1, kPwlCtlDefault));
     defs.push_back(DialogDef(kPwlCtlPushButton, 240, 136, 254, 186, cancel.c_str(), 2));

@@ -342,6 +342,20 @@ void PicCtlPut(PwlWindow* dialog, int32_t id, BitmapRec* picture) {
         GdiRecordFree(&picture);
 }
 
+void PicCtlPutButton(PwlWindow* dialog, int32_t id, BitmapRec* picture) {
+    if (!picture) return;
+    PicCtlRec* r = PicCtlFind(dialog, id);
+    if (r && r->type != kPicTypeButton) {
+        PicCtlSetContent(dialog, id, picture);
+    } else if (r) {
+        // The button's states are drawn from the picture, which then goes.
+        if (BuildButton(r, picture)) PicCtlInvalidate(r);
+        GdiRecordFree(&picture);
+    } else if (!PicCtlCreate(dialog, id, picture, 0, 0, kPicFlagButton)) {
+        GdiRecordFree(&picture);
+    }
+}
+
 Flag16 PicCtlSetContent(PwlWindow* dialog, int32_t id, BitmapRec* content) {
     PicCtlRec* r = PicCtlFind(dialog, id);
     if (!r || !content) return 0;

@@ -115,6 +115,9 @@ Flag16 PicCtlSetContent(PwlWindow* dialog, int32_t id, BitmapRec* content);
 // else a new control made for it. The control owns the picture, which is
 // freed when no control could be made; a null picture changes nothing.
 void PicCtlPut(PwlWindow* dialog, int32_t id, BitmapRec* picture);
+// The same as a push button whose face is the picture: a click on it is the
+// control's command to the dialog (a style sample that opens its editor).
+void PicCtlPutButton(PwlWindow* dialog, int32_t id, BitmapRec* picture);
 void PicCtlSetState(PwlWindow* dialog, int32_t id, int pressed);
 void PicCtlSetEnabled(PwlWindow* dialog, int32_t id, int enabled);
 Flag16 PicCtlInvalidate(PicCtlRec* record);

@@ -173,7 +173,8 @@ void ShowSample(PwlWindow* d, const StylesRun* r, int id) {
             }
         }
     }
-    PicCtlPut(d, id, picture);
+    // A click on a sample opens its editor.
+    PicCtlPutButton(d, id, picture);
 }
 
 // Runs the editor of one sample; true when it closed with OK.

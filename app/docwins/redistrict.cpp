@@ -128,6 +128,22 @@ std::string RedistTotalsUpdate(const RedistrictSession* s, const std::vector<dou
     return text + " Where RowID=" + std::to_string(districtRow) + "\n";
 }
 
+// The share of a percentage's whole: none when the whole rounds to 0.00.
+double RedistPercentFactor(double total) {
+    return std::fabs(total) < 0.005 ? 0 : 100 / total;
+}
+
+// ", COLf = factor" for every percentage column (a new district's row
+// takes the factors the others have).
+std::string RedistFactorSet(const RedistrictSession* s) {
+    std::string text;
+    for (const RedistrictValue& v : s->values)
+        if (v.kind == 3 && v.factorColumn > 0)
+            text +=
+                ", COL" + std::to_string(v.factorColumn) + " = " + RedistNumber(RedistPercentFactor(v.total));
+    return text;
+}
+
 std::string RedistShadeText(const RedistrictSession* s) {
     char name[80] = {};
     StrQuoteDouble(name, s->layerName.c_str(), sizeof name);
@@ -143,6 +159,30 @@ void RedistUpdateTitle(RedistrictSession* s) {
     BrowserSysSetTitle(s->browser, title.c_str());
 }
 
+// Whether the browser has a row for a district: the unassigned one only
+// while the session shows it.
+bool RedistShown(const RedistrictSession* s, const RedistrictDistrict& d) {
+    return s->showUnassigned || !d.unassigned;
+}
+
+// A district's position among the browser's rows (from 1; 0 when it has none).
+std::int32_t RedistPosition(const RedistrictSession* s, int index) {
+    if (index < 0 || index >= static_cast<int>(s->districts.size())) return 0;
+    if (!RedistShown(s, s->districts[static_cast<std::size_t>(index)])) return 0;
+    std::int32_t position = 0;
+    for (int i = 0; i <= index; ++i)
+        if (RedistShown(s, s->districts[static_cast<std::size_t>(i)])) ++position;
+    return position;
+}
+
+// The district shown at a browser position, or -1.
+int RedistIndexAt(const RedistrictSession* s, std::int32_t position) {
+    std::int32_t seen = 0;
+    for (std::size_t i = 0; i < s->districts.size(); ++i)
+        if (RedistShown(s, s->districts[i]) && ++seen == position) return static_cast<int>(i);
+    return -1;
+}
+
 // The session's changes are committed as they are made: its table is its
 // own, so closing it or the program never asks about them.
 void RedistRefreshBrowser(RedistrictSession* s) {
@@ -156,7 +196,8 @@ void RedistRefreshBrowser(RedistrictSession* s) {
         // The browser shows the districts in the session's order, one
         // position a district, whatever their rows in the table.
         rec->rowOrder.clear();
-        for (const RedistrictDistrict& d : s->districts) rec->rowOrder.push_back(d.row);
+        for (const RedistrictDistrict& d : s->districts)
+            if (RedistShown(s, d)) rec->rowOrder.push_back(d.row);
         rec->rowCount = static_cast<std::int32_t>(rec->rowOrder.size());
         rec->rowSlots.assign(rec->rowSlots.size(), BrowserRowSlot{});
         BrowserRelayout(s->browser, rec);
@@ -170,8 +211,8 @@ void RedistRefreshBrowser(RedistrictSession* s) {
 // The browser scrolls until a district's row is in view.
 void RedistScrollTo(RedistrictSession* s, int index) {
     BrowserRec* rec = s->browser ? BrowserFromWindow(s->browser) : nullptr;
-    if (!rec || index < 0) return;
-    const std::int32_t position = index + 1;
+    const std::int32_t position = RedistPosition(s, index);
+    if (!rec || position < 1) return;
     if (position >= rec->firstRow && position <= rec->lastRow && rec->lastRow <= rec->rowCount) return;
     const std::int32_t shown = std::max<std::int32_t>(1, rec->lastRow - rec->firstRow);
     const std::int32_t first = position < rec->firstRow ? position : position - shown + 1;
@@ -181,8 +222,9 @@ void RedistScrollTo(RedistrictSession* s, int index) {
 // Whether a district's position lies in the browser's rows in view.
 bool RedistRowVisible(const RedistrictSession* s, int index) {
     BrowserRec* rec = s->browser ? BrowserFromWindow(s->browser) : nullptr;
-    if (!rec) return false;
-    return index + 1 >= rec->firstRow && index + 1 <= rec->lastRow;
+    const std::int32_t position = RedistPosition(s, index);
+    if (!rec || position < 1) return false;
+    return position >= rec->firstRow && position <= rec->lastRow;
 }
 
 // Puts the district list in the session's order: alphabetical (1), as made
@@ -274,8 +316,14 @@ int RedistrictAddDistrict(RedistrictSession* s, const std::string& given, bool u
         ReportError(kSevError, kMsgRedistNameUsed, text.c_str());
         return -1;
     }
-    std::string insert = "Insert Into " + s->table + " (COL" + std::to_string(s->districtColumn) +
-                         ") Values (" + RedistrictTypedValue(s, text) + ")";
+    std::string columns = "COL" + std::to_string(s->districtColumn);
+    std::string values = RedistrictTypedValue(s, text);
+    for (const RedistrictValue& v : s->values) {
+        if (v.kind != 3 || v.factorColumn <= 0) continue;
+        columns += ", COL" + std::to_string(v.factorColumn);
+        values += ", " + RedistNumber(RedistPercentFactor(v.total));
+    }
+    std::string insert = "Insert Into " + s->table + " (" + columns + ") Values (" + values + ")";
     if (!RedistRunBusy(s, insert)) return -1;
     RedistrictDistrict d;
     d.text = text;
@@ -489,6 +537,14 @@ Flag16 RedistrictStart(RedistrictSession* s) {
         columns += "Value" + std::to_string(v.column) + " " + type;
         list += (list.empty() ? "COL" : ", COL") + std::to_string(v.column);
     }
+    // Behind the value columns, the factor of each percentage.
+    int factorColumn = static_cast<int>(s->values.size());
+    for (RedistrictValue& v : s->values) {
+        if (v.kind != 3) continue;
+        v.factorColumn = ++factorColumn;
+        columns += ", Factor" + std::to_string(v.factorColumn) + " Float";
+        list += ", 0";
+    }
     char folder[kPathSize] = {};
     FolderGetText(TempFolderGet(), folder);
     static int sessionNumber = 0;
@@ -526,6 +582,7 @@ Flag16 RedistrictStart(RedistrictSession* s) {
         CloseTable(districts);
         return 0;
     }
+    // A percentage is a share of its expression's total over the whole source.
     for (RedistrictValue& v : s->values) {
         v.total = 0;
         if (v.kind != 3) continue;
@@ -534,6 +591,11 @@ Flag16 RedistrictStart(RedistrictSession* s) {
             RedistCellDouble(districts, r, v.column - 1, &x);
             v.total += x;
         }
+    }
+    const std::string factors = RedistFactorSet(s);
+    if (!factors.empty() && !RedistRunBusy(s, "Update " + s->table + " Set " + factors.substr(2))) {
+        CloseTable(districts);
+        return 0;
     }
     // The theme: one value per district but the unassigned one.
     PwlWindow* map = MapSysFromId(s->mapWindow);
@@ -571,8 +633,7 @@ Flag16 RedistrictStart(RedistrictSession* s) {
         if (v.kind == 1 || v.kind == 2 || v.kind == 4)
             browse += col + " " + quotedHeader + ", ";
         else if (v.kind == 3)
-            browse += (v.total != 0 ? col + " * 100 / " + RedistNumber(v.total) : std::string("0")) + " " +
-                      quotedHeader + ", ";
+            browse += col + " * COL" + std::to_string(v.factorColumn) + " " + quotedHeader + ", ";
     }
     browse.resize(browse.size() - 2);
     if (!RedistRunBusy(s, "Browse " + browse + " From " + s->table + s->browserPlace)) {
@@ -650,6 +711,21 @@ bool RedistRecount(RedistrictSession* s) {
         if (t.rows > 0 && RedistrictFindDistrict(s, t.text) < 0 && !RedistrictNewDistrict(s, t.text))
             return false;
     std::string text;
+    // Edits may change a percentage's whole: its factor follows.
+    bool wholeChanged = false;
+    std::size_t sumIndex = 0;
+    for (RedistrictValue& v : s->values) {
+        if (!RedistIsSum(v)) continue;
+        const std::size_t k = sumIndex++;
+        if (v.kind != 3) continue;
+        double whole = 0;
+        for (const Totals& f : found)
+            if (k < f.sums.size()) whole += f.sums[k];
+        if (whole != v.total) wholeChanged = true;
+        v.total = whole;
+    }
+    const std::string factors = RedistFactorSet(s);
+    if (wholeChanged && !factors.empty()) text += "Update " + s->table + " Set " + factors.substr(2) + "\n";
     for (RedistrictDistrict& d : s->districts) {
         const Totals* t = nullptr;
         for (const Totals& f : found)
@@ -746,8 +822,10 @@ void RedistrictTableGoing(TableRec* table) {
 void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row) {
     RedistrictSession* s = &gDistricting;
     if (!s->running || s->browser != window) return;
-    // The browser shows the districts in the list's order: a position is an index.
-    if (row >= 1 && row <= static_cast<std::int32_t>(s->districts.size())) RedistrictSetCurrent(s, row - 1);
+    // The browser shows the districts in the list's order, but for a hidden
+    // unassigned district.
+    const int index = RedistIndexAt(s, row);
+    if (index >= 0) RedistrictSetCurrent(s, index);
 }
 
 Flag16 RedistrictMenuCommand(int command) {

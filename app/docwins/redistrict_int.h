@@ -20,6 +20,9 @@ struct RedistrictValue {
     std::string header;
     int column = 0;    // 1-based in the districts table
     double total = 0;  // kind 3: over the whole source
+    // Kind 3: the districts table's column that holds 100 / total, which the
+    // browser multiplies the sum by; it follows the source's whole total.
+    int factorColumn = 0;
 };
 
 struct RedistrictDistrict {

@@ -26,6 +26,10 @@
 
 namespace {
 
+// Whether the districts browser shows the unassigned district: kept from one
+// session to the next, like the order.
+bool gRedistShowUnassigned = true;
+
 void RedistSyntaxHere() {
     char word[64] = {};
     if (HaveToken()) CurrentTokenText(word, sizeof word);
@@ -179,6 +183,7 @@ Flag16 CreateRedistricterStatement() {
     int layer = -1;
     std::string place;
     next.order = RedistrictOrderGet();
+    next.showUnassigned = gRedistShowUnassigned;
     while (!RedistAtEnd()) {
         if (TestKeyword(kKwLayer)) {
             AdvanceToken();
@@ -245,6 +250,7 @@ Flag16 CreateRedistricterStatement() {
         return 0;
     }
     RedistrictOrderSet(s->order);
+    gRedistShowUnassigned = s->showUnassigned;
     return 1;
 }
 

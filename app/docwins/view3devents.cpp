@@ -21,10 +21,13 @@
 #include "frame/winwrap.h"
 #include "kestrel/runtext.h"
 #include "maptools/infowin.h"
+#include "maptools/toolpick.h"
 #include "maptools/tools.h"
 #include "mapwin/mapsys.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/rasterbind.h"
+#include "raster/rasterrec.h"
 #include "res/msgids.h"
 
 namespace {
@@ -123,9 +126,49 @@ void ZoomClick(PwlWindow* w, View3DRec* rec, int x, int y, bool in) {
     rec->busy = 0;
 }
 
-// The Info tool: the row of the prism under the point in the Info window.
-void InfoPick(View3DRec* rec, int x, int y) {
+// The cell of a grid surface under a picked world point: the grid whose
+// extent holds the point (edges included), its column and its row from the top.
+bool GridCellAt(const View3DRec* rec, const double at[3], const View3DGridLayer** grid, std::int32_t* column,
+                std::int32_t* row) {
+    for (const View3DGridLayer& g : rec->grids) {
+        const double x0 = std::min(g.west, g.east), x1 = std::max(g.west, g.east);
+        const double y0 = std::min(g.south, g.north), y1 = std::max(g.south, g.north);
+        if (g.columns <= 0 || g.rows <= 0 || !(x1 > x0) || !(y1 > y0)) continue;
+        if (!(at[0] >= x0 && at[0] <= x1 && at[1] >= y0 && at[1] <= y1)) continue;
+        const double c = std::trunc((at[0] - x0) / (x1 - x0) * g.columns);
+        const double r = std::trunc(g.rows - g.rows * (at[1] - y0) / (y1 - y0));
+        // The far edges belong to the last column and row.
+        *column = static_cast<std::int32_t>(std::min<double>(c, g.columns - 1));
+        *row = static_cast<std::int32_t>(std::clamp<double>(r, 0, g.rows - 1));
+        *grid = &g;
+        return true;
+    }
+    return false;
+}
+
+// The Info tool on a 3D map: the value of the grid cell under the point, as
+// the Info window shows a cell of a grid layer.
+void InfoPickCell(PwlWindow* window, View3DRec* rec, int x, int y) {
     const Ov3DApi* api = View3DApi();
+    if (!api || !rec->scene) return;
+    double at[3] = {};
+    const View3DGridLayer* grid = nullptr;
+    std::int32_t column = 0, row = 0;
+    std::vector<ToolHit> hits;
+    if (api->pick(rec->scene, x, rec->shownH - 1 - y, at) && GridCellAt(rec, at, &grid, &column, &row)) {
+        RasterPartRec* part = RasterPartOf(grid->table);
+        RasterImageRec* image = part ? ImageOf(part) : nullptr;
+        double value = 0;
+        if (image && GridCellValue(image, column, row, &value))
+            hits.push_back(ToolHit{0, nullptr, grid->table, kToolHitGridCell, value});
+    }
+    if (InfoWindow()) InfoWinShowHits(window, hits);
+}
+
+// The Info tool: the row of the prism under the point in the Info window.
+void InfoPick(PwlWindow* window, View3DRec* rec, int x, int y) {
+    const Ov3DApi* api = View3DApi();
+    if (rec->variant == 1) return InfoPickCell(window, rec, x, y);
     if (!api || !rec->scene || rec->variant != 2 || !rec->prismTable) return;
     std::int32_t row = 0;
     if (!api->pickRow(rec->scene, x, rec->shownH - 1 - y, &row)) return;
@@ -313,7 +356,7 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
                 return;
             }
             if (tool == kView3DInfoCommand) {
-                InfoPick(rec, event->mouse.h, event->mouse.v);
+                InfoPick(window, rec, event->mouse.h, event->mouse.v);
                 return;
             }
             View3DCamera(rec, rec->savedView);

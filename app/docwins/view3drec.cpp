@@ -36,6 +36,7 @@
 #include "mapwin/maprender.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapsys.h"
+#include "pwlwin/src/pwl_imagefile.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterrec.h"
@@ -120,7 +121,7 @@ void PictureSize(double width, double height, int* w, int* h) {
 
 // The mesh of one grid layer at the record's resolution and height factor
 // (the first mesh fixes the factor); its extent comes back in *in.
-Flag16 GridLayerMesh(View3DRec* rec, const View3DGridLayer& layer, View3DMesh* mesh, View3DMeshInput* in) {
+Flag16 GridLayerMesh(View3DRec* rec, View3DGridLayer& layer, View3DMesh* mesh, View3DMeshInput* in) {
     GridEngineTable engine{};
     if (!GridEngineTableMake(&engine)) return 0;
     struct Guard {
@@ -145,6 +146,13 @@ Flag16 GridLayerMesh(View3DRec* rec, const View3DGridLayer& layer, View3DMesh* m
         Report3D(kMsgView3DGridUnreadable, layer.name.c_str());
         return 0;
     }
+    // The extent and cells that a pick on the surface finds its cell in.
+    layer.west = in->west;
+    layer.south = in->south;
+    layer.east = in->east;
+    layer.north = in->north;
+    layer.columns = in->columns;
+    layer.rows = in->rows;
     in->resolutionX = rec->resolutionX;
     in->resolutionY = rec->resolutionY;
     in->heightFactor = rec->heightFactor;
@@ -185,13 +193,35 @@ bool GridLayerPicture(PwlWindow* map, const View3DMeshInput& in, std::vector<std
     return MapPicture(map, area, *tw, *th, picture);
 }
 
-Flag16 AddGridSurface(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DGridLayer& layer) {
+// The pixels of an image file that replaces the map's picture as the
+// texture; false (and message 373) when it cannot be read.
+bool FileTexture(const std::string& path, std::vector<std::uint32_t>* picture, int* tw, int* th) {
+    int w = 0, h = 0;
+    bool ok = !path.empty() && pwl_image_read(path.c_str(), &w, &h, nullptr, 0) && w > 0 && h > 0 &&
+              static_cast<long long>(w) * h <= (1LL << 26);
+    if (ok) {
+        picture->assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        ok = pwl_image_read(path.c_str(), &w, &h, picture->data(), static_cast<int>(picture->size())) != 0;
+    }
+    if (!ok) {
+        picture->clear();
+        Report3D(kMsgView3DTextureUnreadable, path.c_str());
+        return false;
+    }
+    *tw = w;
+    *th = h;
+    return true;
+}
+
+Flag16 AddGridSurface(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, View3DGridLayer& layer) {
     View3DMesh mesh;
     View3DMeshInput in{};
     if (!GridLayerMesh(rec, layer, &mesh, &in)) return 0;
     std::vector<std::uint32_t> picture;
     int tw = 0, th = 0;
-    const bool textured = GridLayerPicture(map, in, &picture, &tw, &th);
+    // A surface whose image cannot be read stands without a texture.
+    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &picture, &tw, &th)
+                                                    : GridLayerPicture(map, in, &picture, &tw, &th);
     return api->addSurface(rec->scene, mesh.nx, mesh.ny, mesh.xyz.data(), mesh.uv.data(), mesh.clipHeight,
                            textured ? picture.data() : nullptr, tw, th, rec->scale)
                ? 1
@@ -588,7 +618,7 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     rec->scene = api->create(background);
     if (!rec->scene) return fail(kMsgView3DNeedsDisplay);
     api->addLight(rec->scene, spec->hasLight ? spec->light : nullptr, colour, 0);
-    for (const View3DGridLayer& g : rec->grids)
+    for (View3DGridLayer& g : rec->grids)
         if (!AddGridSurface(api, rec, map, g)) return fail(kMsgView3DSceneNotBuilt);
     api->op(rec->scene, kOv3DResetCamera, nullptr);
     ApplyCamera(api, rec, *spec);
@@ -663,7 +693,9 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
     int tw = 0, th = 0;
     PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
     const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
-    if (MapPicture(map, area, tw, th, &rec->texture)) {
+    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &rec->texture, &tw, &th)
+                                                    : MapPicture(map, area, tw, th, &rec->texture);
+    if (textured) {
         rec->textureW = tw;
         rec->textureH = th;
         api->prismTexture(rec->scene, rec->texture.data(), tw, th, rec->cover);

@@ -78,6 +78,8 @@ Flag16 View3DWriteState(PwlWindow* window, View3DRec* rec, std::string* out, int
         const std::string unit = UnitShortNameText(rec->heightUnits);
         if (!unit.empty()) *out += "  Units " + WsQuote(unit) + "\n";
     }
+    // An image that stands in for the map's picture comes back with the window.
+    if (!rec->textureFile.empty()) *out += "  DrapeImage " + WsQuote(rec->textureFile) + "\n";
     if (!(flags & 1) && window) {
         double x = 0, y = 0, w = 0, h = 0;
         WsWindowPlacement(window, &x, &y, &w, &h);

@@ -175,6 +175,10 @@ Flag16 InitApplication() {
         if (!InitCommon()) return 0;
         // Statements name windows (map windows open headless too) through the registry.
         FrameLanguageHooksInstall();
+        // Run Menu Command reaches the commands of the windows a run opens.
+        KestrelHooks up = *KestrelGetHooks();
+        up.postMenuCommand = FramePostMenuCommand;
+        KestrelSetHooks(&up);
         FrameWiringCheck(0);
         return 1;
     }

@@ -56,6 +56,14 @@ Flag16 RunAppHandlers(int slot) {
     return result;
 }
 
+Flag16 AnyAppHasHandler(int slot) {
+    if (!gApps.first || !gApps.next || !gApps.handlerOffset) return 0;
+    for (AppRec* app = gApps.first(); app; app = gApps.next(app))
+        if (gApps.handlerOffset(app, slot) && (!gApps.handlerEnabled || gApps.handlerEnabled(app, slot)))
+            return 1;
+    return 0;
+}
+
 Flag16 NotifyAppsSelection(int kind, std::int32_t row) {
     if (!AnyAppLoaded()) return 0;
     ClearCommandInfo();

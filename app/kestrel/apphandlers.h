@@ -15,6 +15,7 @@ enum : int {
     kHandlerWindowClosed = 6,
     kHandlerFrontWindow = 7,
     kHandlerMessage = 8,
+    kHandlerAddressMatch = 8,
     kHandlerActivation = 9,
     kHandlerSavePrompt = 10,
 };
@@ -22,6 +23,8 @@ enum : int {
 // Runs the handler of `slot` in every loaded application that has it enabled;
 // 1 unless the last handler that ran passed the event on.
 Flag16 RunAppHandlers(int slot);
+// Whether a loaded application has the handler of `slot` enabled.
+Flag16 AnyAppHasHandler(int slot);
 
 Flag16 NotifyAppsSelection(int kind, std::int32_t row);
 Flag16 NotifyAppsWindowChange(std::int32_t window, int changeKind);

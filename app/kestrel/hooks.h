@@ -182,7 +182,7 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, userBreak, "frame"),
     ORV_HOOK_WINDOWS(KestrelHooks, userCancel, "frame", "no Ctrl+Break (0)"),
     ORV_HOOK_WINDOWS(KestrelHooks, idleEvents, "frame", "nothing: no events wait"),
-    ORV_HOOK_WINDOWS(KestrelHooks, postMenuCommand, "frame", "0: nothing is delivered"),
+    ORV_HOOK_FILLED(KestrelHooks, postMenuCommand, "frame"),
     ORV_HOOK_WINDOWS(KestrelHooks, runMenuItemById, "frame", "0: no menu item runs"),
     ORV_HOOK_FILLED(KestrelHooks, automationCallText, "interchange"),
     ORV_HOOK_WINDOWS(KestrelHooks, runScriptDialog, "frame",

@@ -350,8 +350,9 @@ void InfoWinNotify(PwlWindow* w, InfoWinRec* rec, NotifyEvent* n) {
             };
             TableRec* shown = rec->source;
             bool ofShown = false;
+            // Only a map window's hits hang on its layers (a 3D map's cells have none).
             const bool dropped = InfoWinDropHits(rec, [&](const InfoHit& h) {
-                const bool gone = !inMap(h.layer);
+                const bool gone = map && !inMap(h.layer);
                 if (gone && h.table == shown) ofShown = true;
                 return gone;
             });

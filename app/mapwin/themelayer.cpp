@@ -689,4 +689,5 @@ void ThemeStatementsInstall(int on) {
     StatementInstall(kKwSet, kKwShade, on ? &SetShadeStatement : nullptr);
     StatementInstall(kKwSet, kKwLegend, on ? &SetLegendStmt : nullptr);
     StatementInstall(kKwCreate, kKwStyles, on ? &CreateStylesStmt : nullptr);
+    StatementInstall(kKwCreate, kKwRanges, on ? &CreateRangesStmt : nullptr);
 }

@@ -28,5 +28,8 @@ Flag16 ThmRecomputeRanges(ThemeRec* theme);
 Flag16 ThmBuildValueEntries(ThemeRec* theme);
 void ThmCheckApply(ThemeRec* theme);
 
+// Create Ranges: the bounds into a float array of the running program.
+Flag16 CreateRangesStmt();
+
 // The largest number of ranges the methods compute.
 constexpr std::int32_t kThmMaxComputedRanges = 16;

@@ -76,6 +76,21 @@ TEST_F(GeocodeOnDesk, TheTableMenuGivesTheAddressesTheirPoints) {
     // Its lists are filled: text in the right half, where the choices stand.
     const Rect choices{shown.width * 104 / 240, 0, shown.width / 2, shown.height * 100 / 156};
     EXPECT_GT(CountColour(shown, Rgb{0, 0, 0}, choices, 80), 150) << "no choices shown";
+    // The sample of the points' symbol (196..234 by 174..208 of 240 by 256
+    // units) shows it in red; a click on it opens the symbol's dialog.
+    const Rect sample{shown.width * 196 / 240, shown.height * 174 / 256, shown.width * 38 / 240,
+                      shown.height * 34 / 256};
+    EXPECT_GT(CountColour(shown, red, sample, 60), 10) << "no symbol sample";
+    EXPECT_EQ(CountColour(shown, red, {}, 60), CountColour(shown, red, sample, 60))
+        << "red outside the sample";
+    desk.Activate(dialog.id);
+    desk.Click(dialog.area.x + sample.x + sample.w / 2, dialog.area.y + sample.y + sample.h / 2);
+    WindowInfo style = desk.WaitForTitle("Symbol Style", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(style.id, 0u) << "the sample opens no symbol dialog\n" << app.Err();
+    desk.WaitForStill(style.area, 200);
+    desk.Activate(style.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == style.id; }));
     desk.Activate(dialog.id);
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
@@ -232,6 +247,53 @@ TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
     Image second = desk.WaitForStill(frame.area, 300);
     KeepShot(second, "find-second");
     EXPECT_GT(CountColour(second, black, {}, 60) - blackFirst, 20) << "no second mark";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A loaded program's address handler: the match dialog's button hands it the
+// address typed, and the address the handler gives back in CommandInfo 2 is
+// found and marked on the map.
+TEST_F(GeocodeOnDesk, TheAddressHandlerButtonFindsWhatTheProgramGivesBack) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/handler.lst",
+                              "version 780\nproc Main\nend\n"
+                              "proc AddressMatchHandler\n"
+                              "  stmt Set Command Info {2} To {\"150 MAIN ST\"}\nend\n"));
+    const std::string program = OrvProgramPath();
+    ChildSpec spec;
+    spec.argv = {program.substr(0, program.rfind('/')) + "/ksxasm", options.workDir + "/handler.lst",
+                 options.workDir + "/handler.ksx"};
+    ChildProcess assembler;
+    std::string why;
+    ASSERT_TRUE(assembler.Start(spec, &why)) << why;
+    ASSERT_TRUE(assembler.WaitExit(ScaledMs(10000)));
+    ASSERT_EQ(assembler.ExitCode(), 0);
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/handler.kws",
+                              std::string(kWorkspaceHeader) + kGeocodeWorkspace +
+                                  "Close Table Addresses\nFind Using Streets (Name)\n"
+                                  "Run Application \"handler.ksx\"\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"handler.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Rgb black{0, 0, 0};
+    Image before = WaitForStreetsDrawn(desk, frame);
+    const long blackBefore = CountColour(before, black, {}, 60);
+    ASSERT_TRUE(desk.Key("ctrl+f"));
+    WindowInfo match = desk.WaitForTitle("Find", app.Pid());
+    ASSERT_NE(match.id, 0u) << "no match dialog\n" << app.Err();
+    const Image shown = desk.WaitForStill(match.area);
+    KeepShot(shown, "find-handler");
+    desk.Activate(match.id);
+    ASSERT_TRUE(desk.Type("1 NOWHERE RD"));
+    // The handler's button, on its own row (6..120 by 192..206 of 290 by 210 units).
+    desk.Click(match.area.x + match.area.w * 63 / 290, match.area.y + match.area.h * 199 / 210);
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }, ScaledMs(15000)))
+        << "the handler's address was not found\n"
+        << app.Err();
+    desk.Activate(frame.id);
+    Image found = desk.WaitForStill(frame.area, 300);
+    KeepShot(found, "find-handler-found");
+    EXPECT_GT(CountColour(found, black, {}, 60) - blackBefore, 20) << "no mark on the map\n" << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

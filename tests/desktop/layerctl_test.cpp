@@ -182,9 +182,25 @@ TEST_F(LayerControlOnDesk, LabelOptionsSwitchTheNamesOff) {
     ASSERT_NE(options.id, 0u) << "no label options\n" << app.Err();
     const Image opened = desk.WaitForStill(options.area, 300);
     KeepShot(opened, "label-options");
+    // The nine positions are pictures (176..302 by 104..174 units): an anchor
+    // dot with the label's grey lines beside it, one pressed.
+    const Rect grid{opened.width * 176 / 340, opened.height * 104 / 260, opened.width * 126 / 340,
+                    opened.height * 70 / 260};
+    EXPECT_GT(CountColour(opened, Rgb{0x60, 0x60, 0x60}, grid, 12), 9 * 8) << "no position pictures";
+    // Above Left (the first of the top row, 176..214 by 104..126) is pressed by a click.
+    desk.Click(options.area.x + options.area.w * 195 / 340, options.area.y + options.area.h * 115 / 260);
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(options.area), opened, grid, 8) > 10; },
+                          ScaledMs(5000)))
+        << "the position picture did not take the click";
+    const Image positioned = desk.WaitForStill(options.area, 200);
+    KeepShot(positioned, "label-options-above-left");
+    // The font's sample (54..150 by 164..184) shows text.
+    const Rect fontSample{opened.width * 54 / 340, opened.height * 164 / 260, opened.width * 96 / 340,
+                          opened.height * 20 / 260};
+    EXPECT_GT(CountColour(opened, Rgb{0, 0, 0}, fontSample, 90), 20) << "no font sample";
     // Off: the second visibility button, at 14 by 46 of the dialog's 340 by 260 units.
     desk.Click(options.area.x + options.area.w * 14 / 340, options.area.y + options.area.h * 46 / 260);
-    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(options.area), opened, {}, 8) > 10; },
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(options.area), positioned, {}, 8) > 10; },
                           ScaledMs(5000)))
         << "Off was not chosen";
     KeepShot(desk.WaitForStill(options.area, 200), "label-options-off");

@@ -66,4 +66,45 @@ TEST_F(PreferencesOnDesk, ALegendTitleTypedThroughTheHubIsStored) {
         << ran.Describe();
 }
 
+// Options > Preferences > Styles: the samples of the new objects' styles are
+// buttons; a click on the symbol's opens the symbol's style dialog.
+TEST_F(PreferencesOnDesk, AStyleSampleOpensItsEditorWhenClicked) {
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+o"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no menu";
+    for (int i = 0; i < 3; ++i) {
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(desk.Key("Right"));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Options menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("p"));
+    WindowInfo hub = desk.WaitForTitle("Preferences", app.Pid());
+    ASSERT_NE(hub.id, 0u) << "no Preferences dialog\n" << app.Err();
+    desk.WaitForStill(hub.area);
+    desk.Activate(hub.id);
+    // The ninth page button, the styles', in the hub's 170 by 150 units.
+    ClickDialogAt(&desk, hub, 85, 124, 170, 150);
+    WindowInfo styles = desk.WaitForTitle("Styles", app.Pid());
+    ASSERT_NE(styles.id, 0u) << "the hub did not open the styles page\n" << app.Err();
+    KeepShot(desk.WaitForStill(styles.area), "preferences-styles");
+    desk.Activate(styles.id);
+    // The symbol's sample (126..176 by 30..60 of the page's 260 by 166 units).
+    ClickDialogAt(&desk, styles, 151, 45, 260, 166);
+    WindowInfo symbol = desk.WaitForTitle("Symbol Style", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(symbol.id, 0u) << "the sample opens no symbol dialog\n" << app.Err();
+    desk.WaitForStill(symbol.area, 200);
+    desk.Activate(symbol.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == symbol.id; }));
+    desk.Activate(styles.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == styles.id; }));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace

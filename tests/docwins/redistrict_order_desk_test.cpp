@@ -159,4 +159,58 @@ TEST_F(RedistrictBrowserDesk, TheBrowserShowsTheOrderChosenAndScrollsToANewDistr
     EXPECT_EQ(moved.back(), -1) << "the new district is not in view: " << Describe(moved);
 }
 
+// A session that hides the unassigned district has no row for it, and the
+// order chosen in Redistrict > Options puts the rows shown in that order.
+TEST_F(RedistrictBrowserDesk, HiddenUnassignedHasNoRowAndTheOptionsOrderTheRows) {
+    Run("Map From Wards Position (3.7, 0.1) Width 3.5 Height 3.5");
+    Run("Create Redistricter Wards By Ward With Count, Sum(Pop) Hide Unassigned Order \"Unordered\" "
+        "Position (0.1, 0.1) Width 3.2 Height 1.9");
+    // As made: A, B, C, then 0A (the unassigned district has no row).
+    Run("Set Redistricter Districts Add \"0A\"");
+    // The column titles and the four rows.
+    desk.WaitForPicture(
+        frame.area, [](const Image& im) { return GridBands(im).size() >= 5; }, ScaledMs(20000));
+    Image made = desk.WaitForStill(frame.area, 300);
+    KeepShot(made, "redistrict-hidden-unordered");
+    const std::vector<Image> asMade = GridBands(made);
+    ASSERT_GE(asMade.size(), 5u) << "no browser grid\n" << session->Program().Err();
+
+    // Redistrict > Options..., the alphabetical order, OK.
+    std::vector<Rect> menu = DropFrameMenu(desk, frame, made, 7);
+    ASSERT_GE(menu.size(), 5u) << "no Redistrict menu\n" << session->Program().Err();
+    desk.Click(menu[4].CenterX(), menu[4].CenterY());
+    WindowInfo options = desk.WaitForTitle("Browser Options", session->Program().Pid(), ScaledMs(10000));
+    ASSERT_NE(options.id, 0u) << "no options dialog\n" << session->Program().Err();
+    desk.WaitForStill(options.area, 300);
+    desk.Activate(options.id);
+    // The second order (8..210 by 20..30 of 220 by 110 units).
+    desk.Click(options.area.x + options.area.w * 30 / 220, options.area.y + options.area.h * 25 / 110);
+    KeepShot(desk.WaitForStill(options.area, 200), "redistrict-options-alpha");
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == options.id; }))
+        << session->Program().Err();
+    // The browser painted again under the closed dialog, its rows in another order.
+    auto reordered = [&](const Image& im) {
+        const std::vector<int> p = BandPlaces(asMade, GridBands(im));
+        if (p.size() < asMade.size()) return false;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (p[i] != static_cast<int>(i)) return true;
+        return false;
+    };
+    desk.WaitForPicture(frame.area, reordered, ScaledMs(20000));
+    Image alpha = desk.WaitForStill(frame.area, 300);
+    KeepShot(alpha, "redistrict-hidden-alpha");
+    const std::vector<Image> sorted = GridBands(alpha);
+    int off = 0;
+    while (off < static_cast<int>(std::min(asMade.size(), sorted.size())) &&
+           SameBand(asMade[static_cast<std::size_t>(off)], sorted[static_cast<std::size_t>(off)]))
+        ++off;
+    const std::vector<int> places = BandPlaces(asMade, sorted);
+    ASSERT_GE(places.size(), off + 4u) << Describe(places);
+    // 0A, A, B, C: the rows of made positions 4, 1, 2 and 3; a row of the
+    // unassigned district would come first.
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(places[off + k], off + (k + 3) % 4) << "row " << k << ": " << Describe(places);
+}
+
 }  // namespace

@@ -89,6 +89,54 @@ TEST(RedistrictProgram, TotalsFollowEveryMoveAsAGroupingOfTheSource) {
     EXPECT_TRUE(Has(compare, "district '' want (")) << compare;
 }
 
+// Redistrict > Assign Selected Objects run from a statement file moves the
+// selection into the target district with its totals; a percentage stays a
+// share of the whole source, also after an edit changes that whole.
+TEST(RedistrictProgram, TheAssignCommandMovesTheSelectionAndPercentagesKeepTheirWhole) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string moves =
+        "Create Redistricter Wards By Ward With Count, Sum(Pop), Percent(Area)\n"
+        // Nine rows, three of them in C already.
+        "Select * From Wards Where Pop < 60\n"
+        "Set Redistricter Districts Target \"C\"\n"
+        "Run Menu Command 705\n"
+        "Select * From Wards Where Ward = \"C\" Into InC NoSelect\n"
+        "Print \"in C \" & TableInfo(InC, 8)\n"
+        "Close Table InC\n"
+        "Update Wards Set Area = Area * 3 Where RowID = 4\n";
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + moves + kExports, o, "assign.kws");
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "in C 16\n")) << r.Describe();
+    const std::string compare = RunCompare(o.workDir);
+    EXPECT_TRUE(Has(compare, "OK\n")) << compare;
+    EXPECT_TRUE(Has(compare, "district 'C' want (16,")) << compare;
+    // The browser shows each percentage as its sum times the factor behind
+    // the value columns: the shares add up to 100 of the area as it is now.
+    WriteTextFile(o.workDir + "/shares.py", R"(
+import csv, sys
+wards = list(csv.reader(open(sys.argv[1], newline='')))[1:]
+dists = list(csv.reader(open(sys.argv[2], newline='')))[1:]
+whole = sum(float(r[3]) for r in wards)
+shares = [float(r[3]) * float(r[4]) for r in dists]
+factors = [float(r[4]) for r in dists]
+print('whole', whole, 'shares', shares, 'factors', factors)
+# The export writes six significant digits.
+ok = abs(sum(shares) - 100) < 1e-3 and all(abs(f - 100 / whole) < 1e-5 for f in factors)
+print('SHARES OK' if ok else 'SHARES BAD')
+)");
+    ChildSpec spec;
+    spec.argv = {"python3", o.workDir + "/shares.py", o.workDir + "/wards.csv", o.workDir + "/districts.csv"};
+    spec.outFile = o.workDir + "/shares.txt";
+    spec.errFile = o.workDir + "/shares.err";
+    ChildProcess p;
+    std::string why;
+    ASSERT_TRUE(p.Start(spec, &why) && p.WaitExit(ScaledMs(20000))) << why;
+    const std::string shares = ReadTextFile(spec.outFile) + ReadTextFile(spec.errFile);
+    EXPECT_TRUE(Has(shares, "SHARES OK")) << shares;
+}
+
 // Edits of the source table made outside the session (statements that
 // change the district column or a summed column, new and deleted rows) move
 // the totals too: after each the districts still equal the grouping.

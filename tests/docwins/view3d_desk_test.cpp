@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -403,6 +404,116 @@ TEST_F(View3DOnDesk, APrismMapIsPaintedAndTurnsWithADrag) {
     EXPECT_GT(CountDiffering(turned, shown, {}, 30), 2000) << app.Err();
     // Still the prism: turned, not lost.
     EXPECT_GT(View3DDeskRed(turned), 300) << app.Err();
+    KeepShotOfFailure("view3d-");
+}
+
+// The middle of the pixels of a picture that `is` takes (-1, -1 without any).
+template <typename Is>
+void View3DDeskMiddle(const Image& im, Is is, int* x, int* y) {
+    long sx = 0, sy = 0, n = 0;
+    for (int j = 0; j < im.height; ++j)
+        for (int i = 0; i < im.width; ++i)
+            if (is(im.At(i, j))) sx += i, sy += j, ++n;
+    *x = n > 50 ? static_cast<int>(sx / n) : -1;
+    *y = n > 50 ? static_cast<int>(sy / n) : -1;
+}
+
+// The Info tool on a 3D map of a grid: a click on the surface shows the
+// value of the cell under it in the Info window, another cell another value,
+// and a click beside the surface empties the window.
+TEST_F(View3DOnDesk, TheInfoToolShowsTheValueOfTheGridCellUnderTheClick) {
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/cells.kws",
+        std::string(kWorkspaceHeader) +
+            "Create Table Pts (V Float) File \"pts.tab\"\n"
+            "Create Map For Pts CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000, 10000)\n"
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000, 10000)\n"
+            "Insert Into Pts (V, Obj) Values (0, CreatePoint(1000, 1000))\n"
+            "Insert Into Pts (V, Obj) Values (100, CreatePoint(3000, 1000))\n"
+            "Insert Into Pts (V, Obj) Values (50, CreatePoint(1000, 2000))\n"
+            "Insert Into Pts (V, Obj) Values (80, CreatePoint(3000, 2000))\n"
+            "Commit Table Pts\n"
+            "Create Grid From Pts With V Into \"made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : "
+            "100 "
+            "Cell Size 100 Units \"m\" Interpolate With \"idw\" Version \"100\" Using 2 \"Exponent\" : "
+            "\"2\", "
+            "\"Search Radius\" : \"0\"\n"
+            "Map From made\n"
+            // The grid's own map stands aside, right of the 3D window.
+            "Set Window FrontWindow() Position (9, 0.2) Width 4 Height 3 Units \"in\"\n"
+            "Create Map3D From Window FrontWindow() Resolution (30, 30) Background RGB(255, 255, 255)\n"
+            "Set Window FrontWindow() Position (0.2, 0.2) Width 5 Height 4 Units \"in\"\n"
+            "Run Menu Command 1707\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/cells.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    auto red = [](const Rgb& p) { return p.r > 120 && p.g < 60 && p.b < 60; };
+    auto blue = [](const Rgb& p) { return p.b > 120 && p.r < 60 && p.g < 60; };
+    Image shown = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return View3DDeskRed(im) > 400; }, ScaledMs(30000));
+    shown = desk.WaitForStill(frame.area, 300);
+    KeepShot(shown, "cells-shown");
+    // The 3D window's side of the frame only (it ends 5.2 inches in).
+    const Image side = shown.Crop(Rect{0, 0, std::min(shown.width, 600), shown.height});
+    int rx = 0, ry = 0, bx = 0, by = 0;
+    View3DDeskMiddle(side, red, &rx, &ry);
+    View3DDeskMiddle(side, blue, &bx, &by);
+    ASSERT_GE(rx, 0) << app.Err();
+    ASSERT_GE(bx, 0) << app.Err();
+    // The high corner: the Info window comes up with its cell.
+    desk.Click(frame.area.x + rx, frame.area.y + ry);
+    Image high = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, shown, {}, 30) > 1500; },
+        ScaledMs(20000));
+    high = desk.WaitForStill(frame.area, 300);
+    KeepShot(high, "cells-high");
+    ASSERT_GT(CountDiffering(high, shown, {}, 30), 1500) << app.Err();
+    // Where the Info window stands: the box of what changed.
+    Rect info{high.width, high.height, 0, 0};
+    int right = 0, bottom = 0;
+    for (int y = 0; y < high.height; ++y)
+        for (int x = 0; x < high.width; ++x) {
+            const Rgb a = high.At(x, y), b = shown.At(x, y);
+            if (std::abs(a.r - b.r) > 30 || std::abs(a.g - b.g) > 30 || std::abs(a.b - b.b) > 30) {
+                info.x = std::min(info.x, x);
+                info.y = std::min(info.y, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    info.w = right - info.x;
+    info.h = bottom - info.y;
+    ASSERT_FALSE(info.Empty());
+    // The scene itself stays as it was; the low corner's cell shows another value.
+    EXPECT_NEAR(View3DDeskRed(high), View3DDeskRed(shown), View3DDeskRed(shown) / 10) << app.Err();
+    desk.Click(frame.area.x + bx, frame.area.y + by);
+    Image low = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, high, info, 30) > 20; },
+        ScaledMs(20000));
+    low = desk.WaitForStill(frame.area, 300);
+    KeepShot(low, "cells-low");
+    EXPECT_GT(CountDiffering(low, high, info, 30), 20) << "the Info window kept the first cell\n"
+                                                       << app.Err();
+    // Beside the surface, on the window's white ground left of it: no cell.
+    int wx = -1, wy = -1;
+    for (int y = side.height / 4; y < side.height / 2 && wx < 0; ++y)
+        for (int x = 24; x < side.width / 4 && wx < 0; ++x) {
+            bool white = true;
+            for (int k = 0; k < 25 && white; ++k) {
+                const Rgb p =
+                    side.At(std::min(side.width - 1, x + k % 5), std::min(side.height - 1, y + k / 5));
+                white = p.r > 245 && p.g > 245 && p.b > 245;
+            }
+            if (white) wx = x + 2, wy = y + 2;
+        }
+    ASSERT_GE(wx, 0) << "no white ground found";
+    desk.Click(frame.area.x + wx, frame.area.y + wy);
+    Image none = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, low, info, 30) > 20; }, ScaledMs(20000));
+    none = desk.WaitForStill(frame.area, 300);
+    KeepShot(none, "cells-none");
+    EXPECT_GT(CountDiffering(none, low, info, 30), 20) << "the Info window kept the last cell\n" << app.Err();
     KeepShotOfFailure("view3d-");
 }
 

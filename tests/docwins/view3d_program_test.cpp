@@ -265,6 +265,41 @@ TEST(View3DProgram, ARasterImageOnTheMapIsDrapedOverTheRelief) {
     EXPECT_GT(rest.red, 200) << r.Describe();
 }
 
+// DrapeImage: an image file stands in for the map's picture on the surface
+// and stays with the window's workspace text; one that cannot be read is told.
+TEST(View3DProgram, AnImageFileDrapesTheSurfaceInsteadOfTheMap) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    Image picture;
+    picture.width = 64;
+    picture.height = 64;
+    picture.rgb.assign(static_cast<std::size_t>(picture.width * picture.height * 3), 0);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) picture.Set(x, y, Rgb{0, 200, 0});
+    ASSERT_TRUE(picture.SavePng(o.workDir + "/cover.png"));
+    RunResult r = RunStatements(View3DGrid() +
+                                    "Create Map3D From Window FrontWindow() Resolution (30, 30) Background "
+                                    "RGB(255, 255, 255) DrapeImage \"cover.png\"\n" +
+                                    View3DSave("covered.png") + "Print WindowInfo(FrontWindow(), 15)\n",
+                                o, "covered.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_GT(View3DGreen(o.workDir + "/covered.png"), 2000) << r.Describe();
+    // None of the grid's own colours: the image replaces the map's picture.
+    const View3DCounts own = View3DCount(o.workDir + "/covered.png");
+    EXPECT_LT(own.red + own.blue, 50) << r.Describe();
+    EXPECT_TRUE(View3DHas(r.out, "DrapeImage \"cover.png\"")) << r.Describe();
+
+    RunResult missing = RunStatements(View3DGrid() +
+                                          "Create Map3D From Window FrontWindow() Resolution (30, 30) "
+                                          "DrapeImage \"nowhere.png\"\n",
+                                      View3DRunOptions(), "missing.kws");
+    ASSERT_TRUE(missing.started) << missing.Describe();
+    EXPECT_EQ(missing.signal, 0) << missing.Describe();
+    EXPECT_TRUE(View3DHas(missing.err, "The texture image nowhere.png could not be read."))
+        << missing.Describe();
+}
+
 TEST(View3DProgram, ANewResolutionRefitsTheSurface) {
     ORV_REQUIRE_VIEW3D_DISPLAY();
     RunResult r =

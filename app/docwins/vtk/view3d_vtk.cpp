@@ -502,7 +502,9 @@ int Pick(void* scene, double x, double y, double out[3]) {
     auto* s = static_cast<Scene3D*>(scene);
     if (!s->rendered) return 0;
     s->window->Render();
-    if (!s->picker->Pick(x, y, 0, s->renderer)) return 0;
+    // The world point picker reads the depth under the point and gives 0
+    // whatever it finds: the bounds below tell a surface from the background.
+    s->picker->Pick(x, y, 0, s->renderer);
     s->picker->GetPickPosition(out);
     // A pick of the background lands on the far plane: no point.
     double bounds[6];
