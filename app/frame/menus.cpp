@@ -17,6 +17,7 @@
 #include "frame/recent.h"
 #include "frame/tablefacts.h"
 #include "frame/winreg.h"
+#include "kestrel/menustmt.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "pwlwin/src/pwl_menu.h"
@@ -45,7 +46,6 @@ bool gInStep = false;
 bool gLive = true;
 bool gWindowListChanged = false;
 std::string gBarDefinition;
-int32_t gNextAppCommand = 32000;
 MenuStateSource gSource{};
 // The counts of the last state update, by test.
 int gLastCounts[kTestCount] = {};
@@ -521,26 +521,32 @@ MenuRec* MenuSlot(int slot) {
     return slot >= 0 && slot < kMenuSlots ? gMenus[slot].get() : nullptr;
 }
 
+std::string PlainMenuText(const char* text) {
+    std::string plain;
+    for (const char* p = text; p && *p && *p != '\t'; ++p)
+        if (*p != '&') plain += *p;
+    return plain;
+}
+
 int32_t MenuIdByName(const char* name, int create) {
     if (!name || !name[0]) return 0;
     if (StrEqualNoCase(name, "WinSpecific")) return kMenuWinSpecific;
     for (auto& m : gMenus) {
         if (!m) continue;
         if (StrEqualNoCase(m->name, name)) return m->id;
-        char plain[81];
-        int n = 0;
-        for (const char* p = m->name; *p && *p != '\t'; ++p)
-            if (*p != '&') plain[n++] = *p;
-        plain[n] = '\0';
-        if (StrEqualNoCase(plain, name)) return m->id;
+        if (StrEqualNoCase(PlainMenuText(m->name).c_str(), name)) return m->id;
     }
     if (!create) return 0;
     for (int slot = 32; slot < kMenuSlots; ++slot)
         if (!gMenus[slot]) {
+            // The number comes from the programs' command numbers, so no item's
+            // command is ever taken for this menu.
+            int id = 0;
+            if (!RegisterAppCommandId(kMenuOwner, slot, &id)) return 0;
             gMenus[slot] = std::make_unique<MenuRec>();
-            gMenus[slot]->id = gNextAppCommand++;
+            gMenus[slot]->id = id;
             StrCopyBounded(gMenus[slot]->name, name, sizeof gMenus[slot]->name);
-            return gMenus[slot]->id;
+            return id;
         }
     return 0;
 }
@@ -656,6 +662,29 @@ void MenuRecordsFree() {
     gLastTables = -1;
 }
 
+namespace {
+// A separator is dropped first or last in its menu, before another, and
+// between two around a list's place.
+void TidySeparators(std::vector<MenuItemRec>& items) {
+    auto isSep = [](const MenuItemRec& it) { return (it.flags & kMenuItemSeparator) && !it.listKind; };
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            bool drop = false;
+            if (isSep(items[i])) {
+                if (i == 0 || i + 1 == items.size() || isSep(items[i + 1])) drop = true;
+                if (i + 2 < items.size() && items[i + 1].listKind && isSep(items[i + 2])) drop = true;
+            }
+            if (drop) {
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+                again = true;
+                break;
+            }
+        }
+    }
+}
+}  // namespace
+
 void MenuSetItemInMenus(int32_t menuId, int32_t key, int byItemId) {
     for (int slot = 0; slot < kMenuSlots; ++slot) {
         MenuRec* m = gMenus[slot].get();
@@ -668,24 +697,30 @@ void MenuSetItemInMenus(int32_t menuId, int32_t key, int byItemId) {
             else
                 ++i;
         }
-        auto isSep = [](const MenuItemRec& it) { return (it.flags & kMenuItemSeparator) && !it.listKind; };
-        for (bool again = true; again;) {
-            again = false;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                bool drop = false;
-                if (isSep(items[i])) {
-                    if (i == 0 || i + 1 == items.size() || isSep(items[i + 1])) drop = true;
-                    if (i + 2 < items.size() && items[i + 1].listKind && isSep(items[i + 2])) drop = true;
-                }
-                if (drop) {
-                    items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-                    again = true;
-                    break;
-                }
-            }
-        }
+        TidySeparators(items);
         MarkOutOfStep();
     }
+}
+
+Flag16 MenuRemoveItemsByText(int32_t menuId, const char* text) {
+    MenuRec* m = menuId ? MenuFind(menuId) : gMenus[0].get();
+    if (!m || !text) return 0;
+    auto& items = m->items;
+    const std::size_t before = items.size();
+    for (std::size_t i = 0; i < items.size();) {
+        const MenuItemRec& it = items[i];
+        const bool match =
+            !it.listKind && !(it.flags & kMenuItemSeparator) &&
+            (StrEqualNoCase(it.text1, text) || StrEqualNoCase(PlainMenuText(it.text1).c_str(), text));
+        if (match)
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+    if (items.size() == before) return 0;
+    TidySeparators(items);
+    MarkOutOfStep();
+    return 1;
 }
 
 Flag16 MenuSetItemTextInMenu(int32_t menuId, const char* definition) {
@@ -915,6 +950,15 @@ void MenuBarApply(int show) {
     PwlWindow* frame = FrameWindowAttr();
     if (!show) {
         pwl_frame_set_accelerators(nullptr, 0);
+        // A shown bar goes; the model stays for the next show.
+        if (gMenusInstalled && pwl_win_is_valid(frame)) {
+            auto* none = static_cast<PwlMenuItem*>(pwl_heap_alloc(sizeof(PwlMenuItem)));
+            if (none) {
+                std::memset(none, 0, sizeof(PwlMenuItem));
+                pwl_menu_set(frame, none);
+                pwl_menu_free(none);
+            }
+        }
         gMenusInstalled = false;
         return;
     }

@@ -1,0 +1,185 @@
+// A compiled program's own menus in the shown frame: the menu it makes and
+// adds to the bar appears there, painted, and choosing its item runs the
+// program's procedure; items added, removed and greyed by statements are
+// what the dropped menu shows and does; a standard menu takes an item; the
+// menu leaves the bar again, a bar of the program's own replaces the
+// standard one until Create Menu Bar As Default brings that back; Menu Bar
+// Hide takes the bar away until Menu Bar Show. The procedure adds a row to a
+// table, so the rows tell which choices ran it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/busrun.h"
+#include "tests/support/deskmenus.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+class ProgramMenusDesk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        ORV_REQUIRE_BUS_TOOLS();
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        PrepareRunFolders(&files);
+        RunOptions o = files;
+        o.display = desk.Display();
+        session = std::make_unique<AutomationSession>(o);
+        ASSERT_TRUE(session->Start(&why)) << why;
+        ASSERT_TRUE(session->CreateInstance().ok);
+        ASSERT_TRUE(session->Set(session->App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+        frame = desk.WaitForTitle("Orvane", session->Program().Pid());
+        ASSERT_NE(frame.id, 0u) << session->Program().Err();
+    }
+    void TearDown() override {
+        if (session) session->Finish();
+    }
+    void Assemble(const std::string& name, const std::string& listing) {
+        ASSERT_TRUE(WriteTextFile(files.workDir + "/" + name + ".lst", listing));
+        const std::string program = OrvProgramPath();
+        ChildSpec spec;
+        spec.argv = {program.substr(0, program.rfind('/')) + "/ksxasm", files.workDir + "/" + name + ".lst",
+                     files.workDir + "/" + name + ".ksx"};
+        ChildProcess assembler;
+        ASSERT_TRUE(assembler.Start(spec, &why_)) << why_;
+        ASSERT_TRUE(assembler.WaitExit(ScaledMs(10000)));
+        ASSERT_EQ(assembler.ExitCode(), 0);
+    }
+    void Do(const std::string& statement) {
+        BusAnswer a = session->Do(statement);
+        ASSERT_TRUE(a.ok) << statement << "\n" << a.Describe() << "\n" << session->Program().Err();
+    }
+    int Rows() {
+        BusAnswer n = session->Eval("TableInfo(Hits, 8)");
+        EXPECT_TRUE(n.ok) << n.Describe();
+        return std::atoi(n.Text().c_str());
+    }
+    // The titles of the bar once it shows `count` of them (the picture the
+    // frame holds when it does not come).
+    std::vector<Rect> TitlesWhen(std::size_t count) {
+        std::vector<Rect> titles;
+        desk.WaitForPicture(
+            frame.area,
+            [&](const Image& now) {
+                titles = InkRuns(now, MenuBandAndLine(now));
+                return titles.size() == count;
+            },
+            ScaledMs(10000));
+        return titles;
+    }
+    std::vector<Rect> Drop(int title) {
+        desk.Activate(frame.id);
+        WaitUntil([&] { return desk.FocusWindow() == frame.id; }, ScaledMs(3000));
+        const Image client = desk.WaitForStill(frame.area, 150);
+        return DropFrameMenu(desk, frame, client, title);
+    }
+    void CloseMenu() {
+        desk.Key("Escape");
+        desk.WaitForNoWindow([](const WindowInfo& w) { return w.overrideRedirect && w.area.h > 20; }, 5000);
+    }
+    void ChooseLine(const Rect& line) {
+        desk.Click(line.CenterX(), line.CenterY());
+        desk.WaitForNoWindow([](const WindowInfo& w) { return w.overrideRedirect && w.area.h > 20; }, 5000);
+    }
+    XDesk desk;
+    WindowInfo frame;
+    RunOptions files;
+    std::unique_ptr<AutomationSession> session;
+    std::string why_;
+};
+
+TEST_F(ProgramMenusDesk, AProgramsMenuShowsInTheBarAndItsItemsRunTheirProcedure) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    Assemble("greet",
+             "version 780\nproc Main\n"
+             "  stmt Create Menu {\"Greet\"} As {\"Hello\"} ID {41} Calling Hit\n"
+             "  stmt Alter Menu {\"Greet\"} Add {\"Wave\"} ID {42} Calling Hit\n"
+             "  stmt Alter Menu Bar Add {\"Greet\"}\n"
+             // Off the bar: the steps the test runs by their IDs.
+             "  stmt Create Menu {\"Steps\"} As {\"Grow\"} ID {51} Calling Grow\n"
+             "  stmt Alter Menu {\"Steps\"} Add {\"File\"} ID {52} Calling FileAdd\n"
+             "end\n"
+             "proc Grow\n"
+             "  stmt Alter Menu {\"Greet\"} Add {\"Third\"} ID {43} Calling Hit\nend\n"
+             "proc FileAdd\n"
+             "  stmt Alter Menu ID {1} Add {\"Greet From File\"} Calling Hit\nend\n"
+             "proc Hit\n"
+             "  stmt Run Command {\"Insert Into Hits (N) Values (1)\"}\nend\n");
+    if (HasFatalFailure()) return;
+    Do("Create Table Hits (N Integer) File \"" + files.workDir + "/hits.tab\"");
+    const Image before = desk.WaitForStill(frame.area, 150);
+    const std::size_t standard = InkRuns(before, MenuBandAndLine(before)).size();
+    ASSERT_GT(standard, 3u) << "the standard bar is not shown";
+
+    Do("Run Application \"" + files.workDir + "/greet.ksx\"");
+    ASSERT_EQ(TitlesWhen(standard + 1).size(), standard + 1) << "the program's menu is not on the bar";
+    std::vector<Rect> lines = Drop(-1);
+    ASSERT_EQ(lines.size(), 2u) << "the program's menu does not show its two items";
+    KeepShot(desk.Shot(), "program-menu");
+    ChooseLine(lines[0]);
+    EXPECT_TRUE(WaitUntil([&] { return Rows() == 1; }, ScaledMs(5000))) << "Hello did not run its procedure";
+
+    // Items added and removed by statements; a greyed item runs nothing.
+    Do("Run Menu Command ID 51");
+    lines = Drop(-1);
+    EXPECT_EQ(lines.size(), 3u) << "the added item is not shown";
+    CloseMenu();
+    Do("Alter Menu \"Greet\" Remove \"Wave\"");
+    Do("Alter Menu Item ID 41 Disable");
+    lines = Drop(-1);
+    ASSERT_EQ(lines.size(), 2u) << "the removed item is still shown";
+    desk.Click(lines[0].CenterX(), lines[0].CenterY());
+    CloseMenu();
+    lines = Drop(-1);
+    ASSERT_EQ(lines.size(), 2u);
+    ChooseLine(lines[1]);
+    // The greyed Hello ran nothing, Third ran once: the events come in order.
+    EXPECT_TRUE(WaitUntil([&] { return Rows() >= 2; }, ScaledMs(5000)));
+    EXPECT_EQ(Rows(), 2) << "a greyed item ran its procedure";
+
+    // A standard menu by its number takes an item that runs the procedure.
+    const std::size_t fileLines = Drop(0).size();
+    CloseMenu();
+    ASSERT_GT(fileLines, 3u);
+    Do("Run Menu Command ID 52");
+    lines = Drop(0);
+    ASSERT_EQ(lines.size(), fileLines + 1) << "the File menu did not take the item";
+    ChooseLine(lines.back());
+    EXPECT_TRUE(WaitUntil([&] { return Rows() == 3; }, ScaledMs(5000)))
+        << "the File menu's new item did not run";
+
+    // Off the bar; a bar of two menus; the standard bar again.
+    Do("Alter Menu Bar Remove \"Greet\"");
+    EXPECT_EQ(TitlesWhen(standard).size(), standard) << "the menu stayed on the bar";
+    Do("Create Menu Bar As \"Greet\", ID 5");
+    // The two menus and the window layer's own Window menu after them.
+    EXPECT_EQ(TitlesWhen(3).size(), 3u) << "the program's bar is not shown";
+    KeepShot(desk.Shot(frame.area), "program-bar");
+    lines = Drop(0);
+    EXPECT_EQ(lines.size(), 2u) << "the program's bar does not open its menu first";
+    CloseMenu();
+    Do("Create Menu Bar As Default");
+    EXPECT_EQ(TitlesWhen(standard).size(), standard) << "the standard bar did not come back";
+
+    // Hidden, the bar's band shows none of its titles; shown, they are back.
+    const Image shown = desk.WaitForStill(frame.area, 150);
+    const Rect band = MenuBandAndLine(shown);
+    Do("Menu Bar Hide");
+    bool gone = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return gone = CountDiffering(now, shown, band, 40) > 100; },
+        ScaledMs(10000));
+    EXPECT_TRUE(gone) << "Menu Bar Hide left the bar";
+    Do("Menu Bar Show");
+    EXPECT_EQ(TitlesWhen(standard).size(), standard) << "Menu Bar Show did not bring the bar back";
+    EXPECT_TRUE(session->Program().Running()) << session->Program().Err();
+}
+
+}  // namespace
