@@ -641,8 +641,13 @@ void MenuInitDefinitions() {
 
 void MenuRecordsReset(const char* definition) {
     if (!definition) {
+        // The menus programs made after start-up have no standard contents:
+        // they stay, so a program can put them on the bar again.
         for (int i = 0; i < kMenuSlots; ++i)
-            gMenus[i] = gSaved[i] ? std::make_unique<MenuRec>(*gSaved[i]) : nullptr;
+            if (gSaved[i])
+                gMenus[i] = std::make_unique<MenuRec>(*gSaved[i]);
+            else if (i < 32)
+                gMenus[i].reset();
         definition = gBarDefinition.c_str();
     }
     auto bar = std::make_unique<MenuRec>();

@@ -167,6 +167,14 @@ TEST_F(ProgramMenusDesk, AProgramsMenuShowsInTheBarAndItsItemsRunTheirProcedure)
     CloseMenu();
     Do("Create Menu Bar As Default");
     EXPECT_EQ(TitlesWhen(standard).size(), standard) << "the standard bar did not come back";
+    // The program's menu outlived the standard bar's return.
+    Do("Alter Menu Bar Add \"Greet\"");
+    EXPECT_EQ(TitlesWhen(standard + 1).size(), standard + 1) << "the program's menu is gone";
+    lines = Drop(-1);
+    EXPECT_EQ(lines.size(), 2u) << "the program's menu lost its items";
+    CloseMenu();
+    Do("Alter Menu Bar Remove \"Greet\"");
+    EXPECT_EQ(TitlesWhen(standard).size(), standard);
 
     // Hidden, the bar's band shows none of its titles; shown, they are back.
     const Image shown = desk.WaitForStill(frame.area, 150);
