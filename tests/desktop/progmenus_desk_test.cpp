@@ -190,4 +190,65 @@ TEST_F(ProgramMenusDesk, AProgramsMenuShowsInTheBarAndItsItemsRunTheirProcedure)
     EXPECT_TRUE(session->Program().Running()) << session->Program().Err();
 }
 
+// A shortcut menu takes a program's item: a right click in a browser shows
+// it after the standard ones, choosing it runs the procedure, and once the
+// program removes it again the menu is as it was.
+TEST_F(ProgramMenusDesk, AShortcutMenuShowsAndRunsAProgramsItem) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    Assemble("here",
+             "version 780\nproc Main\n"
+             "  stmt Alter Menu ID {18} Add {\"Greet Here\"} ID {44} Calling Hit\n"
+             "end\n"
+             "proc Hit\n"
+             "  stmt Run Command {\"Insert Into Hits (N) Values (1)\"}\nend\n");
+    if (HasFatalFailure()) return;
+    Do("Create Table Hits (N Integer) File \"" + files.workDir + "/hits.tab\"");
+    // One row to click on, in a browser large enough to see.
+    Do("Insert Into Hits (N) Values (5)");
+    Do("Browse * From Hits");
+    Do("Set Window FrontWindow() Width 5 Units \"in\" Height 3 Units \"in\"");
+    auto shortcut = [&]() {
+        desk.Activate(frame.id);
+        WaitUntil([&] { return desk.FocusWindow() == frame.id; }, ScaledMs(3000));
+        // The column header: the first run of 60 white pixels below the bar
+        // and pads; the first row's cell lies under it.
+        const Image shot = desk.WaitForStill(frame.area, 150);
+        for (int y = 60; y < shot.height / 2; ++y) {
+            int run = 0;
+            for (int x = 0; x < shot.width; ++x) {
+                run = shot.At(x, y).Near(Rgb{255, 255, 255}, 2) ? run + 1 : 0;
+                if (run < 60) continue;
+                desk.Click(frame.area.x + x - run / 2, frame.area.y + y + 22, 3);
+                WindowInfo popup = desk.WaitForWindow(
+                    [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40 && w.area.h > 20; },
+                    ScaledMs(5000));
+                if (!popup.id) return std::vector<Rect>{};
+                std::vector<Rect> lines = MenuLines(desk.WaitForStill(popup.area, 150));
+                for (Rect& l : lines) {
+                    l.x += popup.area.x;
+                    l.y += popup.area.y;
+                }
+                return lines;
+            }
+        }
+        KeepShot(shot, "program-shortcut-nobrowser");
+        ADD_FAILURE() << "no browser on the screen";
+        return std::vector<Rect>{};
+    };
+    const std::size_t standard = shortcut().size();
+    CloseMenu();
+    ASSERT_GT(standard, 3u) << "the browser's shortcut menu did not open";
+    Do("Run Application \"" + files.workDir + "/here.ksx\"");
+    std::vector<Rect> lines = shortcut();
+    KeepShot(desk.Shot(), "program-shortcut");
+    ASSERT_EQ(lines.size(), standard + 1) << "the program's item is not in the shortcut menu";
+    ChooseLine(lines.back());
+    EXPECT_TRUE(WaitUntil([&] { return Rows() == 2; }, ScaledMs(5000)))
+        << "the item did not run its procedure";
+    Do("Alter Menu ID 18 Remove ID 44");
+    EXPECT_EQ(shortcut().size(), standard) << "the removed item is still shown";
+    CloseMenu();
+    EXPECT_TRUE(session->Program().Running()) << session->Program().Err();
+}
+
 }  // namespace
