@@ -16,6 +16,7 @@
 #include "frame/pads.h"
 #include "frame/recent.h"
 #include "frame/tablefacts.h"
+#include "frame/toolbarmgr.h"
 #include "frame/winreg.h"
 #include "kestrel/menustmt.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -1176,6 +1177,8 @@ void MenuStatesInitial() {
 void MenuStatesAfterClose() {
     MenuFrontWindowChanged(0);
     MenuDeferUpdates(1);
+    // A tool chosen for the last window does not wait for the next one.
+    ToolsResetToSelect();
     int (*count)() = gSource.tableCount ? gSource.tableCount : DefaultTableCount;
     MenuEnableCommand(104, count() > 0);
     for (int32_t c : {112, 111, 307, 201, 202, 203, 205, 206, 207, 303}) MenuEnableCommand(c, 0);
