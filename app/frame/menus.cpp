@@ -22,6 +22,7 @@
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "pwlwin/src/pwl_menu.h"
+#include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
 namespace {
@@ -956,15 +957,10 @@ void MenuBarApply(int show) {
     PwlWindow* frame = FrameWindowAttr();
     if (!show) {
         pwl_frame_set_accelerators(nullptr, 0);
-        // A shown bar goes; the model stays for the next show.
-        if (gMenusInstalled && pwl_win_is_valid(frame)) {
-            auto* none = static_cast<PwlMenuItem*>(pwl_heap_alloc(sizeof(PwlMenuItem)));
-            if (none) {
-                std::memset(none, 0, sizeof(PwlMenuItem));
-                pwl_menu_set(frame, none);
-                pwl_menu_free(none);
-            }
-        }
+        // A shown bar goes, the window layer's own Window menu with it; the
+        // model stays for the next show, which sets the bar again.
+        if (gMenusInstalled && pwl_win_is_valid(frame) && frame->native)
+            pwl_native_driver()->window_set_menu(frame->native, nullptr);
         gMenusInstalled = false;
         return;
     }

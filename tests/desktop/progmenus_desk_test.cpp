@@ -185,6 +185,15 @@ TEST_F(ProgramMenusDesk, AProgramsMenuShowsInTheBarAndItsItemsRunTheirProcedure)
         frame.area, [&](const Image& now) { return gone = CountDiffering(now, shown, band, 40) > 100; },
         ScaledMs(10000));
     EXPECT_TRUE(gone) << "Menu Bar Hide left the bar";
+    // Where the first title stood no menu drops now (the pads moved up there).
+    const std::vector<Rect> titles = InkRuns(shown, band);
+    ASSERT_FALSE(titles.empty());
+    desk.Click(frame.area.x + titles[0].CenterX(), frame.area.y + titles[0].CenterY());
+    const WindowInfo dropped = desk.WaitForWindow(
+        [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40 && w.area.h > 20; },
+        ScaledMs(2000));
+    EXPECT_EQ(dropped.id, 0u) << "a hidden bar still drops a menu";
+    if (dropped.id) CloseMenu();
     Do("Menu Bar Show");
     EXPECT_EQ(TitlesWhen(standard).size(), standard) << "Menu Bar Show did not bring the bar back";
     EXPECT_TRUE(session->Program().Running()) << session->Program().Err();
