@@ -260,4 +260,88 @@ TEST_F(ProgramMenusDesk, AShortcutMenuShowsAndRunsAProgramsItem) {
     EXPECT_TRUE(session->Program().Running()) << session->Program().Err();
 }
 
+// The menus as the frame keeps them (its window not shown): a table of
+// statements and what running an item by its ID does after them (the rows
+// the item's procedure added).
+class ProgramMenusModel : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        ORV_REQUIRE_BUS_TOOLS();
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        PrepareRunFolders(&files);
+        RunOptions o = files;
+        o.display = desk.Display();
+        session = std::make_unique<AutomationSession>(o);
+        ASSERT_TRUE(session->Start(&why)) << why;
+        ASSERT_TRUE(session->CreateInstance().ok);
+    }
+    void TearDown() override {
+        if (session) session->Finish();
+    }
+    XDesk desk;
+    RunOptions files;
+    std::unique_ptr<AutomationSession> session;
+};
+
+TEST_F(ProgramMenusModel, StatementsChangeWhatTheItemsRun) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string listing =
+        "version 780\nproc Main\n"
+        "  stmt Create Menu {\"Greet\"} As {\"Hello\"} ID {41} Calling Hit\n"
+        "  stmt Alter Menu {\"Greet\"} Add {\"(-\"}\n"
+        "  stmt Alter Menu {\"Greet\"} Add {\"Wave\"} ID {42} Calling Hit\n"
+        "  stmt Alter Menu Bar Add {\"Greet\"}\n"
+        "end\n"
+        "proc Hit\n"
+        "  stmt Run Command {\"Insert Into Hits (N) Values (1)\"}\nend\n";
+    ASSERT_TRUE(WriteTextFile(files.workDir + "/greet.lst", listing));
+    const std::string program = OrvProgramPath();
+    ChildSpec spec;
+    spec.argv = {program.substr(0, program.rfind('/')) + "/ksxasm", files.workDir + "/greet.lst",
+                 files.workDir + "/greet.ksx"};
+    ChildProcess assembler;
+    std::string why;
+    ASSERT_TRUE(assembler.Start(spec, &why)) << why;
+    ASSERT_TRUE(assembler.WaitExit(ScaledMs(10000)));
+    ASSERT_EQ(assembler.ExitCode(), 0);
+    auto run = [&](const std::string& statement) {
+        BusAnswer a = session->Do(statement);
+        EXPECT_TRUE(a.ok) << statement << "\n" << a.Describe() << "\n" << session->Program().Err();
+        return a.ok;
+    };
+    ASSERT_TRUE(run("Create Table Hits (N Integer) File \"" + files.workDir + "/hits.tab\""));
+    ASSERT_TRUE(run("Run Application \"" + files.workDir + "/greet.ksx\""));
+    auto rows = [&]() { return std::atoi(session->Eval("TableInfo(Hits, 8)").Text().c_str()); };
+    struct Case {
+        const char* statement;  // null: none
+        int id;                 // the item run by its ID
+        int added;              // rows its procedure added
+        const char* why;
+    };
+    const Case cases[] = {
+        {nullptr, 41, 1, "a program's item runs its procedure"},
+        {"Alter Menu Item ID 41 Text \"Hi There\"", 41, 1, "a new text keeps the item"},
+        {"Alter Menu \"Greet\" Remove \"Hi There\"", 41, 0, "removed by its new text, it is gone"},
+        {nullptr, 42, 1, "the other item stays"},
+        {"Create Menu Bar As Default", 42, 1, "the standard bar keeps the program's menu"},
+        {"Alter Menu Bar Remove \"Greet\"", 42, 1, "off the bar the menu keeps its items"},
+        {"Alter Menu Bar Add \"Greet\"", 42, 1, "back on the bar"},
+        {"Create Menu \"Greet\" As Default", 42, 0, "a program's menu has no standard items"},
+    };
+    for (const Case& c : cases) {
+        if (c.statement && !run(c.statement)) return;
+        const int before = rows();
+        if (!run("Run Menu Command ID " + std::to_string(c.id))) return;
+        EXPECT_EQ(rows() - before, c.added) << c.why << " (" << (c.statement ? c.statement : "") << ")";
+    }
+    // A menu that does not exist is named in the error.
+    BusAnswer unknown = session->Do("Alter Menu Bar Add \"Nowhere\"");
+    EXPECT_FALSE(unknown.ok);
+    // Automation numbers the program's messages from 1000 up.
+    EXPECT_EQ(unknown.ErrorCode(), 1000 + 922) << unknown.Describe();
+    EXPECT_TRUE(session->Program().Running()) << session->Program().Err();
+}
+
 }  // namespace
