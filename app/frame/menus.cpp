@@ -16,10 +16,13 @@
 #include "frame/pads.h"
 #include "frame/recent.h"
 #include "frame/tablefacts.h"
+#include "frame/toolbarmgr.h"
 #include "frame/winreg.h"
+#include "kestrel/menustmt.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "pwlwin/src/pwl_menu.h"
+#include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
 namespace {
@@ -45,7 +48,6 @@ bool gInStep = false;
 bool gLive = true;
 bool gWindowListChanged = false;
 std::string gBarDefinition;
-int32_t gNextAppCommand = 32000;
 MenuStateSource gSource{};
 // The counts of the last state update, by test.
 int gLastCounts[kTestCount] = {};
@@ -521,26 +523,32 @@ MenuRec* MenuSlot(int slot) {
     return slot >= 0 && slot < kMenuSlots ? gMenus[slot].get() : nullptr;
 }
 
+std::string PlainMenuText(const char* text) {
+    std::string plain;
+    for (const char* p = text; p && *p && *p != '\t'; ++p)
+        if (*p != '&') plain += *p;
+    return plain;
+}
+
 int32_t MenuIdByName(const char* name, int create) {
     if (!name || !name[0]) return 0;
     if (StrEqualNoCase(name, "WinSpecific")) return kMenuWinSpecific;
     for (auto& m : gMenus) {
         if (!m) continue;
         if (StrEqualNoCase(m->name, name)) return m->id;
-        char plain[81];
-        int n = 0;
-        for (const char* p = m->name; *p && *p != '\t'; ++p)
-            if (*p != '&') plain[n++] = *p;
-        plain[n] = '\0';
-        if (StrEqualNoCase(plain, name)) return m->id;
+        if (StrEqualNoCase(PlainMenuText(m->name).c_str(), name)) return m->id;
     }
     if (!create) return 0;
     for (int slot = 32; slot < kMenuSlots; ++slot)
         if (!gMenus[slot]) {
+            // The number comes from the programs' command numbers, so no item's
+            // command is ever taken for this menu.
+            int id = 0;
+            if (!RegisterAppCommandId(kMenuOwner, slot, &id)) return 0;
             gMenus[slot] = std::make_unique<MenuRec>();
-            gMenus[slot]->id = gNextAppCommand++;
+            gMenus[slot]->id = id;
             StrCopyBounded(gMenus[slot]->name, name, sizeof gMenus[slot]->name);
-            return gMenus[slot]->id;
+            return id;
         }
     return 0;
 }
@@ -635,8 +643,13 @@ void MenuInitDefinitions() {
 
 void MenuRecordsReset(const char* definition) {
     if (!definition) {
+        // The menus programs made after start-up have no standard contents:
+        // they stay, so a program can put them on the bar again.
         for (int i = 0; i < kMenuSlots; ++i)
-            gMenus[i] = gSaved[i] ? std::make_unique<MenuRec>(*gSaved[i]) : nullptr;
+            if (gSaved[i])
+                gMenus[i] = std::make_unique<MenuRec>(*gSaved[i]);
+            else if (i < 32)
+                gMenus[i].reset();
         definition = gBarDefinition.c_str();
     }
     auto bar = std::make_unique<MenuRec>();
@@ -656,6 +669,29 @@ void MenuRecordsFree() {
     gLastTables = -1;
 }
 
+namespace {
+// A separator is dropped first or last in its menu, before another, and
+// between two around a list's place.
+void TidySeparators(std::vector<MenuItemRec>& items) {
+    auto isSep = [](const MenuItemRec& it) { return (it.flags & kMenuItemSeparator) && !it.listKind; };
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            bool drop = false;
+            if (isSep(items[i])) {
+                if (i == 0 || i + 1 == items.size() || isSep(items[i + 1])) drop = true;
+                if (i + 2 < items.size() && items[i + 1].listKind && isSep(items[i + 2])) drop = true;
+            }
+            if (drop) {
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+                again = true;
+                break;
+            }
+        }
+    }
+}
+}  // namespace
+
 void MenuSetItemInMenus(int32_t menuId, int32_t key, int byItemId) {
     for (int slot = 0; slot < kMenuSlots; ++slot) {
         MenuRec* m = gMenus[slot].get();
@@ -668,24 +704,30 @@ void MenuSetItemInMenus(int32_t menuId, int32_t key, int byItemId) {
             else
                 ++i;
         }
-        auto isSep = [](const MenuItemRec& it) { return (it.flags & kMenuItemSeparator) && !it.listKind; };
-        for (bool again = true; again;) {
-            again = false;
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                bool drop = false;
-                if (isSep(items[i])) {
-                    if (i == 0 || i + 1 == items.size() || isSep(items[i + 1])) drop = true;
-                    if (i + 2 < items.size() && items[i + 1].listKind && isSep(items[i + 2])) drop = true;
-                }
-                if (drop) {
-                    items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-                    again = true;
-                    break;
-                }
-            }
-        }
+        TidySeparators(items);
         MarkOutOfStep();
     }
+}
+
+Flag16 MenuRemoveItemsByText(int32_t menuId, const char* text) {
+    MenuRec* m = menuId ? MenuFind(menuId) : gMenus[0].get();
+    if (!m || !text) return 0;
+    auto& items = m->items;
+    const std::size_t before = items.size();
+    for (std::size_t i = 0; i < items.size();) {
+        const MenuItemRec& it = items[i];
+        const bool match =
+            !it.listKind && !(it.flags & kMenuItemSeparator) &&
+            (StrEqualNoCase(it.text1, text) || StrEqualNoCase(PlainMenuText(it.text1).c_str(), text));
+        if (match)
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+    if (items.size() == before) return 0;
+    TidySeparators(items);
+    MarkOutOfStep();
+    return 1;
 }
 
 Flag16 MenuSetItemTextInMenu(int32_t menuId, const char* definition) {
@@ -915,6 +957,10 @@ void MenuBarApply(int show) {
     PwlWindow* frame = FrameWindowAttr();
     if (!show) {
         pwl_frame_set_accelerators(nullptr, 0);
+        // A shown bar goes, the window layer's own Window menu with it; the
+        // model stays for the next show, which sets the bar again.
+        if (gMenusInstalled && pwl_win_is_valid(frame) && frame->native)
+            pwl_native_driver()->window_set_menu(frame->native, nullptr);
         gMenusInstalled = false;
         return;
     }
@@ -1125,6 +1171,8 @@ void MenuStatesInitial() {
 void MenuStatesAfterClose() {
     MenuFrontWindowChanged(0);
     MenuDeferUpdates(1);
+    // A tool chosen for the last window does not wait for the next one.
+    ToolsResetToSelect();
     int (*count)() = gSource.tableCount ? gSource.tableCount : DefaultTableCount;
     MenuEnableCommand(104, count() > 0);
     for (int32_t c : {112, 111, 307, 201, 202, 203, 205, 206, 207, 303}) MenuEnableCommand(c, 0);

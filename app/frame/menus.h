@@ -2,6 +2,7 @@
 // The program's model of its menus: the menu definition language, the menu
 // table, the cache of command states, menu tags and the accelerator table.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -90,6 +91,11 @@ void MenuRecordsFree();
 void MenuSetItemInMenus(int32_t menuId, int32_t key, int byItemId);
 // Appends one item to a menu (the bar for 0).
 Flag16 MenuSetItemTextInMenu(int32_t menuId, const char* definition);
+// Removes the items shown with that text (with or without its "&" marks and
+// shortcut part) from one menu (the bar for 0); 0 when none had it.
+Flag16 MenuRemoveItemsByText(int32_t menuId, const char* text);
+// A menu or item text without its "&" marks and shortcut part.
+std::string PlainMenuText(const char* text);
 
 // The first item of a command (type 1, no submenu) or of an item id (type 2,
 // the running program's own first); 0 when none.

@@ -84,12 +84,17 @@ int32_t NativeTracker(PwlWindow* window, const ShortcutPopup* popup, int h, int 
     d->client_origin(window->native, &x, &y);
     auto hover = [](uint32_t id, void*) { ShortcutMenuHelp(static_cast<int32_t>(id)); };
     uint32_t chosen = d->menu_track(m, window->native, x + h, y + v, hover, nullptr);
-    d->menu_destroy(m);
+    MenuDestroy(m);
     StatusBarRedraw(0);
     return static_cast<int32_t>(chosen);
 }
 
 }  // namespace
+
+Flag16 MenuDestroy(PwlNmenu menu) {
+    if (menu) pwl_native_driver()->menu_destroy(menu);
+    return 1;
+}
 
 Flag16 ShortcutMenuOwnerCreate() {
     if (!MenuFind(kShortcutFirst)) MenuCreateRecord(kShortcutFirst, LoadResString(kStrShortcutDefault));

@@ -10,6 +10,7 @@
 
 struct PwlWindow;
 struct MenuRec;
+typedef struct PwlNativeMenu_* PwlNmenu;
 
 constexpr int32_t kShortcutFirst = 16;
 constexpr int32_t kShortcutLast = 25;
@@ -52,3 +53,6 @@ int32_t ShortcutMenuShownId();
 void ShortcutMenuHelp(int32_t popupId);
 // The item chosen: its command goes to the front window; 1 when one was sent.
 Flag16 ShortcutMenuChoose(int32_t popupId);
+
+// Destroys a native menu (a tracked shortcut menu once it closed); 1.
+Flag16 MenuDestroy(PwlNmenu menu);

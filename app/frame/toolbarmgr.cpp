@@ -7,6 +7,8 @@
 
 #include "core/errors.h"
 #include "frame/dispatch.h"
+#include "frame/hooks.h"
+#include "frame/menus.h"
 #include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -310,6 +312,13 @@ int32_t ToolbarRowHeight() {
 int32_t ToolbarHeightFor(int rows) {
     // The rows overlap by their one-pixel edge; the modern shell adds one.
     return rows * (ToolbarRowHeight() - 1) + 1;
+}
+
+void ToolsResetToSelect() {
+    constexpr int32_t kSelectTool = 1701, kLastTool = 1737;
+    MenuEnableCommand(kSelectTool, 1);
+    if (FrameGetHooks()->padToolSelect) FrameGetHooks()->padToolSelect(8, kSelectTool);
+    for (int32_t c = kSelectTool + 1; c <= kLastTool; ++c) MenuEnableCommand(c, 0);
 }
 
 Flag16 WinIsButtonPad(PwlWindow* window) {

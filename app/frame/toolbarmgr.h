@@ -41,6 +41,9 @@ void ToolbarSetButtonSize(int buttonHeight, int margin);
 int32_t ToolbarRowHeight();
 int32_t ToolbarHeightFor(int rows);
 Flag16 WinIsButtonPad(PwlWindow* window);
+// The Select tool becomes the current tool and the other tools' commands are
+// greyed: no window is there to take them.
+void ToolsResetToSelect();
 
 // The state the area keeps for a pad (made on first ask; null for null).
 ToolbarPadState* ToolbarPadStateOf(PwlWindow* pad);

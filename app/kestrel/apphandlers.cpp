@@ -137,7 +137,8 @@ Flag16 RunToolHandler(int command) {
     SetHandlerDisposition(kDispositionNone);
     AppRec* owner = nullptr;
     std::intptr_t target = 0;
-    if (!AppCommandLookup(command, &owner, &target) || owner == kCallbackOwner || !gApps.callProcedure)
+    if (!AppCommandLookup(command, &owner, &target) || owner == kCallbackOwner || owner == kMenuOwner ||
+        !gApps.callProcedure)
         return 0;
     BusySuppress(1);
     gApps.callProcedure(owner, static_cast<std::int32_t>(target));

@@ -133,6 +133,14 @@ int ModelIdByName(const char* name, int create) {
 Flag16 ModelRemove(int menu, int key, int byId, const char* text) {
     if (menu == 0 && text == nullptr && !byId) {
         // Off the bar or out of every menu.
+        std::string bar;
+        for (const std::string& item : SplitItems(gBar)) {
+            const std::string sub = item.size() > 1 && item[0] == ')' ? item.substr(1) : std::string();
+            const bool named =
+                !sub.empty() && (ModelIdByName(sub.c_str(), 0) == key || sub == std::to_string(key));
+            if (!named) bar += (bar.empty() ? "" : ";") + item;
+        }
+        gBar = bar;
         for (ModelMenu& m : gMenus) {
             auto& v = m.items;
             for (std::size_t i = v.size(); i-- > 0;)
@@ -346,7 +354,6 @@ int AppCommandTableSize() {
 }
 
 void AppCommandsFree(AppRec* owner, std::intptr_t target) {
-    bool freed = false;
     for (std::size_t i = 0; i < gCommands.size(); ++i) {
         CommandEntry& e = gCommands[i];
         if (!e.owner || e.owner != owner || (target != -1 && e.target != target)) continue;
@@ -355,11 +362,9 @@ void AppCommandsFree(AppRec* owner, std::intptr_t target) {
             --gCallbacks;
         }
         e = CommandEntry{};
+        // The menu layer shows the change itself.
         RemoveItem(0, kAppCommandBase + static_cast<int>(i), 0, nullptr);
-        freed = true;
     }
-    const KestrelHooks* h = KestrelGetHooks();
-    if (freed && h->menuBarApply) h->menuBarApply(1);
 }
 
 Flag16 RunAppCommand(int id) {
@@ -552,7 +557,7 @@ Flag16 AlterMenuStmt() {
             if (!ParseMenuRef(&id, &name, 0)) return 0;
             if (how == kKwAdd) {
                 if (!AddItem(0, (")" + (name.empty() ? std::to_string(id) : name)).c_str())) return 0;
-            } else if (!RemoveItem(0, id, 1, nullptr)) {
+            } else if (!RemoveItem(0, id, 0, nullptr)) {
                 return 0;
             }
             if (CurrentKeyword() != kKwComma) return 1;

@@ -14,6 +14,10 @@ struct AppRec;
 constexpr int kAppCommandBase = 32000;
 // The owner of a callback entry (DDE or automation).
 AppRec* const kCallbackOwner = reinterpret_cast<AppRec*>(static_cast<std::intptr_t>(-2));
+// The owner of a menu's own number (menus made by name share the numbers of
+// the commands, so an item's command never names a menu): it runs nothing and
+// outlives the program that made the menu.
+AppRec* const kMenuOwner = reinterpret_cast<AppRec*>(static_cast<std::intptr_t>(-3));
 
 Flag16 RegisterAppCommandId(AppRec* owner, std::intptr_t target, int* id);
 Flag16 AppCommandLookup(int id, AppRec** owner, std::intptr_t* target);
