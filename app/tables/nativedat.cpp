@@ -52,6 +52,12 @@ bool IsTrailingSpace(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v';
 }
 
+// The trailing blanks go without measuring the text again.
+std::size_t TrimmedLength(const char* text, std::size_t n) {
+    while (n > 0 && IsTrailingSpace(text[n - 1])) --n;
+    return n;
+}
+
 void TrimRight(char* text) {
     std::size_t n = std::strlen(text);
     while (n > 0 && IsTrailingSpace(text[n - 1])) text[--n] = 0;
@@ -290,8 +296,7 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
                 std::size_t len = strnlen(reinterpret_cast<const char*>(bytes), w);
                 if (len > room - 1) len = room - 1;
                 std::memcpy(t, bytes, len);
-                // The trailing blanks go without measuring the text again.
-                while (len > 0 && IsTrailingSpace(t[len - 1])) --len;
+                len = TrimmedLength(t, len);
                 t[len] = 0;
                 CsConvertN(t, room, f->block.dbf.charset, SysCharset());
                 break;
@@ -327,6 +332,33 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     }
     f->currentRow = row;
     return 1;
+}
+
+Flag16 DatTextFieldPlace(const BaseFileRec* f, const ColumnDesc* columns, int column, std::int32_t* offset,
+                         std::int32_t* width) {
+    const DbfLayerHandle* h = f ? f->block.dbf.layer : nullptr;
+    if (!h || !f->block.dbf.record || !columns || column < 0 || column >= f->columnCount ||
+        column >= h->fieldCount)
+        return 0;
+    const ColumnDesc& c = columns[column];
+    if (c.cell.type != kColChar || f->block.dbf.charset != SysCharset() || !ValueText(&c.cell)) return 0;
+    MemHandle block = c.cell.ptr;
+    int w = h->fields[column].width;
+    if (GetHandleSize(&block) < static_cast<std::uint32_t>(w) + 1u) return 0;
+    std::int32_t at = 0;
+    for (int i = 0; i < column; ++i) at += h->fields[i].width;
+    *offset = at;
+    *width = w;
+    return 1;
+}
+
+const char* DatRecordText(const BaseFileRec* f, std::int32_t offset, std::int32_t width,
+                          std::size_t* length) {
+    const auto* rec = static_cast<const char*>(f->block.dbf.record);
+    if (!rec) return nullptr;
+    const char* bytes = rec + offset;
+    *length = TrimmedLength(bytes, strnlen(bytes, static_cast<std::size_t>(width)));
+    return bytes;
 }
 
 Flag16 DatReadOnlyColumns(const BaseFileRec* f, const std::uint8_t* columns) {
