@@ -451,6 +451,11 @@ Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, Tab
         p.sourceObjects = SearchCursorOpen(&p.cursor, source) != 0;
         if (!p.sourceObjects) SearchCursorClose(&p.cursor);
     }
+    // One new row is written and read back through one opening of the edit's data file.
+    BaseFileRec* held = nullptr;
+    if (ok && !source && target->edit && target->columnCount > 0 && target->edit->data.useCount == 0 &&
+        BaseFileOpen(nullptr, &target->edit->data, 2))
+        held = &target->edit->data;
     if (ok && source) {
         ok = RunRows(p, 1, TableRowCount(source), InsertFromSourceRow, kMsgProgressInserting);
     } else if (ok) {
@@ -459,6 +464,10 @@ Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, Tab
     if (p.sourceObjects) SearchCursorClose(&p.cursor);
     if (p.lastRow > 0)
         FetchRow(table, kFetchRow, TableFindDerivedRow(table, p.lastRow, nullptr), nullptr, nullptr, nullptr);
+    if (held && !BaseFileClose(held)) {
+        ReportError(kSevError, kMsgRowChangeFailed, table->alias);
+        ok = false;
+    }
     if (source) ReleaseTable(source);
     ReleaseTable(table);
     if (lastRow) *lastRow = p.lastRow;
