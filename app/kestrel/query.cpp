@@ -1429,6 +1429,8 @@ void WalkColumns::UseRecordText(DirectWhere* w) {
         marks_[0][column] = 0;
         recordText_ = true;
     }
+    // The driver takes the changed marks afresh.
+    if (recordText_) DatReadOnlyColumns(&b->file, marks_[0].data());
 }
 
 bool WalkColumns::Mark(ExprCode code, std::uint8_t why) {

@@ -33,14 +33,22 @@ std::uint64_t GetLe(const std::uint8_t* p, int bytes) {
 struct PartialRead {
     const BaseFileRec* file;
     const std::uint8_t* columns;
+    // Found at the first row read: whether a row read decodes no column at all.
+    bool checked;
+    bool none;
 };
 PartialRead gPartialReads[kDatPartialReadsMax];
 int gPartialReadCount = 0;
 
-const std::uint8_t* PartialColumns(const BaseFileRec* f) {
+PartialRead* PartialOf(const BaseFileRec* f) {
     for (int i = 0; i < gPartialReadCount; ++i)
-        if (gPartialReads[i].file == f) return gPartialReads[i].columns;
+        if (gPartialReads[i].file == f) return &gPartialReads[i];
     return nullptr;
+}
+
+const std::uint8_t* PartialColumns(const BaseFileRec* f) {
+    const PartialRead* r = PartialOf(f);
+    return r ? r->columns : nullptr;
 }
 
 bool KnownColumnType(int type) {
@@ -278,7 +286,15 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     if (DbfLayerReadRecord(h, row, rec, &deleted) != kDbfOk || deleted) return 0;
     int pos = 0;
     int n = f->columnCount < h->fieldCount ? f->columnCount : h->fieldCount;
-    const std::uint8_t* only = gPartialReadCount ? PartialColumns(f) : nullptr;
+    PartialRead* partial = gPartialReadCount ? PartialOf(f) : nullptr;
+    const std::uint8_t* only = partial ? partial->columns : nullptr;
+    if (partial && !partial->checked) {
+        partial->checked = true;
+        partial->none = true;
+        for (int i = 0; i < n && partial->none; ++i)
+            if (only[i] || !KnownColumnType(columns[i].cell.type)) partial->none = false;
+    }
+    if (partial && partial->none) n = 0;
     for (int i = 0; i < n; ++i) {
         const DbfFieldDesc& fd = h->fields[i];
         ColumnDesc& c = columns[i];
@@ -366,6 +382,7 @@ Flag16 DatReadOnlyColumns(const BaseFileRec* f, const std::uint8_t* columns) {
         if (gPartialReads[i].file != f) continue;
         if (columns) {
             gPartialReads[i].columns = columns;
+            gPartialReads[i].checked = false;
         } else {
             gPartialReads[i] = gPartialReads[--gPartialReadCount];
         }
@@ -373,7 +390,7 @@ Flag16 DatReadOnlyColumns(const BaseFileRec* f, const std::uint8_t* columns) {
     }
     if (!columns) return 1;
     if (gPartialReadCount >= kDatPartialReadsMax) return 0;
-    gPartialReads[gPartialReadCount++] = {f, columns};
+    gPartialReads[gPartialReadCount++] = {f, columns, false, false};
     return 1;
 }
 

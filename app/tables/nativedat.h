@@ -19,7 +19,8 @@ Flag16 DatAppendRow(BaseFileRec* file, std::int32_t* row, ColumnDesc* columns);
 Flag16 DatWriteRow(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
 
 // While a query walks a file's rows it may need only some columns: `columns`
-// (one byte per column, nonzero: read) until it is called again with null.
+// (one byte per column, nonzero: read) until it is called again with null;
+// marks changed in place are taken when it is called again with them.
 // The others keep what they held. False when too many files read so at once.
 constexpr int kDatPartialReadsMax = 16;
 Flag16 DatReadOnlyColumns(const BaseFileRec* file, const std::uint8_t* columns);
