@@ -131,6 +131,8 @@ struct Pass {
     std::int32_t lastRow;
     bool written;
     IdSet* deletedIds;  // base rows deleted, collected when the editing target holds the table
+    // The edit whose data file one new row is written and read back through, held open.
+    PendingEdit* heldEdit;
 };
 
 // The target's coordinate system for an object value; the value is brought into it.
@@ -204,6 +206,11 @@ bool InsertOne(Pass& p) {
         return false;
     }
     std::int32_t row = NextNewRowNumber(p.target);
+    // From here to the row read back no statement runs that could end the edit.
+    PendingEdit* e = p.target->edit;
+    if (!p.source && e && p.target->columnCount > 0 && e->data.useCount == 0 &&
+        BaseFileOpen(nullptr, &e->data, 2))
+        p.heldEdit = e;
     bool ok = TableWriteRow(p.target, row, kWriteAdd) != 0;
     if (!ok) {
         // The number was not used: the next insert takes it.
@@ -451,11 +458,6 @@ Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, Tab
         p.sourceObjects = SearchCursorOpen(&p.cursor, source) != 0;
         if (!p.sourceObjects) SearchCursorClose(&p.cursor);
     }
-    // One new row is written and read back through one opening of the edit's data file.
-    BaseFileRec* held = nullptr;
-    if (ok && !source && target->edit && target->columnCount > 0 && target->edit->data.useCount == 0 &&
-        BaseFileOpen(nullptr, &target->edit->data, 2))
-        held = &target->edit->data;
     if (ok && source) {
         ok = RunRows(p, 1, TableRowCount(source), InsertFromSourceRow, kMsgProgressInserting);
     } else if (ok) {
@@ -464,7 +466,7 @@ Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, Tab
     if (p.sourceObjects) SearchCursorClose(&p.cursor);
     if (p.lastRow > 0)
         FetchRow(table, kFetchRow, TableFindDerivedRow(table, p.lastRow, nullptr), nullptr, nullptr, nullptr);
-    if (held && !BaseFileClose(held)) {
+    if (p.heldEdit && target->edit == p.heldEdit && !BaseFileClose(&p.heldEdit->data)) {
         ReportError(kSevError, kMsgRowChangeFailed, table->alias);
         ok = false;
     }
