@@ -379,6 +379,16 @@ Flag16 ParseStringExpr(MemHandle* text) {
 
 Flag16 ParseNameExpr(char name[32]) {
     name[0] = '\0';
+    // A plain name is its own value: no expression need be compiled for it.
+    char plain[32];
+    if (TakePlainName(plain, sizeof plain)) {
+        if (!IsValidIdentifier(plain)) {
+            ReportError(kSevError, kMsgNotAName);
+            return 0;
+        }
+        StrCopyBounded(name, plain, 32);
+        return 1;
+    }
     ValueCell value;
     if (!EvalNameValue(&value)) return 0;
     const char* p = nullptr;

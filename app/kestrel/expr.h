@@ -135,6 +135,10 @@ void ExprSetProgramCallHook(ExprProgramCallHook hook);
 // ---- compiler --------------------------------------------------------------
 Flag16 CompileExpression(ExprCode* code, std::uint8_t* info);
 Flag16 EvaluateExpressionText(ValueCell* cell, int noBind);
+// The current token when it is a name that an expression read in name mode
+// would give as it stands (no variable, call or operator): copied and passed;
+// otherwise 0 and nothing is read.
+Flag16 TakePlainName(char* out, std::size_t size);
 Flag16 BindExpressionNames(int tableCount, TableRec** tables, ExprCode* code);
 void FreeExprCode(ExprCode* code);
 // Compiles a whole text (the expression must use all of it); none on failure.

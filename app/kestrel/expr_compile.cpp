@@ -730,6 +730,37 @@ Flag16 CompileExpressionText(const char* text, ExprCode* code, std::uint8_t* inf
     return ok;
 }
 
+Flag16 TakePlainName(char* out, std::size_t size) {
+    if (!out || size == 0 || GetRunMode() != kRunText || !gLexer.cursor || gLexer.cursor != &gLexer.token ||
+        gLexer.token.type != kValNameLit || gExprCompile.namesForbidden)
+        return 0;
+    const char* name = ValueText(&gLexer.token);
+    if (!name || std::strlen(name) >= size) return 0;
+    // What follows must end the expression whatever the name is: a word in a
+    // statement file may be a define, and the end of a file's line may go on
+    // in the next; an operator, a dot or an unknown mark takes the long way.
+    const char* p = SkipSpaces(gLexer.scan);
+    const bool file = gLexer.fileReading != 0;
+    char next = p ? *p : '\0';
+    bool ends = next == ',' || next == ')' || next == '(' || next == '"' || next == '=';
+    if (!file && !next) ends = true;
+    if (!file && ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_'))
+        ends = !(ChrLower(static_cast<unsigned char>(p[0])) == 'm' && p[1] &&
+                 ChrLower(static_cast<unsigned char>(p[1])) == 'o' && p[2] &&
+                 ChrLower(static_cast<unsigned char>(p[2])) == 'd');
+    if (!ends) return 0;
+    if (gVarHooks.resolve) {
+        ValueCell* cells = nullptr;
+        int index = 0;
+        void* app = nullptr;
+        if (gVarHooks.resolve(name, &cells, &index, &app) && cells) return 0;
+    }
+    if (next == '(' && BuiltinLookup(name, SyntaxVersionInForce()) >= 0) return 0;
+    StrCopyBounded(out, name, size);
+    AdvanceToken();
+    return 1;
+}
+
 Flag16 EvaluateExpressionText(ValueCell* cell, int noBind) {
     ExprCode code = nullptr;
     std::uint8_t cls = 0;

@@ -577,6 +577,11 @@ struct DirectTerm {
     std::string mapped;
     const unsigned char* table = nullptr;
     bool multiByte = false;
+    // Such a comparison tested on the column's bytes in the record each row
+    // read fills, while the walk leaves the column itself unread.
+    const BaseFileRec* rawFile = nullptr;
+    std::int32_t rawOffset = 0;
+    std::int32_t rawWidth = 0;
 };
 
 struct DirectWhere {
@@ -686,17 +691,19 @@ void MapTextConstant(DirectTerm* t) {
     }
 }
 
-// StrCompareMapped(a, b) where `mapped` is b already mapped through `table`:
-// a is mapped byte by byte as it is compared, a lead byte and the byte after
-// it left as they are.
-int CompareMappedTo(const char* a, const std::string& mapped, const unsigned char* table, bool multiByte) {
+// StrCompareMapped(a, b) where `mapped` is b already mapped through `table`
+// and a is the n bytes at `a` (none of them zero): a is mapped byte by byte
+// as it is compared, a lead byte and the byte after it left as they are.
+int CompareMappedSpan(const char* a, std::size_t n, const std::string& mapped, const unsigned char* table,
+                      bool multiByte) {
     const auto* y = reinterpret_cast<const unsigned char*>(mapped.c_str());
+    const char* end = a + n;
     std::size_t j = 0;
     for (const char* p = a;; ++p) {
         unsigned char x = 0;
         bool pair = false;
-        if (*p) {
-            pair = multiByte && StrIsLeadByte(p) && p[1];
+        if (p < end) {
+            pair = multiByte && StrIsLeadByte(p) && p + 1 < end;
             x = pair ? static_cast<unsigned char>(*p) : table[static_cast<unsigned char>(*p)];
         }
         if (x != y[j]) return x < y[j] ? -1 : 1;
@@ -709,6 +716,10 @@ int CompareMappedTo(const char* a, const std::string& mapped, const unsigned cha
             ++j;
         }
     }
+}
+
+int CompareMappedTo(const char* a, const std::string& mapped, const unsigned char* table, bool multiByte) {
+    return CompareMappedSpan(a, std::strlen(a), mapped, table, multiByte);
 }
 
 // The offset just past the last operation of a code block.
@@ -812,6 +823,13 @@ int DirectCompare(const DirectTerm& t, const ValueCell* a, const ValueCell* b) {
     return r;
 }
 
+int RecordTextCompare(const DirectTerm& t) {
+    std::size_t n = 0;
+    const char* x = DatRecordText(t.rawFile, t.rawOffset, t.rawWidth, &n);
+    int r = CompareMappedSpan(x ? x : "", x ? n : 0, t.mapped, t.table, t.multiByte);
+    return t.textConstant == 1 ? r : -r;
+}
+
 bool DirectTest(const DirectWhere& w, int index) {
     const DirectTerm& t = w.terms[index];
     switch (t.op) {
@@ -829,7 +847,8 @@ bool DirectTest(const DirectWhere& w, int index) {
         default:
             break;
     }
-    int r = DirectCompare(t, DirectValue(t.items[0]), DirectValue(t.items[1]));
+    int r =
+        t.rawFile ? RecordTextCompare(t) : DirectCompare(t, DirectValue(t.items[0]), DirectValue(t.items[1]));
     switch (t.op) {
         case kKwEq:
             return r == 0;
@@ -1025,12 +1044,15 @@ void FillLevel(EvalState* st, int d) {
     if (it != s.rows.end()) level.rows = it->second;
 }
 
+void UseRecordText(EvalState* st, DirectWhere* w);
+
 bool Accepted(EvalState* st) {
     if (!st->q->condition) return true;
     if (!st->directTried || st->directFrom != st->q->condition) {
         st->directTried = true;
         st->directFrom = st->q->condition;
         st->direct = MakeDirectWhere(st->q->condition, !ColumnsCallPrograms(st->q));
+        if (st->direct) UseRecordText(st, st->direct.get());
     }
     if (st->direct) return DirectTest(*st->direct, static_cast<int>(st->direct->terms.size()) - 1);
     ValueCell v{};
@@ -1396,15 +1418,66 @@ class WalkColumns {
     ~WalkColumns();
     WalkColumns(const WalkColumns&) = delete;
     WalkColumns& operator=(const WalkColumns&) = delete;
+    bool Serves(const EvalState* st) const { return set_ && st == st_; }
+    // Text columns that only the Where names and that it only compares with
+    // text constants are compared in the record and left unread.
+    void UseRecordText(DirectWhere* w);
 
   private:
-    bool Mark(ExprCode code);
+    // What a column is read for: the Where, or anything else (a grouping, an ordering, a join).
+    enum : std::uint8_t { kReadOther = 1, kReadCondition = 2 };
+    bool Mark(ExprCode code, std::uint8_t why);
+    EvalState* st_;
     TableRec* q_;
     std::vector<std::vector<std::uint8_t>> marks_;
     bool set_ = false;
+    bool recordText_ = false;
+    WalkColumns* outer_ = nullptr;
 };
 
-bool WalkColumns::Mark(ExprCode code) {
+// The walk whose column reads are set, innermost first.
+WalkColumns* gWalkColumnsActive = nullptr;
+
+void UseRecordText(EvalState* st, DirectWhere* w) {
+    if (gWalkColumnsActive && gWalkColumnsActive->Serves(st)) gWalkColumnsActive->UseRecordText(w);
+}
+
+void WalkColumns::UseRecordText(DirectWhere* w) {
+    if (q_->baseCount != 1 || marks_.size() != 1) return;
+    BaseTableRec* b = q_->bases[0];
+    const auto count = static_cast<std::size_t>(b->columnCount);
+    if (marks_[0].size() != count) return;
+    // Every use of the column must be such a comparison.
+    std::vector<int> uses(count, 0), comparisons(count, 0);
+    for (const DirectTerm& t : w->terms) {
+        for (const DirectOperand& o : t.items)
+            if (o.base == b && o.column >= 0 && static_cast<std::size_t>(o.column) < count) ++uses[o.column];
+        if (t.textConstant < 0) continue;
+        const DirectOperand& c = t.items[1 - t.textConstant];
+        if (c.base == b && c.column >= 0 && static_cast<std::size_t>(c.column) < count)
+            ++comparisons[c.column];
+    }
+    for (std::size_t column = 0; column < count; ++column) {
+        if (uses[column] == 0 || uses[column] != comparisons[column] || marks_[0][column] != kReadCondition)
+            continue;
+        std::int32_t offset = 0, width = 0;
+        if (!DatTextFieldPlace(&b->file, b->columns, static_cast<int>(column), &offset, &width)) continue;
+        for (DirectTerm& t : w->terms) {
+            if (t.textConstant < 0) continue;
+            const DirectOperand& c = t.items[1 - t.textConstant];
+            if (c.base != b || c.column != static_cast<int>(column)) continue;
+            t.rawFile = &b->file;
+            t.rawOffset = offset;
+            t.rawWidth = width;
+        }
+        marks_[0][column] = 0;
+        recordText_ = true;
+    }
+    // The driver takes the changed marks afresh.
+    if (recordText_) DatReadOnlyColumns(&b->file, marks_[0].data());
+}
+
+bool WalkColumns::Mark(ExprCode code, std::uint8_t why) {
     const auto* block = static_cast<const std::uint8_t*>(code);
     if (!block) return true;
     for (const std::uint8_t* p = block;;) {
@@ -1422,7 +1495,7 @@ bool WalkColumns::Mark(ExprCode code) {
             int i = BaseIndex(q_, static_cast<BaseTableRec*>(ExprReadPtr(payload)));
             int column = payload[kExprPtrSize];
             if (i < 0 || column >= static_cast<int>(marks_[i].size())) return false;
-            marks_[i][column] = 1;
+            marks_[i][column] |= why;
         } else if (type != kConstNumber && type != kConstString && type != kConstRowId) {
             return false;
         }
@@ -1430,7 +1503,7 @@ bool WalkColumns::Mark(ExprCode code) {
 }
 
 WalkColumns::WalkColumns(EvalState* st, const SortKeySpec* grouping, const SortKeySpec* ordering)
-    : q_(st->q) {
+    : st_(st), q_(st->q) {
     TableRec* q = q_;
     if (q->sourceCount != q->baseCount || q->baseCount < 1) return;
     for (int i = 0; i < q->baseCount; ++i) {
@@ -1443,15 +1516,15 @@ WalkColumns::WalkColumns(EvalState* st, const SortKeySpec* grouping, const SortK
             if (q->bases[j] == b) return;
         marks_.emplace_back(static_cast<std::size_t>(b->columnCount), 0);
     }
-    if (!Mark(q->condition)) return;
+    if (!Mark(q->condition, kReadCondition)) return;
     QueryColumn* columns = TableColumns(q);
     if (grouping) {
         for (int i = 0; columns && i < q->columnCount; ++i)
-            if (!Mark(columns[i].expression) || !Mark(columns[i].weight)) return;
+            if (!Mark(columns[i].expression, kReadOther) || !Mark(columns[i].weight, kReadOther)) return;
     } else if (ordering) {
         for (int k = 0; k < ordering->count && k < kSortKeyItemsMax; ++k) {
             int i = ordering->items[k].column;
-            if (!columns || i < 0 || i >= q->columnCount || !Mark(columns[i].expression)) return;
+            if (!columns || i < 0 || i >= q->columnCount || !Mark(columns[i].expression, kReadOther)) return;
         }
     }
     // A sub-select that gives the driving rows reads its own rows, maybe of the same tables, during the walk.
@@ -1460,17 +1533,27 @@ WalkColumns::WalkColumns(EvalState* st, const SortKeySpec* grouping, const SortK
         const JoinPlanStep& s = st->steps[d];
         if (s.op != kKwEq) return;
         if (s.outerColumn < 0 || s.outerColumn >= static_cast<int>(marks_[d].size())) return;
-        marks_[d][s.outerColumn] = 1;
+        marks_[d][s.outerColumn] |= kReadOther;
     }
     set_ = true;
     for (int i = 0; i < q->baseCount && set_; ++i)
         set_ = DatReadOnlyColumns(&q->bases[i]->file, marks_[i].data()) != 0;
     if (!set_)
         for (int i = 0; i < q->baseCount; ++i) DatReadOnlyColumns(&q->bases[i]->file, nullptr);
+    if (set_) {
+        outer_ = gWalkColumnsActive;
+        gWalkColumnsActive = this;
+    }
 }
 
 WalkColumns::~WalkColumns() {
     if (!set_) return;
+    gWalkColumnsActive = outer_;
+    // The record the comparisons read is only the walk's to trust.
+    if (recordText_) {
+        st_->direct.reset();
+        st_->directTried = false;
+    }
     for (int i = 0; i < q_->baseCount; ++i) {
         BaseTableRec* b = q_->bases[i];
         DatReadOnlyColumns(&b->file, nullptr);

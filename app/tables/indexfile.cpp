@@ -555,24 +555,21 @@ Flag16 IndexTreeSearch(IndexFile* f, int number, std::uint8_t* key, int kind, st
         int count = n.count();
         if (count < 0 || count > s.maxEntries || (!leaf && count < 1)) return 0;
         int start = leaf ? 1 : 2;
-        int pos = count + 1;
-        bool stoppedEqual = false, noted = false, stoppedGreater = false;
-        for (int i = start; i <= count; ++i) {
-            int c = CompareKeys(key, n.key(i), kl);
-            if (c > 0) continue;
-            if (c < 0) {
-                pos = i;
-                stoppedGreater = true;
-                break;
-            }
-            if (kind != kIndexSearchInsertPoint) {
-                pos = i;
-                stoppedEqual = true;
-                break;
-            }
-            noted = true;
+        // A node's keys ascend: halve the range to the first key at or above the
+        // key (find, locate) or above it (insertion point).
+        const bool upper = kind == kIndexSearchInsertPoint;
+        int lo = start, hi = count + 1;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            int c = CompareKeys(key, n.key(mid), kl);
+            if (c > 0 || (upper && c == 0))
+                lo = mid + 1;
+            else
+                hi = mid;
         }
-        (void)stoppedGreater;
+        int pos = lo;
+        bool stoppedEqual = !upper && pos <= count && CompareKeys(key, n.key(pos), kl) == 0;
+        bool noted = upper && pos > start && CompareKeys(key, n.key(pos - 1), kl) == 0;
         // Inner nodes: the last child whose separator lies below the key (find, locate),
         // or not above it (insertion point), since equal keys may end the child before.
         if (noted || !leaf) pos -= 1;

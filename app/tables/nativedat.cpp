@@ -33,14 +33,22 @@ std::uint64_t GetLe(const std::uint8_t* p, int bytes) {
 struct PartialRead {
     const BaseFileRec* file;
     const std::uint8_t* columns;
+    // Found at the first row read: whether a row read decodes no column at all.
+    bool checked;
+    bool none;
 };
 PartialRead gPartialReads[kDatPartialReadsMax];
 int gPartialReadCount = 0;
 
-const std::uint8_t* PartialColumns(const BaseFileRec* f) {
+PartialRead* PartialOf(const BaseFileRec* f) {
     for (int i = 0; i < gPartialReadCount; ++i)
-        if (gPartialReads[i].file == f) return gPartialReads[i].columns;
+        if (gPartialReads[i].file == f) return &gPartialReads[i];
     return nullptr;
+}
+
+const std::uint8_t* PartialColumns(const BaseFileRec* f) {
+    const PartialRead* r = PartialOf(f);
+    return r ? r->columns : nullptr;
 }
 
 bool KnownColumnType(int type) {
@@ -50,6 +58,12 @@ bool KnownColumnType(int type) {
 
 bool IsTrailingSpace(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\f' || ch == '\v';
+}
+
+// The trailing blanks go without measuring the text again.
+std::size_t TrimmedLength(const char* text, std::size_t n) {
+    while (n > 0 && IsTrailingSpace(text[n - 1])) --n;
+    return n;
 }
 
 void TrimRight(char* text) {
@@ -272,7 +286,15 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     if (DbfLayerReadRecord(h, row, rec, &deleted) != kDbfOk || deleted) return 0;
     int pos = 0;
     int n = f->columnCount < h->fieldCount ? f->columnCount : h->fieldCount;
-    const std::uint8_t* only = gPartialReadCount ? PartialColumns(f) : nullptr;
+    PartialRead* partial = gPartialReadCount ? PartialOf(f) : nullptr;
+    const std::uint8_t* only = partial ? partial->columns : nullptr;
+    if (partial && !partial->checked) {
+        partial->checked = true;
+        partial->none = true;
+        for (int i = 0; i < n && partial->none; ++i)
+            if (only[i] || !KnownColumnType(columns[i].cell.type)) partial->none = false;
+    }
+    if (partial && partial->none) n = 0;
     for (int i = 0; i < n; ++i) {
         const DbfFieldDesc& fd = h->fields[i];
         ColumnDesc& c = columns[i];
@@ -290,8 +312,7 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
                 std::size_t len = strnlen(reinterpret_cast<const char*>(bytes), w);
                 if (len > room - 1) len = room - 1;
                 std::memcpy(t, bytes, len);
-                // The trailing blanks go without measuring the text again.
-                while (len > 0 && IsTrailingSpace(t[len - 1])) --len;
+                len = TrimmedLength(t, len);
                 t[len] = 0;
                 CsConvertN(t, room, f->block.dbf.charset, SysCharset());
                 break;
@@ -329,11 +350,39 @@ Flag16 DatReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     return 1;
 }
 
+Flag16 DatTextFieldPlace(const BaseFileRec* f, const ColumnDesc* columns, int column, std::int32_t* offset,
+                         std::int32_t* width) {
+    const DbfLayerHandle* h = f ? f->block.dbf.layer : nullptr;
+    if (!h || !f->block.dbf.record || !columns || column < 0 || column >= f->columnCount ||
+        column >= h->fieldCount)
+        return 0;
+    const ColumnDesc& c = columns[column];
+    if (c.cell.type != kColChar || f->block.dbf.charset != SysCharset() || !ValueText(&c.cell)) return 0;
+    MemHandle block = c.cell.ptr;
+    int w = h->fields[column].width;
+    if (GetHandleSize(&block) < static_cast<std::uint32_t>(w) + 1u) return 0;
+    std::int32_t at = 0;
+    for (int i = 0; i < column; ++i) at += h->fields[i].width;
+    *offset = at;
+    *width = w;
+    return 1;
+}
+
+const char* DatRecordText(const BaseFileRec* f, std::int32_t offset, std::int32_t width,
+                          std::size_t* length) {
+    const auto* rec = static_cast<const char*>(f->block.dbf.record);
+    if (!rec) return nullptr;
+    const char* bytes = rec + offset;
+    *length = TrimmedLength(bytes, strnlen(bytes, static_cast<std::size_t>(width)));
+    return bytes;
+}
+
 Flag16 DatReadOnlyColumns(const BaseFileRec* f, const std::uint8_t* columns) {
     for (int i = 0; i < gPartialReadCount; ++i) {
         if (gPartialReads[i].file != f) continue;
         if (columns) {
             gPartialReads[i].columns = columns;
+            gPartialReads[i].checked = false;
         } else {
             gPartialReads[i] = gPartialReads[--gPartialReadCount];
         }
@@ -341,7 +390,7 @@ Flag16 DatReadOnlyColumns(const BaseFileRec* f, const std::uint8_t* columns) {
     }
     if (!columns) return 1;
     if (gPartialReadCount >= kDatPartialReadsMax) return 0;
-    gPartialReads[gPartialReadCount++] = {f, columns};
+    gPartialReads[gPartialReadCount++] = {f, columns, false, false};
     return 1;
 }
 

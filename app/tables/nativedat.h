@@ -2,6 +2,7 @@
 // The native data file driver (.DAT): a DBF-form file whose integer, small
 // integer, date and float fields hold raw little-endian binary values inside
 // character fields, logical fields a binary 0 or 1, and decimal fields text.
+#include <cstddef>
 #include <cstdint>
 
 #include "core/types.h"
@@ -18,8 +19,19 @@ Flag16 DatAppendRow(BaseFileRec* file, std::int32_t* row, ColumnDesc* columns);
 Flag16 DatWriteRow(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
 
 // While a query walks a file's rows it may need only some columns: `columns`
-// (one byte per column, nonzero: read) until it is called again with null.
+// (one byte per column, nonzero: read) until it is called again with null;
+// marks changed in place are taken when it is called again with them.
 // The others keep what they held. False when too many files read so at once.
 constexpr int kDatPartialReadsMax = 16;
 Flag16 DatReadOnlyColumns(const BaseFileRec* file, const std::uint8_t* columns);
 Flag16 DatReadsOnlySome(const BaseFileRec* file);
+
+// A text column whose value is its field's bytes as they stand (the file and
+// the system share a character set, and the column's text holds the whole
+// field): where the field lies in the record that each row read fills.
+Flag16 DatTextFieldPlace(const BaseFileRec* file, const ColumnDesc* columns, int column, std::int32_t* offset,
+                         std::int32_t* width);
+// The text a row read gives such a field of the record last read: its bytes
+// up to a zero, without trailing blanks (not terminated); null without a record.
+const char* DatRecordText(const BaseFileRec* file, std::int32_t offset, std::int32_t width,
+                          std::size_t* length);

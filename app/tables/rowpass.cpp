@@ -136,6 +136,8 @@ struct Pass {
     std::int32_t lastRow;
     bool written;
     IdSet* deletedIds;  // base rows deleted, collected when the editing target holds the table
+    // The edit whose data file one new row is written and read back through, held open.
+    PendingEdit* heldEdit;
 };
 }  // namespace rowpass_state
 
@@ -214,6 +216,11 @@ bool InsertOne(Pass& p) {
         return false;
     }
     std::int32_t row = NextNewRowNumber(p.target);
+    // From here to the row read back no statement runs that could end the edit.
+    PendingEdit* e = p.target->edit;
+    if (!p.source && e && p.target->columnCount > 0 && e->data.useCount == 0 &&
+        BaseFileOpen(nullptr, &e->data, 2))
+        p.heldEdit = e;
     bool ok = TableWriteRow(p.target, row, kWriteAdd) != 0;
     if (!ok) {
         // The number was not used: the next insert takes it.
@@ -474,14 +481,22 @@ bool InsertPassOpen(Pass& p, TableRec* table, const ColumnAssignment* assignment
     return true;
 }
 
-void InsertPassClose(Pass& p) {
+// False when the data file held open for a new row did not close cleanly.
+bool InsertPassClose(Pass& p) {
     if (p.sourceObjects) SearchCursorClose(&p.cursor);
     p.sourceObjects = false;
     if (p.lastRow > 0)
         FetchRow(p.table, kFetchRow, TableFindDerivedRow(p.table, p.lastRow, nullptr), nullptr, nullptr,
                  nullptr);
+    bool ok = true;
+    if (p.heldEdit && p.target->edit == p.heldEdit && !BaseFileClose(&p.heldEdit->data)) {
+        ReportError(kSevError, kMsgRowChangeFailed, p.table->alias);
+        ok = false;
+    }
+    p.heldEdit = nullptr;
     if (p.source) ReleaseTable(p.source);
     ReleaseTable(p.table);
+    return ok;
 }
 
 }  // namespace
@@ -493,7 +508,7 @@ Flag16 TableInsertRows(TableRec* table, const ColumnAssignment* assignments, Tab
     if (!InsertPassOpen(p, table, assignments, source, undoable)) return 0;
     bool ok = source ? RunRows(p, 1, TableRowCount(source), InsertFromSourceRow, kMsgProgressInserting)
                      : InsertOne(p);
-    InsertPassClose(p);
+    ok = InsertPassClose(p) && ok;
     if (lastRow) *lastRow = p.lastRow;
     return ok ? 1 : 0;
 }

@@ -73,6 +73,11 @@ const Case kCases[] = {
     {"N > K", "1\n5\n"},
     {"S = \"Pear\" And (D > \"20211231\" Or N < 0)", "4\n"},
     {"Not Not (N < 0) And Not (S = \"banana split\")", "2\n"},
+    // A text constant on the left; a text filling its whole field; a column
+    // compared with a constant and also tested by Between.
+    {"\"b\" < S", "4\n5\n6\n"},
+    {"S >= \"BANANA SPLIT\" And S < \"pear\"", "6\n"},
+    {"S = \"apple\" Or S Between \"b\" And \"c\"", nullptr},
 };
 
 std::string ExportAndClose(const std::string& alias, const std::string& file) {
@@ -143,6 +148,8 @@ TEST(WhereConditions, GroupsAndJoinsReadingSomeColumnsAgreeWithFullEvaluation) {
          "2,\"zero\",\"apple\"\n3,\"five\",\"\"\n6,\"three\",\"banana split\"\n6,\"tres\",\"banana "
          "split\"\n"},
         {"Select Id, S, K From T", "N < 10", " Order By K Desc", nullptr},
+        // The column the Where compares is also the one the rows are ordered by.
+        {"Select S, Id From T", "S <> \"pear\"", " Order By S", nullptr},
         // The sub-select's rows, read while the outer walk runs, are of the same table.
         {"Select Id, S From T", "RowID In (Select K From T Where K > 0)", "",
          "2,\"apple\"\n3,\"\"\n5,\"BANANA\"\n"},
