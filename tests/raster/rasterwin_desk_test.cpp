@@ -527,6 +527,111 @@ TEST_F(RasterWindowOnDesk, APickedMapPositionSnapsToANode) {
     app.Close();
 }
 
+// The image styles window of a placed picture: its preview shows the
+// picture, Pick Colour and a press on the red quarter make red transparent
+// on the map at once, the swatch shows the colour, and OK keeps it in the
+// table's definition.
+TEST_F(RasterWindowOnDesk, ATransparentColourPickedFromTheStylesPreviewLeavesTheMap) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteQuads(options.workDir + "/quads.png"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/quads.tab",
+                      "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n"
+                      "  File \"quads.png\"\n  Type \"RASTER\"\n"
+                      "  (0,100) (0,0) Label \"Pt 1\",\n  (100,100) (100,0) Label \"Pt 2\",\n"
+                      "  (0,40) (0,60) Label \"Pt 3\"\n"
+                      "  CoordSys NonEarth Units \"m\" Bounds (-1000, -1000) (1000, 1000)\n  Units \"m\"\n"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/styles.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Open Table \"quads.tab\" As Quads\nMap From Quads\n"
+                          "Set Window FrontWindow() Position (9, 0.5) Units \"in\" Width 3.5 Units \"in\" "
+                          "Height 3 Units \"in\"\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"styles.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const long pid = app.Pid();
+    bool shown = false;
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kQuadRed, {}, 2) > 2000; }, ScaledMs(20000),
+        &shown);
+    ASSERT_TRUE(shown) << "the picture is not in the map\n" << app.Err();
+    before = desk.WaitForStill(frame.area, 300);
+    // The picture on the map: from its red quarter's corner to its yellow one's.
+    const Rect redOnMap = ColourBox(before, kQuadRed), yellowOnMap = ColourBox(before, kQuadYellow);
+    const Rect onMap{redOnMap.x, redOnMap.y, yellowOnMap.Right() - redOnMap.x,
+                     yellowOnMap.Bottom() - redOnMap.y};
+    ASSERT_FALSE(onMap.Empty()) << redOnMap.Describe() << " " << yellowOnMap.Describe();
+    const long greenBefore = CountColour(before, kQuadGreen, onMap, 2);
+    // Table > Raster > Adjust Image Styles by the menus' keys.
+    WindowInfo dialog;
+    for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
+        desk.Activate(frame.id);
+        desk.Key("Escape");
+        desk.Key("Escape");
+        desk.WaitForStill(frame.area, 300);
+        desk.Key("alt+t");
+        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        desk.Key("r");
+        if (!WaitUntil([&] { return desk.Popups().size() > 1; }, ScaledMs(5000))) continue;
+        desk.WaitForStill(desk.Popups().back().area, 200);
+        desk.Key("s");
+        dialog = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
+    }
+    ASSERT_NE(dialog.id, 0u) << "no image styles\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    // The preview shows the four quarters.
+    Image opened = desk.WaitForPicture(
+        dialog.area,
+        [&](const Image& im) {
+            return CountColour(im, kQuadRed, {}, 2) > 200 && CountColour(im, kQuadYellow, {}, 2) > 200;
+        },
+        ScaledMs(10000), &shown);
+    KeepShot(opened, "imgstyles-preview");
+    ASSERT_TRUE(shown) << "no picture in the preview\n" << app.Err();
+    const Rect red = ColourBox(opened, kQuadRed);
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(3000));
+    ASSERT_TRUE(desk.Key("alt+p"));
+    desk.WaitForStill(dialog.area, 200);
+    desk.Click(dialog.area.x + red.CenterX(), dialog.area.y + red.CenterY());
+    desk.WaitForStill(dialog.area, 300);
+    if (!app.Running()) {
+        RunResult ended = app.Close();
+        FAIL() << "the program ended at the pick\n" << ended.Describe();
+    }
+    // Red leaves the map while the other quarters stay.
+    bool gone = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kQuadRed, onMap, 2) < 100; },
+        ScaledMs(10000), &gone);
+    KeepShot(after, "imgstyles-transparent");
+    EXPECT_TRUE(gone) << "red is still on the map\n" << app.Err();
+    EXPECT_GT(CountColour(after, kQuadGreen, onMap, 2), greenBefore / 2) << "the other colours went too\n"
+                                                                         << app.Err();
+    // The swatch shows the colour; the preview has it no more.
+    const Image picked = desk.WaitForStill(dialog.area, 300);
+    KeepShot(picked, "imgstyles-picked");
+    EXPECT_GT(CountColour(picked, kQuadRed, {}, 2), 10) << "no swatch of the colour";
+    EXPECT_LT(CountColour(picked, kQuadRed, red, 2), red.w * red.h / 4) << "the preview still shows red";
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(3000));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
+    const std::string tab = options.workDir + "/quads.tab";
+    // 220, 30, 30 as 0x00RRGGBB.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string t = ReadTextFile(tab);
+            return t.find("RasterStyle 4 1") != std::string::npos &&
+                   t.find("RasterStyle 7 14425630") != std::string::npos;
+        },
+        ScaledMs(10000)))
+        << ReadTextFile(tab);
+    app.Close();
+}
+
 // Without a display nobody can place points: an interactive registration of
 // a picture that places nothing itself shows it on a plane, a pixel a unit.
 TEST(RasterWindowHeadless, AnInteractiveRegistrationWithoutADisplayShowsThePicturePlain) {
