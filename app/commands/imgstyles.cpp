@@ -1,7 +1,8 @@
 // The image styles window of a raster table (Table > Raster > Adjust Image
-// Styles): brightness, contrast, translucency and grey scale of the picture,
-// shown on the maps at once while they change; OK keeps them in the table's
-// definition, Cancel puts the saved ones back.
+// Styles): brightness, contrast, translucency, grey scale and the transparent
+// colour of the picture, picked from its preview, shown on the maps at once
+// while they change; OK keeps them in the table's definition, Cancel puts the
+// saved ones back.
 #include "commands/imgstyles.h"
 
 #include <algorithm>
@@ -16,8 +17,12 @@
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/piccontrol.h"
+#include "dialogs/stylesample.h"
+#include "mapwin/rasterlayer.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/rasterbind.h"
 #include "raster/rasterrec.h"
 #include "raster/rastertable.h"
 #include "res/msgids.h"
@@ -36,13 +41,83 @@ enum : int {
     kIsBrightnessText = 9,
     kIsContrastText = 10,
     kIsTranslucencyText = 11,
+    kIsTransparent = 18,
+    kIsPick = 19,
+    kIsPrompt = 20,
+    kIsPreview = 25,
+    kIsSwatch = 26,
 };
+constexpr int kIsPreviewTop = 122, kIsPreviewLeft = 8, kIsPreviewBottom = 222, kIsPreviewRight = 282;
+constexpr std::uint32_t kIsNoColour = 0xC0C0C0;
 
 struct ImageStylesRun {
     TableRec* table;
     RasterPartRec* part;
     bool accepted = false;
+    bool picking = false;
+    // Where the preview shows the picture: its rectangle in the preview
+    // control and the pixels a picture pixel takes there.
+    PwlRect shown{};
+    double scale = 0;
 };
+
+// The whole picture fitted into the preview, drawn with the settings as they
+// stand (the transparent colour shows the grey beneath), and the swatch of
+// the transparent colour.
+void ShowPreview(PwlWindow* d, ImageStylesRun* run) {
+    const RasterDisplayRec& r = run->part->display;
+    auto* image = static_cast<RasterImageRec*>(run->part->image);
+    if (pwl_ctl_get(d, kIsSwatch))
+        PicCtlPut(d, kIsSwatch,
+                  StyleSampleColorRect(d, kIsSwatch,
+                                       r.transparent && r.colourKnown ? r.transparentColour : kIsNoColour));
+    PwlWindow* control = pwl_ctl_get(d, kIsPreview);
+    if (!control || !image || image->width <= 0 || image->height <= 0) return;
+    PwlRect area{};
+    pwl_win_get_client_rect(control, &area);
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w < 4 || h < 4) return;
+    PwlWindow* surface = StylePictureBegin(w, h);
+    if (!surface) return;
+    const PwlRect all{0, 0, static_cast<std::int16_t>(h), static_cast<std::int16_t>(w)};
+    StyleSampleFillRect(surface, &all, kIsNoColour);
+    const double scale =
+        std::min(static_cast<double>(w) / image->width, static_cast<double>(h) / image->height);
+    const int dw = std::max(1, static_cast<int>(image->width * scale)),
+              dh = std::max(1, static_cast<int>(image->height * scale));
+    const int dx = (w - dw) / 2, dy = (h - dh) / 2;
+    const OvPixelRect source{0, 0, static_cast<double>(image->width), static_cast<double>(image->height)};
+    const OvIntRect dest{dx, dy, dx + dw, dy + dh};
+    RasterSetTransparency(image, r.transparent && r.colourKnown ? 1 : 0, r.transparentColour);
+    RasterDrawImage(image, &source, surface, nullptr, &dest, 0, ColourRgbSwap(r.transparentColour),
+                    r.greyScale, r.contrast, r.brightness, r.alpha);
+    PicCtlPut(d, kIsPreview, StylePictureEnd(surface));
+    PicCtlReportPresses(d, kIsPreview, 1);
+    run->shown = PwlRect{static_cast<std::int16_t>(dy), static_cast<std::int16_t>(dx),
+                         static_cast<std::int16_t>(dy + dh), static_cast<std::int16_t>(dx + dw)};
+    run->scale = scale;
+}
+
+// A press on the preview while picking: the picture's colour there becomes
+// the transparent colour, and transparency goes on.
+bool PickAt(PwlWindow* d, ImageStylesRun* run, int h, int v) {
+    const PwlRect& a = run->shown;
+    auto* image = static_cast<RasterImageRec*>(run->part->image);
+    if (!run->picking || !image || run->scale <= 0 || h < a.left || h >= a.right || v < a.top ||
+        v >= a.bottom)
+        return false;
+    const auto x = std::clamp(static_cast<std::int32_t>((h - a.left) / run->scale), 0, image->width - 1);
+    const auto y = std::clamp(static_cast<std::int32_t>((v - a.top) / run->scale), 0, image->height - 1);
+    std::uint32_t colour = 0;
+    if (!RasterGetPixelColor(image, x, y, &colour)) return false;
+    RasterDisplayRec& r = run->part->display;
+    r.transparentColour = colour & 0xFFFFFF;
+    r.colourKnown = 1;
+    r.transparent = 1;
+    run->picking = false;
+    DlgSetControlText(d, kIsPrompt, "");
+    return true;
+}
 
 int Translucency(const RasterDisplayRec& d) {
     return std::clamp(static_cast<int>(std::lround((255 - d.alpha) / 2.55)), 0, 100);
@@ -59,6 +134,7 @@ void ShowStyles(PwlWindow* d, const RasterDisplayRec& r) {
         DlgSetControlText(d, s.text, (std::to_string(s.value) + "%").c_str());
     }
     DlgSetChecked(d, kIsGrey, r.greyScale != 0);
+    DlgSetChecked(d, kIsTransparent, r.transparent != 0);
 }
 
 std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
@@ -70,6 +146,7 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
             for (int id : {kIsBrightness, kIsContrast, kIsTranslucency})
                 if (PwlWindow* bar = pwl_ctl_get(d, id)) pwl_scroll_set_range(bar, 2, 0, 100);
             ShowStyles(d, r);
+            ShowPreview(d, run);
             return 1;
         case kPwlEvClose:
             pwl_win_destroy(d);
@@ -96,6 +173,22 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
     } else if (id == kIsGrey) {
         r.greyScale = r.greyScale ? 0 : 1;
         changed = true;
+    } else if (id == kIsPreview) {
+        std::int32_t x = 0, y = 0;
+        changed = PicCtlLastPress(d, kIsPreview, &x, &y) && PickAt(d, run, x, y);
+    } else if (id == kIsTransparent) {
+        // Without a colour yet, the box asks for one from the preview.
+        if (r.colourKnown || r.transparent) {
+            r.transparent = r.transparent ? 0 : 1;
+            changed = true;
+        } else {
+            run->picking = true;
+            DlgSetControlText(d, kIsPrompt, LoadResString(kStrPickTransparent));
+            ShowStyles(d, r);
+        }
+    } else if (id == kIsPick) {
+        run->picking = true;
+        DlgSetControlText(d, kIsPrompt, LoadResString(kStrPickTransparent));
     } else if (id == kIsOk) {
         run->accepted = true;
         pwl_win_destroy(d);
@@ -106,6 +199,7 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
     }
     if (changed) {
         ShowStyles(d, r);
+        ShowPreview(d, run);
         RasterStylesShow(run->table);
     }
     return 1;
@@ -130,9 +224,10 @@ Flag16 RasterCmd414() {
     const std::string title = MessageFill(LoadResString(kStrImageStylesTitle), {part->path}),
                       brightness = text(kStrPictureBrightness), contrast = text(kStrPictureContrast),
                       translucency = text(kStrPictureTranslucency), grey = text(kStrPictureGrey),
-                      cancel = text(kStrCancel);
+                      transparent = text(kStrImageStylesTransparent), pick = text(kStrImageStylesPick),
+                      swatch = text(kStrImageStylesSwatch), cancel = text(kStrCancel);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 130, 330, title.c_str(), 0),
+        DialogDef(kPwlTypeModal, 40, 40, 270, 330, title.c_str(), 0),
         DialogDef(kPwlCtlText, 10, 8, 20, 80, brightness.c_str(), 0),
         DialogDef(kPwlCtlHScroll, 10, 82, 20, 230, "", kIsBrightness),
         DialogDef(kPwlCtlText, 10, 236, 20, 280, "", kIsBrightnessText),
@@ -145,6 +240,13 @@ Flag16 RasterCmd414() {
         DialogDef(kPwlCtlCheckBox, 58, 8, 68, 120, grey.c_str(), kIsGrey),
         DialogDef(kPwlCtlPushButton, 70, 150, 84, 210, "OK", kIsOk, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 70, 216, 84, 276, cancel.c_str(), kIsCancel),
+        DialogDef(kPwlCtlCheckBox, 92, 8, 102, 120, transparent.c_str(), kIsTransparent),
+        DialogDef(kPwlCtlPushButton, 90, 124, 104, 190, pick.c_str(), kIsPick),
+        DialogDef(kPwlCtlText, 92, 200, 102, 240, swatch.c_str(), 0),
+        DialogDef(kPwlCtlBitmapView, 90, 242, 104, 282, "", kIsSwatch),
+        DialogDef(kPwlCtlText, 108, 8, 118, 282, "", kIsPrompt),
+        DialogDef(kPwlCtlBitmapView, kIsPreviewTop, kIsPreviewLeft, kIsPreviewBottom, kIsPreviewRight, "",
+                  kIsPreview),
         PwlControlDef{},
     };
     RunNumberedDialog(6430, defs, kDlgEventMask, ImageStylesProc, reinterpret_cast<PwlAttrValue>(&run));

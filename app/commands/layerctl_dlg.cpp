@@ -7,6 +7,7 @@
 
 #include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
+#include "commands/gridlookdlg.h"
 #include "commands/hotlinkdlg.h"
 #include "commands/labeloptions.h"
 #include "commands/layerctl.h"
@@ -14,6 +15,7 @@
 #include "commands/layerlists.h"
 #include "commands/ownerlist.h"
 #include "commands/pickers.h"
+#include "commands/thmwizard.h"
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
@@ -49,6 +51,7 @@ enum : int {
     kLcDown = 15,
     kLcDisplay = 9,
     kLcLabelOptions = 10,
+    kLcTheme = 11,
     kLcHotlink = 21,
     kLcHelp = 20,
 };
@@ -58,6 +61,7 @@ enum : int { kColVisible = 0, kColEditable = 1, kColSelectable = 2, kColLabels =
 constexpr int kLcCellOffset = 122, kLcCellSpacing = 20;
 
 struct LayerCtlState {
+    PwlWindow* window = nullptr;
     MapWinRec* map = nullptr;
     LayerList* working = nullptr;
     bool cancelled = false;
@@ -245,6 +249,12 @@ void LcShowCell(PwlWindow* d, int id, LayerRec* l, int column, const MapWinRec* 
     pwl_win_enable(c, cell.available ? 1 : 0);
 }
 
+// The theme of a thematic layer, or the colours of a continuous grid, of a
+// layer the map already has (the dialogs change the map's own layer).
+bool LcHasThemeDialog(const LayerRec* l) {
+    return l->controlPosition >= 0 && (LcIsThematic(l) || LayerTableIsContinuousGrid(l));
+}
+
 void LcSetButtons(PwlWindow* d, LayerCtlState* s) {
     std::vector<LayerRec*> rows = LcRows(s);
     std::vector<int> sel = LcSelected(d);
@@ -262,6 +272,20 @@ void LcSetButtons(PwlWindow* d, LayerCtlState* s) {
     DlgEnableControl(d, kLcHotlink, sel.size() == 1 && first && !(first->flags & kLayerCosmetic));
     DlgEnableControl(d, kLcLabelOptions,
                      sel.size() == 1 && first && !LcIsThematic(first) && LayerHasLabels(first));
+    DlgEnableControl(d, kLcTheme, sel.size() == 1 && first && LcHasThemeDialog(first));
+}
+
+void LcTheme(PwlWindow* d, LayerCtlState* s) {
+    const std::vector<int> sel = LcSelected(d);
+    const std::vector<LayerRec*> rows = LcRows(s);
+    if (sel.size() != 1 || sel[0] < 0 || sel[0] >= static_cast<int>(rows.size())) return;
+    LayerRec* layer = rows[static_cast<std::size_t>(sel[0])];
+    if (!LcHasThemeDialog(layer) || !CommandWindowStillOpen(s->window)) return;
+    if (LayerTableIsContinuousGrid(layer))
+        GridLookDialog(s->window, layer->controlPosition);
+    else
+        ThemeModifyLayer(s->window, s->map, layer->controlPosition);
+    if (pwl_win_is_valid(d)) LcFill(d, s, sel);
 }
 
 void LcClearEditable(LayerCtlState* s, LayerRec* keep) {
@@ -459,6 +483,9 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLcHotlink:
                 LcLayerOptions(d, s, id);
                 break;
+            case kLcTheme:
+                LcTheme(d, s);
+                break;
             case kLcHelp:
                 ShowHelpTopic(1, kLayerCtlDialog);
                 break;
@@ -526,6 +553,7 @@ Flag16 LayerControlCmd(PwlWindow* window, MapWinRec* map) {
     LayerList working{};
     if (!LayerControlWorkingList(map, &working)) return 0;
     LayerCtlState s;
+    s.window = window;
     s.map = map;
     s.working = &working;
     std::string title = LoadResString(kStrLayerCtlTitle), layers = LoadResString(kStrLayerCtlLayers),
@@ -562,6 +590,7 @@ Flag16 LayerControlCmd(PwlWindow* window, MapWinRec* map) {
         DialogDef(kPwlCtlPushButton, 156, 144, 170, 190, display.c_str(), kLcDisplay),
         DialogDef(kPwlCtlPushButton, 156, 194, 170, 240, labelOptions.c_str(), kLcLabelOptions),
         DialogDef(kPwlCtlPushButton, 156, 244, 170, 286, hotlink.c_str(), kLcHotlink),
+        DialogDef(kPwlCtlPushButton, 2, 216, 15, 284, "&Theme...", kLcTheme),
         PwlControlDef{},
     };
     RunNumberedDialog(kLayerCtlDialog, defs, kDlgEventMask, LayerControlDialogProc,

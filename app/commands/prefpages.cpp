@@ -19,6 +19,7 @@
 #include "core/boxes.h"
 #include "core/dates.h"
 #include "core/messages.h"
+#include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
@@ -28,6 +29,7 @@
 #include "mapwin/mapstatus.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/rasterbind.h"
 #include "res/msgids.h"
 
 namespace {
@@ -360,7 +362,8 @@ constexpr int kMapPrefsDialog = 4130;
 constexpr int kMapPrefsSection = 4;
 constexpr int kMapPrefsSize = 1056;
 constexpr int kMapPrefsClauseSize = 300;
-enum : int { kMapSnap = 13, kMapTableProjection = 6, kMapSessionProjection = 7 };
+enum : int { kMapSnap = 13, kMapTableProjection = 6, kMapSessionProjection = 7, kMapGridHandler = 27 };
+constexpr int kMapHandlerOffset = 59, kMapHandlerSize = 255;
 // Radio groups: first and last control, the word they set (0, 1, 2 in order).
 constexpr int kMapRadios[][3] = {{4, 5, 0}, {9, 10, 18}, {24, 25, 54}, {35, 37, 56}, {28, 30, 314}};
 constexpr int kMapChecks[][2] = {{14, 22},  {15, 44},  {16, 46},  {17, 48},  {18, 50},   {22, 52},
@@ -368,8 +371,64 @@ constexpr int kMapChecks[][2] = {{14, 22},  {15, 44},  {16, 46},  {17, 48},  {18
 
 struct MapPrefsRun {
     std::vector<std::uint8_t> section;
+    // The grid engine's file handlers, listed by description; the stored
+    // name is the chosen one's.
+    std::vector<OvGridHandlerInfo> handlers;
     Flag16 ok = 0;
 };
+
+std::string MapPrefsHandlerName(const MapPrefsRun& r) {
+    const char* at = reinterpret_cast<const char*>(r.section.data() + kMapHandlerOffset);
+    return std::string(at, strnlen(at, kMapHandlerSize));
+}
+
+// The list of the grid engine's handlers, the stored one selected.
+bool MapPrefsFillHandlers(PwlWindow* w, MapPrefsRun* r) {
+    PwlWindow* list = pwl_ctl_get(w, kMapGridHandler);
+    std::int32_t count = 0;
+    if (!list || !GridEngineReadHeader(1, &count) || count <= 0) return false;
+    r->handlers.assign(static_cast<std::size_t>(count), OvGridHandlerInfo{});
+    if (!GridEngineReadInfo(1, r->handlers.data(), count)) {
+        r->handlers.clear();
+        return false;
+    }
+    const std::string stored = MapPrefsHandlerName(*r);
+    int selected = -1;
+    for (std::size_t i = 0; i < r->handlers.size(); ++i) {
+        OvGridHandlerInfo& h = r->handlers[i];
+        h.name[sizeof h.name - 1] = h.description[sizeof h.description - 1] = '\0';
+        pwl_list_insert(list, -1, h.description);
+        if (selected < 0 && StrEqualNoCase(h.name, stored.c_str())) selected = static_cast<int>(i);
+    }
+    if (selected < 0) {
+        // A stored name the engine lacks (or none yet): the list shows the
+        // engine's default, and OK keeps what the list shows.
+        char fallback[kGridHandlerNameSize] = "";
+        GridEngineDefaultWriteHandler(1, fallback);
+        fallback[sizeof fallback - 1] = '\0';
+        selected = 0;
+        for (std::size_t i = 0; i < r->handlers.size(); ++i)
+            if (StrEqualNoCase(r->handlers[i].name, fallback)) selected = static_cast<int>(i);
+        const OvGridHandlerInfo& h = r->handlers[static_cast<std::size_t>(selected)];
+        std::memset(r->section.data() + kMapHandlerOffset, 0, kMapHandlerSize);
+        std::memcpy(r->section.data() + kMapHandlerOffset, h.name, strnlen(h.name, kMapHandlerSize - 1));
+    }
+    pwl_list_select(list, selected, 1);
+    return true;
+}
+
+// A picked description names the handler stored.
+void MapPrefsHandlerPicked(PwlWindow* w, MapPrefsRun* r) {
+    PwlWindow* list = pwl_ctl_get(w, kMapGridHandler);
+    char picked[sizeof(OvGridHandlerInfo::description)] = "";
+    if (!list || !pwl_list_get_selected_text(list, picked, sizeof picked)) return;
+    for (const OvGridHandlerInfo& h : r->handlers)
+        if (std::strcmp(h.description, picked) == 0) {
+            std::memset(r->section.data() + kMapHandlerOffset, 0, kMapHandlerSize);
+            std::memcpy(r->section.data() + kMapHandlerOffset, h.name, strnlen(h.name, kMapHandlerSize - 1));
+            return;
+        }
+}
 
 void MapPrefsShow(PwlWindow* w, const MapPrefsRun* r) {
     const std::uint8_t* s = r->section.data();
@@ -402,6 +461,7 @@ std::int32_t MapPrefsPageProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         MapPrefsShow(w, r);
         DlgSetInt(w, kMapSnap, SectionWord(s, 20));
+        MapPrefsFillHandlers(w, r);
         return 1;
     }
     if (e->kind == kPwlEvClose) {
@@ -414,6 +474,7 @@ std::int32_t MapPrefsPageProc(PwlWindow* w, PwlEvent* e) {
         if (id >= g[0] && id <= g[1]) SetSectionWord(s, g[2], static_cast<std::int16_t>(id - g[0]));
     for (const auto& c : kMapChecks)
         if (c[0] == id) SetSectionWord(s, c[1], SectionWord(s, c[1]) ? 0 : 1);
+    if (id == kMapGridHandler) MapPrefsHandlerPicked(w, r);
     if (id == kMapTableProjection) MapPrefsChooseProjection(r, 450);
     if (id == kMapSessionProjection) MapPrefsChooseProjection(r, 750);
     if (id == 1) {
@@ -650,7 +711,8 @@ Flag16 MapWindowPrefsDialog() {
     auto* run = new MapPrefsRun;
     run->section.assign(kMapPrefsSize, 0);
     PrefsGet(run->section.data(), kMapPrefsSection, 0, kMapPrefsSize);
-    const std::string title = LoadResString(kStrMapWindowPrefsTitle), cancel = LoadResString(kStrCancel);
+    const std::string title = LoadResString(kStrMapWindowPrefsTitle), cancel = LoadResString(kStrCancel),
+                      handler = LoadResString(kStrPrefsGridHandler);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 30, 30, 262, 420, title.c_str(), 0),
         DialogDef(kPwlCtlText, 6, 8, 16, 190, "When the window is resized, keep:", 41),
@@ -687,6 +749,8 @@ Flag16 MapWindowPrefsDialog() {
         DialogDef(kPwlCtlPushButton, 150, 200, 164, 380, "Projection of new tables...", kMapTableProjection),
         DialogDef(kPwlCtlPushButton, 168, 200, 182, 380, "Projection of the session...",
                   kMapSessionProjection),
+        DialogDef(kPwlCtlText, 196, 200, 206, 270, handler.c_str(), 47),
+        DialogDef(kPwlCtlListButton, 194, 272, 250, 380, nullptr, kMapGridHandler),
         DialogDef(kPwlCtlPushButton, 194, 8, 208, 58, "OK", 1, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 194, 64, 208, 114, cancel.c_str(), 2),
         DialogDef(kPwlCtlPushButton, 194, 120, 208, 170, "Help", kPrefPageHelp),

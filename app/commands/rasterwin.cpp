@@ -35,6 +35,7 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_res.h"
+#include "pwlwin/src/pwl_sysmetrics.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/hooks.h"
 #include "raster/rasterbind.h"
@@ -64,11 +65,14 @@ enum : int {
     kRwHelp = 20,
     kRwPick = 21,
     kRwHeading = 22,
+    kRwHBar = 30,
+    kRwVBar = 31,
 };
 constexpr int kRwZoomMin = -5, kRwZoomMax = 5;
-constexpr int kRwPickCommand = 1730, kRwPickTool = 24, kRwChooseDialog = 6410;
-constexpr int kRwMargin = 25;         // window pixels the view may pass the picture's right and bottom
-constexpr int kRwControlsLeft = 300;  // dialog units: the controls' column, the picture left of it
+constexpr int kRwPickCommand = 1730, kRwPickTool = 24, kRwChooseDialog = 6410, kRwUnitsDialog = 6350;
+constexpr std::int32_t kRwBarRange = 1000;  // a bar's positions, whatever the picture's size
+constexpr int kRwMargin = 25;               // window pixels the view may pass the picture's right and bottom
+constexpr int kRwControlsLeft = 300;        // dialog units: the controls' column, the picture left of it
 constexpr std::uint32_t kRwBackground = 0xC0C0C0, kRwCrossOuter = 0xFFFFFF, kRwCrossInner = 0xFF0000;
 
 using DoneFn = void (*)(Flag16, void*);
@@ -102,6 +106,10 @@ struct PointEditRec {
     RasterControlPoint point{};
     int row = -1;  // the point replaced, -1 for a new one
     bool pixelKnown = false;
+    bool mapKnown = false;  // an existing point's, or one picked in a map
+    // The map position as the fields first showed it: left alone, the
+    // position keeps its every digit (a snapped node's exact coordinates).
+    std::string shownX, shownY;
     bool accepted = false;
 };
 
@@ -251,6 +259,59 @@ void Repaint(RasterWinRec* r) {
     pwl_win_invalidate_rect(r->window, &all);
 }
 
+// The picture plus the margin the view may pass it by, along one axis.
+std::int32_t ScrollExtent(const RasterWinRec& r, bool vertical) {
+    return (vertical ? r.height : r.width) + MarginPixels(r);
+}
+
+// The bars show the view origin as a share of the picture and its margin.
+void SetBars(RasterWinRec* r) {
+    for (const bool vertical : {false, true}) {
+        PwlWindow* bar = pwl_ctl_get(r->window, vertical ? kRwVBar : kRwHBar);
+        if (!bar) continue;
+        const std::int64_t extent = std::max<std::int32_t>(1, ScrollExtent(*r, vertical));
+        const std::int64_t origin = vertical ? r->top : r->left;
+        const std::int64_t visible =
+            std::clamp<std::int64_t>(vertical ? VisibleHeight(*r) : VisibleWidth(*r), 0, extent);
+        pwl_scroll_set_range(bar, 2, 0, kRwBarRange);
+        pwl_scroll_set_proportion(bar, 2, static_cast<std::int32_t>(visible * kRwBarRange / extent));
+        pwl_scroll_set_pos(bar, 2, static_cast<std::int32_t>(origin * kRwBarRange / extent));
+    }
+}
+
+// A bar's step: a tenth of the view a line, the view less a tenth a page,
+// the thumb's share of the picture and margin.
+void Scroll(RasterWinRec* r, bool vertical, int code, int thumb) {
+    const std::int32_t visible = vertical ? VisibleHeight(*r) : VisibleWidth(*r);
+    const std::int32_t line = std::max(1, visible / 10), page = std::max(1, visible - visible / 10);
+    std::int32_t& origin = vertical ? r->top : r->left;
+    const std::int32_t before = origin;
+    switch (code) {
+        case 1:
+            origin -= line;
+            break;
+        case 2:
+            origin += line;
+            break;
+        case 3:
+            origin -= page;
+            break;
+        case 4:
+            origin += page;
+            break;
+        case 5:
+        case 6:
+            origin = static_cast<std::int32_t>(static_cast<std::int64_t>(std::clamp(thumb, 0, kRwBarRange)) *
+                                               ScrollExtent(*r, vertical) / kRwBarRange);
+            break;
+        default:
+            return;
+    }
+    ClampView(r);
+    if (origin != before) Repaint(r);
+    SetBars(r);
+}
+
 void DrawCross(PwlWindow* w, PwlPoint at, int half, std::uint32_t colour, int width) {
     DrawSetPenValues(w, width, 2, colour);
     DrawMoveTo(w, PwlPoint{at.v, static_cast<std::int16_t>(at.h - half)});
@@ -304,9 +365,11 @@ std::int32_t PointDialogProc(PwlWindow* w, PwlEvent* e) {
             DlgSetControlText(w, 7, std::to_string(p.imageX).c_str());
             DlgSetControlText(w, 8, std::to_string(p.imageY).c_str());
         }
-        if (edit->row >= 0) {
-            DlgSetControlText(w, 5, NumberText(p.displayX, decimals).c_str());
-            DlgSetControlText(w, 6, NumberText(p.displayY, decimals).c_str());
+        if (edit->row >= 0 || edit->mapKnown) {
+            edit->shownX = NumberText(p.displayX, decimals);
+            edit->shownY = NumberText(p.displayY, decimals);
+            DlgSetControlText(w, 5, edit->shownX.c_str());
+            DlgSetControlText(w, 6, edit->shownY.c_str());
         }
         DlgFocusControl(w, edit->pixelKnown ? 5 : 7);
         if (PwlWindow* c = pwl_ctl_get(w, edit->pixelKnown ? 5 : 7)) pwl_ctl_set_text_sel(c, 0, -1);
@@ -338,9 +401,13 @@ std::int32_t PointDialogProc(PwlWindow* w, PwlEvent* e) {
             if (!p.name[0]) RasterPointName(static_cast<int>(r->points.size()) + 1, p.name, sizeof p.name);
             p.imageX = static_cast<std::int32_t>(std::lround(px));
             p.imageY = static_cast<std::int32_t>(std::lround(py));
-            p.displayX = mx;
-            p.displayY = my;
-            WorldFromShown(*r, &p);
+            const bool sameX = !edit->shownX.empty() && DlgControlText(w, 5) == edit->shownX;
+            const bool sameY = !edit->shownY.empty() && DlgControlText(w, 6) == edit->shownY;
+            if (!sameX || !sameY) {
+                if (!sameX) p.displayX = mx;
+                if (!sameY) p.displayY = my;
+                WorldFromShown(*r, &p);
+            }
             edit->accepted = true;
             StorePoint(r, edit->row, p);
             pwl_win_destroy(w);
@@ -422,15 +489,34 @@ PwlRect InPixels(int top, int left, int bottom, int right) {
     return r;
 }
 
+int BarThickness(int metric) {
+    const int t = pwl_sys_metric(metric);
+    return t > 0 ? t : 16;
+}
+
+// The picture's area left of the controls, its bars along its bottom and right.
 void LayOut(RasterWinRec* r) {
     PwlRect client{};
     pwl_win_get_client_rect(r->window, &client);
     const PwlRect column = InPixels(0, kRwControlsLeft, 0, kRwControlsLeft);
-    r->area =
-        PwlRect{static_cast<std::int16_t>(client.top + 4), static_cast<std::int16_t>(client.left + 4),
-                static_cast<std::int16_t>(client.bottom - 4), static_cast<std::int16_t>(column.left - 6)};
+    const int hBar = BarThickness(kPwlSmHScrollHeight), vBar = BarThickness(kPwlSmVScrollWidth);
+    r->area = PwlRect{static_cast<std::int16_t>(client.top + 4), static_cast<std::int16_t>(client.left + 4),
+                      static_cast<std::int16_t>(client.bottom - 4 - hBar),
+                      static_cast<std::int16_t>(column.left - 6 - vBar)};
     if (r->area.bottom <= r->area.top) r->area.bottom = static_cast<std::int16_t>(r->area.top + 1);
     if (r->area.right <= r->area.left) r->area.right = static_cast<std::int16_t>(r->area.left + 1);
+    const PwlRect hRect{r->area.bottom, r->area.left, static_cast<std::int16_t>(r->area.bottom + hBar),
+                        r->area.right};
+    const PwlRect vRect{r->area.top, r->area.right, r->area.bottom,
+                        static_cast<std::int16_t>(r->area.right + vBar)};
+    for (const bool vertical : {false, true}) {
+        const PwlRect& place = vertical ? vRect : hRect;
+        const int id = vertical ? kRwVBar : kRwHBar;
+        if (PwlWindow* bar = pwl_ctl_get(r->window, id))
+            pwl_win_move(bar, &place);
+        else
+            pwl_ctl_create(vertical ? kPwlCtlVScroll : kPwlCtlHScroll, &place, "", r->window, 0, 0, id);
+    }
 }
 
 // The largest zoom, up to 1:1, at which the whole picture fits.
@@ -524,12 +610,74 @@ void ChangeProjection(RasterWinRec* r, int row) {
     FillList(r, row);
 }
 
-void ChangeUnits(RasterWinRec* r, int row) {
-    // An earth system offers degrees and its own unit: the choice swaps them.
-    if (!EarthSystem(r->coordSys) || CSysGetUnits(&r->coordSys) == kUnitDegree) return;
-    r->degrees = !r->degrees;
+// One run of the display-unit dialog: the units offered and the one chosen.
+// The choice takes effect when OK is pressed, as the point dialog's does.
+struct UnitsRun {
+    RasterWinRec* win = nullptr;
+    int row = -1;  // the point list's selection, kept
+    std::vector<int> units;
+    int current = 0;
+};
+
+void ApplyUnits(RasterWinRec* r, int row, bool degrees) {
+    if (degrees == r->degrees) return;
+    r->degrees = degrees;
     for (RasterControlPoint& p : r->points) ShownFromWorld(*r, &p);
     FillList(r, row);
+}
+
+std::int32_t UnitsDialogProc(PwlWindow* w, PwlEvent* e) {
+    auto* run = reinterpret_cast<UnitsRun*>(pwl_win_get_data(w));
+    if (!run) return 1;
+    PwlWindow* list = pwl_ctl_get(w, 4);
+    if (e->kind == kPwlEvCreate) {
+        DlgCenter(w);
+        if (list) {
+            for (int unit : run->units) pwl_list_insert(list, -1, UnitText(unit).c_str());
+            pwl_list_select(list, run->current, 1);
+        }
+        DlgFocusControl(w, 4);
+    } else if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+    } else if (e->kind == kPwlEvControl) {
+        const int id = e->control.id;
+        // OK, or a double click on an entry.
+        if (id == 1 || (id == 4 && e->control.a)) {
+            const int row = list ? pwl_list_first_selected(list) : -1;
+            if (row >= 0 && row < static_cast<int>(run->units.size()) && run->win == gRasterWin)
+                ApplyUnits(run->win, run->row, run->units[static_cast<std::size_t>(row)] == kUnitDegree);
+            pwl_win_destroy(w);
+        } else if (id == 2) {
+            pwl_win_destroy(w);
+        }
+    }
+    return 1;
+}
+
+// The unit the map coordinates are shown and typed in: the coordinate
+// system's own, or degrees for an earth system.
+void ChangeUnits(RasterWinRec* r, int row) {
+    UnitsRun run;
+    run.win = r;
+    run.row = row;
+    const int own = CSysGetUnits(&r->coordSys);
+    run.units.push_back(own);
+    if (EarthSystem(r->coordSys) && own != kUnitDegree) run.units.push_back(kUnitDegree);
+    const int shown = DisplayUnit(*r);
+    for (std::size_t i = 0; i < run.units.size(); ++i)
+        if (run.units[i] == shown) run.current = static_cast<int>(i);
+    const std::string title = LoadResString(kStrRasterUnitsTitle),
+                      label = LoadResString(kStrRasterUnitsLabel), cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 60, 60, 138, 230, title.c_str(), 0),
+        DialogDef(kPwlCtlText, 6, 8, 16, 160, label.c_str(), 3),
+        DialogDef(kPwlCtlListBox, 18, 8, 52, 160, "", 4),
+        DialogDef(kPwlCtlPushButton, 58, 8, 72, 58, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 58, 64, 72, 114, cancel.c_str(), 2),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(kRwUnitsDialog, defs, kDlgEventMask, UnitsDialogProc,
+                      reinterpret_cast<PwlAttrValue>(&run));
 }
 
 void CentreOn(RasterWinRec* r, int row) {
@@ -539,6 +687,7 @@ void CentreOn(RasterWinRec* r, int row) {
     r->top = p.imageY - VisibleHeight(*r) / 2;
     ClampView(r);
     Repaint(r);
+    SetBars(r);
 }
 
 void Zoom(RasterWinRec* r, int by) {
@@ -551,6 +700,7 @@ void Zoom(RasterWinRec* r, int by) {
     ClampView(r);
     ZoomStates(r);
     Repaint(r);
+    SetBars(r);
 }
 
 void OnControl(RasterWinRec* r, const PwlEvent* e) {
@@ -599,6 +749,10 @@ void OnControl(RasterWinRec* r, const PwlEvent* e) {
         case kRwPick:
             PickTool(true);
             return;
+        case kRwHBar:
+        case kRwVBar:
+            Scroll(r, e->control.id == kRwVBar, e->control.a, e->control.b);
+            return;
         default:
             return;
     }
@@ -616,6 +770,8 @@ std::int32_t RasterWindowHandler(PwlWindow* w, PwlEvent* e) {
             LayOut(r);
             r->zoom = FittingZoom(*r);
             ZoomStates(r);
+            ClampView(r);
+            SetBars(r);
             RasterAttachWindow(r->image ? r->image->image : 0, w);
             // Map positions can be picked while a map is in front.
             if (PwlWindow* front = MapUiFrontWindow()) {
@@ -630,7 +786,12 @@ std::int32_t RasterWindowHandler(PwlWindow* w, PwlEvent* e) {
         case kPwlEvSize:
             LayOut(r);
             ClampView(r);
+            SetBars(r);
             pwl_win_invalidate_rect(w, nullptr);
+            break;
+        case kPwlEvHScroll:
+        case kPwlEvVScroll:
+            Scroll(r, e->kind == kPwlEvVScroll, e->scroll.code, e->scroll.position);
             break;
         case kPwlEvUpdate:
             DrawWindow(r);
@@ -785,6 +946,7 @@ Flag16 RasterControlPointsDialog(const DPoint* mapPoint, const CoordSysRec* coor
     edit.point = p;
     edit.row = row;
     edit.pixelKnown = row >= 0;
+    edit.mapKnown = true;
     return RunPointDialog(&edit) ? 1 : 0;
 }
 

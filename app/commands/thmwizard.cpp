@@ -1421,9 +1421,17 @@ Flag16 ThemeModifyCommand(PwlWindow* window, MapWinRec* map) {
                           reinterpret_cast<PwlAttrValue>(&choice));
     }
     if (choice.chosen < 0) return 0;
-    LayerRec* layer = LayerListNth(&map->layers, choice.chosen);
+    return ThemeModifyLayer(window, map, choice.chosen);
+}
+
+Flag16 ThemeModifyLayer(PwlWindow* window, MapWinRec* map, std::int32_t layerIndex) {
+    LayerRec* layer = map ? LayerListNth(&map->layers, layerIndex) : nullptr;
+    if (!layer) return 0;
+    ThemeLayerChoice choice{map};
+    choice.chosen = layerIndex;
     // A grid's theme is its inflections and colour settings.
     if (LayerTableIsContinuousGrid(layer)) return GridLookDialog(window, choice.chosen);
+    if (!layer->theme) return 0;
     ThmWizardRec w;
     w.window = window;
     w.map = map;

@@ -49,6 +49,8 @@ Flag16 ThemeApplySettings(PwlWindow* window, int layerIndex, ThemeRec* theme, in
 Flag16 ThemeLegendRebuild(PwlWindow* window, int layerIndex, ThemeRec* theme, int previousLayer);
 // Map > Modify Thematic Map: a theme layer chosen, its settings, then Set Shade.
 Flag16 ThemeModifyCommand(PwlWindow* window, MapWinRec* map);
+// The settings of the theme of layer `layerIndex` (from 0), or a grid's colours.
+Flag16 ThemeModifyLayer(PwlWindow* window, MapWinRec* map, std::int32_t layerIndex);
 // The one layer whose theme can be modified; -1 when none or more than one.
 std::int32_t ThemeSingleLegendLayer(const struct LayerList* layers);
 // The index of the n-th such layer; -1 past the last.

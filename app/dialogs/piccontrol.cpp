@@ -356,6 +356,23 @@ void PicCtlPutButton(PwlWindow* dialog, int32_t id, BitmapRec* picture) {
     }
 }
 
+void PicCtlReportPresses(PwlWindow* dialog, int32_t id, int on) {
+    if (PicCtlRec* r = PicCtlFind(dialog, id)) {
+        if (on)
+            r->flags |= kPicFlagPresses;
+        else
+            r->flags &= ~static_cast<uint32_t>(kPicFlagPresses);
+    }
+}
+
+Flag16 PicCtlLastPress(PwlWindow* dialog, int32_t id, int32_t* x, int32_t* y) {
+    const PicCtlRec* r = PicCtlFind(dialog, id);
+    if (!r || !(r->flags & kPicFlagPresses)) return 0;
+    if (x) *x = r->pressX;
+    if (y) *y = r->pressY;
+    return 1;
+}
+
 Flag16 PicCtlSetContent(PwlWindow* dialog, int32_t id, BitmapRec* content) {
     PicCtlRec* r = PicCtlFind(dialog, id);
     if (!r || !content) return 0;

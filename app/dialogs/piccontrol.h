@@ -48,7 +48,13 @@ enum : int16_t {
     kPicStatePressed = 11,
     kPicStatePressedDisabled = 13
 };
-enum : uint32_t { kPicFlagResize = 2, kPicFlagButton = 4, kPicFlagToggle = 8, kPicFlagPicture = 0x10 };
+enum : uint32_t {
+    kPicFlagResize = 2,
+    kPicFlagButton = 4,
+    kPicFlagToggle = 8,
+    kPicFlagPicture = 0x10,
+    kPicFlagPresses = 0x20,  // a bitmap whose presses its dialog hears
+};
 
 struct PicCtlRec {
     PicCtlRec* next = nullptr;
@@ -64,9 +70,10 @@ struct PicCtlRec {
     int16_t reserved = 0;
     int16_t state = kPicStateNormal;
     int16_t type = kPicTypeBitmap;
-    int16_t focus = 0;        // set while the control has the keyboard focus
-    int16_t pressOrigin = 0;  // 0 button-down or Space, 1 double click
-    int16_t keyDown = 0;      // Space is held on a button
+    int16_t focus = 0;               // set while the control has the keyboard focus
+    int16_t pressOrigin = 0;         // 0 button-down or Space, 1 double click
+    int16_t keyDown = 0;             // Space is held on a button
+    int32_t pressX = 0, pressY = 0;  // the last press on a bitmap that reports them
 };
 
 // What a picker grid is made from. A list (isList) is one column of `count`
@@ -118,6 +125,11 @@ void PicCtlPut(PwlWindow* dialog, int32_t id, BitmapRec* picture);
 // The same as a push button whose face is the picture: a click on it is the
 // control's command to the dialog (a style sample that opens its editor).
 void PicCtlPutButton(PwlWindow* dialog, int32_t id, BitmapRec* picture);
+// A bitmap whose presses reach its dialog as control events of its id (other
+// bitmaps let them through to the window beneath); the last press's point,
+// in the control's pixels.
+void PicCtlReportPresses(PwlWindow* dialog, int32_t id, int on);
+Flag16 PicCtlLastPress(PwlWindow* dialog, int32_t id, int32_t* x, int32_t* y);
 void PicCtlSetState(PwlWindow* dialog, int32_t id, int pressed);
 void PicCtlSetEnabled(PwlWindow* dialog, int32_t id, int enabled);
 Flag16 PicCtlInvalidate(PicCtlRec* record);

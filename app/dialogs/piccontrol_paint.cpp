@@ -273,7 +273,14 @@ intptr_t BitmapCtlWndProc(PwlNwnd native, uint32_t msg, uintptr_t wp, intptr_t l
             return 0;
         case PWLM_LBUTTONDOWN:
         case PWLM_LBUTTONDBLCLK:
-            if (r->type == kPicTypeBitmap) return 0;  // clicks on a picture reach the window beneath
+            if (r->type == kPicTypeBitmap) {
+                // Clicks on a picture reach the window beneath, unless its dialog hears them.
+                if (!(r->flags & kPicFlagPresses) || msg != PWLM_LBUTTONDOWN) return 0;
+                r->pressX = Low(lp);
+                r->pressY = High(lp);
+                SendClick(native, r);
+                return done(0);
+            }
             BitmapCtlPress(s, msg == PWLM_LBUTTONDBLCLK ? 1 : 0);
             TakeState(r, s);
             pwl_native_driver()->capture(native);

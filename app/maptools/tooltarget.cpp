@@ -2,10 +2,12 @@
 // where the layer is the editable one.
 #include "maptools/tooltarget.h"
 
+#include "coordsys/coordsys.h"
 #include "core/errors.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
 #include "maptools/handlepick.h"
+#include "maptools/snap.h"
 #include "maptools/toolpick.h"
 #include "mapwin/hooks.h"
 #include "mapwin/maplayer.h"
@@ -150,13 +152,34 @@ Flag16 ToolShowObjectInfo(PwlWindow* window, LayerRec* layer, TableRec* table, M
     return changed;
 }
 
+// The snapped node in `system`: as its layer stores it, through longitude and
+// latitude when the two earth systems differ.
+static bool SnappedNodeIn(PwlWindow* window, const CoordSysRec* system, DPoint* out) {
+    ObjRef ref{};
+    IntPoint node{};
+    if (!system || !SnapPointRef(window, &ref) || !ref.layer || !SnapPointNode(window, &node)) return false;
+    CoordSysRec own{};
+    LayerGetCoordSys(ref.layer, &own);
+    DPoint stored{};
+    CSysIntToCoords(&node, &stored, &own, 1);
+    if (CSysGetType(&own) == 0 || CSysGetType(system) == 0 || CSysSameAs(system, &own, 0)) {
+        *out = stored;
+        return true;
+    }
+    DPoint lonLat{};
+    CSysUnprojectPoints(&stored, &lonLat, &own, 1);
+    CSysProjectPoints(&lonLat, out, system, 1);
+    return true;
+}
+
 void ControlPointToolEvent(PwlWindow* window, const CoordSysRec* coordSys, PwlEvent* event) {
     MapWinRec* map = MapWinFromWindow(window);
     if (!map || !event || MapUiEventKind(event) != kMapUiMouseDown) return;
     int h = 0, v = 0;
     MapUiEventMouse(event, &h, &v);
+    // A node that snapping finds gives its stored coordinates, not its pixel's.
     DPoint at{};
-    MapWinPixelToMap(map, h, v, &at);
+    if (!SnappedNodeIn(window, coordSys, &at)) MapWinPixelToMap(map, h, v, &at);
     if (const MapWinHooks* hooks = MapWinGetHooks(); hooks->rasterPointPicked)
         hooks->rasterPointPicked(&at, coordSys);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/memory.h"
@@ -287,6 +288,30 @@ Flag16 GridEngineCountWriteHandlers(int kind, std::int32_t* count) {
 Flag16 GridEngineFindWriteHandlers(int kind, char (*names)[kGridHandlerNameSize], std::int32_t count) {
     OvGridEngine* g = GridOrReport();
     return g ? static_cast<Flag16>(g->FindWriteHandlers(kind, names, count) != 0) : 0;
+}
+
+Flag16 GridEngineReadHeader(int kind, std::int32_t* count) {
+    if (!count) return 0;
+    *count = 0;
+    return GridEngineCountWriteHandlers(kind, count);
+}
+
+Flag16 GridEngineReadInfo(int kind, OvGridHandlerInfo* records, std::int32_t count) {
+    if (!records || count <= 0) return 0;
+    std::vector<char> buffer(static_cast<std::size_t>(count) * kGridHandlerNameSize, '\0');
+    auto* names = reinterpret_cast<char(*)[kGridHandlerNameSize]>(buffer.data());
+    if (!GridEngineFindWriteHandlers(kind, names, count)) return 0;
+    GridEngineTable engine{};
+    if (!GridEngineTableMake(&engine)) return 0;
+    Flag16 ok = GridEngineTableReady(engine) ? 1 : 0;
+    if (!ok) ReportSimpleError(kMsgRasterEngineMissing);
+    for (std::int32_t i = 0; ok && i < count; ++i) {
+        names[i][kGridHandlerNameSize - 1] = '\0';
+        records[i] = OvGridHandlerInfo{};
+        if (!engine.record->GE_GetHandlerInfo(kind, names[i], &records[i])) ok = 0;
+    }
+    GridEngineTableRelease(&engine);
+    return ok;
 }
 
 Flag16 GridEngineDefaultExtension(const char* handler, char* text, std::int32_t size) {

@@ -68,6 +68,11 @@ Flag16 RasterSetPrinting(int on);
 Flag16 RasterSetPrintScale(double scale);
 Flag16 GridEngineCountWriteHandlers(int kind, std::int32_t* count);
 Flag16 GridEngineFindWriteHandlers(int kind, char (*names)[kGridHandlerNameSize], std::int32_t count);
+// The grid engine's handlers of a kind (1: the file formats grids are
+// written in): how many, and the identity record of each. 1956 when there
+// is no grid engine.
+Flag16 GridEngineReadHeader(int kind, std::int32_t* count);
+Flag16 GridEngineReadInfo(int kind, OvGridHandlerInfo* records, std::int32_t count);
 Flag16 GridEngineDefaultExtension(const char* handler, char* text, std::int32_t size);
 Flag16 GridEngineDefaultWriteHandler(int kind, char* name);
 Flag16 RasterEngineExtensions(std::int16_t kind, char* buffer, std::int32_t size);

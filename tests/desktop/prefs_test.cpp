@@ -107,4 +107,30 @@ TEST_F(PreferencesOnDesk, AStyleSampleOpensItsEditorWhenClicked) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The map window page lists the grid engine's file formats, the one in use
+// chosen; OK keeps its handler in the preferences.
+TEST_F(PreferencesOnDesk, TheMapPageListsTheGridFormatsAndKeepsTheChosenOne) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/prefs.kws",
+                              std::string(kWorkspaceHeader) + "Run Menu Command 212\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"prefs.kws"});
+    ASSERT_NE(frame.id, 0u);
+    WindowInfo page = desk.WaitForTitle("Map Window", app.Pid(), ScaledMs(15000));
+    ASSERT_NE(page.id, 0u) << "no map window page\n" << app.Err();
+    KeepShot(desk.WaitForStill(page.area, 300), "preferences-map-page");
+    desk.Activate(page.id);
+    WaitUntil([&] { return desk.FocusWindow() == page.id; }, ScaledMs(3000));
+    // The list shows the grid engine's one format, chosen; OK keeps it.
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == page.id; }, ScaledMs(10000)))
+        << app.Err();
+    RunResult ran = app.Close();
+    EXPECT_FALSE(ran.timedOut) << ran.Describe();
+    std::ifstream in(options.folder + "/config/orvane/orvane.prf", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find("GTIFF"), std::string::npos)
+        << "no grid format in the preferences file (" << stored.size() << " bytes)\n"
+        << ran.Describe();
+}
+
 }  // namespace

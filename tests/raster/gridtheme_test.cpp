@@ -220,4 +220,84 @@ TEST_F(GridThemeOnDesk, TheGridDialogPreviewsItsRampAndEditsARowsValue) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// Map > Layer Control on a grid's map: the grid's row has a theme, Theme...
+// opens the grid dialog on it, and its reversed colours reach the map once
+// both are confirmed.
+TEST_F(GridThemeOnDesk, LayerControlOpensTheGridsColoursFromItsRow) {
+    if (DeskNotReady()) return;
+    const std::string dir = options.workDir;
+    ASSERT_TRUE(WriteTextFile(dir + "/control.kws", std::string(kWorkspaceHeader) + ThemeGridStatements()));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {dir + "/control.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const long pid = app.Pid();
+    const Rgb kBlue{0, 0, 255}, kRed{255, 0, 0};
+    bool drawn = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 40) > 100; }, ScaledMs(20000),
+        &drawn);
+    ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
+    const Image before = desk.WaitForStill(frame.area, 500);
+    const Rect low = BoxOf(before, kBlue, {}, 40);
+    // Map > Layer Control by the menu's keys, with the map in front.
+    WindowInfo control;
+    for (int attempt = 0; attempt < 3 && !control.id; ++attempt) {
+        desk.Activate(frame.id);
+        desk.Key("Escape");
+        desk.Click(frame.area.x + low.CenterX(), frame.area.y + low.CenterY());
+        desk.WaitForStill(frame.area, 300);
+        desk.Key("alt+m");
+        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        desk.Key("l");
+        control = desk.WaitForTitle("Layer Control", pid, ScaledMs(8000));
+    }
+    ASSERT_NE(control.id, 0u) << "no Layer Control\n" << app.Err();
+    KeepShot(desk.WaitForStill(control.area, 300), "gridtheme-layer-control");
+    // The grid's row is the one selected: Alt+T is its theme.
+    WindowInfo dialog;
+    for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
+        desk.Activate(control.id);
+        WaitUntil([&] { return desk.FocusWindow() == control.id; }, ScaledMs(2000));
+        desk.Key("alt+t");
+        dialog = desk.WaitForTitle("Grid Appearance", pid, ScaledMs(5000));
+    }
+    ASSERT_NE(dialog.id, 0u) << "Theme... opened no grid dialog\n" << app.Err();
+    const Image shown = desk.WaitForStill(dialog.area, 300);
+    EXPECT_GT(CountColour(shown, kBlue, {}, 12), 20) << "the dialog shows not the grid's colours";
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(2000));
+    // Alt+R presses Reverse Colors: the ramp starts with the highest colour.
+    const Rect rampLow =
+        BoxOf(shown, kBlue, Rect{shown.width * 4 / 10, 0, shown.width * 6 / 10, shown.height}, 12);
+    ASSERT_FALSE(rampLow.Empty());
+    ASSERT_TRUE(desk.Key("alt+r"));
+    bool flipped = false;
+    const Image reversedRamp = desk.WaitForPicture(
+        dialog.area,
+        [&](const Image& im) { return CountColour(im, kRed, rampLow, 12) * 2 > rampLow.w * rampLow.h; },
+        ScaledMs(5000), &flipped);
+    KeepShot(reversedRamp, "gridtheme-control-dialog");
+    ASSERT_TRUE(flipped) << "Alt+R did not reverse the colours";
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
+    // Layer Control stays until its own OK.
+    ASSERT_NE(desk.FindWindow("Layer Control", pid).id, 0u) << "Layer Control went with the grid dialog";
+    desk.Activate(control.id);
+    WaitUntil([&] { return desk.FocusWindow() == control.id; }, ScaledMs(2000));
+    desk.WaitForStill(control.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == control.id; })) << app.Err();
+    // Where the lowest values were blue they are red now.
+    const long blueLow = CountColour(before, kBlue, low, 40);
+    bool reversed = false;
+    const Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kRed, low, 40) * 2 > blueLow; },
+        ScaledMs(15000), &reversed);
+    if (!reversed) KeepShot(after, "gridtheme-control-not-reversed");
+    EXPECT_TRUE(reversed) << blueLow << " blue at first in " << low.Describe() << "\n" << app.Err();
+    EXPECT_LT(CountColour(after, kBlue, low, 40) * 2, blueLow) << "the lowest values are still blue";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace

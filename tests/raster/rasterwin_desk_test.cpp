@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
@@ -188,6 +189,7 @@ TEST_F(RasterWindowOnDesk, ThreeClickedPointsRegisterAnImageThatThenShowsInAMap)
     EXPECT_TRUE(shown) << "no crosses on the picture";
     // Enter with no point selected is OK: the window goes, the definition is written.
     desk.Activate(window.id);
+    WaitUntil([&] { return desk.FocusWindow() == window.id; }, ScaledMs(3000));
     desk.Key("Return");
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == window.id; }, ScaledMs(10000)))
         << app.Err();
@@ -229,6 +231,405 @@ TEST_F(RasterWindowOnDesk, ThreeClickedPointsRegisterAnImageThatThenShowsInAMap)
     ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf\n%lf", &cx, &cy), 2) << r.Describe();
     EXPECT_NEAR(cx, 10.4, 0.015) << r.out;
     EXPECT_NEAR(cy, 49.8, 0.015) << r.out;
+}
+
+// A picture larger than the view: two black columns (at picture x 100 and
+// 300) and a black row (at y 250) on a pale ground, so the view's origin can
+// be read back from where they are drawn.
+const Rgb kGradGround{200, 220, 250}, kGradInk{0, 0, 0}, kRwGrey{192, 192, 192};
+constexpr int kGradW = 600, kGradH = 400, kGradMarkX = 300, kGradMarkY = 250, kGradMargin = 25;
+
+bool WriteGrad(const std::string& path) {
+    Image im;
+    im.width = kGradW;
+    im.height = kGradH;
+    im.rgb.assign(static_cast<std::size_t>(kGradW * kGradH * 3), 0);
+    for (int y = 0; y < kGradH; ++y)
+        for (int x = 0; x < kGradW; ++x) {
+            const bool ink = x == 100 || x == 101 || x == kGradMarkX || x == kGradMarkX + 1 ||
+                             y == kGradMarkY || y == kGradMarkY + 1;
+            im.Set(x, y, ink ? kGradInk : kGradGround);
+        }
+    return im.SavePng(path);
+}
+
+// Where the window shows the picture: the box of its ground and the grey
+// around it, the columns holding the picture's black columns, the row
+// holding its black row.
+struct RasterView {
+    Rect area;
+    std::vector<int> inkColumns;
+    int inkRow = -1;
+};
+RasterView ReadRasterView(const Image& im) {
+    RasterView v;
+    const Rect ground = ColourBox(im, kGradGround);
+    if (ground.Empty()) return v;
+    // The grey the window fills the rest of the view with lies right of the
+    // picture and below it, up to the bars.
+    const int row = ground.y + ground.h / 3 + 7, column = ground.x + ground.w / 3 + 7;
+    int right = ground.Right(), bottom = ground.Bottom();
+    while (right < im.width && im.At(right, row).Near(kRwGrey, 2)) ++right;
+    while (bottom < im.height && im.At(column, bottom).Near(kRwGrey, 2)) ++bottom;
+    int left = ground.x, top = ground.y;
+    while (left > 0 && im.At(left - 1, row).Near(kRwGrey, 2)) --left;
+    while (top > 0 && im.At(column, top - 1).Near(kRwGrey, 2)) --top;
+    v.area = Rect{left, top, right - left, bottom - top};
+    // A column (or row) of the picture's ink runs the picture's ground through.
+    for (int x = ground.x; x < ground.Right(); ++x) {
+        int n = 0;
+        for (int y = ground.y; y < ground.Bottom(); ++y) n += im.At(x, y).Near(kGradInk, 30) ? 1 : 0;
+        if (n > ground.h * 3 / 4 && (v.inkColumns.empty() || v.inkColumns.back() < x - 1))
+            v.inkColumns.push_back(x);
+    }
+    for (int y = ground.y; y < ground.Bottom() && v.inkRow < 0; ++y) {
+        int n = 0;
+        for (int x = ground.x; x < ground.Right(); ++x) n += im.At(x, y).Near(kGradInk, 30) ? 1 : 0;
+        if (n > ground.w * 3 / 4) v.inkRow = y;
+    }
+    return v;
+}
+
+// The .tab of the picture, placed in UTM zone 32 a metre a pixel.
+std::string GradDefinition() {
+    return "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  File \"grad.png\"\n"
+           "  Type \"RASTER\"\n"
+           "  (500000,5530000) (0,0) Label \"Pt 1\",\n"
+           "  (500600,5530000) (600,0) Label \"Pt 2\",\n"
+           "  (500000,5529600) (0,400) Label \"Pt 3\"\n"
+           "  CoordSys Earth Projection 8, 104, \"m\", 9, 0, 0.9996, 500000, 0\n"
+           "  Units \"m\"\n";
+}
+
+// The control points window of a registered picture: zoomed to 1:1, its
+// bars move the view by a tenth of it a line and stop where the picture and
+// its margin end; the display unit turned to degrees makes typed degrees
+// land in the picture's metres.
+TEST_F(RasterWindowOnDesk, TheViewScrollsByItsBarsAndTypedDegreesLandInMetres) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteGrad(options.workDir + "/grad.png"));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/grad.tab", GradDefinition()));
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/points.kws",
+        std::string(kWorkspaceHeader) + "Open Table \"grad.tab\" As Grad\nRun Menu Command 413\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"points.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const long pid = app.Pid();
+    WindowInfo window = desk.WaitForTitle("Image Registration: grad.png", pid, ScaledMs(15000));
+    ASSERT_NE(window.id, 0u) << "no raster image window\n" << app.Err();
+    bool shown = false;
+    Image im = desk.WaitForPicture(
+        window.area, [&](const Image& now) { return ReadRasterView(now).inkColumns.size() == 2; },
+        ScaledMs(10000), &shown);
+    ASSERT_TRUE(shown) << "the picture is not shown\n" << app.Err();
+    // Zoom in until the picture's columns stand 200 window pixels apart: 1:1.
+    RasterView v = ReadRasterView(im);
+    for (int press = 0; press < 5 && !(v.inkColumns.size() == 2 && v.inkColumns[1] - v.inkColumns[0] == 200);
+         ++press) {
+        desk.Activate(window.id);
+        ASSERT_TRUE(desk.Key("alt+i"));
+        const int before = v.inkColumns.size() == 2 ? v.inkColumns[1] - v.inkColumns[0] : 0;
+        im = desk.WaitForPicture(
+            window.area,
+            [&](const Image& now) {
+                const RasterView n = ReadRasterView(now);
+                return n.inkColumns.size() != 2 || n.inkColumns[1] - n.inkColumns[0] != before;
+            },
+            ScaledMs(5000));
+        im = desk.WaitForStill(window.area, 200);
+        v = ReadRasterView(im);
+    }
+    KeepShot(im, "rasterwin-one-to-one");
+    ASSERT_FALSE(v.inkColumns.empty()) << "the picture went";
+    ASSERT_EQ(v.inkColumns.size() == 2 ? v.inkColumns[1] - v.inkColumns[0] : 200, 200) << "not at 1:1";
+    ASSERT_GE(v.inkRow, 0) << "no black row";
+    const Rect area = v.area;
+    ASSERT_LT(area.w, kGradW) << "the view shows the whole picture's width: nothing to scroll";
+    // The origin of the view in picture pixels, read from the marks.
+    auto originX = [&](const RasterView& n) {
+        return n.inkColumns.empty() ? -1 : kGradMarkX - (n.inkColumns.back() - area.x);
+    };
+    auto originY = [&](const RasterView& n) { return n.inkRow < 0 ? -1 : kGradMarkY - (n.inkRow - area.y); };
+    const int startX = originX(v), startY = originY(v);
+    const int maxX = kGradW + kGradMargin - area.w, maxY = std::max(0, kGradH + kGradMargin - area.h);
+    ASSERT_GE(startX, 0);
+    ASSERT_LE(startX, maxX);
+    // The bars lie along the picture's bottom and right edges.
+    const int hBarY = window.area.y + area.Bottom() + 7, vBarX = window.area.x + area.Right() + 7;
+    auto clickAndRead = [&](int x, int y, const std::function<bool(const RasterView&)>& settled) {
+        desk.Click(x, y);
+        Image now = desk.WaitForPicture(
+            window.area, [&](const Image& p) { return settled(ReadRasterView(p)); }, ScaledMs(5000));
+        return ReadRasterView(desk.WaitForStill(window.area, 200));
+    };
+    // Left arrow from the start: a tenth of the view, or to the picture's edge.
+    const int line = std::max(1, area.w / 10);
+    v = clickAndRead(window.area.x + area.x + 6, hBarY,
+                     [&](const RasterView& n) { return originX(n) != startX; });
+    EXPECT_EQ(originX(v), std::max(0, startX - line)) << "a line step left from " << startX << " by " << line;
+    // The right arrow, pressed until the view stops: it stops with the margin shown right of the picture.
+    int at = originX(v);
+    for (int press = 0; press < 30 && at < maxX; ++press) {
+        v = clickAndRead(window.area.x + area.Right() - 6, hBarY,
+                         [&](const RasterView& n) { return originX(n) != at; });
+        ASSERT_GT(originX(v), at) << "the right arrow did not move the view at " << at;
+        EXPECT_LE(originX(v) - at, line);
+        at = originX(v);
+    }
+    EXPECT_EQ(at, maxX) << "the view stops where the picture and its margin end";
+    desk.Click(window.area.x + area.Right() - 6, hBarY);
+    im = desk.WaitForStill(window.area, 300);
+    KeepShot(im, "rasterwin-scrolled-right");
+    v = ReadRasterView(im);
+    EXPECT_EQ(originX(v), maxX) << "a press past the end moved the view";
+    // The grey margin right of the picture is the margin's width.
+    const Rect ground = ColourBox(im, kGradGround);
+    EXPECT_NEAR(area.Right() - ground.Right(), kGradMargin, 1)
+        << ground.Describe() << " in " << area.Describe();
+    // A press in the trough left of the thumb: a page, the view less a tenth.
+    v = clickAndRead(window.area.x + area.x + 24, hBarY,
+                     [&](const RasterView& n) { return originX(n) != maxX; });
+    EXPECT_EQ(originX(v), std::max(0, maxX - (area.w - area.w / 10)));
+    // Down: as far as the picture and its margin pass the view, or not at all.
+    const int vLine = std::max(1, area.h / 10);
+    desk.Click(vBarX, window.area.y + area.Bottom() - 6);
+    if (maxY > 0)
+        desk.WaitForPicture(
+            window.area, [&](const Image& p) { return originY(ReadRasterView(p)) != startY; },
+            ScaledMs(5000));
+    v = ReadRasterView(desk.WaitForStill(window.area, 300));
+    EXPECT_EQ(originY(v), std::min(maxY, startY + vLine)) << "a line step down, at most " << maxY;
+
+    // Units: the list offers the system's metres and degrees; degrees chosen.
+    desk.Activate(window.id);
+    ASSERT_TRUE(desk.Key("alt+u"));
+    WindowInfo units = desk.WaitForTitle("Display Units", pid, ScaledMs(10000));
+    ASSERT_NE(units.id, 0u) << "no display unit dialog\n" << app.Err();
+    // Down moves the list's highlight to degrees; pressed again if the
+    // dialog had not the keyboard yet.
+    bool moved = false;
+    for (int attempt = 0; attempt < 3 && !moved; ++attempt) {
+        desk.Activate(units.id);
+        WaitUntil([&] { return desk.FocusWindow() == units.id; }, ScaledMs(2000));
+        const Image listed = desk.WaitForStill(units.area, 200);
+        desk.Key("Down");
+        desk.WaitForPicture(
+            units.area, [&](const Image& now) { return CountDiffering(now, listed, {}, 10) > 20; },
+            ScaledMs(2000), &moved);
+    }
+    KeepShot(desk.Shot(units.area), "rasterwin-units");
+    ASSERT_TRUE(moved) << "Down did not move the unit list's highlight";
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == units.id; }, ScaledMs(5000)));
+    // A fourth point typed in degrees: 9.1 E 49.9 N.
+    desk.Click(window.area.x + area.x + 40, window.area.y + area.y + 40);
+    WindowInfo point = desk.WaitForTitle("New Control Point", pid, ScaledMs(10000));
+    ASSERT_NE(point.id, 0u) << "no point dialog\n" << app.Err();
+    desk.WaitForStill(point.area, 200);
+    desk.Type("9.1");
+    desk.Key("Tab");
+    desk.Type("49.9");
+    KeepShot(desk.WaitForStill(point.area, 200), "rasterwin-degrees-point");
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == point.id; }, ScaledMs(5000)));
+    desk.Activate(window.id);
+    WaitUntil([&] { return desk.FocusWindow() == window.id; }, ScaledMs(3000));
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == window.id; }, ScaledMs(10000)))
+        << app.Err();
+    const std::string tab = options.workDir + "/grad.tab";
+    ASSERT_TRUE(WaitUntil([&] { return DefinitionPoints(ReadTextFile(tab)).size() == 4; }, ScaledMs(10000)))
+        << ReadTextFile(tab) << app.Err();
+    const std::vector<DefPoint> points = DefinitionPoints(ReadTextFile(tab));
+    // 9.1 E 49.9 N in zone 32 (central meridian 9 E): about 7.2 km east of it.
+    EXPECT_NEAR(points[3].x, 507181.6, 1) << ReadTextFile(tab) << app.Err();
+    EXPECT_NEAR(points[3].y, 5527517.3, 1) << ReadTextFile(tab);
+    EXPECT_NE(ReadTextFile(tab).find("Units \"m\""), std::string::npos) << ReadTextFile(tab);
+    app.Close();
+}
+
+// With snapping on, a control point's map position picked near a node of
+// a map is the node's own, not the pixel's.
+TEST_F(RasterWindowOnDesk, APickedMapPositionSnapsToANode) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteQuads(options.workDir + "/quads.png"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/quads.tab",
+                      "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n"
+                      "  File \"quads.png\"\n  Type \"RASTER\"\n"
+                      "  (0,100) (0,0) Label \"Pt 1\",\n  (100,100) (100,0) Label \"Pt 2\",\n"
+                      "  (0,40) (0,60) Label \"Pt 3\"\n"
+                      "  CoordSys NonEarth Units \"m\" Bounds (-1000, -1000) (1000, 1000)\n  Units \"m\"\n"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/snap.kws",
+                      std::string(kWorkspaceHeader) + RegionStatements(options.workDir) +
+                          "Map From Patch\n"
+                          // Right of where the raster image window opens.
+                          "Set Window FrontWindow() Position (9, 0.5) Units \"in\" Width 5 Units \"in\" "
+                          "Height 5 Units \"in\" Snap Threshold 10\n"
+                          "Open Table \"quads.tab\" As Quads\n"
+                          "Run Menu Command 413\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"snap.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const long pid = app.Pid();
+    WindowInfo window = desk.WaitForTitle("Image Registration: quads.png", pid, ScaledMs(15000));
+    ASSERT_NE(window.id, 0u) << "no raster image window\n" << app.Err();
+    desk.WaitForPicture(
+        window.area, [&](const Image& im) { return CountColour(im, kQuadYellow, {}, 2) >= 1400; },
+        ScaledMs(10000));
+    // The square's lower left corner, (10, 10), in the map of the frame.
+    bool shown = false;
+    Image map = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return BoxOf(im, kMagenta).w > 100; }, ScaledMs(15000), &shown);
+    if (!shown) KeepShot(map, "rasterwin-snap-map");
+    ASSERT_TRUE(shown) << "no square in the map\n" << app.Err();
+    map = desk.WaitForStill(frame.area, 300);
+    const Rect square = BoxOf(map, kMagenta);
+    const int cornerX = frame.area.x + square.x, cornerY = frame.area.y + square.Bottom() - 1;
+    // S turns snapping on in the map; the pointer rests a few pixels from the corner.
+    desk.Activate(frame.id);
+    WaitUntil([&] { return desk.FocusWindow() == frame.id; }, ScaledMs(3000));
+    desk.WaitForStill(frame.area, 200);
+    ASSERT_TRUE(desk.Key("s"));
+    KeepShot(desk.WaitForStill(frame.area, 300), "rasterwin-snap-on");
+    desk.MouseMove(cornerX + 3, cornerY - 2);
+    desk.WaitForStill(frame.area, 300);
+    desk.Click(cornerX + 3, cornerY - 2);
+    WindowInfo point = desk.WaitForTitle("New Control Point", pid, ScaledMs(10000));
+    if (!point.id) KeepShot(desk.Shot(), "rasterwin-snap-none");
+    ASSERT_NE(point.id, 0u) << "no point dialog from a click in the map\n" << app.Err();
+    desk.WaitForStill(point.area, 200);
+    // Opened from the frame's map: it takes the keyboard once it is clicked to.
+    desk.Activate(point.id);
+    WaitUntil([&] { return desk.FocusWindow() == point.id; }, ScaledMs(3000));
+    // The picture's column and row; the map position came from the click.
+    desk.Type("50");
+    desk.Key("Tab");
+    desk.Type("30");
+    KeepShot(desk.WaitForStill(point.area, 200), "rasterwin-snap-point");
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == point.id; }, ScaledMs(5000)));
+    desk.Activate(window.id);
+    WaitUntil([&] { return desk.FocusWindow() == window.id; }, ScaledMs(3000));
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == window.id; }, ScaledMs(10000)))
+        << app.Err();
+    const std::string tab = options.workDir + "/quads.tab";
+    ASSERT_TRUE(WaitUntil([&] { return DefinitionPoints(ReadTextFile(tab)).size() == 4; }, ScaledMs(10000)))
+        << ReadTextFile(tab) << app.Err();
+    const std::vector<DefPoint> points = DefinitionPoints(ReadTextFile(tab));
+    EXPECT_NEAR(points[3].x, 10, 1e-6) << ReadTextFile(tab);
+    EXPECT_NEAR(points[3].y, 10, 1e-6) << ReadTextFile(tab);
+    EXPECT_EQ(points[3].column, 50) << ReadTextFile(tab);
+    EXPECT_EQ(points[3].row, 30) << ReadTextFile(tab);
+    app.Close();
+}
+
+// The image styles window of a placed picture: its preview shows the
+// picture, Pick Colour and a press on the red quarter make red transparent
+// on the map at once, the swatch shows the colour, and OK keeps it in the
+// table's definition.
+TEST_F(RasterWindowOnDesk, ATransparentColourPickedFromTheStylesPreviewLeavesTheMap) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteQuads(options.workDir + "/quads.png"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/quads.tab",
+                      "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n"
+                      "  File \"quads.png\"\n  Type \"RASTER\"\n"
+                      "  (0,100) (0,0) Label \"Pt 1\",\n  (100,100) (100,0) Label \"Pt 2\",\n"
+                      "  (0,40) (0,60) Label \"Pt 3\"\n"
+                      "  CoordSys NonEarth Units \"m\" Bounds (-1000, -1000) (1000, 1000)\n  Units \"m\"\n"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/styles.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Open Table \"quads.tab\" As Quads\nMap From Quads\n"
+                          "Set Window FrontWindow() Position (9, 0.5) Units \"in\" Width 3.5 Units \"in\" "
+                          "Height 3 Units \"in\"\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"styles.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const long pid = app.Pid();
+    bool shown = false;
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kQuadRed, {}, 2) > 2000; }, ScaledMs(20000),
+        &shown);
+    ASSERT_TRUE(shown) << "the picture is not in the map\n" << app.Err();
+    before = desk.WaitForStill(frame.area, 300);
+    // The picture on the map: from its red quarter's corner to its yellow one's.
+    const Rect redOnMap = ColourBox(before, kQuadRed), yellowOnMap = ColourBox(before, kQuadYellow);
+    const Rect onMap{redOnMap.x, redOnMap.y, yellowOnMap.Right() - redOnMap.x,
+                     yellowOnMap.Bottom() - redOnMap.y};
+    ASSERT_FALSE(onMap.Empty()) << redOnMap.Describe() << " " << yellowOnMap.Describe();
+    const long greenBefore = CountColour(before, kQuadGreen, onMap, 2);
+    // Table > Raster > Adjust Image Styles by the menus' keys.
+    WindowInfo dialog;
+    for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
+        desk.Activate(frame.id);
+        desk.Key("Escape");
+        desk.Key("Escape");
+        desk.WaitForStill(frame.area, 300);
+        desk.Key("alt+t");
+        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        desk.Key("r");
+        if (!WaitUntil([&] { return desk.Popups().size() > 1; }, ScaledMs(5000))) continue;
+        desk.WaitForStill(desk.Popups().back().area, 200);
+        desk.Key("s");
+        dialog = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
+    }
+    ASSERT_NE(dialog.id, 0u) << "no image styles\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    // The preview shows the four quarters.
+    Image opened = desk.WaitForPicture(
+        dialog.area,
+        [&](const Image& im) {
+            return CountColour(im, kQuadRed, {}, 2) > 200 && CountColour(im, kQuadYellow, {}, 2) > 200;
+        },
+        ScaledMs(10000), &shown);
+    KeepShot(opened, "imgstyles-preview");
+    ASSERT_TRUE(shown) << "no picture in the preview\n" << app.Err();
+    const Rect red = ColourBox(opened, kQuadRed);
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(3000));
+    ASSERT_TRUE(desk.Key("alt+p"));
+    desk.WaitForStill(dialog.area, 200);
+    desk.Click(dialog.area.x + red.CenterX(), dialog.area.y + red.CenterY());
+    desk.WaitForStill(dialog.area, 300);
+    if (!app.Running()) {
+        RunResult ended = app.Close();
+        FAIL() << "the program ended at the pick\n" << ended.Describe();
+    }
+    // Red leaves the map while the other quarters stay.
+    bool gone = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kQuadRed, onMap, 2) < 100; },
+        ScaledMs(10000), &gone);
+    KeepShot(after, "imgstyles-transparent");
+    EXPECT_TRUE(gone) << "red is still on the map\n" << app.Err();
+    EXPECT_GT(CountColour(after, kQuadGreen, onMap, 2), greenBefore / 2) << "the other colours went too\n"
+                                                                         << app.Err();
+    // The swatch shows the colour; the preview has it no more.
+    const Image picked = desk.WaitForStill(dialog.area, 300);
+    KeepShot(picked, "imgstyles-picked");
+    EXPECT_GT(CountColour(picked, kQuadRed, {}, 2), 10) << "no swatch of the colour";
+    EXPECT_LT(CountColour(picked, kQuadRed, red, 2), red.w * red.h / 4) << "the preview still shows red";
+    desk.Activate(dialog.id);
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(3000));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
+    const std::string tab = options.workDir + "/quads.tab";
+    // 220, 30, 30 as 0x00RRGGBB.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string t = ReadTextFile(tab);
+            return t.find("RasterStyle 4 1") != std::string::npos &&
+                   t.find("RasterStyle 7 14425630") != std::string::npos;
+        },
+        ScaledMs(10000)))
+        << ReadTextFile(tab);
+    app.Close();
 }
 
 // Without a display nobody can place points: an interactive registration of
