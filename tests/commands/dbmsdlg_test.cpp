@@ -387,4 +387,57 @@ TEST(DbmsConnectText, ValuesThatWouldEndTheirItemAreBraced) {
     for (const Case& c : cases) EXPECT_EQ(DbmsOdbcConnectText(c.source, c.user, c.password), c.want);
 }
 
+// Save Copy on Server: the table chooser of a new name (a name the server
+// has is refused and the dialog stays), the table file's dialog, and the
+// copy's statement with the name quoted; the rows and the catalogue row are
+// read back with sqlite3.
+TEST_F(DbmsDialogs, SaveCopyOnServerNamesANewTableAndCopiesItsRows) {
+    DbmsSqlite(
+        db,
+        "drop table if exists ORVANE_MAPCATALOG; drop table if exists \\\"shop's copy\\\"; create table "
+        "ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME varchar(64), "
+        "SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR float, "
+        "COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME "
+        "varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), "
+        "NUMBER_ROWS integer)");
+    ASSERT_TRUE(ExecStatementText(
+        ("Create Table Shops (Name Char (20), Pop Integer) File \"" + dir + "/shops.tab\"").c_str(), 0));
+    ASSERT_TRUE(ExecStatementText("Create Map For Shops CoordSys Earth Projection 1, 104", 0));
+    ASSERT_TRUE(ExecStatementText(
+        "Insert Into Shops (Name, Pop, Obj) Values (\"O'Neil\", 12, CreatePoint(5.5, 60.25))", 0));
+    ASSERT_TRUE(
+        ExecStatementText("Insert Into Shops (Name, Pop, Obj) Values (\"Oslo\", 7, CreatePoint(10, 59))", 0));
+    ASSERT_TRUE(ExecStatementText("Commit Table Shops", 0));
+    int tries = 0;
+    gDbmsActs["Name the Server Table of the Copy"] = [&](PwlWindow* d) {
+        char shown[64] = "";
+        pwl_win_get_title(pwl_ctl_get(d, 531), shown, sizeof shown);
+        EXPECT_STREQ(shown, "Shops");
+        // A table the server has is refused; the dialog stays for another name.
+        DlgDriveType(d, 531, "city");
+        DlgDrivePress(d, 1);
+        ++tries;
+        DlgDriveType(d, 531, "shop's copy");
+        DlgDrivePress(d, 1);
+    };
+    const std::string file = dir + "/shop copy.tab";
+    pwl_dlg_set_test_file(file.c_str());
+    EXPECT_TRUE(DbmsDispatch(412)) << gDbmsSeen << OrvTestQueuedIds();
+    pwl_dlg_set_test_file(nullptr);
+    EXPECT_EQ(tries, 1) << gDbmsSeen;
+    const std::string text = StatementWindowText();
+    EXPECT_NE(
+        text.find("Commit Table Shops As \"" + file + "\" Type ODBC Connection 1 Table \"shop's copy\""),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("se;cr"), std::string::npos) << text;
+    EXPECT_EQ(DbmsSqlite(db,
+                         "select OV_SQL_REC_NUM, Name, Pop, OV_SQL_X, OV_SQL_Y from \\\"shop's copy\\\" "
+                         "order by OV_SQL_REC_NUM"),
+              "1|O'Neil|12|5.5|60.25\n2|Oslo|7|10.0|59.0\n");
+    EXPECT_EQ(DbmsSqlite(db, "select TABLENAME, XCOLUMNNAME, DB_X_LL, DB_Y_UR from ORVANE_MAPCATALOG"),
+              "shop's copy|OV_SQL_X|5.5|60.25\n");
+    EXPECT_NE(ReadTextFile(file).find("ODBC"), std::string::npos) << ReadTextFile(file);
+}
+
 }  // namespace
