@@ -1292,3 +1292,83 @@ Flag16 DbmsSaveCopyCommand() {
         DbmsAppendTypeOdbcClause(StatementFilled(kStrStmtSaveCopy, {alias, DbmsQuoted(path)}), choice);
     return RunStatementText(text.c_str(), 1);
 }
+
+namespace {
+
+struct DbmsSaveChoiceRun {
+    std::string text;
+    int dialog = 7170;
+    int choice = 2;
+};
+
+std::int32_t DbmsSaveChoiceProc(PwlWindow* w, PwlEvent* e) {
+    auto* r = reinterpret_cast<DbmsSaveChoiceRun*>(pwl_win_get_data(w));
+    if (!r) return 1;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrDbmsSaveChoiceTitle));
+        DlgSetControlText(w, 8, r->text.c_str());
+        DlgCheckRadio(w, 5, 5, 7);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        r->choice = 4;
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    switch (e->control.id) {
+        case 5:
+        case 6:
+        case 7:
+            DlgCheckRadio(w, e->control.id, 5, 7);
+            r->choice = e->control.id == 5 ? 2 : e->control.id == 6 ? 1 : 3;
+            break;
+        case 1:
+            pwl_win_destroy(w);
+            break;
+        case 2:
+            r->choice = 4;
+            pwl_win_destroy(w);
+            break;
+        case 4:
+            ShowHelpTopic(1, r->dialog);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int DbmsSaveChoiceDialog(const char* alias, int allowCancel) {
+    DbmsSaveChoiceRun run;
+    char text[512] = "";
+    StrCopyBounded(text, MessageFill(LoadResString(kStrDbmsSaveChoiceText), {alias ? alias : ""}).c_str(),
+                   sizeof text);
+    run.text = text;
+    const std::string send = LoadResString(kStrDbmsSaveChoiceSend),
+                      keep = LoadResString(kStrDbmsSaveChoiceCopy),
+                      discard = LoadResString(kStrDbmsSaveChoiceDiscard), cancel = LoadResString(kStrCancel);
+    const PwlControlDef withCancel[] = {
+        DialogDef(kPwlTypeModal, 50, 50, 150, 300, "", 0),
+        DialogDef(kPwlCtlText, 8, 8, 30, 290, "", 8),
+        DialogDef(kPwlCtlRadio, 34, 8, 46, 290, keep.c_str(), 5),
+        DialogDef(kPwlCtlRadio, 48, 8, 60, 290, send.c_str(), 6),
+        DialogDef(kPwlCtlRadio, 62, 8, 74, 290, discard.c_str(), 7, kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlPushButton, 82, 100, 96, 160, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 82, 166, 96, 226, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 82, 232, 96, 290, "Help", 4),
+        PwlControlDef{},
+    };
+    // Without a way back the dialog has no Cancel, and closing it keeps the edits.
+    const PwlControlDef withoutCancel[] = {
+        withCancel[0], withCancel[1], withCancel[2], withCancel[3],
+        withCancel[4], withCancel[5], withCancel[7], PwlControlDef{},
+    };
+    run.dialog = allowCancel ? 7170 : 7180;
+    RunNumberedDialog(run.dialog, allowCancel ? withCancel : withoutCancel, kDlgEventMask, DbmsSaveChoiceProc,
+                      reinterpret_cast<PwlAttrValue>(&run));
+    if (!allowCancel && run.choice == 4) return 2;
+    return run.choice;
+}
