@@ -125,8 +125,23 @@ TEST(ServerCopy, SqliteCopyHoldsEveryRowAsValuesAndItsPointsInTheCatalogue) {
         EXPECT_TRUE(CleanFailure(bad)) << bad.Describe();
         EXPECT_NE(bad.err.find(f.message), std::string::npos) << bad.Describe();
     }
+    // A CoordSys clause gives the copy's points and catalogue row that system.
+    RunResult utm = RunStatements(
+        std::string(kWorkspaceHeader) + "Create Table Pin (Name Char (10)) File \"" + options.workDir +
+            "/pin.tab\"\nCreate Map For Pin CoordSys Earth Projection 1, 104\n"
+            "Insert Into Pin (Name, Obj) Values (\"zero\", CreatePoint(9, 0))\nCommit Table Pin\n" +
+            connect + "Commit Table Pin As \"" + options.workDir +
+            "/pinutm.tab\" Type ODBC Connection c Table \"pinutm\" CoordSys Earth Projection 8, 104, \"m\", "
+            "9, 0, 0.9996, 500000, 0\n",
+        options);
+    ASSERT_TRUE(utm.Succeeded()) << utm.Describe();
+    EXPECT_EQ(CopySqlite(db, "select round(OV_SQL_X), round(OV_SQL_Y) from pinutm"), "500000.0|0.0\n");
+    EXPECT_EQ(CopySqlite(db,
+                         "select COORDINATESYSTEM like 'Earth Projection 8, 104,%' from "
+                         "ORVANE_MAPCATALOG where TABLENAME = 'pinutm'"),
+              "1\n");
     EXPECT_EQ(CopySqlite(db, "select count(*) from \\\"shop copy\\\""), "4\n");
-    EXPECT_EQ(CopySqlite(db, "select count(*) from ORVANE_MAPCATALOG"), "1\n");
+    EXPECT_EQ(CopySqlite(db, "select count(*) from ORVANE_MAPCATALOG"), "2\n");
     EXPECT_EQ(CopySqlite(db, "select count(*) from sqlite_master where name = 'other'"), "0\n");
 }
 
