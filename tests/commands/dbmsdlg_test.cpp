@@ -401,6 +401,8 @@ TEST_F(DbmsDialogs, SaveCopyOnServerNamesANewTableAndCopiesItsRows) {
         "COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME "
         "varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), "
         "NUMBER_ROWS integer)");
+    // The points below are longitude and latitude whatever an earlier test set.
+    ASSERT_TRUE(ExecStatementText("Set CoordSys Earth Projection 1, 104", 0));
     ASSERT_TRUE(ExecStatementText(
         ("Create Table Shops (Name Char (20), Pop Integer) File \"" + dir + "/shops.tab\"").c_str(), 0));
     ASSERT_TRUE(ExecStatementText("Create Map For Shops CoordSys Earth Projection 1, 104", 0));
