@@ -1348,7 +1348,7 @@ int DbmsSaveChoiceDialog(const char* alias, int allowCancel) {
                    sizeof text);
     run.text = text;
     const std::string send = LoadResString(kStrDbmsSaveChoiceSend),
-                      keep = LoadResString(kStrDbmsSaveChoiceCopy),
+                      keep = LoadResString(kStrDbmsSaveChoiceKeep),
                       discard = LoadResString(kStrDbmsSaveChoiceDiscard), cancel = LoadResString(kStrCancel);
     const PwlControlDef withCancel[] = {
         DialogDef(kPwlTypeModal, 50, 50, 150, 300, "", 0),
