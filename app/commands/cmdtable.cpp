@@ -293,6 +293,7 @@ const CommandEntry kTable[] = {
     {409, 409, [](C) { return DeleteTableCommand(); }},
     {410, 410, [](C) { return RenameTableCommand(); }},
     {411, 411, [](C) { return AppendRowsCommand(); }},
+    {412, 412, [](C) { return DbmsSaveCopyCommand(); }},
     {413, 413, [](C) { return RasterCmd413(); }},  // Raster > Control Points
     {414, 414, [](C) { return RasterCmd414(); }},  // Raster > Adjust Image Styles
     {415, 415, [](C) { return DbmsMakeMappableCommand(); }},

@@ -14,6 +14,7 @@
 #include "commands/dlgvalues.h"
 #include "commands/fileopen.h"
 #include "commands/pickers.h"
+#include "commands/tablecmds.h"
 #include "commands/tablefacts.h"
 #include "core/boxes.h"
 #include "core/errors.h"
@@ -34,10 +35,12 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "remotedb/srvconn.h"
+#include "remotedb/srvcreate.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvwork.h"
 #include "res/msgids.h"
+#include "tables/predicates.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -240,6 +243,7 @@ enum : int {
 
 struct DbmsChooserRun {
     FileDlgServerState state;
+    MessageId title = kStrDbmsChooseTableTitle;
     bool ok = false;
 };
 
@@ -260,7 +264,7 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
     if (!r) return 1;
     ServerDlgControls& c = r->state.controls;
     if (e->kind == kPwlEvCreate) {
-        pwl_win_set_title(w, LoadResString(kStrDbmsChooseTableTitle));
+        pwl_win_set_title(w, LoadResString(r->title));
         if (PwlWindow* connect = pwl_ctl_get(w, kIdChConnect)) (void)connect;
         DbmsChooserShow(w, r);
         return 1;
@@ -325,15 +329,33 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
 // The table-listing settings: every table, views too, catalogued ones only.
 Flag16 DbmsListingDialog(std::int32_t* listing);
 
+// save: the name of a new table is asked for (one the server has is refused).
+Flag16 DbmsChooseServerTableRun(std::int32_t listOption, int save, MessageId title, const char* proposed,
+                                OpenServerTableRec* chosen);
+
 }  // namespace
 
 Flag16 DbmsChooseServerTable(std::int32_t listOption, OpenServerTableRec* chosen) {
+    return DbmsChooseServerTableRun(listOption, 0, kStrDbmsChooseTableTitle, nullptr, chosen);
+}
+
+namespace {
+
+Flag16 DbmsChooseServerTableRun(std::int32_t listOption, int save, MessageId title, const char* proposed,
+                                OpenServerTableRec* chosen) {
     DbmsChooserRun run;
+    run.title = title;
     run.state.services.connect = DbmsConnectCommand;
     run.state.services.refresh = DbmsListingDialog;
+    // A new table goes to any server whose create statements are known.
+    if (save) run.state.services.isKnownKind = SrvCanCreateTables;
     ServerCallerRec caller;
     caller.listOption = listOption;
-    FileDlgServerBegin(&run.state, kFileDlgServersOnly, 0, kFileKindServerTable, &caller);
+    FileDlgServerBegin(&run.state, kFileDlgServersOnly, save, kFileKindServerTable, &caller);
+    if (proposed && proposed[0]) {
+        run.state.controls.tableSel = -1;
+        run.state.controls.tableName = proposed;
+    }
     const std::string connection = LoadResString(kStrDbmsConnection), owner = LoadResString(kStrDbmsOwner),
                       database = LoadResString(kStrDbmsDatabase), tables = LoadResString(kStrDbmsTables),
                       name = LoadResString(kStrDbmsTableName), refresh = LoadResString(kStrDbmsRefresh),
@@ -363,8 +385,6 @@ Flag16 DbmsChooseServerTable(std::int32_t listOption, OpenServerTableRec* chosen
     *chosen = caller.record;
     return 1;
 }
-
-namespace {
 
 struct DbmsListingRun {
     std::int32_t word = 0;
@@ -1233,4 +1253,122 @@ Flag16 DbmsTableStatementCommand(int command) {
         if (!RunStatementText(text.c_str(), 1)) ok = 0;
     }
     return ok;
+}
+
+std::string DbmsAppendTypeOdbcClause(const std::string& text, const OpenServerTableRec& choice) {
+    char table[129] = "";
+    StrCopyBounded(table, choice.table, sizeof table);
+    const std::int32_t number = choice.connection ? choice.connection->number : 0;
+    return text + " Type ODBC Connection " + std::to_string(number) + " Table " + DbmsQuoted(table);
+}
+
+Flag16 DbmsSaveCopyPathDialog(std::string* pathOut, const OpenServerTableRec& choice) {
+    static std::string lastPath;
+    std::string proposed = DbmsDefaultTablePath(choice);
+    if (proposed.empty()) proposed = lastPath;
+    char path[kPathSize] = "";
+    StrCopyBounded(path, proposed.c_str(), sizeof path);
+    FileKind kind = 1;
+    if (FileDlgSaveAs(path, LoadResString(kStrDbmsSaveCopyPathTitle), 0x1000000, &kind, nullptr, nullptr) !=
+        2)
+        return 0;
+    lastPath = path;
+    *pathOut = lastPath.substr(0, 259);
+    return 1;
+}
+
+Flag16 DbmsSaveCopyCommand() {
+    std::vector<std::string> names;
+    if (!DlgChooseTable(2550, TblCanPack, &names, 0) || names.empty()) return 0;
+    const std::string alias = names[0].empty() ? std::string(kSelectionName) : names[0];
+    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+    OpenServerTableRec choice{};
+    char proposed[32] = "";
+    StrCopyBounded(proposed, alias.c_str(), sizeof proposed);
+    if (!DbmsChooseServerTableRun(0, 1, kStrDbmsSaveCopyChooseTitle, proposed, &choice)) return 0;
+    std::string path;
+    if (!DbmsSaveCopyPathDialog(&path, choice)) return 0;
+    const std::string text =
+        DbmsAppendTypeOdbcClause(StatementFilled(kStrStmtSaveCopy, {alias, DbmsQuoted(path)}), choice);
+    return RunStatementText(text.c_str(), 1);
+}
+
+namespace {
+
+struct DbmsSaveChoiceRun {
+    std::string text;
+    int dialog = 7170;
+    int choice = 2;
+};
+
+std::int32_t DbmsSaveChoiceProc(PwlWindow* w, PwlEvent* e) {
+    auto* r = reinterpret_cast<DbmsSaveChoiceRun*>(pwl_win_get_data(w));
+    if (!r) return 1;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrDbmsSaveChoiceTitle));
+        DlgSetControlText(w, 8, r->text.c_str());
+        DlgCheckRadio(w, 5, 5, 7);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        r->choice = 4;
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    switch (e->control.id) {
+        case 5:
+        case 6:
+        case 7:
+            DlgCheckRadio(w, e->control.id, 5, 7);
+            r->choice = e->control.id == 5 ? 2 : e->control.id == 6 ? 1 : 3;
+            break;
+        case 1:
+            pwl_win_destroy(w);
+            break;
+        case 2:
+            r->choice = 4;
+            pwl_win_destroy(w);
+            break;
+        case 4:
+            ShowHelpTopic(1, r->dialog);
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int DbmsSaveChoiceDialog(const char* alias, int allowCancel) {
+    DbmsSaveChoiceRun run;
+    char text[512] = "";
+    StrCopyBounded(text, MessageFill(LoadResString(kStrDbmsSaveChoiceText), {alias ? alias : ""}).c_str(),
+                   sizeof text);
+    run.text = text;
+    const std::string send = LoadResString(kStrDbmsSaveChoiceSend),
+                      keep = LoadResString(kStrDbmsSaveChoiceKeep),
+                      discard = LoadResString(kStrDbmsSaveChoiceDiscard), cancel = LoadResString(kStrCancel);
+    const PwlControlDef withCancel[] = {
+        DialogDef(kPwlTypeModal, 50, 50, 150, 300, "", 0),
+        DialogDef(kPwlCtlText, 8, 8, 30, 290, "", 8),
+        DialogDef(kPwlCtlRadio, 34, 8, 46, 290, keep.c_str(), 5),
+        DialogDef(kPwlCtlRadio, 48, 8, 60, 290, send.c_str(), 6),
+        DialogDef(kPwlCtlRadio, 62, 8, 74, 290, discard.c_str(), 7, kPwlCtlRadioGroupEnd),
+        DialogDef(kPwlCtlPushButton, 82, 100, 96, 160, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 82, 166, 96, 226, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 82, 232, 96, 290, "Help", 4),
+        PwlControlDef{},
+    };
+    // Without a way back the dialog has no Cancel, and closing it keeps the edits.
+    const PwlControlDef withoutCancel[] = {
+        withCancel[0], withCancel[1], withCancel[2], withCancel[3],
+        withCancel[4], withCancel[5], withCancel[7], PwlControlDef{},
+    };
+    run.dialog = allowCancel ? 7170 : 7180;
+    RunNumberedDialog(run.dialog, allowCancel ? withCancel : withoutCancel, kDlgEventMask, DbmsSaveChoiceProc,
+                      reinterpret_cast<PwlAttrValue>(&run));
+    if (!allowCancel && run.choice == 4) return 2;
+    return run.choice;
 }

@@ -27,6 +27,16 @@ Flag16 DbmsConnectCommand();                    // connect: the driver, the data
 Flag16 DbmsDisconnectCommand();                 // disconnect the chosen connections
 Flag16 DbmsOpenTableCommand();                  // File > Open Server Table
 Flag16 DbmsTableStatementCommand(int command);  // Server Refresh or Unlink of linked tables
+// What becomes of a linked server table's edits as it closes: 1 send, 2
+// keep in its own file, 3 discard, 4 cancel (offered with allowCancel only).
+int DbmsSaveChoiceDialog(const char* alias, int allowCancel);
+Flag16 DbmsSaveCopyCommand();  // a copy of an open table made on a server
+
+// " Type ODBC Connection n Table "name"" after the statement text: the
+// server table the chooser named.
+std::string DbmsAppendTypeOdbcClause(const std::string& text, const OpenServerTableRec& choice);
+// The table file of a server copy; 1 with the path.
+Flag16 DbmsSaveCopyPathDialog(std::string* pathOut, const OpenServerTableRec& choice);
 
 // The table chooser over the open connections (the file dialog's server
 // mode); listOption 8 offers tables without a row of the map catalogue, 2

@@ -24,6 +24,9 @@
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
 #include "kestrel/runtext.h"
+#include "kestrel/windows.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapview.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "remotedb/srvcatalog.h"
@@ -215,6 +218,26 @@ void DbmsBoundsDialog(DbmsMappableRun* m) {
     RunNumberedDialog(7225, defs, kDlgEventMask, DbmsBoundsProc, reinterpret_cast<PwlAttrValue>(&run));
 }
 
+// The front map's coordinate system, else the preferences': a non-earth map
+// gives its whole extent as the bounds, an earth one its projection's.
+void DbmsStartCoordSys(CoordSysRec* out) {
+    const std::int32_t id = LastWindowOfKind(1);
+    PwlWindow* window = id ? MapWinFromId(id) : nullptr;
+    MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
+    if (!map) {
+        CSysFromPreferences(out);
+        return;
+    }
+    if (map->coordSys.type != 0) {
+        CSysInit(out, map->coordSys.type, &map->coordSys.params);
+        return;
+    }
+    DRect extent{}, registered{};
+    MapWinComputeBounds(window, map, &extent, 0);
+    CSysApplyRegAffineRect(&extent, &registered, &map->coordSys);
+    CSysCopyWithBounds(out, &map->coordSys, &registered);
+}
+
 void DbmsCoordSysBounds(DbmsMappableRun* r) {
     DRect b{0, 0, 0, 0};
     CSysGetBounds(&r->coordSys, &b, CSysGetUnits(&r->coordSys));
@@ -310,7 +333,7 @@ Flag16 DbmsMakeMappableDialog(SrvConnection* connection, const std::string& tabl
         return 0;
     }
     run.kind = run.kinds[0];
-    CSysFromPreferences(&run.coordSys);
+    DbmsStartCoordSys(&run.coordSys);
     DbmsCoordSysBounds(&run);
     const std::string kind = LoadResString(kStrDbmsSpatialKind), code = LoadResString(kStrDbmsGeometryColumn),
                       x = LoadResString(kStrDbmsXColumn), y = LoadResString(kStrDbmsYColumn),

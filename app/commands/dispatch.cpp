@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/conflictdlg.h"
+#include "commands/dbmsdlg.h"
 #include "commands/defhandler.h"
 #include "commands/dlgpresets.h"
 #include "commands/fileopen.h"
@@ -17,6 +18,7 @@
 #include "core/strings.h"
 #include "frame/appinit.h"
 #include "frame/dispatch.h"
+#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/winreg.h"
 #include "interchange/hooks.h"
@@ -115,6 +117,9 @@ void CommandsStart() {
     interchange.frameVisible = FrameIsShown;
     interchange.frameShow = FrameShowWithFloats;
     InterchangeSetHooks(&interchange);
+    FrameHooks frame = *FrameGetHooks();
+    frame.serverEditChoice = DbmsSaveChoiceDialog;
+    FrameSetHooks(&frame);
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
     ObjectInfoInstall(1);
@@ -130,6 +135,9 @@ void CommandsStart() {
 }
 
 void CommandsStop() {
+    FrameHooks frame = *FrameGetHooks();
+    frame.serverEditChoice = nullptr;
+    FrameSetHooks(&frame);
     ObjectInfoInstall(0);
     LabelEditInstall(0);
     FrameSetCommandHandler(nullptr);

@@ -140,6 +140,19 @@ Flag16 FrameTableClosePrompt(TableRec* table, int allowCancel, int raiseFrame) {
     if (!TableHasPendingEdit(table)) return 1;
     BaseTableRec* base = table->bases[0];
     if (raiseFrame) ExitRaiseWindow(nullptr, 1);
+    if (base->linked && FrameGetHooks()->serverEditChoice) {
+        // The programs' answer stands; else the user says where the edits go.
+        int choice = programs == 2 ? 1 : programs == 3 ? 3 : 0;
+        if (!choice) choice = FrameGetHooks()->serverEditChoice(table->alias, allowCancel);
+        if (choice == 1) return TableCommit(base, 1);
+        if (choice == 3) return TableRollback(base);
+        if (choice != 2) return 0;
+        // Kept: written into the table's own file, not sent to the server.
+        base->linked = 0;
+        Flag16 kept = TableCommit(base, 1);
+        base->linked = 1;
+        return kept;
+    }
     std::string text = MessageFill(ExitText(kStrSaveChanges).c_str(), {table->alias});
     int answer = 0;
     if (gExit.exiting) {

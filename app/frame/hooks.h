@@ -117,6 +117,11 @@ struct FrameHooks {
     // opener's, else its answer (1 opened, 0 failed or cancelled after its
     // own report). Empty: such files open nothing.
     int (*openFileOfKind)(const char* path, int kind);
+    // Asks what becomes of the pending edits of a table linked to a server as
+    // it closes: 1 send them to the server, 2 keep them in the table's own
+    // file, 3 discard them, 4 cancel the close (offered with allowCancel).
+    // Empty: the question of any other table is asked.
+    int (*serverEditChoice)(const char* alias, int allowCancel);
 
     // ---- The floating special windows ----
     // Creates the Info, theme legend and statistics windows, hidden, once the
@@ -165,6 +170,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, layoutForEachMap, "docwins"),
     ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
+    ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
 };

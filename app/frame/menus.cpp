@@ -1104,7 +1104,8 @@ void UpdateMenuStates() {
     bool layout = gSource.layoutExists ? gSource.layoutExists() != 0 : WinKindExists(kWinKindLayout) != 0;
     follow(103, counts[kTestNotTemporary] > 0, kTestNotTemporary);
     MenuEnableCommand(104, counts[kTestNotTemporary] > 0 || layout);
-    follow(106, counts[kTestCanPack] > 0, kTestCanPack);
+    // Save Copy As and its copy on a server take the same tables.
+    for (int32_t c : {106, 412}) follow(c, counts[kTestCanPack] > 0, kTestCanPack);
     follow(117, counts[kTestPendingEdits] > 0, kTestPendingEdits);
     for (int32_t c : {615, 301, 302}) follow(c, counts[kTestCanEditObjects] > 0, kTestCanEditObjects, true);
     MenuEnableCommand(402, counts[kTestCanEditObjects] > 0 && counts[kTestCanPack] > 0);

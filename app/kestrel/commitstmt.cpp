@@ -3,21 +3,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "core/utils.h"
 #include "kestrel/clauses.h"
 #include "kestrel/deftable.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/runtext.h"
+#include "remotedb/srvsavecopy.h"
+#include "remotedb/srvsession.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/savecopy.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 
@@ -39,6 +47,68 @@ BaseTableRec* ReadEditedTable() {
     char name[32];
     TableRec* table = ParseOpenTable(name);
     return table ? EditedBase(table, name) : nullptr;
+}
+
+// Whether the type word is ODBC.
+bool ServerCopyTypeHere() {
+    if (!HaveToken() || !(TestKeyword(kWantString) || TestKeyword(kWantName))) return false;
+    const char* text = ValueText(CurrentToken());
+    return text && StrEqualNoCase(text, LoadResString(kStrTypeOdbc));
+}
+
+// "ODBC Connection [Handle] <n> Table <name>", entered on ODBC.
+Flag16 ParseServerCopyType(std::int32_t* connection, std::string* table) {
+    AdvanceToken();  // "odbc"
+    for (;;) {
+        if (TestKeyword(kKwConnection)) {
+            AdvanceToken();
+            if (TestKeyword(kKwHandle)) AdvanceToken();
+            if (!ParseIntExpr(connection)) return 0;
+        } else if (TestKeyword(kKwTable)) {
+            AdvanceToken();
+            if (!ParseStringExprText(table)) return 0;
+        } else {
+            break;
+        }
+    }
+    if (table->empty()) {
+        ReportExpected(kKwTable);
+        return 0;
+    }
+    if (*connection <= 0) {
+        ReportExpected(kKwConnection);
+        return 0;
+    }
+    return 1;
+}
+
+// The copy made on the server, then its table file beside the user's tables:
+// a live link to the new server table, as Register Table writes it.
+Flag16 SaveServerCopy(TableRec* table, const char* path, std::int32_t number, const std::string& serverTable,
+                      const CoordSysRec* coordSys) {
+    ServerSession* session = GetServerSession();
+    SrvConnection* c = session ? SrvConnectionById(session, number) : nullptr;
+    if (!c || !SrvCheckConnection(session, c)) {
+        if (!c) {
+            ErrClear();
+            ReportError(kSevError, kMsgSrvUnknownConnection);
+        }
+        return 0;
+    }
+    SrvCopyResult copy;
+    if (!SrvSaveTableCopy(table, c, serverTable.c_str(), coordSys, &copy)) return 0;
+    char alias[40] = "";
+    PathToAlias(path, alias);
+    std::vector<char> quotedAlias(std::strlen(alias) * 2 + 3), quotedPath(std::strlen(path) * 2 + 3);
+    const std::string query = "select * from " + copy.tableRef;
+    std::vector<char> quotedQuery(query.size() * 2 + 3);
+    StrQuoteDouble(quotedAlias.data(), alias, quotedAlias.size());
+    StrQuoteDouble(quotedPath.data(), path, quotedPath.size());
+    StrQuoteDouble(quotedQuery.data(), query.c_str(), quotedQuery.size());
+    const std::string text = std::string("Register Table ") + quotedAlias.data() + " Type ODBC Table " +
+                             quotedQuery.data() + " Connection Handle " + std::to_string(number) + " Into " +
+                             quotedPath.data();
+    return RunStatementText(text.c_str(), 0);
 }
 
 // "As <path> [Type <type>] [CoordSys <clause>] [Version <n>]", entered on
@@ -63,9 +133,16 @@ Flag16 SaveCopyAs(TableRec* table) {
     CoordSysRec coordsys{};
     bool haveCoordsys = false;
     std::int32_t version = -1;
+    // Type ODBC Connection [Handle] n Table "name": the copy goes on that server.
+    std::int32_t serverConnection = 0;
+    std::string serverTable;
     for (bool more = true; more && HaveToken();) {
         if (TestKeyword(kKwType)) {
             AdvanceToken();
+            if (ServerCopyTypeHere()) {
+                if (!ParseServerCopyType(&serverConnection, &serverTable)) return 0;
+                continue;
+            }
             TableTypeRec rec;
             std::memset(&rec, 0, sizeof rec);
             std::int16_t linked = 0, wfs = 0;
@@ -103,6 +180,8 @@ Flag16 SaveCopyAs(TableRec* table) {
             more = false;
         }
     }
+    if (!serverTable.empty())
+        return SaveServerCopy(table, path, serverConnection, serverTable, haveCoordsys ? &coordsys : nullptr);
     return SaveTableCopy(table, path, scratch.file.driverType, &scratch.file.block, 0,
                          haveCoordsys ? &coordsys : nullptr, version, nullptr);
 }

@@ -3,6 +3,10 @@
 // table chooser makes on a typed name.
 #include "remotedb/srvconn.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 #include "core/errors.h"
 #include "core/strings.h"
 #include "remotedb/srvdriver.h"
@@ -52,7 +56,24 @@ Flag16 SrvListTables(SrvConnection* connection, const char* owner, std::int32_t 
     const int flags = (word == 0 || (word & 1)) ? 1 : static_cast<int>(word & 2);
     const Flag16 ok = SrvListTableNames(connection, owner, 0, flags, out);
     if (!ok) ErrClear();
+    if (ok && out && connection && SrvKindIs(connection, "SQL Server QV"))
+        out->erase(std::remove_if(out->begin(), out->end(),
+                                  [](const std::string& n) { return SrvTableNameIsHidden(n.c_str()) != 0; }),
+                   out->end());
     return ok;
+}
+
+Flag16 SrvTableNameIsHidden(const char* name) {
+    const char* hash = name ? std::strchr(name, '#') : nullptr;
+    if (!hash) return 0;
+    const char* rest = hash + 1;
+    unsigned first = 0, second = 0;
+    char between = 0;
+    if (std::sscanf(rest, "%u%c%u", &first, &between, &second) == 3) return 1;
+    int parts = 1;
+    for (const char* p = rest; *p; ++p)
+        if (*p == '#') ++parts;
+    return parts == 4 ? 1 : 0;
 }
 
 Flag16 SrvConnIsKnownKind(SrvConnection* connection) {

@@ -51,3 +51,6 @@ Flag16 SrvConnIsKnownKind(SrvConnection* connection);
 Flag16 SrvConnIsSpatial(SrvConnection* connection);
 // Whether the server has a table of that name; reports nothing.
 Flag16 SrvTableExistsQuiet(SrvConnection* connection, const char* owner, const char* table);
+// The spatial extension's own tables on SQL Server: a name whose text after
+// its first '#' reads as number, character, number, or has four '#' parts.
+Flag16 SrvTableNameIsHidden(const char* name);

@@ -220,3 +220,16 @@ Flag16 SrvCreateTable(SrvConnection* c, const char* table, const std::vector<Srv
     }
     return 1;
 }
+
+std::string SrvCreatedTableRef(const SrvConnection* c, const char* table) {
+    return TableSql(c, table ? table : "");
+}
+
+Flag16 SrvCanCreateTables(SrvConnection* c) {
+    return c && DialectOf(c) != CreateDialect::None ? 1 : 0;
+}
+
+bool SrvCreatedKeyIsNumbered(const SrvConnection* c) {
+    const CreateDialect d = DialectOf(c);
+    return d == CreateDialect::Quoted || d == CreateDialect::Qv;
+}

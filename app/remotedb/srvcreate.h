@@ -36,3 +36,9 @@ Flag16 SrvDropTable(const char* table, SrvConnection* connection);
 // searchable; message 1940 when it exists already.
 Flag16 SrvCreateTable(SrvConnection* connection, const char* table, const std::vector<SrvColumnDef>& columns,
                       const CoordSysRec* coordSys, int spatial);
+// The table's name as the create statement wrote it, for the statements that follow.
+std::string SrvCreatedTableRef(const SrvConnection* connection, const char* table);
+// Whether tables can be made on the server (a kind whose statements are known).
+Flag16 SrvCanCreateTables(SrvConnection* connection);
+// Whether the server numbers the key column of a new table itself.
+bool SrvCreatedKeyIsNumbered(const SrvConnection* connection);

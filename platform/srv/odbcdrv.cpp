@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <vector>
@@ -47,7 +48,9 @@ struct OdbcStmt {
     std::string traceSql;  // the statement text and rows fetched, for the trace
     long traceRows = -1;   // -1: no result open
     std::vector<OdbcColumn> columns;
-    std::vector<SQLLEN> parameterLengths;
+    // The driver keeps the address of each parameter's length: a deque keeps
+    // them where they are while later parameters are added.
+    std::deque<SQLLEN> parameterLengths;
     bool described = false;
     bool cursorOpen = false;
 };

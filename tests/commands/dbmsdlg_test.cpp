@@ -20,6 +20,7 @@
 #include "core/errors.h"
 #include "frame/stmtwin.h"
 #include "kestrel/runtext.h"
+#include "mapwin/maprec.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "remotedb/srvwork.h"
 #include "tables/opentables.h"
@@ -385,6 +386,170 @@ TEST(DbmsConnectText, ValuesThatWouldEndTheirItemAreBraced) {
         {" spaced", "", "{", "DSN={ spaced};PWD={{}"},
     };
     for (const Case& c : cases) EXPECT_EQ(DbmsOdbcConnectText(c.source, c.user, c.password), c.want);
+}
+
+// Save Copy on Server: the table chooser of a new name (a name the server
+// has is refused and the dialog stays), the table file's dialog, and the
+// copy's statement with the name quoted; the rows and the catalogue row are
+// read back with sqlite3.
+TEST_F(DbmsDialogs, SaveCopyOnServerNamesANewTableAndCopiesItsRows) {
+    DbmsSqlite(
+        db,
+        "drop table if exists ORVANE_MAPCATALOG; drop table if exists \\\"shop's copy\\\"; create table "
+        "ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME varchar(64), "
+        "SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR float, "
+        "COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME "
+        "varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), "
+        "NUMBER_ROWS integer)");
+    // The points below are longitude and latitude whatever an earlier test set.
+    ASSERT_TRUE(ExecStatementText("Set CoordSys Earth Projection 1, 104", 0));
+    ASSERT_TRUE(ExecStatementText(
+        ("Create Table Shops (Name Char (20), Pop Integer) File \"" + dir + "/shops.tab\"").c_str(), 0));
+    ASSERT_TRUE(ExecStatementText("Create Map For Shops CoordSys Earth Projection 1, 104", 0));
+    ASSERT_TRUE(ExecStatementText(
+        "Insert Into Shops (Name, Pop, Obj) Values (\"O'Neil\", 12, CreatePoint(5.5, 60.25))", 0));
+    ASSERT_TRUE(
+        ExecStatementText("Insert Into Shops (Name, Pop, Obj) Values (\"Oslo\", 7, CreatePoint(10, 59))", 0));
+    ASSERT_TRUE(ExecStatementText("Commit Table Shops", 0));
+    int tries = 0;
+    gDbmsActs["Name the Server Table of the Copy"] = [&](PwlWindow* d) {
+        char shown[64] = "";
+        pwl_win_get_title(pwl_ctl_get(d, 531), shown, sizeof shown);
+        EXPECT_STREQ(shown, "Shops");
+        // A table the server has is refused; the dialog stays for another name.
+        DlgDriveType(d, 531, "city");
+        DlgDrivePress(d, 1);
+        ++tries;
+        DlgDriveType(d, 531, "shop's copy");
+        DlgDrivePress(d, 1);
+    };
+    const std::string file = dir + "/shop copy.tab";
+    pwl_dlg_set_test_file(file.c_str());
+    EXPECT_TRUE(DbmsDispatch(412)) << gDbmsSeen << OrvTestQueuedIds();
+    pwl_dlg_set_test_file(nullptr);
+    EXPECT_EQ(tries, 1) << gDbmsSeen;
+    const std::string text = StatementWindowText();
+    EXPECT_NE(
+        text.find("Commit Table Shops As \"" + file + "\" Type ODBC Connection 1 Table \"shop's copy\""),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("se;cr"), std::string::npos) << text;
+    EXPECT_EQ(DbmsSqlite(db,
+                         "select OV_SQL_REC_NUM, Name, Pop, OV_SQL_X, OV_SQL_Y from \\\"shop's copy\\\" "
+                         "order by OV_SQL_REC_NUM"),
+              "1|O'Neil|12|5.5|60.25\n2|Oslo|7|10.0|59.0\n");
+    EXPECT_EQ(DbmsSqlite(db, "select TABLENAME, XCOLUMNNAME, DB_X_LL, DB_Y_UR from ORVANE_MAPCATALOG"),
+              "shop's copy|OV_SQL_X|5.5|60.25\n");
+    EXPECT_NE(ReadTextFile(file).find("ODBC"), std::string::npos) << ReadTextFile(file);
+}
+
+// Closing a linked table with edits asks where they go; each answer as the
+// server and the table's own file then hold the row. Cancel keeps it open.
+TEST_F(DbmsDialogs, ClosingALinkedTableAsksWhereItsEditsGo) {
+    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    struct CloseCase {
+        const char* name;
+        int press;  // the radio chosen, or 2 for Cancel
+        bool closed;
+        const char* server;  // Oslo's pop on the server afterwards
+        int local;           // and in the table's own file
+    };
+    const CloseCase cases[] = {
+        {"send", 6, true, "701", 701},
+        {"keep", 5, true, "701", 702},
+        {"discard", 7, true, "701", 701},
+        {"cancel", 2, false, "701", 0},
+    };
+    int pop = 700;
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++pop;
+        const std::string file = dir + "/link_" + c.name + ".tab";
+        ASSERT_TRUE(ExecStatementText(
+            ("Server 1 Link Table \"select * from city\" Into LinkC File \"" + file + "\"").c_str(), 0));
+        ASSERT_TRUE(ExecStatementText(
+            ("Update LinkC Set pop = " + std::to_string(pop) + " Where RowID = 1").c_str(), 0))
+            << OrvTestQueuedIds();
+        int asked = 0;
+        gDbmsActs["Edits of a Server Table"] = [&](PwlWindow* d) {
+            ++asked;
+            char shown[200] = "";
+            pwl_win_get_title(pwl_ctl_get(d, 8), shown, sizeof shown);
+            EXPECT_NE(std::string(shown).find("LinkC"), std::string::npos) << shown;
+            if (c.press != 2) DlgDrivePress(d, c.press);
+            DlgDrivePress(d, c.press == 2 ? 2 : 1);
+        };
+        ExecStatementText("Close Table LinkC Interactive", 0);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(FindTableByName("LinkC") == nullptr, c.closed);
+        if (!c.closed) {
+            ASSERT_TRUE(ExecStatementText("Rollback Table LinkC", 0));
+            ASSERT_TRUE(ExecStatementText("Close Table LinkC", 0));
+        }
+        EXPECT_EQ(DbmsSqlite(db, "select pop from city where id = 1"), std::string(c.server) + "\n");
+        if (c.local) {
+            ASSERT_TRUE(ExecStatementText(("Open Table \"" + file + "\" As LocalC").c_str(), 0));
+            ASSERT_TRUE(ExecStatementText(
+                ("Select * From LocalC Where id = 1 And pop = " + std::to_string(c.local) + " Into Hit")
+                    .c_str(),
+                0));
+            EXPECT_EQ(DbmsRowCount("Hit"), 1);
+            ExecStatementText("Close Table Hit", 0);
+            ExecStatementText("Close Table LocalC", 0);
+        }
+        ErrClear();
+    }
+}
+
+// Make Server Table Mappable starts from the coordinate system of the front
+// map: a map of a UTM table gives the catalogue row that system.
+TEST_F(DbmsDialogs, MakeMappableTakesTheFrontMapsCoordinateSystem) {
+    DbmsSqlite(
+        db,
+        "drop table if exists ORVANE_MAPCATALOG; drop table if exists spot; create table "
+        "ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME varchar(64), "
+        "SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR float, "
+        "COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME "
+        "varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), "
+        "NUMBER_ROWS integer); create table spot(id integer primary key, x float, y float); insert into "
+        "spot values (1, 500000, 6600000)");
+    ASSERT_TRUE(
+        ExecStatementText(("Create Table Utm (Name Char (10)) File \"" + dir + "/utm.tab\"").c_str(), 0));
+    ASSERT_TRUE(ExecStatementText(
+        "Create Map For Utm CoordSys Earth Projection 8, 104, \"m\", 9, 0, 0.9996, 500000, 0", 0));
+    ASSERT_TRUE(
+        ExecStatementText("Insert Into Utm (Name, Obj) Values (\"a\", CreatePoint(500000, 6600000))", 0));
+    ASSERT_TRUE(ExecStatementText("Commit Table Utm", 0));
+    MapWinStart();
+    struct MapsGo {
+        ~MapsGo() {
+            ExecStatementText("Close All", 0);
+            MapWinStop();
+        }
+    } maps;
+    ASSERT_TRUE(ExecStatementText("Map From Utm", 0)) << OrvTestQueuedIds();
+    int choosers = 0;
+    gDbmsActs["Choose a Server Table"] = [&](PwlWindow* d) {
+        // The next table of the run is not wanted.
+        if (++choosers > 1) return DlgDrivePress(d, 2);
+        DlgDriveType(d, 531, "spot");
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Make Server Table Mappable"] = [](PwlWindow* d) {
+        ASSERT_TRUE(DlgDriveChoose(d, 6, "X and Y columns"));
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    EXPECT_TRUE(DbmsDispatch(415)) << gDbmsSeen;
+    const std::string text = StatementWindowText();
+    EXPECT_NE(
+        text.find("Server 1 Create Map For \"spot\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 8, "
+                  "104, \"m\", 9, 0, 0.9996, 500000, 0"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(DbmsSqlite(db, "select COORDINATESYSTEM from ORVANE_MAPCATALOG where TABLENAME = 'spot'")
+                  .rfind("Earth Projection 8, 104, \"m\", 9, 0, 0.9996, 500000, 0", 0),
+              0u);
 }
 
 }  // namespace
