@@ -210,6 +210,16 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
             edited = 1;
             trailing = 1;
             break;
+        case 11:
+        case 12: {
+            // The extension hands its geometry over as a transfer record; DB2
+            // only when asked through its conversion function.
+            const std::string column = correlation + "." + Quote(c, e->spatialColumn);
+            MoveGeometryItem(items, found, pseudo, e->kind == 12 ? "qv2_morph_out(" + column + ")" : column);
+            edited = 1;
+            trailing = 1;
+            break;
+        }
         case 13:
             edited = SrvOracleGeometryItem(c, link, items, correlation.c_str(), pseudo ? 1 : 0, found);
             trailing = 1;

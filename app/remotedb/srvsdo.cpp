@@ -8,6 +8,7 @@
 #include "coordsys/prjlist.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/registry.h"
 #include "geometry/collection.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
@@ -660,6 +661,9 @@ Flag16 SrvOracleSridOfCoordSys(const CoordSysRec* cs, std::int32_t* srid) {
 }
 
 void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e) {
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 25000, "MaxOracleTiles",
+                        kRegReadNumber);
+    e->maxTiles = ReadRegistryValue(nullptr, 0);
     std::string view = "all_sdo_geom_metadata";
     std::string ownerCondition = " and owner = " + SqlQuoteLiteral(e->ownerName);
     if (c->oracle815) {

@@ -495,6 +495,8 @@ void PutRow(SrvStatement* s, const std::vector<ScriptValue>& row) {
             // x'HEX' gives bytes; the value's length may exceed the buffer (cut short).
             std::string hex = v.text;
             if (hex.size() >= 2 && (hex[0] == 'x' || hex[0] == 'X')) hex = hex.substr(1);
+            if (hex.size() >= 2 && hex.front() == '\'' && hex.back() == '\'')
+                hex = hex.substr(1, hex.size() - 2);
             std::int32_t n = 0;
             for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
                 int hi = HexDigit(hex[k]), lo = HexDigit(hex[k + 1]);

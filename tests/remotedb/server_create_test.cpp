@@ -29,9 +29,16 @@ std::vector<std::string> ExecLines(const std::string& log) {
         std::size_t end = log.find('\n', at);
         if (end == std::string::npos) end = log.size();
         std::string line = log.substr(at, end - at);
-        // The catalogue probes of the connect are not the statement's.
-        if (line.rfind("exec ", 0) == 0 && line.find("ORVANE_MAPCATALOG") == std::string::npos)
-            out.push_back(line.substr(5));
+        // The catalogue probes of the connect, and those that ask which
+        // extension a server of another kind has, are not the statement's.
+        static const char* const kOtherKindProbes[] = {
+            "SELECT 1 FROM sysinherits", "execute function jq_spatial_id()",
+            "select 1 from all_users ",  "SELECT * FROM QV2SCH.QV2_RTREE",
+            "SET CURRENT FUNCTION PATH", "values(qv2_open_session())",
+            "values(jq_set_geoformat(",  "values(qv2_close_session())"};
+        bool probe = line.find("ORVANE_MAPCATALOG") != std::string::npos;
+        for (const char* p : kOtherKindProbes) probe = probe || line.rfind(std::string("exec ") + p, 0) == 0;
+        if (line.rfind("exec ", 0) == 0 && !probe) out.push_back(line.substr(5));
         at = end + 1;
     }
     return out;

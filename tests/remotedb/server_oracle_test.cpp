@@ -19,8 +19,10 @@ namespace {
 // The catalogue row of table PARCELS (an Oracle table of any object kind in
 // longitude and latitude) and the metadata probes, then the rules given.
 std::string OracleScript(const std::string& log, const std::string& srid, const std::string& rules) {
+    // The server has no schema user of the older spatial model.
     return "kind Oracle_Spatial\nlog " + log +
            "\nkey PARCELS ID\n"
+           "on select 1 from all_users where username = 'MDSYS'\n"
            "on select count(*) from the(*\ncolumns n:float\nrow 2\n"
            "on select SRID from *\ncolumns SRID:float\nrow " +
            srid +

@@ -1,0 +1,30 @@
+#pragma once
+// The window conditions of the server dialects that keep their geometry in
+// a column of their own: the spatial extension on Informix and DB2, the
+// Informix INSIDE and BOX functions, Autometric SQS and Oracle Spatial. The
+// corner texts are numbers the program wrote, never user text.
+#include <string>
+
+struct SrvCatalogEntry;
+struct SrvSearchRecord;
+
+struct SrvWindowTexts {
+    const char* xMin;
+    const char* yMin;
+    const char* xMax;
+    const char* yMax;
+};
+
+void SqlCondQvInformix(const char* alias, const SrvWindowTexts& w, std::string* out);
+void SrvInsideBoxFilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
+                            std::string* out, std::size_t room, int parameters);
+void SqlCondSqs(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w, std::string* out);
+void SrvIusFilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
+                      std::string* out);
+void SrvDb2FilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
+                      std::string* out, std::string* areaText);
+// Width and height are the window's, in the table's units; the version is
+// the server's release text.
+void SrvOracleFilterText(const SrvCatalogEntry* entry, SrvSearchRecord* search, const char* alias,
+                         double width, double height, const SrvWindowTexts& w, const char* quote,
+                         std::string* out, const char* version);
