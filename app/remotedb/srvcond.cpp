@@ -64,6 +64,14 @@ void SrvDb2FilterText(const SrvCatalogEntry* e, const char* alias, const SrvWind
     *out = "ST_OVERLAPS(" + ColumnAfter(alias, e->spatialColumn) + ", " + *areaText + ") = QV2_TRUE()";
 }
 
+void SqlCondQvSqlServer(const SrvCatalogEntry* e, const char* alias, const char* quote,
+                        const SrvWindowTexts& w, std::string* out) {
+    const std::string q = quote ? quote : "";
+    *out += "ST_OVERLAPS(" + std::string(alias ? alias : "") + "." + q + e->spatialColumn + q +
+            ", ST_Spatial('JQ_BOX(ST_POINT(" + w.xMin + "," + w.yMin + "),ST_POINT(" + w.xMax + "," + w.yMax +
+            "))'))";
+}
+
 void SrvOracleFilterText(const SrvCatalogEntry* e, SrvSearchRecord* search, const char* alias, double width,
                          double height, const SrvWindowTexts& w, const char* quote, std::string* out,
                          const char* version) {

@@ -23,6 +23,10 @@ void SrvIusFilterText(const SrvCatalogEntry* entry, const char* alias, const Srv
                       std::string* out);
 void SrvDb2FilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
                       std::string* out, std::string* areaText);
+// SQL Server with the extension: the box form, which the statement must send
+// through the extension's query procedure.
+void SqlCondQvSqlServer(const SrvCatalogEntry* entry, const char* alias, const char* quote,
+                        const SrvWindowTexts& w, std::string* out);
 // Width and height are the window's, in the table's units; the version is
 // the server's release text.
 void SrvOracleFilterText(const SrvCatalogEntry* entry, SrvSearchRecord* search, const char* alias,

@@ -136,6 +136,10 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, const SrvCatalogE
             SrvOracleFilterText(e, link->search, alias, r.x2 - r.x1, r.y2 - r.y1, w, c->quote, server,
                                 c->version);
             break;
+        case 14:
+            SqlCondQvSqlServer(e, alias, c->quote, w, server);
+            link->viaSpatialQuery = 1;
+            break;
         default:
             break;
     }

@@ -67,6 +67,14 @@ TEST(ServerCondition, RectangleConditionBySpatialType) {
          "(mdsys.sdo_filter(parcels.\"GEOM\", mdsys.sdo_geometry(2003,8307,NULL, "
          "mdsys.sdo_elem_info_array(1,3,3),mdsys.sdo_ordinate_array(1.00000000,2.00000000,3.00000000,"
          "4.00000000)), 'querytype=WINDOW') = 'TRUE')"},
+        {"SQL Server with the extension: the box, the statement sent through the query procedure",
+         "Microsoft SQL Server", "14.2",
+         "on select count(*) from sysobjects*\ncolumns n:integer\nrow 1\n"
+         "on exec sp_spatial_query 'select JQ_Version*\ncolumns v:char:20\nrow 4.5.5\n",
+         "obj within rectangle(1,2,3,4)",
+         "(ST_OVERLAPS(parcels.\"GEOM\", "
+         "ST_Spatial(''JQ_BOX(ST_POINT(1.00000000,2.00000000),ST_POINT(3.00000000,"
+         "4.00000000))'')))'"},
         {"a bracket around the condition stays outside it, the rectangle's own inside", "IUS", "11.2", "",
          "(obj within rectangle(1,2,3,4)) and id > 0",
          "((ST_OVERLAPS(parcels.GEOM, JQ_BOX(ST_POINT(1.00000000,2.00000000),ST_POINT(3.00000000,"
