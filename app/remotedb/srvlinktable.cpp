@@ -14,6 +14,7 @@
 #include "core/utils.h"
 #include "geometry/mapobject.h"
 #include "remotedb/hooks.h"
+#include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvkind.h"
@@ -24,6 +25,7 @@
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
+#include "remotedb/srvtransfer.h"
 #include "res/msgids.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
@@ -441,6 +443,42 @@ bool RunWithOracleGeometry(LinkedQuery& q, const std::string& sql, const MapObje
     return ok;
 }
 
+// The spatial extension's tables take a written object as a transfer record
+// bound as a binary parameter.
+bool TransferGeometrySent(const LinkedQuery& q, const EditChange& change, bool sendObjects) {
+    const SrvCatalogEntry* e = q.link->catalogEntry;
+    if (!sendObjects || !change.object || change.object->kind == kObjNone || !e) return false;
+    if (e->kind != 5 && e->kind != 7 && e->kind != 11 && e->kind != 12) return false;
+    return change.type == 1 || change.objectKind == kEditObjectWritten;
+}
+
+bool RunWithTransferGeometry(LinkedQuery& q, const std::string& sql, const MapObject* o) {
+    SrvConnection* c = q.connection;
+    const SrvCatalogEntry* e = q.link->catalogEntry;
+    std::int32_t room = 0;
+    if (!e->coordSys || !ObjServerBlobSize(o, &room) || room < 1) return false;
+    std::vector<unsigned char> record(static_cast<std::size_t>(room) + 1, 0);
+    std::int32_t length = 0;
+    if (!ObjectToServerGeometry(o, e->coordSys, record.data(), room, &length)) {
+        char name[64];
+        ObjectKindText(o, name, sizeof name);
+        ReportError(kSevError, kMsgSrvKindRefused, name);
+        return false;
+    }
+    // The reported length counts the zero after the record.
+    const std::int32_t bytes = length > 1 ? length - 1 : length;
+    SrvStatement* st = SrvPrepareSql(c, sql.c_str());
+    if (!st) return false;
+    SrvBoundColumn parameter{};
+    parameter.typeCode = kSrvTypeBinary;
+    parameter.bufferSize = bytes;
+    parameter.length = bytes;
+    parameter.buffer = record.data();
+    bool ok = SrvCallBindParm(c, st, &parameter, 1) && SrvCallExecutePrep(c, st);
+    SrvCloseStatement(c, st);
+    return ok;
+}
+
 bool StoreLinkMetadata(TableRec* table, MessageId key, const std::string& value) {
     return TableMetadataSetAndSave(table, LoadResString(key), OneLine(value.c_str()).c_str()) != 0;
 }
@@ -546,6 +584,8 @@ Flag16 ServerCommitLinked(BaseTableRec* b) {
         if (ok && !sql.empty())
             ok = OracleGeometrySent(q, changes[i], sendObjects)
                      ? RunWithOracleGeometry(q, sql, changes[i].object)
+                 : TransferGeometrySent(q, changes[i], sendObjects)
+                     ? RunWithTransferGeometry(q, sql, changes[i].object)
                      : RunServerText(c, sql);
     }
     EditChangesFree(&changes);

@@ -216,4 +216,42 @@ TEST(ServerTransfer, DamagedRecordsAreNamedAndSkipped) {
     EXPECT_EQ(r.err.find("row with key 1 "), std::string::npos) << r.err;
 }
 
+// Objects written to the table reach the server as transfer records bound
+// as one binary parameter: a moved point in the compact form, a new
+// multipoint in the extended one.
+TEST(ServerTransfer, WrittenObjectsAreBoundAsRecords) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string script = options.workDir + "/ius.script";
+    std::string log = options.workDir + "/ius.log";
+    const std::string stored = Record().U8(1).Box(1, 2, 1, 2).Zeros(4).D(1).D(2).Hex();
+    // Informix whose extension release takes multipoints.
+    std::string text = TransferScript(log, "row 1 | " + stored + "\n");
+    text.replace(0, text.find('\n') + 1,
+                 "kind Informix Dynamic Server\nversion 9.40\non execute function jq_spatial_id()\ncolumns "
+                 "v:char:40\nrow Stratavault.4.5.1\n");
+    ASSERT_TRUE(WriteTextFile(script, text));
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
+                                    "\")\nServer c Link Table \"select id, geom from parcels\" Into parcels\n"
+                                    "Update parcels Set Obj = CreatePoint(10.5, 59.25) Where RowID = 1\n"
+                                    "Dim m As Object\n"
+                                    "Create MultiPoint Into Variable m 2 (5, 6) (7, 8)\n"
+                                    "Insert Into parcels (id, obj) Values (2, m)\n"
+                                    "Commit Table parcels\n",
+                                options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe() << ReadTextFile(log);
+    const std::string sent = ReadTextFile(log);
+    const std::string point = Record().U8(1).Box(10.5, 59.25, 10.5, 59.25).Zeros(4).D(10.5).D(59.25).Hex();
+    Record multipoint = Record::Extended(13);
+    multipoint.Box(5, 6, 7, 8).D(6).D(7).U32(2).Nodes({5, 6, 7, 8});
+    EXPECT_NE(sent.find("run ?1=" + point + "\n"), std::string::npos) << sent;
+    // The multipoint's label point is its own choice: the bytes around it are checked.
+    const std::string mp = multipoint.Hex();
+    const std::size_t at = sent.find("run ?1=" + mp.substr(0, 2 + 2 * 77));
+    ASSERT_NE(at, std::string::npos) << sent << "\n" << mp;
+    const std::size_t end = sent.find('\n', at);
+    EXPECT_EQ(sent.substr(end - (2 * 36 + 1), 2 * 36 + 1), mp.substr(mp.size() - (2 * 36 + 1))) << sent;
+}
+
 }  // namespace
