@@ -16,6 +16,7 @@
 #include "core/utils.h"
 #include "geometry/styleclause.h"
 #include "remotedb/hooks.h"
+#include "remotedb/srvcond.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvrun.h"
@@ -318,6 +319,7 @@ Flag16 SrvLoadCatalogEntry(SrvConnection* c, ServerTableLink* link, const char* 
         e->dimensions = 0;
     }
     SrvCloseStatement(c, st);
+    if (e->valid && e->kind == 12) SrvDb2LoadRtreeIndex(c, e);
     if (e->valid && (e->kind == 1 || e->kind == 4 || e->kind == 14)) e->pointLike = 1;
     return ok ? 1 : 0;
 }

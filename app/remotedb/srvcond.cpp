@@ -4,8 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/errors.h"
+#include "core/strings.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvlink.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
+#include "remotedb/srvstmt.h"
 
 namespace {
 
@@ -102,4 +107,54 @@ void SrvOracleFilterText(const SrvCatalogEntry* e, SrvSearchRecord* search, cons
     }
     *out += "mdsys.sdo_filter(" + column + ", mdsys.sdo_geometry(" + (three ? "3003" : "2003") + "," + srid +
             ",NULL, mdsys.sdo_elem_info_array(1,3,3)," + ordinates + "), 'querytype=WINDOW') = 'TRUE'";
+}
+
+void SrvDb2LoadRtreeIndex(SrvConnection* c, SrvCatalogEntry* e) {
+    std::size_t n = std::strlen(e->ownerName);
+    while (n > 0 && e->ownerName[n - 1] == ' ') e->ownerName[--n] = '\0';
+    SrvTableName none{};
+    char keys[kSrvKeyEntries * kSrvKeyEntrySize];
+    std::memset(keys, 0, sizeof keys);
+    SrvKeyInfo info{};
+    c->errorCode = 0;
+    if (!c->entries->tableInfo(c, &none, e->ownerName, e->tableName, keys, &info) || info.count != 1) {
+        ErrClear();
+        return;
+    }
+    StrCopyBounded(e->rtreeIndexColumn, keys, sizeof e->rtreeIndexColumn);
+    const std::string sql =
+        "SELECT INDEX_TABLE FROM QV2SCH.QV2_RTREE WHERE INDEX_SCHEMA = " + SqlQuoteLiteral(e->ownerName) +
+        " AND BASE_TABLE = " + SqlQuoteLiteral(e->tableName) +
+        " AND INDEX_COLUMN = " + SqlQuoteLiteral(e->rtreeIndexColumn) +
+        " AND GEOMETRY_COLUMN = " + SqlQuoteLiteral(e->spatialColumn);
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) {
+        ErrClear();
+        return;
+    }
+    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 1) {
+        const SrvBoundColumn& b = st->columns[0];
+        if (b.length != -1 && b.buffer && (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2))
+            StrCopyBounded(e->rtreeIndexTable, static_cast<const char*>(b.buffer), sizeof e->rtreeIndexTable);
+    }
+    SrvCloseStatement(c, st);
+    ErrClear();
+}
+
+void SrvDb2AddRtreeTable(const SrvCatalogEntry* e, const std::string& area, std::string* from) {
+    if (!SrvRtreeUsable(e) || area.empty()) return;
+    const std::string alias = std::string(e->tableName) + "_RTREE";
+    if (from->find(alias) != std::string::npos) return;
+    *from += ",table(qv2_rtree(" + SqlQuoteLiteral(e->ownerName) + ", " +
+             SqlQuoteLiteral(e->rtreeIndexTable) + ", " + area + ")) as " + alias;
+}
+
+void SrvDb2AddRtreeJoin(const SrvConnection* c, const SrvCatalogEntry* e, std::string* where) {
+    if (!SrvRtreeUsable(e)) return;
+    const std::string q = c->quote;
+    std::string join =
+        q + e->tableName + q + "." + q + e->rtreeIndexColumn + q + " = " + e->tableName + "_RTREE.ID";
+    std::size_t start = where->find_first_not_of(' ');
+    if (start != std::string::npos) join += " AND " + where->substr(start);
+    *where = join;
 }

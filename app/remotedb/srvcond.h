@@ -32,3 +32,12 @@ void SqlCondQvSqlServer(const SrvCatalogEntry* entry, const char* alias, const c
 void SrvOracleFilterText(const SrvCatalogEntry* entry, SrvSearchRecord* search, const char* alias,
                          double width, double height, const SrvWindowTexts& w, const char* quote,
                          std::string* out, const char* version);
+
+struct SrvConnection;
+// The r-tree index table of a DB2 table of the extension, found through its
+// one key column; nothing is set when the server has none.
+void SrvDb2LoadRtreeIndex(SrvConnection* connection, SrvCatalogEntry* entry);
+// The r-tree's table function in the FROM list (once), and its join on the
+// key in front of the WHERE clause; nothing while the r-tree is not usable.
+void SrvDb2AddRtreeTable(const SrvCatalogEntry* entry, const std::string& areaText, std::string* from);
+void SrvDb2AddRtreeJoin(const SrvConnection* connection, const SrvCatalogEntry* entry, std::string* where);

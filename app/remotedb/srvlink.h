@@ -52,6 +52,7 @@ struct ServerTableLink {
     MapObject* searchObject = nullptr;        // made from searchText; owned
     std::int16_t viaSpatialQuery = 0;
     std::int16_t objectUnreadable = 0;  // the last row's geometry was there but could not be read
+    std::string searchAreaText;         // the search area a DB2 condition wrote, for its r-tree
 };
 
 // A link with nothing in it; freeing resets it first.

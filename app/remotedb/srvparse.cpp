@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "remotedb/srvcatalog.h"
+#include "remotedb/srvcond.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvkind.h"
 #include "remotedb/srvlink.h"
@@ -619,10 +620,18 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     link->viaSpatialQuery = 0;
     std::string where = clauses.where;
     std::string displayWhere;
+    link->searchAreaText.clear();
     if (!SrvRewriteSpatialWhere(&displayWhere, c, link, &where, firstName.c_str())) return 0;
     if (SrvIsQvSqlServer(c) && !link->viaSpatialQuery && SrvLinkNeedsSpatialQuery(c, items, where))
         link->viaSpatialQuery = 1;
     std::string from = Trimmed(clauses.from);
+    // DB2 searches its r-tree for the condition's area and joins it on the key.
+    const SrvCatalogEntry* entry = link->catalogEntry;
+    if (!parseOnly && SrvKindIs(c, "DB2_US") && entry && entry->valid && entry->kind == 12 &&
+        !link->searchAreaText.empty()) {
+        SrvDb2AddRtreeTable(entry, link->searchAreaText, &from);
+        SrvDb2AddRtreeJoin(c, entry, &where);
+    }
     if (display) {
         SrvLinkBuildSelect(display, displaySelect, from, displayWhere, clauses.tail, link->viaSpatialQuery);
     }

@@ -127,11 +127,9 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, const SrvCatalogE
         case 11:
             SrvIusFilterText(e, alias, w, server);
             break;
-        case 12: {
-            std::string area;
-            SrvDb2FilterText(e, alias, w, server, &area);
+        case 12:
+            SrvDb2FilterText(e, alias, w, server, &link->searchAreaText);
             break;
-        }
         case 13:
             SrvOracleFilterText(e, link->search, alias, r.x2 - r.x1, r.y2 - r.y1, w, c->quote, server,
                                 c->version);

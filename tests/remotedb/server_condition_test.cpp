@@ -57,6 +57,14 @@ TEST(ServerCondition, RectangleConditionBySpatialType) {
          "(ST_OVERLAPS(parcels.GEOM, "
          "JQ_BOX(ST_POINT(1.00000000,2.00000000),ST_POINT(3.00000000,4.00000000))) "
          "= QV2_TRUE())"},
+        {"DB2 with the r-tree of its key: the table function searched with the box and joined", "DB2_US",
+         "12.2",
+         "on SELECT INDEX_TABLE FROM QV2SCH.QV2_RTREE WHERE INDEX_SCHEMA = 'SCOTT' AND BASE_TABLE = "
+         "'PARCELS' "
+         "AND INDEX_COLUMN = 'ID' AND GEOMETRY_COLUMN = 'GEOM'\ncolumns t:char:64\nrow PARCELS_RT\n",
+         "obj within rectangle(1,2,3,4)",
+         "\"PARCELS\".\"ID\" = PARCELS_RTREE.ID AND (ST_OVERLAPS(parcels.GEOM, JQ_BOX(ST_POINT(1.00000000,"
+         "2.00000000),ST_POINT(3.00000000,4.00000000))) = QV2_TRUE())"},
         {"Oracle Spatial 9.2 transforms the window on the server", "Oracle_Spatial", "13.2",
          "version 9.2.0.1.0\n" + oracle, "obj within rectangle(1,2,3,4)",
          "(mdsys.sdo_filter(parcels.\"GEOM\", SDO_CS.VIEWPORT_TRANSFORM(mdsys.sdo_geometry(2003,0,NULL, "
@@ -95,8 +103,12 @@ TEST(ServerCondition, RectangleConditionBySpatialType) {
                                     options);
         const std::string sent = ReadTextFile(log);
         if (k.sent[0]) {
-            EXPECT_NE(sent.find(std::string("FROM parcels WHERE ") + k.sent + "\n"), std::string::npos)
-                << sent << r.Describe();
+            const std::string from =
+                std::string(k.type) == "12.2" && std::string(k.sent).find("RTREE") != std::string::npos
+                    ? "FROM parcels,table(qv2_rtree('SCOTT', 'PARCELS_RT', JQ_BOX(ST_POINT(1.00000000,"
+                      "2.00000000),ST_POINT(3.00000000,4.00000000)))) as PARCELS_RTREE WHERE "
+                    : "FROM parcels WHERE ";
+            EXPECT_NE(sent.find(from + k.sent + "\n"), std::string::npos) << sent << r.Describe();
         } else {
             EXPECT_TRUE(CleanFailure(r)) << r.Describe();
             EXPECT_NE(r.err.find("no SQL for that spatial condition"), std::string::npos) << r.Describe();
