@@ -205,6 +205,8 @@ bool ReadSections(TransferIn* in, MapObject* o, const CoordSysRec* cs, bool long
         const std::int32_t holes = static_cast<std::int16_t>(in->U16());
         // Each node takes 16 bytes: a count beyond what is left is damage.
         if (!in->ok || nodes < 0 || holes < 0 || nodes > (in->length - in->at) / 16) return false;
+        // A ring group cannot hold more holes than sections follow it.
+        if (groupLeft == 0 && holes > count - s - 1) return false;
         if (groupLeft == 0) {
             if (!ObjAddSections(o, holes + 1, 0, &index)) return false;
             groupLeft = holes + 1;

@@ -176,6 +176,18 @@ TEST(ServerTransfer, DamagedRecordsAreNamedAndSkipped) {
         .U16(1000)
         .U16(0)
         .Nodes({0, 0, 4, 0});
+    // A ring that claims five holes, with no section after it.
+    Record manyHoles;
+    manyHoles.U8(5)
+        .Box(0, 0, 4, 4)
+        .Zeros(4)
+        .D(2)
+        .D(2)
+        .Zeros(16)
+        .U16(1)
+        .U16(4)
+        .U16(5)
+        .Nodes({0, 0, 4, 0, 4, 4, 0, 0});
     Record shortMultipoint = Record::Extended(13);
     shortMultipoint.Box(5, 6, 7, 8).D(5).D(6).U32(0x7FFFFFFF).Nodes({5, 6});
     const std::string rows = "row 1 | " + Record().U8(1).Box(1, 2, 1, 2).Zeros(4).D(1).D(2).Hex() +
@@ -193,7 +205,10 @@ TEST(ServerTransfer, DamagedRecordsAreNamedAndSkipped) {
                              Record().U8(42).Box(1, 2, 1, 2).Hex() +
                              "\n"
                              "row 6 | " +
-                             Record::Extended(6).Zeros(10).Hex() + "\n";
+                             Record::Extended(6).Zeros(10).Hex() +
+                             "\n"
+                             "row 7 | " +
+                             manyHoles.Hex() + "\n";
     RunOptions options;
     PrepareRunFolders(&options);
     std::string script = options.workDir + "/ius.script";
@@ -207,8 +222,8 @@ TEST(ServerTransfer, DamagedRecordsAreNamedAndSkipped) {
                                     "Print TableInfo(hit, 8)\n",
                                 options);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
-    EXPECT_EQ(r.out, "6\n1\n") << r.Describe();
-    for (const char* key : {"2", "3", "4", "5", "6"})
+    EXPECT_EQ(r.out, "7\n1\n") << r.Describe();
+    for (const char* key : {"2", "3", "4", "5", "6", "7"})
         EXPECT_NE(r.err.find(std::string("row with key ") + key + " of table parcels cannot be read"),
                   std::string::npos)
             << key << "\n"
