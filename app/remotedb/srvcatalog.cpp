@@ -522,9 +522,20 @@ Flag16 SrvMakeTableMappable(SrvConnection* c, const char* tableText, double spat
     bool haveCs = coordSys != nullptr;
     if (haveCs) cs = *coordSys;
     if (std::floor(spatialType) == 13) {
-        // Oracle's own description of the table is not read here.
-        if (!haveCs) {
+        // The server's own description of the column decides.
+        CoordSysRec server{};
+        const char* owner = name.owner[0] ? name.owner : c->userName;
+        const bool read =
+            spatialColumn && SrvOracleReadCoordSys(c, owner, name.table, spatialColumn, &server);
+        if (read && haveCs && !CSysSameDatumAs(&cs, &server, 0)) {
             ReportError(kSevError, kMsgSrvOracleCoordSys);
+            return 0;
+        }
+        if (read) {
+            cs = server;
+            haveCs = true;
+        } else if (!haveCs) {
+            if (!ErrCount()) ReportError(kSevError, kMsgDbmsNoSpatialKind);
             return 0;
         }
         ErrClear();

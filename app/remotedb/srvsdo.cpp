@@ -555,6 +555,56 @@ Flag16 SrvOracleRegisterMetadata(SrvConnection* c, const char* table, const char
     return SrvCallCommit(c);
 }
 
+Flag16 SrvOracleReadCoordSys(SrvConnection* c, const char* owner, const char* table, const char* column,
+                             CoordSysRec* out) {
+    if (!c || !table || !column || !out) return 0;
+    const std::string sql = "SELECT DIMINFO, SRID FROM MDSYS.ALL_SDO_GEOM_METADATA WHERE OWNER = " +
+                            SqlQuoteLiteral(owner ? owner : "") +
+                            " AND TABLE_NAME = " + SqlQuoteLiteral(table) +
+                            " AND COLUMN_NAME = " + SqlQuoteLiteral(column);
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return 0;
+    // DIMINFO: three doubles per dimension (lower, upper, tolerance).
+    double dims[6] = {};
+    double srid = 0;
+    bool row = false;
+    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 2) {
+        const SrvBoundColumn& d = st->columns[0];
+        const SrvBoundColumn& n = st->columns[1];
+        row = d.length >= static_cast<std::int32_t>(sizeof dims) && d.length <= d.bufferSize && d.buffer &&
+              n.length != -1 && n.buffer && n.typeCode != kSrvTypeChar && n.typeCode != kSrvTypeChar2;
+        if (row) {
+            std::memcpy(dims, d.buffer, sizeof dims);
+            std::memcpy(&srid, n.buffer, sizeof srid);
+        }
+    }
+    SrvCloseStatement(c, st);
+    if (!row || !std::isfinite(srid) || std::fabs(srid) > 2147483647.0) return 0;
+    for (double v : dims)
+        if (!std::isfinite(v)) return 0;
+    const auto number = static_cast<std::int32_t>(srid);
+    const char* clause = SrvOracleSridClause(number);
+    if (!clause) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(number));
+        ReportError(kSevError, kMsgSrvOracleSridUnknown, text);
+        return 0;
+    }
+    const DRect bounds{dims[0], dims[3], dims[1], dims[4]};
+    if (ClauseToCoordSys(out, clause, 1)) {
+        const bool wholeEarth =
+            (bounds.x1 == -180 && bounds.y1 == -90 && bounds.x2 == 180 && bounds.y2 == 90) ||
+            (bounds.x1 == -360 && bounds.y1 == -90 && bounds.x2 == 360 && bounds.y2 == 90);
+        if (!(CSysGetType(out) == 1 && wholeEarth)) CSysSetBoundsFromRect(out, &bounds);
+        return 1;
+    }
+    if (ClauseToCoordSys(out, clause, 0) && CSysGetType(out) == 0) {
+        CSysSetBoundsFromRect(out, &bounds);
+        return 1;
+    }
+    return 0;
+}
+
 Flag16 SrvOracleCreateSpatialIndex(const char* table, const char* column, SrvConnection* c) {
     if (!c || !table || !column) return 0;
     const std::string name = std::string(table) + "_SX";

@@ -47,3 +47,7 @@ Flag16 SrvOracleRegisterMetadata(SrvConnection* connection, const char* table, c
                                  const CoordSysRec* cs);
 // The column's spatial index, tiled by the row count on servers before 8.1.7.
 Flag16 SrvOracleCreateSpatialIndex(const char* table, const char* column, SrvConnection* connection);
+// The coordinate system of a geometry column from the server's metadata: its
+// SRID's system, with the metadata's bounds unless they are the whole earth.
+Flag16 SrvOracleReadCoordSys(SrvConnection* connection, const char* owner, const char* table,
+                             const char* column, CoordSysRec* out);

@@ -419,9 +419,10 @@ Flag16 ObjectToServerGeometry(const MapObject* o, const CoordSysRec* cs, unsigne
 Flag16 TransferReadExtended(const unsigned char* record, std::int32_t length, MapObject* o,
                             const CurrentStylesRec* style, const CoordSysRec* cs) {
     TransferIn in{record, length, 42, true};
-    const auto kind = static_cast<ObjectKind>(in.U16());
+    const std::uint16_t wide = in.U16();
     in.at = 45;
-    if (!in.ok) return 0;
+    if (!in.ok || wide > 0xFF) return 0;
+    const auto kind = static_cast<ObjectKind>(wide);
     InitObjectKind(o, kind);
     if (kind == kObjText) {
         if (length < ServerTextRecordSize(0)) return 0;
