@@ -72,3 +72,8 @@ Flag16 SrvDetectQvSqlServer(SrvConnection* connection);
 Flag16 SrvHasSpatialQueryProc(SrvConnection* connection);
 Flag16 SrvObjectKindAllowed(const SrvCatalogEntry* entry, const MapObject* object);
 Flag16 SrvObjectKindAllowedSqs(const SrvCatalogEntry* entry, const MapObject* object);
+struct ColumnDesc;
+// On SQL Server with the extension: whether the link's one key column is an
+// identity column (asked on the second connection); it is then read-only.
+Flag16 SrvColumnIsIdentity(SrvConnection* connection, ServerTableLink* link, std::int32_t count,
+                           ColumnDesc* columns);

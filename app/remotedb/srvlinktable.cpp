@@ -337,7 +337,9 @@ bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects,
     if (change.type == 1) {
         std::string columns, values;
         for (std::int32_t i = 0; i < q.count && static_cast<std::size_t>(i) < change.newValues.size(); ++i) {
-            if (IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)])) continue;
+            // Only writable columns are written: the server fills an identity key.
+            if (q.columns[i].readOnly || IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)]))
+                continue;
             if (!columns.empty()) {
                 columns += ", ";
                 values += ", ";
@@ -389,7 +391,7 @@ bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects,
         for (std::int32_t i = 0; i < q.count; ++i) {
             auto k = static_cast<std::size_t>(i);
             if (k >= change.newValues.size() || k >= change.oldValues.size()) break;
-            if (SameValue(change.newValues[k], change.oldValues[k])) continue;
+            if (SameValue(change.newValues[k], change.oldValues[k]) || q.columns[i].readOnly) continue;
             if (IsGeometryColumn(q, q.serverNames[k])) continue;
             if (!assignments.empty()) assignments += ", ";
             assignments += SrvQuoteIdentifier(c, q.serverNames[k].c_str()) + " = " +
