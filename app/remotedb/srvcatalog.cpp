@@ -16,6 +16,7 @@
 #include "core/utils.h"
 #include "geometry/styleclause.h"
 #include "remotedb/hooks.h"
+#include "remotedb/srvcond.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvrun.h"
@@ -318,6 +319,7 @@ Flag16 SrvLoadCatalogEntry(SrvConnection* c, ServerTableLink* link, const char* 
         e->dimensions = 0;
     }
     SrvCloseStatement(c, st);
+    if (e->valid && e->kind == 12) SrvDb2LoadRtreeIndex(c, e);
     if (e->valid && (e->kind == 1 || e->kind == 4 || e->kind == 14)) e->pointLike = 1;
     return ok ? 1 : 0;
 }
@@ -520,9 +522,20 @@ Flag16 SrvMakeTableMappable(SrvConnection* c, const char* tableText, double spat
     bool haveCs = coordSys != nullptr;
     if (haveCs) cs = *coordSys;
     if (std::floor(spatialType) == 13) {
-        // Oracle's own description of the table is not read here.
-        if (!haveCs) {
+        // The server's own description of the column decides.
+        CoordSysRec server{};
+        const char* owner = name.owner[0] ? name.owner : c->userName;
+        const bool read =
+            spatialColumn && SrvOracleReadCoordSys(c, owner, name.table, spatialColumn, &server);
+        if (read && haveCs && !CSysSameDatumAs(&cs, &server, 0)) {
             ReportError(kSevError, kMsgSrvOracleCoordSys);
+            return 0;
+        }
+        if (read) {
+            cs = server;
+            haveCs = true;
+        } else if (!haveCs) {
+            if (!ErrCount()) ReportError(kSevError, kMsgDbmsNoSpatialKind);
             return 0;
         }
         ErrClear();

@@ -1,6 +1,8 @@
 #include "remotedb/srvcreate.h"
 
+#include "coordsys/prjlist.h"
 #include "core/errors.h"
+#include "remotedb/srvsdo.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -169,6 +171,7 @@ Flag16 SrvCreateSpatialTable(SrvConnection* c, const char* table, const char* ge
     if (DialectOf(c) == CreateDialect::Qv)
         ok = RunQvProcedure(c, "exec sp_qv_spatialize_column", table, geometry, key, "") &&
              RunQvProcedure(c, "exec sp_qv_create_rtree", table, geometry, key, ", null, null, null");
+    if (SrvKindIs(c, "Oracle_Spatial")) ok = SrvOracleCreateSpatialIndex(table, geometry, c) != 0;
     if (SrvKindIs(c, "IUS") && PlainIdentifier(geometry))
         ok = RunAndClose(c, "create index " + IndexSql(c, std::string("JQ").append(table).c_str(), "IND") +
                                 " on " + TableSql(c, table) + "(" + geometry + " Jq_Ops) using rtree");
@@ -206,7 +209,20 @@ Flag16 SrvCreateTable(SrvConnection* c, const char* table, const std::vector<Srv
         SrvDropTable(table, c);
         return 0;
     }
-    if (!geometry || !spatial) return 1;
+    if (!geometry) return 1;
+    if (SrvKindIs(c, "Oracle_Spatial")) {
+        // Without a coordinate system of its own the column is in longitude
+        // and latitude, as the catalogue of such a table would be.
+        CoordSysRec fallback{};
+        const CoordSysRec* cs = coordSys;
+        if (!cs && ClauseToCoordSys(&fallback, "CoordSys Earth Projection 1, 104", 1)) cs = &fallback;
+        if (!cs || !SrvOracleRegisterMetadata(c, table, geometry->name.c_str(), cs)) {
+            SrvDropTable(table, c);
+            ReportError(kSevError, kMsgSrvOracleMetadataFailed, table);
+            return 0;
+        }
+    }
+    if (!spatial) return 1;
     if (!SrvCreateSpatialTable(c, table, geometry->name.c_str(), key ? key->name.c_str() : nullptr,
                                coordSys)) {
         if (DialectOf(c) == CreateDialect::Qv) {

@@ -1,7 +1,9 @@
 // The server table link and the small tests made on it.
 #include "remotedb/srvlink.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
 #include "core/strings.h"
@@ -11,6 +13,7 @@
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
+#include "tables/tabledriver.h"
 
 namespace {
 
@@ -109,6 +112,53 @@ Flag16 SrvDetectQvSqlServer(SrvConnection* c) {
     }
     SrvCloseStatement(c, st);
     return 1;
+}
+
+namespace {
+
+bool PlainServerName(const char* text) {
+    if (!text || !text[0]) return false;
+    for (const char* p = text; *p; ++p)
+        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_') return false;
+    return true;
+}
+
+}  // namespace
+
+Flag16 SrvColumnIsIdentity(SrvConnection* c, ServerTableLink* link, std::int32_t count, ColumnDesc* columns) {
+    if (!c || !link || !link->keyInfo || link->keyInfo->columns.size() != 1 || !link->tableName) return 0;
+    const std::string& key = link->keyInfo->columns[0];
+    std::int32_t index = -1;
+    for (std::int32_t i = 0; i < count && index < 0; ++i)
+        if (key == columns[i].name) index = i;
+    SrvConnection* second = c->second;
+    if (index < 0 || !second) return 0;
+    // The procedure takes its arguments as plain words: only identifiers go in.
+    const SrvTableName* t = link->tableName;
+    if (!PlainServerName(t->table) || (t->owner[0] && !PlainServerName(t->owner)) ||
+        !PlainServerName(key.c_str()))
+        return 0;
+    const std::string sql =
+        std::string("sp_columns ") + t->table + " ," + t->owner + " ,@column_name = " + key;
+    SrvStatement* st = SrvRunSql(second, sql.c_str());
+    if (!st) {
+        ErrClear();
+        return 0;
+    }
+    Flag16 identity = 0;
+    if (SrvFetchRow(second, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 6) {
+        const SrvBoundColumn& b = st->columns[5];
+        if (b.length != -1 && b.buffer && (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2)) {
+            std::string type(
+                static_cast<const char*>(b.buffer),
+                strnlen(static_cast<const char*>(b.buffer), static_cast<std::size_t>(b.bufferSize)));
+            for (char& ch : type) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            identity = type.find("identity") != std::string::npos ? 1 : 0;
+        }
+    }
+    SrvCloseStatement(second, st);
+    if (identity) columns[index].readOnly = 1;
+    return identity;
 }
 
 Flag16 SrvObjectKindAllowed(const SrvCatalogEntry* e, const MapObject* o) {

@@ -52,6 +52,7 @@ struct ServerTableLink {
     MapObject* searchObject = nullptr;        // made from searchText; owned
     std::int16_t viaSpatialQuery = 0;
     std::int16_t objectUnreadable = 0;  // the last row's geometry was there but could not be read
+    std::string searchAreaText;         // the search area a DB2 condition wrote, for its r-tree
 };
 
 // A link with nothing in it; freeing resets it first.
@@ -71,3 +72,8 @@ Flag16 SrvDetectQvSqlServer(SrvConnection* connection);
 Flag16 SrvHasSpatialQueryProc(SrvConnection* connection);
 Flag16 SrvObjectKindAllowed(const SrvCatalogEntry* entry, const MapObject* object);
 Flag16 SrvObjectKindAllowedSqs(const SrvCatalogEntry* entry, const MapObject* object);
+struct ColumnDesc;
+// On SQL Server with the extension: whether the link's one key column is an
+// identity column (asked on the second connection); it is then read-only.
+Flag16 SrvColumnIsIdentity(SrvConnection* connection, ServerTableLink* link, std::int32_t count,
+                           ColumnDesc* columns);

@@ -14,6 +14,7 @@
 #include "core/utils.h"
 #include "geometry/mapobject.h"
 #include "remotedb/hooks.h"
+#include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvkind.h"
@@ -24,6 +25,7 @@
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
+#include "remotedb/srvtransfer.h"
 #include "res/msgids.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
@@ -335,7 +337,9 @@ bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects,
     if (change.type == 1) {
         std::string columns, values;
         for (std::int32_t i = 0; i < q.count && static_cast<std::size_t>(i) < change.newValues.size(); ++i) {
-            if (IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)])) continue;
+            // Only writable columns are written: the server fills an identity key.
+            if (q.columns[i].readOnly || IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)]))
+                continue;
             if (!columns.empty()) {
                 columns += ", ";
                 values += ", ";
@@ -387,7 +391,7 @@ bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects,
         for (std::int32_t i = 0; i < q.count; ++i) {
             auto k = static_cast<std::size_t>(i);
             if (k >= change.newValues.size() || k >= change.oldValues.size()) break;
-            if (SameValue(change.newValues[k], change.oldValues[k])) continue;
+            if (SameValue(change.newValues[k], change.oldValues[k]) || q.columns[i].readOnly) continue;
             if (IsGeometryColumn(q, q.serverNames[k])) continue;
             if (!assignments.empty()) assignments += ", ";
             assignments += SrvQuoteIdentifier(c, q.serverNames[k].c_str()) + " = " +
@@ -436,6 +440,42 @@ bool RunWithOracleGeometry(LinkedQuery& q, const std::string& sql, const MapObje
     parameter.bufferSize = static_cast<std::int32_t>(sizeof geometry.geometry);
     parameter.length = parameter.bufferSize;
     parameter.buffer = &geometry.geometry;
+    bool ok = SrvCallBindParm(c, st, &parameter, 1) && SrvCallExecutePrep(c, st);
+    SrvCloseStatement(c, st);
+    return ok;
+}
+
+// The spatial extension's tables take a written object as a transfer record
+// bound as a binary parameter.
+bool TransferGeometrySent(const LinkedQuery& q, const EditChange& change, bool sendObjects) {
+    const SrvCatalogEntry* e = q.link->catalogEntry;
+    if (!sendObjects || !change.object || change.object->kind == kObjNone || !e) return false;
+    if (e->kind != 5 && e->kind != 7 && e->kind != 11 && e->kind != 12) return false;
+    return change.type == 1 || change.objectKind == kEditObjectWritten;
+}
+
+bool RunWithTransferGeometry(LinkedQuery& q, const std::string& sql, const MapObject* o) {
+    SrvConnection* c = q.connection;
+    const SrvCatalogEntry* e = q.link->catalogEntry;
+    std::int32_t room = 0;
+    if (!e->coordSys || !ObjServerBlobSize(o, &room) || room < 1) return false;
+    std::vector<unsigned char> record(static_cast<std::size_t>(room) + 1, 0);
+    std::int32_t length = 0;
+    if (!ObjectToServerGeometry(o, e->coordSys, record.data(), room, &length)) {
+        char name[64];
+        ObjectKindText(o, name, sizeof name);
+        ReportError(kSevError, kMsgSrvKindRefused, name);
+        return false;
+    }
+    // The reported length counts the zero after the record.
+    const std::int32_t bytes = length > 1 ? length - 1 : length;
+    SrvStatement* st = SrvPrepareSql(c, sql.c_str());
+    if (!st) return false;
+    SrvBoundColumn parameter{};
+    parameter.typeCode = kSrvTypeBinary;
+    parameter.bufferSize = bytes;
+    parameter.length = bytes;
+    parameter.buffer = record.data();
     bool ok = SrvCallBindParm(c, st, &parameter, 1) && SrvCallExecutePrep(c, st);
     SrvCloseStatement(c, st);
     return ok;
@@ -546,6 +586,8 @@ Flag16 ServerCommitLinked(BaseTableRec* b) {
         if (ok && !sql.empty())
             ok = OracleGeometrySent(q, changes[i], sendObjects)
                      ? RunWithOracleGeometry(q, sql, changes[i].object)
+                 : TransferGeometrySent(q, changes[i], sendObjects)
+                     ? RunWithTransferGeometry(q, sql, changes[i].object)
                      : RunServerText(c, sql);
     }
     EditChangesFree(&changes);

@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "remotedb/srvcatalog.h"
+#include "remotedb/srvcond.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvkind.h"
 #include "remotedb/srvlink.h"
@@ -210,6 +211,16 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
             edited = 1;
             trailing = 1;
             break;
+        case 11:
+        case 12: {
+            // The extension hands its geometry over as a transfer record; DB2
+            // only when asked through its conversion function.
+            const std::string column = correlation + "." + Quote(c, e->spatialColumn);
+            MoveGeometryItem(items, found, pseudo, e->kind == 12 ? "qv2_morph_out(" + column + ")" : column);
+            edited = 1;
+            trailing = 1;
+            break;
+        }
         case 13:
             edited = SrvOracleGeometryItem(c, link, items, correlation.c_str(), pseudo ? 1 : 0, found);
             trailing = 1;
@@ -609,10 +620,18 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     link->viaSpatialQuery = 0;
     std::string where = clauses.where;
     std::string displayWhere;
+    link->searchAreaText.clear();
     if (!SrvRewriteSpatialWhere(&displayWhere, c, link, &where, firstName.c_str())) return 0;
     if (SrvIsQvSqlServer(c) && !link->viaSpatialQuery && SrvLinkNeedsSpatialQuery(c, items, where))
         link->viaSpatialQuery = 1;
     std::string from = Trimmed(clauses.from);
+    // DB2 searches its r-tree for the condition's area and joins it on the key.
+    const SrvCatalogEntry* entry = link->catalogEntry;
+    if (!parseOnly && SrvKindIs(c, "DB2_US") && entry && entry->valid && entry->kind == 12 &&
+        !link->searchAreaText.empty()) {
+        SrvDb2AddRtreeTable(entry, link->searchAreaText, &from);
+        SrvDb2AddRtreeJoin(c, entry, &where);
+    }
     if (display) {
         SrvLinkBuildSelect(display, displaySelect, from, displayWhere, clauses.tail, link->viaSpatialQuery);
     }

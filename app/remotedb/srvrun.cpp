@@ -18,6 +18,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
 #include "remotedb/srvcatalog.h"
+#include "remotedb/srvcond.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvparse.h"
@@ -26,6 +27,7 @@
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
 #include "remotedb/srvtile.h"
+#include "remotedb/srvtransfer.h"
 #include "res/msgids.h"
 
 namespace {
@@ -99,6 +101,49 @@ bool AreaOf(const char* area, bool* parameter, DRect* r) {
     return true;
 }
 
+// The condition of a table whose geometry sits in a column of the server's
+// own type, for an explicit rectangle; those dialects take a parameter only
+// as a bound search object, which a rectangle has not.
+void DialectCondition(SrvConnection* c, ServerTableLink* link, const SrvCatalogEntry* e, const DRect& r,
+                      bool parameter, const SrvWindowTexts& w, std::string* display, std::string* server) {
+    const SrvTableName* name = link->tableName;
+    const char* alias = name ? (name->alias[0] ? name->alias : name->text) : "";
+    if (parameter) {
+        if (e->kind == 6) SrvInsideBoxFilterText(e, alias, w, server, kWhereRoom, 1);
+        return;
+    }
+    bool serverTextShown = true;
+    switch (e->kind) {
+        case 5:
+            SqlCondQvInformix(alias, w, server);
+            break;
+        case 6:
+            SrvInsideBoxFilterText(e, alias, w, server, kWhereRoom, 0);
+            serverTextShown = false;
+            break;
+        case 7:
+            SqlCondSqs(e, alias, w, server);
+            break;
+        case 11:
+            SrvIusFilterText(e, alias, w, server);
+            break;
+        case 12:
+            SrvDb2FilterText(e, alias, w, server, &link->searchAreaText);
+            break;
+        case 13:
+            SrvOracleFilterText(e, link->search, alias, r.x2 - r.x1, r.y2 - r.y1, w, c->quote, server,
+                                c->version);
+            break;
+        case 14:
+            SqlCondQvSqlServer(e, alias, c->quote, w, server);
+            link->viaSpatialQuery = 1;
+            break;
+        default:
+            break;
+    }
+    if (serverTextShown && !server->empty()) *display = *server;
+}
+
 // The server text of one condition; empty when none can be written.
 void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* objectSide, const char* area,
                            std::string* display, std::string* server) {
@@ -128,6 +173,8 @@ void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* 
                          kWhereRoom, parameter ? 1 : 0);
             break;
         default:
+            DialectCondition(c, link, e, r, parameter,
+                             SrvWindowTexts{x1.c_str(), y1.c_str(), x2.c_str(), y2.c_str()}, display, server);
             break;
     }
 }
@@ -220,6 +267,42 @@ Flag16 OracleRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const Curren
     return 1;
 }
 
+// Opening brackets less closing ones in a token.
+int UnmatchedBrackets(const std::string& token) {
+    int n = 0;
+    for (char ch : token) n += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+    return n;
+}
+
+// The geometry column of the extension's tables, a transfer record: NULL
+// gives no object, a value cut short is left for the caller to read again,
+// and a record that cannot be read marks the row unreadable.
+Flag16 TransferRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const CurrentStylesRec& style,
+                           MapObject* o, SrvStatement* st, std::int32_t column, int refine) {
+    ObjFreeData(o);
+    InitMapObject(o, kObjNone);
+    if (ColumnIsNull(st, column) || !e->coordSys) return 1;
+    const SrvBoundColumn& b = st->columns[column - 1];
+    if (b.length == -2) {
+        st->truncated = 1;
+        return 1;
+    }
+    if (b.typeCode != kSrvTypeBinary || !b.buffer || b.length < 1 || b.length > b.bufferSize) {
+        link->objectUnreadable = 1;
+        return 1;
+    }
+    if (!ServerGeometryToObject(static_cast<const unsigned char*>(b.buffer), b.length, &style, e->coordSys, o,
+                                1)) {
+        ObjFreeData(o);
+        InitMapObject(o, kObjNone);
+        link->objectUnreadable = 1;
+        return 1;
+    }
+    if (refine && link->search && link->search->refine && o->kind != kObjNone)
+        return ObjectMatchesSearch(link, o);
+    return 1;
+}
+
 }  // namespace
 
 Flag16 SrvRewriteSpatialWhere(std::string* display, SrvConnection* c, ServerTableLink* link,
@@ -253,12 +336,14 @@ Flag16 SrvRewriteSpatialWhere(std::string* display, SrvConnection* c, ServerTabl
             continue;
         }
         std::string t1 = tokens[i], t2 = tokens[i + 1], t3 = tokens[i + 2];
+        // A bracket belongs outside the condition only when the token does
+        // not close it itself, as the area's own "rectangle(...)" does.
         std::string open = "(", close = ")";
-        if (!t1.empty() && t1[0] == '(') {
+        if (!t1.empty() && t1[0] == '(' && UnmatchedBrackets(t1) > 0) {
             t1.erase(0, 1);
             open = "((";
         }
-        if (!t3.empty() && t3.back() == ')') {
+        if (!t3.empty() && t3.back() == ')' && UnmatchedBrackets(t3) < 0) {
             t3.pop_back();
             close = "))";
         }
@@ -475,6 +560,11 @@ Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* 
         case 9:
         case 10:
             return XYToPoint(link, e, style, o, st, n - 1, n, refine);
+        case 5:
+        case 7:
+        case 11:
+        case 12:
+            return TransferRowToObject(link, e, style, o, st, n, refine);
         case 13:
             return OracleRowToObject(link, e, style, o, st, n, refine);
         default:

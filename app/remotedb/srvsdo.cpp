@@ -1,5 +1,6 @@
 #include "remotedb/srvsdo.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,10 +9,12 @@
 #include "coordsys/prjlist.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/registry.h"
 #include "geometry/collection.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
 #include "remotedb/srvcatalog.h"
+#include "remotedb/srvdriver.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -470,7 +473,189 @@ bool ProbeNumber(SrvConnection* c, const std::string& sql, double* value, bool* 
     return got;
 }
 
+// The first column's text of a text's first row; empty when none came.
+std::string ProbeText(SrvConnection* c, const std::string& sql, std::size_t room) {
+    std::string out;
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return out;
+    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 1) {
+        const SrvBoundColumn& b = st->columns[0];
+        if (b.length != -1 && b.buffer && (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2))
+            out.assign(static_cast<const char*>(b.buffer),
+                       strnlen(static_cast<const char*>(b.buffer), static_cast<std::size_t>(b.bufferSize)));
+    }
+    SrvCloseStatement(c, st);
+    if (out.size() > room) out.resize(room);
+    return out;
+}
+
+bool RunOracleText(SrvConnection* c, const std::string& sql) {
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return false;
+    SrvCloseStatement(c, st);
+    return true;
+}
+
+// The server's release against 8.1.7, over five characters.
+int CompareTo817(const SrvConnection* c) {
+    return std::strncmp(c->version, "8.1.7", 5);
+}
+
+// One tenth of the step from internal (0, 0) to (1, 0) and to (0, 1), in the
+// system's own units, or in metres.
+void OracleTolerances(const CoordSysRec* cs, bool metres, double* tx, double* ty) {
+    const IntPoint origin{0, 0}, east{1, 0}, north{0, 1};
+    if (metres) {
+        std::int16_t kind = 0;
+        *tx = CSysIntDistance(&origin, &east, cs, 7, 0, &kind, 1) / 10;
+        *ty = CSysIntDistance(&origin, &north, cs, 7, 0, &kind, 1) / 10;
+        return;
+    }
+    DPoint o{}, e{}, n{};
+    CSysIntToCoords(&origin, &o, cs, 1);
+    CSysIntToCoords(&east, &e, cs, 1);
+    CSysIntToCoords(&north, &n, cs, 1);
+    *tx = std::hypot(e.x - o.x, e.y - o.y) / 10;
+    *ty = std::hypot(n.x - o.x, n.y - o.y) / 10;
+}
+
 }  // namespace
+
+Flag16 SrvOracleRegisterMetadata(SrvConnection* c, const char* table, const char* column,
+                                 const CoordSysRec* cs) {
+    if (!c || !table || !column || !cs) return 0;
+    const std::string where =
+        " where table_name = " + SqlQuoteLiteral(table) + " and column_name = " + SqlQuoteLiteral(column);
+    RunOracleText(c, "delete from user_sdo_geom_metadata" + where);
+    ErrClear();
+    std::int32_t srid = 0;
+    const bool haveSrid = SrvOracleSridOfCoordSys(cs, &srid) && srid != 0;
+    const std::string sridText = haveSrid ? std::to_string(srid) : std::string("NULL");
+    DRect bounds{};
+    CSysGetBounds(cs, &bounds, CSysGetUnits(cs));
+    double tx = 0, ty = 0;
+    bool geodetic = false;
+    if (haveSrid && CompareTo817(c) > 0) {
+        double value = 0;
+        bool isNull = false;
+        geodetic = ProbeNumber(c, "select SRID from MDSYS.GEODETIC_SRIDS where SRID = " + sridText, &value,
+                               &isNull) &&
+                   !isNull && value == srid;
+        ErrClear();
+    }
+    OracleTolerances(cs, geodetic, &tx, &ty);
+    if (geodetic && CSysGetType(cs) == 1) bounds = DRect{-180, -90, 180, 90};
+    char dims[400];
+    std::snprintf(dims, sizeof dims,
+                  "mdsys.sdo_dim_array \t\t(mdsys.sdo_dim_element( 'X', %.12g, %.12g, %21.10f), "
+                  "mdsys.sdo_dim_element( 'Y', %.12g, %.12g, %21.10f) ), %s)",
+                  bounds.x1, bounds.x2, tx, bounds.y1, bounds.y2, ty, sridText.c_str());
+    RunOracleText(c, "insert into user_sdo_geom_metadata values (" + SqlQuoteLiteral(table) + ", " +
+                         SqlQuoteLiteral(column) + ", " + dims);
+    return SrvCallCommit(c);
+}
+
+Flag16 SrvOracleReadCoordSys(SrvConnection* c, const char* owner, const char* table, const char* column,
+                             CoordSysRec* out) {
+    if (!c || !table || !column || !out) return 0;
+    const std::string sql = "SELECT DIMINFO, SRID FROM MDSYS.ALL_SDO_GEOM_METADATA WHERE OWNER = " +
+                            SqlQuoteLiteral(owner ? owner : "") +
+                            " AND TABLE_NAME = " + SqlQuoteLiteral(table) +
+                            " AND COLUMN_NAME = " + SqlQuoteLiteral(column);
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return 0;
+    // DIMINFO: three doubles per dimension (lower, upper, tolerance).
+    double dims[6] = {};
+    double srid = 0;
+    bool row = false;
+    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 2) {
+        const SrvBoundColumn& d = st->columns[0];
+        const SrvBoundColumn& n = st->columns[1];
+        row = d.length >= static_cast<std::int32_t>(sizeof dims) && d.length <= d.bufferSize && d.buffer &&
+              n.length != -1 && n.buffer && n.typeCode != kSrvTypeChar && n.typeCode != kSrvTypeChar2;
+        if (row) {
+            std::memcpy(dims, d.buffer, sizeof dims);
+            std::memcpy(&srid, n.buffer, sizeof srid);
+        }
+    }
+    SrvCloseStatement(c, st);
+    if (!row || !std::isfinite(srid) || std::fabs(srid) > 2147483647.0) return 0;
+    for (double v : dims)
+        if (!std::isfinite(v)) return 0;
+    const auto number = static_cast<std::int32_t>(srid);
+    const char* clause = SrvOracleSridClause(number);
+    if (!clause) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(number));
+        ReportError(kSevError, kMsgSrvOracleSridUnknown, text);
+        return 0;
+    }
+    const DRect bounds{dims[0], dims[3], dims[1], dims[4]};
+    if (ClauseToCoordSys(out, clause, 1)) {
+        const bool wholeEarth =
+            (bounds.x1 == -180 && bounds.y1 == -90 && bounds.x2 == 180 && bounds.y2 == 90) ||
+            (bounds.x1 == -360 && bounds.y1 == -90 && bounds.x2 == 360 && bounds.y2 == 90);
+        if (!(CSysGetType(out) == 1 && wholeEarth)) CSysSetBoundsFromRect(out, &bounds);
+        return 1;
+    }
+    if (ClauseToCoordSys(out, clause, 0) && CSysGetType(out) == 0) {
+        CSysSetBoundsFromRect(out, &bounds);
+        return 1;
+    }
+    return 0;
+}
+
+Flag16 SrvOracleCreateSpatialIndex(const char* table, const char* column, SrvConnection* c) {
+    if (!c || !table || !column) return 0;
+    const std::string name = std::string(table) + "_SX";
+    double rows = 0;
+    std::string sql =
+        "create index " + name + " on " + table + " (" + column + ") indextype is mdsys.spatial_index";
+    if (CompareTo817(c) < 0) {
+        double value = 0;
+        bool isNull = false;
+        if (ProbeNumber(c, std::string("Select count(*) from ") + table, &value, &isNull) && !isNull)
+            rows = value;
+        ErrClear();
+        int level = 6;
+        if (rows >= 2500 && rows < 7500) {
+            level = 8;
+        } else if (rows >= 7500) {
+            level = 0;
+            if (ProbeNumber(c,
+                            "select mdsys.sdo_tune.estimate_tiling_level(" + SqlQuoteLiteral(table) + ", " +
+                                SqlQuoteLiteral(column) + ", 10000,'ALL_GID_EXTENT') from dual",
+                            &value, &isNull) &&
+                !isNull)
+                level = static_cast<int>(value);
+            ErrClear();
+            if (level <= 0) level = 4;
+        }
+        sql += " parameters ('SDO_LEVEL=" + std::to_string(level) + ", SDO_NUMTILES=4')";
+    }
+    if (!RunOracleText(c, sql)) return 0;
+    if (rows > 0) {
+        std::string upper(table);
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (upper.size() > 35) upper.resize(35);
+        const std::string indexTable = ProbeText(
+            c,
+            "select SDO_INDEX_TABLE from user_sdo_index_metadata A, all_indexes B where B.table_name = " +
+                SqlQuoteLiteral(upper.c_str()) +
+                " \t\t\t\t\t\t   and B.OWNER = " + SqlQuoteLiteral(c->userName) +
+                " and (SDO_COLUMN_NAME = " + SqlQuoteLiteral(("\"" + std::string(column) + "\"").c_str()) +
+                " or SDO_COLUMN_NAME = " + SqlQuoteLiteral(column) + ") and SDO_INDEX_NAME = INDEX_NAME",
+            32);
+        ErrClear();
+        // The index table's name is the server's own: only an identifier goes in.
+        bool plain = !indexTable.empty();
+        for (char ch : indexTable)
+            plain = plain && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$');
+        if (plain) RunOracleText(c, "ANALYZE table " + indexTable + " compute statistics");
+        ErrClear();
+    }
+    return 1;
+}
 
 Flag16 OracleOrdinatesToObject(const SrvSdoGeometry* g, const CurrentStylesRec* style, const CoordSysRec* cs,
                                MapObject* o, std::int16_t* oldFormat) {
@@ -660,6 +845,9 @@ Flag16 SrvOracleSridOfCoordSys(const CoordSysRec* cs, std::int32_t* srid) {
 }
 
 void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e) {
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 25000, "MaxOracleTiles",
+                        kRegReadNumber);
+    e->maxTiles = ReadRegistryValue(nullptr, 0);
     std::string view = "all_sdo_geom_metadata";
     std::string ownerCondition = " and owner = " + SqlQuoteLiteral(e->ownerName);
     if (c->oracle815) {

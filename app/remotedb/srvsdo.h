@@ -41,3 +41,13 @@ Flag16 SrvOracleSridOfCoordSys(const CoordSysRec* cs, std::int32_t* srid);
 // another coordinate system than the catalogue's, is reported and makes the
 // entry unusable.
 void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e);
+// A new geometry column in the server's spatial metadata (bounds, tolerances
+// and SRID of the coordinate system), committed; the commit's result.
+Flag16 SrvOracleRegisterMetadata(SrvConnection* connection, const char* table, const char* column,
+                                 const CoordSysRec* cs);
+// The column's spatial index, tiled by the row count on servers before 8.1.7.
+Flag16 SrvOracleCreateSpatialIndex(const char* table, const char* column, SrvConnection* connection);
+// The coordinate system of a geometry column from the server's metadata: its
+// SRID's system, with the metadata's bounds unless they are the whole earth.
+Flag16 SrvOracleReadCoordSys(SrvConnection* connection, const char* owner, const char* table,
+                             const char* column, CoordSysRec* out);

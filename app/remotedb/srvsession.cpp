@@ -13,6 +13,7 @@
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
+#include "remotedb/srvprobe.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
 #include "res/msgids.h"
@@ -68,6 +69,11 @@ void ConnectionSetUp(SrvConnection* c) {
     ReadMinNumberRows();
     SrvProbeCatalog(c);
     SrvIsStratavaultOracle(c);
+    SrvDetectSqs(c);
+    SrvDetectOracleSdo(c);
+    SrvDetectInformixSpatial(c);
+    SrvDb2OpenSession(c);
+    SrvDetectOracleSpatial(c);
     SrvDetectQvSqlServer(c);
 }
 
@@ -264,6 +270,7 @@ Flag16 SrvCloseConnection(SrvConnection* c, int checkBusy) {
         ReportError(kSevError, kMsgSrvConnectionBusy);
         return 0;
     }
+    if (SrvKindIs(c, "DB2_US")) SrvDb2CloseSession(c);
     SrvStatement* s = gSession->firstStatement;
     while (s) {
         SrvStatement* next = s->next;

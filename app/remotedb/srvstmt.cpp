@@ -603,10 +603,17 @@ Flag16 SrvDescribeColumns(SrvStatement* st, ServerTableLink* link, std::int32_t*
         }
     }
     Flag16 isMappable = 0;
+    bool geometryWritable = false;
     if (link->search && link->search->editResult && link->catalogEntry) {
         if (coordSys && link->catalogEntry->coordSys) *coordSys = *link->catalogEntry->coordSys;
         isMappable = 1;
-        if (canEdit && SrvLinkGeometryUpdatable(c, link, st)) anyWritable = true;
+        geometryWritable = canEdit && SrvLinkGeometryUpdatable(c, link, st);
+        if (geometryWritable) anyWritable = true;
+    }
+    // The server numbers an identity key itself: it is never written.
+    if (SrvKindIs(c, "SQL Server QV") && SrvColumnIsIdentity(c, link, n, cols)) {
+        anyWritable = geometryWritable;
+        for (std::int32_t i = 0; i < n; ++i) anyWritable = anyWritable || !cols[i].readOnly;
     }
     if (mappable) *mappable = isMappable;
     if (editable) *editable = canEdit && anyWritable ? 1 : 0;

@@ -16,7 +16,7 @@
 //     once                              the rule answers one text only
 // A column of type OBJECT takes an Oracle geometry written as sdo(...): the
 // element triples and the ordinates are lists separated by commas; a bound
-// geometry parameter is logged in the same form.
+// geometry parameter is logged in the same form, a binary one as x'HEX'.
 // PATTERN is a text with * for any run of characters, compared without regard
 // to case with the SQL text (runs of white space count as one blank). Texts
 // that no rule matches run and give no rows. The driver's name is "SCRIPT",
@@ -495,6 +495,8 @@ void PutRow(SrvStatement* s, const std::vector<ScriptValue>& row) {
             // x'HEX' gives bytes; the value's length may exceed the buffer (cut short).
             std::string hex = v.text;
             if (hex.size() >= 2 && (hex[0] == 'x' || hex[0] == 'X')) hex = hex.substr(1);
+            if (hex.size() >= 2 && hex.front() == '\'' && hex.back() == '\'')
+                hex = hex.substr(1, hex.size() - 2);
             std::int32_t n = 0;
             for (std::size_t k = 0; k + 1 < hex.size(); k += 2) {
                 int hi = HexDigit(hex[k]), lo = HexDigit(hex[k + 1]);
@@ -635,6 +637,15 @@ SRV_EXPORT std::int16_t SrvBindParm(SrvConnection* c, SrvStatement* s, SrvBoundC
         SrvSdoGeometry g{};
         std::memcpy(&g, p->buffer, sizeof g);
         value = SdoText(g);
+    } else if (p->typeCode == kSrvTypeBinary && p->buffer && p->length >= 0) {
+        // The bytes in the form a row of the script gives them.
+        value = "x'";
+        const auto* bytes = static_cast<const unsigned char*>(p->buffer);
+        for (std::int32_t i = 0; i < p->length && i < p->bufferSize; ++i) {
+            std::snprintf(text, sizeof text, "%02X", bytes[i]);
+            value += text;
+        }
+        value += "'";
     } else if (p->typeCode == kSrvTypeBinary || p->typeCode == kSrvTypeServerObject) {
         std::snprintf(text, sizeof text, "binary %d bytes", static_cast<int>(p->bufferSize));
         value = text;

@@ -29,9 +29,16 @@ std::vector<std::string> ExecLines(const std::string& log) {
         std::size_t end = log.find('\n', at);
         if (end == std::string::npos) end = log.size();
         std::string line = log.substr(at, end - at);
-        // The catalogue probes of the connect are not the statement's.
-        if (line.rfind("exec ", 0) == 0 && line.find("ORVANE_MAPCATALOG") == std::string::npos)
-            out.push_back(line.substr(5));
+        // The catalogue probes of the connect, and those that ask which
+        // extension a server of another kind has, are not the statement's.
+        static const char* const kOtherKindProbes[] = {
+            "SELECT 1 FROM sysinherits", "execute function jq_spatial_id()",
+            "select 1 from all_users ",  "SELECT * FROM QV2SCH.QV2_RTREE",
+            "SET CURRENT FUNCTION PATH", "values(qv2_open_session())",
+            "values(jq_set_geoformat(",  "values(qv2_close_session())"};
+        bool probe = line.find("ORVANE_MAPCATALOG") != std::string::npos;
+        for (const char* p : kOtherKindProbes) probe = probe || line.rfind(std::string("exec ") + p, 0) == 0;
+        if (line.rfind("exec ", 0) == 0 && !probe) out.push_back(line.substr(5));
         at = end + 1;
     }
     return out;
@@ -151,6 +158,86 @@ TEST(ServerCreate, StatementsByServerKind) {
                           options);
         EXPECT_TRUE(k.succeeds ? r.Succeeded() : CleanFailure(r)) << r.Describe();
         EXPECT_EQ(ExecLines(ReadTextFile(log)), k.sent) << ReadTextFile(log);
+        if (k.message[0]) {
+            EXPECT_NE(r.err.find(k.message), std::string::npos) << r.Describe();
+        }
+    }
+}
+
+// Oracle Spatial: the object column is registered in the server's metadata
+// with the bounds, tolerances and SRID of its coordinate system and given
+// its spatial index, tiled by the row count before release 8.1.7; a refused
+// index drops the table. Lines are compared up to the tolerances, which
+// depend on the coordinate system's resolution.
+TEST(ServerCreate, OracleSpatialRegistersAndIndexesTheObjectColumn) {
+    const std::string missing = "on select 1 from *\nerror 942 table or view does not exist\n";
+    struct OracleCase {
+        const char* name;
+        std::string script;
+        bool succeeds;
+        std::vector<std::string> sent;  // each line starts so
+        const char* message;
+    } const cases[] = {
+        {"release 9.2, a geodetic SRID",
+         "version 9.2.0.1.0\n" + missing +
+             "on select SRID from MDSYS.GEODETIC_SRIDS*\ncolumns SRID:float\nrow 8307\n",
+         true,
+         {"select 1 from shop",
+          "create table shop (name VARCHAR2(20),pop NUMBER,area NUMBER,id NUMBER NOT NULL,geom "
+          "mdsys.sdo_geometry)",
+          "create unique index shop_IDX on shop(id)",
+          "delete from user_sdo_geom_metadata where table_name = 'shop' and column_name = 'geom'",
+          "select SRID from MDSYS.GEODETIC_SRIDS where SRID = 8307",
+          "insert into user_sdo_geom_metadata values ('shop', 'geom', mdsys.sdo_dim_array "
+          "\t\t(mdsys.sdo_dim_element"
+          "( 'X', -180, 180, ",
+          "create index shop_SX on shop (geom) indextype is mdsys.spatial_index"},
+         ""},
+        {"release 8.1.6 with 3,000 rows: tiling level 8 and the index table analysed",
+         "version 8.1.6.0.0\n" + missing +
+             "on Select count(*) from shop\ncolumns n:integer\nrow 3000\n"
+             "on select SDO_INDEX_TABLE*\ncolumns t:char:32\nrow SHOP_SX_IDX\n",
+         true,
+         {"select 1 from shop", "create table shop", "create unique index shop_IDX on shop(id)",
+          "delete from user_sdo_geom_metadata", "insert into user_sdo_geom_metadata",
+          "Select count(*) from shop",
+          "create index shop_SX on shop (geom) indextype is mdsys.spatial_index parameters ('SDO_LEVEL=8, "
+          "SDO_NUMTILES=4')",
+          "select SDO_INDEX_TABLE from user_sdo_index_metadata A, all_indexes B where B.table_name = 'SHOP' "
+          "\t\t\t\t\t\t   and B.OWNER = 'SCOTT' and (SDO_COLUMN_NAME = '\"geom\"' or SDO_COLUMN_NAME = "
+          "'geom')",
+          "ANALYZE table SHOP_SX_IDX compute statistics"},
+         ""},
+        {"a refused spatial index drops the table",
+         "version 9.2.0.1.0\n" + missing + "on create index shop_SX*\nerror 29855 index refused\n",
+         false,
+         {"select 1 from shop", "create table shop", "create unique index shop_IDX on shop(id)",
+          "delete from user_sdo_geom_metadata", "select SRID from MDSYS.GEODETIC_SRIDS where SRID = 8307",
+          "insert into user_sdo_geom_metadata values ('shop', 'geom', mdsys.sdo_dim_array "
+          "\t\t(mdsys.sdo_dim_element"
+          "( 'X', -360, 360, ",
+          "create index shop_SX on shop (geom)", "drop table shop"},
+         "spatial index of table shop"},
+    };
+    for (const OracleCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string script = options.workDir + "/create.script";
+        std::string log = options.workDir + "/create.log";
+        ASSERT_TRUE(WriteTextFile(script, "kind Oracle_Spatial\nuser SCOTT\nlog " + log +
+                                              "\non select 1 from all_users*\n" + k.script));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                        "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
+                                        "\")\n"
+                                        "Server c Create Table shop (name Char(20), pop Integer, area Float) "
+                                        "KeyColumn id ObjectColumn geom CoordSys Earth Projection 1, 104\n",
+                                    options);
+        EXPECT_TRUE(k.succeeds ? r.Succeeded() : CleanFailure(r)) << r.Describe();
+        const std::vector<std::string> sent = ExecLines(ReadTextFile(log));
+        ASSERT_EQ(sent.size(), k.sent.size()) << ReadTextFile(log);
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            EXPECT_EQ(sent[i].rfind(k.sent[i], 0), 0u) << sent[i] << "\n" << k.sent[i];
         if (k.message[0]) {
             EXPECT_NE(r.err.find(k.message), std::string::npos) << r.Describe();
         }

@@ -257,6 +257,49 @@ TEST(ServerLinked, SqliteTableEditsReachTheServer) {
 
 namespace {
 
+// A linked table's index answers for the server's rows after a refresh: a
+// row added and a row renamed on the server are found by the indexed
+// column, the old name is not, also when the table is opened again.
+TEST(ServerLinked, IndexFindsTheRowsOfARefresh) {
+    if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string db = options.workDir + "/shops.db";
+    LinkedShell("sqlite3 '" + db +
+                "' \"create table shop(id integer primary key, name varchar(40), pop integer);"
+                " insert into shop values(1,'Oslo',7),(2,'Bergen',2),(3,'Tromso',1)\"");
+    const std::string connect = "DRIVER=" + LinkedSqliteDriver() + ";Database=" + db;
+    const std::string counts =
+        "Select * From shops Where name = \"Late\" Into a\n"
+        "Select * From shops Where name = \"Bergen\" Into b\n"
+        "Select * From shops Where name = \"Bergen2\" Into d\n"
+        "Print TableInfo(shops, 8) + \" \" + TableInfo(a, 8) + \" \" + TableInfo(b, 8) + "
+        "\" \" + TableInfo(d, 8)\n"
+        "Close Table a\nClose Table b\nClose Table d\n";
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Server Link Table \"select id, name, pop from shop\" Using \"" +
+            connect +
+            "\" Into shops File \"shops.TAB\"\n"
+            "Create Index On shops (name)\n" +
+            counts + "Dim c As Integer\nDim st As Integer\nc = Server_Connect(\"ODBC\", \"" + connect +
+            "\")\n"
+            "st = Server_Execute(c, \"insert into shop values (4, 'Late', 9)\")\n"
+            "Server st Close\n"
+            "st = Server_Execute(c, \"update shop set name = 'Bergen2' where id = 2\")\n"
+            "Server st Close\n"
+            "Server Refresh shops\n" +
+            counts +
+            "Close Table shops\n"
+            "Open Table \"shops.TAB\" As shops\n" +
+            counts,
+        options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "3 0 1 0\n4 1 0 1\n4 1 0 1\n") << r.Describe();
+}
+
 // What a commit of a linked table sends, kind by kind, to the scripted
 // server: names between the kind's quotes (a quote inside doubled), values as
 // literals, the row found by its key, the object's X and Y with the row.

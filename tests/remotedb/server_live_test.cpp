@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/remotedb/servertest.h"
+#include "tests/support/busrun.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
@@ -418,6 +419,82 @@ TEST_P(ServerLive, MappedTableEditsReachTheServerAndARefusalChangesNothing) {
     RunResult after = RunStatements(std::string(kWorkspaceHeader) + open + show, options);
     ASSERT_TRUE(after.Succeeded()) << after.Describe();
     EXPECT_EQ(after.out, "4 Bergen 6\n") << s.name << after.Describe();
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+// A point cleared in the map with Edit > Clear (the command run as a menu
+// click runs it, in a shown program served over automation) is deleted on the
+// server at the commit and leaves the map; the rows left read as before, and
+// the table opened again has only them.
+TEST_P(ServerLive, PointClearedInTheMapIsDeletedOnTheServer) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ORV_REQUIRE_BUS_TOOLS();
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+                    "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
+                    " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
+              "")
+        << s.name;
+    const std::string tab = options.workDir + "/live.TAB";
+    RunResult made =
+        RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" +
+                          s.Connect() + "\")\nServer c Create Map For \"" + s.table +
+                          "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+                          "Server c Disconnect\n"
+                          "Register Table \"" +
+                          s.table + "\" Type ODBC Table \"select id, name, x, y from " + s.table +
+                          "\" Connection \"" + s.Connect() + "\" Into \"" + tab + "\"\n",
+                      options);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    auto saveAs = [&](const char* name) {
+        return "Save Window FrontWindow() As \"" + options.workDir + "/" + name +
+               ".png\" Type \"PNG\" Width 4 Units \"in\" Height 4 Units \"in\" Resolution 100";
+    };
+    {
+        XDesk desk;
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        RunOptions shown = options;
+        shown.display = desk.Display();
+        AutomationSession session(shown);
+        ASSERT_TRUE(session.Start(&why)) << why;
+        ASSERT_TRUE(session.CreateInstance().ok);
+        ASSERT_TRUE(session.Set(session.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+        ASSERT_NE(desk.WaitForTitle("Orvane", session.Program().Pid()).id, 0u) << session.Program().Err();
+        for (const std::string& statement :
+             {"Open Table \"" + tab + "\" As live", std::string("Map From live"),
+              std::string("Set Map Layer 1 Editable On"),
+              std::string("Set Map Center (18.96, 69.65) Zoom 200 Units \"km\""), saveAs("before"),
+              std::string("Select * From live Where name = \"Tromso\""),
+              std::string("Run Menu Command 205")}) {
+            BusAnswer a = session.Do(statement);
+            ASSERT_TRUE(a.ok) << statement << "\n" << a.Describe() << session.Program().Err();
+        }
+        for (const std::string& statement : {std::string("Commit Table live"), saveAs("after")}) {
+            BusAnswer a = session.Do(statement);
+            ASSERT_TRUE(a.ok) << statement << "\n" << a.Describe() << session.Program().Err();
+        }
+        session.Finish();
+    }
+    EXPECT_EQ(s.Sql("select id, name from " + s.table + " order by id"), "1|Oslo\n2|Bergen\n") << s.name;
+    Image before, after;
+    ASSERT_TRUE(before.LoadPng(options.workDir + "/before.png"));
+    ASSERT_TRUE(after.LoadPng(options.workDir + "/after.png"));
+    const Rect centre{185, 185, 30, 30};
+    EXPECT_GT(RowsWithContent(before, centre).size(), 0u) << KeepShot(before, "live_clear_before");
+    EXPECT_EQ(RowsWithContent(after, centre).size(), 0u) << KeepShot(after, "live_clear_after");
+    // Opened again, the table reads only the rows the server still has.
+    RunResult again = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + tab +
+                                        "\" As live\n"
+                                        "Print \"rows \" + TableInfo(live, 8)\n"
+                                        "Fetch Last From live\n"
+                                        "Print live.id + \" \" + live.name\n",
+                                    options);
+    ASSERT_TRUE(again.Succeeded()) << again.Describe();
+    EXPECT_EQ(again.out, "rows 2\n2 Bergen\n") << s.name << again.Describe();
     if (s.db.empty()) s.Sql("drop table if exists " + s.table);
 }
 

@@ -7,6 +7,8 @@
 // and an SRID the program does not know is refused.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@ namespace {
 // The catalogue row of table PARCELS (an Oracle table of any object kind in
 // longitude and latitude) and the metadata probes, then the rules given.
 std::string OracleScript(const std::string& log, const std::string& srid, const std::string& rules) {
+    // The server has no schema user of the older spatial model.
     return "kind Oracle_Spatial\nlog " + log +
            "\nkey PARCELS ID\n"
+           "on select 1 from all_users where username = 'MDSYS'\n"
            "on select count(*) from the(*\ncolumns n:float\nrow 2\n"
            "on select SRID from *\ncolumns SRID:float\nrow " +
            srid +
@@ -240,4 +244,68 @@ TEST(ServerOracle, UnknownSridIsRefused) {
         Connect(script) + "Server c Link Table \"select id, geoloc from parcels\" Into parcels\n", options);
     EXPECT_NE(r.err.find("coordinate system number 4326 is not one the program knows"), std::string::npos)
         << r.Describe();
+}
+
+// Making an Oracle table mappable reads its column's coordinate system from
+// the server's metadata: the SRID's system with the metadata's bounds goes
+// into the catalogue row; a given system of another datum is refused, and
+// without metadata a table with no system given cannot be made mappable.
+TEST(ServerOracle, MakeMappableReadsTheColumnsCoordinateSystem) {
+    // DIMINFO of a grid 700 km wide and 1,300 km high, then the SRID.
+    std::string dims = "x'";
+    for (double v : {0.0, 700000.0, 0.005, 0.0, 1300000.0, 0.005}) {
+        unsigned char b[8];
+        std::memcpy(b, &v, sizeof b);
+        char two[3];
+        for (unsigned char ch : b) {
+            std::snprintf(two, sizeof two, "%02X", ch);
+            dims += two;
+        }
+    }
+    dims += "'";
+    const std::string metadata =
+        "on SELECT DIMINFO, SRID FROM MDSYS.ALL_SDO_GEOM_METADATA WHERE OWNER = 'SCOTT' "
+        "AND TABLE_NAME = 'PARCELS' AND COLUMN_NAME = 'GEOLOC'\n"
+        "columns DIMINFO:binary:48, SRID:float\nrow " +
+        dims + " | 81989\n";
+    struct MappableCase {
+        const char* name;
+        std::string rules;
+        const char* clause;
+        bool succeeds;
+        const char* message;
+    } const cases[] = {
+        {"the server's system and bounds", metadata, "", true, ""},
+        {"a given system of the same datum gives way to the server's", metadata,
+         " CoordSys Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, -100000", true, ""},
+        {"a given system of another datum", metadata, " CoordSys Earth Projection 1, 104", false,
+         "differs from the server's"},
+        {"no metadata and no system", "", "", false, "cannot be made mappable"},
+    };
+    for (const MappableCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string script = options.workDir + "/ora.script";
+        std::string log = options.workDir + "/ora.log";
+        ASSERT_TRUE(WriteTextFile(script, "kind Oracle_Spatial\nuser SCOTT\nlog " + log +
+                                              "\non select 1 from all_users*\n" + k.rules));
+        RunResult r = RunStatements(
+            Connect(script) + "Server c Create Map For \"PARCELS\" Type ORA_SP \"GEOLOC\"" + k.clause + "\n",
+            options);
+        const std::string sent = ReadTextFile(log);
+        const std::size_t insert = sent.find("ORVANE_MAPCATALOG\" (");
+        if (k.succeeds) {
+            EXPECT_TRUE(r.Succeeded()) << r.Describe() << sent;
+            ASSERT_NE(insert, std::string::npos) << sent;
+            const std::string line = sent.substr(insert, sent.find('\n', insert) - insert);
+            EXPECT_NE(line.find("Earth Projection 8, 79"), std::string::npos) << line;
+            EXPECT_NE(line.find("700000"), std::string::npos) << line;
+            EXPECT_NE(line.find("1300000"), std::string::npos) << line;
+        } else {
+            EXPECT_TRUE(CleanFailure(r)) << r.Describe();
+            EXPECT_NE(r.err.find(k.message), std::string::npos) << r.Describe();
+            EXPECT_EQ(insert, std::string::npos) << sent;
+        }
+    }
 }

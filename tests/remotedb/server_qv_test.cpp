@@ -49,3 +49,46 @@ TEST(ServerQv, SpatialQueriesGoThroughTheQueryProcedure) {
             << sent;
     }
 }
+
+// A linked table on SQL Server with the extension whose key is an identity
+// column: the column is read-only, so a new row goes in without it and the
+// server numbers it; another key is written as it stands.
+TEST(ServerQv, IdentityKeyIsLeftToTheServer) {
+    struct IdentityCase {
+        const char* name;
+        const char* typeName;  // what sp_columns says of the key
+        const char* insert;    // the INSERT sent
+    } const cases[] = {
+        {"identity key", "int identity", "exec INSERT INTO \"SHOP\" (\"name\") VALUES ('New')"},
+        {"plain key", "int", "exec INSERT INTO \"SHOP\" (\"id\", \"name\") VALUES (5, 'New')"},
+    };
+    for (const IdentityCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string script = options.workDir + "/qv.script";
+        std::string log = options.workDir + "/qv.log";
+        ASSERT_TRUE(WriteTextFile(
+            script, "kind Microsoft SQL Server\nquote \"\nuser dbo\nlog " + log +
+                        "\nkey shop id\n"
+                        "on select count(*) from sysobjects*\ncolumns n:integer\nrow 1\n"
+                        "on exec sp_spatial_query 'select JQ_Version*\ncolumns v:char:20\nrow 4.5.5\n"
+                        "on sp_columns SHOP*\ncolumns q:char:20,o:char:20,t:char:20,c:char:20,d:integer,"
+                        "type_name:char:30\nrow db|dbo|shop|id|4|" +
+                        k.typeName +
+                        "\n"
+                        "on SELECT \"id\"*\ncolumns id:integer\n"
+                        "on select id, name from shop*\ncolumns id:integer, name:char:20\nrow 1|Oslo\n"));
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) +
+                              "Server Link Table \"select id, name from shop\" Using \"FILE=" + script +
+                              "\" Toolkit \"SCRIPT\" Into shops\n"
+                              "Insert Into shops (id, name) Values (5, \"New\")\n"
+                              "Commit Table shops\n",
+                          options);
+        EXPECT_TRUE(r.Succeeded()) << r.Describe() << ReadTextFile(log);
+        const std::string sent = ReadTextFile(log);
+        EXPECT_NE(sent.find("exec sp_columns SHOP , ,@column_name = id\n"), std::string::npos) << sent;
+        EXPECT_NE(sent.find(std::string(k.insert) + "\n"), std::string::npos) << sent;
+    }
+}

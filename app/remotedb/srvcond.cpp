@@ -1,0 +1,160 @@
+// Window conditions by dialect.
+#include "remotedb/srvcond.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/strings.h"
+#include "remotedb/srvcatalog.h"
+#include "remotedb/srvlink.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
+#include "remotedb/srvstmt.h"
+
+namespace {
+
+std::string ColumnAfter(const char* alias, const char* column) {
+    return std::string(alias ? alias : "") + "." + column;
+}
+
+std::string OverlapsBox(const std::string& column, const SrvWindowTexts& w) {
+    return "ST_OVERLAPS(" + column + ", JQ_BOX(ST_POINT(" + w.xMin + "," + w.yMin + "),ST_POINT(" + w.xMax +
+           "," + w.yMax + ")))";
+}
+
+// Tiles of one size across a length; none when the tiles have no size.
+double TilesAcross(double length, double tile) {
+    return tile > 0 ? std::ceil(length / tile) : 0;
+}
+
+}  // namespace
+
+void SqlCondQvInformix(const char* alias, const SrvWindowTexts& w, std::string* out) {
+    auto point = [](const char* x, const char* y) { return std::string("ST_POINT(") + x + "," + y + ")"; };
+    *out += std::string(alias ? alias : "") +
+            ".QV_GEOMETRY overlaps MER(ST_SpatialObject(ST_POLYGON(ST_POLYLINE(LIST{" +
+            point(w.xMin, w.yMin) + "," + point(w.xMax, w.yMin) + "," + point(w.xMax, w.yMax) + "," +
+            point(w.xMin, w.yMax) + "," + point(w.xMin, w.yMin) + "} ))))";
+}
+
+void SrvInsideBoxFilterText(const SrvCatalogEntry* e, const char* alias, const SrvWindowTexts& w,
+                            std::string* out, std::size_t room, int parameters) {
+    std::size_t need = std::strlen(alias ? alias : "") + std::strlen(w.xMin) + std::strlen(w.yMin) +
+                       std::strlen(w.xMax) + std::strlen(w.yMax) + std::strlen(e->spatialColumn) + 50;
+    if (need >= room) return;
+    const std::string column = ColumnAfter(alias, e->spatialColumn);
+    if (parameters)
+        *out += "INSIDE(" + column + ", BOX('((?,?),(?,?))'))=1";
+    else
+        *out += "INSIDE(" + column + ", BOX('((" + w.xMin + "," + w.yMin + "),(" + w.xMax + "," + w.yMax +
+                "))'))=1";
+}
+
+void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const SrvWindowTexts& w, std::string* out) {
+    // The server reads a rectangle with its Y values first.
+    *out += ColumnAfter(alias, e->spatialColumn) + " intersect rectangle(" + w.yMin + "," + w.xMin + "," +
+            w.yMax + "," + w.xMax + ")";
+}
+
+void SrvIusFilterText(const SrvCatalogEntry* e, const char* alias, const SrvWindowTexts& w,
+                      std::string* out) {
+    *out += OverlapsBox(ColumnAfter(alias, e->spatialColumn), w);
+}
+
+void SrvDb2FilterText(const SrvCatalogEntry* e, const char* alias, const SrvWindowTexts& w, std::string* out,
+                      std::string* areaText) {
+    *areaText = std::string("JQ_BOX(ST_POINT(") + w.xMin + "," + w.yMin + "),ST_POINT(" + w.xMax + "," +
+                w.yMax + "))";
+    *out = "ST_OVERLAPS(" + ColumnAfter(alias, e->spatialColumn) + ", " + *areaText + ") = QV2_TRUE()";
+}
+
+void SqlCondQvSqlServer(const SrvCatalogEntry* e, const char* alias, const char* quote,
+                        const SrvWindowTexts& w, std::string* out) {
+    const std::string q = quote ? quote : "";
+    *out += "ST_OVERLAPS(" + std::string(alias ? alias : "") + "." + q + e->spatialColumn + q +
+            ", ST_Spatial('JQ_BOX(ST_POINT(" + w.xMin + "," + w.yMin + "),ST_POINT(" + w.xMax + "," + w.yMax +
+            "))'))";
+}
+
+void SrvOracleFilterText(const SrvCatalogEntry* e, SrvSearchRecord* search, const char* alias, double width,
+                         double height, const SrvWindowTexts& w, const char* quote, std::string* out,
+                         const char* version) {
+    const double tiles = TilesAcross(width, e->tileWidth) * TilesAcross(height, e->tileHeight);
+    if (tiles > e->maxTiles) {
+        // Too many tiles for the server's filter: the rows are sifted here.
+        *out += " 1=1";
+        if (search) search->refine = 1;
+        return;
+    }
+    if (e->dimensions != 2 && e->dimensions != 3) return;
+    const std::string q = quote ? quote : "";
+    const std::string column = std::string(alias ? alias : "") + "." + q + e->spatialColumn + q;
+    const std::string srid = e->sridNull ? std::string("NULL") : std::to_string(e->srid);
+    const bool three = e->dimensions == 3;
+    const std::string ordinates = three ? std::string("mdsys.sdo_ordinate_array(") + w.xMin + "," + w.yMin +
+                                              ",NULL," + w.xMax + "," + w.yMax + ",NULL)"
+                                        : std::string("mdsys.sdo_ordinate_array(") + w.xMin + "," + w.yMin +
+                                              "," + w.xMax + "," + w.yMax + ")";
+    const char* v = version ? version : "";
+    const bool transformed =
+        e->srid > 0 && !e->sridNull && (v[0] > '8' || (v[0] == '8' && v[1] && v[2] >= '2'));
+    if (transformed) {
+        *out += "mdsys.sdo_filter(" + column + ", SDO_CS.VIEWPORT_TRANSFORM(mdsys.sdo_geometry(" +
+                (three ? "3003" : "2003") + ",0,NULL, mdsys.sdo_elem_info_array(1,1003,3)," + ordinates +
+                ")," + srid + "), 'querytype=WINDOW') = 'TRUE'";
+        return;
+    }
+    *out += "mdsys.sdo_filter(" + column + ", mdsys.sdo_geometry(" + (three ? "3003" : "2003") + "," + srid +
+            ",NULL, mdsys.sdo_elem_info_array(1,3,3)," + ordinates + "), 'querytype=WINDOW') = 'TRUE'";
+}
+
+void SrvDb2LoadRtreeIndex(SrvConnection* c, SrvCatalogEntry* e) {
+    std::size_t n = std::strlen(e->ownerName);
+    while (n > 0 && e->ownerName[n - 1] == ' ') e->ownerName[--n] = '\0';
+    SrvTableName none{};
+    char keys[kSrvKeyEntries * kSrvKeyEntrySize];
+    std::memset(keys, 0, sizeof keys);
+    SrvKeyInfo info{};
+    c->errorCode = 0;
+    if (!c->entries->tableInfo(c, &none, e->ownerName, e->tableName, keys, &info) || info.count != 1) {
+        ErrClear();
+        return;
+    }
+    StrCopyBounded(e->rtreeIndexColumn, keys, sizeof e->rtreeIndexColumn);
+    const std::string sql =
+        "SELECT INDEX_TABLE FROM QV2SCH.QV2_RTREE WHERE INDEX_SCHEMA = " + SqlQuoteLiteral(e->ownerName) +
+        " AND BASE_TABLE = " + SqlQuoteLiteral(e->tableName) +
+        " AND INDEX_COLUMN = " + SqlQuoteLiteral(e->rtreeIndexColumn) +
+        " AND GEOMETRY_COLUMN = " + SqlQuoteLiteral(e->spatialColumn);
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) {
+        ErrClear();
+        return;
+    }
+    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 1) {
+        const SrvBoundColumn& b = st->columns[0];
+        if (b.length != -1 && b.buffer && (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2))
+            StrCopyBounded(e->rtreeIndexTable, static_cast<const char*>(b.buffer), sizeof e->rtreeIndexTable);
+    }
+    SrvCloseStatement(c, st);
+    ErrClear();
+}
+
+void SrvDb2AddRtreeTable(const SrvCatalogEntry* e, const std::string& area, std::string* from) {
+    if (!SrvRtreeUsable(e) || area.empty()) return;
+    const std::string alias = std::string(e->tableName) + "_RTREE";
+    if (from->find(alias) != std::string::npos) return;
+    *from += ",table(qv2_rtree(" + SqlQuoteLiteral(e->ownerName) + ", " +
+             SqlQuoteLiteral(e->rtreeIndexTable) + ", " + area + ")) as " + alias;
+}
+
+void SrvDb2AddRtreeJoin(const SrvConnection* c, const SrvCatalogEntry* e, std::string* where) {
+    if (!SrvRtreeUsable(e)) return;
+    const std::string q = c->quote;
+    std::string join =
+        q + e->tableName + q + "." + q + e->rtreeIndexColumn + q + " = " + e->tableName + "_RTREE.ID";
+    std::size_t start = where->find_first_not_of(' ');
+    if (start != std::string::npos) join += " AND " + where->substr(start);
+    *where = join;
+}

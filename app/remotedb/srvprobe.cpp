@@ -1,0 +1,154 @@
+// The probes after a connect. Each acts only on its own server kinds, and a
+// server without the feature answers with a failing statement: so every
+// probe empties the error queue, and nothing is said to the user.
+#include "remotedb/srvprobe.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/messages.h"
+#include "core/strings.h"
+#include "remotedb/srvdriver.h"
+#include "remotedb/srvsession.h"
+#include "remotedb/srvstmt.h"
+#include "res/msgids.h"
+
+namespace {
+
+// Runs a text and closes it; whether it ran.
+bool ProbeRuns(SrvConnection* c, const char* sql) {
+    SrvStatement* st = SrvRunSql(c, sql);
+    if (!st) return false;
+    SrvCloseStatement(c, st);
+    return true;
+}
+
+// Runs a text: whether it ran, and whether its first row came (with the
+// first column's text, when it is text, copied to the room given).
+struct ProbeAnswer {
+    bool ran = false;
+    bool row = false;
+    bool text = false;
+};
+
+ProbeAnswer ProbeFirstRow(SrvConnection* c, const char* sql, char* text = nullptr, std::size_t room = 0) {
+    ProbeAnswer a;
+    if (text && room) text[0] = '\0';
+    SrvStatement* st = SrvRunSql(c, sql);
+    if (!st) return a;
+    a.ran = true;
+    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag) {
+        a.row = true;
+        const SrvBoundColumn* col = st->columnCount > 0 ? st->columns : nullptr;
+        if (col && col->length != -1 && col->buffer &&
+            (col->typeCode == kSrvTypeChar || col->typeCode == kSrvTypeChar2)) {
+            a.text = true;
+            if (text && room) StrCopyBounded(text, static_cast<const char*>(col->buffer), room);
+        }
+    }
+    SrvCloseStatement(c, st);
+    return a;
+}
+
+void SetKind(SrvConnection* c, const char* kind) {
+    StrCopyBounded(c->serverKind, kind, sizeof c->serverKind);
+}
+
+}  // namespace
+
+Flag16 SrvDetectSqs(SrvConnection* c) {
+    if (!SrvKindStartsWith(c, "SQL Server")) return 0;
+    Flag16 found = 0;
+    if (ProbeRuns(c, LoadResString(kStrSrvSqsProbe))) {
+        SetKind(c, "Autometric SQS Server");
+        c->sqsFlag = 0;
+        char version[64];
+        ProbeAnswer a = ProbeFirstRow(c, "SELECT @@SQSVERSION", version, sizeof version);
+        const char* slash = a.text ? std::strchr(version, '/') : nullptr;
+        if (slash && slash[1] && std::strncmp(slash + 1, "3", 1) >= 0) c->sqsFlag = 1;
+        found = 1;
+    }
+    ProbeRuns(c, "set coordinate format ddeg");
+    ErrClear();
+    return found;
+}
+
+Flag16 SrvDetectOracleSdo(SrvConnection* c) {
+    if (!SrvKindStartsWith(c, "Oracle")) return 0;
+    Flag16 found = 0;
+    if (ProbeFirstRow(c, "select 1 from all_users where username = 'MDSYS'").row) {
+        SetKind(c, "Oracle SDO Server");
+        found = 1;
+    }
+    ErrClear();
+    return found;
+}
+
+Flag16 SrvDetectInformixSpatial(SrvConnection* c) {
+    if (!SrvKindStartsWith(c, "Informix")) return 0;
+    const bool objectRelational = ProbeRuns(c, "SELECT 1 FROM sysinherits");
+    char id[64];
+    ProbeAnswer a = ProbeFirstRow(c, "execute function jq_spatial_id()", id, sizeof id);
+    const bool newRelease = a.text && std::strncmp(id, "Stratavault.4.5.1", 17) >= 0;
+    ErrClear();
+    if (!objectRelational || !a.ran) return 0;
+    if (std::strtod(c->version, nullptr) < 2.8) {
+        // Said now: the connection itself is good and the connect goes on.
+        ReportError(kSevNotice, kMsgSrvInformixTooOld);
+        ErrFlush(1);
+        return 0;
+    }
+    if (newRelease) c->extensionLevel = 451;
+    SetKind(c, "IUS");
+    return 1;
+}
+
+Flag16 SrvDetectOracleSpatial(SrvConnection* c) {
+    if (std::strncmp(c->driverName, "ORAINET", 7) != 0) return 0;
+    StrUpper(c->userName);
+    Flag16 found = 0;
+    if (ProbeFirstRow(c, "select value from v$option where parameter='Spatial'").row) {
+        SetKind(c, "Oracle_Spatial");
+        found = 1;
+        char release[32];
+        if (ProbeFirstRow(c, "select sdo_admin.sdo_version() from dual", release, sizeof release).text) {
+            StrCopyBounded(c->version, release, sizeof c->version);
+            if (StrEqual(release, "8.1.5.0.0")) c->oracle815 = 1;
+        }
+    }
+    ErrClear();
+    return found;
+}
+
+Flag16 SrvDb2OpenSession(SrvConnection* c) {
+    if (!SrvKindStartsWith(c, "DB2")) return 0;
+    // Asked only so that a server without the extension fails here quietly.
+    ProbeRuns(c, "SELECT * FROM QV2SCH.QV2_RTREE");
+    ErrClear();
+    SetKind(c, "DB2_US");
+    c->extensionLevel = 451;
+    for (const char* sql : {"SET CURRENT FUNCTION PATH = CURRENT FUNCTION PATH , QV2SCH",
+                            "values(qv2_open_session())", "values(jq_set_geoformat('ORVANE'))"}) {
+        if (!ProbeRuns(c, sql)) ErrClear();
+    }
+    return 1;
+}
+
+Flag16 SrvDb2CloseSession(SrvConnection* c) {
+    if (!ProbeRuns(c, "values(qv2_close_session())")) ErrClear();
+    return 1;
+}
+
+Flag16 SrvDb2SessionReady(SrvConnection* c) {
+    if (SrvKindIs(c, "DB2_US")) return 1;
+    return SrvDb2OpenSession(c);
+}
+
+Flag16 SrvIsIus(const SrvConnection* c) {
+    return SrvKindIsNoCase(c, "IUS") ? 1 : 0;
+}
+
+Flag16 SrvIsOracleSpatial(const SrvConnection* c) {
+    return SrvKindIsNoCase(c, "Oracle_Spatial") ? 1 : 0;
+}
