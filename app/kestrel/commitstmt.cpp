@@ -17,6 +17,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runtext.h"
+#include "kestrel/serverstmt.h"
 #include "remotedb/srvsavecopy.h"
 #include "remotedb/srvsession.h"
 #include "res/msgids.h"
@@ -86,15 +87,8 @@ Flag16 ParseServerCopyType(std::int32_t* connection, std::string* table) {
 // a live link to the new server table, as Register Table writes it.
 Flag16 SaveServerCopy(TableRec* table, const char* path, std::int32_t number, const std::string& serverTable,
                       const CoordSysRec* coordSys) {
-    ServerSession* session = GetServerSession();
-    SrvConnection* c = session ? SrvConnectionById(session, number) : nullptr;
-    if (!c || !SrvCheckConnection(session, c)) {
-        if (!c) {
-            ErrClear();
-            ReportError(kSevError, kMsgSrvUnknownConnection);
-        }
-        return 0;
-    }
+    SrvConnection* c = ServerConnectionOf(number);
+    if (!c) return 0;
     SrvCopyResult copy;
     if (!SrvSaveTableCopy(table, c, serverTable.c_str(), coordSys, &copy)) return 0;
     char alias[40] = "";

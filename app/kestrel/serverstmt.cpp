@@ -33,9 +33,6 @@
 #include "tables/tablerec.h"
 #include "values/value.h"
 
-namespace {
-
-// The connection numbered n, checked against the session; reports 961.
 SrvConnection* ServerConnectionOf(std::int32_t number) {
     ServerSession* session = GetServerSession();
     SrvConnection* c = session ? SrvConnectionById(session, number) : nullptr;
@@ -48,6 +45,8 @@ SrvConnection* ServerConnectionOf(std::int32_t number) {
     }
     return c;
 }
+
+namespace {
 
 SrvStatement* ServerStatementOf(std::int32_t number) {
     ServerSession* session = GetServerSession();
