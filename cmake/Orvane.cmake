@@ -113,8 +113,11 @@ endfunction()
 # program from outside, and builds the program before the test. DESKTOP marks an
 # area that mostly waits on a desktop under Xvfb: given a resource file
 # (scripts/run-ctest), ctest runs two of its shards in the room of one other test.
+# COST is about a shard's seconds under the sanitizers: ctest starts the costly
+# shards first until it has timed a run of its own, so a long one never
+# starts last and runs alone.
 function(orv_test area)
-  cmake_parse_arguments(T "HARNESS;DESKTOP" "LAYER;SHARDS;TIMEOUT" "" ${ARGN})
+  cmake_parse_arguments(T "HARNESS;DESKTOP" "LAYER;SHARDS;TIMEOUT;COST" "" ${ARGN})
   if(NOT T_LAYER)
     set(T_LAYER ${area})
     # Test areas that are not folders of their own.
@@ -179,6 +182,9 @@ function(orv_test area)
     endif()
     if(T_TIMEOUT)
       set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+    endif()
+    if(T_COST)
+      set_tests_properties(${name} PROPERTIES COST ${T_COST})
     endif()
   endforeach()
 endfunction()

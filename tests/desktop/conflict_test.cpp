@@ -132,6 +132,10 @@ class CommitConflictDesk : public ::testing::Test {
             for (int i = 0; i < 3 && saver.joinable(); ++i) desk.Key("Escape");
             saver.join();
         }
+        // Hidden again, the instance ends once the client lets go (a shown one
+        // stays for its user until the time limit kills it).
+        if (session && session->Program().Running())
+            session->Set(session->App(), "IOrvane", "Visible", DbusValue::Bool(false));
         if (session) session->Finish();
     }
     XDesk desk;

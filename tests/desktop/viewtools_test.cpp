@@ -246,7 +246,9 @@ TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheInfoWindow) {
     // The towns' middle is empty ground: the click brings the map to the
     // front and shows nothing more.
     desk.Click(townX, townY);
-    Image still = desk.WaitForStill(frame.area);
+    // Under load the map repaints after coming to the front with pauses
+    // longer than the default quiet time.
+    Image still = desk.WaitForStill(frame.area, 300);
     // A town: the Info window opens on its row, a line for each column the
     // window holds, each value in an edit box, with the table's name below.
     int tx = 0, ty = 0;
@@ -261,7 +263,7 @@ TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheInfoWindow) {
     bool shown = false;
     Image after = desk.WaitForPicture(
         frame.area, [&](const Image& now) { return InfoEditBoxes(now, Changed(still, now)).size() >= 2; },
-        5000, &shown);
+        10000, &shown);
     after = desk.WaitForStill(frame.area);
     KeepShot(after, "view-tools-info");
     EXPECT_TRUE(shown) << "no row in the Info window\n" << app.Err();

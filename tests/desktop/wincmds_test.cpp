@@ -48,9 +48,18 @@ class WindowMenuOnDesk : public DeskCase {
 TEST_F(WindowMenuOnDesk, NewMapWindowOpensAMapOfTheChosenTable) {
     WindowInfo frame = Launch(false);
     ASSERT_NE(frame.id, 0u);
-    const Image shot = desk.WaitForStill(frame.area, 300);
+    // Under load the frame may hold still before its menu bar is painted:
+    // wait for the titles a person would see.
+    Image shot;
+    std::vector<Rect> titles;
+    WaitUntil(
+        [&] {
+            shot = desk.WaitForStill(frame.area, 300);
+            titles = MenuBarTitles(shot, MenuBarBand(shot));
+            return titles.size() >= 9u;
+        },
+        10000);
     EXPECT_LT(CountColour(shot, kMagenta, {}, 8), 100) << "a map is open before the command";
-    const std::vector<Rect> titles = MenuBarTitles(shot, MenuBarBand(shot));
     ASSERT_GE(titles.size(), 9u);
     // Window, then New Map Window by its mnemonic, which the Message
     // Window shares: the first press only highlights it.

@@ -1114,9 +1114,40 @@ std::vector<WindowInfo> DeskProgram::Windows() {
 
 RunResult DeskProgram::Close(int timeoutMs) {
     finished_ = true;
-    if (desk_ && desk_->Ready() && program_.Running())
-        for (const WindowInfo& w : Windows()) desk_->CloseWindow(w.id);
-    return program_.Finish(timeoutMs);
+    if (!desk_ || !desk_->Ready() || !program_.Running()) return program_.Finish(timeoutMs);
+    const std::vector<WindowInfo> closed = Windows();
+    for (const WindowInfo& w : closed) desk_->CloseWindow(w.id);
+    // A question the close raised (unsaved changes) keeps the program waiting
+    // for an answer nobody here gives. Once it sits idle on a window it did not
+    // have, it is ended as the time limit would end it, without waiting the
+    // limit out (four times longer under the sanitizers).
+    auto asks = [&] {
+        for (const WindowInfo& w : Windows()) {
+            if (!w.viewable) continue;
+            bool had = false;
+            for (const WindowInfo& c : closed) had = had || c.id == w.id;
+            if (!had) return true;
+        }
+        return false;
+    };
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point limit = Clock::now() + std::chrono::milliseconds(ScaledMs(timeoutMs));
+    const std::chrono::milliseconds idleLimit(ScaledMs(500));
+    long idleCpu = -1;
+    Clock::time_point idleSince = Clock::now();
+    while (program_.Running() && Clock::now() < limit) {
+        long cpu = asks() ? CpuTimeMs() : -1;
+        if (cpu < 0) {
+            idleCpu = -1;
+        } else if (idleCpu < 0 || cpu > idleCpu + 10) {
+            idleCpu = cpu;
+            idleSince = Clock::now();
+        } else if (Clock::now() - idleSince >= idleLimit) {
+            break;
+        }
+        Pause(25);
+    }
+    return program_.Finish(0);
 }
 
 RunResult DeskProgram::Finish(int timeoutMs) {
