@@ -562,7 +562,18 @@ void applyStyle(PwlNwnd w) {
     if (w->style & PWLN_WS_SYSMENU) f |= Qt::WindowCloseButtonHint;
     if (w->style & PWLN_WS_MINBOX) f |= Qt::WindowMinimizeButtonHint;
     if (w->style & PWLN_WS_MAXBOX) f |= Qt::WindowMaximizeButtonHint;
-    if (!(w->style & (PWLN_WS_CAPTION | PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SIZEBOX)))
+    if (w->kind != PWLN_DIALOG && !(w->style & (PWLN_WS_CAPTION | PWLN_WS_SYSMENU))) {
+        // No caption: the window manager must not give it a title bar. A thin
+        // border is the frame's own line around the client, as on a popup.
+        f |= Qt::FramelessWindowHint;
+        if (w->style & (PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SIZEBOX)) {
+            w->main->setContentsMargins(1, 1, 1, 1);
+            QPalette p = w->main->palette();
+            p.setColor(QPalette::Window, Qt::black);
+            w->main->setPalette(p);
+            w->main->setAutoFillBackground(true);
+        }
+    } else if (!(w->style & (PWLN_WS_CAPTION | PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SIZEBOX)))
         f |= Qt::FramelessWindowHint;
     w->main->setWindowFlags(f);
 }

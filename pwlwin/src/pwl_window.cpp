@@ -422,15 +422,17 @@ static uint32_t styleFor(uint16_t kind, int32_t type, uint32_t flags) {
         default:
             break;
     }
-    const uint32_t frame = PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_HSCROLL | PWLN_WS_VSCROLL |
-                           PWLN_WS_SIZEBOX | PWLN_WS_MINBOX | PWLN_WS_MAXBOX;
+    // A caption is a border and a dialog frame together, so the types that
+    // take the frame away take the caption with it.
+    const uint32_t frame = PWLN_WS_CAPTION | PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_HSCROLL |
+                           PWLN_WS_VSCROLL | PWLN_WS_SIZEBOX | PWLN_WS_MINBOX | PWLN_WS_MAXBOX;
     if (type == kPwlTypeNoBorder)
         st &= ~frame;
     else if (type == kPwlTypeDouble)
         st = (st & ~frame) | PWLN_WS_DLGFRAME;
     else if (type == kPwlTypePlain)
-        st = (st & ~(PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SYSMENU | PWLN_WS_SIZEBOX | PWLN_WS_MINBOX |
-                     PWLN_WS_MAXBOX | PWLN_WS_MINIMIZE | PWLN_WS_MAXIMIZE)) |
+        st = (st & ~(PWLN_WS_CAPTION | PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SYSMENU | PWLN_WS_SIZEBOX |
+                     PWLN_WS_MINBOX | PWLN_WS_MAXBOX | PWLN_WS_MINIMIZE | PWLN_WS_MAXIMIZE)) |
              PWLN_WS_BORDER;
     return st;
 }

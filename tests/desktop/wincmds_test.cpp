@@ -230,4 +230,37 @@ TEST_F(WindowMenuOnDesk, AMenuDialogLeavesTheMapInFrontWithItsMenu) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The status bar's Editing pane opens its list as a popup: a thin black line
+// round it and no title bar from the window manager; a click on a layer makes
+// it the editable one and the list goes.
+TEST_F(WindowMenuOnDesk, TheEditingPanesListIsAPopupWithoutATitleBar) {
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), options.workDir));
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/towns.tab"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Image before = desk.WaitForStill(frame.area, 300);
+    // The panes stand at fixed places from the bar's left: Editing is the second.
+    const int px = frame.area.x + 280, py = frame.area.Bottom() - 12;
+    desk.Click(px, py);
+    WindowInfo list = OtherWindow(frame, ScaledMs(10000));
+    ASSERT_NE(list.id, 0u) << "no list over the pane\n" << app.Err();
+    const Image shown = desk.WaitForStill(list.area, 200);
+    KeepShot(shown, "editing-pane-list");
+    // Frameless: the decorations word of the window-manager hints is 0.
+    const std::vector<unsigned long> hints = desk.Property32(list.id, "_MOTIF_WM_HINTS");
+    ASSERT_GE(hints.size(), 3u) << "no window-manager hints on the list";
+    EXPECT_TRUE((hints[0] & 2u) != 0 && hints[2] == 0u) << "decorations " << hints[2];
+    EXPECT_TRUE(shown.At(0, shown.height / 2).Near(Rgb{0, 0, 0}, 30)) << "no border line";
+    EXPECT_TRUE(shown.At(shown.width / 2, shown.height - 1).Near(Rgb{0, 0, 0}, 30)) << "no border line";
+    // The first line, the cosmetic layer: the pane then names it.
+    desk.Click(list.area.x + list.area.w / 2, list.area.y + 8);
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == list.id; }, ScaledMs(5000)));
+    const Rect pane{px - frame.area.x - 60, frame.area.h - 22, 170, 20};
+    EXPECT_TRUE(
+        WaitUntil([&] { return !Changed(before.Crop(pane), desk.Shot(frame.area).Crop(pane)).Empty(); },
+                  ScaledMs(5000)))
+        << "the Editing pane did not change";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
