@@ -265,7 +265,6 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
     ServerDlgControls& c = r->state.controls;
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(r->title));
-        if (PwlWindow* connect = pwl_ctl_get(w, kIdChConnect)) (void)connect;
         DbmsChooserShow(w, r);
         return 1;
     }

@@ -541,20 +541,23 @@ void shutdown() {
     gCaret = PwlNativeCaret{};
 }
 
+// A border the window manager does not draw: the frame's own black line
+// around the client.
+void drawnBorder(QMainWindow* main) {
+    main->setContentsMargins(1, 1, 1, 1);
+    QPalette p = main->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    main->setPalette(p);
+    main->setAutoFillBackground(true);
+}
+
 void applyStyle(PwlNwnd w) {
     if (!w->main) return;
     if (w->style & PWLN_WS_TOPMOST) {
         w->main->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
                                 Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
         w->main->setAttribute(Qt::WA_ShowWithoutActivating);
-        if (w->style & PWLN_WS_BORDER) {
-            // The border is the frame's own black line around the client.
-            w->main->setContentsMargins(1, 1, 1, 1);
-            QPalette p = w->main->palette();
-            p.setColor(QPalette::Window, Qt::black);
-            w->main->setPalette(p);
-            w->main->setAutoFillBackground(true);
-        }
+        if (w->style & PWLN_WS_BORDER) drawnBorder(w->main);
         return;
     }
     Qt::WindowFlags f = Qt::Window;
@@ -566,13 +569,7 @@ void applyStyle(PwlNwnd w) {
         // No caption: the window manager must not give it a title bar. A thin
         // border is the frame's own line around the client, as on a popup.
         f |= Qt::FramelessWindowHint;
-        if (w->style & (PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SIZEBOX)) {
-            w->main->setContentsMargins(1, 1, 1, 1);
-            QPalette p = w->main->palette();
-            p.setColor(QPalette::Window, Qt::black);
-            w->main->setPalette(p);
-            w->main->setAutoFillBackground(true);
-        }
+        if (w->style & (PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SIZEBOX)) drawnBorder(w->main);
     } else if (!(w->style & (PWLN_WS_CAPTION | PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SIZEBOX)))
         f |= Qt::FramelessWindowHint;
     w->main->setWindowFlags(f);

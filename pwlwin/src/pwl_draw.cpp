@@ -381,13 +381,12 @@ void pwl_draw_icon(PwlWindow* w, int h, int v, int32_t icon_id) {
     if (!dc) return;
     PwlDrawContext* ctx = pwl_dctx_of(w);
     pwl_gdi_set_mode_opaque(w, dc, ctx->mode);
-    // Icons of the resource library are 32 by 32 pixels of 0x00RRGGBB words;
-    // a resource of any other size is not drawn.
-    const int32_t size = 32 * 32 * 4;
+    // A resource of any other size than the icons' is not drawn.
+    const int32_t size = kPwlIconSide * kPwlIconSide * 4;
     if (pwl_res_size(kPwlResIcon, icon_id, nullptr) != size) return;
     auto* bits = static_cast<uint32_t*>(pwl_mem_alloc(size));
     if (!bits) return;
-    if (pwl_res_load(kPwlResIcon, icon_id, nullptr, bits, size) == size) {
+    if (pwl_res_load_icon(icon_id, bits)) {
         PwlNobj bmp = pwl_gdi_drv()->create_bitmap(32, 32, 32, bits, 32 * 4);
         PwlNdc mem = bmp ? pwl_gdi_drv()->memory_dc(dc) : nullptr;
         if (mem) {

@@ -236,3 +236,9 @@ void pwl_units_convert(int16_t* h, int16_t* v, int from, int to) {
     if (h) *h = static_cast<int16_t>((tx[to] * fx[from] * *h + 2 * bx) / (4 * bx));
     if (v) *v = static_cast<int16_t>((ty[to] * fy[from] * *v + 4 * by) / (8 * by));
 }
+
+PwlFlag pwl_res_load_icon(int id, uint32_t* pixels) {
+    const int32_t size = kPwlIconSide * kPwlIconSide * 4;
+    if (!pixels || pwl_res_size(kPwlResIcon, id, nullptr) != size) return 0;
+    return pwl_res_load(kPwlResIcon, id, nullptr, pixels, static_cast<size_t>(size)) == size ? 1 : 0;
+}

@@ -38,6 +38,10 @@ int32_t pwl_res_size(int kind, int id, const char* name);
 // Copies it into buffer (at most size bytes); bytes copied, or -1 when
 // missing or larger than size.
 int32_t pwl_res_load(int kind, int id, const char* name, void* buffer, size_t size);
+// Icons of the resource library are 32 by 32 pixels of 0x00RRGGBB words: icon
+// `id` into pixels (1024 words); 0 when it is missing or of another size.
+constexpr int kPwlIconSide = 32;
+PwlFlag pwl_res_load_icon(int id, uint32_t* pixels);
 
 // Where resources come from: by default the resource library's entries. A
 // provider answers (kind, id or name) like pwl_res_load: with a null buffer the

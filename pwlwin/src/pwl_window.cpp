@@ -342,14 +342,12 @@ static PwlFlag registerClass(uint16_t kind, int icon_id, char* name, size_t size
 // ---------------------------------------------------------------------------
 // Creation.
 
-// The class's icon from the resource library (32 by 32 words, as the icon
-// controls draw them); a missing one leaves the window with the program's.
+// The class's icon from the resource library, as the icon controls draw it;
+// a missing one leaves the window with the program's.
 static void applyIcon(PwlNwnd native, int icon_id, bool application) {
-    const int32_t size = 32 * 32 * 4;
-    if (!pwl_drv()->set_icon || pwl_res_size(kPwlResIcon, icon_id, nullptr) != size) return;
-    std::vector<uint32_t> bits(32 * 32);
-    if (pwl_res_load(kPwlResIcon, icon_id, nullptr, bits.data(), size) != size) return;
-    pwl_drv()->set_icon(native, bits.data(), 32, 32, application ? 1 : 0);
+    std::vector<uint32_t> bits(kPwlIconSide * kPwlIconSide);
+    if (pwl_drv()->set_icon && pwl_res_load_icon(icon_id, bits.data()))
+        pwl_drv()->set_icon(native, bits.data(), kPwlIconSide, kPwlIconSide, application ? 1 : 0);
 }
 
 static uint16_t kindFor(PwlWindow* parent, int32_t type) {
