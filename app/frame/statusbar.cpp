@@ -2,6 +2,7 @@
 // popup lists of a map's first two panes.
 #include "frame/statusbar.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -43,7 +44,7 @@ StatusPane gPanes[kStatusPaneCount];
 int16_t gPopupSetting[2] = {1, 1};
 int32_t gLastKind = -1;
 PwlWindow* gPopup = nullptr;
-int32_t gPopupLayers[128];
+int32_t gPopupLayers[130];
 int gPopupLayerCount = 0;
 
 void HandToClient(const char* text) {
@@ -587,8 +588,30 @@ Flag16 StatusPaneOpenPopup(int pane, PwlWindow* front, PwlWindow* bar) {
     PwlPoint corners[2] = {pwl_point_make(p.rect.left, p.rect.top), pwl_point_make(p.rect.right, p.rect.top)};
     if (PwlWindow* screen = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord)))
         pwl_win_translate_points(bar, screen, corners, 2);
-    PwlRect r{static_cast<int16_t>(pwl_point_v(corners[0]) - 90), pwl_point_h(corners[0]),
+    // The list shows at most ten rows and the popup ends just above the pane.
+    // It is made at that place and size: a window moved after it is made may
+    // be mapped at its first place by the window manager.
+    int n = 0;
+    if (rec->kind == kWinKindMap) {
+        char entries[130][80];
+        int32_t layers[130];
+        n = StatusPopupEntries(front, pane, entries, 130, layers, nullptr);
+    }
+    const int height = std::max(StatusPopupRows(n), 1) * (2 * kStatusFontSize + 2) + 2;
+    PwlRect r{static_cast<int16_t>(pwl_point_v(corners[0]) - height), pwl_point_h(corners[0]),
               pwl_point_v(corners[0]), pwl_point_h(corners[1])};
+    const auto screenW = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrScreenWidth));
+    if (r.left < 0) {
+        r.right = static_cast<int16_t>(r.right - r.left);
+        r.left = 0;
+    } else if (screenW > 0 && r.right > screenW) {
+        r.left = static_cast<int16_t>(r.left - (r.right - screenW));
+        r.right = screenW;
+    }
+    if (r.top < 0) {
+        r.bottom = static_cast<int16_t>(r.bottom - r.top);
+        r.top = 0;
+    }
     pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 1);
     gPopup = WinCreate(&r, "", kPwlTypePlain, 0, 0, 0, 0, nullptr, 1, 1, 0xFFFFFF, kWinKindStatusBar, rec);
     pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 0);
@@ -617,30 +640,6 @@ void StatusPaneEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             gPopupLayerCount = n;
             for (int i = 0; i < n; ++i) pwl_list_insert(list, -1, entries[i]);
             pwl_list_select(list, selected, 1);
-            // The list shows at most ten rows; the popup ends just above the pane.
-            int rows = StatusPopupRows(n);
-            int itemHeight = 2 * kStatusFontSize + 2;
-            PwlRect outer{};
-            pwl_win_get_outer_rect(window, &outer);
-            int height = rows * itemHeight + 2;
-            PwlRect placed{static_cast<int16_t>(outer.bottom - height), outer.left, outer.bottom,
-                           outer.right};
-            auto screenW = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrScreenWidth));
-            if (placed.left < 0) {
-                placed.right = static_cast<int16_t>(placed.right - placed.left);
-                placed.left = 0;
-            } else if (screenW > 0 && placed.right > screenW) {
-                placed.left = static_cast<int16_t>(placed.left - (placed.right - screenW));
-                placed.right = screenW;
-            }
-            if (placed.top < 0) {
-                placed.bottom = static_cast<int16_t>(placed.bottom - placed.top);
-                placed.top = 0;
-            }
-            pwl_win_move(window, &placed);
-            PwlRect inside{0, 0, static_cast<int16_t>(height),
-                           static_cast<int16_t>(placed.right - placed.left)};
-            pwl_win_move(list, &inside);
             pwl_win_set_front(window);
             break;
         }

@@ -246,6 +246,10 @@ TEST_F(WindowMenuOnDesk, TheEditingPanesListIsAPopupWithoutATitleBar) {
     ASSERT_NE(list.id, 0u) << "no list over the pane\n" << app.Err();
     const Image shown = desk.WaitForStill(list.area, 200);
     KeepShot(shown, "editing-pane-list");
+    // It stands just above the pane, over the pane's left part.
+    EXPECT_LT(list.area.Bottom(), py) << "the list covers the pane";
+    EXPECT_GT(list.area.Bottom(), py - 30) << "the list floats above the pane";
+    EXPECT_TRUE(list.area.x <= px && px < list.area.x + list.area.w) << "list at x " << list.area.x;
     // Frameless: the decorations word of the window-manager hints is 0.
     const std::vector<unsigned long> hints = desk.Property32(list.id, "_MOTIF_WM_HINTS");
     ASSERT_GE(hints.size(), 3u) << "no window-manager hints on the list";
