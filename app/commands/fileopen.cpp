@@ -199,15 +199,13 @@ void TableFileNameOf(char* out, int size, const char* alias) {
         StrCopyBounded(out, alias ? alias : "", static_cast<std::size_t>(size));
         return;
     }
-    BaseTableRec* base = BaseTableOf(table);
     char path[kPathSize] = {};
-    if (base && base->definition) FileGetPath(base->definition, path);
+    if (FileHandle file = TableDefinitionFile(table)) FileGetPath(file, path);
     if (!path[0]) {
         StrCopyBounded(out, table->alias, static_cast<std::size_t>(size));
         return;
     }
-    std::size_t n = std::strlen(path);
-    if (n > 4 && StrEqualNoCase(path + n - 4, ".TAB")) path[n - 4] = '\0';
+    // The extension stays: its case tells the case of the names made from it.
     StrCopyBounded(out, path, static_cast<std::size_t>(size));
 }
 

@@ -214,9 +214,7 @@ Flag16 TableInfoAttr(const FnCall& call, TableRec* t, int number, std::int16_t a
             return FnNotAvailable(call);
         case 19: {
             char path[1024] = {};
-            FileHandle file = t->definitionFile > 0 ? t->definitionFile : 0;
-            if (!file && t->baseCount == 1 && first) file = first->definition;
-            if (file > 0) FileGetPath(file, path);
+            if (FileHandle file = TableDefinitionFile(t)) FileGetPath(file, path);
             return FnSetText(cell, path);
         }
         case 20:

@@ -444,6 +444,13 @@ Flag16 TableFileName(const TableRec* t, char* out, std::size_t size) {
     return out[0] ? 1 : 0;
 }
 
+FileHandle TableDefinitionFile(const TableRec* t) {
+    if (!t) return 0;
+    if (t->definitionFile > 0) return t->definitionFile;
+    if (t->baseCount == 1 && t->bases[0] && t->bases[0]->definition > 0) return t->bases[0]->definition;
+    return 0;
+}
+
 void TableSetVersions(BaseTableRec* b, std::int32_t v) {
     if (b) b->version = b->readEntireVersion = b->editVersion = v;
 }

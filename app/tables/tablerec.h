@@ -311,6 +311,8 @@ void TableSetObjectBase(BaseTableRec* base, int created);
 // The base record that carries a table's objects, or null.
 BaseTableRec* BaseTableOf(const TableRec* table);
 Flag16 TableFileName(const TableRec* table, char* out, std::size_t size);
+// The table's definition file: its own, else its one base table's; 0 for none.
+FileHandle TableDefinitionFile(const TableRec* table);
 void TableSetVersions(BaseTableRec* base, std::int32_t version);
 // Whether rows of the table may be edited (registration keeps such a table).
 Flag16 TableIsEditable(const TableRec* table);

@@ -572,6 +572,12 @@ void applyStyle(PwlNwnd w) {
         if (w->style & (PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SIZEBOX)) drawnBorder(w->main);
     } else if (!(w->style & (PWLN_WS_CAPTION | PWLN_WS_BORDER | PWLN_WS_DLGFRAME | PWLN_WS_SIZEBOX)))
         f |= Qt::FramelessWindowHint;
+    // Every dialog has a title bar (most get their title after they are made)
+    // with a close button, and minimise and maximise only when its style asks:
+    // left to itself the toolkit gives every dialog both.
+    if (w->kind == PWLN_DIALOG)
+        f = (f & ~(Qt::Window | Qt::FramelessWindowHint)) | Qt::Dialog | Qt::CustomizeWindowHint |
+            Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     w->main->setWindowFlags(f);
 }
 
@@ -589,17 +595,36 @@ void settle(QWidget* o) {
     if (o->layout()) o->layout()->activate();
 }
 
+// A dialog without a sizing border keeps the size the program gives it: the
+// window manager then offers neither a resize handle nor maximise.
+bool fixedSize(PwlNwnd w) {
+    return w->kind == PWLN_DIALOG && w->main && !(w->style & PWLN_WS_SIZEBOX);
+}
+
+void releaseSize(PwlNwnd w) {
+    if (!fixedSize(w)) return;
+    w->main->setMinimumSize(0, 0);
+    w->main->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void holdSize(PwlNwnd w) {
+    if (fixedSize(w)) w->main->setFixedSize(w->main->size());
+}
+
 // Places the frame so that its client area lands on the given rectangle.
 void placeClient(PwlNwnd w, int x, int y, int cw, int ch) {
     QWidget* o = w->outer();
     QWidget* c = clientWidget(w);
+    releaseSize(w);
     o->setGeometry(x, y, cw, ch);
     settle(o);
-    if (c == o) return;
-    QPoint off = c->mapTo(o, QPoint(0, 0));
-    int dw = o->width() - c->width(), dh = o->height() - c->height();
-    o->setGeometry(x - off.x(), y - off.y(), cw + dw, ch + dh);
-    settle(o);
+    if (c != o) {
+        QPoint off = c->mapTo(o, QPoint(0, 0));
+        int dw = o->width() - c->width(), dh = o->height() - c->height();
+        o->setGeometry(x - off.x(), y - off.y(), cw + dw, ch + dh);
+        settle(o);
+    }
+    holdSize(w);
 }
 
 int defaultW() {
@@ -634,8 +659,6 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
             w->main->setCentralWidget(w->client);
             w->main->setWindowTitle(fromSys(c->title));
             applyStyle(w);
-            if (c->kind == PWLN_DIALOG)
-                w->main->setWindowFlags((w->main->windowFlags() & ~Qt::Window) | Qt::Dialog);
             placeClient(w, x, y, width, height);
             break;
         }
@@ -815,8 +838,10 @@ void moveWindow(PwlNwnd w, int x, int y, int width, int height) {
     }
     // A drop-down list's height includes its list; only the field shows.
     if (w->ctlKind == kCtlCombo) height = std::min(height, o->sizeHint().height());
+    releaseSize(w);
     o->setGeometry(x, y, std::max(0, width), std::max(0, height));
     settle(o);
+    holdSize(w);
     if (w->client && (w->client->width() != w->lastW || w->client->height() != w->lastH)) {
         w->lastW = w->client->width();
         w->lastH = w->client->height();

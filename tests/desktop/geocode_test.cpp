@@ -59,7 +59,8 @@ TEST_F(GeocodeOnDesk, TheTableMenuGivesTheAddressesTheirPoints) {
     WindowInfo frame = LaunchFrame(&app, {"geocode.kws"});
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
-    Image before = desk.WaitForStill(frame.area, 300);
+    // The workspace has run to its end once its map shows the streets.
+    Image before = WaitForStreetsDrawn(desk, frame);
     const Rgb red{255, 0, 0};
     const long redBefore = CountColour(before, red, {}, 40);
     // Alt+T drops Tools, whose title shares the letter; Table is three menus on.

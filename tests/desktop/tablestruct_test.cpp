@@ -254,3 +254,51 @@ TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) 
 }
 
 }  // namespace
+
+namespace {
+
+// Save Copy As proposes the table's own file name, its extension in the case
+// the file has: taken as it stands it is the table's file (the dialog asks
+// before replacing it), never a second file beside it that differs only in
+// the case of its extension.
+TEST_F(TablesOnDesk, SaveCopyAsProposesTheTablesNameInItsOwnCase) {
+    const std::string w = options.workDir;
+    ASSERT_TRUE(WriteTextFile(w + "/towns.kws", std::string(kWorkspaceHeader) +
+                                                    "Create Table Towns (Name Char(10)) File \"" + w +
+                                                    "/towns.tab\"\n"
+                                                    "Insert Into Towns (Name) Values (\"Ash\")\n"
+                                                    "Commit Table Towns\n"));
+    frame = LaunchFrame(&app, {"towns.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("y"));
+    WindowInfo files = WaitForDialog("Save Copy As");
+    ASSERT_NE(files.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(files.area, 300);
+    ASSERT_TRUE(desk.Key("Return"));
+    WindowInfo question = desk.WaitForWindow(
+        [&](const WindowInfo& x) {
+            return x.viewable && x.pid == app.Pid() && x.id != frame.id && x.id != files.id &&
+                   x.title == "Save Copy As";
+        },
+        ScaledMs(10000));
+    EXPECT_NE(question.id, 0u) << "the proposed name is not the table's file\n" << app.Err();
+    EXPECT_TRUE(ReadTextFile(w + "/towns.TAB").empty()) << "a copy beside the table";
+    if (question.id) {
+        desk.WaitForStill(question.area, 200);
+        ASSERT_TRUE(desk.Key("Escape"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == question.id; }, ScaledMs(5000)));
+    }
+    desk.Activate(files.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == files.id; }, ScaledMs(5000)));
+    desk.WaitForStill(frame.area, 500);
+    EXPECT_TRUE(ReadTextFile(w + "/towns.TAB").empty()) << "a copy beside the table";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace

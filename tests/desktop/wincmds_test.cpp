@@ -268,3 +268,57 @@ TEST_F(WindowMenuOnDesk, TheEditingPanesListIsAPopupWithoutATitleBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog keeps the size the program gives it: the window manager is told
+// its smallest and largest sizes are that size, and offers neither minimise
+// nor maximise, and no resize handle shows along its bottom edge.
+TEST_F(WindowMenuOnDesk, ADialogKeepsItsSizeWithoutMinimiseOrMaximise) {
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), options.workDir));
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/towns.tab"});
+    ASSERT_NE(frame.id, 0u);
+    std::vector<Rect> titles;
+    Image before;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            before = desk.WaitForStill(frame.area, 300);
+            titles = MenuBarTitles(before, MenuBarBand(before));
+            return titles.size() >= 10u;
+        },
+        ScaledMs(10000)));
+    // Query, then Select by its mnemonic.
+    const Rect& query = titles[4];
+    desk.Click(frame.area.x + query.CenterX(), frame.area.y + query.CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("s"));
+    WindowInfo dialog = desk.WaitForTitle("Select", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no Select dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    dialog = desk.Info(dialog.id);
+    // WM_NORMAL_HINTS: flags, x, y, w, h, min w, min h, max w, max h.
+    const std::vector<unsigned long> size = desk.Property32(dialog.id, "WM_NORMAL_HINTS");
+    ASSERT_GE(size.size(), 9u) << "no size hints";
+    EXPECT_TRUE((size[0] & 16u) && (size[0] & 32u)) << "flags " << size[0];
+    EXPECT_EQ(size[5], size[7]) << "widths " << size[5] << " to " << size[7];
+    EXPECT_EQ(size[6], size[8]) << "heights " << size[6] << " to " << size[8];
+    EXPECT_EQ(size[5], static_cast<unsigned long>(dialog.area.w));
+    // _MOTIF_WM_HINTS: flags, functions, decorations; the functions word
+    // lists what the window manager may do (minimise 8, maximise 16).
+    const std::vector<unsigned long> motif = desk.Property32(dialog.id, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u) << "no window-manager hints";
+    EXPECT_TRUE((motif[0] & 1u) && !(motif[1] & 1u)) << "functions " << motif[1];
+    EXPECT_EQ(motif[1] & 24u, 0u) << "functions " << motif[1];
+    EXPECT_EQ(motif[1] & 32u, 32u) << "no close";
+    // Below the dialog's border the screen shows what it showed before.
+    const Image now = desk.Shot(frame.area);
+    const int y = dialog.area.Bottom() - frame.area.y + 3;
+    const Rect strip{dialog.area.x - frame.area.x + 2, y, dialog.area.w - 4, 2};
+    EXPECT_TRUE(Changed(before.Crop(strip), now.Crop(strip)).Empty()) << "a handle under the dialog";
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(5000)));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
