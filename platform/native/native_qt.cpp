@@ -475,12 +475,21 @@ class PwlMain : public QMainWindow {
     }
 };
 
+void mdiActivate(PwlNwnd child);
+
 class PwlSub : public QMdiSubWindow {
   public:
     explicit PwlSub(PwlNwnd owner) : owner_(owner) {}
     PwlNwnd owner_;
 
   protected:
+    // A press on the title bar or the frame brings the document to the front
+    // on the program's books too (the toolkit alone would raise it without a
+    // word, and the menu bar and status bar would stay the last document's).
+    void mousePressEvent(QMouseEvent* e) override {
+        if (live(owner_) && owner_->parent && owner_->parent->mdiActive != owner_) mdiActivate(owner_);
+        QMdiSubWindow::mousePressEvent(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         if (live(owner_)) {
             e->ignore();

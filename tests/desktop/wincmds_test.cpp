@@ -322,3 +322,55 @@ TEST_F(WindowMenuOnDesk, ADialogKeepsItsSizeWithoutMinimiseOrMaximise) {
 }
 
 }  // namespace
+
+namespace {
+
+// A press on a document's title bar brings it to the front for the program
+// too: the menu bar then carries that document's menu.
+TEST_F(WindowMenuOnDesk, APressOnATitleBarBringsItsMenu) {
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), options.workDir));
+    // A map of the towns, then a browser of them over it.
+    const std::string path = options.workDir + "/two.kws";
+    ASSERT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) + "Open Table \"" + options.workDir +
+                                        "/towns.tab\"\nMap From towns\nBrowse * From towns\n"));
+    WindowInfo frame = LaunchFrame(&app, {path});
+    ASSERT_NE(frame.id, 0u);
+    std::vector<Rect> titles;
+    Image shot;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            shot = desk.WaitForStill(frame.area, 300);
+            titles = MenuBarTitles(shot, MenuBarBand(shot));
+            return titles.size() >= 10u;
+        },
+        ScaledMs(10000)));
+    const int browseWidth = titles[7].w;
+    // The document area starts where the frame's right side turns to its grey;
+    // the map's title bar is the first band under it, up to where the grey
+    // comes back on its right.
+    const Rgb area{159, 159, 159};
+    int top = -1;
+    for (int y = MenuBarBand(shot).Bottom(); y < shot.height / 2 && top < 0; ++y)
+        if (shot.At(shot.width - 30, y).Near(area, 6)) top = y;
+    ASSERT_GE(top, 0) << "no document area";
+    const int band = top + 8;
+    int left = -1, right = -1;
+    for (int x = 0; x < shot.width - 40 && right < 0; ++x) {
+        const bool grey = shot.At(x, band).Near(area, 6) && shot.At(x + 5, band).Near(area, 6);
+        if (left < 0 && !grey) left = x;
+        if (left >= 0 && grey) right = x;
+    }
+    ASSERT_GT(right - left, 200) << "no map title bar";
+    desk.Click(frame.area.x + right - 80, frame.area.y + band);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            shot = desk.WaitForStill(frame.area, 300);
+            titles = MenuBarTitles(shot, MenuBarBand(shot));
+            return titles.size() >= 10u && titles[7].w < browseWidth;
+        },
+        ScaledMs(5000)))
+        << "the bar kept the browser's menu";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
