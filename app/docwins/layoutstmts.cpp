@@ -20,6 +20,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "maptools/hooks.h"
+#include "maptools/tooltarget.h"
 #include "mapwin/maprec.h"
 #include "res/msgids.h"
 #include "tables/hooks.h"
@@ -244,6 +245,10 @@ Flag16 LysInsertObject(std::int32_t id, MapObject* object, std::int32_t* ref) {
     if (ref) *ref = 0;
     PwlWindow* window = LayoutSysFromId(id);
     LayoutRec* layout = LayoutFromWindow(window);
+    if (!layout && object) {
+        PwlWindow* map = MapWinFromId(id);
+        if (MapWinFromWindow(map)) return ToolTargetStoreObject(map, object, ref);
+    }
     if (!layout || !object) {
         ReportError(kSevError, kMsgNotAvailable, "Editing target");
         return 0;

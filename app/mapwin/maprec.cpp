@@ -122,6 +122,14 @@ PwlWindow* MapWinWindowOf(const MapWinRec* rec) {
     return MapSysWindowOfRecord(rec);
 }
 
+const CoordSysRec* MapWinStatementCoordSys(const MapWinRec* rec) {
+    if (!rec) return nullptr;
+    const LayerRec* cosmetic = rec->cosmeticLayer;
+    if (const BaseTableRec* base = cosmetic && cosmetic->table ? BaseTableOf(cosmetic->table) : nullptr)
+        return &base->mapPart.coordsys;
+    return &rec->coordSys;
+}
+
 PwlWindow* MapWinFromId(std::int32_t id) {
     return MapSysFromId(id);
 }

@@ -116,6 +116,10 @@ MapWinRec* MapWinFromWindow(PwlWindow* window);
 // The window a map record belongs to, or null.
 PwlWindow* MapWinWindowOf(const MapWinRec* rec);
 
+// The system statements give a map window's coordinates in (Set CoordSys
+// Window, Create ... Into Window): the map's projection at the precision of its
+// cosmetic table; the display system keeps coordinates only to the pixel.
+const CoordSysRec* MapWinStatementCoordSys(const MapWinRec* rec);
 // A window by its language id (0: none), and the id of a window.
 PwlWindow* MapWinFromId(std::int32_t id);
 std::int32_t MapWinIdOf(PwlWindow* window);

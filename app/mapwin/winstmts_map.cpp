@@ -72,7 +72,7 @@ Flag16 ClauseLayerName(std::int32_t id, int index, char* buffer, std::size_t siz
 Flag16 ClauseWindowCoordSys(std::int32_t id, CoordSysRec* out, DRect* bounds) {
     MapWinRec* rec = MapWinFromWindow(MapWinFromId(id));
     if (!rec || !out) return 0;
-    *out = rec->coordSys;
+    *out = *MapWinStatementCoordSys(rec);
     if (bounds) CSysGetBounds(out, bounds, CSysGetUnits(out));
     return 1;
 }

@@ -103,6 +103,38 @@ TEST(StatementFile, WindowsGoOnAfterABaseClosesWithItsQueryTable) {
     EXPECT_TRUE(TextHas(r.out, "done\n")) << r.Describe();
 }
 
+// Create ... Into a map window puts the object into the map's editing target,
+// the cosmetic layer when no layer is editable, at the coordinates given; Set
+// CoordSys Window keeps coordinates as exactly as the table would (not to the
+// map's pixels).
+TEST(StatementFile, ObjectsMadeIntoAMapWindowLandInItsCosmeticLayer) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir + "/data"));
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"data/towns.tab\"\n"
+                                    "Map From Towns\n"
+                                    "Create Point (-2, 52)\n"
+                                    "Create Text Into Window FrontWindow() \"Towns\" (-3, 52) (0, 53)\n"
+                                    "Dim c As String\n"
+                                    "c = LayerInfo(FrontWindow(), 0, 1)\n"
+                                    "Print \"rows \" & TableInfo(c, 8)\n"
+                                    "Select * From Cosmetic1 Into Q\n"
+                                    "Fetch First From Q\n"
+                                    "Print \"point \" + ObjectGeography(Q.obj, 1) + \" \" + ObjectGeography(Q.obj, 2)\n"
+                                    "Print \"towns \" & TableInfo(Towns, 8)\n"
+                                    "Set CoordSys Window FrontWindow()\n"
+                                    "Dim p As Object\n"
+                                    "p = CreatePoint(-1.2345, 51.6789)\n"
+                                    "Print \"window \" + ObjectGeography(p, 1) + \" \" + ObjectGeography(p, 2)\n",
+                                o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "rows 2\n")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "point -2 52\n")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "towns 6\n")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "window -1.2345 51.6789\n")) << r.Describe();
+}
+
 // The harness itself.
 TEST(Harness, StopsAChildAndSaysHowItEnded) {
     ChildSpec spec;
