@@ -126,6 +126,61 @@ TEST(StartModes, TheDesktopsStartUpProgram) {
     ExpectMade(dir, "desktop");
 }
 
+// The per-user set-up: when the machine's set-up number is newer than the
+// user's, the first start makes the user's edition folder, records the
+// number and runs "AddUser" beside the program; later starts do not.
+TEST(StartModes, TheFirstStartAfterASetUpRunsThePerUserStepOnce) {
+    std::string top = std::string(ORV_FILEIO_BINARY_DIR) + "/peruser-" + std::to_string(getpid());
+    std::error_code ec;
+    fs::remove_all(top, ec);
+    fs::create_directories(top + "/bin");
+    fs::create_directories(top + "/lib");
+    std::string program = OrvProgramPath();
+    std::string library = fs::path(program).parent_path().parent_path().string() + "/lib/libOVRES780.so";
+    ASSERT_EQ(link(program.c_str(), (top + "/bin/orvanepro").c_str()), 0) << "cannot link " << program;
+    fs::create_symlink(library, top + "/lib/libOVRES780.so", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(
+        WriteTextFile(top + "/bin/AddUser.kws", std::string(kWorkspaceHeader) + "Print \"user set up\"\n"));
+    struct Case {
+        int machine, user;  // 0: no value
+        bool runs;
+    };
+    const Case cases[] = {{0, 0, false}, {0, 4, false}, {2, 2, false},
+                          {2, 5, false}, {3, 2, true},  {3, 0, true}};
+    for (const Case& c : cases) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        const std::string key = "Software\\Orvane\\Orvane\\Glasswing\\780]\n\"Registered\"=dword:0000000";
+        std::string settings;
+        if (c.machine) settings += "[HKEY_LOCAL_MACHINE\\" + key + std::to_string(c.machine) + "\n";
+        if (c.user) settings += "[HKEY_CURRENT_USER\\" + key + std::to_string(c.user) + "\n";
+        ASSERT_TRUE(WriteTextFile(o.registry, settings));
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/run.kws", std::string(kWorkspaceHeader) + "Print \"ran\"\n"));
+        const std::string what = "machine " + std::to_string(c.machine) + " user " + std::to_string(c.user);
+        for (int start = 1; start <= 2; ++start) {
+            ChildSpec spec;
+            spec.argv = {top + "/bin/orvanepro", o.workDir + "/run.kws"};
+            spec.env = ProgramEnvironment(o);
+            spec.dir = o.workDir;
+            spec.outFile = o.folder + "/out" + std::to_string(start) + ".txt";
+            spec.errFile = o.folder + "/err" + std::to_string(start) + ".txt";
+            ChildProcess child;
+            std::string why;
+            ASSERT_TRUE(child.Start(spec, &why)) << why;
+            ASSERT_TRUE(child.WaitExit(ScaledMs(20000))) << what;
+            const std::string out = ReadTextFile(spec.outFile);
+            EXPECT_EQ(child.ExitCode(), 0) << what << "\n" << out << ReadTextFile(spec.errFile);
+            // Set up before the files named run, on the first start only.
+            const bool expect = c.runs && start == 1;
+            EXPECT_EQ(out, std::string(expect ? "user set up\n" : "") + "ran\n")
+                << what << " start " << start;
+            EXPECT_EQ(FileThere(o.configHome + "/orvane/Glasswing/780"), c.runs) << what;
+        }
+    }
+    fs::remove_all(top, ec);
+}
+
 // ---- a map as a person sees it ------------------------------------------------------
 
 constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
