@@ -9,6 +9,7 @@
 #include "core/boxes.h"
 #include "core/messages.h"
 #include "core/path.h"
+#include "core/strings.h"
 #include "core/support.h"
 #include "core/utils.h"
 #include "draw/draw.h"
@@ -530,7 +531,13 @@ Flag16 PenPatternsLoad() {
         slash[1] = 0;
         FolderSetForSlot(3, folder);
     }
-    return PenPatternsLoadFile(name);
+    // The file as the file system spells it (a copy from another system may
+    // differ in case), opened by its system name.
+    char onDisk[kPathSize];
+    if (PathFindCase(name, onDisk, sizeof onDisk)) StrCopyBounded(name, onDisk, sizeof name);
+    char os[4 * kPathSize];
+    if (!PathToOs(name, os, sizeof os)) return PenPatternsLoadFile(nullptr);
+    return PenPatternsLoadFile(os);
 }
 
 void PenPatternsFree() {

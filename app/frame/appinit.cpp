@@ -83,6 +83,9 @@ Flag16 InitCommon() {
     ReadStartupSettings();
     PrefsCreate();
     ApplyStartupPreferences();
+    // The dashes and dots of patterned pens, from the program's pen pattern
+    // file where the support folders hold one (solid pens without it).
+    PenPatternsLoad();
     // A damaged preferences file is told of here, once, and charged to no file of the run.
     if (ErrCount()) ErrFlush(1);
     InstallKindHandlers();
@@ -354,6 +357,7 @@ void ShutdownApplication() {
     ExitPromptsInstall(0);
     ColumnListDialogInstall(0);
     FrameDrawingStop();
+    PenPatternsFree();
     FrameBoxesInstall(0);
     SetAppExitHook(nullptr);
     DdeTimerStop();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "tests/fileio/fileio_support.h"
@@ -179,6 +180,74 @@ TEST(StartModes, TheFirstStartAfterASetUpRunsThePerUserStepOnce) {
         }
     }
     fs::remove_all(top, ec);
+}
+
+// A pen pattern file: records 0 to 2 solid, 3 a dash of 10 and a gap of 5.
+std::string PenPatternBytes() {
+    const std::vector<std::vector<std::uint8_t>> records = {
+        {1, 0, 0, 2, 1, 0}, {1, 0, 0, 2, 1, 0}, {1, 0, 0, 2, 1, 0}, {1, 0, 0, 7, 5, 2, 10, 3, 5, 0}};
+    std::vector<std::uint8_t> bytes(8 + 2 * records.size(), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::size_t off = bytes.size();
+        bytes[8 + 2 * i] = static_cast<std::uint8_t>(off & 0xFF);
+        bytes[9 + 2 * i] = static_cast<std::uint8_t>(off >> 8);
+        bytes.insert(bytes.end(), records[i].begin(), records[i].end());
+    }
+    bytes[4] = static_cast<std::uint8_t>(bytes.size() & 0xFF);
+    bytes[5] = static_cast<std::uint8_t>(bytes.size() >> 8);
+    bytes[6] = static_cast<std::uint8_t>(records.size());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The start reads the pen pattern file of the user's folder, so a patterned
+// pen draws its dashes, and "ThinNodes" of the common settings, so such a
+// line leaves out segments shorter than twice its width.
+TEST(StartModes, PenPatternsAndThinNodesAreReadAtStart) {
+    std::string points;
+    for (int i = 0; i <= 60; ++i)
+        points += " (" + std::to_string(20 + i) + ", " + std::to_string(i % 2 ? 51 : 50) + ")";
+    struct Case {
+        const char* name;
+        bool patterns;
+        int thin;  // -1: no setting
+    };
+    const Case cases[] = {
+        {"no file", false, -1}, {"patterns", true, -1}, {"thin off", true, 0}, {"thin on", true, 1}};
+    std::map<std::string, std::string> pictures;
+    for (const Case& c : cases) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        if (c.patterns) {
+            fs::create_directories(o.configHome + "/orvane");
+            ASSERT_TRUE(WriteTextFile(o.configHome + "/orvane/orvane.pen", PenPatternBytes()));
+        }
+        if (c.thin >= 0) {
+            ASSERT_TRUE(WriteTextFile(o.registry,
+                                      "[HKEY_LOCAL_MACHINE\\Software\\Orvane\\Orvane\\Common]\n"
+                                      "\"ThinNodes\"=dword:0000000" +
+                                          std::to_string(c.thin) + "\n"));
+        }
+        const std::string dir = o.workDir;
+        RunResult r = RunStatements(
+            std::string(kWorkspaceHeader) +
+                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\nCreate Table Zig (N Char(5)) "
+                "File " +
+                Quote(dir + "/zig.tab") +
+                "\nCreate Map For Zig CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                "Dim o As Object\nCreate Pline Into Variable o 61" +
+                points +
+                " Pen (9, 3, 255)\nInsert Into Zig (N, Obj) Values (\"z\", o)\nCommit Table Zig\nMap From "
+                "Zig\n"
+                "Save Window FrontWindow() As " +
+                Quote(dir + "/zig.png") + " Type \"PNG\" Width 6 Height 6 Units \"in\" Resolution 96\n",
+            o);
+        ASSERT_TRUE(r.Succeeded()) << c.name << "\n" << r.Describe();
+        pictures[c.name] = ReadTextFile(dir + "/zig.png");
+        ASSERT_GT(pictures[c.name].size(), 100u) << c.name;
+    }
+    EXPECT_TRUE(pictures["no file"] != pictures["patterns"]) << "the pattern file changed nothing";
+    EXPECT_TRUE(pictures["patterns"] == pictures["thin off"]) << "the default is not to thin";
+    EXPECT_TRUE(pictures["thin off"] != pictures["thin on"]) << "the zigzag was drawn the same when thinned";
 }
 
 // ---- a map as a person sees it ------------------------------------------------------
