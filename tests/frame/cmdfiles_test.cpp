@@ -32,7 +32,7 @@ void PutLinkU32(std::string* b, std::size_t v) {
 // A Windows shortcut as the shell writes one: the header, optionally an item
 // list and a link block with a drive path, then the name and relative path
 // strings (UTF-16 when `unicode`).
-std::string Shortcut(const std::string& relative, bool unicode, const std::string& localBase = "") {
+std::string ShortcutFileBytes(const std::string& relative, bool unicode, const std::string& localBase = "") {
     std::string b;
     PutLinkU32(&b, 76);
     const unsigned char id[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
@@ -85,12 +85,12 @@ TEST(Shortcuts, AreFollowedToTheFileTheyNameOrRefused) {
         std::string want;  // "" when refused
     };
     const Case cases[] = {
-        {"ansi.lnk", Shortcut(".\\data\\roads.tab", false), full},
-        {"wide.lnk", Shortcut("Data\\Roads.TAB", true, "C:\\gis\\Data\\Roads.TAB"), full},
+        {"ansi.lnk", ShortcutFileBytes(".\\data\\roads.tab", false), full},
+        {"wide.lnk", ShortcutFileBytes("Data\\Roads.TAB", true, "C:\\gis\\Data\\Roads.TAB"), full},
         // Only a drive path: nothing here to follow.
-        {"drive.lnk", Shortcut("", false, "C:\\gis\\Data\\Roads.TAB"), ""},
-        {"gone.lnk", Shortcut("Data\\Rivers.tab", false), ""},
-        {"cut.lnk", Shortcut("Data\\Roads.TAB", false).substr(0, 90), ""},
+        {"drive.lnk", ShortcutFileBytes("", false, "C:\\gis\\Data\\Roads.TAB"), ""},
+        {"gone.lnk", ShortcutFileBytes("Data\\Rivers.tab", false), ""},
+        {"cut.lnk", ShortcutFileBytes("Data\\Roads.TAB", false).substr(0, 90), ""},
         {"text.lnk", std::string("not a shortcut at all, only some text of the right length and more"), ""},
     };
     for (const Case& c : cases) {
@@ -117,7 +117,7 @@ TEST(Shortcuts, AreFollowedToTheFileTheyNameOrRefused) {
 
     // Dropped, a shortcut to a workspace queues the run of its target; one
     // that cannot be followed is reported by name.
-    WriteBytes(dir + "/towns.lnk", Shortcut("data\\towns.kws", false));
+    WriteBytes(dir + "/towns.lnk", ShortcutFileBytes("data\\towns.kws", false));
     QueuedErrors queued;
     FrameStatementsClear();
     const std::string towns = dir + "/towns.lnk", drive = dir + "/drive.lnk";
