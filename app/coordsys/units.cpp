@@ -102,6 +102,36 @@ Flag16 UnitShortName(int unit, char* buffer, std::size_t size) {
     return 1;
 }
 
+Flag16 UnitAltName(int unit, char* buffer, std::size_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    if (!UnitIsValid(unit)) {
+        StrCopyBounded(buffer, " ", size);
+        return 0;
+    }
+    StrCopyBounded(buffer, LoadResString(static_cast<MessageId>(kMsgUnitNameMiles + unit)), size);
+    return 1;
+}
+
+void PointScaleUnits(DPoint* dst, int fromUnit, const DPoint* src, int toUnit) {
+    DPoint p = *src;
+    if (fromUnit != toUnit) {
+        UnitsConvert(&p.x, toUnit, p.x, fromUnit);
+        UnitsConvert(&p.y, toUnit, p.y, fromUnit);
+    }
+    *dst = p;
+}
+
+void RectScaleUnits(const DRect* src, DRect* dst, int fromUnit, int toUnit) {
+    DRect r = *src;
+    if (fromUnit != toUnit) {
+        UnitsConvert(&r.x1, toUnit, r.x1, fromUnit);
+        UnitsConvert(&r.y1, toUnit, r.y1, fromUnit);
+        UnitsConvert(&r.x2, toUnit, r.x2, fromUnit);
+        UnitsConvert(&r.y2, toUnit, r.y2, fromUnit);
+    }
+    *dst = r;
+}
+
 std::string UnitShortNameText(int unit) {
     char name[40] = {};
     UnitShortName(unit, name, sizeof name);
@@ -153,9 +183,7 @@ void PointConvertUnits(DPoint* dst, int toUnit, const DPoint* src, int fromUnit,
         *dst = p;
         return;
     }
-    UnitsConvert(&p.x, toUnit, p.x, fromUnit);
-    UnitsConvert(&p.y, toUnit, p.y, fromUnit);
-    *dst = p;
+    PointScaleUnits(dst, fromUnit, &p, toUnit);
 }
 
 void RectConvertUnits(DRect* dst, int toUnit, const DRect* src, int fromUnit, const CoordSysRec* rec) {
@@ -179,6 +207,11 @@ void RectConvertUnits(DRect* dst, int toUnit, const DRect* src, int fromUnit, co
             *dst = r;
             return;
         }
+    } else if (fromUnit != kUnitDegree && toUnit != kUnitDegree) {
+        DRect r{};
+        RectScaleUnits(src, &r, fromUnit, toUnit);
+        a = {r.x1, r.y1};
+        b = {r.x2, r.y2};
     } else {
         PointConvertUnits(&a, toUnit, &a, fromUnit, rec);
         PointConvertUnits(&b, toUnit, &b, fromUnit, rec);

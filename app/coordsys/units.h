@@ -35,8 +35,14 @@ Flag16 UnitIsValid(int unit);
 double UnitSize(int unit);
 Flag16 UnitShortName(int unit, char* buffer, std::size_t size);
 std::string UnitShortNameText(int unit);
+// The unit's name as a word ("miles"); an invalid code gives " " and 0.
+Flag16 UnitAltName(int unit, char* buffer, std::size_t size);
 Flag16 UnitParseShortName(const char* text, std::int16_t* unit);
 
+// Both coordinates (all four of a rectangle) scaled between two units, with
+// no coordinate system: degrees count as a length. In place allowed.
+void PointScaleUnits(DPoint* dst, int fromUnit, const DPoint* src, int toUnit);
+void RectScaleUnits(const DRect* src, DRect* dst, int fromUnit, int toUnit);
 // Both coordinates of a point between two units; degrees (13) pass through
 // the record's projection. In place allowed.
 void PointConvertUnits(DPoint* dst, int toUnit, const DPoint* src, int fromUnit, const CoordSysRec* rec);

@@ -28,10 +28,20 @@ Flag16 CoreStatementFile(FileHandle* file, std::int32_t* line) {
     return gHooks.statementFile ? gHooks.statementFile(file, line) : 0;
 }
 
-Flag16 CoreStart(char* why, std::size_t whySize) {
-    // The resource library is loaded by path from our own library folder only.
+namespace {
+// The resource library, by path from our own library folder only; its
+// version string must read 780 (`why` tells otherwise).
+Flag16 LoadResourceLibrary(char* why, std::size_t whySize) {
     std::string lib = std::string(ProgramLibraryFolder()) + "libOVRES780.so";
-    if (!ResLibraryLoad(lib.c_str(), why, whySize)) return 0;
+    return ResLibraryLoad(lib.c_str(), why, whySize);
+}
+void FreeResourceLibrary() {
+    ResLibraryUnload();
+}
+}  // namespace
+
+Flag16 CoreStart(char* why, std::size_t whySize) {
+    if (!LoadResourceLibrary(why, whySize)) return 0;
     if (!ErrQueueInit()) {
         if (why) std::snprintf(why, whySize, "cannot allocate the error queue");
         return 0;
@@ -42,7 +52,7 @@ Flag16 CoreStart(char* why, std::size_t whySize) {
     FileCacheInit();
     CsInit();
     TempFolderInit();
-    SupportFoldersInit();
+    StandardFoldersInit();
     LocReadNumberFormat();
     LocReadDateFormat();
     LocForceNumericC();
@@ -53,5 +63,5 @@ void CoreStop() {
     FileCloseIdleAll();
     TempFolderShutdown();
     ErrQueueShutdown();
-    ResLibraryUnload();
+    FreeResourceLibrary();
 }

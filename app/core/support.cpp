@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,11 +12,14 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/platform.h"
+#include "core/registry.h"
 #include "core/strings.h"
 #include "res/msgids.h"
 
 namespace {
 FolderKey gFolders[kStdFolderCount] = {};
+Flag16 gPerUserSetupDone = 0;
+std::string gRoamingEditionFolder;
 char gSlotFolders[9][kPathSize] = {};
 SupportOpenDialog gOpenDialog = nullptr;
 SupportFolderDialog gFolderDialog = nullptr;
@@ -48,7 +52,7 @@ bool TryIn(FolderKey key, bool always, char* name, FileKind kind) {
 }
 }  // namespace
 
-Flag16 SupportFoldersInit() {
+Flag16 StandardFoldersInit() {
     char text[kPathSize];
     if (PathFromOs(ProgramFolder(), text, sizeof text)) gFolders[kFolderProgram] = FolderIntern(text);
     std::string config = EnvFolder("XDG_CONFIG_HOME", "/.config");
@@ -61,11 +65,37 @@ Flag16 SupportFoldersInit() {
     gFolders[kFolderUserProduct] = 0;
     if (PathFromOs(product.c_str(), productText, sizeof productText) && FolderCreateTree(productText))
         gFolders[kFolderUserProduct] = KeyIfFolder(product);
-    gFolders[kFolderRoamingEdition] = KeyIfFolder(config + "/orvane/Glasswing/780");
+    gRoamingEditionFolder = config + "/orvane/Glasswing/780";
+    // After the program folder and the user's folder are known.
+    PerUserSetupRun();
+    gFolders[kFolderRoamingEdition] = KeyIfFolder(gRoamingEditionFolder);
     gFolders[kFolderLocalEdition] = KeyIfFolder(data + "/orvane/Glasswing/780");
     gFolders[kFolderCommonEdition] = KeyIfFolder(common + "/orvane/Glasswing/780");
     gFolders[kFolderExtra] = 0;
     return 1;
+}
+
+Flag16 PerUserSetupRun() {
+    char key[96];
+    std::snprintf(key, sizeof key, "%s\\%d", "Software\\Orvane\\Orvane\\Glasswing", 780);
+    PrepareRegistryRead(kRegRootCurrentUser, key, nullptr, 0, "Registered", kRegReadNumber);
+    const std::int32_t user = ReadRegistryValue(nullptr, 0);
+    PrepareRegistryRead(kRegRootLocalMachine, key, nullptr, 0, "Registered", kRegReadNumber);
+    const std::int32_t machine = ReadRegistryValue(nullptr, 0);
+    if (machine == 0 || (user > 0 && user >= machine)) return 1;
+    // No per-user installer package here: the program makes the user's
+    // edition folder itself and records the set-up it followed.
+    char folder[kPathSize];
+    if (gRoamingEditionFolder.empty() || !PathFromOs(gRoamingEditionFolder.c_str(), folder, sizeof folder) ||
+        !FolderCreateTree(folder))
+        return 0;
+    gPerUserSetupDone = 1;
+    PrepareRegistryWrite(kRegRootCurrentUser, key, nullptr, machine, "Registered", kRegWriteNumber);
+    return WriteRegistrySettings();
+}
+
+Flag16 PerUserSetupDone() {
+    return gPerUserSetupDone;
 }
 
 FolderKey SupportFolderGet(int which) {

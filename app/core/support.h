@@ -14,8 +14,16 @@ enum : int {
     kStdFolderCount
 };
 
-// Sets the standard folders (start-up, before any support file is used).
-Flag16 SupportFoldersInit();
+// Sets the standard folders (start-up, before any support file is used);
+// runs the per-user set-up step on the way.
+Flag16 StandardFoldersInit();
+// The per-user set-up: when the machine's set-up number ("Registered" under
+// the edition's key of the machine's settings) is newer than the user's, the
+// user's edition folder is made and the number recorded for the user, so the
+// step runs once per set-up. 1 when the user is up to date or was set up.
+Flag16 PerUserSetupRun();
+// Whether this run set the user up (the frame then runs "AddUser").
+Flag16 PerUserSetupDone();
 FolderKey SupportFolderGet(int which);
 void SupportFolderSet(int which, FolderKey key);
 

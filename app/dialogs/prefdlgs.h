@@ -84,8 +84,12 @@ void LegendSetStyleDialogs(const LegendStyleDialogs* dialogs);
 // Runs the legend defaults dialog; 1 when closed with OK.
 Flag16 LegendPrefsDialog();
 
-// The folder chooser on a path buffer of size bytes (the starting folder in);
-// 1 and the chosen folder in path when the user chose one.
+// The folder chooser on a path buffer of size bytes (the starting folder in,
+// the program's folder when empty); 1 and the chosen folder, ending in '/',
+// when the user chose one. While alerts are suppressed no chooser is shown
+// (message 1540) and the answer is 0.
+Flag16 ChooseFolderDialog(char* path, int size);
+// The same for the folder preferences: the chosen folder without its last '/'.
 Flag16 ChooseFolderForPath(char* path, int size);
 // Runs the folders dialog; 1 when closed with OK (the section stored).
 Flag16 FolderPrefsDialog();

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/alerts.h"
 #include "core/basics.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/path.h"
+#include "core/platform.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
@@ -144,19 +146,45 @@ std::int32_t FolderHandler(PwlWindow* d, PwlEvent* e) {
 
 }  // namespace
 
-Flag16 ChooseFolderForPath(char* path, int size) {
-    if (!path || size <= 0) return 0;
-    // The chooser speaks UTF-8; the folder comes back in the system set, as
-    // the file dialogs' names do.
+Flag16 ChooseFolderDialog(char* path, int size) {
+    if (!path || size <= 2) return 0;
+    if (GetSuppressAlerts()) {
+        ReportError(kSevError, kMsgDialogWhileSuppressed);
+        return 0;
+    }
+    // The chooser opens on the given folder, or the program's own; it speaks
+    // UTF-8 and the folder comes back in the system set, as the file dialogs' names do.
+    char start[kPathSize] = {};
+    if (path[0])
+        StrCopyBounded(start, path, sizeof start);
+    else if (!PathFromOs(ProgramFolder(), start, sizeof start))
+        start[0] = '\0';
+    std::size_t n = std::strlen(start);
+    while (n > 1 && start[n - 1] == '/') start[--n] = '\0';
     char os[kPathSize * 3] = {};
-    if (!PathToOs(path, os, sizeof os) || pwl_dlg_choose_folder(os, sizeof os, nullptr) != 2) return 0;
+    if (!PathToOs(start, os, sizeof os) || pwl_dlg_choose_folder(os, sizeof os, nullptr) != 2) return 0;
     char chosen[kPathSize] = {};
     if (!PathFromOsExact(os, chosen, sizeof chosen)) {
         if (chosen[0]) ReportError(kSevError, kMsgFileNameNotInCharset, chosen);
         return 0;
     }
-    if (std::strlen(chosen) >= static_cast<std::size_t>(size)) return 0;
-    std::memcpy(path, chosen, std::strlen(chosen) + 1);
+    // Room for the separator that ends a folder. Names keep their case: the
+    // file system tells them apart.
+    n = std::strlen(chosen);
+    if (n > static_cast<std::size_t>(size) - 2) return 0;
+    std::memcpy(path, chosen, n + 1);
+    if (n == 0 || path[n - 1] != '/') {
+        path[n] = '/';
+        path[n + 1] = '\0';
+    }
+    return 1;
+}
+
+Flag16 ChooseFolderForPath(char* path, int size) {
+    if (!ChooseFolderDialog(path, size)) return 0;
+    // The folder preferences keep folders without their last separator.
+    std::size_t n = std::strlen(path);
+    if (n > 1 && path[n - 1] == '/') path[n - 1] = '\0';
     return 1;
 }
 

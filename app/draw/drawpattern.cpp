@@ -9,6 +9,7 @@
 #include "core/boxes.h"
 #include "core/messages.h"
 #include "core/path.h"
+#include "core/strings.h"
 #include "core/support.h"
 #include "core/utils.h"
 #include "draw/draw.h"
@@ -298,7 +299,7 @@ struct Walker {
         if (kind != kPart) ip += dbl ? 4 : 3;
     }
 
-    void Draw(double x, double y, double length, int kind, double uv, double uh, double angle) {
+    void PatternDrawElement(double x, double y, double length, int kind, double uv, double uh, double angle) {
         int c = Byte(0);
         double px = RoundToInt(x), py = RoundToInt(y);
         switch (c) {
@@ -376,7 +377,7 @@ struct Walker {
         lastKind = kind;
     }
 
-    void Segment(PwlPoint A, PwlPoint B, double minimum, bool last) {
+    void PatternSegment(PwlPoint A, PwlPoint B, double minimum, bool last) {
         if (startPending) {
             start = A;
             startPending = false;
@@ -400,12 +401,12 @@ struct Walker {
             } else if (++zeroRun > kMaxZeroElements) {
                 break;
             }
-            Draw(x, y, len, kWhole, uv, uh, angle);
+            PatternDrawElement(x, y, len, kWhole, uv, uh, angle);
             Next();
         }
         if (!last) {
             if (remaining > 0) {
-                Draw(B.h, B.v, remaining, kPart, uv, uh, angle);
+                PatternDrawElement(B.h, B.v, remaining, kPart, uv, uh, angle);
                 len -= remaining;
             }
             startPending = true;
@@ -414,7 +415,7 @@ struct Walker {
         bool flagged = endFlag || gapEnd || endOffset;
         bool offset = endOffset;
         len = remaining;
-        Draw(B.h, B.v, len, kFinal, uv, uh, angle);
+        PatternDrawElement(B.h, B.v, len, kFinal, uv, uh, angle);
         Next();
         double Fd = 0;
         double bx = B.h, by = B.v;
@@ -435,12 +436,12 @@ struct Walker {
         for (int guard = 0; !wrapped && guard < kMaxCodesPerElement; ++guard) {
             x += len * uh;
             y += len * uv;
-            Draw(x, y, len, kWhole, uv, uh, angle);
+            PatternDrawElement(x, y, len, kWhole, uv, uh, angle);
             Next();
             if (len > Fd) {
                 x += Fd * uh;
                 y += Fd * uv;
-                Draw(x, y, Fd, kFinal, uv, uh, angle);
+                PatternDrawElement(x, y, Fd, kFinal, uv, uh, angle);
                 break;
             }
             Fd -= len;
@@ -450,7 +451,7 @@ struct Walker {
     void Polyline(const PwlPoint* p, std::int32_t n, double minimum) {
         Next();
         d->moveTo(w, p[0].h, p[0].v);
-        for (std::int32_t i = 1; i < n; ++i) Segment(p[i - 1], p[i], minimum, i == n - 1);
+        for (std::int32_t i = 1; i < n; ++i) PatternSegment(p[i - 1], p[i], minimum, i == n - 1);
     }
 
     void Curve(const PwlPoint* p, std::int32_t count, double minimum) {
@@ -477,7 +478,7 @@ struct Walker {
                     d->moveTo(w, Q.h, Q.v);
                     first = false;
                 } else {
-                    Segment(prevQ, Q, minimum, lastPiece && j == n);
+                    PatternSegment(prevQ, Q, minimum, lastPiece && j == n);
                 }
                 prevQ = Q;
             }
@@ -530,7 +531,13 @@ Flag16 PenPatternsLoad() {
         slash[1] = 0;
         FolderSetForSlot(3, folder);
     }
-    return PenPatternsLoadFile(name);
+    // The file as the file system spells it (a copy from another system may
+    // differ in case), opened by its system name.
+    char onDisk[kPathSize];
+    if (PathFindCase(name, onDisk, sizeof onDisk)) StrCopyBounded(name, onDisk, sizeof name);
+    char os[4 * kPathSize];
+    if (!PathToOs(name, os, sizeof os)) return PenPatternsLoadFile(nullptr);
+    return PenPatternsLoadFile(os);
 }
 
 void PenPatternsFree() {

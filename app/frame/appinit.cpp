@@ -8,7 +8,11 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
+#include "core/path.h"
+#include "core/platform.h"
+#include "core/registry.h"
 #include "core/strings.h"
+#include "core/support.h"
 #include "core/utils.h"
 #include "dialogs/boxwin.h"
 #include "dialogs/columndlg.h"
@@ -16,6 +20,7 @@
 #include "dialogs/prefsfile.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/scriptdlgwin.h"
+#include "draw/draw.h"
 #include "draw/drawbusy.h"
 #include "frame/appruntime.h"
 #include "frame/chrome.h"
@@ -30,6 +35,7 @@
 #include "frame/mail.h"
 #include "frame/menus.h"
 #include "frame/msgwin.h"
+#include "frame/offscreen.h"
 #include "frame/pads.h"
 #include "frame/placement.h"
 #include "frame/recent.h"
@@ -74,10 +80,12 @@ void InstallKindHandlers() {
 // The initialisation shared by runs with and without windows.
 Flag16 InitCommon() {
     LocForceNumericC();
+    ReadStartupSettings();
     PrefsCreate();
-    ScreenResolutionFromPrefs();
-    CurrentStylesReset();
-    PrefsApplyDefaultStyles();
+    ApplyStartupPreferences();
+    // The dashes and dots of patterned pens, from the program's pen pattern
+    // file where the support folders hold one (solid pens without it).
+    PenPatternsLoad();
     // A damaged preferences file is told of here, once, and charged to no file of the run.
     if (ErrCount()) ErrFlush(1);
     InstallKindHandlers();
@@ -85,6 +93,20 @@ Flag16 InitCommon() {
     WinStmtsInstall(1);
     FrameLanguageHooksInstall();
     return 1;
+}
+
+// The per-user set-up workspace "AddUser" of the program folder, after a
+// start that set the user up; its errors are shown and the start goes on.
+void PerUserWorkspaceRun() {
+    if (!PerUserSetupDone()) return;
+    std::string path = ProgramFolder();
+    if (path.empty()) return;
+    if (path.back() != '/') path += '/';
+    path += "AddUser";
+    path += FileKindExtension(3);  // the workspace kind
+    char name[kPathSize];
+    if (!PathFromOs(path.c_str(), name, sizeof name) || !PathFileExists(name, 0)) return;
+    if (!RunFileByHeader(name, 0, nullptr, 0)) ErrFlush(1);
 }
 
 }  // namespace
@@ -98,6 +120,24 @@ int ResNonNegative(int id) {
     return end && value >= 0 ? static_cast<int>(value) : -1;
 }
 }  // namespace
+
+void ReadStartupSettings() {
+    PwlWindow* frame = TaskWindow();
+    if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
+    // "MBRExtraPoints" and "ExcelRegisterOnTimestampChange" are read where
+    // they are used, the first time; these two steer drawing from the start.
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 1, "OffscreenBitmap", kRegReadNumber);
+    OffscreenSetEnabled(ReadRegistryValue(nullptr, 0) != 0 ? 1 : 0);
+    PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 0, "ThinNodes", kRegReadNumber);
+    DrawSetThinNodes(ReadRegistryValue(nullptr, 0) != 0 ? 1 : 0);
+}
+
+void ApplyStartupPreferences() {
+    // The screen resolution of paper conversions, then the default styles.
+    ScreenResolutionFromPrefs();
+    CurrentStylesReset();
+    PrefsApplyDefaultStyles();
+}
 
 FrameModes* FrameModesGet() {
     return &gModes;
@@ -196,7 +236,6 @@ Flag16 InitApplication() {
     // Conversations are served between the windows' events.
     if (DdeServing()) DdeTimerStart();
     if (!InitCommon()) return 0;
-    if (frame) pwl_win_set_title(frame, LoadResString(kStrFrameTitle));
     ButtonTextsLoad();
     // Dialogs are built in the dialog font, which also sets the dialog units.
     FrameDrawingStart();
@@ -261,8 +300,7 @@ Flag16 InitApplication() {
     FrameAcceptDrops();
     gInitialised = 1;
     FrameWiringCheck(1);
-    // The per-user set-up workspace "AddUser" follows an installer run; the
-    // package manager installs for every user here, so there is none to follow.
+    PerUserWorkspaceRun();
     if (!OpenCommandLineFiles(gModes.words)) {
         FrameAppExit(0);
         return 1;
@@ -319,6 +357,7 @@ void ShutdownApplication() {
     ExitPromptsInstall(0);
     ColumnListDialogInstall(0);
     FrameDrawingStop();
+    PenPatternsFree();
     FrameBoxesInstall(0);
     SetAppExitHook(nullptr);
     DdeTimerStop();
@@ -382,6 +421,7 @@ int FrameRunWithoutWindows(const std::vector<std::string>& files) {
     }
     std::vector<char*> paths;
     for (const std::string& f : files) paths.push_back(const_cast<char*>(f.c_str()));
+    PerUserWorkspaceRun();
     // The last session first, so that the files named run in it.
     const bool sessionFailed = !gModes.server && !gModes.automation && !StartupWorkspaceOpen();
     int status = RunCommandLineFiles(static_cast<int>(paths.size()), paths.data());

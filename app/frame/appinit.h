@@ -65,6 +65,13 @@ void SpecialWindowsCreate();
 // Tests: start the frame in an already begun window layer.
 void FrameTestReset();
 
+// The frame's title and the common settings that steer drawing from the
+// start ("OffscreenBitmap", "ThinNodes").
+void ReadStartupSettings();
+// The preferences read at start: the screen resolution of paper
+// conversions and the default styles of new objects.
+void ApplyStartupPreferences();
+
 // Button captions: each of the sixteen built-in captions (string numbers
 // 5000 to 5014 and 5018) is replaced by its string when that is not empty.
 void ButtonTextsLoad();

@@ -7,8 +7,19 @@
 
 #include "core/types.h"
 
-// The kind of a file by its extension (the file-kind table), 0 when none.
+// The kind of a file by its extension (the file-kind table, without regard
+// to case), 0 when none.
 int FileKindOfPath(const char* path);
+// The extension of a path without its dot (the text after the last "." that
+// no "/", "\\" or ":" follows), or "".
+void FileExtOf(const char* path, char* extension, int size);
+// The full path of a command-line word (a relative one from the current
+// folder, '\\' turned into '/') and its kind; 0 when it does not fit.
+Flag16 FileArgToPath(char* path, int size, const char* word, int* kind);
+// The target of a shortcut: a symbolic link's target, or the file a Windows
+// shortcut names relative to itself (found without regard to case). 0 and
+// the path in target, negative when it cannot be followed.
+int ShellLinkResolve(char* target, int size, const char* shortcut);
 // Whether a command-line word is one of the start-up switches.
 Flag16 IsStartupSwitch(const char* word);
 

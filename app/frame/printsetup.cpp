@@ -34,13 +34,26 @@ std::map<const PwlWindow*, WinOptions>& options() {
     return m;
 }
 
-WinOptions* optionsOf(PwlWindow* w, bool make) {
+// A new, zeroed option record for the window (replacing any it had).
+WinOptions* WinOptionsCreate(PwlWindow* w) {
+    if (!w) return nullptr;
+    WinOptions& made = options()[w];
+    made = WinOptions{};
+    return &made;
+}
+
+// The window's option record, or null when it has none yet.
+WinOptions* WinOptionsFind(PwlWindow* w) {
     if (!w) return nullptr;
     auto& m = options();
     auto it = m.find(w);
-    if (it != m.end()) return &it->second;
-    if (!make) return nullptr;
-    return &m[w];
+    return it != m.end() ? &it->second : nullptr;
+}
+
+// The window's option record, made on first use.
+WinOptions* WinOptionsRecord(PwlWindow* w) {
+    WinOptions* o = WinOptionsFind(w);
+    return o ? o : WinOptionsCreate(w);
 }
 
 int16_t prefWord(int section, int offset) {
@@ -71,7 +84,7 @@ void defaults(int type, WinOptionBlock* b) {
 
 void WinOptionBlockGet(PwlWindow* w, int type, WinOptionBlock* b) {
     if (!b || type < 0 || type > 3) return;
-    WinOptions* o = optionsOf(w, type == 0);
+    WinOptions* o = type == 0 ? WinOptionsRecord(w) : WinOptionsFind(w);
     if (type == 0 && o && !o->has[0]) {
         defaults(1, &o->blocks[0]);
         o->has[0] = true;
@@ -84,7 +97,7 @@ void WinOptionBlockGet(PwlWindow* w, int type, WinOptionBlock* b) {
 }
 
 Flag16 WinOptionBlockSet(PwlWindow* w, int type, const WinOptionBlock* b) {
-    WinOptions* o = optionsOf(w, true);
+    WinOptions* o = WinOptionsRecord(w);
     if (!o || !b || type < 0 || type > 3) return 0;
     o->blocks[type] = *b;
     o->has[type] = true;
@@ -109,42 +122,42 @@ int16_t WinOptionWord(PwlWindow* w, int index) {
 }
 
 double WinOptionDoubleGet(PwlWindow* w, int index) {
-    WinOptions* o = optionsOf(w, false);
+    WinOptions* o = WinOptionsFind(w);
     return o && index >= 0 && index < 4 ? o->doubles[index] : 0.0;
 }
 
 Flag16 WinOptionDoubleSet(PwlWindow* w, int index, double value) {
-    WinOptions* o = optionsOf(w, true);
+    WinOptions* o = WinOptionsRecord(w);
     if (!o || index < 0 || index > 3) return 0;
     o->doubles[index] = value;
     return 1;
 }
 
 void WinOptionsMarkDirty(PwlWindow* w) {
-    if (WinOptions* o = optionsOf(w, true)) o->flags |= kWinOptionsChanged;
+    if (WinOptions* o = WinOptionsRecord(w)) o->flags |= kWinOptionsChanged;
 }
 
 Flag16 WinOptionsDirty(PwlWindow* w) {
-    WinOptions* o = optionsOf(w, false);
+    WinOptions* o = WinOptionsFind(w);
     return o && (o->flags & kWinOptionsChanged) ? 1 : 0;
 }
 
 int16_t WinPrintValueGet(PwlWindow* w) {
-    WinOptions* o = optionsOf(w, false);
+    WinOptions* o = WinOptionsFind(w);
     return o ? o->printValue : 0;
 }
 
 void WinPrintValueSet(PwlWindow* w, int16_t value) {
-    if (WinOptions* o = optionsOf(w, true)) o->printValue = value;
+    if (WinOptions* o = WinOptionsRecord(w)) o->printValue = value;
 }
 
 const PwlPrintRecord* WinPrinterGet(PwlWindow* w) {
-    WinOptions* o = optionsOf(w, false);
+    WinOptions* o = WinOptionsFind(w);
     return o ? o->printer : nullptr;
 }
 
 Flag16 WinPrinterSet(PwlWindow* w, const PwlPrintRecord* record) {
-    WinOptions* o = optionsOf(w, true);
+    WinOptions* o = WinOptionsRecord(w);
     if (!o) return 0;
     PwlPrintRecord* copy = record ? pwl_print_copy_record(record) : nullptr;
     if (record && !copy) return 0;
@@ -154,7 +167,7 @@ Flag16 WinPrinterSet(PwlWindow* w, const PwlPrintRecord* record) {
 }
 
 void WinPrintSetupFree(PwlWindow* w) {
-    WinOptions* o = optionsOf(w, false);
+    WinOptions* o = WinOptionsFind(w);
     if (!o) return;
     if (o->printer) pwl_print_free_record(o->printer);
     o->printer = nullptr;
@@ -163,12 +176,12 @@ void WinPrintSetupFree(PwlWindow* w) {
 
 void WinReleaseExtras(PwlWindow* w) {
     WinPrintSetupFree(w);
-    if (WinOptions* o = optionsOf(w, false)) o->has[2] = false;
+    if (WinOptions* o = WinOptionsFind(w)) o->has[2] = false;
     BroadcastNotifyCode(13, w);
 }
 
 void WinOptionsFreeExtra(PwlWindow* w) {
-    if (WinOptions* o = optionsOf(w, false)) o->has[3] = false;
+    if (WinOptions* o = WinOptionsFind(w)) o->has[3] = false;
 }
 
 void WinFreePrintSetup(PwlWindow* w) {
@@ -389,7 +402,7 @@ Flag16 WinApplyPrinterRequest(PwlWindow* w, const WinPrinterRequest* req) {
         if (!flags) return 1;
     }
     Flag16 result = 1;
-    WinOptions* o = optionsOf(w, true);
+    WinOptions* o = WinOptionsRecord(w);
     if (flags & 0x2) {
         WinPrintSetupFree(w);
         o->has[2] = false;

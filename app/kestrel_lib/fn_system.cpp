@@ -227,9 +227,11 @@ Flag16 BiUnitName(ValueCell** top, const BuiltinFunctionRec* row) {
         ReportError(kSevError, kMsgUnknownUnit, name);
         return 0;
     }
-    int base = call.Id() == 1054 ? kMsgUnitNameMiles : kMsgUnitAbbrMi;
     char text[256];
-    StrCopyBounded(text, LoadResString(base + unit), sizeof text);
+    if (call.Id() == 1054)
+        UnitAltName(unit, text, sizeof text);
+    else
+        StrCopyBounded(text, LoadResString(kMsgUnitAbbrMi + unit), sizeof text);
     return FnSetText(call.Result(), text);
 }
 

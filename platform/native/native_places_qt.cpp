@@ -58,9 +58,10 @@ class PlacesBar : public QWidget {
         column->addStretch(1);
         outer->addWidget(bar_, 1);
         system_bar_ = dialog->findChild<QWidget*>(QStringLiteral("sidebar"));
-        QObject::connect(group_, &QButtonGroup::idClicked, this, [this](int id) { navigate(id); });
+        QObject::connect(group_, &QButtonGroup::idClicked, this, [this](int id) { PlacesNavigate(id); });
         QObject::connect(ours_, &QRadioButton::toggled, this, [this](bool on) { choose(on); });
-        QObject::connect(dialog, &QFileDialog::directoryEntered, this, [this](const QString&) { sync(); });
+        QObject::connect(dialog, &QFileDialog::directoryEntered, this,
+                         [this](const QString&) { PlacesSyncFolder(); });
         ours_->setChecked(true);
         choose(true);
     }
@@ -78,7 +79,7 @@ class PlacesBar : public QWidget {
         if (ours != ours_->isChecked()) (ours ? ours_ : system_)->setChecked(true);
         bar_->setVisible(ours);
         if (system_bar_) system_bar_->setVisible(!ours);
-        if (ours) sync();
+        if (ours) PlacesSyncFolder();
     }
     bool shown(bool ours) const {
         if (ours) return !bar_->isHidden();
@@ -87,11 +88,11 @@ class PlacesBar : public QWidget {
 
   private:
     // Opens the place's folder, keeping what the user typed as the file name.
-    void navigate(int id) {
+    void PlacesNavigate(int id) {
         if (id < 0 || id >= count()) return;
         const QString folder = folders_[static_cast<std::size_t>(id)];
         if (!QFileInfo(folder).isDir()) {
-            sync();
+            PlacesSyncFolder();
             return;
         }
         QLineEdit* name = dialog_->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -106,10 +107,10 @@ class PlacesBar : public QWidget {
             else
                 name->setCursorPosition(cursor);
         }
-        sync();
+        PlacesSyncFolder();
     }
     // Checks the button of the dialog's folder, or none.
-    void sync() {
+    void PlacesSyncFolder() {
         const QString here = Canonical(dialog_->directory().absolutePath());
         int match = -1;
         for (int i = count() - 1; i >= 0; --i) {
@@ -117,8 +118,12 @@ class PlacesBar : public QWidget {
             match = i;
             if (group_->button(i)->isChecked()) break;
         }
+        PlacesCheckOnly(match);
+    }
+    // Checks the button of that index and no other; -1 unchecks them all.
+    void PlacesCheckOnly(int index) {
         group_->setExclusive(false);
-        for (int i = 0; i < count(); ++i) group_->button(i)->setChecked(i == match);
+        for (int i = 0; i < count(); ++i) group_->button(i)->setChecked(i == index);
         group_->setExclusive(true);
     }
 
@@ -146,7 +151,7 @@ void CopyOut(const QString& text, char* buffer, int size) {
 
 }  // namespace
 
-void NativePlacesAttach(QFileDialog* dialog, const char* places) {
+void PlacesBarInit(QFileDialog* dialog, const char* places) {
     if (!dialog || !places || !*places) return;
     std::vector<std::pair<QString, QString>> list;
     for (const char* p = places; *p;) {

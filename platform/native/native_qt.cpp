@@ -2605,7 +2605,7 @@ int fileDialog(PwlNativeFileDialog* fd) {
     if (fd->title && *fd->title) dlg.setWindowTitle(pwl_qt_text(fd->title));
     if (fd->default_ext && *fd->default_ext) dlg.setDefaultSuffix(QString::fromUtf8(fd->default_ext));
     if (fd->file[0]) dlg.selectFile(QString::fromUtf8(fd->file));
-    NativePlacesAttach(&dlg, fd->places);
+    PlacesBarInit(&dlg, fd->places);
     int answer = execFileDialog(dlg);
     if (answer != QDialog::Accepted) return 1;
     QStringList files = dlg.selectedFiles();

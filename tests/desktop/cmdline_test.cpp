@@ -61,6 +61,39 @@ TEST_F(CommandLineOnDesk, SeveralFilesOpenInTheirOrder) {
     app.Close();
 }
 
+// A shortcut of the kind Windows makes, naming its file relative to itself.
+std::string ShortcutNaming(const std::string& relative) {
+    std::string b(76, '\0');
+    b[0] = 76;
+    const unsigned char id[16] = {0x01, 0x14, 0x02, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
+    std::copy(id, id + 16, b.begin() + 4);
+    b[20] = 0x08;  // a relative path follows the header
+    b.push_back(static_cast<char>(relative.size()));
+    b.push_back('\0');
+    return b + relative;
+}
+
+// Names relative to the folder the program starts in, and a shortcut (as a
+// file manager hands it over) whose target differs in case from its text.
+TEST_F(CommandLineOnDesk, RelativeNamesAndAShortcutOpenTheirFiles) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    ASSERT_EQ(system(("mkdir -p '" + work + "/Views'").c_str()), 0);
+    ASSERT_TRUE(WriteTextFile(work + "/Views/Show.KWS", std::string(kWorkspaceHeader) + "Map From Patch\n"));
+    ASSERT_TRUE(WriteTextFile(work + "/show.lnk", ShortcutNaming("views\\show.kws")));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"make.kws", "show.lnk"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image shot = desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 2000; }, 15000, &shown);
+    KeepShot(shot, "cmdline-shortcut");
+    EXPECT_TRUE(shown) << "the shortcut's workspace did not map the table\n" << app.Err();
+    EXPECT_TRUE(Boxes(&app, frame.id).empty()) << "a message came up\n" << app.Err();
+    RunResult r = app.Close();
+    EXPECT_EQ(r.exitCode, 0) << r.Describe();
+}
+
 TEST_F(CommandLineOnDesk, AMissingTableIsReportedOnceAndTheFrameStays) {
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/nonexist.tab"});

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "tests/fileio/fileio_support.h"
@@ -124,6 +125,129 @@ TEST(StartModes, TheDesktopsStartUpProgram) {
     fs::remove_all(top, ec);
     ASSERT_TRUE(made) << ReadTextFile(spec.errFile);
     ExpectMade(dir, "desktop");
+}
+
+// The per-user set-up: when the machine's set-up number is newer than the
+// user's, the first start makes the user's edition folder, records the
+// number and runs "AddUser" beside the program; later starts do not.
+TEST(StartModes, TheFirstStartAfterASetUpRunsThePerUserStepOnce) {
+    std::string top = std::string(ORV_FILEIO_BINARY_DIR) + "/peruser-" + std::to_string(getpid());
+    std::error_code ec;
+    fs::remove_all(top, ec);
+    fs::create_directories(top + "/bin");
+    fs::create_directories(top + "/lib");
+    std::string program = OrvProgramPath();
+    std::string library = fs::path(program).parent_path().parent_path().string() + "/lib/libOVRES780.so";
+    ASSERT_EQ(link(program.c_str(), (top + "/bin/orvanepro").c_str()), 0) << "cannot link " << program;
+    fs::create_symlink(library, top + "/lib/libOVRES780.so", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(
+        WriteTextFile(top + "/bin/AddUser.kws", std::string(kWorkspaceHeader) + "Print \"user set up\"\n"));
+    struct Case {
+        int machine, user;  // 0: no value
+        bool runs;
+    };
+    const Case cases[] = {{0, 0, false}, {0, 4, false}, {2, 2, false},
+                          {2, 5, false}, {3, 2, true},  {3, 0, true}};
+    for (const Case& c : cases) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        const std::string key = "Software\\Orvane\\Orvane\\Glasswing\\780]\n\"Registered\"=dword:0000000";
+        std::string settings;
+        if (c.machine) settings += "[HKEY_LOCAL_MACHINE\\" + key + std::to_string(c.machine) + "\n";
+        if (c.user) settings += "[HKEY_CURRENT_USER\\" + key + std::to_string(c.user) + "\n";
+        ASSERT_TRUE(WriteTextFile(o.registry, settings));
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/run.kws", std::string(kWorkspaceHeader) + "Print \"ran\"\n"));
+        const std::string what = "machine " + std::to_string(c.machine) + " user " + std::to_string(c.user);
+        for (int start = 1; start <= 2; ++start) {
+            ChildSpec spec;
+            spec.argv = {top + "/bin/orvanepro", o.workDir + "/run.kws"};
+            spec.env = ProgramEnvironment(o);
+            spec.dir = o.workDir;
+            spec.outFile = o.folder + "/out" + std::to_string(start) + ".txt";
+            spec.errFile = o.folder + "/err" + std::to_string(start) + ".txt";
+            ChildProcess child;
+            std::string why;
+            ASSERT_TRUE(child.Start(spec, &why)) << why;
+            ASSERT_TRUE(child.WaitExit(ScaledMs(20000))) << what;
+            const std::string out = ReadTextFile(spec.outFile);
+            EXPECT_EQ(child.ExitCode(), 0) << what << "\n" << out << ReadTextFile(spec.errFile);
+            // Set up before the files named run, on the first start only.
+            const bool expect = c.runs && start == 1;
+            EXPECT_EQ(out, std::string(expect ? "user set up\n" : "") + "ran\n")
+                << what << " start " << start;
+            EXPECT_EQ(FileThere(o.configHome + "/orvane/Glasswing/780"), c.runs) << what;
+        }
+    }
+    fs::remove_all(top, ec);
+}
+
+// A pen pattern file: records 0 to 2 solid, 3 a dash of 10 and a gap of 5.
+std::string PenPatternBytes() {
+    const std::vector<std::vector<std::uint8_t>> records = {
+        {1, 0, 0, 2, 1, 0}, {1, 0, 0, 2, 1, 0}, {1, 0, 0, 2, 1, 0}, {1, 0, 0, 7, 5, 2, 10, 3, 5, 0}};
+    std::vector<std::uint8_t> bytes(8 + 2 * records.size(), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::size_t off = bytes.size();
+        bytes[8 + 2 * i] = static_cast<std::uint8_t>(off & 0xFF);
+        bytes[9 + 2 * i] = static_cast<std::uint8_t>(off >> 8);
+        bytes.insert(bytes.end(), records[i].begin(), records[i].end());
+    }
+    bytes[4] = static_cast<std::uint8_t>(bytes.size() & 0xFF);
+    bytes[5] = static_cast<std::uint8_t>(bytes.size() >> 8);
+    bytes[6] = static_cast<std::uint8_t>(records.size());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The start reads the pen pattern file of the user's folder, so a patterned
+// pen draws its dashes, and "ThinNodes" of the common settings, so such a
+// line leaves out segments shorter than twice its width.
+TEST(StartModes, PenPatternsAndThinNodesAreReadAtStart) {
+    std::string points;
+    for (int i = 0; i <= 60; ++i)
+        points += " (" + std::to_string(20 + i) + ", " + std::to_string(i % 2 ? 51 : 50) + ")";
+    struct Case {
+        const char* name;
+        bool patterns;
+        int thin;  // -1: no setting
+    };
+    const Case cases[] = {
+        {"no file", false, -1}, {"patterns", true, -1}, {"thin off", true, 0}, {"thin on", true, 1}};
+    std::map<std::string, std::string> pictures;
+    for (const Case& c : cases) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        if (c.patterns) {
+            fs::create_directories(o.configHome + "/orvane");
+            ASSERT_TRUE(WriteTextFile(o.configHome + "/orvane/orvane.pen", PenPatternBytes()));
+        }
+        if (c.thin >= 0) {
+            ASSERT_TRUE(WriteTextFile(o.registry,
+                                      "[HKEY_LOCAL_MACHINE\\Software\\Orvane\\Orvane\\Common]\n"
+                                      "\"ThinNodes\"=dword:0000000" +
+                                          std::to_string(c.thin) + "\n"));
+        }
+        const std::string dir = o.workDir;
+        RunResult r = RunStatements(
+            std::string(kWorkspaceHeader) +
+                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\nCreate Table Zig (N Char(5)) "
+                "File " +
+                Quote(dir + "/zig.tab") +
+                "\nCreate Map For Zig CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                "Dim o As Object\nCreate Pline Into Variable o 61" +
+                points +
+                " Pen (9, 3, 255)\nInsert Into Zig (N, Obj) Values (\"z\", o)\nCommit Table Zig\nMap From "
+                "Zig\n"
+                "Save Window FrontWindow() As " +
+                Quote(dir + "/zig.png") + " Type \"PNG\" Width 6 Height 6 Units \"in\" Resolution 96\n",
+            o);
+        ASSERT_TRUE(r.Succeeded()) << c.name << "\n" << r.Describe();
+        pictures[c.name] = ReadTextFile(dir + "/zig.png");
+        ASSERT_GT(pictures[c.name].size(), 100u) << c.name;
+    }
+    EXPECT_TRUE(pictures["no file"] != pictures["patterns"]) << "the pattern file changed nothing";
+    EXPECT_TRUE(pictures["patterns"] == pictures["thin off"]) << "the default is not to thin";
+    EXPECT_TRUE(pictures["thin off"] != pictures["thin on"]) << "the zigzag was drawn the same when thinned";
 }
 
 // ---- a map as a person sees it ------------------------------------------------------

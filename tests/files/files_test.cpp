@@ -24,7 +24,7 @@ class FilesEnvironment : public ::testing::Environment {
         ASSERT_EQ(CsInit(), 1);
         ASSERT_EQ(TempFolderInit(), 1);
         OsVersionInit();
-        SupportFoldersInit();
+        StandardFoldersInit();
         ErrClear();
     }
     void TearDown() override {

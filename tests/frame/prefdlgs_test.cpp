@@ -9,7 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "core/alerts.h"
 #include "core/basics.h"
+#include "core/errors.h"
+#include "core/platform.h"
 #include "dialogs/prefsfile.h"
 #include "frame_support.h"
 #include "platform/native/native.h"
@@ -227,6 +230,32 @@ TEST(FolderChooser, TheQtDialogGivesTheFolderTheUserWentTo) {
     std::snprintf(folder, sizeof folder, "%s", start.c_str());
     EXPECT_EQ(pwl_dlg_choose_folder(folder, sizeof folder, nullptr), 1);
     EXPECT_FALSE(ChooseFolderForPath(folder, sizeof folder));
+}
+
+TEST(FolderChooser, GivesTheFolderWithItsSeparatorAndIsRefusedWhileAlertsAreOff) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    if (!pwl_app_is_headless()) return;
+    char path[64] = {};
+    // Chosen: the folder ends in its separator; the preferences' form has none.
+    pwl_dlg_set_test_folder("/data/Towns");
+    EXPECT_TRUE(ChooseFolderDialog(path, sizeof path));
+    EXPECT_STREQ(path, "/data/Towns/");
+    std::snprintf(path, sizeof path, "%s", "/start/");
+    EXPECT_TRUE(ChooseFolderForPath(path, sizeof path));
+    EXPECT_STREQ(path, "/data/Towns");
+    // No room for the separator: refused, the buffer as it was.
+    char small[12] = "/x";
+    EXPECT_FALSE(ChooseFolderDialog(small, sizeof small));
+    EXPECT_STREQ(small, "/x");
+    // While alerts are off no chooser comes up: message 1540.
+    QueuedErrors queued;
+    SetSuppressAlerts(1);
+    EXPECT_FALSE(ChooseFolderDialog(path, sizeof path));
+    SetSuppressAlerts(0);
+    EXPECT_EQ(OrvTestQueuedIds(), std::to_string(kMsgDialogWhileSuppressed));
+    ErrClear();
+    pwl_dlg_set_test_folder(nullptr);
 }
 
 }  // namespace
