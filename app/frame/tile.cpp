@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "frame/chrome.h"
+#include "frame/placement.h"
 #include "frame/statusbar.h"
 #include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "frame/wssave.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
@@ -266,16 +268,21 @@ void RectFitScreen(PwlRect* rect) {
     *rect = PwlRect{Sat(top), Sat(left), Sat(top + height), Sat(left + width)};
 }
 
+void WinShowNative(PwlWindow* window, int mode) {
+    if (!pwl_win_is_valid(window) || !window->native) return;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (mode == 0)
+        d->show_window(window->native, PWLN_SW_RESTORE);
+    else if (mode == 1)
+        d->show_window(window->native, PWLN_SW_MINIMIZE_NA);
+    else if (mode == 2)
+        d->show_window(window->native, PWLN_SW_MAXIMIZE);
+}
+
 int WinSetSizeState(PwlWindow* window, int state) {
     if (!pwl_win_is_valid(window) || !window->native) return 0;
-    PwlNativeDriver* d = pwl_native_driver();
-    int before = d->is_minimized(window->native) ? 1 : d->is_maximized(window->native) ? 2 : 0;
-    if (state == 0 && before != 0)
-        d->show_window(window->native, PWLN_SW_RESTORE);
-    else if (state == 1 && before != 1)
-        d->show_window(window->native, PWLN_SW_MINIMIZE_NA);
-    else if (state == 2 && before != 2)
-        d->show_window(window->native, PWLN_SW_MAXIMIZE);
+    const int before = WinGetSizeState(window);
+    if (state != before) WinShowNative(window, state);
     return before;
 }
 

@@ -43,3 +43,5 @@ void RectFitScreen(PwlRect* rect);
 
 // 0 restores, 1 minimises, 2 maximises; gives the state before (0, 1, 2).
 int WinSetSizeState(PwlWindow* window, int state);
+// Shows the native window normal (0), minimised (1) or maximised (2); other modes do nothing.
+void WinShowNative(PwlWindow* window, int mode);

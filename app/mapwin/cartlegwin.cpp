@@ -338,7 +338,7 @@ void CartLegendClose(PwlWindow* window) {
 }
 
 Flag16 CartLegendWindowStateNormal(PwlWindow* window) {
-    return window && WsWindowSizeState(window) == 0 ? 1 : 0;
+    return window && WinGetSizeState(window) == 0 ? 1 : 0;
 }
 
 void CartLegendResizeWindow(PwlWindow* window, double width, double height) {
