@@ -136,7 +136,7 @@ int WinTileDocuments(PwlWindow** out, int max) {
     return n;
 }
 
-void WinTileArea(PwlRect* area) {
+void FrameGetClientArea(PwlRect* area) {
     *area = PwlRect{0, 0, 0, 0};
     PwlWindow* frame = FrameTaskWindow();
     if (!frame) return;
@@ -154,7 +154,7 @@ void WinTileArea(PwlRect* area) {
 
 PwlRect WinFloatPlacementArea() {
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     if (area.right == 0) return area;
     PwlNativeDriver* d = pwl_native_driver();
     const int frameW = d ? d->metric(PWLN_SM_CXFRAME) : 4, frameH = d ? d->metric(PWLN_SM_CYFRAME) : 4;
@@ -173,7 +173,7 @@ int32_t WinTile() {
     int n = std::min(count, kTileMax);
     if (n == 0) return 0;
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     Grow(&area, Thickness(windows[0]));
     PwlRect tiles[kTileMax];
     WinTileRects(n, area, tiles);
@@ -190,7 +190,7 @@ int32_t WinCascade() {
     int count = std::min(WinTileDocuments(windows, 64), 64);
     if (count == 0) return 0;
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     Grow(&area, Thickness(windows[0]));
     int offsetH = Metric(408, 24), offsetV = Metric(409, 24);
     PwlWindow* front = GetFrontWindow();
@@ -229,7 +229,7 @@ void WinDefaultPlacement(PwlRect* rect, int extraWidth) {
     if (!rect) return;
     if (WinTileDocuments(nullptr, 0) == 0) gPlacementCounter = 0;
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     int height = rect->bottom > rect->top ? rect->bottom - rect->top : (area.bottom - area.top) / 2;
     int width = rect->right > rect->left ? rect->right - rect->left : (area.right - area.left) / 2;
     width = std::max(width, extraWidth + 48);

@@ -21,7 +21,7 @@ int WinTileDocuments(PwlWindow** out, int max);
 // The area the document windows share, in their parent's coordinates: the
 // document area, or the frame's client area less the status bar and the
 // docked toolbars.
-void WinTileArea(PwlRect* area);
+void FrameGetClientArea(PwlRect* area);
 // The document area less room for a window's border and title on its right
 // and bottom: where DlgFitOnScreen places the floating windows so that they
 // show whole.

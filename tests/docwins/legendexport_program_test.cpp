@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -125,4 +126,33 @@ TEST(LegendInExport, APrintedMapShowsItsLegendAtItsSizeOnPaper) {
     EXPECT_GE(blue.w, 3);
     EXPECT_LE(blue.w, 12);
     EXPECT_GE(blue.h, 3);
+}
+
+// An enhanced metafile of the map holds the legend's drawing too: its title
+// is among the metafile's texts.
+TEST(LegendInExport, AMetafileOfTheMapHoldsItsLegend) {
+    struct Case {
+        const char* what;
+        const char* legend;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"inside the map", "Set Next Document Parent WindowInfo(m, 12) Style 1\nCreate Legend\n", true},
+        {"of its own", "Create Legend From Window m\n", false},
+    };
+    // "Sq by A" as a metafile keeps its texts, in UTF-16.
+    const std::string title("S\0q\0 \0b\0y\0 \0A\0", 14);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        const RunResult run = RunStatements(
+            LegendExportMap(std::string(c.legend) + "Save Window m As \"map.emf\" Type \"EMF\" Width 6 "
+                                                    "Units \"in\" Height 4 Units \"in\"\n"),
+            o);
+        ASSERT_TRUE(run.Succeeded()) << run.Describe();
+        const std::string emf = ReadTextFile(o.workDir + "/map.emf");
+        ASSERT_FALSE(emf.empty());
+        EXPECT_EQ(emf.find(title) != std::string::npos, c.drawn);
+    }
 }
