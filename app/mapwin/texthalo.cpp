@@ -34,7 +34,7 @@ Effects Current(PwlWindow* w) {
 }
 
 // One screen pixel on w's device.
-std::int32_t One(PwlWindow* w) {
+std::int32_t OutputMinPixels(PwlWindow* w) {
     std::int32_t s = DrawSurfaceOf(w).scaleFactor;
     return s > 0 ? s : 1;
 }
@@ -141,12 +141,12 @@ std::int32_t TextSpaceOut(char* out, const char* text, std::int32_t count, std::
 }
 
 std::int32_t TextShadowOffset(PwlWindow* w, std::int32_t height) {
-    return std::max(static_cast<std::int32_t>(0.05 * height), One(w));
+    return std::max(static_cast<std::int32_t>(0.05 * height), OutputMinPixels(w));
 }
 
 std::int32_t TextHaloWidth(PwlWindow* w, std::int32_t height) {
     std::int32_t width = static_cast<std::int32_t>(0.04 * height);
-    return std::clamp(width, One(w), 2 * One(w));
+    return std::clamp(width, OutputMinPixels(w), 2 * OutputMinPixels(w));
 }
 
 void TextHaloStep(PwlWindow* w, const FontStyle* font, std::int32_t height, std::int32_t* width,
