@@ -132,7 +132,7 @@ void BrowserSysCapture(PwlWindow* window, int on) {
 
 void BrowserSysFrameArea(int* width, int* height) {
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     *width = area.right - area.left;
     *height = area.bottom - area.top;
 }

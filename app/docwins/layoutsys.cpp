@@ -75,7 +75,7 @@ void LayoutSysInvalidate(PwlWindow* window, const IntRect* rect) {
 
 void LayoutSysFrameArea(int* width, int* height) {
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     *width = area.right - area.left;
     *height = area.bottom - area.top;
     if (*width <= 0) *width = 800;

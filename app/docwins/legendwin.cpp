@@ -520,6 +520,67 @@ void LegendWinPaint(PwlWindow* w, LegendWinRecord* rec, const CoordTransform* t,
     if (!exporting) WinClipToMapRect(w, nullptr, nullptr);
 }
 
+Flag16 LegendWinMapToTarget(const IntRect* targetRect, PwlWindow* legendWindow,
+                            const LegendWinRecord* legendRec, const IntPoint* tileOrigin,
+                            CoordSysRec* legendSys, CoordSysRec* targetSys, CoordTransform* transform) {
+    if (!targetRect || !legendRec || !legendSys || !targetSys || !transform) return 0;
+    PwlWindow* source = legendRec->source;
+    if (!pwl_win_is_valid(legendWindow) || !pwl_win_is_valid(source)) return 0;
+    PwlPoint corner{0, 0};
+    pwl_win_translate_points(legendWindow, source, &corner, 1);
+    IntRect client{};
+    MapWinClientRect(source, &client);
+    const std::int64_t sw = client.x2 - client.x1, sh = client.y2 - client.y1;
+    if (sw <= 0 || sh <= 0) return 0;
+    // The corner keeps its share of the map's width and height; the legend its own size.
+    const std::int64_t tw = targetRect->x2 - targetRect->x1, th = targetRect->y2 - targetRect->y1;
+    std::int64_t x = targetRect->x1 + tw * (corner.h - client.x1) / sw;
+    std::int64_t y = targetRect->y1 + th * (corner.v - client.y1) / sh;
+    if (tileOrigin) {
+        x -= tileOrigin->x;
+        y -= tileOrigin->y;
+    }
+    const std::int32_t w = std::max<std::int32_t>(legendRec->scroll.contentWidth, 1);
+    const std::int32_t h = std::max<std::int32_t>(legendRec->scroll.contentHeight, 1);
+    const IntRect placed{static_cast<std::int32_t>(std::clamp<std::int64_t>(x, -1000000000, 1000000000)),
+                         static_cast<std::int32_t>(std::clamp<std::int64_t>(y, -1000000000, 1000000000)), 0,
+                         0};
+    const IntRect device{placed.x1, placed.y1, placed.x1 + w, placed.y1 + h};
+    // Legend coordinates run down from its top left corner, one a pixel.
+    ProjParams params{};
+    const DRect area{0, -static_cast<double>(h), static_cast<double>(w), 0};
+    CSysInitForView(targetSys, 0, &params, &device, &area);
+    CSysInitScaled(legendSys, 0, &params, 1, -1, 0, 0);
+    MakeTransform(transform, legendSys, targetSys);
+    return 1;
+}
+
+Flag16 LegendWinsRenderForKey(const IntPoint* tileOrigin, PwlWindow* key, PwlWindow* target,
+                              const IntRect* targetRect) {
+    if (!key || (target && !targetRect) || !WinHasLegendContent(key)) return 0;
+    Flag16 count = 0;
+    // A copy: painting may not change the list, but a window could go meanwhile.
+    const std::vector<LegWinBound> bound = gLegendBound;
+    for (const LegWinBound& b : bound) {
+        // Only a legend inside its map is part of the map's picture.
+        if (!b.rec || b.rec->source != key || !b.rec->attached || !pwl_win_is_valid(b.window)) continue;
+        ++count;
+        if (!target) continue;
+        LegendWinRecord* out = new (std::nothrow) LegendWinRecord{};
+        if (!out) return count;
+        out->source = key;
+        out->attached = b.rec->attached;
+        // Laid out on the output, whose fonts may measure otherwise than the screen's.
+        LegendWinLayout(target, out);
+        CoordSysRec legendSys{}, targetSys{};
+        CoordTransform t{};
+        if (LegendWinMapToTarget(targetRect, b.window, out, tileOrigin, &legendSys, &targetSys, &t))
+            LegendWinPaint(target, out, &t, 1);
+        delete out;
+    }
+    return count;
+}
+
 LayerRec* LegendWinLayerAt(const LegendWinRecord* rec, int v) {
     if (!rec || rec->legendCount <= 0) return nullptr;
     for (std::int32_t i = 0; i < rec->legendCount; ++i)

@@ -18,6 +18,9 @@ struct PwlEvent;
 struct PwlRect;
 struct LayerRec;
 struct CoordTransform;
+struct CoordSysRec;
+struct IntRect;
+struct IntPoint;
 
 constexpr int kLegendWinMaxLegends = 512;
 
@@ -74,6 +77,17 @@ void LegendWinLayout(PwlWindow* w, LegendWinRecord* rec);
 // Draws them through the transform (null: the identity, the window's pixels); with
 // `exporting` the window's scroll positions and clip are left alone.
 void LegendWinPaint(PwlWindow* w, LegendWinRecord* rec, const CoordTransform* t, int exporting);
+// The legends bound inside map window `key`, drawn into an export or print
+// of it: each laid out for `target` at its own size, its corner at the same
+// share of targetRect as of the map's client area (less the tile's origin
+// when printing in tiles). The number of such legends; with target null
+// they are only counted.
+Flag16 LegendWinsRenderForKey(const IntPoint* tileOrigin, PwlWindow* key, PwlWindow* target,
+                              const IntRect* targetRect);
+// The transform from a legend's own coordinates to its place in targetRect.
+Flag16 LegendWinMapToTarget(const IntRect* targetRect, PwlWindow* legendWindow,
+                            const LegendWinRecord* legendRec, const IntPoint* tileOrigin,
+                            CoordSysRec* legendSys, CoordSysRec* targetSys, CoordTransform* transform);
 // The layer whose legend lies at a content height (the last one below them
 // all); null without legends.
 LayerRec* LegendWinLayerAt(const LegendWinRecord* rec, int v);

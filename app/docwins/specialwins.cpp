@@ -101,6 +101,7 @@ void SpecialWinsHooks(bool on) {
     FrameSetHooks(&frame);
     MapWinHooks map = *MapWinGetHooks();
     map.legendNotify = on ? LegendWinNotify : nullptr;
+    map.legendsRender = on ? LegendWinsRenderForKey : nullptr;
     MapWinSetHooks(&map);
 }
 

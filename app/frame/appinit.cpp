@@ -197,7 +197,7 @@ void SpecialWindowsCreate() {
     PwlRect where{};
     if (TaskWindow()) {
         PwlRect client{};
-        WinTileArea(&client);
+        FrameGetClientArea(&client);
         int h = client.bottom - client.top, w = client.right - client.left;
         if (h > 200 && w > 300)
             where = PwlRect{static_cast<int16_t>(client.bottom - 150), static_cast<int16_t>(client.left + 10),

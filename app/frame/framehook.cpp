@@ -67,7 +67,7 @@ int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wpa
         }
     }
     // The non-client messages of small-caption tool windows.
-    if (window && WinIsSmallCaptionLayer(window)) {
+    if (window && WinIsToolStyleWindow(window)) {
         intptr_t capAnswer = 0;
         if (SmallCaptionWndProc(native, message, static_cast<uintptr_t>(wparam), lparam, &capAnswer)) {
             if (result) *result = static_cast<int32_t>(capAnswer);

@@ -143,7 +143,7 @@ const PwlRect* PlaceClearOfStatements(PwlWindow* w, PwlRect* place) {
     PwlRect m{}, t{}, area{};
     pwl_win_get_outer_rect(w, &m);
     pwl_win_get_outer_rect(typed, &t);
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     // Moved up by whole outer rectangles; a move takes the client rectangle.
     const int up = m.bottom - (t.top - 8);
     if (m.top - up < area.top) return nullptr;

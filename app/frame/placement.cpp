@@ -49,10 +49,17 @@ int32_t DocumentIntercept(void* exstyle, void*, void*, void* style, void*, void*
 
 }  // namespace
 
+Flag16 WinIsIconic(PwlWindow* window) {
+    return pwl_win_is_valid(window) && window->native && pwl_native_driver() &&
+                   pwl_native_driver()->is_minimized(window->native)
+               ? 1
+               : 0;
+}
+
 void WinSavePlacement(PwlWindow* window) {
     if (!pwl_win_is_valid(window) || !window->native) return;
     PwlNativeDriver* d = pwl_native_driver();
-    if (d->is_minimized(window->native)) return;
+    if (WinIsIconic(window)) return;
     if (window == FrameTaskWindow()) {
         int x = 0, y = 0, w = 0, h = 0;
         d->get_outer_rect(window->native, &x, &y, &w, &h);

@@ -15,6 +15,8 @@ struct PwlWindow;
 // document area's coordinates, or the screen's for a top-level window) and
 // its height and width.
 void WinSavePlacement(PwlWindow* window);
+// Whether the window is minimised.
+Flag16 WinIsIconic(PwlWindow* window);
 // The remembered placement {top, left, height, width}; 0 when there is none.
 Flag16 WinGetPlacement(PwlWindow* window, std::int16_t placement[4]);
 // (0, 0, height, width) of the remembered placement as {top, left, bottom, right}.

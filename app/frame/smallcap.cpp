@@ -132,13 +132,13 @@ void FocusNearestNonPopup(PwlNwnd w) {
     if (target) Drv()->set_focus(target);
 }
 
-void SysCommand(PwlNwnd w, uint32_t command, int32_t x, int32_t y);
+void SmallCaptionSysCommand(PwlNwnd w, uint32_t command, int32_t x, int32_t y);
 
-void Command(PwlNwnd w, uint32_t command) {
+void SmallCaptionCommand(PwlNwnd w, uint32_t command) {
     if (command == kSysCmdMove || command == kSysCmdClose) {
         InvertBox();
         gCap.boxSet = 0;
-        SysCommand(w, command, 0, 0);
+        SmallCaptionSysCommand(w, command, 0, 0);
     }
 }
 
@@ -161,14 +161,14 @@ void MouseMenu(PwlNwnd w) {
     Drv()->get_outer_rect(w, &ox, &oy, &ow, &oh);
     uint32_t chosen = Drv()->menu_track(gCap.menu, w, ox + fx, oy + h + fy - 1, nullptr, nullptr);
     // The choice arrives as the caption menu's command; it restores the box itself.
-    if (chosen) Command(w, chosen);
+    if (chosen) SmallCaptionCommand(w, chosen);
     if (gCap.boxSet) InvertBox();
     gCap.boxSet = 0;
     gCap.boxWindow = nullptr;
     if (greyed && gCap.menu) Drv()->menu_set_flags(gCap.menu, 0, PWLN_MF_GRAYED, 0);
 }
 
-void SysCommand(PwlNwnd w, uint32_t command, int32_t, int32_t) {
+void SmallCaptionSysCommand(PwlNwnd w, uint32_t command, int32_t, int32_t) {
     command &= 0xFFF0u;
     if (command == kSysCmdMouseMenu) {
         MouseMenu(w);
@@ -187,21 +187,21 @@ void SysCommand(PwlNwnd w, uint32_t command, int32_t, int32_t) {
     }
 }
 
-void ActivateApp(PwlNwnd w, int active) {
+void SmallCaptionActivateApp(PwlNwnd w, int active) {
     if (!Reparented(w))
         CaptionPaint(w, active, 0, 1);
     else
         CaptionPaint(w, ActiveWindow() == w, 0, 1);
 }
 
-void NcPaint(PwlNwnd w) {
+void SmallCaptionNcPaint(PwlNwnd w) {
     if (!Reparented(w))
         CaptionPaint(w, AppActive(), 1, 1);
     else
         CaptionPaint(w, ActiveWindow() == w, 1, 1);
 }
 
-intptr_t NcActivate(PwlNwnd w, int active) {
+intptr_t SmallCaptionNcActivate(PwlNwnd w, int active) {
     if (OsVersion5OrLater() && !gOldShellForTest) return 0;
     CaptionPaint(w, Reparented(w) ? active : 1, 1, 1);
     return 1;
@@ -276,7 +276,7 @@ uint32_t WinToolStyle(PwlNwnd window) {
     return 0;
 }
 
-Flag16 WinIsSmallCaptionLayer(PwlWindow* window) {
+Flag16 WinIsToolStyleWindow(PwlWindow* window) {
     return pwl_win_is_valid(window) && window->native && WinToolStyle(window->native) ? 1 : 0;
 }
 
@@ -376,7 +376,7 @@ Flag16 SmallCaptionWndProc(PwlNwnd w, uint32_t message, uintptr_t wp, intptr_t l
             answer = CaptionSetText(w, reinterpret_cast<const char*>(lp));
             break;
         case kCapMsgActivateApp:
-            ActivateApp(w, wp != 0);
+            SmallCaptionActivateApp(w, wp != 0);
             break;
         case kCapMsgNcCalcSize:
             SmallCaptionCalcSize(w, wp != 0, reinterpret_cast<CaptionCalcRect*>(lp));
@@ -386,10 +386,10 @@ Flag16 SmallCaptionWndProc(PwlNwnd w, uint32_t message, uintptr_t wp, intptr_t l
                                     static_cast<int16_t>((lp >> 16) & 0xFFFF));
             break;
         case kCapMsgNcPaint:
-            NcPaint(w);
+            SmallCaptionNcPaint(w);
             break;
         case kCapMsgNcActivate:
-            answer = NcActivate(w, wp != 0);
+            answer = SmallCaptionNcActivate(w, wp != 0);
             break;
         case kCapMsgSysKeyDown:
             // The platform's own key handling follows.
@@ -397,12 +397,12 @@ Flag16 SmallCaptionWndProc(PwlNwnd w, uint32_t message, uintptr_t wp, intptr_t l
         case kCapMsgCommand: {
             uint32_t command = static_cast<uint32_t>(wp & 0xFFFF);
             if (command != kSysCmdMove && command != kSysCmdClose) return 0;
-            Command(w, command);
+            SmallCaptionCommand(w, command);
             break;
         }
         case kCapMsgSysCommand:
-            SysCommand(w, static_cast<uint32_t>(wp), static_cast<int16_t>(lp & 0xFFFF),
-                       static_cast<int16_t>((lp >> 16) & 0xFFFF));
+            SmallCaptionSysCommand(w, static_cast<uint32_t>(wp), static_cast<int16_t>(lp & 0xFFFF),
+                                   static_cast<int16_t>((lp >> 16) & 0xFFFF));
             break;
         default:
             return 0;

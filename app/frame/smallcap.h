@@ -69,7 +69,7 @@ int CaptionFrameSize(PwlNwnd window);
 // shell for a tool window. A layer window is a tool window when the window
 // registry holds it as one of the floating kinds.
 uint32_t WinToolStyle(PwlNwnd window);
-Flag16 WinIsSmallCaptionLayer(PwlWindow* window);
+Flag16 WinIsToolStyleWindow(PwlWindow* window);
 
 // A window's outer rectangle in screen coordinates, and its frame.
 struct CaptionFrame {

@@ -67,7 +67,7 @@ std::string Normalised(const char* text) {
 // message window when that stands there, so that both can be read.
 PwlRect StatementWindowPlace() {
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     int bottom = area.bottom - 8;
     const MessageWinRec* m = MessageWindowRecord();
     if (PwlWindow* messages = MessageWindow(); messages && m && m->shown) {

@@ -4,10 +4,12 @@
 #include <algorithm>
 
 #include "frame/chrome.h"
+#include "frame/placement.h"
 #include "frame/statusbar.h"
 #include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "frame/wssave.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
@@ -134,7 +136,7 @@ int WinTileDocuments(PwlWindow** out, int max) {
     return n;
 }
 
-void WinTileArea(PwlRect* area) {
+void FrameGetClientArea(PwlRect* area) {
     *area = PwlRect{0, 0, 0, 0};
     PwlWindow* frame = FrameTaskWindow();
     if (!frame) return;
@@ -152,7 +154,7 @@ void WinTileArea(PwlRect* area) {
 
 PwlRect WinFloatPlacementArea() {
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     if (area.right == 0) return area;
     PwlNativeDriver* d = pwl_native_driver();
     const int frameW = d ? d->metric(PWLN_SM_CXFRAME) : 4, frameH = d ? d->metric(PWLN_SM_CYFRAME) : 4;
@@ -171,7 +173,7 @@ int32_t WinTile() {
     int n = std::min(count, kTileMax);
     if (n == 0) return 0;
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     Grow(&area, Thickness(windows[0]));
     PwlRect tiles[kTileMax];
     WinTileRects(n, area, tiles);
@@ -188,7 +190,7 @@ int32_t WinCascade() {
     int count = std::min(WinTileDocuments(windows, 64), 64);
     if (count == 0) return 0;
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     Grow(&area, Thickness(windows[0]));
     int offsetH = Metric(408, 24), offsetV = Metric(409, 24);
     PwlWindow* front = GetFrontWindow();
@@ -227,7 +229,7 @@ void WinDefaultPlacement(PwlRect* rect, int extraWidth) {
     if (!rect) return;
     if (WinTileDocuments(nullptr, 0) == 0) gPlacementCounter = 0;
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     int height = rect->bottom > rect->top ? rect->bottom - rect->top : (area.bottom - area.top) / 2;
     int width = rect->right > rect->left ? rect->right - rect->left : (area.right - area.left) / 2;
     width = std::max(width, extraWidth + 48);
@@ -266,16 +268,21 @@ void RectFitScreen(PwlRect* rect) {
     *rect = PwlRect{Sat(top), Sat(left), Sat(top + height), Sat(left + width)};
 }
 
+void WinShowNative(PwlWindow* window, int mode) {
+    if (!pwl_win_is_valid(window) || !window->native) return;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (mode == 0)
+        d->show_window(window->native, PWLN_SW_RESTORE);
+    else if (mode == 1)
+        d->show_window(window->native, PWLN_SW_MINIMIZE_NA);
+    else if (mode == 2)
+        d->show_window(window->native, PWLN_SW_MAXIMIZE);
+}
+
 int WinSetSizeState(PwlWindow* window, int state) {
     if (!pwl_win_is_valid(window) || !window->native) return 0;
-    PwlNativeDriver* d = pwl_native_driver();
-    int before = d->is_minimized(window->native) ? 1 : d->is_maximized(window->native) ? 2 : 0;
-    if (state == 0 && before != 0)
-        d->show_window(window->native, PWLN_SW_RESTORE);
-    else if (state == 1 && before != 1)
-        d->show_window(window->native, PWLN_SW_MINIMIZE_NA);
-    else if (state == 2 && before != 2)
-        d->show_window(window->native, PWLN_SW_MAXIMIZE);
+    const int before = WinGetSizeState(window);
+    if (state != before) WinShowNative(window, state);
     return before;
 }
 

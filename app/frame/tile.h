@@ -21,7 +21,7 @@ int WinTileDocuments(PwlWindow** out, int max);
 // The area the document windows share, in their parent's coordinates: the
 // document area, or the frame's client area less the status bar and the
 // docked toolbars.
-void WinTileArea(PwlRect* area);
+void FrameGetClientArea(PwlRect* area);
 // The document area less room for a window's border and title on its right
 // and bottom: where DlgFitOnScreen places the floating windows so that they
 // show whole.
@@ -43,3 +43,5 @@ void RectFitScreen(PwlRect* rect);
 
 // 0 restores, 1 minimises, 2 maximises; gives the state before (0, 1, 2).
 int WinSetSizeState(PwlWindow* window, int state);
+// Shows the native window normal (0), minimised (1) or maximised (2); other modes do nothing.
+void WinShowNative(PwlWindow* window, int mode);

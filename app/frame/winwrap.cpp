@@ -1,6 +1,7 @@
 // Window wrappers, view scroll mapping and list helpers.
 #include "frame/winwrap.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/basics.h"
@@ -22,7 +23,7 @@ Flag16 gUpdating = 0;
 
 bool FrameMinimised() {
     PwlWindow* f = FrameTaskWindow();
-    return f && f->native && pwl_native_driver()->is_minimized(f->native);
+    return WinIsIconic(f) != 0;
 }
 
 int AxisPosition(double x0, double w, double x1, double w1, double c) {
@@ -69,8 +70,7 @@ bool WinOverlap(PwlWindow* a, PwlWindow* b) {
 void WinRaise(PwlWindow* window) {
     if (!pwl_win_is_valid(window)) return;
     pwl_win_set_front(window);
-    if (window != FrameTaskWindow() && window->type >= 1 && window->type <= 9 && window->native &&
-        pwl_native_driver()->is_minimized(window->native))
+    if (window != FrameTaskWindow() && window->type >= 1 && window->type <= 9 && WinIsIconic(window))
         pwl_native_driver()->show_window(window->native, PWLN_SW_RESTORE);
 }
 
@@ -116,8 +116,7 @@ void WinGetRawClientRect(PwlWindow* window, PwlRect* rect) {
     if (!pwl_win_is_valid(window)) return;
     // A minimised document window keeps the size it had.
     std::int16_t kept[4];
-    if (LayerTypeIsDocument(window->type) && window->native &&
-        pwl_native_driver()->is_minimized(window->native) && WinGetPlacement(window, kept)) {
+    if (LayerTypeIsDocument(window->type) && WinIsIconic(window) && WinGetPlacement(window, kept)) {
         *rect = PwlRect{0, 0, kept[2], kept[3]};
         return;
     }
@@ -413,17 +412,25 @@ PwlRect WinPlaceInParent(PwlWindow* window) {
     return place;
 }
 
+Flag16 WinMoveResize(PwlWindow* window, const int16_t* origin, int16_t width, int16_t height) {
+    if (!pwl_win_is_valid(window)) return 0;
+    PwlRect place = WinPlaceInParent(window);
+    int top = origin ? origin[0] : place.top, left = origin ? origin[1] : place.left;
+    const int w = width > 0 ? width : place.right - place.left;
+    const int h = height > 0 ? height : place.bottom - place.top;
+    // The size is kept: a window that would pass the coordinate range moves back instead.
+    const int right = std::min(left + w, 32767), bottom = std::min(top + h, 32767);
+    left = right - w;
+    top = bottom - h;
+    PwlRect r{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
+              static_cast<int16_t>(right)};
+    pwl_win_move(window, &r);
+    return 1;
+}
+
 void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t* size) {
     if (!pwl_win_is_valid(window)) return;
-    if (window != FrameTaskWindow()) {
-        PwlRect place = WinPlaceInParent(window);
-        int16_t top = origin ? origin[0] : place.top;
-        int16_t left = origin ? origin[1] : place.left;
-        int16_t h = size ? size[0] : static_cast<int16_t>(place.bottom - place.top);
-        int16_t w = size ? size[1] : static_cast<int16_t>(place.right - place.left);
-        PwlRect r{top, left, static_cast<int16_t>(top + h), static_cast<int16_t>(left + w)};
-        pwl_win_move(window, &r);
-    }
+    if (window != FrameTaskWindow()) WinMoveResize(window, origin, size ? size[1] : 0, size ? size[0] : 0);
     WinShow(window, show);
 }
 

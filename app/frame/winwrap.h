@@ -82,6 +82,10 @@ PwlRect WinPlaceInParent(PwlWindow* window);
 // Moves a top-level or child window to an origin (v, h) and size (height,
 // width), either of them null to keep it, then shows or hides it.
 void WinMoveTo(PwlWindow* window, int show, const int16_t* origin, const int16_t* size);
+// Moves a window's client area to origin (v, h; null keeps it) in its
+// parent's coordinates and sizes it (0 keeps a side); a side that would pass
+// 32767 keeps its length and the window moves back. 0 for no window.
+Flag16 WinMoveResize(PwlWindow* window, const int16_t* origin, int16_t width, int16_t height);
 // The platform's cursor-key codes as the window layer's key codes.
 int32_t KeyFromVirtualKey(int32_t code);
 // Whether a window is busy: a document window's busy flag, or the frame's owner flag.

@@ -15,6 +15,7 @@
 #include "dialogs/filedlg.h"
 #include "dialogs/prefsfile.h"
 #include "frame/floatwin.h"
+#include "frame/placement.h"
 #include "frame/recent.h"
 #include "frame/statusbar.h"
 #include "frame/winreg.h"
@@ -79,7 +80,7 @@ bool FirstPassKind(int kind) {
 }
 
 Flag16 HookWriteWindow(PwlWindow* window, int flags, std::string* out) {
-    return WsWriteWindow(window, out, WsWindowSizeState(window), nullptr, flags);
+    return WsWriteWindow(window, out, WinGetSizeState(window), nullptr, flags);
 }
 
 void HookMarkTables(PwlWindow* window) {
@@ -152,11 +153,11 @@ void WsSetKindWriter(int kind, const WsKindWriter* writer) {
     gWriters[kind] = writer ? *writer : WsKindWriter{};
 }
 
-int WsWindowSizeState(PwlWindow* window) {
+int WinGetSizeState(PwlWindow* window) {
     if (!pwl_win_is_valid(window) || !window->native) return 0;
     PwlNativeDriver* d = pwl_native_driver();
     if (!d) return 0;
-    return d->is_minimized(window->native) ? 1 : d->is_maximized(window->native) ? 2 : 0;
+    return WinIsIconic(window) ? 1 : d->is_maximized(window->native) ? 2 : 0;
 }
 
 const char* WsWindowName(int kind) {
@@ -311,7 +312,7 @@ Flag16 WsWriteAllWindows(std::string* out) {
             if (!r || !r->window) continue;
             bool wanted = pass == 0 ? FirstPassKind(r->kind) : r->kind == kWinKindLayout;
             if (!wanted) continue;
-            int state = WsWindowSizeState(r->window);
+            int state = WinGetSizeState(r->window);
             std::string held;
             if (!WsWriteWindow(r->window, out, state, state == 2 ? &held : nullptr, 0)) return 0;
             if (state != 2) continue;

@@ -32,7 +32,7 @@ void WsSetKindWriter(int kind, const WsKindWriter* writer);
 void WsFrameInstall(int on);
 
 // The size state of a window: 1 minimised, 2 maximised, else 0.
-int WsWindowSizeState(PwlWindow* window);
+int WinGetSizeState(PwlWindow* window);
 // The name "Set Window" uses for a window of the kind ("FrontWindow()" for
 // document windows).
 const char* WsWindowName(int kind);

@@ -40,14 +40,14 @@ bool IsSystem(const std::string& topic) {
     return StrEqualNoCase(topic.c_str(), kSystemTopic) != 0;
 }
 
-KsxApp* AppOfTopic(const std::string& path) {
+KsxApp* AppFindByPath(const std::string& path) {
     for (KsxApp* a = FirstLoadedApp(); a; a = a->next)
         if (StrEqualNoCase(a->programPath, path.c_str())) return a;
     return nullptr;
 }
 
 // The index of a global by name, without regard to case; -1 when none.
-int GlobalIndex(KsxApp* app, const std::string& name) {
+int AppGlobalIndexByName(KsxApp* app, const std::string& name) {
     char global[64];
     for (int i = 0; app && i < app->globalCount; ++i)
         if (AppGlobalName(app, i, global, sizeof global) && StrEqualNoCase(global, name.c_str())) return i;
@@ -121,7 +121,7 @@ void Execute(const DdeServerEvent& e, const std::string& topic, DdeServerAnswer*
         a->ok = 1;
         return;
     }
-    KsxApp* app = AppOfTopic(topic);
+    KsxApp* app = AppFindByPath(topic);
     if (!app || !app->handlerEnabled[kRemoteMsgSlot] || !app->handlerOffset[kRemoteMsgSlot])
         return Refuse(a, "The program " + topic + " takes no commands.");
     // It runs once the answer is given, as the handlers of the heartbeat run.
@@ -138,10 +138,10 @@ DdeAdviseRec* FindAdvise(const std::string& app, const std::string& item) {
 }
 
 void AppTransaction(const DdeServerEvent& e, const std::string& topic, DdeServerAnswer* a) {
-    KsxApp* app = AppOfTopic(topic);
+    KsxApp* app = AppFindByPath(topic);
     if (!app) return Refuse(a, "The program " + topic + " has ended.");
     std::string item = DdeFromBus(e.item);
-    int index = GlobalIndex(app, item);
+    int index = AppGlobalIndexByName(app, item);
     std::string value;
     if (index < 0 || !GlobalText(app, index, &value))
         return Refuse(a, "There is no item " + item + " on topic " + topic + ".");

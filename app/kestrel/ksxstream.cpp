@@ -458,8 +458,8 @@ Flag16 CodeFlushErrors() {
     return ErrFlush(0);
 }
 
-Flag16 ReadVariableRef(KsxApp* app, KsxFrame* f, int kind, ValueCell** cellsOut, int* indexOut,
-                       std::uint8_t* access) {
+Flag16 ReadCompiledVarRef(KsxApp* app, KsxFrame* f, int kind, ValueCell** cellsOut, int* indexOut,
+                          std::uint8_t* access) {
     std::uint8_t extra = 0, subs = 0;
     std::uint16_t slot = 0;
     if (!CodeReadByte(app, f, &extra) || !CodeReadWord(app, f, &slot) || !CodeReadByte(app, f, &subs))
@@ -541,6 +541,22 @@ Flag16 ReadVariableRef(KsxApp* app, KsxFrame* f, int kind, ValueCell** cellsOut,
     return 1;
 }
 
+Flag16 AssignVariableValue(ValueCell* cells, int index, KsxApp* app, int assignCode, int varCode,
+                           ValueCell* value) {
+    Flag16 ok = 1;
+    if (assignCode == kCodeAssign) {
+        ok = AssignConverted(&cells[index], value);
+        FreeValue(value);
+    } else {
+        FreeVariableCell(&cells[index]);
+        cells[index] = *value;
+        *value = ValueCell{};
+    }
+    // Clients watching a global hear of its new value.
+    if (ok && varCode == kCodeVarGlobal && cells == app->globals) DdeAdviseTopic(app->programPath, index);
+    return ok;
+}
+
 Flag16 ReadArgumentList(KsxApp* app, KsxFrame* f) {
     std::uint16_t count = 0;
     if (!CodeReadWord(app, f, &count)) return 0;
@@ -575,7 +591,7 @@ Flag16 ReadArgumentList(KsxApp* app, KsxFrame* f) {
         if (kind == kCodeVarShared || kind == kCodeVarLocal || kind == kCodeVarGlobal) {
             ValueCell* cells = nullptr;
             int index = 0;
-            if (!ReadVariableRef(app, f, kind, &cells, &index, nullptr)) return fail(i);
+            if (!ReadCompiledVarRef(app, f, kind, &cells, &index, nullptr)) return fail(i);
             args[i].type = kValVarRef;
             args[i].ptr = cells;
             args[i].extra = index;
@@ -672,22 +688,11 @@ void NextCompiledToken() {
                 ValueCell* cells = nullptr;
                 int index = 0;
                 ValueCell v{};
-                if (!ReadVariableRef(app, f, kind, &cells, &index, nullptr) || !EvaluateInto(&v)) {
+                if (!ReadCompiledVarRef(app, f, kind, &cells, &index, nullptr) || !EvaluateInto(&v)) {
                     FailStep();
                     break;
                 }
-                Flag16 ok = 1;
-                if (code == kCodeAssign) {
-                    ok = AssignConverted(&cells[index], &v);
-                    FreeValue(&v);
-                } else {
-                    FreeVariableCell(&cells[index]);
-                    cells[index] = v;
-                }
-                // Clients watching a global hear of its new value.
-                if (ok && kind == kCodeVarGlobal && cells == app->globals)
-                    DdeAdviseTopic(app->programPath, index);
-                if (!ok) FailStep();
+                if (!AssignVariableValue(cells, index, app, code, kind, &v)) FailStep();
                 break;
             }
             case kCodeExpression: {
@@ -837,7 +842,7 @@ Flag16 EmitVariable(KsxApp* app, KsxFrame* f, ExprWork* w, int kind) {
     ValueCell* cells = nullptr;
     int index = 0;
     std::uint8_t access = 0;
-    if (!ReadVariableRef(app, f, kind, &cells, &index, &access)) return 0;
+    if (!ReadCompiledVarRef(app, f, kind, &cells, &index, &access)) return 0;
     RaiseClass(w, kExprClassVariable);
     std::uint8_t op[kExprVarOpSize];
     op[0] = static_cast<std::uint8_t>(kind);

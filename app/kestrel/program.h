@@ -187,8 +187,12 @@ void UnlinkApp(KsxApp* app);
 void SetModuleNames(KsxApp* app, int module);
 KsxFrame* CurrentFrame(KsxApp* app);
 // Resolves a variable reference read from the code (kind byte already read).
-Flag16 ReadVariableRef(KsxApp* app, KsxFrame* frame, int kind, ValueCell** cells, int* index,
-                       std::uint8_t* access);
+Flag16 ReadCompiledVarRef(KsxApp* app, KsxFrame* frame, int kind, ValueCell** cells, int* index,
+                          std::uint8_t* access);
+// Stores `value` (taken over) into cells[index]: converted to the cell's type
+// for a plain assignment code, else moved in; a global's DDE clients hear of it.
+Flag16 AssignVariableValue(ValueCell* cells, int index, KsxApp* app, int assignCode, int varCode,
+                           ValueCell* value);
 // Compiles and evaluates one expression of the code stream.
 Flag16 ReadEvaluate(ValueCell* value);
 

@@ -167,12 +167,6 @@ bool FetchReshaped(PwlWindow* window, MapObject* o, ObjRef* ref) {
     return ok;
 }
 
-Flag16 ReshapeStore(MapObject* o, PwlWindow* window, const ObjRef& ref, const IntRect* previous, int code) {
-    const Flag16 ok = ToolStoreObject(window, o, ref.layer, ref.table, previous, code);
-    if (ok) WinSendNotify(window, kReshapeNotifyMenus);
-    return ok;
-}
-
 void NodeDragEnd(bool redraw) {
     PwlWindow* w = gNode.window;
     FeedbackFree(w, gNode.fb);
@@ -346,6 +340,15 @@ void AddRelease(PwlWindow* window, const ToolMouseFacts& f) {
 
 }  // namespace
 
+Flag16 ReshapeStoreObject(MapObject* object, PwlWindow* window, LayerRec* layer, TableRec* table,
+                          const IntRect* rect, int code, int updateNow) {
+    // The stored object's old and new places are repainted, its highlight with them.
+    const Flag16 ok = ToolStoreObject(window, object, layer, table, rect, code);
+    if (ok) WinSendNotify(window, kReshapeNotifyMenus);
+    if (updateNow) WinUpdateNow(window);
+    return ok;
+}
+
 Flag16 MapWinIsReshaping(const MapWinRec* map) {
     return map && map->editMode == 1 ? 1 : 0;
 }
@@ -405,7 +408,7 @@ Flag16 ToolReshapeMoveNodes(PwlWindow* window, std::int32_t dx, std::int32_t dy)
         IntRect area{};
         if (ReshapeMoveNodes(&o, &range, dx, dy, &area)) {
             ReshapeRecalcRect(nullptr, &o, window);
-            stored = ReshapeStore(&o, window, ref, &previous, kEditCodeNodesMoved);
+            stored = ReshapeStoreObject(&o, window, ref.layer, ref.table, &previous, kEditCodeNodesMoved, 0);
             if (stored) {
                 // The same nodes stay selected on the moved object.
                 if (!NodeSelGet(nullptr)) NodeSelUpdate(window, &o, &range);
@@ -429,7 +432,7 @@ Flag16 ToolReshapeMoveCentroid(PwlWindow* window, const IntPoint* point) {
         const IntRect previous = o.bounds;
         IntRect area{};
         if (ReshapeMoveCentroid(&o, point, &area))
-            stored = ReshapeStore(&o, window, ref, &previous, kEditCodeNodesMoved);
+            stored = ReshapeStoreObject(&o, window, ref.layer, ref.table, &previous, kEditCodeNodesMoved, 1);
     }
     ObjFreeData(&o);
     WinUpdateNow(window);
@@ -449,7 +452,7 @@ Flag16 ToolReshapeAddNode(PwlWindow* window, int section, std::int32_t index, co
         if (ReshapeAddNode(&o, section, index, point, 0, &added, &area)) {
             auto* next = static_cast<MapObject*>(DerefHandle(added));
             ReshapeRecalcRect(nullptr, next, window);
-            stored = ReshapeStore(next, window, ref, &previous, kEditCodeNodeAdded);
+            stored = ReshapeStoreObject(next, window, ref.layer, ref.table, &previous, kEditCodeNodeAdded, 1);
             FreeMapObject(&added);
         }
     }
@@ -471,7 +474,8 @@ Flag16 ToolReshapeDeleteNodes(PwlWindow* window) {
         IntRect area{};
         switch (ReshapeDeleteNodes(&o, &range, &area)) {
             case kReshapeNodesDeleted:
-                done = ReshapeStore(&o, window, ref, &previous, kEditCodeNodesDeleted);
+                done =
+                    ReshapeStoreObject(&o, window, ref.layer, ref.table, &previous, kEditCodeNodesDeleted, 0);
                 break;
             case kReshapeDeleteRow:
                 done = TableDeleteSelectedRows(0);

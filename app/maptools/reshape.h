@@ -12,6 +12,9 @@
 struct PwlWindow;
 struct PwlEvent;
 struct MapWinRec;
+struct MapObject;
+struct LayerRec;
+struct TableRec;
 
 enum : int { kEditCodeNodeAdded = 13, kEditCodeNodesDeleted = 14, kEditCodeNodesMoved = 15 };
 // The add-node tool.
@@ -32,6 +35,11 @@ Flag16 ToolReshapeMoveCentroid(PwlWindow* window, const IntPoint* point);
 Flag16 ToolReshapeAddNode(PwlWindow* window, int section, std::int32_t index, const IntPoint* point,
                           int exact);
 Flag16 ToolReshapeDeleteNodes(PwlWindow* window);
+// Stores the edited object into its row (`rect`: its earlier bounds, repainted
+// with the new ones) under the edit code; with updateNow the window is
+// painted at once.
+Flag16 ReshapeStoreObject(MapObject* object, PwlWindow* window, LayerRec* layer, TableRec* table,
+                          const IntRect* rect, int code, int updateNow);
 
 // Clear in a map: the selected nodes in reshape mode, else the selected rows
 // of the map's editable layer (undoable). 0 when the window is no map.

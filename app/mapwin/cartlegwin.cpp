@@ -246,7 +246,7 @@ void CartLegendReleaseRecord(PwlWindow* window) {
 
 Flag16 CartLegendInnerArea(double* width, double* height) {
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     const double res = CartScreenRes(nullptr);
     const int w = area.right - area.left - 2 * (kCartFrameBorder + kCartScrollBar);
     const int h = area.bottom - area.top - 2 * (kCartFrameBorder + kCartScrollBar);
@@ -266,7 +266,7 @@ void CartLegendWindowRect(const CartLegendStmt* stmt, std::int16_t rect[4]) {
     PwlRect r{};
     if (!stmt || stmt->x == -1.0 || stmt->y == -1.0) {
         PwlRect area{};
-        WinTileArea(&area);
+        FrameGetClientArea(&area);
         const int inner = kCartFrameBorder + kCartScrollBar;
         const int width = pw + 3 * kCartFrameBorder + kCartScrollBar;
         r.top = static_cast<std::int16_t>(area.top + inner);
@@ -338,7 +338,7 @@ void CartLegendClose(PwlWindow* window) {
 }
 
 Flag16 CartLegendWindowStateNormal(PwlWindow* window) {
-    return window && WsWindowSizeState(window) == 0 ? 1 : 0;
+    return window && WinGetSizeState(window) == 0 ? 1 : 0;
 }
 
 void CartLegendResizeWindow(PwlWindow* window, double width, double height) {

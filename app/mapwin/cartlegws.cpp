@@ -114,7 +114,7 @@ Flag16 WsWriteCartographicLegendOf(PwlWindow* window, int single, std::string* o
     rec.sourceWindowId = MapSysIdOf(c->sourceWindow);
     WsWindowPlacement(window, &rec.placement.left, &rec.placement.top, &rec.placement.width,
                       &rec.placement.height);
-    rec.placement.sizeState = WsWindowSizeState(window);
+    rec.placement.sizeState = WinGetSizeState(window);
     if (WindowRec* r = WinGetRecord(window)) rec.title.assign(r->title, strnlen(r->title, sizeof r->title));
     rec.scrollBars = legend->scrollBars != 0;
     rec.orientation = c->orientation;
@@ -147,7 +147,7 @@ Flag16 WsWriteMapCartographicLegends(PwlWindow* map, int flags, std::string* out
         if (CartLegendSourceWindow(CartLegendOfWindow(w)) != map) continue;
         WsRequireVersion(500);
         if (!WsWriteCartographicLegendOf(w, 0, out)) return 0;
-        if (WsWindowSizeState(w) == 2)
+        if (WinGetSizeState(w) == 2)
             *out += "Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n";
     }
     return 1;

@@ -17,6 +17,7 @@ struct MapWinRec;
 struct LayerRec;
 struct ThemeRec;
 struct IntRect;
+struct IntPoint;
 struct DPoint;
 struct CoordSysRec;
 struct ValueCell;
@@ -46,6 +47,11 @@ struct MapWinHooks {
     Flag16 (*rasterPointPicked)(const DPoint* point, const CoordSysRec* coordSys);
     // Theme legend windows of a map (LegendWinNotify). Empty: none.
     void (*legendNotify)(PwlWindow* window, int change);
+    // The legends inside map `key` drawn into its export on `target` over
+    // targetRect, less a print tile's origin (LegendWinsRenderForKey); their
+    // number, only counted when target is null. Empty: none (0).
+    Flag16 (*legendsRender)(const IntPoint* tileOrigin, PwlWindow* key, PwlWindow* target,
+                            const IntRect* targetRect);
     // Commands the map does not handle (DispatchCommand). Empty: dropped.
     void (*dispatchCommand)(PwlWindow* window, std::int32_t command);
     // The information dialog of one object (ObjectInfoDialog): 1 when it was
@@ -78,6 +84,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, rasterWindowExists, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, rasterPointPicked, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, legendNotify, "docwins"),
+    ORV_HOOK_FILLED(MapWinHooks, legendsRender, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, map3DInfo, "docwins"),

@@ -398,6 +398,10 @@ MemHandle MapLabelBuildViewRegion(MapLabelState* m, int create, const CoordTrans
     return h;
 }
 
+MemHandle LabelStateViewRegion(MapLabelState* m, const CoordTransform* t) {
+    return MapLabelBuildViewRegion(m, 0, t);
+}
+
 // ---- drawing ----------------------------------------------------------------------
 
 Flag16 MapLabelDrawObject(PwlWindow* w, const MapObject* label, const LayerRec*, const CoordTransform* t) {

@@ -45,6 +45,8 @@ Flag16 MapLabelScroll(MapWinRec* map, int dx, int dy);
 // The region (MapObject of kind 5) covering the current view rectangle in
 // the data coordinates of the transform; create rebuilds it.
 MemHandle MapLabelBuildViewRegion(MapLabelState* m, int create, const CoordTransform* t);
+// The view region of the pass, built on first use (null without a view).
+MemHandle LabelStateViewRegion(MapLabelState* m, const CoordTransform* t);
 Flag16 MapLabelEntryListed(MapLabelState* m, const MapLabelEntry* e);
 
 // Draws one label (its callout line, then its text) into the window.

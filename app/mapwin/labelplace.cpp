@@ -223,7 +223,7 @@ Flag16 LabelAnchorForObject(const MapObject* o, LabelState* s, IntPoint* anchor,
     MemHandle clipped = nullptr;
     if (s && (s->flags & kLabelPartialSegments)) {
         MapLabelState* m = LayerMapLabelState(s->owner);
-        MapObject* region = m ? static_cast<MapObject*>(MapLabelBuildViewRegion(m, 0, t)) : nullptr;
+        MapObject* region = m ? static_cast<MapObject*>(LabelStateViewRegion(m, t)) : nullptr;
         if (region && RectsOverlap(&o->bounds, &region->bounds) &&
             !RectIsInside(&o->bounds, &region->bounds)) {
             CoordSysRec cs;

@@ -4,9 +4,14 @@
 
 #include <string>
 
+#include "coordsys/prjlist.h"
 #include "coordsys/xform.h"
 #include "core/boxes.h"
+#include "core/identifier.h"
 #include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/utils.h"
 #include "frame/digitizer.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
@@ -31,6 +36,7 @@
 #include "selection/selection.h"
 #include "tables/edittarget.h"
 #include "tables/objstore.h"
+#include "tables/opentables.h"
 #include "tables/predicates.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
@@ -270,9 +276,58 @@ Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table) 
     return 1;
 }
 
+TableRec* MapWinNewTableForCosmetic(PwlWindow* window, MapWinRec* rec, const char* path) {
+    if (!rec || !path || !path[0]) return nullptr;
+    char alias[kPathSize] = {};
+    PathToAlias(path, alias);
+    if (!IsValidIdentifier(alias)) return nullptr;
+    char quoted[2 * kPathSize + 3] = {};
+    StrQuoteDouble(quoted, path, sizeof quoted);
+    std::string create = LoadResString(kStrStmtCreateTable);
+    const std::size_t at = create.find("%s");
+    if (at == std::string::npos) return nullptr;
+    create.replace(at, 2, alias);
+    create += std::string("ID Integer) File ") + quoted;
+    if (!RunStatementText(create.c_str(), 1)) return nullptr;
+    CoordSysRec sys{};
+    MapWinSetCoordSysFromTable(window, rec, &sys);
+    char clause[301] = {};
+    if (!CoordSysToClause(&sys, clause, sizeof clause, 1)) return nullptr;
+    std::string map = LoadResString(kStrStmtCreateMap);
+    const std::size_t mat = map.find("%s");
+    if (mat == std::string::npos) return nullptr;
+    map.replace(mat, 2, alias);
+    map += std::string(" ") + clause;
+    if (!RunStatementText(map.c_str(), 1)) return nullptr;
+    return FindTableByName(alias);
+}
+
 Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec) {
-    TableRec* table = gSaveDialog ? gSaveDialog(window, rec) : nullptr;
-    const Flag16 ok = table ? MapWinSaveCosmeticTo(window, rec, table) : 0;
+    int made = 0;
+    TableRec* table = gSaveDialog ? gSaveDialog(window, rec, &made) : nullptr;
+    Flag16 ok = table ? MapWinSaveCosmeticTo(window, rec, table) : 0;
+    if (ok && made) {
+        // A new table keeps the objects once committed, and shows in the map.
+        char alias[sizeof table->alias] = {};
+        StrCopyBounded(alias, table->alias, sizeof alias);
+        std::string commit = LoadResString(kStrStmtCommitTable);
+        const std::size_t at = commit.find("%s");
+        if (at != std::string::npos) {
+            commit.replace(at, 2, alias);
+            ok = RunStatementText(commit.c_str(), 1);
+        }
+        TableRec* kept = FindTableByName(alias);
+        bool shown = false;
+        for (LayerRec* l = rec->layers.first; l && kept; l = l->next) shown = shown || l->table == kept;
+        if (ok && kept && !shown) {
+            std::string add = LoadResString(kStrStmtAddLayer);
+            const std::size_t aat = add.find("%s");
+            if (aat != std::string::npos) {
+                add.replace(aat, 2, alias);
+                RunStatementText(add.c_str(), 1);
+            }
+        }
+    }
     MapWinUpdateMenus(rec, window);
     return ok;
 }

@@ -40,5 +40,8 @@ Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table);
 // Save Cosmetic Objects: the dialog chooses the table, the objects go into it.
 Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec);
 // The dialog that chooses the table (empty: cancelled).
-using MapCosmeticSaveDialogFn = TableRec* (*)(PwlWindow* window, MapWinRec* rec);
+using MapCosmeticSaveDialogFn = TableRec* (*)(PwlWindow* window, MapWinRec* rec, int* made);
+// A new table at `path` for the cosmetic objects, mappable in the map's
+// coordinate system; null when a statement failed (reported).
+TableRec* MapWinNewTableForCosmetic(PwlWindow* window, MapWinRec* rec, const char* path);
 void MapWinSetCosmeticSaveDialog(MapCosmeticSaveDialogFn run);

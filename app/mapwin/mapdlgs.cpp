@@ -2,6 +2,7 @@
 // the state records and the answers taken back; and the map commands' runners.
 #include "mapwin/mapdlgs.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "coordsys/units.h"
 #include "core/boxes.h"
 #include "core/errors.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "dialogs/filedlgrun.h"
+#include "dialogs/prefsfile.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/mapdlgwin.h"
 #include "mapwin/maplists.h"
@@ -94,8 +99,25 @@ Flag16 View(MapViewDlgState* state) {
 Flag16 Entire(MapViewEntireState* state) {
     return FrameIsHeadless() ? 0 : MapViewEntireDialogRun(state);
 }
-TableRec* CosmeticSave(PwlWindow* window, MapWinRec* rec) {
-    return FrameIsHeadless() ? nullptr : MapCosmeticSaveDialogRun(window, rec);
+TableRec* CosmeticSave(PwlWindow* window, MapWinRec* rec, int* made) {
+    return FrameIsHeadless() ? nullptr : MapCosmeticSaveDialogRun(window, rec, made);
+}
+
+// The file of a new table for the cosmetic objects, asked in the table folder;
+// false when cancelled.
+bool CosmeticNewTablePath(char* path, std::size_t size) {
+    char folder[kPathSize] = {};
+    PrefsGetKindFolder(1, folder, sizeof folder);
+    char name[kPathSize] = {};
+    PathCopyWithKindExt(name, LoadResString(kStrSelectionFileName), 1);
+    const std::string offered =
+        std::string(folder) + (folder[0] && folder[std::strlen(folder) - 1] != '/' ? "/" : "") + name;
+    StrCopyBounded(path, offered.c_str(), size);
+    FileKind kind = 1;
+    if (FileDlgSaveFull(path, LoadResString(kStrNewTableSaveTitle), 0x68, &kind, nullptr, nullptr, nullptr,
+                        0) != 2)
+        return false;
+    return true;
 }
 
 }  // namespace
@@ -174,7 +196,8 @@ Flag16 MapViewEntireDialogRun(MapViewEntireState* state) {
     return 1;
 }
 
-TableRec* MapCosmeticSaveDialogRun(PwlWindow*, MapWinRec* rec) {
+TableRec* MapCosmeticSaveDialogRun(PwlWindow* window, MapWinRec* rec, int* made) {
+    if (made) *made = 0;
     if (!rec) return nullptr;
     const TableRec* cosmetic = MapWinCosmeticTable(rec);
     // The open tables whose objects can be written, the cosmetic table aside.
@@ -185,10 +208,19 @@ TableRec* MapCosmeticSaveDialogRun(PwlWindow*, MapWinRec* rec) {
             tables.push_back(t);
             aliases.emplace_back(t->alias);
         }
-    int chosen = -1;
-    if (!MapCosmeticFormRun(aliases, &chosen)) return nullptr;
-    return chosen >= 0 && chosen < static_cast<int>(tables.size()) ? tables[static_cast<std::size_t>(chosen)]
-                                                                   : nullptr;
+    // The last entry makes a new table; alone in the list, its file is asked at once.
+    const int fresh = static_cast<int>(tables.size());
+    aliases.emplace_back(LoadResString(kStrPickerNewTable));
+    int chosen = fresh;
+    if (fresh > 0 && !MapCosmeticFormRun(aliases, &chosen)) return nullptr;
+    if (chosen == fresh) {
+        char path[kPathSize] = {};
+        if (!CosmeticNewTablePath(path, sizeof path)) return nullptr;
+        TableRec* table = MapWinNewTableForCosmetic(window, rec, path);
+        if (table && made) *made = 1;
+        return table;
+    }
+    return chosen >= 0 && chosen < fresh ? tables[static_cast<std::size_t>(chosen)] : nullptr;
 }
 
 void MapWinDialogsInstall(int on) {

@@ -15,6 +15,7 @@
 #include "frame/winprint.h"
 #include "geometry/drawsvc.h"
 #include "kestrel/lexcache.h"
+#include "mapwin/hooks.h"
 #include "mapwin/mapmeta.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
@@ -112,9 +113,9 @@ bool ExportSides(PwlWindow* window, std::int32_t resolution, std::int32_t* width
 
 // The picture read back (1 when it was), and in *drawn whether the drawing
 // ran to its end (a user break stops it part way).
-Flag16 RenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height, std::int32_t resolution,
-                    const CoordSysRec* viewSys, std::vector<std::uint32_t>* pixels, int exportKind,
-                    Flag16* drawn) {
+Flag16 MapWinExportRender(PwlWindow* window, std::int32_t width, std::int32_t height, std::int32_t resolution,
+                          const CoordSysRec* viewSys, std::vector<std::uint32_t>* pixels, int exportKind,
+                          Flag16* drawn, const MapRenderLegends* legends) {
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec || !pixels || width <= 0 || height <= 0 || width > kExportMaxSide || height > kExportMaxSide)
         return 0;
@@ -123,6 +124,10 @@ Flag16 RenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height, 
     options.resolution = resolution;
     // The frame of a part belongs to the larger picture, which its caller frames.
     options.framed = !part && WinOptionWord(window, 3) != 0 ? 1 : 0;
+    // The legends inside the map belong to its picture; a part of a larger
+    // picture draws them only where its caller places them.
+    const MapRenderLegends whole{IntRect{0, 0, width, height}, IntPoint{0, 0}};
+    options.legends = part ? legends : &whole;
     MapRenderTarget target{};
     if (!MapTargetImageBegin(&target, width, height)) {
         ReportError(kSevError, kMsgOutOfMemory);
@@ -143,7 +148,10 @@ Flag16 RenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height, 
 Flag16 RenderKept(PwlWindow* window, MapWinRec* rec, std::int32_t width, std::int32_t height,
                   std::int32_t resolution, std::vector<std::uint32_t>* pixels) {
     const KeepKey key{width, height, resolution, WinOptionWord(window, 3) != 0 ? 1 : 0};
-    const bool keep = !rec->captionText;
+    // Legends inside the map move without the map changing: such a picture is not kept.
+    const bool keep =
+        !rec->captionText && !(MapWinGetHooks()->legendsRender &&
+                               MapWinGetHooks()->legendsRender(nullptr, window, nullptr, nullptr));
     if (keep && KeepMatches(rec, rec->exportKeep, key)) {
         try {
             *pixels = rec->exportKeep->pixels;
@@ -154,8 +162,8 @@ Flag16 RenderKept(PwlWindow* window, MapWinRec* rec, std::int32_t width, std::in
         return 1;
     }
     Flag16 drawn = 0;
-    const Flag16 read =
-        RenderPixels(window, width, height, resolution, nullptr, pixels, kMapRenderWhole, &drawn);
+    const Flag16 read = MapWinExportRender(window, width, height, resolution, nullptr, pixels,
+                                           kMapRenderWhole, &drawn, nullptr);
     // A drawing broken off part way is not kept; a captioned one leaves the
     // kept picture of the map as it is.
     if (keep && read && drawn)
@@ -189,9 +197,11 @@ int MapExportFormatOfName(const char* path) {
 
 Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t height,
                             std::int32_t resolution, const CoordSysRec* viewSys,
-                            std::vector<std::uint32_t>* pixels, int exportKind) {
+                            std::vector<std::uint32_t>* pixels, int exportKind,
+                            const MapRenderLegends* legends) {
     Flag16 drawn = 0;
-    return RenderPixels(window, width, height, resolution, viewSys, pixels, exportKind, &drawn);
+    return MapWinExportRender(window, width, height, resolution, viewSys, pixels, exportKind, &drawn,
+                              legends);
 }
 
 Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t height,

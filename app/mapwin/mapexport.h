@@ -46,9 +46,11 @@ Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t he
 // exportKind kMapRenderPart: the output is a part of a larger picture, whose
 // frame (when the options ask for one) is the caller's to draw.
 enum : int { kMapRenderWhole = 0, kMapRenderPart = 1 };
+struct MapRenderLegends;
 Flag16 MapWinRenderPixelsAt(PwlWindow* window, std::int32_t width, std::int32_t height,
                             std::int32_t resolution, const CoordSysRec* viewSys,
-                            std::vector<std::uint32_t>* pixels, int exportKind = kMapRenderWhole);
+                            std::vector<std::uint32_t>* pixels, int exportKind = kMapRenderWhole,
+                            const MapRenderLegends* legends = nullptr);
 
 // Frees the map's kept export (with the map record).
 void MapWinExportKeepFree(MapWinRec* rec);

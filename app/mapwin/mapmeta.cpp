@@ -29,6 +29,8 @@ void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t he
     MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
     options.resolution = resolution;
     options.framed = WinOptionWord(window, 3) != 0 ? 1 : 0;
+    const MapRenderLegends whole{device, IntPoint{0, 0}};
+    options.legends = &whole;
     MapRender(rec, &view, &target, &options);
     return MapTargetMetafileEnd(&target);
 }

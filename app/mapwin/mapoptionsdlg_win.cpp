@@ -126,7 +126,7 @@ const Group* GroupOf(int id) {
     return nullptr;
 }
 
-int32_t OptionsHandler(PwlWindow* w, PwlEvent* e) {
+int32_t MapOptionsDialogProc(PwlWindow* w, PwlEvent* e) {
     auto* d = reinterpret_cast<OptionsData*>(pwl_win_get_data(w));
     if (!d) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -200,7 +200,8 @@ Flag16 MapOptionsFormRun(MapOptionsForm* form) {
         DialogDef(kPwlCtlPushButton, 206, 232, 220, 282, "Help", kIdHelp),
         PwlControlDef{},
     };
-    if (!RunModelessDialog(defs, kDlgEventMask, OptionsHandler, reinterpret_cast<PwlAttrValue>(&d))) return 0;
+    if (!RunModelessDialog(defs, kDlgEventMask, MapOptionsDialogProc, reinterpret_cast<PwlAttrValue>(&d)))
+        return 0;
     if (!d.accepted) return 0;
     *form = d.work;
     return 1;

@@ -224,28 +224,6 @@ Flag16 DeferredLinesDraw(MapDrawCtx* ctx, LayerRec* layer, int kind, int labelle
     return result;
 }
 
-// The highlight of the rows collected in a pass.
-void DrawCollectedHighlight(PwlWindow* window, LayerRec* layer, TableRec* table, MemHandle rows,
-                            const MapRowStyle* styles, int editable, int mode) {
-    if (!layer || !table || !rows || IdSetCount(&rows) == 0) return;
-    SearchCursor cursor;
-    if (!SearchCursorOpen(&cursor, table)) {
-        SearchCursorClose(&cursor);
-        return;
-    }
-    const CoordTransform* t = DrawXformOf(layer);
-    MapObject o;
-    InitMapObject(&o, kObjNone);
-    IdSetIter it{};
-    for (std::int32_t row = IdSetNext(&rows, 1, &it); row > 0; row = IdSetNext(&rows, 0, &it)) {
-        if (UserBreakPending(0)) break;
-        if (SearchCursorFetch(&cursor, row, 1, &o, nullptr))
-            ObjDrawSelected(window, &o, t, editable, mode, styles);
-    }
-    ObjFreeData(&o);
-    SearchCursorClose(&cursor);
-}
-
 // Whether the layer directly above is a visible ranges or values theme (every
 // layer between carrying a theme number).
 bool ThemeAboveVisible(MapDrawCtx* ctx, int index) {
@@ -715,16 +693,14 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
         MapRowStyle styles{};
         if (ctx.selLayer) {
             MapSelectionHighlightStyles(&styles);
-            DrawCollectedHighlight(window, ctx.selLayer, ctx.selTable, ctx.selRows, &styles,
-                                   ctx.selLayer->flags & kLayerEditable, rec->editMode);
+            LayerDrawSelectedRows(window, ctx.selLayer, ctx.selTable, ctx.selRows, &styles, 1);
         } else {
             // Without selected rows the selected labels are shown instead.
             MapWinDrawSelectedLabels(window);
         }
         if (ctx.tgtLayer) {
             MapTargetHighlightStyles(&styles);
-            DrawCollectedHighlight(window, ctx.tgtLayer, ctx.tgtTable, ctx.tgtRows, &styles, 0,
-                                   kHighlightPlain);
+            LayerDrawSelectedRows(window, ctx.tgtLayer, ctx.tgtTable, ctx.tgtRows, &styles, 0);
         }
     }
     FreeHandle(&ctx.selRows);
@@ -816,6 +792,37 @@ void MapWinRedraw(PwlWindow* window) {
 Flag16 MapWinRasterPalettes(PwlWindow*, MapWinRec*, const std::int16_t*) {
     // Raster layers are drawn by the raster engine, which keeps no palette here.
     return 0;
+}
+
+Flag16 LayerDrawSelectedRows(PwlWindow* window, LayerRec* layer, TableRec* table, MemHandle ids,
+                             const MapRowStyle* styles, int useEditMode) {
+    if (!layer || !table || !ids || IdSetCount(&ids) == 0) return 1;
+    MapWinRec* rec = MapWinFromWindow(window);
+    // While reshaping the nodes of the selected object show.
+    const int editable = useEditMode ? static_cast<int>(layer->flags & kLayerEditable) : 0;
+    const int mode = useEditMode && rec ? static_cast<int>(rec->editMode) : static_cast<int>(kHighlightPlain);
+    SearchCursor cursor;
+    if (!SearchCursorOpen(&cursor, table)) {
+        SearchCursorClose(&cursor);
+        return 1;
+    }
+    const CoordTransform* t = DrawXformOf(layer);
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    Flag16 result = 1;
+    IdSetIter it{};
+    for (std::int32_t row = IdSetNext(&ids, 1, &it); row > 0; row = IdSetNext(&ids, 0, &it)) {
+        if (UserBreakPending(0)) {
+            result = 0;
+            break;
+        }
+        if (SearchCursorFetch(&cursor, row, 1, &o, nullptr))
+            ObjDrawSelected(window, &o, t, editable, mode, styles);
+        WinDrawTick();
+    }
+    ObjFreeData(&o);
+    SearchCursorClose(&cursor);
+    return result;
 }
 
 Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,

@@ -98,6 +98,11 @@ Flag16 ThmRowMatches(const ThemeRec* theme, std::int32_t row, ValueCell* value);
 Flag16 ThmApplyEntryStyle(const ThemeRec* theme, const ValueCell* value, const MapObject* object,
                           MapRowStyle* style);
 
+// Every row of `ids` drawn as selected through the layer's transform: with
+// useEditMode in the map's edit mode (the nodes show while reshaping), else
+// plainly. 0 when a user break stopped it.
+Flag16 LayerDrawSelectedRows(PwlWindow* window, LayerRec* layer, TableRec* table, MemHandle ids,
+                             const MapRowStyle* styles, int useEditMode);
 // Partial redraws: the highlight of some rows of one layer (highlight on:
 // the selection's highlight, off: the target's style); rows null with oneRow
 // for a single row. Rows highlighted are added to `collected` when given.

@@ -16,6 +16,7 @@
 #include "geometry/drawsvc.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
@@ -180,7 +181,9 @@ Flag16 MapPrintTilePixels(MapPrintJob* job, IntRect* outRect, std::vector<std::u
     const int px = out.x1 - job->page.x1 + job->tile.x1, py = out.y1 - job->page.y1 + job->tile.y1;
     CoordSysRec sys = job->sys;
     CSysShiftViewOrigin(&sys, -px, -py);
-    if (!MapWinRenderPixelsAt(job->window, w, h, job->resolution, &sys, pixels, kMapRenderPart)) return 0;
+    const MapRenderLegends legends{IntRect{0, 0, job->pictureWidth, job->pictureHeight}, IntPoint{px, py}};
+    if (!MapWinRenderPixelsAt(job->window, w, h, job->resolution, &sys, pixels, kMapRenderPart, &legends))
+        return 0;
     return 1;
 }
 

@@ -19,6 +19,7 @@
 #include "frame/font.h"
 #include "frame/offscreen.h"
 #include "mapwin/drawoverlay.h"
+#include "mapwin/hooks.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapmeta_int.h"
 #include "mapwin/mappipeline.h"
@@ -220,6 +221,7 @@ MapRenderOptions MapRenderOptionsFor(int outputKind) {
     o.labels = 1;
     o.framed = 0;
     o.update = nullptr;
+    o.legends = nullptr;
     return o;
 }
 
@@ -284,6 +286,9 @@ Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* tar
         MapToolFeedbackHold hold(window ? pass.draw : nullptr);
         if (window) WinDrawBegin(pass.draw, 1);
         result = DrawContent(rec, pass, o);
+        // Drawn on the output's own device, so that they keep their size on paper.
+        if (o.legends && own && MapWinGetHooks()->legendsRender)
+            MapWinGetHooks()->legendsRender(&o.legends->tileOrigin, own, pass.draw, &o.legends->picture);
         if (window) WinDrawEnd(pass.draw, 1);
     }
     if (output) OutputDrawingAdjust(0);

@@ -60,6 +60,12 @@ void* MapTargetMetafileEnd(MapRenderTarget* target);
 // caption and the overlay drawn in). Frame: a map shown inside another
 // window's drawing (a layout frame, a legend).
 enum : int { kMapOutputScreen = 0, kMapOutputExport = 1, kMapOutputPrint = 2, kMapOutputFrame = 3 };
+// Where an output draws the legends inside the map: at their places in the
+// whole picture, less the origin of the part being drawn.
+struct MapRenderLegends {
+    IntRect picture;
+    IntPoint tileOrigin;
+};
 struct MapRenderOptions {
     int outputKind;
     std::int32_t resolution;   // pixels per inch (0: the screen's)
@@ -67,7 +73,8 @@ struct MapRenderOptions {
     double styleScale;         // pens, symbols and fonts in points x this (0: 1)
     std::int16_t labels;       // draw the labels
     std::int16_t framed;       // a one-pixel black frame inside the edge
-    const std::int16_t* update;  // {top, left, bottom, right} being repainted, or null: all
+    const std::int16_t* update;       // {top, left, bottom, right} being repainted, or null: all
+    const MapRenderLegends* legends;  // the legends inside the map drawn over it, or null: none
 };
 // Options of each kind with the defaults (resolution of the screen, labels on).
 MapRenderOptions MapRenderOptionsFor(int outputKind);

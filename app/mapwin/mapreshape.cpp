@@ -27,9 +27,10 @@ namespace {
 
 constexpr std::uint32_t kHandleColour = 0x000000;
 
-void HandleSquare(PwlWindow* w, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
-    auto c = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32000, 32000)); };
-    PwlRect p{c(t), c(l), c(b), c(r)};
+// The square grown (or shrunk, grow < 0) by `grow` pixels on each side.
+void HandleSquare(PwlWindow* w, const PwlRect& r, int grow) {
+    auto c = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32000, 32000)); };
+    PwlRect p{c(r.top - grow), c(r.left - grow), c(r.bottom + grow), c(r.right + grow)};
     DrawRectangle(w, &p);
 }
 
@@ -67,6 +68,12 @@ void HandleRectAtMapPoint(const IntPoint* point, const CoordTransform* t, IntRec
     rect->y2 = v.y + size - size / 2;
 }
 
+void HandleRectAtPoint(const IntPoint* point, const CoordTransform* t, PwlRect* windowRect, int size) {
+    IntRect r{};
+    HandleRectAtMapPoint(point, t, &r, size);
+    RectToWindowRect(&r, windowRect, kWinRangeScreen);
+}
+
 Flag16 NodeRangeRect(IntRect* rect, const MapObject* o, const NodeRange* range, int extra) {
     RectSetEmpty(rect);
     if (!o || !range) return 0;
@@ -89,17 +96,17 @@ Flag16 NodeRangeRect(IntRect* rect, const MapObject* o, const NodeRange* range, 
 }
 
 void DrawHandleBox(PwlWindow* window, const IntPoint* point, const CoordTransform* t, int selected) {
-    IntRect r{};
-    HandleRectAtMapPoint(point, t, &r, HandleSizePixels());
+    PwlRect r{};
+    HandleRectAtPoint(point, t, &r, HandleSizePixels());
     // Drawn inverting: the two squares of a selected node leave a frame.
     DrawSetHollowPen(window);
     BrushStyle solid{2, kHandleColour, 0xFFFFFF, 0};
     DrawSetBrush(window, &solid);
     if (selected) {
-        HandleSquare(window, r.x1 - 1, r.y1 - 1, r.x2 + 1, r.y2 + 1);
-        HandleSquare(window, r.x1 + 1, r.y1 + 1, r.x2 - 1, r.y2 - 1);
+        HandleSquare(window, r, 1);
+        HandleSquare(window, r, -1);
     } else {
-        HandleSquare(window, r.x1, r.y1, r.x2, r.y2);
+        HandleSquare(window, r, 0);
     }
 }
 

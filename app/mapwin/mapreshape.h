@@ -11,6 +11,7 @@ struct PwlWindow;
 struct MapWinRec;
 struct MapObject;
 struct CoordTransform;
+struct PwlRect;
 
 Flag16 ObjIsSimpleKind(const MapObject* object);
 Flag16 ObjIsLinearOrRegion(const MapObject* object);
@@ -20,6 +21,8 @@ Flag16 RegionCentroidShown(PwlWindow* window, const MapObject* object);
 
 // The handle square of a point in data coordinates: left, top, right, bottom in pixels.
 void HandleRectAtMapPoint(const IntPoint* point, const CoordTransform* transform, IntRect* rect, int size);
+// The same square as a window rectangle.
+void HandleRectAtPoint(const IntPoint* point, const CoordTransform* transform, PwlRect* windowRect, int size);
 // Smallest rectangle holding nodes first - extra .. last + extra of the range's section.
 Flag16 NodeRangeRect(IntRect* rect, const MapObject* object, const NodeRange* range, int extra);
 // The side of a handle in pixels.

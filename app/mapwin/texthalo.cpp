@@ -34,13 +34,13 @@ Effects Current(PwlWindow* w) {
 }
 
 // One screen pixel on w's device.
-std::int32_t One(PwlWindow* w) {
+std::int32_t OutputMinPixels(PwlWindow* w) {
     std::int32_t s = DrawSurfaceOf(w).scaleFactor;
     return s > 0 ? s : 1;
 }
 
 // The text as drawn: spaced out and capitalised as the font asks.
-std::string Transformed(const Effects& e, const char* text, std::int32_t length) {
+std::string TextEffectCopy(const Effects& e, const char* text, std::int32_t length) {
     std::string t;
     if (e.expanded) {
         t.assign(static_cast<std::size_t>(length) * 2 + 1, '\0');
@@ -64,7 +64,7 @@ void Plain(PwlWindow* w, int h, int v, const std::string& t) {
     DrawDev()->text(w, h, v, t.data(), static_cast<std::int32_t>(t.size()));
 }
 
-void Filled(PwlWindow* w, std::uint32_t colour, int h, int v, const std::string& t) {
+void TextDrawFilled(PwlWindow* w, std::uint32_t colour, int h, int v, const std::string& t) {
     // A colour the device shows exactly is drawn as text; one it can only
     // dither would go through a path fill, which these true-colour images
     // never need.
@@ -72,9 +72,9 @@ void Filled(PwlWindow* w, std::uint32_t colour, int h, int v, const std::string&
     Plain(w, h, v, t);
 }
 
-void DrawEffects(PwlWindow* w, int h, int v, const char* text, std::int32_t length, const Effects& e,
-                 bool filled) {
-    std::string t = Transformed(e, text, length);
+void TextDrawEffects(PwlWindow* w, int h, int v, const char* text, std::int32_t length, const Effects& e,
+                     bool filled) {
+    std::string t = TextEffectCopy(e, text, length);
     if (t.empty()) return;
     std::int32_t H = Height(w);
     std::int32_t d1 = 0, d2 = 0;
@@ -115,7 +115,7 @@ void DrawEffects(PwlWindow* w, int h, int v, const char* text, std::int32_t leng
         if (e.halo) d1 = d2 = TextHaloWidth(w, H);
     }
     if (filled)
-        Filled(w, e.font.foreColour, h + d1, v + d2, t);
+        TextDrawFilled(w, e.font.foreColour, h + d1, v + d2, t);
     else
         Plain(w, h + d1, v + d2, t);
     if (e.shadow || e.halo) FontSelectEx(w, &e.font, e.angle);
@@ -141,12 +141,12 @@ std::int32_t TextSpaceOut(char* out, const char* text, std::int32_t count, std::
 }
 
 std::int32_t TextShadowOffset(PwlWindow* w, std::int32_t height) {
-    return std::max(static_cast<std::int32_t>(0.05 * height), One(w));
+    return std::max(static_cast<std::int32_t>(0.05 * height), OutputMinPixels(w));
 }
 
 std::int32_t TextHaloWidth(PwlWindow* w, std::int32_t height) {
     std::int32_t width = static_cast<std::int32_t>(0.04 * height);
-    return std::clamp(width, One(w), 2 * One(w));
+    return std::clamp(width, OutputMinPixels(w), 2 * OutputMinPixels(w));
 }
 
 void TextHaloStep(PwlWindow* w, const FontStyle* font, std::int32_t height, std::int32_t* width,
@@ -166,7 +166,7 @@ void TextHaloStep(PwlWindow* w, const FontStyle* font, std::int32_t height, std:
 std::int32_t TextWidthSpecial(PwlWindow* w, const char* text, std::int32_t length) {
     Effects e = Current(w);
     if (!e.any()) return DrawDev()->textWidth(w, text, length);
-    std::string t = Transformed(e, text, length);
+    std::string t = TextEffectCopy(e, text, length);
     if (t.empty()) return 0;
     std::int32_t H = Height(w);
     std::int32_t width = DrawDev()->textWidth(w, t.data(), static_cast<std::int32_t>(t.size()));
@@ -195,7 +195,7 @@ void TextMetricsSpecial(PwlWindow* w, std::int32_t* leading, std::int32_t* ascen
 void TextDrawSpecial(PwlWindow* w, int h, int v, const char* text, std::int32_t length) {
     Effects e = Current(w);
     if (e.any())
-        DrawEffects(w, h, v, text, length, e, false);
+        TextDrawEffects(w, h, v, text, length, e, false);
     else
         DrawDev()->text(w, h, v, text, length);
 }
@@ -203,9 +203,9 @@ void TextDrawSpecial(PwlWindow* w, int h, int v, const char* text, std::int32_t 
 void TextOutStyled(PwlWindow* w, int h, int v, char character) {
     Effects e = Current(w);
     if (e.any())
-        DrawEffects(w, h, v, &character, 1, e, true);
+        TextDrawEffects(w, h, v, &character, 1, e, true);
     else
-        Filled(w, e.font.foreColour, h, v, std::string(1, character));
+        TextDrawFilled(w, e.font.foreColour, h, v, std::string(1, character));
 }
 
 void MapWinDrawStart() {

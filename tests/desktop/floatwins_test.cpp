@@ -4,7 +4,8 @@
 // a click that selects another row; the window statements open, place and
 // close them; the Info tool shows a region's row in the Info window, a value
 // typed there is written into the table, and a click on two regions lists both;
-// Create Legend puts a framed legend inside the map, which the mouse drags.
+// Create Legend puts a framed legend inside the map, which the mouse drags,
+// and a saved picture of the map shows it where it was dragged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -288,6 +289,43 @@ TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
     EXPECT_NEAR(after.x - blue.x, dx, 3);
     EXPECT_NEAR(after.y - blue.y, dy, 3);
     EXPECT_EQ(after.w, blue.w);
+
+    // Saved as pictures, the map holds the legend where it was dragged: at its
+    // share of the picture's width, at its own size.
+    const std::vector<Rect> titles = MenuBarTitles(moved, MenuBarBand(moved));
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    for (const char* line : {"Save Window WindowID(1) As \"legend1.png\" Type \"PNG\"",
+                             "Save Window WindowID(1) As \"legend2.png\" Type \"PNG\" Width "
+                             "WindowInfo(WindowID(1), 4) * 2 Units "
+                             "\"in\" Height WindowInfo(WindowID(1), 5) Units \"in\""}) {
+        desk.Key("Return", kModCtrl);
+        desk.Type(line);
+        desk.Key("Return");
+    }
+    Image one, two;
+    ASSERT_TRUE(WaitUntil([&] { return two.LoadPng(options.workDir + "/legend2.png"); }, ScaledMs(15000)))
+        << app.Err();
+    ASSERT_TRUE(one.LoadPng(options.workDir + "/legend1.png")) << app.Err();
+    ASSERT_GT(two.width, one.width * 3 / 2);
+    const Rect blue1 = BoxOf(one, kFloatBlue), blue2 = BoxOf(two, kFloatBlue);
+    ASSERT_FALSE(blue1.Empty()) << "no legend in the saved map";
+    ASSERT_FALSE(blue2.Empty()) << "no legend in the wider picture";
+    auto frameLeft = [&](const Image& im, const Rect& swatch) {
+        int x = swatch.x - 1;
+        auto darkAt = [&](int at) {
+            const Rgb c = im.At(at, swatch.CenterY());
+            return c.r < 80 && c.g < 80 && c.b < 80;
+        };
+        while (x > 0 && darkAt(x)) --x;   // the swatch's own outline
+        while (x > 0 && !darkAt(x)) --x;  // white up to the frame
+        return x;
+    };
+    const int left1 = frameLeft(one, blue1), left2 = frameLeft(two, blue2);
+    EXPECT_GT(left1, dx / 2) << "the legend is not where it was dragged";
+    EXPECT_NEAR(left2, left1 * two.width / one.width, 2);
+    EXPECT_EQ(blue2.w, blue1.w);
+    EXPECT_EQ(blue2.h, blue1.h);
+    EXPECT_EQ(blue2.x - left2, blue1.x - left1);
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

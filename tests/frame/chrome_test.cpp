@@ -405,7 +405,7 @@ TEST(Tiling, DefaultPlacementCountsModuloFive) {
     ChromeRun run;
     ASSERT_TRUE(run.ok);
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     PwlWindow* one = FrameRun::window(kWinKindMap);
     ASSERT_TRUE(one);
     std::vector<PwlRect> placed;
@@ -1217,7 +1217,7 @@ TEST(FrameChrome, TheFrameShowsItsStatusBarAtTheBottom) {
     EXPECT_EQ(bar.bottom, client.bottom);
     EXPECT_EQ(bar.bottom - bar.top, StatusBarHeight());
     PwlRect area{};
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     // The document area lies under the docked pads' band, above the bar.
     EXPECT_GT(FrameTopBandsHeight(), 0);
     EXPECT_EQ(area.bottom, client.bottom - StatusBarHeight() - FrameTopBandsHeight());

@@ -134,9 +134,9 @@ TEST(SmallCaption, HeightsAndToolWindowsByShell) {
     PwlWindow* info = FrameRun::window(kWinKindInfo);
     PwlWindow* map = FrameRun::window(kWinKindMap);
     ASSERT_TRUE(info && map);
-    EXPECT_TRUE(WinIsSmallCaptionLayer(info));
-    EXPECT_FALSE(WinIsSmallCaptionLayer(map));
-    EXPECT_FALSE(WinIsSmallCaptionLayer(nullptr));
+    EXPECT_TRUE(WinIsToolStyleWindow(info));
+    EXPECT_FALSE(WinIsToolStyleWindow(map));
+    EXPECT_FALSE(WinIsToolStyleWindow(nullptr));
     // New shell: activation is the platform's.
     intptr_t answer = 7;
     EXPECT_TRUE(SmallCaptionWndProc(info->native, kCapMsgNcActivate, 1, 0, &answer));

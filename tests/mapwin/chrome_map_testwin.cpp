@@ -57,7 +57,7 @@ bool ChromeStatusBarAtTheBottom() {
     PwlRect client{}, bar{}, area{};
     pwl_win_get_client_rect(FrameRun::frame(), &client);
     pwl_win_get_outer_rect(StatusBarWindow(), &bar);
-    WinTileArea(&area);
+    FrameGetClientArea(&area);
     return bar.bottom == client.bottom && bar.bottom - bar.top == StatusBarHeight() && area.bottom <= bar.top;
 }
 

@@ -419,13 +419,16 @@ TEST_F(MapDlgTest, CosmeticSaveOffersTheWritableTablesAndRefusesAnEmptyChoice) {
         DlgListPick(d, kList, 0);
         DlgClick(d, 1);
     });
-    TableRec* chosen = MapCosmeticSaveDialogRun(w, rec);
+    int made = 7;
+    TableRec* chosen = MapCosmeticSaveDialogRun(w, rec, &made);
     ASSERT_NE(nullptr, chosen);
     EXPECT_EQ(name, chosen->alias);
-    EXPECT_EQ(std::vector<std::string>{name}, shown);
+    EXPECT_EQ(0, made);
+    // The writable table, then the entry that makes a new one.
+    EXPECT_EQ((std::vector<std::string>{name, "(New Table)"}), shown);
     // Cancel gives no table.
     DlgTestBegin([](PwlWindow* d) { DlgClick(d, 2); });
-    EXPECT_EQ(nullptr, MapCosmeticSaveDialogRun(w, rec));
+    EXPECT_EQ(nullptr, MapCosmeticSaveDialogRun(w, rec, nullptr));
     // With no table to take them, OK is refused and the dialog stays.
     int boxes = 0;
     std::string message;

@@ -1,0 +1,158 @@
+// A theme legend made inside its map is part of the map's picture: Save
+// Window draws it at its place in the map, at its own size, whatever the
+// picture's size; a legend of its own beside the map is not drawn into it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const Rgb kLegendExportBlue{0, 0, 255}, kLegendExportRed{255, 0, 0};
+
+Rect LegendExportBox(const Image& im, const Rgb& colour) {
+    int x1 = im.width, y1 = im.height, x2 = -1, y2 = -1;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x)
+            if (im.At(x, y).Near(colour, 40)) {
+                x1 = std::min(x1, x), y1 = std::min(y1, y);
+                x2 = std::max(x2, x), y2 = std::max(y2, y);
+            }
+    return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
+// Squares with A 1 and 20 shaded blue and red, panned out of sight, so the
+// only colours in a picture are the legend's swatches.
+std::string LegendExportMap(const std::string& legend) {
+    return std::string(kWorkspaceHeader) +
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+           "Create Table Sq (A Float) File \"sq.tab\"\n"
+           "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+           "Dim o As Object\n"
+           "Create Region Into Variable o 1 4 (5, 30) (25, 30) (25, 50) (5, 50)\n"
+           "Insert Into Sq (A, Obj) Values (1, o)\n"
+           "Create Region Into Variable o 1 4 (30, 30) (50, 30) (50, 50) (30, 50)\n"
+           "Insert Into Sq (A, Obj) Values (20, o)\n"
+           "Commit Table Sq\n"
+           "Map From Sq\n"
+           "Dim m As Integer\n"
+           "m = FrontWindow()\n"
+           "Set Window m Width 6 Height 4 Units \"in\"\n"
+           "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+           "Set Map Window m Center (5000, 5000)\n" +
+           legend +
+           "Save Window m As \"narrow.png\" Type \"PNG\" Width 6 Units \"in\" Height 4 Units \"in\" "
+           "Resolution 50\n"
+           "Save Window m As \"wide.png\" Type \"PNG\" Width 12 Units \"in\" Height 4 Units \"in\" "
+           "Resolution 50\n";
+}
+
+}  // namespace
+
+TEST(LegendInExport, ALegendInsideTheMapIsDrawnAtItsPlaceAndItsOwnSize) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const RunResult run = RunStatements(
+        LegendExportMap("Set Next Document Parent WindowInfo(m, 12) Style 1\nCreate Legend\n"), o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    Image narrow, wide;
+    ASSERT_TRUE(narrow.LoadPng(o.workDir + "/narrow.png")) << run.Describe();
+    ASSERT_TRUE(wide.LoadPng(o.workDir + "/wide.png")) << run.Describe();
+    ASSERT_EQ(narrow.width, 300);
+    ASSERT_EQ(wide.width, 600);
+    const Rect blue = LegendExportBox(narrow, kLegendExportBlue),
+               red = LegendExportBox(narrow, kLegendExportRed);
+    ASSERT_FALSE(blue.Empty()) << "no legend in the picture";
+    ASSERT_FALSE(red.Empty());
+    // One legend: its two swatches one above the other.
+    EXPECT_LT(std::abs(blue.x - red.x), 3);
+    EXPECT_GT(red.y, blue.y);
+    // It lies at the map's top left corner, inside its frame.
+    EXPECT_LT(blue.x, 40);
+    EXPECT_LT(blue.y, 60);
+    auto dark = [](const Image& im, int x, int y) {
+        const Rgb c = im.At(x, y);
+        return c.r < 80 && c.g < 80 && c.b < 80;
+    };
+    bool framed = false;
+    for (int x = blue.x - 1; x >= 0 && !framed; --x) framed = dark(narrow, x, blue.CenterY());
+    EXPECT_TRUE(framed) << "no frame left of the swatches";
+    // A picture twice as wide: the corner keeps its share (none), the legend its size.
+    const Rect wideBlue = LegendExportBox(wide, kLegendExportBlue);
+    ASSERT_FALSE(wideBlue.Empty());
+    EXPECT_EQ(wideBlue.x, blue.x);
+    EXPECT_EQ(wideBlue.y, blue.y);
+    EXPECT_EQ(wideBlue.w, blue.w);
+    EXPECT_EQ(wideBlue.h, blue.h);
+}
+
+TEST(LegendInExport, ALegendOfItsOwnStaysOutOfTheMapsPicture) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const RunResult run = RunStatements(LegendExportMap("Create Legend From Window m\n"), o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    Image narrow;
+    ASSERT_TRUE(narrow.LoadPng(o.workDir + "/narrow.png")) << run.Describe();
+    EXPECT_TRUE(LegendExportBox(narrow, kLegendExportBlue).Empty());
+    EXPECT_TRUE(LegendExportBox(narrow, kLegendExportRed).Empty());
+}
+
+TEST(LegendInExport, APrintedMapShowsItsLegendAtItsSizeOnPaper) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    std::string statements =
+        LegendExportMap("Set Next Document Parent WindowInfo(m, 12) Style 1\nCreate Legend\n");
+    statements += "PrintWin Window m File \"" + o.workDir + "/map.pdf\"\n";
+    const RunResult run = RunStatements(statements, o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    const std::string sheet = o.workDir + "/sheet";
+    ASSERT_EQ(
+        std::system(("pdftoppm -r 50 -png -singlefile '" + o.workDir + "/map.pdf' '" + sheet + "'").c_str()),
+        0);
+    Image paper;
+    ASSERT_TRUE(paper.LoadPng(sheet + ".png"));
+    const Rect blue = LegendExportBox(paper, kLegendExportBlue),
+               red = LegendExportBox(paper, kLegendExportRed);
+    ASSERT_FALSE(blue.Empty()) << "no legend on the paper";
+    ASSERT_FALSE(red.Empty());
+    EXPECT_GT(red.y, blue.y);
+    // A swatch keeps its size on paper: about a tenth of an inch at 50 dots an
+    // inch, not a screen's pixels shrunk to the printer's dots.
+    EXPECT_GE(blue.w, 3);
+    EXPECT_LE(blue.w, 12);
+    EXPECT_GE(blue.h, 3);
+}
+
+// An enhanced metafile of the map holds the legend's drawing too: its title
+// is among the metafile's texts.
+TEST(LegendInExport, AMetafileOfTheMapHoldsItsLegend) {
+    struct Case {
+        const char* what;
+        const char* legend;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"inside the map", "Set Next Document Parent WindowInfo(m, 12) Style 1\nCreate Legend\n", true},
+        {"of its own", "Create Legend From Window m\n", false},
+    };
+    // "Sq by A" as a metafile keeps its texts, in UTF-16.
+    const std::string title("S\0q\0 \0b\0y\0 \0A\0", 14);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        const RunResult run = RunStatements(
+            LegendExportMap(std::string(c.legend) + "Save Window m As \"map.emf\" Type \"EMF\" Width 6 "
+                                                    "Units \"in\" Height 4 Units \"in\"\n"),
+            o);
+        ASSERT_TRUE(run.Succeeded()) << run.Describe();
+        const std::string emf = ReadTextFile(o.workDir + "/map.emf");
+        ASSERT_FALSE(emf.empty());
+        EXPECT_EQ(emf.find(title) != std::string::npos, c.drawn);
+    }
+}
