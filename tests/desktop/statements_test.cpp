@@ -111,23 +111,24 @@ TEST(StatementFile, ObjectsMadeIntoAMapWindowLandInItsCosmeticLayer) {
     RunOptions o;
     PrepareRunFolders(&o);
     ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir + "/data"));
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
-                                    "Open Table \"data/towns.tab\"\n"
-                                    "Map From Towns\n"
-                                    "Create Point (-2, 52)\n"
-                                    "Create Text Into Window FrontWindow() \"Towns\" (-3, 52) (0, 53)\n"
-                                    "Dim c As String\n"
-                                    "c = LayerInfo(FrontWindow(), 0, 1)\n"
-                                    "Print \"rows \" & TableInfo(c, 8)\n"
-                                    "Select * From Cosmetic1 Into Q\n"
-                                    "Fetch First From Q\n"
-                                    "Print \"point \" + ObjectGeography(Q.obj, 1) + \" \" + ObjectGeography(Q.obj, 2)\n"
-                                    "Print \"towns \" & TableInfo(Towns, 8)\n"
-                                    "Set CoordSys Window FrontWindow()\n"
-                                    "Dim p As Object\n"
-                                    "p = CreatePoint(-1.2345, 51.6789)\n"
-                                    "Print \"window \" + ObjectGeography(p, 1) + \" \" + ObjectGeography(p, 2)\n",
-                                o);
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Open Table \"data/towns.tab\"\n"
+                          "Map From Towns\n"
+                          "Create Point (-2, 52)\n"
+                          "Create Text Into Window FrontWindow() \"Towns\" (-3, 52) (0, 53)\n"
+                          "Dim c As String\n"
+                          "c = LayerInfo(FrontWindow(), 0, 1)\n"
+                          "Print \"rows \" & TableInfo(c, 8)\n"
+                          "Select * From Cosmetic1 Into Q\n"
+                          "Fetch First From Q\n"
+                          "Print \"point \" + ObjectGeography(Q.obj, 1) + \" \" + ObjectGeography(Q.obj, 2)\n"
+                          "Print \"towns \" & TableInfo(Towns, 8)\n"
+                          "Set CoordSys Window FrontWindow()\n"
+                          "Dim p As Object\n"
+                          "p = CreatePoint(-1.2345, 51.6789)\n"
+                          "Print \"window \" + ObjectGeography(p, 1) + \" \" + ObjectGeography(p, 2)\n",
+                      o);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_TRUE(TextHas(r.out, "rows 2\n")) << r.Describe();
     EXPECT_TRUE(TextHas(r.out, "point -2 52\n")) << r.Describe();

@@ -291,7 +291,8 @@ TEST_F(TablesOnDesk, SaveCopyAsProposesTheTablesNameInItsOwnCase) {
     if (question.id) {
         desk.WaitForStill(question.area, 200);
         ASSERT_TRUE(desk.Key("Escape"));
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == question.id; }, ScaledMs(5000)));
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == question.id; }, ScaledMs(5000)));
     }
     desk.Activate(files.id);
     ASSERT_TRUE(desk.Key("Escape"));
