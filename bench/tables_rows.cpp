@@ -5,7 +5,8 @@
 // a database file (synchronous off: neither side forces the disk). Times are
 // process CPU times, so the load of the machine does not enter. Each
 // benchmark checks that both sides hold the same rows and reports
-// orvane_ms, sqlite_ms and ratio = Orvane / SQLite.
+// orvane_ms, sqlite_ms and ratio = Orvane / SQLite; the data file the
+// Insert statements wrote is checked to hold the table API's bytes.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/errors.h"
@@ -238,6 +241,19 @@ void Report(benchmark::State& state, double orvane, double sqlite, std::int64_t 
     state.counters["ratio"] = sqlite > 0 ? orvane / sqlite : 0;
 }
 
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The data file the statements wrote holds the very bytes the table API writes for the same rows.
+bool SameDataAsTableApi(const char* table, std::int64_t rows) {
+    if (!OrvaneInsertDirect("InsSame", rows)) return false;
+    Run("Close Table InsSame");
+    std::string ours = FileBytes(Folder() + "/" + table + ".dat");
+    return !ours.empty() && ours == FileBytes(Folder() + "/InsSame.dat");
+}
+
 void BM_InsertCommit(benchmark::State& state, bool statements) {
     const std::int64_t rows = state.range(0);
     const char* table = statements ? "InsStmt" : "InsApi";
@@ -259,6 +275,10 @@ void BM_InsertCommit(benchmark::State& state, bool statements) {
         Sums a = OrvaneWalkDirect(table), b = SqliteWalk(db);
         sqlite3_close(db);
         Run(std::string("Close Table ") + table);
+        if (statements && !SameDataAsTableApi(table, rows)) {
+            state.SkipWithError("the statements wrote other bytes than the table API");
+            break;
+        }
         if (!(a == b) || a.rows != rows) {
             SaySums("Orvane", a);
             SaySums("SQLite", b);

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,7 +280,13 @@ Flag16 ErrFlush(int noHandler) {
 }
 
 Flag16 ErrClear() {
-    if (gQueue) std::memset(gQueue, 0, sizeof *gQueue);
+    // Texts are only reached through the entries, so the counts and the
+    // entries are what is cleared (a statement loop clears once a statement).
+    if (gQueue) {
+        std::memset(gQueue, 0, offsetof(ErrQueueBlock, text));
+        gQueue->text[0] = '\0';
+        gQueue->scratch[0] = '\0';
+    }
     gPending = 0;
     return 0;
 }

@@ -363,10 +363,10 @@ int StrCompareNoCaseN(const char* a, const char* b, std::size_t n) {
         NoCaseN(a, b, n));
 }
 
+// Comparing in place stops where the bounded copies would end: at the first
+// difference, a zero or the n-th byte.
 Flag16 StrEqualNoCaseN(const char* a, const char* b, std::size_t n) {
-    return static_cast<Flag16>(WithBoundedCopies(
-        a, b, n, [](char* x, char* y) { return LowerCompare(x, y) == 0 ? 1 : 0; },
-        NoCaseN(a, b, n) == 0 ? 1 : 0));
+    return NoCaseN(a, b, n) == 0 ? 1 : 0;
 }
 
 Flag16 StrContainsNoCase(const char* text, const char* pattern) {

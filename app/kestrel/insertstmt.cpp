@@ -117,6 +117,7 @@ Flag16 InsertStatement() {
         return 0;
     }
     std::vector<int> targets;
+    targets.reserve(static_cast<std::size_t>(table->columnCount > 0 ? table->columnCount : 1));
     if (TestKeyword(kKwLParen)) {
         AdvanceToken();
         for (;;) {

@@ -63,9 +63,16 @@ constexpr std::size_t kBytesMax = std::size_t{64} << 20;
 // Slots of the table of texts met once, each holding one text's hash.
 constexpr std::size_t kSeenSlots = std::size_t{1} << 16;
 
+// The standard hash of a text, under a name of its own: a map keyed by
+// texts then looks a text up by its hash even while it holds few, instead of
+// comparing it with every text it holds.
+struct LineTextHash {
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 struct LineCache {
     // [0] statement texts, [1] lines of statement files; keys view the lines' own text.
-    std::unordered_map<std::string_view, std::unique_ptr<LexCachedLine>> lines[2];
+    std::unordered_map<std::string_view, std::unique_ptr<LexCachedLine>, LineTextHash> lines[2];
     // Texts met once: a text is lexed for keeps when it comes a second time,
     // unless a text with the same slot came in between (a table of hashes
     // costs no allocation per text, which a statement run once a row would pay).

@@ -564,6 +564,11 @@ struct DirectOperand {
     BaseTableRec* base = nullptr;  // the column's table, or null for a constant
     int column = 0;
     const ValueCell* constant = nullptr;
+    // A number column read from its field in the record each row read fills,
+    // while the walk leaves the column itself unread.
+    const BaseFileRec* rawFile = nullptr;
+    std::int32_t rawOffset = 0;
+    mutable ValueCell rawCell{};
 };
 
 struct DirectTerm {
@@ -637,6 +642,7 @@ bool PlainConstantSpan(const std::uint8_t* block, int start, int end, bool varia
 }
 
 const ValueCell* DirectValue(const DirectOperand& o) {
+    if (o.rawFile && DatRecordNumber(o.rawFile, o.rawOffset, &o.rawCell)) return &o.rawCell;
     return o.base ? &o.base->columns[o.column].cell : o.constant;
 }
 
@@ -1420,7 +1426,8 @@ class WalkColumns {
     WalkColumns& operator=(const WalkColumns&) = delete;
     bool Serves(const EvalState* st) const { return set_ && st == st_; }
     // Text columns that only the Where names and that it only compares with
-    // text constants are compared in the record and left unread.
+    // text constants are compared in the record and left unread, and so are
+    // number columns that only the Where reads.
     void UseRecordText(DirectWhere* w);
 
   private:
@@ -1470,6 +1477,23 @@ void WalkColumns::UseRecordText(DirectWhere* w) {
             t.rawOffset = offset;
             t.rawWidth = width;
         }
+        marks_[0][column] = 0;
+        recordText_ = true;
+    }
+    // A number column that only the Where reads is read from its field as each term compares it.
+    for (std::size_t column = 0; column < count; ++column) {
+        std::int32_t offset = 0;
+        if (uses[column] == 0 || marks_[0][column] != kReadCondition ||
+            !DatNumberFieldPlace(&b->file, b->columns, static_cast<int>(column), &offset))
+            continue;
+        for (DirectTerm& t : w->terms)
+            for (DirectOperand& o : t.items) {
+                if (o.base != b || o.column != static_cast<int>(column)) continue;
+                o.rawFile = &b->file;
+                o.rawOffset = offset;
+                o.rawCell = ValueCell{};
+                o.rawCell.type = b->columns[column].cell.type;
+            }
         marks_[0][column] = 0;
         recordText_ = true;
     }

@@ -131,6 +131,17 @@ struct RunNestingGuard {
     RunNestingGuard(const RunNestingGuard&) = delete;
     RunNestingGuard& operator=(const RunNestingGuard&) = delete;
 };
+
+// The saved state of the run at each nesting depth, made once and kept: a
+// program that runs one statement text a row pays no allocation for it.
+InterpreterContext* SavedContextAt(int depth) {
+    static MemHandle handles[kMaxRunNesting + 1];
+    static InterpreterContext* blocks[kMaxRunNesting + 1];
+    if (depth < 0 || depth > kMaxRunNesting) return nullptr;
+    if (!blocks[depth] && !AllocHandle(sizeof(InterpreterContext), &handles[depth], &blocks[depth]))
+        return nullptr;
+    return blocks[depth];
+}
 }  // namespace
 
 Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
@@ -140,9 +151,8 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
         ReportError(kSevError, kMsgTooComplex);
         return 0;
     }
-    MemHandle ctxHandle = nullptr;
-    InterpreterContext* ctx = nullptr;
-    if (!AllocHandle(sizeof(InterpreterContext), &ctxHandle, &ctx)) return 0;
+    InterpreterContext* ctx = SavedContextAt(gRunNesting);
+    if (!ctx) return 0;
     SaveInterpreterContext(ctx);
 
     if (definition) gState.definition = *definition;
@@ -216,7 +226,6 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
 
     if (definition) *definition = gState.definition;
     RestoreInterpreterContext(ctx);
-    FreeHandle(&ctxHandle);
 
     if (result && ErrCount() != 0) result = 0;
     if (endedApp && RunningApp() == endedApp) gState.programRunState = kProgramEnding;

@@ -183,11 +183,12 @@ int DbfLayerOpen(FileHandle file, DbfLayerHandle** out, int access, std::uint32_
     if (!out) return kDbfFailed;
     *out = nullptr;
     if (FileOpen(file, access, changed) < 0) return kDbfFailed;
-    std::uint8_t* head = static_cast<std::uint8_t*>(std::malloc(kOpenReadSize));
+    // The header is read on the stack: a table is opened for every statement that reads it.
+    std::uint8_t head[kOpenReadSize];
     DbfLayerHandle* h = static_cast<DbfLayerHandle*>(std::calloc(1, sizeof(DbfLayerHandle)));
     int result = kDbfOk;
     std::int32_t got = 0;
-    if (!head || !h) {
+    if (!h) {
         result = kDbfFailed;
     } else {
         FileSeek(file, 0, 0);
@@ -249,7 +250,6 @@ int DbfLayerOpen(FileHandle file, DbfLayerHandle** out, int access, std::uint32_
             if (!h->buffer) result = kDbfFailed;
         }
     }
-    std::free(head);
     if (result != kDbfOk) {
         if (h) {
             std::free(h->fields);

@@ -377,6 +377,45 @@ const char* DatRecordText(const BaseFileRec* f, std::int32_t offset, std::int32_
     return bytes;
 }
 
+Flag16 DatNumberFieldPlace(const BaseFileRec* f, const ColumnDesc* columns, int column,
+                           std::int32_t* offset) {
+    const DbfLayerHandle* h = f ? f->block.dbf.layer : nullptr;
+    if (!h || !f->block.dbf.record || !columns || column < 0 || column >= f->columnCount ||
+        column >= h->fieldCount)
+        return 0;
+    const DbfFieldDesc& fd = h->fields[column];
+    const int type = columns[column].cell.type;
+    bool raw =
+        fd.type == 'C' && ((type == kColInteger && fd.width == 4) ||
+                           (type == kColSmallInt && fd.width == 2) || (type == kColFloat && fd.width == 8));
+    if (!raw) return 0;
+    std::int32_t at = 0;
+    for (int i = 0; i < column; ++i) at += h->fields[i].width;
+    *offset = at;
+    return 1;
+}
+
+Flag16 DatRecordNumber(const BaseFileRec* f, std::int32_t offset, ValueCell* cell) {
+    const auto* rec = static_cast<const std::uint8_t*>(f->block.dbf.record);
+    if (!rec) return 0;
+    const std::uint8_t* bytes = rec + offset;
+    switch (cell->type) {
+        case kColInteger:
+            cell->lng = static_cast<std::int32_t>(static_cast<std::uint32_t>(GetLe(bytes, 4)));
+            return 1;
+        case kColSmallInt:
+            cell->shrt = static_cast<std::int16_t>(static_cast<std::uint16_t>(GetLe(bytes, 2)));
+            return 1;
+        case kColFloat: {
+            std::uint64_t bits = GetLe(bytes, 8);
+            std::memcpy(&cell->num, &bits, sizeof bits);
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
 Flag16 DatReadOnlyColumns(const BaseFileRec* f, const std::uint8_t* columns) {
     for (int i = 0; i < gPartialReadCount; ++i) {
         if (gPartialReads[i].file != f) continue;

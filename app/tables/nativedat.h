@@ -9,6 +9,7 @@
 
 struct BaseFileRec;
 struct ColumnDesc;
+struct ValueCell;
 
 constexpr int kDatMaxColumns = 250;
 
@@ -35,3 +36,10 @@ Flag16 DatTextFieldPlace(const BaseFileRec* file, const ColumnDesc* columns, int
 // up to a zero, without trailing blanks (not terminated); null without a record.
 const char* DatRecordText(const BaseFileRec* file, std::int32_t offset, std::int32_t width,
                           std::size_t* length);
+// A number column held raw in its field (an integer, a small integer or a
+// binary float): where the field lies in the record that each row read fills.
+Flag16 DatNumberFieldPlace(const BaseFileRec* file, const ColumnDesc* columns, int column,
+                           std::int32_t* offset);
+// The value a row read gives such a field of the record last read, into a
+// cell whose type is the column's; false without a record.
+Flag16 DatRecordNumber(const BaseFileRec* file, std::int32_t offset, ValueCell* cell);

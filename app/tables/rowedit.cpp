@@ -75,6 +75,7 @@ bool FindEntry(PendingEdit* e, std::int32_t row, std::uint8_t from, std::uint8_t
 }
 
 bool AddEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t value) {
+    e->lastAddedRow = 0;
     SetKey(e, row, kind);
     e->key.row = value;
     if (!IndexAddEntry(e->index, e->indexColumn, &e->key)) return false;
@@ -85,6 +86,7 @@ bool AddEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t 
 }
 
 bool RemoveEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t value) {
+    e->lastAddedRow = 0;
     SetKey(e, row, kind);
     e->key.row = value;
     if (!IndexRemoveEntry(e->index, e->indexColumn, &e->key)) return false;
@@ -216,14 +218,18 @@ void UndoBudgetInit(PendingEdit* e, bool undoOn) {
     e->lastLoggedRow = 0;
 }
 
+// The menu's text is made when the menu asks for it: an edit begins for
+// every statement that changes a row, far more often than a menu opens.
 void UndoSetMenu() {
-    if (gUndo.base) {
+    gUndo.enabled = gUndo.base != nullptr;
+    gUndo.text[0] = '\0';
+}
+
+void UndoMakeMenuText() {
+    if (gUndo.base)
         UndoMenuText(gUndo.text, sizeof gUndo.text, gUndo.kind, gUndo.redo ? 1 : 0);
-        gUndo.enabled = true;
-    } else {
+    else
         StrCopyBounded(gUndo.text, LoadResString(kStrUndo), sizeof gUndo.text);
-        gUndo.enabled = false;
-    }
 }
 
 void UndoSetState(BaseTableRec* b, PendingEdit* e, int kind) {
@@ -460,7 +466,7 @@ void UndoMenuText(char* buffer, std::size_t size, int kind, int redo) {
 }
 
 Flag16 UndoMenuState(char* text, std::size_t size) {
-    if (!gUndo.text[0]) UndoSetMenu();
+    if (!gUndo.text[0]) UndoMakeMenuText();
     if (text && size) StrCopyBounded(text, gUndo.text, size);
     return gUndo.enabled ? 1 : 0;
 }
@@ -686,6 +692,8 @@ int EditRecordRowState(PendingEdit* e, std::int32_t row) {
 namespace {
 
 bool WriteData(PendingEdit* e, std::int32_t row, int kind) {
+    // A row above every data entry has none yet.
+    const bool fresh = row > e->highestDataRow;
     // The row's present data entry.
     std::uint8_t old = 0;
     std::int32_t transRow = 0;
@@ -723,7 +731,13 @@ bool WriteData(PendingEdit* e, std::int32_t row, int kind) {
     // A row beyond the committed ones stays an insert, however often it changes.
     std::uint8_t entry = committed && kind == kWriteUpdate ? kEditWritten : kEditAdded;
     if (committed && kind == kWriteAdd) entry = kEditWritten;
-    return ok && AddEntry(e, row, entry, reuse);
+    if (!ok || !AddEntry(e, row, entry, reuse)) return false;
+    if (fresh) {
+        e->lastAddedRow = row;
+        e->lastAddedValue = reuse;
+        e->lastAddedKind = entry;
+    }
+    return true;
 }
 
 bool WriteObject(BaseTableRec* b, PendingEdit* e, std::int32_t row, int kind) {

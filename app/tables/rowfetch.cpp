@@ -184,14 +184,15 @@ Flag16 BaseTableEditRow(BaseTableRec* b, std::int32_t row, std::int16_t* outPres
     KeyEncodeInt32(row, enc);
     enc[4] = noColumns ? kEditObjectLookup : 1;
     std::memcpy(t, enc, 5);
-    if (!IndexFileOpenMode(e->index, 1)) return 0;
-    Flag16 found = IndexFindEntry(e->index, e->indexColumn, &e->key);
-    (void)found;
-    const std::uint8_t* got = static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
-    std::int32_t record = e->indexColumn->key.row;
+    // The row just added is its own first entry: no look-up.
+    const bool added = !noColumns && row > 0 && e->lastAddedRow == row;
+    if (!added && !IndexFileOpenMode(e->index, 1)) return 0;
+    if (!added) IndexFindEntry(e->index, e->indexColumn, &e->key);
+    const std::uint8_t* got = added ? enc : static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
+    std::int32_t record = added ? e->lastAddedValue : e->indexColumn->key.row;
     Flag16 result = 0;
     if (std::memcmp(got, enc, 4) == 0) {
-        std::uint8_t kind = got[4];
+        std::uint8_t kind = added ? e->lastAddedKind : got[4];
         if (noColumns && (kind == kEditObjectWritten || kind == kEditObjectDeleted)) {
             if (outPresent) *outPresent = kind == kEditObjectWritten;
             result = 1;
@@ -209,7 +210,7 @@ Flag16 BaseTableEditRow(BaseTableRec* b, std::int32_t row, std::int16_t* outPres
             }
         }
     }
-    IndexFileClose(e->index);
+    if (!added) IndexFileClose(e->index);
     return result;
 }
 

@@ -106,6 +106,12 @@ struct PendingEdit {
     // a new row above it needs no look-up.
     std::int32_t freeRows;
     std::int32_t highestDataRow;
+    // The data entry last added for a row that had none (a new row), while
+    // the row map has not changed since: reading the row back after its
+    // insert needs no look-up. Row 0: none.
+    std::int32_t lastAddedRow;
+    std::int32_t lastAddedValue;
+    std::uint8_t lastAddedKind;
 };
 
 struct JoinStep {

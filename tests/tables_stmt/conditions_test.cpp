@@ -78,6 +78,12 @@ const Case kCases[] = {
     {"\"b\" < S", "4\n5\n6\n"},
     {"S >= \"BANANA SPLIT\" And S < \"pear\"", "6\n"},
     {"S = \"apple\" Or S Between \"b\" And \"c\"", nullptr},
+    // Number columns read from their fields in the record: negative small
+    // integers, an integer column in Between, two such columns compared.
+    {"K < 0", "1\n5\n"},
+    {"K < -3 Or K >= 5", "3\n5\n"},
+    {"Id Between 2 And 4 Or N = -0.5", "2\n3\n4\n6\n"},
+    {"Id > K And N < Id", "2\n4\n6\n"},
 };
 
 std::string ExportAndClose(const std::string& alias, const std::string& file) {

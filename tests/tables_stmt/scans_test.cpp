@@ -143,6 +143,42 @@ TEST(NativeScans, JoinGivesTheSameRowsWithAndWithoutAnIndex) {
     }
 }
 
+TEST(NativeScans, EachInsertLeavesItsOwnRowCurrentAmongOtherEdits) {
+    // Inserts after an update of a committed row, with reads and an update
+    // of earlier rows between them: each insert leaves its own row current.
+    std::string text =
+        std::string(kWorkspaceHeader) + "Create Table Few (Id Integer, Pad Char(20)) File \"few.tab\"\n";
+    auto insert = [](int id) {
+        return "Insert Into Few (Id, Pad) Values (" + std::to_string(id) + ", \"row " + std::to_string(id) +
+               "\")\nPrint Few.Id & \" \" & Few.Pad\n";
+    };
+    auto show = [](int row) {
+        return "Fetch Rec " + std::to_string(row) + " From Few\nPrint Few.Id & \" \" & Few.Pad\n";
+    };
+    auto update = [](int row, const char* pad) {
+        return "Update Few Set Pad = \"" + std::string(pad) + "\" Where RowID = " + std::to_string(row) +
+               "\n";
+    };
+    for (int id = 1; id <= 3; ++id) text += insert(id);
+    text += "Commit Table Few\n" + update(2, "changed") + insert(4) + insert(5) + show(4) + show(2) +
+            update(5, "again") + show(5) + insert(6) + show(1) + update(6, "last") + insert(7) + show(6) +
+            "Commit Table Few\nSelect Id, Pad From Few Into Kept\nExport Kept Into \"kept.txt\" Type ASCII "
+            "Delimiter \",\"\n";
+    const std::string want =
+        "1 row 1\n2 row 2\n3 row 3\n4 row 4\n5 row 5\n4 row 4\n2 changed\n5 again\n6 row 6\n1 row 1\n7 row "
+        "7\n"
+        "6 last\n";
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(r.out, want);
+        EXPECT_EQ(Lines(ReadTextFile(r.folder + "/work/kept.txt")),
+                  (std::vector<std::string>{"1,\"row 1\"", "2,\"changed\"", "3,\"row 3\"", "4,\"row 4\"",
+                                            "5,\"again\"", "6,\"last\"", "7,\"row 7\""}));
+    }
+}
+
 TEST(NativeScans, RowsReadOutOfOrderFollowEditsAndGrowth) {
     // A small table read out of order, changed, then grown far past what its
     // first read took, read out of order again at each step.
