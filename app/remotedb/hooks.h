@@ -4,7 +4,9 @@
 #include "core/hookcheck.h"
 #include "core/types.h"
 
+struct CoordSysRec;
 struct CurrentStylesRec;
+struct DRect;
 struct SrvLoginRecord;
 
 struct RemoteDbHooks {
@@ -17,6 +19,9 @@ struct RemoteDbHooks {
     // Reads a text of Symbol, Pen and Brush clauses into the style block with
     // the language's tokenizer; 1 when any clause was read. Empty: none read (0).
     Flag16 (*parseStyleText)(CurrentStylesRec* styles, const char* text);
+    // The visible rectangle of the most recent map window, in the given
+    // coordinate system (a spatial condition over the map window). Empty: no map window (0).
+    Flag16 (*mapWindowArea)(const CoordSysRec* coordSys, DRect* area);
 };
 
 inline constexpr HookSlot kRemoteDbHookSlots[] = {
@@ -25,6 +30,7 @@ inline constexpr HookSlot kRemoteDbHookSlots[] = {
     ORV_HOOK_HEADLESS(RemoteDbHooks, loginDialog,
                       "the database dialogs' owner: the login counts as cancelled"),
     ORV_HOOK_FILLED(RemoteDbHooks, parseStyleText, "kestrel"),
+    ORV_HOOK_FILLED(RemoteDbHooks, mapWindowArea, "mapwin"),
 };
 
 // Copied; null empties every hook. Each owner reads the table, changes its

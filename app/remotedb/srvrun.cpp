@@ -1,7 +1,7 @@
 // Running a link's query and reading rows as map objects, and the spatial
 // conditions of a link's WHERE clause. The storage kinds written here are
 // the point tables (kinds 1, 4, 9 and 10) and the conditions over an
-// explicit rectangle or a "?" parameter.
+// explicit rectangle, the map window's view or a "?" parameter.
 #include "remotedb/srvrun.h"
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "core/utils.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
+#include "remotedb/hooks.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvcond.h"
 #include "remotedb/srvdriver.h"
@@ -66,14 +67,19 @@ std::string Fixed(double x) {
     return text;
 }
 
-// The area of a condition as a rectangle: an explicit rectangle of four
-// numbers, or "?" (a parameter). False when no server condition can be written.
-bool AreaOf(const char* area, bool* parameter, DRect* r) {
+// The area of a condition as a rectangle in the table's system: an explicit
+// rectangle of four numbers, the most recent map window's view, or "?" (a
+// parameter). False when no server condition can be written.
+bool AreaOf(const SrvCatalogEntry* e, const char* area, bool* parameter, DRect* r) {
     *parameter = false;
     std::string text = area ? area : "";
     if (text == "?") {
         *parameter = true;
         return true;
+    }
+    if (StrEqualNoCase(text.c_str(), LoadResString(kStrSqlMapWindow))) {
+        const auto windowArea = RemoteDbGetHooks()->mapWindowArea;
+        return e->coordSys && windowArea && windowArea(e->coordSys, r);
     }
     std::size_t open = text.find('(');
     if (open == std::string::npos) return false;
@@ -154,7 +160,7 @@ void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* 
     if (!e || !e->valid) return;
     bool parameter = false;
     DRect r{};
-    if (!AreaOf(area, &parameter, &r)) return;
+    if (!AreaOf(e, area, &parameter, &r)) return;
     if (link->search) link->search->refine = 0;
     std::string x1 = parameter ? "" : Fixed(r.x1), y1 = parameter ? "" : Fixed(r.y1),
                 x2 = parameter ? "" : Fixed(r.x2), y2 = parameter ? "" : Fixed(r.y2);

@@ -568,7 +568,15 @@ Flag16 SrvOracleReadCoordSys(SrvConnection* c, const char* owner, const char* ta
     double dims[6] = {};
     double srid = 0;
     bool row = false;
-    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 2) {
+    const bool fetched = SrvFetchRow(c, st, kSrvFetchNext) != 0;
+    if (fetched && st->endFlag) {
+        // The column was never registered in the server's spatial metadata.
+        const std::string where = std::string(owner ? owner : "") + "." + table;
+        SrvCloseStatement(c, st);
+        ReportError(kSevError, kMsgSrvOracleNoMetadata, column, where.c_str());
+        return 0;
+    }
+    if (fetched && st->columnCount >= 2) {
         const SrvBoundColumn& d = st->columns[0];
         const SrvBoundColumn& n = st->columns[1];
         row = d.length >= static_cast<std::int32_t>(sizeof dims) && d.length <= d.bufferSize && d.buffer &&

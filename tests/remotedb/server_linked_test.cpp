@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,84 @@ TEST(ServerLinked, SqliteTileKeyTableGetsKeysForMovedAndNewPoints) {
     EXPECT_EQ(lines[2].rfind("3|18.96|69.65|A", 0), 0u) << rows;
     // Points apart on the map get keys apart.
     EXPECT_NE(lines[0].substr(lines[0].rfind('|')), lines[2].substr(lines[2].rfind('|'))) << rows;
+}
+
+}  // namespace
+
+namespace {
+
+// New rows that leave their key to the server: after the commit each local
+// row holds the key the server gave it, so a second edit of it (in the same
+// run, and after the table is opened again) changes the right server row.
+TEST(ServerLinked, NewRowsTakeTheServersKeysAndLaterEditsFindThem) {
+    struct KeyCase {
+        const char* name;
+        bool postgres;
+    } const cases[] = {{"SQLite integer primary key", false}, {"PostgreSQL serial key", true}};
+    for (const KeyCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string connect, table = "keyed";
+        std::function<std::string(const std::string&)> server;
+        if (k.postgres) {
+            if (LinkedEnv("ORV_PG_SOCKET", "").empty() || LinkedPgDriver().empty() || !ToolPresent("psql")) {
+                if (OrvToolsRequired() && !LinkedEnv("ORV_PG_SOCKET", "").empty()) FAIL() << "no psql";
+                continue;
+            }
+            table = "key" + std::to_string(::getpid());
+            connect = LinkedPgConnect();
+            server = [](const std::string& sql) { return LinkedPsql(sql); };
+            ASSERT_EQ(server("drop table if exists " + table + "; create table " + table +
+                             "(id serial primary key, name varchar(40)); insert into " + table +
+                             " (name) values ('Oslo'), ('Bergen')"),
+                      "");
+        } else {
+            if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+                if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+                continue;
+            }
+            const std::string db = options.workDir + "/keyed.db";
+            connect = "DRIVER=" + LinkedSqliteDriver() + ";Database=" + db;
+            server = [db](const std::string& sql) {
+                return LinkedShell("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
+            };
+            ASSERT_EQ(
+                server("create table " + table + "(id integer primary key, name varchar(40)); insert into " +
+                       table + " (name) values ('Oslo'), ('Bergen')"),
+                "");
+        }
+        const std::string rows =
+            "Fetch Rec 3 From keyed\nPrint \"row 3 \" + keyed.id + \" \" + keyed.name\n"
+            "Fetch Rec 4 From keyed\nPrint \"row 4 \" + keyed.id + \" \" + keyed.name\n";
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) + "Server Link Table \"select id, name from " +
+                              table + " order by id\" Using \"" + connect +
+                              "\" Into keyed File \"keyed.TAB\"\n"
+                              "Insert Into keyed (name) Values (\"Tromso\")\n"
+                              "Insert Into keyed (name) Values (\"Bodo\")\n"
+                              "Commit Table keyed\n" +
+                              rows +
+                              "Update keyed Set name = \"Bodo2\" Where RowID = 4\n"
+                              "Commit Table keyed\n",
+                          options);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(r.out, "row 3 3 Tromso\nrow 4 4 Bodo\n") << r.Describe();
+        EXPECT_EQ(server("select id, name from " + table + " order by id"),
+                  "1|Oslo\n2|Bergen\n3|Tromso\n4|Bodo2\n");
+        // Opened again, the rows still hold the server's keys.
+        RunResult again = RunStatements(std::string(kWorkspaceHeader) +
+                                            "Open Table \"keyed.TAB\"\n"
+                                            "Update keyed Set name = \"Tromso2\" Where RowID = 3\n"
+                                            "Commit Table keyed\n" +
+                                            rows,
+                                        options);
+        ASSERT_TRUE(again.Succeeded()) << again.Describe();
+        EXPECT_EQ(again.out, "row 3 3 Tromso2\nrow 4 4 Bodo2\n") << again.Describe();
+        EXPECT_EQ(server("select id, name from " + table + " order by id"),
+                  "1|Oslo\n2|Bergen\n3|Tromso2\n4|Bodo2\n");
+        if (k.postgres) server("drop table if exists " + table);
+    }
 }
 
 }  // namespace
