@@ -10,6 +10,7 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/progress.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
@@ -666,6 +667,74 @@ bool RunWithTransferGeometry(LinkedQuery& q, const std::string& sql, const MapOb
     return ok;
 }
 
+// The changes of one commit sent in order; the server's transaction begins
+// with the first change that sends anything.
+struct ServerCommitWalk {
+    ServerCommitRun run;
+    LinkedQuery* q = nullptr;
+    std::vector<EditChange>* changes = nullptr;
+    bool sendObjects = false;
+    std::size_t next = 0;
+    bool begun = false;
+    bool failed = false;
+};
+
+bool SendChange(ServerCommitWalk* w, const EditChange& change) {
+    LinkedQuery& q = *w->q;
+    SrvConnection* c = q.connection;
+    if (change.type == 0) return true;
+    if (!w->begun && !SrvCallBeginTransaction(c)) return false;
+    w->begun = true;
+    ChangePlan plan;
+    if (!ChangeStatement(&w->run, q, change, w->sendObjects, &plan)) return false;
+    const std::string& sql = plan.sql;
+    bool ok = true;
+    if (!sql.empty())
+        ok = OracleGeometrySent(q, change, w->sendObjects) ? RunWithOracleGeometry(q, sql, change.object)
+             : TransferGeometrySent(q, change, w->sendObjects)
+                 ? RunWithTransferGeometry(q, sql, change.object)
+                 : RunServerText(c, sql);
+    if (ok && !sql.empty() && plan.serverKey >= 0) ok = FixServerKey(q, w->run.base, change, plan.serverKey);
+    if (ok && plan.writeLocal) ok = WriteLocalRow(w->run.base, change.row, plan.localRow);
+    return ok;
+}
+
+// Commits of more changes than this run as a progress task the user can cancel.
+constexpr std::size_t kCommitDirectLimit = 50;
+constexpr std::uint32_t kCommitSliceTicks = 200;  // hundredths of a second per step
+
+Flag16 ServerCommitStep(ProgressTask* task) {
+    auto* w = static_cast<ServerCommitWalk*>(task->data);
+    const std::uint32_t start = TickCount100();
+    while (w->next < w->changes->size()) {
+        if (!SendChange(w, (*w->changes)[w->next++])) {
+            w->failed = true;
+            return 0;
+        }
+        ProgressTaskAddDone(task, 1.0, 1.0);
+        if (ProgressTaskCancelled(task)) return 0;
+        if (TickCount100() - start >= kCommitSliceTicks) return 1;
+    }
+    task->done = 1;
+    return 0;
+}
+
+// Every change sent; false when one failed or the user cancelled (the
+// caller rolls the server's transaction back).
+bool SendChanges(ServerCommitWalk* w, const char* alias) {
+    if (w->changes->size() < kCommitDirectLimit) {
+        for (const EditChange& change : *w->changes)
+            if (!SendChange(w, change)) return false;
+        return true;
+    }
+    const std::string title = MessageFill(LoadResString(kStrSrvCommitProgress), {alias});
+    ProgressTask task;
+    ProgressTaskInit(&task, w, title.c_str(), 1, static_cast<std::int32_t>(w->changes->size()));
+    task.step = ServerCommitStep;
+    const Flag16 done = ProgressRun(&task);
+    return done && !w->failed;
+}
+
 bool StoreLinkMetadata(TableRec* table, MessageId key, const std::string& value) {
     return TableMetadataSetAndSave(table, LoadResString(key), OneLine(value.c_str()).c_str()) != 0;
 }
@@ -760,27 +829,14 @@ Flag16 ServerCommitLinked(BaseTableRec* b, int mode) {
     bool sendObjects = q.mappable && !(b->readOnly & 2);
     bool ok = q.link->tableName != nullptr;
     if (!ok) ReportError(kSevError, kMsgSrvLinkNoKey, table->alias);
-    ServerCommitRun run;
-    run.base = b;
-    run.mode = mode == 0 ? 0 : 1;
-    // The rows are read again and written inside one transaction, so that
-    // no one changes them between the check and the write.
-    bool begun = false;
-    for (std::size_t i = 0; ok && i < changes.size(); ++i) {
-        if (changes[i].type == 0) continue;
-        if (!begun) ok = begun = SrvCallBeginTransaction(c) != 0;
-        ChangePlan plan;
-        if (ok) ok = ChangeStatement(&run, q, changes[i], sendObjects, &plan);
-        const std::string& sql = plan.sql;
-        if (ok && !sql.empty())
-            ok = OracleGeometrySent(q, changes[i], sendObjects)
-                     ? RunWithOracleGeometry(q, sql, changes[i].object)
-                 : TransferGeometrySent(q, changes[i], sendObjects)
-                     ? RunWithTransferGeometry(q, sql, changes[i].object)
-                     : RunServerText(c, sql);
-        if (ok && !sql.empty() && plan.serverKey >= 0) ok = FixServerKey(q, b, changes[i], plan.serverKey);
-        if (ok && plan.writeLocal) ok = WriteLocalRow(b, changes[i].row, plan.localRow);
-    }
+    ServerCommitWalk walk{};
+    walk.run.base = b;
+    walk.run.mode = mode == 0 ? 0 : 1;
+    walk.q = &q;
+    walk.changes = &changes;
+    walk.sendObjects = sendObjects;
+    if (ok) ok = SendChanges(&walk, table->alias);
+    const bool begun = walk.begun;
     EditChangesFree(&changes);
     if (begun) {
         if (ok)
@@ -789,7 +845,7 @@ Flag16 ServerCommitLinked(BaseTableRec* b, int mode) {
             SrvCallRollback(c);
     }
     LinkedQueryClose(&q);
-    if (!ok && !run.cancelled) ReportError(kSevError, kMsgSrvLinkRefused, table->alias);
+    if (!ok && !walk.run.cancelled) ReportError(kSevError, kMsgSrvLinkRefused, table->alias);
     return ok ? 1 : 0;
 }
 

@@ -510,3 +510,48 @@ TEST(ServerLinked, NewRowsTakeTheServersKeysAndLaterEditsFindThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A commit of many changes (sent as a task the user could cancel) reaches
+// the server whole; one change the server refuses in the middle of them
+// leaves every server row as it was and the edit pending.
+TEST(ServerLinked, ManyChangesGoInOneTransactionOrNotAtAll) {
+    if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string db = options.workDir + "/many.db";
+    const auto server = [&](const std::string& sql) {
+        return LinkedShell("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
+    };
+    ASSERT_EQ(server("create table shop(id integer primary key, pop integer check (pop < 1000));"
+                     " with recursive n(i) as (select 1 union all select i + 1 from n where i < 80)"
+                     " insert into shop select i, i from n"),
+              "");
+    const std::string link =
+        std::string(kWorkspaceHeader) +
+        "Server Link Table \"select id, pop from shop\" Using \"DRIVER=" + LinkedSqliteDriver() +
+        ";Database=" + db + "\" Into many File \"many.TAB\"\n";
+    RunResult refused = RunStatements(link +
+                                          "Update many Set pop = pop + 100\n"
+                                          "Update many Set pop = 5000 Where RowID = 60\n"
+                                          "Commit Table many\n",
+                                      options);
+    EXPECT_TRUE(CleanFailure(refused)) << refused.Describe();
+    EXPECT_NE(refused.err.find("refused the changes of table many"), std::string::npos) << refused.Describe();
+    EXPECT_EQ(server("select count(*), sum(pop) from shop"), "80|3240\n");
+    RunResult sent = RunStatements(std::string(kWorkspaceHeader) +
+                                       "Open Table \"many.TAB\"\n"
+                                       "Update many Set pop = pop + 100\n"
+                                       "Commit Table many\n"
+                                       "Print \"pending \" + TableInfo(many, 9)\n",
+                                   options);
+    ASSERT_TRUE(sent.Succeeded()) << sent.Describe();
+    EXPECT_EQ(sent.out, "pending F\n") << sent.Describe();
+    EXPECT_EQ(server("select count(*), sum(pop) from shop"), "80|11240\n");
+}
+
+}  // namespace
