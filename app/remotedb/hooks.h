@@ -7,6 +7,7 @@
 struct CoordSysRec;
 struct CurrentStylesRec;
 struct DRect;
+struct MapObject;
 struct SrvLoginRecord;
 
 struct RemoteDbHooks {
@@ -22,6 +23,12 @@ struct RemoteDbHooks {
     // The visible rectangle of the most recent map window, in the given
     // coordinate system (a spatial condition over the map window). Empty: no map window (0).
     Flag16 (*mapWindowArea)(const CoordSysRec* coordSys, DRect* area);
+    // The current selection's objects combined into one, in the given
+    // coordinate system (out starts empty). Empty: no selection (0).
+    Flag16 (*selectionObject)(const CoordSysRec* coordSys, MapObject* out);
+    // The object of an Object variable of the running program, in the given
+    // coordinate system (out starts empty). Empty: no such variable (0).
+    Flag16 (*objectVariable)(const char* name, const CoordSysRec* coordSys, MapObject* out);
 };
 
 inline constexpr HookSlot kRemoteDbHookSlots[] = {
@@ -31,6 +38,8 @@ inline constexpr HookSlot kRemoteDbHookSlots[] = {
                       "the database dialogs' owner: the login counts as cancelled"),
     ORV_HOOK_FILLED(RemoteDbHooks, parseStyleText, "kestrel"),
     ORV_HOOK_FILLED(RemoteDbHooks, mapWindowArea, "mapwin"),
+    ORV_HOOK_FILLED(RemoteDbHooks, selectionObject, "kestrel"),
+    ORV_HOOK_FILLED(RemoteDbHooks, objectVariable, "kestrel"),
 };
 
 // Copied; null empties every hook. Each owner reads the table, changes its

@@ -1,7 +1,8 @@
 // Running a link's query and reading rows as map objects, and the spatial
 // conditions of a link's WHERE clause. The storage kinds written here are
 // the point tables (kinds 1, 4, 9 and 10) and the conditions over an
-// explicit rectangle, the map window's view or a "?" parameter.
+// explicit rectangle, the map window's view, the selection, an Object
+// variable or a "?" parameter.
 #include "remotedb/srvrun.h"
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
+#include "geometry/rect.h"
 #include "geometry/spatial.h"
 #include "remotedb/hooks.h"
 #include "remotedb/srvcatalog.h"
@@ -67,19 +69,40 @@ std::string Fixed(double x) {
     return text;
 }
 
+// Where a condition's area comes from.
+enum class SrvAreaKind { kRectangle, kParameter, kSelection, kVariable };
+
 // The area of a condition as a rectangle in the table's system: an explicit
-// rectangle of four numbers, the most recent map window's view, or "?" (a
-// parameter). False when no server condition can be written.
-bool AreaOf(const SrvCatalogEntry* e, const char* area, bool* parameter, DRect* r) {
-    *parameter = false;
+// rectangle of four numbers, the most recent map window's view, the current
+// selection or an Object variable (their object, in the table's system, goes
+// to searchObject), or "?" (a parameter). False when no server condition can
+// be written.
+bool AreaOf(const SrvCatalogEntry* e, const char* area, SrvAreaKind* kind, DRect* r,
+            MapObject* searchObject) {
+    *kind = SrvAreaKind::kRectangle;
     std::string text = area ? area : "";
     if (text == "?") {
-        *parameter = true;
+        *kind = SrvAreaKind::kParameter;
         return true;
     }
-    if (StrEqualNoCase(text.c_str(), LoadResString(kStrSqlMapWindow))) {
-        const auto windowArea = RemoteDbGetHooks()->mapWindowArea;
-        return e->coordSys && windowArea && windowArea(e->coordSys, r);
+    const RemoteDbHooks* up = RemoteDbGetHooks();
+    if (StrEqualNoCase(text.c_str(), LoadResString(kStrSqlMapWindow)))
+        return e->coordSys && up->mapWindowArea && up->mapWindowArea(e->coordSys, r);
+    if (text.find('(') == std::string::npos) {
+        const bool selection = StrEqualNoCase(text.c_str(), LoadResString(kStrSqlSelection));
+        *kind = selection ? SrvAreaKind::kSelection : SrvAreaKind::kVariable;
+        bool have = false;
+        DRect view{};
+        // The selection counts only where a map window shows it.
+        if (e->coordSys && selection && up->selectionObject && up->mapWindowArea &&
+            up->mapWindowArea(e->coordSys, &view))
+            have = up->selectionObject(e->coordSys, searchObject) != 0;
+        else if (e->coordSys && !selection && up->objectVariable)
+            have = up->objectVariable(text.c_str(), e->coordSys, searchObject) != 0;
+        if (!have || searchObject->kind == kObjNone) return false;
+        CSysIntRectToCoords(&searchObject->bounds, r, e->coordSys);
+        DRectNormalize(r);
+        return true;
     }
     std::size_t open = text.find('(');
     if (open == std::string::npos) return false;
@@ -158,14 +181,40 @@ void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* 
     if (!NamesObject(c, objectSide)) return;
     SrvCatalogEntry* e = link->catalogEntry;
     if (!e || !e->valid) return;
-    bool parameter = false;
+    SrvAreaKind kind = SrvAreaKind::kRectangle;
     DRect r{};
-    if (!AreaOf(e, area, &parameter, &r)) return;
-    if (link->search) link->search->refine = 0;
+    MapObject searchObject;
+    InitMapObject(&searchObject, kObjNone);
+    if (!AreaOf(e, area, &kind, &r, &searchObject)) {
+        ObjFreeData(&searchObject);
+        return;
+    }
+    const bool parameter = kind == SrvAreaKind::kParameter;
+    if (link->search) {
+        link->search->refine = 0;
+        // The selection's or the variable's object: fetched objects are tested
+        // against it, where the server's condition is its rectangle alone.
+        if (searchObject.kind != kObjNone && !link->search->borrowed) {
+            if (link->search->object) {
+                ObjFreeData(link->search->object);
+                delete link->search->object;
+            }
+            link->search->object = new MapObject;
+            *link->search->object = searchObject;
+            InitMapObject(&searchObject, kObjNone);
+            delete link->search->objectCoordSys;
+            link->search->objectCoordSys = new CoordSysRec(*e->coordSys);
+            const bool pointKind = e->kind == 1 || e->kind == 4 || e->kind == 9 || e->kind == 10;
+            link->search->refine = kind == SrvAreaKind::kVariable || pointKind ? 1 : 0;
+        }
+    }
+    ObjFreeData(&searchObject);
     std::string x1 = parameter ? "" : Fixed(r.x1), y1 = parameter ? "" : Fixed(r.y1),
                 x2 = parameter ? "" : Fixed(r.x2), y2 = parameter ? "" : Fixed(r.y2);
-    *display = std::string("(OBJECT within ") + LoadResString(kStrSqlRectangle) + "(" + x1 + "," + y1 + "," +
-               x2 + "," + y2 + "))";
+    *display = kind == SrvAreaKind::kSelection
+                   ? std::string("(OBJECT within SELECTION)")
+                   : std::string("(OBJECT within ") + LoadResString(kStrSqlRectangle) + "(" + x1 + "," + y1 +
+                         "," + x2 + "," + y2 + "))";
     std::string alias = link->tableName && link->tableName->alias[0] ? link->tableName->alias : "";
     switch (e->kind) {
         case 1:

@@ -528,6 +528,18 @@ Flag16 SrvOracleRegisterMetadata(SrvConnection* c, const char* table, const char
         " where table_name = " + SqlQuoteLiteral(table) + " and column_name = " + SqlQuoteLiteral(column);
     RunOracleText(c, "delete from user_sdo_geom_metadata" + where);
     ErrClear();
+    // Later releases know longitude/latitude without a datum only as WGS 84.
+    CoordSysRec adjusted = *cs;
+    const DatumRec& d = cs->params.datum;
+    if (CompareTo817(c) > 0 && CSysGetType(cs) == 1 && d.ellipsoid == kEllipsoidNoDatum && d.dX == 0 &&
+        d.dY == 0 && d.dZ == 0) {
+        ProjParams params = cs->params;
+        params.datum.ellipsoid = kEllipsoidWgs84;
+        DRect own{};
+        CSysGetBounds(cs, &own, CSysGetUnits(cs));
+        CSysInitWithBounds(&adjusted, 1, &params, &own);
+        cs = &adjusted;
+    }
     std::int32_t srid = 0;
     const bool haveSrid = SrvOracleSridOfCoordSys(cs, &srid) && srid != 0;
     const std::string sridText = haveSrid ? std::to_string(srid) : std::string("NULL");

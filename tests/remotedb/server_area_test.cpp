@@ -60,13 +60,52 @@ TEST(ServerArea, MapWindowConditionFetchesTheRowsInTheView) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_EQ(r.out, "rows 2\nOslo\nBergen\nrows 1\nTromso\n") << r.Describe();
 
-    // No map window open: nothing is fetched, the link is refused.
-    RunResult none = RunStatements(head +
-                                       "Server c Link Table \"select id, name, x, y from shop where obj "
-                                       "within MapWindowRegion\" Into none File \"none.TAB\"\n",
-                                   options);
-    EXPECT_TRUE(CleanFailure(none)) << none.Describe();
-    EXPECT_NE(none.err.find("no SQL for that spatial condition"), std::string::npos) << none.Describe();
+    // A triangle whose bounds hold both southern towns but whose inside holds
+    // Oslo alone, as an Object variable and as the selection: the server's
+    // rows of its bounds are tested against it.
+    const std::string triangle = "Create Region Into Variable t 1 4 (4, 58) (12, 58) (12, 62) (4, 58)\n";
+    RunResult shaped = RunStatements(
+        head + "Dim t As Object\n" + triangle +
+            "Server c Link Table \"select id, name, x, y from shop where obj within t\" Into byvar File "
+            "\"byvar.TAB\"\n"
+            "Print \"variable \" + TableInfo(byvar, 8)\nFetch First From byvar\nPrint byvar.name\n"
+            "Create Table zones (n Integer) File \"zones.TAB\"\n"
+            "Create Map For zones CoordSys Earth Projection 1, 104\n"
+            "Insert Into zones (n, Obj) Values (1, t)\nCommit Table zones\n"
+            "Map From zones\n"
+            "Select * From zones Where n = 1\n"
+            "Server c Link Table \"select id, name, x, y from shop where obj within selection\" Into bysel "
+            "File "
+            "\"bysel.TAB\"\n"
+            "Print \"selection \" + TableInfo(bysel, 8)\nFetch First From bysel\nPrint bysel.name\n",
+        options);
+    ASSERT_TRUE(shaped.Succeeded()) << shaped.Describe();
+    EXPECT_EQ(shaped.out, "variable 1\nOslo\nselection 1\nOslo\n") << shaped.Describe();
+
+    struct Refusal {
+        const char* name;
+        std::string body;
+    } const refusals[] = {
+        {"no map window open",
+         "Server c Link Table \"select id from shop where obj within MapWindowRegion\" "
+         "Into none File \"none.TAB\"\n"},
+        {"an empty selection",
+         "Open Table \"zones.TAB\"\nMap From zones\nSelect * From zones Where n = 2\n"
+         "Server c Link Table \"select id from shop where obj within selection\" Into none File "
+         "\"none.TAB\"\n"},
+        {"no such variable",
+         "Server c Link Table \"select id from shop where obj within nothere\" Into none File "
+         "\"none.TAB\"\n"},
+        {"a variable that is no object",
+         "Dim k As Integer\nk = 3\nServer c Link Table \"select id from shop "
+         "where obj within k\" Into none File \"none.TAB\"\n"},
+    };
+    for (const Refusal& k : refusals) {
+        SCOPED_TRACE(k.name);
+        RunResult none = RunStatements(head + k.body, options);
+        EXPECT_TRUE(CleanFailure(none)) << none.Describe();
+        EXPECT_NE(none.err.find("no SQL for that spatial condition"), std::string::npos) << none.Describe();
+    }
 }
 
 }  // namespace
