@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
@@ -20,9 +21,11 @@
 #include "geometry/rect.h"
 #include "geometry/spatial.h"
 #include "remotedb/hooks.h"
+#include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvcond.h"
 #include "remotedb/srvdriver.h"
+#include "remotedb/srvkind.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvparse.h"
 #include "remotedb/srvsdo.h"
@@ -175,7 +178,7 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, const SrvCatalogE
 
 // The server text of one condition; empty when none can be written.
 void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* objectSide, const char* area,
-                           std::string* display, std::string* server) {
+                           int code, std::string* display, std::string* server) {
     server->clear();
     display->clear();
     if (!NamesObject(c, objectSide)) return;
@@ -206,6 +209,18 @@ void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* 
             link->search->objectCoordSys = new CoordSysRec(*e->coordSys);
             const bool pointKind = e->kind == 1 || e->kind == 4 || e->kind == 9 || e->kind == 10;
             link->search->refine = kind == SrvAreaKind::kVariable || pointKind ? 1 : 0;
+            // The extensions' own geometry columns take the object itself, bound
+            // when the statement runs.
+            if (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13) {
+                const SrvTableName* name = link->tableName;
+                const char* correlation = name ? (name->alias[0] ? name->alias : name->text) : "";
+                SrvBoundSearchFilterText(e, correlation, c->quote, code, server, &link->searchAreaText);
+                if (!server->empty()) {
+                    *display = *server;
+                    link->prepareState = 2;
+                }
+                return;
+            }
         }
     }
     ObjFreeData(&searchObject);
@@ -406,7 +421,7 @@ Flag16 SrvRewriteSpatialWhere(std::string* display, SrvConnection* c, ServerTabl
         const std::string& objectSide = code == 4 ? t3 : t1;
         const std::string& area = code == 4 ? t1 : t3;
         std::string displayCondition, server;
-        BuildSpatialCondition(c, link, objectSide.c_str(), area.c_str(), &displayCondition, &server);
+        BuildSpatialCondition(c, link, objectSide.c_str(), area.c_str(), code, &displayCondition, &server);
         if (server.empty()) {
             ReportError(kSevError, kMsgSrvNoSpatialSql);
             return 0;
@@ -532,7 +547,37 @@ Flag16 SrvLinkExecutePrepared(SrvConnection* c, ServerTableLink* link, SrvStatem
             int r = SrvLinkSubstituteSearchObject(link, c, st, searchObject);
             if (r == 0) return 0;
         }
-        // Kinds that take the search as a bound geometry are not written here.
+        SrvCatalogEntry* e = link->catalogEntry;
+        if (link->prepareState == 2 && searchObject && e && e->coordSys &&
+            (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13)) {
+            // One geometry, bound to every parameter of the statement: Oracle's
+            // descriptor, else the spatial extension's transfer record.
+            SrvBoundColumn parameter{};
+            SdoBuffers oracle;
+            std::vector<unsigned char> record;
+            if (e->kind == 13) {
+                if (!ObjectToOracleOrdinates(searchObject, e->coordSys, &oracle, e->oracle815, e->sridNull,
+                                             e->srid))
+                    return 0;
+                parameter.typeCode = kSrvTypeServerObject;
+                parameter.bufferSize = static_cast<std::int32_t>(sizeof oracle.geometry);
+                parameter.buffer = &oracle.geometry;
+            } else {
+                std::int32_t room = 0, length = 0;
+                if (!ObjServerBlobSize(searchObject, &room) || room < 1) return 0;
+                record.assign(static_cast<std::size_t>(room) + 1, 0);
+                if (!ObjectToServerGeometry(searchObject, e->coordSys, record.data(), room, &length))
+                    return 0;
+                // The reported length counts the zero after the record.
+                parameter.typeCode = kSrvTypeBinary;
+                parameter.bufferSize = length > 1 ? length - 1 : length;
+                parameter.buffer = record.data();
+            }
+            parameter.length = parameter.bufferSize;
+            const std::int16_t count = CountChar(link->sqlText.c_str(), '?');
+            for (std::int16_t i = 1; i <= count; ++i)
+                if (!SrvCallBindParm(c, st, &parameter, i)) return 0;
+        }
     }
     return SrvCallExecutePrep(c, st);
 }
