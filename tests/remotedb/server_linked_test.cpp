@@ -555,3 +555,45 @@ TEST(ServerLinked, ManyChangesGoInOneTransactionOrNotAtAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows that others deleted on the server meanwhile: a local delete of one
+// sends nothing and the commit goes through; a local change of one puts the
+// row back as a new server row.
+TEST(ServerLinked, RowsGoneFromTheServerAreNotLostOrDeletedTwice) {
+    if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string db = options.workDir + "/gone.db";
+    const std::string connect = "DRIVER=" + LinkedSqliteDriver() + ";Database=" + db;
+    ASSERT_EQ(LinkedShell("sqlite3 '" + db +
+                          "' \"create table shop(id integer primary key, name varchar(40));"
+                          " insert into shop values (1,'Oslo'),(2,'Bergen'),(3,'Tromso')\" 2>&1"),
+              "");
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Dim c As Integer\nDim s As Integer\n"
+                                    "Server Link Table \"select id, name from shop\" Using \"" +
+                                    connect +
+                                    "\" Into gone File \"gone.TAB\"\n"
+                                    "c = Server_Connect(\"ODBC\", \"" +
+                                    connect +
+                                    "\")\n"
+                                    "s = Server_Execute(c, \"delete from shop where id in (2, 3)\")\n"
+                                    "Server s Close\n"
+                                    // Edit > Clear of the selected row.
+                                    "Select * From gone Where RowID = 2\nRun Menu Command 205\n"
+                                    "Update gone Set name = \"Tromso again\" Where RowID = 3\n"
+                                    "Commit Table gone\n"
+                                    "Print \"pending \" + TableInfo(gone, 9)\n",
+                                options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "pending F\n") << r.Describe();
+    EXPECT_EQ(LinkedShell("sqlite3 -separator '|' '" + db + "' \"select id, name from shop order by id\""),
+              "1|Oslo\n3|Tromso again\n");
+}
+
+}  // namespace
