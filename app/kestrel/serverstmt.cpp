@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
+#include "coordsys/xform.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
@@ -20,6 +22,9 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
+#include "kestrel/variables.h"
+#include "kestrel/xformobject.h"
+#include "objects/objops.h"
 #include "remotedb/hooks.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvcreate.h"
@@ -29,7 +34,10 @@
 #include "remotedb/srvsession.h"
 #include "remotedb/srvstmt.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/hooks.h"
+#include "tables/rowedit.h"
+#include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
 
@@ -606,11 +614,75 @@ Flag16 ServerStatement() {
     }
 }
 
+namespace {
+
+// An object moved from one coordinate system into another, in place.
+bool ServerAreaMove(MapObject* o, const CoordSysRec* from, const CoordSysRec* to) {
+    CoordTransform t;
+    MakeTransform(&t, from, to);
+    return XformObject(o, &t) != 0;
+}
+
+// The selection's objects combined in its table's system, then carried into
+// the server table's.
+Flag16 ServerAreaSelection(const CoordSysRec* coordSys, MapObject* out) {
+    TableRec* table = nullptr;
+    TableRec* second = nullptr;
+    const IdSet* ids = SelectionIds();
+    if (SelectionIsEmpty() || !ids || !SelectionGetTable(&table, &second) || !table) return 0;
+    BaseTableRec* objects = TableObjectBase(table);
+    if (!objects) return 0;
+    const CoordSysRec cs = objects->mapPart.coordsys;
+    MemHandle combined = nullptr;
+    bool ok = true;
+    SearchCursor cursor;
+    if (!SearchCursorOpen(&cursor, table)) return 0;
+    IdSetIter at{};
+    for (std::int32_t row = IdSetNext(ids, 1, &at); ok && row > 0; row = IdSetNext(ids, 0, &at)) {
+        MapObject o;
+        InitMapObject(&o, kObjNone);
+        if (SearchCursorFetch(&cursor, row, 1, &o, nullptr) && o.kind != kObjNone) {
+            MemHandle joined =
+                combined ? ObjCombine(static_cast<MapObject*>(combined), &o, &cs) : ObjClone(&o);
+            ok = joined != nullptr;
+            if (combined) FreeMapObject(&combined);
+            combined = joined;
+        }
+        ObjFreeData(&o);
+    }
+    SearchCursorClose(&cursor);
+    if (!ok || !combined) {
+        if (combined) FreeMapObject(&combined);
+        return 0;
+    }
+    ok = ObjCopy(static_cast<MapObject*>(combined), out) && ServerAreaMove(out, &cs, coordSys);
+    FreeMapObject(&combined);
+    return ok ? 1 : 0;
+}
+
+// An Object variable of the statements, carried into the server table's system.
+Flag16 ServerAreaVariable(const char* name, const CoordSysRec* coordSys, MapObject* out) {
+    const int index = InteractiveVarFind(name);
+    if (index < 0) return 0;
+    const ValueCell& v = InteractiveVarCells()[index];
+    if (v.type != kValObject || !v.ptr) return 0;
+    std::uint8_t from = static_cast<std::uint8_t>(v.extra & 0xff);
+    if (from == kCoordSysCurrentIndex) from = CurrentCoordSysIndex();
+    CoordSysRec source;
+    if (!CoordSysTableGet(from, &source)) return 0;
+    return ObjCopy(static_cast<const MapObject*>(v.ptr), out) && ServerAreaMove(out, &source, coordSys) ? 1
+                                                                                                        : 0;
+}
+
+}  // namespace
+
 void ServerStatementsStart() {
     RemoteDbHooks hooks = *RemoteDbGetHooks();
     hooks.execStatement = ServerExecText;
     hooks.userBreak = KestrelUserBreak;
     hooks.parseStyleText = ServerParseStyleText;
+    hooks.selectionObject = ServerAreaSelection;
+    hooks.objectVariable = ServerAreaVariable;
     RemoteDbSetHooks(&hooks);
     ServerLiveTablesStart();
     TablesHooks tables = *TablesGetHooks();

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/xform.h"
 #include "core/basics.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "frame/dispatch.h"
 #include "frame/notify.h"
 #include "frame/offscreen.h"
+#include "frame/winreg.h"
 #include "kestrel/hooks.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/hooks.h"
@@ -37,6 +39,7 @@
 #include "mapwin/themelayer.h"
 #include "mapwin/winstmts_map.h"
 #include "mapwin/wsmap.h"
+#include "remotedb/hooks.h"
 #include "res/msgids.h"
 #include "selection/hooks.h"
 #include "tables/hooks.h"
@@ -417,6 +420,39 @@ Flag16 MapWinOpenTables(TableRec* const* tables, int count, const std::int16_t* 
     return MapWinCreate(&list, initialRect, window);
 }
 
+namespace {
+
+// The most recent map window's view in another coordinate system: its
+// corners and the middles of its sides carried over, bounded.
+Flag16 RecentMapWindowArea(const CoordSysRec* coordSys, DRect* area) {
+    const MapWinRec* rec = MapWinFromWindow(WinLastOfKind(kWinKindMap));
+    if (!rec || !coordSys || !area) return 0;
+    DRect v = rec->view;
+    DRectNormalize(&v);
+    if (!(v.x2 > v.x1) || !(v.y2 > v.y1)) return 0;
+    const double mx = (v.x1 + v.x2) / 2, my = (v.y1 + v.y2) / 2;
+    DPoint p[8] = {{v.x1, v.y1}, {mx, v.y1}, {v.x2, v.y1}, {v.x2, my},
+                   {v.x2, v.y2}, {mx, v.y2}, {v.x1, v.y2}, {v.x1, my}};
+    DPoint internal[8], moved[8];
+    CSysCoordsToInternalD(p, internal, &rec->coordSys, 8);
+    CoordTransform t{};
+    MakeTransform(&t, &rec->coordSys, coordSys);
+    if (!XformDoubles(&t, internal, moved, 8)) return 0;
+    CSysInternalToCoordsD(moved, p, coordSys, 8);
+    DRect r{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (const DPoint& q : p) {
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) return 0;
+        r.x1 = std::min(r.x1, q.x);
+        r.y1 = std::min(r.y1, q.y);
+        r.x2 = std::max(r.x2, q.x);
+        r.y2 = std::max(r.y2, q.y);
+    }
+    *area = r;
+    return 1;
+}
+
+}  // namespace
+
 void MapWinStart() {
     FrameSetKindHandler(1, &MapWinEventHandler);
     FrameSetKindRelease(1, &MapWinReleaseRecord);
@@ -430,6 +466,9 @@ void MapWinStart() {
     SelectionHooks selection = *SelectionGetHooks();
     selection.labelsChanged = &LabelSelectionChanged;
     SelectionSetHooks(&selection);
+    RemoteDbHooks remote = *RemoteDbGetHooks();
+    remote.mapWindowArea = &RecentMapWindowArea;
+    RemoteDbSetHooks(&remote);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
     WinStmtsMapInstall(1);
@@ -457,6 +496,9 @@ void MapWinStop() {
     SelectionHooks selection = *SelectionGetHooks();
     if (selection.labelsChanged == &LabelSelectionChanged) selection.labelsChanged = nullptr;
     SelectionSetHooks(&selection);
+    RemoteDbHooks remote = *RemoteDbGetHooks();
+    if (remote.mapWindowArea == &RecentMapWindowArea) remote.mapWindowArea = nullptr;
+    RemoteDbSetHooks(&remote);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
     WinStmtsMapInstall(0);

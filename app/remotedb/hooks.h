@@ -4,7 +4,10 @@
 #include "core/hookcheck.h"
 #include "core/types.h"
 
+struct CoordSysRec;
 struct CurrentStylesRec;
+struct DRect;
+struct MapObject;
 struct SrvLoginRecord;
 
 struct RemoteDbHooks {
@@ -17,6 +20,15 @@ struct RemoteDbHooks {
     // Reads a text of Symbol, Pen and Brush clauses into the style block with
     // the language's tokenizer; 1 when any clause was read. Empty: none read (0).
     Flag16 (*parseStyleText)(CurrentStylesRec* styles, const char* text);
+    // The visible rectangle of the most recent map window, in the given
+    // coordinate system (a spatial condition over the map window). Empty: no map window (0).
+    Flag16 (*mapWindowArea)(const CoordSysRec* coordSys, DRect* area);
+    // The current selection's objects combined into one, in the given
+    // coordinate system (out starts empty). Empty: no selection (0).
+    Flag16 (*selectionObject)(const CoordSysRec* coordSys, MapObject* out);
+    // The object of an Object variable of the running program, in the given
+    // coordinate system (out starts empty). Empty: no such variable (0).
+    Flag16 (*objectVariable)(const char* name, const CoordSysRec* coordSys, MapObject* out);
 };
 
 inline constexpr HookSlot kRemoteDbHookSlots[] = {
@@ -25,6 +37,9 @@ inline constexpr HookSlot kRemoteDbHookSlots[] = {
     ORV_HOOK_HEADLESS(RemoteDbHooks, loginDialog,
                       "the database dialogs' owner: the login counts as cancelled"),
     ORV_HOOK_FILLED(RemoteDbHooks, parseStyleText, "kestrel"),
+    ORV_HOOK_FILLED(RemoteDbHooks, mapWindowArea, "mapwin"),
+    ORV_HOOK_FILLED(RemoteDbHooks, selectionObject, "kestrel"),
+    ORV_HOOK_FILLED(RemoteDbHooks, objectVariable, "kestrel"),
 };
 
 // Copied; null empties every hook. Each owner reads the table, changes its

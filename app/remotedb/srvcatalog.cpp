@@ -535,7 +535,8 @@ Flag16 SrvMakeTableMappable(SrvConnection* c, const char* tableText, double spat
             cs = server;
             haveCs = true;
         } else if (!haveCs) {
-            if (!ErrCount()) ReportError(kSevError, kMsgDbmsNoSpatialKind);
+            // After the reason (no metadata row, an SRID unknown here), if any.
+            ReportError(kSevError, kMsgDbmsNoSpatialKind);
             return 0;
         }
         ErrClear();

@@ -69,6 +69,42 @@ void SrvDb2FilterText(const SrvCatalogEntry* e, const char* alias, const SrvWind
     *out = "ST_OVERLAPS(" + ColumnAfter(alias, e->spatialColumn) + ", " + *areaText + ") = QV2_TRUE()";
 }
 
+void SrvBoundSearchFilterText(const SrvCatalogEntry* e, const char* alias, const char* quote, int code,
+                              std::string* out, std::string* areaText) {
+    out->clear();
+    if (code < 1 || code > 3) return;
+    const std::string column = ColumnAfter(alias, e->spatialColumn);
+    const int at = code - 1;  // intersects, within, outside
+    switch (e->kind) {
+        case 5: {
+            const char* const forms[] = {"", "ST_CONTAINED_BY(", "ST_OUTSIDE("};
+            *out = code == 1 ? std::string(alias) + ".QV_GEOMETRY OVERLAPS ?" : forms[at] + column + ", ?)";
+            break;
+        }
+        case 11: {
+            const char* const forms[] = {"ST_OVERLAPS(", "ST_CONTAINED_BY(", "ST_OUTSIDE("};
+            *out = forms[at] + column + ", ?::ST_SPATIAL)";
+            break;
+        }
+        case 12: {
+            const char* const forms[] = {"ST_OVERLAPS(", "ST_CONTAINED_BY(", "ST_OUTSIDE("};
+            const std::string parameter = "QV2_MORPH_IN(CAST(? AS ST_SPATIAL_TYPE))";
+            if (SrvRtreeUsable(e)) *areaText = parameter;
+            *out = forms[at] + column + ", " + parameter + ")= qv2_true()";
+            break;
+        }
+        case 13: {
+            const char* const masks[] = {"ANYINTERACT", "(INSIDE+COVEREDBY)", "DISJOINT"};
+            const std::string q = quote ? quote : "";
+            *out = "mdsys.sdo_relate(" + std::string(alias) + "." + q + e->spatialColumn + q +
+                   ", ?, 'mask=" + masks[at] + " querytype=WINDOW') = 'TRUE'";
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 void SqlCondQvSqlServer(const SrvCatalogEntry* e, const char* alias, const char* quote,
                         const SrvWindowTexts& w, std::string* out) {
     const std::string q = quote ? quote : "";

@@ -33,6 +33,15 @@ void SrvOracleFilterText(const SrvCatalogEntry* entry, SrvSearchRecord* search, 
                          double width, double height, const SrvWindowTexts& w, const char* quote,
                          std::string* out, const char* version);
 
+// The condition of a table whose geometry sits in a column of the server's
+// own type against a search object bound as a parameter ("?"), by operator
+// code (1 intersects, 2 within, 3 outside; other codes write nothing):
+// the spatial extension on Informix (kinds 5 and 11) and DB2 (12), and
+// Oracle Spatial (13, quote the connection's identifier quote). A DB2 table
+// searched through its r-tree gets its area text.
+void SrvBoundSearchFilterText(const SrvCatalogEntry* entry, const char* alias, const char* quote, int code,
+                              std::string* out, std::string* areaText);
+
 struct SrvConnection;
 // The r-tree index table of a DB2 table of the extension, found through its
 // one key column; nothing is set when the server has none.

@@ -10,6 +10,7 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "core/progress.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
@@ -27,6 +28,8 @@
 #include "remotedb/srvstmt.h"
 #include "remotedb/srvtransfer.h"
 #include "res/msgids.h"
+#include "tables/commitconflict.h"
+#include "tables/hooks.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
 #include "tables/rowedit.h"
@@ -294,7 +297,10 @@ bool SameServerValue(const ValueCell& a, const ValueCell& b) {
 
 // The server's row of a change read again: 1 unchanged since the table read
 // it, 0 gone from the server, -1 changed by someone else, -2 not readable.
-int ServerRowState(LinkedQuery& q, const EditChange& change, const std::string& where) {
+// current (when given) takes the server's values, one per column; a column
+// that is not read again (the geometry's) keeps the value read before.
+int ServerRowState(LinkedQuery& q, const EditChange& change, const std::string& where,
+                   std::vector<ValueCell>* current = nullptr) {
     SrvConnection* c = q.connection;
     std::string list;
     std::vector<std::int32_t> local;
@@ -310,35 +316,159 @@ int ServerRowState(LinkedQuery& q, const EditChange& change, const std::string& 
     SrvStatement* st = SrvRunSql(c, sql.c_str());
     if (!st) return -2;
     int state = -2;
+    if (current) {
+        current->assign(change.oldValues.size(), ValueCell{});
+        for (std::size_t k = 0; k < change.oldValues.size(); ++k)
+            CopyValue(&(*current)[k], &change.oldValues[k]);
+    }
     if (SrvFetchRow(c, st, kSrvFetchNext)) {
         state = st->endFlag ? 0 : 1;
-        for (std::size_t j = 0; state == 1 && j < local.size(); ++j) {
-            ValueCell server{};
-            server.type = kValString;
-            MakeValue(&server, kValString, "");
-            if (!SrvColumnToValue(c, st, &server, static_cast<std::int32_t>(j + 1)))
+        for (std::size_t j = 0; state != 0 && state != -2 && j < local.size(); ++j) {
+            const auto k = static_cast<std::size_t>(local[j]);
+            ColumnDesc* column = &q.columns[local[j]];
+            if (!SrvColumnToColumn(c, st, column, static_cast<std::int32_t>(j + 1))) {
                 state = -2;
-            else if (!SameServerValue(server, change.oldValues[static_cast<std::size_t>(local[j])]))
-                state = -1;
-            FreeValue(&server);
+                break;
+            }
+            if (!SameServerValue(column->cell, change.oldValues[k])) state = -1;
+            if (current) {
+                FreeValue(&(*current)[k]);
+                CopyValue(&(*current)[k], &column->cell);
+            }
         }
     }
     SrvCloseStatement(c, st);
     return state;
 }
 
+void FreeCells(std::vector<ValueCell>* cells) {
+    for (ValueCell& v : *cells) FreeValue(&v);
+    cells->clear();
+}
+
+// One commit of a linked table: how rows changed on the server meanwhile are
+// settled. mode: 0 ask, 1 stop at the first, kConflictKeepAll the server's
+// values win from now on, kConflictWriteAll this edit's values win.
+struct ServerCommitRun {
+    BaseTableRec* base = nullptr;
+    int mode = 1;
+    bool cancelled = false;
+};
+
+// The change's local row replaced by the given values in the pending edit
+// (what the server holds after the commit).
+bool WriteLocalRow(BaseTableRec* b, std::int32_t row, const std::vector<ValueCell>& values) {
+    if (!b->edit || !EditColumnsClear(b)) return false;
+    // The undo of the last change does not cover what the commit writes.
+    b->edit->undoRowsLeft = -1;
+    for (int i = 0; i < b->columnCount && static_cast<std::size_t>(i) < values.size(); ++i)
+        if (!ColumnAssignValue(&b->edit->columns[i], &values[static_cast<std::size_t>(i)])) return false;
+    return TableWriteRow(b, row, kWriteUpdate) != 0;
+}
+
+// A row changed on the server since it was read: the handler (the dialog, or
+// the standing choice) answers per column. merged takes, column by column,
+// the server's value or this edit's; send tells whether anything goes to the
+// server. 0 when the commit stops (reported).
+bool SettleConflict(ServerCommitRun* run, LinkedQuery& q, const EditChange& change,
+                    const std::vector<ValueCell>& current, std::vector<ValueCell>* merged, bool* send) {
+    BaseTableRec* b = run->base;
+    const auto ask = TablesUp().commitConflict;
+    if (run->mode == 1 || !ask || !b->owner) {
+        ReportError(kSevError, kMsgSrvLinkConflict, q.alias.c_str());
+        return false;
+    }
+    const bool deleted = change.type == 3;
+    const std::vector<ValueCell>& local = change.valuesChanged ? change.newValues : change.oldValues;
+    const auto n = static_cast<std::size_t>(q.count);
+    if (current.size() < n || change.oldValues.size() < n || (!deleted && local.size() < n)) {
+        ReportError(kSevError, kMsgSrvLinkConflict, q.alias.c_str());
+        return false;
+    }
+    std::vector<std::uint8_t> decimals(n);
+    for (std::size_t i = 0; i < n; ++i) decimals[i] = q.columns[i].decimals;
+    CommitConflictRow row{b->owner,
+                          change.row,
+                          q.count,
+                          current.data(),
+                          change.oldValues.data(),
+                          deleted ? nullptr : local.data(),
+                          decimals.data(),
+                          0,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          &b->mapPart.coordsys};
+    std::vector<std::int16_t> codes(n + 1, kConflictUnchanged);
+    const int answer = ask(&row, run->mode, codes.data());
+    if (answer == kConflictKeepAll || answer == kConflictWriteAll) run->mode = answer;
+    if (answer != kConflictApply && answer != kConflictKeepAll && answer != kConflictWriteAll) {
+        run->cancelled = true;
+        ReportError(kSevError, kMsgCommitCancelled, q.alias.c_str());
+        return false;
+    }
+    bool anyKept = false, allKept = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (codes[i] == kConflictKeepCurrent)
+            anyKept = true;
+        else if (codes[i] == kConflictWriteLocal)
+            allKept = false;
+    }
+    if (deleted) {
+        // The server's row stays when any of its values is kept.
+        *send = !anyKept;
+        return true;
+    }
+    FreeCells(merged);
+    merged->assign(n, ValueCell{});
+    for (std::size_t i = 0; i < n; ++i)
+        CopyValue(&(*merged)[i], codes[i] == kConflictKeepCurrent ? &current[i] : &local[i]);
+    *send = !allKept || change.objectKind == kEditObjectWritten;
+    return true;
+}
+
+// The key column of a new row whose value the server makes: the link's one
+// key column when the server numbers it itself, or when the row leaves a
+// number key at 0 (the table has no empty numbers). -1 for none.
+int ServerMadeKey(const LinkedQuery& q, const EditChange& change) {
+    if (!q.link->keyInfo || q.link->keyInfo->columns.size() != 1) return -1;
+    const std::string& key = q.link->keyInfo->columns[0];
+    for (std::size_t i = 0; i < q.serverNames.size() && i < change.newValues.size(); ++i) {
+        if (!SrvNamesEqual(q.connection, q.serverNames[i].c_str(), key.c_str())) continue;
+        const ValueCell& v = change.newValues[i];
+        double x = 0;
+        if (q.columns[i].readOnly) return static_cast<int>(i);
+        if (!ValueTypeIsNumber(v.type) || !ValueToDouble(&v, &x)) return -1;
+        return x == 0 ? static_cast<int>(i) : -1;
+    }
+    return -1;
+}
+
+// What one change sends and what it leaves in the local copy afterwards.
+struct ChangePlan {
+    std::string sql;                  // empty: nothing to send
+    int serverKey = -1;               // a new row's key column that the server fills
+    bool writeLocal = false;          // localRow replaces the local row
+    std::vector<ValueCell> localRow;  // the row as the server holds it after the change
+    ~ChangePlan() { FreeCells(&localRow); }
+};
+
 // The statement that sends one change; empty when there is nothing to send.
-bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects, std::string* sql) {
+bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& change, bool sendObjects,
+                     ChangePlan* plan) {
     SrvConnection* c = q.connection;
+    std::string* sql = &plan->sql;
     sql->clear();
     // A row added and deleted again in the same edit never reached the server.
     if (change.type == 0) return true;
     std::string table = ServerTableReference(c, q.link);
     if (change.type == 1) {
+        plan->serverKey = ServerMadeKey(q, change);
         std::string columns, values;
         for (std::int32_t i = 0; i < q.count && static_cast<std::size_t>(i) < change.newValues.size(); ++i) {
             // Only writable columns are written: the server fills an identity key.
-            if (q.columns[i].readOnly || IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)]))
+            if (q.columns[i].readOnly || i == plan->serverKey ||
+                IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)]))
                 continue;
             if (!columns.empty()) {
                 columns += ", ";
@@ -355,7 +485,8 @@ bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects,
                 values += (values.empty() ? "" : ", ") + gv;
             }
         }
-        *sql = "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
+        *sql = columns.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                               : "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
         return true;
     }
     std::string where;
@@ -363,41 +494,73 @@ bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects,
         ReportError(kSevError, kMsgSrvLinkNoKey, q.link->tableName ? q.link->tableName->table : "");
         return false;
     }
-    // A row someone else changed on the server since it was read is not
-    // written over; one that is gone takes no delete, and a change becomes a new row.
-    int state = ServerRowState(q, change, where);
-    if (state == -2) return false;
-    if (state == -1) {
-        ReportError(kSevError, kMsgSrvLinkConflict, q.alias.c_str());
+    // A row someone else changed on the server since it was read is settled
+    // first (asked, or the commit stops); one that is gone takes no delete,
+    // and a change becomes a new row.
+    std::vector<ValueCell> current;
+    int state = ServerRowState(q, change, where, &current);
+    if (state == -2) {
+        FreeCells(&current);
         return false;
     }
+    // The values the change writes: this edit's, or those the conflict settled.
+    std::vector<ValueCell> merged;
+    bool settled = false;
+    if (state == -1) {
+        bool send = true;
+        const bool ok = SettleConflict(run, q, change, current, &merged, &send);
+        if (!ok || !send) {
+            // Nothing goes to the server; the local row takes what it holds.
+            if (ok && change.type == 2) {
+                plan->writeLocal = true;
+                plan->localRow = std::move(merged);
+            }
+            FreeCells(&merged);
+            FreeCells(&current);
+            return ok;
+        }
+        settled = change.type == 2;
+    }
     if (state == 0) {
+        FreeCells(&current);
         if (change.type == 3) return true;
         EditChange again;
         again.type = 1;
+        again.row = change.row;
         again.object = change.object;
         again.newValues = change.valuesChanged ? change.newValues : change.oldValues;
-        bool ok = ChangeStatement(q, again, sendObjects, sql);
+        bool ok = ChangeStatement(run, q, again, sendObjects, plan);
+        plan->serverKey = -1;
         again.object = nullptr;
         again.newValues.clear();
         return ok;
     }
     if (change.type == 3) {
+        FreeCells(&current);
         *sql = "DELETE FROM " + table + " WHERE " + where;
         return true;
     }
+    const std::vector<ValueCell>& writes = settled ? merged : change.newValues;
+    // Against what the server holds: its values after a conflict, the old ones otherwise.
+    const std::vector<ValueCell>& against = settled ? current : change.oldValues;
     std::string assignments;
-    if (change.valuesChanged) {
+    if (change.valuesChanged || settled) {
         for (std::int32_t i = 0; i < q.count; ++i) {
             auto k = static_cast<std::size_t>(i);
-            if (k >= change.newValues.size() || k >= change.oldValues.size()) break;
-            if (SameValue(change.newValues[k], change.oldValues[k]) || q.columns[i].readOnly) continue;
-            if (IsGeometryColumn(q, q.serverNames[k])) continue;
+            if (k >= writes.size() || k >= against.size()) break;
+            if (q.columns[i].readOnly || IsGeometryColumn(q, q.serverNames[k])) continue;
+            if (settled ? SameServerValue(writes[k], against[k]) : SameValue(writes[k], against[k])) continue;
             if (!assignments.empty()) assignments += ", ";
             assignments += SrvQuoteIdentifier(c, q.serverNames[k].c_str()) + " = " +
-                           Literal(c, change.newValues[k], q.columns[i].decimals);
+                           Literal(c, writes[k], q.columns[i].decimals);
         }
     }
+    if (settled) {
+        plan->writeLocal = true;
+        plan->localRow = std::move(merged);
+    }
+    FreeCells(&merged);
+    FreeCells(&current);
     if (sendObjects && change.objectKind == kEditObjectWritten && change.object) {
         std::string geometry;
         if (!SrvGeometryUpdateParts(c, q.link, change.object, &geometry)) return false;
@@ -406,6 +569,29 @@ bool ChangeStatement(LinkedQuery& q, const EditChange& change, bool sendObjects,
     if (assignments.empty()) return true;
     *sql = "UPDATE " + table + " SET " + assignments + " WHERE " + where;
     return true;
+}
+
+// The key the server gave the row just inserted: the largest in use, read
+// inside the commit's transaction; stored into the new row's local copy.
+bool FixServerKey(LinkedQuery& q, BaseTableRec* b, const EditChange& change, int key) {
+    SrvConnection* c = q.connection;
+    const auto k = static_cast<std::size_t>(key);
+    const std::string sql = "SELECT MAX(" + SrvQuoteIdentifier(c, q.serverNames[k].c_str()) + ") FROM " +
+                            ServerTableReference(c, q.link);
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    bool ok = st && SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 1 &&
+              st->columns[0].length != -1 && SrvColumnToColumn(c, st, &q.columns[key], 1);
+    if (st) SrvCloseStatement(c, st);
+    if (!ok) {
+        if (!ErrCount()) ReportError(kSevError, kMsgSrvLinkNoNewKey, q.alias.c_str());
+        return false;
+    }
+    std::vector<ValueCell> row(change.newValues.size(), ValueCell{});
+    for (std::size_t i = 0; i < row.size(); ++i)
+        CopyValue(&row[i], i == k ? &q.columns[key].cell : &change.newValues[i]);
+    ok = WriteLocalRow(b, change.row, row);
+    FreeCells(&row);
+    return ok;
 }
 
 bool RunServerText(SrvConnection* c, const std::string& sql) {
@@ -481,6 +667,74 @@ bool RunWithTransferGeometry(LinkedQuery& q, const std::string& sql, const MapOb
     return ok;
 }
 
+// The changes of one commit sent in order; the server's transaction begins
+// with the first change that sends anything.
+struct ServerCommitWalk {
+    ServerCommitRun run;
+    LinkedQuery* q = nullptr;
+    std::vector<EditChange>* changes = nullptr;
+    bool sendObjects = false;
+    std::size_t next = 0;
+    bool begun = false;
+    bool failed = false;
+};
+
+bool SendChange(ServerCommitWalk* w, const EditChange& change) {
+    LinkedQuery& q = *w->q;
+    SrvConnection* c = q.connection;
+    if (change.type == 0) return true;
+    if (!w->begun && !SrvCallBeginTransaction(c)) return false;
+    w->begun = true;
+    ChangePlan plan;
+    if (!ChangeStatement(&w->run, q, change, w->sendObjects, &plan)) return false;
+    const std::string& sql = plan.sql;
+    bool ok = true;
+    if (!sql.empty())
+        ok = OracleGeometrySent(q, change, w->sendObjects) ? RunWithOracleGeometry(q, sql, change.object)
+             : TransferGeometrySent(q, change, w->sendObjects)
+                 ? RunWithTransferGeometry(q, sql, change.object)
+                 : RunServerText(c, sql);
+    if (ok && !sql.empty() && plan.serverKey >= 0) ok = FixServerKey(q, w->run.base, change, plan.serverKey);
+    if (ok && plan.writeLocal) ok = WriteLocalRow(w->run.base, change.row, plan.localRow);
+    return ok;
+}
+
+// Commits of more changes than this run as a progress task the user can cancel.
+constexpr std::size_t kCommitDirectLimit = 50;
+constexpr std::uint32_t kCommitSliceTicks = 200;  // hundredths of a second per step
+
+Flag16 ServerCommitStep(ProgressTask* task) {
+    auto* w = static_cast<ServerCommitWalk*>(task->data);
+    const std::uint32_t start = TickCount100();
+    while (w->next < w->changes->size()) {
+        if (!SendChange(w, (*w->changes)[w->next++])) {
+            w->failed = true;
+            return 0;
+        }
+        ProgressTaskAddDone(task, 1.0, 1.0);
+        if (ProgressTaskCancelled(task)) return 0;
+        if (TickCount100() - start >= kCommitSliceTicks) return 1;
+    }
+    task->done = 1;
+    return 0;
+}
+
+// Every change sent; false when one failed or the user cancelled (the
+// caller rolls the server's transaction back).
+bool SendChanges(ServerCommitWalk* w, const char* alias) {
+    if (w->changes->size() < kCommitDirectLimit) {
+        for (const EditChange& change : *w->changes)
+            if (!SendChange(w, change)) return false;
+        return true;
+    }
+    const std::string title = MessageFill(LoadResString(kStrSrvCommitProgress), {alias});
+    ProgressTask task;
+    ProgressTaskInit(&task, w, title.c_str(), 1, static_cast<std::int32_t>(w->changes->size()));
+    task.step = ServerCommitStep;
+    const Flag16 done = ProgressRun(&task);
+    return done && !w->failed;
+}
+
 bool StoreLinkMetadata(TableRec* table, MessageId key, const std::string& value) {
     return TableMetadataSetAndSave(table, LoadResString(key), OneLine(value.c_str()).c_str()) != 0;
 }
@@ -548,7 +802,7 @@ Flag16 ServerLinkTable(const char* query, const char* connectString, const char*
     return 1;
 }
 
-Flag16 ServerCommitLinked(BaseTableRec* b) {
+Flag16 ServerCommitLinked(BaseTableRec* b, int mode) {
     TableRec* table = b ? b->owner : nullptr;
     if (!table || gLinkCopying) return 1;
     std::string query = MetaText(table, kStrSrvLinkQueryKey);
@@ -575,21 +829,14 @@ Flag16 ServerCommitLinked(BaseTableRec* b) {
     bool sendObjects = q.mappable && !(b->readOnly & 2);
     bool ok = q.link->tableName != nullptr;
     if (!ok) ReportError(kSevError, kMsgSrvLinkNoKey, table->alias);
-    // The rows are read again and written inside one transaction, so that
-    // no one changes them between the check and the write.
-    bool begun = false;
-    for (std::size_t i = 0; ok && i < changes.size(); ++i) {
-        if (changes[i].type == 0) continue;
-        if (!begun) ok = begun = SrvCallBeginTransaction(c) != 0;
-        std::string sql;
-        if (ok) ok = ChangeStatement(q, changes[i], sendObjects, &sql);
-        if (ok && !sql.empty())
-            ok = OracleGeometrySent(q, changes[i], sendObjects)
-                     ? RunWithOracleGeometry(q, sql, changes[i].object)
-                 : TransferGeometrySent(q, changes[i], sendObjects)
-                     ? RunWithTransferGeometry(q, sql, changes[i].object)
-                     : RunServerText(c, sql);
-    }
+    ServerCommitWalk walk{};
+    walk.run.base = b;
+    walk.run.mode = mode == 0 ? 0 : 1;
+    walk.q = &q;
+    walk.changes = &changes;
+    walk.sendObjects = sendObjects;
+    if (ok) ok = SendChanges(&walk, table->alias);
+    const bool begun = walk.begun;
     EditChangesFree(&changes);
     if (begun) {
         if (ok)
@@ -598,7 +845,7 @@ Flag16 ServerCommitLinked(BaseTableRec* b) {
             SrvCallRollback(c);
     }
     LinkedQueryClose(&q);
-    if (!ok) ReportError(kSevError, kMsgSrvLinkRefused, table->alias);
+    if (!ok && !walk.run.cancelled) ReportError(kSevError, kMsgSrvLinkRefused, table->alias);
     return ok ? 1 : 0;
 }
 

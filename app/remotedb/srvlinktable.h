@@ -16,4 +16,7 @@ Flag16 ServerLinkTable(const char* query, const char* connectString, const char*
 Flag16 ServerTableRefresh(const char* alias);
 Flag16 UnlinkTable(const char* alias);
 // The pending edit of a linked table sent to its server in one transaction.
-Flag16 ServerCommitLinked(BaseTableRec* base);
+// A row changed on the server since it was read: mode 0 asks through the
+// commit-conflict handler, mode 1 stops the commit. A new row whose key the
+// server makes gets that key in the local copy.
+Flag16 ServerCommitLinked(BaseTableRec* base, int mode);

@@ -1,13 +1,15 @@
 // Running a link's query and reading rows as map objects, and the spatial
 // conditions of a link's WHERE clause. The storage kinds written here are
 // the point tables (kinds 1, 4, 9 and 10) and the conditions over an
-// explicit rectangle or a "?" parameter.
+// explicit rectangle, the map window's view, the selection, an Object
+// variable or a "?" parameter.
 #include "remotedb/srvrun.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
@@ -16,10 +18,14 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
+#include "geometry/rect.h"
 #include "geometry/spatial.h"
+#include "remotedb/hooks.h"
+#include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvcond.h"
 #include "remotedb/srvdriver.h"
+#include "remotedb/srvkind.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvparse.h"
 #include "remotedb/srvsdo.h"
@@ -66,13 +72,39 @@ std::string Fixed(double x) {
     return text;
 }
 
-// The area of a condition as a rectangle: an explicit rectangle of four
-// numbers, or "?" (a parameter). False when no server condition can be written.
-bool AreaOf(const char* area, bool* parameter, DRect* r) {
-    *parameter = false;
+// Where a condition's area comes from.
+enum class SrvAreaKind { kRectangle, kParameter, kSelection, kVariable };
+
+// The area of a condition as a rectangle in the table's system: an explicit
+// rectangle of four numbers, the most recent map window's view, the current
+// selection or an Object variable (their object, in the table's system, goes
+// to searchObject), or "?" (a parameter). False when no server condition can
+// be written.
+bool AreaOf(const SrvCatalogEntry* e, const char* area, SrvAreaKind* kind, DRect* r,
+            MapObject* searchObject) {
+    *kind = SrvAreaKind::kRectangle;
     std::string text = area ? area : "";
     if (text == "?") {
-        *parameter = true;
+        *kind = SrvAreaKind::kParameter;
+        return true;
+    }
+    const RemoteDbHooks* up = RemoteDbGetHooks();
+    if (StrEqualNoCase(text.c_str(), LoadResString(kStrSqlMapWindow)))
+        return e->coordSys && up->mapWindowArea && up->mapWindowArea(e->coordSys, r);
+    if (text.find('(') == std::string::npos) {
+        const bool selection = StrEqualNoCase(text.c_str(), LoadResString(kStrSqlSelection));
+        *kind = selection ? SrvAreaKind::kSelection : SrvAreaKind::kVariable;
+        bool have = false;
+        DRect view{};
+        // The selection counts only where a map window shows it.
+        if (e->coordSys && selection && up->selectionObject && up->mapWindowArea &&
+            up->mapWindowArea(e->coordSys, &view))
+            have = up->selectionObject(e->coordSys, searchObject) != 0;
+        else if (e->coordSys && !selection && up->objectVariable)
+            have = up->objectVariable(text.c_str(), e->coordSys, searchObject) != 0;
+        if (!have || searchObject->kind == kObjNone) return false;
+        CSysIntRectToCoords(&searchObject->bounds, r, e->coordSys);
+        DRectNormalize(r);
         return true;
     }
     std::size_t open = text.find('(');
@@ -146,20 +178,58 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, const SrvCatalogE
 
 // The server text of one condition; empty when none can be written.
 void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* objectSide, const char* area,
-                           std::string* display, std::string* server) {
+                           int code, std::string* display, std::string* server) {
     server->clear();
     display->clear();
     if (!NamesObject(c, objectSide)) return;
     SrvCatalogEntry* e = link->catalogEntry;
     if (!e || !e->valid) return;
-    bool parameter = false;
+    SrvAreaKind kind = SrvAreaKind::kRectangle;
     DRect r{};
-    if (!AreaOf(area, &parameter, &r)) return;
-    if (link->search) link->search->refine = 0;
+    MapObject searchObject;
+    InitMapObject(&searchObject, kObjNone);
+    if (!AreaOf(e, area, &kind, &r, &searchObject)) {
+        ObjFreeData(&searchObject);
+        return;
+    }
+    const bool parameter = kind == SrvAreaKind::kParameter;
+    if (link->search) {
+        link->search->refine = 0;
+        // The selection's or the variable's object: fetched objects are tested
+        // against it, where the server's condition is its rectangle alone.
+        if (searchObject.kind != kObjNone && !link->search->borrowed) {
+            if (link->search->object) {
+                ObjFreeData(link->search->object);
+                delete link->search->object;
+            }
+            link->search->object = new MapObject;
+            *link->search->object = searchObject;
+            InitMapObject(&searchObject, kObjNone);
+            delete link->search->objectCoordSys;
+            link->search->objectCoordSys = new CoordSysRec(*e->coordSys);
+            const bool pointKind = e->kind == 1 || e->kind == 4 || e->kind == 9 || e->kind == 10;
+            link->search->refine = kind == SrvAreaKind::kVariable || pointKind ? 1 : 0;
+            // The extensions' own geometry columns take the object itself, bound
+            // when the statement runs.
+            if (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13) {
+                const SrvTableName* name = link->tableName;
+                const char* correlation = name ? (name->alias[0] ? name->alias : name->text) : "";
+                SrvBoundSearchFilterText(e, correlation, c->quote, code, server, &link->searchAreaText);
+                if (!server->empty()) {
+                    *display = *server;
+                    link->prepareState = 2;
+                }
+                return;
+            }
+        }
+    }
+    ObjFreeData(&searchObject);
     std::string x1 = parameter ? "" : Fixed(r.x1), y1 = parameter ? "" : Fixed(r.y1),
                 x2 = parameter ? "" : Fixed(r.x2), y2 = parameter ? "" : Fixed(r.y2);
-    *display = std::string("(OBJECT within ") + LoadResString(kStrSqlRectangle) + "(" + x1 + "," + y1 + "," +
-               x2 + "," + y2 + "))";
+    *display = kind == SrvAreaKind::kSelection
+                   ? std::string("(OBJECT within SELECTION)")
+                   : std::string("(OBJECT within ") + LoadResString(kStrSqlRectangle) + "(" + x1 + "," + y1 +
+                         "," + x2 + "," + y2 + "))";
     std::string alias = link->tableName && link->tableName->alias[0] ? link->tableName->alias : "";
     switch (e->kind) {
         case 1:
@@ -351,7 +421,7 @@ Flag16 SrvRewriteSpatialWhere(std::string* display, SrvConnection* c, ServerTabl
         const std::string& objectSide = code == 4 ? t3 : t1;
         const std::string& area = code == 4 ? t1 : t3;
         std::string displayCondition, server;
-        BuildSpatialCondition(c, link, objectSide.c_str(), area.c_str(), &displayCondition, &server);
+        BuildSpatialCondition(c, link, objectSide.c_str(), area.c_str(), code, &displayCondition, &server);
         if (server.empty()) {
             ReportError(kSevError, kMsgSrvNoSpatialSql);
             return 0;
@@ -477,7 +547,37 @@ Flag16 SrvLinkExecutePrepared(SrvConnection* c, ServerTableLink* link, SrvStatem
             int r = SrvLinkSubstituteSearchObject(link, c, st, searchObject);
             if (r == 0) return 0;
         }
-        // Kinds that take the search as a bound geometry are not written here.
+        SrvCatalogEntry* e = link->catalogEntry;
+        if (link->prepareState == 2 && searchObject && e && e->coordSys &&
+            (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13)) {
+            // One geometry, bound to every parameter of the statement: Oracle's
+            // descriptor, else the spatial extension's transfer record.
+            SrvBoundColumn parameter{};
+            SdoBuffers oracle;
+            std::vector<unsigned char> record;
+            if (e->kind == 13) {
+                if (!ObjectToOracleOrdinates(searchObject, e->coordSys, &oracle, e->oracle815, e->sridNull,
+                                             e->srid))
+                    return 0;
+                parameter.typeCode = kSrvTypeServerObject;
+                parameter.bufferSize = static_cast<std::int32_t>(sizeof oracle.geometry);
+                parameter.buffer = &oracle.geometry;
+            } else {
+                std::int32_t room = 0, length = 0;
+                if (!ObjServerBlobSize(searchObject, &room) || room < 1) return 0;
+                record.assign(static_cast<std::size_t>(room) + 1, 0);
+                if (!ObjectToServerGeometry(searchObject, e->coordSys, record.data(), room, &length))
+                    return 0;
+                // The reported length counts the zero after the record.
+                parameter.typeCode = kSrvTypeBinary;
+                parameter.bufferSize = length > 1 ? length - 1 : length;
+                parameter.buffer = record.data();
+            }
+            parameter.length = parameter.bufferSize;
+            const std::int16_t count = CountChar(link->sqlText.c_str(), '?');
+            for (std::int16_t i = 1; i <= count; ++i)
+                if (!SrvCallBindParm(c, st, &parameter, i)) return 0;
+        }
     }
     return SrvCallExecutePrep(c, st);
 }

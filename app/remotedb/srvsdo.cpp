@@ -528,6 +528,18 @@ Flag16 SrvOracleRegisterMetadata(SrvConnection* c, const char* table, const char
         " where table_name = " + SqlQuoteLiteral(table) + " and column_name = " + SqlQuoteLiteral(column);
     RunOracleText(c, "delete from user_sdo_geom_metadata" + where);
     ErrClear();
+    // Later releases know longitude/latitude without a datum only as WGS 84.
+    CoordSysRec adjusted = *cs;
+    const DatumRec& d = cs->params.datum;
+    if (CompareTo817(c) > 0 && CSysGetType(cs) == 1 && d.ellipsoid == kEllipsoidNoDatum && d.dX == 0 &&
+        d.dY == 0 && d.dZ == 0) {
+        ProjParams params = cs->params;
+        params.datum.ellipsoid = kEllipsoidWgs84;
+        DRect own{};
+        CSysGetBounds(cs, &own, CSysGetUnits(cs));
+        CSysInitWithBounds(&adjusted, 1, &params, &own);
+        cs = &adjusted;
+    }
     std::int32_t srid = 0;
     const bool haveSrid = SrvOracleSridOfCoordSys(cs, &srid) && srid != 0;
     const std::string sridText = haveSrid ? std::to_string(srid) : std::string("NULL");
@@ -568,7 +580,15 @@ Flag16 SrvOracleReadCoordSys(SrvConnection* c, const char* owner, const char* ta
     double dims[6] = {};
     double srid = 0;
     bool row = false;
-    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 2) {
+    const bool fetched = SrvFetchRow(c, st, kSrvFetchNext) != 0;
+    if (fetched && st->endFlag) {
+        // The column was never registered in the server's spatial metadata.
+        const std::string where = std::string(owner ? owner : "") + "." + table;
+        SrvCloseStatement(c, st);
+        ReportError(kSevError, kMsgSrvOracleNoMetadata, column, where.c_str());
+        return 0;
+    }
+    if (fetched && st->columnCount >= 2) {
         const SrvBoundColumn& d = st->columns[0];
         const SrvBoundColumn& n = st->columns[1];
         row = d.length >= static_cast<std::int32_t>(sizeof dims) && d.length <= d.bufferSize && d.buffer &&

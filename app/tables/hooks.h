@@ -122,7 +122,8 @@ struct TablesHooks {
     // ---- Tables linked to a database server ----
     // Sends the pending edit of a linked table to its server inside one
     // transaction; 0 (reported) leaves the edit pending. Empty: nothing is sent (1).
-    Flag16 (*serverCommit)(BaseTableRec* base);
+    // mode 0 asks about rows changed on the server meanwhile, 1 stops at one.
+    Flag16 (*serverCommit)(BaseTableRec* base, int mode);
 };
 
 inline constexpr HookSlot kTablesHookSlots[] = {

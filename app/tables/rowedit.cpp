@@ -1111,7 +1111,7 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     }
     // A table linked to a server sends its changes there first; the server
     // refusing them leaves the edit pending.
-    if (b->linked && TablesUp().serverCommit && !TablesUp().serverCommit(b)) return 0;
+    if (b->linked && TablesUp().serverCommit && !TablesUp().serverCommit(b, serverOption)) return 0;
     // Rows another session changed meanwhile are resolved into the edit first.
     if (!CommitConflictCheck(b, serverOption)) return 0;
     PendingEdit* e = b->edit;

@@ -118,3 +118,60 @@ TEST(ServerCondition, RectangleConditionBySpatialType) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Object variable as the area on the tables whose geometry sits in a
+// column of the server's own type: the condition compares with a parameter,
+// and the variable's object is bound to it as the server's geometry (the
+// transfer record, or Oracle's element arrays) when the query runs.
+TEST(ServerCondition, ObjectVariableIsBoundAsTheSearchGeometry) {
+    // The rows' statement answers with its columns and no rows.
+    const std::string kRows = "on SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:binary:4000\n";
+    const std::string oracle =
+        "version 9.2.0.1.0\non select count(*) from the(*\ncolumns n:float\nrow 2\non select SRID from "
+        "*\ncolumns SRID:float\nrow 8307\n";
+    struct BoundCase {
+        const char* name;
+        const char* kind;
+        const char* type;
+        std::string extra;
+        const char* where;
+        const char* sent;   // after WHERE
+        const char* bound;  // how the parameter's value starts in the log
+    } const cases[] = {
+        {"the extension on Informix, within", "IUS", "11.2", kRows, "obj within t",
+         "(ST_CONTAINED_BY(parcels.GEOM, ?::ST_SPATIAL))", "run ?1=x'"},
+        {"the maker's extension on Informix, intersects", "IUS", "5.2", kRows, "obj intersects t",
+         "(parcels.QV_GEOMETRY OVERLAPS ?)", "run ?1=x'"},
+        {"the extension on DB2, intersects", "DB2_US", "12.2", kRows, "obj intersects t",
+         "(ST_OVERLAPS(parcels.GEOM, QV2_MORPH_IN(CAST(? AS ST_SPATIAL_TYPE)))= qv2_true())", "run ?1=x'"},
+        {"Oracle Spatial, within", "Oracle_Spatial", "13.2",
+         oracle + "on SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:object\n", "obj within t",
+         "(mdsys.sdo_relate(parcels.\"GEOM\", ?, 'mask=(INSIDE+COVEREDBY) querytype=WINDOW') = 'TRUE')",
+         "run ?1=sdo(2003"},
+    };
+    for (const BoundCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        const std::string script = options.workDir + "/cond.script";
+        const std::string log = options.workDir + "/cond.log";
+        ASSERT_TRUE(WriteTextFile(script, ConditionScript(log, k.kind, k.type, k.extra)));
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) +
+                              "Dim c As Integer\nDim t As Object\n"
+                              "Create Region Into Variable t 1 4 (1, 2) (3, 2) (3, 4) (1, 2)\n"
+                              "c = Server_Connect(\"SCRIPT\", \"FILE=" +
+                              script + "\")\nServer c Link Table \"select id, geom from parcels where " +
+                              k.where + "\" Into parcels\n",
+                          options);
+        EXPECT_TRUE(r.Succeeded()) << r.Describe();
+        const std::string sent = ReadTextFile(log);
+        EXPECT_NE(sent.find(std::string("FROM parcels WHERE ") + k.sent + "\n"), std::string::npos)
+            << sent << r.Describe();
+        EXPECT_NE(sent.find(k.bound), std::string::npos) << sent;
+    }
+}
+
+}  // namespace

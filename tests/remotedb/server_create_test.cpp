@@ -245,3 +245,43 @@ TEST(ServerCreate, OracleSpatialRegistersAndIndexesTheObjectColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Longitude and latitude without a datum: a release after 8.1.7 registers the
+// column as WGS 84 (its SRID 8307, geodetic), an older one with the SRID of
+// the system as given.
+TEST(ServerCreate, OracleLaterReleasesTakeNoDatumAsWgs84) {
+    struct DatumCase {
+        const char* name;
+        const char* version;
+        const char* srid;  // how the metadata row ends
+    } const cases[] = {{"release 9.2", "9.2.0.1.0", ", 8307)"}, {"release 8.1.6", "8.1.6.0.0", ", 8192)"}};
+    for (const DatumCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        const std::string script = options.workDir + "/create.script";
+        const std::string log = options.workDir + "/create.log";
+        ASSERT_TRUE(WriteTextFile(script, "kind Oracle_Spatial\nuser SCOTT\nlog " + log +
+                                              "\non select 1 from all_users*\nversion " + k.version +
+                                              "\non select 1 from *\nerror 942 table or view does not exist\n"
+                                              "on select SRID from MDSYS.GEODETIC_SRIDS*\ncolumns "
+                                              "SRID:float\nrow 8307\n"));
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) +
+                              "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
+                              "\")\n"
+                              "Server c Create Table shop (name Char(20)) KeyColumn id ObjectColumn "
+                              "geom CoordSys Earth Projection 1, 0\n",
+                          options);
+        EXPECT_TRUE(r.Succeeded()) << r.Describe();
+        std::string row;
+        for (const std::string& line : ExecLines(ReadTextFile(log)))
+            if (line.rfind("insert into user_sdo_geom_metadata", 0) == 0) row = line;
+        ASSERT_FALSE(row.empty()) << ReadTextFile(log);
+        EXPECT_EQ(row.substr(row.size() - std::string(k.srid).size()), k.srid) << row;
+    }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,171 @@ TEST(ServerLinked, SqliteTileKeyTableGetsKeysForMovedAndNewPoints) {
     EXPECT_EQ(lines[2].rfind("3|18.96|69.65|A", 0), 0u) << rows;
     // Points apart on the map get keys apart.
     EXPECT_NE(lines[0].substr(lines[0].rfind('|')), lines[2].substr(lines[2].rfind('|'))) << rows;
+}
+
+}  // namespace
+
+namespace {
+
+// New rows that leave their key to the server: after the commit each local
+// row holds the key the server gave it, so a second edit of it (in the same
+// run, and after the table is opened again) changes the right server row.
+TEST(ServerLinked, NewRowsTakeTheServersKeysAndLaterEditsFindThem) {
+    struct KeyCase {
+        const char* name;
+        bool postgres;
+    } const cases[] = {{"SQLite integer primary key", false}, {"PostgreSQL serial key", true}};
+    for (const KeyCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        std::string connect, table = "keyed";
+        std::function<std::string(const std::string&)> server;
+        if (k.postgres) {
+            if (LinkedEnv("ORV_PG_SOCKET", "").empty() || LinkedPgDriver().empty() || !ToolPresent("psql")) {
+                if (OrvToolsRequired() && !LinkedEnv("ORV_PG_SOCKET", "").empty()) FAIL() << "no psql";
+                continue;
+            }
+            table = "key" + std::to_string(::getpid());
+            connect = LinkedPgConnect();
+            server = [](const std::string& sql) { return LinkedPsql(sql); };
+            ASSERT_EQ(server("drop table if exists " + table + "; create table " + table +
+                             "(id serial primary key, name varchar(40)); insert into " + table +
+                             " (name) values ('Oslo'), ('Bergen')"),
+                      "");
+        } else {
+            if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+                if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+                continue;
+            }
+            const std::string db = options.workDir + "/keyed.db";
+            connect = "DRIVER=" + LinkedSqliteDriver() + ";Database=" + db;
+            server = [db](const std::string& sql) {
+                return LinkedShell("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
+            };
+            ASSERT_EQ(
+                server("create table " + table + "(id integer primary key, name varchar(40)); insert into " +
+                       table + " (name) values ('Oslo'), ('Bergen')"),
+                "");
+        }
+        const std::string rows =
+            "Fetch Rec 3 From keyed\nPrint \"row 3 \" + keyed.id + \" \" + keyed.name\n"
+            "Fetch Rec 4 From keyed\nPrint \"row 4 \" + keyed.id + \" \" + keyed.name\n";
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) + "Server Link Table \"select id, name from " +
+                              table + " order by id\" Using \"" + connect +
+                              "\" Into keyed File \"keyed.TAB\"\n"
+                              "Insert Into keyed (name) Values (\"Tromso\")\n"
+                              "Insert Into keyed (name) Values (\"Bodo\")\n"
+                              "Commit Table keyed\n" +
+                              rows +
+                              "Update keyed Set name = \"Bodo2\" Where RowID = 4\n"
+                              "Commit Table keyed\n",
+                          options);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_EQ(r.out, "row 3 3 Tromso\nrow 4 4 Bodo\n") << r.Describe();
+        EXPECT_EQ(server("select id, name from " + table + " order by id"),
+                  "1|Oslo\n2|Bergen\n3|Tromso\n4|Bodo2\n");
+        // Opened again, the rows still hold the server's keys.
+        RunResult again = RunStatements(std::string(kWorkspaceHeader) +
+                                            "Open Table \"keyed.TAB\"\n"
+                                            "Update keyed Set name = \"Tromso2\" Where RowID = 3\n"
+                                            "Commit Table keyed\n" +
+                                            rows,
+                                        options);
+        ASSERT_TRUE(again.Succeeded()) << again.Describe();
+        EXPECT_EQ(again.out, "row 3 3 Tromso2\nrow 4 4 Bodo2\n") << again.Describe();
+        EXPECT_EQ(server("select id, name from " + table + " order by id"),
+                  "1|Oslo\n2|Bergen\n3|Tromso2\n4|Bodo2\n");
+        if (k.postgres) server("drop table if exists " + table);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A commit of many changes (sent as a task the user could cancel) reaches
+// the server whole; one change the server refuses in the middle of them
+// leaves every server row as it was and the edit pending.
+TEST(ServerLinked, ManyChangesGoInOneTransactionOrNotAtAll) {
+    if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string db = options.workDir + "/many.db";
+    const auto server = [&](const std::string& sql) {
+        return LinkedShell("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
+    };
+    ASSERT_EQ(server("create table shop(id integer primary key, pop integer check (pop < 1000));"
+                     " with recursive n(i) as (select 1 union all select i + 1 from n where i < 80)"
+                     " insert into shop select i, i from n"),
+              "");
+    const std::string link =
+        std::string(kWorkspaceHeader) +
+        "Server Link Table \"select id, pop from shop\" Using \"DRIVER=" + LinkedSqliteDriver() +
+        ";Database=" + db + "\" Into many File \"many.TAB\"\n";
+    RunResult refused = RunStatements(link +
+                                          "Update many Set pop = pop + 100\n"
+                                          "Update many Set pop = 5000 Where RowID = 60\n"
+                                          "Commit Table many\n",
+                                      options);
+    EXPECT_TRUE(CleanFailure(refused)) << refused.Describe();
+    EXPECT_NE(refused.err.find("refused the changes of table many"), std::string::npos) << refused.Describe();
+    EXPECT_EQ(server("select count(*), sum(pop) from shop"), "80|3240\n");
+    RunResult sent = RunStatements(std::string(kWorkspaceHeader) +
+                                       "Open Table \"many.TAB\"\n"
+                                       "Update many Set pop = pop + 100\n"
+                                       "Commit Table many\n"
+                                       "Print \"pending \" + TableInfo(many, 9)\n",
+                                   options);
+    ASSERT_TRUE(sent.Succeeded()) << sent.Describe();
+    EXPECT_EQ(sent.out, "pending F\n") << sent.Describe();
+    EXPECT_EQ(server("select count(*), sum(pop) from shop"), "80|11240\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Rows that others deleted on the server meanwhile: a local delete of one
+// sends nothing and the commit goes through; a local change of one puts the
+// row back as a new server row.
+TEST(ServerLinked, RowsGoneFromTheServerAreNotLostOrDeletedTwice) {
+    if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string db = options.workDir + "/gone.db";
+    const std::string connect = "DRIVER=" + LinkedSqliteDriver() + ";Database=" + db;
+    ASSERT_EQ(LinkedShell("sqlite3 '" + db +
+                          "' \"create table shop(id integer primary key, name varchar(40));"
+                          " insert into shop values (1,'Oslo'),(2,'Bergen'),(3,'Tromso')\" 2>&1"),
+              "");
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Dim c As Integer\nDim s As Integer\n"
+                                    "Server Link Table \"select id, name from shop\" Using \"" +
+                                    connect +
+                                    "\" Into gone File \"gone.TAB\"\n"
+                                    "c = Server_Connect(\"ODBC\", \"" +
+                                    connect +
+                                    "\")\n"
+                                    "s = Server_Execute(c, \"delete from shop where id in (2, 3)\")\n"
+                                    "Server s Close\n"
+                                    // Edit > Clear of the selected row.
+                                    "Select * From gone Where RowID = 2\nRun Menu Command 205\n"
+                                    "Update gone Set name = \"Tromso again\" Where RowID = 3\n"
+                                    "Commit Table gone\n"
+                                    "Print \"pending \" + TableInfo(gone, 9)\n",
+                                options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "pending F\n") << r.Describe();
+    EXPECT_EQ(LinkedShell("sqlite3 -separator '|' '" + db + "' \"select id, name from shop order by id\""),
+              "1|Oslo\n3|Tromso again\n");
 }
 
 }  // namespace

@@ -281,6 +281,10 @@ TEST(ServerOracle, MakeMappableReadsTheColumnsCoordinateSystem) {
         {"a given system of another datum", metadata, " CoordSys Earth Projection 1, 104", false,
          "differs from the server's"},
         {"no metadata and no system", "", "", false, "cannot be made mappable"},
+        {"a metadata view without the column's row, and no system",
+         "on SELECT DIMINFO, SRID FROM MDSYS.ALL_SDO_GEOM_METADATA WHERE OWNER = 'SCOTT' "
+         "AND TABLE_NAME = 'PARCELS' AND COLUMN_NAME = 'GEOLOC'\ncolumns DIMINFO:binary:48, SRID:float\n",
+         "", false, "Column GEOLOC of table SCOTT.PARCELS has no row in the server's spatial metadata."},
     };
     for (const MappableCase& k : cases) {
         SCOPED_TRACE(k.name);

@@ -51,16 +51,18 @@ TEST(ServerQv, SpatialQueriesGoThroughTheQueryProcedure) {
 }
 
 // A linked table on SQL Server with the extension whose key is an identity
-// column: the column is read-only, so a new row goes in without it and the
-// server numbers it; another key is written as it stands.
+// column: the column is read-only, so a new row goes in without it, the
+// server numbers it and the row takes the largest key from the server;
+// another key is written as it stands.
 TEST(ServerQv, IdentityKeyIsLeftToTheServer) {
     struct IdentityCase {
         const char* name;
         const char* typeName;  // what sp_columns says of the key
         const char* insert;    // the INSERT sent
+        bool keyAsked;         // the new row's key read back from the server
     } const cases[] = {
-        {"identity key", "int identity", "exec INSERT INTO \"SHOP\" (\"name\") VALUES ('New')"},
-        {"plain key", "int", "exec INSERT INTO \"SHOP\" (\"id\", \"name\") VALUES (5, 'New')"},
+        {"identity key", "int identity", "exec INSERT INTO \"SHOP\" (\"name\") VALUES ('New')", true},
+        {"plain key", "int", "exec INSERT INTO \"SHOP\" (\"id\", \"name\") VALUES (5, 'New')", false},
     };
     for (const IdentityCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -78,17 +80,22 @@ TEST(ServerQv, IdentityKeyIsLeftToTheServer) {
                         k.typeName +
                         "\n"
                         "on SELECT \"id\"*\ncolumns id:integer\n"
+                        "on SELECT MAX(*\ncolumns m:integer\nrow 2\n"
                         "on select id, name from shop*\ncolumns id:integer, name:char:20\nrow 1|Oslo\n"));
         RunResult r =
             RunStatements(std::string(kWorkspaceHeader) +
                               "Server Link Table \"select id, name from shop\" Using \"FILE=" + script +
                               "\" Toolkit \"SCRIPT\" Into shops\n"
                               "Insert Into shops (id, name) Values (5, \"New\")\n"
-                              "Commit Table shops\n",
+                              "Commit Table shops\n"
+                              "Fetch Rec 2 From shops\nPrint \"key \" + shops.id\n",
                           options);
         EXPECT_TRUE(r.Succeeded()) << r.Describe() << ReadTextFile(log);
         const std::string sent = ReadTextFile(log);
         EXPECT_NE(sent.find("exec sp_columns SHOP , ,@column_name = id\n"), std::string::npos) << sent;
         EXPECT_NE(sent.find(std::string(k.insert) + "\n"), std::string::npos) << sent;
+        const std::size_t asked = sent.find("exec SELECT MAX(\"id\") FROM \"SHOP\"\n");
+        EXPECT_EQ(asked != std::string::npos, k.keyAsked) << sent;
+        EXPECT_EQ(r.out, k.keyAsked ? "key 2\n" : "key 5\n") << r.Describe();
     }
 }

@@ -1,0 +1,193 @@
+// A linked SQLite table in the shown program, its rows changed on the server
+// (by sqlite3) after the table read them: the save asks with the
+// commit-conflict dialog, and each answer decides what the server and the
+// local copy hold afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tests/support/busrun.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const char* const kConflictSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+class ServerConflictDesk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        ORV_REQUIRE_BUS_TOOLS();
+        if (::access(kConflictSqliteDriver, R_OK) != 0 || !ToolPresent("sqlite3")) {
+            if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+            GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+        }
+        std::string why;
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        PrepareRunFolders(&files);
+        db = files.workDir + "/shops.db";
+        ASSERT_EQ(Server("create table shop(id integer primary key, name varchar(40), pop integer);"
+                         " insert into shop values (1,'Oslo',7),(2,'Bergen',2),(3,'Tromso',1)"),
+                  "");
+        RunOptions o = files;
+        o.display = desk.Display();
+        session = std::make_unique<AutomationSession>(o);
+        ASSERT_TRUE(session->Start(&why)) << why;
+        ASSERT_TRUE(session->CreateInstance().ok);
+        ASSERT_TRUE(session->Set(session->App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+        frame = desk.WaitForTitle("Orvane", session->Program().Pid());
+        ASSERT_NE(frame.id, 0u) << session->Program().Err();
+        ASSERT_TRUE(
+            session
+                ->Do("Server Link Table \"select id, name, pop from shop order by id\" Using \"DRIVER=" +
+                     std::string(kConflictSqliteDriver) + ";Database=" + db + "\" Into shops File \"" +
+                     files.workDir + "/shops.TAB\"")
+                .ok)
+            << session->Program().Err();
+    }
+    std::string Server(const std::string& sql) {
+        return OrvTestShellOutput("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
+    }
+    std::string ServerRows() { return Server("select id, name, pop from shop order by id"); }
+    // The local copy's rows, as "id name pop|".
+    std::string LocalRows() {
+        std::string rows;
+        for (int i = 1; i <= 3; ++i) {
+            session->Do("Fetch Rec " + std::to_string(i) + " From shops");
+            rows += session->Eval("shops.id + \" \" + shops.name + \" \" + shops.pop").Text() + "|";
+        }
+        return rows;
+    }
+    // Edits here, the server's rows changed meanwhile, and the save on a
+    // thread of its own while the test answers as a user would.
+    void Conflict(std::initializer_list<std::string> here, const std::string& other) {
+        for (const std::string& statement : here)
+            ASSERT_TRUE(session->Do(statement).ok) << statement << "\n" << session->Program().Err();
+        std::string answer;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                answer = Server(other);
+                return answer.empty();
+            },
+            15000))
+            << answer;
+        saver = std::thread([this] { saved = session->Do("Commit Table shops Interactive"); });
+    }
+    // A window by its title, raised and holding the keyboard focus.
+    WindowInfo Focused(const std::string& title) {
+        WindowInfo d = desk.WaitForTitle(title);
+        if (!d.id) return d;
+        desk.Activate(d.id);
+        WaitUntil([&] { return desk.FocusWindow() == d.id; }, 3000);
+        desk.WaitForStill(d.area, 200);
+        return d;
+    }
+    // Alt and a button's letter; the window shows what the click did.
+    void Mnemonic(const WindowInfo& w, const std::string& letter) {
+        const Image before = desk.Shot(w.area);
+        desk.Key(letter, kModAlt);
+        desk.WaitForPicture(
+            w.area, [&](const Image& now) { return CountDiffering(now, before) > 0; }, 5000);
+        desk.WaitForStill(w.area, 200);
+    }
+    // The box that tells of a save that failed, answered.
+    void DismissReport() {
+        WindowInfo box = desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.id != frame.id && w.title.find("Orvane") != std::string::npos;
+            },
+            5000);
+        if (!box.id) return;
+        desk.Activate(box.id);
+        WaitUntil([&] { return desk.FocusWindow() == box.id; }, 3000);
+        desk.Key("Return");
+    }
+    bool Saved() {
+        if (saver.joinable()) saver.join();
+        return saved.ok;
+    }
+    void TearDown() override {
+        if (saver.joinable()) {
+            for (int i = 0; i < 3 && saver.joinable(); ++i) desk.Key("Escape");
+            saver.join();
+        }
+        if (session && session->Program().Running())
+            session->Set(session->App(), "IOrvane", "Visible", DbusValue::Bool(false));
+        if (session) session->Finish();
+    }
+    XDesk desk;
+    WindowInfo frame;
+    RunOptions files;
+    std::string db;
+    std::unique_ptr<AutomationSession> session;
+    std::thread saver;
+    BusAnswer saved;
+};
+
+TEST_F(ServerConflictDesk, EachAnswerDecidesWhatTheServerAndTheTableHold) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    // Both changed the name of row 1, only this session its pop. OK takes the
+    // first choices: the server's name stays, this edit's pop is sent.
+    Conflict({"Update shops Set name = \"Mine\", pop = 70 Where RowID = 1"},
+             "update shop set name = 'Theirs' where id = 1");
+    WindowInfo d = Focused("Save Conflict");
+    ASSERT_NE(d.id, 0u) << session->Program().Err();
+    KeepShot(desk.Shot(d.area), "server-conflict-dialog");
+    // The dialog is painted: its texts and buttons stand out of its face.
+    double face = 1;
+    DominantColour(desk.Shot(d.area), Rect{}, &face);
+    EXPECT_LT(face, 0.97);
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(Saved()) << saved.Describe() << session->Program().Err();
+    EXPECT_EQ(ServerRows(), "1|Theirs|70\n2|Bergen|2\n3|Tromso|1\n");
+    EXPECT_EQ(LocalRows(), "1 Theirs 70|2 Bergen 2|3 Tromso 1|");
+
+    // Save every edit: this session's name goes to the server.
+    Conflict({"Update shops Set name = \"Mine2\" Where RowID = 1"},
+             "update shop set name = 'Theirs2' where id = 1");
+    WindowInfo all = Focused("Save Conflict");
+    ASSERT_NE(all.id, 0u);
+    Mnemonic(all, "t");
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(Saved()) << saved.Describe();
+    EXPECT_EQ(ServerRows(), "1|Mine2|70\n2|Bergen|2\n3|Tromso|1\n");
+
+    // Cancel, confirmed: nothing reaches the server and the edit stays pending.
+    Conflict({"Update shops Set name = \"Mine3\" Where RowID = 2"},
+             "update shop set name = 'Theirs3' where id = 2");
+    ASSERT_NE(Focused("Save Conflict").id, 0u);
+    ASSERT_TRUE(desk.Key("Escape"));
+    WindowInfo sure = Focused("Cancel the Save");
+    ASSERT_NE(sure.id, 0u);
+    ASSERT_TRUE(desk.Key("y", kModAlt));
+    DismissReport();
+    EXPECT_FALSE(Saved());
+    EXPECT_EQ(ServerRows(), "1|Mine2|70\n2|Theirs3|2\n3|Tromso|1\n");
+    BusAnswer pending = session->Eval("TableInfo(shops, 9)");
+    EXPECT_TRUE(pending.Text() == "T" || pending.Text() == "1") << pending.Describe();
+    ASSERT_TRUE(session->Do("Rollback Table shops").ok);
+
+    // Keep the server's values in every conflict: asked once for two rows,
+    // nothing is sent and the local copy takes the server's rows.
+    Conflict({"Update shops Set pop = 20 Where RowID = 2", "Update shops Set pop = 30 Where RowID = 3"},
+             "update shop set pop = 21 where id = 2; update shop set pop = 31 where id = 3");
+    WindowInfo asking = Focused("Save Conflict");
+    ASSERT_NE(asking.id, 0u);
+    ASSERT_TRUE(desk.Key("f", kModAlt));
+    WindowInfo every = Focused("Every Conflict");
+    ASSERT_NE(every.id, 0u);
+    Mnemonic(every, "k");
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(Saved()) << saved.Describe();
+    EXPECT_EQ(desk.FindWindow("Save Conflict").id, 0u);
+    EXPECT_EQ(ServerRows(), "1|Mine2|70\n2|Theirs3|21\n3|Tromso|31\n");
+    EXPECT_EQ(LocalRows(), "1 Mine2 70|2 Theirs3 21|3 Tromso 31|");
+}
+
+}  // namespace
