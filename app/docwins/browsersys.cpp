@@ -9,6 +9,7 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/pads.h"
 #include "frame/shortcut.h"
 #include "frame/statusbar.h"
 #include "frame/tile.h"
@@ -128,6 +129,13 @@ void BrowserSysCapture(PwlWindow* window, int on) {
         MouseCaptureSet(window);
     else if (MouseCaptureWindow() == window)
         MouseCaptureRelease();
+}
+
+void BrowserSysZoneCursor(PwlWindow* window, const CursorZoneList* zones, int h, int v) {
+    if (!window || h < -32768 || h > 32767 || v < -32768 || v > 32767) return;
+    const int tool = ButtonCurrentTool();
+    PwlPoint p{static_cast<std::int16_t>(v), static_cast<std::int16_t>(h)};
+    CursorZoneApply(zones, window, p, 0, tool == 15 || tool == 21);
 }
 
 void BrowserSysFrameArea(int* width, int* height) {

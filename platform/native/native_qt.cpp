@@ -1315,7 +1315,7 @@ PwlNcursor cursorSystem(int id) {
     static PwlNativeCursor_ area{Qt::CrossCursor}, zoomIn{Qt::CrossCursor, 1}, zoomOut{Qt::CrossCursor, -1},
         moving{Qt::SizeAllCursor}, grabber{Qt::OpenHandCursor}, text{Qt::IBeamCursor},
         drawing{Qt::CrossCursor}, dragOut{Qt::DragMoveCursor}, hotlink{Qt::ArrowCursor},
-        hotlinkOver{Qt::PointingHandCursor};
+        hotlinkOver{Qt::PointingHandCursor}, columnEdge{Qt::SplitHCursor};
     switch (id) {
         case 128:
             return &area;
@@ -1327,6 +1327,8 @@ PwlNcursor cursorSystem(int id) {
             return &moving;
         case 132:
             return &grabber;
+        case 133:
+            return &columnEdge;
         case 135:
             return &text;
         case 138:
