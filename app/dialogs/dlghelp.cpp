@@ -72,6 +72,19 @@ Flag16 EditInsertTextCompute(const char* text, int selStart, int selEnd, const c
     return 1;
 }
 
+Flag16 CtlEditGetSel(PwlWindow* dialog, int32_t id, int* start, int* end) {
+    PwlWindow* edit = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!edit || !edit->native) return 0;
+    int first = -1, last = -1;
+    if (pwl_native_driver()->control_op(edit->native, PWLN_CT_SEL_GET, reinterpret_cast<intptr_t>(&first),
+                                        reinterpret_cast<intptr_t>(&last), nullptr, 0) < 0 ||
+        first < 0 || last < first)
+        return 0;
+    if (start) *start = first;
+    if (end) *end = last;
+    return 1;
+}
+
 Flag16 CtlEditInsertText(PwlWindow* dialog, int32_t id, int maxLength, const char* text, int caretOffset,
                          int withCommas, int withBlanks) {
     PwlWindow* edit = dialog ? pwl_ctl_get(dialog, id) : nullptr;
@@ -81,14 +94,10 @@ Flag16 CtlEditInsertText(PwlWindow* dialog, int32_t id, int maxLength, const cha
     int n = static_cast<int>(std::strlen(current)), start = n, end = n;
     // The selection of the control (the caret when nothing is selected); a
     // control without a native one takes the insertion at its end.
-    if (edit->native) {
-        int first = n, last = n;
-        if (pwl_native_driver()->control_op(edit->native, PWLN_CT_SEL_GET, reinterpret_cast<intptr_t>(&first),
-                                            reinterpret_cast<intptr_t>(&last), nullptr, 0) >= 0 &&
-            first >= 0 && last >= first && last <= n) {
-            start = first;
-            end = last;
-        }
+    int first = n, last = n;
+    if (CtlEditGetSel(dialog, id, &first, &last) && last <= n) {
+        start = first;
+        end = last;
     }
     char result[512];
     int caret = 0;

@@ -15,6 +15,8 @@ struct PwlWindow;
 // after it; 0 (nothing changed) when the result would reach maxLength or 512.
 Flag16 EditInsertTextCompute(const char* text, int selStart, int selEnd, const char* insert, int caretOffset,
                              int withCommas, int withBlanks, int maxLength, char* out, int size, int* caret);
+// The selection of an edit control of a dialog; 0 when it has none to give.
+Flag16 CtlEditGetSel(PwlWindow* dialog, int32_t id, int* start, int* end);
 // The same on an edit control of a dialog (at the end of its text when it
 // has not the focus).
 Flag16 CtlEditInsertText(PwlWindow* dialog, int32_t id, int maxLength, const char* text, int caretOffset,
