@@ -1315,7 +1315,7 @@ PwlNcursor cursorSystem(int id) {
     static PwlNativeCursor_ area{Qt::CrossCursor}, zoomIn{Qt::CrossCursor, 1}, zoomOut{Qt::CrossCursor, -1},
         moving{Qt::SizeAllCursor}, grabber{Qt::OpenHandCursor}, text{Qt::IBeamCursor},
         drawing{Qt::CrossCursor}, dragOut{Qt::DragMoveCursor}, hotlink{Qt::ArrowCursor},
-        hotlinkOver{Qt::PointingHandCursor}, columnEdge{Qt::SplitHCursor};
+        hotlinkOver{Qt::PointingHandCursor}, columnEdge{Qt::SplitHCursor}, whatsThis{Qt::WhatsThisCursor};
     switch (id) {
         case 128:
             return &area;
@@ -1343,6 +1343,8 @@ PwlNcursor cursorSystem(int id) {
             return &arrow;
         case 1:
             return &ibeam;
+        case 2:  // context help
+            return &whatsThis;
         case 3:
             return &cross;
         case 4:
