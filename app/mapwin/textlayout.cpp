@@ -325,19 +325,16 @@ Flag16 TextPlacedViewBox(PwlWindow* w, const MapObject* o, const CoordTransform*
 
 }  // namespace
 
-Flag16 TextLayoutRect(PwlWindow* w, const MapObject* o, const CoordTransform* t, const IntPoint* anchor,
-                      IntRect* rect, std::int32_t* height, DRect* view) {
-    DRect box{};
-    DPoint at{};
-    if (!TextPlacedViewBox(w, o, t, anchor, &box, &at)) return 0;
-    if (view) *view = box;
+Flag16 ObjTextLayoutView(const MapObject* o, const DPoint* anchor, const CoordTransform* t, const DRect* box,
+                         IntRect* rect, std::int32_t* height) {
+    if (!o || !anchor || !t || !box) return 0;
     IntRect upright{};
-    if (!XformViewDRectToDataRect(t, &box, &upright)) return 0;
+    if (!XformViewDRectToDataRect(t, box, &upright)) return 0;
     RectNormalize(&upright);
     if (height) *height = upright.y2 - upright.y1;
     if (!rect) return 1;
     DPoint c[4];
-    RotatePointsTenths(&box, &at, o->u.text.angle, c);
+    RotatePointsTenths(box, anchor, o->u.text.angle, c);
     DRect turned{c[0].x, c[0].y, c[0].x, c[0].y};
     for (int i = 1; i < 4; ++i) {
         turned.x1 = std::min(turned.x1, c[i].x);
@@ -350,17 +347,13 @@ Flag16 TextLayoutRect(PwlWindow* w, const MapObject* o, const CoordTransform* t,
     return 1;
 }
 
-Flag16 TextLayoutCorners(PwlWindow* w, const MapObject* o, const CoordTransform* t, const IntPoint* anchor,
-                         IntPoint corners[4]) {
+Flag16 TextLayoutRect(PwlWindow* w, const MapObject* o, const CoordTransform* t, const IntPoint* anchor,
+                      IntRect* rect, std::int32_t* height, DRect* view) {
     DRect box{};
     DPoint at{};
-    if (!corners || !TextPlacedViewBox(w, o, t, anchor, &box, &at)) return 0;
-    DPoint c[4];
-    RotatePointsTenths(&box, &at, o->u.text.angle, c);
-    for (int i = 0; i < 4; ++i)
-        corners[i] = IntPoint{static_cast<std::int32_t>(std::lround(c[i].x)),
-                              static_cast<std::int32_t>(std::lround(c[i].y))};
-    return 1;
+    if (!TextPlacedViewBox(w, o, t, anchor, &box, &at)) return 0;
+    if (view) *view = box;
+    return ObjTextLayoutView(o, &at, t, &box, rect, height);
 }
 
 MemHandle ObjNewText(PwlWindow* w, const CoordTransform* t, const FontStyle* font, const PenStyle* pen,

@@ -77,9 +77,9 @@ Flag16 TextObjInitTyped(PwlWindow* w, MapObject* o, const CoordTransform* t, con
 // `view`, when given, gets the upright box in view coordinates.
 Flag16 TextLayoutRect(PwlWindow* w, const MapObject* o, const CoordTransform* t, const IntPoint* anchor,
                       IntRect* rect, std::int32_t* height, DRect* view = nullptr);
-// The same as the four turned corners in integer view coordinates.
-Flag16 TextLayoutCorners(PwlWindow* w, const MapObject* o, const CoordTransform* t, const IntPoint* anchor,
-                         IntPoint corners[4]);
+// The same from a box already measured on the view at a view anchor.
+Flag16 ObjTextLayoutView(const MapObject* o, const DPoint* anchor, const CoordTransform* t, const DRect* box,
+                         IntRect* rect, std::int32_t* height);
 // A new text object at a label point (data coordinates): the text, angle
 // (tenths of a degree), placement (0..8) and label offset (points) with the
 // justification its placement gives, in the font and pen, laid out in the
