@@ -255,7 +255,7 @@ Flag16 CtlComboFind(PwlWindow* dialog, int32_t id, int32_t* index, const char* t
 }
 
 void CtlComboTrack(PwlWindow* dialog, int32_t id) {
-    if (!ComboOf(dialog, id) || TrackedComboOf(dialog, id)) return;
+    if (!dialog || !id || TrackedComboOf(dialog, id)) return;
     TrackedCombos().push_back(TrackedCombo{dialog, id, -1});
 }
 
