@@ -33,6 +33,9 @@ Flag16 BiMapCreateText(ValueCell** top, const BuiltinFunctionRec* row) {
         !FnArgDouble(call, 5, &angle) || !FnArgSmallInt(call, 6, &position) ||
         !FnArgSmallInt(call, 7, &offset))
         return 0;
+    if (!std::isfinite(x)) return FnOutOfRange(call, 2);
+    if (!std::isfinite(y)) return FnOutOfRange(call, 3);
+    if (!std::isfinite(angle)) return FnOutOfRange(call, 5);
     if (position < 0 || position > 8) return FnOutOfRange(call, 6);
     if (offset < 0 || offset > 200) return FnOutOfRange(call, 7);
     LayerRec* cosmetic = rec->cosmeticLayer ? rec->cosmeticLayer : MapWinCreateCosmeticLayer(window, rec);
