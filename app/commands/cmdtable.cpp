@@ -343,7 +343,8 @@ const CommandEntry kTable[] = {
     {1204, 1204, [](C) { return HelpContents(2); }},
     {1205, 1205, [](C) { return AboutCommand(); }},
     {1206, 1206, ContextHelp},
-    {1207, 1207, [](C) -> Flag16 { HelpModeSet(1); return 1; }},
+    // A checked item: chosen again, the mode ends.
+    {1207, 1207, [](C) -> Flag16 { HelpModeSet(!HelpModeGet()); return 1; }},
     {1208, 1208, [](C) { return ShowHelpTopic(1, 66744); }},
     {1209, 1209, [](C) { return OpenHelpAddress(kStrHelpAddressShortcuts); }},
     {1210, 1210, [](C) { return OpenHelpAddress(kStrHelpAddressToolbars); }},

@@ -2,13 +2,13 @@
 #include "commands/pickers.h"
 
 #include <cstring>
-#include <map>
 #include <utility>
 
 #include "commands/fileopen.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "frame/winwrap.h"
@@ -21,12 +21,6 @@ namespace {
 
 constexpr std::uint32_t kPickersEvents = 0x48023;
 enum : int { kIdTables = 4, kIdPickersHelp = 5 };
-
-// The entry DlgSelectListText added to a list, by dialog and control.
-std::map<std::pair<PwlWindow*, int>, int>& ExtraEntries() {
-    static std::map<std::pair<PwlWindow*, int>, int> entries;
-    return entries;
-}
 
 PwlWindow* ListOf(PwlWindow* dialog, int id) {
     return dialog ? pwl_ctl_get(dialog, id) : nullptr;
@@ -80,7 +74,7 @@ std::int32_t ChooseTableDialogProc(PwlWindow* w, PwlEvent* e) {
 void DlgFillListFromNames(PwlWindow* dialog, int id, const std::vector<std::string>& names) {
     PwlWindow* list = ListOf(dialog, id);
     if (!list) return;
-    ExtraEntries().erase({dialog, id});
+    if (CtlComboExtraEntry(dialog, id) >= 0) CtlComboSetExtraEntry(dialog, id, -1);
     pwl_list_suspend(list);
     pwl_list_clear(list);
     for (const std::string& n : names) pwl_list_insert(list, -1, n.c_str());
@@ -160,16 +154,9 @@ TableRec* DlgGetTableFromList(PwlWindow* dialog, int id, TableRec* table) {
     PwlWindow* list = ListOf(dialog, id);
     if (!list) return nullptr;
     std::string wanted = table ? PickerTableAlias(table) : std::string(LoadResString(kStrPickerNone));
-    int n = pwl_list_count(list), chosen = 0;
-    for (int i = 0; i < n; ++i) {
-        char text[64] = {};
-        pwl_list_get_text(list, i, text, sizeof text);
-        if (StrEqualNoCase(text, wanted.c_str())) {
-            chosen = i;
-            break;
-        }
-    }
-    if (n > 0) pwl_list_select(list, chosen, 1);
+    std::int32_t chosen = 0;
+    if (!CtlComboFind(dialog, id, &chosen, wanted.c_str(), 0)) chosen = 0;
+    CtlComboSetSel(dialog, id, chosen);
     return DlgGetListTable(dialog, id, nullptr);
 }
 
@@ -178,8 +165,8 @@ Flag16 DlgGetChosenColumn(PwlWindow* dialog, int id, int skipIndex, TableRec* co
     if (!buffer || size <= 0) return 0;
     std::string text = DlgListChosenText(dialog, id);
     int chosen = DlgListChosenIndex(dialog, id);
-    auto extra = ExtraEntries().find({dialog, id});
-    if ((chosen >= 0 && chosen == skipIndex) || (extra != ExtraEntries().end() && extra->second == chosen)) {
+    const std::int32_t extra = CtlComboExtraEntry(dialog, id);
+    if ((chosen >= 0 && chosen == skipIndex) || (extra >= 0 && extra == chosen)) {
         StrCopyBounded(buffer, text.c_str(), static_cast<std::size_t>(size));
         return 1;
     }
@@ -200,16 +187,9 @@ int DlgSelectListIndex(PwlWindow* dialog, int id, TableRec* table, int column) {
     }
     if (column < 0 || column >= PickerColumnCount(table)) column = 0;
     std::string name = PickerColumnName(table, column);
-    int n = pwl_list_count(list), chosen = 0;
-    for (int i = 0; i < n; ++i) {
-        char text[64] = {};
-        pwl_list_get_text(list, i, text, sizeof text);
-        if (name == text) {
-            chosen = i;
-            break;
-        }
-    }
-    if (n > 0) pwl_list_select(list, chosen, 1);
+    std::int32_t chosen = 0;
+    if (!CtlComboFind(dialog, id, &chosen, name.c_str(), 1)) chosen = 0;
+    CtlComboSetSel(dialog, id, chosen);
     return DlgListIndexOfName(dialog, id, table);
 }
 
@@ -218,20 +198,16 @@ Flag16 DlgSelectListText(PwlWindow* dialog, int id, const char* text) {
     if (!list || !text) return 0;
     char wanted[80];
     StrCopyBounded(wanted, text, sizeof wanted);
-    int n = pwl_list_count(list);
-    for (int i = 0; i < n; ++i) {
-        char item[80] = {};
-        pwl_list_get_text(list, i, item, sizeof item);
-        if (StrEqualNoCase(item, wanted)) {
-            pwl_list_select(list, i, 1);
-            return 1;
-        }
+    std::int32_t found = -1;
+    if (CtlComboFind(dialog, id, &found, wanted, 0)) {
+        CtlComboSetSel(dialog, id, found);
+        return 1;
     }
     // The text stands as the list's own last entry.
-    auto extra = ExtraEntries().find({dialog, id});
-    if (extra != ExtraEntries().end() && extra->second == n - 1) pwl_list_delete(list, --n);
+    std::int32_t n = pwl_list_count(list);
+    if (CtlComboExtraEntry(dialog, id) == n - 1 && n > 0) pwl_list_delete(list, --n);
     pwl_list_insert(list, -1, text);
-    ExtraEntries()[{dialog, id}] = n;
+    CtlComboSetExtraEntry(dialog, id, n);
     pwl_list_select(list, n, 1);
     return 0;
 }

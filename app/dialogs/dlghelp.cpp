@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/strings.h"
 #include "platform/native/native.h"
@@ -14,6 +15,30 @@ namespace {
 
 constexpr const char* kNoCommaBefore = "!%&(*+,-/:;<=>?[\\^{|`";
 constexpr const char* kNoCommaAfter = "!%&)*+,-/:;<=>?]\\^}|`";
+
+struct TrackedCombo {
+    PwlWindow* dialog;
+    int32_t id;
+    int32_t extra;  // the list's own entry, or -1
+};
+
+std::vector<TrackedCombo>& TrackedCombos() {
+    static std::vector<TrackedCombo> tracked;
+    return tracked;
+}
+
+TrackedCombo* TrackedComboOf(PwlWindow* dialog, int32_t id) {
+    for (TrackedCombo& t : TrackedCombos())
+        if (t.dialog == dialog && t.id == id) return &t;
+    return nullptr;
+}
+
+PwlWindow* ComboOf(PwlWindow* dialog, int32_t id) {
+    PwlWindow* c = dialog && id ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!c) return nullptr;
+    const int32_t type = pwl_win_get_type(c);
+    return type == kPwlCtlListBox || type == kPwlCtlListButton || type == kPwlCtlListEdit ? c : nullptr;
+}
 
 int16_t Smaller(const PwlRect& r) {
     return static_cast<int16_t>(std::min(r.right - r.left, r.bottom - r.top));
@@ -47,6 +72,19 @@ Flag16 EditInsertTextCompute(const char* text, int selStart, int selEnd, const c
     return 1;
 }
 
+Flag16 CtlEditGetSel(PwlWindow* dialog, int32_t id, int* start, int* end) {
+    PwlWindow* edit = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!edit || !edit->native) return 0;
+    int first = -1, last = -1;
+    if (pwl_native_driver()->control_op(edit->native, PWLN_CT_SEL_GET, reinterpret_cast<intptr_t>(&first),
+                                        reinterpret_cast<intptr_t>(&last), nullptr, 0) < 0 ||
+        first < 0 || last < first)
+        return 0;
+    if (start) *start = first;
+    if (end) *end = last;
+    return 1;
+}
+
 Flag16 CtlEditInsertText(PwlWindow* dialog, int32_t id, int maxLength, const char* text, int caretOffset,
                          int withCommas, int withBlanks) {
     PwlWindow* edit = dialog ? pwl_ctl_get(dialog, id) : nullptr;
@@ -56,14 +94,10 @@ Flag16 CtlEditInsertText(PwlWindow* dialog, int32_t id, int maxLength, const cha
     int n = static_cast<int>(std::strlen(current)), start = n, end = n;
     // The selection of the control (the caret when nothing is selected); a
     // control without a native one takes the insertion at its end.
-    if (edit->native) {
-        int first = n, last = n;
-        if (pwl_native_driver()->control_op(edit->native, PWLN_CT_SEL_GET, reinterpret_cast<intptr_t>(&first),
-                                            reinterpret_cast<intptr_t>(&last), nullptr, 0) >= 0 &&
-            first >= 0 && last >= first && last <= n) {
-            start = first;
-            end = last;
-        }
+    int first = n, last = n;
+    if (CtlEditGetSel(dialog, id, &first, &last) && last <= n) {
+        start = first;
+        end = last;
     }
     char result[512];
     int caret = 0;
@@ -149,4 +183,96 @@ int32_t CursorZoneCursorAt(const CursorZoneList* list, int16_t h, int16_t v, int
     const CursorZone* z = nullptr;
     if (!CursorZoneHit(list, h, v, &z)) return defaultCursor;
     return alternative ? z->alternative : z->cursor;
+}
+
+void CursorZoneApply(const CursorZoneList* list, PwlWindow* window, PwlPoint point, int32_t defaultCursor,
+                     int alternative) {
+    if (!window) return;
+    pwl_cursor_set(window, CursorZoneCursorAt(list, point.h, point.v, defaultCursor, alternative));
+}
+
+PwlWindow* CtlGetNative(PwlWindow* dialog, int32_t id) {
+    if (!dialog) return nullptr;
+    return id == 0 ? dialog : pwl_ctl_get(dialog, id);
+}
+
+Flag16 CtlComboSetSel(PwlWindow* dialog, int32_t id, int32_t index) {
+    PwlWindow* c = ComboOf(dialog, id);
+    if (!c || index < 0 || index >= pwl_list_count(c)) return 0;
+    return pwl_list_select(c, index, 1);
+}
+
+int32_t CtlComboCount(PwlWindow* dialog, int32_t id) {
+    PwlWindow* c = ComboOf(dialog, id);
+    return c ? pwl_list_count(c) : 0;
+}
+
+Flag16 CtlComboGetItem(PwlWindow* dialog, int32_t id, int32_t index, char* out, int32_t size) {
+    if (!out || size <= 0) return 0;
+    out[0] = 0;
+    PwlWindow* c = ComboOf(dialog, id);
+    if (!c || index < 0 || index >= pwl_list_count(c)) return 0;
+    char item[256] = {};
+    if (!pwl_list_get_text(c, index, item, sizeof item)) return 0;
+    StrCopyBounded(out, item, static_cast<size_t>(size));
+    return 1;
+}
+
+int32_t CtlComboGetSel(PwlWindow* dialog, int32_t id) {
+    PwlWindow* c = ComboOf(dialog, id);
+    if (!c) return -1;
+    const int32_t chosen = pwl_list_first_selected(c);
+    return chosen >= 0 ? chosen : pwl_list_count(c) - 1;
+}
+
+Flag16 CtlComboGetText(PwlWindow* dialog, int32_t id, char* out, int32_t size) {
+    if (!out || size <= 0) return 0;
+    out[0] = 0;
+    PwlWindow* c = ComboOf(dialog, id);
+    if (!c) return 0;
+    if (pwl_win_get_type(c) == kPwlCtlListEdit) {
+        pwl_win_get_title(c, out, size);
+        return 1;
+    }
+    const int32_t chosen = pwl_list_first_selected(c);
+    return chosen >= 0 ? CtlComboGetItem(dialog, id, chosen, out, size) : 0;
+}
+
+Flag16 CtlComboFind(PwlWindow* dialog, int32_t id, int32_t* index, const char* text, int exact) {
+    if (index) *index = -1;
+    PwlWindow* c = ComboOf(dialog, id);
+    if (!c || !text) return 0;
+    const int32_t n = pwl_list_count(c);
+    for (int32_t i = 0; i < n; ++i) {
+        char item[256] = {};
+        pwl_list_get_text(c, i, item, sizeof item);
+        if (exact ? std::strcmp(item, text) == 0 : StrEqualNoCase(item, text)) {
+            if (index) *index = i;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CtlComboTrack(PwlWindow* dialog, int32_t id) {
+    if (!dialog || !id || TrackedComboOf(dialog, id)) return;
+    TrackedCombos().push_back(TrackedCombo{dialog, id, -1});
+}
+
+int32_t CtlComboExtraEntry(PwlWindow* dialog, int32_t id) {
+    const TrackedCombo* t = TrackedComboOf(dialog, id);
+    return t ? t->extra : -1;
+}
+
+void CtlComboSetExtraEntry(PwlWindow* dialog, int32_t id, int32_t index) {
+    CtlComboTrack(dialog, id);
+    if (TrackedCombo* t = TrackedComboOf(dialog, id)) t->extra = index;
+}
+
+Flag16 CtlComboUntrackAll(PwlWindow* dialog) {
+    auto& all = TrackedCombos();
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [dialog](const TrackedCombo& t) { return t.dialog == dialog; }),
+              all.end());
+    return 0;
 }

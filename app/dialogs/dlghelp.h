@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "dialogs/cursorzone.h"
 #include "pwlwin/src/pwl.h"
 
 struct PwlWindow;
@@ -14,6 +15,8 @@ struct PwlWindow;
 // after it; 0 (nothing changed) when the result would reach maxLength or 512.
 Flag16 EditInsertTextCompute(const char* text, int selStart, int selEnd, const char* insert, int caretOffset,
                              int withCommas, int withBlanks, int maxLength, char* out, int size, int* caret);
+// The selection of an edit control of a dialog; 0 when it has none to give.
+Flag16 CtlEditGetSel(PwlWindow* dialog, int32_t id, int* start, int* end);
 // The same on an edit control of a dialog (at the end of its text when it
 // has not the focus).
 Flag16 CtlEditInsertText(PwlWindow* dialog, int32_t id, int maxLength, const char* text, int caretOffset,
@@ -25,20 +28,25 @@ int CtlComboFill(PwlWindow* dialog, int32_t id, const char* items, int show);
 // The drop-down height of a list of n items of a height: (min(n, 10) + 2) rows.
 int CtlComboDropHeight(int items, int itemHeight);
 
-struct CursorZone {
-    int16_t zone;
-    int16_t cursor;
-    PwlRect rect;
-    int32_t alternative;
-};
-using CursorZoneList = std::vector<CursorZone>;
-// Smaller zones first (by the smaller of width and height).
-Flag16 CursorZoneAdd(CursorZoneList* list, int16_t zone, int16_t cursor, int32_t alternative,
-                     const PwlRect& rect);
-int CursorZoneCompare(const CursorZone& a, const CursorZone& b);
-// The first zone holding the point whose id is not 0; 0 when none.
-int16_t CursorZoneHit(const CursorZoneList* list, int16_t h, int16_t v, const CursorZone** zone);
-Flag16 CursorZoneFind(const CursorZoneList* list, int16_t zone, const CursorZone** out);
-// The cursor a point gives: the zone's (or its alternative), else the default.
-int32_t CursorZoneCursorAt(const CursorZoneList* list, int16_t h, int16_t v, int32_t defaultCursor,
-                           int alternative);
+// Lists of a dialog by control id (a list box, drop-down list or editable
+// drop-down). Without such a control: 0, -1 or an empty text.
+PwlWindow* CtlGetNative(PwlWindow* dialog, int32_t id);
+Flag16 CtlComboSetSel(PwlWindow* dialog, int32_t id, int32_t index);
+int32_t CtlComboCount(PwlWindow* dialog, int32_t id);
+// Item `index` (at most 255 characters), bounded into out.
+Flag16 CtlComboGetItem(PwlWindow* dialog, int32_t id, int32_t index, char* out, int32_t size);
+// The selected item; with none, the last one (count - 1).
+int32_t CtlComboGetSel(PwlWindow* dialog, int32_t id);
+// An editable drop-down's typed text, else the selected item's text.
+Flag16 CtlComboGetText(PwlWindow* dialog, int32_t id, char* out, int32_t size);
+// The first item equal to text (exact: byte for byte, else ignoring case):
+// 1 and its index, or 0 and -1.
+Flag16 CtlComboFind(PwlWindow* dialog, int32_t id, int32_t* index, const char* text, int exact);
+
+// Lists that may carry an entry of their own for a value that none of their
+// items stands for. A dialog's entries go when the dialog ends.
+void CtlComboTrack(PwlWindow* dialog, int32_t id);
+// The index of the list's own entry, or -1.
+int32_t CtlComboExtraEntry(PwlWindow* dialog, int32_t id);
+void CtlComboSetExtraEntry(PwlWindow* dialog, int32_t id, int32_t index);
+Flag16 CtlComboUntrackAll(PwlWindow* dialog);

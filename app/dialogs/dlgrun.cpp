@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/hooks.h"
 #include "dialogs/piccontrol.h"
 #include "draw/drawbusy.h"
@@ -105,6 +106,8 @@ std::int32_t DlgCallbackTrampoline(PwlWindow* dialog, PwlEvent* event) {
             ApplyRules(dialog, id, 1);
             break;
         case kPwlEvDestroy:
+            // A later dialog made at the same place must not find this one's lists.
+            CtlComboUntrackAll(dialog);
             if (dialog == gCurrentDialog.dialog) {
                 PopInto();
             } else {

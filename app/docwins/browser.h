@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "dialogs/cursorzone.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 
@@ -22,14 +23,9 @@ struct BrowserRowSlot {
     std::int16_t present = 0;
 };
 
-// One hit zone: the low byte of the id is its kind (1 row buttons, 2 the
-// header band, 3 a column's cells, 4 a column's resize handle), the next byte
-// the column index.
-struct BrowserZone {
-    std::int32_t id;
-    std::int32_t left, top, right, bottom;
-    std::int32_t cursor;
-};
+// The hit zones are cursor zones: the low byte of a zone's id is its kind (1
+// row buttons, 2 the header band, 3 a column's cells, 4 a column's resize
+// handle), the next byte the column index.
 enum : int { kZoneButtons = 1, kZoneHeader = 2, kZoneCells = 3, kZoneResize = 4 };
 
 struct BrowserRec {
@@ -42,7 +38,7 @@ struct BrowserRec {
     std::int32_t rowCount = 0, firstRow = 1, lastRow = 0, hitRow = -1, cursorRow = -1;
     FontStyle font{};
     std::int16_t gridOn = 1;
-    std::vector<BrowserZone> zones;
+    CursorZoneList zones;
     double charWidth = 7, rowHeight = 16;
     std::int32_t dataLeft = 0, dataTop = 0, dataRight = 0, dataBottom = 0;
     std::int16_t editorRect[4] = {};  // top, left, bottom, right
@@ -94,7 +90,7 @@ void BrowserShiftRowSlots(BrowserRec* rec, std::int32_t d);
 // The zone list from the layout and the column edges.
 void BrowserLayoutColumns(BrowserRec* rec);
 // The zone that holds a point (the narrowest), or null.
-const BrowserZone* BrowserZoneAt(const BrowserRec* rec, int x, int y);
+const CursorZone* BrowserZoneAt(const BrowserRec* rec, int x, int y);
 // The vertical bar's halvings: row numbers above 32767 are shown divided by 2^s.
 int BrowserScrollShift(const BrowserRec* rec);
 // The first row a scroll request leads to (direction 11) or the first column

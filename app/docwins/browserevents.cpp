@@ -294,11 +294,11 @@ void EndDrag(PwlWindow* window, BrowserRec* rec) {
 
 void MouseDown(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
     const int x = event->h, y = event->v;
-    const BrowserZone* z = BrowserZoneAt(rec, x, y);
+    const CursorZone* z = BrowserZoneAt(rec, x, y);
     if (!z) return;
     const std::int32_t row = BrowserRowAtY(rec, y);
-    const int kind = z->id & 0xFF;
-    const std::int32_t column = (z->id >> 8) & 0xFF;
+    const int kind = z->zone & 0xFF;
+    const std::int32_t column = (z->zone >> 8) & 0xFF;
     if (kind != kZoneCells) {
         // An edit that was refused keeps its cell; no drag starts then.
         const int errors = ErrCount();
@@ -516,11 +516,17 @@ int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record) {
             }
             return 1;
         case kBrEvMouseMove:
-            if (rec->dragKind) MouseDrag(window, rec, event);
+            if (rec->dragKind)
+                MouseDrag(window, rec, event);
+            else
+                BrowserSysZoneCursor(window, &rec->zones, event->h, event->v);
             return 1;
         case kBrEvMouseUp:
             // Only the button that began a drag ends it.
-            if (rec->dragKind && event->button == 0) MouseUp(window, rec);
+            if (rec->dragKind && event->button == 0) {
+                MouseUp(window, rec);
+                BrowserSysZoneCursor(window, &rec->zones, event->h, event->v);
+            }
             return 1;
         case kBrEvChar:
             if (rec->dragKind) return 1;

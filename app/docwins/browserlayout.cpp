@@ -117,8 +117,15 @@ std::int32_t BrowserRowAtY(const BrowserRec* rec, int y) {
 
 namespace {
 
-std::int32_t SmallerSide(const BrowserZone& z) {
-    return std::min(z.right - z.left, z.bottom - z.top);
+// A zone in window coordinates, cut to the 16-bit range.
+PwlRect ZoneRect(double left, double top, double right, double bottom) {
+    auto c = [](double x) { return static_cast<std::int16_t>(std::clamp(x, -32768.0, 32767.0)); };
+    return PwlRect{c(top), c(left), c(bottom), c(right)};
+}
+
+// The zone id of a kind and a column: the column in the high byte.
+std::int16_t ZoneId(int column, int kind) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(((column & 0xFF) << 8) | kind));
 }
 
 }  // namespace
@@ -127,28 +134,30 @@ void BrowserLayoutColumns(BrowserRec* rec) {
     rec->zones.clear();
     const std::int32_t d = 4;
     const bool editable = !rec->readOnly;
+    // The Info and hotlink tools show the drawing cursor over rows and cells.
+    const std::int16_t picking = 138;
     for (int c = rec->firstColumn; c <= rec->lastColumn && c < rec->columnCount; ++c) {
         const std::size_t i = static_cast<std::size_t>(c - rec->firstColumn);
         if (i + 1 >= rec->columnEdges.size()) break;
         const auto l = static_cast<std::int32_t>(rec->columnEdges[i]);
         const auto r = static_cast<std::int32_t>(rec->columnEdges[i + 1]);
-        rec->zones.push_back(BrowserZone{c * 256 + kZoneCells, l, rec->dataTop, std::min(r, rec->dataRight),
-                                         rec->dataBottom, editable && rec->columns[c].editable ? 1 : 0});
-        rec->zones.push_back(BrowserZone{c * 256 + kZoneResize, r - d, 1, r + d,
-                                         static_cast<std::int32_t>(rec->rowHeight), 133});
+        const std::int16_t cells = editable && rec->columns[c].editable ? 1 : 0;
+        CursorZoneAdd(&rec->zones, ZoneId(c, kZoneCells), cells, picking,
+                      ZoneRect(l, rec->dataTop, std::min(r, rec->dataRight), rec->dataBottom));
+        CursorZoneAdd(&rec->zones, ZoneId(c, kZoneResize), 133, 133,
+                      ZoneRect(r - d, 1, r + d, rec->rowHeight));
     }
-    rec->zones.push_back(BrowserZone{kZoneHeader, rec->dataLeft, 0, rec->dataRight,
-                                     static_cast<std::int32_t>(BrowserHeaderHeight(rec)), 132});
-    rec->zones.push_back(BrowserZone{kZoneButtons, 0, rec->dataTop, rec->dataLeft, rec->dataBottom, 0});
-    std::stable_sort(rec->zones.begin(), rec->zones.end(), [](const BrowserZone& a, const BrowserZone& b) {
-        return SmallerSide(a) < SmallerSide(b);
-    });
+    CursorZoneAdd(&rec->zones, kZoneHeader, 132, 132,
+                  ZoneRect(rec->dataLeft, 0, rec->dataRight, BrowserHeaderHeight(rec)));
+    CursorZoneAdd(&rec->zones, kZoneButtons, 0, picking,
+                  ZoneRect(0, rec->dataTop, rec->dataLeft, rec->dataBottom));
 }
 
-const BrowserZone* BrowserZoneAt(const BrowserRec* rec, int x, int y) {
-    for (const BrowserZone& z : rec->zones)
-        if (x >= z.left && x < z.right && y >= z.top && y < z.bottom) return &z;
-    return nullptr;
+const CursorZone* BrowserZoneAt(const BrowserRec* rec, int x, int y) {
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767) return nullptr;
+    const CursorZone* z = nullptr;
+    CursorZoneHit(&rec->zones, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), &z);
+    return z;
 }
 
 int BrowserScrollShift(const BrowserRec* rec) {

@@ -14,11 +14,16 @@
 #include "frame/tile.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "maptools/infotool.h"
+#include "maptools/tools.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
+
+// A program's plain tool: its clicks go to the program, over rows as well.
+constexpr int kToolIdProgramPlain = 21;
 
 constexpr int kBrowserMenu = 8;
 constexpr int kRedistrictMenu = 13;
@@ -128,6 +133,13 @@ void BrowserSysCapture(PwlWindow* window, int on) {
         MouseCaptureSet(window);
     else if (MouseCaptureWindow() == window)
         MouseCaptureRelease();
+}
+
+void BrowserSysZoneCursor(PwlWindow* window, const CursorZoneList* zones, int h, int v) {
+    if (!window || h < -32768 || h > 32767 || v < -32768 || v > 32767) return;
+    const int tool = ToolGetCurrent();
+    PwlPoint p{static_cast<std::int16_t>(v), static_cast<std::int16_t>(h)};
+    CursorZoneApply(zones, window, p, 0, tool == kToolIdInfo || tool == kToolIdProgramPlain);
 }
 
 void BrowserSysFrameArea(int* width, int* height) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "dialogs/cursorzone.h"
 
 struct PwlWindow;
 struct ProgEditCtl;
@@ -63,6 +64,9 @@ void BrowserSysCheck(int command, int checked);
 // The window's shortcut menu at a client point.
 void BrowserSysShortcut(PwlWindow* window, int h, int v);
 void BrowserSysCapture(PwlWindow* window, int on);
+// The cursor of the zone under a client point (the alternative ones while
+// the Info or hotlink tool is current), the arrow outside every zone.
+void BrowserSysZoneCursor(PwlWindow* window, const CursorZoneList* zones, int h, int v);
 // The area new document windows share (width, height), and the height of a
 // horizontal scroll bar and the width of a vertical one.
 void BrowserSysFrameArea(int* width, int* height);

@@ -92,7 +92,8 @@ bool Installed(const char* face) {
     return e && !(e->flags & kFontAdded);
 }
 
-void AddFamily(const char* name, int type, void*) {
+// Merges one face the display enumerates into the list.
+void FontEnumProc(const char* name, int type, void*) {
     if (!name || !*name) return;
     std::string key = Key(name);
     FontEntry& e = gFonts[key];
@@ -115,7 +116,7 @@ WindowFont& StateOf(PwlWindow* w) {
 Flag16 FontListInit() {
     gFonts.clear();
     gListBuilt = true;
-    DrawDev()->fontFamilies(&AddFamily, nullptr);
+    DrawDev()->fontFamilies(&FontEnumProc, nullptr);
     return gFonts.empty() ? 0 : 1;
 }
 

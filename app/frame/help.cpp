@@ -21,6 +21,7 @@
 #include "core/strings.h"
 #include "frame/menus.h"
 #include "frame/statusbar.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_help.h"
 #include "res/msgids.h"
 
@@ -34,6 +35,8 @@ char gAltPath[264] = {};
 Flag16 gAltSet = 0;
 Flag16 gUnavailable = 1;
 Flag16 gMode = 0;
+int gHelpCursorShown = 0;
+constexpr int kHelpCursorId = 2;
 
 bool Exists(const char* path, bool folder) {
     struct stat st {};
@@ -205,6 +208,7 @@ Flag16 HelpInit() {
 }
 
 void HelpShutdown() {
+    if (gHelpCursorShown) HelpCursorSet(0);
     gMode = 0;
 }
 
@@ -352,8 +356,17 @@ Flag16 IsSystemMenuCommand(int32_t command) {
     return 0;
 }
 
+void HelpCursorSet(int on) {
+    // The context-help cursor stands for the whole program while the mode lasts.
+    PwlNativeDriver* d = pwl_native_driver();
+    if (!d || !d->cursor_set || !d->cursor_system || on == gHelpCursorShown) return;
+    d->cursor_set(nullptr, d->cursor_system(on ? kHelpCursorId : 0));
+    gHelpCursorShown = on ? 1 : 0;
+}
+
 void HelpModeSet(int on) {
     gMode = gUnavailable ? 0 : static_cast<Flag16>(on ? 1 : 0);
+    HelpCursorSet(gMode);
     if (gMode)
         StatusBarSetMessage(LoadResString(kStrHelpModePrompt));
     else

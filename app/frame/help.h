@@ -41,6 +41,8 @@ Flag16 WinKindHasHelp(int32_t kind);
 Flag16 IsSystemMenuCommand(int32_t command);
 
 void HelpModeSet(int on);
+// Shows the context-help cursor over the program, or puts the usual one back.
+void HelpCursorSet(int on);
 Flag16 HelpModeGet();
 
 // What opens a page (a path); null: the desktop's opener, not on a display-less run.

@@ -68,7 +68,7 @@ void AddDirty(Offscreen& o, Rect r, int width, int height) {
     o.dirty = true;
 }
 
-void FreeBuffer(Offscreen& o) {
+void OffscreenFreeBuffer(Offscreen& o) {
     if (o.dc) {
         if (o.old) D()->select(o.dc, o.old);
         D()->delete_dc(o.dc);
@@ -77,7 +77,7 @@ void FreeBuffer(Offscreen& o) {
     o = Offscreen{o.wanted};
 }
 
-Flag16 MakeBuffer(PwlWindow* w, Offscreen& o) {
+Flag16 OffscreenMakeBuffer(PwlWindow* w, Offscreen& o) {
     if (!gEnabled) return 0;
     int width = 0, height = 0;
     ClientSize(w, &width, &height);
@@ -97,7 +97,7 @@ Flag16 MakeBuffer(PwlWindow* w, Offscreen& o) {
         int ow = o.width, oh = o.height;
         bool dirty = o.dirty;
         Rect box = o.dirtyBox;
-        FreeBuffer(o);
+        OffscreenFreeBuffer(o);
         o.dirty = dirty;
         o.dirtyBox = box;
         AddDirty(o, Rect{ow, 0, width, height}, width, height);
@@ -116,7 +116,7 @@ Flag16 MakeBuffer(PwlWindow* w, Offscreen& o) {
     return 1;
 }
 
-void CopyToScreen(PwlWindow* w, const Offscreen& o) {
+void OffscreenCopyToScreen(PwlWindow* w, const Offscreen& o) {
     if (!o.present) return;
     PwlNdc screen = ScreenDc(w);
     int width = 0, height = 0;
@@ -125,7 +125,7 @@ void CopyToScreen(PwlWindow* w, const Offscreen& o) {
                  -o.scrollY, 0x00CC0020);
 }
 
-void Select(PwlWindow* w, Offscreen& o, bool begin) {
+void OffscreenSelect(PwlWindow* w, Offscreen& o, bool begin) {
     if (!begin && o.dc) {
         // Between drawings the picture holds only stock objects: the layer's
         // cache deletes its pens, brushes and fonts while no window draws here,
@@ -166,7 +166,7 @@ void OffscreenSetEnabled(int on) {
 Flag16 WinOffscreenMark(PwlWindow* w) {
     Offscreen& o = gWindows[w];
     o.wanted = true;
-    return MakeBuffer(w, o);
+    return OffscreenMakeBuffer(w, o);
 }
 
 Flag16 WinOffscreenFit(PwlWindow* w) {
@@ -175,7 +175,7 @@ Flag16 WinOffscreenFit(PwlWindow* w) {
     int width = 0, height = 0;
     ClientSize(w, &width, &height);
     if (o->present && width == o->width && height == o->height) return 1;
-    MakeBuffer(w, *o);
+    OffscreenMakeBuffer(w, *o);
     return 0;
 }
 
@@ -188,11 +188,11 @@ void OffscreenRelease(PwlWindow* w) {
     Offscreen* o = FindOffscreen(w);
     if (!o) return;
     if (gDrawing == w) {
-        Select(w, *o, false);
+        OffscreenSelect(w, *o, false);
         gDrawing = nullptr;
         gNesting = 0;
     }
-    FreeBuffer(*o);
+    OffscreenFreeBuffer(*o);
     gWindows.erase(w);
 }
 
@@ -244,14 +244,14 @@ Flag16 WinOffscreenPaint(PwlWindow* w) {
     Offscreen* o = FindOffscreen(w);
     if (!o || !o->present) return 0;
     if (o->dirty) return pwl_attr_get(nullptr, kPwlAttrUpdateRegion) ? 1 : 0;
-    CopyToScreen(w, *o);
+    OffscreenCopyToScreen(w, *o);
     return 1;
 }
 
 std::uint32_t WinDrawTick() {
     std::uint32_t now = TickCount100();
     if (gDrawing && gProgressive && static_cast<std::int32_t>(now - gNextTick) >= gInterval) {
-        if (Offscreen* o = FindOffscreen(gDrawing)) CopyToScreen(gDrawing, *o);
+        if (Offscreen* o = FindOffscreen(gDrawing)) OffscreenCopyToScreen(gDrawing, *o);
         gNextTick = now;
     }
     return now;
@@ -263,7 +263,7 @@ Flag16 WinDrawBegin(PwlWindow* w, int progressive) {
     if (gNesting++ > 0) return 1;
     gDrawing = w;
     gProgressive = progressive != 0;
-    Select(w, *o, true);
+    OffscreenSelect(w, *o, true);
     gNextTick = TickCount100() + static_cast<std::uint32_t>(gInterval - gLead);
     WinDrawTick();
     return 1;
@@ -277,10 +277,10 @@ Flag16 WinDrawEnd(PwlWindow* w, int show) {
     }
     if (gNesting > 0 && --gNesting > 0) return 1;
     gDrawing = nullptr;
-    Select(w, *o, false);
+    OffscreenSelect(w, *o, false);
     o->dirty = false;
     if (show) {
-        CopyToScreen(w, *o);
+        OffscreenCopyToScreen(w, *o);
         // The overlay goes on top of the picture, never into it.
         OverlayRedraw(w);
     }
@@ -291,12 +291,12 @@ Flag16 WinDrawDirtyBegin(PwlWindow* w, std::int16_t* rect) {
     Offscreen* o = FindOffscreen(w);
     if (!o || !o->present) return 1;
     if (!o->dirty) {
-        CopyToScreen(w, *o);
+        OffscreenCopyToScreen(w, *o);
         return 0;
     }
     gDrawing = w;
     gProgressive = true;
-    Select(w, *o, true);
+    OffscreenSelect(w, *o, true);
     FillWhite(*o, o->dirtyBox);
     std::int16_t clip[4] = {
         static_cast<std::int16_t>(o->dirtyBox.t), static_cast<std::int16_t>(o->dirtyBox.l),
@@ -318,8 +318,8 @@ void WinDrawDirtyEnd(PwlWindow* w) {
     if (!o || !o->present) return;
     if (gNesting > 0) --gNesting;
     gDrawing = nullptr;
-    Select(w, *o, false);
-    CopyToScreen(w, *o);
+    OffscreenSelect(w, *o, false);
+    OffscreenCopyToScreen(w, *o);
     o->dirty = false;
 }
 

@@ -26,7 +26,10 @@ PwlNwnd MdiClient() {
     return reinterpret_cast<PwlNwnd>(pwl_attr_get(nullptr, kPwlAttrMdiClient));
 }
 
-bool IsTileKind(int32_t kind) {
+// The document windows that tiling and cascading arrange.
+bool WinIsCascadeKind(PwlWindow* w) {
+    int32_t kind = 0;
+    GetWindowKind(w, &kind, nullptr);
     return (kind >= 1 && kind <= 7) || kind == kWinKindCartLegend || kind == kWinKind3D;
 }
 
@@ -127,9 +130,7 @@ int WinTileDocuments(PwlWindow** out, int max) {
     int n = 0;
     WinCursor cursor;
     for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
-        int32_t kind = 0;
-        GetWindowKind(w, &kind, nullptr);
-        if (!IsTileKind(kind)) continue;
+        if (!WinIsCascadeKind(w)) continue;
         if (n < max && out) out[n] = w;
         ++n;
     }

@@ -309,7 +309,7 @@ Flag16 BiCreateText(ValueCell** top, const BuiltinFunctionRec* row) {
     FnCall call(top, row);
     std::int32_t window = 0;
     if (!FnArgInt(call, 1, &window)) return 0;
-    // Map windows are not built yet, so no number names one.
+    // The map windows' owner answers once it runs; without it no number names a map.
     return FnNotAvailable(call);
 }
 

@@ -495,6 +495,7 @@ void MapFnsInstall(int on) {
         {"PrismVuvUrir", BiMap3DInfo},     {"SearchPoint", BiSearchFns},
         {"SearchRect", BiSearchFns},       {"SearchRadius", BiSearchFns},
         {"SearchInfo", BiSearchInfo},      {"ButtonPadInfo", BiButtonPadInfo},
+        {"CreateText", BiMapCreateText},
     };
     for (const Row& r : kRows) BuiltinInstall(r.name, on ? r.handler : nullptr);
     if (!on) {

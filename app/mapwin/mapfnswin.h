@@ -38,5 +38,6 @@ Flag16 BiLabelInfo(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiMap3DInfo(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiSearchFns(ValueCell** top, const BuiltinFunctionRec* row);
 Flag16 BiSearchInfo(ValueCell** top, const BuiltinFunctionRec* row);
+Flag16 BiMapCreateText(ValueCell** top, const BuiltinFunctionRec* row);
 // Forgets the label cursors' "mapped only" marks.
 void MapFnsLabelsForget();

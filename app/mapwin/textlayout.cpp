@@ -10,6 +10,7 @@
 #include "geometry/objattr.h"
 #include "geometry/textgeom.h"
 #include "kestrel/objbody.h"
+#include "mapwin/objdraw.h"
 
 namespace {
 
@@ -295,4 +296,115 @@ Flag16 TextObjInitTyped(PwlWindow* w, MapObject* o, const CoordTransform* t, con
     o->u.text.angle = 0;
     o->u.text.flags &= ~0xFFu;
     return TextObjLayout(w, o, t, anchor);
+}
+
+namespace {
+
+// The upright view box of a text placed at a view anchor, and the anchor.
+Flag16 TextPlacedViewBox(PwlWindow* w, const MapObject* o, const CoordTransform* t, const IntPoint* anchor,
+                         DRect* box, DPoint* at) {
+    if (!w || !o || o->kind != kObjText || !anchor || !t) return 0;
+    const ObjTextVariant& x = o->u.text;
+    DPoint in{double(anchor->x), double(anchor->y)};
+    if (!XformDataToViewDoubles(t, &in, at, 1)) return 0;
+    const bool fixed = (x.flags & kTextFixedSize) != 0;
+    DRect m{};
+    const DPoint origin{};
+    TextMeasureBlock(w, &x.font, TextOf(o), x.length, &origin, fixed ? 0 : 1, TextSpacingOf(o), 0, 0, &m);
+    std::int16_t placement = 0, offset = 0;
+    GetObjectAttribute(o, kAttrTextPlacement, &placement);
+    GetObjectAttribute(o, kAttrTextLabelOffset, &offset);
+    // The offset in points, in device units.
+    const double d = std::trunc(offset * 10.0 * FontZoomFactor(w) / 720.0 + 0.5);
+    const double width = m.x2 - m.x1, height = m.y2 - m.y1;
+    double left = 0, top = 0;
+    TextPlaceBox(placement, at->x, at->y, width, height, d, &left, &top);
+    *box = DRect{left, top, left + width, top + height};
+    return 1;
+}
+
+}  // namespace
+
+Flag16 ObjTextLayoutView(const MapObject* o, const DPoint* anchor, const CoordTransform* t, const DRect* box,
+                         IntRect* rect, std::int32_t* height) {
+    if (!o || !anchor || !t || !box) return 0;
+    IntRect upright{};
+    if (!XformViewDRectToDataRect(t, box, &upright)) return 0;
+    RectNormalize(&upright);
+    if (height) *height = upright.y2 - upright.y1;
+    if (!rect) return 1;
+    DPoint c[4];
+    RotatePointsTenths(box, anchor, o->u.text.angle, c);
+    DRect turned{c[0].x, c[0].y, c[0].x, c[0].y};
+    for (int i = 1; i < 4; ++i) {
+        turned.x1 = std::min(turned.x1, c[i].x);
+        turned.y1 = std::min(turned.y1, c[i].y);
+        turned.x2 = std::max(turned.x2, c[i].x);
+        turned.y2 = std::max(turned.y2, c[i].y);
+    }
+    if (!XformViewDRectToDataRect(t, &turned, rect)) return 0;
+    RectNormalize(rect);
+    return 1;
+}
+
+Flag16 TextLayoutRect(PwlWindow* w, const MapObject* o, const CoordTransform* t, const IntPoint* anchor,
+                      IntRect* rect, std::int32_t* height, DRect* view) {
+    DRect box{};
+    DPoint at{};
+    if (!TextPlacedViewBox(w, o, t, anchor, &box, &at)) return 0;
+    if (view) *view = box;
+    return ObjTextLayoutView(o, &at, t, &box, rect, height);
+}
+
+MemHandle ObjNewText(PwlWindow* w, const CoordTransform* t, const FontStyle* font, const PenStyle* pen,
+                     const IntPoint* labelPoint, const char* text, std::int16_t angle, std::int16_t placement,
+                     std::int16_t offset) {
+    if (!w || !t || !font || !pen || !labelPoint || !text) return nullptr;
+    MemHandle h = nullptr;
+    MapObject* o = nullptr;
+    if (!NewMapObject(&h, &o, kObjText, 0)) return nullptr;
+    std::int16_t zero = 0, justify = PlacementToJustification(placement);
+    if (!ObjSetText(o, text)) {
+        FreeMapObject(&h);
+        return nullptr;
+    }
+    ObjTextVariant& x = o->u.text;
+    x.lineEnd = *labelPoint;
+    x.angle = x.length >= kTextLongest ? 0 : angle;
+    SetObjectAttribute(o, kAttrTextPlacement, &placement);
+    SetObjectAttribute(o, kAttrTextLabelOffset, &offset);
+    SetObjectAttribute(o, kAttrTextSpacing, &zero);
+    SetObjectAttribute(o, kAttrTextJustify, &justify);
+    SetObjectAttribute(o, kAttrTextLabelLine, &zero);
+    SetObjectAttribute(o, kAttrTextFlag0, &zero);
+    SetObjectAttribute(o, kAttrTextFlag8, &zero);
+    o->pen = *pen;
+    x.font = *font;
+    x.font.angle = 0;
+    // The upright box at its place; it turns about its first data corner,
+    // so that corner is first turned about the label point.
+    DRect view{};
+    std::int32_t height = 0;
+    IntRect bounds{};
+    if (!TextLayoutRect(w, o, t, labelPoint, &bounds, &height, &view)) {
+        FreeMapObject(&h);
+        return nullptr;
+    }
+    DPoint at{};
+    DPoint in{double(labelPoint->x), double(labelPoint->y)};
+    XformDataToViewDoubles(t, &in, &at, 1);
+    IntRect upright{};
+    XformViewDRectToDataRect(t, &view, &upright);
+    RectNormalize(&upright);
+    IntPoint first{upright.x1, upright.y1};
+    DPoint pivot{}, turned{};
+    XformDataToViewPointsD(t, &first, &pivot, 1);
+    const double a = x.angle * 3.14159265358979323846 / 1800.0;
+    RotatePointAbout(&pivot, &at, &turned, std::cos(a), std::sin(a));
+    const DPoint topLeft{view.x1 + turned.x - pivot.x, view.y1 + turned.y - pivot.y};
+    if (!TextObjLayout(w, o, t, &topLeft)) {
+        FreeMapObject(&h);
+        return nullptr;
+    }
+    return h;
 }

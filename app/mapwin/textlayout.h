@@ -70,3 +70,20 @@ void TextSampleFontAtScale(PwlWindow* w, FontStyle* font);
 // out from the view anchor (its top left) in the font.
 Flag16 TextObjInitTyped(PwlWindow* w, MapObject* o, const CoordTransform* t, const FontStyle* font,
                         const char* text, std::int32_t length, const DPoint* anchor);
+
+// The layout of a text object at an anchor (data coordinates), placed by its
+// placement and label offset and turned by its angle about the anchor: the
+// data rectangle of the turned box and the data height of the upright one;
+// `view`, when given, gets the upright box in view coordinates.
+Flag16 TextLayoutRect(PwlWindow* w, const MapObject* o, const CoordTransform* t, const IntPoint* anchor,
+                      IntRect* rect, std::int32_t* height, DRect* view = nullptr);
+// The same from a box already measured on the view at a view anchor.
+Flag16 ObjTextLayoutView(const MapObject* o, const DPoint* anchor, const CoordTransform* t, const DRect* box,
+                         IntRect* rect, std::int32_t* height);
+// A new text object at a label point (data coordinates): the text, angle
+// (tenths of a degree), placement (0..8) and label offset (points) with the
+// justification its placement gives, in the font and pen, laid out in the
+// window at the transform; null when it cannot be made.
+MemHandle ObjNewText(PwlWindow* w, const CoordTransform* t, const FontStyle* font, const PenStyle* pen,
+                     const IntPoint* labelPoint, const char* text, std::int16_t angle, std::int16_t placement,
+                     std::int16_t offset);

@@ -530,7 +530,7 @@ Flag16 MapPartScanOpenArea(MapPartScan* scan, MapPartRec* part, const IntRect* r
     return MapPartScanOpenRect(scan, part, rect);
 }
 
-void MapPartScanSetFilter(MapPartScan* scan, MapFilterFn filter, void* data) {
+void ScanSetFilter(MapPartScan* scan, MapFilterFn filter, void* data) {
     scan->filter = filter;
     scan->filterData = data;
 }

@@ -101,7 +101,7 @@ Flag16 MapPartScanOpenRect(MapPartScan* scan, MapPartRec* part, const IntRect* r
 // The rectangle open for drawing a view area; a fed list reads the objects
 // of the area first.
 Flag16 MapPartScanOpenArea(MapPartScan* scan, MapPartRec* part, const IntRect* rect);
-void MapPartScanSetFilter(MapPartScan* scan, MapFilterFn filter, void* data);
+void ScanSetFilter(MapPartScan* scan, MapFilterFn filter, void* data);
 // Next object; position gets the record address (kind 1) or node index (kind 2).
 Flag16 MapPartScanNext(MapPartScan* scan, int withData, MapObject* object, std::int32_t* position);
 Flag16 MapPartScanFetch(MapPartScan* scan, std::int32_t row, int withData, MapObject* object);

@@ -74,7 +74,7 @@ Flag16 ScanOpenRect(MapPartScan* scan, MapPartRec* part, MapRectFilter* f, const
     FilterInit(f, o);
     if (!(area ? MapPartScanOpenArea(scan, part, &f->rect) : MapPartScanOpenRect(scan, part, &f->rect)))
         return 0;
-    MapPartScanSetFilter(scan, CursorRectFilter, f);
+    ScanSetFilter(scan, CursorRectFilter, f);
     return 1;
 }
 
@@ -262,8 +262,8 @@ Flag16 SearchCursorFetch(SearchCursor* c, std::int32_t row, int withData, MapObj
 }
 
 void SearchCursorSetFilter(SearchCursor* c, MapFilterFn filter, void* data) {
-    MapPartScanSetFilter(&c->scan1, filter, data);
-    if (c->part2) MapPartScanSetFilter(&c->scan2, filter, data);
+    ScanSetFilter(&c->scan1, filter, data);
+    if (c->part2) ScanSetFilter(&c->scan2, filter, data);
 }
 
 void SearchCursorGetFilter(const SearchCursor* c, MapFilterFn* filter, void** data) {

@@ -1349,7 +1349,7 @@ PwlNcursor cursorSystem(int id) {
     static PwlNativeCursor_ area{Qt::CrossCursor}, zoomIn{Qt::CrossCursor, 1}, zoomOut{Qt::CrossCursor, -1},
         moving{Qt::SizeAllCursor}, grabber{Qt::OpenHandCursor}, text{Qt::IBeamCursor},
         drawing{Qt::CrossCursor}, dragOut{Qt::DragMoveCursor}, hotlink{Qt::ArrowCursor},
-        hotlinkOver{Qt::PointingHandCursor};
+        hotlinkOver{Qt::PointingHandCursor}, columnEdge{Qt::SplitHCursor}, whatsThis{Qt::WhatsThisCursor};
     switch (id) {
         case 128:
             return &area;
@@ -1361,6 +1361,8 @@ PwlNcursor cursorSystem(int id) {
             return &moving;
         case 132:
             return &grabber;
+        case 133:
+            return &columnEdge;
         case 135:
             return &text;
         case 138:
@@ -1375,6 +1377,8 @@ PwlNcursor cursorSystem(int id) {
             return &arrow;
         case 1:
             return &ibeam;
+        case 2:  // context help
+            return &whatsThis;
         case 3:
             return &cross;
         case 4:

@@ -473,6 +473,40 @@ TEST_F(ChromeOnDesk, TheMessageWindowComesBackByStatementAndByMenu) {
     EXPECT_TRUE(shown) << "Window > Message Window did not show it";
 }
 
+TEST_F(ChromeOnDesk, WhatsThisShowsTheContextHelpPointerUntilItIsChosenAgain) {
+    START("");
+    ASSERT_NE(desk.PointerPicture(), 0u) << "the server shows no pointer picture";
+    const Rect area = DocumentArea();
+    desk.Activate(frame.id);
+    desk.MouseMove(X(area.CenterX()), Y(area.CenterY()));
+    desk.Sync();
+    // The pointer the frame shows there before the mode.
+    unsigned long before = 0;
+    WaitUntil(
+        [&] {
+            unsigned long now = desk.PointerPicture();
+            bool steady = now == before;
+            before = now;
+            return steady;
+        },
+        3000);
+    ASSERT_TRUE(desk.Key("shift+F1"));
+    unsigned long during = before;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            during = desk.PointerPicture();
+            return during != before;
+        },
+        5000))
+        << "the pointer kept its picture in context-help mode\n"
+        << app.Err();
+    // Chosen again, the mode ends and the usual pointer comes back.
+    ASSERT_TRUE(desk.Key("shift+F1"));
+    EXPECT_TRUE(WaitUntil([&] { return desk.PointerPicture() == before; }, 5000))
+        << "the context-help pointer stayed\n"
+        << app.Err();
+}
+
 TEST_F(ChromeOnDesk, HelpWithoutABrowserOpensInTheProgramsOwnWindow) {
     // A desktop on which nothing shows web pages: its opener says so (exit 3).
     std::string tools = options.folder.empty() ? NewRunFolder("tools") : options.folder + "/tools";

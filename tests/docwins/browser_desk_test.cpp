@@ -243,4 +243,56 @@ TEST_F(BrowserOnDesk, KeysScrollTheRowsAndTheMenusReachTheBrowser) {
     EXPECT_TRUE(desk.WaitForNoWindow(MenuShown));
 }
 
+TEST_F(BrowserOnDesk, ThePointerTakesTheShapeOfTheZoneUnderIt) {
+    // Editable cells show the text cursor, the header band the hand that
+    // drags a column, a column's edge in the header the sizing cursor, and
+    // the row buttons the arrow; each as soon as the pointer rests there.
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = BrowseTowns(&app,
+                                   std::string(kWorkspaceHeader) +
+                                       "Create Table Towns (Name Char (12), Pop Integer) File \"towns.tab\"\n"
+                                       "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
+                                       "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
+                                       "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
+                                       "Commit Table Towns\n",
+                                   5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    ASSERT_NE(desk.PointerPicture(), 0u) << "the server shows no pointer picture";
+    const int rowTop = f.lines[f.lines.size() - 4], rowHeight = f.lines[f.lines.size() - 3] - rowTop;
+    const int headerY = (f.lines[0] + f.lines[1]) / 2, rowY = rowTop + rowHeight / 2;
+    struct Spot {
+        const char* what;
+        int x, y;
+    };
+    const Spot spots[] = {
+        {"a Name cell", (f.edges[0] + f.edges[1]) / 2, rowY},
+        {"the header band", (f.edges[0] + f.edges[1]) / 2, headerY},
+        {"the Name column's edge", f.edges[1], headerY},
+        {"a row button", f.buttonX, rowY},
+    };
+    std::vector<unsigned long> seen;
+    unsigned long last = desk.PointerPicture();
+    for (const Spot& s : spots) {
+        desk.MouseMove(frame.area.x + s.x, frame.area.y + s.y);
+        unsigned long now = last;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                now = desk.PointerPicture();
+                return now != last;
+            },
+            5000))
+            << "the pointer kept its picture over " << s.what << "\n"
+            << app.Err();
+        for (unsigned long before : seen) EXPECT_NE(before, now) << s.what << " shows a picture seen before";
+        seen.push_back(now);
+        last = now;
+    }
+    // Back over a cell, the text cursor again.
+    desk.MouseMove(frame.area.x + spots[0].x, frame.area.y + rowY + rowHeight);
+    EXPECT_TRUE(WaitUntil([&] { return desk.PointerPicture() == seen[0]; }, 5000)) << app.Err();
+}
+
 }  // namespace

@@ -132,8 +132,8 @@ TEST(BrowserLayout, HitZonesTakeTheNarrowestZone) {
         {5, 10, 0},     // the corner over the buttons
     };
     for (const Case& c : cases) {
-        const BrowserZone* z = BrowserZoneAt(&g.rec, c.x, c.y);
-        EXPECT_EQ(c.id, z ? z->id : 0) << c.x << "," << c.y;
+        const CursorZone* z = BrowserZoneAt(&g.rec, c.x, c.y);
+        EXPECT_EQ(c.id, z ? static_cast<std::uint16_t>(z->zone) : 0) << c.x << "," << c.y;
     }
 }
 

@@ -1182,6 +1182,46 @@ TEST(DlgHelp, ListFilledFromSeparatedItems) {
     EXPECT_EQ(CtlComboFill(w, 31, nullptr, 1), 0);
 }
 
+TEST(DlgHelp, ListItemsFoundReadAndChosen) {
+    ChromeRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = FrameRun::window(kWinKindBrowser);
+    PwlRect r{0, 0, 80, 100};
+    ASSERT_TRUE(pwl_ctl_create(kPwlCtlListBox, &r, "", w, 0, 0, 32));
+    ASSERT_EQ(CtlComboFill(w, 32, "Towns;roads;Rivers", 1), 3);
+    EXPECT_EQ(CtlComboCount(w, 32), 3);
+    EXPECT_EQ(CtlComboCount(w, 99), 0);  // no such control
+    // Nothing chosen: the last item stands for the choice.
+    EXPECT_EQ(CtlComboGetSel(w, 32), 2);
+    struct Case {
+        const char* text;
+        int exact;
+        int index;
+    };
+    const Case cases[] = {{"roads", 1, 1}, {"ROADS", 0, 1}, {"ROADS", 1, -1}, {"Lakes", 0, -1}};
+    for (const Case& c : cases) {
+        std::int32_t index = 7;
+        EXPECT_EQ(CtlComboFind(w, 32, &index, c.text, c.exact), c.index >= 0 ? 1 : 0) << c.text;
+        EXPECT_EQ(index, c.index) << c.text;
+    }
+    ASSERT_TRUE(CtlComboSetSel(w, 32, 1));
+    EXPECT_FALSE(CtlComboSetSel(w, 32, 3));
+    EXPECT_EQ(CtlComboGetSel(w, 32), 1);
+    char text[8];
+    ASSERT_TRUE(CtlComboGetText(w, 32, text, sizeof text));
+    EXPECT_STREQ(text, "roads");
+    ASSERT_TRUE(CtlComboGetItem(w, 32, 2, text, 4));  // bounded
+    EXPECT_STREQ(text, "Riv");
+    EXPECT_FALSE(CtlComboGetItem(w, 32, 3, text, sizeof text));
+    EXPECT_STREQ(text, "");
+    // The list's own entry belongs to its dialog: it goes with the dialog.
+    CtlComboSetExtraEntry(w, 32, 2);
+    EXPECT_EQ(CtlComboExtraEntry(w, 32), 2);
+    CtlComboUntrackAll(w);
+    EXPECT_EQ(CtlComboExtraEntry(w, 32), -1);
+    EXPECT_EQ(CtlGetNative(w, 0), w);
+}
+
 TEST(DlgHelp, SmallZonesComeFirst) {
     CursorZoneList zones;
     ASSERT_TRUE(CursorZoneAdd(&zones, 1, 10, 11, PwlRect{0, 0, 100, 100}));

@@ -162,3 +162,130 @@ TEST(TextLayoutInProgram, EachTextFillsItsBoxInTheFontThatFitsIt) {
         EXPECT_LE(ink.y + ink.h, 400 - c.y1 + 2) << ink.Describe();
     }
 }
+
+namespace {
+
+// A text made by CreateText at a label point: where its ink lies from the
+// point, by placement, in an export of 1 metre a pixel.
+struct PlacedCase {
+    const char* what;
+    int x, y;  // the label point in map metres
+    int placement, offset;
+};
+const PlacedCase kPlaced[] = {
+    {"centred on the point", 150, 300, 0, 0}, {"below right, offset", 400, 300, 8, 10},
+    {"above left, offset", 650, 300, 1, 10},  {"right of the point", 150, 100, 5, 0},
+    {"left of the point", 400, 100, 4, 0},
+};
+
+std::string PlacedStatements(const std::string& picture, int resolution) {
+    std::string body =
+        "Create Table Words (Name Char(10)) File \"words.tab\"\n"
+        "Create Map For Words CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Insert Into Words (Obj) Values (CreatePoint(1, 1))\n"
+        "Map From Words\n"
+        "Set Window FrontWindow() Width 8 Height 4 Units \"in\"\n"
+        "Set Map CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Set Map Center (400, 200) Zoom 800 Units \"m\"\n"
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Set Style Font (\"Arial\", 0, 12, 16711680)\n"
+        "Dim o As Object\n";
+    for (const PlacedCase& c : kPlaced)
+        body += "o = CreateText(FrontWindow(), " + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                ", \"HHH\", 0, " + std::to_string(c.placement) + ", " + std::to_string(c.offset) +
+                ")\nInsert Into Words (Obj) Values (o)\n";
+    body += "Print Str$(ObjectInfo(o, 1)) + \" \" + ObjectInfo(o, 3)\n";
+    body += "Save Window FrontWindow() As \"" + picture +
+            "\" Type \"PNG\" Width 8 Units \"in\" Height 4 Units \"in\" " + "Resolution " +
+            std::to_string(resolution) + "\n";
+    return std::string(kWorkspaceHeader) + body;
+}
+
+}  // namespace
+
+TEST(TextLayoutInProgram, CreateTextLaysTheTextOutFromItsLabelPointAndPlacement) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const RunResult run = RunStatements(PlacedStatements("placed.png", 100), o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    // A text object (type 10) of the string given.
+    EXPECT_NE(run.out.find("10 HHH"), std::string::npos) << run.Describe();
+    Image im;
+    ASSERT_TRUE(im.LoadPng(o.workDir + "/placed.png")) << run.Describe();
+    ASSERT_EQ(im.width, 800);
+    std::vector<Rect> inks;
+    for (const PlacedCase& c : kPlaced) {
+        SCOPED_TRACE(c.what);
+        const int ax = c.x, ay = 400 - c.y;
+        const Rect ink = InkBounds(im, Rect{ax - 110, ay - 60, 220, 120}.Intersect(im.Bounds()));
+        inks.push_back(ink);
+        ASSERT_GT(ink.w, 0) << "no ink near " << ax << "," << ay;
+        const std::string where = ink.Describe() + " from " + std::to_string(ax) + "," + std::to_string(ay);
+        switch (c.placement) {
+            case 0:
+                EXPECT_NEAR(ink.CenterX(), ax, 4) << where;
+                EXPECT_NEAR(ink.CenterY(), ay, 5) << where;
+                break;
+            case 8:
+                EXPECT_GE(ink.x, ax + 6) << where;
+                EXPECT_GE(ink.y, ay + 6) << where;
+                break;
+            case 1:
+                EXPECT_LE(ink.Right(), ax - 6) << where;
+                EXPECT_LE(ink.Bottom(), ay - 6) << where;
+                break;
+            case 5:
+                EXPECT_GE(ink.x, ax - 1) << where;
+                EXPECT_LE(ink.x, ax + 8) << where;
+                EXPECT_NEAR(ink.CenterY(), ay, 5) << where;
+                break;
+            case 4:
+                EXPECT_LE(ink.Right(), ax + 1) << where;
+                EXPECT_GE(ink.Right(), ax - 8) << where;
+                EXPECT_NEAR(ink.CenterY(), ay, 5) << where;
+                break;
+        }
+    }
+    // The same map exported at twice the resolution draws the texts twice as large.
+    RunOptions o2;
+    PrepareRunFolders(&o2);
+    const RunResult fine = RunStatements(PlacedStatements("fine.png", 200), o2);
+    ASSERT_TRUE(fine.Succeeded()) << fine.Describe();
+    Image big;
+    ASSERT_TRUE(big.LoadPng(o2.workDir + "/fine.png")) << fine.Describe();
+    ASSERT_EQ(big.width, 1600);
+    const Rect twice = InkBounds(big, Rect{2 * 150 - 220, 2 * 100 - 120, 440, 240}.Intersect(big.Bounds()));
+    ASSERT_GT(inks[0].w, 0);
+    EXPECT_NEAR(twice.CenterX(), 2 * inks[0].CenterX(), 8) << twice.Describe();
+    EXPECT_GT(twice.w, inks[0].w * 3 / 2) << twice.Describe() << " against " << inks[0].Describe();
+    EXPECT_LT(twice.w, inks[0].w * 5 / 2) << twice.Describe() << " against " << inks[0].Describe();
+}
+
+TEST(TextLayoutInProgram, CreateTextRefusesAPlacementOrOffsetOutOfRange) {
+    struct Bad {
+        const char* args;
+    };
+    const Bad cases[] = {{"\"x\", 0, 9, 0"}, {"\"x\", 0, -1, 0"}, {"\"x\", 0, 0, 201"}};
+    for (const Bad& b : cases) {
+        SCOPED_TRACE(b.args);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        const RunResult run =
+            RunStatements(std::string(kWorkspaceHeader) +
+                              "Create Table Words (Name Char(10)) File \"words.tab\"\n"
+                              "Create Map For Words CoordSys NonEarth Units \"m\" Bounds (0, 0) "
+                              "(1000, 1000)\n"
+                              "Map From Words\n"
+                              "Dim o As Object\n"
+                              "o = CreateText(FrontWindow(), 1, 1, " +
+                              b.args +
+                              ")\n"
+                              "Print \"not reached\"\n",
+                          o);
+        EXPECT_FALSE(run.Succeeded()) << run.Describe();
+        EXPECT_EQ(run.out.find("not reached"), std::string::npos) << run.Describe();
+        // Reported with the file's line and the argument.
+        EXPECT_NE(run.err.find(".kws:8) Argument"), std::string::npos) << run.Describe();
+        EXPECT_NE(run.err.find("out of range"), std::string::npos) << run.Describe();
+    }
+}

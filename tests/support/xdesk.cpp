@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -818,6 +819,25 @@ void XDesk::ButtonDown(int button) {
 
 void XDesk::ButtonUp(int button) {
     Fake([&] { XTestFakeButtonEvent(x_, static_cast<unsigned>(button), False, CurrentTime); });
+}
+
+unsigned long XDesk::PointerPicture() {
+    if (!x_) return 0;
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(x_, &event, &error)) return 0;
+    XFixesCursorImage* c = XFixesGetCursorImage(x_);
+    if (!c) return 0;
+    // FNV-1a over the fields a person sees.
+    unsigned long h = 1469598103934665603ul;
+    auto mix = [&h](unsigned long v) { h = (h ^ v) * 1099511628211ul; };
+    mix(c->width);
+    mix(c->height);
+    mix(c->xhot);
+    mix(c->yhot);
+    const std::size_t n = static_cast<std::size_t>(c->width) * c->height;
+    for (std::size_t i = 0; i < n; ++i) mix(c->pixels[i] & 0xFFFFFFFFul);
+    XFree(c);
+    return h ? h : 1;
 }
 
 void XDesk::Click(int x, int y, int button) {

@@ -167,6 +167,9 @@ class XDesk {
     bool Type(const std::string& text);
     // Waits until the server has handled every request sent so far.
     void Sync();
+    // A fingerprint of the pointer's picture as the server shows it now (its
+    // size, hot spot and pixels); 0 when the server cannot tell.
+    unsigned long PointerPicture();
 
     // ---- pictures ----
     // The screen, or a part of it in root coordinates (clipped to the screen).
