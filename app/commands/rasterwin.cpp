@@ -70,6 +70,7 @@ enum : int {
 };
 constexpr int kRwZoomMin = -5, kRwZoomMax = 5;
 constexpr int kRwPickCommand = 1730, kRwPickTool = 24, kRwChooseDialog = 6410, kRwUnitsDialog = 6350;
+constexpr int kRwPictureCursor = 138;       // the cross-hair of the resource library
 constexpr std::int32_t kRwBarRange = 1000;  // a bar's positions, whatever the picture's size
 constexpr int kRwMargin = 25;               // window pixels the view may pass the picture's right and bottom
 constexpr int kRwControlsLeft = 300;        // dialog units: the controls' column, the picture left of it
@@ -95,6 +96,7 @@ struct RasterWinRec {
     // A press on the picture, placed when the button goes up.
     bool pressed = false;
     int pressH = 0, pressV = 0;
+    bool overPicture = false;  // the pointer is the cross-hair there
 };
 
 RasterWinRec* gRasterWin = nullptr;
@@ -801,6 +803,16 @@ std::int32_t RasterWindowHandler(PwlWindow* w, PwlEvent* e) {
             r->pressH = e->mouse.h;
             r->pressV = e->mouse.v;
             break;
+        case kPwlEvMouseMove: {
+            // The cross-hair over the picture, the arrow elsewhere: changed as the pointer crosses its edge.
+            const bool over = InArea(*r, e->mouse.h, e->mouse.v);
+            if (over != r->overPicture) {
+                r->overPicture = over;
+                pwl_cursor_set(w, over ? kRwPictureCursor : 0);
+                pwl_cursor_apply(w, 0);
+            }
+            break;
+        }
         case kPwlEvMouseUp: {
             // The dialog opens once the button is up: the press holds the mouse for this window.
             if (!r->pressed) break;

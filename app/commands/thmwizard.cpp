@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
@@ -49,9 +51,11 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_views.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/rasterbind.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "themes/thmclass.h"
+#include "themes/thmgrid.h"
 #include "themes/thmranges.h"
 #include "themes/thmtemplate.h"
 #include "themes/thmtext.h"
@@ -526,12 +530,107 @@ Flag16 ThmWizBindTexts(ThmWizardRec* w, const std::vector<std::string>& texts) {
     return ok;
 }
 
+// ---- the grid file of a grid theme ------------------------------------------------------------
+
+constexpr int kThmGridFolderKind = 69;
+
+// The folder new grids go to: the preferences' grid folder, else the folder
+// of the table the grid is made of.
+std::string ThmWizGridFolder(TableRec* table) {
+    char folder[kPathSize] = {};
+    PrefsGetKindFolder(kThmGridFolderKind, folder, sizeof folder);
+    std::string text = folder;
+    if (text.empty() && table) {
+        char path[kPathSize] = {};
+        if (const BaseTableRec* base = BaseTableOf(table); base && base->definition > 0)
+            FileGetPath(base->definition, path);
+        text = path;
+        const std::size_t slash = text.rfind('/');
+        text = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+    }
+    if (!text.empty() && text.back() != '/') text += '/';
+    return text;
+}
+
+// "table_field.ext" in the grid folder, the extension that of the grid type
+// the preferences name (or the grid engine's default type).
+std::string ThmWizGridFileName(TableRec* table, const std::string& field) {
+    if (!table) return std::string();
+    std::string handler = ThmGridPrefsHandler();
+    if (handler.empty()) {
+        char fallback[kGridHandlerNameSize] = {};
+        if (GridEngineDefaultWriteHandler(1, fallback)) handler = fallback;
+        ErrClear();
+    }
+    char extension[32] = {};
+    const bool hasExtension = !handler.empty() &&
+                              GridEngineDefaultExtension(handler.c_str(), extension, sizeof extension) &&
+                              extension[0];
+    std::string name = std::string(table->alias).substr(0, 64) + "_" + field;
+    name = ThmTemplateNameCleaned(name.c_str()).substr(0, 32);
+    if (hasExtension) name += std::string(".") + extension;
+    return ThmWizGridFolder(table) + name;
+}
+
+void ThmWizGridWarning(MessageId id, const std::string& path) {
+    ThmTemplateWarning(id, path.c_str());
+}
+
+// Whether the grid file may be written; the name is cleaned in place.
+Flag16 GridFileNameCheck(std::string* path) {
+    const std::size_t slash = path->rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path->substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? *path : path->substr(slash + 1);
+    if (file.empty() || PathIsFolder(path->c_str())) {
+        ThmWizGridWarning(kStrThemeGridPathNoFile, *path);
+        return 0;
+    }
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    if (!PathIsFolder(where.c_str())) {
+        ThmWizGridWarning(kStrThemeGridFolderMissing, *path);
+        return 0;
+    }
+    if (PathAccess(where.c_str(), 2) != 0) {
+        ThmWizGridWarning(kStrThemeGridFolderDenied, *path);
+        return 0;
+    }
+    const std::string cleaned = ThmTemplateNameCleaned(file.c_str());
+    if (cleaned.empty()) {
+        ThmWizGridWarning(kStrThemeGridPathNoFile, *path);
+        return 0;
+    }
+    *path = folder + cleaned;
+    char alias[kPathSize] = {};
+    PathToAlias(path->c_str(), alias);
+    TableRec* open = nullptr;
+    if (FindTableByName(alias, nullptr, &open) && open) {
+        ThmWizGridWarning(kStrThemeGridFileOpen, *path);
+        return 0;
+    }
+    ErrClear();
+    char companion[kPathSize] = {};
+    PathCompanionName(companion, path->c_str());
+    if (PathAccess(path->c_str(), 0) == 0 || PathAccess(companion, 0) == 0)
+        return ThmTemplateMessage(kStrThemeGridReplace, path->c_str());
+    return 1;
+}
+
 // ---- step 5060: layer and field -----------------------------------------------------------------
 
 struct FieldStep {
     ThmWizardRec* w;
     std::string layerText;
+    bool grid = false;
 };
+
+void FieldStepGridName(PwlWindow* d, FieldStep* s) {
+    if (!s->grid) return;
+    const std::string field = DlgListChosenText(d, 9);
+    DlgSetControlText(d, 17,
+                      field.empty()
+                          ? ""
+                          : ThmWizGridFileName(ThmWizLayerTable(s->w->map, s->w->layerIndex), field).c_str());
+}
 
 void FieldStepColumns(PwlWindow* d, FieldStep* s) {
     ThmWizardRec* w = s->w;
@@ -542,6 +641,7 @@ void FieldStepColumns(PwlWindow* d, FieldStep* s) {
     int type = 0;
     if (ThmGetExprTextFor(w->theme, 0, text, sizeof text, &type) && text[0]) DlgSelectListText(d, 9, text);
     s->layerText = DlgListChosenText(d, 8);
+    FieldStepGridName(d, s);
 }
 
 void FieldStepUpdate(PwlWindow* d, FieldStep* s) {
@@ -579,12 +679,13 @@ std::int32_t FieldStepProc(PwlWindow* d, PwlEvent* e) {
             break;
         case 9:
             w->templateChanged = 1;
+            FieldStepGridName(d, s);
             break;
         case 10:
             ThmSetIgnoreValue(w->theme, 0, DlgIsChecked(d, 10) ? 1 : 0);
             break;
         case 11:
-            ShowHelpTopic(1, kStepField);
+            ShowHelpTopic(1, s->grid ? kStepGridField : kStepField);
             break;
         case kWizBack:
         case kWizNext: {
@@ -598,6 +699,16 @@ std::int32_t FieldStepProc(PwlWindow* d, PwlEvent* e) {
                     !ThmWizBindTexts(w, {column})) {
                     ErrFlush(0);
                     break;
+                }
+                if (s->grid) {
+                    // The grid file the theme is made into; its folder is where the next grid goes.
+                    std::string path = DlgControlText(d, 17);
+                    if (!GridFileNameCheck(&path)) {
+                        DlgSetControlText(d, 17, path.c_str());
+                        break;
+                    }
+                    ThmGridSetInfoText(w->theme, path.c_str());
+                    PrefsSetKindFolder(kThmGridFolderKind, path.c_str());
                 }
             }
             ThmClose(d, id);
@@ -617,23 +728,31 @@ int RunFieldStep(ThmWizardRec* w) {
     const std::string title = LoadResString(kStrThemeCreateStep2);
     const std::string table = ThmPart(kStrThemeStepLabels, 0), field = ThmPart(kStrThemeStepLabels, 1);
     const std::string ignore = ThmPart(kStrThemeStepLabels, 2);
-    const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 150, 360, title.c_str(), 0),
+    const std::string gridFile = LoadResString(kStrThemeGridFileLabel);
+    const bool grid = w->theme && w->theme->kind == kThmGrid;
+    // A grid theme also names the grid file it is made into, on a row of its own.
+    const int low = grid ? 24 : 0;
+    std::vector<PwlControlDef> defs = {
+        DialogDef(kPwlTypeModal, 40, 40, 150 + low, 360, title.c_str(), 0),
         DialogDef(kPwlCtlText, 10, 8, 20, 60, table.c_str(), 20),
         DialogDef(kPwlCtlListButton, 8, 64, 100, 300, "", 8),
         DialogDef(kPwlCtlText, 34, 8, 44, 60, field.c_str(), 21),
         DialogDef(kPwlCtlListButton, 32, 64, 124, 300, "", 9),
         DialogDef(kPwlCtlCheckBox, 58, 64, 70, 300, ignore.c_str(), 10),
-        DialogDef(kPwlCtlPushButton, 84, 40, 98, 100, LoadResString(kStrLegendBack), kWizBack),
-        DialogDef(kPwlCtlPushButton, 84, 106, 98, 166, LoadResString(kStrLegendNext), kWizNext,
+        DialogDef(kPwlCtlPushButton, 84 + low, 40, 98 + low, 100, LoadResString(kStrLegendBack), kWizBack),
+        DialogDef(kPwlCtlPushButton, 84 + low, 106, 98 + low, 166, LoadResString(kStrLegendNext), kWizNext,
                   kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 84, 172, 98, 232, LoadResString(kStrCancel), kWizCancel),
-        DialogDef(kPwlCtlPushButton, 84, 238, 98, 298, "Help", 11),
-        PwlControlDef{},
+        DialogDef(kPwlCtlPushButton, 84 + low, 172, 98 + low, 232, LoadResString(kStrCancel), kWizCancel),
+        DialogDef(kPwlCtlPushButton, 84 + low, 238, 98 + low, 298, "Help", 11),
     };
-    FieldStep s{w, {}};
+    if (grid) {
+        defs.push_back(DialogDef(kPwlCtlText, 82, 8, 92, 60, gridFile.c_str(), 22));
+        defs.push_back(DialogDef(kPwlCtlEdit, 80, 64, 92, 340, "", 17));
+    }
+    defs.push_back(PwlControlDef{});
+    FieldStep s{w, {}, grid};
     gThmWizExit = kWizCancel;
-    if (!RunNumberedDialog(kStepField, defs, kThmWizEvents, FieldStepProc,
+    if (!RunNumberedDialog(grid ? kStepGridField : kStepField, defs.data(), kThmWizEvents, FieldStepProc,
                            reinterpret_cast<PwlAttrValue>(&s)))
         return kWizCancel;
     return gThmWizExit;
@@ -1206,6 +1325,41 @@ Flag16 RunStatementList(MemHandle* texts, int count) {
     return ok;
 }
 
+namespace {
+
+// A new grid theme: the grid made from the theme's table into its file, the
+// file added to the map, and the theme's inflections and colour settings set
+// on the new layer, which then counts as the layer the theme added.
+Flag16 ThemeGridApplyNew(PwlWindow* window, ThemeRec* theme) {
+    const std::uint32_t id = static_cast<std::uint32_t>(MapSysIdOf(window));
+    const std::string create = ThmGridWorkspaceText(id, theme), add = ThmGridAddMapText(id, theme);
+    if (create.empty() || add.empty()) return 0;
+    if (!RunStatementText(create.c_str(), 1)) return 0;
+    if (ThmGridRelief(theme)) {
+        char alias[kPathSize] = {};
+        PathToAlias(ThmGridInfoText(theme), alias);
+        const std::string relief = std::string("Relief Shade Grid ") + alias + " Horizontal " +
+                                   std::to_string(std::lround(ReliefHorizontalAngle(theme))) + " Vertical " +
+                                   std::to_string(std::lround(ReliefVerticalAngle(theme))) + " Scale " +
+                                   std::to_string(ReliefVerticalScale(theme));
+        if (!RunStatementText(relief.c_str(), 1)) return 0;
+    }
+    if (!RunStatementText(add.c_str(), 1)) return 0;
+    MapWinRec* map = MapWinFromWindow(window);
+    char alias[kPathSize] = {};
+    PathToAlias(ThmGridInfoText(theme), alias);
+    const int index = map ? LayerListFindByName(&map->layers, alias, 1) : -1;
+    if (index < 0) return 0;
+    ThmSetLastAddedLayerPos(index + 1);
+    // The new layer's theme takes its inflections from the grid Create Grid wrote.
+    LayerRec* layer = LayerListNth(&map->layers, index);
+    if (layer && !layer->theme) LayerAttachGridTheme(layer);
+    const std::string clause = ThmWriteGridClause(id, theme, index + 1, 0, 1);
+    return RunStatementText(clause.c_str(), 1);
+}
+
+}  // namespace
+
 Flag16 ThemeApplySettings(PwlWindow* window, int layerIndex, ThemeRec* theme, int isNew) {
     const std::uint32_t id = static_cast<std::uint32_t>(MapSysIdOf(window));
     MemHandle text = nullptr;
@@ -1220,8 +1374,11 @@ Flag16 ThemeApplySettings(PwlWindow* window, int layerIndex, ThemeRec* theme, in
         case kThmValues:
             text = ThmWriteShadeStatement(id, theme, layerIndex, 0, isNew ? 0 : 1);
             break;
+        case kThmGrid:
+            // A grid's theme changes through its own dialogs; a new one is a new grid.
+            return isNew ? ThemeGridApplyNew(window, theme) : 0;
         default:
-            return 0;  // grid themes come with the grid engine's dialogs
+            return 0;
     }
     if (!text) return 0;
     return RunStatementList(&text, 1);

@@ -18,6 +18,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
 #include "coordsys/units.h"
+#include "core/basics.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
@@ -43,6 +44,8 @@
 namespace {
 
 constexpr int kMaxInflections = 255;
+// Where the preferences keep the grid handler of new grids (the map window page).
+constexpr int kGridPrefsSection = 4, kGridPrefsHandlerOffset = 59, kGridPrefsHandlerSize = 255;
 constexpr int kMaxParams = 64;
 // More cells than this are refused before any memory is asked for.
 constexpr double kMaxGridCells = 256.0 * 1024 * 1024;
@@ -61,6 +64,8 @@ struct GridRequest {
     OvInflectionBlock inflections{};
     bool byPercent = false;
     double roundBy = 0;
+    std::int32_t spread = -1;  // how a theme spreads inflections added later; -1 not given
+    std::string handler;       // the grid type asked for
     bool cellBySize = true;
     double cellSize = 0;
     std::int16_t cellUnits = -1;
@@ -113,8 +118,7 @@ Flag16 ParseRequest(GridRequest* rq) {
     FreeHandle(&path);
     if (TestKeyword(kKwType)) {
         AdvanceToken();
-        std::string type;
-        if (!ParseStringExprText(&type)) return 0;
+        if (!ParseStringExprText(&rq->handler)) return 0;
     }
     if (TestKeyword(kKwCoordSys) || TestKeyword(kKwClipping)) {
         ReportError(kSevError, kMsgNotAvailable,
@@ -133,6 +137,15 @@ Flag16 ParseRequest(GridRequest* rq) {
     if (TestKeyword(kKwRound)) {
         AdvanceToken();
         if (!ParseDoubleExpr(&rq->roundBy)) return 0;
+    }
+    if (TestKeyword(kKwUse)) {
+        AdvanceToken();
+        if (!ParseIntExpr(&rq->spread)) return 0;
+        if (rq->spread < 0 || rq->spread > 3) {
+            ReportError(kSevError, kMsgArgOutOfRange, KeywordText(kKwUse),
+                        std::to_string(rq->spread).c_str());
+            return 0;
+        }
     }
     if (!ExpectKeyword(kKwCell)) return 0;
     if (TestKeyword(kKwSize)) {
@@ -313,6 +326,26 @@ std::string Quoted(const std::string& text) {
     return out.data();
 }
 
+// The grid engine's handler of that name, as the engine spells it; false
+// when the engine knows none of that name.
+bool GridHandlerKnown(GridEngineRecord* ge, const std::string& wanted, char* out) {
+    if (wanted.empty() || wanted.size() >= kGridHandlerNameSize) return false;
+    OvGridHandlerInfo info{};
+    if (!ge->GE_GetHandlerInfo(1, wanted.c_str(), &info)) return false;
+    StrCopyBounded(out, info.name, kGridHandlerNameSize);
+    return true;
+}
+
+// The file form of the new grid: the one the statement's Type names, else
+// the one the preferences name for new grids, else the engine's default.
+bool GridChooseHandler(GridEngineRecord* ge, const std::string& asked, char* out) {
+    if (GridHandlerKnown(ge, asked, out)) return true;
+    char preferred[kGridPrefsHandlerSize + 1] = {};
+    PrefsGet(preferred, kGridPrefsSection, kGridPrefsHandlerOffset, kGridPrefsHandlerSize);
+    if (GridHandlerKnown(ge, preferred, out)) return true;
+    return ge->GE_GetDefaultWriteHandler(1, out) != 0;
+}
+
 // Files already under the output name are moved aside, and moved back when
 // the grid cannot be made.
 struct SavedFiles {
@@ -367,7 +400,8 @@ Flag16 WriteGridMetadata(GridRequest* rq, const char* definition, BaseTableRec* 
     char clause[kGridClauseSize] = {};
     if (CoordSysToClause(&cs, clause, sizeof clause, CSysGetType(&cs) == 0 ? 1 : 0))
         keys.push_back({"\\Interpolator\\Source Data\\Grid Coordsys", clause});
-    keys.push_back({"\\Inflections\\Spread Method", rq->byPercent ? "1" : "0"});
+    keys.push_back({"\\Inflections\\Spread Method",
+                    rq->spread >= 0 ? std::to_string(rq->spread) : std::string(rq->byPercent ? "1" : "0")});
     keys.push_back({"\\Inflections\\Round By", NumberText(rq->roundBy)});
     for (const auto& k : keys)
         if (!TableMetadataSetAndSave(grid, k.first.c_str(), k.second.c_str())) return 0;
@@ -460,7 +494,7 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
     header.north = north;
     header.south = north - rows * size;
     std::uint32_t grid = 0;
-    if (!ge->GE_GetDefaultWriteHandler(1, handler) ||
+    if (!GridChooseHandler(ge, rq->handler, handler) ||
         !ge->GE_CreateContinuousGrid(handler, rq->file.c_str(), &rq->inflections, 1, RgbPack(254, 255, 255),
                                      &header, lo, hi, &grid) ||
         !grid) {

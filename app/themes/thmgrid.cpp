@@ -8,8 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/basics.h"
+#include "core/path.h"
 #include "core/strings.h"
+#include "core/utils.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterrec.h"
 #include "tables/metadata.h"
@@ -63,6 +68,12 @@ ThemeRec* ThmNewGrid() {
         return nullptr;
     }
     g->spreadMethod = kGridKeepValue;
+    g->alpha = 255;
+    g->brightness = 50;
+    g->contrast = 50;
+    g->reliefHorizontal = 135;
+    g->reliefVertical = 45;
+    g->reliefScale = 50;
     t->grid = g;
     ThmDefaultLegendFonts(t);
     return t;
@@ -139,6 +150,207 @@ void ThmGridSetInflectionPercent(ThemeRec* theme, int n, double percent) {
     g->values[n] = GridRoundBy(GridValueOf(*g, g->percents[n]), ThmRoundStep(theme));
 }
 
+void ThmGridSetInflectionColor(ThemeRec* theme, int n, std::uint32_t rgb) {
+    GridThemeObject* g = ThmGridObject(theme);
+    if (g && n >= 0 && n < g->count) g->colours[n] = rgb & 0xFFFFFF;
+}
+
+Flag16 ThmGridSetInflectionCountRaw(ThemeRec* theme, int count) {
+    GridThemeObject* g = ThmGridObject(theme);
+    if (!g || count < 0 || count > kGridMaxInflections) return 0;
+    for (int i = g->count; i < count; ++i) g->colours[i] = 0, g->values[i] = 0, g->percents[i] = 0;
+    g->count = count;
+    return ThmGridBuildEntries(theme);
+}
+
+void ThmGridSetInflectionCount(ThemeRec* theme, int n) {
+    GridThemeObject* g = ThmGridObject(theme);
+    if (!g || n < 0 || n > kGridMaxInflections) return;
+    const int c = g->count;
+    const std::uint32_t last = c > 0 ? g->colours[c - 1] : 0;
+    const bool growing = n > c;
+    if (growing)
+        for (int i = c; i < n; ++i) g->colours[i] = 0, g->values[i] = 0, g->percents[i] = 0;
+    g->count = std::max(n, c);
+    switch (g->spreadMethod) {
+        case kGridSpreadPercent:
+            for (int i = 0; i < n; ++i)
+                ThmGridSetInflectionPercent(theme, i, n > 1 ? std::round(i * 100.0 / (n - 1)) : 0.0);
+            break;
+        case kGridSpreadValue:
+            for (int i = 0; i < n; ++i)
+                ThmGridSetInflectionValue(
+                    theme, i, n > 1 ? g->minimum + i * (g->maximum - g->minimum) / (n - 1) : g->minimum);
+            break;
+        case kGridKeepPercent:
+        case kGridKeepValue:
+            if (growing && c >= 2) {
+                const bool percent = g->spreadMethod == kGridKeepPercent;
+                const double* at = percent ? g->percents : g->values;
+                const double from = at[c - 2], by = (at[c - 1] - at[c - 2]) / (n - c + 1);
+                for (int i = c - 2; i < n; ++i) {
+                    const double v = from + (i - (c - 2)) * by;
+                    if (percent)
+                        ThmGridSetInflectionPercent(theme, i, std::round(v));
+                    else
+                        g->values[i] = v, g->percents[i] = GridPercentOf(*g, v);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    if (growing && c >= 2) {
+        const std::uint32_t from = g->colours[c - 2];
+        for (int i = 1; i <= n - c; ++i) {
+            std::uint32_t rgb = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int a = static_cast<int>((from >> shift) & 0xFF),
+                          b = static_cast<int>((last >> shift) & 0xFF);
+                rgb |= static_cast<std::uint32_t>(a + (b - a) * i / (n - c + 1)) << shift;
+            }
+            g->colours[c - 2 + i] = rgb;
+        }
+    }
+    if (n != c && n > 0) g->colours[n - 1] = last;
+    g->count = n;
+    ThmGridBuildEntries(theme);
+}
+
+namespace {
+GridThemeObject* GridEdit(ThemeRec* theme) {
+    return ThmGridObject(theme);
+}
+}  // namespace
+
+const char* ThmGridInterpolatorName(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->interpolator : "";
+}
+void ThmGridSetInterpolatorName(ThemeRec* theme, const char* name) {
+    if (GridThemeObject* g = GridEdit(theme))
+        StrCopyBounded(g->interpolator, name ? name : "", sizeof g->interpolator);
+}
+const char* ThmGridInterpolatorVersion(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->version : "";
+}
+void ThmGridSetInterpolatorVersion(ThemeRec* theme, const char* version) {
+    if (GridThemeObject* g = GridEdit(theme))
+        StrCopyBounded(g->version, version ? version : "", sizeof g->version);
+}
+std::int32_t ThmGridCellCount(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->cellCount : 0;
+}
+void ThmGridSetCellCount(ThemeRec* theme, std::int32_t count) {
+    if (GridThemeObject* g = GridEdit(theme)) g->cellCount = count;
+}
+double ThmGridBrightness(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->brightness : 0;
+}
+void ThmGridSetBrightness(ThemeRec* theme, int value) {
+    if (GridThemeObject* g = GridEdit(theme)) g->brightness = value;
+}
+double ThmGridContrast(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->contrast : 0;
+}
+void ThmGridSetContrast(ThemeRec* theme, int value) {
+    if (GridThemeObject* g = GridEdit(theme)) g->contrast = value;
+}
+std::int32_t ThmGridAlpha(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->alpha : 255;
+}
+void ThmGridSetAlpha(ThemeRec* theme, int alpha) {
+    if (GridThemeObject* g = GridEdit(theme)) g->alpha = static_cast<std::uint8_t>(std::clamp(alpha, 0, 255));
+}
+Flag16 ThmGridGrayscale(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g && g->grayscale ? 1 : 0;
+}
+void ThmGridSetGrayscale(ThemeRec* theme, int on) {
+    if (GridThemeObject* g = GridEdit(theme)) g->grayscale = on ? 1 : 0;
+}
+Flag16 ThmGridRelief(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g && g->relief ? 1 : 0;
+}
+void ThmGridSetRelief(ThemeRec* theme, int on) {
+    if (GridThemeObject* g = GridEdit(theme)) g->relief = on ? 1 : 0;
+}
+double ReliefHorizontalAngle(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->reliefHorizontal : 135;
+}
+double ReliefVerticalAngle(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->reliefVertical : 45;
+}
+double ReliefVerticalScale(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->reliefScale : 50;
+}
+void ReliefSetHorizontalAngle(ThemeRec* theme, double angle) {
+    if (GridThemeObject* g = GridEdit(theme)) g->reliefHorizontal = angle;
+}
+void ReliefSetVerticalAngle(ThemeRec* theme, double angle) {
+    if (GridThemeObject* g = GridEdit(theme)) g->reliefVertical = angle;
+}
+void ReliefSetVerticalScale(ThemeRec* theme, double scale) {
+    if (GridThemeObject* g = GridEdit(theme)) g->reliefScale = scale;
+}
+
+std::int32_t ThmGridParamCount(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->paramCount : 0;
+}
+Flag16 ThmGridParamAt(const ThemeRec* theme, int n, char* name, std::size_t size, double* value) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    if (!g || n < 0 || n >= g->paramCount) return 0;
+    if (name) StrCopyBounded(name, g->params[n].name, size);
+    if (value) *value = g->params[n].value;
+    return 1;
+}
+Flag16 ThmGridSetParam(ThemeRec* theme, const char* name, double value) {
+    GridThemeObject* g = GridEdit(theme);
+    if (!g || !name || !name[0]) return 0;
+    for (int i = 0; i < g->paramCount; ++i)
+        if (StrEqualNoCase(g->params[i].name, name)) {
+            g->params[i].value = value;
+            return 1;
+        }
+    if (g->paramCount >= kGridMaxThemeParams) return 0;
+    GridThemeParam& p = g->params[g->paramCount++];
+    StrCopyBounded(p.name, name, sizeof p.name);
+    p.value = value;
+    return 1;
+}
+Flag16 GridParamIsOther(const char* name) {
+    return name && !StrEqualNoCase(name, "CELL SIZE") && !StrEqualNoCase(name, "GRID HEIGHT") &&
+                   !StrEqualNoCase(name, "GRID WIDTH")
+               ? 1
+               : 0;
+}
+void ThmGridIdwDefaults(ThemeRec* theme) {
+    ThmGridSetInterpolatorName(theme, "IDW");
+    ThmGridSetInterpolatorVersion(theme, "100");
+    ThmGridSetCellCount(theme, 100);
+    ThmGridSetParam(theme, "Exponent", 2);
+    ThmGridSetParam(theme, "Search Radius", 50);
+}
+
+void ThmGridSetInfoText(ThemeRec* theme, const char* text) {
+    if (GridThemeObject* g = GridEdit(theme))
+        StrCopyBounded(g->infoText, text ? text : "", sizeof g->infoText);
+}
+const char* ThmGridInfoText(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->infoText : "";
+}
+
 Flag16 ThmGridSetInflections(ThemeRec* theme, int count, const std::uint32_t* colours,
                              const double* positions, int byPercent) {
     GridThemeObject* g = ThmGridObject(theme);
@@ -211,5 +423,76 @@ std::string ThmGridInflectClause(const ThemeRec* theme, int indent, int workspac
     const std::string tail =
         "Round " + GridNumberText(ThmRoundStep(theme)) + " Use " + std::to_string(g->spreadMethod);
     out += workspace ? pad + tail + "\n" : " " + tail;
+    return out;
+}
+
+namespace {
+
+std::string GridQuoted(const char* text) {
+    std::vector<char> out(std::strlen(text) * 2 + 16);
+    StrQuoteDouble(out.data(), text, out.size());
+    return out.data();
+}
+
+}  // namespace
+
+std::string ThmGridPrefsHandler() {
+    char handler[256] = {};
+    PrefsGet(handler, 4, 59, 255);
+    handler[255] = 0;
+    return handler;
+}
+
+std::string ThmGridWorkspaceText(std::uint32_t, const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    const TableRec* table = ThmGetTable(theme);
+    char expr[257] = {};
+    int type = 0;
+    if (!g || !table || !ThmGetExprTextFor(theme, 0, expr, sizeof expr, &type) || !expr[0] ||
+        !g->infoText[0] || g->count < 2 || !g->interpolator[0])
+        return "";
+    std::string out = "Create Grid From " + std::string(table->alias) + " With " + expr + " ";
+    if (ThmHasIgnoreValue(theme)) out += "Ignore " + GridNumberText(ThmIgnoreValue(theme)) + " ";
+    out += "Into " + GridQuoted(g->infoText) + " ";
+    const std::string handler = ThmGridPrefsHandler();
+    if (!handler.empty()) out += "Type " + GridQuoted(handler.c_str()) + " ";
+    out += ThmGridInflectClause(theme, 0, 0) + " ";
+    out += "Cell Min " + std::to_string(g->cellCount > 0 ? g->cellCount : 100) + " ";
+    out += "Interpolate With " + GridQuoted(g->interpolator) + " ";
+    if (g->version[0]) out += "Version " + GridQuoted(g->version) + " ";
+    out += "Using " + std::to_string(g->paramCount);
+    for (int i = 0; i < g->paramCount; ++i)
+        out += " " + GridQuoted(g->params[i].name) + ": " +
+               GridQuoted(GridNumberText(g->params[i].value).c_str());
+    return out;
+}
+
+std::string ThmGridAddMapText(std::uint32_t window, const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    if (!g || !g->infoText[0]) return "";
+    char alias[kPathSize] = {};
+    PathToAlias(g->infoText, alias);
+    std::string out = "Add Map ";
+    if (window) out += "Window " + std::to_string(window) + " ";
+    return out + "Auto Layer " + alias;
+}
+
+std::string ThmWriteGridClause(std::uint32_t window, const ThemeRec* theme, int layerNumber, int workspace,
+                               int previousLayer) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    if (!g) return "";
+    const char* gap = workspace ? "\n    " : " ";
+    std::string out;
+    if (!workspace) {
+        out = "Set Map ";
+        if (window) out += "Window " + std::to_string(window) + " ";
+        out += "Layer " + std::to_string(layerNumber);
+    }
+    if (!previousLayer && g->count >= 2) out += gap + ThmGridInflectClause(theme, 4, workspace);
+    out += gap + std::string("Contrast ") + std::to_string(std::lround(g->contrast));
+    out += gap + std::string("Brightness ") + std::to_string(std::lround(g->brightness));
+    if (workspace ? g->alpha < 255 : true) out += gap + std::string("Alpha ") + std::to_string(g->alpha);
+    out += gap + std::string("Grayscale ") + (g->grayscale ? "On" : "Off");
+    out += gap + std::string("Relief ") + (g->relief ? "On" : "Off");
     return out;
 }

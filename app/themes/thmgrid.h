@@ -12,7 +12,7 @@
 
 struct TableRec;
 
-enum : int { kGridMaxInflections = 255 };
+enum : int { kGridMaxInflections = 255, kGridMaxThemeParams = 32 };
 
 // Spread methods: 0 percentages spread evenly, 1 values spread evenly,
 // 2 percentages keeping the existing ones, 3 values keeping them.
@@ -23,6 +23,12 @@ enum : std::uint8_t {
     kGridKeepValue = 3
 };
 
+// One named decimal of the grid's interpolator.
+struct GridThemeParam {
+    char name[65];
+    double value;
+};
+
 struct GridThemeObject {
     std::int32_t count;
     std::uint32_t colours[kGridMaxInflections];  // 0x00RRGGBB
@@ -30,6 +36,19 @@ struct GridThemeObject {
     double percents[kGridMaxInflections];
     std::uint8_t spreadMethod;
     double minimum, maximum;  // the grid's range of values
+    // How the grid is made again: its interpolator and cell count.
+    char interpolator[65];
+    char version[5];
+    std::int32_t cellCount;
+    std::int32_t paramCount;
+    GridThemeParam params[kGridMaxThemeParams];
+    // How it is drawn.
+    double brightness, contrast;
+    std::uint8_t alpha;
+    std::int16_t grayscale;
+    std::int16_t relief;
+    double reliefHorizontal, reliefVertical, reliefScale;
+    char infoText[260];  // the grid file the theme makes or shows
 };
 
 // A grid theme with no inflections; null when memory runs out.
@@ -55,6 +74,50 @@ void ThmGridSetInflectionPercent(ThemeRec* theme, int n, double percent);
 // The whole list: colours with values, or percentages when byPercent.
 Flag16 ThmGridSetInflections(ThemeRec* theme, int count, const std::uint32_t* colours,
                              const double* positions, int byPercent);
+// The count rule: growing spreads the positions by the spread method and
+// blends the new colours towards the old last one, which stays last.
+void ThmGridSetInflectionCount(ThemeRec* theme, int count);
+// The count alone (new inflections black at 0), with the entries to match.
+Flag16 ThmGridSetInflectionCountRaw(ThemeRec* theme, int count);
+void ThmGridSetInflectionColor(ThemeRec* theme, int n, std::uint32_t rgb);
+
+// The interpolator and the drawing settings a grid template keeps.
+const char* ThmGridInterpolatorName(const ThemeRec* theme);
+void ThmGridSetInterpolatorName(ThemeRec* theme, const char* name);
+const char* ThmGridInterpolatorVersion(const ThemeRec* theme);
+void ThmGridSetInterpolatorVersion(ThemeRec* theme, const char* version);
+std::int32_t ThmGridCellCount(const ThemeRec* theme);
+void ThmGridSetCellCount(ThemeRec* theme, std::int32_t count);
+double ThmGridBrightness(const ThemeRec* theme);
+void ThmGridSetBrightness(ThemeRec* theme, int value);
+double ThmGridContrast(const ThemeRec* theme);
+void ThmGridSetContrast(ThemeRec* theme, int value);
+std::int32_t ThmGridAlpha(const ThemeRec* theme);
+void ThmGridSetAlpha(ThemeRec* theme, int alpha);
+Flag16 ThmGridGrayscale(const ThemeRec* theme);
+void ThmGridSetGrayscale(ThemeRec* theme, int on);
+Flag16 ThmGridRelief(const ThemeRec* theme);
+void ThmGridSetRelief(ThemeRec* theme, int on);
+double ReliefHorizontalAngle(const ThemeRec* theme);
+double ReliefVerticalAngle(const ThemeRec* theme);
+double ReliefVerticalScale(const ThemeRec* theme);
+void ReliefSetHorizontalAngle(ThemeRec* theme, double angle);
+void ReliefSetVerticalAngle(ThemeRec* theme, double angle);
+void ReliefSetVerticalScale(ThemeRec* theme, double scale);
+
+void ThmGridSetInfoText(ThemeRec* theme, const char* text);
+const char* ThmGridInfoText(const ThemeRec* theme);
+
+// The interpolator's named parameters.
+std::int32_t ThmGridParamCount(const ThemeRec* theme);
+Flag16 ThmGridParamAt(const ThemeRec* theme, int n, char* name, std::size_t size, double* value);
+Flag16 ThmGridSetParam(ThemeRec* theme, const char* name, double value);
+// Every name but "CELL SIZE", "GRID HEIGHT" and "GRID WIDTH", which follow
+// from the table the grid is made of.
+Flag16 GridParamIsOther(const char* name);
+// A new grid theme's interpolator: inverse distance weighting.
+void ThmGridIdwDefaults(ThemeRec* theme);
+
 // Entries from the inflections (one per inflection, its colour as the
 // brush), with their legend texts.
 Flag16 ThmGridBuildEntries(ThemeRec* theme);
@@ -64,3 +127,15 @@ void ThmGridLegendTexts(ThemeRec* theme, int force);
 // one line in the one-line form; in the workspace form one colour a line,
 // each indented by `indent` + 2.
 std::string ThmGridInflectClause(const ThemeRec* theme, int indent, int workspace);
+
+// The statements that make a new grid layer from a grid theme, one line
+// each: Create Grid of the theme's table, expression and interpolator into
+// its grid file, in the grid type of the preferences; Add Map of that file;
+// and the Set Map grid clause for layer `layerNumber` (inflections unless
+// `previousLayer`, contrast, brightness, alpha, grey scale, relief).
+std::string ThmGridWorkspaceText(std::uint32_t window, const ThemeRec* theme);
+std::string ThmGridAddMapText(std::uint32_t window, const ThemeRec* theme);
+std::string ThmWriteGridClause(std::uint32_t window, const ThemeRec* theme, int layerNumber, int workspace,
+                               int previousLayer);
+// The grid handler the preferences name for new grids; empty for none.
+std::string ThmGridPrefsHandler();

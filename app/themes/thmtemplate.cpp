@@ -3,6 +3,7 @@
 // two themes for the dialogs that ask whether anything changed.
 #include "themes/thmtemplate.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/byteorder.h"
@@ -13,6 +14,7 @@
 #include "geometry/stylecmp.h"
 #include "geometry/stylerec.h"
 #include "res/msgids.h"
+#include "themes/thmgrid.h"
 
 namespace {
 
@@ -299,6 +301,56 @@ int TplValueBlocks(const ThemeRec* t) {
     return (t->s.n + 1 + kTplStyleBlock - 1) / kTplStyleBlock;
 }
 
+// The interpolator parameters a grid template keeps: those that do not follow
+// from the table.
+int TplGridKeptParams(const ThemeRec* t) {
+    int n = 0;
+    char name[65];
+    for (int i = 0; ThmGridParamAt(t, i, name, sizeof name, nullptr); ++i)
+        if (GridParamIsOther(name)) ++n;
+    return n;
+}
+
+void TplWriteGrid(TplWriter* w, const ThemeRec* t) {
+    const GridThemeObject* g = ThmGridObject(t);
+    const int kept = TplGridKeptParams(t);
+    unsigned char b[208] = {};
+    TplPutText(b, ThmGridInterpolatorName(t), kTplTextSize);
+    TplPutText(b + 81, ThmGridInterpolatorVersion(t), kTplTextSize);
+    PutI16(b + 162, static_cast<std::int16_t>(std::lround(ThmGridBrightness(t))));
+    PutI16(b + 164, static_cast<std::int16_t>(std::lround(ThmGridContrast(t))));
+    PutU16(b + 166, static_cast<std::uint32_t>(g->count));
+    PutU16(b + 168, static_cast<std::uint32_t>(kept));
+    PutI32(b + 172, ThmGridCellCount(t));
+    b[176] = ThmGridGrayscale(t) ? 1 : 0;
+    b[180] = g->spreadMethod;
+    TplPutF64(b + 184, ReliefHorizontalAngle(t));
+    TplPutF64(b + 192, ReliefVerticalAngle(t));
+    TplPutF64(b + 200, ReliefVerticalScale(t));
+    w->Section(18, b, sizeof b);
+    if (kept > 0) {
+        unsigned char* p = w->Array(19, kept, 172);
+        char name[65];
+        double value = 0;
+        for (int i = 0; ThmGridParamAt(t, i, name, sizeof name, &value); ++i) {
+            if (!GridParamIsOther(name)) continue;
+            TplPutText(p, name, kTplTextSize);
+            TplPutF64(p + 81, value);
+            p[170] = 1;
+            p += 172;
+        }
+    }
+    unsigned char* p = w->Array(20, g->count, 12);
+    const bool percent = GridSpreadByPercent(g->spreadMethod);
+    for (int i = 0; i < g->count; ++i, p += 12) {
+        TplPutF64(p, percent ? g->percents[i] : g->values[i]);
+        p[8] = percent ? 1 : 0;
+        p[9] = static_cast<unsigned char>(g->colours[i] >> 16);
+        p[10] = static_cast<unsigned char>(g->colours[i] >> 8);
+        p[11] = static_cast<unsigned char>(g->colours[i]);
+    }
+}
+
 // ---- reading ---------------------------------------------------------------------------
 
 struct TplBody {
@@ -508,6 +560,66 @@ Flag16 TplReadValueList(ThemeRec* t, TplBody body, bool numbers) {
     return 1;
 }
 
+// What the grid sections hand on to the ones after them: the spread method
+// (99 until a section gives it) and the inflection count of the settings.
+struct TplGridState {
+    int spread = 99;
+    int count = -1;
+};
+
+Flag16 TplReadGridSettings(ThemeRec* t, TplBody body, TplGridState* st) {
+    TplFixed f(body, 208);
+    ThmGridSetInterpolatorName(t, TplGetText(f.b, kTplTextSize).c_str());
+    ThmGridSetInterpolatorVersion(t, TplGetText(f.b + 81, kTplTextSize).c_str());
+    ThmGridSetBrightness(t, GetI16(f.b + 162));
+    ThmGridSetContrast(t, GetI16(f.b + 164));
+    ThmGridSetGrayscale(t, f.b[176] ? 1 : 0);
+    st->count = GetU16(f.b + 166);
+    if (st->count > kGridMaxInflections || !ThmGridSetInflectionCountRaw(t, st->count)) return 0;
+    ThmGridSetCellCount(t, GetI32(f.b + 172));
+    if (f.length >= 181 && f.b[180] <= 3) {
+        st->spread = f.b[180];
+        ThmGridSetSpreadMethod(t, st->spread);
+    }
+    if (f.length >= 185) {
+        ReliefSetHorizontalAngle(t, TplGetF64(f.b + 184));
+        ReliefSetVerticalAngle(t, TplGetF64(f.b + 192));
+        ReliefSetVerticalScale(t, TplGetF64(f.b + 200));
+    }
+    return 1;
+}
+
+Flag16 TplReadGridParams(ThemeRec* t, TplBody body) {
+    const TplArray a(body);
+    if (!a.ok) return 0;
+    for (int i = 0; i < a.count; ++i) {
+        const std::vector<unsigned char> e = a.At(i, 172);
+        const std::string name = TplGetText(e.data(), kTplTextSize);
+        if (!name.empty()) ThmGridSetParam(t, name.c_str(), e[170] ? TplGetF64(e.data() + 81) : 0.0);
+    }
+    return 1;
+}
+
+Flag16 TplReadGridInflections(ThemeRec* t, TplBody body, TplGridState* st) {
+    const TplArray a(body);
+    if (!a.ok) return 0;
+    for (int i = 0; i < a.count; ++i) {
+        const std::vector<unsigned char> e = a.At(i, 12);
+        if (i == 0 && st->spread == 99) {
+            st->spread = e[8] ? kGridKeepPercent : kGridKeepValue;
+            ThmGridSetSpreadMethod(t, st->spread);
+        }
+        if (i >= ThmGridInflectionCount(t)) continue;
+        if (st->spread == kGridKeepPercent) ThmGridSetInflectionPercent(t, i, TplGetF64(e.data()));
+        if (st->spread == kGridKeepValue) ThmGridSetInflectionValue(t, i, TplGetF64(e.data()));
+        ThmGridSetInflectionColor(
+            t, i,
+            (static_cast<std::uint32_t>(e[9]) << 16) | (static_cast<std::uint32_t>(e[10]) << 8) | e[11]);
+    }
+    if (st->count >= 0) ThmGridSetInflectionCount(t, st->count);
+    return 1;
+}
+
 ThemeRec* TplNewOfKind(int kind) {
     switch (kind) {
         case kThmRanges:
@@ -522,8 +634,10 @@ ThemeRec* TplNewOfKind(int kind) {
             return ThmNewDensity();
         case kThmValues:
             return ThmNewValues();
+        case kThmGrid:
+            return ThmNewGrid();
         default:
-            return nullptr;  // grid templates need the grid engine's themes
+            return nullptr;
     }
 }
 
@@ -621,6 +735,7 @@ Flag16 ThmTemplateFromBytes(const unsigned char* data, std::size_t size, ThemeRe
     const int sections = GetU16(data + 3);
     std::size_t at = 5;
     int styleIndex = 0;
+    TplGridState grid;
     bool ok = true;
     for (int s = 0; s < sections && ok; ++s) {
         if (at + 4 > size) {
@@ -681,6 +796,15 @@ Flag16 ThmTemplateFromBytes(const unsigned char* data, std::size_t size, ThemeRe
             case 14:
                 ok = TplReadValueList(t, body, id == 14) != 0;
                 break;
+            case 18:
+                ok = t->kind == kThmGrid && TplReadGridSettings(t, body, &grid) != 0;
+                break;
+            case 19:
+                ok = t->kind == kThmGrid && TplReadGridParams(t, body) != 0;
+                break;
+            case 20:
+                ok = t->kind == kThmGrid && TplReadGridInflections(t, body, &grid) != 0;
+                break;
             default:
                 break;  // unknown sections are skipped
         }
@@ -722,6 +846,10 @@ std::int32_t ThmTemplateSectionCount(const ThemeRec* t, const TemplateSaveOption
             break;
         case kThmValues:
             n = 1 + (o->values ? 1 : 0) + (o->entryStyles ? TplValueBlocks(t) : 0);
+            break;
+        case kThmGrid:
+            if (!ThmGridObject(t)) return 0;
+            n = 2 + (TplGridKeptParams(t) > 0 ? 1 : 0);
             break;
         default:
             return 0;
@@ -788,6 +916,9 @@ Flag16 ThmTemplateToBytes(const TemplateSaveOptions* o, const ThemeRec* t, std::
             }
             break;
         }
+        case kThmGrid:
+            TplWriteGrid(&w, t);
+            break;
         default:
             return 0;
     }

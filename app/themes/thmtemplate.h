@@ -76,5 +76,5 @@ void ThmTemplateWarning(MessageId id, const char* name);
 // (the copies beside the program when they are templates, else made anew).
 Flag16 ThmTemplatesInit();
 // The default templates: the name and file image of the index-th.
-constexpr int kThmDefaultTemplateCount = 10;
+constexpr int kThmDefaultTemplateCount = 12;
 Flag16 ThmDefaultTemplateBytes(int index, std::string* name, std::vector<unsigned char>* bytes);

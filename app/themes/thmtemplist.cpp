@@ -22,6 +22,7 @@
 #include "dialogs/prefsfile.h"
 #include "geometry/styledefaults.h"
 #include "res/msgids.h"
+#include "themes/thmgrid.h"
 #include "themes/thmtemplate.h"
 
 namespace {
@@ -161,6 +162,34 @@ ThemeRec* TplWithSeries(ThemeRec* t, void (*defaults)(ThemeRec*)) {
     return t;
 }
 
+// The two grid defaults: five inflections spread by percentage, drawn grey
+// or through the colours of the spectrum.
+ThemeRec* TplDefaultGrid(bool colours) {
+    ThemeRec* t = ThmNewGrid();
+    if (!t) return nullptr;
+    ThmDefaultLegendFonts(t);
+    ThmSetLegendAscending(t, 0);
+    ThmGridIdwDefaults(t);
+    ThmGridSetBrightness(t, 50);
+    ThmGridSetContrast(t, 50);
+    ThmGridSetAlpha(t, 255);
+    ThmGridSetGrayscale(t, 0);
+    static constexpr std::uint32_t kGrey[5] = {0xFFFFFF, 0xC0C0C0, 0x808080, 0x404040, 0x000000};
+    static constexpr std::uint32_t kSpectrum[5] = {0x0000FF, 0x00FFFF, 0x00FF00, 0xFFFF00, 0xFF0000};
+    ThmGridSetSpreadMethod(t, kGridSpreadPercent);
+    if (!ThmGridSetInflectionCountRaw(t, 5)) {
+        ThmFreeHandle(&t);
+        return nullptr;
+    }
+    for (int i = 0; i < 5; ++i) ThmGridSetInflectionColor(t, i, colours ? kSpectrum[i] : kGrey[i]);
+    ThmGridSetInflectionCount(t, 5);
+    ReliefSetHorizontalAngle(t, 135);
+    ReliefSetVerticalAngle(t, 45);
+    ReliefSetVerticalScale(t, 50);
+    ThmSetLegendAscending(t, 0);
+    return t;
+}
+
 bool TplReadShipped(const std::string& path, std::vector<unsigned char>* out) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -179,8 +208,9 @@ Flag16 ThmTemplateFolderEnsure() {
 
 // The default templates in the order they are written.
 constexpr MessageId kTplDefaultNames[kThmDefaultTemplateCount] = {
-    kStrTplDotDensity, kStrTplRegionRanges, kStrTplLineRanges,   kStrTplPointRanges, kStrTplGraduated,
-    kStrTplPie,        kStrTplBar,          kStrTplRegionValues, kStrTplLineValues,  kStrTplPointValues,
+    kStrTplDotDensity, kStrTplRegionRanges, kStrTplLineRanges, kStrTplPointRanges,
+    kStrTplGraduated,  kStrTplPie,          kStrTplBar,        kStrTplRegionValues,
+    kStrTplLineValues, kStrTplPointValues,  kStrTplGridGrey,   kStrTplGridColours,
 };
 
 Flag16 ThmDefaultTemplateBytes(int index, std::string* name, std::vector<unsigned char>* bytes) {
@@ -209,6 +239,10 @@ Flag16 ThmDefaultTemplateBytes(int index, std::string* name, std::vector<unsigne
             break;
         case 6:
             t = TplWithSeries(ThmNewBar(), ThmBarDefaults);
+            break;
+        case 10:
+        case 11:
+            t = TplDefaultGrid(index == 11);
             break;
         default:
             t = TplDefaultValues(static_cast<TplStyleKind>(index - 7));

@@ -52,7 +52,19 @@ bool InGrid(const GridData& g, std::int32_t c, std::int32_t r) {
     return c >= 0 && r >= 0 && c < g.width && r < g.height;
 }
 
-const char kHandlerName[] = "GTIFF";
+// The file forms grids are written in: GeoTIFF of float cells, deflated
+// (the default) or as they are, for readers without deflate.
+struct GridHandler {
+    const char* name;
+    const char* description;
+    bool compressed;
+};
+constexpr GridHandler kGridHandlers[] = {
+    {"GTIFF", "GeoTIFF grid of float cells", true},
+    {"GTIFF-RAW", "GeoTIFF grid of float cells, uncompressed", false},
+};
+constexpr int kGridHandlerCount = static_cast<int>(sizeof kGridHandlers / sizeof kGridHandlers[0]);
+const char* const kHandlerName = kGridHandlers[0].name;
 
 bool SameInflections(const OvInflectionBlock& a, const OvInflectionBlock& b) {
     if (a.count != b.count) return false;
@@ -204,12 +216,20 @@ class GridEngine final : public OvGridEngine {
     }
 };
 
+// The handler of that name (letter case ignored); null for none.
+const GridHandler* HandlerNamed(const char* name) {
+    if (!name) return nullptr;
+    for (const GridHandler& h : kGridHandlers) {
+        std::size_t i = 0;
+        for (; h.name[i] && name[i]; ++i)
+            if (std::toupper(static_cast<unsigned char>(name[i])) != h.name[i]) break;
+        if (!h.name[i] && !name[i]) return &h;
+    }
+    return nullptr;
+}
+
 bool SameHandler(const char* name) {
-    if (!name) return false;
-    std::size_t i = 0;
-    for (; kHandlerName[i] && name[i]; ++i)
-        if (std::toupper(static_cast<unsigned char>(name[i])) != kHandlerName[i]) return false;
-    return !kHandlerName[i] && !name[i];
+    return HandlerNamed(name) != nullptr;
 }
 
 int CreateGrid(const char* handler, const char* path, const OvInflectionBlock* inflections, std::int16_t type,
@@ -223,6 +243,7 @@ int CreateGrid(const char* handler, const char* path, const OvInflectionBlock* i
         return 0;
     auto data = std::make_shared<GridData>();
     data->path = path;
+    data->compressed = HandlerNamed(handler)->compressed;
     data->width = header->width;
     data->height = header->height;
     data->type = type;
@@ -440,21 +461,23 @@ GRID_EXPORT int GE_CloseClassifiedGrid(std::uint32_t* grid) {
 
 GRID_EXPORT int GE_CountWriteHandlers(int kind, std::int32_t* count) {
     if (!count) return 0;
-    *count = kind == 1 ? 1 : 0;
+    *count = kind == 1 ? kGridHandlerCount : 0;
     return 1;
 }
 
 GRID_EXPORT int GE_FindWriteHandlers(int kind, char (*names)[kGridHandlerNameSize], std::int32_t count) {
     if (kind != 1 || !names || count < 1) return 0;
-    std::snprintf(names[0], kGridHandlerNameSize, "%s", kHandlerName);
+    for (int i = 0; i < kGridHandlerCount && i < count; ++i)
+        std::snprintf(names[i], kGridHandlerNameSize, "%s", kGridHandlers[i].name);
     return 1;
 }
 
 GRID_EXPORT int GE_GetHandlerInfo(int kind, const char* name, OvGridHandlerInfo* info) {
-    if (kind != 1 || !SameHandler(name)) return 0;
+    const GridHandler* h = kind == 1 ? HandlerNamed(name) : nullptr;
+    if (!h) return 0;
     if (info) {
-        std::snprintf(info->name, sizeof info->name, "%s", kHandlerName);
-        std::snprintf(info->description, sizeof info->description, "GeoTIFF grid of float cells");
+        std::snprintf(info->name, sizeof info->name, "%s", h->name);
+        std::snprintf(info->description, sizeof info->description, "%s", h->description);
         std::snprintf(info->extension, sizeof info->extension, "tif");
     }
     return 1;

@@ -273,6 +273,10 @@ bool ReadGrid(GridTiff& t, GridData* g, std::string* why) {
         *why = "the grid has too many cells";
         return false;
     }
+    // A grid written again keeps the form its file has.
+    std::uint16_t compression = COMPRESSION_ADOBE_DEFLATE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    g->compressed = compression != COMPRESSION_NONE;
     if (!StripsInside(tif, t.fileSize, why)) return false;
     g->width = static_cast<std::int32_t>(w);
     g->height = static_cast<std::int32_t>(h);
@@ -351,7 +355,7 @@ bool WriteFloatPage(TIFF* tif, const GridData& g, std::string* why) {
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, g.compressed ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_NONE);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kGridRowsPerStrip);
     const double sx = (g.east - g.west) / g.width, sy = (g.north - g.south) / g.height;
     double scale[3] = {sx, sy, 0};

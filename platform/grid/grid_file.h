@@ -28,6 +28,7 @@ struct GridData {
     double minimum = 0, maximum = 0;
     std::uint32_t generation = 1;
     bool inflectionsChanged = false;  // taken from the grid as shown, to be written
+    bool compressed = true;           // cells written deflated (the default handler) or as they are
 
     std::size_t Cells() const { return static_cast<std::size_t>(width) * height; }
     void ComputeRange();

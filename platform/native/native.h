@@ -594,6 +594,10 @@ struct PwlNativeDriver {
     // `application` also makes it the program's own icon (the windows that
     // have none of their own show it).
     void (*set_icon)(PwlNwnd w, const uint32_t* pixels, int width, int height, int application);
+    // A pointer picture of the program's own from width x height 0x00RRGGBB
+    // words (C0C0C0 see-through) with its hot spot; it lives for the run.
+    // Null when the picture is not one.
+    PwlNcursor (*cursor_from_pixels)(const uint32_t* pixels, int width, int height, int hot_x, int hot_y);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

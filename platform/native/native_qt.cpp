@@ -130,6 +130,8 @@ struct PwlNativeWindow_ {
 struct PwlNativeCursor_ {
     Qt::CursorShape shape;
     int magnifier = 0;  // the zoom tools' own cursors: 1 with a plus, -1 with a minus
+    QImage picture{};   // a pointer picture of the program's, with its hot spot
+    int hotX = 0, hotY = 0;
 };
 
 namespace {
@@ -1339,7 +1341,32 @@ QCursor MagnifierCursor(int sign) {
 }
 
 QCursor CursorOf(PwlNcursor c) {
+    if (!c->picture.isNull()) return QCursor(QPixmap::fromImage(c->picture), c->hotX, c->hotY);
     return c->magnifier ? MagnifierCursor(c->magnifier) : QCursor(c->shape);
+}
+
+// The pictures are few (one a resource number) and live for the run.
+std::vector<std::unique_ptr<PwlNativeCursor_>>& PictureCursors() {
+    static std::vector<std::unique_ptr<PwlNativeCursor_>> all;
+    return all;
+}
+
+PwlNcursor cursorFromPixels(const uint32_t* pixels, int width, int height, int hotX, int hotY) {
+    if (!pixels || width <= 0 || height <= 0 || width > 64 || height > 64 || hotX < 0 || hotY < 0 ||
+        hotX >= width || hotY >= height)
+        return nullptr;
+    auto c = std::make_unique<PwlNativeCursor_>();
+    c->shape = Qt::BitmapCursor;
+    c->picture = QImage(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t rgb = pixels[y * width + x] & 0xFFFFFFu;
+            c->picture.setPixel(x, y, rgb == 0xC0C0C0u ? 0u : (0xFF000000u | rgb));
+        }
+    c->hotX = hotX;
+    c->hotY = hotY;
+    PictureCursors().push_back(std::move(c));
+    return PictureCursors().back().get();
 }
 
 PwlNcursor cursorSystem(int id) {
@@ -1395,7 +1422,8 @@ void cursorSet(PwlNwnd w, PwlNcursor c) {
     else if (QGuiApplication::instance()) {
         // No window: the shape stands for the whole application until it is set again.
         QGuiApplication::restoreOverrideCursor();
-        if (c->shape != Qt::ArrowCursor || c->magnifier) QGuiApplication::setOverrideCursor(CursorOf(c));
+        if (c->shape != Qt::ArrowCursor || c->magnifier || !c->picture.isNull())
+            QGuiApplication::setOverrideCursor(CursorOf(c));
     }
 }
 
@@ -2793,6 +2821,7 @@ PwlNativeDriver gDriver = {
     dragData,
     acceptDataDrops,
     setIcon,
+    cursorFromPixels,
 };
 
 }  // namespace

@@ -860,13 +860,38 @@ void pwl_cursor_apply(PwlWindow* w, int check) {
     d->cursor_set(w->native, w->cursor ? w->cursor : d->cursor_system(0));
 }
 
+namespace {
+
+// A pointer picture of the resource library, made once a number and kept
+// for the run; null when the library holds none of that number.
+PwlNcursor ResourceCursor(PwlNativeDriver* d, int id) {
+    struct Made {
+        int id;
+        PwlNcursor cursor;
+    };
+    static std::vector<Made> made;
+    for (const Made& m : made)
+        if (m.id == id) return m.cursor;
+    std::vector<uint32_t> pixels(static_cast<size_t>(kPwlIconSide) * kPwlIconSide);
+    int hx = 0, hy = 0;
+    PwlNcursor c = nullptr;
+    if (d->cursor_from_pixels && pwl_res_load_cursor(id, pixels.data(), &hx, &hy))
+        c = d->cursor_from_pixels(pixels.data(), kPwlIconSide, kPwlIconSide, hx, hy);
+    made.push_back({id, c});
+    return c;
+}
+
+}  // namespace
+
 void pwl_cursor_set(PwlWindow* w, int id) {
     if (!pwl_win_check_kind(w, kPwlMaskCreated)) {
         pwl_err_raise(kPwlErrCursorWindow);
         return;
     }
     PwlNativeDriver* d = pwl_drv();
-    PwlNcursor c = d->cursor_system(id);
+    // The program's own pictures first; the toolkit's shapes stand in for the others.
+    PwlNcursor c = id > 4 ? ResourceCursor(d, id) : nullptr;
+    if (!c) c = d->cursor_system(id);
     if (!c && (id == 2 || id > 4)) {
         // Other ids are cursors of the resource library, which holds none the toolkit can show.
         pwl_err_raise(kPwlErrCursorLoad);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "pwlwin/src/pwl_slist.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
@@ -241,4 +242,23 @@ PwlFlag pwl_res_load_icon(int id, uint32_t* pixels) {
     const int32_t size = kPwlIconSide * kPwlIconSide * 4;
     if (!pixels || pwl_res_size(kPwlResIcon, id, nullptr) != size) return 0;
     return pwl_res_load(kPwlResIcon, id, nullptr, pixels, static_cast<size_t>(size)) == size ? 1 : 0;
+}
+
+PwlFlag pwl_res_load_cursor(int id, uint32_t* pixels, int* hot_x, int* hot_y) {
+    constexpr int32_t kPixels = kPwlIconSide * kPwlIconSide;
+    const int32_t size = (2 + kPixels) * 4;
+    if (!pixels || !hot_x || !hot_y || pwl_res_size(kPwlResCursor, id, nullptr) != size) return 0;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (pwl_res_load(kPwlResCursor, id, nullptr, bytes.data(), bytes.size()) != size) return 0;
+    auto word = [&](int32_t i) {
+        const uint8_t* p = bytes.data() + 4 * static_cast<size_t>(i);
+        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    };
+    const uint32_t hx = word(0), hy = word(1);
+    if (hx >= static_cast<uint32_t>(kPwlIconSide) || hy >= static_cast<uint32_t>(kPwlIconSide)) return 0;
+    for (int32_t i = 0; i < kPixels; ++i) pixels[i] = word(2 + i);
+    *hot_x = static_cast<int>(hx);
+    *hot_y = static_cast<int>(hy);
+    return 1;
 }

@@ -42,6 +42,10 @@ int32_t pwl_res_load(int kind, int id, const char* name, void* buffer, size_t si
 // `id` into pixels (1024 words); 0 when it is missing or of another size.
 constexpr int kPwlIconSide = 32;
 PwlFlag pwl_res_load_icon(int id, uint32_t* pixels);
+// Cursors of the resource library: the hot spot's column and row (two
+// words), then 32 by 32 pixels as the icons have them. 0 when cursor `id`
+// is missing or of another size, or its hot spot lies outside it.
+PwlFlag pwl_res_load_cursor(int id, uint32_t* pixels, int* hot_x, int* hot_y);
 
 // Where resources come from: by default the resource library's entries. A
 // provider answers (kind, id or name) like pwl_res_load: with a null buffer the

@@ -386,6 +386,69 @@ TEST(GridCreation, FailuresLeaveEarlierFilesAsTheyWere) {
     }
 }
 
+// The compression of a TIFF's first page (tag 259); 0 when it cannot be read.
+int TiffCompression(const std::string& path) {
+    const std::string b = ReadTextFile(path);
+    auto u16 = [&](std::size_t at) {
+        return at + 2 <= b.size() ? static_cast<unsigned>(static_cast<unsigned char>(b[at])) |
+                                        static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8
+                                  : 0u;
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (b.size() < 8 || b.compare(0, 4, std::string("II*\0", 4)) != 0) return 0;
+    const std::size_t ifd = u32(4);
+    for (unsigned i = 0, n = u16(ifd); i < n; ++i) {
+        const std::size_t e = ifd + 2 + 12 * static_cast<std::size_t>(i);
+        if (u16(e) == 259) return static_cast<int>(u16(e + 8));
+    }
+    return 0;
+}
+
+// A preferences file of one entry: the map window section up to its grid
+// handler, which names `handler`.
+bool WritePreferredHandler(const RunOptions& o, const std::string& handler) {
+    std::string section(59 + 255, '\0');
+    section.replace(59, handler.size(), handler);
+    std::string file = {'\xD2',
+                        '\xD1',
+                        1,
+                        0,
+                        4,
+                        0,
+                        static_cast<char>(section.size() & 0xFF),
+                        static_cast<char>(section.size() >> 8)};
+    std::filesystem::create_directories(o.configHome + "/orvane");
+    return WriteTextFile(o.configHome + "/orvane/orvane.prf", file + section);
+}
+
+TEST(GridCreation, TheGridIsWrittenInTheTypeAskedElseThePreferredOne) {
+    constexpr int kDeflated = 8, kPlain = 1;
+    const struct {
+        const char *preferred, *type;
+        int compression;
+    } cases[] = {
+        {"", "", kDeflated},                    // the engine's default
+        {"GTIFF-RAW", "", kPlain},              // the map window page's choice
+        {"GTIFF-RAW", "GTIFF", kDeflated},      // the statement's own type first
+        {"", "gtiff-raw", kPlain},              // names in any letter case
+        {"GTIFF-RAW", "no such type", kPlain},  // an unknown type: the preferred one
+        {"no such type", "", kDeflated},        // an unknown preference: the default
+    };
+    for (const auto& c : cases) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(WritePreferredHandler(o, c.preferred));
+        std::string create = CreateGrid("idw", "2");
+        if (c.type[0]) create.insert(create.find(" Inflect"), std::string(" Type \"") + c.type + "\"");
+        const RunResult r = RunStatements(
+            std::string(kWorkspaceHeader) + PointsTable() + create + "Print \"grid \" + TableInfo(made, 1)\n",
+            o);
+        ASSERT_TRUE(r.Succeeded()) << c.preferred << "/" << c.type << "\n" << r.Describe();
+        EXPECT_TRUE(Has(r.out, "grid made\n")) << r.Describe();
+        EXPECT_EQ(TiffCompression(o.workDir + "/made.tif"), c.compression) << c.preferred << "/" << c.type;
+    }
+}
+
 TEST(GridCreation, ReliefShadingMatchesNumpyAndShowsOnTheLayer) {
     ORV_REQUIRE_RASTERS(fx);
     struct Light {

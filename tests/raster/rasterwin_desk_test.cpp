@@ -141,6 +141,24 @@ TEST_F(RasterWindowOnDesk, ThreeClickedPointsRegisterAnImageThatThenShowsInAMap)
     ASSERT_EQ(red.w, kQuadW / 2) << red.Describe();
     ASSERT_EQ(red.h, kQuadH / 2) << red.Describe();
     const int originX = window.area.x + red.x, originY = window.area.y + red.y;
+    // Over the picture the pointer is the program's cross-hair (black hairs
+    // edged in white, its hot spot where they meet); over the controls it is not.
+    auto crossHair = [&] {
+        int hx = -1, hy = -1;
+        const Image c = desk.CursorShot(&hx, &hy);
+        return c.width == 32 && c.height == 32 && hx == 15 && hy == 15 &&
+               c.At(3, 14).Near(Rgb{255, 255, 255}, 8) && c.At(3, 15).Near(Rgb{0, 0, 0}, 8) &&
+               c.At(3, 16).Near(Rgb{255, 255, 255}, 8) && c.At(15, 3).Near(Rgb{0, 0, 0}, 8);
+    };
+    ASSERT_FALSE(desk.CursorShot().Empty()) << "the display cannot show the pointer's picture";
+    desk.MouseMove(originX + 20, originY + 20);
+    EXPECT_TRUE(WaitUntil(crossHair, ScaledMs(5000))) << "no cross-hair over the picture\n" << app.Err();
+    KeepShot(desk.CursorShot(), "rasterwin-cursor");
+    desk.MouseMove(window.area.x + window.area.w - 20, window.area.y + window.area.h / 2);
+    EXPECT_TRUE(WaitUntil([&] { return !crossHair(); }, ScaledMs(5000)))
+        << "the cross-hair stays off the picture";
+    desk.MouseMove(originX + 25, originY + 25);
+    EXPECT_TRUE(WaitUntil(crossHair, ScaledMs(5000))) << "no cross-hair over the picture again";
     // Three points, 0.01 degree a pixel: (10, 10) at 10 E 50 N, (90, 10) and (10, 50).
     struct Placed {
         int column, row;

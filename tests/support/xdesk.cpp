@@ -1062,6 +1062,31 @@ Image XDesk::Shot(const Rect& area) {
     return out;
 }
 
+Image XDesk::CursorShot(int* hotX, int* hotY) {
+    Image out;
+    int event = 0, error = 0;
+    if (!x_ || !XFixesQueryExtension(x_, &event, &error)) return out;
+    XSync(x_, False);
+    XFixesCursorImage* c = XFixesGetCursorImage(x_);
+    if (!c) return out;
+    out.width = c->width;
+    out.height = c->height;
+    out.originX = c->x - c->xhot;
+    out.originY = c->y - c->yhot;
+    out.rgb.resize(static_cast<std::size_t>(out.width) * out.height * 3);
+    for (int i = 0; i < out.width * out.height; ++i) {
+        // Premultiplied ARGB in the low 32 bits of each long.
+        const unsigned long p = c->pixels[i];
+        out.rgb[static_cast<std::size_t>(i) * 3 + 0] = static_cast<std::uint8_t>((p >> 16) & 0xFF);
+        out.rgb[static_cast<std::size_t>(i) * 3 + 1] = static_cast<std::uint8_t>((p >> 8) & 0xFF);
+        out.rgb[static_cast<std::size_t>(i) * 3 + 2] = static_cast<std::uint8_t>(p & 0xFF);
+    }
+    if (hotX) *hotX = c->xhot;
+    if (hotY) *hotY = c->yhot;
+    XFree(c);
+    return out;
+}
+
 Image XDesk::ShotWindow(unsigned long id) {
     WindowInfo w = Info(id);
     if (!w.id || !w.viewable) return Image{};

@@ -176,6 +176,9 @@ class XDesk {
     Image Shot(const Rect& area = {});
     // What is seen of a window's client area (other windows over it included).
     Image ShotWindow(unsigned long id);
+    // The pointer's picture as the server shows it now (see-through pixels
+    // black), with its hot spot; empty without the XFixes extension.
+    Image CursorShot(int* hotX = nullptr, int* hotY = nullptr);
     // Waits until two pictures of `area` taken `quietMs` (scaled) apart are
     // equal (the program has finished painting); the last picture. Wait for
     // what the test expects to see first (WaitForPicture): a program that has

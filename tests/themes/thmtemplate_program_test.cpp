@@ -43,6 +43,9 @@ TEST(ThemeTemplatesProgram, FirstStartWritesTheDefaultsAndLaterStartsKeepThem) {
         {"Region Values", {5, 5 + 98 + 3 * (8 + 512 * 110) + (8 + 65 * 110) + 133}},
         {"Line Values", {5, 5 + 98 + 3 * (8 + 512 * 110) + (8 + 65 * 110) + 133}},
         {"Point Values", {5, 5 + 98 + 3 * (8 + 512 * 110) + (8 + 65 * 110) + 133}},
+        // The grid's settings, its interpolator's two parameters, five inflections.
+        {"Grid, Grey", {6, 5 + 212 + (8 + 2 * 172) + (8 + 5 * 12) + 133}},
+        {"Grid, Colours", {6, 5 + 212 + (8 + 2 * 172) + (8 + 5 * 12) + 133}},
     };
     for (const auto& [name, kindAndSize] : expected) {
         const std::string bytes = TplFileBytes(folder + name + ".thm");

@@ -16,6 +16,7 @@
 #include "res/msgids.h"
 #include "tests/themes/themetables.h"
 #include "themes/theme.h"
+#include "themes/thmgrid.h"
 
 namespace {
 
@@ -62,6 +63,25 @@ ThemeRec* TplRanges() {
     return t;
 }
 
+// A grid theme of four inflections by value, an interpolator with two
+// parameters of its own and the cell size, which a template never keeps.
+ThemeRec* TplGrid() {
+    ThemeRec* t = ThmNewGrid();
+    ThmGridIdwDefaults(t);
+    ThmGridSetParam(t, "Cell Size", 250);
+    ThmGridSetSpreadMethod(t, kGridKeepValue);
+    const std::uint32_t colours[4] = {0x0000FF, 0x00FF00, 0xFFFF00, 0xFF0000};
+    const double values[4] = {10, 20, 35, 50};
+    ThmGridSetInflections(t, 4, colours, values, 0);
+    ThmGridSetBrightness(t, 40);
+    ThmGridSetContrast(t, 70);
+    ThmGridSetGrayscale(t, 1);
+    ReliefSetHorizontalAngle(t, 300);
+    ReliefSetVerticalAngle(t, 30);
+    ReliefSetVerticalScale(t, 12.5);
+    return t;
+}
+
 TEST(ThemeTemplateFile, HeaderAndSectionsOfEachKindInTheirOrder) {
     struct Case {
         const char* what;
@@ -71,7 +91,7 @@ TEST(ThemeTemplateFile, HeaderAndSectionsOfEachKindInTheirOrder) {
         std::vector<int> lengths;  // -1: an array's length, not checked here
     };
     ThemeHolder ranges(TplRanges()), density(ThmNewDensity()), graduated(ThmNewGraduated()), pie(ThmNewPie()),
-        bar(ThmNewBar()), values(ThmNewValues());
+        bar(ThmNewBar()), values(ThmNewValues()), grid(TplGrid());
     ThmSetSeriesCount(pie.t, 3);
     ThmSetSeriesCount(bar.t, 2);
     ThmEntriesRealloc(values.t, 2);
@@ -88,6 +108,7 @@ TEST(ThemeTemplateFile, HeaderAndSectionsOfEachKindInTheirOrder) {
         {"pie", pie.t, kTplNone, {3, 8}, {28, 3 * 8 + 4}},
         {"bar", bar.t, kTplNone, {4, 9}, {42, 2 * 8 + 4}},
         {"numeric values", values.t, {0, 0, 0, 1, 1}, {1, 14, 12}, {94, 2 * 8 + 4, 3 * 110 + 4}},
+        {"grid with legend", grid.t, {1, 0, 0, 0, 0}, {18, 19, 20, 6}, {208, 2 * 172 + 4, 4 * 12 + 4, 129}},
     };
     for (const Case& c : cases) {
         const Bytes b = TplBytes(c.theme, c.options);
@@ -190,6 +211,102 @@ TEST(ThemeTemplateFile, EveryKindComesBackAsItWasSaved) {
     EXPECT_EQ(ThmDensityDotValue(d.t), ThmDensityDotValue(fresh.t));
 }
 
+TEST(ThemeTemplateFile, GridTemplatesKeepInflectionsInterpolatorAndRelief) {
+    ThemeHolder grid(TplGrid());
+    const Bytes b = TplBytes(grid.t, kTplNone);
+    const std::vector<TplSection> s = TplSections(b);
+    ASSERT_EQ(s.size(), 3u);
+    const unsigned char* settings = b.data() + s[0].body;
+    EXPECT_STREQ(reinterpret_cast<const char*>(settings), "IDW");
+    EXPECT_STREQ(reinterpret_cast<const char*>(settings + 81), "100");
+    EXPECT_EQ(GetI16(settings + 162), 40);
+    EXPECT_EQ(GetI16(settings + 164), 70);
+    EXPECT_EQ(GetU16(settings + 166), 4);
+    EXPECT_EQ(GetU16(settings + 168), 2) << "the cell size is not kept";
+    EXPECT_EQ(GetI32(settings + 172), 100);
+    EXPECT_EQ(settings[176], 1);
+    EXPECT_EQ(settings[180], kGridKeepValue);
+    double scale = 0;
+    std::memcpy(&scale, settings + 200, 8);
+    EXPECT_EQ(scale, 12.5);
+    const unsigned char* param = b.data() + s[1].body + 4;
+    EXPECT_STREQ(reinterpret_cast<const char*>(param), "Exponent");
+    EXPECT_EQ(param[170], 1);
+    const unsigned char* third = b.data() + s[2].body + 4 + 2 * 12;
+    double at = 0;
+    std::memcpy(&at, third, 8);
+    EXPECT_EQ(at, 35.0);
+    EXPECT_EQ(third[8], 0) << "a position by value";
+    EXPECT_EQ(third[9], 0xFF);
+    EXPECT_EQ(third[10], 0xFF);
+    EXPECT_EQ(third[11], 0);
+
+    ThemeRec* back = nullptr;
+    ASSERT_TRUE(ThmTemplateFromBytes(b.data(), b.size(), &back));
+    ThemeHolder g(back);
+    ASSERT_EQ(g->kind, kThmGrid);
+    ASSERT_EQ(ThmGridInflectionCount(g.t), 4);
+    const GridThemeObject* o = ThmGridObject(g.t);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(o->colours[i], ThmGridObject(grid.t)->colours[i]) << i;
+        EXPECT_EQ(o->values[i], ThmGridObject(grid.t)->values[i]) << i;
+    }
+    EXPECT_STREQ(ThmGridInterpolatorName(g.t), "IDW");
+    EXPECT_EQ(ThmGridParamCount(g.t), 2);
+    double exponent = 0;
+    char name[65] = {};
+    ASSERT_TRUE(ThmGridParamAt(g.t, 0, name, sizeof name, &exponent));
+    EXPECT_STREQ(name, "Exponent");
+    EXPECT_EQ(exponent, 2.0);
+    EXPECT_EQ(ThmGridBrightness(g.t), 40.0);
+    EXPECT_EQ(ThmGridContrast(g.t), 70.0);
+    EXPECT_TRUE(ThmGridGrayscale(g.t));
+    EXPECT_EQ(ReliefHorizontalAngle(g.t), 300.0);
+    EXPECT_EQ(ReliefVerticalScale(g.t), 12.5);
+
+    // A settings body that stops before the relief keeps the relief defaults;
+    // one that stops before the spread method leaves it to the first inflection.
+    struct Short {
+        int length;
+        int spread;
+    };
+    for (const Short c : {Short{184, kGridKeepValue}, Short{176, kGridKeepValue}}) {
+        Bytes cut(b.begin(), b.begin() + static_cast<long>(s[0].body));
+        PutU16(cut.data() + s[0].body - 2, static_cast<std::uint32_t>(c.length));
+        cut.insert(cut.end(), b.begin() + static_cast<long>(s[0].body),
+                   b.begin() + static_cast<long>(s[0].body) + c.length);
+        cut.insert(cut.end(), b.begin() + static_cast<long>(s[1].body) - 4, b.end());
+        ThemeRec* shortened = nullptr;
+        ASSERT_TRUE(ThmTemplateFromBytes(cut.data(), cut.size(), &shortened)) << c.length;
+        ThemeHolder h(shortened);
+        EXPECT_EQ(ReliefHorizontalAngle(h.t), 135.0) << c.length;
+        EXPECT_EQ(ReliefVerticalScale(h.t), 50.0) << c.length;
+        EXPECT_EQ(ThmGridObject(h.t)->spreadMethod, c.spread) << c.length;
+        EXPECT_EQ(ThmGridObject(h.t)->values[2], 35.0) << c.length;
+    }
+}
+
+TEST(ThemeTemplateFile, GridInflectionCountSpreadsAndBlends) {
+    ThemeHolder grid(ThmNewGrid());
+    ThmGridSetSpreadMethod(grid.t, kGridSpreadPercent);
+    const std::uint32_t colours[2] = {0x000000, 0xFF0000};
+    const double at[2] = {0, 100};
+    ASSERT_TRUE(ThmGridSetInflections(grid.t, 2, colours, at, 1));
+    ThmGridSetInflectionCount(grid.t, 5);
+    const GridThemeObject* g = ThmGridObject(grid.t);
+    ASSERT_EQ(g->count, 5);
+    const double percents[5] = {0, 25, 50, 75, 100};
+    const std::uint32_t blended[5] = {0x000000, 0x3F0000, 0x7F0000, 0xBF0000, 0xFF0000};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(g->percents[i], percents[i]) << i;
+        EXPECT_EQ(g->colours[i], blended[i]) << i;
+    }
+    ThmGridSetInflectionCount(grid.t, 3);
+    EXPECT_EQ(g->count, 3);
+    EXPECT_EQ(g->colours[2], 0xFF0000u) << "the old last colour stays last";
+    EXPECT_EQ(g->colours[1], 0x3F0000u);
+}
+
 TEST(ThemeTemplateFile, LargeValueThemesKeepTheirStylesInBlocks) {
     ThemeHolder values(ThmNewValues());
     ASSERT_TRUE(ThmEntriesRealloc(values.t, 1600));
@@ -222,7 +339,11 @@ TEST(ThemeTemplateFile, DamagedFilesGiveNoTheme) {
     cases.push_back({"wrong signature", Bytes{0xD4, 0xD5, 0, 1, 0}});
     cases.push_back({"no section count", Bytes{0xD4, 0xD4, 0}});
     cases.push_back({"kind above 6", Bytes{0xD4, 0xD4, 7, 0, 0}});
-    cases.push_back({"grid (no grid engine)", Bytes{0xD4, 0xD4, 6, 0, 0}});
+    // Grid settings that claim more inflections than a grid holds.
+    Bytes grid = {0xD4, 0xD4, kThmGrid, 1, 0, 18, 0, 208, 0};
+    grid.resize(grid.size() + 208, 0);
+    PutU16(grid.data() + 9 + 166, 300);
+    cases.push_back({"grid of 300 inflections", grid});
     for (std::size_t cut : {good.size() - 1, good.size() / 2, std::size_t{7}})
         cases.push_back({"truncated", Bytes(good.begin(), good.begin() + static_cast<long>(cut))});
     Bytes lying = good;

@@ -120,6 +120,88 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// Map > Create Thematic Map with the grid kind: the coloured grid template
+// shows its colours in the preview, the grid step names the grid file after
+// the table and column, and the wizard's end makes the grid from the points
+// and shows it in the template's colours under the points.
+TEST_F(WizardOnDesk, CreateThematicMapMakesAGridFromTheColouredGridTemplate) {
+    if (DeskNotReady()) return;
+    const Rgb kGreen{0, 255, 0}, kBlue{0, 0, 255};
+    std::string ws = std::string(kWorkspaceHeader) +
+                     "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                     "Create Table Pts (Name Char(10), V Float) File \"" +
+                     options.workDir +
+                     "/pts.tab\"\n"
+                     "Create Map For Pts CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n";
+    // Nine points, their values rising from the south-west corner to the north-east.
+    for (int i = 0; i < 9; ++i)
+        ws += "Insert Into Pts (Name, V, Obj) Values (\"p" + std::to_string(i) + "\", " +
+              std::to_string((i % 3) * 10 + (i / 3) * 30) + ", CreatePoint(" +
+              std::to_string(100 + (i % 3) * 400) + ", " + std::to_string(100 + (i / 3) * 400) + "))\n";
+    ws += "Commit Table Pts\nMap From Pts\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/pts.kws", ws));
+    // The coloured grid template used last, so that the grid kind offers it first.
+    const std::string templates = options.configHome + "/orvane/Templates";
+    std::error_code made;
+    std::filesystem::create_directories(templates, made);
+    ASSERT_FALSE(made) << made.message();
+    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Grid, Colours\t4000000000\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"pts.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image before = desk.WaitForStill(frame.area, 500);
+    ASSERT_LT(CountColour(before, kGreen, {}, 40), 20) << "green before any grid";
+    desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
+    WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
+    ASSERT_NE(first.id, 0u) << "no first step\n" << app.Err();
+    desk.WaitForStill(first.area, 300);
+    // The seventh kind button, Grid, in the column of kinds on the left: the
+    // step's definition is 380 of its units wide, the units as high as wide,
+    // and the window may be taller than its controls need.
+    desk.Click(first.area.x + first.area.w * 30 / 380, first.area.y + first.area.w * 123 / 380);
+    bool previewed = false;
+    Image chosen = desk.WaitForPicture(
+        first.area,
+        [&](const Image& now) {
+            return CountColour(now, kGreen, {}, 10) > 20 && CountColour(now, kBlue, {}, 10) > 20;
+        },
+        10000, &previewed);
+    KeepShot(chosen, "thmwizard-grid-template");
+    ASSERT_TRUE(previewed) << "no preview of the coloured grid template\n" << app.Err();
+    desk.Activate(first.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == first.id; }));
+    for (const char* step : {"Create Thematic Map - Step 2 of 3", "Create Thematic Map - Step 3 of 3"}) {
+        WindowInfo dialog = desk.WaitForTitle(step, app.Pid());
+        if (!dialog.id) KeepShot(desk.Shot(), std::string("thmwizard-grid-missing-") + step);
+        ASSERT_NE(dialog.id, 0u) << "no dialog " << step << "\n" << app.Err();
+        KeepShot(desk.WaitForStill(dialog.area), std::string("thmwizard-grid-") + step);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        const bool closed = desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; });
+        if (!closed) KeepShot(desk.Shot(), std::string("thmwizard-grid-open-") + step);
+        ASSERT_TRUE(closed) << step;
+    }
+    // The grid in the template's spectrum: blue at the lowest values, through green, to red.
+    auto gridded = [&](const Image& now) {
+        return CountColour(now, kGreen, {}, 60) > 300 && CountColour(now, kWizThemeRed, {}, 60) > 100 &&
+               CountColour(now, kBlue, {}, 60) > 100;
+    };
+    bool shown = false;
+    Image after = desk.WaitForPicture(frame.area, gridded, 30000, &shown);
+    KeepShot(after, "thmwizard-grid-map");
+    EXPECT_TRUE(shown) << "no grid in the template's colours on the map\n" << app.Err();
+    EXPECT_TRUE(std::filesystem::exists(options.workDir + "/Pts_V.tif"))
+        << "no grid file named for Pts and V";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // A map a workspace opens with a theme on it: Map > Modify Thematic Map is
 // offered at once, before any click on the map, and opens its dialog.
 TEST_F(WizardOnDesk, ModifyThematicMapIsOfferedForTheThemeOfAWorkspace) {
