@@ -1,0 +1,111 @@
+// Table > Server > New Server Table in the shown program: the driver and the
+// data source of a private odbc.ini with its login, the new table's columns,
+// its name in the chooser and the sheet with its table file, each answered
+// with the keyboard; the server then has the table with its key and X and Y
+// columns, the map catalogue its row, and the table file links it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/desktop/deskscreen.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+std::string NewDeskSqlite(const std::string& db, const std::string& sql) {
+    return OrvTestShellOutput("sqlite3 -separator '|' '" + db + "' \"" + sql + "\" 2>&1");
+}
+
+class ServerNewOnDesk : public DeskCase {
+  protected:
+    void TearDown() override { KeepShotOfFailure("failed-server-new-"); }
+};
+
+TEST_F(ServerNewOnDesk, NewServerTableFromTheTableMenuMakesAMappableTable) {
+    if (DeskNotReady()) return;
+    const char* driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    if (::access(driver, R_OK) != 0 || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    const std::string db = options.workDir + "/parks.db";
+    ASSERT_EQ(
+        NewDeskSqlite(db,
+                      "create table ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME "
+                      "varchar(64), SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR "
+                      "float, DB_Y_UR float, COORDINATESYSTEM varchar(254), SYMBOL varchar(254), "
+                      "XCOLUMNNAME varchar(64), YCOLUMNNAME varchar(64), RENDITIONTYPE integer, "
+                      "RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), NUMBER_ROWS integer)"),
+        "");
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/odbc.ini",
+                              std::string("[parkdb]\nDriver=") + driver + "\nDatabase=" + db + "\n"));
+    options.env.push_back({"ODBCINI", options.workDir + "/odbc.ini"});
+    options.env.push_back({"ODBCSYSINI", options.workDir + "/sys"});
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/start.kws",
+                              std::string(kWorkspaceHeader) + "Create Table Towns (Name Char (20)) File \"" +
+                                  options.workDir + "/towns.tab\"\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"start.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Image start = desk.WaitForStill(frame.area, 300);
+
+    // Table > Server > New Server Table.
+    const std::vector<Rect> titles = MenuBarTitles(start, MenuBarBand(start));
+    ASSERT_GE(titles.size(), 6u);
+    desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("s"));
+    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000))) << "no Server menu";
+    desk.WaitForStill(desk.Popups().back().area, 200);
+    ASSERT_TRUE(desk.Key("n"));
+    // The driver, the login, the columns (none of the user's: the sheet adds X
+    // and Y) and the chooser, whose name field proposes a new name.
+    for (const char* title : {"Choose a Server Driver", "Connect to a Data Source", "New Table Structure",
+                              "Name the New Server Table"}) {
+        WindowInfo dialog = desk.WaitForTitle(title, app.Pid(), ScaledMs(15000));
+        if (!dialog.id) {
+            KeepShot(desk.Shot(), "server-new-missing");
+            for (const WindowInfo& w : desk.Windows(true))
+                std::fprintf(stderr, "window %s\n", w.title.c_str());
+        }
+        ASSERT_NE(dialog.id, 0u) << "no dialog " << title << "\n" << app.Err();
+        desk.WaitForStill(dialog.area, 200);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)))
+            << title << "\n"
+            << app.Err();
+    }
+    // The sheet: its first page painted, the table file typed over the one offered.
+    WindowInfo sheet = desk.WaitForTitle("New Server Table", app.Pid(), ScaledMs(15000));
+    ASSERT_NE(sheet.id, 0u) << app.Err();
+    const Image shown = desk.WaitForStill(sheet.area, 200);
+    KeepShot(shown, "server-new-sheet");
+    double share = 1;
+    DominantColour(shown, {}, &share);
+    EXPECT_LT(share, 0.98) << "the sheet shows nothing";
+    desk.Activate(sheet.id);
+    const std::string file = options.workDir + "/parks.tab";
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type(file));
+    ASSERT_TRUE(desk.Key("Return"));
+    const bool linked =
+        WaitUntil([&] { return ReadTextFile(file).find("DATALINK") != std::string::npos; }, ScaledMs(15000));
+    if (!linked) KeepShot(desk.Shot(), "failed-server-new-sheet");
+    ASSERT_TRUE(linked) << app.Err() << NewDeskSqlite(db, ".tables");
+    EXPECT_EQ(NewDeskSqlite(db, "select name from pragma_table_info('Query') order by name"),
+              "OV_SQL_X\nOV_SQL_Y\nOV_STYLE\nQV_MEMBER\n");
+    EXPECT_EQ(NewDeskSqlite(db, "select TABLENAME, XCOLUMNNAME, YCOLUMNNAME from ORVANE_MAPCATALOG"),
+              "Query|OV_SQL_X|OV_SQL_Y\n");
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
