@@ -1458,3 +1458,7 @@ SrvConnection* SrvPickConnectionDialog() {
                       reinterpret_cast<PwlAttrValue>(&run));
     return run.chosen;
 }
+
+std::string DbmsAliasOfTablePath(const std::string& path) {
+    return DbmsAliasOfPath(path);
+}

@@ -90,5 +90,12 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choice,
                          int mappable, const CoordSysRec* coordSys);
 // Table > Server > New Server Table: the columns, the server table's name, then the sheet.
 Flag16 DbmsNewServerTableCommand();
+// New Table's save step when its server entry was chosen: a connection (made
+// when there is none), the server table's name, then the sheet; alias (may be
+// null) receives the opened table's name.
+Flag16 NewServerTableFromColumns(const ColumnList& columns, int mappable, const CoordSysRec* coordSys,
+                                 std::string* alias);
+// The table name a table file is opened under.
+std::string DbmsAliasOfTablePath(const std::string& path);
 // An open connection picked from the list of connections (one may be opened from it); null when cancelled.
 SrvConnection* SrvPickConnectionDialog();

@@ -550,6 +550,19 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceI
     return DbmsOpenServerTableFile(choice, s.path, s.toolkit, s.cache);
 }
 
+Flag16 NewServerTableFromColumns(const ColumnList& columns, int mappable, const CoordSysRec* coordSys,
+                                 std::string* alias) {
+    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+    OpenServerTableRec choice{};
+    // The name the save step of a new table offers.
+    if (!DbmsChooseNewServerTable(kStrSrvNewChooseTitle, LoadResString(kStrSelectionFileName), &choice))
+        return 0;
+    std::string path;
+    const Flag16 made = SrvNewTableDialog(&path, choice, columns, mappable, coordSys);
+    if (made && alias) *alias = DbmsAliasOfTablePath(path);
+    return made;
+}
+
 Flag16 DbmsNewServerTableCommand() {
     if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
     TableStructState st;
@@ -557,10 +570,5 @@ Flag16 DbmsNewServerTableCommand() {
     for (int i = 0; i < kStructMaxColumns; ++i) st.editable[i] = 1;
     CSysFromPreferences(&st.coordSys);
     if (!TableStructDialogRun(2600, &st) || !st.result) return 0;
-    OpenServerTableRec choice{};
-    // The name the save step of a new table offers.
-    if (!DbmsChooseNewServerTable(kStrSrvNewChooseTitle, LoadResString(kStrSelectionFileName), &choice))
-        return 0;
-    std::string path;
-    return SrvNewTableDialog(&path, choice, st.columns, st.mappable, &st.coordSys);
+    return NewServerTableFromColumns(st.columns, st.mappable, &st.coordSys, nullptr);
 }

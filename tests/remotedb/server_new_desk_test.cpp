@@ -53,7 +53,10 @@ TEST_F(ServerNewOnDesk, NewServerTableFromTheTableMenuMakesAMappableTable) {
     WindowInfo frame = LaunchFrame(&app, {"start.kws"});
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
-    const Image start = desk.WaitForStill(frame.area, 300);
+    // The frame with its menu bar painted.
+    const Image start = desk.WaitForPicture(
+        frame.area, [](const Image& now) { return MenuBarTitles(now, MenuBarBand(now)).size() >= 6; },
+        ScaledMs(15000));
 
     // Table > Server > New Server Table.
     const std::vector<Rect> titles = MenuBarTitles(start, MenuBarBand(start));
@@ -105,6 +108,93 @@ TEST_F(ServerNewOnDesk, NewServerTableFromTheTableMenuMakesAMappableTable) {
               "OV_SQL_X\nOV_SQL_Y\nOV_STYLE\nQV_MEMBER\n");
     EXPECT_EQ(NewDeskSqlite(db, "select TABLENAME, XCOLUMNNAME, YCOLUMNNAME from ORVANE_MAPCATALOG"),
               "Query|OV_SQL_X|OV_SQL_Y\n");
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// File > New Table: the save step's type list offers a server table; that
+// entry closes the file dialog and the server chooser and the sheet follow.
+TEST_F(ServerNewOnDesk, NewTablesSaveStepOffersAServerTable) {
+    if (DeskNotReady()) return;
+    const char* driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    if (::access(driver, R_OK) != 0 || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    const std::string db = options.workDir + "/towns.db";
+    ASSERT_EQ(NewDeskSqlite(db, "create table seen(id integer)"), "");
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/odbc.ini",
+                              std::string("[towndb]\nDriver=") + driver + "\nDatabase=" + db + "\n"));
+    options.env.push_back({"ODBCINI", options.workDir + "/odbc.ini"});
+    options.env.push_back({"ODBCSYSINI", options.workDir + "/sys"});
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForPicture(
+        frame.area, [](const Image& now) { return MenuBarTitles(now, MenuBarBand(now)).size() >= 6; },
+        ScaledMs(15000));
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("n", kModCtrl));
+    WindowInfo choice = desk.WaitForTitle("New Table", app.Pid(), ScaledMs(15000));
+    ASSERT_NE(choice.id, 0u) << app.Err();
+    desk.WaitForStill(choice.area, 200);
+    desk.Click(choice.area.x + 2 * 175, choice.area.y + 2 * 13);  // Create...
+    WindowInfo structure = desk.WaitForTitle("New Table Structure", app.Pid(), ScaledMs(15000));
+    ASSERT_NE(structure.id, 0u) << app.Err();
+    const Image now = desk.WaitForStill(structure.area, 200);
+    desk.Click(structure.area.x + 2 * 225, structure.area.y + 2 * 37);  // Add
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(structure.area), now, {}, 8) > 40; },
+                          ScaledMs(5000)));
+    desk.WaitForStill(structure.area, 200);
+    ASSERT_TRUE(desk.Type("Town"));
+    desk.WaitForStill(structure.area, 200);
+    desk.Click(structure.area.x + 2 * 101, structure.area.y + 2 * 217);  // Create...
+    WindowInfo files = desk.WaitForTitle("Create New Table", app.Pid(), ScaledMs(15000));
+    if (!files.id) KeepShot(desk.Shot(), "failed-server-new-nofiles");
+    ASSERT_NE(files.id, 0u) << app.Err();
+    desk.WaitForStill(files.area, 300);
+    // The type list below the name field: its last entry is the server table.
+    desk.Activate(files.id);
+    desk.WaitForStill(files.area, 200);
+    desk.Click(files.area.x + files.area.w / 2, files.area.y + files.area.h - 28);
+    WindowInfo types{};
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const WindowInfo& w : desk.Popups())
+                if (w.viewable && w.area.y > files.area.y + files.area.h / 2) types = w;
+            return types.id != 0;
+        },
+        ScaledMs(5000)))
+        << "no type list";
+    const Image listed = desk.WaitForStill(types.area, 200);
+    KeepShot(listed, "server-new-filetypes");
+    desk.Click(types.area.x + types.area.w / 2, types.area.y + types.area.h - 10);
+    for (const char* title :
+         {"Choose a Server Driver", "Connect to a Data Source", "Name the New Server Table"}) {
+        WindowInfo dialog = desk.WaitForTitle(title, app.Pid(), ScaledMs(15000));
+        if (!dialog.id) KeepShot(desk.Shot(), "failed-server-new-missing");
+        ASSERT_NE(dialog.id, 0u) << "no dialog " << title << "\n" << app.Err();
+        desk.WaitForStill(dialog.area, 200);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)))
+            << title << "\n"
+            << app.Err();
+    }
+    WindowInfo sheet = desk.WaitForTitle("New Server Table", app.Pid(), ScaledMs(15000));
+    ASSERT_NE(sheet.id, 0u) << app.Err();
+    desk.WaitForStill(sheet.area, 200);
+    desk.Activate(sheet.id);
+    const std::string file = options.workDir + "/towns.tab";
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type(file));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(file).find("DATALINK") != std::string::npos; }, ScaledMs(15000)))
+        << app.Err() << NewDeskSqlite(db, ".tables");
+    EXPECT_EQ(NewDeskSqlite(db, "select name from pragma_table_info('Query') order by name"),
+              "QV_MEMBER\nTown\n");
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
