@@ -12,6 +12,7 @@
 #include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
+#include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
 
@@ -154,18 +155,22 @@ TEST_F(ServerNewOnDesk, NewTablesSaveStepOffersAServerTable) {
     ASSERT_NE(files.id, 0u) << app.Err();
     desk.WaitForStill(files.area, 300);
     // The type list below the name field: its last entry is the server table.
+    // The click waits for the dialog where the window manager put it.
     desk.Activate(files.id);
-    desk.WaitForStill(files.area, 200);
-    desk.Click(files.area.x + files.area.w / 2, files.area.y + files.area.h - 28);
     WindowInfo types{};
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (const WindowInfo& w : desk.Popups())
-                if (w.viewable && w.area.y > files.area.y + files.area.h / 2) types = w;
-            return types.id != 0;
-        },
-        ScaledMs(5000)))
-        << "no type list";
+    for (int attempt = 0; attempt < 3 && !types.id; ++attempt) {
+        files = desk.WaitForTitle("Create New Table", app.Pid(), ScaledMs(5000));
+        desk.WaitForStill(files.area, 200);
+        desk.Click(files.area.x + files.area.w / 2, files.area.y + files.area.h - 28);
+        WaitUntil(
+            [&] {
+                for (const WindowInfo& w : desk.Popups())
+                    if (w.viewable && w.area.y > files.area.y + files.area.h / 2) types = w;
+                return types.id != 0;
+            },
+            ScaledMs(3000));
+    }
+    ASSERT_NE(types.id, 0u) << "no type list";
     const Image listed = desk.WaitForStill(types.area, 200);
     KeepShot(listed, "server-new-filetypes");
     desk.Click(types.area.x + types.area.w / 2, types.area.y + types.area.h - 10);
@@ -196,6 +201,77 @@ TEST_F(ServerNewOnDesk, NewTablesSaveStepOffersAServerTable) {
     EXPECT_EQ(NewDeskSqlite(db, "select name from pragma_table_info('Query') order by name"),
               "QV_MEMBER\nTown\n");
     EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Options > Preferences > Startup: Choose opens the list of open connections,
+// whose Connect button makes one; the picked connection is shown on the page
+// and kept in the preferences file when the program ends.
+TEST_F(ServerNewOnDesk, TheStartupPageKeepsAPickedConnection) {
+    if (DeskNotReady()) return;
+    const char* driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    if (::access(driver, R_OK) != 0 || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    const std::string db = options.workDir + "/start.db";
+    ASSERT_EQ(NewDeskSqlite(db, "create table seen(id integer)"), "");
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/odbc.ini",
+                              std::string("[startdb]\nDriver=") + driver + "\nDatabase=" + db + "\n"));
+    options.env.push_back({"ODBCINI", options.workDir + "/odbc.ini"});
+    options.env.push_back({"ODBCSYSINI", options.workDir + "/sys"});
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/startup.kws",
+                              std::string(kWorkspaceHeader) + "Run Menu Command 211\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"startup.kws"});
+    ASSERT_NE(frame.id, 0u);
+    WindowInfo page = desk.WaitForTitle("Startup", app.Pid(), ScaledMs(15000));
+    ASSERT_NE(page.id, 0u) << app.Err();
+    const Image before = desk.WaitForStill(page.area, 300);
+    desk.Activate(page.id);
+    WaitUntil([&] { return desk.FocusWindow() == page.id; }, ScaledMs(3000));
+    ASSERT_TRUE(desk.Key("alt+h"));  // Choose...
+    WindowInfo picker = desk.WaitForTitle("Choose a Server Connection", app.Pid(), ScaledMs(15000));
+    ASSERT_NE(picker.id, 0u) << app.Err();
+    desk.WaitForStill(picker.area, 200);
+    desk.Activate(picker.id);
+    ASSERT_TRUE(desk.Key("alt+n"));  // Connect...
+    for (const char* title : {"Choose a Server Driver", "Connect to a Data Source"}) {
+        WindowInfo dialog = desk.WaitForTitle(title, app.Pid(), ScaledMs(15000));
+        ASSERT_NE(dialog.id, 0u) << "no dialog " << title << "\n" << app.Err();
+        desk.WaitForStill(dialog.area, 200);
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)))
+            << title << "\n"
+            << app.Err();
+    }
+    // The new connection is listed and chosen: OK takes it.
+    desk.Activate(picker.id);
+    WaitUntil([&] { return desk.FocusWindow() == picker.id; }, ScaledMs(3000));
+    desk.WaitForStill(picker.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == picker.id; }, ScaledMs(15000)))
+        << app.Err();
+    // The page shows the connection's label in place of "None".
+    bool changed = false;
+    const Image shown = desk.WaitForPicture(
+        page.area, [&](const Image& now) { return CountDiffering(now, before, {}, 30) > 30; },
+        ScaledMs(10000), &changed);
+    KeepShot(shown, "server-startup-page");
+    EXPECT_TRUE(changed) << "the page still shows no connection";
+    desk.Activate(page.id);
+    WaitUntil([&] { return desk.FocusWindow() == page.id; }, ScaledMs(3000));
+    desk.WaitForStill(page.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == page.id; }, ScaledMs(10000)))
+        << app.Err();
+    RunResult ran = app.Close();
+    EXPECT_FALSE(ran.timedOut) << ran.Describe();
+    const std::string stored = ReadTextFile(options.folder + "/config/orvane/orvane.prf");
+    EXPECT_NE(stored.find("DSN=startdb"), std::string::npos)
+        << "no connection in the preferences file (" << stored.size() << " bytes)\n"
+        << ran.Describe();
 }
 
 }  // namespace
