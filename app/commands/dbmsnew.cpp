@@ -406,6 +406,17 @@ void SrvNewWiden(ColumnList* columns, const std::string& name, int width) {
     columns->push_back(added);
 }
 
+// Create Table writes column names unquoted, so a server that folds them
+// keeps them in its own case; the statements after it name them so.
+std::string SrvNewServerCase(const SrvConnection* c, std::string name) {
+    for (char& ch : name) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (c->identifierCase == 2) ch = static_cast<char>(std::tolower(u));
+        if (c->identifierCase == 1) ch = static_cast<char>(std::toupper(u));
+    }
+    return name;
+}
+
 void SrvNewAddFloat(ColumnList* columns, const std::string& name) {
     if (SrvNewColumnByName(*columns, name)) return;
     ColumnEntry added;
@@ -542,9 +553,11 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceI
                                  nullptr, SrvKindIs(c, "Oracle_Spatial") ? coordSys : nullptr);
     if (!RunStatementText(create.c_str(), 1)) return 0;
     if (s.mappable) {
-        const std::string map = DbmsMakeMappableStatement(
-            c->number, choice.table, s.kind->typeWord, s.geometryColumn.c_str(), s.xColumn.c_str(),
-            s.yColumn.c_str(), coordSys, 1, nullptr, s.styles.symbol, s.styleColumn.c_str());
+        const std::string code = SrvNewServerCase(c, s.geometryColumn), x = SrvNewServerCase(c, s.xColumn),
+                          y = SrvNewServerCase(c, s.yColumn), style = SrvNewServerCase(c, s.styleColumn);
+        const std::string map =
+            DbmsMakeMappableStatement(c->number, choice.table, s.kind->typeWord, code.c_str(), x.c_str(),
+                                      y.c_str(), coordSys, 1, nullptr, s.styles.symbol, style.c_str());
         if (!RunStatementText(map.c_str(), 1)) return 0;
     }
     return DbmsOpenServerTableFile(choice, s.path, s.toolkit, s.cache);
