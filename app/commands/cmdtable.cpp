@@ -257,6 +257,7 @@ const CommandEntry kTable[] = {
     {118, 119, CommandNotBuilt},                                    // WMS, WFS
     {124, 124, [](C) { return DbmsDisconnectCommand(); }},
     {125, 125, [](C) { return DbmsConnectCommand(); }},
+    {126, 126, [](C) { return DbmsNewServerTableCommand(); }},
     {150, 159, [](C c) { return RecentFileOpen(c); }},
     // Editing, options and queries.
     {201, 201, UndoCommand},

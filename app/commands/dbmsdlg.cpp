@@ -859,7 +859,8 @@ void DbmsOpenApply(PwlWindow* w) {
     DlgEnableControl(w, 59, !DlgIsChecked(w, 57));
 }
 
-// A typed table file path checked and completed; 1 when it may be created.
+}  // namespace
+
 Flag16 DbmsResolveTablePath(std::string* path) {
     std::string p = *path;
     if (p.empty()) {
@@ -897,6 +898,8 @@ Flag16 DbmsResolveTablePath(std::string* path) {
     *path = p;
     return 1;
 }
+
+namespace {
 
 std::int32_t DbmsOpenProc(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsOpenRun*>(pwl_win_get_data(w));
@@ -980,6 +983,8 @@ DbmsOpenRecord& DbmsOpenSaved() {
     return record;
 }
 
+}  // namespace
+
 std::string DbmsDefaultTablePath(const OpenServerTableRec& choice) {
     char folder[kPathSize] = "";
     PrefsGetKindFolder(kFileKindServerTable, folder, sizeof folder);
@@ -999,6 +1004,8 @@ std::string DbmsDefaultTablePath(const OpenServerTableRec& choice) {
     return dir + "/" + name + ".TAB";
 }
 
+namespace {
+
 std::string DbmsAliasOfPath(const std::string& path) {
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
     const std::size_t dot = name.rfind('.');
@@ -1017,7 +1024,7 @@ Flag16 DbmsShowOpened(const std::string& alias) {
     return RunStatementText(StatementWithName(format, alias.c_str()).c_str(), 1);
 }
 
-Flag16 DbmsOpenQuery(const DbmsOpenRecord& rec) {
+Flag16 DbmsOpenQuery(const DbmsOpenRecord& rec, bool view = true) {
     SrvWorkState* s = SrvWork();
     if (!s->haveQuery && !SrvBuildQuery()) return 0;
     if (s->query.empty() || !s->connection) return 0;
@@ -1036,7 +1043,7 @@ Flag16 DbmsOpenQuery(const DbmsOpenRecord& rec) {
         if (!RunStatementText(("Open Table " + DbmsQuoted(rec.path) + " Interactive").c_str(), 1)) return 0;
     }
     // The table is open whatever becomes of its view; the runner reports a view that failed.
-    DbmsShowOpened(alias);
+    if (view) DbmsShowOpened(alias);
     return 1;
 }
 
@@ -1370,4 +1377,88 @@ int DbmsSaveChoiceDialog(const char* alias, int allowCancel) {
                       reinterpret_cast<PwlAttrValue>(&run));
     if (!allowCancel && run.choice == 4) return 2;
     return run.choice;
+}
+
+Flag16 DbmsChooseNewServerTable(MessageId title, const char* proposed, OpenServerTableRec* chosen) {
+    return DbmsChooseServerTableRun(0, 1, title, proposed, chosen);
+}
+
+Flag16 DbmsOpenServerTableFile(const OpenServerTableRec& choice, const std::string& path, bool toolkit,
+                               bool cache) {
+    SrvWorkSetTable(choice.connection, choice.databaseText, choice.owner, choice.table);
+    DbmsOpenRecord rec;
+    rec.path = path;
+    rec.toolkit = toolkit;
+    rec.cache = cache;
+    const Flag16 ok = SrvBuildQuery() ? DbmsOpenQuery(rec, false) : 0;
+    SrvOpenDialogReset();
+    return ok;
+}
+
+namespace {
+
+constexpr int kDbmsPickConnectionDialog = 7245;
+
+struct DbmsPickRun {
+    std::vector<SrvDataSource> sources;
+    SrvConnection* chosen = nullptr;
+};
+
+void DbmsPickFill(PwlWindow* w, DbmsPickRun* r, int select) {
+    r->sources.clear();
+    SrvListDataSources(&r->sources);
+    std::vector<std::string> labels;
+    for (const SrvDataSource& d : r->sources) labels.push_back(d.label);
+    DbmsListFill(w, 8, labels, select < 0 ? static_cast<int>(labels.size()) - 1 : select);
+    DlgEnableControl(w, 1, !labels.empty());
+}
+
+std::int32_t DbmsPickProc(PwlWindow* w, PwlEvent* e) {
+    auto* r = reinterpret_cast<DbmsPickRun*>(pwl_win_get_data(w));
+    if (!r) return 1;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrSrvPickConnTitle));
+        DbmsPickFill(w, r, 0);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    if (e->control.id == 1) {
+        const int at = DbmsListSelected(w, 8);
+        if (at < 0 || at >= static_cast<int>(r->sources.size())) return 1;
+        r->chosen = r->sources[static_cast<std::size_t>(at)].connection;
+        pwl_win_destroy(w);
+    } else if (e->control.id == 2) {
+        pwl_win_destroy(w);
+    } else if (e->control.id == 9) {
+        if (DbmsConnectCommand()) DbmsPickFill(w, r, -1);
+    }
+    return 1;
+}
+
+}  // namespace
+
+SrvConnection* SrvPickConnectionDialog() {
+    DbmsPickRun run;
+    const std::string label = LoadResString(kStrSrvPickConnSources), connect = LoadResString(kStrDbmsConnect),
+                      cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 50, 50, 150, 280, "", 0),
+        DialogDef(kPwlCtlText, 8, 8, 18, 220, label.c_str(), 7),
+        DialogDef(kPwlCtlListBox, 20, 8, 80, 220, nullptr, 8),
+        DialogDef(kPwlCtlPushButton, 86, 8, 100, 84, connect.c_str(), 9),
+        DialogDef(kPwlCtlPushButton, 86, 90, 100, 150, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 86, 156, 100, 216, cancel.c_str(), 2),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(kDbmsPickConnectionDialog, defs, kDlgEventMask, DbmsPickProc,
+                      reinterpret_cast<PwlAttrValue>(&run));
+    return run.chosen;
+}
+
+std::string DbmsAliasOfTablePath(const std::string& path) {
+    return DbmsAliasOfPath(path);
 }

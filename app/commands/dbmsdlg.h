@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/tablestruct.h"
 #include "core/types.h"
 
 struct CoordSysRec;
 struct CurrentStylesRec;
 struct OpenServerTableRec;
+struct SrvConnection;
 struct SymbolStyle;
 
 // The connect text of an ODBC data source and login: each value braced when
@@ -55,3 +57,45 @@ std::string DbmsTableStyleStatement(std::int32_t connection, const char* table, 
                                     const CurrentStylesRec& styles);
 Flag16 DbmsMakeMappableCommand();  // make server tables mappable, one after another
 Flag16 DbmsTableStyleCommand();    // change the styles recorded for a mappable server table
+
+// The spatial kinds a table of a plain ODBC server can be given: points from
+// X and Y columns, with or without a code column kept beside them.
+struct DbmsSpatialKind {
+    int key;
+    MessageId name;
+    const char* typeWord;
+    bool needsCode;
+};
+const DbmsSpatialKind* DbmsSpatialKindList(int* count);
+
+// A typed table file path checked and completed (".TAB" added, the folder
+// checked, a file that exists replaced only when the user agrees); 1 when it may be made.
+Flag16 DbmsResolveTablePath(std::string* path);
+// The table file first offered for a server table: its name in the folder of server tables.
+std::string DbmsDefaultTablePath(const OpenServerTableRec& choice);
+// The chooser naming a new table on a server that can make tables.
+Flag16 DbmsChooseNewServerTable(MessageId title, const char* proposed, OpenServerTableRec* chosen);
+// The whole server table opened into the table file, linked (toolkit) or live, without a view.
+Flag16 DbmsOpenServerTableFile(const OpenServerTableRec& choice, const std::string& path, bool toolkit,
+                               bool cache);
+
+// Server n Create Table "table" (columns) [KeyColumn k] [ObjectColumn o] [CoordSys ...].
+std::string DbmsCreateTableStatement(const char* keyColumn, const ColumnList& columns,
+                                     std::int32_t connection, const char* table, const char* objectColumn,
+                                     const CoordSysRec* coordSys);
+// The new server table's sheet (table file and key, spatial kind, styles)
+// and its statements: Create Table, Create Map when mappable, then the table
+// opened. pathOut receives the table file; 0 when cancelled or failed.
+Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choice, const ColumnList& columns,
+                         int mappable, const CoordSysRec* coordSys);
+// Table > Server > New Server Table: the columns, the server table's name, then the sheet.
+Flag16 DbmsNewServerTableCommand();
+// New Table's save step when its server entry was chosen: a connection (made
+// when there is none), the server table's name, then the sheet; alias (may be
+// null) receives the opened table's name.
+Flag16 NewServerTableFromColumns(const ColumnList& columns, int mappable, const CoordSysRec* coordSys,
+                                 std::string* alias);
+// The table name a table file is opened under.
+std::string DbmsAliasOfTablePath(const std::string& path);
+// An open connection picked from the list of connections (one may be opened from it); null when cancelled.
+SrvConnection* SrvPickConnectionDialog();

@@ -38,14 +38,6 @@
 
 namespace {
 
-// The spatial kinds a table of a plain ODBC server can be given: points
-// from X and Y columns, with or without a code column kept beside them.
-struct DbmsSpatialKind {
-    int key;
-    MessageId name;
-    const char* typeWord;
-    bool needsCode;
-};
 const DbmsSpatialKind kDbmsSpatialKinds[] = {
     {11, kStrDbmsKindXyCode, "OVCODE", true},
     {12, kStrDbmsKindXy, "XYINDEX", false},
@@ -437,6 +429,11 @@ std::int32_t DbmsStyleProc(PwlWindow* w, PwlEvent* e) {
 }
 
 }  // namespace
+
+const DbmsSpatialKind* DbmsSpatialKindList(int* count) {
+    *count = static_cast<int>(sizeof kDbmsSpatialKinds / sizeof kDbmsSpatialKinds[0]);
+    return kDbmsSpatialKinds;
+}
 
 std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table, const char* typeWord,
                                       const char* codeColumn, const char* xColumn, const char* yColumn,

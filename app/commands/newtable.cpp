@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/dbmsdlg.h"
 #include "commands/fileopen.h"
 #include "commands/pickers.h"
 #include "commands/tablecmds.h"
@@ -19,6 +20,7 @@
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/filedlg_server.h"
 #include "dialogs/filedlgrun.h"
 #include "dialogs/prefsfile.h"
 #include "frame/help.h"
@@ -29,6 +31,7 @@
 #include "mapwin/maprec.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "remotedb/srvdriver.h"
 #include "res/msgids.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
@@ -219,9 +222,13 @@ Flag16 NewTableCommand(std::string* table, int mappable) {
         std::string(folder) + (folder[0] && folder[std::strlen(folder) - 1] != '/' ? "/" : "") + name;
     StrCopyBounded(path, offered.c_str(), sizeof path);
     FileKind kind = 1;
-    if (FileDlgSaveFull(path, LoadResString(kStrNewTableSaveTitle), 0x68, &kind, nullptr, nullptr, nullptr,
-                        0) != 2)
+    // With a server driver the type list also offers a table on a server.
+    const std::int32_t servers = ServerDriversAvailable() ? kFileDlgServerEntries : 0;
+    if (FileDlgSaveFull(path, LoadResString(kStrNewTableSaveTitle), 0x68 | servers, &kind, nullptr, nullptr,
+                        nullptr, 0) != 2)
         return 0;
+    if (kind == kFileKindServerTable)
+        return NewServerTableFromColumns(s.columns, s.mappable, &s.coordSys, table);
     PrefsSetKindFolder(1, NtFolderOf(path).c_str());
     RecentFilesAdd(path, 1, 1, 1);
     char alias[32] = {};

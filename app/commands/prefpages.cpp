@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/choicelist.h"
+#include "commands/dbmsdlg.h"
 #include "commands/dlgvalues.h"
 #include "commands/objcmds.h"
 #include "commands/projchooser.h"
@@ -30,6 +31,8 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rasterbind.h"
+#include "remotedb/srvdriver.h"
+#include "remotedb/srvsession.h"
 #include "res/msgids.h"
 
 namespace {
@@ -279,8 +282,16 @@ enum : int { kStartSave = 7, kStartAsk = 8, kStartReopen = 9 };
 // The plain check boxes: control, section, offset.
 constexpr int kStartupChecks[][3] = {{11, 0, 1172}, {12, 14, 262}, {13, 14, 264}};
 
+// The server connection opened at start (section 1): its label, driver and
+// connect text, the last with its secret items taken out.
+constexpr int kStartupConnLabel = 4, kStartupConnLabelSize = 129;
+constexpr int kStartupConnDriver = 133, kStartupConnDriverSize = 32;
+constexpr int kStartupConnText = 165, kStartupConnTextSize = 1025;
+enum : int { kStartConnLabel = 14, kStartConnChoose = 15, kStartConnClear = 16 };
+
 struct StartupRun {
     std::vector<std::uint8_t> sections[3];  // 0, 1 and 14
+    bool servers = false;
     Flag16 ok = 0;
 };
 
@@ -297,6 +308,36 @@ void StartupShow(PwlWindow* w, StartupRun* r) {
     DlgSetChecked(w, kStartReopen, reopen);
     for (const auto& c : kStartupChecks)
         DlgSetChecked(w, c[0], SectionWord(StartupSection(r, c[1]), c[2]) != 0);
+    if (r->servers) {
+        const char* label = reinterpret_cast<const char*>(StartupSection(r, 1) + kStartupConnLabel);
+        const std::string shown(label, strnlen(label, kStartupConnLabelSize - 1));
+        DlgSetControlText(w, kStartConnLabel, shown.empty() ? LoadResString(kStrStatusNone) : shown.c_str());
+        DlgEnableControl(w, kStartConnClear, !shown.empty());
+    }
+}
+
+void StartupSetText(std::uint8_t* section, int offset, int size, const char* text) {
+    char* at = reinterpret_cast<char*>(section + offset);
+    std::memset(at, 0, static_cast<std::size_t>(size));
+    StrCopyBounded(at, text, static_cast<std::size_t>(size));
+}
+
+// A picked connection is stored by its label (without the number after the
+// last ':'), its driver and its connect text without password items.
+void StartupChooseConnection(StartupRun* r) {
+    SrvConnection* c = SrvPickConnectionDialog();
+    if (!c) return;
+    std::string label = SrvConnLabel(c);
+    const std::size_t colon = label.rfind(':');
+    if (colon != std::string::npos) label.resize(colon);
+    std::vector<char> connect(sizeof c->connectString);
+    StrCopyBounded(connect.data(), c->connectString, connect.size());
+    ConnectStringStripSecrets(connect.data());
+    std::uint8_t* s1 = StartupSection(r, 1);
+    StartupSetText(s1, kStartupConnLabel, kStartupConnLabelSize, label.c_str());
+    StartupSetText(s1, kStartupConnDriver, kStartupConnDriverSize, c->driverName);
+    StartupSetText(s1, kStartupConnText, kStartupConnTextSize, connect.data());
+    std::fill(connect.begin(), connect.end(), '\0');
 }
 
 // The three start-up boxes hang together: no asking while the session opens
@@ -336,6 +377,13 @@ std::int32_t StartupPageProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind != kPwlEvControl) return 1;
     const int id = e->control.id;
     if (id >= kStartSave && id <= kStartReopen) StartupToggle(r, id);
+    if (id == kStartConnChoose && r->servers) StartupChooseConnection(r);
+    if (id == kStartConnClear && r->servers) {
+        std::uint8_t* s1 = StartupSection(r, 1);
+        StartupSetText(s1, kStartupConnLabel, kStartupConnLabelSize, "");
+        StartupSetText(s1, kStartupConnDriver, kStartupConnDriverSize, "");
+        StartupSetText(s1, kStartupConnText, kStartupConnTextSize, "");
+    }
     for (const auto& c : kStartupChecks) {
         if (c[0] != id) continue;
         std::uint8_t* s = StartupSection(r, c[1]);
@@ -685,9 +733,15 @@ Flag16 StartupPrefsDialog() {
     const std::string save = MessageFill(LoadResString(kStrStartupSaveSession), {name.c_str()}),
                       ask = MessageFill(LoadResString(kStrStartupAskSave), {name.c_str()}),
                       reopen = LoadResString(kStrStartupReopen), title = LoadResString(kStrStartupTitle),
-                      cancel = LoadResString(kStrCancel);
+                      cancel = LoadResString(kStrCancel),
+                      connection = LoadResString(kStrPrefsStartConnection),
+                      choose = LoadResString(kStrPrefsChooseConnection),
+                      clear = LoadResString(kStrPrefsClearConnection);
+    run->servers = ServerDriversAvailable() != 0;
+    // With server drivers a row for the connection made at start comes before the buttons.
+    const int down = run->servers ? 34 : 0;
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 150, 300, title.c_str(), 0),
+        DialogDef(kPwlTypeModal, 40, 40, 150 + down, 300, title.c_str(), 0),
         DialogDef(kPwlCtlText, 6, 8, 16, 280, "Workspace", 3),
         DialogDef(kPwlCtlCheckBox, 20, 8, 30, 280, save.c_str(), kStartSave),
         DialogDef(kPwlCtlCheckBox, 34, 20, 44, 280, ask.c_str(), kStartAsk),
@@ -695,13 +749,21 @@ Flag16 StartupPrefsDialog() {
         DialogDef(kPwlCtlCheckBox, 64, 8, 74, 280, "Save query tables in workspaces", 11),
         DialogDef(kPwlCtlCheckBox, 78, 8, 88, 280, "Save window printers in workspaces", 12),
         DialogDef(kPwlCtlCheckBox, 92, 8, 102, 280, "Keep a printer set-up for each window", 13),
-        DialogDef(kPwlCtlPushButton, 110, 8, 124, 58, "OK", 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 110, 64, 124, 114, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 110, 120, 124, 170, "Help", kPrefPageHelp),
+        DialogDef(kPwlCtlText, 108, 8, 118, 120, connection.c_str(), 17,
+                  run->servers ? 0 : static_cast<int>(kPwlCtlInvisible)),
+        DialogDef(kPwlCtlText, 108, 124, 118, 280, "", kStartConnLabel,
+                  run->servers ? 0 : static_cast<int>(kPwlCtlInvisible)),
+        DialogDef(kPwlCtlPushButton, 122, 124, 136, 196, choose.c_str(), kStartConnChoose,
+                  run->servers ? 0 : static_cast<int>(kPwlCtlInvisible)),
+        DialogDef(kPwlCtlPushButton, 122, 202, 136, 274, clear.c_str(), kStartConnClear,
+                  run->servers ? 0 : static_cast<int>(kPwlCtlInvisible)),
+        DialogDef(kPwlCtlPushButton, 110 + down, 8, 124 + down, 58, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 110 + down, 64, 124 + down, 114, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 110 + down, 120, 124 + down, 170, "Help", kPrefPageHelp),
         PwlControlDef{},
     };
-    RunNumberedDialog(kStartupDialog, defs, kPrefPageEvents, StartupPageProc,
-                      reinterpret_cast<PwlAttrValue>(run));
+    RunNumberedDialog(run->servers ? kStartupDialog + 1 : kStartupDialog, defs, kPrefPageEvents,
+                      StartupPageProc, reinterpret_cast<PwlAttrValue>(run));
     const Flag16 ok = run->ok;
     delete run;
     return ok;

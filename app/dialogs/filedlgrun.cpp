@@ -12,6 +12,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "dialogs/filedlg.h"
+#include "dialogs/filedlg_server.h"
 #include "dialogs/prefsfile.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -21,6 +22,7 @@ namespace {
 
 std::string gFilterBytes;
 int gFilterIndex = 1;
+int gFilterServerEntry = 0;  // from 1; 0: no server entry
 std::string gDefaultExt;
 
 // Called by the layer with its dialog description just before it is shown.
@@ -31,6 +33,7 @@ std::int32_t DialogHook(std::intptr_t description) {
     fd->filter_index = gFilterIndex;
     fd->default_ext = gDefaultExt.empty() ? nullptr : gDefaultExt.c_str();
     fd->places = FileDlgPlacesBytes();
+    fd->server_entry = gFilterServerEntry;
     return 1;
 }
 
@@ -73,6 +76,13 @@ int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, F
     FileDlgType type = FileDlgTypeForFlags(save, flags);
     std::vector<FilterEntry> filter = FileDlgFilter(type, flags);
     if (filter.empty()) filter = FilterBuild(LoadResString(kStrFilterAllFiles), nullptr, kind ? *kind : 0);
+    // The file dialog holds no server tables of its own: its server entry
+    // ends it, and the caller's server-table chooser takes its place.
+    gFilterServerEntry = 0;
+    if (flags & kFileDlgServerEntries) {
+        filter.push_back(FilterEntry{LoadResString(kStrFilterServerTable), "*.odbc"});
+        gFilterServerEntry = static_cast<int>(filter.size());
+    }
     gFilterBytes = FilterBytes(filter);
     int position = kind ? FileDlgPositionOfKind(type, *kind) : 0;
     gFilterIndex = OneBased(type) ? position : position + 1;
@@ -86,6 +96,12 @@ int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, F
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, reinterpret_cast<PwlAttrValue>(&DialogHook));
     int answer = save ? pwl_dlg_save_file(&spec, title) : pwl_dlg_open_file(&spec, title);
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, old);
+    const int serverEntry = gFilterServerEntry;
+    gFilterServerEntry = 0;
+    if (answer == 3 && (flags & kFileDlgServerEntries)) {
+        if (kind) *kind = kFileKindServerTable;
+        return 2;
+    }
     if (answer != 2) return answer;
     std::string osChosen = spec.directory;
     if (!osChosen.empty() && osChosen.back() != '/') osChosen += '/';
@@ -101,7 +117,8 @@ int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, F
     if (kind && type != kFileDlgPlain) {
         int found = -1;
         for (std::size_t i = 0; i < filter.size() && found < 0; ++i)
-            if (filter[i].patterns != "*.*" && FilterMatches(filter[i].patterns.c_str(), spec.name))
+            if (filter[i].patterns != "*.*" && static_cast<int>(i) + 1 != serverEntry &&
+                FilterMatches(filter[i].patterns.c_str(), spec.name))
                 found = static_cast<int>(i);
         if (found >= 0) *kind = FileDlgKindOfPosition(type, found);
     }
@@ -133,6 +150,8 @@ int SaveFileDialogRun(char* path, const char* title, std::int32_t flags, FileKin
     int answer = RunDialog(1, path, title, flags, kind);
     if (answer != 2) return answer;
     FileKind k = kind ? *kind : 0;
+    // The server entry names no file: the caller asks for the server table.
+    if ((flags & kFileDlgServerEntries) && k == kFileKindServerTable) return 2;
     if ((flags & 0x10000) && k) PathSetKindExtension(path, k);
     if (check && !check(1, k, path, data)) return 1;
     if (!SaveNameCheck(path, flags, k)) return 1;

@@ -422,6 +422,10 @@ struct PwlNativeFileDialog {
     // The program's places: pairs of terminated texts (label, folder), ended
     // by an empty text. Null or empty: the system's places alone.
     const char* places;
+    // The filter entry (from 1) that stands for the server tables, 0 none:
+    // choosing it ends the dialog with answer 3, so the caller shows its
+    // server-table chooser in the dialog's place.
+    int server_entry;
 };
 
 #if ORV_TEST_HOOKS

@@ -2581,6 +2581,9 @@ PwlNativeFileDialogDriver gFileDialogDriver = nullptr;
 void* gFileDialogContext = nullptr;
 #endif
 
+// The answer of a file dialog whose server entry was chosen.
+constexpr int kFileDialogServerAnswer = 3;
+
 // Runs a file or folder dialog, or hands it to the tests' driver when one is set.
 int execFileDialog(QFileDialog& dlg) {
     int answer = 0;
@@ -2588,6 +2591,7 @@ int execFileDialog(QFileDialog& dlg) {
     if (gFileDialogDriver) {
         dlg.show();
         answer = gFileDialogDriver(&dlg, gFileDialogContext) == 2 ? QDialog::Accepted : QDialog::Rejected;
+        if (dlg.result() == kFileDialogServerAnswer) answer = kFileDialogServerAnswer;
         dlg.hide();
     } else
 #endif
@@ -2638,7 +2642,18 @@ int fileDialog(PwlNativeFileDialog* fd) {
     if (fd->default_ext && *fd->default_ext) dlg.setDefaultSuffix(QString::fromUtf8(fd->default_ext));
     if (fd->file[0]) dlg.selectFile(QString::fromUtf8(fd->file));
     PlacesBarInit(&dlg, fd->places);
+    if (fd->server_entry > 0 && fd->server_entry <= filters.size()) {
+        // The dialog's own type list: choosing the server entry ends the dialog.
+        if (auto* types = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            const int server = fd->server_entry - 1;
+            QObject::connect(types, &QComboBox::activated, &dlg, [&dlg, server](int index) {
+                // done() is public on the dialog base only.
+                if (index == server) static_cast<QDialog&>(dlg).done(kFileDialogServerAnswer);
+            });
+        }
+    }
     int answer = execFileDialog(dlg);
+    if (answer == kFileDialogServerAnswer) return kFileDialogServerAnswer;
     if (answer != QDialog::Accepted) return 1;
     QStringList files = dlg.selectedFiles();
     if (files.isEmpty()) return 1;

@@ -345,6 +345,8 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open) {
         answer = d->file_dialog(&fd);
         pwl_win_modal_end(&run);
     }
+    // 3: the server entry was chosen; the caller takes over.
+    if (answer == 3 && fd.server_entry > 0) return 3;
     if (answer != 2) return answer == 1 ? 1 : 0;
     std::string path = fd.file;
     if (path.size() > kDirMax + 256) return 0;

@@ -17,7 +17,11 @@
 #include <string>
 
 #include "commands/dispatch.h"
+#include "commands/dlgvalues.h"
+#include "core/basics.h"
+#include "core/boxes.h"
 #include "core/errors.h"
+#include "dialogs/prefsfile.h"
 #include "frame/stmtwin.h"
 #include "kestrel/runtext.h"
 #include "mapwin/maprec.h"
@@ -550,6 +554,199 @@ TEST_F(DbmsDialogs, MakeMappableTakesTheFrontMapsCoordinateSystem) {
     EXPECT_EQ(DbmsSqlite(db, "select COORDINATESYSTEM from ORVANE_MAPCATALOG where TABLENAME = 'spot'")
                   .rfind("Earth Projection 8, 104, \"m\", 9, 0, 0.9996, 500000, 0", 0),
               0u);
+}
+
+// The structure dialog's columns for a new server table: a name, an integer
+// and a float column.
+void DbmsNewColumns(PwlWindow* d, bool mappable) {
+    DlgDrivePress(d, 17);
+    DlgDriveType(d, 11, "Name");
+    DlgDriveType(d, 14, "20");
+    DlgDrivePress(d, 17);
+    DlgDriveType(d, 11, "Pop");
+    EXPECT_TRUE(DlgDriveChoose(d, 12, "Integer"));
+    DlgDrivePress(d, 17);
+    DlgDriveType(d, 11, "East");
+    EXPECT_TRUE(DlgDriveChoose(d, 12, "Float"));
+    if (mappable != pwl_ctl_is_checked(pwl_ctl_get(d, 6))) DlgDrivePress(d, 6);
+    DlgDrivePress(d, 1);
+}
+
+std::string DbmsLastBox() {
+    return FrameBoxLog()->lastText;
+}
+
+// Table > Server > New Server Table: the sheet refuses a key column of the
+// wrong type, an X column that is no float and a style column named like
+// the key (whatever the case), each on its own page; then the table is made
+// with its key, put in the map catalogue and linked into its table file.
+TEST_F(DbmsDialogs, NewServerTableChecksItsColumnsThenMakesMapsAndLinksIt) {
+    DbmsSqlite(db,
+               "drop table if exists ORVANE_MAPCATALOG; drop table if exists Parks; create table "
+               "ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME varchar(64), "
+               "SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, DB_Y_UR float, "
+               "COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), YCOLUMNNAME "
+               "varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), RENDITIONTABLE varchar(64), "
+               "NUMBER_ROWS integer)");
+    gDbmsActs["New Table Structure"] = [](PwlWindow* d) { DbmsNewColumns(d, true); };
+    gDbmsActs["Name the New Server Table"] = [](PwlWindow* d) {
+        DlgDriveType(d, 531, "Parks");
+        DlgDrivePress(d, 1);
+    };
+    const std::string path = dir + "/park's.tab";
+    std::vector<std::string> refusals;
+    gDbmsActs["New Server Table"] = [&](PwlWindow* d) {
+        EXPECT_TRUE(ControlEnabled(d, 50));
+        EXPECT_FALSE(ControlEnabled(d, 10));
+        EXPECT_EQ(DlgControlText(d, 62), "QV_MEMBER");
+        EXPECT_EQ(DlgDriveListTexts(d, 62), std::vector<std::string>{"Pop"});
+        DlgDriveType(d, 50, path.c_str());
+        // A float key is refused; the page and its field stay.
+        DlgDriveType(d, 62, "East");
+        DlgDrivePress(d, 1);
+        refusals.push_back(DbmsLastBox());
+        EXPECT_TRUE(ControlEnabled(d, 62));
+        DlgDriveType(d, 62, "ID");
+        DlgDrivePress(d, 71);
+        EXPECT_FALSE(ControlEnabled(d, 50));
+        EXPECT_EQ(DlgDriveListTexts(d, 6),
+                  (std::vector<std::string>{"X and Y columns with a code column", "X and Y columns"}));
+        EXPECT_FALSE(ControlEnabled(d, 8));
+        EXPECT_EQ(DlgControlText(d, 10), "OV_SQL_X");
+        EXPECT_EQ(DlgControlText(d, 12), "OV_SQL_Y");
+        DlgDriveType(d, 10, "name");
+        DlgDrivePress(d, 70);  // the checks run whichever page shows
+        DlgDrivePress(d, 1);
+        refusals.push_back(DbmsLastBox());
+        EXPECT_TRUE(ControlEnabled(d, 10));
+        DlgDriveType(d, 10, "East");
+        DlgDrivePress(d, 72);
+        EXPECT_TRUE(ControlEnabled(d, 16));
+        EXPECT_FALSE(ControlEnabled(d, 18));
+        EXPECT_FALSE(ControlEnabled(d, 20));
+        // The catalogue has style columns: a style for each row is offered.
+        EXPECT_TRUE(pwl_ctl_is_checked(pwl_ctl_get(d, 22)));
+        EXPECT_EQ(DlgControlText(d, 23), "OV_STYLE");
+        DlgDriveType(d, 23, "id");
+        DlgDrivePress(d, 70);
+        DlgDrivePress(d, 1);
+        refusals.push_back(DbmsLastBox());
+        EXPECT_TRUE(ControlEnabled(d, 23));
+        DlgDriveType(d, 23, "OV_STYLE");
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsDispatch(126)) << gDbmsSeen << OrvTestQueuedIds();
+    ASSERT_EQ(refusals.size(), 3u);
+    EXPECT_NE(refusals[0].find("Column East has the wrong type"), std::string::npos) << refusals[0];
+    EXPECT_NE(refusals[1].find("Column name has the wrong type"), std::string::npos) << refusals[1];
+    EXPECT_NE(refusals[2].find("The name id is given to two columns"), std::string::npos) << refusals[2];
+    const std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Server 1 Create Table \"Parks\" (Name Char(20),Pop Integer,East Float,OV_SQL_Y "
+                        "Float,OV_STYLE Char(254)) KeyColumn ID\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Server 1 Create Map For \"Parks\" Type XYINDEX (\"East\", \"OV_SQL_Y\") CoordSys "
+                        "Earth Projection 1, "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" Style Type 1 Column \"OV_STYLE\" MapBounds Data\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Server 1 Link Table \"SELECT * FROM \"\"Parks\"\"\" Into park_s File \"" + dir +
+                        "/park's.tab\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Browse"), std::string::npos) << text;
+    EXPECT_EQ(DbmsRowCount("park_s"), 0);
+    EXPECT_EQ(DbmsSqlite(db, "select name from pragma_table_info('Parks') order by cid"),
+              "Name\nPop\nEast\nOV_SQL_Y\nOV_STYLE\nID\n");
+    EXPECT_EQ(
+        DbmsSqlite(db, "select TABLENAME, XCOLUMNNAME, YCOLUMNNAME, RENDITIONCOLUMN from ORVANE_MAPCATALOG"),
+        "Parks|East|OV_SQL_Y|OV_STYLE\n");
+}
+
+// A table that is not mappable has one page; unchecking the key column
+// forces the linked route and warns once a run; no key column is written.
+TEST_F(DbmsDialogs, NewServerTableWithoutMapOrKeyHasOnePage) {
+    DbmsSqlite(db, "drop table if exists plain");
+    gDbmsActs["New Table Structure"] = [](PwlWindow* d) { DbmsNewColumns(d, false); };
+    gDbmsActs["Name the New Server Table"] = [](PwlWindow* d) {
+        DlgDriveType(d, 531, "plain");
+        DlgDrivePress(d, 1);
+    };
+    int warnings = -1;
+    gDbmsActs["New Server Table"] = [&](PwlWindow* d) {
+        EXPECT_FALSE(ControlEnabled(d, 71));
+        EXPECT_FALSE(ControlEnabled(d, 72));
+        DlgDriveType(d, 50, (dir + "/plain").c_str());
+        DlgDrivePress(d, 58);
+        EXPECT_TRUE(ControlEnabled(d, 59));
+        const int before = FrameBoxLog()->count;
+        DlgDrivePress(d, 61);
+        EXPECT_TRUE(pwl_ctl_is_checked(pwl_ctl_get(d, 57)));
+        EXPECT_FALSE(ControlEnabled(d, 58));
+        EXPECT_FALSE(ControlEnabled(d, 59));
+        EXPECT_FALSE(ControlEnabled(d, 62));
+        DlgDrivePress(d, 61);
+        DlgDrivePress(d, 61);
+        warnings = FrameBoxLog()->count - before;
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(DbmsDispatch(126)) << gDbmsSeen << OrvTestQueuedIds();
+    EXPECT_EQ(warnings, 1);
+    const std::string text = StatementWindowText();
+    EXPECT_NE(text.find("Server 1 Create Table \"plain\" (Name Char(20),Pop Integer,East Float)\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Create Map"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("Link Table \"SELECT * FROM \"\"plain\"\"\" Into plain File \"" + dir + "/plain.TAB\""),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(DbmsSqlite(db, "select name from pragma_table_info('plain') order by cid"),
+              "Name\nPop\nEast\n");
+}
+
+// Options > Preferences > Startup with a server driver: the connection picked
+// is stored by its label, driver and connect text, never with its password;
+// Clear takes it out again.
+TEST_F(DbmsDialogs, StartupPreferencesStoreAPickedConnectionWithoutItsPassword) {
+    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    std::vector<std::string> shown;
+    int runs = 0;
+    gDbmsActs["Choose a Server Connection"] = [](PwlWindow* d) {
+        EXPECT_EQ(DlgDriveListTexts(d, 8).size(), 1u);
+        DlgDrivePress(d, 1);
+    };
+    gDbmsActs["Startup"] = [&](PwlWindow* d) {
+        shown.push_back(DlgControlText(d, 14));
+        if (++runs == 1) {
+            DlgDrivePress(d, 15);
+        } else {
+            DlgDrivePress(d, 16);
+        }
+        shown.push_back(DlgControlText(d, 14));
+        DlgDrivePress(d, 1);
+    };
+    ASSERT_TRUE(DbmsDispatch(211)) << gDbmsSeen;
+    std::vector<char> section(1192, '\0');
+    PrefsGet(section.data(), 1, 0, 1192);
+    const std::string label(section.data() + 4), driver(section.data() + 133), connect(section.data() + 165);
+    ASSERT_TRUE(PrefsSaveFile());
+    const std::string file = ReadTextFile(PrefsFilePath());
+    ASSERT_TRUE(DbmsDispatch(211)) << gDbmsSeen;
+    PrefsGet(section.data(), 1, 0, 1192);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], "None");
+    EXPECT_EQ(shown[1], label);
+    EXPECT_NE(label.find("citydb"), std::string::npos) << label;
+    EXPECT_EQ(label.find(':'), std::string::npos) << label;
+    EXPECT_FALSE(driver.empty());
+    EXPECT_NE(connect.find("citydb"), std::string::npos) << connect;
+    EXPECT_NE(connect.find("ann"), std::string::npos) << connect;
+    EXPECT_EQ(connect.find("se;cr"), std::string::npos) << connect;
+    EXPECT_EQ(file.find("se;cr"), std::string::npos);
+    EXPECT_EQ(shown[2], label);
+    EXPECT_EQ(shown[3], "None");
+    EXPECT_EQ(std::string(section.data() + 165), "");
 }
 
 }  // namespace

@@ -223,4 +223,69 @@ TEST(ServerCopy, PostgresCopyMatchesPsqlAndAFailedCatalogueRowDropsTheTable) {
          " where \\\"TABLENAME\\\" in ('" + table + "', '" + second + "')");
 }
 
+// The statements the new server table's sheet runs, as it writes them, on
+// PostgreSQL (the columns made unquoted named in the server's lower case
+// after Create Table): the table with its key and point columns, its
+// catalogue row with a style column, then the table linked into its file.
+TEST(ServerCopy, PostgresTakesTheNewServerTableStatements) {
+    if (CopyEnv("ORV_PG_SOCKET", "").empty())
+        GTEST_SKIP() << "no PostgreSQL server of the tests (scripts/pgserver start DIR sets ORV_PG_SOCKET)";
+    if (CopyPgDriver().empty() || !ToolPresent("psql")) {
+        if (OrvToolsRequired()) FAIL() << "odbc-postgresql or psql is not installed";
+        GTEST_SKIP() << "odbc-postgresql or psql is not installed";
+    }
+    auto psql = [](const std::string& sql) {
+        return OrvTestShellOutput("PGOPTIONS='-c client_min_messages=warning' psql -X -q -A -t -F '|' -h '" +
+                                  CopyEnv("ORV_PG_SOCKET", "") + "' -p " + CopyEnv("ORV_PG_PORT", "5432") +
+                                  " -U " + CopyEnv("ORV_PG_USER", "orvane") + " -d postgres -c \"" + sql +
+                                  "\" 2>&1");
+    };
+    const std::string table = "new" + std::to_string(::getpid());
+    const std::string catalog = "\\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\"";
+    std::string columns = kCopyCatalogColumns, quoted;
+    for (std::size_t at = 0; at < columns.size();) {
+        std::size_t end = columns.find(',', at);
+        if (end == std::string::npos) end = columns.size();
+        std::string item = columns.substr(at, end - at);
+        while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+        const std::size_t blank = item.find(' ');
+        quoted += (quoted.empty() ? "" : ", ") + std::string("\\\"") + item.substr(0, blank) + "\\\"" +
+                  item.substr(blank);
+        at = end + 1;
+    }
+    ASSERT_EQ(psql("create schema if not exists \\\"ORVANE\\\"; create table if not exists " + catalog + "(" +
+                   quoted + ")"),
+              "");
+    psql("drop table if exists " + table + "; delete from " + catalog + " where \\\"TABLENAME\\\" = '" +
+         table + "'");
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string connect = "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DRIVER=" + CopyPgDriver() +
+                                ";Servername=" + CopyEnv("ORV_PG_SOCKET", "") +
+                                ";Port=" + CopyEnv("ORV_PG_PORT", "5432") +
+                                ";Database=postgres;UID=" + CopyEnv("ORV_PG_USER", "orvane") + "\")\n";
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + connect + "Server c Create Table \"" + table +
+            "\" (Name Char(20),Pop Integer,East Float,OV_SQL_Y Float,OV_STYLE Char(254)) KeyColumn ID\n"
+            "Server c Create Map For \"" +
+            table +
+            "\" Type XYINDEX (\"east\", \"ov_sql_y\") CoordSys Earth Projection 1, 104 ObjectType Point "
+            "Symbol (34,0,12)  Style Type 1 Column \"ov_style\" MapBounds Data\n"
+            "Server c Link Table \"SELECT * FROM \"\"" +
+            table + "\"\"\" Into parks File \"" + options.workDir +
+            "/parks.tab\"\n"
+            "Print TableInfo(parks, 8)\n",
+        options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(psql("select column_name from information_schema.columns where table_name = '" + table +
+                   "' order by column_name"),
+              "east\nid\nname\nov_sql_y\nov_style\npop\n");
+    EXPECT_EQ(psql("select \\\"XCOLUMNNAME\\\", \\\"YCOLUMNNAME\\\", \\\"RENDITIONCOLUMN\\\" from " +
+                   catalog + " where \\\"TABLENAME\\\" = '" + table + "'"),
+              "east|ov_sql_y|ov_style\n");
+    EXPECT_NE(ReadTextFile(options.workDir + "/parks.tab").find("DATALINK"), std::string::npos);
+    psql("drop table if exists " + table + "; delete from " + catalog + " where \\\"TABLENAME\\\" = '" +
+         table + "'");
+}
+
 }  // namespace
