@@ -1,10 +1,13 @@
 // The frame's native message hook.
 #include "frame/framehook.h"
 
+#include <set>
+
 #include "dialogs/piccontrol.h"
 #include "frame/chrome.h"
 #include "frame/dispatch.h"
 #include "frame/gridpicker.h"
+#include "frame/hooks.h"
 #include "frame/smallcap.h"
 #include "frame/timers.h"
 #include "pwlwin/src/pwl_window.h"
@@ -14,6 +17,14 @@ namespace {
 Flag16 gHandled = 0;
 uint32_t gMessageTime = 0;
 Flag16 gEscape = 0;
+// The windows that asked to be told when the pointer leaves them.
+std::set<PwlNwnd> gLeaveRequests;
+
+const FrameHooks& Hooks() {
+    static const FrameHooks none{};
+    const FrameHooks* h = FrameGetHooks();
+    return h ? *h : none;
+}
 
 void SendCancel(PwlWindow* window) {
     if (!window) return;
@@ -27,6 +38,10 @@ int32_t HandleFrameMessages(PwlNwnd, uint32_t, uintptr_t, intptr_t) {
 }
 
 }  // namespace
+
+void TrackMouseLeave(PwlWindow* window) {
+    if (window && window->native) gLeaveRequests.insert(window->native);
+}
 
 uint32_t FrameMessageTime() {
     return gMessageTime;
@@ -87,6 +102,10 @@ int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wpa
             break;
         case PWLM_COMMAND:
             gEscape = 0;
+            break;
+        case PWLM_MOUSELEAVE:
+            if (native && gLeaveRequests.erase(native) && window && Hooks().toolFeedbackErase)
+                Hooks().toolFeedbackErase(window);
             break;
         default:
             answer = HandleFrameMessages(native, message, static_cast<uintptr_t>(wparam), lparam);

@@ -130,6 +130,9 @@ struct FrameHooks {
     // Shows a row of a table in the Info window (Set Window Info Table Rec).
     // Empty: 0, nothing is shown.
     Flag16 (*infoShowRow)(TableRec* table, std::int32_t row);
+    // The pointer left a window that asked to be told (TrackMouseLeave): the
+    // tools' marks over it go. Empty: nothing was drawn to take away.
+    void (*toolFeedbackErase)(PwlWindow* window);
 };
 
 inline constexpr HookSlot kFrameHookSlots[] = {
@@ -173,6 +176,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
+    ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),
 };
 
 // Copies the table; null empties every hook.

@@ -5,6 +5,7 @@
 #include "dialogs/customctl.h"
 #include "dialogs/events.h"
 #include "frame/dispatch.h"
+#include "frame/framehook.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/pads.h"
@@ -407,6 +408,8 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     if (mouse) {
         SnapUpdate(window, MapWinFromWindow(window), event, &at);
         CrosshairTrack(window, &at);
+        // The marks just drawn go when the pointer leaves the window.
+        TrackMouseLeave(window);
     }
     if (MapWinRec* tips = MapWinFromWindow(window)) ToolObjectTips(window, tips, event);
     if (kind == kMapUiMouseUp && button == 1) return;
@@ -594,6 +597,7 @@ void MapToolsStart() {
     frame.toolPointCount = PointCountForFrame;
     frame.traceModeOn = TraceForFrame;
     frame.toolFeedbackSuspend = ToolFeedbackSuspend;
+    frame.toolFeedbackErase = SnapFeedbackErase;
     FrameSetHooks(&frame);
     ToolPadsInstall(1);
     DigitizerStart();
@@ -618,6 +622,7 @@ void MapToolsStop() {
     frame.toolPointCount = nullptr;
     frame.traceModeOn = nullptr;
     frame.toolFeedbackSuspend = nullptr;
+    frame.toolFeedbackErase = nullptr;
     FrameSetHooks(&frame);
     ToolPadsInstall(0);
     ViewToolsAbort(nullptr);

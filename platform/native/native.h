@@ -60,6 +60,8 @@ enum : uint32_t {
     // The wheel: the delta (120 a notch) in the high word of wparam, the point in lparam.
     PWLM_MOUSEWHEEL = 522,
     PWLM_MDIACTIVATE = 546,
+    // The pointer left the window's client area.
+    PWLM_MOUSELEAVE = 675,
 };
 
 // Modifier bits carried by every queued message: the key state as it was when

@@ -371,6 +371,9 @@ class PwlClient : public QWidget {
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, PWLM_LBUTTONUP); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, PWLM_LBUTTONDBLCLK); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, PWLM_MOUSEMOVE); }
+    void leaveEvent(QEvent*) override {
+        if (live(owner_)) post(owner_, PWLM_MOUSELEAVE, 0, 0, modsOf(QGuiApplication::keyboardModifiers()));
+    }
     void wheelEvent(QWheelEvent* e) override {
         // A touchpad that gives only pixels: about 15 pixels a notch.
         int delta = e->angleDelta().y();

@@ -150,6 +150,18 @@ TEST_F(DrawToolsOnDesk, APolygonOfClicksAndALineSnappedToACornerAreSavedWhereThe
         ScaledMs(5000), &crossed);
     KeepShot(cross, "draw-tools-snap-cross");
     EXPECT_TRUE(crossed) << "no snap mark at the corner\n" << app.Err();
+    // The pointer leaves the map (over the menu bar): the mark goes with it.
+    desk.MouseMove(frame.area.x + frame.area.w / 2, frame.area.y + 8);
+    bool left = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, plain, corner, 0) == 0; },
+        ScaledMs(5000), &left);
+    EXPECT_TRUE(left) << "the snap mark stayed after the pointer left the map\n" << app.Err();
+    desk.MouseMove(frame.area.x + square.x10 + 2, frame.area.y + square.y10 - 2);
+    EXPECT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(frame.area), plain, corner, 8) > 20; },
+                          ScaledMs(5000)))
+        << "no snap mark on coming back\n"
+        << app.Err();
     desk.MouseMove(frame.area.x + square.Px(0.6), frame.area.y + square.Py(0.5));
     bool gone = false;
     desk.WaitForPicture(
