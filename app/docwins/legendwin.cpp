@@ -257,7 +257,16 @@ void LegWinMouse(PwlWindow* window, LegendWinRecord* rec, const PwlEvent* event)
             gLegendDrag.on = true;
             gLegendDrag.v = v;
             gLegendDrag.h = h;
-            pwl_native_driver()->cursor_pos(&gLegendDrag.screenX, &gLegendDrag.screenY);
+            // The press on the screen: its point in the window, which has not
+            // moved yet (the pointer itself may be further on by now).
+            {
+                PwlPoint at = pwl_point_make(h, v);
+                auto* screen = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
+                if (screen) pwl_win_translate_points(window, screen, &at, 1);
+                gLegendDrag.screenX = screen ? pwl_point_h(at) : 0;
+                gLegendDrag.screenY = screen ? pwl_point_v(at) : 0;
+                if (!screen) pwl_native_driver()->cursor_pos(&gLegendDrag.screenX, &gLegendDrag.screenY);
+            }
             pwl_win_get_placed_client_rect(window, &gLegendDrag.start);
             WinUpdateNow(window);
             MouseCaptureSet(window);
@@ -272,9 +281,13 @@ void LegWinMouse(PwlWindow* window, LegendWinRecord* rec, const PwlEvent* event)
         }
         case kPwlEvMouseUp: {
             if (!gLegendDrag.on) return;
-            PwlRect now{};
-            pwl_win_get_placed_client_rect(window, &now);
-            LegWinMoveTo(window, rec, LegWinShifted(now, h - gLegendDrag.h, v - gLegendDrag.v));
+            // From the pointer on the screen, as the moves: the release's own
+            // point was taken against where the window stood when it was
+            // queued, and the moves before it may have shifted the window since.
+            int x = 0, y = 0;
+            pwl_native_driver()->cursor_pos(&x, &y);
+            LegWinMoveTo(window, rec,
+                         LegWinShifted(gLegendDrag.start, x - gLegendDrag.screenX, y - gLegendDrag.screenY));
             MouseCaptureRelease();
             gLegendDrag.on = false;
             if (rec->source) NotifyWindowChanged(rec->source);
