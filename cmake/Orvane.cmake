@@ -39,6 +39,42 @@ option(ORV_TEST_HOOKS "Compile the test hooks into the libraries" ON)
 
 set_property(GLOBAL PROPERTY ORV_APP_LIBS "")
 
+# Precompiled headers: the standard headers most sources include are parsed
+# once for all the libraries and once for all the test programs, not once a
+# unity batch (a third to a half of a test batch's time went to gtest and the
+# standard library). Each kind has one donor that compiles the header with the
+# flags its targets share, and every target of the kind reuses it; the
+# per-target defines (ORV_TEST_HAS_*, Qt's) do not matter, as the standard
+# headers never read them. The Qt headers are left out: five batches include
+# them, and a header of their own per folder would cost what it saves.
+option(ORV_PCH "Precompile the standard headers the sources share" ON)
+set(ORV_PCH_LIB_HEADERS
+    <algorithm> <cctype> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+    <map> <memory> <new> <string> <unordered_map> <utility> <vector>)
+set(ORV_PCH_TEST_HEADERS
+    <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <sstream> <string> <vector>)
+
+# orv_pch_donor(<name> <headers>...): an object library of one empty source
+# that compiles the precompiled header the targets of a kind reuse.
+function(orv_pch_donor name)
+  set(src ${CMAKE_BINARY_DIR}/generated/${name}.cpp)
+  if(NOT EXISTS ${src})
+    file(WRITE ${src} "// The precompiled header's own translation unit.\n")
+  endif()
+  add_library(${name} OBJECT ${src})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  set(headers "")
+  foreach(header ${ARGN})
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+if(ORV_PCH)
+  orv_pch_donor(orv_pch_lib ${ORV_PCH_LIB_HEADERS})
+endif()
+
 function(orv_static_library name dir layer)
   list(FIND ORV_LAYERS ${layer} rank)
   if(rank EQUAL -1)
@@ -50,6 +86,9 @@ function(orv_static_library name dir layer)
   endif()
   add_library(${name} STATIC ${srcs})
   add_dependencies(${name} orv_resids)
+  if(ORV_PCH)
+    target_precompile_headers(${name} REUSE_FROM orv_pch_lib)
+  endif()
   # Only the files that look for the tree's own data get its path, so the other
   # objects do not depend on where the tree stands (ccache shares them).
   foreach(src ${srcs})
@@ -141,7 +180,12 @@ function(orv_test area)
   # The tests' own code is compiled for debugging, in half the time of -O2,
   # with line tables only (a quarter less time again; a failure names its own
   # line); the libraries it tests keep the build's optimisation and debug info.
-  target_compile_options(test_${area} PRIVATE -Og -g1)
+  # Position-independent as a library (the tests that link Qt already are), so
+  # every test program shares one precompiled header.
+  target_compile_options(test_${area} PRIVATE -Og -g1 -fPIC)
+  if(ORV_PCH)
+    target_precompile_headers(test_${area} REUSE_FROM orv_pch_test)
+  endif()
   target_link_libraries(test_${area} PRIVATE orv_testsupport ${libs} ${CMAKE_DL_LIBS} GTest::gtest)
   list(FIND ORV_LAYERS tables tables_rank)
   if(NOT rank LESS tables_rank)

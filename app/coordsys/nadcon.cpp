@@ -298,7 +298,7 @@ Flag16 CSysFindSupportFile(const char* name, char* path, std::size_t size) {
     int n = 0;
     candidates[n++] = "/usr/share/orvane";
 #ifdef ORV_SOURCE_DIR
-    candidates[n++] = std::string(ORV_SOURCE_DIR) + "/res/support";
+    candidates[n++] = ORV_SOURCE_DIR "/res/support";
 #endif
     for (int i = 0; i < n; ++i) {
         const std::string p = candidates[i] + "/" + name;

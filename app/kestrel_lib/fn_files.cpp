@@ -157,7 +157,8 @@ Flag16 BiFolderFns(ValueCell** top, const BuiltinFunctionRec* row) {
             folder = EnvFolder("XDG_DATA_HOME", ".local/share") + kVersionFolder;
             break;
         case -4:
-            folder = std::string("/usr/share") + kVersionFolder;
+            folder = "/usr/share";
+            folder += kVersionFolder;
             break;
         case -3: {
             std::string base = EnvFolder("XDG_CONFIG_HOME", ".config");

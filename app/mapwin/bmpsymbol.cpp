@@ -209,8 +209,8 @@ std::string DefaultFolder() {
     std::string program = WithSlash(ProgramFolder()) + name;
 #ifdef ORV_SOURCE_DIR
     // Development builds take the symbols of the source tree.
-    if (!DirExists(program) && DirExists(std::string(ORV_SOURCE_DIR) + "/res/symbols"))
-        return std::string(ORV_SOURCE_DIR) + "/res/symbols/";
+    if (!DirExists(program) && DirExists(ORV_SOURCE_DIR "/res/symbols"))
+        return ORV_SOURCE_DIR "/res/symbols/";
 #endif
     return WithSlash(program);
 }

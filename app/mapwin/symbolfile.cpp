@@ -181,7 +181,7 @@ Flag16 StyleFileLoad() {
         // The installed share folder, then the source tree (development builds).
         std::string candidates[2] = {std::string("/usr/share/orvane/symbols/") + name, std::string()};
 #ifdef ORV_SOURCE_DIR
-        candidates[1] = std::string(ORV_SOURCE_DIR) + "/res/symbols/" + name;
+        candidates[1] = std::string(ORV_SOURCE_DIR "/res/symbols/") + name;
 #endif
         for (const std::string& c : candidates) {
             struct stat st {};

@@ -21,6 +21,14 @@ namespace {
 constexpr const char* kComponentsKey = "\\DDMap\\ComponentMaps";
 constexpr const char* kManagerKey = "\\DDMap\\HierarchyManager";
 
+// The key of `leaf` below one of the two roots above.
+std::string DrilldownKeyBelow(const char* root, const std::string& leaf) {
+    std::string key(root);
+    key += '\\';
+    key += leaf;
+    return key;
+}
+
 // A column number from 1: a missing, unreadable or smaller value gives 1.
 std::int32_t ColumnNumber(MetadataNode* node, const char* key) {
     char text[32];
@@ -62,7 +70,7 @@ Flag16 DrilldownOpenComponents(TableRec* table) {
     Flag16 result = 0;
     DrilldownComponent** tail = &rec->components;
     for (const std::string& name : names) {
-        std::string path = std::string(kComponentsKey) + "\\" + name;
+        std::string path = DrilldownKeyBelow(kComponentsKey, name);
         MetadataNode* node = MetadataDetachKey(tree, path.c_str());
         if (!node) continue;
         auto* c = static_cast<DrilldownComponent*>(std::calloc(1, sizeof(DrilldownComponent)));
@@ -99,12 +107,12 @@ Flag16 DrilldownOpenComponents(TableRec* table) {
         tail = &c->next;
     }
     char flag[16];
-    std::string key = std::string(kManagerKey) + "\\IsDLL";
+    std::string key = DrilldownKeyBelow(kManagerKey, "IsDLL");
     Text(tree, key.c_str(), flag, sizeof flag);
     rec->managerIsLibrary = StrEqualNoCase(flag, "TRUE") ? 1 : 0;
-    key = std::string(kManagerKey) + "\\ID";
+    key = DrilldownKeyBelow(kManagerKey, "ID");
     Text(tree, key.c_str(), rec->managerId, sizeof rec->managerId);
-    key = std::string(kManagerKey) + "\\InitialLevel";
+    key = DrilldownKeyBelow(kManagerKey, "InitialLevel");
     Text(tree, key.c_str(), rec->currentLevel, sizeof rec->currentLevel);
     return rec->components ? result : 0;
 }

@@ -432,7 +432,8 @@ std::string DdeBusNameOf(const char* service) {
 }
 
 std::string DdeBusTopicPath(const char* topic) {
-    std::string out = std::string(kDdeRootPath) + "/";
+    std::string out = kDdeRootPath;
+    out += '/';
     if (!topic || !*topic) return out + "_";
     for (const char* p = topic; *p; ++p) {
         auto c = static_cast<unsigned char>(*p);
