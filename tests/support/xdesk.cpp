@@ -780,6 +780,22 @@ void XDesk::Activate(unsigned long id) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     Sync();
+    // The manager hands the focus over when it gets to it: keys sent at once
+    // could still reach the window before. Wait a moment for it (a window
+    // that takes no focus just costs the wait).
+    const int until = ScaledMs(1000);
+    for (int waited = 0; waited < until; waited += 10) {
+        for (Window w = FocusWindow(); w > PointerRoot;) {
+            if (w == id) return;
+            Window root = 0, parent = 0, *kids = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(x_, w, &root, &parent, &kids, &count)) break;
+            if (kids) XFree(kids);
+            if (parent == root) break;
+            w = parent;
+        }
+        Pause(10);
+    }
 }
 
 void XDesk::Maximize(unsigned long id, bool on) {
