@@ -343,11 +343,6 @@ std::int32_t TableBaseRowOf(TableRec* t, std::int32_t row, BaseTableRec* b) {
     return record[i];
 }
 
-BaseTableRec* BaseTableOf(TableRec* t) {
-    if (!t || t->objectBase <= 0 || t->objectBase > t->baseCount) return nullptr;
-    return t->bases[t->objectBase - 1];
-}
-
 int BaseTableOwnerKind(const BaseTableRec* b) {
     return b && b->owner ? b->owner->specialKind : 0;
 }

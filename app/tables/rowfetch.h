@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "tables/tablerec.h"  // BaseTableOf
 
 struct TableRec;
 struct BaseTableRec;
@@ -20,7 +21,6 @@ Flag16 TableIsServerDirect(const TableRec* table);
 Flag16 BaseTableEditRow(BaseTableRec* baseTable, std::int32_t row, std::int16_t* outPresent);
 std::int32_t TableObjectRowOf(TableRec* table, std::int32_t row);
 std::int32_t TableBaseRowOf(TableRec* table, std::int32_t row, BaseTableRec* baseTable);
-BaseTableRec* BaseTableOf(TableRec* table);
 int BaseTableOwnerKind(const BaseTableRec* baseTable);
 Flag16 TableHasPendingEdit(const TableRec* table);
 std::int32_t TableCurrentBase(TableRec* table, BaseTableRec** outBase);
