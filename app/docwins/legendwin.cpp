@@ -260,12 +260,10 @@ void LegWinMouse(PwlWindow* window, LegendWinRecord* rec, const PwlEvent* event)
             // The press on the screen: its point in the window, which has not
             // moved yet (the pointer itself may be further on by now).
             {
-                PwlPoint at = pwl_point_make(h, v);
-                auto* screen = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
-                if (screen) pwl_win_translate_points(window, screen, &at, 1);
-                gLegendDrag.screenX = screen ? pwl_point_h(at) : 0;
-                gLegendDrag.screenY = screen ? pwl_point_v(at) : 0;
-                if (!screen) pwl_native_driver()->cursor_pos(&gLegendDrag.screenX, &gLegendDrag.screenY);
+                std::int16_t origin[2] = {};
+                WinGetOriginSize(window, origin, nullptr);
+                gLegendDrag.screenX = origin[1] + h;
+                gLegendDrag.screenY = origin[0] + v;
             }
             pwl_win_get_placed_client_rect(window, &gLegendDrag.start);
             WinUpdateNow(window);

@@ -20,12 +20,6 @@ Flag16 gEscape = 0;
 // The windows that asked to be told when the pointer leaves them.
 std::set<PwlNwnd> gLeaveRequests;
 
-const FrameHooks& Hooks() {
-    static const FrameHooks none{};
-    const FrameHooks* h = FrameGetHooks();
-    return h ? *h : none;
-}
-
 void SendCancel(PwlWindow* window) {
     if (!window) return;
     PwlEvent event{};
@@ -104,8 +98,12 @@ int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wpa
             gEscape = 0;
             break;
         case PWLM_MOUSELEAVE:
-            if (native && gLeaveRequests.erase(native) && window && Hooks().toolFeedbackErase)
-                Hooks().toolFeedbackErase(window);
+            if (native && gLeaveRequests.erase(native) && window && FrameGetHooks()->toolFeedbackErase)
+                FrameGetHooks()->toolFeedbackErase(window);
+            break;
+        case PWLM_NCDESTROY:
+            // A window that goes while the pointer is over it is told nothing more.
+            gLeaveRequests.erase(native);
             break;
         default:
             answer = HandleFrameMessages(native, message, static_cast<uintptr_t>(wparam), lparam);

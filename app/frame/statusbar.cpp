@@ -44,8 +44,10 @@ StatusPane gPanes[kStatusPaneCount];
 int16_t gPopupSetting[2] = {1, 1};
 int32_t gLastKind = -1;
 PwlWindow* gPopup = nullptr;
-int32_t gPopupLayers[130];
-int gPopupLayerCount = 0;
+// The open popup's lines and the one chosen, read once as it opens.
+char gPopupEntries[130][80];
+int gPopupEntryCount = 0;
+int gPopupSelected = 0;
 
 void HandToClient(const char* text) {
     if (FrameGetHooks()->statusText) FrameGetHooks()->statusText(text ? text : "");
@@ -216,7 +218,7 @@ Flag16 CreateStatusBar() {
         gStatusBar = nullptr;
         return 0;
     }
-    gPopupLayerCount = 0;
+    gPopupEntryCount = 0;
     gLastKind = -1;
     return 1;
 }
@@ -591,13 +593,10 @@ Flag16 StatusPaneOpenPopup(int pane, PwlWindow* front, PwlWindow* bar) {
     // The list shows at most ten rows and the popup ends just above the pane.
     // It is made at that place and size: a window moved after it is made may
     // be mapped at its first place by the window manager.
-    int n = 0;
-    if (rec->kind == kWinKindMap) {
-        char entries[130][80];
-        int32_t layers[130];
-        n = StatusPopupEntries(front, pane, entries, 130, layers, nullptr);
-    }
-    const int height = std::max(StatusPopupRows(n), 1) * (2 * kStatusFontSize + 2) + 2;
+    gPopupEntryCount = gPopupSelected = 0;
+    if (rec->kind == kWinKindMap)
+        gPopupEntryCount = StatusPopupEntries(front, pane, gPopupEntries, 130, nullptr, &gPopupSelected);
+    const int height = std::max(StatusPopupRows(gPopupEntryCount), 1) * (2 * kStatusFontSize + 2) + 2;
     PwlRect r{static_cast<int16_t>(pwl_point_v(corners[0]) - height), pwl_point_h(corners[0]),
               pwl_point_v(corners[0]), pwl_point_h(corners[1])};
     const auto screenW = static_cast<int16_t>(pwl_attr_get(nullptr, kPwlAttrScreenWidth));
@@ -634,12 +633,8 @@ void StatusPaneEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (!list) return;
             pwl_list_clear(list);
             if (rec->kind != kWinKindMap) return;
-            char entries[130][80];
-            int selected = 0;
-            int n = StatusPopupEntries(rec->front, rec->pane, entries, 130, gPopupLayers, &selected);
-            gPopupLayerCount = n;
-            for (int i = 0; i < n; ++i) pwl_list_insert(list, -1, entries[i]);
-            pwl_list_select(list, selected, 1);
+            for (int i = 0; i < gPopupEntryCount; ++i) pwl_list_insert(list, -1, gPopupEntries[i]);
+            pwl_list_select(list, gPopupSelected, 1);
             pwl_win_set_front(window);
             break;
         }

@@ -590,8 +590,9 @@ void applyStyle(PwlNwnd w) {
     // with a close button, and minimise and maximise only when its style asks:
     // left to itself the toolkit gives every dialog both.
     if (w->kind == PWLN_DIALOG)
-        f = (f & ~(Qt::Window | Qt::FramelessWindowHint)) | Qt::Dialog | Qt::CustomizeWindowHint |
-            Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        f = (f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)) | Qt::Dialog |
+            Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+            Qt::WindowCloseButtonHint;
     w->main->setWindowFlags(f);
 }
 
