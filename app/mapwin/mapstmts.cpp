@@ -30,6 +30,7 @@
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
+#include "mapwin/mapstatus.h"
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
@@ -715,7 +716,11 @@ Flag16 SetMapStmt() {
         if (w.orderGiven) ApplyOrder(window, map, w.order, &owed);
         for (MapLayerWork* lw : w.layers)
             if (!MapLayerClauseApply(window, map, lw, &owed)) ok = 0;
-        if (w.mask & (kSmDisplayScale | kSmDisplayZoom | kSmDisplayPosition)) MapWinUpdateTitle(window, map);
+        if (w.mask & (kSmDisplayScale | kSmDisplayZoom | kSmDisplayPosition)) {
+            MapWinUpdateTitle(window, map);
+            // The status bar's first pane shows what the map now displays.
+            MapWinUpdateStatusBar(window, map);
+        }
     }
     map->redrawSuspended = w.redraw >= 0 ? static_cast<std::int16_t>(w.redraw == 0) : suspended;
     MapRedrawSettle(window, map, &owed);

@@ -374,3 +374,32 @@ TEST_F(WindowMenuOnDesk, APressOnATitleBarBringsItsMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first pane's list: choosing Map Scale makes the pane show the map's
+// scale instead of its zoom.
+TEST_F(WindowMenuOnDesk, TheZoomPanesListSwitchesThePaneToTheScale) {
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), options.workDir));
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/towns.tab"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Image before = desk.WaitForStill(frame.area, 300);
+    const int px = frame.area.x + 90, py = frame.area.Bottom() - 12;
+    desk.Click(px, py);
+    WindowInfo list = OtherWindow(frame, ScaledMs(10000));
+    ASSERT_NE(list.id, 0u) << "no list over the pane\n" << app.Err();
+    desk.WaitForStill(list.area, 200);
+    // Its lines: Zoom, Map Scale, Cursor Location, a line height apart.
+    const int line = list.area.h / 3;
+    desk.Click(list.area.x + list.area.w / 2, list.area.y + line + line / 2);
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == list.id; }, ScaledMs(5000)));
+    const Rect pane{px - frame.area.x - 80, frame.area.h - 22, 170, 20};
+    EXPECT_TRUE(
+        WaitUntil([&] { return !Changed(before.Crop(pane), desk.Shot(frame.area).Crop(pane)).Empty(); },
+                  ScaledMs(5000)))
+        << "the zoom pane did not change";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
