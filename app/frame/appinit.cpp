@@ -294,7 +294,16 @@ Flag16 InitApplication() {
     WinClearBeingCreated();
     MenuBarApply(1);
     if (frame) {
-        if (!gModes.server) pwl_win_show(frame, 1);
+        // The frame opens as a program's first window does: in front, with the
+        // keyboard (shown without activation the window manager leaves the
+        // keyboard where it was until a click).
+        PwlNativeDriver* d = pwl_native_driver();
+        if (!gModes.server) {
+            if (d->is_maximized(frame->native) || d->is_minimized(frame->native))
+                pwl_win_show(frame, 1);
+            else
+                d->show_window(frame->native, PWLN_SW_SHOW);
+        }
         pwl_win_enable(frame, 1);
     }
     FrameAcceptDrops();

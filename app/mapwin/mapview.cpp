@@ -438,8 +438,10 @@ Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec) {
 std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRect, int systemBounds) {
     DRect all{};
     bool any = false;
-    DRect reference{};
     bool haveRef = false;
+    // The reference layer's own stored bounds: the initial view of a new map.
+    DRect stored{};
+    bool haveStored = false;
     double refArea = 0;
     std::int32_t withObjects = 0;
     for (LayerRec* l = rec->layers.first; l; l = l->next) {
@@ -475,15 +477,15 @@ std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRe
         double area = std::fabs((r.x2 - r.x1) * (r.y2 - r.y1));
         if (!haveRef || (area > 0 && (refArea == 0 || area < refArea))) {
             if (!haveRef || area > 0) {
-                reference = r;
                 refArea = area;
                 haveRef = true;
+                haveStored = !extentEmpty && !systemBounds;
+                if (haveStored) stored = r;
             }
         }
     }
     if (!any) {
         CSysGetBounds(&rec->coordSys, &all, CSysGetUnits(&rec->coordSys));
-        reference = all;
     }
     Inflate(&all);
     if (systemBounds) {
@@ -491,13 +493,19 @@ std::int32_t MapWinComputeBounds(PwlWindow* window, MapWinRec* rec, DRect* outRe
         return withObjects;
     }
     if (outRect) {
-        // The initial view: the union of what the layers hold.
-        *outRect = all;
+        // The initial view: what the reference layer (the smallest) holds, so an
+        // empty layer counting with its whole coordinate space does not widen
+        // it; the union when that layer holds nothing.
+        if (haveStored) {
+            Inflate(&stored);
+            *outRect = stored;
+        } else {
+            *outRect = all;
+        }
     }
     rec->wholeBounds = all;
     rec->nothingToShow = withObjects == 0 ? 1 : 0;
     (void)window;
-    (void)reference;
     return withObjects;
 }
 

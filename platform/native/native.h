@@ -504,6 +504,9 @@ struct PwlNativeDriver {
     PwlNwnd (*mdi_active)(PwlNwnd client, int* maximized);
     void (*mdi_activate)(PwlNwnd child);
     void (*mdi_arrange)(PwlNwnd client, int how);  // 0 tile, 1 cascade, 2 icons
+    // Activates the document under the active one (which goes to the back), or
+    // with backwards the one at the back.
+    void (*mdi_next)(PwlNwnd client, int backwards);
 
     // Input.
     uint32_t (*tick_count)();

@@ -107,6 +107,7 @@ struct PwlNativeWindow_ {
     PwlNwnd mdiActive = nullptr;  // document areas: the active document
     int lastW = -1, lastH = -1;
     bool dying = false;
+    bool tearing = false;  // its children are being destroyed with it
     // Controls.
     QWidget* ctl = nullptr;
     int ctlKind = 0;
@@ -743,6 +744,7 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
 
 void destroyWindow(PwlNwnd w) {
     if (!live(w)) return;
+    w->tearing = true;
     std::vector<PwlNwnd> kids = w->children;
     for (PwlNwnd k : kids) destroyWindow(k);
     if (gFocus == w) gFocus = nullptr;
@@ -756,21 +758,33 @@ void destroyWindow(PwlNwnd w) {
     send(w, PWLM_NCDESTROY, 0, 0);
     pwl_native_draw_forget(w);
     w->dying = true;
+    // The active document going hands the activation to the front one of the
+    // rest, as the desktop's document areas do, so its menus and status follow.
+    PwlNwnd next = nullptr;
     if (w->parent && gWindows.count(w->parent)) {
         auto& sib = w->parent->children;
         sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
-        if (w->parent->mdiActive == w) {
+        bool torn = false;
+        for (PwlNwnd a = w->parent; a && !torn; a = live(a->parent) ? a->parent : nullptr) torn = a->tearing;
+        const bool wasActive = w->parent->mdiActive == w ||
+                               (w->sub && w->parent->area && w->parent->area->activeSubWindow() == w->sub);
+        if (wasActive) {
             w->parent->mdiActive = nullptr;
-            for (auto it = sib.rbegin(); it != sib.rend(); ++it)
-                if ((*it)->kind == PWLN_MDICHILD && (*it)->sub->isVisible()) {
-                    w->parent->mdiActive = *it;
-                    break;
-                }
+            if (w->parent->area && !torn) {
+                const auto order = w->parent->area->subWindowList(QMdiArea::StackingOrder);
+                for (auto it = order.rbegin(); it != order.rend() && !next; ++it)
+                    for (PwlNwnd s : sib)
+                        if (s->kind == PWLN_MDICHILD && s->sub == *it && s->sub->isVisible() && !s->dying) {
+                            next = s;
+                            break;
+                        }
+            }
         }
     }
     QWidget* o = w->outer();
     if (w->sub && w->parent && w->parent->area) w->parent->area->removeSubWindow(w->sub);
     gWindows.erase(w);
+    if (next) mdiActivate(next);
     if (w->ctlKind == kCtlEditPart) {
         // The edit part's widget belongs to its drop-down list.
         if (live(w->comboOwner)) w->comboOwner->editPart = nullptr;
@@ -823,6 +837,7 @@ void showWindow(PwlNwnd w, int how) {
             break;
         }
         case PWLN_SW_SHOW:
+            o->setAttribute(Qt::WA_ShowWithoutActivating, false);
             o->show();
             break;
         case PWLN_SW_MAXIMIZE:
@@ -1005,6 +1020,12 @@ PwlNwnd getFocus() {
 
 PwlNwnd mdiActive(PwlNwnd client, int* maximized) {
     PwlNwnd a = live(client) && client->area && live(client->mdiActive) ? client->mdiActive : nullptr;
+    // Documents shown without activation leave the record empty while the
+    // area itself has activated one of them.
+    if (!a && live(client) && client->area)
+        if (QMdiSubWindow* sub = client->area->activeSubWindow())
+            for (PwlNwnd c : client->children)
+                if (c->kind == PWLN_MDICHILD && c->sub == sub && !c->dying) a = c;
     if (maximized) *maximized = a && a->sub->isMaximized() ? 1 : 0;
     return a;
 }
@@ -1053,6 +1074,25 @@ void mdiArrange(PwlNwnd client, int how) {
         client->area->tileSubWindows();
     else if (how == 1)
         cascadeSubWindows(client->area);
+}
+
+void mdiNext(PwlNwnd client, int backwards) {
+    if (!live(client) || !client->area) return;
+    std::vector<PwlNwnd> docs;  // back to front
+    for (QMdiSubWindow* sub : client->area->subWindowList(QMdiArea::StackingOrder))
+        for (PwlNwnd c : client->children)
+            if (c->kind == PWLN_MDICHILD && c->sub == sub && !c->dying && sub->isVisible()) docs.push_back(c);
+    if (docs.size() < 2) return;
+    PwlNwnd front = mdiActive(client, nullptr);
+    if (!front) front = docs.back();
+    if (backwards) {
+        mdiActivate(docs.front());
+        return;
+    }
+    PwlNwnd next = docs[docs.size() - 2];
+    if (front != docs.back()) next = docs.back();
+    mdiActivate(next);
+    if (live(front) && front != next) front->sub->lower();
 }
 
 uint32_t tickCount() {
@@ -2787,6 +2827,7 @@ PwlNativeDriver gDriver = {
     mdiActive,
     mdiActivate,
     mdiArrange,
+    mdiNext,
     tickCount,
     processInput,
     waitInput,

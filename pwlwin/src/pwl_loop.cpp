@@ -119,6 +119,31 @@ bool translateAccelerator(const PwlNativeMessage& m) {
     return false;
 }
 
+// The document area's own keys: Ctrl+F4 closes the active document, Ctrl+F6
+// and Ctrl+Tab go to the next one, with Shift to the one before.
+bool translateDocumentKeys(const PwlNativeMessage& m) {
+    PwlWinState& s = pwl_ws();
+    if (m.message != PWLM_KEYDOWN || !s.mdi_client) return false;
+    const uint32_t mods = m.mods & (PWLN_MOD_SHIFT | PWLN_MOD_CONTROL | PWLN_MOD_ALT);
+    if ((mods & ~PWLN_MOD_SHIFT) != PWLN_MOD_CONTROL) return false;
+    const bool close = m.wparam == PWLK_F1 + 3 && !(mods & PWLN_MOD_SHIFT);
+    if (!close && m.wparam != PWLK_F1 + 5 && m.wparam != PWLK_TAB) return false;
+    PwlWindow* r = pwl_win_from_native(m.hwnd);
+    PwlWindow* t = r ? r->top : nullptr;
+    // Keys that reach the frame itself count too: the active document is theirs.
+    if (m.hwnd != s.mdi_client && !(pwl_win_is_valid(t) && t->kind == kPwlKindMdiDoc) &&
+        !(r && r->kind == kPwlKindMdiTask))
+        return false;
+    PwlNativeDriver* d = pwl_drv();
+    PwlNwnd active = d->mdi_active(s.mdi_client, nullptr);
+    if (!active) return false;
+    if (close)
+        pwl_win_proc(active, PWLM_CLOSE, 0, 0);
+    else
+        d->mdi_next(s.mdi_client, (mods & PWLN_MOD_SHIFT) ? 1 : 0);
+    return true;
+}
+
 struct PumpFilter {
     uint32_t first, last;
     PwlNwnd window;
@@ -163,7 +188,7 @@ PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window) {
             caretHidden = true;
         }
         s.mods = msg.mods;
-        if (translateAccelerator(msg)) continue;
+        if (translateDocumentKeys(msg) || translateAccelerator(msg)) continue;
         pwl_win_proc(msg.hwnd, msg.message, msg.wparam, msg.lparam);
     }
     s.mods = savedMods;

@@ -170,7 +170,10 @@ TEST_F(GeocodeOnDesk, CreatePointsFromTheTableMenu) {
 // address; a misspelt street lists the names, the closest one chosen, and OK finds it.
 TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
     ASSERT_TRUE(WriteTextFile(options.workDir + "/find.kws",
-                              std::string(kWorkspaceHeader) + kGeocodeWorkspace + "Close Table Addresses\n"));
+                              std::string(kWorkspaceHeader) + kGeocodeWorkspace +
+                                  // Wide enough for the street and a mark a mile off it.
+                                  "Set Map Center (0, 0) Zoom 6000 Units \"m\"\n"
+                                  "Close Table Addresses\n"));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"find.kws"});
     ASSERT_NE(frame.id, 0u);

@@ -136,6 +136,54 @@ TEST(StatementFile, ObjectsMadeIntoAMapWindowLandInItsCosmeticLayer) {
     EXPECT_TRUE(TextHas(r.out, "window -1.2345 51.6789\n")) << r.Describe();
 }
 
+// A new map opens on what its smallest layer holds: an empty layer (which
+// counts with the whole space of its coordinate system) does not widen it,
+// wherever it stands in the list; a map of the empty table alone still opens;
+// of two layers with objects the smaller one's objects fill the view.
+TEST(StatementFile, ANewMapOpensOnItsLayersObjectsNotOnAnEmptyLayer) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), o.workDir + "/data"));
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Open Table \"data/towns.tab\"\n"
+                          "Create Table Blank (Name Char(10)) File \"blank.tab\"\n"
+                          "Create Map For Blank CoordSys Earth Projection 1, 104\n"
+                          "Map From Towns\n"
+                          "Print \"towns \" + Round(MapperInfo(FrontWindow(), 1), 1)\n"
+                          "Map From Towns, Blank\n"
+                          "Print \"over \" + Round(MapperInfo(FrontWindow(), 1), 1)\n"
+                          "Map From Blank, Towns\n"
+                          "Print \"under \" + Round(MapperInfo(FrontWindow(), 1), 1)\n"
+                          "Map From Blank\n"
+                          "Print \"blank \" + Round(MapperInfo(FrontWindow(), 1), 1)\n"
+                          // Of two layers with objects the smaller one's decides.
+                          "Create Table Patch (Name Char(10)) File \"patch.tab\"\n"
+                          "Create Map For Patch CoordSys Earth Projection 1, 104\n"
+                          "Set CoordSys Earth Projection 1, 104\n"
+                          "Insert Into Patch (Name, Obj) Values (\"p\", CreateLine(-1, 52, -0.5, 52.3))\n"
+                          "Commit Table Patch\n"
+                          "Map From Patch\n"
+                          "Print \"patch \" + Round(MapperInfo(FrontWindow(), 1), 1)\n"
+                          "Map From Towns, Patch\n"
+                          "Print \"both \" + Round(MapperInfo(FrontWindow(), 1), 1)\n",
+                      o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::size_t at = r.out.find("towns ");
+    ASSERT_NE(at, std::string::npos) << r.Describe();
+    const std::string towns = r.out.substr(at + 6, r.out.find('\n', at) - at - 6);
+    EXPECT_NE(towns, "0") << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "over " + towns + "\n")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "under " + towns + "\n")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "blank ")) << r.Describe();
+    EXPECT_FALSE(TextHas(r.out, "blank " + towns + "\n")) << r.Describe();
+    const std::size_t p = r.out.find("patch ");
+    ASSERT_NE(p, std::string::npos) << r.Describe();
+    const std::string patch = r.out.substr(p + 6, r.out.find('\n', p) - p - 6);
+    EXPECT_NE(patch, towns) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "both " + patch + "\n")) << r.Describe();
+}
+
 // The harness itself.
 TEST(Harness, StopsAChildAndSaysHowItEnded) {
     ChildSpec spec;

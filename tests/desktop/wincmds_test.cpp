@@ -5,6 +5,7 @@
 // windows a person can see, the statement window only while it is shown.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/desktop/deskscreen.h"
@@ -399,6 +400,92 @@ TEST_F(WindowMenuOnDesk, TheZoomPanesListSwitchesThePaneToTheScale) {
         WaitUntil([&] { return !Changed(before.Crop(pane), desk.Shot(frame.area).Crop(pane)).Empty(); },
                   ScaledMs(5000)))
         << "the zoom pane did not change";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
+
+namespace {
+
+// The document area's keys and its hand-over: the frame takes the keyboard as
+// it opens; Ctrl+F6 brings the document behind the front one forward and
+// Ctrl+F4 closes the front one, and each time the menu bar carries the menu of
+// the document now in front (Map for a map, Browse for a browser).
+class DocumentKeysOnDesk : public DeskCase {
+  protected:
+    void TearDown() override { KeepShotOfFailure("failed-dockeys-"); }
+    // A map of the towns and a browser of them over it; the width of the
+    // bar's eighth title (the browser's Browse menu).
+    WindowInfo Launch(int* browseWidth) {
+        EXPECT_TRUE(WriteExampleWorkspace(
+            "two.kws",
+            "Open Table \"" + options.workDir + "/towns.tab\"\nMap From towns\nBrowse * From towns\n"));
+        WindowInfo frame = LaunchFrame(&app, {options.workDir + "/two.kws"});
+        if (!frame.id) return frame;
+        EXPECT_TRUE(WaitUntil([&] { return EighthTitle(frame) > 0; }, ScaledMs(10000)));
+        *browseWidth = EighthTitle(frame);
+        return frame;
+    }
+    int EighthTitle(const WindowInfo& frame) {
+        Image shot = desk.WaitForStill(frame.area, 300);
+        std::vector<Rect> titles = MenuBarTitles(shot, MenuBarBand(shot));
+        return titles.size() >= 10u ? titles[7].w : 0;
+    }
+    bool WaitForEighth(const WindowInfo& frame, const std::function<bool(int)>& test) {
+        return WaitUntil(
+            [&] {
+                const int w = EighthTitle(frame);
+                return w > 0 && test(w);
+            },
+            ScaledMs(5000));
+    }
+    DeskProgram app;
+};
+
+TEST_F(DocumentKeysOnDesk, TheFrameHasTheKeyboardAsItOpens) {
+    int browseWidth = 0;
+    WindowInfo frame = Launch(&browseWidth);
+    ASSERT_NE(frame.id, 0u);
+    // No click and no request of ours: the window manager gave it the focus.
+    EXPECT_TRUE(WaitUntil([&] { return desk.FocusWindow() == frame.id; }, ScaledMs(3000)))
+        << "the keyboard is with window " << desk.FocusWindow() << ", not the frame " << frame.id;
+}
+
+TEST_F(DocumentKeysOnDesk, CtrlF6GoesToTheDocumentBehindAndBack) {
+    int browseWidth = 0;
+    WindowInfo frame = Launch(&browseWidth);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_GT(browseWidth, 0);
+    desk.Activate(frame.id);
+    desk.Key("ctrl+F6");
+    EXPECT_TRUE(WaitForEighth(frame, [&](int w) { return w < browseWidth; }))
+        << "the map did not come forward";
+    // The browser went to the back: the next Ctrl+F6 brings it again.
+    desk.Key("ctrl+F6");
+    EXPECT_TRUE(WaitForEighth(frame, [&](int w) { return w == browseWidth; }))
+        << "the browser did not come back";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(DocumentKeysOnDesk, ClosingTheFrontDocumentHandsTheBarToTheOneBehind) {
+    int browseWidth = 0;
+    WindowInfo frame = Launch(&browseWidth);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_GT(browseWidth, 0);
+    desk.Activate(frame.id);
+    desk.Key("ctrl+F4");
+    EXPECT_TRUE(WaitForEighth(frame, [&](int w) { return w < browseWidth; }))
+        << "the bar kept the closed browser's menu";
+    // The map is the only document left: closing it leaves the bar without a
+    // document menu (nine titles).
+    desk.Key("ctrl+F4");
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            Image shot = desk.WaitForStill(frame.area, 300);
+            return MenuBarTitles(shot, MenuBarBand(shot)).size() == 9u;
+        },
+        ScaledMs(5000)))
+        << "the map did not close";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

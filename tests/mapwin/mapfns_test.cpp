@@ -15,6 +15,7 @@
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapupdate.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel_lib/fntest.h"
 #include "tests/support/runtext.h"
@@ -55,6 +56,8 @@ struct MapFnsTest : ::testing::Test {
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
         ASSERT_EQ(2, rec->layerCount);
+        // A new map opens on its smallest layer: show them all.
+        ASSERT_TRUE(MapWinZoomToLayerExtent(w, rec, nullptr, 0));
         id = MapWinIdOf(w);
         ASSERT_NE(0, id);
         SearchResultsFree(nullptr, 1);

@@ -17,6 +17,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
+#include "mapwin/mapupdate.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
 #include "mapwin/themelegend.h"
@@ -60,6 +61,8 @@ struct LegendOnMapTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
+        // A new map opens on its smallest layer: show them all.
+        ASSERT_TRUE(MapWinZoomToLayerExtent(w, rec, nullptr, 0));
         LayerRec* zones = rec->layers.first;
         theme = MakeRangesTheme(
             zones->table, "N",
