@@ -78,7 +78,7 @@ void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const MapObject* se
                     fits = false;
                     break;
                 }
-                char point[96];
+                char point[720];  // room for two doubles of any size
                 std::snprintf(point, sizeof point, "%s(%.6f, %.6f)", i ? "," : "", at[i].y, at[i].x);
                 polygon += point;
             }
