@@ -31,6 +31,7 @@
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlinktable.h"
 #include "remotedb/srvlivetable.h"
+#include "remotedb/srvprobe.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvstmt.h"
 #include "res/msgids.h"
@@ -327,6 +328,18 @@ Flag16 ServerCreateMap(std::int32_t number) {
     if (code == 1 || code == 4 || code == 9 || code == 10) style.fraction = 0;
     SrvConnection* c = ServerConnectionOf(number);
     if (!c) return 0;
+    // On Informix with the extension those kinds read a column of the
+    // extension's own type: a table without one is refused before anything is
+    // written to the catalogue.
+    if ((code == 9 || code == 10 || code == 11) && SrvIsIus(c)) {
+        Flag16 (*const has)(SrvConnection*, const char*) = code == 9    ? SrvHasExtensionColumn9
+                                                           : code == 10 ? SrvHasExtensionColumn10
+                                                                        : SrvHasExtensionColumn11;
+        if (!has(c, table.c_str())) {
+            ReportError(kSevError, kMsgSrvNoExtensionColumn, table.c_str(), word);
+            return 0;
+        }
+    }
     if (!style.renditionColumn.empty() && !c->catalogRendition) {
         ReportError(kSevError, kMsgSrvNoStyleColumn);
         return 0;

@@ -3,11 +3,15 @@
 #include "remotedb/servergeom.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "geometry/objattr.h"
+#include "geometry/objwalk.h"
 #include "geometry/stylerec.h"
+#include "platform/topology/qvx.h"
+#include "toposession/topology.h"
 
 namespace {
 
@@ -188,4 +192,57 @@ Flag16 ObjFromServerGeom(const unsigned char* r, const ServerTextStyle* style, c
     std::memcpy(t.font.faceName, face, fl);
     t.font.faceName[fl] = 0;
     return 1;
+}
+
+namespace {
+
+// The library's blob into a block of our own.
+Flag16 ClientGeometryToBlob(const JqGeometry* g, void** blob, std::uint32_t* length) {
+    void* made = jqgeo_cast_to_blob(g);
+    if (!made) return 0;
+    const std::int32_t size = jqgeo_blob_get_size(made);
+    void* copy = size > 0 ? std::malloc(static_cast<std::size_t>(size)) : nullptr;
+    if (copy) std::memcpy(copy, made, static_cast<std::size_t>(size));
+    qv_free(made);
+    if (!copy) return 0;
+    *blob = copy;
+    *length = static_cast<std::uint32_t>(size);
+    return 1;
+}
+
+// Curves and shapes go as the polylines or regions they draw.
+constexpr std::int32_t kSearchBlobCurveNodes = 100;
+
+}  // namespace
+
+Flag16 ObjectToServerBlob(const MapObject* o, const CoordSysRec* cs, void** blob, std::uint32_t* length) {
+    *blob = nullptr;
+    *length = 0;
+    if (!o || !cs || o->kind == kObjNone || o->kind == kObjText) return 0;
+    const MapObject* use = o;
+    MemHandle converted = nullptr;
+    if (o->kind != kObjPoint && o->kind != kObjPolyline && o->kind != kObjRegion &&
+        o->kind != kObjMultipoint && o->kind != kObjCollection) {
+        const bool linear = o->kind == kObjLine || o->kind == kObjArc;
+        converted = ObjConvertWithResolution(o, linear ? 0 : 1, kSearchBlobCurveNodes);
+        if (!converted) return 0;
+        use = static_cast<const MapObject*>(converted);
+    }
+    JqGeometry g;
+    qv_te_spatialobject_init(&g, 0);
+    Flag16 ok = ObjectToClientGeometry(use, cs, &g) && nlst_tally(g.items) > 0 &&
+                ClientGeometryToBlob(&g, blob, length);
+    jqgeo_free_geometry(&g);
+    if (converted) FreeMapObject(&converted);
+    return ok;
+}
+
+Flag16 GeomTextToBlob(const char* text, void** blob, std::uint32_t* length) {
+    *blob = nullptr;
+    *length = 0;
+    JqGeometry g;
+    if (!text || !jqgeo_parse_geometry(text, &g)) return 0;
+    Flag16 ok = ClientGeometryToBlob(&g, blob, length);
+    jqgeo_free_geometry(&g);
+    return ok;
 }

@@ -40,3 +40,10 @@ struct ServerTextStyle {
 // record names; a text is filled from the record.
 Flag16 ObjFromServerGeom(const unsigned char* record, const ServerTextStyle* style, const CoordSysRec* cs,
                          MapObject* o);
+
+// The extension's blob of a search geometry (the client library's binary
+// form) in a block the caller releases with std::free; coordinates are the
+// system's. Texts have none. 0 when nothing came back.
+Flag16 ObjectToServerBlob(const MapObject* o, const CoordSysRec* cs, void** blob, std::uint32_t* length);
+// The same from the client library's text form of a geometry.
+Flag16 GeomTextToBlob(const char* text, void** blob, std::uint32_t* length);

@@ -41,6 +41,10 @@ struct SrvCatalogEntry {
     double rowCount;
     std::int16_t pointLike;
     std::int32_t extensionLevel;
+    // SQL Server with the extension: the table's search function, quoted and
+    // qualified, and the id column it returns.
+    char searchFunction[400];
+    char searchIdColumn[129];
     std::int16_t borrowed;  // the entry belongs to another link
 };
 

@@ -2,10 +2,15 @@
 #include "remotedb/srvcond.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/strings.h"
+#include "geometry/mapobject.h"
+#include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvsession.h"
@@ -22,6 +27,9 @@ std::string OverlapsBox(const std::string& column, const SrvWindowTexts& w) {
     return "ST_OVERLAPS(" + column + ", JQ_BOX(ST_POINT(" + w.xMin + "," + w.yMin + "),ST_POINT(" + w.xMax +
            "," + w.yMax + ")))";
 }
+
+// Past this many points a search polygon goes as its rectangle.
+constexpr std::int32_t kSqsPolygonMostPoints = 650;
 
 // Tiles of one size across a length; none when the tiles have no size.
 double TilesAcross(double length, double tile) {
@@ -51,10 +59,36 @@ void SrvInsideBoxFilterText(const SrvCatalogEntry* e, const char* alias, const S
                 "))'))=1";
 }
 
-void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const SrvWindowTexts& w, std::string* out) {
-    // The server reads a rectangle with its Y values first.
-    *out += ColumnAfter(alias, e->spatialColumn) + " intersect rectangle(" + w.yMin + "," + w.xMin + "," +
-            w.yMax + "," + w.xMax + ")";
+void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const MapObject* search, const SrvWindowTexts& w,
+                std::size_t room, std::string* out) {
+    const std::string head = ColumnAfter(alias, e->spatialColumn) + " intersect ";
+    // The server reads its points, like its rectangles, with the Y value first.
+    if (search && ObjIsPolyKind(search) && search->data && search->u.poly.sectionCount == 1 && e->coordSys) {
+        const std::int32_t nodes = ObjSections(search)[0].nodeCount;
+        long left = static_cast<long>(room) - static_cast<long>(head.size());
+        if (nodes >= 2 && nodes <= kSqsPolygonMostPoints) {
+            std::vector<DPoint> at(static_cast<std::size_t>(nodes));
+            CSysIntToCoords(ObjSectionNodes(search, 0), at.data(), e->coordSys,
+                            static_cast<std::uint32_t>(nodes));
+            std::string polygon = "polygon(";
+            bool fits = true;
+            for (std::int32_t i = 0; i + 1 < nodes; ++i) {
+                left -= 25;
+                if (left <= 26) {
+                    fits = false;
+                    break;
+                }
+                char point[720];  // room for two doubles of any size
+                std::snprintf(point, sizeof point, "%s(%.6f, %.6f)", i ? "," : "", at[i].y, at[i].x);
+                polygon += point;
+            }
+            if (fits) {
+                *out += head + polygon + ")";
+                return;
+            }
+        }
+    }
+    *out += head + "rectangle(" + w.yMin + "," + w.xMin + "," + w.yMax + "," + w.xMax + ")";
 }
 
 void SrvIusFilterText(const SrvCatalogEntry* e, const char* alias, const SrvWindowTexts& w,
@@ -105,19 +139,103 @@ void SrvBoundSearchFilterText(const SrvCatalogEntry* e, const char* alias, const
     }
 }
 
-void SqlCondQvSqlServer(const SrvCatalogEntry* e, const char* alias, const char* quote,
-                        const SrvWindowTexts& w, std::string* out) {
-    const std::string q = quote ? quote : "";
-    *out += "ST_OVERLAPS(" + std::string(alias ? alias : "") + "." + q + e->spatialColumn + q +
-            ", ST_Spatial('JQ_BOX(ST_POINT(" + w.xMin + "," + w.yMin + "),ST_POINT(" + w.xMax + "," + w.yMax +
-            "))'))";
+namespace {
+
+void QvBoxCondition(const std::string& column, const SrvWindowTexts& w, std::string* out) {
+    *out += "ST_OVERLAPS(" + column + ", " + "ST_Spatial('JQ_BOX(ST_POINT(" + w.xMin + "," + w.yMin +
+            "),ST_POINT(" + w.xMax + "," + w.yMax + "))'))";
+}
+
+}  // namespace
+
+void SqlCondQvSqlServer(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* e, const char* alias,
+                        const MapObject* search, const SrvWindowTexts& w, std::string* out) {
+    const std::string q = c->quote;
+    const std::string correlation = alias ? alias : "";
+    const std::string column = correlation + "." + q + e->spatialColumn + q;
+    // One search blob a statement: a later condition's replaces an earlier one's.
+    bool made = false;
+    if (!link->viaSpatialQuery && SrvQvFindSearchFunction('p', e, c)) {
+        std::free(link->searchBlob);
+        link->searchBlob = nullptr;
+        link->searchBlobLength = 0;
+        if (search) {
+            SrvQvFindSearchFunction('s', e, c);
+            if (search->kind != kObjText)
+                made =
+                    ObjectToServerBlob(search, e->coordSys, &link->searchBlob, &link->searchBlobLength) != 0;
+        }
+        if (!made) {
+            // The client library's text of the window's box.
+            const std::string box = std::string("POLYGON((") + w.xMin + " " + w.yMin + ", " + w.xMax + " " +
+                                    w.yMin + ", " + w.xMax + " " + w.yMax + ", " + w.xMin + " " + w.yMax +
+                                    ", " + w.xMin + " " + w.yMin + "))";
+            made = GeomTextToBlob(box.c_str(), &link->searchBlob, &link->searchBlobLength) != 0;
+        }
+        made = made && e->searchFunction[0] && e->searchIdColumn[0];
+    }
+    if (!made) {
+        // The box, which only the query procedure reads.
+        if (search && link->search) link->search->refine = 1;
+        QvBoxCondition(column, w, out);
+        link->viaSpatialQuery = 1;
+        return;
+    }
+    const std::string f = e->searchFunction[0] == '"' ? "" : q;
+    *out += correlation + "." + q + e->searchIdColumn + q + " = " + f + e->searchFunction + f + "." + q +
+            "member" + q;
+}
+
+Flag16 SrvQvFindSearchFunction(char type, SrvCatalogEntry* e, SrvConnection* c) {
+    const char letter[2] = {type, '\0'};
+    const std::string sql = "select id_column, udf_name from fn_qv_udfs(" + SqlQuoteLiteral(e->ownerName) +
+                            ", " + SqlQuoteLiteral(e->tableName) + ", " + SqlQuoteLiteral(e->spatialColumn) +
+                            ") where udf_type = " + SqlQuoteLiteral(letter);
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) {
+        ErrClear();
+        return 0;
+    }
+    Flag16 found = 0;
+    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 2) {
+        found = 1;
+        auto text = [](const SrvBoundColumn& b) {
+            return b.length != -1 && b.buffer && (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2)
+                       ? std::string(static_cast<const char*>(b.buffer),
+                                     strnlen(static_cast<const char*>(b.buffer),
+                                             static_cast<std::size_t>(b.bufferSize > 0 ? b.bufferSize : 0)))
+                       : std::string();
+        };
+        const std::string id = text(st->columns[0]), function = text(st->columns[1]);
+        if (!id.empty()) StrCopyBounded(e->searchIdColumn, id.c_str(), sizeof e->searchIdColumn);
+        if (!function.empty()) {
+            const std::string q = c->quote, sep = c->qualifierSeparator[0] ? c->qualifierSeparator : ".";
+            const std::string full =
+                q + c->database + q + sep + q + e->ownerName + q + sep + q + function + q;
+            StrCopyBounded(e->searchFunction, full.c_str(), sizeof e->searchFunction);
+        }
+    }
+    SrvCloseStatement(c, st);
+    ErrClear();
+    return found;
+}
+
+Flag16 SqlFromAddSearchFunction(const SrvConnection* /*connection*/, std::string* from,
+                                const std::string& condition, const SrvCatalogEntry* e) {
+    if (condition.empty() || !e->searchFunction[0] || from->find(e->searchFunction) != std::string::npos)
+        return 1;
+    *from += std::string(",") + e->searchFunction + "(?, 'ST_Overlaps', 1)";
+    return 1;
+}
+
+bool SrvOracleTooManyTiles(const SrvCatalogEntry* e, double width, double height) {
+    return TilesAcross(width, e->tileWidth) * TilesAcross(height, e->tileHeight) > e->maxTiles;
 }
 
 void SrvOracleFilterText(const SrvCatalogEntry* e, SrvSearchRecord* search, const char* alias, double width,
                          double height, const SrvWindowTexts& w, const char* quote, std::string* out,
                          const char* version) {
-    const double tiles = TilesAcross(width, e->tileWidth) * TilesAcross(height, e->tileHeight);
-    if (tiles > e->maxTiles) {
+    if (SrvOracleTooManyTiles(e, width, height)) {
         // Too many tiles for the server's filter: the rows are sifted here.
         *out += " 1=1";
         if (search) search->refine = 1;

@@ -3,10 +3,16 @@
 // a column of their own: the spatial extension on Informix and DB2, the
 // Informix INSIDE and BOX functions, Autometric SQS and Oracle Spatial. The
 // corner texts are numbers the program wrote, never user text.
+#include <cstddef>
 #include <string>
+
+#include "core/types.h"
 
 struct SrvCatalogEntry;
 struct SrvSearchRecord;
+struct ServerTableLink;
+struct SrvConnection;
+struct MapObject;
 
 struct SrvWindowTexts {
     const char* xMin;
@@ -18,15 +24,32 @@ struct SrvWindowTexts {
 void SqlCondQvInformix(const char* alias, const SrvWindowTexts& w, std::string* out);
 void SrvInsideBoxFilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
                             std::string* out, std::size_t room, int parameters);
-void SqlCondSqs(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w, std::string* out);
+// Autometric SQS: a search object of one section goes as its polygon (Y
+// first); a larger one, or none, as the window's rectangle. Room is what the
+// WHERE clause has left.
+void SqlCondSqs(const SrvCatalogEntry* entry, const char* alias, const MapObject* search,
+                const SrvWindowTexts& w, std::size_t room, std::string* out);
 void SrvIusFilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
                       std::string* out);
 void SrvDb2FilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
                       std::string* out, std::string* areaText);
-// SQL Server with the extension: the box form, which the statement must send
-// through the extension's query procedure.
-void SqlCondQvSqlServer(const SrvCatalogEntry* entry, const char* alias, const char* quote,
-                        const SrvWindowTexts& w, std::string* out);
+// SQL Server with the extension. While the statement goes through the query
+// procedure anyway, or the table has no search function, the box form (which
+// sends it through the procedure); else the condition on the search
+// function's id column, with the search object (or the window's box) as the
+// link's search blob, bound when the statement runs.
+void SqlCondQvSqlServer(SrvConnection* connection, ServerTableLink* link, SrvCatalogEntry* entry,
+                        const char* alias, const MapObject* search, const SrvWindowTexts& w,
+                        std::string* out);
+// The table's search function of one type ('p' or 's') from fn_qv_udfs into
+// the entry; 0, with the errors cleared, when the server has none.
+Flag16 SrvQvFindSearchFunction(char type, SrvCatalogEntry* entry, SrvConnection* connection);
+// The search function in the FROM list, once, when a condition uses it.
+Flag16 SqlFromAddSearchFunction(const SrvConnection* connection, std::string* from,
+                                const std::string& condition, const SrvCatalogEntry* entry);
+// Whether a window of that size in the table's units spans more tiles than
+// the table's index may be asked for; the rows are then sifted here.
+bool SrvOracleTooManyTiles(const SrvCatalogEntry* entry, double width, double height);
 // Width and height are the window's, in the table's units; the version is
 // the server's release text.
 void SrvOracleFilterText(const SrvCatalogEntry* entry, SrvSearchRecord* search, const char* alias,

@@ -2,6 +2,7 @@
 #include "remotedb/srvparse.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -621,6 +622,9 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     std::string where = clauses.where;
     std::string displayWhere;
     link->searchAreaText.clear();
+    std::free(link->searchBlob);
+    link->searchBlob = nullptr;
+    link->searchBlobLength = 0;
     if (!SrvRewriteSpatialWhere(&displayWhere, c, link, &where, firstName.c_str())) return 0;
     if (SrvIsQvSqlServer(c) && !link->viaSpatialQuery && SrvLinkNeedsSpatialQuery(c, items, where))
         link->viaSpatialQuery = 1;
@@ -632,6 +636,9 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
         SrvDb2AddRtreeTable(entry, link->searchAreaText, &from);
         SrvDb2AddRtreeJoin(c, entry, &where);
     }
+    // SQL Server searches through the table's function, joined on its id.
+    if (SrvIsQvSqlServer(c) && entry && entry->valid && entry->kind == 14 && link->searchBlob)
+        SqlFromAddSearchFunction(c, &from, where, entry);
     if (display) {
         SrvLinkBuildSelect(display, displaySelect, from, displayWhere, clauses.tail, link->viaSpatialQuery);
     }

@@ -3,14 +3,17 @@
 // probe empties the error queue, and nothing is said to the user.
 #include "remotedb/srvprobe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
 #include "res/msgids.h"
 
@@ -151,4 +154,77 @@ Flag16 SrvIsIus(const SrvConnection* c) {
 
 Flag16 SrvIsOracleSpatial(const SrvConnection* c) {
     return SrvKindIsNoCase(c, "Oracle_Spatial") ? 1 : 0;
+}
+
+std::int32_t SrvInformixColumnTypes(const char* tableText, SrvConnection* c, std::int32_t room,
+                                    std::int32_t* codes) {
+    for (std::int32_t i = 0; i < room; ++i) codes[i] = 0;
+    if (!tableText) return 0;
+    SrvTableName name{};
+    if (!SrvParseTableName(c, &name, tableText)) {
+        ErrClear();
+        return 0;
+    }
+    const std::string sql =
+        "select sysxtdtypes.name from syscolumns, systables, sysxtdtypes where syscolumns.tabid = "
+        "systables.tabid and syscolumns.extended_id <> 0 and syscolumns.extended_id = "
+        "sysxtdtypes.extended_id and systables.owner = " +
+        SqlQuoteLiteral(name.owner) + " and systables.tabname = " + SqlQuoteLiteral(name.table);
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) {
+        ErrClear();
+        return 0;
+    }
+    struct TypeName {
+        MessageId text;
+        std::size_t length;
+        std::int32_t code;
+    } const kinds[] = {{kStrSrvIusGeocodeLineType, 15, 10},
+                       {kStrSrvIusGeocodePointType, 13, 9},
+                       {kStrSrvIusSpatialType, 10, 11}};
+    std::int32_t rows = 0;
+    while (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag) {
+        std::int32_t code = 0;
+        const SrvBoundColumn* b = st->columnCount >= 1 ? &st->columns[0] : nullptr;
+        if (b && b->length != -1 && b->buffer &&
+            (b->typeCode == kSrvTypeChar || b->typeCode == kSrvTypeChar2)) {
+            const char* text = static_cast<const char*>(b->buffer);
+            const std::string type(text, strnlen(text, static_cast<std::size_t>(std::max(b->bufferSize, 0))));
+            for (const TypeName& k : kinds) {
+                if (StrEqualNoCaseN(type.c_str(), LoadResString(k.text), k.length)) {
+                    code = k.code;
+                    break;
+                }
+            }
+        }
+        if (rows < room) codes[rows] = code;
+        ++rows;
+    }
+    SrvCloseStatement(c, st);
+    ErrClear();
+    return rows;
+}
+
+namespace {
+
+Flag16 HasExtensionColumnOfCode(SrvConnection* c, const char* tableText, std::int32_t code) {
+    std::int32_t codes[14];
+    const std::int32_t n = std::min<std::int32_t>(SrvInformixColumnTypes(tableText, c, 14, codes), 14);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (codes[i] == code) return 1;
+    return 0;
+}
+
+}  // namespace
+
+Flag16 SrvHasExtensionColumn11(SrvConnection* c, const char* tableText) {
+    return HasExtensionColumnOfCode(c, tableText, 11);
+}
+
+Flag16 SrvHasExtensionColumn9(SrvConnection* c, const char* tableText) {
+    return HasExtensionColumnOfCode(c, tableText, 9);
+}
+
+Flag16 SrvHasExtensionColumn10(SrvConnection* c, const char* tableText) {
+    return HasExtensionColumnOfCode(c, tableText, 10);
 }

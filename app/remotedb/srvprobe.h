@@ -3,6 +3,8 @@
 // every connect that rename its server kind (DB2 and Informix with the
 // spatial extension, Oracle with its spatial schema or option, Autometric
 // SQS), and the DB2 extension's session.
+#include <cstdint>
+
 #include "core/types.h"
 
 struct SrvConnection;
@@ -16,3 +18,15 @@ Flag16 SrvDb2CloseSession(SrvConnection* connection);
 Flag16 SrvDb2SessionReady(SrvConnection* connection);
 Flag16 SrvIsIus(const SrvConnection* connection);
 Flag16 SrvIsOracleSpatial(const SrvConnection* connection);
+
+// The extension's column types of an Informix table, one code a column of
+// the extension (11 its geometry, 9 and 10 the geocoder's point and line
+// results, 0 another), at most room codes; the number of such columns (0,
+// with the errors cleared, when the server cannot say).
+std::int32_t SrvInformixColumnTypes(const char* tableText, SrvConnection* connection, std::int32_t room,
+                                    std::int32_t* codes);
+// Whether the table has a column of the extension's geometry type, or of the
+// geocoder's point or line result type.
+Flag16 SrvHasExtensionColumn11(SrvConnection* connection, const char* tableText);
+Flag16 SrvHasExtensionColumn9(SrvConnection* connection, const char* tableText);
+Flag16 SrvHasExtensionColumn10(SrvConnection* connection, const char* tableText);

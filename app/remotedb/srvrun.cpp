@@ -134,10 +134,13 @@ bool AreaOf(const SrvCatalogEntry* e, const char* area, SrvAreaKind* kind, DRect
 }
 
 // The condition of a table whose geometry sits in a column of the server's
-// own type, for an explicit rectangle; those dialects take a parameter only
-// as a bound search object, which a rectangle has not.
-void DialectCondition(SrvConnection* c, ServerTableLink* link, const SrvCatalogEntry* e, const DRect& r,
-                      bool parameter, const SrvWindowTexts& w, std::string* display, std::string* server) {
+// own type, for a rectangle (and, on Autometric SQS and SQL Server, the
+// selection's or variable's object as well, when bound is set); those
+// dialects take a parameter only as a bound search object, which a rectangle
+// has not.
+void DialectCondition(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* e, const DRect& r,
+                      bool parameter, const MapObject* bound, const SrvWindowTexts& w, std::string* display,
+                      std::string* server) {
     const SrvTableName* name = link->tableName;
     const char* alias = name ? (name->alias[0] ? name->alias : name->text) : "";
     if (parameter) {
@@ -154,7 +157,7 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, const SrvCatalogE
             serverTextShown = false;
             break;
         case 7:
-            SqlCondSqs(e, alias, w, server);
+            SqlCondSqs(e, alias, bound, w, kWhereRoom, server);
             break;
         case 11:
             SrvIusFilterText(e, alias, w, server);
@@ -167,8 +170,8 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, const SrvCatalogE
                                 c->version);
             break;
         case 14:
-            SqlCondQvSqlServer(e, alias, c->quote, w, server);
-            link->viaSpatialQuery = 1;
+            SqlCondQvSqlServer(c, link, e, alias, bound, w, server);
+            if (link->searchBlob) link->prepareState = 2;
             break;
         default:
             break;
@@ -193,6 +196,7 @@ void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* 
         return;
     }
     const bool parameter = kind == SrvAreaKind::kParameter;
+    const MapObject* bound = nullptr;
     if (link->search) {
         link->search->refine = 0;
         // The selection's or the variable's object: fetched objects are tested
@@ -209,6 +213,15 @@ void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* 
             link->search->objectCoordSys = new CoordSysRec(*e->coordSys);
             const bool pointKind = e->kind == 1 || e->kind == 4 || e->kind == 9 || e->kind == 10;
             link->search->refine = kind == SrvAreaKind::kVariable || pointKind ? 1 : 0;
+            bound = link->search->object;
+            // More tiles than Oracle's index may be asked for: every row comes,
+            // and the object sifts them here.
+            if (e->kind == 13 && SrvOracleTooManyTiles(e, r.x2 - r.x1, r.y2 - r.y1)) {
+                *server = " 1=1";
+                *display = *server;
+                link->search->refine = 1;
+                return;
+            }
             // The extensions' own geometry columns take the object itself, bound
             // when the statement runs.
             if (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13) {
@@ -243,7 +256,7 @@ void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* 
                          kWhereRoom, parameter ? 1 : 0);
             break;
         default:
-            DialectCondition(c, link, e, r, parameter,
+            DialectCondition(c, link, e, r, parameter, bound,
                              SrvWindowTexts{x1.c_str(), y1.c_str(), x2.c_str(), y2.c_str()}, display, server);
             break;
     }
@@ -548,8 +561,18 @@ Flag16 SrvLinkExecutePrepared(SrvConnection* c, ServerTableLink* link, SrvStatem
             if (r == 0) return 0;
         }
         SrvCatalogEntry* e = link->catalogEntry;
-        if (link->prepareState == 2 && searchObject && e && e->coordSys &&
-            (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13)) {
+        if (link->prepareState == 2 && e && e->kind == 14 && link->searchBlob) {
+            // SQL Server's search function takes the blob the condition made.
+            SrvBoundColumn parameter{};
+            parameter.typeCode = kSrvTypeBinary;
+            parameter.bufferSize = static_cast<std::int32_t>(link->searchBlobLength);
+            parameter.length = parameter.bufferSize;
+            parameter.buffer = link->searchBlob;
+            const std::int16_t count = CountChar(link->sqlText.c_str(), '?');
+            for (std::int16_t i = 1; i <= count; ++i)
+                if (!SrvCallBindParm(c, st, &parameter, i)) return 0;
+        } else if (link->prepareState == 2 && searchObject && e && e->coordSys &&
+                   (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13)) {
             // One geometry, bound to every parameter of the statement: Oracle's
             // descriptor, else the spatial extension's transfer record.
             SrvBoundColumn parameter{};

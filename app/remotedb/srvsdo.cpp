@@ -864,6 +864,53 @@ Flag16 SrvOracleSridOfCoordSys(const CoordSysRec* cs, std::int32_t* srid) {
     return 0;
 }
 
+namespace {
+
+// An 8.1.5 server's table is tiled: its tiling level, and the tile's size
+// from the extent of the grid (the first two DIMINFO elements) quartered
+// that many times. Nothing when the server gives neither.
+void OracleLoadTiling(SrvConnection* c, SrvCatalogEntry* e) {
+    e->sdoLevel = 0;
+    e->tileWidth = e->tileHeight = 0;
+    double level = 0;
+    bool isNull = false;
+    const std::string levelSql =
+        "select SDO_LEVEL from sdo_index_metadata A, all_indexes B where B.table_name = " +
+        SqlQuoteLiteral(e->tableName) + " and B.OWNER = " + SqlQuoteLiteral(e->ownerName) +
+        " and (SDO_COLUMN_NAME = " + SqlQuoteLiteral((std::string("\"") + e->spatialColumn + "\"").c_str()) +
+        " or SDO_COLUMN_NAME = " + SqlQuoteLiteral(e->spatialColumn) + ") and SDO_INDEX_NAME = INDEX_NAME";
+    const bool found = ProbeNumber(c, levelSql, &level, &isNull) && !isNull && level >= 0 && level <= 62;
+    ErrClear();
+    if (!found) return;
+    e->sdoLevel = static_cast<std::int32_t>(level);
+    const std::string sizeSql = std::string("select DIMINFO  from ") + c->quote + e->ownerName + c->quote +
+                                ".sdo_geom_metadata where table_name = " + SqlQuoteLiteral(e->tableName) +
+                                " AND column_name = " + SqlQuoteLiteral(e->spatialColumn);
+    SrvStatement* st = SrvRunSql(c, sizeSql.c_str());
+    if (!st) {
+        ErrClear();
+        return;
+    }
+    double dims[6] = {};
+    bool row = false;
+    if (SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 1) {
+        const SrvBoundColumn& d = st->columns[0];
+        row = d.buffer && d.length >= static_cast<std::int32_t>(sizeof dims) && d.length <= d.bufferSize;
+        if (row) std::memcpy(dims, d.buffer, sizeof dims);
+    }
+    SrvCloseStatement(c, st);
+    ErrClear();
+    if (!row) return;
+    const double parts = std::ldexp(1.0, e->sdoLevel);
+    const double width = std::fabs(dims[0] - dims[1]) / parts, height = std::fabs(dims[3] - dims[4]) / parts;
+    if (std::isfinite(width) && std::isfinite(height)) {
+        e->tileWidth = width;
+        e->tileHeight = height;
+    }
+}
+
+}  // namespace
+
 void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e) {
     PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, 25000, "MaxOracleTiles",
                         kRegReadNumber);
@@ -892,6 +939,7 @@ void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e) {
         e->sridNull = 1;
     }
     ErrClear();
+    if (c->oracle815 && e->dimensions > 1) OracleLoadTiling(c, e);
     if (e->sridNull) return;
     char number[24];
     std::snprintf(number, sizeof number, "%ld", static_cast<long>(e->srid));

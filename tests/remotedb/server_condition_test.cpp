@@ -4,6 +4,8 @@
 // has no SQL for is refused with a message.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "tests/remotedb/servertest.h"
@@ -171,6 +173,130 @@ TEST(ServerCondition, ObjectVariableIsBoundAsTheSearchGeometry) {
         EXPECT_NE(sent.find(std::string("FROM parcels WHERE ") + k.sent + "\n"), std::string::npos)
             << sent << r.Describe();
         EXPECT_NE(sent.find(k.bound), std::string::npos) << sent;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The selection's or an Object variable's object on the dialects that write
+// it into the condition or search through a function of their own: SQS
+// sends a polygon of one ring with the Y values first (a ring past 650
+// points as its rectangle); SQL Server with the extension joins the table's
+// search function on its id column and binds the object, or the window's
+// box, as the extension's blob, and without a search function sends the box
+// through the query procedure; Oracle 8.1.5 asked for more tiles than the
+// settings allow sends every row and sifts them here.
+TEST(ServerCondition, SearchObjectFormsBySpatialType) {
+    std::string ring651;
+    for (int i = 0; i < 651; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 651;
+        char point[64];
+        std::snprintf(point, sizeof point, " (%.4f, %.4f)", 2 + std::cos(a), 3 + std::sin(a));
+        ring651 += point;
+    }
+    const std::string qv =
+        "database GIS\non select count(*) from sysobjects*\ncolumns n:integer\nrow 1\n"
+        "on exec sp_spatial_query 'select JQ_Version*\ncolumns v:char:20\nrow 4.5.5\n";
+    const std::string qvFunctions =
+        "on select id_column, udf_name from fn_qv_udfs('SCOTT', 'PARCELS', 'GEOM') where udf_type = 'p'\n"
+        "columns ID_COLUMN:char:64, UDF_NAME:char:64\nrow OBJ_ID | fn_parcels_p\n"
+        "on select id_column, udf_name from fn_qv_udfs('SCOTT', 'PARCELS', 'GEOM') where udf_type = 's'\n"
+        "columns ID_COLUMN:char:64, UDF_NAME:char:64\nrow OBJ_ID | fn_parcels_s\n";
+    // An 8.1.5 server whose grid, 1,000 units square, is quartered 8 times.
+    const std::string oracleTiled =
+        "on select value from v$option*\ncolumns v:char:10\nrow TRUE\n"
+        "on select sdo_admin.sdo_version() from dual\ncolumns v:char:20\nrow 8.1.5.0.0\n"
+        "on select count(*) from the(*\ncolumns n:float\nrow 2\non select SRID from *\ncolumns SRID:float\n"
+        "row NULL\n"
+        "on select SDO_LEVEL from sdo_index_metadata A, all_indexes B where B.table_name = 'PARCELS' and "
+        "B.OWNER = 'SCOTT' and (SDO_COLUMN_NAME = '\"GEOM\"' or SDO_COLUMN_NAME = 'GEOM') and SDO_INDEX_NAME "
+        "= "
+        "INDEX_NAME\ncolumns L:float\nrow 8\n"
+        "on select DIMINFO  from \"SCOTT\".sdo_geom_metadata where table_name = 'PARCELS' AND column_name = "
+        "'GEOM'\ncolumns DIMINFO:binary:48\nrow "
+        "x'00000000000000000000000000408F407B14AE47E17A843F00000000000000000000000000408F407B14AE47E17A843F'"
+        "\n"
+        "on SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:object\n";
+    struct FormCase {
+        const char* name;
+        const char* kind;
+        const char* type;
+        std::string extra;
+        std::string region;    // the variable's nodes; empty: a rectangle instead
+        const char* maxTiles;  // the settings' tile limit, as a dword; empty: none
+        const char* sent;      // what the rows' statement holds
+        const char* bound;     // how the parameter's value starts in the log; empty: nothing bound
+    } const cases[] = {
+        {"SQS: the ring as a polygon, Y first, its closing point left out", "Autometric SQS Server", "7.2",
+         "", "4 (1, 2) (3, 2) (3, 4) (1, 2)", "",
+         "FROM parcels WHERE (parcels.GEOM intersect polygon((2.000000, 1.000000),(2.000000, 3.000000),"
+         "(4.000000, 3.000000)))\n",
+         ""},
+        {"SQS: a ring of 651 points as its rectangle", "Autometric SQS Server", "7.2", "", "651" + ring651,
+         "",
+         "FROM parcels WHERE (parcels.GEOM intersect "
+         "rectangle(2.00000000,1.00000000,4.00000000,3.00000000))\n",
+         ""},
+        {"SQL Server: the search function joined on its id, the object bound", "Microsoft SQL Server", "14.2",
+         qv + qvFunctions, "4 (1, 2) (3, 2) (3, 4) (1, 2)", "",
+         "FROM parcels,\"GIS\".\"SCOTT\".\"fn_parcels_s\"(?, 'ST_Overlaps', 1) WHERE (parcels.\"OBJ_ID\" = "
+         "\"GIS\".\"SCOTT\".\"fn_parcels_s\".\"member\")",
+         "run ?1=x'"},
+        {"SQL Server: a rectangle through the search function, its box bound", "Microsoft SQL Server", "14.2",
+         qv + qvFunctions, "", "",
+         "FROM parcels,\"GIS\".\"SCOTT\".\"fn_parcels_p\"(?, 'ST_Overlaps', 1) WHERE (parcels.\"OBJ_ID\" = "
+         "\"GIS\".\"SCOTT\".\"fn_parcels_p\".\"member\")",
+         "run ?1=x'"},
+        {"SQL Server without a search function: the box through the query procedure", "Microsoft SQL Server",
+         "14.2", qv, "4 (1, 2) (3, 2) (3, 4) (1, 2)", "",
+         "FROM parcels WHERE (ST_OVERLAPS(parcels.\"GEOM\", ST_Spatial(''JQ_BOX(ST_POINT(1.00000000,"
+         "2.00000000),ST_POINT(3.00000000,4.00000000))'')))'\n",
+         ""},
+        {"Oracle 8.1.5: a window of more tiles than allowed sends every row", "Oracle_Spatial", "13.2",
+         oracleTiled, "4 (0, 0) (100, 0) (100, 100) (0, 0)", "00000064", "FROM parcels WHERE ( 1=1)\n", ""},
+        {"Oracle 8.1.5: within the limit the object is bound", "Oracle_Spatial", "13.2", oracleTiled,
+         "4 (0, 0) (100, 0) (100, 100) (0, 0)", "00000400",
+         "FROM parcels WHERE (mdsys.sdo_relate(parcels.\"GEOM\", ?, 'mask=(INSIDE+COVEREDBY) "
+         "querytype=WINDOW') = 'TRUE')\n",
+         "run ?1=sdo("},
+    };
+    for (const FormCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        const std::string script = options.workDir + "/cond.script";
+        const std::string log = options.workDir + "/cond.log";
+        ASSERT_TRUE(
+            WriteTextFile(script, ConditionScript(log, k.kind, k.type,
+                                                  k.extra + "on *SELECT id, geom FROM parcels*\n"
+                                                            "columns ID:integer, GEOM:binary:4000\n")));
+        if (k.maxTiles[0]) {
+            ASSERT_TRUE(WriteTextFile(options.registry,
+                                      std::string("[HKEY_LOCAL_MACHINE\\Software\\Orvane\\Orvane\\Common]\n"
+                                                  "\"MaxOracleTiles\"=dword:") +
+                                          k.maxTiles + "\n"));
+        }
+        // Oracle 8.1.5 is told by its driver's name.
+        const std::string driver = std::string(k.kind) == "Oracle_Spatial" ? "ORAINET" : "SCRIPT";
+        options.env.push_back({"ORV_SRVSCRIPT_NAME", driver});
+        // No nodes: the condition's area is an explicit rectangle.
+        const std::string area = k.region.empty() ? "rectangle(1,2,3,4)" : "t";
+        RunResult r = RunStatements(
+            std::string(kWorkspaceHeader) + "Dim c As Integer\nDim t As Object\n" +
+                (k.region.empty() ? std::string() : "Create Region Into Variable t 1 " + k.region + "\n") +
+                "c = Server_Connect(\"" + driver + "\", \"FILE=" + script +
+                "\")\nServer c Link Table \"select id, geom from parcels where obj within " + area +
+                "\" Into parcels\n",
+            options);
+        EXPECT_TRUE(r.Succeeded()) << r.Describe();
+        const std::string sent = ReadTextFile(log);
+        EXPECT_NE(sent.find(k.sent), std::string::npos) << sent << r.Describe();
+        if (k.bound[0])
+            EXPECT_NE(sent.find(k.bound), std::string::npos) << sent;
+        else
+            EXPECT_EQ(sent.find("run ?1="), std::string::npos) << sent;
     }
 }
 

@@ -147,3 +147,61 @@ TEST(ServerProbe, ServerKindsAfterConnecting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Making an Informix table mappable with a kind of the spatial extension:
+// the program asks the server for the table's columns of the extension's
+// types first, and a table without the kind's type is refused before the
+// catalogue gets anything.
+TEST(ServerProbe, InformixKindsAskForTheExtensionsColumnTypes) {
+    const std::string probe =
+        "select sysxtdtypes.name from syscolumns, systables, sysxtdtypes where syscolumns.tabid = "
+        "systables.tabid and syscolumns.extended_id <> 0 and syscolumns.extended_id = "
+        "sysxtdtypes.extended_id and systables.owner = 'SCOTT' and systables.tabname = 'PARCELS'";
+    struct KindCase {
+        const char* name;
+        const char* type;    // the statement's type word and what follows it
+        const char* answer;  // the probe's rule after its pattern
+        bool accepted;
+        const char* catalogue;  // what the catalogue row starts with when accepted
+    } const cases[] = {
+        {"the extension's geometry", "ius_qv \"geom\"",
+         "columns name:char:32\nrow lvarchar\nrow st_spatial\n", true, "VALUES ( 11."},
+        {"geometry asked of a table with only the geocoder's points", "ius_qv \"geom\"",
+         "columns name:char:32\nrow qv_geocode_pt\n", false, ""},
+        {"the geocoder's points", "ius_mm_qv g", "columns name:char:32\nrow qv_geocode_pt\n", true,
+         "VALUES ( 9."},
+        {"the geocoder's lines, the type name in capitals", "ius_mm_xy g",
+         "columns name:char:32\nrow QV_GEOCODE_LINE\n", true, "VALUES ( 10."},
+        {"a server that cannot say", "ius_qv \"geom\"", "error 201 syntax error\n", false, ""},
+    };
+    for (const KindCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        const std::string script = options.workDir + "/ius.script";
+        const std::string log = options.workDir + "/ius.log";
+        ASSERT_TRUE(WriteTextFile(
+            script, "kind IUS\nowners 1\nlog " + log + "\non select sysxtdtypes.name from *\n" + k.answer));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                        "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
+                                        "\")\nServer c Create Map For \"scott.parcels\" Type " + k.type +
+                                        " CoordSys Earth Projection 1, 104 MapBounds CoordSys\n",
+                                    options);
+        const std::string sent = ReadTextFile(log);
+        EXPECT_NE(sent.find(probe + "\n"), std::string::npos) << sent;
+        if (k.accepted) {
+            EXPECT_TRUE(r.Succeeded()) << r.Describe();
+            EXPECT_NE(sent.find(k.catalogue), std::string::npos) << sent;
+        } else {
+            EXPECT_TRUE(CleanFailure(r)) << r.Describe();
+            EXPECT_NE(r.err.find("Table scott.parcels has no column of the spatial extension's type"),
+                      std::string::npos)
+                << r.Describe();
+            EXPECT_EQ(sent.find("INSERT"), std::string::npos) << sent;
+        }
+    }
+}
+
+}  // namespace
