@@ -10,6 +10,7 @@
 #include "docwins/browsersys.h"
 #include "docwins/redistrict.h"
 #include "frame/dispatch.h"
+#include "frame/placement.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/hooks.h"
@@ -125,6 +126,7 @@ Flag16 BrowseStmt() {
         rect[1] = static_cast<std::int16_t>(std::lround(x * kScreenPpi));
         rect[2] = static_cast<std::int16_t>(rect[0] + std::lround((height > 0 ? height : 3) * kScreenPpi));
         rect[3] = static_cast<std::int16_t>(rect[1] + std::lround((width > 0 ? width : 5) * kScreenPpi));
+        WinPositionRectToClient(rect);  // the position is the window's outer corner
         where = rect;
     }
     if (!BrowserCreate(table, count, static_cast<QueryColumn*>(columns), row, column, where, nullptr)) {

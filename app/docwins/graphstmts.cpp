@@ -18,6 +18,7 @@
 #include "frame/dispatch.h"
 #include "frame/hooks.h"
 #include "frame/notify.h"
+#include "frame/placement.h"
 #include "frame/tile.h"
 #include "frame/winreg.h"
 #include "frame/winstmts.h"
@@ -247,6 +248,7 @@ Flag16 GraphStatement() {
         rect[2] = static_cast<std::int16_t>(
             top + std::max<std::int16_t>(1, width > 0 || height > 0 ? px(height > 0 ? height : 3) : px(3)));
         rect[3] = static_cast<std::int16_t>(left + std::max<std::int16_t>(1, px(width > 0 ? width : 5)));
+        WinPositionRectToClient(rect);  // the position is the window's outer corner
         where = rect;
     }
     PwlWindow* w = nullptr;

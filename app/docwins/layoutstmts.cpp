@@ -13,6 +13,7 @@
 #include "docwins/layoutsys.h"
 #include "docwins/winexport.h"
 #include "frame/hooks.h"
+#include "frame/placement.h"
 #include "frame/tile.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
@@ -92,6 +93,7 @@ Flag16 LayoutStatement() {
         rect[1] = px(left, dx);
         rect[2] = static_cast<std::int16_t>(std::min(30000, rect[0] + px(h, dy)));
         rect[3] = static_cast<std::int16_t>(std::min(30000, rect[1] + px(w, dx)));
+        WinPositionRectToClient(rect);  // the position is the window's outer corner
         where = rect;
     }
     PwlWindow* window = nullptr;

@@ -1,6 +1,7 @@
 // Open Table, Open Window, Close Table, Close All, Close Window and Map.
 #include "kestrel/openclose.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -401,9 +402,10 @@ Flag16 MapStatement() {
     std::int16_t rect[4];
     const std::int16_t* initial = nullptr;
     if (args.positionGiven || args.width > 0 || args.height > 0) {
+        // Rounded, so that a window written to a workspace and read back keeps its place.
         auto px = [](double inches) {
             double p = inches * 96;
-            return static_cast<std::int16_t>(p < 0 ? 0 : p > 16000 ? 16000 : p);
+            return static_cast<std::int16_t>(std::lround(p < 0 ? 0 : p > 16000 ? 16000 : p));
         };
         std::int16_t left = args.positionGiven ? px(args.x) : 20, top = args.positionGiven ? px(args.y) : 20;
         std::int16_t width = args.width > 0 ? px(args.width) : 600,
