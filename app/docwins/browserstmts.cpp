@@ -71,6 +71,7 @@ Flag16 BrowseStmt() {
     if (!ParseSelectListFrom(&table, &columns, &count)) return 0;
     std::int32_t row = 1, column = 0;
     double x = -1, y = -1, width = 0, height = 0;
+    bool positioned = false;  // a window's outer corner may lie above or left of the area
     bool ok = true;
     while (ok && !AtEnd()) {
         if (TestKeyword(kKwRow)) {
@@ -82,6 +83,7 @@ Flag16 BrowseStmt() {
             if (column >= 256) column = 0;
         } else if (TestKeyword(kKwPosition)) {
             AdvanceToken();
+            positioned = true;
             ok = ExpectKeyword(kKwLParen) && ParseDoubleExpr(&x) && ExpectKeyword(kKwComma) &&
                  ParseDoubleExpr(&y) && ExpectKeyword(kKwRParen);
             if (ok && TestKeyword(kKwUnits)) {
@@ -121,7 +123,7 @@ Flag16 BrowseStmt() {
     if (count == 0) return 1;
     std::int16_t rect[4] = {};
     const std::int16_t* where = nullptr;
-    if (x >= 0 && y >= 0) {
+    if (positioned) {
         rect[0] = static_cast<std::int16_t>(std::lround(y * kScreenPpi));
         rect[1] = static_cast<std::int16_t>(std::lround(x * kScreenPpi));
         rect[2] = static_cast<std::int16_t>(rect[0] + std::lround((height > 0 ? height : 3) * kScreenPpi));

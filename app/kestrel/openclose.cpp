@@ -1,6 +1,7 @@
 // Open Table, Open Window, Close Table, Close All, Close Window and Map.
 #include "kestrel/openclose.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -407,7 +408,11 @@ Flag16 MapStatement() {
             double p = inches * 96;
             return static_cast<std::int16_t>(std::lround(p < 0 ? 0 : p > 16000 ? 16000 : p));
         };
-        std::int16_t left = args.positionGiven ? px(args.x) : 20, top = args.positionGiven ? px(args.y) : 20;
+        // A position is the window's outer corner, which may lie above or left of the area.
+        auto at = [](double inches) {
+            return static_cast<std::int16_t>(std::lround(std::clamp(inches * 96, -16000.0, 16000.0)));
+        };
+        std::int16_t left = args.positionGiven ? at(args.x) : 20, top = args.positionGiven ? at(args.y) : 20;
         std::int16_t width = args.width > 0 ? px(args.width) : 600,
                      height = args.height > 0 ? px(args.height) : 400;
         rect[0] = top;

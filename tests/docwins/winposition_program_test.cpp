@@ -90,21 +90,24 @@ TEST(WindowPositionProgram, AWorkspaceWrittenAndRunTwiceKeepsItsPlacementLines) 
     // writes for it; a marker line follows each.
     const std::string keep = "Print WindowInfo(FrontWindow(), 14) & \"" + std::string(kWindowEnd) + "\"\n";
     const std::string windows =
-        "Map From Towns Position (0.31, 0.52) Units \"in\" Width 4.1 Units \"in\" Height 3.2 Units \"in\"\n" +
+        "Map From Towns Position (0.31, -0.04) Units \"in\" Width 4.1 Units \"in\" Height 3.2 Units "
+        "\"in\"\n" +
         keep +
         "Browse * From Towns Position (4.6, 0.2) Units \"in\" Width 3.5 Units \"in\" Height 2 Units "
         "\"in\"\n" +
         keep +
-        "Graph Name, Pop From Towns Position (0.4, 4.1) Units \"in\" Width 3 Units \"in\" Height 2.5 Units "
+        "Graph Name, Pop From Towns Position (-0.03, 4.1) Units \"in\" Width 3 Units \"in\" Height 2.5 Units "
         "\"in\"\n" +
         keep + "Layout Position (3.7, 3.3) Units \"in\" Width 4 Units \"in\" Height 3 Units \"in\"\n" + keep;
     const RunResult first = RunStatements(PositionTowns() + windows, {}, "first.kws");
     ASSERT_TRUE(first.Succeeded()) << first.Describe();
     const std::vector<std::string> lines = PlacementLines(first.out);
     ASSERT_EQ(lines.size(), 8u) << first.out;
-    for (const char* at : {"Position (0.31,0.52)", "Width 4.1 Units \"in\" Height 3.2", "Position (4.6,0.2)",
-                           "Position (0.4,4.1)", "Position (3.7,3.3)"})
+    for (const char* at : {"Position (0.31,-0.04)", "Width 4.1 Units \"in\" Height 3.2", "Position (4.6,0.2)",
+                           "Position (-0.03,4.1)", "Position (3.7,3.3)"})
         EXPECT_NE(first.out.find(at), std::string::npos) << at << "\n" << first.out;
+    // A window's outer corner may stand a little above or left of the area (its
+    // client area inside it): such positions come back as they were.
     // Run the written texts in a new program, write them again; then once more.
     std::string previous = first.out;
     for (int round = 0; round < 2; ++round) {
