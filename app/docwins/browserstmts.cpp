@@ -10,6 +10,7 @@
 #include "docwins/browsersys.h"
 #include "docwins/redistrict.h"
 #include "frame/dispatch.h"
+#include "frame/placement.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/hooks.h"
@@ -70,6 +71,7 @@ Flag16 BrowseStmt() {
     if (!ParseSelectListFrom(&table, &columns, &count)) return 0;
     std::int32_t row = 1, column = 0;
     double x = -1, y = -1, width = 0, height = 0;
+    bool positioned = false;  // a window's outer corner may lie above or left of the area
     bool ok = true;
     while (ok && !AtEnd()) {
         if (TestKeyword(kKwRow)) {
@@ -81,6 +83,7 @@ Flag16 BrowseStmt() {
             if (column >= 256) column = 0;
         } else if (TestKeyword(kKwPosition)) {
             AdvanceToken();
+            positioned = true;
             ok = ExpectKeyword(kKwLParen) && ParseDoubleExpr(&x) && ExpectKeyword(kKwComma) &&
                  ParseDoubleExpr(&y) && ExpectKeyword(kKwRParen);
             if (ok && TestKeyword(kKwUnits)) {
@@ -120,11 +123,12 @@ Flag16 BrowseStmt() {
     if (count == 0) return 1;
     std::int16_t rect[4] = {};
     const std::int16_t* where = nullptr;
-    if (x >= 0 && y >= 0) {
+    if (positioned) {
         rect[0] = static_cast<std::int16_t>(std::lround(y * kScreenPpi));
         rect[1] = static_cast<std::int16_t>(std::lround(x * kScreenPpi));
         rect[2] = static_cast<std::int16_t>(rect[0] + std::lround((height > 0 ? height : 3) * kScreenPpi));
         rect[3] = static_cast<std::int16_t>(rect[1] + std::lround((width > 0 ? width : 5) * kScreenPpi));
+        WinPositionRectToClient(rect);  // the position is the window's outer corner
         where = rect;
     }
     if (!BrowserCreate(table, count, static_cast<QueryColumn*>(columns), row, column, where, nullptr)) {

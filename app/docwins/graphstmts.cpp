@@ -18,6 +18,7 @@
 #include "frame/dispatch.h"
 #include "frame/hooks.h"
 #include "frame/notify.h"
+#include "frame/placement.h"
 #include "frame/tile.h"
 #include "frame/winreg.h"
 #include "frame/winstmts.h"
@@ -153,6 +154,7 @@ Flag16 GraphStatement() {
     char templatePath[260] = {};
     int flags = 0;
     double x = -1, y = -1, width = 0, height = 0;
+    bool positioned = false;  // a window's outer corner may lie above or left of the area
     int sizeState = 0;
     bool ok = true;
     while (ok && !GraphAtEnd()) {
@@ -200,6 +202,7 @@ Flag16 GraphStatement() {
             }
         } else if (TestKeyword(kKwPosition)) {
             AdvanceToken();
+            positioned = true;
             ok = ExpectKeyword(kKwLParen) && ParseDoubleExpr(&x) && ExpectKeyword(kKwComma) &&
                  ParseDoubleExpr(&y) && ExpectKeyword(kKwRParen);
             if (ok && TestKeyword(kKwUnits)) {
@@ -236,17 +239,18 @@ Flag16 GraphStatement() {
     if (count == 0) return 1;
     std::int16_t rect[4] = {};
     const std::int16_t* where = nullptr;
-    if ((x >= 0 && y >= 0) || width > 0 || height > 0) {
+    if (positioned || width > 0 || height > 0) {
         // Rounded, so that a window written to a workspace and read back keeps its place.
         auto px = [](double inches) {
-            return static_cast<std::int16_t>(std::lround(std::clamp(inches * 96, 0.0, 16000.0)));
+            return static_cast<std::int16_t>(std::lround(std::clamp(inches * 96, -16000.0, 16000.0)));
         };
-        const std::int16_t left = x >= 0 ? px(x) : 20, top = y >= 0 ? px(y) : 20;
+        const std::int16_t left = positioned ? px(x) : 20, top = positioned ? px(y) : 20;
         rect[0] = top;
         rect[1] = left;
         rect[2] = static_cast<std::int16_t>(
             top + std::max<std::int16_t>(1, width > 0 || height > 0 ? px(height > 0 ? height : 3) : px(3)));
         rect[3] = static_cast<std::int16_t>(left + std::max<std::int16_t>(1, px(width > 0 ? width : 5)));
+        WinPositionRectToClient(rect);  // the position is the window's outer corner
         where = rect;
     }
     PwlWindow* w = nullptr;

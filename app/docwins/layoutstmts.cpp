@@ -13,6 +13,7 @@
 #include "docwins/layoutsys.h"
 #include "docwins/winexport.h"
 #include "frame/hooks.h"
+#include "frame/placement.h"
 #include "frame/tile.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
@@ -54,11 +55,13 @@ bool LysLength(double* inches) {
 Flag16 LayoutStatement() {
     AdvanceToken();  // "layout"
     double x = -1, y = -1, width = 0, height = 0;
+    bool positioned = false;  // a window's outer corner may lie above or left of the area
     int state = 0;
     for (;;) {
         if (TestKeyword(kKwPosition)) {
             AdvanceToken();
             if (!ParsePointExpr(&x, &y)) return 0;
+            positioned = true;
             std::int16_t unit = kUnitInch;
             if (!ParseUnitsClause(0, &unit)) return 0;
             UnitsConvert(&x, kUnitInch, x, unit);
@@ -80,18 +83,19 @@ Flag16 LayoutStatement() {
     }
     std::int16_t rect[4] = {};
     const std::int16_t* where = nullptr;
-    if ((x >= 0 && y >= 0) || width > 0 || height > 0) {
+    if (positioned || width > 0 || height > 0) {
         int dx = 96, dy = 96;
         LayoutScreenDpi(&dx, &dy);
-        const double left = x >= 0 ? x : 0, top = y >= 0 ? y : 0;
+        const double left = positioned ? x : 0, top = positioned ? y : 0;
         const double w = width > 0 ? width : 6, h = height > 0 ? height : 4.5;
         auto px = [](double v, int dpi) {
-            return static_cast<std::int16_t>(std::clamp(std::lround(v * dpi), 0L, 30000L));
+            return static_cast<std::int16_t>(std::clamp(std::lround(v * dpi), -30000L, 30000L));
         };
         rect[0] = px(top, dy);
         rect[1] = px(left, dx);
         rect[2] = static_cast<std::int16_t>(std::min(30000, rect[0] + px(h, dy)));
         rect[3] = static_cast<std::int16_t>(std::min(30000, rect[1] + px(w, dx)));
+        WinPositionRectToClient(rect);  // the position is the window's outer corner
         where = rect;
     }
     PwlWindow* window = nullptr;

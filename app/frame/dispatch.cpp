@@ -307,6 +307,7 @@ void ScreenMetricsInit() {
         gScreenMetrics.savedPpiX = gScreenMetrics.ppiX;
         gScreenMetrics.savedPpiY = gScreenMetrics.ppiY;
     }
+    FrameMetricsMeasure();
     // Decoration sizes are read only where the layer keeps them.
     if (pwl_attr_row_index(409) >= 0)
         gScreenMetrics.decorationV = static_cast<int16_t>(pwl_attr_get(nullptr, 409));

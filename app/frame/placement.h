@@ -43,6 +43,20 @@ void WinGetClientExtent(PwlWindow* window, double origin[2], double* width, doub
 void PlacementToInches(const std::int16_t placement[4], int toolStyle, double origin[2], double* width,
                        double* height);
 
+// A window's Position names the outer corner of its frame; the window layer
+// places client areas. The frame offsets come from the document windows' real
+// frame (FrameMetricsMeasure, at start-up). Both work in place on a corner
+// {top, left} in pixels.
+void FrameMetricsMeasure();
+void WinPositionToClient(std::int16_t corner[2], int toolStyle);
+void WinClientToPosition(std::int16_t corner[2], int toolStyle);
+// A document window's rectangle {top, left, bottom, right} whose corner is
+// its Position, moved (size kept, saturating) to where its client area goes.
+void WinPositionRectToClient(std::int16_t rect[4]);
+// The Position of a placed window {x, y} in inches at `perInch` pixels an
+// inch: its client corner in its parent moved to the outer corner.
+void WinPositionInches(PwlWindow* window, double perInchX, double perInchY, double position[2]);
+
 // The resolution text and symbols are sized at: a print job's or a printed
 // layout's vertical resolution, else the output scale times the screen's.
 double ViewZoomFactor();

@@ -1,11 +1,17 @@
 // The placement conversion to inches; apart because it works in the
 // geometry's window points and rectangles.
+#include <algorithm>
+
+#include "core/utils.h"
 #include "draw/wingeom.h"
 #include "frame/hooks.h"
 #include "frame/placement.h"
+#include "frame/smallcap.h"
 #include "frame/winprint.h"
 #include "frame/winwrap.h"
 #include "geometry/drawsvc.h"
+#include "platform/native/native.h"
+#include "pwlwin/src/pwl_window.h"
 
 void PlacementToInches(const std::int16_t placement[4], int toolStyle, double origin[2], double* width,
                        double* height) {
@@ -20,6 +26,51 @@ void PlacementToInches(const std::int16_t placement[4], int toolStyle, double or
     }
     if (width) *width = out[1].x;
     if (height) *height = out[1].y;
+}
+
+void FrameMetricsMeasure() {
+    PwlNativeDriver* d = pwl_native_driver();
+    if (!d || !d->document_frame) return;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    d->document_frame(&left, &top, &right, &bottom);
+    if (left < 0 || bottom < 0 || top < bottom || top > 200 || left > 100) return;
+    FrameMetrics* m = FrameMetricsGet();
+    m->cxFrame = static_cast<std::int16_t>(left);
+    m->cyFrame = static_cast<std::int16_t>(bottom);
+    m->cyCaption = static_cast<std::int16_t>(top - bottom);
+    m->newShell = 1;
+}
+
+void WinPositionToClient(std::int16_t corner[2], int toolStyle) {
+    PwlPoint p{corner[0], corner[1]};
+    WinFrameOffset(&p, toolStyle);
+    corner[0] = p.v;
+    corner[1] = p.h;
+}
+
+void WinPositionRectToClient(std::int16_t rect[4]) {
+    const std::int32_t height = rect[2] - rect[0], width = rect[3] - rect[1];
+    WinPositionToClient(rect, 0);
+    rect[2] = AddShortSat(rect[0], static_cast<std::int16_t>(std::clamp(height, 0, 32767)));
+    rect[3] = AddShortSat(rect[1], static_cast<std::int16_t>(std::clamp(width, 0, 32767)));
+}
+
+void WinClientToPosition(std::int16_t corner[2], int toolStyle) {
+    PwlRect r{corner[0], corner[1], 0, 0};
+    WinFrameOffsetRect(&r, toolStyle);
+    corner[0] = r.top;
+    corner[1] = r.left;
+}
+
+void WinPositionInches(PwlWindow* window, double perInchX, double perInchY, double position[2]) {
+    position[0] = position[1] = 0;
+    if (!pwl_win_is_valid(window)) return;
+    PwlRect placed{};
+    pwl_win_get_placed_client_rect(window, &placed);
+    std::int16_t corner[2] = {placed.top, placed.left};
+    WinClientToPosition(corner, WinIsToolStyleWindow(window));
+    position[0] = perInchX > 0 ? corner[1] / perInchX : 0;
+    position[1] = perInchY > 0 ? corner[0] / perInchY : 0;
 }
 
 double ViewZoomFactor() {

@@ -19,6 +19,8 @@
 #include "frame/help.h"
 #include "frame/hooks.h"
 #include "frame/notify.h"
+#include "frame/placement.h"
+#include "frame/smallcap.h"
 #include "frame/stmtwin.h"
 #include "frame/tile.h"
 #include "frame/winhelpers.h"
@@ -677,6 +679,8 @@ void ApplySizeAndPlace(PwlWindow* window, int kind, const SetWindowWork& w) {
     if (w.has & kHasX) {
         origin[0] = static_cast<std::int16_t>(w.y * dy + (w.y < 0 ? -0.5 : 0.5));
         origin[1] = static_cast<std::int16_t>(w.x * dx + (w.x < 0 ? -0.5 : 0.5));
+        // The position names the window's outer corner, its frame and caption included.
+        if (window != FrameWindow()) WinPositionToClient(origin, WinIsToolStyleWindow(window));
     }
     if (window == FrameWindow()) {
         PwlRect r{};

@@ -10,6 +10,8 @@
 #include "core/memory.h"
 #include "core/strings.h"
 #include "frame/floatwin.h"
+#include "frame/placement.h"
+#include "frame/smallcap.h"
 #include "frame/statusbar.h"
 #include "frame/winhelpers.h"
 #include "frame/winreg.h"
@@ -57,8 +59,11 @@ void ShowFloatWindow(PwlWindow* window, int useShow, int show, const double* pos
     PwlRect place = WinPlaceInParent(window);
     if (position) {
         std::int16_t h = place.bottom - place.top, w = place.right - place.left;
-        place.left = ToDevice(position[0], 0);
-        place.top = ToDevice(position[1], 1);
+        // The position names the window's outer corner, as Set Window's does.
+        std::int16_t corner[2] = {ToDevice(position[1], 1), ToDevice(position[0], 0)};
+        WinPositionToClient(corner, WinIsToolStyleWindow(window));
+        place.left = corner[1];
+        place.top = corner[0];
         place.bottom = static_cast<std::int16_t>(place.top + h);
         place.right = static_cast<std::int16_t>(place.left + w);
     }

@@ -37,15 +37,17 @@ const WsKindWriter* WriterOf(int kind) {
 }
 
 void Rect(PwlWindow* window, double* left, double* top, double* width, double* height) {
-    // The rectangle the statements that read these lines place: the window's
-    // client area in its parent. Its outer rectangle would move the window up
-    // and grow it by its frame at every save and reopen.
+    // What the statements that read these lines place: the outer corner of the
+    // window's frame, and the size of its client area (the outer size would
+    // grow the window by its frame at every save and reopen).
     PwlRect r{};
     pwl_win_get_placed_client_rect(window, &r);
     // The Map and Set Window statements read inches at 96 pixels an inch.
     const double rx = 96, ry = 96;
-    *left = r.left / rx;
-    *top = r.top / ry;
+    double position[2] = {0, 0};
+    WinPositionInches(window, rx, ry, position);
+    *left = position[0];
+    *top = position[1];
     *width = (r.right - r.left) / rx;
     *height = (r.bottom - r.top) / ry;
 }

@@ -1,6 +1,8 @@
 // Open Table, Open Window, Close Table, Close All, Close Window and Map.
 #include "kestrel/openclose.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -401,11 +403,16 @@ Flag16 MapStatement() {
     std::int16_t rect[4];
     const std::int16_t* initial = nullptr;
     if (args.positionGiven || args.width > 0 || args.height > 0) {
+        // Rounded, so that a window written to a workspace and read back keeps its place.
         auto px = [](double inches) {
             double p = inches * 96;
-            return static_cast<std::int16_t>(p < 0 ? 0 : p > 16000 ? 16000 : p);
+            return static_cast<std::int16_t>(std::lround(p < 0 ? 0 : p > 16000 ? 16000 : p));
         };
-        std::int16_t left = args.positionGiven ? px(args.x) : 20, top = args.positionGiven ? px(args.y) : 20;
+        // A position is the window's outer corner, which may lie above or left of the area.
+        auto at = [](double inches) {
+            return static_cast<std::int16_t>(std::lround(std::clamp(inches * 96, -16000.0, 16000.0)));
+        };
+        std::int16_t left = args.positionGiven ? at(args.x) : 20, top = args.positionGiven ? at(args.y) : 20;
         std::int16_t width = args.width > 0 ? px(args.width) : 600,
                      height = args.height > 0 ? px(args.height) : 400;
         rect[0] = top;

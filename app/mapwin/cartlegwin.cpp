@@ -19,6 +19,7 @@
 #include "frame/notify.h"
 #include "frame/offscreen.h"
 #include "frame/pads.h"
+#include "frame/placement.h"
 #include "frame/shortcut.h"
 #include "frame/tablefacts.h"
 #include "frame/tile.h"
@@ -288,6 +289,8 @@ void CartLegendWindowRect(const CartLegendStmt* stmt, std::int16_t rect[4]) {
     rect[1] = r.left;
     rect[2] = r.bottom;
     rect[3] = r.right;
+    // A given position names the window's outer corner.
+    if (stmt && stmt->x != -1.0 && stmt->y != -1.0) WinPositionRectToClient(rect);
 }
 
 PwlWindow* CartLegendWindowOpen(const std::int16_t rect[4], MapWinRec* legend, int scrollBars, int behind) {

@@ -17,6 +17,8 @@
 #include "frame/dispatch.h"
 #include "frame/msgwin.h"
 #include "frame/pads.h"
+#include "frame/placement.h"
+#include "frame/winhelpers.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "frame/winstmts.h"
@@ -208,6 +210,14 @@ void OuterInches(PwlWindow* w, double out[4]) {
     out[1] = (r.bottom - r.top) / py;
     out[2] = r.left / px;
     out[3] = r.top / py;
+    // A document window's position is the one Position places: its client corner
+    // less the frame, whatever frame the platform draws (none in a run without a desktop).
+    if (w != FrameTaskWindow()) {
+        double position[2] = {0, 0};
+        WinPositionInches(w, px, py, position);
+        out[2] = position[0];
+        out[3] = position[1];
+    }
 }
 
 const char* WordText(int id) {

@@ -18,6 +18,7 @@
 #include "frame/dispatch.h"
 #include "frame/notify.h"
 #include "frame/offscreen.h"
+#include "frame/placement.h"
 #include "frame/winreg.h"
 #include "kestrel/hooks.h"
 #include "mapwin/cartleg.h"
@@ -95,7 +96,11 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
 }
 
 Flag16 MapOpenHook(TableRec* const* tables, int count, const std::int16_t* initialRect) {
-    return MapWinOpenTables(tables, count, initialRect, nullptr);
+    if (!initialRect) return MapWinOpenTables(tables, count, nullptr, nullptr);
+    // The statement's Position names the window's outer corner.
+    std::int16_t rect[4] = {initialRect[0], initialRect[1], initialRect[2], initialRect[3]};
+    WinPositionRectToClient(rect);
+    return MapWinOpenTables(tables, count, rect, nullptr);
 }
 
 // A table goes: the maps showing it let its layers go, and a map left

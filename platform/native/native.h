@@ -607,6 +607,9 @@ struct PwlNativeDriver {
     // words (C0C0C0 see-through) with its hot spot; it lives for the run.
     // Null when the picture is not one.
     PwlNcursor (*cursor_from_pixels)(const uint32_t* pixels, int width, int height, int hot_x, int hot_y);
+    // The frame a document window puts round its client area: the border on
+    // the left, right and bottom and the border plus the caption on top.
+    void (*document_frame)(int* left, int* top, int* right, int* bottom);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

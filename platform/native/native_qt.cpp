@@ -1042,6 +1042,25 @@ void mdiActivate(PwlNwnd child) {
     setFocusTo(child);
 }
 
+// The frame is measured on a document window made for it and never shown,
+// once: the style decides it, and every document window has the same.
+void documentFrame(int* left, int* top, int* right, int* bottom) {
+    static QMargins margins(-1, -1, -1, -1);
+    if (margins.left() < 0) {
+        ensureApp();
+        QMdiArea area;
+        auto* probe = new QMdiSubWindow;
+        probe->setWidget(new QWidget);
+        area.addSubWindow(probe);
+        probe->resize(320, 240);
+        margins = probe->contentsMargins();
+    }
+    if (left) *left = margins.left();
+    if (top) *top = margins.top();
+    if (right) *right = margins.right();
+    if (bottom) *bottom = margins.bottom();
+}
+
 // Cascading as the desktop's document areas do it: every window half the
 // area's width and height, each one step further down and right (a frame
 // and a caption down, a frame and a scroll arrow across), the front window
@@ -2882,6 +2901,7 @@ PwlNativeDriver gDriver = {
     acceptDataDrops,
     setIcon,
     cursorFromPixels,
+    documentFrame,
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
@@ -486,6 +487,77 @@ TEST_F(DocumentKeysOnDesk, ClosingTheFrontDocumentHandsTheBarToTheOneBehind) {
         },
         ScaledMs(5000)))
         << "the map did not close";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
+
+namespace {
+
+// The document area's top row in a shot of the frame: where its right side
+// turns to the area's grey under the menus and pads; -1 when it never does.
+int DocumentAreaTop(const Image& shot) {
+    const Rgb area{159, 159, 159};
+    for (int y = MenuBarBand(shot).Bottom(); y < shot.height / 2; ++y)
+        if (shot.At(shot.width - 30, y).Near(area, 6)) return y;
+    return -1;
+}
+
+// A map at Position (0, 0) stands with its frame's outer corner at the
+// document area's corner: its whole title bar shows at the area's top, and a
+// drag on it moves the window.
+TEST_F(WindowMenuOnDesk, AMapAtTheCornerShowsItsTitleBarAndMovesByIt) {
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), options.workDir));
+    const std::string path = options.workDir + "/corner.kws";
+    ASSERT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) + "Open Table \"" + options.workDir +
+                                        "/towns.tab\"\nMap From towns Position (0, 0) Units \"in\" Width 4 "
+                                        "Units \"in\" Height 3 Units \"in\"\n"));
+    WindowInfo frame = LaunchFrame(&app, {path});
+    ASSERT_NE(frame.id, 0u);
+    const Rgb grey{159, 159, 159};
+    Image shot;
+    int top = -1;
+    // The map's title bar: the band that starts on the area's first row, from
+    // its left edge, four inches and its frame wide.
+    auto titleBarAt = [&](const Image& s, int y) {
+        int left = -1, right = -1;
+        for (int x = 0; x < s.width - 40 && right < 0; ++x) {
+            const bool isGrey = s.At(x, y).Near(grey, 6) && s.At(x + 5, y).Near(grey, 6);
+            if (left < 0 && !isGrey) left = x;
+            if (left >= 0 && isGrey) right = x;
+        }
+        return std::make_pair(left, right);
+    };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            shot = desk.WaitForStill(frame.area, 300);
+            top = DocumentAreaTop(shot);
+            if (top < 0) return false;
+            auto [left, right] = titleBarAt(shot, top + 2);
+            return left >= 0 && right - left > 350;
+        },
+        ScaledMs(10000)))
+        << "no map window at the document area's top";
+    // The map's frame begins on the area's first row and at its left edge.
+    auto [left, right] = titleBarAt(shot, top + 2);
+    EXPECT_LT(left, 12) << "the map stands away from the area's left edge";
+    EXPECT_NEAR(right - left, 4 * 96, 30) << "the band is not the map's width";
+    // A drag on the title bar (between its text and its buttons) moves the
+    // window down and right; with the bar above the area, the press would land
+    // on the map itself.
+    const int caption = top + 12, grab = left + (right - left) / 2 + 40;
+    desk.Drag(frame.area.x + grab, frame.area.y + caption, frame.area.x + grab + 150,
+              frame.area.y + caption + 100);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            shot = desk.WaitForStill(frame.area, 300);
+            // The corner shows the area's grey again, and the title bar stands lower.
+            if (!shot.At(left + 20, top + 4).Near(grey, 6)) return false;
+            auto [l2, r2] = titleBarAt(shot, top + 104);
+            return l2 >= left + 140 && r2 - l2 > 350;
+        },
+        ScaledMs(5000)))
+        << "the map did not move with its title bar";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

@@ -18,8 +18,9 @@ TEST(WindowMoveStatement, APositionPastTheRangeKeepsTheSizeAndMovesBack) {
     const Case cases[] = {
         {1, 1},
         {330, 330},
-        // 338 inches plus the width would pass 32767 pixels: the right edge stops there.
-        {338, (32767 - 480) / 96.0},
+        // 338 inches plus the width would pass 32767 pixels: the client area's right
+        // edge stops there, and the position is its corner less the frame's 4-pixel border.
+        {338, (32767 - 480 - 4) / 96.0},
     };
     std::string body =
         "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"

@@ -12,6 +12,7 @@
 #include "core/apprec.h"
 #include "core/basics.h"
 #include "core/errors.h"
+#include "draw/wingeom.h"
 #include "frame/statusbar.h"
 #include "frame/winprint.h"
 #include "frame_support.h"
@@ -191,8 +192,11 @@ TEST(SetWindow, SizePositionAndFont) {
     EXPECT_EQ(outer.width(), 3 * Dpi(0));
     PwlRect o{};
     pwl_win_get_outer_rect(map, &o);
-    EXPECT_EQ(o.left - outer.first.left, Dpi(0) - 10);  // the window was made at (10, 10)
-    EXPECT_EQ(o.top - outer.first.top, 2 * Dpi(1) - 10);
+    // The window was made with its client corner at (10, 10); the position names
+    // the outer corner, so the client corner lands a frame (and caption) further in.
+    const FrameMetrics* m = FrameMetricsGet();
+    EXPECT_EQ(o.left - outer.first.left, Dpi(0) + m->cxFrame - 10);
+    EXPECT_EQ(o.top - outer.first.top, 2 * Dpi(1) + m->cyFrame + m->cyCaption - 10);
     KindLog::calls().clear();
     ASSERT_TRUE(Stmt(WithId("Set Window %d Font (\"Arial\", 1, 12, 255)", map)));
     bool sawFont = false;
