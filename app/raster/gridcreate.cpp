@@ -185,8 +185,8 @@ Flag16 ParseRequest(GridRequest* rq) {
     return 1;
 }
 
-// An interpolator plug-in of the program's library folder, found by name;
-// its library stays loaded for the run.
+}  // namespace
+
 InterpolatorPlugin* InterpolatorFind(const char* wanted) {
     const std::string folder = ProgramLibraryFolder();
     DIR* dir = opendir(folder.c_str());
@@ -213,6 +213,8 @@ InterpolatorPlugin* InterpolatorFind(const char* wanted) {
     }
     return nullptr;
 }
+
+namespace {
 
 // The points handed to the plug-in, and the grid its cells go to.
 class GridPointSource final : public GridPointSourceBase {
