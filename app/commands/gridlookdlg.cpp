@@ -36,7 +36,6 @@
 #include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
 #include "raster/rasterrec.h"
-#include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/tablerec.h"
@@ -751,12 +750,11 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     GridLookRunDialog(&run);
     if (!run.accepted) return 0;
     const GridLook& g = run.look;
-    // New interpolator settings: the grid is made again into its file, which the layer then reads again.
+    // New interpolator settings: the grid is made again into its file, which its open table reads again.
     if (run.remakeChanged && part) {
-        const std::string path = part->path, alias = layer->table ? layer->table->alias : "";
+        const std::string path = part->path;
         const std::string remake = GridRemakeText(run, path.c_str());
         if (remake.empty() || !RunStatementText(remake.c_str(), 1)) return 0;
-        if (!RasterTableReopen(path.c_str(), alias.c_str(), 0)) return 0;
     }
     GridLookState s;
     s.count = g.count;

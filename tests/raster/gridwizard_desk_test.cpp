@@ -37,11 +37,15 @@ std::vector<GridWizPoint> GridWizPoints() {
 // check_idw.py's largest difference from inverse distance weighting of the
 // points with `exponent`, and the grid's columns; false when it failed.
 bool GridWizCompare(const std::string& grid, const char* exponent, double* difference, int* columns,
-                    std::string* why) {
+                    std::string* why, const GridWizPoint* points = nullptr, int count = 0) {
     ChildSpec spec;
     spec.argv = {"/usr/bin/python3", std::string(ORV_RASTER_SCRIPTS) + "/check_idw.py", grid, exponent};
-    for (const GridWizPoint& p : GridWizPoints())
+    const std::vector<GridWizPoint> nine = GridWizPoints();
+    if (!points) points = nine.data(), count = static_cast<int>(nine.size());
+    for (int i = 0; i < count; ++i) {
+        const GridWizPoint& p = points[i];
         spec.argv.push_back(std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.v));
+    }
     const std::string folder = NewRunFolder("gridwiz");
     spec.dir = folder;
     spec.outFile = folder + "/out.txt";
@@ -217,6 +221,102 @@ TEST_F(GridWizardOnDesk, SettingsAndStylesOfTheGridStepReachTheGridMade) {
     }
     EXPECT_NE(tab.find("\"\\Interpolator\\Parameter\\Exponent\" = \"4\""), std::string::npos) << names << "\n"
                                                                                               << tab;
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Map > Modify Thematic Map on a grid made by Create Grid: Settings... of the
+// grid dialog shows the interpolator settings the grid records; a new
+// exponent there makes the grid again from its points into its file, and
+// the map shows the new grid.
+TEST_F(GridWizardOnDesk, NewInterpolatorSettingsOfAShownGridMakeItAgain) {
+    if (DeskNotReady()) return;
+    const char* const utm = "CoordSys Earth Projection 8, 104, \"m\", 15, 0, 0.9996, 500000, 0";
+    const GridWizPoint points[] = {
+        {500000, 5000000, 0}, {502000, 5000000, 100}, {500000, 4998000, 50}, {502000, 4998000, 80}};
+    std::string ws = std::string(kWorkspaceHeader) + "Create Table Pts (V Float) File \"" + options.workDir +
+                     "/pts.tab\"\nCreate Map For Pts " + utm + "\nSet " + utm + "\n";
+    for (const auto& p : points)
+        ws += "Insert Into Pts (V, Obj) Values (" + std::to_string(p.v) + ", CreatePoint(" +
+              std::to_string(p.x) + ", " + std::to_string(p.y) + "))\n";
+    ws +=
+        "Commit Table Pts\n"
+        "Create Grid From Pts With V Into \"" +
+        options.workDir +
+        "/made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : 100 "
+        "Cell Size 100 Units \"m\" Interpolate With \"IDW\" Version \"100\" Using 1 \"Exponent\" : \"2\"\n"
+        "Close Table Pts\nMap From made\nSet Window FrontWindow() Width 4 Height 2 Units \"in\"\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/remake.kws", ws));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"remake.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const Rgb kBlue{0, 0, 255}, kRed{255, 0, 0};
+    bool drawn = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 40) > 100; }, ScaledMs(20000),
+        &drawn);
+    ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
+    const Image before = desk.WaitForStill(frame.area, 500);
+    const Rect low = BoxOf(before, kBlue, {}, 40);
+    ASSERT_FALSE(low.Empty());
+    WindowInfo look;
+    for (int attempt = 0; attempt < 3 && !look.id; ++attempt) {
+        desk.Activate(frame.id);
+        desk.Key("Escape");
+        desk.Click(frame.area.x + low.CenterX(), frame.area.y + low.CenterY());
+        desk.WaitForStill(frame.area, 300);
+        desk.Key("alt+m");
+        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+        desk.WaitForStill(desk.Popups().front().area, 200);
+        desk.Key("m");
+        look = desk.WaitForTitle("Grid Appearance", app.Pid(), ScaledMs(8000));
+    }
+    ASSERT_NE(look.id, 0u) << "no grid dialog\n" << app.Err();
+    desk.WaitForStill(look.area, 300);
+    // Settings..., bottom left of the dialog (380 units wide).
+    WindowInfo idw;
+    for (int attempt = 0; attempt < 3 && !idw.id; ++attempt) {
+        desk.Activate(look.id);
+        desk.Click(look.area.x + look.area.w * 54 / 380, look.area.y + look.area.w * 243 / 380);
+        idw = desk.WaitForTitle("Inverse distance weighting", app.Pid(), ScaledMs(5000));
+    }
+    ASSERT_NE(idw.id, 0u) << "Settings... opened no interpolator dialog\n" << app.Err();
+    const Image idwShown = desk.WaitForStill(idw.area, 300);
+    KeepShot(idwShown, "gridwizard-remake-interpolator");
+    EXPECT_GT(CountColour(idwShown, Rgb{0, 0, 0}, {}, 90), 50) << "the dialog shows no text";
+    desk.Activate(idw.id);
+    WaitUntil([&] { return desk.FocusWindow() == idw.id; }, ScaledMs(3000));
+    // Past cell size, search radius and border to the exponent.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(desk.Key("Tab"));
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    ASSERT_TRUE(desk.Type("4"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == idw.id; }));
+    desk.WaitForStill(look.area, 300);
+    desk.Activate(look.id);
+    ASSERT_TRUE(desk.Key("alt+v"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == look.id; })) << app.Err();
+    // The grid file is made again with the fourth power.
+    const std::string grid = options.workDir + "/made.tif";
+    double four = 1, two = 0;
+    int columns = 0;
+    std::string why;
+    ASSERT_TRUE(
+        WaitUntil([&] { return GridWizCompare(grid, "4", &four, &columns, &why, points, 4) && four < 1e-4; },
+                  ScaledMs(15000)))
+        << four << " " << why << "\n"
+        << app.Err();
+    ASSERT_TRUE(GridWizCompare(grid, "2", &two, &columns, &why, points, 4)) << why;
+    EXPECT_GT(two, 0.1) << "the grid was not made again";
+    // The map shows the new grid: the higher power keeps more of each point's colour around it.
+    bool redrawn = false;
+    const long blueBefore = CountColour(before, kBlue, {}, 30);
+    const Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 30) != blueBefore; },
+        ScaledMs(15000), &redrawn);
+    KeepShot(after, "gridwizard-remade-map");
+    EXPECT_TRUE(redrawn) << "the map shows the old grid";
+    EXPECT_GT(CountColour(after, kRed, {}, 40), 0);
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
