@@ -740,8 +740,9 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
         double border = 0;
         for (const auto& p : run.record.params)
             if (StrEqualNoCase(p.first.c_str(), "BORDER")) border = p.second;
-        run.cells = std::max<std::int32_t>(1, std::min(part->width, part->height) - 1 -
-                                                  2 * static_cast<std::int32_t>(std::max(0.0, border)));
+        run.cells = std::max<std::int32_t>(
+            1, std::min(part->width, part->height) - 1 -
+                   2 * static_cast<std::int32_t>(border >= 0 && border < 1e6 ? border : 0.0));
     }
     struct RemakeFree {
         ThemeRec** theme;

@@ -542,7 +542,10 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         const BaseTableRec* openBase = BaseTableOf(open);
         char openPath[kPathSize] = {};
         if (openBase && openBase->definition > 0) FileGetPath(openBase->definition, openPath);
-        if (openPath[0] && std::strcmp(openPath, definition) == 0) {
+        char wanted[kPathSize] = {};
+        StrCopyBounded(wanted, definition, sizeof wanted);
+        if (openPath[0] && PathMakeAbsoluteChecked(openPath) && PathMakeAbsoluteChecked(wanted) &&
+            std::strcmp(openPath, wanted) == 0) {
             if (!RasterTableReopen(rq->file.c_str(), openAlias, 1)) return 0;
             return WriteGridMetadata(rq, definition, base, cs);
         }
