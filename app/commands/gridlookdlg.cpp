@@ -41,6 +41,7 @@
 #include "tables/tablerec.h"
 #include "themes/thmdlgvalues.h"
 #include "themes/thmgrid.h"
+#include "themes/thmranges.h"
 
 namespace {
 
@@ -521,6 +522,8 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
             ShowTexts(d, g);
             ShowValue(d, run);
             if (run->theme) DlgFillRoundingList(d, kGlRound, run->theme);
+            // The interpolator settings only of a grid that records how it was made.
+            DlgShowControl(d, kGlInterpolator, run->recorded ? 1 : 0);
             ShowRamp(d, g);
             DlgFocusControl(d, kGlReverse);
             return 1;
@@ -655,8 +658,7 @@ void GridLookRunDialog(GridLookRun* run) {
         DialogDef(kPwlCtlEdit, 234, 202, 246, 240, "", kGlScale),
         DialogDef(kPwlCtlPushButton, 236, 260, 250, 310, "OK", kGlOk, kPwlCtlDefault),
         DialogDef(kPwlCtlPushButton, 236, 316, 250, 370, cancel.c_str(), kGlCancel),
-        DialogDef(kPwlCtlPushButton, 236, 8, 250, 100, settings.c_str(), kGlInterpolator,
-                  run->recorded ? 0 : static_cast<int>(kPwlCtlInvisible)),
+        DialogDef(kPwlCtlPushButton, 236, 8, 250, 100, settings.c_str(), kGlInterpolator),
         // Last in the tab order: Tab from Reverse Colors goes on to the colour settings.
         DialogDef(kPwlCtlText, 80, 128, 90, 180, value.c_str(), 0),
         DialogDef(kPwlCtlEdit, 78, 182, 90, 260, "", kGlValue),
@@ -788,8 +790,17 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
 }
 
 Flag16 GridThemeOptionsDialog(ThemeRec* theme) {
-    const GridThemeObject* t = ThmGridObject(theme);
+    GridThemeObject* t = ThmGridObject(theme);
     if (!t || t->count < 2) return 0;
+    // A grid not made yet: the range is that of the values it is to be made of.
+    double lo = 0, hi = 0;
+    if (!(t->maximum > t->minimum) && ThmValueRange(theme, kThmGrid, &lo, &hi) && hi > lo &&
+        std::isfinite(lo) && std::isfinite(hi)) {
+        t->minimum = lo;
+        t->maximum = hi;
+        if (ByPercent(t->spreadMethod))
+            for (int i = 0; i < t->count; ++i) ThmGridSetInflectionPercent(theme, i, t->percents[i]);
+    }
     GridLookRun run;
     GridLook& g = run.look;
     g.count = std::min<int>(t->count, 255);
