@@ -8,13 +8,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/dlgvalues.h"
+#include "commands/gridparamsdlg.h"
 #include "commands/pickers.h"
 #include "core/messages.h"
+#include "core/path.h"
+#include "core/strings.h"
+#include "core/utils.h"
 #include "dialogs/colouredit.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
@@ -31,9 +37,11 @@
 #include "raster/rasterdisplay.h"
 #include "raster/rasterrec.h"
 #include "res/msgids.h"
+#include "tables/metadata.h"
 #include "tables/tablerec.h"
 #include "themes/thmdlgvalues.h"
 #include "themes/thmgrid.h"
+#include "themes/thmranges.h"
 
 namespace {
 
@@ -60,10 +68,27 @@ enum : int {
     kGlScale = 26,
     kGlTranslucencyText = 29,
     kGlValue = 30,
+    kGlInterpolator = 31,
+};
+
+// How a grid was made, as its table records it.
+struct GridMadeRecord {
+    std::string interpolator, version, source, expression;
+    bool ignore = false;
+    double ignored = 0;
+    std::vector<std::pair<std::string, double>> params;
 };
 
 struct GridLookRun {
     GridLook look;
+    // The layer's grid made again with other interpolator settings: the
+    // record, and a grid theme over its source table holding the new ones.
+    bool recorded = false;
+    GridMadeRecord record;
+    ThemeRec* remake = nullptr;
+    bool remakeChanged = false;
+    MapWinRec* map = nullptr;
+    std::int32_t cells = 0;  // the grid's shorter side in cells, its border left out
     GridLook start;
     const ThemeRec* theme = nullptr;  // the layer's grid theme, for the rounding list
     double round = 0;
@@ -360,6 +385,116 @@ bool ReadRelief(PwlWindow* d, GridLook* g) {
            DlgGetDoubleInRange(d, kGlVertical, &g->vertical, 0, 360);
 }
 
+// Whether the working settings are still those the grid was made with.
+bool GridLookSameParams(const GridLookRun& run) {
+    const GridThemeObject* g = ThmGridObject(run.remake);
+    if (!g) return true;
+    int compared = 0;
+    for (int i = 0; i < g->paramCount; ++i) {
+        if (!GridParamIsOther(g->params[i].name)) continue;
+        bool found = false;
+        for (const auto& p : run.record.params)
+            if (StrEqualNoCase(p.first.c_str(), g->params[i].name)) found = p.second == g->params[i].value;
+        if (!found) return false;
+        ++compared;
+    }
+    return compared == static_cast<int>(run.record.params.size()) && g->cellCount == run.cells;
+}
+
+// The interpolator, its parameters and the source of the points; false when
+// the table does not say how its grid was made.
+bool GridMadeRecordLoad(TableRec* grid, GridMadeRecord* r) {
+    char text[kMetaPartLimit + 1] = {};
+    auto get = [&](const char* key) {
+        text[0] = 0;
+        return TableMetadataGet(grid, key, sizeof text, text) && text[0];
+    };
+    if (!get("\\Interpolator")) return false;
+    r->interpolator = text;
+    if (get("\\Interpolator\\Version")) r->version = text;
+    if (!get("\\Interpolator\\Source Data\\Table")) return false;
+    r->source = text;
+    if (!get("\\Interpolator\\Source Data\\Expression")) return false;
+    r->expression = text;
+    // An expression read from a file stays one statement's clause.
+    for (const char c : r->expression)
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+    if (get("\\Interpolator\\Source Data\\Ignore")) {
+        r->ignore = true;
+        r->ignored = std::strtod(text, nullptr);
+    }
+    MetadataNode* child = nullptr;
+    TableMetadataTree* tree = TableMetadata(grid, 0);
+    if (tree && MetadataFirstChild(tree, "\\Interpolator\\Parameter", &child)) {
+        char name[kMetaPartLimit + 1] = {}, value[kMetaPartLimit + 1] = {};
+        while (child && MetadataChildNext(&child, name, sizeof name, value, sizeof value) >= 0)
+            r->params.push_back({name, std::strtod(value, nullptr)});
+    }
+    return true;
+}
+
+// Create Grid of the recorded source into the layer's grid file with the new
+// interpolator settings and the dialog's inflections.
+std::string GridRemakeText(const GridLookRun& run, const char* file) {
+    const GridThemeObject* g = ThmGridObject(run.remake);
+    const TableRec* source = ThmGetTable(run.remake);
+    if (!g || !source || !file || !file[0]) return "";
+    auto quoted = [](const std::string& text) {
+        std::vector<char> out(text.size() * 2 + 16);
+        StrQuoteDouble(out.data(), text.c_str(), out.size());
+        return std::string(out.data());
+    };
+    const GridLook& l = run.look;
+    std::string out =
+        "Create Grid From " + std::string(source->alias) + " With " + run.record.expression + " ";
+    if (run.record.ignore) out += "Ignore " + Number(run.record.ignored) + " ";
+    out += "Into " + quoted(file) + " Inflect " + std::to_string(l.count) + " At ";
+    for (int i = 0; i < l.count; ++i) {
+        char colour[48];
+        std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", (l.colours[i] >> 16) & 0xFF,
+                      (l.colours[i] >> 8) & 0xFF, l.colours[i] & 0xFF);
+        out += (i ? ", " : "") + std::string(colour) + Number(l.values[i]);
+    }
+    out += " Cell Min " + std::to_string(g->cellCount > 0 ? g->cellCount : 100) + " ";
+    for (int i = 0; i < g->paramCount; ++i)
+        if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 &&
+            g->params[i].value < 1e6)
+            out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
+    out += "Interpolate With " + quoted(g->interpolator) + " ";
+    if (g->version[0]) out += "Version " + quoted(g->version) + " ";
+    out += "Using " + std::to_string(g->paramCount);
+    for (int i = 0; i < g->paramCount; ++i)
+        out += std::string(i ? ", " : " ") + quoted(g->params[i].name) + " : " +
+               quoted(Number(g->params[i].value));
+    return out;
+}
+
+// The interpolator's own dialog over the settings the grid was made with.
+void GridLookInterpolator(PwlWindow* d, GridLookRun* run) {
+    if (!run->recorded) return;
+    if (!run->remake) {
+        char alias[kPathSize] = {};
+        PathToAlias(run->record.source.c_str(), alias);
+        TableRec* source = nullptr;
+        if (!FindTableByName(alias, nullptr, &source) || !source) {
+            std::vector<char> quoted(run->record.source.size() * 2 + 16);
+            StrQuoteDouble(quoted.data(), run->record.source.c_str(), quoted.size());
+            const std::string open = std::string("Open Table ") + quoted.data();
+            if (!RunStatementText(open.c_str(), 1) || !FindTableByName(alias, nullptr, &source) || !source)
+                return;
+        }
+        run->remake = ThmNewGrid();
+        if (!run->remake) return;
+        ThmSetTable(run->remake, source);
+        ThmGridSetInterpolatorName(run->remake, run->record.interpolator.c_str());
+        ThmGridSetInterpolatorVersion(run->remake, run->record.version.c_str());
+        ThmGridSetCellCount(run->remake, run->cells > 0 ? run->cells : 100);
+        for (const auto& p : run->record.params) ThmGridSetParam(run->remake, p.first.c_str(), p.second);
+    }
+    if (ThmGridCreateDialogRun(d, run->remake, run->map) && !GridLookSameParams(*run))
+        run->remakeChanged = true;
+}
+
 std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
     auto* run = reinterpret_cast<GridLookRun*>(pwl_win_get_data(d));
     if (!run) return 1;
@@ -387,6 +522,8 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
             ShowTexts(d, g);
             ShowValue(d, run);
             if (run->theme) DlgFillRoundingList(d, kGlRound, run->theme);
+            // The interpolator settings only of a grid that records how it was made.
+            DlgShowControl(d, kGlInterpolator, run->recorded ? 1 : 0);
             ShowRamp(d, g);
             DlgFocusControl(d, kGlReverse);
             return 1;
@@ -436,6 +573,8 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
     } else if (id == kGlList) {
         ReadValue(d, run);
         ShowValue(d, run);
+    } else if (id == kGlInterpolator) {
+        GridLookInterpolator(d, run);
     } else if (id == kGlOk) {
         ReadValue(d, run);
         if (!ReadRelief(d, &g)) return 1;
@@ -472,6 +611,64 @@ bool ReadLayer(LayerRec* layer, GridLook* g) {
 
 std::string OnOff(bool on) {
     return on ? "On" : "Off";
+}
+
+// Dialog 6070 over the run's working copy; run->accepted tells OK.
+void GridLookRunDialog(GridLookRun* run) {
+    run->start = run->look;
+    auto text = [](MessageId id) { return std::string(LoadResString(id)); };
+    const std::string title = text(kStrGridThemeTitle), count = text(kStrGridThemeCount),
+                      method = text(kStrGridThemeMethod), reverse = text(kStrGridThemeReverse),
+                      lowest = text(kStrGridThemeLowest), highest = text(kStrGridThemeHighest),
+                      relief = text(kStrGridThemeRelief), horizontal = text(kStrGridThemeHorizontal),
+                      vertical = text(kStrGridThemeVertical), scale = text(kStrGridThemeScale),
+                      contrast = text(kStrPictureContrast), brightness = text(kStrPictureBrightness),
+                      translucency = text(kStrPictureTranslucency), grey = text(kStrPictureGrey),
+                      value = text(kStrGridThemeValue), round = text(kStrGridThemeRound),
+                      colours = text(kStrGridThemePreview), cancel = text(kStrCancel),
+                      settings = text(kStrThemeSettingsButton);
+    std::vector<PwlControlDef> defs = {
+        DialogDef(kPwlTypeModal, 40, 40, 300, 420, title.c_str(), 0),
+        DialogDef(kPwlCtlText, 10, 8, 20, 70, count.c_str(), 0),
+        DialogDef(kPwlCtlListEdit, 8, 72, 90, 120, "", kGlCount),
+        DialogDef(kPwlCtlText, 10, 128, 20, 180, method.c_str(), 0),
+        DialogDef(kPwlCtlListButton, 8, 182, 90, 300, "", kGlMethod),
+        DialogDef(kPwlCtlListBox, 28, 8, 132, 120, "", kGlList, kPwlCtlOwnerDraw),
+        DialogDef(kPwlCtlPushButton, 28, 128, 42, 220, reverse.c_str(), kGlReverse),
+        DialogDef(kPwlCtlText, 50, 128, 60, 180, lowest.c_str(), 0),
+        DialogDef(kPwlCtlText, 50, 182, 60, 260, "", kGlLowest),
+        DialogDef(kPwlCtlText, 64, 128, 74, 180, highest.c_str(), 0),
+        DialogDef(kPwlCtlText, 64, 182, 74, 260, "", kGlHighest),
+        DialogDef(kPwlCtlText, 142, 8, 152, 80, contrast.c_str(), 0),
+        DialogDef(kPwlCtlHScroll, 142, 82, 152, 220, "", kGlContrast),
+        DialogDef(kPwlCtlText, 142, 226, 152, 260, "", kGlContrastText),
+        DialogDef(kPwlCtlText, 158, 8, 168, 80, brightness.c_str(), 0),
+        DialogDef(kPwlCtlHScroll, 158, 82, 168, 220, "", kGlBrightness),
+        DialogDef(kPwlCtlText, 158, 226, 168, 260, "", kGlBrightnessText),
+        DialogDef(kPwlCtlText, 174, 8, 184, 80, translucency.c_str(), 0),
+        DialogDef(kPwlCtlHScroll, 174, 82, 184, 220, "", kGlTranslucency),
+        DialogDef(kPwlCtlText, 174, 226, 184, 260, "", kGlTranslucencyText),
+        DialogDef(kPwlCtlCheckBox, 190, 8, 200, 120, grey.c_str(), kGlGrey),
+        DialogDef(kPwlCtlCheckBox, 206, 8, 216, 120, relief.c_str(), kGlRelief),
+        DialogDef(kPwlCtlText, 208, 128, 218, 200, horizontal.c_str(), 19),
+        DialogDef(kPwlCtlEdit, 206, 202, 218, 240, "", kGlHorizontal),
+        DialogDef(kPwlCtlText, 222, 128, 232, 200, vertical.c_str(), 22),
+        DialogDef(kPwlCtlEdit, 220, 202, 232, 240, "", kGlVertical),
+        DialogDef(kPwlCtlText, 236, 128, 246, 200, scale.c_str(), 25),
+        DialogDef(kPwlCtlEdit, 234, 202, 246, 240, "", kGlScale),
+        DialogDef(kPwlCtlPushButton, 236, 260, 250, 310, "OK", kGlOk, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 236, 316, 250, 370, cancel.c_str(), kGlCancel),
+        DialogDef(kPwlCtlPushButton, 236, 8, 250, 100, settings.c_str(), kGlInterpolator),
+        // Last in the tab order: Tab from Reverse Colors goes on to the colour settings.
+        DialogDef(kPwlCtlText, 80, 128, 90, 180, value.c_str(), 0),
+        DialogDef(kPwlCtlEdit, 78, 182, 90, 260, "", kGlValue),
+        DialogDef(kPwlCtlText, 96, 128, 106, 180, round.c_str(), 0),
+        DialogDef(kPwlCtlListButton, 94, 182, 160, 260, "", kGlRound),
+        DialogDef(kPwlCtlText, 110, 128, 120, 180, colours.c_str(), 0),
+        DialogDef(kPwlCtlBitmapView, 110, 182, 130, 300, "", kGlRamp),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(6070, defs.data(), kDlgEventMask, GridLookProc, reinterpret_cast<PwlAttrValue>(run));
 }
 
 }  // namespace
@@ -538,60 +735,30 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
             run.look.percents[i] = t->percents[i];
         }
     }
-    run.start = run.look;
-    auto text = [](MessageId id) { return std::string(LoadResString(id)); };
-    const std::string title = text(kStrGridThemeTitle), count = text(kStrGridThemeCount),
-                      method = text(kStrGridThemeMethod), reverse = text(kStrGridThemeReverse),
-                      lowest = text(kStrGridThemeLowest), highest = text(kStrGridThemeHighest),
-                      relief = text(kStrGridThemeRelief), horizontal = text(kStrGridThemeHorizontal),
-                      vertical = text(kStrGridThemeVertical), scale = text(kStrGridThemeScale),
-                      contrast = text(kStrPictureContrast), brightness = text(kStrPictureBrightness),
-                      translucency = text(kStrPictureTranslucency), grey = text(kStrPictureGrey),
-                      value = text(kStrGridThemeValue), round = text(kStrGridThemeRound),
-                      colours = text(kStrGridThemePreview), cancel = text(kStrCancel);
-    std::vector<PwlControlDef> defs = {
-        DialogDef(kPwlTypeModal, 40, 40, 300, 420, title.c_str(), 0),
-        DialogDef(kPwlCtlText, 10, 8, 20, 70, count.c_str(), 0),
-        DialogDef(kPwlCtlListEdit, 8, 72, 90, 120, "", kGlCount),
-        DialogDef(kPwlCtlText, 10, 128, 20, 180, method.c_str(), 0),
-        DialogDef(kPwlCtlListButton, 8, 182, 90, 300, "", kGlMethod),
-        DialogDef(kPwlCtlListBox, 28, 8, 132, 120, "", kGlList, kPwlCtlOwnerDraw),
-        DialogDef(kPwlCtlPushButton, 28, 128, 42, 220, reverse.c_str(), kGlReverse),
-        DialogDef(kPwlCtlText, 50, 128, 60, 180, lowest.c_str(), 0),
-        DialogDef(kPwlCtlText, 50, 182, 60, 260, "", kGlLowest),
-        DialogDef(kPwlCtlText, 64, 128, 74, 180, highest.c_str(), 0),
-        DialogDef(kPwlCtlText, 64, 182, 74, 260, "", kGlHighest),
-        DialogDef(kPwlCtlText, 142, 8, 152, 80, contrast.c_str(), 0),
-        DialogDef(kPwlCtlHScroll, 142, 82, 152, 220, "", kGlContrast),
-        DialogDef(kPwlCtlText, 142, 226, 152, 260, "", kGlContrastText),
-        DialogDef(kPwlCtlText, 158, 8, 168, 80, brightness.c_str(), 0),
-        DialogDef(kPwlCtlHScroll, 158, 82, 168, 220, "", kGlBrightness),
-        DialogDef(kPwlCtlText, 158, 226, 168, 260, "", kGlBrightnessText),
-        DialogDef(kPwlCtlText, 174, 8, 184, 80, translucency.c_str(), 0),
-        DialogDef(kPwlCtlHScroll, 174, 82, 184, 220, "", kGlTranslucency),
-        DialogDef(kPwlCtlText, 174, 226, 184, 260, "", kGlTranslucencyText),
-        DialogDef(kPwlCtlCheckBox, 190, 8, 200, 120, grey.c_str(), kGlGrey),
-        DialogDef(kPwlCtlCheckBox, 206, 8, 216, 120, relief.c_str(), kGlRelief),
-        DialogDef(kPwlCtlText, 208, 128, 218, 200, horizontal.c_str(), 19),
-        DialogDef(kPwlCtlEdit, 206, 202, 218, 240, "", kGlHorizontal),
-        DialogDef(kPwlCtlText, 222, 128, 232, 200, vertical.c_str(), 22),
-        DialogDef(kPwlCtlEdit, 220, 202, 232, 240, "", kGlVertical),
-        DialogDef(kPwlCtlText, 236, 128, 246, 200, scale.c_str(), 25),
-        DialogDef(kPwlCtlEdit, 234, 202, 246, 240, "", kGlScale),
-        DialogDef(kPwlCtlPushButton, 236, 260, 250, 310, "OK", kGlOk, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 236, 316, 250, 370, cancel.c_str(), kGlCancel),
-        // Last in the tab order: Tab from Reverse Colors goes on to the colour settings.
-        DialogDef(kPwlCtlText, 80, 128, 90, 180, value.c_str(), 0),
-        DialogDef(kPwlCtlEdit, 78, 182, 90, 260, "", kGlValue),
-        DialogDef(kPwlCtlText, 96, 128, 106, 180, round.c_str(), 0),
-        DialogDef(kPwlCtlListButton, 94, 182, 160, 260, "", kGlRound),
-        DialogDef(kPwlCtlText, 110, 128, 120, 180, colours.c_str(), 0),
-        DialogDef(kPwlCtlBitmapView, 110, 182, 130, 300, "", kGlRamp),
-        PwlControlDef{},
-    };
-    RunNumberedDialog(6070, defs.data(), kDlgEventMask, GridLookProc, reinterpret_cast<PwlAttrValue>(&run));
+    run.map = map;
+    RasterPartRec* part = RasterPartOf(layer->table);
+    run.recorded = part && GridMadeRecordLoad(layer->table, &run.record);
+    if (run.recorded) {
+        double border = 0;
+        for (const auto& p : run.record.params)
+            if (StrEqualNoCase(p.first.c_str(), "BORDER")) border = p.second;
+        run.cells = std::max<std::int32_t>(
+            1, std::min(part->width, part->height) - 1 -
+                   2 * static_cast<std::int32_t>(border >= 0 && border < 1e6 ? border : 0.0));
+    }
+    struct RemakeFree {
+        ThemeRec** theme;
+        ~RemakeFree() { ThmFreeHandle(theme); }
+    } remakeFree{&run.remake};
+    GridLookRunDialog(&run);
     if (!run.accepted) return 0;
     const GridLook& g = run.look;
+    // New interpolator settings: the grid is made again into its file, which its open table reads again.
+    if (run.remakeChanged && part) {
+        const std::string path = part->path;
+        const std::string remake = GridRemakeText(run, path.c_str());
+        if (remake.empty() || !RunStatementText(remake.c_str(), 1)) return 0;
+    }
     GridLookState s;
     s.count = g.count;
     s.byPercent = ByPercent(g.method);
@@ -619,5 +786,61 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
         if (!RunStatementText(statements.substr(start, end - start).c_str(), 1)) return 0;
         start = end == std::string::npos ? statements.size() : end + 1;
     }
+    return 1;
+}
+
+Flag16 GridThemeOptionsDialog(ThemeRec* theme) {
+    GridThemeObject* t = ThmGridObject(theme);
+    if (!t || t->count < 2) return 0;
+    // A grid not made yet: the range is that of the values it is to be made of.
+    double lo = 0, hi = 0;
+    if (!(t->maximum > t->minimum) && ThmValueRange(theme, kThmGrid, &lo, &hi) && hi > lo &&
+        std::isfinite(lo) && std::isfinite(hi)) {
+        t->minimum = lo;
+        t->maximum = hi;
+        if (ByPercent(t->spreadMethod))
+            for (int i = 0; i < t->count; ++i) ThmGridSetInflectionPercent(theme, i, t->percents[i]);
+    }
+    GridLookRun run;
+    GridLook& g = run.look;
+    g.count = std::min<int>(t->count, 255);
+    for (int i = 0; i < g.count; ++i) {
+        g.colours[i] = t->colours[i];
+        g.values[i] = t->values[i];
+        g.percents[i] = t->percents[i];
+    }
+    g.method = t->spreadMethod;
+    g.lowest = t->minimum;
+    g.highest = t->maximum;
+    g.contrast = std::clamp(static_cast<int>(std::lround(t->contrast)), 0, 100);
+    g.brightness = std::clamp(static_cast<int>(std::lround(t->brightness)), 0, 100);
+    g.translucency = std::clamp(static_cast<int>(std::lround((255 - t->alpha) / 2.55)), 0, 100);
+    g.grey = t->grayscale != 0;
+    g.relief = t->relief != 0;
+    // The shading is made with the grid, so it may always be asked for.
+    g.reliefAllowed = true;
+    g.horizontal = t->reliefHorizontal;
+    g.vertical = t->reliefVertical;
+    g.scale = t->reliefScale;
+    run.theme = theme;
+    run.round = ThmRoundStep(theme);
+    GridLookRunDialog(&run);
+    if (!run.accepted) return 0;
+    const bool byPercent = ByPercent(g.method);
+    std::vector<double> positions(static_cast<std::size_t>(g.count));
+    for (int i = 0; i < g.count; ++i)
+        positions[static_cast<std::size_t>(i)] = byPercent ? g.percents[i] : g.values[i];
+    ThmSetRoundStep(theme, run.round);
+    if (!ThmGridSetInflections(theme, g.count, g.colours, positions.data(), byPercent ? 1 : 0)) return 0;
+    ThmGridSetSpreadMethod(theme, g.method);
+    ThmGridSetContrast(theme, g.contrast);
+    ThmGridSetBrightness(theme, g.brightness);
+    ThmGridSetAlpha(theme, static_cast<int>(std::lround(255 - g.translucency * 2.55)));
+    ThmGridSetGrayscale(theme, g.grey ? 1 : 0);
+    ThmGridSetRelief(theme, g.relief ? 1 : 0);
+    ReliefSetHorizontalAngle(theme, g.horizontal);
+    ReliefSetVerticalAngle(theme, g.vertical);
+    ReliefSetVerticalScale(theme, g.scale);
+    ThmGridLegendTexts(theme, 0);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "core/types.h"
 
 struct PwlWindow;
+struct ThemeRec;
 
 // The dialog's working copy of a grid layer's appearance.
 struct GridLook {
@@ -52,3 +53,9 @@ std::int32_t SliderStep(std::int32_t code, std::int32_t thumb, std::int32_t valu
 // Runs the dialog on layer `layerIndex` (from 0) of the map window; 1 when
 // accepted and the statements ran.
 Flag16 GridLookDialog(PwlWindow* window, int layerIndex);
+
+// The same dialog over a grid theme not yet made into a grid (the thematic
+// map wizard's settings): on OK the theme takes the inflections, colour
+// settings and relief shading, which its Create Grid statement then writes.
+// 1 when accepted.
+Flag16 GridThemeOptionsDialog(ThemeRec* theme);

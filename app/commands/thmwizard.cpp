@@ -17,6 +17,7 @@
 #include "commands/dlgvalues.h"
 #include "commands/graphwizard.h"
 #include "commands/gridlookdlg.h"
+#include "commands/gridparamsdlg.h"
 #include "commands/layerlists.h"
 #include "commands/listpair.h"
 #include "commands/pickers.h"
@@ -48,9 +49,11 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/themelayer.h"
 #include "mapwin/themelegend.h"
+#include "platform/grid/ovinterp.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_views.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/gridcreate.h"
 #include "raster/rasterbind.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
@@ -1121,6 +1124,15 @@ void RunTemplateApplyDialog(ThmWizardRec* w) {
 
 // ---- step 5080: the settings -------------------------------------------------------------------
 
+// Whether the grid theme's interpolator is among the plug-ins.
+bool GridInterpolatorKnown(const ThemeRec* theme) {
+    const char* name = ThmGridInterpolatorName(theme);
+    InterpolatorPlugin* plugin = name && name[0] ? InterpolatorFind(name) : nullptr;
+    if (!plugin) return false;
+    plugin->Release();
+    return true;
+}
+
 struct SettingsStep {
     ThmWizardRec* w;
 };
@@ -1148,8 +1160,13 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
         const int k = w->theme->kind;
         // Ranges and dot density have settings of their own; every kind but
         // dot density a styles dialog; every kind a legend.
-        DlgEnableControl(d, 7, k == kThmDotDensity || k == kThmRanges);
-        DlgEnableControl(d, 8, k != kThmDotDensity && k != kThmGrid);
+        // A new grid theme without an interpolator makes its grid by inverse distance weighting.
+        if (k == kThmGrid && w->wizard && !ThmGridInterpolatorName(w->theme)[0]) ThmGridIdwDefaults(w->theme);
+        // A grid's settings are its interpolator's, found among the plug-ins.
+        DlgEnableControl(
+            d, 7,
+            k == kThmDotDensity || k == kThmRanges || (k == kThmGrid && GridInterpolatorKnown(w->theme)));
+        DlgEnableControl(d, 8, k != kThmDotDensity);
         DlgEnableControl(d, 9, k != kThmGrid);
         DlgSetControlText(d, 7,
                           LoadResString(k == kThmRanges ? kStrThemeRangesButton : kStrThemeSettingsButton));
@@ -1191,6 +1208,7 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
             if (w->theme->kind == kThmPies) ThmPieStyleDialog(w->theme);
             if (w->theme->kind == kThmBars) ThmBarStyleDialog(w->theme);
             if (w->theme->kind == kThmGraduated) GradSymbolOptionsDialog(w->theme);
+            if (w->theme->kind == kThmGrid && GridThemeOptionsDialog(w->theme)) DlgSetModeValue(1);
             DlgFocusControl(d, kWizFinish);  // Return then takes the settings as they stand
             break;
         case 9:
@@ -1200,6 +1218,7 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
         case 7:
             if (w->theme->kind == kThmDotDensity) DotDensityDialog(w->theme);
             if (w->theme->kind == kThmRanges) ThmRangesDialog(w->theme);
+            if (w->theme->kind == kThmGrid) ThmGridCreateDialogRun(d, w->theme, w->map);
             DlgFocusControl(d, kWizFinish);
             break;
         case 12:

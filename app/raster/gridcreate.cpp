@@ -35,6 +35,8 @@
 #include "kestrel/runtext.h"
 #include "raster/namedparams.h"
 #include "raster/rasterbind.h"
+#include "raster/rasterrec.h"
+#include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/rowfetch.h"
@@ -185,8 +187,8 @@ Flag16 ParseRequest(GridRequest* rq) {
     return 1;
 }
 
-// An interpolator plug-in of the program's library folder, found by name;
-// its library stays loaded for the run.
+}  // namespace
+
 InterpolatorPlugin* InterpolatorFind(const char* wanted) {
     const std::string folder = ProgramLibraryFolder();
     DIR* dir = opendir(folder.c_str());
@@ -213,6 +215,8 @@ InterpolatorPlugin* InterpolatorFind(const char* wanted) {
     }
     return nullptr;
 }
+
+namespace {
 
 // The points handed to the plug-in, and the grid its cells go to.
 class GridPointSource final : public GridPointSourceBase {
@@ -530,6 +534,22 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
     // The grid opens as a table beside its file, registered by the grid engine.
     char definition[kPathSize] = {};
     PathCompanionName(definition, rq->file.c_str());
+    // A grid made again under an open grid table: the table reads its new file.
+    char openAlias[kPathSize] = {};
+    PathToAlias(definition, openAlias);
+    TableRec* open = nullptr;
+    if (FindTableByName(openAlias, nullptr, &open) && open && RasterPartOf(open)) {
+        const BaseTableRec* openBase = BaseTableOf(open);
+        char openPath[kPathSize] = {};
+        if (openBase && openBase->definition > 0) FileGetPath(openBase->definition, openPath);
+        char wanted[kPathSize] = {};
+        StrCopyBounded(wanted, definition, sizeof wanted);
+        if (openPath[0] && PathMakeAbsoluteChecked(openPath) && PathMakeAbsoluteChecked(wanted) &&
+            std::strcmp(openPath, wanted) == 0) {
+            if (!RasterTableReopen(rq->file.c_str(), openAlias, 1)) return 0;
+            return WriteGridMetadata(rq, definition, base, cs);
+        }
+    }
     PathRemove(definition);
     const std::string text = "Register Table " + Quoted(rq->file) + " Type \"GRID\" Into " +
                              Quoted(definition) + "\nOpen Table " + Quoted(definition);

@@ -458,6 +458,11 @@ std::string ThmGridWorkspaceText(std::uint32_t, const ThemeRec* theme) {
     if (!handler.empty()) out += "Type " + GridQuoted(handler.c_str()) + " ";
     out += ThmGridInflectClause(theme, 0, 0) + " ";
     out += "Cell Min " + std::to_string(g->cellCount > 0 ? g->cellCount : 100) + " ";
+    // The interpolator settings keep the border in whole cells.
+    for (int i = 0; i < g->paramCount; ++i)
+        if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 &&
+            g->params[i].value < 1e6)
+            out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
     out += "Interpolate With " + GridQuoted(g->interpolator) + " ";
     if (g->version[0]) out += "Version " + GridQuoted(g->version) + " ";
     out += "Using " + std::to_string(g->paramCount);

@@ -456,6 +456,10 @@ int pwl_native_fdlg_bar_visible(void* dialog, int ours);
 // choice does not fit. The file dialogs' test driver stands in for the user.
 int pwl_native_choose_folder(PwlNwnd owner, const char* title, char* folder, int size);
 
+// The toolkit widget of a window, as an opaque pointer, for dialogs that
+// plug-ins build with the toolkit themselves and want placed over it.
+void* pwl_native_toolkit_widget(PwlNwnd window);
+
 // Message box styles and answers.
 enum : uint32_t {
     PWLN_MB_OK = 0,

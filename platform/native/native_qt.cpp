@@ -2948,6 +2948,12 @@ void pwl_native_file_dialog_set_driver(PwlNativeFileDialogDriver driver, void* c
 }
 #endif
 
+void* pwl_native_toolkit_widget(PwlNwnd window) {
+    if (!window || window->dying) return nullptr;
+    QWidget* w = window->outer();
+    return w ? w->window() : nullptr;
+}
+
 int pwl_native_choose_folder(PwlNwnd owner, const char* title, char* folder, int size) {
     return folderDialog(owner, title, folder, size);
 }

@@ -352,6 +352,39 @@ TEST(GridCreation, IdwGridMatchesNumpyAndDrawsItsInflections) {
     }
 }
 
+// Create Grid into the file of a grid table that is open (and shown): the
+// table reads the new grid and keeps the new settings, its definition stays.
+TEST(GridCreation, AGridMadeAgainUnderItsOpenTableIsReadAgain) {
+    ORV_REQUIRE_RASTERS(fx);
+    RasterRun run =
+        RunIn(fx, PointsTable() + CreateGrid("idw", "2") +
+                      "Map From made\nSet Window FrontWindow() Width 4 Height 2 Units \"in\"\n" +
+                      SaveFront("before.png") + CreateGrid("idw", "4") + SaveFront("after.png") +
+                      "Print \"how \" + GetMetadata$(made, \"\\Interpolator\\Parameter\\Exponent\")\n");
+    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+    EXPECT_TRUE(Has(run.result.out, "how 4\n")) << run.result.Describe();
+    std::vector<std::string> argv = {kPython, std::string(ORV_RASTER_SCRIPTS) + "/check_idw.py",
+                                     run.Dir() + "/made.tif", "4"};
+    for (const Sample& p : kSamples)
+        argv.push_back(std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.v));
+    RunResult check = RunTool(argv, run.Dir());
+    ASSERT_TRUE(check.Succeeded()) << check.Describe();
+    double difference = 1;
+    const std::size_t at = check.out.find("difference ");
+    ASSERT_NE(at, std::string::npos) << check.out;
+    std::sscanf(check.out.c_str() + at, "difference %lf", &difference);
+    EXPECT_LT(difference, 1e-4) << check.out;
+    // The map draws the new grid: the fourth power changes the picture.
+    Image before, after;
+    ASSERT_TRUE(before.LoadPng(run.Dir() + "/before.png"));
+    ASSERT_TRUE(after.LoadPng(run.Dir() + "/after.png"));
+    long changed = 0;
+    for (int y = 0; y < before.height && y < after.height; ++y)
+        for (int x = 0; x < before.width && x < after.width; ++x)
+            changed += before.At(x, y).Near(after.At(x, y), 8) ? 0 : 1;
+    EXPECT_GT(changed, 100) << "the map shows the old grid";
+}
+
 TEST(GridCreation, FailuresLeaveEarlierFilesAsTheyWere) {
     ORV_REQUIRE_RASTERS(fx);
     struct Case {
