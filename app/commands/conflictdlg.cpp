@@ -146,7 +146,8 @@ bool ConflictBuildRows(const CommitConflictRow* row, const std::int16_t* codes,
         r.name = name;
         r.column = i;
         r.key = key;
-        r.current = ConflictValueText(&row->current[i]);
+        // The server holds nothing for a row gone from it: a kept value is saved as NULL.
+        r.current = row->rowGone ? std::string("NULL") : ConflictValueText(&row->current[i]);
         r.hasOld = row->old != nullptr;
         r.hasLocal = row->local != nullptr;
         if (r.hasOld) r.old = ConflictValueText(&row->old[i]);
