@@ -28,6 +28,7 @@
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
+#include "remotedb/srvtile.h"
 #include "remotedb/srvtransfer.h"
 #include "res/msgids.h"
 #include "tables/commitconflict.h"
@@ -887,6 +888,23 @@ bool RunWithTransferGeometry(LinkedQuery& q, const std::string& sql, const MapOb
     return ok;
 }
 
+// An object written beyond the bounds in the table's catalogue row widens
+// them, so that what reads the table by its extent finds it; an object
+// outside the coordinate system's own bounds (edges count as inside) leaves
+// them as they are.
+bool WidenCatalogBounds(LinkedQuery& q, const MapObject* o) {
+    SrvCatalogEntry* e = q.link->catalogEntry;
+    if (!o || o->kind == kObjNone || !e || !e->valid || !e->coordSys) return true;
+    IntRect area = o->bounds;
+    if (o->kind == kObjPoint) area = IntRect{o->u.point.x, o->u.point.y, o->u.point.x, o->u.point.y};
+    DRect r{};
+    CSysIntRectToCoords(&area, &r, e->coordSys);
+    const DRect system = TileExtentOf(e->coordSys);
+    if (r.x1 < system.x1 || r.y1 < system.y1 || r.x2 > system.x2 || r.y2 > system.y2) return true;
+    if (!SrvCatalogGrowBounds(&r, e)) return true;
+    return SrvUpdateTableBounds(q.connection, e) != 0;
+}
+
 // The changes of one commit sent in order; the server's transaction begins
 // with the first change that sends anything.
 struct ServerCommitWalk {
@@ -913,6 +931,7 @@ bool SendChange(ServerCommitWalk* w, const EditChange& change) {
         ok = OracleGeometrySent(q, plan.object)     ? RunWithOracleGeometry(q, sql, plan.object)
              : TransferGeometrySent(q, plan.object) ? RunWithTransferGeometry(q, sql, plan.object)
                                                     : RunServerText(c, sql);
+    if (ok && !sql.empty()) ok = WidenCatalogBounds(q, plan.object);
     if (ok && !sql.empty() && plan.serverKey >= 0) ok = FixServerKey(q, w->run.base, change, plan.serverKey);
     if (ok && plan.writeLocal) ok = WriteLocalRow(w->run.base, change.row, plan.localRow);
     if (ok && plan.writeLocalObject) ok = WriteLocalObject(w->run.base, change.row, plan.localObject);

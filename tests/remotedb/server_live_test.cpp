@@ -674,6 +674,30 @@ TEST_P(ServerLive, LinkedCopyChecksObjectsAndGoneRowsAgainstTheServer) {
         }
         EXPECT_EQ(s.Sql(rows), k.after);
     }
+
+    // Points written beyond the bounds in the table's catalogue row widen them.
+    const bool pg = s.db.empty();
+    const std::string catalogue = pg ? "\\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\"" : "ORVANE_MAPCATALOG";
+    auto column = [&](const char* name) {
+        return pg ? "\\\"" + std::string(name) + "\\\"" : std::string(name);
+    };
+    const std::string where = " where " + column("TABLENAME") + " = '" + s.table + "'";
+    ASSERT_EQ(
+        s.Sql(fill + "; update " + catalogue + " set " + column("DB_X_LL") + " = 5, " + column("DB_Y_LL") +
+              " = 59, " + column("DB_X_UR") + " = 19, " + column("DB_Y_UR") + " = 70" + where),
+        "");
+    RunResult wide =
+        RunStatements(head + "Server c Link Table \"select id, name, x, y from " + s.table +
+                          "\" Into pts File \"wide.TAB\"\n"
+                          "Insert Into pts (id, name, Obj) Values (4, \"Far\", CreatePoint(25, 72))\n"
+                          "Update pts Set Obj = CreatePoint(2, 58) Where RowID = 1\n"
+                          "Commit Table pts\n",
+                      options);
+    EXPECT_TRUE(wide.Succeeded()) << wide.Describe();
+    std::string bounds;
+    for (const char* name : {"DB_X_LL", "DB_Y_LL", "DB_X_UR", "DB_Y_UR"})
+        bounds += std::string(bounds.empty() ? "" : ", ") + "cast(round(" + column(name) + ") as integer)";
+    EXPECT_EQ(s.Sql("select " + bounds + " from " + catalogue + where), "2|58|25|72\n");
     if (s.db.empty()) s.Sql("drop table if exists " + s.table);
 }
 
