@@ -138,19 +138,26 @@ bool ConflictBuildRows(const CommitConflictRow* row, const std::int16_t* codes,
         std::string name = columns && i < row->table->columnCount ? columns[i].name : std::to_string(i + 1);
         bool key = false;
         for (const std::string& k : keys) key = key || StrEqualNoCase(k.c_str(), name.c_str());
-        if (row->old && row->local && code != kConflictLocalOnly && code != kConflictBoth && !key) continue;
+        // A row gone from the server lists every column: each is saved anew or left empty.
+        if (!row->rowGone && row->old && row->local && code != kConflictLocalOnly && code != kConflictBoth &&
+            !key)
+            continue;
         ConflictListRow r;
         r.name = name;
         r.column = i;
         r.key = key;
-        r.current = ConflictValueText(&row->current[i]);
+        // The server holds nothing for a row gone from it: a kept value is saved as NULL.
+        r.current = row->rowGone ? std::string("NULL") : ConflictValueText(&row->current[i]);
         r.hasOld = row->old != nullptr;
         r.hasLocal = row->local != nullptr;
         if (r.hasOld) r.old = ConflictValueText(&row->old[i]);
         if (r.hasLocal) r.local = ConflictValueText(&row->local[i]);
-        r.cellsEnabled = r.hasOld && r.hasLocal && code != kConflictSame;
+        r.cellsEnabled = r.hasOld && r.hasLocal && (code != kConflictSame || row->rowGone);
         if (r.hasOld && r.hasLocal)
-            r.choice = code == kConflictLocalOnly ? 1 : code == kConflictBoth ? 0 : kCfNoChoice;
+            r.choice = row->rowGone                 ? 1
+                       : code == kConflictLocalOnly ? 1
+                       : code == kConflictBoth      ? 0
+                                                    : kCfNoChoice;
         out->push_back(r);
     }
     const std::int16_t objectCode = codes[row->columnCount];
@@ -165,7 +172,7 @@ bool ConflictBuildRows(const CommitConflictRow* row, const std::int16_t* codes,
         r.old = ConflictObjectText(row->oldObject, row->coordSys);
         r.local = ConflictObjectText(row->localObject, row->coordSys);
         r.cellsEnabled = r.hasOld && r.hasLocal;
-        r.choice = objectCode == kConflictLocalOnly ? 1 : 0;
+        r.choice = objectCode == kConflictLocalOnly || row->rowGone ? 1 : 0;
         out->push_back(r);
     }
     return !out->empty();
@@ -477,7 +484,10 @@ int ConflictDialogRun(const CommitConflictRow* row, std::int16_t* codes,
         ConflictApplyResult(kConflictCancel, page.rows, codes, row->columnCount);
         return -1;
     }
-    page.text = !row->local ? kStrConflictNoLocal : !row->old ? kStrConflictNoOld : kStrConflictBothRows;
+    page.text = row->rowGone  ? kStrConflictServerGone
+                : !row->local ? kStrConflictNoLocal
+                : !row->old   ? kStrConflictNoOld
+                              : kStrConflictBothRows;
     std::string title = LoadResString(kStrConflictTitle), column = LoadResString(kStrConflictColumn),
                 current = LoadResString(kStrConflictCurrent), old = LoadResString(kStrConflictOld),
                 local = LoadResString(kStrConflictLocal), keepRow = LoadResString(kStrConflictKeepRow),
@@ -516,7 +526,8 @@ int ConflictDialogRun(const CommitConflictRow* row, std::int16_t* codes,
 int CommitConflictAsk(const CommitConflictRow* row, int mode, std::int16_t* codes) {
     if (!row || !codes) return -1;
     const int count = row->columnCount + 1;
-    if (ConflictClassifyColumns(row, codes) == 0 || mode != 0) {
+    const int differing = ConflictClassifyColumns(row, codes);
+    if ((differing == 0 && !row->rowGone) || mode != 0) {
         ConflictResolveCodes(mode == 0 ? 1 : mode, codes, count);
         return kConflictApply;
     }

@@ -9,11 +9,13 @@
 #include "core/basics.h"
 #include "core/boxes.h"
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
+#include "geometry/objwalk.h"
 #include "remotedb/hooks.h"
 #include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
@@ -26,6 +28,7 @@
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
+#include "remotedb/srvtile.h"
 #include "remotedb/srvtransfer.h"
 #include "res/msgids.h"
 #include "tables/commitconflict.h"
@@ -295,12 +298,116 @@ bool SameServerValue(const ValueCell& a, const ValueCell& b) {
     return std::strcmp(x, y) == 0;
 }
 
+// The objects of a change when the table's objects are sent: as the table
+// read it (none when the row had none), as the server holds it now, and as
+// this edit leaves it.
+struct ChangeObjects {
+    bool used = false;
+    MapObject old;
+    MapObject current;
+    MapObject none;
+    ChangeObjects() {
+        InitMapObject(&old, kObjNone);
+        InitMapObject(&current, kObjNone);
+        InitMapObject(&none, kObjNone);
+    }
+    ~ChangeObjects() {
+        ObjFreeData(&old);
+        ObjFreeData(&current);
+    }
+    ChangeObjects(const ChangeObjects&) = delete;
+    ChangeObjects& operator=(const ChangeObjects&) = delete;
+};
+
+const MapObject* LocalObjectOf(const EditChange& change, const ChangeObjects& objects) {
+    if (change.type == 3) return nullptr;
+    if (change.objectKind == kEditObjectWritten && change.object) return change.object;
+    if (change.objectKind == kEditObjectDeleted) return &objects.none;
+    return &objects.old;
+}
+
+struct ObjectNodes {
+    std::vector<IntPoint> points;
+};
+
+std::vector<IntPoint> NodesOfObject(const MapObject* o) {
+    ObjectNodes n;
+    ObjForEachNode(
+        o,
+        [](const IntPoint* p, void* user) -> Flag16 {
+            static_cast<ObjectNodes*>(user)->points.push_back(*p);
+            return 1;
+        },
+        &n);
+    return n.points;
+}
+
+// Whether two objects have the same shape on the server: its coordinates
+// come back through a decimal text, so one internal unit either way counts
+// as the same place. Styles are the table's, not the server's.
+bool SameServerObject(const MapObject& a, const MapObject& b) {
+    if (a.kind != b.kind) return false;
+    if (a.kind == kObjNone) return true;
+    const auto near = [](std::int32_t x, std::int32_t y) {
+        const std::int64_t d = static_cast<std::int64_t>(x) - static_cast<std::int64_t>(y);
+        return d >= -1 && d <= 1;
+    };
+    if (a.kind == kObjPoint) return near(a.u.point.x, b.u.point.x) && near(a.u.point.y, b.u.point.y);
+    const std::vector<IntPoint> x = NodesOfObject(&a), y = NodesOfObject(&b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (!near(x[i].x, y[i].x) || !near(x[i].y, y[i].y)) return false;
+    return near(a.bounds.x1, b.bounds.x1) && near(a.bounds.y1, b.bounds.y1) &&
+           near(a.bounds.x2, b.bounds.x2) && near(a.bounds.y2, b.bounds.y2);
+}
+
+// The object of the change's row as the table read it from the server: from
+// its map file (a linked copy) or the objects a live table read so far.
+// False when the table keeps no objects to compare.
+bool ReadOldObject(BaseTableRec* b, std::int32_t row, ChangeObjects* objects) {
+    MapPartRec* part = &b->mapPart;
+    const bool file = part->storageKind == kStorageMapFile;
+    if (!file && part->storageKind != kStorageList) return false;
+    // The map file is read only while the table is held.
+    const bool held = file && b->owner && AcquireTable(b->owner);
+    bool read = false;
+    if (!file || MapPartOpen(part, kFileAccessRead)) {
+        MapPartScan scan{};
+        if (MapPartScanOpen(&scan, part)) {
+            read = true;
+            if (!MapPartScanFetch(&scan, row, 1, &objects->old)) {
+                ObjFreeData(&objects->old);
+                InitMapObject(&objects->old, kObjNone);
+            }
+            MapPartScanClose(&scan);
+        }
+        if (file) MapPartClose(part);
+    }
+    if (held) ReleaseTable(b->owner);
+    return read;
+}
+
+// The object the server holds for the row now, read through the link's own
+// query (its geometry items): 1 read, 0 no such row, -2 not readable.
+int ReadServerObject(LinkedQuery& q, const std::string& where, MapObject* out) {
+    SrvConnection* c = q.connection;
+    const std::string sql = SqlAddCondition(q.link->sqlText.c_str(), where.c_str());
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return -2;
+    Flag16 end = 0;
+    const Flag16 ok = SrvFetchKeyRows(st, q.link, q.count, q.columns, out, &end);
+    const int state = end ? 0 : ok && !q.link->objectUnreadable ? 1 : -2;
+    SrvCloseStatement(c, st);
+    if (state == -2 && !ErrCount()) ReportError(kSevError, kMsgSrvLinkRefused, q.alias.c_str());
+    return state;
+}
+
 // The server's row of a change read again: 1 unchanged since the table read
 // it, 0 gone from the server, -1 changed by someone else, -2 not readable.
 // current (when given) takes the server's values, one per column; a column
 // that is not read again (the geometry's) keeps the value read before.
 int ServerRowState(LinkedQuery& q, const EditChange& change, const std::string& where,
-                   std::vector<ValueCell>* current = nullptr) {
+                   std::vector<ValueCell>* current, ChangeObjects* objects) {
     SrvConnection* c = q.connection;
     std::string list;
     std::vector<std::int32_t> local;
@@ -312,15 +419,15 @@ int ServerRowState(LinkedQuery& q, const EditChange& change, const std::string& 
         local.push_back(i);
     }
     if (list.empty()) return 1;
-    std::string sql = "SELECT " + list + " FROM " + ServerTableReference(c, q.link) + " WHERE " + where;
-    SrvStatement* st = SrvRunSql(c, sql.c_str());
-    if (!st) return -2;
-    int state = -2;
     if (current) {
         current->assign(change.oldValues.size(), ValueCell{});
         for (std::size_t k = 0; k < change.oldValues.size(); ++k)
             CopyValue(&(*current)[k], &change.oldValues[k]);
     }
+    std::string sql = "SELECT " + list + " FROM " + ServerTableReference(c, q.link) + " WHERE " + where;
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) return -2;
+    int state = -2;
     if (SrvFetchRow(c, st, kSrvFetchNext)) {
         state = st->endFlag ? 0 : 1;
         for (std::size_t j = 0; state != 0 && state != -2 && j < local.size(); ++j) {
@@ -338,6 +445,12 @@ int ServerRowState(LinkedQuery& q, const EditChange& change, const std::string& 
         }
     }
     SrvCloseStatement(c, st);
+    // The object is compared like a column: another session may have moved it.
+    if (objects && objects->used && (state == 1 || state == -1)) {
+        const int read = ReadServerObject(q, where, &objects->current);
+        if (read != 1) return read;
+        if (state == 1 && !SameServerObject(objects->current, objects->old)) state = -1;
+    }
     return state;
 }
 
@@ -366,13 +479,17 @@ bool WriteLocalRow(BaseTableRec* b, std::int32_t row, const std::vector<ValueCel
     return TableWriteRow(b, row, kWriteUpdate) != 0;
 }
 
-// A row changed on the server since it was read: the handler (the dialog, or
-// the standing choice) answers per column. merged takes, column by column,
-// the server's value or this edit's; send tells whether anything goes to the
-// server. 0 when the commit stops (reported).
+// A row changed on the server since it was read, or gone from it (gone):
+// the handler (the dialog, or the standing choice) answers per column and
+// for the object. merged takes, column by column, the server's value or this
+// edit's; send tells whether anything goes to the server; objectCode is the
+// answer for the object (kConflictUnchanged when objects are not sent). 0
+// when the commit stops (reported).
 bool SettleConflict(ServerCommitRun* run, LinkedQuery& q, const EditChange& change,
-                    const std::vector<ValueCell>& current, std::vector<ValueCell>* merged, bool* send) {
+                    const std::vector<ValueCell>& current, const ChangeObjects& objects, bool gone,
+                    std::vector<ValueCell>* merged, bool* send, std::int16_t* objectCode) {
     BaseTableRec* b = run->base;
+    *objectCode = kConflictUnchanged;
     const auto ask = TablesUp().commitConflict;
     if (run->mode == 1 || !ask || !b->owner) {
         ReportError(kSevError, kMsgSrvLinkConflict, q.alias.c_str());
@@ -387,6 +504,10 @@ bool SettleConflict(ServerCommitRun* run, LinkedQuery& q, const EditChange& chan
     }
     std::vector<std::uint8_t> decimals(n);
     for (std::size_t i = 0; i < n; ++i) decimals[i] = q.columns[i].decimals;
+    // An object the server holds unchanged is shown as the table has it, styles and all.
+    const MapObject* currentObject = gone                                             ? &objects.none
+                                     : SameServerObject(objects.current, objects.old) ? &objects.old
+                                                                                      : &objects.current;
     CommitConflictRow row{b->owner,
                           change.row,
                           q.count,
@@ -394,11 +515,12 @@ bool SettleConflict(ServerCommitRun* run, LinkedQuery& q, const EditChange& chan
                           change.oldValues.data(),
                           deleted ? nullptr : local.data(),
                           decimals.data(),
-                          0,
-                          nullptr,
-                          nullptr,
-                          nullptr,
-                          &b->mapPart.coordsys};
+                          objects.used ? 1 : 0,
+                          objects.used ? currentObject : nullptr,
+                          objects.used ? &objects.old : nullptr,
+                          objects.used ? LocalObjectOf(change, objects) : nullptr,
+                          &b->mapPart.coordsys,
+                          gone ? 1 : 0};
     std::vector<std::int16_t> codes(n + 1, kConflictUnchanged);
     const int answer = ask(&row, run->mode, codes.data());
     if (answer == kConflictKeepAll || answer == kConflictWriteAll) run->mode = answer;
@@ -407,7 +529,9 @@ bool SettleConflict(ServerCommitRun* run, LinkedQuery& q, const EditChange& chan
         ReportError(kSevError, kMsgCommitCancelled, q.alias.c_str());
         return false;
     }
-    bool anyKept = false, allKept = true;
+    if (objects.used) *objectCode = codes[n];
+    bool anyKept = objects.used && codes[n] == kConflictKeepCurrent;
+    bool allKept = !(objects.used && codes[n] == kConflictWriteLocal);
     for (std::size_t i = 0; i < n; ++i) {
         if (codes[i] == kConflictKeepCurrent)
             anyKept = true;
@@ -423,7 +547,8 @@ bool SettleConflict(ServerCommitRun* run, LinkedQuery& q, const EditChange& chan
     merged->assign(n, ValueCell{});
     for (std::size_t i = 0; i < n; ++i)
         CopyValue(&(*merged)[i], codes[i] == kConflictKeepCurrent ? &current[i] : &local[i]);
-    *send = !allKept || change.objectKind == kEditObjectWritten;
+    // A row gone from the server is saved anew unless every value stays as it is there (none).
+    *send = gone ? answer != kConflictKeepAll && !allKept : !allKept;
     return true;
 }
 
@@ -446,12 +571,96 @@ int ServerMadeKey(const LinkedQuery& q, const EditChange& change) {
 
 // What one change sends and what it leaves in the local copy afterwards.
 struct ChangePlan {
-    std::string sql;                  // empty: nothing to send
-    int serverKey = -1;               // a new row's key column that the server fills
-    bool writeLocal = false;          // localRow replaces the local row
-    std::vector<ValueCell> localRow;  // the row as the server holds it after the change
-    ~ChangePlan() { FreeCells(&localRow); }
+    std::string sql;                    // empty: nothing to send
+    int serverKey = -1;                 // a new row's key column that the server fills
+    bool writeLocal = false;            // localRow replaces the local row
+    std::vector<ValueCell> localRow;    // the row as the server holds it after the change
+    const MapObject* object = nullptr;  // the object the statement writes (not owned)
+    bool writeLocalObject = false;      // localObject replaces the local row's object
+    MapObject localObject;
+    bool deleteLocal = false;  // the server holds no such row: neither does the local copy
+    MapObject ownObject;       // what object points at when no change holds it
+    ChangePlan() {
+        InitMapObject(&localObject, kObjNone);
+        InitMapObject(&ownObject, kObjNone);
+    }
+    ~ChangePlan() {
+        FreeCells(&localRow);
+        ObjFreeData(&localObject);
+        ObjFreeData(&ownObject);
+    }
+    ChangePlan(const ChangePlan&) = delete;
+    ChangePlan& operator=(const ChangePlan&) = delete;
 };
+
+// The local row's object set to what the server holds after the commit.
+bool WriteLocalObject(BaseTableRec* b, std::int32_t row, const MapObject& o) {
+    if (!b->edit) return false;
+    b->edit->undoRowsLeft = -1;
+    if (o.kind == kObjNone) return TableWriteRow(b, row, kWriteObjectDelete) != 0;
+    MapObject* slot = PendingEditObjectSlot(b);
+    if (!slot) return false;
+    ObjFreeData(slot);
+    return ObjCopy(&o, slot) && TableWriteRow(b, row, kWriteObject);
+}
+
+bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& change, bool sendObjects,
+                     ChangePlan* plan);
+
+// A changed row that another session deleted on the server: it is saved
+// again as a new row. When asked, the user chooses per column (and for the
+// object) what the new row holds, or leaves the row deleted (the local copy
+// then drops it too); the standing choice to keep the server's rows drops it
+// without asking.
+bool GoneRowStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& change, bool sendObjects,
+                      const ChangeObjects& objects, ChangePlan* plan) {
+    std::vector<ValueCell> merged;
+    std::int16_t objectCode = kConflictWriteLocal;
+    bool send = run->mode != kConflictKeepAll;
+    if (run->mode == 0) {
+        // The server holds nothing for the row: every current value is empty.
+        std::vector<ValueCell> empty(change.oldValues.size(), ValueCell{});
+        if (!SettleConflict(run, q, change, empty, objects, true, &merged, &send, &objectCode)) {
+            FreeCells(&merged);
+            return false;
+        }
+    }
+    const MapObject* local = sendObjects ? LocalObjectOf(change, objects) : nullptr;
+    if (!send) {
+        FreeCells(&merged);
+        plan->deleteLocal = true;
+        return true;
+    }
+    const bool chosen = !merged.empty();
+    const MapObject* object = objectCode == kConflictKeepCurrent ? nullptr : local;
+    if (object && object->kind != kObjNone) {
+        if (!ObjCopy(object, &plan->ownObject)) {
+            FreeCells(&merged);
+            return false;
+        }
+        object = &plan->ownObject;
+    } else {
+        object = nullptr;
+    }
+    EditChange again;
+    again.type = 1;
+    again.row = change.row;
+    again.object = const_cast<MapObject*>(object);
+    // The cells are the change's or merged's: again only borrows them.
+    again.newValues = chosen ? merged : change.valuesChanged ? change.newValues : change.oldValues;
+    bool ok = ChangeStatement(run, q, again, sendObjects, plan);
+    plan->serverKey = -1;
+    again.object = nullptr;
+    again.newValues.clear();
+    if (ok && chosen) {
+        plan->writeLocal = true;
+        plan->localRow = std::move(merged);
+        // The object left out of the new row goes from the local copy too.
+        if (!object && local && local->kind != kObjNone) plan->writeLocalObject = true;
+    }
+    FreeCells(&merged);
+    return ok;
+}
 
 // The statement that sends one change; empty when there is nothing to send.
 bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& change, bool sendObjects,
@@ -478,6 +687,7 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
             values += Literal(c, change.newValues[static_cast<std::size_t>(i)], q.columns[i].decimals);
         }
         if (sendObjects && change.object) {
+            plan->object = change.object;
             std::string gc, gv;
             if (!SrvGeometryInsertParts(c, q.link, change.object, &gc, &gv)) return false;
             if (!gc.empty()) {
@@ -498,17 +708,31 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
     // first (asked, or the commit stops); one that is gone takes no delete,
     // and a change becomes a new row.
     std::vector<ValueCell> current;
-    int state = ServerRowState(q, change, where, &current);
+    ChangeObjects objects;
+    objects.used = sendObjects && ReadOldObject(run->base, change.row, &objects);
+    int state = ServerRowState(q, change, where, &current, &objects);
     if (state == -2) {
         FreeCells(&current);
         return false;
     }
+    if (state == 0) {
+        FreeCells(&current);
+        if (change.type == 3) return true;
+        return GoneRowStatement(run, q, change, sendObjects, objects, plan);
+    }
     // The values the change writes: this edit's, or those the conflict settled.
     std::vector<ValueCell> merged;
     bool settled = false;
+    std::int16_t objectCode = kConflictUnchanged;
     if (state == -1) {
         bool send = true;
-        const bool ok = SettleConflict(run, q, change, current, &merged, &send);
+        bool ok = SettleConflict(run, q, change, current, objects, false, &merged, &send, &objectCode);
+        // The server's object kept: the local row takes it.
+        if (ok && change.type == 2 && objectCode == kConflictKeepCurrent &&
+            !SameServerObject(objects.current, *LocalObjectOf(change, objects))) {
+            plan->writeLocalObject = true;
+            ok = ObjCopy(&objects.current, &plan->localObject) != 0;
+        }
         if (!ok || !send) {
             // Nothing goes to the server; the local row takes what it holds.
             if (ok && change.type == 2) {
@@ -520,20 +744,6 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
             return ok;
         }
         settled = change.type == 2;
-    }
-    if (state == 0) {
-        FreeCells(&current);
-        if (change.type == 3) return true;
-        EditChange again;
-        again.type = 1;
-        again.row = change.row;
-        again.object = change.object;
-        again.newValues = change.valuesChanged ? change.newValues : change.oldValues;
-        bool ok = ChangeStatement(run, q, again, sendObjects, plan);
-        plan->serverKey = -1;
-        again.object = nullptr;
-        again.newValues.clear();
-        return ok;
     }
     if (change.type == 3) {
         FreeCells(&current);
@@ -561,9 +771,23 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
     }
     FreeCells(&merged);
     FreeCells(&current);
-    if (sendObjects && change.objectKind == kEditObjectWritten && change.object) {
+    // The object written: this edit's, or after a conflict the one chosen
+    // when it is not what the server holds.
+    const MapObject* object = nullptr;
+    if (sendObjects && settled) {
+        const MapObject* local = LocalObjectOf(change, objects);
+        if (objectCode == kConflictWriteLocal && local && local->kind != kObjNone &&
+            !SameServerObject(*local, objects.current)) {
+            if (!ObjCopy(local, &plan->ownObject)) return false;
+            object = &plan->ownObject;
+        }
+    } else if (sendObjects && change.objectKind == kEditObjectWritten && change.object) {
+        object = change.object;
+    }
+    if (object) {
+        plan->object = object;
         std::string geometry;
-        if (!SrvGeometryUpdateParts(c, q.link, change.object, &geometry)) return false;
+        if (!SrvGeometryUpdateParts(c, q.link, object, &geometry)) return false;
         if (!geometry.empty()) assignments += (assignments.empty() ? "" : ", ") + geometry;
     }
     if (assignments.empty()) return true;
@@ -602,11 +826,9 @@ bool RunServerText(SrvConnection* c, const std::string& sql) {
 }
 
 // An Oracle table takes a written object as a bound geometry parameter.
-bool OracleGeometrySent(const LinkedQuery& q, const EditChange& change, bool sendObjects) {
+bool OracleGeometrySent(const LinkedQuery& q, const MapObject* o) {
     const SrvCatalogEntry* e = q.link->catalogEntry;
-    if (!sendObjects || !change.object || change.object->kind == kObjNone || !e || e->kind != 13)
-        return false;
-    return change.type == 1 || change.objectKind == kEditObjectWritten;
+    return o && o->kind != kObjNone && e && e->kind == 13;
 }
 
 bool RunWithOracleGeometry(LinkedQuery& q, const std::string& sql, const MapObject* o) {
@@ -633,11 +855,10 @@ bool RunWithOracleGeometry(LinkedQuery& q, const std::string& sql, const MapObje
 
 // The spatial extension's tables take a written object as a transfer record
 // bound as a binary parameter.
-bool TransferGeometrySent(const LinkedQuery& q, const EditChange& change, bool sendObjects) {
+bool TransferGeometrySent(const LinkedQuery& q, const MapObject* o) {
     const SrvCatalogEntry* e = q.link->catalogEntry;
-    if (!sendObjects || !change.object || change.object->kind == kObjNone || !e) return false;
-    if (e->kind != 5 && e->kind != 7 && e->kind != 11 && e->kind != 12) return false;
-    return change.type == 1 || change.objectKind == kEditObjectWritten;
+    if (!o || o->kind == kObjNone || !e) return false;
+    return e->kind == 5 || e->kind == 7 || e->kind == 11 || e->kind == 12;
 }
 
 bool RunWithTransferGeometry(LinkedQuery& q, const std::string& sql, const MapObject* o) {
@@ -667,6 +888,23 @@ bool RunWithTransferGeometry(LinkedQuery& q, const std::string& sql, const MapOb
     return ok;
 }
 
+// An object written beyond the bounds in the table's catalogue row widens
+// them, so that what reads the table by its extent finds it; an object
+// outside the coordinate system's own bounds (edges count as inside) leaves
+// them as they are.
+bool WidenCatalogBounds(LinkedQuery& q, const MapObject* o) {
+    SrvCatalogEntry* e = q.link->catalogEntry;
+    if (!o || o->kind == kObjNone || !e || !e->valid || !e->coordSys) return true;
+    IntRect area = o->bounds;
+    if (o->kind == kObjPoint) area = IntRect{o->u.point.x, o->u.point.y, o->u.point.x, o->u.point.y};
+    DRect r{};
+    CSysIntRectToCoords(&area, &r, e->coordSys);
+    const DRect system = TileExtentOf(e->coordSys);
+    if (r.x1 < system.x1 || r.y1 < system.y1 || r.x2 > system.x2 || r.y2 > system.y2) return true;
+    if (!SrvCatalogGrowBounds(&r, e)) return true;
+    return SrvUpdateTableBounds(q.connection, e) != 0;
+}
+
 // The changes of one commit sent in order; the server's transaction begins
 // with the first change that sends anything.
 struct ServerCommitWalk {
@@ -690,12 +928,17 @@ bool SendChange(ServerCommitWalk* w, const EditChange& change) {
     const std::string& sql = plan.sql;
     bool ok = true;
     if (!sql.empty())
-        ok = OracleGeometrySent(q, change, w->sendObjects) ? RunWithOracleGeometry(q, sql, change.object)
-             : TransferGeometrySent(q, change, w->sendObjects)
-                 ? RunWithTransferGeometry(q, sql, change.object)
-                 : RunServerText(c, sql);
+        ok = OracleGeometrySent(q, plan.object)     ? RunWithOracleGeometry(q, sql, plan.object)
+             : TransferGeometrySent(q, plan.object) ? RunWithTransferGeometry(q, sql, plan.object)
+                                                    : RunServerText(c, sql);
+    if (ok && !sql.empty()) ok = WidenCatalogBounds(q, plan.object);
     if (ok && !sql.empty() && plan.serverKey >= 0) ok = FixServerKey(q, w->run.base, change, plan.serverKey);
     if (ok && plan.writeLocal) ok = WriteLocalRow(w->run.base, change.row, plan.localRow);
+    if (ok && plan.writeLocalObject) ok = WriteLocalObject(w->run.base, change.row, plan.localObject);
+    if (ok && plan.deleteLocal) {
+        w->run.base->edit->undoRowsLeft = -1;
+        ok = TableWriteRow(w->run.base, change.row, kWriteDelete) != 0;
+    }
     return ok;
 }
 

@@ -249,7 +249,8 @@ Flag16 CommitConflictCheck(BaseTableRec* b, int mode) {
                             keptObject,
                             keptObject,
                             localObject.kind != kObjNone ? &localObject : nullptr,
-                            &b->mapPart.coordsys};
+                            &b->mapPart.coordsys,
+                            0};
         std::vector<std::int16_t> codes(static_cast<std::size_t>(b->columnCount) + 1, kConflictUnchanged);
         const int answer = ask(&c, standing, codes.data());
         if (answer == kConflictKeepAll || answer == kConflictWriteAll) standing = answer;

@@ -33,6 +33,10 @@ struct CommitConflictRow {
     const MapObject* oldObject;
     const MapObject* localObject;
     const CoordSysRec* coordSys;
+    // The row is gone from where it was read (another session deleted it):
+    // current holds empty cells and no object, and what is kept is saved as
+    // a new row.
+    int rowGone;
 };
 
 // The resolved codes per column (and, at index columnCount, the object).

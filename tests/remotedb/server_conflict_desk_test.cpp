@@ -77,7 +77,7 @@ class ServerConflictDesk : public ::testing::Test {
             },
             15000))
             << answer;
-        saver = std::thread([this] { saved = session->Do("Commit Table shops Interactive"); });
+        saver = std::thread([this] { saved = session->Do("Commit Table " + committing + " Interactive"); });
     }
     // A window by its title, raised and holding the keyboard focus.
     WindowInfo Focused(const std::string& title) {
@@ -128,6 +128,7 @@ class ServerConflictDesk : public ::testing::Test {
     std::unique_ptr<AutomationSession> session;
     std::thread saver;
     BusAnswer saved;
+    std::string committing = "shops";  // the table the save commits
 };
 
 TEST_F(ServerConflictDesk, EachAnswerDecidesWhatTheServerAndTheTableHold) {
@@ -188,6 +189,82 @@ TEST_F(ServerConflictDesk, EachAnswerDecidesWhatTheServerAndTheTableHold) {
     EXPECT_EQ(desk.FindWindow("Save Conflict").id, 0u);
     EXPECT_EQ(ServerRows(), "1|Mine2|70\n2|Theirs3|21\n3|Tromso|31\n");
     EXPECT_EQ(LocalRows(), "1 Mine2 70|2 Theirs3 21|3 Tromso 31|");
+}
+
+// A linked point table: the object is one more row of the dialog, and a
+// row another session deleted is asked about before it is saved again.
+TEST_F(ServerConflictDesk, ObjectsAndDeletedRowsAreAskedAbout) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(
+        Server("create table if not exists ORVANE_MAPCATALOG (SPATIALTYPE float, TABLENAME varchar(64), "
+               "OWNERNAME varchar(64), SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR "
+               "float, DB_Y_UR float, COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME "
+               "varchar(64), YCOLUMNNAME varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), "
+               "RENDITIONTABLE varchar(64), NUMBER_ROWS integer);"
+               " create table pt(id integer primary key, name varchar(40), x float, y float);"
+               " insert into pt values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),"
+               "(3,'Tromso',18.96,69.65)"),
+        "");
+    const std::string connect = "DRIVER=" + std::string(kConflictSqliteDriver) + ";Database=" + db;
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) +
+                                       "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" + connect +
+                                       "\")\nServer c Create Map For \"pt\" Type XYINDEX (\"x\", \"y\") "
+                                       "CoordSys Earth Projection 1, 104\n",
+                                   files);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_TRUE(session
+                    ->Do("Server Link Table \"select id, name, x, y from pt\" Using \"" + connect +
+                         "\" Into pts File \"" + files.workDir + "/pts.TAB\"")
+                    .ok)
+        << session->Program().Err();
+    committing = "pts";
+    const std::string points =
+        "select id, name, cast(round(x * 100) as integer), cast(round(y * 100) as integer) from pt order by "
+        "id";
+
+    // Both moved the point: OK takes the first choice, the server's point,
+    // which the local row takes too.
+    Conflict({"Update pts Set Obj = CreatePoint(3, 4) Where RowID = 1"},
+             "update pt set x = 1, y = 2 where id = 1");
+    ASSERT_NE(Focused("Save Conflict").id, 0u) << session->Program().Err();
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(Saved()) << saved.Describe() << session->Program().Err();
+    EXPECT_EQ(Server(points), "1|Oslo|100|200\n2|Bergen|532|6039\n3|Tromso|1896|6965\n");
+    ASSERT_TRUE(session->Do("Fetch Rec 1 From pts").ok);
+    EXPECT_EQ(session->Eval("CentroidX(pts.obj) + \" \" + CentroidY(pts.obj)").Text(), "1 2");
+
+    // Again, and Save every edit: this session's point goes to the server.
+    Conflict({"Update pts Set Obj = CreatePoint(3, 4) Where RowID = 1"},
+             "update pt set x = 7, y = 8 where id = 1");
+    WindowInfo every = Focused("Save Conflict");
+    ASSERT_NE(every.id, 0u);
+    Mnemonic(every, "t");
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(Saved()) << saved.Describe();
+    EXPECT_EQ(Server(points), "1|Oslo|300|400\n2|Bergen|532|6039\n3|Tromso|1896|6965\n");
+
+    // A renamed row that the server lost: OK saves it again, point and all.
+    Conflict({"Update pts Set name = \"Back\" Where RowID = 2"}, "delete from pt where id = 2");
+    WindowInfo gone = Focused("Save Conflict");
+    ASSERT_NE(gone.id, 0u);
+    KeepShot(desk.Shot(gone.area), "server-conflict-gone-row");
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(Saved()) << saved.Describe();
+    EXPECT_EQ(Server(points), "1|Oslo|300|400\n2|Back|532|6039\n3|Tromso|1896|6965\n");
+
+    // Keep the server's rows in every conflict: the lost row stays lost and
+    // the local copy drops it too.
+    Conflict({"Update pts Set name = \"Again\" Where RowID = 3"}, "delete from pt where id = 3");
+    ASSERT_NE(Focused("Save Conflict").id, 0u);
+    ASSERT_TRUE(desk.Key("f", kModAlt));
+    WindowInfo keep = Focused("Every Conflict");
+    ASSERT_NE(keep.id, 0u);
+    Mnemonic(keep, "k");
+    ASSERT_TRUE(desk.Key("Return"));
+    EXPECT_TRUE(Saved()) << saved.Describe();
+    EXPECT_EQ(Server(points), "1|Oslo|300|400\n2|Back|532|6039\n");
+    ASSERT_TRUE(session->Do("Select * From pts Where name = \"Again\" Into gonesel").ok);
+    EXPECT_EQ(session->Eval("TableInfo(gonesel, 8)").Text(), "0");
 }
 
 }  // namespace

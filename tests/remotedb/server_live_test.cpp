@@ -598,6 +598,109 @@ TEST_P(ServerLive, TileKeyTableReadsTheViewByKeyRanges) {
     if (s.db.empty()) s.Sql("drop table if exists " + s.table);
 }
 
+// A linked copy of a point table checks each changed row's object against
+// the server as it checks its values: a point that another session moved
+// meanwhile stops the commit with nothing sent, whichever side this session
+// changed; a row another session deleted is saved again with its point.
+TEST_P(ServerLive, LinkedCopyChecksObjectsAndGoneRowsAgainstTheServer) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    const std::string fill =
+        "delete from " + s.table + "; insert into " + s.table +
+        " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)";
+    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+                    "(id integer primary key, name varchar(40), x float, y float); " + fill),
+              "")
+        << s.name;
+    const std::string head = std::string(kWorkspaceHeader) +
+                             "Dim c As Integer\nDim s As Integer\nc = Server_Connect(\"ODBC\", \"" +
+                             s.Connect() + "\")\n";
+    RunResult made = RunStatements(head + "Server c Create Map For \"" + s.table +
+                                       "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n",
+                                   options);
+    ASSERT_TRUE(made.Succeeded()) << s.name << made.Describe();
+    const std::string rows =
+        "select id, name, cast(round(x * 100) as integer), cast(round(y * 100) as integer) "
+        "from " +
+        s.table + " order by id";
+    const std::string conflict = "was changed on the server since it was read";
+    struct Case {
+        const char* what;
+        const char* there;  // what another session does on the server after the link read the rows
+        const char* here;   // this session's edit
+        bool stops;         // the commit stops with nothing sent
+        const char* after;
+    } const cases[] = {
+        {"moved on both sides", "update TABLE set x = 1, y = 2 where id = 1",
+         "Update pts Set Obj = CreatePoint(3, 4) Where RowID = 1\n", true,
+         "1|Oslo|100|200\n2|Bergen|532|6039\n3|Tromso|1896|6965\n"},
+        {"moved there, renamed here", "update TABLE set x = 1, y = 2 where id = 1",
+         "Update pts Set name = \"Mine\" Where RowID = 1\n", true,
+         "1|Oslo|100|200\n2|Bergen|532|6039\n3|Tromso|1896|6965\n"},
+        {"another row renamed there, moved here", "update TABLE set name = 'Other' where id = 3",
+         "Update pts Set Obj = CreatePoint(3, 4) Where RowID = 1\n", false,
+         "1|Oslo|300|400\n2|Bergen|532|6039\n3|Other|1896|6965\n"},
+        {"deleted there, renamed here", "delete from TABLE where id = 2",
+         "Update pts Set name = \"Back\" Where RowID = 2\n", false,
+         "1|Oslo|1075|5991\n2|Back|532|6039\n3|Tromso|1896|6965\n"},
+        {"deleted there, moved here", "delete from TABLE where id = 2",
+         "Update pts Set Obj = CreatePoint(6, 61) Where RowID = 2\n", false,
+         "1|Oslo|1075|5991\n2|Bergen|600|6100\n3|Tromso|1896|6965\n"},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(s.name) + ": " + k.what);
+        ASSERT_EQ(s.Sql(fill), "");
+        std::string there = k.there;
+        there.replace(there.find("TABLE"), 5, s.table);
+        const std::string file = "pts" + std::to_string(++n) + ".TAB";
+        RunResult r = RunStatements(head + "Server c Link Table \"select id, name, x, y from " + s.table +
+                                        "\" Into pts File \"" + file +
+                                        "\"\n"
+                                        "s = Server_Execute(c, \"" +
+                                        there +
+                                        "\")\n"
+                                        "Server s Close\n" +
+                                        k.here + "Commit Table pts\nPrint \"saved\"\n",
+                                    options);
+        if (k.stops) {
+            EXPECT_TRUE(CleanFailure(r)) << r.Describe();
+            EXPECT_NE(r.err.find(conflict), std::string::npos) << r.Describe();
+        } else {
+            EXPECT_TRUE(r.Succeeded()) << r.Describe();
+            EXPECT_EQ(r.out, "saved\n") << r.Describe();
+        }
+        EXPECT_EQ(s.Sql(rows), k.after);
+    }
+
+    // Points written beyond the bounds in the table's catalogue row widen them.
+    const bool pg = s.db.empty();
+    const std::string catalogue = pg ? "\\\"ORVANE\\\".\\\"ORVANE_MAPCATALOG\\\"" : "ORVANE_MAPCATALOG";
+    auto column = [&](const char* name) {
+        return pg ? "\\\"" + std::string(name) + "\\\"" : std::string(name);
+    };
+    const std::string where = " where " + column("TABLENAME") + " = '" + s.table + "'";
+    ASSERT_EQ(
+        s.Sql(fill + "; update " + catalogue + " set " + column("DB_X_LL") + " = 5, " + column("DB_Y_LL") +
+              " = 59, " + column("DB_X_UR") + " = 19, " + column("DB_Y_UR") + " = 70" + where),
+        "");
+    RunResult wide =
+        RunStatements(head + "Server c Link Table \"select id, name, x, y from " + s.table +
+                          "\" Into pts File \"wide.TAB\"\n"
+                          "Insert Into pts (id, name, Obj) Values (4, \"Far\", CreatePoint(25, 72))\n"
+                          "Update pts Set Obj = CreatePoint(2, 58) Where RowID = 1\n"
+                          "Commit Table pts\n",
+                      options);
+    EXPECT_TRUE(wide.Succeeded()) << wide.Describe();
+    std::string bounds;
+    for (const char* name : {"DB_X_LL", "DB_Y_LL", "DB_X_UR", "DB_Y_UR"})
+        bounds += std::string(bounds.empty() ? "" : ", ") + "cast(round(" + column(name) + ") as integer)";
+    EXPECT_EQ(s.Sql("select " + bounds + " from " + catalogue + where), "2|58|25|72\n");
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, ServerLive, ::testing::Values("sqlite", "postgres"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return info.param; });
 
