@@ -310,6 +310,7 @@ bool InsertByShape(const std::string& key, const std::vector<InsertLiteralSpan>&
         AdvanceToken();
         std::int32_t lastRow = 0;
         ok = TableInsertRows(table, list, nullptr, 1, &lastRow) != 0;
+        if (ok) TableKeepForInserts(table->bases[0]);
     }
     AssignmentListFree(&list);
     *result = ok ? 1 : 0;
@@ -483,6 +484,7 @@ Flag16 InsertStatement() {
         InsertShapeKeep(key, spans, notes, name, privateTables, table, std::move(names), baseColumns, rest);
     std::int32_t last = 0;
     if (ok) ok = TableInsertRows(table, list, nullptr, 1, &last) != 0;
+    if (ok) TableKeepForInserts(table->bases[0]);
     AssignmentListFree(&list);
     return ok ? 1 : 0;
 }
