@@ -189,6 +189,7 @@ bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteral
     std::size_t n = strnlen(rest, kInsertShapeTextMax + 1);
     if (n == 0 || n > kInsertShapeTextMax) return false;
     key->reserve(n);
+    spans->reserve(8);
     for (const char* p = rest; *p;) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x20 && c != '\t') return false;
@@ -231,7 +232,13 @@ bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteral
             length = i;
         }
         if (length == 0) {
-            key->push_back(*p++);
+            // The text up to the next character that may start a literal or stop the shape.
+            const char* run = p + 1;
+            while (static_cast<unsigned char>(*run) >= 0x20 && *run != '"' && *run != '\'' && *run != '.' &&
+                   !InsertIsDigit(static_cast<unsigned char>(*run)))
+                ++run;
+            key->append(p, static_cast<std::size_t>(run - p));
+            p = run;
             continue;
         }
         const char before = InsertPrevMark(rest, p);
