@@ -306,7 +306,11 @@ Flag16 DispatchOneStatement() {
     const bool allowed = ExprCacheAllowed();
     if (!reads) {
         ExprCacheInvalidate();
-        TableHeldCloseAll();
+        // An Insert after an Insert finds the table's files still open.
+        if (id == kKwInsert)
+            TableHeldCloseAllButInserts();
+        else
+            TableHeldCloseAll();
     }
     ExprCacheAllow(reads);
     struct AllowRestore {

@@ -134,6 +134,9 @@ void ExprSetProgramCallHook(ExprProgramCallHook hook);
 
 // ---- compiler --------------------------------------------------------------
 Flag16 CompileExpression(ExprCode* code, std::uint8_t* info);
+// The code CompileExpression gives for a lone number (kValDecimal) or string
+// token of that value, without a token cursor.
+Flag16 CompileLiteralExpression(const ValueCell* literal, ExprCode* code);
 Flag16 EvaluateExpressionText(ValueCell* cell, int noBind);
 // The current token when it is a name that an expression read in name mode
 // would give as it stands (no variable, call or operator): copied and passed;

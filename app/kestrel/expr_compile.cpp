@@ -644,7 +644,20 @@ void FreeExprCode(ExprCode* code) {
     if (code) FreeHandle(code);
 }
 
-Flag16 CompileExpression(ExprCode* code, std::uint8_t* info) {
+namespace {
+// What the compiler emits for a lone number or string token.
+Flag16 EmitLiteral(ExprWork* w, const ValueCell* literal) {
+    if (ValueIsStringFamily(literal->type)) {
+        const char* text = ValueText(literal);
+        return EmitString(w, text ? text : "");
+    }
+    double x = 0;
+    ValueToDouble(literal, &x);
+    return EmitNumber(w, x);
+}
+
+// The expression at the cursor, or `literal` when given, into a code block.
+Flag16 CompileExpressionOf(ExprCode* code, std::uint8_t* info, const ValueCell* literal) {
     if (code) *code = nullptr;
     ++gExprCompile.depth;
     if (gExprCompile.subSelectDepth == 0) gExprCompile.subSelectSeen = 0;
@@ -675,7 +688,7 @@ Flag16 CompileExpression(ExprCode* code, std::uint8_t* info) {
         else
             ReportNotSupported();
     } else {
-        ok = ExprCompileOr(w);
+        ok = literal ? EmitLiteral(w, literal) : ExprCompileOr(w);
     }
     if (ok && ErrCount() > errors) ok = 0;
     if (ok) ok = ExprEmitByte(w, kOpEnd);
@@ -710,6 +723,16 @@ Flag16 CompileExpression(ExprCode* code, std::uint8_t* info) {
     else
         FreeHandle(&h);
     return 1;
+}
+}  // namespace
+
+Flag16 CompileExpression(ExprCode* code, std::uint8_t* info) {
+    return CompileExpressionOf(code, info, nullptr);
+}
+
+Flag16 CompileLiteralExpression(const ValueCell* literal, ExprCode* code) {
+    if (!literal) return 0;
+    return CompileExpressionOf(code, nullptr, literal);
 }
 
 Flag16 CompileExpressionText(const char* text, ExprCode* code, std::uint8_t* info) {

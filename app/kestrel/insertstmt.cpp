@@ -2,10 +2,14 @@
 #include "kestrel/insertstmt.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "core/apprec.h"
 #include "core/errors.h"
+#include "core/identifier.h"
 #include "core/strings.h"
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
@@ -17,14 +21,32 @@
 
 namespace {
 
+// A name as ParseNameExpr reads it; `plain` says the text itself was the
+// name (no variable or expression gave it).
+Flag16 ReadNameOf(char name[32], bool* plain) {
+    char text[32];
+    *plain = false;
+    if (!TakePlainName(text, sizeof text)) return ParseNameExpr(name);
+    if (!IsValidIdentifier(text)) {
+        ReportError(kSevError, kMsgNotAName);
+        return 0;
+    }
+    StrCopyBounded(name, text, 32);
+    *plain = true;
+    return 1;
+}
+
 // "Into <name> [Private]" or the table name of Update: the open table, or null after a report.
-TableRec* ReadTable(char name[32]) {
-    if (!ParseNameExpr(name)) return nullptr;
+TableRec* ReadTable(char name[32], bool* plain = nullptr, int* privateTables = nullptr) {
+    bool plainName = false;
+    if (!ReadNameOf(name, &plainName)) return nullptr;
+    if (plain) *plain = plainName;
     int includePrivate = 0;
     if (TestKeyword(kKwPrivate)) {
         AdvanceToken();
         includePrivate = 1;
     }
+    if (privateTables) *privateTables = includePrivate;
     TableRec* table = nullptr;
     if (!FindTableByNameEx(name, nullptr, &table, includePrivate) || !table) {
         ReportError(kSevError, kMsgTableNotOpen, name);
@@ -100,13 +122,267 @@ Flag16 InsertSelect(TableRec* table, const std::vector<int>& targets) {
     return ok ? 1 : 0;
 }
 
+// ---- Insert statements kept by shape -----------------------------------
+// A script that inserts row after row runs the same statement text with other
+// values each time. The text with its lone literal values taken out (its
+// shape) keeps what parsing it found: the table, and the base column each
+// value goes to. A statement of a kept shape binds its literals and inserts
+// without being parsed again, while nothing it was parsed against changed:
+// the open tables and their columns, the language version, and every name
+// it holds still being no variable.
+
+// A literal value of the Values list: where it stands in the text.
+struct InsertLiteralSpan {
+    const char* at;
+    std::uint32_t length;
+    std::uint32_t keyAt;  // where its mark stands in the shape
+    bool text;            // a string, else a number
+};
+
+struct InsertShape {
+    std::string tableName;
+    int privateTables = 0;
+    TableRec* table = nullptr;
+    std::uint32_t layoutSerial = 0;
+    std::int16_t syntax = 0;
+    std::vector<std::string> names;  // names the text holds (table and columns)
+    std::vector<int> baseColumns;    // per value
+    std::uint32_t endKey = 0;        // the shape's offset after the list's ")"
+};
+
+constexpr std::size_t kInsertShapeTextMax = 1024;
+constexpr std::size_t kInsertShapesMax = 256;
+constexpr char kInsertMarkNumber = '\x01';
+constexpr char kInsertMarkText = '\x02';
+
+std::unordered_map<std::string, InsertShape>& InsertShapes() {
+    static std::unordered_map<std::string, InsertShape> shapes;
+    return shapes;
+}
+
+// The character before `p` (inside [begin, p)) that is not a space; 0 when none.
+char InsertPrevMark(const char* begin, const char* p) {
+    while (p > begin) {
+        --p;
+        if (*p != ' ' && *p != '\t') return *p;
+    }
+    return '\0';
+}
+
+bool InsertIsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+char InsertNextMark(const char* p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    return *p;
+}
+
+// The shape of the statement text after "insert": the text with each number
+// or string that stands alone between "(" or "," and "," or ")" replaced by a
+// mark. False for a text that is not kept (long, several lines, comments,
+// marks of its own, a multi-byte character set).
+bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteralSpan>* spans) {
+    key->clear();
+    spans->clear();
+    if (!rest || SysCharsetIsMultiByte()) return false;
+    std::size_t n = strnlen(rest, kInsertShapeTextMax + 1);
+    if (n == 0 || n > kInsertShapeTextMax) return false;
+    key->reserve(n);
+    spans->reserve(8);
+    for (const char* p = rest; *p;) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 && c != '\t') return false;
+        if (c == '\'') return false;
+        std::size_t length = 0;
+        bool text = false;
+        if (c == '"') {
+            std::size_t i = 1;
+            for (;;) {
+                if (!p[i]) return false;
+                if (p[i] == '"') {
+                    if (p[i + 1] == '"') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                if (static_cast<unsigned char>(p[i]) < 0x20 && p[i] != '\t') return false;
+                ++i;
+            }
+            length = i;
+            text = true;
+        } else if ((InsertIsDigit(c) || (c == '.' && InsertIsDigit(static_cast<unsigned char>(p[1])))) &&
+                   (p == rest || !ChrIsAlnum(static_cast<unsigned char>(p[-1])))) {
+            std::size_t i = 0;
+            while (InsertIsDigit(static_cast<unsigned char>(p[i]))) ++i;
+            if (p[i] == '.') {
+                ++i;
+                while (InsertIsDigit(static_cast<unsigned char>(p[i]))) ++i;
+            }
+            if (p[i] == 'e' || p[i] == 'E') {
+                std::size_t e = i + 1;
+                if (p[e] == '+' || p[e] == '-') ++e;
+                if (InsertIsDigit(static_cast<unsigned char>(p[e]))) {
+                    while (InsertIsDigit(static_cast<unsigned char>(p[e]))) ++e;
+                    i = e;
+                }
+            }
+            length = i;
+        }
+        if (length == 0) {
+            // The text up to the next character that may start a literal or stop the shape.
+            const char* run = p + 1;
+            while (static_cast<unsigned char>(*run) >= 0x20 && *run != '"' && *run != '\'' && *run != '.' &&
+                   !InsertIsDigit(static_cast<unsigned char>(*run)))
+                ++run;
+            key->append(p, static_cast<std::size_t>(run - p));
+            p = run;
+            continue;
+        }
+        const char before = InsertPrevMark(rest, p);
+        const char after = InsertNextMark(p + length);
+        if ((before == '(' || before == ',') && (after == ',' || after == ')') &&
+            length < static_cast<std::size_t>(kTokenBufferSize - 1)) {
+            spans->push_back(
+                {p, static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(key->size()), text});
+            key->push_back(text ? kInsertMarkText : kInsertMarkNumber);
+        } else {
+            key->append(p, length);
+        }
+        p += length;
+    }
+    return true;
+}
+
+bool InsertShapeUsable() {
+    return GetRunMode() == kRunText && !gLexer.fileReading && !LexRecording() && gExprCompile.depth == 0 &&
+           gExprCompile.subSelectDepth == 0 && gLexer.scan != nullptr;
+}
+
+bool InsertNameIsVariable(const std::string& name) {
+    const ExprVariableHooks* hooks = ExprGetVariableHooks();
+    if (!hooks || !hooks->resolve) return false;
+    ValueCell* cells = nullptr;
+    int index = 0;
+    void* app = nullptr;
+    return hooks->resolve(name.c_str(), &cells, &index, &app) && cells;
+}
+
+// Runs the statement through its kept shape: true when it did (the result in
+// *result), false when the statement must be parsed.
+bool InsertByShape(const std::string& key, const std::vector<InsertLiteralSpan>& spans, Flag16* result) {
+    auto& shapes = InsertShapes();
+    auto found = shapes.find(key);
+    if (found == shapes.end()) return false;
+    const InsertShape& shape = found->second;
+    if (shape.layoutSerial != TableLayoutSerial() || shape.syntax != SyntaxVersion() ||
+        spans.size() != shape.baseColumns.size() || spans.empty())
+        return false;
+    for (const std::string& name : shape.names)
+        if (InsertNameIsVariable(name)) return false;
+    TableRec* table = nullptr;
+    if (!FindTableByNameEx(shape.tableName.c_str(), nullptr, &table, shape.privateTables) ||
+        table != shape.table || table->baseCount > 1 || table->readOnlyBits != 0)
+        return false;
+    // Each literal must scan as one token of exactly its span.
+    ColumnAssignment* list = nullptr;
+    bool ok = true;
+    for (std::size_t i = 0; ok && i < spans.size(); ++i) {
+        int length = 0;
+        int kind = LexScanToken(spans[i].at, &length);
+        if (kind != (spans[i].text ? kWantString : kWantNumber) ||
+            length != static_cast<int>(spans[i].length)) {
+            AssignmentListFree(&list);
+            return false;
+        }
+        ValueCell literal{};
+        if (spans[i].text) {
+            literal.type = kValStringLit;
+            literal.ptr = gLexer.buffer;
+        } else {
+            literal.type = kValDecimal;
+            ValueParseDouble(gLexer.buffer, &literal.num, 0);
+        }
+        ExprCode code = nullptr;
+        ok = CompileLiteralExpression(&literal, &code) && BindExpressionNames(1, &table, &code) &&
+             AssignmentListAppend(&list, shape.baseColumns[i], code);
+        if (!ok && code) FreeExprCode(&code);
+    }
+    if (ok) {
+        // The lexer goes on after the list's ")" as if it had read up to there.
+        const InsertLiteralSpan& last = spans.back();
+        gLexer.scan = last.at + last.length + (shape.endKey - last.keyAt - 1);
+        AdvanceToken();
+        std::int32_t lastRow = 0;
+        ok = TableInsertRows(table, list, nullptr, 1, &lastRow) != 0;
+        if (ok) TableKeepForInserts(table->bases[0]);
+    }
+    AssignmentListFree(&list);
+    *result = ok ? 1 : 0;
+    return true;
+}
+
+// What a parse of a statement of this shape found, kept when every value was
+// a lone literal at the span the shape gives it and every name was plain.
+struct InsertParseNotes {
+    bool usable = false;
+    bool plain = true;
+    std::vector<const char*> valueStarts;  // text after the "(" or "," before each value
+    std::vector<const char*> valueEnds;    // text after each value's one token; null: not one literal
+    const char* listEnd = nullptr;
+};
+
+void InsertShapeKeep(const std::string& key, const std::vector<InsertLiteralSpan>& spans,
+                     const InsertParseNotes& notes, const char* tableName, int privateTables, TableRec* table,
+                     std::vector<std::string> names, const std::vector<int>& baseColumns, const char* rest) {
+    if (!notes.usable || !notes.plain || !notes.listEnd || spans.empty() ||
+        spans.size() != baseColumns.size() || notes.valueEnds.size() != spans.size())
+        return;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const char* start = SkipSpaces(notes.valueStarts[i]);
+        if (start != spans[i].at || notes.valueEnds[i] != spans[i].at + spans[i].length) return;
+    }
+    const InsertLiteralSpan& last = spans.back();
+    if (notes.listEnd <= last.at + last.length) return;
+    // Between the last value and the list's end the text is kept as it stands.
+    const std::size_t tail = static_cast<std::size_t>(notes.listEnd - (last.at + last.length));
+    const std::size_t endKey = last.keyAt + 1 + tail;
+    if (endKey > key.size() || notes.listEnd > rest + std::strlen(rest)) return;
+    auto& shapes = InsertShapes();
+    if (shapes.size() >= kInsertShapesMax) shapes.clear();
+    InsertShape shape;
+    shape.tableName = tableName;
+    shape.privateTables = privateTables;
+    shape.table = table;
+    shape.layoutSerial = TableLayoutSerial();
+    shape.syntax = SyntaxVersion();
+    shape.names = std::move(names);
+    shape.baseColumns = baseColumns;
+    shape.endKey = static_cast<std::uint32_t>(endKey);
+    shapes[key] = std::move(shape);
+}
+
 }  // namespace
 
 Flag16 InsertStatement() {
+    // The text after "insert", and its shape when it may be kept.
+    const char* rest = gLexer.scan;
+    std::string key;
+    std::vector<InsertLiteralSpan> spans;
+    InsertParseNotes notes;
+    notes.usable = InsertShapeUsable() && InsertShapeOf(rest, &key, &spans) && !spans.empty();
+    if (notes.usable) {
+        Flag16 result = 0;
+        if (InsertByShape(key, spans, &result)) return result;
+    }
     AdvanceToken();  // "insert"
     if (!ExpectKeyword(kKwInto)) return 0;
     char name[32];
-    TableRec* table = ReadTable(name);
+    int privateTables = 0;
+    bool plainTable = false;
+    TableRec* table = ReadTable(name, &plainTable, &privateTables);
     if (!table) return 0;
     if (table->baseCount > 1) {
         ReportError(kSevError, kMsgJoin, name);
@@ -116,17 +392,27 @@ Flag16 InsertStatement() {
         ReportError(kSevError, kMsgCannotChange, name);
         return 0;
     }
+    std::vector<std::string> names;
+    if (notes.usable) {
+        notes.plain = plainTable;
+        names.emplace_back(name);
+    }
     std::vector<int> targets;
     targets.reserve(static_cast<std::size_t>(table->columnCount > 0 ? table->columnCount : 1));
     if (TestKeyword(kKwLParen)) {
         AdvanceToken();
         for (;;) {
             char column[32];
-            if (!ParseNameExpr(column)) return 0;
+            bool plainColumn = false;
+            if (!ReadNameOf(column, &plainColumn)) return 0;
             int number = -1;
             if (!TableColumnByName(table, column, &number) || number == kColumnRowId) {
                 ReportError(kSevError, kMsgNoSuchColumn, column, table->alias);
                 return 0;
+            }
+            if (notes.usable) {
+                notes.plain = notes.plain && plainColumn;
+                names.emplace_back(column);
             }
             targets.push_back(number);
             if (TestKeyword(kKwComma)) {
@@ -140,15 +426,29 @@ Flag16 InsertStatement() {
         for (int i = 0; i < table->columnCount; ++i) targets.push_back(i);
     }
     if (TestKeyword(kKwSelect)) return InsertSelect(table, targets);
-    if (!ExpectKeyword(kKwValues) || !ExpectKeyword(kKwLParen)) return 0;
+    if (!ExpectKeyword(kKwValues)) return 0;
+    const char* valueStart = gLexer.scan;
+    if (!ExpectKeyword(kKwLParen)) return 0;
     ColumnAssignment* list = nullptr;
+    std::vector<int> baseColumns;
     std::size_t count = 0;
     bool ok = true;
     for (;;) {
+        // A lone literal: its token, then "," or ")" right after it.
+        const ValueCell* first = CurrentToken();
+        const bool literal = first && (first->type == kValDecimal || first->type == kValStringLit);
+        const char* literalEnd = gLexer.scan;
         ExprCode code = nullptr;
         if (!CompileExpression(&code, nullptr)) {
             ok = false;
             break;
+        }
+        if (notes.usable) {
+            const char* mark = literal && literalEnd ? SkipSpaces(literalEnd) : nullptr;
+            const bool one = mark && (*mark == ',' || *mark == ')') && gLexer.scan == mark + 1 &&
+                             (TestKeyword(kKwComma) || TestKeyword(kKwRParen));
+            notes.valueStarts.push_back(valueStart);
+            notes.valueEnds.push_back(one ? literalEnd : nullptr);
         }
         if (count < targets.size()) {
             int column = targets[count];
@@ -169,14 +469,17 @@ Flag16 InsertStatement() {
                 ok = false;
                 break;
             }
+            baseColumns.push_back(baseColumn);
         } else {
             FreeExprCode(&code);
         }
         ++count;
         if (TestKeyword(kKwComma)) {
+            valueStart = gLexer.scan;
             AdvanceToken();
             continue;
         }
+        if (TestKeyword(kKwRParen)) notes.listEnd = gLexer.scan;
         if (!ExpectKeyword(kKwRParen)) ok = false;
         break;
     }
@@ -184,8 +487,11 @@ Flag16 InsertStatement() {
         ReportError(kSevError, kMsgValueCount);
         ok = false;
     }
+    if (ok && notes.usable)
+        InsertShapeKeep(key, spans, notes, name, privateTables, table, std::move(names), baseColumns, rest);
     std::int32_t last = 0;
     if (ok) ok = TableInsertRows(table, list, nullptr, 1, &last) != 0;
+    if (ok) TableKeepForInserts(table->bases[0]);
     AssignmentListFree(&list);
     return ok ? 1 : 0;
 }

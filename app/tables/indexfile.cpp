@@ -88,10 +88,10 @@ void IndexCurrentSortState(IndexSortState* out) {
 
 namespace {
 
-// Reads a block into buffer 1 or 2 unless that buffer holds it already.
+// Reads a block into buffer 1, 2 or 4 unless that buffer holds it already.
 bool ReadNode(IndexFile* f, int which, std::int32_t block) {
-    std::int32_t& held = which == 1 ? f->node1Block : f->node2Block;
-    std::uint8_t* buf = which == 1 ? f->node1 : f->node2;
+    std::int32_t& held = which == 1 ? f->node1Block : which == 2 ? f->node2Block : f->node4Block;
+    std::uint8_t* buf = which == 1 ? f->node1 : which == 2 ? f->node2 : f->node4;
     if (held == block && block != 0) return true;
     held = 0;
     if (!SeekTo(f->file, block)) return false;
@@ -116,6 +116,7 @@ bool ReadScratch(IndexFile* f, std::int32_t block) {
 void Forget(IndexFile* f, std::int32_t block) {
     if (f->node1Block == block) f->node1Block = 0;
     if (f->node2Block == block) f->node2Block = 0;
+    if (f->node4Block == block) f->node4Block = 0;
 }
 
 bool WriteBlock(IndexFile* f, const std::uint8_t* data, std::int32_t block, int which) {
@@ -205,13 +206,14 @@ Flag16 AllocBuffers(IndexFile* f) {
     f->node1 = static_cast<std::uint8_t*>(std::calloc(kIndexBlockSize + kIndexMaxKey + 4, 1));
     f->node2 = static_cast<std::uint8_t*>(std::calloc(kIndexBlockSize + kIndexMaxKey + 4, 1));
     f->node3 = static_cast<std::uint8_t*>(std::calloc(kIndexBlockSize + kIndexMaxKey + 4, 1));
+    f->node4 = static_cast<std::uint8_t*>(std::calloc(kIndexBlockSize + kIndexMaxKey + 4, 1));
     int cap = kMinPathCapacity;
     for (int i = 0; i < f->slotCount; ++i)
         if (f->slots[i].depth > cap) cap = f->slots[i].depth;
     f->path = static_cast<IndexPathEntry*>(std::calloc(cap, sizeof(IndexPathEntry)));
     f->pathCapacity = cap;
-    f->node1Block = f->node2Block = 0;
-    if (!f->node1 || !f->node2 || !f->node3 || !f->path) {
+    f->node1Block = f->node2Block = f->node4Block = 0;
+    if (!f->node1 || !f->node2 || !f->node3 || !f->node4 || !f->path) {
         ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;
     }
@@ -222,11 +224,12 @@ void FreeBuffers(IndexFile* f) {
     std::free(f->node1);
     std::free(f->node2);
     std::free(f->node3);
+    std::free(f->node4);
     std::free(f->path);
-    f->node1 = f->node2 = f->node3 = nullptr;
+    f->node1 = f->node2 = f->node3 = f->node4 = nullptr;
     f->path = nullptr;
     f->pathCapacity = 0;
-    f->node1Block = f->node2Block = 0;
+    f->node1Block = f->node2Block = f->node4Block = 0;
 }
 
 // Header check and slot load from an open handle.
@@ -371,7 +374,7 @@ Flag16 IndexFileOpenMode(IndexFile* f, int mode) {
     if (FileOpen(f->file, access, &changed) < 0) return 0;
     f->openMode = mode;
     if (changed & 1) {
-        f->node1Block = f->node2Block = 0;
+        f->node1Block = f->node2Block = f->node4Block = 0;
         if (!IndexFileReopen(f)) {
             FileClose(f->file);
             return 0;
@@ -383,7 +386,7 @@ Flag16 IndexFileOpenMode(IndexFile* f, int mode) {
 Flag16 IndexFileClose(IndexFile* f) {
     if (!f || f->file <= 0) return 0;
     // Blocks held in the buffers may change on disk while the handle is closed.
-    f->node1Block = f->node2Block = 0;
+    f->node1Block = f->node2Block = f->node4Block = 0;
     f->openMode = 0;
     return FileClose(f->file) == 0 ? 1 : 0;
 }
@@ -472,7 +475,7 @@ Flag16 IndexTreeDrop(IndexFile* f, int number) {
     for (int i = 0; i < f->slotCount; ++i)
         if (i != number - 1 && f->slots[i].root != 0) other = true;
     if (!other) {
-        f->node1Block = f->node2Block = 0;
+        f->node1Block = f->node2Block = f->node4Block = 0;
         if (FileSetLength(f->file, kIndexBlockSize) != 0) return 0;
         f->freeHead = 0;
     } else {
@@ -485,7 +488,7 @@ Flag16 IndexTreeDrop(IndexFile* f, int number) {
         std::int32_t lastLeaf = EdgeNode(f, s, s.depth, true);
         if (!lastLeaf || !SetNext(f, lastLeaf, f->freeHead)) return 0;
         f->freeHead = s.root;
-        f->node1Block = f->node2Block = 0;
+        f->node1Block = f->node2Block = f->node4Block = 0;
     }
     s = IndexSlot{};
     return WriteHeader(f) ? 1 : 0;
@@ -548,10 +551,12 @@ Flag16 IndexTreeSearch(IndexFile* f, int number, std::uint8_t* key, int kind, st
     bool equal = false;
     for (int level = 1; level <= s.depth; ++level) {
         bool leaf = level == s.depth;
-        // The root of a deeper tree stays in buffer 2, so repeated searches skip its read.
-        int which = level == 1 && !leaf ? 2 : 1;
+        // The root of a deeper tree stays in buffer 2 and the nodes between it
+        // and the leaves pass through buffer 4, so repeated searches skip their
+        // reads, and that of the leaf when they end in the same one.
+        int which = leaf ? 1 : level == 1 ? 2 : 4;
         if (!ReadNode(f, which, block)) return 0;
-        NodeView n{which == 1 ? f->node1 : f->node2, kl};
+        NodeView n{which == 1 ? f->node1 : which == 2 ? f->node2 : f->node4, kl};
         int count = n.count();
         if (count < 0 || count > s.maxEntries || (!leaf && count < 1)) return 0;
         int start = leaf ? 1 : 2;

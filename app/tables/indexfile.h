@@ -52,6 +52,10 @@ struct IndexFile {
     std::uint8_t* node2;
     std::int32_t node2Block;
     std::uint8_t* node3;  // sibling scratch of deletes, never remembered
+    // The inner nodes below the root a search passes: the leaf then stays in
+    // node1 for the next search that ends in it (rows added in order).
+    std::uint8_t* node4;
+    std::int32_t node4Block;
     std::uint8_t key1[kIndexMaxKey];
     std::uint8_t key2[kIndexMaxKey];
     IndexPathEntry* path;

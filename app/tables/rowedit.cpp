@@ -1102,6 +1102,8 @@ Flag16 EditCollectChanges(BaseTableRec* b, std::vector<EditChange>* out) {
 
 Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     if (!b) return 0;
+    // Files a statement kept open are opened afresh by what follows.
+    TableHeldClose(b);
     if (!b->edit) return 1;
     // A map's cosmetic objects have no files of their own: they stay pending
     // until they are saved into another table or discarded.
@@ -1319,7 +1321,9 @@ Flag16 TableCommitRecover(const char* definitionPath) {
 }
 
 Flag16 TableRollback(BaseTableRec* b) {
-    if (!b || !b->edit) return 0;
+    if (!b) return 0;
+    TableHeldClose(b);
+    if (!b->edit) return 0;
     EditRecFree(b);
     b->appendedRows = 0;
     b->editStamp = ++gEditCounter;

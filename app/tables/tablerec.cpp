@@ -493,6 +493,8 @@ struct HeldBase {
 HeldBase gHeld[kHeldMax];
 int gHeldCount = 0;
 int gHoldOpens = 0;
+// The held base an Insert statement kept for the next one (TableKeepForInserts).
+BaseTableRec* gInsertKept = nullptr;
 std::uint32_t gLayoutSerial = 1;
 
 int HeldIndex(const BaseTableRec* b) {
@@ -502,6 +504,7 @@ int HeldIndex(const BaseTableRec* b) {
 }
 
 void HeldRemoveAt(int i) {
+    if (gHeld[i].base == gInsertKept) gInsertKept = nullptr;
     for (int j = i + 1; j < gHeldCount; ++j) gHeld[j - 1] = gHeld[j];
     --gHeldCount;
 }
@@ -540,17 +543,34 @@ void TableLayoutChanged() {
     if (++gLayoutSerial == 0) gLayoutSerial = 1;
 }
 
+namespace {
+void HeldCloseAllBut(const BaseTableRec* keep) {
+    for (int i = gHeldCount - 1; i >= 0; --i) {
+        BaseTableRec* b = gHeld[i].base;
+        if (keep && b == keep) continue;
+        HeldRemoveAt(i);
+        if (b->useCount == 0) CloseBaseFiles(b);
+    }
+}
+}  // namespace
+
 void TableHoldOpens(int on) {
     gHoldOpens = on ? 1 : 0;
-    if (!on) TableHeldCloseAll();
+    if (!on) HeldCloseAllBut(gInsertKept);
 }
 
 void TableHeldCloseAll() {
-    while (gHeldCount > 0) {
-        BaseTableRec* b = gHeld[gHeldCount - 1].base;
-        --gHeldCount;
-        if (b->useCount == 0) CloseBaseFiles(b);
-    }
+    gInsertKept = nullptr;
+    HeldCloseAllBut(nullptr);
+}
+
+void TableHeldCloseAllButInserts() {
+    HeldCloseAllBut(gInsertKept);
+}
+
+void TableKeepForInserts(BaseTableRec* b) {
+    int i = b ? HeldIndex(b) : -1;
+    gInsertKept = i >= 0 && gHeld[i].write ? b : nullptr;
 }
 
 void TableHeldClose(BaseTableRec* b) {

@@ -339,6 +339,14 @@ void TableHoldOpens(int on);
 void TableHeldCloseAll();
 // Closes the kept files of one base (before its files change or go).
 void TableHeldClose(BaseTableRec* base);
+// The base an Insert statement has just added rows to: its files stay open
+// past the end of the run, for the next statement when that is an Insert
+// too (a script adding row after row). Any other statement, a commit, a
+// rollback and a close close them (TableHeldCloseAll, TableHeldClose).
+void TableKeepForInserts(BaseTableRec* base);
+// What an Insert statement closes as it starts: every kept file but those
+// TableKeepForInserts kept.
+void TableHeldCloseAllButInserts();
 
 // A number that changes whenever a table is opened, closed or renamed, or a
 // table's columns change: what was resolved against the open tables (a

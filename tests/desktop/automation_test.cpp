@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/busrun.h"
+#include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
 
@@ -109,6 +110,49 @@ TEST(Automation, ServesUnderTheVirtualDesktopToo) {
     EXPECT_EQ(sum.Text(), "42");
     RunResult end = s.Finish();
     EXPECT_TRUE(end.Succeeded()) << end.Describe();
+}
+
+// A client adding row after row, one Do each: the table's data file is not
+// touched until the commit, reads and other statements in between see every
+// row, and the committed file holds what a statement file writes.
+TEST(Automation, InsertsOneDoEachWriteWhatAStatementFileWrites) {
+    ORV_REQUIRE_BUS_TOOLS();
+    const char* const create = "Create Table T (A Integer, B Char(10)) File \"t.tab\"";
+    auto insert = [](int i) {
+        return "Insert Into T (A, B) Values (" + std::to_string(i) + ", \"row " + std::to_string(i) + "\")";
+    };
+    AutomationSession s;
+    std::string why;
+    ASSERT_TRUE(s.Start(&why)) << why;
+    const std::string work = s.Folder() + "/work/";
+    ASSERT_TRUE(s.Do(create).ok) << s.Program().Err();
+    const std::string created = OrvTestReadFile(work + "t.dat");
+    std::string script = std::string(kWorkspaceHeader) + create + "\n";
+    for (int i = 1; i <= 6; ++i) {
+        ASSERT_TRUE(s.Do(insert(i)).ok) << i << "\n" << s.Program().Err();
+        script += insert(i) + "\n";
+        EXPECT_EQ(OrvTestReadFile(work + "t.dat"), created) << "after row " << i;
+        if (i == 3) {
+            BusAnswer rows = s.Eval("TableInfo(T, 8)");
+            ASSERT_TRUE(rows.ok) << rows.Describe();
+            EXPECT_EQ(rows.Text(), "3");
+            ASSERT_TRUE(s.Do("Update T Set B = \"third\" Where RowID = 3").ok) << s.Program().Err();
+            script += "Update T Set B = \"third\" Where RowID = 3\n";
+        }
+    }
+    ASSERT_TRUE(s.Do("Commit Table T").ok) << s.Program().Err();
+    ASSERT_TRUE(s.Do("Fetch Last From T").ok) << s.Program().Err();
+    BusAnswer last = s.Eval("T.B");
+    ASSERT_TRUE(last.ok) << last.Describe();
+    EXPECT_EQ(last.Text(), "row 6");
+    const std::string committed = OrvTestReadFile(work + "t.dat");
+    RunResult end = s.Finish();
+    EXPECT_TRUE(end.Succeeded()) << end.Describe();
+
+    RunResult file = RunStatements(script + "Commit Table T\n");
+    ASSERT_TRUE(file.Succeeded()) << file.Describe();
+    EXPECT_TRUE(OrvTestReadFile(file.folder + "/work/t.dat") == committed) << "the data files differ";
+    EXPECT_NE(committed, created);
 }
 
 // The harness: a run that outlives its time is killed and said to be.

@@ -1,0 +1,229 @@
+// Insert statements run as statement texts (Run Command) again and again with
+// other values: a text of a shape met before is not parsed again, and must
+// give exactly what parsing it gives. Each script is run twice, once with
+// every Insert as a line of the file and once with each Insert handed to Run
+// Command as a text; the rows, the committed data file and the errors with
+// their lines must be the same.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/progrun.h"
+
+namespace {
+
+// A statement of a script: an Insert (run either way) or anything else.
+struct ShapeStep {
+    bool insert;
+    std::string text;
+};
+
+// Doubles the quotes of `text` for a string literal.
+std::string QuotedForRunCommand(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        out += c;
+        if (c == '"') out += '"';
+    }
+    return out + "\"";
+}
+
+std::string ScriptOf(const std::vector<ShapeStep>& steps, bool asText) {
+    std::string script = kWorkspaceHeader;
+    for (const ShapeStep& s : steps)
+        script += (s.insert && asText ? "Run Command " + QuotedForRunCommand(s.text) : s.text) + "\n";
+    return script;
+}
+
+struct ShapeRun {
+    RunResult result;
+    std::string rows;  // the export
+    std::string data;  // the committed data file
+};
+
+ShapeRun RunShapeScript(const std::vector<ShapeStep>& steps, bool asText) {
+    ShapeRun run;
+    RunOptions options;
+    options.timeoutMs = 60000;
+    run.result = RunStatements(ScriptOf(steps, asText), options);
+    const std::string work = run.result.folder + "/work/";
+    run.rows = ReadTextFile(work + "rows.txt");
+    run.data = ReadTextFile(work + "t.dat");
+    return run;
+}
+
+// Standard error without the run's own folder (each run has another).
+std::string ErrorsOf(const RunResult& r) {
+    std::string err = r.err;
+    for (std::size_t at; !r.folder.empty() && (at = err.find(r.folder)) != std::string::npos;)
+        err.erase(at, r.folder.size());
+    return err;
+}
+
+// Both ways give the same output, errors, rows and data file.
+void ExpectSameBothWays(const std::vector<ShapeStep>& steps, ShapeRun* lines = nullptr,
+                        ShapeRun* texts = nullptr) {
+    ShapeRun a = RunShapeScript(steps, false);
+    ShapeRun b = RunShapeScript(steps, true);
+    EXPECT_EQ(a.result.exitCode, b.result.exitCode) << a.result.Describe() << b.result.Describe();
+    EXPECT_EQ(a.result.out, b.result.out);
+    EXPECT_EQ(ErrorsOf(a.result), ErrorsOf(b.result));
+    EXPECT_FALSE(a.rows.empty()) << a.result.Describe();
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_FALSE(a.data.empty());
+    EXPECT_TRUE(a.data == b.data) << "the data files differ";
+    if (lines) *lines = a;
+    if (texts) *texts = b;
+}
+
+const char* const kMakeShapeTable = "Create Table T (A Integer, B Char(12), C Float, D Date) File \"t.tab\"";
+const char* const kExportShapeTable = "Export T Into \"rows.txt\" Type ASCII Delimiter \",\"";
+
+TEST(InsertShapes, LiteralsExpressionsVariablesAndColumnListsGiveTheSameRows) {
+    std::vector<ShapeStep> steps = {
+        {false, kMakeShapeTable},
+        {false, "Dim i As Integer"},
+        {true, "Insert Into T (A, B, C) Values (1, \"one\", 1.5)"},
+        {true, "Insert Into T (A, B, C) Values (2, \"two\", 2.25)"},
+        // A doubled quote, an exponent, a fraction without its integer part.
+        {true, "Insert Into T (A, B, C) Values (3, \"th\"\"ree\", 3e2)"},
+        {true, "Insert Into T (A, B, C) Values (4, \"\", .5)"},
+        // Another column list of the same table, and none.
+        {true, "Insert Into T (C, A) Values (5.5, 5)"},
+        {true, "Insert Into T (C, A) Values (6.5, 6)"},
+        {true, "Insert Into T Values (7, \"seven\", 7.5, \"20240105\")"},
+        {true, "Insert Into T Values (8, \"eight\", 8.5, \"20240106\")"},
+        // Values that are no lone literal: expressions, signs, variables.
+        {true, "Insert Into T (A, B) Values (10 + 1, \"sum\")"},
+        {true, "Insert Into T (A, B) Values (20 + 1, \"sum\")"},
+        {true, "Insert Into T (A, B) Values (-12, \"negative\")"},
+        {true, "Insert Into T (A, B) Values (-13, \"negative\")"},
+        {false, "i = 14"},
+        {true, "Insert Into T (A, B) Values (i, \"variable\")"},
+        {false, "i = 15"},
+        {true, "Insert Into T (A, B) Values (i, \"variable\")"},
+        // A number into the text column and a text into the number column.
+        {true, "Insert Into T (A, B) Values (\"16\", 16)"},
+        {true, "Insert Into T (A, B) Values (\"17\", 17)"},
+        // A variable now has a column's name: the column list names it through its value.
+        {false, "Dim A As String"},
+        {false, "A = \"C\""},
+        {true, "Insert Into T (A, B) Values (18, \"A means C\")"},
+        {true, "Insert Into T (A, B) Values (19, \"A means C\")"},
+        {false, "Undim A"},
+        {true, "Insert Into T (A, B) Values (20, \"A again\")"},
+        {false, "Commit Table T"},
+        {false, kExportShapeTable},
+        {false, "Print \"done\""},
+    };
+    ShapeRun lines;
+    ExpectSameBothWays(steps, &lines);
+    EXPECT_TRUE(lines.result.Succeeded()) << lines.result.Describe();
+    EXPECT_EQ(lines.result.out, "done\n");
+    // The rows the statements mean, not only the same rows both ways.
+    const std::string& rows = lines.rows;
+    for (const char* want :
+         {"1,\"one\",1.5", "3,\"th\"\"ree\",300", "5,\"\",5.5", "11,\"sum\"", "-13,\"negative\"",
+          "15,\"variable\"", "16,\"16\"", "0,\"A means C\",18", "20,\"A again\""})
+        EXPECT_NE(rows.find(want), std::string::npos) << want << " in\n" << rows;
+}
+
+TEST(InsertShapes, InterleavedChangesCommitsAndAReopenedTableGiveTheSameRows) {
+    std::vector<ShapeStep> steps = {
+        {false, kMakeShapeTable},
+        {true, "Insert Into T (A, B) Values (1, \"one\")"},
+        {true, "Insert Into T (A, B) Values (2, \"two\")"},
+        {false, "Update T Set B = \"changed\" Where RowID = 1"},
+        {true, "Insert Into T (A, B) Values (3, \"three\")"},
+        {false, "Update T Set B = \"two changed\", A = 22 Where RowID = 2"},
+        {true, "Insert Into T (A, B) Values (4, \"four\")"},
+        {false, "Select * From T Where A > 2 Into Sel"},
+        {true, "Insert Into T (A, B) Values (5, \"five\")"},
+        {false, "Commit Table T"},
+        {true, "Insert Into T (A, B) Values (6, \"six\")"},
+        {false, "Rollback Table T"},
+        {true, "Insert Into T (A, B) Values (7, \"seven\")"},
+        {false, "Commit Table T"},
+        // Closed and opened again: another table record under the same name.
+        {false, "Close Table T"},
+        {false, "Open Table \"t.tab\""},
+        {true, "Insert Into T (A, B) Values (9, \"reopened\")"},
+        {true, "Insert Into T (A, B) Values (10, \"reopened\")"},
+        // A column added between two inserts of one shape.
+        {false, "Commit Table T"},
+        {false, "Alter Table T (Add E Integer)"},
+        {true, "Insert Into T (A, B) Values (11, \"altered\")"},
+        {true, "Insert Into T Values (12, \"all\", 1.5, \"20240101\", 7)"},
+        {false, "Commit Table T"},
+        {false, kExportShapeTable},
+    };
+    ShapeRun lines;
+    ExpectSameBothWays(steps, &lines);
+    EXPECT_TRUE(lines.result.Succeeded()) << lines.result.Describe();
+    const std::string& rows = lines.rows;
+    for (const char* want : {"1,\"changed\"", "22,\"two changed\"", "3,\"three\"", "5,\"five\"",
+                             "7,\"seven\"", "10,\"reopened\"", "11,\"altered\"", "12,\"all\",1.5"})
+        EXPECT_NE(rows.find(want), std::string::npos) << want << " in\n" << rows;
+    for (const char* gone : {"\"two\"", "\"six\""})
+        EXPECT_EQ(rows.find(gone), std::string::npos) << gone << " in\n" << rows;
+}
+
+// The errors of a statement text carry no line; a statement file's line does.
+std::string WithoutLocations(const std::string& err) {
+    std::string out;
+    for (std::size_t at = 0; at < err.size();) {
+        std::size_t open = err.find('(', at);
+        std::size_t close = open == std::string::npos ? open : err.find(") ", open);
+        if (close == std::string::npos || err.find(".kws:", open) > close) {
+            out += err.substr(at);
+            break;
+        }
+        out += err.substr(at, open - at);
+        at = close + 2;
+    }
+    return out;
+}
+
+TEST(InsertShapes, AnInsertOfAKeptShapeFailsWithTheErrorsOfAParsedOne) {
+    struct Case {
+        const char* name;
+        const char* before;  // run between the first insert and the failing one
+        const char* good;    // an insert of the failing one's shape that works
+        const char* bad;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a value that is no date", "", "Insert Into T (A, D) Values (1, \"20240101\")",
+         "Insert Into T (A, D) Values (2, \"not a date\")", "Cannot convert the value"},
+        {"the table closed", "Commit Table T\nClose Table T", "Insert Into T (A, B) Values (1, \"one\")",
+         "Insert Into T (A, B) Values (2, \"two\")", "is not open"},
+        {"the column dropped", "Commit Table T\nAlter Table T (Drop B)",
+         "Insert Into T (A, B) Values (1, \"one\")", "Insert Into T (A, B) Values (2, \"two\")",
+         "has no column B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto script = [&](bool first, bool asText) {
+            std::vector<ShapeStep> steps = {{false, kMakeShapeTable}};
+            if (first) steps.push_back({true, c.good});
+            if (*c.before) steps.push_back({false, c.before});
+            steps.push_back({true, c.bad});
+            return ScriptOf(steps, asText);
+        };
+        // The failing text run with its shape kept and without; and as a line of the file.
+        RunResult kept = RunStatements(script(true, true));
+        RunResult fresh = RunStatements(script(false, true));
+        RunResult line = RunStatements(script(true, false));
+        EXPECT_NE(kept.exitCode, 0) << kept.Describe();
+        EXPECT_NE(kept.err.find(c.message), std::string::npos) << kept.err;
+        EXPECT_EQ(ErrorsOf(kept), ErrorsOf(fresh));
+        EXPECT_EQ(kept.exitCode, line.exitCode);
+        EXPECT_EQ(kept.err, WithoutLocations(line.err)) << line.err;
+        // The file's line: the failing statement is the file's last.
+        const int lastLine = 3 + 1 + 1 + (*c.before ? 2 : 0) + 1;
+        EXPECT_NE(line.err.find(".kws:" + std::to_string(lastLine) + ")"), std::string::npos) << line.err;
+    }
+}
+
+}  // namespace
