@@ -668,7 +668,9 @@ void CloseTableRec(TableRec* t, int recursive) {
     if (!t) return;
     TableLayoutChanged();
     for (int i = 0; i < t->baseCount && i < kMaxBaseTables; ++i) TableHeldClose(t->bases[i]);
-    if (t->live) TableForgetReferences(t);
+    // A query result is told to its windows too: a browser or graph over it
+    // closes with it rather than keep a record that is about to be freed.
+    if (t->live || (IsRegistered(t) && !IsPlaceholder(t))) TableForgetReferences(t);
     // Whatever path closes it, no window keeps the record once it is freed.
     if (const TablesHooks* up = TablesGetHooks(); up->dropShownTable) up->dropShownTable(t);
     // A sheet closed by any road leaves the seamless tables that opened it.

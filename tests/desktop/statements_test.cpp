@@ -85,8 +85,11 @@ TEST(StatementFile, WindowsGoOnAfterABaseClosesWithItsQueryTable) {
                                     "Map From Big, Towns\n"
                                     "Browse * From Big\n"
                                     "Browse * From Towns\n"
+                                    "Graph Name, Population From Big\n"
                                     "Close Table Towns\n"
                                     "Print \"tables \" & NumTables()\n"
+                                    // The query's browser and graph went with it.
+                                    "Print \"left \" & NumWindows()\n"
                                     "Open Table \"data/towns.tab\"\n"
                                     "Select * From Towns Where Population > 0 Into Big\n"
                                     "Browse * From Big\n"
@@ -99,6 +102,7 @@ TEST(StatementFile, WindowsGoOnAfterABaseClosesWithItsQueryTable) {
                                 o);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_TRUE(TextHas(r.out, "tables 0\n")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "left 0\n")) << r.Describe();
     EXPECT_TRUE(TextHas(r.out, "windows ")) << r.Describe();
     EXPECT_TRUE(TextHas(r.out, "done\n")) << r.Describe();
 }
