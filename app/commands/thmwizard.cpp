@@ -57,6 +57,7 @@
 #include "themes/thmclass.h"
 #include "themes/thmgrid.h"
 #include "themes/thmranges.h"
+#include "themes/thmstyles.h"
 #include "themes/thmtemplate.h"
 #include "themes/thmtext.h"
 
@@ -1425,6 +1426,10 @@ Flag16 ThemeWizardPrepare(ThmWizardRec* w) {
         if (w->theme->kind == kThmRanges || w->theme->kind == kThmValues)
             ThmSetVariedStyles(w->theme, w->apply);
         if (ThmPrepare(w->theme)) {
+            // A template knows no table, so its colour or size ramp could not
+            // be spread before: the table now says which styles it varies.
+            if (w->theme->kind == kThmRanges && (w->theme->s.use == 1 || w->theme->s.use == 2))
+                ThmRampEntryStyles(w->theme);
             w->newTheme = 0;
         } else {
             ErrFlush(0);
