@@ -1,6 +1,6 @@
 // Map > Create Thematic Map on the desktop: the wizard's three steps over the
 // example map make a ranged theme of the towns by population, drawn in the
-// point template's red and grey stars, with a legend frame for it.
+// point template's stars in colours from grey to red, with a legend frame for it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,6 +21,7 @@ namespace {
 const struct Rgb kWizSeaBlue { 0xBE, 0xDC, 0xF5 };
 const struct Rgb kWizThemeRed { 255, 0, 0 };
 const struct Rgb kWizThemeGrey { 192, 192, 192 };
+const struct Rgb kWizThemeRamp { 208, 128, 128 };
 
 class WizardOnDesk : public DeskCase {
   protected:
@@ -79,13 +80,16 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
         if (!closed) KeepShot(desk.Shot(), std::string("thmwizard-open-") + step);
         ASSERT_TRUE(closed) << step;
     }
-    // The towns now draw as the template's stars: red for the upper ranges, grey for the lowest.
-    auto themed = [&](const Image& now) { return CountColour(now, kWizThemeRed, map, 10) > 150; };
+    // The towns now draw as the template's stars, their colours spread from
+    // the lowest range's grey to the highest's red: the second range between them.
+    auto themed = [&](const Image& now) {
+        return CountColour(now, kWizThemeRed, map, 10) > 40 && CountColour(now, kWizThemeRamp, map, 10) > 100;
+    };
     bool shown = false;
     Image after = desk.WaitForPicture(frame.area, themed, 20000, &shown);
     after = desk.WaitForStill(frame.area, 500);
     KeepShot(after, "thmwizard-map");
-    EXPECT_TRUE(themed(after)) << "no red theme symbols on the map\n" << app.Err();
+    EXPECT_TRUE(themed(after)) << "no red and ramped theme symbols on the map\n" << app.Err();
     EXPECT_GT(CountColour(after, kWizThemeGrey, map, 6), 20) << "no grey symbols of the lowest range";
     // File > Save Workspace: the map's statements hold the Shade the wizard ran.
     const std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
@@ -112,11 +116,13 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     ASSERT_TRUE(WaitUntil([&] { return lower(ReadTextFile(saved)).find(head) != std::string::npos; },
                           ScaledMs(15000)))
         << ReadTextFile(saved) << app.Err();
-    // The point template's styles: the lowest range grey, the others red, stars of shape 35.
+    // The point template's styles: stars of shape 35, the lowest range grey,
+    // the highest red, the two between on the ramp from grey to red.
     const std::string text = lower(ReadTextFile(saved));
     const std::size_t at = text.find(head);
-    EXPECT_NE(text.find("symbol (35,12632256,9)", at), std::string::npos) << text.substr(at, 400);
-    EXPECT_NE(text.find("symbol (35,16711680,24)", at), std::string::npos) << text.substr(at, 400);
+    for (const char* style : {"symbol (35,12632256,9)", "symbol (35,13664384,24)", "symbol (35,15745088,24)",
+                              "symbol (35,16711680,24)"})
+        EXPECT_NE(text.find(style, at), std::string::npos) << style << "\n" << text.substr(at, 400);
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
