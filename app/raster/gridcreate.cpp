@@ -17,6 +17,7 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
 #include "coordsys/xform.h"
 #include "core/basics.h"
@@ -40,6 +41,7 @@
 #include "raster/rasterbind.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
+#include "tables/opentables.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -77,9 +79,39 @@ struct GridRequest {
     std::string interpolator;
     std::string version;
     std::vector<GridParam> params;
-    std::vector<TableRec*> clipTables;  // cells outside all their areas stay null
-    ~GridRequest() { FreeExprCode(&expr); }
+    std::vector<TableRec*> clipTables;  // cells outside all their areas and objects stay null
+    struct ClipObject {
+        MemHandle region;
+        std::uint8_t coordSys;  // the value's index in the session's systems
+    };
+    std::vector<ClipObject> clipObjects;
+    ~GridRequest() {
+        FreeExprCode(&expr);
+        for (ClipObject& c : clipObjects) FreeMapObject(&c.region);
+    }
 };
+
+// A clipping object: any value that holds an object of an area, or one that
+// becomes a region.
+Flag16 ParseClipObject(GridRequest* rq) {
+    ValueCell value{};
+    if (!EvaluateExpressionText(&value, 0)) return 0;
+    if (value.type == kValObjectRef && !ObjectValueFinish(&value)) {
+        FreeValue(&value);
+        return 0;
+    }
+    MemHandle region = nullptr;
+    if (value.type == kValObject && value.ptr)
+        region = ObjToPolylineOrRegion(static_cast<const MapObject*>(value.ptr), 1);
+    const auto coordSys = static_cast<std::uint8_t>(value.extra & 0xff);
+    FreeValue(&value);
+    if (!region) {
+        ReportError(kSevError, kMsgBadClipObject);
+        return 0;
+    }
+    rq->clipObjects.push_back({region, coordSys});
+    return 1;
+}
 
 // "colour : value" pairs after At.
 Flag16 ParseInflections(GridRequest* rq, std::int32_t count) {
@@ -132,8 +164,9 @@ Flag16 ParseRequest(GridRequest* rq) {
         AdvanceToken();
         do {
             if (TestKeyword(kKwObject)) {
-                ReportError(kSevError, kMsgNotAvailable, "Create Grid Clipping Object");
-                return 0;
+                AdvanceToken();
+                if (!ParseClipObject(rq)) return 0;
+                continue;
             }
             if (!ExpectKeyword(kKwTable)) return 0;
             char clip[32] = {};
@@ -276,6 +309,14 @@ class GridClip {
         SearchCursorClose(&cursor);
         ReleaseTable(table);
         return open && areas_.size() > before;
+    }
+    // A region in the coordinates of `own`; the clip takes it over.
+    void AddRegion(MemHandle* region, const CoordSysRec* own, const CoordSysRec* grid) {
+        GridClipArea a;
+        a.region = *region;
+        *region = nullptr;
+        MakeTransform(&a.toTable, grid, own);
+        areas_.push_back(a);
     }
     // Whether the point of the grid's coordinates lies in one of the areas.
     bool Holds(const CoordSysRec* grid, double x, double y) const {
@@ -595,14 +636,21 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         return 0;
     }
     GridClip clip;
-    for (TableRec* t : rq->clipTables)
-        if (!clip.AddTable(t, &cs)) {
-            ge->GE_CloseContinuousGrid(&grid);
-            PathRemove(rq->file.c_str());
-            saved.Restore();
-            ReportError(kSevError, kMsgGridClipTable);
-            return 0;
-        }
+    bool clipped = true;
+    for (TableRec* t : rq->clipTables) clipped = clipped && clip.AddTable(t, &cs);
+    for (GridRequest::ClipObject& c : rq->clipObjects) {
+        CoordSysRec own{};
+        clipped = clipped && (c.coordSys == kCoordSysCurrentIndex ? GetCurrentCoordSys(&own)
+                                                                  : CoordSysTableGet(c.coordSys, &own));
+        if (clipped) clip.AddRegion(&c.region, &own, &cs);
+    }
+    if (!clipped) {
+        ge->GE_CloseContinuousGrid(&grid);
+        PathRemove(rq->file.c_str());
+        saved.Restore();
+        ReportError(kSevError, kMsgGridClipTable);
+        return 0;
+    }
     GridPointSource out(ge, grid, lo, hi);
     out.points = std::move(source.points);
     out.clip = &clip;

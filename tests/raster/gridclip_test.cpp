@@ -1,6 +1,6 @@
 // Create Grid with a Clipping clause: the cells outside every area of the
-// clipping tables are null, shown as no colour, and a clipping table without
-// areas is refused before any file is left behind.
+// clipping tables and objects are null, shown as no colour, and clipping
+// that gives no area is refused before any file is left behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,19 +82,36 @@ Rect ClipGridBox(const Image& im) {
     return right < 0 ? Rect{} : Rect{left, top, right + 1 - left, bottom + 1 - top};
 }
 
-TEST(GridClipping, CellsOutsideTheClippingTablesAreasAreNull) {
+// The region given as a table of areas, as an object value (in the grid's
+// coordinates or in longitude and latitude), and as a table together with an
+// object that lies outside the grid.
+TEST(GridClipping, CellsOutsideTheClippingAreasAreNull) {
     RunOptions options;
     PrepareRunFolders(&options);
-    RunResult r =
-        RunStatements(std::string(kWorkspaceHeader) + ClipGridSource() + ClipGridStatement("whole.tif", "") +
-                          ClipGridStatement("clipped.tif", " Clipping Table West") +
-                          ClipGridPicture("whole", "whole.png") + ClipGridPicture("clipped", "clipped.png"),
-                      options);
+    const struct {
+        const char* name;
+        const char* clipping;
+    } cases[] = {
+        {"bytable", " Clipping Table West"},
+        {"byobject", " Clipping Object half"},
+        {"both", " Clipping Table West Object far"},
+        {"longlat", " Clipping Object halfLongLat"},
+    };
+    std::string statements =
+        std::string(kWorkspaceHeader) + ClipGridSource() +
+        "Dim far As Object\nCreate Rect Into Variable far (600000, 4000000) (600100, 4000100)\n"
+        // About the same western half in longitude and latitude.
+        "Set CoordSys Earth Projection 1, 104\nDim halfLongLat As Object\n"
+        "Create Region Into Variable halfLongLat 1 5 (14.9, 45.0) (15.0127, 45.0) (15.0127, "
+        "45.3) (14.9, 45.3) (14.9, 45.0)\n" +
+        ClipGridStatement("whole.tif", "") + ClipGridPicture("whole", "whole.png");
+    for (const auto& c : cases)
+        statements += ClipGridStatement(std::string(c.name) + ".tif", c.clipping) +
+                      ClipGridPicture(c.name, std::string(c.name) + ".png");
+    RunResult r = RunStatements(statements, options);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
-    Image whole, clipped;
+    Image whole;
     ASSERT_TRUE(whole.LoadPng(options.workDir + "/whole.png"));
-    ASSERT_TRUE(clipped.LoadPng(options.workDir + "/clipped.png"));
-    ASSERT_EQ(whole.width, clipped.width);
     // The region's eastern edge runs down the middle of the grid: the
     // western and the eastern third of the grid are compared.
     const Rect box = ClipGridBox(whole);
@@ -103,20 +120,37 @@ TEST(GridClipping, CellsOutsideTheClippingTablesAreasAreNull) {
     const long wholeWest = ClipGridColoured(whole, west), wholeEast = ClipGridColoured(whole, east);
     ASSERT_GT(wholeWest, west.w * west.h / 2) << "no grid in the picture";
     ASSERT_GT(wholeEast, east.w * east.h / 2);
-    EXPECT_GT(ClipGridColoured(clipped, west), wholeWest * 9 / 10)
-        << "the clipped grid lost its western cells";
-    EXPECT_EQ(ClipGridColoured(clipped, east), 0) << "cells outside the clipping region have values";
+    for (const auto& c : cases) {
+        Image clipped;
+        ASSERT_TRUE(clipped.LoadPng(options.workDir + "/" + c.name + ".png")) << c.name;
+        ASSERT_EQ(whole.width, clipped.width) << c.name;
+        EXPECT_GT(ClipGridColoured(clipped, west), wholeWest * 9 / 10)
+            << c.name << ": the clipped grid lost its western cells";
+        EXPECT_EQ(ClipGridColoured(clipped, east), 0)
+            << c.name << ": cells outside the clipping region have values";
+    }
 }
 
-TEST(GridClipping, AClippingTableWithoutAreasIsRefusedAndLeavesNoFile) {
-    RunOptions options;
-    PrepareRunFolders(&options);
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) + ClipGridSource() +
-                                    ClipGridStatement("dots.tif", " Clipping Table Dots"),
-                                options);
-    EXPECT_FALSE(r.Succeeded());
-    EXPECT_NE(r.err.find("The clipping table cannot be made or used."), std::string::npos) << r.Describe();
-    EXPECT_FALSE(std::filesystem::exists(options.workDir + "/dots.tif"));
+// Clipping that gives no area is refused, and the grid's file is not left behind.
+TEST(GridClipping, ClippingWithoutAnAreaIsRefusedAndLeavesNoFile) {
+    const struct {
+        const char* clipping;
+        const char* message;
+    } cases[] = {
+        {" Clipping Table Dots", "The clipping table cannot be made or used."},
+        {" Clipping Object CreatePoint(501000, 4999000)",
+         "The clipping object must be a region, rectangle, ellipse or text."},
+    };
+    for (const auto& c : cases) {
+        RunOptions options;
+        PrepareRunFolders(&options);
+        RunResult r = RunStatements(
+            std::string(kWorkspaceHeader) + ClipGridSource() + ClipGridStatement("refused.tif", c.clipping),
+            options);
+        EXPECT_FALSE(r.Succeeded()) << c.clipping;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.Describe();
+        EXPECT_FALSE(std::filesystem::exists(options.workDir + "/refused.tif")) << c.clipping;
+    }
 }
 
 }  // namespace
