@@ -3,6 +3,7 @@
 // point template's stars in colours from grey to red, with a legend frame for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -205,6 +206,129 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesAGridFromTheColouredGridTemplate) {
     EXPECT_TRUE(shown) << "no grid in the template's colours on the map\n" << app.Err();
     EXPECT_TRUE(std::filesystem::exists(options.workDir + "/Pts_V.tif"))
         << "no grid file named for Pts and V";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The grid step's clipping list: the map's region table chosen there, the
+// wizard's grid keeps only the cells inside the region, the western half of
+// the points' square, and so stands about twice as high as wide.
+TEST_F(WizardOnDesk, TheGridStepClipsTheGridToARegionTable) {
+    if (DeskNotReady()) return;
+    const std::string bounds = "CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)";
+    std::string ws = std::string(kWorkspaceHeader) + "Set " + bounds +
+                     "\nCreate Table Pts (Name Char(10), V Float) File \"" + options.workDir +
+                     "/pts.tab\"\nCreate Map For Pts " + bounds + "\n";
+    for (int i = 0; i < 9; ++i)
+        ws += "Insert Into Pts (Name, V, Obj) Values (\"p" + std::to_string(i) + "\", " +
+              std::to_string((i % 3) * 10 + (i / 3) * 30) + ", CreatePoint(" +
+              std::to_string(100 + (i % 3) * 400) + ", " + std::to_string(100 + (i / 3) * 400) + "))\n";
+    ws += "Commit Table Pts\nCreate Table West (Name Char(8)) File \"" + options.workDir +
+          "/west.tab\"\nCreate Map For West " + bounds +
+          "\nDim half As Object\nCreate Region Into Variable half 1 5 (0, 0) (500, 0) (500, 1000) (0, 1000) "
+          "(0, 0)\n"
+          "Insert Into West (Name, Obj) Values (\"w\", half)\nCommit Table West\nMap From Pts, West\n"
+          "Set Map Layer \"West\" Display Global Brush (1, 0, 0) Pen (1, 2, 0)\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/pts.kws", ws));
+    const std::string templates = options.configHome + "/orvane/Templates";
+    std::error_code made;
+    std::filesystem::create_directories(templates, made);
+    ASSERT_FALSE(made) << made.message();
+    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Grid, Colours\t4000000000\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"pts.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 500);
+    desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
+    WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
+    ASSERT_NE(first.id, 0u) << "no first step\n" << app.Err();
+    desk.WaitForStill(first.area, 300);
+    // The Grid kind, as in the test above.
+    desk.Click(first.area.x + first.area.w * 30 / 380, first.area.y + first.area.w * 123 / 380);
+    bool previewed = false;
+    desk.WaitForPicture(
+        first.area,
+        [&](const Image& now) {
+            return CountColour(now, Rgb{0, 255, 0}, {}, 10) > 20;
+        },
+        10000, &previewed);
+    ASSERT_TRUE(previewed) << "no preview of the coloured grid template\n" << app.Err();
+    desk.Activate(first.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == first.id; }));
+    WindowInfo second = desk.WaitForTitle("Create Thematic Map - Step 2 of 3", app.Pid());
+    ASSERT_NE(second.id, 0u) << "no grid step\n" << app.Err();
+    const Image step = desk.WaitForStill(second.area, 300);
+    // The clipping list: the fourth white box down the middle of the step,
+    // after the table and field lists and the grid file's name.
+    const int column = step.width * 182 / 320;
+    std::vector<Rect> boxes;
+    for (int y = 0, run = 0; y < step.height; ++y) {
+        const bool white = step.At(column, y).Near(Rgb{255, 255, 255}, 8);
+        run = white ? run + 1 : 0;
+        if (run == 8) boxes.push_back(Rect{column, y - 7, 1, 8});
+        if (white && run > 8) boxes.back().h = run;
+    }
+    ASSERT_GE(boxes.size(), 4u) << "no clipping list in the grid step";
+    desk.Click(second.area.x + column, second.area.y + boxes[3].CenterY());
+    // The list's drop-down: a popup of some size on the screen.
+    Rect dropped{};
+    auto droppedDown = [&] {
+        for (const WindowInfo& p : desk.Popups())
+            if (p.area.w > 20 && p.area.h > 10 && p.area.x >= 0) dropped = p.area;
+        return !dropped.Empty();
+    };
+    ASSERT_TRUE(WaitUntil(droppedDown, ScaledMs(5000))) << "the list did not open";
+    desk.WaitForStill(dropped, 200);
+    KeepShot(desk.Shot(), "thmwizard-grid-clip-list");
+    const Image listed = desk.WaitForStill(second.area, 200);
+    ASSERT_TRUE(desk.Key("Down"));  // the region table, below "None"
+    ASSERT_TRUE(desk.Key("Return"));
+    bool chosen = false;
+    desk.WaitForPicture(
+        second.area, [&](const Image& now) { return CountDiffering(now, listed, {}, 10) > 20; },
+        ScaledMs(5000), &chosen);
+    ASSERT_TRUE(chosen) << "the clipping list did not take the region table";
+    KeepShot(desk.WaitForStill(second.area, 200), "thmwizard-grid-clip-chosen");
+    desk.Activate(second.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == second.id; }));
+    WindowInfo third = desk.WaitForTitle("Create Thematic Map - Step 3 of 3", app.Pid());
+    ASSERT_NE(third.id, 0u) << "no settings step\n" << app.Err();
+    desk.WaitForStill(third.area, 300);
+    desk.Activate(third.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == third.id; }));
+    // The grid's colours: strongly coloured pixels of the map.
+    auto colouredBox = [](const Image& im, const Rect& area) {
+        int left = im.width, top = im.height, right = -1, bottom = -1;
+        for (int y = area.y; y < area.Bottom(); ++y)
+            for (int x = area.x; x < area.Right(); ++x) {
+                const Rgb c = im.At(x, y);
+                if (std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 120) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        return right < 0 ? Rect{} : Rect{left, top, right + 1 - left, bottom + 1 - top};
+    };
+    auto gridded = [&](const Image& now) { return CountColour(now, Rgb{0, 255, 0}, {}, 60) > 200; };
+    bool shown = false;
+    Image after = desk.WaitForPicture(frame.area, gridded, 30000, &shown);
+    after = desk.WaitForStill(frame.area, 500);
+    KeepShot(after, "thmwizard-grid-clipped");
+    ASSERT_TRUE(shown) << "no grid on the map\n" << app.Err();
+    // The map window stands at the upper left, its inside white around the grid.
+    const Rect mapArea = BoxOf(after, Rgb{255, 255, 255}, Rect{0, 60, after.width / 2, after.height / 2}, 3);
+    ASSERT_FALSE(mapArea.Empty()) << "no map window";
+    const Rect box = colouredBox(after, mapArea);
+    ASSERT_FALSE(box.Empty());
+    EXPECT_GT(box.h, box.w * 3 / 2) << "the grid is not clipped to the western half: " << box.Describe();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
