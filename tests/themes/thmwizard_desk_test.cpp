@@ -263,27 +263,44 @@ TEST_F(WizardOnDesk, TheGridStepClipsTheGridToARegionTable) {
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == first.id; }));
     WindowInfo second = desk.WaitForTitle("Create Thematic Map - Step 2 of 3", app.Pid());
     ASSERT_NE(second.id, 0u) << "no grid step\n" << app.Err();
-    const Image step = desk.WaitForStill(second.area, 300);
-    // The clipping list: the fourth white box down the middle of the step,
-    // after the table and field lists and the grid file's name.
-    const int column = step.width * 182 / 320;
-    std::vector<Rect> boxes;
-    for (int y = 0, run = 0; y < step.height; ++y) {
-        const bool white = step.At(column, y).Near(Rgb{255, 255, 255}, 8);
-        run = white ? run + 1 : 0;
-        if (run == 8) boxes.push_back(Rect{column, y - 7, 1, 8});
-        if (white && run > 8) boxes.back().h = run;
-    }
-    ASSERT_GE(boxes.size(), 4u) << "no clipping list in the grid step";
-    desk.Click(second.area.x + column, second.area.y + boxes[3].CenterY());
-    // The list's drop-down: a popup of some size on the screen.
+    // The clipping list: the table and field lists are the first white boxes
+    // down the middle of the step, their tops 8 and 32 of its units down; the
+    // clipping list's top is 104 units down.
+    auto whiteBoxes = [](const Image& im) {
+        const int column = im.width * 182 / 320;
+        std::vector<Rect> boxes;
+        for (int y = 0, run = 0; y < im.height; ++y) {
+            const bool white = im.At(column, y).Near(Rgb{255, 255, 255}, 8);
+            run = white ? run + 1 : 0;
+            if (run == 8) boxes.push_back(Rect{column, y - 7, 1, 8});
+            if (white && run > 8) boxes.back().h = run;
+        }
+        return boxes;
+    };
+    bool painted = false;
+    Image step = desk.WaitForPicture(
+        second.area, [&](const Image& now) { return whiteBoxes(now).size() >= 4; }, ScaledMs(10000),
+        &painted);
+    ASSERT_TRUE(painted) << "no clipping list in the grid step";
+    step = desk.WaitForStill(second.area, 300);
+    const std::vector<Rect> boxes = whiteBoxes(step);
+    ASSERT_GE(boxes.size(), 3u);
+    const int listY = boxes[0].y + (boxes[1].y - boxes[0].y) * (104 - 8) / (32 - 8) + 5;
+    // The list's drop-down: a popup of some size on the screen. The click is
+    // made again if the step had not the pointer's focus yet.
     Rect dropped{};
     auto droppedDown = [&] {
         for (const WindowInfo& p : desk.Popups())
             if (p.area.w > 20 && p.area.h > 10 && p.area.x >= 0) dropped = p.area;
         return !dropped.Empty();
     };
-    ASSERT_TRUE(WaitUntil(droppedDown, ScaledMs(5000))) << "the list did not open";
+    desk.Activate(second.id);
+    WaitUntil([&] { return desk.FocusWindow() == second.id; }, ScaledMs(2000));
+    for (int attempt = 0; attempt < 3 && !droppedDown(); ++attempt) {
+        desk.Click(second.area.x + boxes[0].x, second.area.y + listY);
+        WaitUntil(droppedDown, ScaledMs(3000));
+    }
+    ASSERT_FALSE(dropped.Empty()) << "the list did not open";
     desk.WaitForStill(dropped, 200);
     KeepShot(desk.Shot(), "thmwizard-grid-clip-list");
     const Image listed = desk.WaitForStill(second.area, 200);
