@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/identifier.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
@@ -60,6 +62,7 @@
 #include "themes/thmclass.h"
 #include "themes/thmgrid.h"
 #include "themes/thmranges.h"
+#include "themes/thmstyles.h"
 #include "themes/thmtemplate.h"
 #include "themes/thmtext.h"
 
@@ -653,6 +656,26 @@ void FieldStepUpdate(PwlWindow* d, FieldStep* s) {
     DlgSetChecked(d, 10, ThmHasIgnoreValue(s->w->theme) != 0);
 }
 
+// The tables of the map's region layers a grid can be clipped to, after "None".
+void FieldStepClipTables(PwlWindow* d, ThmWizardRec* w) {
+    std::vector<std::string> names{LoadResString(kStrSampleNone)};
+    const int count = LayerListCount(&w->map->layers);
+    for (int i = 0; i < count; ++i) {
+        LayerRec* l = LayerListNth(&w->map->layers, i);
+        TableRec* t = l && !l->theme && LayerIsPlainVector(l) ? LayerGetSourceTable(l) : nullptr;
+        if (!t || TableMainObjectClass(t) != 3 || !IsValidIdentifier(t->alias)) continue;
+        if (std::find(names.begin(), names.end(), std::string(t->alias)) == names.end())
+            names.push_back(t->alias);
+    }
+    DlgFillListFromNames(d, 13, names);
+    const char* kept = ThmGridClipTable(w->theme);
+    int at = 0;
+    for (std::size_t i = 1; i < names.size(); ++i)
+        if (StrEqualNoCase(names[i].c_str(), kept)) at = static_cast<int>(i);
+    DlgListChoose(d, 13, at);
+    if (at == 0) ThmGridSetClipTable(w->theme, "");
+}
+
 std::int32_t FieldStepProc(PwlWindow* d, PwlEvent* e) {
     auto* s = reinterpret_cast<FieldStep*>(pwl_win_get_data(d));
     if (!s) return 1;
@@ -660,6 +683,7 @@ std::int32_t FieldStepProc(PwlWindow* d, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         ThmWizFillLayerCombo(d, 8, w);
         FieldStepColumns(d, s);
+        if (s->grid) FieldStepClipTables(d, w);
         FieldStepUpdate(d, s);
         return 1;
     }
@@ -690,6 +714,13 @@ std::int32_t FieldStepProc(PwlWindow* d, PwlEvent* e) {
         case 11:
             ShowHelpTopic(1, s->grid ? kStepGridField : kStepField);
             break;
+        case 13: {
+            const std::string chosen = DlgListChosenText(d, 13);
+            ThmGridSetClipTable(w->theme, StrEqualNoCase(chosen.c_str(), LoadResString(kStrSampleNone))
+                                              ? ""
+                                              : chosen.c_str());
+            break;
+        }
         case kWizBack:
         case kWizNext: {
             w->layerChoice = DlgListChosenIndex(d, 8);
@@ -732,9 +763,11 @@ int RunFieldStep(ThmWizardRec* w) {
     const std::string table = ThmPart(kStrThemeStepLabels, 0), field = ThmPart(kStrThemeStepLabels, 1);
     const std::string ignore = ThmPart(kStrThemeStepLabels, 2);
     const std::string gridFile = LoadResString(kStrThemeGridFileLabel);
+    const std::string clipTo = LoadResString(kStrThemeGridClipLabel);
     const bool grid = w->theme && w->theme->kind == kThmGrid;
-    // A grid theme also names the grid file it is made into, on a row of its own.
-    const int low = grid ? 24 : 0;
+    // A grid theme also names the grid file it is made into and the table it
+    // is clipped to, each on a row of its own.
+    const int low = grid ? 48 : 0;
     std::vector<PwlControlDef> defs = {
         DialogDef(kPwlTypeModal, 40, 40, 150 + low, 360, title.c_str(), 0),
         DialogDef(kPwlCtlText, 10, 8, 20, 60, table.c_str(), 20),
@@ -751,6 +784,8 @@ int RunFieldStep(ThmWizardRec* w) {
     if (grid) {
         defs.push_back(DialogDef(kPwlCtlText, 82, 8, 92, 60, gridFile.c_str(), 22));
         defs.push_back(DialogDef(kPwlCtlEdit, 80, 64, 92, 340, "", 17));
+        defs.push_back(DialogDef(kPwlCtlText, 106, 8, 116, 60, clipTo.c_str(), 23));
+        defs.push_back(DialogDef(kPwlCtlListButton, 104, 64, 196, 300, "", 13));
     }
     defs.push_back(PwlControlDef{});
     FieldStep s{w, {}, grid};
@@ -1444,6 +1479,10 @@ Flag16 ThemeWizardPrepare(ThmWizardRec* w) {
         if (w->theme->kind == kThmRanges || w->theme->kind == kThmValues)
             ThmSetVariedStyles(w->theme, w->apply);
         if (ThmPrepare(w->theme)) {
+            // A template knows no table, so its colour or size ramp could not
+            // be spread before: the table now says which styles it varies.
+            if (w->theme->kind == kThmRanges && (w->theme->s.use == 1 || w->theme->s.use == 2))
+                ThmRampEntryStyles(w->theme);
             w->newTheme = 0;
         } else {
             ErrFlush(0);

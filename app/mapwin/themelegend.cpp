@@ -524,7 +524,9 @@ void ThmLegendDrawRow(std::int32_t row, PwlWindow* w, const ThmLegendTheme* them
     if (theme->legendFlags & kLegendCounts) {
         char text[32];
         std::snprintf(text, sizeof text, "  (%ld)", static_cast<long>(e->count));
-        Text(w, left + c->totalWidth - c->gap - Width(w, text), baseline, text, t);
+        // The row's end less the margin: the column of the gap moves when the
+        // rows are centred, the margin does not.
+        Text(w, left + c->totalWidth - g - Width(w, text), baseline, text, t);
     }
     *y += h;
 }

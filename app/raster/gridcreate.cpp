@@ -17,7 +17,9 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
+#include "coordsys/xform.h"
 #include "core/basics.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -28,6 +30,8 @@
 #include "core/utils.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
+#include "geometry/objwalk.h"
+#include "geometry/spatial.h"
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
@@ -39,6 +43,7 @@
 #include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
+#include "tables/opentables.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -76,8 +81,39 @@ struct GridRequest {
     std::string interpolator;
     std::string version;
     std::vector<GridParam> params;
-    ~GridRequest() { FreeExprCode(&expr); }
+    std::vector<TableRec*> clipTables;  // cells outside all their areas and objects stay null
+    struct ClipObject {
+        MemHandle region;
+        std::uint8_t coordSys;  // the value's index in the session's systems
+    };
+    std::vector<ClipObject> clipObjects;
+    ~GridRequest() {
+        FreeExprCode(&expr);
+        for (ClipObject& c : clipObjects) FreeMapObject(&c.region);
+    }
 };
+
+// A clipping object: any value that holds an object of an area, or one that
+// becomes a region.
+Flag16 ParseClipObject(GridRequest* rq) {
+    ValueCell value{};
+    if (!EvaluateExpressionText(&value, 0)) return 0;
+    if (value.type == kValObjectRef && !ObjectValueFinish(&value)) {
+        FreeValue(&value);
+        return 0;
+    }
+    MemHandle region = nullptr;
+    if (value.type == kValObject && value.ptr)
+        region = ObjToPolylineOrRegion(static_cast<const MapObject*>(value.ptr), 1);
+    const auto coordSys = static_cast<std::uint8_t>(value.extra & 0xff);
+    FreeValue(&value);
+    if (!region) {
+        ReportError(kSevError, kMsgBadClipObject);
+        return 0;
+    }
+    rq->clipObjects.push_back({region, coordSys});
+    return 1;
+}
 
 // "colour : value" pairs after At.
 Flag16 ParseInflections(GridRequest* rq, std::int32_t count) {
@@ -122,10 +158,24 @@ Flag16 ParseRequest(GridRequest* rq) {
         AdvanceToken();
         if (!ParseStringExprText(&rq->handler)) return 0;
     }
-    if (TestKeyword(kKwCoordSys) || TestKeyword(kKwClipping)) {
-        ReportError(kSevError, kMsgNotAvailable,
-                    TestKeyword(kKwCoordSys) ? "Create Grid CoordSys" : "Create Grid Clipping");
+    if (TestKeyword(kKwCoordSys)) {
+        ReportError(kSevError, kMsgNotAvailable, "Create Grid CoordSys");
         return 0;
+    }
+    if (TestKeyword(kKwClipping)) {
+        AdvanceToken();
+        do {
+            if (TestKeyword(kKwObject)) {
+                AdvanceToken();
+                if (!ParseClipObject(rq)) return 0;
+                continue;
+            }
+            if (!ExpectKeyword(kKwTable)) return 0;
+            char clip[32] = {};
+            TableRec* t = ParseOpenTable(clip);
+            if (!t) return 0;
+            rq->clipTables.push_back(t);
+        } while (TestKeyword(kKwTable) || TestKeyword(kKwObject));
     }
     if (!ExpectKeyword(kKwInflect)) return 0;
     std::int32_t count = 0;
@@ -217,6 +267,82 @@ InterpolatorPlugin* InterpolatorFind(const char* wanted) {
 }
 
 namespace {
+// The areas of the clipping tables (regions, rectangles, rounded rectangles
+// and ellipses, the latter as regions), each in its table's coordinates.
+struct GridClipArea {
+    MemHandle region = nullptr;
+    CoordTransform toTable{};
+};
+
+class GridClip {
+  public:
+    ~GridClip() {
+        for (GridClipArea& a : areas_) FreeMapObject(&a.region);
+    }
+    bool Empty() const { return areas_.empty(); }
+    // The table's areas; false when it has none or cannot be read.
+    bool AddTable(TableRec* table, const CoordSysRec* grid) {
+        BaseTableRec* base = BaseTableOf(table);
+        if (!base || !AcquireTable(table)) return false;
+        const std::size_t before = areas_.size();
+        SearchCursor cursor{};
+        const bool open = SearchCursorOpen(&cursor, table) != 0;
+        std::int16_t end = 0;
+        FetchRow(table, kFetchFirst, 0, nullptr, nullptr, &end);
+        while (open) {
+            end = 0;
+            std::int32_t row = 0;
+            const Flag16 loaded = FetchRow(table, kFetchNext, 0, &row, nullptr, &end);
+            if (end) break;
+            if (!loaded) continue;
+            MapObject o;
+            InitMapObject(&o, kObjNone);
+            if (SearchCursorFetch(&cursor, TableObjectRowOf(table, table->currentRow), 1, &o, nullptr) &&
+                (o.kind == kObjRegion || o.kind == kObjRect || o.kind == kObjRoundRect ||
+                 o.kind == kObjEllipse)) {
+                GridClipArea a;
+                a.region = ObjToPolylineOrRegion(&o, 1);
+                if (a.region) {
+                    MakeTransform(&a.toTable, grid, &base->mapPart.coordsys);
+                    areas_.push_back(a);
+                }
+            }
+            ObjFreeData(&o);
+        }
+        SearchCursorClose(&cursor);
+        ReleaseTable(table);
+        return open && areas_.size() > before;
+    }
+    // A region in the coordinates of `own`; the clip takes it over.
+    void AddRegion(MemHandle* region, const CoordSysRec* own, const CoordSysRec* grid) {
+        GridClipArea a;
+        a.region = *region;
+        *region = nullptr;
+        MakeTransform(&a.toTable, grid, own);
+        areas_.push_back(a);
+    }
+    // Whether the point of the grid's coordinates lies in one of the areas.
+    bool Holds(const CoordSysRec* grid, double x, double y) const {
+        const DPoint d{x, y};
+        IntPoint p{};
+        CSysCoordsToInt(&d, &p, grid, 1);
+        for (const GridClipArea& a : areas_) {
+            IntPoint q{};
+            if (!XformPoints(&a.toTable, &p, &q, 1)) continue;
+            if (ObjRegionContainsPoint(&q, static_cast<const MapObject*>(a.region))) return true;
+        }
+        return false;
+    }
+
+  private:
+    std::vector<GridClipArea> areas_;
+};
+
+// The cells' places: the west and north edges and the cell size.
+struct GridCellPlaces {
+    const CoordSysRec* cs = nullptr;
+    double west = 0, north = 0, size = 0;
+};
 
 // The points handed to the plug-in, and the grid its cells go to.
 class GridPointSource final : public GridPointSourceBase {
@@ -231,6 +357,10 @@ class GridPointSource final : public GridPointSourceBase {
         return 1;
     }
     int WriteCell(std::int32_t column, std::int32_t row, double value) override {
+        if (clip && !clip->Empty() &&
+            !clip->Holds(places.cs, places.west + (column + 0.5) * places.size,
+                         places.north - (row + 0.5) * places.size))
+            return engine_->GE_WriteNull(grid_, column, row);
         // Nothing beyond the values of the points is written.
         value = std::clamp(value, lo_, hi_);
         written.push_back(value);
@@ -238,6 +368,8 @@ class GridPointSource final : public GridPointSourceBase {
     }
     std::vector<GridPoint> points;
     std::vector<double> written;
+    const GridClip* clip = nullptr;
+    GridCellPlaces places;
 
   private:
     GridEngineRecord* engine_;
@@ -506,8 +638,26 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         ReportError(kSevError, kMsgGridCannotCreate, rq->file.c_str());
         return 0;
     }
+    GridClip clip;
+    bool clipped = true;
+    for (TableRec* t : rq->clipTables) clipped = clipped && clip.AddTable(t, &cs);
+    for (GridRequest::ClipObject& c : rq->clipObjects) {
+        CoordSysRec own{};
+        clipped = clipped && (c.coordSys == kCoordSysCurrentIndex ? GetCurrentCoordSys(&own)
+                                                                  : CoordSysTableGet(c.coordSys, &own));
+        if (clipped) clip.AddRegion(&c.region, &own, &cs);
+    }
+    if (!clipped) {
+        ge->GE_CloseContinuousGrid(&grid);
+        PathRemove(rq->file.c_str());
+        saved.Restore();
+        ReportError(kSevError, kMsgGridClipTable);
+        return 0;
+    }
     GridPointSource out(ge, grid, lo, hi);
     out.points = std::move(source.points);
+    out.clip = &clip;
+    out.places = GridCellPlaces{&cs, west, north, size};
     bool ran = plugin->Prepare(params, &out) != 0;
     for (int done = 0; ran && !done;)
         if (!plugin->Step(&done)) ran = false;

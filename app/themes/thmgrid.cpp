@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/basics.h"
+#include "core/identifier.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
@@ -350,6 +351,14 @@ const char* ThmGridInfoText(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
     return g ? g->infoText : "";
 }
+void ThmGridSetClipTable(ThemeRec* theme, const char* table) {
+    if (GridThemeObject* g = GridEdit(theme))
+        StrCopyBounded(g->clipTable, table ? table : "", sizeof g->clipTable);
+}
+const char* ThmGridClipTable(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    return g ? g->clipTable : "";
+}
 
 Flag16 ThmGridSetInflections(ThemeRec* theme, int count, const std::uint32_t* colours,
                              const double* positions, int byPercent) {
@@ -456,6 +465,8 @@ std::string ThmGridWorkspaceText(std::uint32_t, const ThemeRec* theme) {
     out += "Into " + GridQuoted(g->infoText) + " ";
     const std::string handler = ThmGridPrefsHandler();
     if (!handler.empty()) out += "Type " + GridQuoted(handler.c_str()) + " ";
+    if (g->clipTable[0] && IsValidIdentifier(g->clipTable))
+        out += "Clipping Table " + std::string(g->clipTable) + " ";
     out += ThmGridInflectClause(theme, 0, 0) + " ";
     out += "Cell Min " + std::to_string(g->cellCount > 0 ? g->cellCount : 100) + " ";
     // The interpolator settings keep the border in whole cells.

@@ -49,6 +49,7 @@ struct GridThemeObject {
     std::int16_t relief;
     double reliefHorizontal, reliefVertical, reliefScale;
     char infoText[260];  // the grid file the theme makes or shows
+    char clipTable[32];  // the table whose areas the grid is clipped to, or empty
 };
 
 // A grid theme with no inflections; null when memory runs out.
@@ -107,6 +108,8 @@ void ReliefSetVerticalScale(ThemeRec* theme, double scale);
 
 void ThmGridSetInfoText(ThemeRec* theme, const char* text);
 const char* ThmGridInfoText(const ThemeRec* theme);
+void ThmGridSetClipTable(ThemeRec* theme, const char* table);
+const char* ThmGridClipTable(const ThemeRec* theme);
 
 // The interpolator's named parameters.
 std::int32_t ThmGridParamCount(const ThemeRec* theme);

@@ -1,8 +1,9 @@
 // Map > Create Thematic Map on the desktop: the wizard's three steps over the
 // example map make a ranged theme of the towns by population, drawn in the
-// point template's red and grey stars, with a legend frame for it.
+// point template's stars in colours from grey to red, with a legend frame for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@ namespace {
 const struct Rgb kWizSeaBlue { 0xBE, 0xDC, 0xF5 };
 const struct Rgb kWizThemeRed { 255, 0, 0 };
 const struct Rgb kWizThemeGrey { 192, 192, 192 };
+const struct Rgb kWizThemeRamp { 208, 128, 128 };
 
 class WizardOnDesk : public DeskCase {
   protected:
@@ -79,13 +81,16 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
         if (!closed) KeepShot(desk.Shot(), std::string("thmwizard-open-") + step);
         ASSERT_TRUE(closed) << step;
     }
-    // The towns now draw as the template's stars: red for the upper ranges, grey for the lowest.
-    auto themed = [&](const Image& now) { return CountColour(now, kWizThemeRed, map, 10) > 150; };
+    // The towns now draw as the template's stars, their colours spread from
+    // the lowest range's grey to the highest's red: the second range between them.
+    auto themed = [&](const Image& now) {
+        return CountColour(now, kWizThemeRed, map, 10) > 40 && CountColour(now, kWizThemeRamp, map, 10) > 100;
+    };
     bool shown = false;
     Image after = desk.WaitForPicture(frame.area, themed, 20000, &shown);
     after = desk.WaitForStill(frame.area, 500);
     KeepShot(after, "thmwizard-map");
-    EXPECT_TRUE(themed(after)) << "no red theme symbols on the map\n" << app.Err();
+    EXPECT_TRUE(themed(after)) << "no red and ramped theme symbols on the map\n" << app.Err();
     EXPECT_GT(CountColour(after, kWizThemeGrey, map, 6), 20) << "no grey symbols of the lowest range";
     // File > Save Workspace: the map's statements hold the Shade the wizard ran.
     const std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
@@ -112,11 +117,13 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     ASSERT_TRUE(WaitUntil([&] { return lower(ReadTextFile(saved)).find(head) != std::string::npos; },
                           ScaledMs(15000)))
         << ReadTextFile(saved) << app.Err();
-    // The point template's styles: the lowest range grey, the others red, stars of shape 35.
+    // The point template's styles: stars of shape 35, the lowest range grey,
+    // the highest red, the two between on the ramp from grey to red.
     const std::string text = lower(ReadTextFile(saved));
     const std::size_t at = text.find(head);
-    EXPECT_NE(text.find("symbol (35,12632256,9)", at), std::string::npos) << text.substr(at, 400);
-    EXPECT_NE(text.find("symbol (35,16711680,24)", at), std::string::npos) << text.substr(at, 400);
+    for (const char* style : {"symbol (35,12632256,9)", "symbol (35,13664384,24)", "symbol (35,15745088,24)",
+                              "symbol (35,16711680,24)"})
+        EXPECT_NE(text.find(style, at), std::string::npos) << style << "\n" << text.substr(at, 400);
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
@@ -199,6 +206,146 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesAGridFromTheColouredGridTemplate) {
     EXPECT_TRUE(shown) << "no grid in the template's colours on the map\n" << app.Err();
     EXPECT_TRUE(std::filesystem::exists(options.workDir + "/Pts_V.tif"))
         << "no grid file named for Pts and V";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The grid step's clipping list: the map's region table chosen there, the
+// wizard's grid keeps only the cells inside the region, the western half of
+// the points' square, and so stands about twice as high as wide.
+TEST_F(WizardOnDesk, TheGridStepClipsTheGridToARegionTable) {
+    if (DeskNotReady()) return;
+    const std::string bounds = "CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)";
+    std::string ws = std::string(kWorkspaceHeader) + "Set " + bounds +
+                     "\nCreate Table Pts (Name Char(10), V Float) File \"" + options.workDir +
+                     "/pts.tab\"\nCreate Map For Pts " + bounds + "\n";
+    for (int i = 0; i < 9; ++i)
+        ws += "Insert Into Pts (Name, V, Obj) Values (\"p" + std::to_string(i) + "\", " +
+              std::to_string((i % 3) * 10 + (i / 3) * 30) + ", CreatePoint(" +
+              std::to_string(100 + (i % 3) * 400) + ", " + std::to_string(100 + (i / 3) * 400) + "))\n";
+    ws += "Commit Table Pts\nCreate Table West (Name Char(8)) File \"" + options.workDir +
+          "/west.tab\"\nCreate Map For West " + bounds +
+          "\nDim half As Object\nCreate Region Into Variable half 1 5 (0, 0) (500, 0) (500, 1000) (0, 1000) "
+          "(0, 0)\n"
+          "Insert Into West (Name, Obj) Values (\"w\", half)\nCommit Table West\nMap From Pts, West\n"
+          "Set Map Layer \"West\" Display Global Brush (1, 0, 0) Pen (1, 2, 0)\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/pts.kws", ws));
+    const std::string templates = options.configHome + "/orvane/Templates";
+    std::error_code made;
+    std::filesystem::create_directories(templates, made);
+    ASSERT_FALSE(made) << made.message();
+    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Grid, Colours\t4000000000\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"pts.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 500);
+    desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
+    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
+    WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
+    ASSERT_NE(first.id, 0u) << "no first step\n" << app.Err();
+    desk.WaitForStill(first.area, 300);
+    // The Grid kind, as in the test above.
+    desk.Click(first.area.x + first.area.w * 30 / 380, first.area.y + first.area.w * 123 / 380);
+    bool previewed = false;
+    desk.WaitForPicture(
+        first.area,
+        [&](const Image& now) {
+            return CountColour(now, Rgb{0, 255, 0}, {}, 10) > 20;
+        },
+        10000, &previewed);
+    ASSERT_TRUE(previewed) << "no preview of the coloured grid template\n" << app.Err();
+    desk.Activate(first.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == first.id; }));
+    WindowInfo second = desk.WaitForTitle("Create Thematic Map - Step 2 of 3", app.Pid());
+    ASSERT_NE(second.id, 0u) << "no grid step\n" << app.Err();
+    // The clipping list: the table and field lists are the first white boxes
+    // down the middle of the step, their tops 8 and 32 of its units down; the
+    // clipping list's top is 104 units down.
+    auto whiteBoxes = [](const Image& im) {
+        const int column = im.width * 182 / 320;
+        std::vector<Rect> boxes;
+        for (int y = 0, run = 0; y < im.height; ++y) {
+            const bool white = im.At(column, y).Near(Rgb{255, 255, 255}, 8);
+            run = white ? run + 1 : 0;
+            if (run == 8) boxes.push_back(Rect{column, y - 7, 1, 8});
+            if (white && run > 8) boxes.back().h = run;
+        }
+        return boxes;
+    };
+    bool painted = false;
+    Image step = desk.WaitForPicture(
+        second.area, [&](const Image& now) { return whiteBoxes(now).size() >= 4; }, ScaledMs(10000),
+        &painted);
+    ASSERT_TRUE(painted) << "no clipping list in the grid step";
+    step = desk.WaitForStill(second.area, 300);
+    const std::vector<Rect> boxes = whiteBoxes(step);
+    ASSERT_GE(boxes.size(), 3u);
+    const int listY = boxes[0].y + (boxes[1].y - boxes[0].y) * (104 - 8) / (32 - 8) + 5;
+    // The list's drop-down: a popup of some size on the screen. The click is
+    // made again if the step had not the pointer's focus yet.
+    Rect dropped{};
+    auto droppedDown = [&] {
+        for (const WindowInfo& p : desk.Popups())
+            if (p.area.w > 20 && p.area.h > 10 && p.area.x >= 0) dropped = p.area;
+        return !dropped.Empty();
+    };
+    desk.Activate(second.id);
+    WaitUntil([&] { return desk.FocusWindow() == second.id; }, ScaledMs(2000));
+    for (int attempt = 0; attempt < 3 && !droppedDown(); ++attempt) {
+        desk.Click(second.area.x + boxes[0].x, second.area.y + listY);
+        WaitUntil(droppedDown, ScaledMs(3000));
+    }
+    ASSERT_FALSE(dropped.Empty()) << "the list did not open";
+    desk.WaitForStill(dropped, 200);
+    KeepShot(desk.Shot(), "thmwizard-grid-clip-list");
+    const Image listed = desk.WaitForStill(second.area, 200);
+    ASSERT_TRUE(desk.Key("Down"));  // the region table, below "None"
+    ASSERT_TRUE(desk.Key("Return"));
+    bool chosen = false;
+    desk.WaitForPicture(
+        second.area, [&](const Image& now) { return CountDiffering(now, listed, {}, 10) > 20; },
+        ScaledMs(5000), &chosen);
+    ASSERT_TRUE(chosen) << "the clipping list did not take the region table";
+    KeepShot(desk.WaitForStill(second.area, 200), "thmwizard-grid-clip-chosen");
+    desk.Activate(second.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == second.id; }));
+    WindowInfo third = desk.WaitForTitle("Create Thematic Map - Step 3 of 3", app.Pid());
+    ASSERT_NE(third.id, 0u) << "no settings step\n" << app.Err();
+    desk.WaitForStill(third.area, 300);
+    desk.Activate(third.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == third.id; }));
+    // The grid's colours: strongly coloured pixels of the map.
+    auto colouredBox = [](const Image& im, const Rect& area) {
+        int left = im.width, top = im.height, right = -1, bottom = -1;
+        for (int y = area.y; y < area.Bottom(); ++y)
+            for (int x = area.x; x < area.Right(); ++x) {
+                const Rgb c = im.At(x, y);
+                if (std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 120) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            }
+        return right < 0 ? Rect{} : Rect{left, top, right + 1 - left, bottom + 1 - top};
+    };
+    auto gridded = [&](const Image& now) { return CountColour(now, Rgb{0, 255, 0}, {}, 60) > 200; };
+    bool shown = false;
+    Image after = desk.WaitForPicture(frame.area, gridded, 30000, &shown);
+    after = desk.WaitForStill(frame.area, 500);
+    KeepShot(after, "thmwizard-grid-clipped");
+    ASSERT_TRUE(shown) << "no grid on the map\n" << app.Err();
+    // The map window stands at the upper left, its inside white around the grid.
+    const Rect mapArea = BoxOf(after, Rgb{255, 255, 255}, Rect{0, 60, after.width / 2, after.height / 2}, 3);
+    ASSERT_FALSE(mapArea.Empty()) << "no map window";
+    const Rect box = colouredBox(after, mapArea);
+    ASSERT_FALSE(box.Empty());
+    EXPECT_GT(box.h, box.w * 3 / 2) << "the grid is not clipped to the western half: " << box.Describe();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
