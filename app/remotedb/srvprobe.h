@@ -16,3 +16,14 @@ Flag16 SrvDb2CloseSession(SrvConnection* connection);
 Flag16 SrvDb2SessionReady(SrvConnection* connection);
 Flag16 SrvIsIus(const SrvConnection* connection);
 Flag16 SrvIsOracleSpatial(const SrvConnection* connection);
+
+// Whether a server table can be made mappable with one spatial kind: each
+// test asks the server (its errors are cleared) and answers 1 or 0.
+// table is the qualified reference.
+Flag16 SrvTableExistsOrSynonym(SrvConnection* connection, const char* table);  // Oracle HHCODE tables
+Flag16 SrvStratavaultOracleProbe(SrvConnection* connection, const char* table);
+Flag16 SrvSqsIsSpatial(SrvConnection* connection, const char* table);
+Flag16 SrvOracleOrdinateCountProbe(SrvConnection* connection, const char* table);
+Flag16 SrvOracleHasGeometryColumn(SrvConnection* connection, const char* table);
+// The server kind is the one the Ingres kind names.
+Flag16 SrvKindMatchesResource(const SrvConnection* connection);
