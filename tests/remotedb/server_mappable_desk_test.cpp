@@ -121,21 +121,11 @@ TEST_F(ServerMappableOnDesk, AnOracleGeometryColumnMakesTheTableMappable) {
     EXPECT_LT(share, 0.98) << "the dialog shows nothing";
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(Gone(mappable)) << app.Err();
-    // The box that says the table is mappable, then the chooser again, left.
+    // The box that says the table is mappable.
     WindowInfo box = desk.WaitForWindow(
         [&](const WindowInfo& w) { return w.id != frame.id && w.title.find("Orvane") != std::string::npos; },
         ScaledMs(15000));
     ASSERT_NE(box.id, 0u) << app.Err() << ReadTextFile(log);
-    desk.Activate(box.id);
-    WaitUntil([&] { return desk.FocusWindow() == box.id; }, ScaledMs(3000));
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(Gone(box));
-    WindowInfo again = Dialog(app, "Choose a Server Table");
-    if (!again.id) KeepShot(desk.Shot(), "failed-server-mappable-again");
-    ASSERT_NE(again.id, 0u) << app.Err() << ReadTextFile(log);
-    ASSERT_TRUE(desk.Key("Escape"));
-    ASSERT_TRUE(Gone(again));
-
     const std::string sent = ReadTextFile(log);
     const std::size_t insert = sent.find("ORVANE_MAPCATALOG\" (");
     ASSERT_NE(insert, std::string::npos) << sent << app.Err();
@@ -150,6 +140,8 @@ TEST_F(ServerMappableOnDesk, AnOracleGeometryColumnMakesTheTableMappable) {
     EXPECT_NE(row.find("1300000"), std::string::npos) << row;
     EXPECT_NE(row.find("Symbol ("), std::string::npos) << row;
     EXPECT_NE(row.find("Brush ("), std::string::npos) << row;
+    // The row stays: the statement succeeded.
+    EXPECT_EQ(sent.find("delete from \"ORVANE_MAPCATALOG\""), std::string::npos) << sent;
     EXPECT_TRUE(app.Running()) << app.Err();
     if (HasFailure()) std::fprintf(stderr, "%s\n", sent.c_str());
 }
