@@ -247,7 +247,8 @@ enum : int {
 struct DbmsChooserRun {
     FileDlgServerState state;
     MessageId title = kStrDbmsChooseTableTitle;
-    bool save = false;  // a new table is named
+    bool save = false;       // a new table is named
+    bool plainName = false;  // ... by Server Create Table, which takes a plain name only
     bool ok = false;
 };
 
@@ -286,7 +287,7 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
         case 1:
             c.tableName = DialogFieldText(w, kIdChName, kSrvNameSize);
             // Server n Create Table takes a plain name only: say so before the sheet, not after it.
-            if (r->save && !c.tableName.empty() &&
+            if (r->plainName && !c.tableName.empty() &&
                 (c.tableName.size() > 31 || !IsValidIdentifier(c.tableName.c_str()))) {
                 ShowWarningBox(
                     MessageFill(LoadResString(kMsgDbmsTableNameQuote), {c.tableName.c_str()}).c_str());
@@ -344,7 +345,8 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
 // The table-listing settings: every table, views too, catalogued ones only.
 Flag16 DbmsListingDialog(std::int32_t* listing);
 
-// save: the name of a new table is asked for (one the server has is refused).
+// save: the name of a new table is asked for (one the server has is refused);
+// 2: a name Server Create Table takes.
 Flag16 DbmsChooseServerTableRun(std::int32_t listOption, int save, MessageId title, const char* proposed,
                                 OpenServerTableRec* chosen);
 
@@ -361,13 +363,14 @@ Flag16 DbmsChooseServerTableRun(std::int32_t listOption, int save, MessageId tit
     DbmsChooserRun run;
     run.title = title;
     run.save = save != 0;
+    run.plainName = save == 2;
     run.state.services.connect = DbmsConnectCommand;
     run.state.services.refresh = DbmsListingDialog;
     // A new table goes to any server whose create statements are known.
     if (save) run.state.services.isKnownKind = SrvCanCreateTables;
     ServerCallerRec caller;
     caller.listOption = listOption;
-    FileDlgServerBegin(&run.state, kFileDlgServersOnly, save, kFileKindServerTable, &caller);
+    FileDlgServerBegin(&run.state, kFileDlgServersOnly, save ? 1 : 0, kFileKindServerTable, &caller);
     if (proposed && proposed[0]) {
         run.state.controls.tableSel = -1;
         run.state.controls.tableName = proposed;
@@ -1447,7 +1450,7 @@ int DbmsSaveChoiceDialog(const char* alias, int allowCancel) {
 }
 
 Flag16 DbmsChooseNewServerTable(MessageId title, const char* proposed, OpenServerTableRec* chosen) {
-    return DbmsChooseServerTableRun(0, 1, title, proposed, chosen);
+    return DbmsChooseServerTableRun(0, 2, title, proposed, chosen);
 }
 
 Flag16 DbmsOpenServerTableFile(const OpenServerTableRec& choice, const std::string& path, bool toolkit,
