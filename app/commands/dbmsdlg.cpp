@@ -32,6 +32,8 @@
 #include "frame/help.h"
 #include "frame/winwrap.h"
 #include "kestrel/runtext.h"
+#include "kestrel/windows.h"
+#include "platform/srv/srvabi.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "remotedb/srvconn.h"
@@ -40,6 +42,7 @@
 #include "remotedb/srvsession.h"
 #include "remotedb/srvwork.h"
 #include "res/msgids.h"
+#include "selection/selection.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
 
@@ -244,6 +247,8 @@ enum : int {
 struct DbmsChooserRun {
     FileDlgServerState state;
     MessageId title = kStrDbmsChooseTableTitle;
+    bool save = false;       // a new table is named
+    bool plainName = false;  // ... by Server Create Table, which takes a plain name only
     bool ok = false;
 };
 
@@ -266,6 +271,11 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(r->title));
         DbmsChooserShow(w, r);
+        // A new table is named: its field takes the keys first.
+        if (r->save) {
+            if (PwlWindow* name = pwl_ctl_get(w, kIdChName)) pwl_ctl_set_text_sel(name, 0, 32767);
+            DlgFocusControl(w, kIdChName);
+        }
         return 1;
     }
     if (e->kind == kPwlEvClose) {
@@ -276,6 +286,13 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
     switch (e->control.id) {
         case 1:
             c.tableName = DialogFieldText(w, kIdChName, kSrvNameSize);
+            // Server n Create Table takes a plain name only: say so before the sheet, not after it.
+            if (r->plainName && !c.tableName.empty() &&
+                (c.tableName.size() > 31 || !IsValidIdentifier(c.tableName.c_str()))) {
+                ShowWarningBox(
+                    MessageFill(LoadResString(kMsgDbmsTableNameQuote), {c.tableName.c_str()}).c_str());
+                return 1;
+            }
             if (ServerTableChoose(&r->state)) {
                 r->ok = true;
                 pwl_win_destroy(w);
@@ -328,7 +345,8 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
 // The table-listing settings: every table, views too, catalogued ones only.
 Flag16 DbmsListingDialog(std::int32_t* listing);
 
-// save: the name of a new table is asked for (one the server has is refused).
+// save: the name of a new table is asked for (one the server has is refused);
+// 2: a name Server Create Table takes.
 Flag16 DbmsChooseServerTableRun(std::int32_t listOption, int save, MessageId title, const char* proposed,
                                 OpenServerTableRec* chosen);
 
@@ -344,13 +362,15 @@ Flag16 DbmsChooseServerTableRun(std::int32_t listOption, int save, MessageId tit
                                 OpenServerTableRec* chosen) {
     DbmsChooserRun run;
     run.title = title;
+    run.save = save != 0;
+    run.plainName = save == 2;
     run.state.services.connect = DbmsConnectCommand;
     run.state.services.refresh = DbmsListingDialog;
     // A new table goes to any server whose create statements are known.
     if (save) run.state.services.isKnownKind = SrvCanCreateTables;
     ServerCallerRec caller;
     caller.listOption = listOption;
-    FileDlgServerBegin(&run.state, kFileDlgServersOnly, save, kFileKindServerTable, &caller);
+    FileDlgServerBegin(&run.state, kFileDlgServersOnly, save ? 1 : 0, kFileKindServerTable, &caller);
     if (proposed && proposed[0]) {
         run.state.controls.tableSel = -1;
         run.state.controls.tableName = proposed;
@@ -598,8 +618,34 @@ struct DbmsWhereRun {
 };
 
 bool DbmsWhereListed(const SrvColumnEntry& c) {
-    // An object column takes no typed condition: the map window gives those.
-    return c.type != 13 && c.type != 17;
+    // Binary columns take no condition; the object column takes the map's area.
+    return c.type != kSrvTypeBinary;
+}
+
+// The areas an object row can name: the front map window's, and the
+// selection when there is one.
+std::vector<std::string> DbmsWhereAreas(int* preselect) {
+    std::vector<std::string> areas;
+    *preselect = -1;
+    if (!LastWindowOfKind(1)) return areas;
+    areas.push_back(LoadResString(kStrSqlMapWindow));
+    *preselect = 0;
+    if (!SelectionIsEmpty()) {
+        areas.push_back(LoadResString(kStrSqlSelection));
+        *preselect = 1;
+    }
+    return areas;
+}
+
+// An object row shows its area list unless its operator sets no condition.
+void DbmsWhereObjectValue(PwlWindow* w, int row) {
+    const SrvWhereRow& r = SrvWork()->rows[row];
+    const int b = r.firstControl;
+    const int op = DbmsListSelected(w, b + 1);
+    const bool area = r.active && op >= 0 && DbmsListText(w, b + 1, op) != LoadResString(kStrDbmsObjectAny);
+    DlgShowControl(w, b + 2, area);
+    DlgEnableControl(w, b + 2, area);
+    DlgShowControl(w, b + 3, 0);
 }
 
 void DbmsWhereRowShow(PwlWindow* w, int row) {
@@ -615,16 +661,31 @@ void DbmsWhereRowShow(PwlWindow* w, int row) {
         DlgEnableControl(w, b - 1, on);
     }
     const std::uint8_t type = SrvColumnTypeByName(r.column.c_str());
+    const bool object = on && type == kSrvTypeObject;
     const bool numeric = type == 2 || type == 3 || type == 4 || type == 8;
-    std::vector<std::string> ops =
-        on ? DbmsSplit(LoadResString(numeric ? kStrDbmsNumericOps : kStrDbmsTextOps), ';')
-           : std::vector<std::string>{};
+    std::vector<std::string> ops;
+    if (object) {
+        if (LastWindowOfKind(1)) ops.push_back(LoadResString(kStrDbmsObjectWithin));
+        ops.push_back(LoadResString(kStrDbmsObjectAny));
+    } else if (on) {
+        ops = DbmsSplit(LoadResString(numeric ? kStrDbmsNumericOps : kStrDbmsTextOps), ';');
+    }
     int opAt = ops.empty() ? -1 : 0;
     for (std::size_t i = 0; i < ops.size(); ++i)
         if (ops[i] == r.op) opAt = static_cast<int>(i);
     DbmsListFill(w, b + 1, ops, opAt);
     DlgEnableControl(w, b + 1, on);
+    if (object) {
+        int preselect = -1;
+        const std::vector<std::string> areas = DbmsWhereAreas(&preselect);
+        for (std::size_t i = 0; i < areas.size(); ++i)
+            if (areas[i] == r.value) preselect = static_cast<int>(i);
+        DbmsListFill(w, b + 2, areas, preselect);
+        DbmsWhereObjectValue(w, row);
+        return;
+    }
     DlgShowControl(w, b + 2, 0);
+    DlgShowControl(w, b + 3, 1);
     DlgSetControlText(w, b + 3, on ? r.value.c_str() : "");
     DlgEnableControl(w, b + 3, on);
 }
@@ -675,7 +736,12 @@ std::int32_t DbmsWhereProc(PwlWindow* w, PwlEvent* e) {
             }
             const int op = DbmsListSelected(w, b + 1);
             r.op = op >= 0 ? DbmsListText(w, b + 1, op) : "";
-            r.value = DialogFieldText(w, b + 3, 260);
+            if (SrvColumnTypeByName(r.column.c_str()) == kSrvTypeObject) {
+                const int area = DbmsListSelected(w, b + 2);
+                r.value = area >= 0 ? DbmsListText(w, b + 2, area) : "";
+            } else {
+                r.value = DialogFieldText(w, b + 3, 260);
+            }
         }
         SrvQueryFree();
         run->ok = true;
@@ -690,8 +756,12 @@ std::int32_t DbmsWhereProc(PwlWindow* w, PwlEvent* e) {
         ShowHelpTopic(1, 7040);
         return 1;
     }
-    for (int row = 0; row < 4; ++row)
+    for (int row = 0; row < 4; ++row) {
         if (id == s->rows[row].firstControl) DbmsWhereColumnChosen(w, row);
+        if (id == s->rows[row].firstControl + 1 &&
+            SrvColumnTypeByName(s->rows[row].column.c_str()) == kSrvTypeObject)
+            DbmsWhereObjectValue(w, row);
+    }
     return 1;
 }
 
@@ -1380,7 +1450,7 @@ int DbmsSaveChoiceDialog(const char* alias, int allowCancel) {
 }
 
 Flag16 DbmsChooseNewServerTable(MessageId title, const char* proposed, OpenServerTableRec* chosen) {
-    return DbmsChooseServerTableRun(0, 1, title, proposed, chosen);
+    return DbmsChooseServerTableRun(0, 2, title, proposed, chosen);
 }
 
 Flag16 DbmsOpenServerTableFile(const OpenServerTableRec& choice, const std::string& path, bool toolkit,

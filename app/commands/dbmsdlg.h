@@ -45,27 +45,47 @@ Flag16 DbmsSaveCopyPathDialog(std::string* pathOut, const OpenServerTableRec& ch
 // those with one. 1 with the choice filled.
 Flag16 DbmsChooseServerTable(std::int32_t listOption, OpenServerTableRec* chosen);
 
-// Server n Create Map For table Type word [code] (x, y) CoordSys ... ObjectType
-// Point Symbol (...) [Style Type 1 Column c] MapBounds ...; bounds mode 1 the
-// data, 2 the coordinate system, 3 the four values.
-std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table, const char* typeWord,
-                                      const char* codeColumn, const char* xColumn, const char* yColumn,
+// How a server table's rows carry their objects: the spatial kinds a table
+// can be made mappable with, each with the word of the Create Map statement,
+// the columns it needs, the object types it holds (1 points, 2 lines, 4
+// regions, 8 all mixed), whether an existing table can take it, which columns
+// can hold its geometry, and whether a new table can get it.
+struct DbmsSpatialKind {
+    int key;
+    MessageId name;
+    MessageId typeWord;
+    bool needsGeometry;
+    bool needsXY;
+    std::uint8_t objectTypes;
+    Flag16 (*tableTest)(SrvConnection* connection, const char* table);  // null: every table
+    // Whether the column is offered and whether it is preselected; null: all offered.
+    void (*columnFilter)(std::uint8_t type, const char* name, std::int16_t* show, std::int16_t* select);
+    int newTable;  // 0 never, 1 always, 2 when newTableTest answers 1
+    Flag16 (*newTableTest)(const SrvConnection* connection);
+    const char* defaultColumn;
+    int georesultKind;  // the geometry column list holds the geocoding results of this special kind
+};
+const DbmsSpatialKind* DbmsSpatialKindByKey(int key);
+// With a table, the kind's table test; without one, whether a new table can get it.
+Flag16 DbmsSpatialKindUsable(int key, const char* table, SrvConnection* connection);
+// 8 for all object types, 4 regions, 2 lines, else 1, by the text of the object type list.
+std::int32_t DbmsObjectTypeCode(const char* text);
+
+// Server n Create Map For table Type word [column] [(x, y)] [CoordSys ...]
+// [MapBounds ...] ObjectType ... with the styles of the object types [Style
+// Type 1 Column c]; bounds mode 1 the data, 2 the coordinate system, 3 the
+// four values. Empty when a needed column is not given.
+std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table, const DbmsSpatialKind& kind,
+                                      const char* geometryColumn, const char* xColumn, const char* yColumn,
                                       const CoordSysRec* coordSys, int boundsMode, const double* bounds,
-                                      const SymbolStyle& symbol, const char* styleColumn);
+                                      std::int32_t objectTypes, const CurrentStylesRec& styles,
+                                      const char* styleColumn);
 // Server n Set Map table with the clauses of the catalogue's object kinds (class mask 1, 2, 4 or 8).
 std::string DbmsTableStyleStatement(std::int32_t connection, const char* table, std::uint32_t classMask,
                                     const CurrentStylesRec& styles);
 Flag16 DbmsMakeMappableCommand();  // make server tables mappable, one after another
 Flag16 DbmsTableStyleCommand();    // change the styles recorded for a mappable server table
 
-// The spatial kinds a table of a plain ODBC server can be given: points from
-// X and Y columns, with or without a code column kept beside them.
-struct DbmsSpatialKind {
-    int key;
-    MessageId name;
-    const char* typeWord;
-    bool needsCode;
-};
 const DbmsSpatialKind* DbmsSpatialKindList(int* count);
 
 // A typed table file path checked and completed (".TAB" added, the folder

@@ -3,7 +3,9 @@
 // catalogue (spatial kind, X and Y columns, coordinate system, bounds and
 // style) or a new style, through the Server Create Map and Server Set Map
 // statements the dialogs build.
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -32,21 +34,95 @@
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvconn.h"
 #include "remotedb/srvlink.h"
+#include "remotedb/srvprobe.h"
+#include "remotedb/srvsdo.h"
 #include "remotedb/srvsession.h"
+#include "remotedb/srvsql.h"
 #include "remotedb/srvwork.h"
 #include "res/msgids.h"
 
 namespace {
 
-const DbmsSpatialKind kDbmsSpatialKinds[] = {
-    {11, kStrDbmsKindXyCode, "OVCODE", true},
-    {12, kStrDbmsKindXy, "XYINDEX", false},
-};
-
-bool DbmsKindUsable(const DbmsSpatialKind& k) {
-    const SrvColumnCounts n = SrvColumnClassCounts();
-    return n.numeric >= 2 && (!k.needsCode || n.character >= 1);
+// The column filters of the spatial kinds: whether a column is offered for
+// the kind's geometry and whether it is the one preselected.
+bool DbmsNameHas(const char* name, MessageId hint) {
+    std::string upper = name ? name : "";
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return upper.find(LoadResString(hint)) != std::string::npos;
 }
+void SrvGeometryColumnFilter(std::uint8_t type, const char* name, std::int16_t* show, std::int16_t* select) {
+    *show = type == kSrvTypeBinary;
+    *select = *show && DbmsNameHas(name, kStrDbmsGeometryHint);
+}
+void SrvClassifyColumnSqs(std::uint8_t type, const char*, std::int16_t* show, std::int16_t* select) {
+    *show = *select = type == kSrvTypeBinary;
+}
+void SrvAnyColumn(std::uint8_t, const char*, std::int16_t* show, std::int16_t* select) {
+    *show = *select = 1;
+}
+void SrvClassifyColumnSdo(std::uint8_t type, const char* name, std::int16_t* show, std::int16_t* select) {
+    const bool gid = StrEqualNoCase(name, "SDO_GID");
+    *show = gid || type == 2 || type == 3 || type == 4 || type == 8;
+    *select = gid;
+}
+void SrvClassifyColumnQv(std::uint8_t type, const char* name, std::int16_t* show, std::int16_t* select) {
+    *show = type == kSrvTypeBinary;
+    *select = *show && StrEqualNoCase(name, "QV_GEOMETRY");
+}
+void SrvOracleColumnChoice(std::uint8_t type, const char*, std::int16_t* show, std::int16_t* select) {
+    *show = *select = type == kSrvTypeServerObject || type == 108;
+}
+void SrvTextKeyColumn(std::uint8_t type, const char* name, std::int16_t* show, std::int16_t* select) {
+    *show = type == kSrvTypeChar || type == kSrvTypeChar2;
+    *select = *show && DbmsNameHas(name, kStrDbmsCodeHint);
+}
+
+// The kind tests that read the columns the dialog loaded: how many character
+// and numeric columns there are.
+Flag16 SrvKindTestXyCode(SrvConnection*, const char*) {
+    const SrvColumnCounts n = SrvColumnClassCounts();
+    return n.numeric >= 2 && n.character >= 1;
+}
+Flag16 SrvKindTestXy(SrvConnection*, const char*) {
+    return SrvColumnClassCounts().numeric >= 2;
+}
+Flag16 DbmsDb2Ready(SrvConnection* c, const char*) {
+    return SrvDb2SessionReady(c);
+}
+Flag16 DbmsQvSqlServer(SrvConnection* c, const char*) {
+    return SrvIsQvSqlServer(c);
+}
+Flag16 DbmsIngres(SrvConnection* c, const char*) {
+    return SrvKindMatchesResource(c);
+}
+
+const DbmsSpatialKind kDbmsSpatialKinds[] = {
+    {0, kStrDbmsKindHhcode, kStrDbmsWordHhcode, true, false, 1, SrvTableExistsOrSynonym,
+     SrvGeometryColumnFilter, 0, nullptr, nullptr, 0},
+    {1, kStrDbmsKindStratavault, kStrDbmsWordStratavault, false, false, 15, SrvStratavaultOracleProbe,
+     nullptr, 0, nullptr, nullptr, 0},
+    {2, kStrDbmsKindSqs, kStrDbmsWordSqs, true, false, 7, SrvSqsIsSpatial, SrvClassifyColumnSqs, 0, nullptr,
+     nullptr, 0},
+    {3, kStrDbmsKindIngres, kStrDbmsWordIngres, true, false, 1, DbmsIngres, SrvAnyColumn, 0, nullptr, nullptr,
+     0},
+    {4, kStrDbmsKindSdo, kStrDbmsWordSdo, true, false, 8, SrvOracleOrdinateCountProbe, SrvClassifyColumnSdo,
+     0, nullptr, nullptr, 0},
+    {5, kStrDbmsKindIusQv, kStrDbmsWordIusQv, true, false, 15, SrvHasExtensionColumn11, SrvClassifyColumnQv,
+     2, SrvIsIus, "QV_GEOMETRY", 0},
+    {6, kStrDbmsKindIusGeoPoint, kStrDbmsWordIusMmQv, true, false, 1, SrvHasExtensionColumn9, nullptr, 0,
+     nullptr, nullptr, 9},
+    {7, kStrDbmsKindIusGeoXy, kStrDbmsWordIusMmXy, true, false, 1, SrvHasExtensionColumn10, nullptr, 0,
+     nullptr, nullptr, 10},
+    {8, kStrDbmsKindDb2Qv, kStrDbmsWordDb2Qv, true, false, 15, DbmsDb2Ready, SrvClassifyColumnQv, 0, nullptr,
+     nullptr, 0},
+    {9, kStrDbmsKindOracleSpatial, kStrDbmsWordOraSp, true, false, 15, SrvOracleHasGeometryColumn,
+     SrvOracleColumnChoice, 2, SrvIsOracleSpatial, "GEOLOC", 0},
+    {10, kStrDbmsKindStratavault, kStrDbmsWordStratavault, true, false, 15, DbmsQvSqlServer,
+     SrvClassifyColumnQv, 2, SrvIsQvSqlServer, "QV_GEOMETRY", 0},
+    {11, kStrDbmsKindXyCode, kStrDbmsWordOvcode, true, true, 1, SrvKindTestXyCode, SrvTextKeyColumn, 1,
+     nullptr, "OV_SQL_OVCODE", 0},
+    {12, kStrDbmsKindXy, kStrDbmsWordXyindex, false, true, 1, SrvKindTestXy, nullptr, 1, nullptr, nullptr, 0},
+};
 
 std::string DbmsMapQuoted(const std::string& text) {
     std::vector<char> out(text.size() * 2 + 3);
@@ -59,10 +135,12 @@ struct DbmsMappableRun {
     std::string table;
     std::vector<const DbmsSpatialKind*> kinds;
     const DbmsSpatialKind* kind = nullptr;
-    std::string codeColumn, xColumn, yColumn, styleColumn;
+    std::string geometryColumn, xColumn, yColumn, styleColumn;
     bool perRowStyle = false;
     CurrentStylesRec styles = CurrentStyles;
+    std::int32_t objectTypes = 1;
     CoordSysRec coordSys{};
+    bool coordSysFromServer = false;
     int boundsMode = 1;
     double bounds[4] = {0, 0, 0, 0};
     bool accepted = false;
@@ -116,23 +194,98 @@ int DbmsAxisGuess(const std::vector<std::string>& names, char axis) {
     return fallback < static_cast<int>(names.size()) ? fallback : -1;
 }
 
+// The columns a kind's geometry column list offers, and the one preselected:
+// the last the filter selects, else the last offered.
+std::vector<std::string> DbmsKindColumns(const DbmsSpatialKind& k, int* select) {
+    std::vector<std::string> names;
+    *select = -1;
+    for (const SrvColumnEntry& c : SrvWork()->columns) {
+        if (k.georesultKind) {
+            // A geocoding result column stands for its base name.
+            const std::size_t dot = c.name.find('.');
+            if (dot != std::string::npos && c.name.compare(dot + 1, std::string::npos, "georesult") == 0 &&
+                c.specialKind == k.georesultKind) {
+                names.push_back(c.name.substr(0, dot));
+                if (*select < 0) *select = 0;
+            }
+            continue;
+        }
+        std::int16_t show = 1, chosen = 0;
+        if (k.columnFilter) k.columnFilter(c.type, c.name.c_str(), &show, &chosen);
+        if (!show) continue;
+        names.push_back(c.name);
+        if (chosen) *select = static_cast<int>(names.size()) - 1;
+    }
+    if (*select < 0 && !names.empty()) *select = static_cast<int>(names.size()) - 1;
+    return names;
+}
+
+void DbmsEnableStyleButtons(PwlWindow* w, const std::string& type) {
+    const bool all = type == LoadResString(kStrDbmsObjectsAll);
+    const bool on[3] = {all || type == LoadResString(kStrDbmsObjectsPoints),
+                        all || type == LoadResString(kStrDbmsObjectsLines),
+                        all || type == LoadResString(kStrDbmsObjectsRegions)};
+    for (int i = 0; i < 3; ++i) {
+        DlgEnableControl(w, 15 + 2 * i, on[i]);
+        DlgEnableControl(w, 16 + 2 * i, on[i]);
+    }
+}
+
+// The coordinate system of the chosen geometry column when the server keeps
+// one (Oracle Spatial), else the front map's or the preferences'.
+void DbmsStartCoordSys(CoordSysRec* out);
+void DbmsCoordSysBounds(DbmsMappableRun* r);
+void DbmsMappableCoordSys(PwlWindow* w, DbmsMappableRun* r) {
+    r->coordSysFromServer = false;
+    if (r->kind && r->kind->key == 9 && r->connection) {
+        SrvTableName name;
+        std::memset(&name, 0, sizeof name);
+        const std::string column = DbmsMapListChosen(w, 8);
+        CoordSysRec cs{};
+        if (!column.empty() && SrvParseTableName(r->connection, &name, r->table.c_str()) &&
+            SrvOracleReadCoordSys(r->connection, name.owner[0] ? name.owner : r->connection->userName,
+                                  name.table, column.c_str(), &cs)) {
+            r->coordSys = cs;
+            DbmsCoordSysBounds(r);
+            r->coordSysFromServer = true;
+        }
+        ErrClear();
+    }
+    if (!r->coordSysFromServer) {
+        DbmsStartCoordSys(&r->coordSys);
+        DbmsCoordSysBounds(r);
+    }
+    DlgEnableControl(w, 21, !r->coordSysFromServer);
+}
+
 void DbmsMappableKindChanged(PwlWindow* w, DbmsMappableRun* r) {
-    const std::vector<std::string> numeric = DbmsColumnsOf(DbmsIsNumeric);
-    const std::vector<std::string> character = DbmsColumnsOf(DbmsIsChar);
-    const bool code = r->kind && r->kind->needsCode;
-    DbmsMapListFill(w, 8, code ? character : std::vector<std::string>{}, code ? 0 : -1);
-    DlgEnableControl(w, 7, code);
-    DlgEnableControl(w, 8, code);
+    const DbmsSpatialKind* k = r->kind;
+    const bool geometry = k && k->needsGeometry, xy = k && k->needsXY;
+    int select = -1;
+    const std::vector<std::string> columns =
+        geometry ? DbmsKindColumns(*k, &select) : std::vector<std::string>{};
+    DbmsMapListFill(w, 8, columns, select);
+    DlgEnableControl(w, 7, geometry);
+    DlgEnableControl(w, 8, geometry);
+    const std::vector<std::string> numeric = xy ? DbmsColumnsOf(DbmsIsNumeric) : std::vector<std::string>{};
     DbmsMapListFill(w, 10, numeric, DbmsAxisGuess(numeric, 'X'));
     DbmsMapListFill(w, 12, numeric, DbmsAxisGuess(numeric, 'Y'));
-    // Both kinds hold points only: the object type is no choice.
-    DbmsMapListFill(w, 14, {LoadResString(kStrDbmsObjectsPoints)}, 0);
-    DlgEnableControl(w, 13, false);
-    DlgEnableControl(w, 14, false);
+    for (int id = 9; id <= 12; ++id) DlgEnableControl(w, id, xy);
+    std::vector<std::string> types;
+    const std::uint8_t bits = k ? k->objectTypes : 1;
+    if (bits & 8) types.push_back(LoadResString(kStrDbmsObjectsAll));
+    if (bits & 1) types.push_back(LoadResString(kStrDbmsObjectsPoints));
+    if (bits & 2) types.push_back(LoadResString(kStrDbmsObjectsLines));
+    if (bits & 4) types.push_back(LoadResString(kStrDbmsObjectsRegions));
+    DbmsMapListFill(w, 14, types, 0);
+    DlgEnableControl(w, 13, types.size() >= 2);
+    DlgEnableControl(w, 14, types.size() >= 2);
+    DbmsEnableStyleButtons(w, types.empty() ? std::string() : types.front());
     const bool rendition = r->connection && r->connection->catalogRendition;
     DlgEnableControl(w, 22, rendition);
     DlgEnableControl(w, 23, rendition && r->perRowStyle);
     DlgEnableControl(w, 24, rendition && r->perRowStyle);
+    DbmsMappableCoordSys(w, r);
 }
 
 struct DbmsBoundsRun {
@@ -256,16 +409,23 @@ std::int32_t DbmsMappableProc(PwlWindow* w, PwlEvent* e) {
     }
     if (e->kind != kPwlEvControl) return 1;
     switch (e->control.id) {
-        case 1:
-            if (r->kind && r->kind->needsCode) r->codeColumn = DbmsMapListChosen(w, 8);
-            r->xColumn = DbmsMapListChosen(w, 10);
-            r->yColumn = DbmsMapListChosen(w, 12);
+        case 1: {
+            const DbmsSpatialKind* k = r->kind;
+            if (!k) return 1;
+            r->geometryColumn = k->needsGeometry ? DbmsMapListChosen(w, 8) : "";
+            r->xColumn = k->needsXY ? DbmsMapListChosen(w, 10) : "";
+            r->yColumn = k->needsXY ? DbmsMapListChosen(w, 12) : "";
+            r->objectTypes = DbmsObjectTypeCode(DbmsMapListChosen(w, 14).c_str());
             r->styleColumn = r->perRowStyle ? DbmsMapListChosen(w, 23) : "";
-            if (r->xColumn.empty() || r->yColumn.empty() || (r->kind->needsCode && r->codeColumn.empty()))
+            if ((k->needsGeometry && r->geometryColumn.empty()) ||
+                (k->needsXY && (r->xColumn.empty() || r->yColumn.empty()))) {
+                ShowWarningBox(LoadResString(kMsgDbmsNoGeometryColumn));
                 return 1;
+            }
             r->accepted = true;
             pwl_win_destroy(w);
             return 1;
+        }
         case 2:
             pwl_win_destroy(w);
             return 1;
@@ -280,9 +440,30 @@ std::int32_t DbmsMappableProc(PwlWindow* w, PwlEvent* e) {
             DbmsMappableKindChanged(w, r);
             return 1;
         }
+        case 8:
+            // Oracle keeps a coordinate system per geometry column.
+            if (r->kind && r->kind->key == 9) DbmsMappableCoordSys(w, r);
+            return 1;
+        case 14:
+            DbmsEnableStyleButtons(w, DbmsMapListChosen(w, 14));
+            return 1;
         case 16:
             StyleDlgSymbol(&r->styles.symbol);
             return 1;
+        case 18:
+            StyleDlgPen(&r->styles.linePen);
+            return 1;
+        case 20: {
+            StyleDlgRec rec;
+            StyleDlgRecInit(&rec);
+            rec.borderPen = r->styles.borderPen;
+            rec.brush = r->styles.brush;
+            if (StyleDlgRegion(&rec)) {
+                r->styles.borderPen = rec.borderPen;
+                r->styles.brush = rec.brush;
+            }
+            return 1;
+        }
         case 21: {
             CoordSysRec copy = r->coordSys;
             Flag16 changed = 0;
@@ -319,23 +500,22 @@ Flag16 DbmsMakeMappableDialog(SrvConnection* connection, const std::string& tabl
         return 0;
     }
     for (const DbmsSpatialKind& k : kDbmsSpatialKinds)
-        if (DbmsKindUsable(k)) run.kinds.push_back(&k);
+        if (DbmsSpatialKindUsable(k.key, table.c_str(), connection)) run.kinds.push_back(&k);
     if (run.kinds.empty()) {
         ShowWarningBox(LoadResString(kMsgDbmsNoSpatialKind));
         return 0;
     }
     run.kind = run.kinds[0];
-    DbmsStartCoordSys(&run.coordSys);
-    DbmsCoordSysBounds(&run);
     const std::string kind = LoadResString(kStrDbmsSpatialKind), code = LoadResString(kStrDbmsGeometryColumn),
                       x = LoadResString(kStrDbmsXColumn), y = LoadResString(kStrDbmsYColumn),
                       type = LoadResString(kStrDbmsObjectType), symbol = LoadResString(kStrDbmsSymbol),
+                      line = LoadResString(kStrDbmsLine), region = LoadResString(kStrDbmsRegion),
                       projection = LoadResString(kStrDbmsProjection),
                       perRow = LoadResString(kStrDbmsPerRowStyle),
                       styleColumn = LoadResString(kStrDbmsStyleColumn),
                       bounds = LoadResString(kStrDbmsBounds), cancel = LoadResString(kStrCancel);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 220, 330, "", 0),
+        DialogDef(kPwlTypeModal, 40, 40, 240, 330, "", 0),
         DialogDef(kPwlCtlText, 8, 8, 18, 100, kind.c_str(), 5),
         DialogDef(kPwlCtlListButton, 6, 104, 70, 320, nullptr, 6),
         DialogDef(kPwlCtlText, 26, 8, 36, 100, code.c_str(), 7),
@@ -346,26 +526,30 @@ Flag16 DbmsMakeMappableDialog(SrvConnection* connection, const std::string& tabl
         DialogDef(kPwlCtlListButton, 60, 104, 124, 320, nullptr, 12),
         DialogDef(kPwlCtlText, 80, 8, 90, 100, type.c_str(), 13),
         DialogDef(kPwlCtlListButton, 78, 104, 142, 320, nullptr, 14),
-        DialogDef(kPwlCtlText, 98, 8, 108, 100, symbol.c_str(), 15),
-        DialogDef(kPwlCtlPushButton, 96, 104, 110, 164, "...", 16),
-        DialogDef(kPwlCtlPushButton, 96, 170, 110, 250, projection.c_str(), 21),
-        DialogDef(kPwlCtlPushButton, 96, 256, 110, 320, bounds.c_str(), 25),
-        DialogDef(kPwlCtlCheckBox, 116, 8, 128, 320, perRow.c_str(), 22),
-        DialogDef(kPwlCtlText, 134, 8, 144, 100, styleColumn.c_str(), 24),
-        DialogDef(kPwlCtlListButton, 132, 104, 196, 320, nullptr, 23),
-        DialogDef(kPwlCtlPushButton, 154, 140, 168, 200, "OK", 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 154, 206, 168, 266, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 154, 272, 168, 320, "Help", 4),
+        DialogDef(kPwlCtlText, 98, 8, 108, 60, symbol.c_str(), 15),
+        DialogDef(kPwlCtlPushButton, 96, 62, 110, 100, "...", 16),
+        DialogDef(kPwlCtlText, 98, 112, 108, 164, line.c_str(), 17),
+        DialogDef(kPwlCtlPushButton, 96, 166, 110, 204, "...", 18),
+        DialogDef(kPwlCtlText, 98, 216, 108, 268, region.c_str(), 19),
+        DialogDef(kPwlCtlPushButton, 96, 270, 110, 320, "...", 20),
+        DialogDef(kPwlCtlPushButton, 116, 104, 130, 210, projection.c_str(), 21),
+        DialogDef(kPwlCtlPushButton, 116, 216, 130, 320, bounds.c_str(), 25),
+        DialogDef(kPwlCtlCheckBox, 136, 8, 148, 320, perRow.c_str(), 22),
+        DialogDef(kPwlCtlText, 154, 8, 164, 100, styleColumn.c_str(), 24),
+        DialogDef(kPwlCtlListButton, 152, 104, 216, 320, nullptr, 23),
+        DialogDef(kPwlCtlPushButton, 174, 140, 188, 200, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 174, 206, 188, 266, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 174, 272, 188, 320, "Help", 4),
         PwlControlDef{},
     };
     RunNumberedDialog(7220, defs, kDlgEventMask, DbmsMappableProc, reinterpret_cast<PwlAttrValue>(&run));
     if (!run.accepted) return 0;
     if (run.boundsMode != 3) DbmsRememberedBoundsMode() = run.boundsMode;
     const std::string text = DbmsMakeMappableStatement(
-        connection->number, run.table.c_str(), run.kind->typeWord, run.codeColumn.c_str(),
-        run.xColumn.c_str(), run.yColumn.c_str(), &run.coordSys, run.boundsMode, run.bounds,
-        run.styles.symbol, run.styleColumn.c_str());
-    if (!RunStatementText(text.c_str(), 1)) {
+        connection->number, run.table.c_str(), *run.kind, run.geometryColumn.c_str(), run.xColumn.c_str(),
+        run.yColumn.c_str(), run.coordSysFromServer ? nullptr : &run.coordSys, run.boundsMode, run.bounds,
+        run.objectTypes, run.styles, run.styleColumn.c_str());
+    if (text.empty() || !RunStatementText(text.c_str(), 1)) {
         ShowWarningBox(LoadResString(kMsgDbmsNoSpatialKind));
         return 0;
     }
@@ -435,24 +619,45 @@ const DbmsSpatialKind* DbmsSpatialKindList(int* count) {
     return kDbmsSpatialKinds;
 }
 
-std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table, const char* typeWord,
-                                      const char* codeColumn, const char* xColumn, const char* yColumn,
+const DbmsSpatialKind* DbmsSpatialKindByKey(int key) {
+    for (const DbmsSpatialKind& k : kDbmsSpatialKinds)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
+Flag16 DbmsSpatialKindUsable(int key, const char* table, SrvConnection* connection) {
+    const DbmsSpatialKind* k = DbmsSpatialKindByKey(key);
+    if (!k) return 0;
+    if (table && *table) return k->tableTest ? k->tableTest(connection, table) : 1;
+    if (k->newTable == 1) return 1;
+    return k->newTable == 2 && k->newTableTest && k->newTableTest(connection) ? 1 : 0;
+}
+
+std::int32_t DbmsObjectTypeCode(const char* text) {
+    const std::string t = text ? text : "";
+    if (t == LoadResString(kStrDbmsObjectsAll)) return 8;
+    if (t == LoadResString(kStrDbmsObjectsRegions)) return 4;
+    if (t == LoadResString(kStrDbmsObjectsLines)) return 2;
+    return 1;
+}
+
+std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table, const DbmsSpatialKind& kind,
+                                      const char* geometryColumn, const char* xColumn, const char* yColumn,
                                       const CoordSysRec* coordSys, int boundsMode, const double* bounds,
-                                      const SymbolStyle& symbol, const char* styleColumn) {
+                                      std::int32_t objectTypes, const CurrentStylesRec& styles,
+                                      const char* styleColumn) {
+    const bool noGeometry = !geometryColumn || !*geometryColumn;
+    const bool noXY = !xColumn || !*xColumn || !yColumn || !*yColumn;
+    if ((kind.needsGeometry && noGeometry) || (kind.needsXY && noXY)) return "";
     std::string text = "Server " + std::to_string(connection) + " Create Map For " + DbmsMapQuoted(table) +
-                       " Type " + typeWord + " ";
-    if (codeColumn && *codeColumn) text += DbmsMapQuoted(codeColumn) + " ";
-    text += "(" + DbmsMapQuoted(xColumn) + ", " + DbmsMapQuoted(yColumn) + ")";
+                       " Type " + LoadResString(kind.typeWord);
+    if (kind.needsGeometry) text += " " + DbmsMapQuoted(geometryColumn);
+    if (kind.needsXY) text += " (" + DbmsMapQuoted(xColumn) + ", " + DbmsMapQuoted(yColumn) + ")";
     if (coordSys) {
         char clause[512] = "";
         if (CoordSysToClause(coordSys, clause, sizeof clause, 0) && clause[0])
             text += std::string(" ") + clause;
     }
-    text += " ObjectType Point ";
-    char sym[kStyleClauseSize * 2] = "";
-    SymbolClauseText(symbol, sym, sizeof sym);
-    text += sym;
-    if (styleColumn && *styleColumn) text += " Style Type 1 Column " + DbmsMapQuoted(styleColumn);
     if (boundsMode == 1) text += " MapBounds Data";
     if (boundsMode == 2) text += " MapBounds CoordSys";
     if (boundsMode == 3 && bounds) {
@@ -461,6 +666,24 @@ std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table
                       bounds[1], bounds[2], bounds[3]);
         text += values;
     }
+    text += " ObjectType ";
+    text += objectTypes == 8 ? "All" : objectTypes == 4 ? "Region" : objectTypes == 2 ? "Line" : "Point";
+    char clause[kStyleClauseSize * 2] = "";
+    if (objectTypes == 1 || objectTypes == 8) {
+        SymbolClauseText(styles.symbol, clause, sizeof clause);
+        text += std::string(" ") + clause;
+    }
+    if (objectTypes == 2 || objectTypes == 8) {
+        PenClauseText(styles.linePen, clause, sizeof clause);
+        text += std::string(" LineStyle ") + clause;
+    }
+    if (objectTypes == 4 || objectTypes == 8) {
+        PenClauseText(styles.borderPen, clause, sizeof clause);
+        text += std::string(" RegionStyle ") + clause;
+        BrushClauseText(styles.brush, clause, sizeof clause);
+        text += std::string(" ") + clause;
+    }
+    if (styleColumn && *styleColumn) text += " Style Type 1 Column " + DbmsMapQuoted(styleColumn);
     return text;
 }
 

@@ -122,7 +122,7 @@ void SrvNewTablePageApply(PwlWindow* w, const SrvNewTableSheet* s) {
 }
 
 void SrvNewSpatialPageApply(PwlWindow* w, const SrvNewTableSheet* s) {
-    const bool code = s->kind && s->kind->needsCode;
+    const bool code = s->kind && s->kind->needsGeometry;
     DlgEnableControl(w, 7, code);
     DlgEnableControl(w, 8, code);
 }
@@ -147,7 +147,7 @@ void SrvNewReadPage(PwlWindow* w, SrvNewTableSheet* s, int page) {
         s->keyFlag = DlgIsChecked(w, 61);
         s->keyColumn = DlgControlText(w, 62).substr(0, 31);
     } else if (page == 1) {
-        s->geometryColumn = s->kind && s->kind->needsCode ? DlgControlText(w, 8).substr(0, 31) : "";
+        s->geometryColumn = s->kind && s->kind->needsGeometry ? DlgControlText(w, 8).substr(0, 31) : "";
         s->xColumn = DlgControlText(w, 10).substr(0, 31);
         s->yColumn = DlgControlText(w, 12).substr(0, 31);
     } else if (page == 2) {
@@ -171,7 +171,7 @@ void SrvNewShowPage(PwlWindow* w, SrvNewTableSheet* s, int page) {
 // A kind chosen: its columns offered, with the names the kind starts from.
 void SrvNewKindChanged(PwlWindow* w, SrvNewTableSheet* s) {
     const ColumnList& cols = *s->columns;
-    const bool code = s->kind && s->kind->needsCode;
+    const bool code = s->kind && s->kind->needsGeometry;
     s->geometryColumn = code ? (s->geometryColumn.empty() ? "OV_SQL_CODE" : s->geometryColumn) : "";
     SrvNewFillCombo(w, 8, code ? SrvNewColumnNames(cols, SrvNewIsChar) : std::vector<std::string>{},
                     s->geometryColumn);
@@ -228,7 +228,7 @@ bool SrvCheckTablePage(PwlWindow* w, SrvNewTableSheet* s) {
 
 bool SrvCheckSpatialPage(PwlWindow* w, SrvNewTableSheet* s) {
     if (!s->kind) return false;
-    if (s->kind->needsCode && !SrvCheckNewColumn(s->geometryColumn, 2, *s->columns)) {
+    if (s->kind->needsGeometry && !SrvCheckNewColumn(s->geometryColumn, 2, *s->columns)) {
         SrvNewGoTo(w, s, 1, 8);
         return false;
     }
@@ -258,7 +258,7 @@ bool SrvCheckDuplicateNames(PwlWindow* w, SrvNewTableSheet* s) {
     std::vector<Used> used;
     if (s->keyFlag) used.push_back({&s->keyColumn, 0, 62});
     if (s->mappable) {
-        if (s->kind && s->kind->needsCode) used.push_back({&s->geometryColumn, 1, 8});
+        if (s->kind && s->kind->needsGeometry) used.push_back({&s->geometryColumn, 1, 8});
         used.push_back({&s->xColumn, 1, 10});
         used.push_back({&s->yColumn, 1, 12});
         if (s->perRowStyle) used.push_back({&s->styleColumn, 2, 23});
@@ -305,6 +305,17 @@ std::int32_t SrvNewTableHandler(PwlWindow* w, PwlEvent* e) {
         }
         s->currentPage = 0;
         SrvNewShowPage(w, s, 0);
+        return 1;
+    }
+    if (e->kind == kPwlEvChar) {
+        // Ctrl+Tab and Ctrl+Shift+Tab turn the pages, round from the last to the first.
+        if (e->key.control && (e->key.key == 9 || e->key.key == 315) && s->pageCount > 1) {
+            const int step = e->key.key == 315 ? s->pageCount - 1 : 1;
+            const int page = (s->currentPage + step) % s->pageCount;
+            SrvNewShowPage(w, s, page);
+            static const int kFirstOfPage[] = {50, 6, 16};
+            DlgFocusControl(w, kFirstOfPage[page]);
+        }
         return 1;
     }
     if (e->kind == kPwlEvClose) {
@@ -460,7 +471,10 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceI
     if (s.mappable) {
         int count = 0;
         const DbmsSpatialKind* kinds = DbmsSpatialKindList(&count);
-        for (int i = 0; i < count; ++i) s.kinds.push_back(&kinds[i]);
+        // The sheet names X and Y columns: the kinds a new table of this server can get that use them.
+        for (int i = 0; i < count; ++i)
+            if (kinds[i].needsXY && DbmsSpatialKindUsable(kinds[i].key, nullptr, c))
+                s.kinds.push_back(&kinds[i]);
         if (s.kinds.empty()) {
             ShowWarningBox(LoadResString(kMsgDbmsNoSpatialKind));
             return 0;
@@ -521,7 +535,7 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceI
         DialogDef(kPwlCtlPushButton, 140, 272, 154, 330, "Help", 4),
         PwlControlDef{},
     };
-    RunNumberedDialog(kSrvNewSheetDialog, defs, kDlgEventMask, SrvNewTableHandler,
+    RunNumberedDialog(kSrvNewSheetDialog, defs, kDlgEventMask | (1u << kPwlEvChar), SrvNewTableHandler,
                       reinterpret_cast<PwlAttrValue>(&s));
     if (!s.accepted) return 0;
     SrvNewLastPath() = s.path;
@@ -535,7 +549,7 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceI
                            [&](const ColumnEntry& e) { return StrEqualNoCase(e.name, s.keyColumn.c_str()); }),
             list.end());
     if (s.mappable) {
-        if (s.kind->needsCode) SrvNewWiden(&list, s.geometryColumn, 18);
+        if (s.kind->needsGeometry) SrvNewWiden(&list, s.geometryColumn, 18);
         SrvNewAddFloat(&list, s.xColumn);
         SrvNewAddFloat(&list, s.yColumn);
         if (s.perRowStyle) SrvNewWiden(&list, s.styleColumn, 254);
@@ -556,8 +570,8 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceI
         const std::string code = SrvNewServerCase(c, s.geometryColumn), x = SrvNewServerCase(c, s.xColumn),
                           y = SrvNewServerCase(c, s.yColumn), style = SrvNewServerCase(c, s.styleColumn);
         const std::string map =
-            DbmsMakeMappableStatement(c->number, choice.table, s.kind->typeWord, code.c_str(), x.c_str(),
-                                      y.c_str(), coordSys, 1, nullptr, s.styles.symbol, style.c_str());
+            DbmsMakeMappableStatement(c->number, choice.table, *s.kind, code.c_str(), x.c_str(), y.c_str(),
+                                      coordSys, 1, nullptr, 1, s.styles, style.c_str());
         if (!RunStatementText(map.c_str(), 1)) return 0;
     }
     return DbmsOpenServerTableFile(choice, s.path, s.toolkit, s.cache);

@@ -1161,6 +1161,8 @@ void MenuStatesInitial() {
     MenuEnableGroup(300, 0);
     MenuEnableGroup(400, 0);
     MenuEnableCommand(401, 1);
+    // The server table commands need no open table: the server drivers ship with the program.
+    for (int32_t c : {415, 418}) MenuEnableCommand(c, 1);
     MenuEnableCommand(604, 1);
     MenuEnableCommand(kCmdMessageWindow, 1);
     for (int32_t c : {601, 602, 603, 615, 611, 612, 610, 613, 1802}) MenuEnableCommand(c, 0);

@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "remotedb/srvdriver.h"
+#include "remotedb/srvlink.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -154,6 +155,91 @@ Flag16 SrvIsIus(const SrvConnection* c) {
 
 Flag16 SrvIsOracleSpatial(const SrvConnection* c) {
     return SrvKindIsNoCase(c, "Oracle_Spatial") ? 1 : 0;
+}
+
+namespace {
+
+// Whether the text runs and gives a row; the error queue is emptied either way.
+bool ProbeGivesRow(SrvConnection* c, const std::string& sql, char* text = nullptr, std::size_t room = 0) {
+    const ProbeAnswer a = ProbeFirstRow(c, sql.c_str(), text, room);
+    ErrClear();
+    return a.row;
+}
+
+bool ProbeSplit(SrvConnection* c, const char* table, SrvTableName* name) {
+    std::memset(name, 0, sizeof *name);
+    return c && table && *table && SrvParseTableName(c, name, table);
+}
+
+}  // namespace
+
+Flag16 SrvTableExistsOrSynonym(SrvConnection* c, const char* table) {
+    SrvTableName name;
+    if (!ProbeSplit(c, table, &name)) return 0;
+    auto exists = [c](const char* t) {
+        return ProbeGivesRow(c, "SELECT TABLE_NAME FROM ALL_TABLES WHERE TABLE_NAME = " + SqlQuoteLiteral(t));
+    };
+    if (exists(name.table)) return 1;
+    char target[129] = "";
+    if (!ProbeGivesRow(
+            c, "SELECT TABLE_NAME FROM ALL_SYNONYMS WHERE SYNONYM_NAME = " + SqlQuoteLiteral(name.table),
+            target, sizeof target) ||
+        !target[0])
+        return 0;
+    return exists(target) ? 1 : 0;
+}
+
+Flag16 SrvStratavaultOracleProbe(SrvConnection* c, const char* table) {
+    SrvTableName name;
+    if (!table || !SrvIsStratavaultOracle(c) || !ProbeSplit(c, table, &name)) return 0;
+    return ProbeGivesRow(
+               c, "SELECT TABLE_NAME FROM QV_SCHEMA.QV_TABLES WHERE OWNER = " + SqlQuoteLiteral(name.owner) +
+                      " AND TABLE_NAME = " + SqlQuoteLiteral(name.table))
+               ? 1
+               : 0;
+}
+
+Flag16 SrvSqsIsSpatial(SrvConnection* c, const char* table) {
+    SrvTableName name;
+    if (!table || !c || std::strcmp(c->serverKind, "Autometric SQS Server") != 0 ||
+        !ProbeSplit(c, table, &name))
+        return 0;
+    const std::string qualified =
+        name.owner[0] ? std::string(name.owner) + "." + name.table : std::string(name.table);
+    const ProbeAnswer a = ProbeFirstRow(c, ("sp_is_spatial " + SqlQuoteLiteral(qualified.c_str())).c_str());
+    ErrClear();
+    if (a.ran) return a.row ? 1 : 0;
+    return ProbeGivesRow(c, "SELECT SPATIAL_COLUMN FROM SQS_SPATIAL_TABLES WHERE OWNER = " +
+                                SqlQuoteLiteral(name.owner) +
+                                " AND TABLE_NAME = " + SqlQuoteLiteral(name.table))
+               ? 1
+               : 0;
+}
+
+Flag16 SrvOracleOrdinateCountProbe(SrvConnection* c, const char* table) {
+    SrvTableName name;
+    if (!ProbeSplit(c, table, &name)) return 0;
+    // The relational model keeps its ordinates in the table's _SDOGEOM companion.
+    return ProbeGivesRow(c, "SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = " +
+                                SqlQuoteLiteral((std::string(name.table) + "_SDOGEOM").c_str()) +
+                                " HAVING COUNT(*) > 0")
+               ? 1
+               : 0;
+}
+
+Flag16 SrvOracleHasGeometryColumn(SrvConnection* c, const char* table) {
+    SrvTableName name;
+    if (!ProbeSplit(c, table, &name)) return 0;
+    return ProbeGivesRow(
+               c, "select column_name from all_tab_columns where data_type = 'SDO_GEOMETRY' and owner = " +
+                      SqlQuoteLiteral(name.owner[0] ? name.owner : c->userName) +
+                      " and table_name = " + SqlQuoteLiteral(name.table))
+               ? 1
+               : 0;
+}
+
+Flag16 SrvKindMatchesResource(const SrvConnection* c) {
+    return c && StrEqualNoCase(c->serverKind, LoadResString(kStrDbmsWordIngres)) ? 1 : 0;
 }
 
 std::int32_t SrvInformixColumnTypes(const char* tableText, SrvConnection* c, std::int32_t room,

@@ -30,3 +30,14 @@ std::int32_t SrvInformixColumnTypes(const char* tableText, SrvConnection* connec
 Flag16 SrvHasExtensionColumn11(SrvConnection* connection, const char* tableText);
 Flag16 SrvHasExtensionColumn9(SrvConnection* connection, const char* tableText);
 Flag16 SrvHasExtensionColumn10(SrvConnection* connection, const char* tableText);
+
+// Whether a server table can be made mappable with one spatial kind: each
+// test asks the server (its errors are cleared) and answers 1 or 0.
+// table is the qualified reference.
+Flag16 SrvTableExistsOrSynonym(SrvConnection* connection, const char* table);  // Oracle HHCODE tables
+Flag16 SrvStratavaultOracleProbe(SrvConnection* connection, const char* table);
+Flag16 SrvSqsIsSpatial(SrvConnection* connection, const char* table);
+Flag16 SrvOracleOrdinateCountProbe(SrvConnection* connection, const char* table);
+Flag16 SrvOracleHasGeometryColumn(SrvConnection* connection, const char* table);
+// The server kind is the one the Ingres kind names.
+Flag16 SrvKindMatchesResource(const SrvConnection* connection);

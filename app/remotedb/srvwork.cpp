@@ -247,10 +247,20 @@ Flag16 SrvBuildQuery() {
     bool first = true;
     for (const SrvWhereRow& r : w.rows) {
         if (!r.active || r.column.empty() || r.op.empty()) continue;
+        const std::uint8_t type = SrvColumnTypeByName(r.column.c_str());
+        // The object column's condition names an area by its word: the map
+        // window's or the selection's; "no condition" adds none.
+        const bool object = type == kSrvTypeObject;
+        if (object &&
+            (r.op == LoadResString(kStrDbmsObjectAny) ||
+             (r.value != LoadResString(kStrSqlMapWindow) && r.value != LoadResString(kStrSqlSelection))))
+            continue;
         q += first ? " WHERE " : " " + r.connector + " ";
         first = false;
         std::string value = r.value;
-        if (SrvWorkIsCharType(SrvColumnTypeByName(r.column.c_str()))) {
+        if (object) {
+            // The area word stands as it is.
+        } else if (SrvWorkIsCharType(type)) {
             // A character value is always one SQL literal. One the user wrote
             // as a literal already (an odd run of quotes at each end) is read
             // as such first, so its quotes are not doubled twice.

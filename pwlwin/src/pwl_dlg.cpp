@@ -748,6 +748,14 @@ intptr_t pwl_dlg_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
                 pwl_ev_control(w->native, 2, c2 ? c2->native : nullptr, 0);
             } else if (wp == 13) {
                 if (PwlWindow* b = defaultButton(w)) pwl_ev_control(w->native, b->control_id, b->native, 0);
+            } else if (wp == 9 && (s.mods & PWLN_MOD_CONTROL) && (w->event_mask & (1u << kPwlEvChar))) {
+                // Ctrl+Tab goes to a dialog that asks for keys: a sheet turns its page with it.
+                PwlEvent ev{};
+                ev.kind = kPwlEvChar;
+                ev.key.shift = (s.mods & PWLN_MOD_SHIFT) ? 1 : 0;
+                ev.key.control = 1;
+                ev.key.key = static_cast<int16_t>(ev.key.shift ? 315 : 9);
+                pwl_win_dispatch_event(w, &ev);
             } else if (wp == 9) {
                 focusNext(w, !(s.mods & PWLN_MOD_SHIFT));
             }

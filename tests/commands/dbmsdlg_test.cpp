@@ -649,7 +649,8 @@ TEST_F(DbmsDialogs, NewServerTableChecksItsColumnsThenMakesMapsAndLinksIt) {
                         "Earth Projection 1, "),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find(" Style Type 1 Column \"OV_STYLE\" MapBounds Data\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" MapBounds Data ObjectType Point Symbol ("), std::string::npos) << text;
+    EXPECT_NE(text.find(" Style Type 1 Column \"OV_STYLE\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Server 1 Link Table \"SELECT * FROM \"\"Parks\"\"\" Into park_s File \"" + dir +
                         "/park's.tab\""),
               std::string::npos)

@@ -1,7 +1,8 @@
 // Table > Server > New Server Table in the shown program: the driver and the
 // data source of a private odbc.ini with its login, the new table's columns,
-// its name in the chooser and the sheet with its table file, each answered
-// with the keyboard; the server then has the table with its key and X and Y
+// its name in the chooser (where one with a quote is refused at once) and
+// the sheet (its pages turned with Ctrl+Tab and Ctrl+Shift+Tab) with its
+// table file, each answered with the keyboard; the server then has the table with its key and X and Y
 // columns, the map catalogue its row, and the table file links it.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -73,6 +74,7 @@ TEST_F(ServerNewOnDesk, NewServerTableFromTheTableMenuMakesAMappableTable) {
     // and Y) and the chooser, whose name field proposes a new name.
     for (const char* title : {"Choose a Server Driver", "Connect to a Data Source", "New Table Structure",
                               "Name the New Server Table"}) {
+        const bool naming = std::string(title) == "Name the New Server Table";
         WindowInfo dialog = desk.WaitForTitle(title, app.Pid(), ScaledMs(15000));
         if (!dialog.id) {
             KeepShot(desk.Shot(), "server-new-missing");
@@ -82,6 +84,31 @@ TEST_F(ServerNewOnDesk, NewServerTableFromTheTableMenuMakesAMappableTable) {
         ASSERT_NE(dialog.id, 0u) << "no dialog " << title << "\n" << app.Err();
         desk.WaitForStill(dialog.area, 200);
         desk.Activate(dialog.id);
+        if (naming) {
+            // A name with a quote is refused there and then, with the chooser kept open.
+            WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(3000));
+            ASSERT_TRUE(desk.Key("ctrl+a"));
+            ASSERT_TRUE(desk.Type("Qu\"ery"));
+            ASSERT_TRUE(desk.Key("Return"));
+            WindowInfo box = desk.WaitForWindow(
+                [&](const WindowInfo& w) {
+                    return w.id != frame.id && w.id != dialog.id &&
+                           w.title.find("Orvane") != std::string::npos;
+                },
+                ScaledMs(15000));
+            ASSERT_NE(box.id, 0u) << "no box for the quoted name\n" << app.Err();
+            desk.WaitForStill(box.area, 200);
+            desk.Activate(box.id);
+            WaitUntil([&] { return desk.FocusWindow() == box.id; }, ScaledMs(3000));
+            ASSERT_TRUE(desk.Key("Return"));
+            ASSERT_TRUE(
+                desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(15000)));
+            ASSERT_TRUE(desk.WaitForTitle(title, app.Pid(), ScaledMs(5000)).id == dialog.id);
+            desk.Activate(dialog.id);
+            WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(3000));
+            ASSERT_TRUE(desk.Key("ctrl+a"));
+            ASSERT_TRUE(desk.Type("Query"));
+        }
         ASSERT_TRUE(desk.Key("Return"));
         ASSERT_TRUE(
             desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)))
@@ -97,6 +124,26 @@ TEST_F(ServerNewOnDesk, NewServerTableFromTheTableMenuMakesAMappableTable) {
     DominantColour(shown, {}, &share);
     EXPECT_LT(share, 0.98) << "the sheet shows nothing";
     desk.Activate(sheet.id);
+    WaitUntil([&] { return desk.FocusWindow() == sheet.id; }, ScaledMs(3000));
+    // Ctrl+Tab turns to the spatial and the style page and round to the
+    // table page; Ctrl+Shift+Tab goes back from there to the style page.
+    auto turn = [&](const char* keys, const Image& from) {
+        EXPECT_TRUE(desk.Key(keys));
+        desk.WaitForPicture(
+            sheet.area, [&](const Image& now) { return CountDiffering(now, from) > 200; }, ScaledMs(5000));
+        return desk.WaitForStill(sheet.area, 200);
+    };
+    const Image spatial = turn("ctrl+Tab", shown);
+    EXPECT_GT(CountDiffering(spatial, shown), 200) << "Ctrl+Tab left the table page";
+    const Image style = turn("ctrl+Tab", spatial);
+    EXPECT_GT(CountDiffering(style, spatial), 200);
+    EXPECT_GT(CountDiffering(style, shown), 200);
+    const Image round = turn("ctrl+Tab", style);
+    const Image back = turn("ctrl+shift+Tab", round);
+    EXPECT_GT(CountDiffering(round, style), 200);
+    EXPECT_LT(CountDiffering(back, style), 200) << "Ctrl+Shift+Tab did not turn back to the style page";
+    const Image table = turn("ctrl+Tab", back);
+    EXPECT_LT(CountDiffering(table, round), 200) << "Ctrl+Tab did not turn round to the table page";
     const std::string file = options.workDir + "/parks.tab";
     ASSERT_TRUE(desk.Key("ctrl+a"));
     ASSERT_TRUE(desk.Type(file));
