@@ -251,12 +251,19 @@ TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheInfoWindow) {
     Image still = desk.WaitForStill(frame.area, 300);
     // A town: the Info window opens on its row, a line for each column the
     // window holds, each value in an edit box, with the table's name below.
+    // A town is a solid dot (the glyphs of the window's title-bar buttons are thin strokes).
+    auto solid = [&](int x, int y) {
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 5; ++i)
+                if (!before.At(x + i, y + j).Near(kTownInk, 40)) return false;
+        return true;
+    };
     int tx = 0, ty = 0;
     for (int y = 60; y < before.height / 2 && !tx; ++y)
-        for (int x = 0; x < before.width && !tx; ++x)
-            if (before.At(x, y).Near(kTownInk, 40) && before.At(x + 2, y + 2).Near(kTownInk, 40)) {
-                tx = x + 3;
-                ty = y + 3;
+        for (int x = 0; x + 5 < before.width && !tx; ++x)
+            if (solid(x, y)) {
+                tx = x + 2;
+                ty = y + 2;
             }
     ASSERT_GT(tx, 0);
     desk.Click(frame.area.x + tx, frame.area.y + ty);
