@@ -155,6 +155,9 @@ endfunction()
 # COST is about a shard's seconds under the sanitizers: ctest starts the costly
 # shards first until it has timed a run of its own, so a long one never
 # starts last and runs alone.
+# A test that is not DESKTOP takes ORV_COMPUTE_TEST_SLOTS of run-ctest's slots
+# (a desktop shard one).
+set(ORV_COMPUTE_TEST_SLOTS 2 CACHE STRING "ctest slots of a test that computes (a desktop shard takes one)")
 function(orv_test area)
   cmake_parse_arguments(T "HARNESS;DESKTOP" "LAYER;SHARDS;TIMEOUT;COST" "" ${ARGN})
   if(NOT T_LAYER)
@@ -204,7 +207,8 @@ function(orv_test area)
     add_dependencies(test_${area} orvanepro)
   endif()
   # A long area runs as shards (desktop_0, desktop_1, ...) that ctest can run
-  # side by side; every shard carries the area's label.
+  # side by side; every shard carries the area's label. The shards split the
+  # tests by the seconds tests/<area>/test-costs.txt lists (testmain.cpp).
   if(NOT T_SHARDS)
     set(T_SHARDS 1)
   endif()
@@ -215,14 +219,15 @@ function(orv_test area)
       set(name ${area})
     else()
       set(name ${area}_${i})
-      list(APPEND env "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${i}")
+      list(APPEND env "ORVANE_TEST_SHARDS=${T_SHARDS}" "ORVANE_TEST_SHARD=${i}"
+           "ORVANE_TEST_COSTS=${CMAKE_SOURCE_DIR}/tests/${area}/test-costs.txt")
     endif()
     add_test(NAME ${name} COMMAND test_${area})
     set_tests_properties(${name} PROPERTIES LABELS ${area} ENVIRONMENT "${env}")
     if(T_DESKTOP)
       set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:1")
     else()
-      set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:2")
+      set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:${ORV_COMPUTE_TEST_SLOTS}")
     endif()
     if(T_TIMEOUT)
       set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
