@@ -641,6 +641,32 @@ std::int32_t DbmsObjectTypeCode(const char* text) {
     return 1;
 }
 
+namespace {
+
+// The style clauses of the object kinds a mask names (1 points, 2 lines, 4
+// regions, 8 all of them).
+std::string DbmsStyleClauses(std::uint32_t kinds, const CurrentStylesRec& styles) {
+    std::string text;
+    char clause[kStyleClauseSize * 2] = "";
+    if (kinds == 1 || kinds == 8) {
+        SymbolClauseText(styles.symbol, clause, sizeof clause);
+        text += std::string(" ") + clause;
+    }
+    if (kinds == 2 || kinds == 8) {
+        PenClauseText(styles.linePen, clause, sizeof clause);
+        text += std::string(" LineStyle ") + clause;
+    }
+    if (kinds == 4 || kinds == 8) {
+        PenClauseText(styles.borderPen, clause, sizeof clause);
+        text += std::string(" RegionStyle ") + clause;
+        BrushClauseText(styles.brush, clause, sizeof clause);
+        text += std::string(" ") + clause;
+    }
+    return text;
+}
+
+}  // namespace
+
 std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table, const DbmsSpatialKind& kind,
                                       const char* geometryColumn, const char* xColumn, const char* yColumn,
                                       const CoordSysRec* coordSys, int boundsMode, const double* bounds,
@@ -668,21 +694,7 @@ std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table
     }
     text += " ObjectType ";
     text += objectTypes == 8 ? "All" : objectTypes == 4 ? "Region" : objectTypes == 2 ? "Line" : "Point";
-    char clause[kStyleClauseSize * 2] = "";
-    if (objectTypes == 1 || objectTypes == 8) {
-        SymbolClauseText(styles.symbol, clause, sizeof clause);
-        text += std::string(" ") + clause;
-    }
-    if (objectTypes == 2 || objectTypes == 8) {
-        PenClauseText(styles.linePen, clause, sizeof clause);
-        text += std::string(" LineStyle ") + clause;
-    }
-    if (objectTypes == 4 || objectTypes == 8) {
-        PenClauseText(styles.borderPen, clause, sizeof clause);
-        text += std::string(" RegionStyle ") + clause;
-        BrushClauseText(styles.brush, clause, sizeof clause);
-        text += std::string(" ") + clause;
-    }
+    text += DbmsStyleClauses(objectTypes, styles);
     if (styleColumn && *styleColumn) text += " Style Type 1 Column " + DbmsMapQuoted(styleColumn);
     return text;
 }
@@ -690,21 +702,7 @@ std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table
 std::string DbmsTableStyleStatement(std::int32_t connection, const char* table, std::uint32_t classMask,
                                     const CurrentStylesRec& styles) {
     std::string text = "Server " + std::to_string(connection) + " Set Map " + DbmsMapQuoted(table);
-    char clause[kStyleClauseSize * 2] = "";
-    if (classMask == 1 || classMask == 8) {
-        SymbolClauseText(styles.symbol, clause, sizeof clause);
-        text += std::string(" ") + clause;
-    }
-    if (classMask == 2 || classMask == 8) {
-        PenClauseText(styles.linePen, clause, sizeof clause);
-        text += std::string(" LineStyle ") + clause;
-    }
-    if (classMask == 4 || classMask == 8) {
-        PenClauseText(styles.borderPen, clause, sizeof clause);
-        text += std::string(" RegionStyle ") + clause;
-        BrushClauseText(styles.brush, clause, sizeof clause);
-        text += std::string(" ") + clause;
-    }
+    text += DbmsStyleClauses(classMask, styles);
     return text;
 }
 
