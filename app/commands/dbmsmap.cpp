@@ -43,6 +43,18 @@
 
 namespace {
 
+// The region style dialog over a catalogue row's border pen and brush.
+void DbmsRegionStyleDialog(CurrentStylesRec* styles) {
+    StyleDlgRec rec;
+    StyleDlgRecInit(&rec);
+    rec.borderPen = styles->borderPen;
+    rec.brush = styles->brush;
+    if (StyleDlgRegion(&rec)) {
+        styles->borderPen = rec.borderPen;
+        styles->brush = rec.brush;
+    }
+}
+
 // The column filters of the spatial kinds: whether a column is offered for
 // the kind's geometry and whether it is the one preselected.
 bool DbmsNameHas(const char* name, MessageId hint) {
@@ -453,17 +465,9 @@ std::int32_t DbmsMappableProc(PwlWindow* w, PwlEvent* e) {
         case 18:
             StyleDlgPen(&r->styles.linePen);
             return 1;
-        case 20: {
-            StyleDlgRec rec;
-            StyleDlgRecInit(&rec);
-            rec.borderPen = r->styles.borderPen;
-            rec.brush = r->styles.brush;
-            if (StyleDlgRegion(&rec)) {
-                r->styles.borderPen = rec.borderPen;
-                r->styles.brush = rec.brush;
-            }
+        case 20:
+            DbmsRegionStyleDialog(&r->styles);
             return 1;
-        }
         case 21: {
             CoordSysRec copy = r->coordSys;
             Flag16 changed = 0;
@@ -596,17 +600,9 @@ std::int32_t DbmsStyleProc(PwlWindow* w, PwlEvent* e) {
         case 8:
             StyleDlgPen(&r->styles.linePen);
             return 1;
-        case 10: {
-            StyleDlgRec rec;
-            StyleDlgRecInit(&rec);
-            rec.borderPen = r->styles.borderPen;
-            rec.brush = r->styles.brush;
-            if (StyleDlgRegion(&rec)) {
-                r->styles.borderPen = rec.borderPen;
-                r->styles.brush = rec.brush;
-            }
+        case 10:
+            DbmsRegionStyleDialog(&r->styles);
             return 1;
-        }
         default:
             return 1;
     }
