@@ -14,6 +14,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/prjlist.h"
 #include "core/errors.h"
+#include "core/memory.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
@@ -547,7 +548,13 @@ Flag16 SrvLinkSetServerProjection(SrvConnection* c, ServerTableLink* link, const
     }
     Flag16 fetched = SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag;
     SrvCloseStatement(c, st);
-    if (!c->coordSys) c->coordSys = new CoordSysRec{};
+    // The connection frees the record as a handle.
+    if (!c->coordSys) {
+        MemHandle h = nullptr;
+        void* p = nullptr;
+        if (!AllocHandle(static_cast<std::uint32_t>(sizeof(CoordSysRec)), &h, &p)) return 0;
+        c->coordSys = static_cast<CoordSysRec*>(p);
+    }
     *static_cast<CoordSysRec*>(c->coordSys) = *cs;
     return fetched;
 }
