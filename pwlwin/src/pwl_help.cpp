@@ -206,7 +206,7 @@ void pwl_help_show_topics() {
     }
 }
 
-void closeTexts() {
+void pwl_help_close_texts() {
     HelpState& s = hs();
     while (!s.texts.empty()) {
         PwlWindow* w = s.texts.back();
@@ -406,7 +406,7 @@ int32_t pwl_help_topics_handler(PwlWindow* w, PwlEvent* e) {
             return 1;
     }
     // Close: every text dialog, then the topics dialog; the file goes with the last dialog.
-    closeTexts();
+    pwl_help_close_texts();
     s.topics = nullptr;
     --s.dialogs;
     pwl_win_destroy(w);
@@ -501,7 +501,7 @@ void pwl_help_info(PwlHelpInfo* out) {
 
 void pwl_help_close_all() {
     HelpState& s = hs();
-    closeTexts();
+    pwl_help_close_texts();
     if (s.page && pwl_win_is_valid(s.page)) pwl_win_destroy(s.page);
     s.page = nullptr;
     if (s.topics && pwl_win_is_valid(s.topics)) pwl_win_destroy(s.topics);
