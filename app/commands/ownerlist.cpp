@@ -328,7 +328,7 @@ intptr_t OwnerListButtonDown(OwnerListState* s, uintptr_t wp, intptr_t lp) {
         pwl_ctl_capture(s->list);
         return 1;
     }
-    return pwl_ctl_default_proc(s->list, PWLM_LBUTTONDOWN, wp, lp);
+    return pwl_win_call_native_proc(s->list, PWLM_LBUTTONDOWN, wp, lp);
 }
 
 intptr_t OwnerListMouseMove(OwnerListState* s, intptr_t lp) {
@@ -369,7 +369,7 @@ intptr_t OwnerListButtonUp(OwnerListState* s, uintptr_t wp, intptr_t lp) {
         // A cell of the one row already selected: the list box tells no change, so the list does.
         if (s->hitCell >= 0 && s->pressedSelected && !s->modifier && pwl_list_count_selected(s->list) == 1)
             OwnerListControlEvent(s);
-        return pwl_ctl_default_proc(s->list, PWLM_LBUTTONUP, wp, lp);
+        return pwl_win_call_native_proc(s->list, PWLM_LBUTTONUP, wp, lp);
     }
     if (s->armed) {
         s->armed = false;
@@ -391,12 +391,12 @@ intptr_t OwnerListButtonUp(OwnerListState* s, uintptr_t wp, intptr_t lp) {
     }
     OwnerListResetDrag(s);
     pwl_ctl_release_capture();
-    return answer ? answer : pwl_ctl_default_proc(s->list, PWLM_LBUTTONUP, wp, lp);
+    return answer ? answer : pwl_win_call_native_proc(s->list, PWLM_LBUTTONUP, wp, lp);
 }
 
 intptr_t OwnerListWndProc(PwlWindow* list, std::uint32_t msg, uintptr_t wp, intptr_t lp) {
     OwnerListState* s = OwnerListReady(list);
-    if (!s) return pwl_ctl_default_proc(list, msg, wp, lp);
+    if (!s) return pwl_win_call_native_proc(list, msg, wp, lp);
     switch (msg) {
         case PWLM_KEYDOWN:
             if (s->dragging && wp == PWLK_SPACE) {
@@ -430,7 +430,7 @@ intptr_t OwnerListWndProc(PwlWindow* list, std::uint32_t msg, uintptr_t wp, intp
         default:
             break;
     }
-    return pwl_ctl_default_proc(list, msg, wp, lp);
+    return pwl_win_call_native_proc(list, msg, wp, lp);
 }
 
 // ---- drawing ----

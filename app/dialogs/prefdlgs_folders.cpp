@@ -88,7 +88,7 @@ void ChooseSearchDir(PwlWindow* d, FolderRun* r, bool add) {
     ShowSearch(d, r, selected);
 }
 
-std::int32_t FolderHandler(PwlWindow* d, PwlEvent* e) {
+std::int32_t FolderPrefsDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<FolderRun*>(pwl_win_get_data(d));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -210,7 +210,7 @@ Flag16 FolderPrefsDialog() {
         DialogDef(kPwlCtlPushButton, 188, 114, 202, 164, "Help", 12),
         PwlControlDef{},
     };
-    RunModelessDialog(defs, kDlgEventMask, FolderHandler, reinterpret_cast<PwlAttrValue>(run));
+    RunModelessDialog(defs, kDlgEventMask, FolderPrefsDialogProc, reinterpret_cast<PwlAttrValue>(run));
     Flag16 ok = run->ok ? 1 : 0;
     delete run;
     return ok;

@@ -127,7 +127,7 @@ void ShowBorder(PwlWindow* d, const LegendRun* r) {
     if (PwlWindow* pen = pwl_ctl_get(d, 11)) pwl_win_enable(pen, r->model.border);
 }
 
-std::int32_t LegendHandler(PwlWindow* d, PwlEvent* e) {
+std::int32_t LegendPrefsDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<LegendRun*>(pwl_win_get_data(d));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -210,7 +210,7 @@ Flag16 LegendPrefsDialog() {
         DialogDef(kPwlCtlPushButton, 130, 114, 144, 164, "Help", 12),
         PwlControlDef{},
     };
-    RunModelessDialog(defs, kDlgEventMask, LegendHandler, reinterpret_cast<PwlAttrValue>(run));
+    RunModelessDialog(defs, kDlgEventMask, LegendPrefsDialogProc, reinterpret_cast<PwlAttrValue>(run));
     Flag16 ok = run->ok ? 1 : 0;
     delete run;
     return ok;

@@ -178,6 +178,11 @@ BitmapRec* ColourFieldSample(PwlWindow* dialog, std::int32_t id, std::uint32_t r
     return StylePictureEnd(s);
 }
 
+// Puts the colour's sample into the picker field.
+void PickerDrawSample(PwlWindow* dialog, std::int32_t id, std::uint32_t rgb) {
+    if (BitmapRec* sample = ColourFieldSample(dialog, id, rgb)) PicCtlSetContent(dialog, id, sample);
+}
+
 // Shows `content` in the picker field and gives it `grid` (registered when new).
 void PaletteFieldSet(PwlWindow* dialog, std::int32_t id, BitmapRec* content, const PickerParams& grid) {
     if (!content) return;
@@ -421,7 +426,7 @@ void ColorControlForget(PwlWindow* dialog) {
 void ColourPickerSet(PwlWindow* dialog, std::int32_t id, std::uint32_t rgb) {
     const std::int32_t cell = CellOfColour(rgb);
     if (PalHooks().pickerSelect) PalHooks().pickerSelect(dialog, id, cell);
-    if (BitmapRec* sample = ColourFieldSample(dialog, id, rgb)) PicCtlSetContent(dialog, id, sample);
+    PickerDrawSample(dialog, id, rgb);
 }
 
 Flag16 StylePickerFillList(PwlWindow* dialog, std::int32_t id, std::uint32_t* rgb, int mixed) {

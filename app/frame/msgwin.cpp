@@ -31,7 +31,8 @@ void DropFirstLine(char* text) {
     std::memmove(text, cr + 1, std::strlen(cr + 1) + 1);
 }
 
-void Measure(PwlWindow* w, MessageWinRec* r) {
+// Measures the text for the view: line height, content size and the view.
+void PrintWindowPage(PwlWindow* w, MessageWinRec* r) {
     int32_t leading = 0, ascent = 0, descent = 0;
     pwl_font_get_metrics(w, &leading, &ascent, &descent);
     r->lineHeight = ascent + descent + leading;
@@ -54,7 +55,7 @@ void Measure(PwlWindow* w, MessageWinRec* r) {
     r->viewWidth = static_cast<int16_t>(client.right - client.left);
 }
 
-void Paint(PwlWindow* w, MessageWinRec* r) {
+void MessageWinPaint(PwlWindow* w, MessageWinRec* r) {
     PwlRect client{};
     pwl_win_get_client_rect(w, &client);
     PwlBrush brush{kPwlPatSolid, 0xFFFFFF};
@@ -129,7 +130,7 @@ PwlWindow* CreateWindow1003(const PwlRect* rect) {
     }
     gWindow = w;
     r->shown = 0;
-    Measure(w, r);
+    PrintWindowPage(w, r);
     return w;
 }
 
@@ -165,7 +166,7 @@ void Window1003SetText(const char* text, int flags) {
     if (!gWindow || !gMessageWin) return;
     bool full = false;
     MsgWinAppendText(gMessageWin->text, text, flags, &full);
-    Measure(gWindow, gMessageWin);
+    PrintWindowPage(gWindow, gMessageWin);
     int bottom = gMessageWin->contentHeight - gMessageWin->viewHeight;
     gMessageWin->top = static_cast<int16_t>(bottom > 0 ? bottom : 0);
     if (!gMessageWin->shown && gMessageWin->text[0]) {
@@ -186,10 +187,10 @@ void MessageWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     if (!r) return;
     switch (event->kind) {
         case kPwlEvSize:
-            Measure(window, r);
+            PrintWindowPage(window, r);
             break;
         case kPwlEvUpdate:
-            Paint(window, r);
+            MessageWinPaint(window, r);
             break;
         case kPwlEvClose:
             pwl_win_show(window, 0);

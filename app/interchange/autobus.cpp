@@ -399,7 +399,7 @@ void SinkLookUp(const char* busName, const char* path) {
 
 }  // namespace
 
-Flag16 AutomationServiceOpen(bool automationMode, std::string* why) {
+Flag16 StartAutomationServer(bool automationMode, std::string* why) {
     if (gService) return 1;
     auto* s = new Service;
     s->automationMode = automationMode;
@@ -421,7 +421,7 @@ Flag16 AutomationServiceOpen(bool automationMode, std::string* why) {
     AutoApplication* app = AutoServerCreate();
     if (!app) {
         if (why) *why = "the automation interface description (org.orvane.Runtime.xml) cannot be read";
-        AutomationServiceClose();
+        StopAutomationServer();
         return 0;
     }
     // Outside automation mode the running program's object stands at its
@@ -452,7 +452,7 @@ Flag16 AutomationServicePump(std::uint64_t waitMicros) {
     return DbusProcess(gService->bus, 0);
 }
 
-void AutomationServiceClose() {
+void StopAutomationServer() {
     if (!gService) return;
     AutomationSetCallbackSink(nullptr);
     SetAutomationCallback("", "");
@@ -494,7 +494,7 @@ int AutomationExportedCount() {
 
 int AutomationServe() {
     std::string why;
-    if (!AutomationServiceOpen(true, &why)) {
+    if (!StartAutomationServer(true, &why)) {
         std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
         return 1;
     }
@@ -506,6 +506,6 @@ int AutomationServe() {
         while (!AutomationQuitRequested())
             if (!AutomationServicePump(200000)) break;
     }
-    AutomationServiceClose();
+    StopAutomationServer();
     return 0;
 }

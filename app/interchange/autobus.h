@@ -21,11 +21,11 @@ constexpr const char* kAutoErrorPrefix = "org.orvane.Runtime.Error.Code";
 // object. In automation mode the object is handed out once through the
 // factory at the root path; otherwise it stands at its path from the start
 // (the running program's object). 0 with the reason in `why`.
-Flag16 AutomationServiceOpen(bool automationMode, std::string* why);
+Flag16 StartAutomationServer(bool automationMode, std::string* why);
 // Handles what has arrived and waits at most `waitMicros`; delivers the
 // callbacks once a second. 0 when the bus connection is gone.
 Flag16 AutomationServicePump(std::uint64_t waitMicros);
-void AutomationServiceClose();
+void StopAutomationServer();
 // The number of object paths exported now (tests).
 int AutomationExportedCount();
 

@@ -399,7 +399,7 @@ std::string DefinitionText(const AddColumnRequest* r) {
 }
 
 // Adds the new column and fills it; a failed fill takes the column away again.
-Flag16 NewColumnFrom(AddColumnRequest* r, const char* name) {
+Flag16 AddColumnFrom(AddColumnRequest* r, const char* name) {
     if (r->dynamic && (ExprUsesObjectColumn(r->value) || (r->weight && ExprUsesObjectColumn(r->weight)))) {
         ReportError(kSevError, kMsgDynamicObject, name);
         return 0;
@@ -426,7 +426,7 @@ Flag16 NewColumnFrom(AddColumnRequest* r, const char* name) {
 }
 
 // "Values <v1>, <v2>, ...": the n-th value goes into the n-th row.
-Flag16 NewColumnValues(AddColumnRequest* r, const char* name) {
+Flag16 AddColumnValues(AddColumnRequest* r, const char* name) {
     AdvanceToken();  // "values"
     if (!ColumnLinkAdd(r->target, name, r->type, r->width, r->decimals, &r->link)) return 0;
     if (!AcquireTable(r->target)) {
@@ -580,14 +580,14 @@ Flag16 AddColumnRun() {
             ReportError(kSevError, kMsgValuesForExisting, column);
             return 0;
         }
-        ok = NewColumnValues(&r, column);
+        ok = AddColumnValues(&r, column);
     } else if (AddColumnPrepare(&r)) {
         if (exists) {
             // An existing column is filled through an edit; it follows nothing afterwards.
             r.fillColumn = existing;
             ok = ColumnLinkUpdate(&r);
         } else {
-            ok = NewColumnFrom(&r, column);
+            ok = AddColumnFrom(&r, column);
         }
     }
     FreeRequest(&r);

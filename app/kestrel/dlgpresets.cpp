@@ -91,7 +91,7 @@ void DlgRulesClear() {
     Table().clear();
 }
 
-Flag16 AlterOrvaneDialogStmt() {
+Flag16 AlterDialogStmt() {
     std::int32_t dialog = 0;
     if (!ParseIntExpr(&dialog)) return 0;
     if (TestKeyword(kKwDefault)) {

@@ -38,4 +38,4 @@ Flag16 DlgCurrentPreset(const ValueCell** value);
 void DlgPresetSetCurrent(const ValueCell* value);
 
 // Alter OrvaneDialog n { Default | Control m clause[, clause...] ... }, entered on "orvanedialog".
-Flag16 AlterOrvaneDialogStmt();
+Flag16 AlterDialogStmt();

@@ -559,7 +559,7 @@ Flag16 AlterStatement() {
     }
     if (CurrentKeyword() == kKwOrvanedialog) {
         AdvanceToken();
-        return AlterOrvaneDialogStmt();
+        return AlterDialogStmt();
     }
     char word[40];
     word[0] = '\0';

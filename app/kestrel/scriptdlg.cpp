@@ -769,6 +769,89 @@ Flag16 DialogStatement() {
     return ok;
 }
 
+namespace {
+
+// One Alter Control statement's change, read before it is applied.
+struct AlterControlChange {
+    std::int16_t id = 0;
+    std::int16_t hidden = 0, disabled = 0;
+    ValueCell* value = nullptr;  // the caller's, freed by it
+    std::string title;
+    ValueCell* titleVar = nullptr;
+};
+
+// Applies the change to the control of its id in the top dialog; what: 1 value, 2 caption or
+// items, 4 enable, 16 show.
+Flag16 DialogReadControls(AlterControlChange& change, int what) {
+    ScriptControl* c = nullptr;
+    if (!DialogFindControl(change.id, &c)) return 0;
+    if (what & 2) {
+        if (c->kind == kCtlRadioGroup || c->kind == kCtlEditText || IsPicker(c->kind)) {
+            ReportError(kSevError, kMsgControlTitleFixed);
+            return 0;
+        }
+        if (change.titleVar) {
+            c->items = change.titleVar;
+        } else {
+            c->text = change.title;
+            c->items = nullptr;
+        }
+        if (c->kind == kCtlListBox || c->kind == kCtlMultiListBox) c->value = 0;
+        if (c->kind == kCtlMultiListBox) c->selected.clear(), c->selectedLeft = 0;
+        if (c->kind == kCtlPopupMenu) c->value = 1;
+    }
+    if (what & 1) {
+        int count = DialogItemCount(ScriptControlItems(*c).c_str());
+        std::int16_t n = 0;
+        switch (c->kind) {
+            case kCtlButton:
+            case kCtlOkButton:
+            case kCtlCancelButton:
+            case kCtlGroupBox:
+            case kCtlStaticText:
+                ReportError(kSevError, kMsgControlHasNoValue);
+                return 0;
+            case kCtlEditText: {
+                char text[4096];
+                ValueToText(change.value, text, sizeof text, -1, 1);
+                c->text = text;
+                break;
+            }
+            case kCtlCheckBox:
+                c->value = ValueIsTrue(change.value) ? 1 : 0;
+                break;
+            default:
+                if (IsPicker(c->kind)) {
+                    FreeValue(&c->style);
+                    CopyValue(&c->style, change.value);
+                    break;
+                }
+                if (!ValueToSmallInt(change.value, &n)) return 0;
+                bool inRange = c->kind == kCtlRadioGroup || c->kind == kCtlPopupMenu ? n >= 1 && n <= count
+                                                                                     : n >= 0 && n <= count;
+                if (!inRange) {
+                    ReportError(kSevError, kMsgControlValueRange);
+                    return 0;
+                }
+                if (c->kind == kCtlMultiListBox) {
+                    // 0 clears the choice; another item joins it.
+                    std::vector<std::int16_t> items = n == 0 ? std::vector<std::int16_t>{} : c->selected;
+                    if (n > 0 && std::find(items.begin(), items.end(), n - 1) == items.end())
+                        items.push_back(static_cast<std::int16_t>(n - 1));
+                    ScriptControlSetSelection(c, items);
+                    break;
+                }
+                c->value = n;
+                break;
+        }
+    }
+    if (what & 4) c->disabled = change.disabled;
+    if (what & 16) c->hidden = change.hidden;
+    return 1;
+}
+
+}  // namespace
+
 Flag16 AlterControlStmt() {
     char word[64];
     CurrentTokenText(word, sizeof word);
@@ -840,69 +923,7 @@ Flag16 AlterControlStmt() {
         if (ErrGetDisplayMode() == 1) ErrFlush(1);
         return done(1);
     }
-    ScriptControl* c = nullptr;
-    if (!DialogFindControl(id, &c)) return done(0);
-    if (what & 2) {
-        if (c->kind == kCtlRadioGroup || c->kind == kCtlEditText || IsPicker(c->kind)) {
-            ReportError(kSevError, kMsgControlTitleFixed);
-            return done(0);
-        }
-        if (titleVar) {
-            c->items = titleVar;
-        } else {
-            c->text = title;
-            c->items = nullptr;
-        }
-        if (c->kind == kCtlListBox || c->kind == kCtlMultiListBox) c->value = 0;
-        if (c->kind == kCtlMultiListBox) c->selected.clear(), c->selectedLeft = 0;
-        if (c->kind == kCtlPopupMenu) c->value = 1;
-    }
-    if (what & 1) {
-        int count = DialogItemCount(ScriptControlItems(*c).c_str());
-        std::int16_t n = 0;
-        switch (c->kind) {
-            case kCtlButton:
-            case kCtlOkButton:
-            case kCtlCancelButton:
-            case kCtlGroupBox:
-            case kCtlStaticText:
-                ReportError(kSevError, kMsgControlHasNoValue);
-                return done(0);
-            case kCtlEditText: {
-                char text[4096];
-                ValueToText(&value, text, sizeof text, -1, 1);
-                c->text = text;
-                break;
-            }
-            case kCtlCheckBox:
-                c->value = ValueIsTrue(&value) ? 1 : 0;
-                break;
-            default:
-                if (IsPicker(c->kind)) {
-                    FreeValue(&c->style);
-                    CopyValue(&c->style, &value);
-                    break;
-                }
-                if (!ValueToSmallInt(&value, &n)) return done(0);
-                bool inRange = c->kind == kCtlRadioGroup || c->kind == kCtlPopupMenu ? n >= 1 && n <= count
-                                                                                     : n >= 0 && n <= count;
-                if (!inRange) {
-                    ReportError(kSevError, kMsgControlValueRange);
-                    return done(0);
-                }
-                if (c->kind == kCtlMultiListBox) {
-                    // 0 clears the choice; another item joins it.
-                    std::vector<std::int16_t> items = n == 0 ? std::vector<std::int16_t>{} : c->selected;
-                    if (n > 0 && std::find(items.begin(), items.end(), n - 1) == items.end())
-                        items.push_back(static_cast<std::int16_t>(n - 1));
-                    ScriptControlSetSelection(c, items);
-                    break;
-                }
-                c->value = n;
-                break;
-        }
-    }
-    if (what & 4) c->disabled = disabled;
-    if (what & 16) c->hidden = hidden;
-    return done(1);
+    AlterControlChange change{id, hidden, disabled, &value, title, titleVar};
+    Flag16 ok = DialogReadControls(change, what);
+    return done(ok);
 }

@@ -49,21 +49,26 @@ void MenuRefreshFront() {
     if (const KestrelHooks* h = KestrelGetHooks(); h && h->menuRefreshFront) h->menuRefreshFront();
 }
 
+Flag16 CloseAllTablesAtExit(int ask) {
+    // Each close may take other tables with it, so the walk starts again each time.
+    for (;;) {
+        TableRec* t = TableUserListFirst();
+        if (!t) t = TablePrivateListFirst();
+        if (!t) break;
+        if (ask && !TableClosePrompt(t, 1, 0)) return 0;
+        // Recursive: a table that others name goes too, with its windows, so the walk ends.
+        CloseTableRec(t, 1);
+    }
+    return 1;
+}
+
 void SessionCloseAll(int ask) {
     // The frame settles every table (and the session) first; the tables then close unasked.
     if (const KestrelHooks* h = KestrelGetHooks(); ask && h->closeAllPrompt) {
         if (!h->closeAllPrompt(ask)) return;
         ask = 0;
     }
-    // Each close may take other tables with it, so the walk starts again each time.
-    for (;;) {
-        TableRec* t = TableUserListFirst();
-        if (!t) t = TablePrivateListFirst();
-        if (!t) break;
-        if (ask && !TableClosePrompt(t, 1, 0)) return;
-        // Recursive: a table that others name goes too, so the walk ends.
-        CloseTableRec(t, 1);
-    }
+    if (!CloseAllTablesAtExit(ask)) return;
     TableUpdateMenus();
     ResetQueryCounters();
 }

@@ -17,6 +17,9 @@ Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request);
 // closes; 0 on cancel. A table without edits is not asked about.
 Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags);
 void MenuRefreshFront();
+// Closes every table, private ones too, and the windows that show them; with ask each
+// table is asked about first and a refusal stops the walk (0).
+Flag16 CloseAllTablesAtExit(int ask);
 // Closes every table (and window); with ask, tables with pending edits are
 // asked about first and a cancel stops the close there.
 void SessionCloseAll(int ask);

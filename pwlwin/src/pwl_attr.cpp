@@ -18,7 +18,7 @@ PwlAttrValue ReadOnlyMark(PwlWindow*, int, PwlAttrValue) {
 }
 const Setter kReadOnly = ReadOnlyMark;
 
-PwlAttrValue GetSysMetric(PwlWindow*, int32_t index) {
+PwlAttrValue pwl_attr_get_sys_metric(PwlWindow*, int32_t index) {
     return pwl_sys_metric(index);
 }
 
@@ -27,7 +27,7 @@ PwlAttrValue GetWindowColor(PwlWindow*, int32_t) {
     return static_cast<PwlAttrValue>(((native & 0xff) << 16) | (native & 0xff00) | ((native >> 16) & 0xff));
 }
 
-PwlAttrValue GetPageMetric(PwlWindow*, int32_t id) {
+PwlAttrValue pwl_attr_get_page_metric(PwlWindow*, int32_t id) {
     PwlPrintRecord* record = pwl_print_new_record();
     if (!record) return 0;
     PwlPageMetrics m{};
@@ -152,43 +152,43 @@ const Row kRows[kPwlAttrRowCount] = {
     {200, nullptr, kReadOnly, 0},
     {201, nullptr, kReadOnly, 0},
     {202, nullptr, kReadOnly, 0},
-    {203, GetSysMetric, kReadOnly, kPwlSmHScrollHeight},
+    {203, pwl_attr_get_sys_metric, kReadOnly, kPwlSmHScrollHeight},
     {205, nullptr, kReadOnly, 0},
     {206, nullptr, kReadOnly, 0},
-    {204, GetSysMetric, kReadOnly, kPwlSmVScrollWidth},
-    {505, GetSysMetric, kReadOnly, kPwlSmDlgFrameHeight},
-    {504, GetSysMetric, kReadOnly, kPwlSmDlgFrameWidth},
+    {204, pwl_attr_get_sys_metric, kReadOnly, kPwlSmVScrollWidth},
+    {505, pwl_attr_get_sys_metric, kReadOnly, kPwlSmDlgFrameHeight},
+    {504, pwl_attr_get_sys_metric, kReadOnly, kPwlSmDlgFrameWidth},
     {700, nullptr, nullptr, 0},
-    {501, GetSysMetric, kReadOnly, kPwlSmFrameHeight},
-    {500, GetSysMetric, kReadOnly, kPwlSmFrameWidth},
+    {501, pwl_attr_get_sys_metric, kReadOnly, kPwlSmFrameHeight},
+    {500, pwl_attr_get_sys_metric, kReadOnly, kPwlSmFrameWidth},
     {408, nullptr, kReadOnly, 0},
     {409, nullptr, kReadOnly, 0},
     {703, nullptr, nullptr, 0},
     {705, nullptr, nullptr, 0},
-    {503, GetSysMetric, kReadOnly, kPwlSmBorderHeight},
-    {502, GetSysMetric, kReadOnly, kPwlSmBorderWidth},
+    {503, pwl_attr_get_sys_metric, kReadOnly, kPwlSmBorderHeight},
+    {502, pwl_attr_get_sys_metric, kReadOnly, kPwlSmBorderWidth},
     {101, nullptr, kReadOnly, 0},
-    {102, GetSysMetric, kReadOnly, kPwlSmMousePresent},
-    {208, GetSysMetric, kReadOnly, kPwlSmIconHeight},
-    {207, GetSysMetric, kReadOnly, kPwlSmIconWidth},
+    {102, pwl_attr_get_sys_metric, kReadOnly, kPwlSmMousePresent},
+    {208, pwl_attr_get_sys_metric, kReadOnly, kPwlSmIconHeight},
+    {207, pwl_attr_get_sys_metric, kReadOnly, kPwlSmIconWidth},
     {702, nullptr, nullptr, 0},
     {701, nullptr, nullptr, 0},
-    {506, GetSysMetric, kReadOnly, kPwlSmMenuHeight},
+    {506, pwl_attr_get_sys_metric, kReadOnly, kPwlSmMenuHeight},
     {601, GetWindowDc, kReadOnly, 0},
     {602, GetNativeHandle, kReadOnly, 0},
     {103, nullptr, kReadOnly, 0},
-    {404, GetPageMetric, kReadOnly, 404},
-    {406, GetPageMetric, kReadOnly, 406},
-    {407, GetPageMetric, kReadOnly, 407},
-    {405, GetPageMetric, kReadOnly, 405},
-    {400, GetSysMetric, kReadOnly, kPwlSmScreenHeight},
+    {404, pwl_attr_get_page_metric, kReadOnly, 404},
+    {406, pwl_attr_get_page_metric, kReadOnly, 406},
+    {407, pwl_attr_get_page_metric, kReadOnly, 407},
+    {405, pwl_attr_get_page_metric, kReadOnly, 405},
+    {400, pwl_attr_get_sys_metric, kReadOnly, kPwlSmScreenHeight},
     {402, nullptr, kReadOnly, 0},
     {403, nullptr, kReadOnly, 0},
-    {401, GetSysMetric, kReadOnly, kPwlSmScreenWidth},
+    {401, pwl_attr_get_sys_metric, kReadOnly, kPwlSmScreenWidth},
     {300, nullptr, kReadOnly, 0},
     {704, nullptr, nullptr, 0},
     {301, nullptr, kReadOnly, 0},
-    {507, GetSysMetric, kReadOnly, kPwlSmCaptionHeight},
+    {507, pwl_attr_get_sys_metric, kReadOnly, kPwlSmCaptionHeight},
     {104, nullptr, kReadOnly, 0},
     {10000, nullptr, kReadOnly, 0},
     {10019, nullptr, nullptr, 0},

@@ -95,7 +95,7 @@ uint32_t registerName(const char* name) {
 
 // The native format of a kind: 1 text, 2 bitmap, 3 and 14 the metafiles,
 // 0xC000 on the registered names; 0 for none.
-uint32_t formatOf(int32_t kind, const char* name) {
+uint32_t pwl_clip_format_of(int32_t kind, const char* name) {
     switch (kind) {
         case 0:
             return 1;
@@ -128,7 +128,7 @@ std::string mimeOf(uint32_t format) {
     return "application/x-orvane-" + name;
 }
 
-PwlFlag releaseFetched() {
+PwlFlag pwl_clip_release_fetched() {
     ClipState& s = cs();
     if (s.fetched_addr) {
         s.fetched_addr = nullptr;
@@ -148,7 +148,7 @@ PwlFlag releaseFetched() {
     return 1;
 }
 
-PwlFlag releasePut() {
+PwlFlag pwl_clip_release_put() {
     ClipState& s = cs();
     if (s.put_addr) {
         s.put_addr = nullptr;
@@ -182,8 +182,8 @@ bool putBlock(uint32_t format, void* block) {
 PwlFlag pwl_clip_open(int empty) {
     ClipState& s = cs();
     if (s.open) pwl_err_raise(kPwlErrClipOpenTwice);
-    releaseFetched();
-    releasePut();
+    pwl_clip_release_fetched();
+    pwl_clip_release_put();
     s.open = 1;
     if (empty && !clip()->empty()) {
         pwl_clip_close();
@@ -196,15 +196,15 @@ PwlFlag pwl_clip_close() {
     ClipState& s = cs();
     if (s.closing) return 1;
     s.closing = 1;
-    releaseFetched();
-    releasePut();
+    pwl_clip_release_fetched();
+    pwl_clip_release_put();
     s.open = 0;
     s.closing = 0;
     return 1;
 }
 
 int32_t pwl_clip_has_format(int32_t kind, const char* name) {
-    uint32_t format = formatOf(kind, name);
+    uint32_t format = pwl_clip_format_of(kind, name);
     std::string mime = mimeOf(format);
     if ((format == 3 || format == 14) && clip()->has(outsideMime(format))) return 1;
     return !mime.empty() && clip()->has(mime.c_str()) ? 1 : 0;
@@ -216,9 +216,9 @@ void* pwl_clip_get(int32_t kind, const char* name, uint32_t* size) {
         return nullptr;
     }
     if (!pwl_clip_has_format(kind, name)) return nullptr;
-    releaseFetched();
+    pwl_clip_release_fetched();
     ClipState& s = cs();
-    uint32_t format = formatOf(kind, name);
+    uint32_t format = pwl_clip_format_of(kind, name);
     if (format == 2) {
         PwlNobj bmp = clip()->get_bitmap();
         if (bmp) {
@@ -270,7 +270,7 @@ void* pwl_clip_alloc(uint32_t size) {
     if (s.put_block) pwl_err_raise(kPwlErrClipPutHeld);
     if (s.put_addr) pwl_err_raise(kPwlErrClipPutAddrHeld);
     // The block held before is replaced: nothing can put it any more.
-    if (s.put_block) releasePut();
+    if (s.put_block) pwl_clip_release_put();
     void* block = size < 0xFFFFFFFFu ? pwl_gmem_alloc(static_cast<size_t>(size) + 1) : nullptr;
     void* addr = block ? pwl_gmem_lock(block) : nullptr;
     if (!addr) {
@@ -304,7 +304,7 @@ PwlFlag pwl_clip_put(int32_t kind, const char* name, uint32_t, void* handle) {
         pwl_attr_set(nullptr, kPwlAttrPictureKind, 1);
         return 1;
     }
-    uint32_t format = formatOf(kind, name);
+    uint32_t format = pwl_clip_format_of(kind, name);
     void* block = nullptr;
     if (s.put_block) {
         if (handle) {
@@ -333,12 +333,12 @@ PwlFlag pwl_clip_put(int32_t kind, const char* name, uint32_t, void* handle) {
 }
 
 PwlFlag pwl_clip_release() {
-    return releasePut();
+    return pwl_clip_release_put();
 }
 
 // The layer's end: blocks still held go.
 void pwl_clip_layer_end() {
     if (cs().owner != pwl_app_get_instance()) return;
-    releaseFetched();
-    releasePut();
+    pwl_clip_release_fetched();
+    pwl_clip_release_put();
 }

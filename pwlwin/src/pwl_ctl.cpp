@@ -546,10 +546,10 @@ intptr_t pwl_ctl_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
     // A control whose procedure the program replaced sees every message first.
     if (w->saved_proc && msg != PWLM_NCDESTROY)
         return reinterpret_cast<PwlCtlProc>(w->saved_proc)(w, msg, wp, lp);
-    return pwl_ctl_default_proc(w, msg, wp, lp);
+    return pwl_win_call_native_proc(w, msg, wp, lp);
 }
 
-intptr_t pwl_ctl_default_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
+intptr_t pwl_win_call_native_proc(PwlWindow* w, uint32_t msg, uintptr_t wp, intptr_t lp) {
     if (w->kind == kPwlKindListEdit) return editPartProc(w, msg, wp, lp);
     PwlNativeDriver* d = pwl_drv();
     PwlWindow* parent = w->parent;

@@ -112,8 +112,9 @@ using PwlCtlProc = intptr_t (*)(PwlWindow* control, uint32_t msg, uintptr_t wpar
 // Puts a procedure in place of the control's (null gives the layer's back);
 // the one it replaced (null for the layer's own).
 PwlCtlProc pwl_ctl_set_proc(PwlWindow* control, PwlCtlProc proc);
-// What the layer does with a control's message when no procedure replaced it.
-intptr_t pwl_ctl_default_proc(PwlWindow* control, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+// What the layer does with a control's message when no procedure replaced it: a
+// replacing procedure hands on here what it does not handle itself.
+intptr_t pwl_win_call_native_proc(PwlWindow* control, uint32_t msg, uintptr_t wparam, intptr_t lparam);
 // Hands a mouse message (PWLM_LBUTTONDOWN, UP, DBLCLK, MOUSEMOVE; lparam the
 // point) to an owner-drawn list's own handling, past its procedure.
 PwlFlag pwl_list_native_input(PwlWindow* list, uint32_t msg, intptr_t lparam);

@@ -44,13 +44,13 @@ const ClassRow* classRow(int32_t type) {
     return nullptr;
 }
 
-bool classHasText(const ClassRow* r) {
+bool pwl_class_has_text(const ClassRow* r) {
     return r && r->text;
 }
 
 // Program text (the system set) to the template's UTF-16 code units, without
 // the terminator.
-std::vector<uint16_t> toWide(const char* text) {
+std::vector<uint16_t> pwl_str_to_wide(const char* text) {
     std::vector<uint16_t> out;
     if (!text) return out;
     const std::string utf8 = pwl_native_text_to_utf8(text);
@@ -110,7 +110,7 @@ std::string fromWide(const uint16_t* w, size_t n) {
 }
 
 // The dialog font's face name and point size (0 without one).
-int fontInfo(std::string* face) {
+int pwl_dlg_font_info(std::string* face) {
     face->clear();
     if (!pwl_attr_get_internal(nullptr, kPwlAttrControlFont)) return 0;
     // The control font is a layer font record; its face and size travel as they are.
@@ -155,22 +155,22 @@ void dluRect(const PwlControlDef& e, int16_t* x, int16_t* y, int16_t* cx, int16_
     *cy = static_cast<int16_t>(b - t);
 }
 
-size_t templateSize(const PwlControlDef* defs, const std::string& face, int points) {
-    size_t n = 24 + 2 * toWide(defs[0].title).size();
+size_t pwl_dlg_template_size(const PwlControlDef* defs, const std::string& face, int points) {
+    size_t n = 24 + 2 * pwl_str_to_wide(defs[0].title).size();
     for (const PwlControlDef* e = defs + 1; e->type; ++e) {
         const ClassRow* r = classRow(e->type);
         n += 26;
         if (r && r->cls) n += 2 * std::strlen(r->cls);
         if (e->type == kPwlCtlIcon)
             n += 2;
-        else if (classHasText(r) && e->title && *e->title)
-            n += 2 * toWide(e->title).size();
+        else if (pwl_class_has_text(r) && e->title && *e->title)
+            n += 2 * pwl_str_to_wide(e->title).size();
     }
-    if (points) n += 2 + 2 * toWide(face.c_str()).size();
+    if (points) n += 2 + 2 * pwl_str_to_wide(face.c_str()).size();
     return n;
 }
 
-void item(Writer& w, const PwlControlDef& e) {
+void pwl_dlg_template_item(Writer& w, const PwlControlDef& e) {
     w.align4();
     const ClassRow* r = classRow(e.type);
     if (!r || !r->cls) {
@@ -191,12 +191,12 @@ void item(Writer& w, const PwlControlDef& e) {
     w.u16(static_cast<uint16_t>(cx));
     w.u16(static_cast<uint16_t>(cy));
     w.u16(static_cast<uint16_t>(e.word5));
-    w.wide(toWide(r->cls));
+    w.wide(pwl_str_to_wide(r->cls));
     if (e.type == kPwlCtlIcon) {
         w.u16(0xFFFF);
         w.u16(static_cast<uint16_t>(e.icon_id));
-    } else if (classHasText(r) && e.title && *e.title) {
-        std::vector<uint16_t> t = toWide(e.title);
+    } else if (pwl_class_has_text(r) && e.title && *e.title) {
+        std::vector<uint16_t> t = pwl_str_to_wide(e.title);
         if (e.type != kPwlCtlEdit)
             for (uint16_t& c : t)
                 if (c == '~') c = '&';
@@ -221,7 +221,7 @@ uint32_t pwl_dlg_item_style(const PwlControlDef* e) {
     uint32_t flags = static_cast<uint32_t>(e->flags);
     if (e->type == kPwlTypeModal || e->type == kPwlTypeModeless) {
         std::string face;
-        if (fontInfo(&face)) style |= 0x40;
+        if (pwl_dlg_font_info(&face)) style |= 0x40;
         if (e->word5 & 0x1) style |= 0x08000000;
         if (!(e->word5 & 0x2)) style |= 0x10000000;
         gRadioOpen = 0;
@@ -285,8 +285,8 @@ PwlFlag pwl_dlg_template_build(const PwlControlDef* defs, void** handle, void** 
         return 0;
     }
     std::string face;
-    int points = fontInfo(&face);
-    size_t size = 2 * templateSize(defs, face, points);
+    int points = pwl_dlg_font_info(&face);
+    size_t size = 2 * pwl_dlg_template_size(defs, face, points);
     void* h = pwl_gmem_alloc(size);
     if (!h) {
         pwl_err_set_state(kPwlSoftNoMemory);
@@ -322,16 +322,16 @@ PwlFlag pwl_dlg_template_build(const PwlControlDef* defs, void** handle, void** 
     w.u16(static_cast<uint16_t>(cy));
     w.u16(0);
     w.u16(0);
-    w.wide(toWide(defs[0].title));
+    w.wide(pwl_str_to_wide(defs[0].title));
     if (points) {
         w.u16(static_cast<uint16_t>(points));
-        w.wide(toWide(face.c_str()));
+        w.wide(pwl_str_to_wide(face.c_str()));
     }
     // Group boxes come last so that they lie behind the controls they surround.
     for (const PwlControlDef* e = defs + 1; w.ok && e->type; ++e)
-        if (e->type != kPwlCtlGroupBox) item(w, *e);
+        if (e->type != kPwlCtlGroupBox) pwl_dlg_template_item(w, *e);
     for (const PwlControlDef* e = defs + 1; w.ok && e->type; ++e)
-        if (e->type == kPwlCtlGroupBox) item(w, *e);
+        if (e->type == kPwlCtlGroupBox) pwl_dlg_template_item(w, *e);
     if (!w.ok) {
         pwl_err_set_state(kPwlSoftBadLength);
         return 0;

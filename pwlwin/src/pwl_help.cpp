@@ -67,7 +67,7 @@ std::string expand(const char* text, size_t width) {
     return out;
 }
 
-void closeFile(bool keepName) {
+void pwl_help_close_file(bool keepName) {
     HelpState& s = hs();
     if (s.file) std::fclose(s.file);
     s.file = nullptr;
@@ -80,7 +80,7 @@ PwlWindow* list4(PwlWindow* dlg) {
     return pwl_ctl_get(dlg, 4);
 }
 
-bool readIndex(PwlWindow* dlg) {
+bool pwl_help_read_index(PwlWindow* dlg) {
     HelpState& s = hs();
     if (!s.file) {
         pwl_err_raise(60521);
@@ -90,13 +90,13 @@ bool readIndex(PwlWindow* dlg) {
     unsigned char header[8];
     if (std::fread(header, 1, 8, s.file) != 8 || le32(header) != kHelpFileMagic) {
         pwl_msg_error_v("Error reading help file.");
-        closeFile(false);
+        pwl_help_close_file(false);
         return false;
     }
     uint32_t n = le32(header + 4);
     if (n > 100000) {
         pwl_msg_error_v("Error reading help file.");
-        closeFile(false);
+        pwl_help_close_file(false);
         return false;
     }
     std::vector<int32_t> offsets;
@@ -104,7 +104,7 @@ bool readIndex(PwlWindow* dlg) {
         unsigned char rec[60];
         if (std::fread(rec, 1, 60, s.file) != 60) {
             pwl_msg_error_v("Error reading help file.");
-            closeFile(false);
+            pwl_help_close_file(false);
             return false;
         }
         char title[53];
@@ -139,7 +139,7 @@ std::string titleOf(const std::string& line) {
     return start == std::string::npos ? std::string() : t.substr(start);
 }
 
-bool readTopic(int index, PwlWindow* dlg) {
+bool pwl_help_read_topic(int index, PwlWindow* dlg) {
     HelpState& s = hs();
     if (!s.file) {
         pwl_err_raise(60512);
@@ -165,12 +165,12 @@ bool readTopic(int index, PwlWindow* dlg) {
     return true;
 }
 
-bool load(int index, PwlWindow* dlg) {
+bool pwl_help_load(int index, PwlWindow* dlg) {
     HelpState& s = hs();
     PwlWindow* list = list4(dlg);
     pwl_list_clear(list);
     pwl_list_suspend(list);
-    bool ok = index < 0 ? readIndex(dlg) : readTopic(index, dlg);
+    bool ok = index < 0 ? pwl_help_read_index(dlg) : pwl_help_read_topic(index, dlg);
     if (!ok) {
         pwl_list_resume(list);
         pwl_msg_error_v("Can't access data in help file.");
@@ -194,19 +194,19 @@ void showCheck() {
     }
 }
 
-void showTopics() {
+void pwl_help_show_topics() {
     HelpState& s = hs();
     if (s.topics && pwl_win_is_valid(s.topics)) {
         pwl_win_set_front(s.topics);
         return;
     }
     if (!pwl_dlg_create_from_res(kPwlTypeModeless, 9057, 0xffffffffu, handler(pwl_help_topics_handler), -1)) {
-        closeFile(true);
+        pwl_help_close_file(true);
         pwl_msg_error_v("Can't show help topics dialog.");
     }
 }
 
-void closeTexts() {
+void pwl_help_close_texts() {
     HelpState& s = hs();
     while (!s.texts.empty()) {
         PwlWindow* w = s.texts.back();
@@ -324,7 +324,7 @@ void pwl_help_open() {
     pwl_dir_save();
     if (s.file) {
         pwl_dir_restore();
-        showTopics();
+        pwl_help_show_topics();
         return;
     }
     for (int attempt = 0; !s.file; ++attempt) {
@@ -365,14 +365,14 @@ void pwl_help_open() {
         s.located = true;
     }
     pwl_dir_restore();
-    if (s.file) showTopics();
+    if (s.file) pwl_help_show_topics();
 }
 
 int32_t pwl_help_topics_handler(PwlWindow* w, PwlEvent* e) {
     HelpState& s = hs();
     switch (e->kind) {
         case kPwlEvCreate:
-            if (!load(-1, w)) {
+            if (!pwl_help_load(-1, w)) {
                 pwl_win_destroy(w);
                 return 1;
             }
@@ -406,13 +406,13 @@ int32_t pwl_help_topics_handler(PwlWindow* w, PwlEvent* e) {
             return 1;
     }
     // Close: every text dialog, then the topics dialog; the file goes with the last dialog.
-    closeTexts();
+    pwl_help_close_texts();
     s.topics = nullptr;
     --s.dialogs;
     pwl_win_destroy(w);
     if (s.dialogs <= 0) {
         s.dialogs = 0;
-        closeFile(true);
+        pwl_help_close_file(true);
     }
     return 1;
 }
@@ -422,7 +422,7 @@ int32_t pwl_help_text_handler(PwlWindow* w, PwlEvent* e) {
     int topic = static_cast<int>(pwl_win_get_data(w));
     switch (e->kind) {
         case kPwlEvCreate:
-            if (!load(topic, w)) return 1;
+            if (!pwl_help_load(topic, w)) return 1;
             if (static_cast<int>(s.texts.size()) >= kMaxTexts) {
                 PwlWindow* oldest = s.texts.front();
                 s.texts.erase(s.texts.begin());
@@ -450,7 +450,7 @@ int32_t pwl_help_text_handler(PwlWindow* w, PwlEvent* e) {
             int id = e->control.id;
             if (id == 2) break;
             if (id == 1) {
-                showTopics();
+                pwl_help_show_topics();
                 return 1;
             }
             int next = topic;
@@ -469,7 +469,7 @@ int32_t pwl_help_text_handler(PwlWindow* w, PwlEvent* e) {
             } else if (id != 50) {
                 return 1;
             }
-            if (load(next, w)) pwl_win_set_data(w, next);
+            if (pwl_help_load(next, w)) pwl_win_set_data(w, next);
             return 1;
         }
         default:
@@ -483,7 +483,7 @@ int32_t pwl_help_text_handler(PwlWindow* w, PwlEvent* e) {
         ev.control.id = 1001;
         pwl_help_topics_handler(s.topics, &ev);
     }
-    if (s.dialogs <= 0 && !s.topics) closeFile(true);
+    if (s.dialogs <= 0 && !s.topics) pwl_help_close_file(true);
     return 1;
 }
 
@@ -501,11 +501,11 @@ void pwl_help_info(PwlHelpInfo* out) {
 
 void pwl_help_close_all() {
     HelpState& s = hs();
-    closeTexts();
+    pwl_help_close_texts();
     if (s.page && pwl_win_is_valid(s.page)) pwl_win_destroy(s.page);
     s.page = nullptr;
     if (s.topics && pwl_win_is_valid(s.topics)) pwl_win_destroy(s.topics);
     s.topics = nullptr;
     s.dialogs = 0;
-    closeFile(true);
+    pwl_help_close_file(true);
 }

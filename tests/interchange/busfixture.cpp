@@ -81,7 +81,7 @@ class BusEnvironment : public ::testing::Environment {
         }
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         std::string why;
-        if (!AutomationServiceOpen(true, &why)) {
+        if (!StartAutomationServer(true, &why)) {
             gWhy = "the automation service did not open: " + why;
             return;
         }
@@ -94,7 +94,7 @@ class BusEnvironment : public ::testing::Environment {
     void TearDown() override {
         if (gClient) DbusClose(gClient);
         gClient = nullptr;
-        AutomationServiceClose();
+        StopAutomationServer();
         if (gDaemon > 0) {
             kill(gDaemon, SIGTERM);
             waitpid(gDaemon, nullptr, 0);
