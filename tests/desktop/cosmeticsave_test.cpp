@@ -4,6 +4,9 @@
 // committed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/deskcase.h"
@@ -56,6 +59,34 @@ TEST_F(CosmeticSaveOnDesk, ANewTableTakesTheCosmeticObjects) {
     desk.Key("Return");
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == save.id; }, ScaledMs(10000)))
         << app.Err();
+    // The program commits the new table after the dialog. Another program
+    // opening its files meanwhile would hold them shared and stop the commit
+    // (the files are locked as the desktop's file sharing has it): read them
+    // once the data file's header counts the rows and the files hold still.
+    const std::string stem = options.workDir + "/kept.";
+    auto fileSize = [](const std::string& path) {
+        std::error_code ec;
+        const auto n = std::filesystem::file_size(path, ec);
+        return ec ? -1LL : static_cast<long long>(n);
+    };
+    auto headerRows = [&] {
+        std::ifstream in(stem + "dat", std::ios::binary);
+        unsigned char h[8] = {};
+        if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return -1L;
+        return static_cast<long>(h[4] | h[5] << 8 | h[6] << 16 | static_cast<unsigned long>(h[7]) << 24);
+    };
+    std::string sizes;
+    auto lastChange = std::chrono::steady_clock::now();
+    WaitUntil(
+        [&] {
+            const std::string now = std::to_string(fileSize(stem + "dat")) + " " +
+                                    std::to_string(fileSize(stem + "map")) + " " +
+                                    std::to_string(fileSize(stem + "id"));
+            const auto t = std::chrono::steady_clock::now();
+            if (now != sizes) sizes = now, lastChange = t;
+            return headerRows() == 2 && t - lastChange >= std::chrono::milliseconds(ScaledMs(500));
+        },
+        ScaledMs(15000));
     // Committed: another run reads both points from the file.
     std::string counted;
     EXPECT_TRUE(WaitUntil(
