@@ -742,6 +742,23 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
     return live(w) ? w : nullptr;
 }
 
+// The document of a document area that a sub-window shows; null when none.
+PwlNwnd documentOf(PwlNwnd area, const QMdiSubWindow* sub) {
+    if (!sub) return nullptr;
+    for (PwlNwnd c : area->children)
+        if (c->kind == PWLN_MDICHILD && c->sub == sub && !c->dying) return c;
+    return nullptr;
+}
+
+// The shown documents of a document area, from the back to the front.
+std::vector<PwlNwnd> shownDocuments(PwlNwnd area) {
+    std::vector<PwlNwnd> docs;
+    if (!area->area) return docs;
+    for (QMdiSubWindow* sub : area->area->subWindowList(QMdiArea::StackingOrder))
+        if (PwlNwnd c = sub->isVisible() ? documentOf(area, sub) : nullptr) docs.push_back(c);
+    return docs;
+}
+
 void destroyWindow(PwlNwnd w) {
     if (!live(w)) return;
     w->tearing = true;
@@ -770,14 +787,9 @@ void destroyWindow(PwlNwnd w) {
                                (w->sub && w->parent->area && w->parent->area->activeSubWindow() == w->sub);
         if (wasActive) {
             w->parent->mdiActive = nullptr;
-            if (w->parent->area && !torn) {
-                const auto order = w->parent->area->subWindowList(QMdiArea::StackingOrder);
-                for (auto it = order.rbegin(); it != order.rend() && !next; ++it)
-                    for (PwlNwnd s : sib)
-                        if (s->kind == PWLN_MDICHILD && s->sub == *it && s->sub->isVisible() && !s->dying) {
-                            next = s;
-                            break;
-                        }
+            if (!torn) {
+                const std::vector<PwlNwnd> docs = shownDocuments(w->parent);
+                if (!docs.empty()) next = docs.back();
             }
         }
     }
@@ -1022,10 +1034,7 @@ PwlNwnd mdiActive(PwlNwnd client, int* maximized) {
     PwlNwnd a = live(client) && client->area && live(client->mdiActive) ? client->mdiActive : nullptr;
     // Documents shown without activation leave the record empty while the
     // area itself has activated one of them.
-    if (!a && live(client) && client->area)
-        if (QMdiSubWindow* sub = client->area->activeSubWindow())
-            for (PwlNwnd c : client->children)
-                if (c->kind == PWLN_MDICHILD && c->sub == sub && !c->dying) a = c;
+    if (!a && live(client) && client->area) a = documentOf(client, client->area->activeSubWindow());
     if (maximized) *maximized = a && a->sub->isMaximized() ? 1 : 0;
     return a;
 }
@@ -1097,10 +1106,7 @@ void mdiArrange(PwlNwnd client, int how) {
 
 void mdiNext(PwlNwnd client, int backwards) {
     if (!live(client) || !client->area) return;
-    std::vector<PwlNwnd> docs;  // back to front
-    for (QMdiSubWindow* sub : client->area->subWindowList(QMdiArea::StackingOrder))
-        for (PwlNwnd c : client->children)
-            if (c->kind == PWLN_MDICHILD && c->sub == sub && !c->dying && sub->isVisible()) docs.push_back(c);
+    const std::vector<PwlNwnd> docs = shownDocuments(client);
     if (docs.size() < 2) return;
     PwlNwnd front = mdiActive(client, nullptr);
     if (!front) front = docs.back();

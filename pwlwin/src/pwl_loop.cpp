@@ -98,6 +98,15 @@ std::vector<PwlAccel> parseAccelerators(const char* text) {
     return out;
 }
 
+// Whether a message went to the frame, its document area or a window inside
+// one of its documents (not a dialog or a floating window).
+bool inDocumentArea(const PwlNativeMessage& m) {
+    PwlWindow* r = pwl_win_from_native(m.hwnd);
+    PwlWindow* t = r ? r->top : nullptr;
+    return m.hwnd == pwl_ws().mdi_client || (pwl_win_is_valid(t) && t->kind == kPwlKindMdiDoc) ||
+           (r && r->kind == kPwlKindMdiTask);
+}
+
 // The accelerators turn a key into a command of the message's top-level window.
 bool translateAccelerator(const PwlNativeMessage& m) {
     PwlWinState& s = pwl_ws();
@@ -106,8 +115,7 @@ bool translateAccelerator(const PwlNativeMessage& m) {
         return false;  // the program took the table away
     PwlWindow* r = pwl_win_from_native(m.hwnd);
     PwlWindow* t = r ? r->top : nullptr;
-    if (pwl_attr_get_internal(nullptr, kPwlAttrMdiMode) &&
-        (m.hwnd == s.mdi_client || (t && t->kind == kPwlKindMdiDoc) || (r && r->kind == kPwlKindMdiTask)))
+    if (pwl_attr_get_internal(nullptr, kPwlAttrMdiMode) && inDocumentArea(m))
         t = reinterpret_cast<PwlWindow*>(pwl_attr_get_internal(nullptr, kPwlAttrTaskWindow));
     if (!pwl_win_is_valid(t) || !t->native) return false;
     uint32_t mods = m.mods & (PWLN_MOD_SHIFT | PWLN_MOD_CONTROL | PWLN_MOD_ALT);
@@ -128,12 +136,8 @@ bool translateDocumentKeys(const PwlNativeMessage& m) {
     if ((mods & ~PWLN_MOD_SHIFT) != PWLN_MOD_CONTROL) return false;
     const bool close = m.wparam == PWLK_F1 + 3 && !(mods & PWLN_MOD_SHIFT);
     if (!close && m.wparam != PWLK_F1 + 5 && m.wparam != PWLK_TAB) return false;
-    PwlWindow* r = pwl_win_from_native(m.hwnd);
-    PwlWindow* t = r ? r->top : nullptr;
     // Keys that reach the frame itself count too: the active document is theirs.
-    if (m.hwnd != s.mdi_client && !(pwl_win_is_valid(t) && t->kind == kPwlKindMdiDoc) &&
-        !(r && r->kind == kPwlKindMdiTask))
-        return false;
+    if (!inDocumentArea(m)) return false;
     PwlNativeDriver* d = pwl_drv();
     PwlNwnd active = d->mdi_active(s.mdi_client, nullptr);
     if (!active) return false;
