@@ -4,15 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/alerts.h"
 #include "core/basics.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/fileos.h"
 #include "core/utils.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "kestrel/windows.h"
+#include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_print.h"
 #include "res/msgids.h"
 
@@ -424,12 +427,27 @@ Flag16 PrintWindow(PwlWindow* window) {
     return PrintWithCallback(&s, window, nullptr, ops->drawBand, ops->preparePage, ops->stepPage);
 }
 
+// With no printer installed, the desktop prints into a file that the print
+// dialog names, first offered as the window's title in the current folder.
+static void fileStandsInForPrinter(PwlWindow* window) {
+    if (gSetup || pwl_app_is_headless() || PrinterHasDefault()) return;
+    char title[81] = {};
+    if (window && pwl_win_is_valid(window)) pwl_win_get_title(window, title, sizeof title);
+    for (char& c : title)
+        if (c == '/') c = '_';
+    char folder[kPwlPrintFileName] = {};
+    if (FileOsGet()->currentFolder(folder, sizeof folder) != 0) folder[0] = 0;
+    std::string path = std::string(folder) + "/" + (title[0] ? title : "Orvane") + ".pdf";
+    gSetup = pwl_print_new_file_record(path.size() < kPwlPrintFileName ? path.c_str() : nullptr);
+}
+
 void PrintFrontWindowCmd() {
     PwlWindow* w = GetLastDocumentWindow();
     if (GetSuppressAlerts()) {
         ReportError(2, kMsgDialogWhileSuppressed);
         return;
     }
+    fileStandsInForPrinter(w);
     PwlPrintRecord* r = PrintRecordGet(w);
     FileCloseIdle();
     if (!r) {

@@ -228,16 +228,26 @@ void setupFromPrinter(const QPrinter& p, PwlnPageSetup* s) {
 int printDialog(char* device, int size, PwlnPageSetup* s, int32_t* first, int32_t* last, char* file) {
     if (!s) return 0;
     // A run without a display takes the dialog's default answer: the set-up as it stands.
-    if (headless() || isPdf(device) || !printerExists(device)) return 1;
-    QPrinter p(QPrinterInfo::printerInfo(QString::fromUtf8(device)), QPrinter::HighResolution);
+    if (headless() || (!isPdf(device) && !printerExists(device))) return 1;
+    std::unique_ptr<QPrinter> made =
+        isPdf(device) ? std::make_unique<QPrinter>(QPrinter::HighResolution)
+                      : std::make_unique<QPrinter>(QPrinterInfo::printerInfo(QString::fromUtf8(device)),
+                                                   QPrinter::HighResolution);
+    QPrinter& p = *made;
+    if (isPdf(device)) p.setOutputFormat(QPrinter::PdfFormat);
     applySetup(p, s);
     if (first && last && *first >= 1) p.setFromTo(*first, *last < 65535 ? *last : 65535);
     if (file && *file) p.setOutputFileName(QString::fromUtf8(file));
     QPrintDialog dlg(&p);
     if (dlg.exec() != QDialog::Accepted) return 0;
-    copyName(p.printerName(), device, size);
+    // Printing to a file names no printer: the file device takes the print.
+    const bool toFile = p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty();
+    if (toFile)
+        copyName(QString::fromLatin1(kPwlnPdfDevice), device, size);
+    else
+        copyName(p.printerName(), device, size);
     setupFromPrinter(p, s);
-    if (file) copyName(p.outputFileName(), file, 262);
+    if (file) copyName(toFile ? p.outputFileName() : QString(), file, 262);
     if (first && last) {
         if (p.printRange() == QPrinter::PageRange) {
             *first = p.fromPage();

@@ -1,0 +1,70 @@
+// File > Print on a desktop with no printer installed: the print dialog
+// offers a file, named after the window in the current folder, and the page
+// lands there as a PDF with the map on it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/desktop/deskscreen.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/ppm.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+class PrintOnDesk : public DeskCase {
+  protected:
+    void TearDown() override { KeepShotOfFailure("failed-print-"); }
+    DeskProgram app;
+};
+
+// Dark pixels of a page drawn by pdftoppm at 40 dpi; -1 when it cannot be drawn.
+long DarkPixelsOfPage(const std::string& pdf, const std::string& folder) {
+    const std::string stem = folder + "/page";
+    if (std::system(("pdftoppm -r 40 -singlefile '" + pdf + "' '" + stem + "'").c_str()) != 0) return -1;
+    Ppm page;
+    if (!ReadPpm(stem + ".ppm", &page)) return -1;
+    long dark = 0;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if ((page.at(x, y) & 0xff) < 96) ++dark;
+    return dark;
+}
+
+TEST_F(PrintOnDesk, WithNoPrinterTheMapPrintsIntoAFileTheDialogNames) {
+    if (std::system("lpstat -p 2>/dev/null | grep -q '^printer'") == 0)
+        GTEST_SKIP() << "a printer is installed here";
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
+    ASSERT_TRUE(WriteExampleWorkspace("print.kws",
+                                      "Open Table \"" + options.workDir + "/towns.tab\"\nMap From towns\n"));
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/print.kws"});
+    ASSERT_NE(frame.id, 0u);
+    // The map is drawn: the towns' dots stand below the menus and pads.
+    bool drawn = false;
+    desk.WaitForPicture(
+        frame.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{0, 0, 0}, Rect{0, 120, now.width, now.height - 160}, 60) > 100;
+        },
+        ScaledMs(10000), &drawn);
+    ASSERT_TRUE(drawn) << "no map came\n" << app.Err();
+    desk.Activate(frame.id);
+    ASSERT_TRUE(desk.Key("ctrl+p"));
+    WindowInfo dialog = app.WaitForTitle("Print");
+    ASSERT_NE(dialog.id, 0u) << "no print dialog came\n" << app.Err();
+    // The dialog's default button prints into the file it offers.
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    const std::string pdf = options.workDir + "/towns Map.pdf";
+    // The file is written beside its name and renamed over it when whole.
+    ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(pdf).empty(); }, ScaledMs(20000)))
+        << "no " << pdf << "\n"
+        << app.Err();
+    const long dark = DarkPixelsOfPage(pdf, options.workDir);
+    EXPECT_GT(dark, 20) << "the printed page is empty";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
