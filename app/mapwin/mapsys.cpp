@@ -2,6 +2,7 @@
 #include "mapwin/mapsys.h"
 
 #include "frame/winreg.h"
+#include "frame/winwrap.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -25,15 +26,17 @@ std::int32_t MapSysIdOf(PwlWindow* window) {
 
 void MapSysClientSize(PwlWindow* window, int* width, int* height) {
     PwlRect r{};
-    if (MapSysIsValid(window)) pwl_win_get_client_rect(window, &r);
+    // What the window's own scroll bars leave, when they show.
+    if (MapSysIsValid(window)) WinGetClientRect(window, &r);
     *width = r.right - r.left;
     *height = r.bottom - r.top;
 }
 
 PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record, int scrollBars) {
     PwlRect r{rect[0], rect[1], rect[2], rect[3]};
-    // A map the preferences give no bars is made without them, as before.
-    const int bars = scrollBars ? 1 : 0;
+    // Without the preference the bars are there but hidden, so that Set
+    // Window ScrollBars On (and Map Options) can show them later.
+    const int bars = scrollBars ? 1 : -1;
     return WinCreate(&r, "", kPwlTypeDocument, 1, bars, bars, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindMap,
                      record);
 }

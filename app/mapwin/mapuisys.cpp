@@ -116,7 +116,8 @@ void MapUiMakeFocusEvent(PwlEvent* event, int gained) {
 
 void MapUiClientSize(PwlWindow* window, int* width, int* height) {
     PwlRect r{};
-    if (MapUiIsValid(window)) pwl_win_get_client_rect(window, &r);
+    // What the window's own scroll bars leave, when they show.
+    if (MapUiIsValid(window)) WinGetClientRect(window, &r);
     *width = r.right - r.left;
     *height = r.bottom - r.top;
 }

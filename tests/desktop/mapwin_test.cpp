@@ -176,4 +176,91 @@ TEST_F(MapOnDesk, RepaintsAfterASetMapThroughAutomation) {
     EXPECT_TRUE(ended.Succeeded()) << ended.Describe();
 }
 
+// A map made without scroll bars shows them when asked (Map Options does it
+// through Set Window ... ScrollBars On): they take their room from the map,
+// whose zoom then spans what they leave, and their arrows scroll it.
+TEST_F(MapOnDesk, ScrollBarsShownLaterNarrowTheMapAndScrollIt) {
+    ORV_REQUIRE_BUS_TOOLS();
+    std::string why;
+    options.display = desk.Display();
+    AutomationSession s(options);
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+    const Rgb magenta{0xFF, 0x00, 0xFF}, white{0xFF, 0xFF, 0xFF};
+    // Two 100 m squares 600 m apart, seen 300 m wide round the first: the
+    // bars can scroll over the objects' extent.
+    const std::string make = options.workDir + "/make.kws";
+    ASSERT_TRUE(WriteTextFile(make, std::string(kWorkspaceHeader) +
+                                        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                                        "Create Table Patch (Name Char(10)) File \"" +
+                                        options.workDir +
+                                        "/patch.tab\"\n"
+                                        "Create Map For Patch CoordSys NonEarth Units \"m\" Bounds (0, 0) "
+                                        "(1000, 1000)\n"
+                                        "Dim o As Object\n"
+                                        "Create Region Into Variable o 1 4 (450, 450) (550, 450) (550, 550) "
+                                        "(450, 550) Brush (2, 16711935, 16711935)\n"
+                                        "Insert Into Patch (Name, Obj) Values (\"p\", o)\n"
+                                        "Create Region Into Variable o 1 4 (850, 850) (950, 850) (950, 950) "
+                                        "(850, 950) Brush (2, 16711935, 16711935)\n"
+                                        "Insert Into Patch (Name, Obj) Values (\"q\", o)\n"
+                                        "Commit Table Patch\n"
+                                        "Map From Patch\n"
+                                        "Set Map Center (500, 500) Zoom 300 Units \"m\"\n"));
+    ASSERT_TRUE(s.Do("Run Application \"" + make + "\"").ok) << s.Program().Err();
+    WindowInfo frame = desk.WaitForTitle("Orvane", s.Program().Pid());
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << s.Program().Err();
+    const Rect below{0, 70, frame.area.w, frame.area.h - 110};
+    bool drawn = false;
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return BoxOf(now, magenta, below, 8).w > 40; }, 10000, &drawn);
+    ASSERT_TRUE(drawn) << "no patch on the map\n" << s.Program().Err();
+    before = desk.WaitForStill(frame.area, 300);
+    const Rect client = BoxOf(before, white, below, 0), patch = BoxOf(before, magenta, below, 8);
+    ASSERT_GT(client.w, 200) << client.Describe();
+
+    // The white box reaches the window's frame lines; the strips the bars
+    // will take lie just inside it, white while there are none.
+    const Rect rightStrip{client.Right() - 20, client.y + 8, 12, client.h - 40},
+        bottomStrip{client.x + 8, client.Bottom() - 20, client.w - 40, 12};
+    auto marks = [&](const Image& now, const Rect& strip) {
+        return strip.w * strip.h - CountColour(now, white, strip, 8);
+    };
+    ASSERT_LT(marks(before, rightStrip) + marks(before, bottomStrip), 10) << client.Describe();
+
+    ASSERT_TRUE(s.Do("Set Window FrontWindow() ScrollBars On").ok) << s.Program().Err();
+    bool barred = false;
+    Image shown = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& now) { return marks(now, rightStrip) > 60 && marks(now, bottomStrip) > 60; }, 5000,
+        &barred);
+    shown = desk.WaitForStill(frame.area, 300);
+    KeepShot(shown, "map-scroll-bars-shown");
+    ASSERT_TRUE(barred) << "no scroll bars came: " << marks(shown, rightStrip) << " and "
+                        << marks(shown, bottomStrip) << " marks in their strips";
+    // 300 m across a narrower map: the patch is smaller, centred in what the
+    // bars leave.
+    const Rect smaller = BoxOf(shown, magenta, below, 8);
+    EXPECT_LT(smaller.w, patch.w) << patch.Describe() << " then " << smaller.Describe();
+    EXPECT_NEAR(patch.CenterX() - smaller.CenterX(), 8, 2)
+        << patch.Describe() << " then " << smaller.Describe();
+    EXPECT_NEAR(patch.CenterY() - smaller.CenterY(), 8, 2)
+        << patch.Describe() << " then " << smaller.Describe();
+
+    // The horizontal bar's right arrow moves the view east: the patch goes left.
+    desk.Click(frame.area.x + client.Right() - 27, frame.area.y + client.Bottom() - 11);
+    bool scrolled = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return BoxOf(now, magenta, below, 8).x < smaller.x - 4; }, 5000,
+        &scrolled);
+    KeepShot(after, "map-scrolled");
+    EXPECT_TRUE(scrolled) << "the arrow did not scroll the map: " << smaller.Describe() << " then "
+                          << BoxOf(after, magenta, below, 8).Describe();
+    // Hidden again, the instance ends once the client lets go.
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(false)).ok);
+    RunResult ended = s.Finish();
+    EXPECT_TRUE(ended.Succeeded()) << ended.Describe();
+}
+
 }  // namespace

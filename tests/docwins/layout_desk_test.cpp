@@ -460,7 +460,10 @@ TEST_F(LayoutArrangeOnDesk, ADoubleClickedFrameIsWidenedAndRescaledOnItsPage) {
     // right of its patch the bar's edge and arrows stand where the second
     // window, whose bars were taken away, is white.
     const Rect bare = BoxOf(shot, kMagenta, below, 8);
-    ASSERT_EQ(bare.x, mapped.x) << bare.Describe() << " " << mapped.Describe();
+    // Both windows stand at eight inches; the first one's zoom spans the width
+    // its bar leaves, so its patch is a little narrower, centred the same.
+    ASSERT_NEAR(bare.x, mapped.x, 8) << bare.Describe() << " " << mapped.Describe();
+    EXPECT_LT(mapped.w, bare.w) << bare.Describe() << " " << mapped.Describe();
     long differ = 0;
     for (int y = 0; y < mapped.h; ++y)
         for (int x = mapped.Right() + 2; x < mapped.Right() + 40 && x < shot.width; ++x)

@@ -471,8 +471,8 @@ TEST_F(MapDlgTest, ScrollBarsFollowTheViewWithinTheWholeExtent) {
         EXPECT_NEAR(c.position[1], bars.position[1], 1);
         EXPECT_EQ(1000, rec->scroll.width);
     }
-    // A map window made without bars is left alone.
-    EXPECT_EQ(0, MapSysHasScrollBars(w));
+    // A map window whose bars are hidden keeps them, set, for when they show.
+    EXPECT_EQ(1, MapSysHasScrollBars(w));
     MapWinUpdateScrollBars(w, rec);
 }
 
