@@ -42,6 +42,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSessionManager>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
@@ -2247,6 +2248,26 @@ intptr_t listOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size)
     }
 }
 
+// The program's lists mark the line before their fixed entries with the item
+// "(-": the drop-down draws it as a bare line that cannot be chosen, as its
+// own separators are, and the program still reads the item's text as "(-".
+constexpr const char* kSeparatorItem = "(-";
+
+void markSeparator(QComboBox* cb, int at) {
+    auto* model = qobject_cast<QStandardItemModel*>(cb->model());
+    QStandardItem* item = model ? model->item(at) : nullptr;
+    if (!item) return;
+    item->setText(QString());
+    item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+    item->setData(QStringLiteral("separator"), Qt::AccessibleDescriptionRole);
+}
+
+QString comboItemText(const QComboBox* cb, int at) {
+    if (cb->itemData(at, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator"))
+        return QString::fromLatin1(kSeparatorItem);
+    return cb->itemText(at);
+}
+
 intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size) {
     auto* cb = static_cast<QComboBox*>(w->ctl);
     int n = cb->count();
@@ -2257,6 +2278,7 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
             int cur = cb->currentIndex();
             QString edit = cb->isEditable() ? cb->currentText() : QString();
             cb->insertItem(at, fromSys(text));
+            if (text && std::strcmp(text, kSeparatorItem) == 0) markSeparator(cb, at);
             // A native drop-down list shows no item until one is chosen.
             if (cur < 0) cb->setCurrentIndex(-1);
             if (cb->isEditable() && cur < 0) cb->setEditText(edit);
@@ -2274,10 +2296,11 @@ intptr_t comboOp(PwlNwnd w, int op, intptr_t a, intptr_t b, char* text, int size
             return 0;
         case PWLN_CT_TEXT_LEN:
             if (a < 0 || a >= n) return -1;
-            return static_cast<int>(pwl_qt_bytes_quiet(cb->itemText(static_cast<int>(a)), nullptr).size());
+            return static_cast<int>(
+                pwl_qt_bytes_quiet(comboItemText(cb, static_cast<int>(a)), nullptr).size());
         case PWLN_CT_TEXT:
             if (a < 0 || a >= n) return -1;
-            return pwlNativeCopyText(cb->itemText(static_cast<int>(a)), text, size);
+            return pwlNativeCopyText(comboItemText(cb, static_cast<int>(a)), text, size);
         case PWLN_CT_CUR_SEL:
             return cb->currentIndex();
         case PWLN_CT_SET_CUR_SEL:

@@ -192,6 +192,43 @@ TEST_F(GraphOnDesk, NewGraphWindowLeadsThroughTheWizardToAGraph) {
     desk.Activate(columns.id);
     ASSERT_TRUE(desk.Key("a", kModAlt));
     KeepShot(desk.WaitForStill(columns.area, 300), "graph-columns");
+    // Labels from: the columns, then a line, then "(None)": the line is drawn
+    // alone, as the list's own separator, not as an item with a text.
+    desk.Click(columns.area.x + 332, columns.area.y + 286);
+    WindowInfo drop = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.overrideRedirect && w.area.w > 100 && w.area.h > 60;
+        },
+        ScaledMs(5000));
+    ASSERT_NE(drop.id, 0u) << "the labels list did not drop down\n" << app.Err();
+    const Image list = desk.WaitForStill(drop.area, 300);
+    KeepShot(list, "graph-labels-list");
+    // Above the chosen "(None)": the six column names, each a band of text
+    // rows, and one thin line across the list.
+    const Rgb chosen = list.At(list.width / 2, list.height - 4), paper = list.At(list.width / 2, 2);
+    int chosenTop = list.height - 4;
+    while (chosenTop > 0 && list.At(list.width / 2, chosenTop - 1).Near(chosen, 24)) --chosenTop;
+    int texts = 0, rules = 0, run = 0;
+    for (int y = 1; y <= chosenTop; ++y) {
+        int left = 0, across = 0;
+        for (int x = 2; y < chosenTop - 1 && x < list.width - 2; ++x) {
+            if (list.At(x, y).Near(paper, 24)) continue;
+            ++across;
+            if (x < 60) ++left;
+        }
+        if (across > (list.width - 4) * 3 / 4) {
+            ++rules;
+        } else if (left > 0) {
+            ++run;
+            continue;
+        }
+        if (run >= 5) ++texts;
+        run = 0;
+    }
+    EXPECT_EQ(texts, 6) << "texts above (None)";
+    EXPECT_EQ(rules, 1) << "lines above (None)";
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == drop.id && w.viewable; }));
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(
         desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == columns.id; }, ScaledMs(10000)));
