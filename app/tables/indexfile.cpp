@@ -391,6 +391,12 @@ Flag16 IndexFileClose(IndexFile* f) {
     return FileClose(f->file) == 0 ? 1 : 0;
 }
 
+Flag16 IndexFileEndUse(IndexFile* f) {
+    if (!f || f->file <= 0) return 0;
+    f->openMode = 0;
+    return FileClose(f->file) == 0 ? 1 : 0;
+}
+
 Flag16 IndexFileFree(IndexFile* f) {
     if (!f) return 0;
     if (f->file > 0) {

@@ -75,6 +75,10 @@ Flag16 IndexFileLoad(FileHandle handle, int deleteOnClose, IndexFile* file);
 Flag16 IndexFileOpen(BaseTableRec* owner, const char* path, int fileKind, int deleteOnClose, IndexFile* file);
 Flag16 IndexFileOpenPath(const char* path, int fileKind, IndexFile* file);
 Flag16 IndexFileOpenMode(IndexFile* file, int mode);
+// Ends one use of a file its owner also holds open for as long as it lasts
+// (an edit's row map): nothing else writes it meanwhile, so the nodes read
+// stay held for the next use.
+Flag16 IndexFileEndUse(IndexFile* file);
 Flag16 IndexFileClose(IndexFile* file);
 Flag16 IndexFileFree(IndexFile* file);
 Flag16 IndexFileReopen(IndexFile* file);

@@ -799,7 +799,10 @@ Flag16 TableWriteRow(BaseTableRec* b, std::int32_t row, int kind) {
             default:
                 break;
         }
-        IndexFileClose(e->index);
+        if (e->filesHeld & 1)
+            IndexFileEndUse(e->index);
+        else
+            IndexFileClose(e->index);
     }
     if (!ok) {
         if (kind == kWriteObject && e->object) {
