@@ -169,6 +169,39 @@ TEST(InsertShapes, InterleavedChangesCommitsAndAReopenedTableGiveTheSameRows) {
         EXPECT_EQ(rows.find(gone), std::string::npos) << gone << " in\n" << rows;
 }
 
+// Enough rows in one edit for its row map to grow several levels, with rows
+// changed among the inserts: each change reads and rewrites the map between
+// inserts that go on from where the last one left it.
+TEST(InsertShapes, ThousandsOfRowsWithChangesInOneEditGiveTheSameRows) {
+    constexpr int kRows = 3000;
+    std::vector<ShapeStep> steps = {{false, kMakeShapeTable}};
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string n = std::to_string(i);
+        steps.push_back({true, "Insert Into T (A, B, C) Values (" + n + ", \"r" + n + "\", " + n + ".25)"});
+        if (i % 500 == 0) {
+            steps.push_back({false, "Update T Set A = -" + n + " Where RowID = " + std::to_string(i - 250)});
+            steps.push_back({false, "Update T Set B = \"changed\" Where RowID = " + std::to_string(i - 100)});
+        }
+    }
+    steps.push_back({false, "Print \"rows \" + TableInfo(T, 8)"});
+    steps.push_back({false, "Commit Table T"});
+    steps.push_back({false, kExportShapeTable});
+    ShapeRun lines;
+    ExpectSameBothWays(steps, &lines);
+    EXPECT_TRUE(lines.result.Succeeded()) << lines.result.Describe();
+    EXPECT_EQ(lines.result.out, "rows " + std::to_string(kRows) + "\n");
+    const std::string& rows = lines.rows;
+    for (const char* want :
+         {"1,\"r1\",1.25", "1999,\"r1999\",1999.25", "2900,\"changed\",2900.25", "3000,\"r3000\",3000.25"})
+        EXPECT_NE(rows.find(want), std::string::npos) << want;
+    for (const char* want : {"-500,\"r250\",250.25", "-3000,\"r2750\",2750.25"})
+        EXPECT_NE(rows.find(want), std::string::npos) << want;
+    EXPECT_EQ(rows.find("\"r2900\""), std::string::npos);
+    std::size_t lineCount = 0;
+    for (char c : rows) lineCount += c == '\n';
+    EXPECT_EQ(lineCount, static_cast<std::size_t>(kRows));
+}
+
 // The errors of a statement text carry no line; a statement file's line does.
 std::string WithoutLocations(const std::string& err) {
     std::string out;
