@@ -257,8 +257,14 @@ bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteral
 }
 
 bool InsertShapeUsable() {
-    return GetRunMode() == kRunText && !gLexer.fileReading && !LexRecording() && gExprCompile.depth == 0 &&
-           gExprCompile.subSelectDepth == 0 && gLexer.scan != nullptr;
+    if (GetRunMode() != kRunText || LexRecording() || gExprCompile.depth != 0 ||
+        gExprCompile.subSelectDepth != 0 || gLexer.scan == nullptr)
+        return false;
+    if (!gLexer.fileReading) return true;
+    // A line of a statement file: read whole, and no define stands for a name
+    // (the statement itself must lie on the line: see InsertShapeKeep).
+    const LexFileState* file = LexCurrentFile();
+    return file && !file->longLine && file->defineCount == 0;
 }
 
 bool InsertNameIsVariable(const std::string& name) {
@@ -371,6 +377,8 @@ void InsertShapeKeep(const std::string& key, const std::vector<InsertLiteralSpan
 Flag16 InsertStatement() {
     // The text after "insert", and its shape when it may be kept.
     const char* rest = gLexer.scan;
+    // A statement file's line stays in its buffer until the next line is read.
+    const std::uint32_t restLine = gLexer.lineSerial;
     std::string key;
     std::vector<InsertLiteralSpan> spans;
     InsertParseNotes notes;
@@ -481,7 +489,7 @@ Flag16 InsertStatement() {
             AdvanceToken();
             continue;
         }
-        if (TestKeyword(kKwRParen)) notes.listEnd = gLexer.scan;
+        if (TestKeyword(kKwRParen) && gLexer.lineSerial == restLine) notes.listEnd = gLexer.scan;
         if (!ExpectKeyword(kKwRParen)) ok = false;
         break;
     }

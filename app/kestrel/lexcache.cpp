@@ -206,9 +206,9 @@ void LexCacheAttach(const char* text, bool fileLine) {
     if (!text) return;
     std::size_t n = fileLine ? std::strlen(text) : strnlen(text, kTextKeptMax + 1);
     if (n == 0 || n > kTextKeptMax + (fileLine ? kLineBufferSize : 0)) return;
-    // An Insert text is kept by its shape (the text without its values): a
-    // script adding rows runs a new text each time, never seen again here.
-    if (!fileLine && LexTextIsInsert(text)) return;
+    // An Insert is kept by its shape (the text without its values): a script
+    // adding rows runs a new text or line each time, never seen again here.
+    if (LexTextIsInsert(text)) return;
     LineCache& c = Cache();
     bool multiByte = SysCharsetIsMultiByte() != 0;
     if (c.multiByte != static_cast<int>(multiByte)) {
