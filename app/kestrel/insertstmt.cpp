@@ -257,8 +257,14 @@ bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteral
 }
 
 bool InsertShapeUsable() {
-    return GetRunMode() == kRunText && !gLexer.fileReading && !LexRecording() && gExprCompile.depth == 0 &&
-           gExprCompile.subSelectDepth == 0 && gLexer.scan != nullptr;
+    if (GetRunMode() != kRunText || LexRecording() || gExprCompile.depth != 0 ||
+        gExprCompile.subSelectDepth != 0 || gLexer.scan == nullptr)
+        return false;
+    if (!gLexer.fileReading) return true;
+    // A line of a statement file: read whole, and no define stands for a name
+    // (the statement itself must lie on the line: see InsertShapeKeep).
+    const LexFileState* file = LexCurrentFile();
+    return file && !file->longLine && file->defineCount == 0;
 }
 
 bool InsertNameIsVariable(const std::string& name) {
@@ -282,44 +288,46 @@ bool InsertByShape(const std::string& key, const std::vector<InsertLiteralSpan>&
         return false;
     for (const std::string& name : shape.names)
         if (InsertNameIsVariable(name)) return false;
-    TableRec* table = nullptr;
-    if (!FindTableByNameEx(shape.tableName.c_str(), nullptr, &table, shape.privateTables) ||
-        table != shape.table || table->baseCount > 1 || table->readOnlyBits != 0)
-        return false;
-    // Each literal must scan as one token of exactly its span.
-    ColumnAssignment* list = nullptr;
-    bool ok = true;
-    for (std::size_t i = 0; ok && i < spans.size(); ++i) {
+    // The open tables are as they were when the shape was kept (the layout
+    // serial says so): its table is the one the name finds.
+    TableRec* table = shape.table;
+    if (table->baseCount > 1 || table->readOnlyBits != 0) return false;
+    // Each literal must scan as one token of exactly its span. The values go
+    // to the columns as they are, as a compiled literal would give them; the
+    // list is the statement's own (an insert may run statements of its own).
+    std::vector<ColumnAssignment> nodes(spans.size(), ColumnAssignment{});
+    std::vector<std::size_t> textAt(spans.size(), 0);
+    std::string texts;
+    for (std::size_t i = 0; i < spans.size(); ++i) {
         int length = 0;
         int kind = LexScanToken(spans[i].at, &length);
         if (kind != (spans[i].text ? kWantString : kWantNumber) ||
-            length != static_cast<int>(spans[i].length)) {
-            AssignmentListFree(&list);
+            length != static_cast<int>(spans[i].length))
             return false;
-        }
-        ValueCell literal{};
+        ColumnAssignment& a = nodes[i];
+        a.column = shape.baseColumns[i];
+        a.valueKind = kAssignLiteral;
         if (spans[i].text) {
-            literal.type = kValStringLit;
-            literal.ptr = gLexer.buffer;
+            a.value.type = kValStringLit;
+            textAt[i] = texts.size();
+            texts.append(gLexer.buffer);
+            texts.push_back('\0');
         } else {
-            literal.type = kValDecimal;
-            ValueParseDouble(gLexer.buffer, &literal.num, 0);
+            a.value.type = kValDecimal;
+            ValueParseDouble(gLexer.buffer, &a.value.num, 0);
         }
-        ExprCode code = nullptr;
-        ok = CompileLiteralExpression(&literal, &code) && BindExpressionNames(1, &table, &code) &&
-             AssignmentListAppend(&list, shape.baseColumns[i], code);
-        if (!ok && code) FreeExprCode(&code);
     }
-    if (ok) {
-        // The lexer goes on after the list's ")" as if it had read up to there.
-        const InsertLiteralSpan& last = spans.back();
-        gLexer.scan = last.at + last.length + (shape.endKey - last.keyAt - 1);
-        AdvanceToken();
-        std::int32_t lastRow = 0;
-        ok = TableInsertRows(table, list, nullptr, 1, &lastRow) != 0;
-        if (ok) TableKeepForInserts(table->bases[0]);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].value.type == kValStringLit) nodes[i].value.ptr = texts.data() + textAt[i];
+        nodes[i].next = i + 1 < nodes.size() ? &nodes[i + 1] : nullptr;
     }
-    AssignmentListFree(&list);
+    // The lexer goes on after the list's ")" as if it had read up to there.
+    const InsertLiteralSpan& last = spans.back();
+    gLexer.scan = last.at + last.length + (shape.endKey - last.keyAt - 1);
+    AdvanceToken();
+    std::int32_t lastRow = 0;
+    bool ok = TableInsertRows(table, nodes.data(), nullptr, 1, &lastRow) != 0;
+    if (ok) TableKeepForInserts(table->bases[0]);
     *result = ok ? 1 : 0;
     return true;
 }
@@ -369,6 +377,8 @@ void InsertShapeKeep(const std::string& key, const std::vector<InsertLiteralSpan
 Flag16 InsertStatement() {
     // The text after "insert", and its shape when it may be kept.
     const char* rest = gLexer.scan;
+    // A statement file's line stays in its buffer until the next line is read.
+    const std::uint32_t restLine = gLexer.lineSerial;
     std::string key;
     std::vector<InsertLiteralSpan> spans;
     InsertParseNotes notes;
@@ -479,7 +489,7 @@ Flag16 InsertStatement() {
             AdvanceToken();
             continue;
         }
-        if (TestKeyword(kKwRParen)) notes.listEnd = gLexer.scan;
+        if (TestKeyword(kKwRParen) && gLexer.lineSerial == restLine) notes.listEnd = gLexer.scan;
         if (!ExpectKeyword(kKwRParen)) ok = false;
         break;
     }

@@ -187,6 +187,16 @@ const char* ScanAfter(const LexCachedLine* line, std::int32_t given) {
     return gLexer.replayBase + (given > 0 ? TokenAt(line, given - 1).end : 0);
 }
 
+// A text whose first word is Insert.
+bool LexTextIsInsert(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    static constexpr char kWord[] = "insert";
+    for (std::size_t i = 0; i + 1 < sizeof kWord; ++i)
+        if ((text[i] | 0x20) != kWord[i]) return false;
+    const unsigned char after = static_cast<unsigned char>(text[sizeof kWord - 1]);
+    return after != '_' && !ChrIsAlnum(after);
+}
+
 }  // namespace
 
 void LexCacheAttach(const char* text, bool fileLine) {
@@ -196,6 +206,9 @@ void LexCacheAttach(const char* text, bool fileLine) {
     if (!text) return;
     std::size_t n = fileLine ? std::strlen(text) : strnlen(text, kTextKeptMax + 1);
     if (n == 0 || n > kTextKeptMax + (fileLine ? kLineBufferSize : 0)) return;
+    // An Insert is kept by its shape (the text without its values): a script
+    // adding rows runs a new text or line each time, never seen again here.
+    if (LexTextIsInsert(text)) return;
     LineCache& c = Cache();
     bool multiByte = SysCharsetIsMultiByte() != 0;
     if (c.multiByte != static_cast<int>(multiByte)) {

@@ -255,6 +255,8 @@ int LexScanToken(const char* text, int* length) {
         std::size_t in = 1, out = 0;
         bool closed = false;
         const std::size_t limit = kTokenBufferSize - 1;
+        // Only a multi-byte character set has lead bytes.
+        const bool multiByte = SysCharsetIsMultiByte() != 0;
         while (p[in]) {
             if (p[in] == '"') {
                 if (p[in + 1] == '"') {
@@ -267,7 +269,7 @@ int LexScanToken(const char* text, int* length) {
                 ++in;
                 break;
             }
-            bool lead = StrIsLeadByte(reinterpret_cast<const char*>(p + in)) && p[in + 1];
+            bool lead = multiByte && StrIsLeadByte(reinterpret_cast<const char*>(p + in)) && p[in + 1];
             std::size_t w = lead ? 2 : 1;
             if (out + w > limit) break;
             std::memcpy(gLexer.buffer + out, p + in, w);

@@ -3,6 +3,7 @@
 // and restored after, so runs nest freely.
 #include "kestrel/runstate.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -71,11 +72,26 @@ TableDefinitionContext* CurrentDefinitionContext() {
     return &gState.definition;
 }
 
+namespace {
+// The lexer's state as a run leaves it: the token text is copied up to its
+// end, not the whole buffer (a run of one short statement copies it twice).
+void CopyLexerStateUsed(LexerState* to, const LexerState* from) {
+    constexpr std::size_t head = offsetof(LexerState, buffer);
+    constexpr std::size_t tail = offsetof(LexerState, scan);
+    static_assert(tail >= head + sizeof from->buffer, "the token buffer lies between head and tail");
+    std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), head);
+    const std::size_t used = strnlen(from->buffer, sizeof from->buffer - 1) + 1;
+    std::memcpy(to->buffer, from->buffer, used);
+    std::memcpy(reinterpret_cast<char*>(to) + tail, reinterpret_cast<const char*>(from) + tail,
+                sizeof(LexerState) - tail);
+}
+}  // namespace
+
 void SaveInterpreterContext(InterpreterContext* block) {
     block->includeFrame = gState.include;
     block->includeHandle = gState.include ? gState.include->handle : nullptr;
     block->lexFile = LexCurrentFile();
-    std::memcpy(&block->lexer, &gLexer, sizeof gLexer);
+    CopyLexerStateUsed(&block->lexer, &gLexer);
     block->nestedCompile = gState.nestedCompile;
     block->runMode = GetRunMode();
     block->programRunState = gState.programRunState;
@@ -100,7 +116,7 @@ void SaveInterpreterContext(InterpreterContext* block) {
 void RestoreInterpreterContext(const InterpreterContext* block) {
     gState.include = block->includeFrame;
     LexSetCurrentFile(block->lexFile);
-    std::memcpy(&gLexer, &block->lexer, sizeof gLexer);
+    CopyLexerStateUsed(&gLexer, &block->lexer);
     gState.nestedCompile = block->nestedCompile;
     SetRunMode(block->runMode);
     gState.programRunState = block->programRunState;

@@ -142,8 +142,10 @@ bool ConflictSame(const ValueCell& a, const ValueCell& b) {
 }  // namespace
 
 void CommitConflictKeepRow(BaseTableRec* b, std::int32_t row) {
+    // A new row has nothing committed to keep: it returns before the path is looked up.
+    if (!b || !b->edit || row <= 0 || row > b->edit->committedRows) return;
     char definition[kPathSize] = {};
-    if (!b || !b->edit || row <= 0 || row > b->edit->committedRows || !ConflictWatched(b, definition)) return;
+    if (!ConflictWatched(b, definition)) return;
     ConflictKept& kept = gConflictKept[b];
     if (kept.rows.count(row)) return;
     const bool first = kept.rows.empty();

@@ -89,10 +89,22 @@ void IndexCurrentSortState(IndexSortState* out) {
 namespace {
 
 // Reads a block into buffer 1, 2 or 4 unless that buffer holds it already.
+// Writes out the node that buffer 1 holds changed (IndexFileHoldWrites); a
+// write that fails leaves it changed, so what reads on fails too.
+bool FlushNode1(IndexFile* f) {
+    if (!f->node1Dirty) return true;
+    if (!SeekTo(f->file, f->node1Block) || FileWrite(f->file, f->node1, kIndexBlockSize) != kIndexBlockSize)
+        return false;
+    f->node1Dirty = 0;
+    return true;
+}
+
 bool ReadNode(IndexFile* f, int which, std::int32_t block) {
     std::int32_t& held = which == 1 ? f->node1Block : which == 2 ? f->node2Block : f->node4Block;
     std::uint8_t* buf = which == 1 ? f->node1 : which == 2 ? f->node2 : f->node4;
     if (held == block && block != 0) return true;
+    // Buffer 1 is to take another node, or its changed node is read elsewhere.
+    if (f->node1Dirty && (which == 1 || block == f->node1Block) && !FlushNode1(f)) return false;
     held = 0;
     if (!SeekTo(f->file, block)) return false;
     if (FileRead(f->file, buf, kIndexBlockSize) != kIndexBlockSize) return false;
@@ -113,13 +125,24 @@ bool ReadScratch(IndexFile* f, std::int32_t block) {
     return FileRead(f->file, f->node3, kIndexBlockSize) == kIndexBlockSize;
 }
 
+// What a buffer held of the block is stale (written anew or freed).
 void Forget(IndexFile* f, std::int32_t block) {
-    if (f->node1Block == block) f->node1Block = 0;
+    if (f->node1Block == block) {
+        f->node1Block = 0;
+        f->node1Dirty = 0;
+    }
     if (f->node2Block == block) f->node2Block = 0;
     if (f->node4Block == block) f->node4Block = 0;
 }
 
 bool WriteBlock(IndexFile* f, const std::uint8_t* data, std::int32_t block, int which) {
+    if (which == 1 && f->writeBack && f->node1Block == block && block != 0) {
+        // Buffer 1 was read for this node: it stays there, changed.
+        if (f->node2Block == block) f->node2Block = 0;
+        if (f->node4Block == block) f->node4Block = 0;
+        f->node1Dirty = 1;
+        return true;
+    }
     Forget(f, block);
     if (!SeekTo(f->file, block)) return false;
     if (FileWrite(f->file, data, kIndexBlockSize) != kIndexBlockSize) return false;
@@ -374,6 +397,10 @@ Flag16 IndexFileOpenMode(IndexFile* f, int mode) {
     if (FileOpen(f->file, access, &changed) < 0) return 0;
     f->openMode = mode;
     if (changed & 1) {
+        if (!FlushNode1(f)) {
+            FileClose(f->file);
+            return 0;
+        }
         f->node1Block = f->node2Block = f->node4Block = 0;
         if (!IndexFileReopen(f)) {
             FileClose(f->file);
@@ -385,8 +412,22 @@ Flag16 IndexFileOpenMode(IndexFile* f, int mode) {
 
 Flag16 IndexFileClose(IndexFile* f) {
     if (!f || f->file <= 0) return 0;
+    const bool written = FlushNode1(f);
+    f->node1Dirty = 0;
     // Blocks held in the buffers may change on disk while the handle is closed.
     f->node1Block = f->node2Block = f->node4Block = 0;
+    f->openMode = 0;
+    return FileClose(f->file) == 0 && written ? 1 : 0;
+}
+
+Flag16 IndexFileHoldWrites(IndexFile* f, int on) {
+    if (!f) return 0;
+    f->writeBack = on ? 1 : 0;
+    return on || f->file <= 0 || FlushNode1(f) ? 1 : 0;
+}
+
+Flag16 IndexFileEndUse(IndexFile* f) {
+    if (!f || f->file <= 0) return 0;
     f->openMode = 0;
     return FileClose(f->file) == 0 ? 1 : 0;
 }
@@ -564,6 +605,11 @@ Flag16 IndexTreeSearch(IndexFile* f, int number, std::uint8_t* key, int kind, st
         // key (find, locate) or above it (insertion point).
         const bool upper = kind == kIndexSearchInsertPoint;
         int lo = start, hi = count + 1;
+        // Keys added in order go past a node's last key: one comparison tells.
+        if (count >= start) {
+            const int last = CompareKeys(key, n.key(count), kl);
+            if (last > 0 || (upper && last == 0)) lo = hi;
+        }
         while (lo < hi) {
             int mid = lo + (hi - lo) / 2;
             int c = CompareKeys(key, n.key(mid), kl);

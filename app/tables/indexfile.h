@@ -63,6 +63,10 @@ struct IndexFile {
     std::uint8_t deleteOnClose;
     BaseTableRec* owner;  // null for temporary files
     std::int32_t openMode;
+    // IndexFileHoldWrites: node1's changes reach the file when another node
+    // takes the buffer or the file closes.
+    std::uint8_t writeBack;
+    std::uint8_t node1Dirty;
 };
 
 enum : int { kIndexSearchFind = 0, kIndexSearchInsertPoint = 1, kIndexSearchLocate = 2 };
@@ -75,6 +79,15 @@ Flag16 IndexFileLoad(FileHandle handle, int deleteOnClose, IndexFile* file);
 Flag16 IndexFileOpen(BaseTableRec* owner, const char* path, int fileKind, int deleteOnClose, IndexFile* file);
 Flag16 IndexFileOpenPath(const char* path, int fileKind, IndexFile* file);
 Flag16 IndexFileOpenMode(IndexFile* file, int mode);
+// A file only its owner reads, held open while it lasts (an edit's row map):
+// the node changed last stays in its buffer until another takes its place
+// or the file closes, so rows added in order write each node once, not once
+// a row. Off writes it out.
+Flag16 IndexFileHoldWrites(IndexFile* file, int on);
+// Ends one use of a file its owner also holds open for as long as it lasts
+// (an edit's row map): nothing else writes it meanwhile, so the nodes read
+// stay held for the next use.
+Flag16 IndexFileEndUse(IndexFile* file);
 Flag16 IndexFileClose(IndexFile* file);
 Flag16 IndexFileFree(IndexFile* file);
 Flag16 IndexFileReopen(IndexFile* file);

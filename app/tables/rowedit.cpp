@@ -113,8 +113,8 @@ bool ReadEntries(PendingEdit* e, std::vector<Entry>* out) {
             if (x.kind != kEditFreeRow) out->push_back(x);
         } while (IndexNextEntry(e->index, e->indexColumn, nullptr));
     }
-    IndexFileClose(e->index);
-    return ok;
+    // A node of the map that could not be written fails the reading too.
+    return IndexFileClose(e->index) != 0 && ok;
 }
 
 // Keys of the row's current values (in the base's columns) in the table's column indexes.
@@ -600,7 +600,10 @@ Flag16 EditRecCreate(BaseTableRec* b) {
     }
     // The private files stay open for writing while the edit lasts: every
     // change then finds them open instead of opening and closing them.
-    if (ok && IndexFileOpenMode(e->index, 2)) e->filesHeld |= 1;
+    if (ok && IndexFileOpenMode(e->index, 2)) {
+        e->filesHeld |= 1;
+        IndexFileHoldWrites(e->index, 1);
+    }
     if (ok && e->columns && BaseFileOpen(nullptr, &e->data, 2)) e->filesHeld |= 2;
     // The private map part for changed objects.
     if (ok && KeepsObjects(b)) {
@@ -799,7 +802,10 @@ Flag16 TableWriteRow(BaseTableRec* b, std::int32_t row, int kind) {
             default:
                 break;
         }
-        IndexFileClose(e->index);
+        if (e->filesHeld & 1)
+            IndexFileEndUse(e->index);
+        else
+            IndexFileClose(e->index);
     }
     if (!ok) {
         if (kind == kWriteObject && e->object) {

@@ -53,8 +53,11 @@ Flag16 ColumnAssignValue(ColumnDesc* column, const ValueCell* v) {
     if (IsTextColumn(type)) {
         char text[512];
         if (ValueIsStringFamily(v->type)) {
+            // The text as far as the buffer holds it (SetColumnText reads up to its end).
             const char* s = ValueText(v);
-            StrCopyBounded(text, s ? s : "", sizeof text);
+            const std::size_t n = s ? strnlen(s, sizeof text - 1) : 0;
+            if (n) std::memcpy(text, s, n);
+            text[n] = 0;
         } else if (v->type == kValNone) {
             text[0] = 0;
         } else if (!ValueToPlainText(v, text, sizeof text, -1)) {

@@ -569,8 +569,8 @@ void TableHeldCloseAllButInserts() {
 }
 
 void TableKeepForInserts(BaseTableRec* b) {
-    int i = b ? HeldIndex(b) : -1;
-    gInsertKept = i >= 0 && gHeld[i].write ? b : nullptr;
+    // New rows go to the edit's own file: the base's files serve as they were opened.
+    gInsertKept = b && HeldIndex(b) >= 0 ? b : nullptr;
 }
 
 void TableHeldClose(BaseTableRec* b) {

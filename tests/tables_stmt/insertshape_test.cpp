@@ -1,8 +1,9 @@
-// Insert statements run as statement texts (Run Command) again and again with
-// other values: a text of a shape met before is not parsed again, and must
-// give exactly what parsing it gives. Each script is run twice, once with
-// every Insert as a line of the file and once with each Insert handed to Run
-// Command as a text; the rows, the committed data file and the errors with
+// Insert statements run again and again with other values, as statement
+// texts (Run Command) or as lines of a statement file: one of a shape met
+// before is not parsed again, and must give exactly what parsing it gives.
+// Each script is run three ways: every Insert as a line of the file, handed
+// to Run Command as a text, and as a line with a comment after it (which is
+// parsed each time); the rows, the committed data file and the errors with
 // their lines must be the same.
 #include <gtest/gtest.h>
 
@@ -29,11 +30,25 @@ std::string QuotedForRunCommand(const std::string& text) {
     return out + "\"";
 }
 
-std::string ScriptOf(const std::vector<ShapeStep>& steps, bool asText) {
+// How the Inserts of a script run: as lines, as statement texts, or as lines
+// with a comment after them (a line no shape is kept for: parsed each time).
+enum class InsertsAs { kLines, kTexts, kParsedLines };
+
+std::string ScriptOf(const std::vector<ShapeStep>& steps, InsertsAs as) {
     std::string script = kWorkspaceHeader;
-    for (const ShapeStep& s : steps)
-        script += (s.insert && asText ? "Run Command " + QuotedForRunCommand(s.text) : s.text) + "\n";
+    for (const ShapeStep& s : steps) {
+        if (s.insert && as == InsertsAs::kTexts)
+            script += "Run Command " + QuotedForRunCommand(s.text) + "\n";
+        else if (s.insert && as == InsertsAs::kParsedLines)
+            script += s.text + " ' parsed\n";
+        else
+            script += s.text + "\n";
+    }
     return script;
+}
+
+std::string ScriptOf(const std::vector<ShapeStep>& steps, bool asText) {
+    return ScriptOf(steps, asText ? InsertsAs::kTexts : InsertsAs::kLines);
 }
 
 struct ShapeRun {
@@ -42,11 +57,11 @@ struct ShapeRun {
     std::string data;  // the committed data file
 };
 
-ShapeRun RunShapeScript(const std::vector<ShapeStep>& steps, bool asText) {
+ShapeRun RunShapeScript(const std::vector<ShapeStep>& steps, InsertsAs as) {
     ShapeRun run;
     RunOptions options;
     options.timeoutMs = 60000;
-    run.result = RunStatements(ScriptOf(steps, asText), options);
+    run.result = RunStatements(ScriptOf(steps, as), options);
     const std::string work = run.result.folder + "/work/";
     run.rows = ReadTextFile(work + "rows.txt");
     run.data = ReadTextFile(work + "t.dat");
@@ -61,11 +76,12 @@ std::string ErrorsOf(const RunResult& r) {
     return err;
 }
 
-// Both ways give the same output, errors, rows and data file.
+// Every way gives the same output, errors, rows and data file.
 void ExpectSameBothWays(const std::vector<ShapeStep>& steps, ShapeRun* lines = nullptr,
                         ShapeRun* texts = nullptr) {
-    ShapeRun a = RunShapeScript(steps, false);
-    ShapeRun b = RunShapeScript(steps, true);
+    ShapeRun a = RunShapeScript(steps, InsertsAs::kLines);
+    ShapeRun b = RunShapeScript(steps, InsertsAs::kTexts);
+    ShapeRun parsed = RunShapeScript(steps, InsertsAs::kParsedLines);
     EXPECT_EQ(a.result.exitCode, b.result.exitCode) << a.result.Describe() << b.result.Describe();
     EXPECT_EQ(a.result.out, b.result.out);
     EXPECT_EQ(ErrorsOf(a.result), ErrorsOf(b.result));
@@ -73,6 +89,11 @@ void ExpectSameBothWays(const std::vector<ShapeStep>& steps, ShapeRun* lines = n
     EXPECT_EQ(a.rows, b.rows);
     EXPECT_FALSE(a.data.empty());
     EXPECT_TRUE(a.data == b.data) << "the data files differ";
+    EXPECT_EQ(a.result.exitCode, parsed.result.exitCode) << parsed.result.Describe();
+    EXPECT_EQ(a.result.out, parsed.result.out);
+    EXPECT_EQ(ErrorsOf(a.result), ErrorsOf(parsed.result));
+    EXPECT_EQ(a.rows, parsed.rows);
+    EXPECT_TRUE(a.data == parsed.data) << "the parsed lines wrote another data file";
     if (lines) *lines = a;
     if (texts) *texts = b;
 }
@@ -169,6 +190,39 @@ TEST(InsertShapes, InterleavedChangesCommitsAndAReopenedTableGiveTheSameRows) {
         EXPECT_EQ(rows.find(gone), std::string::npos) << gone << " in\n" << rows;
 }
 
+// Enough rows in one edit for its row map to grow several levels, with rows
+// changed among the inserts: each change reads and rewrites the map between
+// inserts that go on from where the last one left it.
+TEST(InsertShapes, ThousandsOfRowsWithChangesInOneEditGiveTheSameRows) {
+    constexpr int kRows = 3000;
+    std::vector<ShapeStep> steps = {{false, kMakeShapeTable}};
+    for (int i = 1; i <= kRows; ++i) {
+        const std::string n = std::to_string(i);
+        steps.push_back({true, "Insert Into T (A, B, C) Values (" + n + ", \"r" + n + "\", " + n + ".25)"});
+        if (i % 500 == 0) {
+            steps.push_back({false, "Update T Set A = -" + n + " Where RowID = " + std::to_string(i - 250)});
+            steps.push_back({false, "Update T Set B = \"changed\" Where RowID = " + std::to_string(i - 100)});
+        }
+    }
+    steps.push_back({false, "Print \"rows \" + TableInfo(T, 8)"});
+    steps.push_back({false, "Commit Table T"});
+    steps.push_back({false, kExportShapeTable});
+    ShapeRun lines;
+    ExpectSameBothWays(steps, &lines);
+    EXPECT_TRUE(lines.result.Succeeded()) << lines.result.Describe();
+    EXPECT_EQ(lines.result.out, "rows " + std::to_string(kRows) + "\n");
+    const std::string& rows = lines.rows;
+    for (const char* want :
+         {"1,\"r1\",1.25", "1999,\"r1999\",1999.25", "2900,\"changed\",2900.25", "3000,\"r3000\",3000.25"})
+        EXPECT_NE(rows.find(want), std::string::npos) << want;
+    for (const char* want : {"-500,\"r250\",250.25", "-3000,\"r2750\",2750.25"})
+        EXPECT_NE(rows.find(want), std::string::npos) << want;
+    EXPECT_EQ(rows.find("\"r2900\""), std::string::npos);
+    std::size_t lineCount = 0;
+    for (char c : rows) lineCount += c == '\n';
+    EXPECT_EQ(lineCount, static_cast<std::size_t>(kRows));
+}
+
 // The errors of a statement text carry no line; a statement file's line does.
 std::string WithoutLocations(const std::string& err) {
     std::string out;
@@ -181,6 +235,19 @@ std::string WithoutLocations(const std::string& err) {
         }
         out += err.substr(at, open - at);
         at = close + 2;
+    }
+    return out;
+}
+
+// The script with a comment after each Insert line.
+std::string ScriptOfParsed(const std::string& script) {
+    std::string out;
+    for (std::size_t at = 0; at < script.size();) {
+        std::size_t end = script.find('\n', at);
+        if (end == std::string::npos) end = script.size();
+        std::string line = script.substr(at, end - at);
+        out += line.rfind("Insert ", 0) == 0 ? line + " ' parsed\n" : line + "\n";
+        at = end + 1;
     }
     return out;
 }
@@ -215,11 +282,14 @@ TEST(InsertShapes, AnInsertOfAKeptShapeFailsWithTheErrorsOfAParsedOne) {
         RunResult kept = RunStatements(script(true, true));
         RunResult fresh = RunStatements(script(false, true));
         RunResult line = RunStatements(script(true, false));
+        RunResult parsedLine = RunStatements(ScriptOfParsed(script(true, false)));
         EXPECT_NE(kept.exitCode, 0) << kept.Describe();
         EXPECT_NE(kept.err.find(c.message), std::string::npos) << kept.err;
         EXPECT_EQ(ErrorsOf(kept), ErrorsOf(fresh));
         EXPECT_EQ(kept.exitCode, line.exitCode);
         EXPECT_EQ(kept.err, WithoutLocations(line.err)) << line.err;
+        EXPECT_EQ(parsedLine.exitCode, line.exitCode);
+        EXPECT_EQ(ErrorsOf(parsedLine), ErrorsOf(line));
         // The file's line: the failing statement is the file's last.
         const int lastLine = 3 + 1 + 1 + (*c.before ? 2 : 0) + 1;
         EXPECT_NE(line.err.find(".kws:" + std::to_string(lastLine) + ")"), std::string::npos) << line.err;
