@@ -74,13 +74,6 @@ void EnableCtl(PwlWindow* d, int id, bool on) {
     if (PwlWindow* c = pwl_ctl_get(d, id)) pwl_win_enable(c, on ? 1 : 0);
 }
 
-void FitColumn(PwlWindow* d, int id) {
-    if (PwlWindow* list = pwl_ctl_get(d, id)) {
-        const std::int32_t width = pwl_lview_client_width(list);
-        if (width > 1) pwl_lview_column_insert(list, 0, "", width - 1);
-    }
-}
-
 // Chooses the item whose text is `remembered` (else the first, remembered now).
 void ChooseRemembered(PwlWindow* d, int id, char* remembered, std::size_t size) {
     if (!remembered[0] || !CtlListFind(d, id, remembered)) {
@@ -371,8 +364,8 @@ int RunColumns(WizardRun* r) {
 }  // namespace
 
 void ListViewInitColumn(PwlWindow* dialog, int id) {
+    // The first column is made as wide as the list's client area less one.
     CtlListSetColumn(dialog, id, 0, "");
-    FitColumn(dialog, id);
 }
 
 void ListViewInitThumbnails(PwlWindow* dialog, int id) {

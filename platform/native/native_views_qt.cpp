@@ -329,11 +329,18 @@ class PwlView : public QTreeWidget {
         }
         ++columns_;
         headerItem()->setText(at, text(v->text));
-        if (!(style_ & kLvNoHeader)) header()->setVisible(true);
+        showHeaderWhenTitled();
         int width = v->w;
         if (width < 0) width = std::max(header()->sectionSizeHint(at), sizeHintForColumn(at));
         setColumnWidth(at, width);
         return at;
+    }
+
+    // Columns without titles (a plain list of one column) show no header.
+    void showHeaderWhenTitled() {
+        bool titled = false;
+        for (int c = 0; c < columns_ && !titled; ++c) titled = !headerItem()->text(c).isEmpty();
+        header()->setVisible(!(style_ & kLvNoHeader) && titled);
     }
 
     intptr_t setImages(PwlNativeView* v) {
@@ -594,6 +601,7 @@ class PwlView : public QTreeWidget {
             case PWLN_VW_COLUMN_SET:
                 if (tree_ || v->column < 0 || v->column >= columns_) return -1;
                 headerItem()->setText(v->column, text(v->text));
+                showHeaderWhenTitled();
                 return 1;
             case PWLN_VW_COLUMN_INSERT:
                 return tree_ ? -1 : columnInsert(v);

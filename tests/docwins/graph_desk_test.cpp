@@ -181,6 +181,19 @@ TEST_F(GraphOnDesk, NewGraphWindowLeadsThroughTheWizardToAGraph) {
     KeepShot(galleryShot, "graph-gallery");
     // The previews are drawn: more than a handful of colours.
     EXPECT_GT(DistinctColours(galleryShot), 8);
+    // The categories are one plain column without a header: the chosen first
+    // one stands at the list's top edge.
+    {
+        const Rect chosen = BoxOf(galleryShot, Rgb{0x30, 0x8c, 0xc6},
+                                  Rect{0, 0, galleryShot.width / 3, galleryShot.height}, 40);
+        ASSERT_FALSE(chosen.Empty()) << "no chosen category";
+        // Above it, clear of the label, only the list's frame line: an empty
+        // header would add its own lines and shading.
+        int marks = 0;
+        for (int y = std::max(0, chosen.y - 22); y < chosen.y; ++y)
+            marks += !galleryShot.At(chosen.Right() - 10, y).Near(galleryShot.At(chosen.Right() + 10, y), 6);
+        EXPECT_LE(marks, 2) << "something stands above the first category: " << chosen.Describe();
+    }
     desk.Activate(gallery.id);
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(
