@@ -15,6 +15,7 @@
 #include "docwins/redistrict.h"
 #include "frame/font.h"
 #include "frame/notify.h"
+#include "frame/tile.h"
 #include "frame/winwrap.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mapsys.h"
@@ -265,9 +266,19 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
     rec->readOnly = TableIsEditable(table) ? 0 : 1;
     rec->beepOnRefusedEdit = 1;
     DefaultFont(&rec->font);
-    std::int16_t where[4] = {30, 30, 330, 530};
+    std::int16_t where[4] = {0, 0, 0, 0};
     const bool given = rect && rect[2] > rect[0] && rect[3] > rect[1];
-    if (given) std::memcpy(where, rect, sizeof where);
+    if (given) {
+        std::memcpy(where, rect, sizeof where);
+    } else {
+        // The next default place; the size follows once the font is measured.
+        PwlRect placed{0, 0, 300, 500};
+        WinDefaultDocumentPlacement(&placed);
+        where[0] = placed.top;
+        where[1] = placed.left;
+        where[2] = placed.bottom;
+        where[3] = placed.right;
+    }
     PwlWindow* w = BrowserSysCreate(where, rec);
     if (!w || !MapSysIsValid(w)) {
         FreeColumns(rec);

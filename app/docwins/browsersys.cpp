@@ -156,12 +156,11 @@ void BrowserSysScrollBarSizes(int* horizontalHeight, int* verticalWidth) {
 }
 
 void BrowserSysPlace(PwlWindow* window, int width, int height) {
+    // Where the window stands in the document area, which is what the move
+    // takes; the frame's client origin would add the pads' rows above it.
     PwlRect r{};
-    WinGetRawClientRect(window, &r);
-    PwlPoint origin = pwl_point_make(0, 0);
-    PwlWindow* parent = pwl_win_get_parent(window);
-    if (parent) pwl_win_translate_points(window, parent, &origin, 1);
-    const int top = pwl_point_v(origin), left = pwl_point_h(origin);
+    pwl_win_get_placed_client_rect(window, &r);
+    const int top = r.top, left = r.left;
     r = PwlRect{static_cast<int16_t>(top), static_cast<int16_t>(left),
                 static_cast<int16_t>(std::min(top + height, 32000)),
                 static_cast<int16_t>(std::min(left + width, 32000))};

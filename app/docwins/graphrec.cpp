@@ -246,7 +246,7 @@ Flag16 GraphWinCreateFromStatement(const char* tableName, std::int32_t columnCou
     if (window) *window = nullptr;
     PwlRect r{};
     if (rect) r = PwlRect{rect[0], rect[1], rect[2], rect[3]};
-    WinDefaultPlacement(&r, 0);
+    WinDefaultDocumentPlacement(&r);
     MemHandle h = nullptr;
     GraphRec* g = nullptr;
     if (!AllocHandle(static_cast<std::uint32_t>(sizeof(GraphRec)), &h, &g)) {

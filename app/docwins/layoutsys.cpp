@@ -84,7 +84,7 @@ void LayoutSysFrameArea(int* width, int* height) {
 
 PwlWindow* LayoutSysCreate(const std::int16_t rect[4], LayoutRec* layout, int defaultPlace) {
     PwlRect r{rect[0], rect[1], rect[2], rect[3]};
-    if (defaultPlace) WinDefaultPlacement(&r, 0);
+    if (defaultPlace) WinDefaultDocumentPlacement(&r);
     // With both scroll bars along the page's right and bottom edges.
     return WinCreate(&r, "", kPwlTypeDocument, 1, 1, 1, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindLayout, layout);
 }

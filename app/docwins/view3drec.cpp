@@ -434,7 +434,7 @@ void FreeRecord(View3DRec* rec) {
 
 Flag16 OpenWindow(View3DRec* rec, PwlWindow** window, const std::string& name) {
     PwlRect r{};
-    WinDefaultPlacement(&r, 0);
+    WinDefaultDocumentPlacement(&r);
     if (!MapWinHostEnsure()) return 0;
     PwlWindow* w = WinCreate(&r, "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kView3DKind, rec);
     if (!w) {

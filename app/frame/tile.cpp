@@ -253,6 +253,16 @@ void WinDefaultPlacement(PwlRect* rect, int extraWidth) {
     rect->left = Sat(right - width);
 }
 
+void WinDefaultDocumentPlacement(PwlRect* rect) {
+    if (!rect) return;
+    const bool cascades = !gRequested && rect->top == 0 && rect->left == 0;
+    WinDefaultPlacement(rect, 0);
+    if (!cascades) return;
+    std::int16_t r[4] = {rect->top, rect->left, rect->bottom, rect->right};
+    WinPositionRectToClient(r);
+    *rect = PwlRect{r[0], r[1], r[2], r[3]};
+}
+
 void RectFitScreen(PwlRect* rect) {
     if (!rect) return;
     int height = rect->bottom - rect->top, width = rect->right - rect->left;

@@ -35,6 +35,11 @@ int32_t WinArrangeIcons();
 
 // Completes the rectangle of a new document window.
 void WinDefaultPlacement(PwlRect* rect, int extraWidth);
+// The default placement of a new document window, as the window is made (by
+// its client area): a cascade step names the outer corner, so the client
+// corner lies one frame and caption further in; a given or requested corner
+// stays as it is.
+void WinDefaultDocumentPlacement(PwlRect* rect);
 // A drop on the frame asks the next new window to open at a point (frame coordinates).
 void WinRequestPlacement(int16_t h, int16_t v);
 void WinPlacementReset();

@@ -406,10 +406,25 @@ void WinGetOriginSize(PwlWindow* window, int16_t origin[2], int16_t size[2]) {
     }
 }
 
-PwlRect WinPlaceInParent(PwlWindow* window) {
+void WinClientToFrame(PwlWindow* window, PwlPoint* points, int count) {
+    if (!points || count <= 0 || !pwl_win_is_valid(window)) return;
     PwlRect place{};
     pwl_win_get_placed_client_rect(window, &place);
-    return place;
+    auto sat = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+    for (int i = 0; i < count; ++i)
+        points[i] =
+            pwl_point_make(sat(pwl_point_h(points[i]) + place.left), sat(pwl_point_v(points[i]) + place.top));
+}
+
+PwlRect WinPlaceInParent(PwlWindow* window) {
+    PwlRect raw{};
+    pwl_win_get_client_rect(window, &raw);
+    if (!pwl_win_is_valid(window)) return raw;
+    PwlPoint corners[2] = {pwl_point_make(0, 0), pwl_point_make(static_cast<int16_t>(raw.right - raw.left),
+                                                                static_cast<int16_t>(raw.bottom - raw.top))};
+    WinClientToFrame(window, corners, 2);
+    return PwlRect{pwl_point_v(corners[0]), pwl_point_h(corners[0]), pwl_point_v(corners[1]),
+                   pwl_point_h(corners[1])};
 }
 
 Flag16 WinMoveResize(PwlWindow* window, const int16_t* origin, int16_t width, int16_t height) {

@@ -8,6 +8,7 @@
 
 struct PwlWindow;
 struct PwlRect;
+struct PwlPoint;
 struct ListHeader;
 struct ListNode;
 
@@ -76,8 +77,11 @@ void ListAppendList(ListHeader* list, const ListHeader* other, int where);
 // Window placement: the client area's top-left corner in screen coordinates
 // and its size (height, width).
 void WinGetOriginSize(PwlWindow* window, int16_t origin[2], int16_t size[2]);
-// A window's client rectangle in its parent's coordinates (the screen's
-// for a window without a parent), as the layer moves windows.
+// Points of a window's client area in its parent's coordinates (the
+// document area's for a document, the screen's for a window without a
+// parent), as the layer moves windows; sums stop at the 16-bit ends.
+void WinClientToFrame(PwlWindow* window, PwlPoint* points, int count);
+// The window's client rectangle so converted.
 PwlRect WinPlaceInParent(PwlWindow* window);
 // Moves a top-level or child window to an origin (v, h) and size (height,
 // width), either of them null to keep it, then shows or hides it.

@@ -19,6 +19,7 @@
 #include "frame/notify.h"
 #include "frame/offscreen.h"
 #include "frame/placement.h"
+#include "frame/tile.h"
 #include "frame/winreg.h"
 #include "kestrel/hooks.h"
 #include "mapwin/cartleg.h"
@@ -167,9 +168,19 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
         ReportError(kSevError, kMsgNotAvailable, "Map");
         return 0;
     }
-    std::int16_t rect[4] = {20, 20, 420, 620};
-    if (initialRect && initialRect[2] > initialRect[0] && initialRect[3] > initialRect[1])
+    std::int16_t rect[4] = {0, 0, 0, 0};
+    if (initialRect && initialRect[2] > initialRect[0] && initialRect[3] > initialRect[1]) {
         std::memcpy(rect, initialRect, sizeof rect);
+    } else {
+        // A map given no place takes the next default one, a step further down
+        // and right than the last new window, at the size new maps have.
+        PwlRect placed{0, 0, 400, 600};
+        WinDefaultDocumentPlacement(&placed);
+        rect[0] = placed.top;
+        rect[1] = placed.left;
+        rect[2] = placed.bottom;
+        rect[3] = placed.right;
+    }
     MemHandle h = nullptr;
     MapBlock* block = nullptr;
     if (!AllocHandle(static_cast<std::uint32_t>(sizeof(MapBlock)), &h, &block)) {

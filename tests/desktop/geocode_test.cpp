@@ -424,7 +424,8 @@ TEST_F(GeocodeOnDesk, InteractiveGeocodeStopsAtTheRowThatDoesNotMatch) {
     EXPECT_GT(CountColour(after, red, {}, 40) - redBefore, 6 * 20) << "not every row got its point";
     // The chosen number, the first of the street's ranges, lies at its west end:
     // the leftmost dark pixel of the row that holds most of the drawn street
-    // (below the menus and the toolbar).
+    // (below the menus and the toolbar), inside the map's white picture (its
+    // window's frame left of it may be dark too).
     int lineY = -1, lineCount = 0;
     for (int y = before.height / 8; y < before.height; ++y) {
         int n = 0;
@@ -432,8 +433,10 @@ TEST_F(GeocodeOnDesk, InteractiveGeocodeStopsAtTheRowThatDoesNotMatch) {
         if (n > lineCount) lineCount = n, lineY = y;
     }
     ASSERT_GE(lineY, 0);
+    int pictureX = 0;
+    while (pictureX < before.width && !before.At(pictureX, lineY).Near(Rgb{255, 255, 255}, 8)) ++pictureX;
     int westX = -1;
-    for (int x = before.width / 8; x < before.width && westX < 0; ++x)
+    for (int x = pictureX; x < before.width && westX < 0; ++x)
         if (before.At(x, lineY).Near(Rgb{0, 0, 0}, 80)) westX = x;
     ASSERT_GE(westX, 0);
     EXPECT_GT(CountColour(after, red, Rect{westX - 10, lineY - 10, 20, 20}, 40), 10)

@@ -75,14 +75,21 @@ class ObjectsMenuDesk : public ::testing::Test {
             [](const WindowInfo& w) { return w.overrideRedirect && w.area.h > 100; }, 5000));
     }
     // The top left corner of the map's white area: the first run of 200
-    // white pixels below the menu bar and the pads.
+    // white pixels below the menu bar and the pads that stays white 40 rows
+    // down (a title bar out of focus is white too, but only as high as itself).
     void ClickMapCorner() {
         const Image shot = desk.WaitForStill(frame.area, 150);
+        const Rgb white{255, 255, 255};
+        auto whiteBelow = [&](int x, int y) {
+            for (int dy = 0; dy < 40; ++dy)
+                if (y + dy >= shot.height || !shot.At(x, y + dy).Near(white, 2)) return false;
+            return true;
+        };
         for (int y = 40; y < shot.height / 2; ++y) {
             int run = 0;
             for (int x = 0; x < shot.width; ++x) {
-                run = shot.At(x, y).Near(Rgb{255, 255, 255}, 2) ? run + 1 : 0;
-                if (run < 200) continue;
+                run = shot.At(x, y).Near(white, 2) ? run + 1 : 0;
+                if (run < 200 || !whiteBelow(x - run + 1 + 6, y)) continue;
                 desk.Click(frame.area.x + x - run + 1 + 6, frame.area.y + y + 6);
                 desk.WaitForStill(frame.area, 150);
                 return;

@@ -242,12 +242,20 @@ TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) 
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == fields.id; }, ScaledMs(10000)))
         << app.Err();
     // The header keeps one cell: about half its white, and the first name is gone from its place.
+    // The dialog may have stood over the header: both are waited for, then
+    // checked on the settled picture, once the browser has painted where it was.
     const Rect firstName = HeaderNames(browsed, band).front();
     bool repainted = false;
-    Image picked = desk.WaitForPicture(
-        frame.area, [&](const Image& now) { return CountColour(now, kWhite, band, 8) < headerWhite * 3 / 4; },
+    desk.WaitForPicture(
+        frame.area,
+        [&](const Image& now) {
+            return CountColour(now, kWhite, band, 8) < headerWhite * 3 / 4 &&
+                   CountDiffering(now, browsed, firstName, 30) > firstName.w * firstName.h / 8;
+        },
         ScaledMs(10000), &repainted);
+    const Image picked = desk.WaitForStill(frame.area, 300);
     KeepShot(picked, "tables-picked");
+    EXPECT_LT(CountColour(picked, kWhite, band, 8), headerWhite * 3 / 4);
     EXPECT_TRUE(repainted) << "the browser still shows both columns";
     EXPECT_GT(CountDiffering(picked, browsed, firstName, 30), firstName.w * firstName.h / 8);
     ASSERT_TRUE(app.Running()) << app.Err();

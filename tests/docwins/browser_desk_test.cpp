@@ -295,4 +295,89 @@ TEST_F(BrowserOnDesk, ThePointerTakesTheShapeOfTheZoneUnderIt) {
     EXPECT_TRUE(WaitUntil([&] { return desk.PointerPicture() == seen[0]; }, 5000)) << app.Err();
 }
 
+// The document area's grey, a title bar in front (blue) and one behind it.
+bool BrowserDeskAreaGrey(const Rgb& p) {
+    return p.Near(Rgb{159, 159, 159}, 6);
+}
+
+bool BrowserDeskActiveTitle(const Rgb& p) {
+    return p.b > 150 && p.b > p.r + 60;
+}
+
+// Where the two browsers stand along one column of the frame's picture: the
+// document area's first row, the first row of a window below it, and the
+// first row of the title bar in front (-1 for what is not found).
+struct TitleBands {
+    int areaTop = -1, windowTop = -1, frontTitle = -1;
+};
+
+TitleBands FindTitleBands(const Image& im, int x) {
+    TitleBands b;
+    for (int y = 0; y < im.height / 2 && b.areaTop < 0; ++y)
+        if (BrowserDeskAreaGrey(im.At(im.width - 30, y)) && BrowserDeskAreaGrey(im.At(x, y))) b.areaTop = y;
+    if (b.areaTop < 0) return b;
+    for (int y = b.areaTop; y < im.height / 2 && b.windowTop < 0; ++y)
+        if (!BrowserDeskAreaGrey(im.At(x, y))) b.windowTop = y;
+    for (int y = std::max(b.windowTop, 0); b.windowTop >= 0 && y < im.height / 2 && b.frontTitle < 0; ++y)
+        if (BrowserDeskActiveTitle(im.At(x, y))) b.frontTitle = y;
+    return b;
+}
+
+// A query's browser, opened without a place, stands a cascade step down and
+// right of its table's browser: the first browser stands at the document
+// area's corner with its title bar in view above the second's, and a click
+// on that title bar brings it to the front.
+TEST_F(BrowserOnDesk, AQuerysBrowserLeavesTheTablesBrowserTitleBarInView) {
+    const std::string path = options.workDir + "/query.kws";
+    ASSERT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) +
+                                        "Create Table Towns (Name Char (12), Pop Integer) File \"" +
+                                        options.workDir +
+                                        "/towns.tab\"\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
+                                        "Commit Table Towns\n"
+                                        "Browse * From Towns\n"
+                                        "Select * From Towns Where Pop > 100 Into Large\n"
+                                        "Browse * From Large\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {path});
+    ASSERT_NE(frame.id, 0u);
+    // A column through both browsers, right of the first one's icon.
+    constexpr int kColumn = 60;
+    TitleBands b;
+    Image shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            b = FindTitleBands(im, kColumn);
+            return b.frontTitle >= 0 && b.frontTitle > b.windowTop + 12;
+        },
+        ScaledMs(15000));
+    shot = desk.WaitForStill(frame.area, 300);
+    KeepShot(shot, "browser-query-over-table");
+    b = FindTitleBands(shot, kColumn);
+    ASSERT_GE(b.areaTop, 0) << "no document area\n" << app.Err();
+    ASSERT_GE(b.windowTop, 0) << "no browser\n" << app.Err();
+    ASSERT_GE(b.frontTitle, 0) << "no title bar in front\n" << app.Err();
+    // The table's browser stands a few pixels below the area's top, not
+    // lower by the pads' height.
+    EXPECT_NEAR(b.windowTop - b.areaTop, 5, 3);
+    // Above the query's title bar a band of the first one's, with its title.
+    EXPECT_GT(b.frontTitle - b.windowTop, 12) << "the query's browser covers the table's title bar";
+    long ink = 0;
+    for (int y = b.windowTop + 2; y < b.frontTitle - 1; ++y)
+        for (int x = 0; x < shot.width / 2; ++x) ink += shot.At(x, y).Near(Rgb{0, 0, 0}, 100) ? 1 : 0;
+    EXPECT_GT(ink, 20) << "nothing of the first browser's title bar shows";
+    // A click on it: the table's browser comes to the front, its title bar blue.
+    const int band = (b.windowTop + b.frontTitle) / 2;
+    desk.Click(frame.area.x + kColumn, frame.area.y + band);
+    bool raised = false;
+    const Image front = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return BrowserDeskActiveTitle(im.At(kColumn, band)); },
+        ScaledMs(5000), &raised);
+    KeepShot(front, "browser-table-raised");
+    EXPECT_TRUE(raised) << "the table's browser did not come to the front";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace

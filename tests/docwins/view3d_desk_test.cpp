@@ -37,6 +37,19 @@ long View3DDeskShadedRed(const Image& im) {
     return n;
 }
 
+// Where a picture shows those shades: the lit prism's bounding box.
+Rect View3DDeskShadedBox(const Image& im) {
+    int left = im.width, top = im.height, right = -1, bottom = -1;
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            const Rgb p = im.At(x, y);
+            if (!(p.r > 60 && p.r < 235 && p.g < 50 && p.b < 50)) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
 // The statements of a map of one red region with a height of 300.
 std::string View3DDeskMap() {
     return std::string(kWorkspaceHeader) +
@@ -100,8 +113,12 @@ TEST_F(View3DOnDesk, MapCreatePrismMapFromTheMenuOpensAPaintedPrismWindow) {
     EXPECT_GT(View3DDeskShadedRed(shown), flatShades + 800) << app.Err();
     EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
     // 3D Window > Properties: a vertical scale of 3 raises the prism at once.
-    // A click on the scene's white corner makes the window current, with its menu.
-    desk.Click(frame.area.x + 20, frame.area.y + 80);
+    // A click on the scene's white beside the prism makes the window current,
+    // with its menu.
+    const Rect prism = View3DDeskShadedBox(shown);
+    ASSERT_TRUE(!prism.Empty() && prism.x >= 20) << "no lit prism inside the scene";
+    ASSERT_TRUE(shown.At(prism.x - 20, prism.y).Near(Rgb{255, 255, 255}, 8)) << "no white beside the prism";
+    desk.Click(frame.area.x + prism.x - 20, frame.area.y + prism.y);
     shown = desk.WaitForStill(frame.area, 300);
     const std::vector<Rect> own = DropFrameMenu(desk, frame, shown, -3);
     ASSERT_GT(own.size(), 3u) << "the 3D Window menu did not drop";

@@ -125,3 +125,70 @@ TEST(WindowPositionProgram, AWorkspaceWrittenAndRunTwiceKeepsItsPlacementLines) 
 }
 
 }  // namespace
+
+namespace {
+
+// The front window's Position and outer size, in inches.
+std::string PrintPlace(const std::string& label) {
+    return "Print \"" + label + " \" & Round(WindowInfo(FrontWindow(), 6), 0.0001) & \" \" & " +
+           "Round(WindowInfo(FrontWindow(), 7), 0.0001) & \" \" & Round(WindowInfo(FrontWindow(), 4), "
+           "0.0001) & " +
+           "\" \" & Round(WindowInfo(FrontWindow(), 5), 0.0001)\n";
+}
+
+struct Place {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+std::vector<Place> Places(const std::string& out, const std::string& label) {
+    std::vector<Place> places;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string tag;
+        Place p;
+        if (words >> tag >> p.x >> p.y >> p.width >> p.height && tag == label) places.push_back(p);
+    }
+    return places;
+}
+
+// Windows opened without a Position take the default places in turn, whatever
+// their kind: the first a few pixels in from the area's corner, its title bar
+// inside the area; each next one a step further down and right, so none hides
+// the title bar of the one before; five steps, then the first again. With no
+// document window left the steps start over.
+TEST(WindowPosition, WindowsWithoutAPositionCascadeByFiveSteps) {
+    const std::string opens[] = {"Map From Towns\n",      "Browse * From Towns\n",        "Map From Towns\n",
+                                 "Browse * From Towns\n", "Graph Name, Pop From Towns\n", "Map From Towns\n"};
+    std::string body = PositionTowns();
+    for (const std::string& open : opens) body += open + PrintPlace("w");
+    body += "Close All\nOpen Table \"towns.tab\"\nBrowse * From Towns\n" + PrintPlace("again");
+    const RunResult r = RunStatements(body, {}, "cascade.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::vector<Place> w = Places(r.out, "w");
+    ASSERT_EQ(w.size(), 6u) << r.out;
+    // A few pixels in, at 96 pixels an inch.
+    EXPECT_NEAR(w[0].x, 5 / 96.0, 0.002) << r.out;
+    EXPECT_NEAR(w[0].y, 5 / 96.0, 0.002) << r.out;
+    const double dx = w[1].x - w[0].x, dy = w[1].y - w[0].y;
+    EXPECT_GT(dx, 10 / 96.0) << r.out;
+    EXPECT_GT(dy, 10 / 96.0) << r.out;
+    for (std::size_t i = 2; i < 5; ++i) {
+        EXPECT_NEAR(w[i].x - w[i - 1].x, dx, 0.0002) << i << "\n" << r.out;
+        EXPECT_NEAR(w[i].y - w[i - 1].y, dy, 0.0002) << i << "\n" << r.out;
+    }
+    // The sixth is at the first step again.
+    EXPECT_NEAR(w[5].x, w[0].x, 0.0002) << r.out;
+    EXPECT_NEAR(w[5].y, w[0].y, 0.0002) << r.out;
+    // Maps keep their own size, 600 by 400 pixels inside the frame.
+    for (std::size_t i : {0u, 2u, 5u}) {
+        EXPECT_NEAR(w[i].width - w[0].width, 0, 0.0002) << i << "\n" << r.out;
+        EXPECT_NEAR(w[i].width - w[i].height, 200 / 96.0, 0.0002) << i << "\n" << r.out;
+    }
+    const std::vector<Place> again = Places(r.out, "again");
+    ASSERT_EQ(again.size(), 1u) << r.out;
+    EXPECT_NEAR(again[0].x, w[0].x, 0.0002) << r.out;
+    EXPECT_NEAR(again[0].y, w[0].y, 0.0002) << r.out;
+}
+
+}  // namespace

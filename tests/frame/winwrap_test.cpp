@@ -188,6 +188,31 @@ PwlWindow* BarsWindow(int vBar, int hBar) {
     return WinCreate(&r, "Bars", kPwlTypeDocument, 1, vBar, hBar, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
 }
 
+// Client points go to where the window's client area stands in its parent;
+// sums past the 16-bit range stop at its ends.
+TEST(ScrollBars, ClientPointsGoToTheParentAndStopAtTheEnds) {
+    FrameRun run(true);
+    ASSERT_TRUE(run.ok);
+    PwlWindow* w = BarsWindow(0, 0);
+    ASSERT_NE(w, nullptr);
+    PwlRect placed{};
+    pwl_win_get_placed_client_rect(w, &placed);
+    ASSERT_GT(placed.left, 0);
+    ASSERT_GT(placed.top, 0);
+    PwlPoint p[3] = {pwl_point_make(5, 7), pwl_point_make(32760, 32760), pwl_point_make(-32768, -32768)};
+    WinClientToFrame(w, p, 3);
+    EXPECT_EQ(pwl_point_h(p[0]), placed.left + 5);
+    EXPECT_EQ(pwl_point_v(p[0]), placed.top + 7);
+    EXPECT_EQ(pwl_point_h(p[1]), 32767);
+    EXPECT_EQ(pwl_point_v(p[1]), 32767);
+    EXPECT_EQ(pwl_point_h(p[2]), -32768 + placed.left);
+    const PwlRect in = WinPlaceInParent(w);
+    EXPECT_EQ(in.top, placed.top);
+    EXPECT_EQ(in.left, placed.left);
+    EXPECT_EQ(in.bottom, placed.bottom);
+    EXPECT_EQ(in.right, placed.right);
+}
+
 TEST(ScrollBars, ShownBarsLieAlongTheEdgesAndTakeTheirSpace) {
     FrameRun run(true);
     ASSERT_TRUE(run.ok);

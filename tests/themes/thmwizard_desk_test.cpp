@@ -341,8 +341,19 @@ TEST_F(WizardOnDesk, TheGridStepClipsTheGridToARegionTable) {
     KeepShot(after, "thmwizard-grid-clipped");
     ASSERT_TRUE(shown) << "no grid on the map\n" << app.Err();
     // The map window stands at the upper left, its inside white around the grid.
-    const Rect mapArea = BoxOf(after, Rgb{255, 255, 255}, Rect{0, 60, after.width / 2, after.height / 2}, 3);
+    Rect mapArea = BoxOf(after, Rgb{255, 255, 255}, Rect{0, 60, after.width / 2, after.height / 2}, 3);
     ASSERT_FALSE(mapArea.Empty()) << "no map window";
+    // A title bar out of focus is white too (its icon coloured): the inside
+    // starts below the grey line that ends the title bar, where one shows.
+    const Rgb line{155, 155, 155};
+    for (int y = mapArea.y; y < std::min(mapArea.y + 40, mapArea.Bottom()); ++y) {
+        const bool across = after.At(mapArea.x + mapArea.w / 4, y).Near(line, 10) &&
+                            after.At(mapArea.CenterX(), y).Near(line, 10) &&
+                            after.At(mapArea.x + mapArea.w * 3 / 4, y).Near(line, 10);
+        if (!across) continue;
+        mapArea = Rect{mapArea.x, y + 1, mapArea.w, mapArea.Bottom() - y - 1};
+        break;
+    }
     const Rect box = colouredBox(after, mapArea);
     ASSERT_FALSE(box.Empty());
     EXPECT_GT(box.h, box.w * 3 / 2) << "the grid is not clipped to the western half: " << box.Describe();
