@@ -217,11 +217,26 @@ TEST_F(MapOnDesk, ScrollBarsShownLaterNarrowTheMapAndScrollIt) {
         frame.area, [&](const Image& now) { return BoxOf(now, magenta, below, 8).w > 40; }, 10000, &drawn);
     ASSERT_TRUE(drawn) << "no patch on the map\n" << s.Program().Err();
     before = desk.WaitForStill(frame.area, 300);
-    const Rect client = BoxOf(before, white, below, 0), patch = BoxOf(before, magenta, below, 8);
+    const Rect patch = BoxOf(before, magenta, below, 8);
+    ASSERT_FALSE(patch.Empty());
+    // The map's white client area: from the patch outwards to the first
+    // pixel that is not white (the window's frame, or the line under a title
+    // bar that is white too while the window is not active).
+    auto whiteTo = [&](int x, int y, int dx, int dy) {
+        while (x + dx >= 0 && y + dy >= 0 && x + dx < before.width && y + dy < before.height &&
+               before.At(x + dx, y + dy).Near(white, 0)) {
+            x += dx;
+            y += dy;
+        }
+        return dx ? x : y;
+    };
+    const int cx = patch.CenterX(), cy = patch.CenterY();
+    const int cl = whiteTo(patch.x - 1, cy, -1, 0), cr = whiteTo(patch.Right(), cy, 1, 0);
+    const int ct = whiteTo(cx, patch.y - 1, 0, -1), cb = whiteTo(cx, patch.Bottom(), 0, 1);
+    const Rect client{cl, ct, cr - cl + 1, cb - ct + 1};
     ASSERT_GT(client.w, 200) << client.Describe();
 
-    // The white box reaches the window's frame lines; the strips the bars
-    // will take lie just inside it, white while there are none.
+    // The strips the bars will take, white while there are none.
     const Rect rightStrip{client.Right() - 20, client.y + 8, 12, client.h - 40},
         bottomStrip{client.x + 8, client.Bottom() - 20, client.w - 40, 12};
     auto marks = [&](const Image& now, const Rect& strip) {
