@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/messages.h"
+#include "dialogs/events.h"
 #include "draw/drawsurface.h"
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
@@ -15,6 +16,7 @@
 #include "frame/tile.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "geometry/stylemerge.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -241,6 +243,20 @@ void MessageWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (pos > max) pos = static_cast<int16_t>(max > 0 ? max : 0);
             if (pos < 0) pos = 0;
             pwl_win_invalidate_rect(window, nullptr);
+            break;
+        }
+        case kEvStyleChange: {
+            // Set Window Message Font: the text is measured again in the new font.
+            const auto* change = static_cast<const StyleChangePayload*>(EventPayload(event));
+            if (!change) break;
+            const FontStyle before = r->font;
+            FontMergeAttrs(&r->font, &change->font, change->mask ? change->mask : kMergeFontAll);
+            if (std::memcmp(&before, &r->font, sizeof before) == 0) break;
+            PrintWindowPage(window, r);
+            const int bottom = std::max(0, r->contentHeight - r->viewHeight);
+            if (r->top > bottom) r->top = static_cast<int16_t>(bottom);
+            pwl_win_invalidate_rect(window, nullptr);
+            NotifyWindowChanged(window);
             break;
         }
         case kEvCommand:

@@ -1,8 +1,9 @@
 // The message window in a layout frame: the lines printed into it are drawn
 // in the frame and come out on the printed page, one below the other, and a
-// later print shows the lines added since.
+// later print shows the lines added since, in the font the window was given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -40,10 +41,11 @@ bool MsgPrintReadPage(const std::string& pdf, const std::string& base, MsgPrintP
 struct TextRows {
     int lines = 0;
     int left = 1 << 30;
+    int tallest = 0;  // rows of the tallest line
 };
 TextRows MsgPrintTextRows(const MsgPrintPage& page) {
     TextRows t;
-    int last = -10;
+    int last = -10, start = 0;
     for (int y = 0; y < page.h; ++y) {
         int dark = 0;
         for (int x = 0; x < page.w; ++x)
@@ -52,7 +54,11 @@ TextRows MsgPrintTextRows(const MsgPrintPage& page) {
                 if (x < t.left) t.left = x;
             }
         if (!dark) continue;
-        if (y > last + 1) ++t.lines;
+        if (y > last + 1) {
+            ++t.lines;
+            start = y;
+        }
+        t.tallest = std::max(t.tallest, y - start + 1);
         last = y;
     }
     return t;
@@ -73,6 +79,7 @@ TEST_F(MessagePrintOnDesk, ALayoutFramePrintsTheMessageWindowsLines) {
         "PrintWin Window sheet File \"" +
         first +
         "\"\n"
+        "Set Window Message Font (\"Arial\", 0, 20, 0)\n"
         "Print \"DELTA FOUR\"\nPrint \"EPSILON FIVE\"\n"
         "PrintWin Window sheet File \"" +
         second + "\"\n";
@@ -99,6 +106,8 @@ TEST_F(MessagePrintOnDesk, ALayoutFramePrintsTheMessageWindowsLines) {
     EXPECT_GE(before.left, 100);
     EXPECT_LE(before.left, 100 + 100 + 40) << "the text stands away from the frame's left edge";
     EXPECT_EQ(before.left, after.left);
+    // Set Window Message Font: the whole text in the larger font.
+    EXPECT_GT(after.tallest * 10, before.tallest * 15) << before.tallest << " " << after.tallest;
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
