@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "coordsys/prjlist.h"
@@ -18,9 +17,7 @@
 #include "docwins/layout.h"
 #include "docwins/layoutdlgs.h"
 #include "docwins/layoutsys.h"
-#include "frame/msgwin.h"
 #include "frame/notify.h"
-#include "frame/winreg.h"
 #include "kestrel/runtext.h"
 #include "mapwin/maprec.h"
 #include "tables/objstore.h"
@@ -304,16 +301,6 @@ void LayoutFrameContentRect(PwlWindow*, LayoutRec*, PwlWindow* window, int kind,
                            (rect->y2 - rect->y1) * dy / kTwipsPerInch, &w, &h);
         rect->x2 = rect->x1 + w * kTwipsPerInch / dx;
         rect->y2 = rect->y1 + h * kTwipsPerInch / dy;
-        return;
-    }
-    if (kind == kWinKindMessage && window == MessageWindow() && MessageWindowRecord()) {
-        // A copy measures the text, so the window's own scroll state stays.
-        auto copy = std::make_unique<MessageWinRec>(*MessageWindowRecord());
-        PrintWindowPage(window, copy.get());
-        int dx = 96, dy = 96;
-        LayoutScreenDpi(&dx, &dy);
-        rect->x2 = rect->x1 + (copy->contentWidth + 6) * kTwipsPerInch / dx;
-        rect->y2 = rect->y1 + (copy->contentHeight + 6) * kTwipsPerInch / dy;
     }
 }
 
