@@ -376,12 +376,6 @@ Flag16 ObjCmdRunFrame(PwlWindow* window, ObjectsCmdRecord* r, ObjCmdMemory* memo
 
 // ---- the shared frame ----
 
-TableRec* WinEditableTable(PwlWindow* window) {
-    MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
-    if (!rec || !rec->editableLayer) return nullptr;
-    return rec->editableLayer->table;
-}
-
 PwlWindow* ObjectsCmdWindow() {
     // A floating window (the statement window) in front leaves the map the
     // last document window.

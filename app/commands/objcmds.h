@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/types.h"
+#include "mapwin/mapcmds.h"
 #include "objects/objengine.h"
 
 struct PwlWindow;
@@ -39,8 +40,6 @@ struct ObjectsCmdRecord {
     std::int16_t spare;
 };
 
-// The table that takes a map window's new objects (its editable layer's), or null.
-TableRec* WinEditableTable(PwlWindow* window);
 // The map window a command of the Objects menu acts on: the front window
 // when it is a map, else null.
 PwlWindow* ObjectsCmdWindow();

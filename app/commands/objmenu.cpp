@@ -31,9 +31,9 @@ Flag16 ObjectsMenuCommand(std::int32_t command) {
         case 1607:
             return ObjectsConvertCmd(window, true);
         case 1610:
-            return ObjectsCmdRun("Set Target On");
+            return EchoSetTargetOn(window);
         case 1611:
-            return ObjectsCmdRun("Set Target Off");
+            return EchoSetTargetOff();
         case 1612:
         case 1613:
         case 1614:

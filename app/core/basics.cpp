@@ -217,21 +217,28 @@ void PrefsReset() {
     PrefsSetDefaults();
 }
 
-Flag16 PrefsGet(void* value, int section, int offset, int size) {
+namespace {
+// The address of an item of `size` bytes; null when it lies outside its section.
+unsigned char* PrefsLocate(int section, int offset, int size) {
     if (!gPrefsReady) PrefsSetDefaults();
-    if (!value || section < 0 || section >= kPrefsSections || offset < 0 || size < 0 ||
-        offset + size > kPrefsSectionSize)
-        return 0;
-    std::memcpy(value, &gPrefs[section][offset], size);
+    if (section < 0 || section >= kPrefsSections || offset < 0 || size < 0 ||
+        offset > kPrefsSectionSize - size)
+        return nullptr;
+    return &gPrefs[section][offset];
+}
+}  // namespace
+
+Flag16 PrefsGet(void* value, int section, int offset, int size) {
+    unsigned char* item = PrefsLocate(section, offset, size);
+    if (!value || !item) return 0;
+    std::memcpy(value, item, size);
     return 1;
 }
 
 Flag16 PrefsSet(const void* value, int section, int offset, int size) {
-    if (!gPrefsReady) PrefsSetDefaults();
-    if (!value || section < 0 || section >= kPrefsSections || offset < 0 || size < 0 ||
-        offset + size > kPrefsSectionSize)
-        return 0;
-    std::memcpy(&gPrefs[section][offset], value, size);
+    unsigned char* item = PrefsLocate(section, offset, size);
+    if (!value || !item) return 0;
+    std::memcpy(item, value, size);
     return 1;
 }
 

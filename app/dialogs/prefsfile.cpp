@@ -209,6 +209,11 @@ PrefsLoadResult PrefsLoadFrom(const char* path) {
     return kPrefsFileLoaded;
 }
 
+PrefsLoadResult PrefsLoadFile() {
+    const std::string path = PrefsFilePath();
+    return PrefsLoadFrom(path.c_str());
+}
+
 Flag16 PrefsSaveTo(const char* path) {
     if (!path || !path[0]) return 0;
     // A file we could not read is the user's to look at: never written over.
@@ -230,8 +235,7 @@ void PrefsCreate() {
     PrefsKindFoldersReset();
     gDamaged = false;
     gDamagedPath.clear();
-    std::string path = PrefsFilePath();
-    PrefsLoadFrom(path.c_str());
+    PrefsLoadFile();
     // The stored two-digit year window is the one in force.
     std::int16_t yearWindow = -1;
     PrefsGet(&yearWindow, 0, 1174, 2);

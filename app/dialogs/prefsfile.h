@@ -22,6 +22,8 @@ void PrefsCreate();
 // Overlays the record with a file. A damaged file is reported (once) and
 // leaves the defaults; it is then never written over.
 PrefsLoadResult PrefsLoadFrom(const char* path);
+// The program's own file (PrefsFilePath) over the record.
+PrefsLoadResult PrefsLoadFile();
 // Writes the record: merged with what an existing file holds beyond the known
 // sections, into a new file beside it that then replaces it. 0 on failure
 // (reported).

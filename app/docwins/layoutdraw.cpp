@@ -19,6 +19,7 @@
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
 #include "frame/font.h"
+#include "frame/msgwin.h"
 #include "frame/winreg.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/cartleg.h"
@@ -433,8 +434,10 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     BrowserRec* browser = kind == 2 ? BrowserFromWindow(shown) : nullptr;
     GraphRec* graph = kind == 4 ? GraphFromWindow(shown) : nullptr;
     const bool legend = kind == kWinKindCartLegend && CartLegendOfWindow(shown);
+    const MessageWinRec* messages =
+        kind == kWinKindMessage && shown == MessageWindow() ? MessageWindowRecord() : nullptr;
     // The other kinds have no drawing in a frame.
-    if (shown && !map && !browser && !graph && !legend) placeholder = true;
+    if (shown && !map && !browser && !graph && !legend && !messages) placeholder = true;
     const std::int32_t state = DrawDev()->saveState(w);
     LySetClip(w, c);
     if (!shown) {
@@ -468,6 +471,9 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     } else if (legend) {
         LyFillFrame(w, f, frame, false, kind);
         if (!LyDrawLegendFrame(target, shown, f, c)) placeholder = true;
+    } else if (messages) {
+        LyFillFrame(w, f, frame, false, kind);
+        PrintTextBlock(w, messages, f.x1, f.y1);
     }
     DrawDev()->restoreState(w, state);
     // The border over the content.

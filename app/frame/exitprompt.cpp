@@ -111,21 +111,22 @@ Flag16 ExitSessionPrompt() {
     return SavePromptDialogProc(kStrSaveSessionWorkspace) == kAskCancel ? 0 : 1;
 }
 
+Flag16 MapLayerClosePrompt(PwlWindow* map, TableRec* table, int message) {
+    if (!MapNeeds(map, table)) return 1;
+    ExitRaiseWindow(map, 0);
+    return SavePromptDialogProc(message) == kAskCancel ? 0 : 1;
+}
+
 Flag16 TableMapWindowsClose(TableRec* table) {
     gExit.mapsAsked = 1;
-    for (PwlWindow* w = ExitNextMapWindow(nullptr); w; w = ExitNextMapWindow(w)) {
-        if (!MapNeeds(w, table)) continue;
-        ExitRaiseWindow(w, 0);
-        if (SavePromptDialogProc(kStrSaveSessionWorkspace) == kAskCancel) return 0;
-    }
+    for (PwlWindow* w = ExitNextMapWindow(nullptr); w; w = ExitNextMapWindow(w))
+        if (!MapLayerClosePrompt(w, table, kStrSaveSessionWorkspace)) return 0;
     return 1;
 }
 
 Flag16 MapWinClosePrompt(PwlWindow* window) {
     if (ProgramsAnswer("1_WINDOW") == 3) return 1;
-    if (!MapNeeds(window, nullptr)) return 1;
-    ExitRaiseWindow(window, 0);
-    return SavePromptDialogProc(kStrSaveMapWorkspace) == kAskCancel ? 0 : 1;
+    return MapLayerClosePrompt(window, nullptr, kStrSaveMapWorkspace);
 }
 
 Flag16 FrameTableClosePrompt(TableRec* table, int allowCancel, int raiseFrame) {

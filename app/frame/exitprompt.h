@@ -24,6 +24,10 @@ void TablesClosePromptAll();
 Flag16 TableMapWindowsClose(TableRec* table);
 // The question before a map window closes; 1 to close.
 Flag16 MapWinClosePrompt(PwlWindow* window);
+// The question about what a map window would lose with the layers of a table
+// (null: with all of them), asked with the given message when anything
+// would be lost: 1 to go on, 0 when cancelled.
+Flag16 MapLayerClosePrompt(PwlWindow* map, TableRec* table, int message);
 // The Close All statement and command with the frame's questions: with ask,
 // ExitCloseTables first; 0 when that refused.
 Flag16 FrameSessionCloseAllPrompt(int ask);

@@ -1,16 +1,22 @@
 // The message window.
 #include "frame/msgwin.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/messages.h"
+#include "dialogs/events.h"
+#include "draw/drawsurface.h"
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
+#include "frame/font.h"
 #include "frame/notify.h"
 #include "frame/stmtwin.h"
 #include "frame/tile.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "geometry/stylemerge.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -31,28 +37,24 @@ void DropFirstLine(char* text) {
     std::memmove(text, cr + 1, std::strlen(cr + 1) + 1);
 }
 
-// Measures the text for the view: line height, content size and the view.
-void PrintWindowPage(PwlWindow* w, MessageWinRec* r) {
-    int32_t leading = 0, ascent = 0, descent = 0;
-    pwl_font_get_metrics(w, &leading, &ascent, &descent);
-    r->lineHeight = ascent + descent + leading;
-    if (r->lineHeight <= 0) r->lineHeight = 14;
-    int lines = 0, widest = 0;
-    const char* p = r->text;
+// The lines of the text, each without its carriage return.
+template <typename Fn>
+void ForEachMsgWinLine(const char* text, Fn fn) {
+    const char* p = text;
     while (*p) {
         const char* end = std::strchr(p, '\r');
         auto len = static_cast<int32_t>(end ? end - p : std::strlen(p));
-        int width = pwl_font_text_width(w, p, len);
-        if (width > widest) widest = width;
-        ++lines;
+        if (!fn(p, len)) return;
         p = end ? end + 1 : p + len;
     }
-    r->contentHeight = static_cast<int16_t>(2 * kMargin + lines * r->lineHeight);
-    r->contentWidth = static_cast<int16_t>(widest + 2 * kMargin);
-    PwlRect client{};
-    pwl_win_get_client_rect(w, &client);
-    r->viewHeight = static_cast<int16_t>(client.bottom - client.top);
-    r->viewWidth = static_cast<int16_t>(client.right - client.left);
+}
+
+int32_t MsgWinLineHeight(PwlWindow* w, int32_t* ascent) {
+    int32_t leading = 0, up = 0, descent = 0;
+    DrawFontMetrics(w, &leading, &up, &descent);
+    if (ascent) *ascent = up;
+    const int32_t h = up + descent + leading;
+    return h > 0 ? h : 14;
 }
 
 void MessageWinPaint(PwlWindow* w, MessageWinRec* r) {
@@ -63,23 +65,58 @@ void MessageWinPaint(PwlWindow* w, MessageWinRec* r) {
     pwl_dctx_set_brush(w, &brush);
     pwl_dctx_set_pen(w, &none);
     pwl_draw_rect(w, &client);
-    pwl_dctx_set_fore_color(w, 0x000000);
+    FontSelect(w, &r->font);
+    pwl_dctx_set_fore_color(w, r->font.foreColour & 0xFFFFFF);
     pwl_dctx_set_back_color(w, 0xFFFFFF);
-    int y = kMargin - r->top;
-    const char* p = r->text;
-    while (*p) {
-        const char* end = std::strchr(p, '\r');
-        auto len = static_cast<int32_t>(end ? end - p : std::strlen(p));
-        if (y > client.bottom) break;
-        int32_t leading = 0, ascent = 0, descent = 0;
-        pwl_font_get_metrics(w, &leading, &ascent, &descent);
-        if (y + r->lineHeight >= 0 && len > 0) pwl_draw_text(w, kMargin - r->left, y + ascent, p, len);
+    int32_t ascent = 0;
+    MsgWinLineHeight(w, &ascent);
+    int32_t y = kMargin - r->top;
+    ForEachMsgWinLine(r->text, [&](const char* line, int32_t len) {
+        if (y > client.bottom) return false;
+        if (y + r->lineHeight >= 0 && len > 0) DrawTextAt(w, kMargin - r->left, y + ascent, line, len);
         y += r->lineHeight;
-        p = end ? end + 1 : p + len;
-    }
+        return true;
+    });
 }
 
 }  // namespace
+
+void PrintWindowPage(PwlWindow* w, MessageWinRec* r) {
+    FontSelect(w, &r->font);
+    r->lineHeight = MsgWinLineHeight(w, nullptr);
+    int32_t lines = 0, widest = 0;
+    ForEachMsgWinLine(r->text, [&](const char* line, int32_t len) {
+        widest = std::max(widest, DrawTextWidth(w, line, len));
+        ++lines;
+        return true;
+    });
+    r->contentHeight = static_cast<int16_t>(std::min<int32_t>(2 * kMargin + lines * r->lineHeight, 32767));
+    r->contentWidth = static_cast<int16_t>(std::min<int32_t>(widest + 2 * kMargin, 32767));
+    PwlRect client{};
+    pwl_win_get_client_rect(w, &client);
+    r->viewHeight = static_cast<int16_t>(client.bottom - client.top);
+    r->viewWidth = static_cast<int16_t>(client.right - client.left);
+}
+
+void PrintTextBlock(PwlWindow* target, const MessageWinRec* r, int32_t left, int32_t top) {
+    if (!target || !r) return;
+    // Points become pixels at the device's resolution and drawing scale.
+    const DrawSurfaceInfo device = DrawSurfaceOf(target);
+    const double scale = device.styleScale > 0 ? device.styleScale : 1;
+    const double perPoint = (device.resolution > 0 ? device.resolution : 96) * scale / 72.0;
+    FontStyle font = r->font;
+    font.pointSize = static_cast<int16_t>(std::clamp<long>(std::lround(font.pointSize * scale), 1, 999));
+    FontSelect(target, &font);
+    int32_t ascent = 0;
+    const int32_t lineHeight = MsgWinLineHeight(target, &ascent);
+    const auto margin = static_cast<int32_t>(std::lround(4 * perPoint));
+    int32_t y = top + margin;
+    ForEachMsgWinLine(r->text, [&](const char* line, int32_t len) {
+        if (len > 0) DrawTextAt(target, left + margin, y + ascent, line, len);
+        y += lineHeight;
+        return true;
+    });
+}
 
 void MsgWinAppendText(char* text, const char* add, int flags, bool* fullRedraw) {
     std::size_t n = std::strlen(text);
@@ -130,6 +167,7 @@ PwlWindow* CreateWindow1003(const PwlRect* rect) {
     }
     gWindow = w;
     r->shown = 0;
+    FontWindowDefault(&r->font);
     PrintWindowPage(w, r);
     return w;
 }
@@ -205,6 +243,20 @@ void MessageWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (pos > max) pos = static_cast<int16_t>(max > 0 ? max : 0);
             if (pos < 0) pos = 0;
             pwl_win_invalidate_rect(window, nullptr);
+            break;
+        }
+        case kEvStyleChange: {
+            // Set Window Message Font: the text is measured again in the new font.
+            const auto* change = static_cast<const StyleChangePayload*>(EventPayload(event));
+            if (!change) break;
+            const FontStyle before = r->font;
+            FontMergeAttrs(&r->font, &change->font, change->mask ? change->mask : kMergeFontAll);
+            if (std::memcmp(&before, &r->font, sizeof before) == 0) break;
+            PrintWindowPage(window, r);
+            const int bottom = std::max(0, r->contentHeight - r->viewHeight);
+            if (r->top > bottom) r->top = static_cast<int16_t>(bottom);
+            pwl_win_invalidate_rect(window, nullptr);
+            NotifyWindowChanged(window);
             break;
         }
         case kEvCommand:

@@ -50,12 +50,37 @@ void MenuRefreshFront() {
 }
 
 Flag16 CloseAllTablesAtExit(int ask) {
+    // Every question comes before anything closes, so a cancel leaves the session whole.
+    if (ask)
+        for (TableRec* first : {TableUserListFirst(), TablePrivateListFirst()})
+            for (TableRec* t = first; t; t = t->next)
+                if (!TableClosePrompt(t, 1, 0)) return 0;
+    const KestrelHooks* h = KestrelGetHooks();
+    // The tool windows first: they show rows of the tables about to go.
+    if (h->special)
+        for (int number : {1008, 1009, 1010})
+            if (std::int32_t id = h->special(number)) DispatchWindowEvent(id, 5);
+    // Then the document windows, each as its close box closes it; layouts
+    // show no table and would stay otherwise. A window that stays (its own
+    // question was cancelled) stops the close.
+    SetWindowCloseByStatement(ask ? 0 : 1);
+    for (int kind : {1, 2, 3, 4}) {
+        for (std::int32_t id = LastWindowOfKind(kind); id; id = LastWindowOfKind(kind)) {
+            WinEnableCloseBox(id, 1);
+            DispatchWindowEvent(id, 5);
+            if (LastWindowOfKind(kind) == id) {
+                SetWindowCloseByStatement(0);
+                MenuRefreshFront();
+                return 0;
+            }
+        }
+    }
+    SetWindowCloseByStatement(0);
     // Each close may take other tables with it, so the walk starts again each time.
     for (;;) {
         TableRec* t = TableUserListFirst();
         if (!t) t = TablePrivateListFirst();
         if (!t) break;
-        if (ask && !TableClosePrompt(t, 1, 0)) return 0;
         // Recursive: a table that others name goes too, with its windows, so the walk ends.
         CloseTableRec(t, 1);
     }

@@ -374,14 +374,29 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
             MapWinSetReshape(rec->editMode == 1 ? 0 : 1, window, rec);
             return 0;
         case 1610:
-            Run("Set Target On");
+            EchoSetTargetOn(window);
             MapWinUpdateMenus(rec, window);
             return 0;
         case 1611:
-            Run("Set Target Off");
+            EchoSetTargetOff();
             MapWinUpdateMenus(rec, window);
             return 0;
         default:
             return 1;
     }
+}
+
+TableRec* WinEditableTable(PwlWindow* window) {
+    MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
+    if (!rec || !rec->editableLayer) return nullptr;
+    return rec->editableLayer->table;
+}
+
+Flag16 EchoSetTargetOn(PwlWindow* window) {
+    if (!WinEditableTable(window)) return 0;
+    return Run("Set Target On");
+}
+
+Flag16 EchoSetTargetOff() {
+    return Run("Set Target Off");
 }

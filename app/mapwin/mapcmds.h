@@ -30,6 +30,14 @@ Flag16 MapWinHasVectorEditLayer(const MapWinRec* rec);
 struct LayerRec;
 struct TableRec;
 
+// The table that takes a map window's new objects (its editable layer's), or null.
+TableRec* WinEditableTable(PwlWindow* window);
+// The Set Target commands, run as statements so that they are recorded. The
+// target is set only from a map that has an editable layer to take what the
+// object commands make of it; 0 when nothing ran or the statement failed.
+Flag16 EchoSetTargetOn(PwlWindow* window);
+Flag16 EchoSetTargetOff();
+
 // Asks, then drops the cosmetic objects that were not saved; 1 when dropped.
 Flag16 MapWinDiscardCosmetic(MapWinRec* rec);
 // Copies every object of the layer into new rows of the table, in its

@@ -130,7 +130,7 @@ void MapSelectionHighlightStyles(MapRowStyle* out) {
 void MapTargetHighlightStyles(MapRowStyle* out) {
     *out = CurrentStyles;
     TargetDrawStyles t{};
-    TargetLoadDefaultStyles(&t);
+    LoadDefaultStyles(&t);
     out->linePen = t.pen.pattern >= 2 ? t.pen : PenStyle{3, 2, 0, kTargetBlue};
     out->borderPen = PenStyle{0, 1, 0, 0};
     out->brush = t.brush.pattern >= 2 ? t.brush : BrushStyle{kHighlightHatch, kTargetBlue, 0xFFFFFF, 0};

@@ -115,7 +115,7 @@ constexpr int kTargetBrushOffset = 30;
 constexpr int kTargetColourBrushOffset = 330;
 }  // namespace
 
-void TargetLoadDefaultStyles(TargetDrawStyles* styles) {
+void LoadDefaultStyles(TargetDrawStyles* styles) {
     unsigned char pen[6] = {}, brush[8] = {}, colour[8] = {};
     PrefsGet(pen, kPrefsStyles, kTargetPenOffset, sizeof pen);
     PrefsGet(brush, kPrefsStyles, kTargetBrushOffset, sizeof brush);
@@ -137,6 +137,6 @@ const TargetDrawStyles* TargetCurrentDrawStyles() {
 void TargetTakenFromSelection() {
     if (!gTarget.base) return;
     if (TablesUp().selectionClear) TablesUp().selectionClear();
-    TargetLoadDefaultStyles(&gDrawStyles);
+    LoadDefaultStyles(&gDrawStyles);
     if (TablesUp().notifyTableValue) TablesUp().notifyTableValue(gTarget.owner, &gTarget.ids);
 }

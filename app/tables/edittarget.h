@@ -44,5 +44,5 @@ struct TargetDrawStyles {
     BrushStyle brush;
     std::uint32_t colour;
 };
-void TargetLoadDefaultStyles(TargetDrawStyles* styles);
+void LoadDefaultStyles(TargetDrawStyles* styles);
 const TargetDrawStyles* TargetCurrentDrawStyles();

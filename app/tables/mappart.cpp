@@ -474,26 +474,21 @@ Flag16 MapPartUpdateObject(MapPartWriteContext* ctx, MapPartRec* part, const Map
         return 1;
     }
     if (part->storageKind != kStorageMapFile || !st) return 0;
-    // The old record is marked deleted first; when the new one cannot be
-    // inserted the old record is restored, so the row keeps its object.
-    std::int32_t oldAddress = 0;
-    bool hadOld = PartLookup(row, &oldAddress, part) != 0;
+    // The old object's classes leave the counters once the new one is in.
     int counts[4] = {0, 0, 0, 0};
     st->changeCount++;
-    if (hadOld) {
+    std::int32_t oldAddress = 0;
+    if (PartLookup(row, &oldAddress, part) && oldAddress) {
         MemHandle h = nullptr;
         MapObject* old = nullptr;
         if (!NewMapObject(&h, &old, kObjNone, 0)) return 0;
         bool read = MapTreeFetchRow(&st->map, row, 0, PartLookup, part, nullptr, nullptr, old, nullptr) != 0;
         if (read) ClassCounts(old, counts);
         FreeMapObject(&h);
-        ObjectKind oldKind;
-        if (!read || !MapTreeDelete(&st->map, row, PartLookup, part, &oldKind)) return 0;
+        if (!read) return 0;
     }
-    if (!MapTreeInsert(&st->map, o, row, PartStore, part)) {
-        if (hadOld && MapTreeUndelete(&st->map, oldAddress, row)) PartStore(row, oldAddress, part);
-        return 0;
-    }
+    ObjectKind oldKind = kObjNone;
+    if (!MapTreeReplace(&st->map, o, row, PartLookup, part, PartStore, part, &oldKind)) return 0;
     MapPartNoteObject(part, o);
     AddCounts(part, counts, -1);
     return 1;

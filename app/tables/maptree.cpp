@@ -192,6 +192,21 @@ void FreeCoordChain(MapFileState* mf, std::int32_t first) {
     }
 }
 
+// Sets the deleted bit of the record of `row` at a file address.
+bool MarkRecordDeleted(MapFileState* mf, std::int32_t address, std::int32_t row) {
+    const std::int32_t bs = mf->header.blockSize;
+    if (address <= 0 || bs <= 0) return false;
+    const std::int32_t pos = address - address % bs;
+    const int off = address % bs - kObjBlockRecords;
+    Leaf leaf;
+    if (off < 0 || !ReadLeaf(mf, pos, &leaf) || off >= leaf.used()) return false;
+    unsigned char* rec = leaf.b.data() + kObjBlockRecords + off;
+    const std::int32_t stored = GetI32(rec + 1);
+    if ((stored & 0x3FFFFFFF) != row) return false;
+    PutI32(rec + 1, (stored & 0x3FFFFFFF) | kMapDeletedBit);
+    return MapBlockWrite(mf, pos, leaf.b.data()) != 0;
+}
+
 struct Owned {
     MemHandle handle = nullptr;
     MapObject* obj = nullptr;
@@ -658,11 +673,48 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* o, std::int32_t row, Map
             return 0;
         }
         up.push_back(IndexEntry{Union(leafLevel.rect, o->bounds), leafLevel.pos});
-    } else {
-        if (!SplitLeaf(mf, leafLevel.pos, leafLevel.rect, o, row, &pending, &up)) return 0;
-        if (!StorePending(pending, store, storeData)) return 0;
+        return AdjustPath(mf, std::move(stack), std::move(up), 0, nullptr) ? 1 : 0;
     }
-    return AdjustPath(mf, std::move(stack), std::move(up), 0, nullptr) ? 1 : 0;
+    if (!SplitLeaf(mf, leafLevel.pos, leafLevel.rect, o, row, &pending, &up)) return 0;
+    // Both halves join the tree before the rows learn their new addresses,
+    // so a refused address loses none of the records the split moved.
+    if (!AdjustPath(mf, std::move(stack), std::move(up), 0, nullptr)) return 0;
+    bool stored = true;
+    for (const auto& p : pending) {
+        if (store(p.first, p.second, storeData)) continue;
+        stored = false;
+        // No row owns the new record: scans must not find it.
+        if (p.first == row) MarkRecordDeleted(mf, p.second, row);
+    }
+    return stored ? 1 : 0;
+}
+
+Flag16 MapTreeReplace(MapFileState* mf, const MapObject* o, std::int32_t row, MapRowLookupFn lookup,
+                      void* lookupData, MapRowStoreFn store, void* storeData, ObjectKind* oldKind) {
+    if (oldKind) *oldKind = kObjNone;
+    std::int32_t oldAddress = 0;
+    if (!lookup || !lookup(row, &oldAddress, lookupData) || !oldAddress)
+        return MapTreeInsert(mf, o, row, store, storeData);
+    // The old object with its data, for the case that the insert fails after
+    // a split has dropped its deleted record.
+    Owned old;
+    if (!NewMapObject(&old.handle, &old.obj, kObjNone, 0)) return 0;
+    if (!MapTreeFetchRow(mf, row, 1, lookup, lookupData, nullptr, nullptr, old.obj, nullptr)) return 0;
+    ObjectKind kind = kObjNone;
+    if (!MapTreeDelete(mf, row, lookup, lookupData, &kind)) return 0;
+    if (MapTreeInsert(mf, o, row, store, storeData)) {
+        if (oldKind) *oldKind = kind;
+        return 1;
+    }
+    // The row keeps its old object: its record where it still lies, else a
+    // new copy of it.
+    if (MapTreeUndelete(mf, oldAddress, row)) {
+        store(row, oldAddress, storeData);
+    } else {
+        old.obj->rowId = row;
+        MapTreeInsert(mf, old.obj, row, store, storeData);
+    }
+    return 0;
 }
 
 Flag16 MapTreeDelete(MapFileState* mf, std::int32_t row, MapRowLookupFn lookup, void* lookupData,

@@ -36,6 +36,11 @@ Flag16 MapTreeInsert(MapFileState* mf, const MapObject* object, std::int32_t row
                      void* storeData);
 Flag16 MapTreeDelete(MapFileState* mf, std::int32_t row, MapRowLookupFn lookup, void* lookupData,
                      ObjectKind* oldKind);
+// Deletes the row's record and inserts the object in its place; when the
+// insert fails the row keeps its old object (0). A row without an object is
+// a plain insert. The old kind goes to the part's counters.
+Flag16 MapTreeReplace(MapFileState* mf, const MapObject* object, std::int32_t row, MapRowLookupFn lookup,
+                      void* lookupData, MapRowStoreFn store, void* storeData, ObjectKind* oldKind);
 // Takes back the deletion of a row's record (a replace whose insert failed).
 Flag16 MapTreeUndelete(MapFileState* mf, std::int32_t address, std::int32_t row);
 // Rewrites the file in spatial order without deleted records, replacing it

@@ -200,9 +200,14 @@ bool EvaluateAssignments(Pass& p, ValueCell* objectCell, bool* haveObject) {
     return true;
 }
 
-bool StoreObjectValue(Pass& p, std::int32_t row, ValueCell* objectCell) {
+bool StoreObjectValue(Pass& p, std::int32_t row, std::int32_t baseRow, ValueCell* objectCell) {
     auto* object = static_cast<MapObject*>(objectCell->ptr);
     if (!object) return true;
+    // A row of a query (the selection) is not the row of its base table: the
+    // object goes into the base table's own row.
+    TableRec* owner = BaseTableOwner(p.target);
+    if (owner && owner != p.table && TableObjectBase(p.table) == p.target)
+        return ObjStoreInTableRow(owner, baseRow, object, nullptr, nullptr, -1) != 0;
     return ObjStoreInTableRow(p.table, row, object, nullptr, nullptr, -1) != 0;
 }
 
@@ -232,7 +237,7 @@ bool InsertOne(Pass& p) {
         return false;
     }
     if (haveObject) {
-        ok = StoreObjectValue(p, row, &objectCell);
+        ok = StoreObjectValue(p, row, row, &objectCell);
     } else if (p.sourceObjects) {
         MapObject o;
         InitMapObject(&o, kObjNone);
@@ -243,7 +248,7 @@ bool InsertOne(Pass& p) {
                 BaseTableRec* sb = TableObjectBase(p.source);
                 std::uint8_t from = 0;
                 if (sb && CoordSysTableIntern(&sb->mapPart.coordsys, &from)) v.extra = from;
-                ok = ObjectIntoTarget(p, &v) && StoreObjectValue(p, row, &v);
+                ok = ObjectIntoTarget(p, &v) && StoreObjectValue(p, row, row, &v);
             } else {
                 ok = false;
             }
@@ -270,7 +275,7 @@ bool UpdateOne(Pass& p, std::int32_t row) {
     bool haveObject = false;
     bool ok = EvaluateAssignments(p, &objectCell, &haveObject);
     if (ok) ok = TableWriteRow(p.target, baseRow, kWriteUpdate) != 0;
-    if (ok && haveObject) ok = StoreObjectValue(p, row, &objectCell);
+    if (ok && haveObject) ok = StoreObjectValue(p, row, baseRow, &objectCell);
     FreeValue(&objectCell);
     if (!ok) {
         if (!ErrIsQueued(kMsgChangedRowWriteFailed))

@@ -479,4 +479,57 @@ TEST_F(FloatWinsOnDesk, TheWindowStatementsOpenPlaceAndCloseTheFloatingWindows) 
     EXPECT_EQ(seen, "T T T T T T\n") << "what a workspace keeps of the windows";
 }
 
+// What a run keeps of the tool windows and the document windows, in the table `name`.
+std::string FloatWinsStates(const std::string& name) {
+    return "Create Table " + name + " (I Logical, L Logical, S Logical, N Integer) File \"" + name +
+           ".tab\"\nInsert Into " + name +
+           " (I, L, S, N) Values (WindowInfo(1008, 11), WindowInfo(1009, 11), WindowInfo(1010, 11), "
+           "NumWindows())\nCommit Table " +
+           name + "\nClose Table " + name + "\n";
+}
+
+// Close All puts the Info, legend and statistics windows away with the
+// tables they showed, and closes the layout, which shows no table.
+TEST_F(FloatWinsOnDesk, CloseAllPutsAwayTheToolWindowsAndTheLayout) {
+    if (DeskNotReady()) return;
+    WindowInfo frame = Open(
+        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+        "Select * From Sq Where A > 4\n"
+        "Set Window Info Table Sq Rec 4\nOpen Window Info\nOpen Window Legend\nOpen Window Statistics\n"
+        "Layout\n" +
+        FloatWinsStates("Before") + "Close All\n" + FloatWinsStates("After"));
+    ASSERT_NE(frame.id, 0u);
+    std::string seen;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                            "Open Table \"Before.tab\" As B\nFetch First From B\n"
+                                            "Open Table \"After.tab\" As A\nFetch First From A\n"
+                                            "Print B.I + \" \" + B.L + \" \" + B.S + \" \" + B.N + \" / \" + "
+                                            "A.I + \" \" + A.L + \" \" + A.S + \" \" + A.N\n",
+                                        options);
+            seen = r.out;
+            return r.Succeeded();
+        },
+        ScaledMs(15000)))
+        << app.Err();
+    EXPECT_EQ(seen, "T T T 2 / F F F 0\n") << "shown before and after Close All";
+    // What a person sees: the frame's area empty, none of the map's red or the windows' white left.
+    const Image shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            return CountColour(im, kFloatRed, {}, 30) == 0 &&
+                   CountColour(im, Rgb{255, 255, 255}, Rect{0, im.height / 4, im.width, im.height / 2}, 4) <
+                       500;
+        },
+        10000);
+    KeepShot(shot, "floatwins-closeall");
+    EXPECT_EQ(CountColour(shot, kFloatRed, {}, 30), 0) << "a map or legend stayed";
+    EXPECT_LT(CountColour(shot, Rgb{255, 255, 255}, Rect{0, shot.height / 4, shot.width, shot.height / 2}, 4),
+              500)
+        << "a window stayed open";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace

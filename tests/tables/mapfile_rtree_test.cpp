@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
+#include <string>
 
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
@@ -139,6 +141,79 @@ TEST(MapTree, FailedStoreLeavesNoOrphan) {
     std::set<std::int32_t> rows = TreeSearch(m, IntRect{0, 0, 100, 100});
     EXPECT_EQ(std::set<std::int32_t>{1}, rows);
     ErrClear();
+}
+
+// The row addresses of a map, refusing once the new address of one row (an
+// .ID file that cannot be written at that moment).
+struct RefusingIds {
+    std::map<std::int32_t, std::int32_t>* ids;
+    std::int32_t row;
+    std::int32_t keep;  // the row's address before; storing it is a restore
+    int refused = 0;
+    static int Store(std::int32_t row, std::int32_t address, void* data) {
+        auto* r = static_cast<RefusingIds*>(data);
+        if (row == r->row && address != r->keep && !r->refused) {
+            ++r->refused;
+            return 0;
+        }
+        return TestMap::Store(row, address, r->ids);
+    }
+};
+
+// A replace whose insert fails leaves the row its old object, where the
+// insert went into the leaf as it stood and where it split the leaf first
+// (which drops the deleted old record): the old window finds it, the new one
+// does not, and every other row is still found where it was.
+TEST(MapTree, AReplaceThatFailsKeepsTheOldObject) {
+    auto rectAt = [](int i) { return IntRect{i * 10, 0, i * 10 + 5, 5}; };
+    // How many such rectangles the first leaf holds.
+    int full = 0;
+    {
+        TestMap probe;
+        ASSERT_TRUE(probe.Create("rtree_replace_probe.map"));
+        for (int i = 1; probe.mf.header.depth < 2 && i < 1000; ++i) {
+            OwnedObj o(kObjRect);
+            o->bounds = rectAt(i);
+            ASSERT_TRUE(probe.Insert(o.o, i));
+            full = i - 1;
+        }
+    }
+    ASSERT_GT(full, 3);
+    for (int rows : {3, full}) {
+        SCOPED_TRACE(rows == full ? "the leaf splits" : "the leaf has room");
+        TestMap m;
+        ASSERT_TRUE(m.Create("rtree_replace_" + std::to_string(rows) + ".map"));
+        for (int i = 1; i <= rows; ++i) {
+            OwnedObj o(kObjRect);
+            o->bounds = rectAt(i);
+            ASSERT_TRUE(m.Insert(o.o, i));
+        }
+        const IntRect moved = rectAt(full + 1);
+        const IntRect oldWindow{0, 0, 15, 10}, newWindow{moved.x1 - 1, -1, moved.x2 + 1, 6};
+        RefusingIds refusing{&m.ids, 1, m.ids[1]};
+        OwnedObj o(kObjRect);
+        o->bounds = moved;
+        ObjectKind kind = kObjNone;
+        EXPECT_FALSE(
+            MapTreeReplace(&m.mf, o.o, 1, TestMap::Lookup, &m.ids, RefusingIds::Store, &refusing, &kind));
+        EXPECT_EQ(refusing.refused, 1);
+        OwnedObj back;
+        ASSERT_TRUE(m.Fetch(1, back.o));
+        EXPECT_EQ(back->bounds.x1, rectAt(1).x1);
+        EXPECT_EQ(back->bounds.x2, rectAt(1).x2);
+        EXPECT_EQ(TreeSearch(m, oldWindow), (std::set<std::int32_t>{1}));
+        EXPECT_TRUE(TreeSearch(m, newWindow).empty());
+        std::set<std::int32_t> all;
+        for (int i = 1; i <= rows; ++i) all.insert(i);
+        EXPECT_EQ(TreeSearch(m, IntRect{-100, -100, 100000, 100}), all);
+        // The same replace with the addresses taken moves the object.
+        ASSERT_TRUE(MapTreeReplace(&m.mf, o.o, 1, TestMap::Lookup, &m.ids, TestMap::Store, &m.ids, &kind));
+        EXPECT_EQ(kind, kObjRect);
+        EXPECT_TRUE(TreeSearch(m, oldWindow).empty());
+        EXPECT_EQ(TreeSearch(m, newWindow), (std::set<std::int32_t>{1}));
+        EXPECT_EQ(TreeSearch(m, IntRect{-100, -100, 100000, 100}), all);
+        ErrClear();
+    }
 }
 
 // Writes a small valid map file and gives its bytes.
