@@ -4,6 +4,7 @@
 // Cancel leaves the print as it would have been without the dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -58,19 +59,37 @@ class PrintOptsOnDesk : public DeskCase {
         return desk.Key("Return", kModCtrl) && desk.Type(statement) && desk.Key("Return");
     }
     // The print dialog of a PrintWin Interactive into `pdf`, and the map's options from it.
-    WindowInfo OpenOptions(const std::string& pdf, WindowInfo* print) {
+    WindowInfo OpenOptions(const std::string& pdf, WindowInfo* print,
+                           const std::string& title = "Map Print Options") {
         if (!RunTyped("PrintWin Interactive File \"" + pdf + "\"")) return WindowInfo{};
         *print = WaitForExactTitle("Print");
         if (!print->id) return WindowInfo{};
         desk.WaitForStill(print->area, 300);
         desk.Activate(print->id);
         if (!desk.Key("alt+w")) return WindowInfo{};
-        WindowInfo options = WaitForExactTitle("Map Print Options");
+        WindowInfo options = WaitForExactTitle(title);
         if (options.id) {
             desk.WaitForStill(options.area, 300);
             desk.Activate(options.id);
         }
         return options;
+    }
+    // The frame of a launch with the workspace `body`, with the statement window shown.
+    bool LaunchWith(const std::string& body) {
+        const std::string path = options.workDir + "/print.kws";
+        if (!WriteTextFile(path, std::string(kWorkspaceHeader) + body)) return false;
+        frame = LaunchFrame(&app, {path});
+        if (!frame.id) return false;
+        const Image shot = desk.WaitForStill(frame.area, 300);
+        titles = MenuBarTitles(shot, MenuBarBand(shot));
+        return ToggleStatementWindow(&desk, frame, titles);
+    }
+    // Confirms the options dialog with `key` and the print dialog behind it with Return.
+    bool FinishPrint(const WindowInfo& opts, const WindowInfo& print, const std::string& key) {
+        if (!desk.Key(key) || !Gone(opts.id)) return false;
+        desk.Activate(print.id);
+        desk.WaitForStill(print.area, 200);
+        return desk.Key("Return");
     }
     DeskProgram app;
     WindowInfo frame;
@@ -137,6 +156,111 @@ TEST_F(PrintOptsOnDesk, TheMapsPrintOptionsSetThePrintedSizeAndCancelLeavesIt) {
     const Rect cancelled = PrintOptsBlueBox(work + "/cancelled.pdf", work + "/cancelled");
     EXPECT_NEAR(cancelled.w, plain.w, 2) << cancelled.Describe() << " against " << plain.Describe();
     EXPECT_NEAR(cancelled.h, plain.h, 2) << cancelled.Describe() << " against " << plain.Describe();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The number of pages of a PDF (0 when it cannot be read).
+int PrintOptsPages(const std::string& pdf) {
+    const std::string info = pdf + ".info";
+    if (std::system(("pdfinfo '" + pdf + "' > '" + info + "' 2>/dev/null").c_str()) != 0) return 0;
+    const std::string text = ReadTextFile(info);
+    const std::size_t at = text.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 6);
+}
+
+// Page `page` of a PDF in grey at 30 dots an inch.
+std::vector<unsigned char> PrintOptsPageGrey(const std::string& pdf, int page) {
+    const std::string base = pdf + ".p" + std::to_string(page);
+    const std::string n = std::to_string(page);
+    if (std::system(("pdftoppm -r 30 -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" + base +
+                     "' >/dev/null 2>&1")
+                        .c_str()) != 0)
+        return {};
+    Ppm image;
+    if (!ReadPpm(base + ".ppm", &image)) return {};
+    return image.rgb;
+}
+
+// The box of what is printed on the first page of a PDF, at 30 dots an inch.
+Rect PrintOptsInkBox(const std::string& pdf) {
+    const std::vector<unsigned char> rgb = PrintOptsPageGrey(pdf, 1);
+    Ppm page;
+    if (!ReadPpm(pdf + ".p1.ppm", &page) || rgb.empty()) return Rect{};
+    int left = page.width, top = page.height, right = -1, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const std::uint32_t p = page.at(x, y);
+            if ((p >> 16 & 0xFF) < 200 || (p >> 8 & 0xFF) < 200 || (p & 0xFF) < 200) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// A browser prints the range of pages its options give, and all of them when
+// they are cancelled; a graph fills the page its options ask it to.
+TEST_F(PrintOptsOnDesk, TheBrowsersPagesAndTheGraphsSizeComeFromTheirOptions) {
+    if (DeskNotReady()) return;
+    if (std::system("command -v pdftoppm >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "poppler-utils are missing";
+    const std::string work = options.workDir;
+    std::string body = "Create Table Towns (Name Char (12), Pop Integer) File \"" + work + "/towns.tab\"\n";
+    for (int i = 1; i <= 150; ++i)
+        body += "Insert Into Towns (Name, Pop) Values (\"town" + std::to_string(i) + "\", " +
+                std::to_string(i * 10) + ")\n";
+    body += "Commit Table Towns\nBrowse * From Towns\n";
+    ASSERT_TRUE(LaunchWith(body)) << app.Err();
+
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/all.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/all.pdf")) << app.Err();
+    const int pages = PrintOptsPages(work + "/all.pdf");
+    ASSERT_GE(pages, 2);
+
+    // Page 2 alone: one page, the second of all of them.
+    WindowInfo print;
+    WindowInfo opts = OpenOptions(work + "/second.pdf", &print, "Browser Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(desk.Type("2"));
+    ASSERT_TRUE(desk.Key("alt+t"));
+    ASSERT_TRUE(desk.Type("2"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Return"));
+    ASSERT_TRUE(FileAppears(work + "/second.pdf")) << app.Err();
+    EXPECT_EQ(1, PrintOptsPages(work + "/second.pdf"));
+    const std::vector<unsigned char> second = PrintOptsPageGrey(work + "/second.pdf", 1);
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(second == PrintOptsPageGrey(work + "/all.pdf", 2)) << "not the second page";
+    EXPECT_FALSE(second == PrintOptsPageGrey(work + "/all.pdf", 1)) << "the first page";
+
+    // The same range cancelled: every page.
+    opts = OpenOptions(work + "/cancelled.pdf", &print, "Browser Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(desk.Type("2"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Escape"));
+    ASSERT_TRUE(FileAppears(work + "/cancelled.pdf")) << app.Err();
+    EXPECT_EQ(pages, PrintOptsPages(work + "/cancelled.pdf"));
+
+    // A graph of 3 by 2 inches prints at its size; filling the page, it is much larger.
+    ASSERT_TRUE(RunTyped("Graph Name, Pop From Towns Width 3 Height 2"));
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/graph.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/graph.pdf")) << app.Err();
+    const Rect graph = PrintOptsInkBox(work + "/graph.pdf");
+    ASSERT_GT(graph.w, 20) << graph.Describe();
+    opts = OpenOptions(work + "/filled.pdf", &print, "Graph Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+i"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Return"));
+    ASSERT_TRUE(FileAppears(work + "/filled.pdf")) << app.Err();
+    const Rect filled = PrintOptsInkBox(work + "/filled.pdf");
+    EXPECT_GT(filled.w, graph.w * 2) << filled.Describe() << " against " << graph.Describe();
+    EXPECT_GT(filled.h, graph.h * 2) << filled.Describe() << " against " << graph.Describe();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
