@@ -264,4 +264,52 @@ TEST_F(PrintOptsOnDesk, TheBrowsersPagesAndTheGraphsSizeComeFromTheirOptions) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A 3D window prints at its size, and fitted to the page when its options say so.
+TEST_F(PrintOptsOnDesk, TheThreeDWindowsPrintOptionsFitItToThePage) {
+    if (DeskNotReady()) return;
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
+    const std::string work = options.workDir;
+    ASSERT_TRUE(LaunchWith(
+        "Create Table Zones (Name Char (10), H Float) File \"" + work +
+        "/zones.tab\"\n"
+        "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Dim z As Object\n"
+        "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700) Pen (1, 2, 0) "
+        "Brush (2, 16711680, 16711680)\n"
+        "Insert Into Zones (Name, H, Obj) Values (\"red\", 300, z)\n"
+        "Commit Table Zones\n"
+        "Map From Zones\n"
+        "Create PrismMap From Window FrontWindow() Zones With H\n"
+        "Set Window FrontWindow() Width 3 Units \"in\" Height 2 Units \"in\"\n"))
+        << app.Err();
+    // The scene is rendered once the window shows its red prism.
+    auto reds = [](const Image& im) {
+        long n = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const Rgb p = im.At(x, y);
+                n += p.r > 120 && p.g < 60 && p.b < 60 ? 1 : 0;
+            }
+        return n;
+    };
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return reds(im) > 800; }, ScaledMs(30000));
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/scene.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/scene.pdf")) << app.Err();
+    const Rect scene = PrintOptsInkBox(work + "/scene.pdf");
+    ASSERT_GT(scene.w, 20) << scene.Describe();
+    WindowInfo print;
+    WindowInfo opts = OpenOptions(work + "/fitted.pdf", &print, "3D Window Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+f"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Return"));
+    ASSERT_TRUE(FileAppears(work + "/fitted.pdf")) << app.Err();
+    const Rect fitted = PrintOptsInkBox(work + "/fitted.pdf");
+    // A 3 by 2 inch scene fitted to a letter page's width grows more than twice.
+    EXPECT_GT(fitted.w, scene.w * 2) << fitted.Describe() << " against " << scene.Describe();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
