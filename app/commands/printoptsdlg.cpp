@@ -280,9 +280,10 @@ std::int32_t PrintOptsLayoutDlg(PwlWindow* d, PwlEvent* e) {
             s->wantWidth = RoundToInt(s->dpiX * inches);
         else
             s->wantHeight = RoundToInt(s->dpiY * inches);
+        // The edit being typed in keeps its text: only the radios follow.
         if (s->sizeMode != 3) {
             s->sizeMode = 3;
-            PrintOptsLayoutUpdate(d, 1);
+            PrintOptsLayoutUpdate(d, 0);
         }
     }
     return 1;

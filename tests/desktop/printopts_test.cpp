@@ -261,6 +261,21 @@ TEST_F(PrintOptsOnDesk, TheBrowsersPagesAndTheGraphsSizeComeFromTheirOptions) {
     const Rect filled = PrintOptsInkBox(work + "/filled.pdf");
     EXPECT_GT(filled.w, graph.w * 2) << filled.Describe() << " against " << graph.Describe();
     EXPECT_GT(filled.h, graph.h * 2) << filled.Describe() << " against " << graph.Describe();
+
+    // Half an inch typed as the width is taken as the least there is, one inch; the height stays.
+    opts = OpenOptions(work + "/narrow.pdf", &print, "Graph Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type("0.5"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Return"));
+    ASSERT_TRUE(FileAppears(work + "/narrow.pdf")) << app.Err();
+    const Rect narrow = PrintOptsInkBox(work + "/narrow.pdf");
+    // A third of the 3-inch graph, give or take the labels drawn beside its frame.
+    EXPECT_LT(narrow.w * 2, graph.w) << narrow.Describe() << " against " << graph.Describe();
+    EXPECT_GT(narrow.w, 15) << narrow.Describe();
+    EXPECT_NEAR(narrow.h, graph.h, 3) << narrow.Describe() << " against " << graph.Describe();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
