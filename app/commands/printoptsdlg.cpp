@@ -320,6 +320,18 @@ void PrintOptsShowScale(PwlWindow* d, PrintOptsRun* r) {
     gPrintOptsCopy->printScale = PrintOptsScaleRead(r, gPrintOptsCopy, r->shownScale);
 }
 
+// The scale is shown as a ratio when the preferences ask for it.
+bool PrintOptsScaleAsRatio() {
+    std::int16_t ratio = 0;
+    PrefsGet(&ratio, 4, 1052, 2);
+    return ratio != 0;
+}
+
+std::string PrintOptsScaleLabel(const PrintSettings* s) {
+    if (PrintOptsScaleAsRatio()) return LoadResString(kStrPrintOptsScaleRatio);
+    return MessageFill(LoadResString(kStrPrintOptsScaleUnits), {UnitLongName(PrintOptsPaperUnit(s))});
+}
+
 }  // namespace
 
 void PrintOptsMapInit(PwlWindow* d) {
@@ -331,19 +343,10 @@ void PrintOptsMapInit(PwlWindow* d) {
     }
     if (s->sizeMode != 3) s->printScale = s->mapScale;
     if (s->sizeMode != 0 && s->sizeMode != 3) s->sizeMode = 2;
-    std::int16_t ratio = 0;
-    PrefsGet(&ratio, 4, 1052, 2);
-    r->scaleInPaper = ratio != 0;
-    const int paper = PrintOptsPaperUnit(s);
+    // Label 22 was made with its text (PrintOptsScaleLabel), which keeps its mnemonic.
+    r->scaleInPaper = PrintOptsScaleAsRatio();
     r->updating = true;
-    if (r->scaleInPaper) {
-        DlgSetControlText(d, 22, LoadResString(kStrPrintOptsScaleRatio));
-        DlgSetControlText(d, 24, "");
-    } else {
-        DlgSetControlText(d, 22,
-                          MessageFill(LoadResString(kStrPrintOptsScaleUnits), {UnitLongName(paper)}).c_str());
-        DlgSetControlText(d, 24, UnitLongName(s->distUnit));
-    }
+    DlgSetControlText(d, 24, r->scaleInPaper ? "" : UnitLongName(s->distUnit));
     r->updating = false;
 }
 
@@ -460,10 +463,15 @@ std::int32_t PrintOptsMapDlg(PwlWindow* d, PwlEvent* e) {
             s->printScale = scale;
             s->sizeMode = 3;
             if (!s->fixedPage && s->dpiX > 0) {
-                const double inches = s->winWidth * s->mapScale / (s->dpiX * scale);
+                const double wanted = s->winWidth * s->mapScale / (s->dpiX * scale);
+                // A scale that asks for a picture of less than an inch or more than
+                // 10,000 inches is taken at the nearest of those, as typed widths are.
+                const double inches = std::clamp(wanted, 1.0, 10000.0);
                 s->wantWidth = RoundToInt(s->dpiX * inches);
                 s->wantHeight = RoundToInt(inches / PrintOptsAspect(s) * s->dpiY);
-                PrintOptsMapUpdate(0, d, 1, 1, 0, 1);
+                const bool clamped = inches != wanted;
+                if (clamped) s->printScale = s->winWidth * s->mapScale / (s->dpiX * inches);
+                PrintOptsMapUpdate(clamped ? 1 : 0, d, 1, 1, 0, 1);
             } else {
                 PrintOptsMapUpdate(0, d, 0, 0, 0, 1);
             }
@@ -562,7 +570,7 @@ Flag16 PrintOptionsDialog(std::int32_t kind) {
     std::vector<PwlControlDef> defs;
     std::int32_t number = 0;
     DlgCallback proc = nullptr;
-    std::string title;
+    std::string title, scaleLabel;
     switch (kind) {
         case kWinKindBrowser:
             number = kPrintOptsBrowserDialog;
@@ -631,6 +639,7 @@ Flag16 PrintOptionsDialog(std::int32_t kind) {
             number = kPrintOptsMapDialog;
             proc = PrintOptsMapDlg;
             title = LoadResString(kStrPrintOptsMapTitle);
+            scaleLabel = PrintOptsScaleLabel(PrintActiveSettings());
             defs = {
                 DialogDef(kPwlTypeModal, 40, 40, 240, 290, title.c_str(), 0),
                 DialogDef(kPwlCtlGroupBox, 6, 8, 50, 242, t[0].c_str(), 30),
@@ -646,7 +655,7 @@ Flag16 PrintOptionsDialog(std::int32_t kind) {
                 DialogDef(kPwlCtlText, 134, 28, 144, 80, t[8].c_str(), 33),
                 DialogDef(kPwlCtlEdit, 132, 84, 146, 150, "", 20),
                 DialogDef(kPwlCtlText, 134, 154, 144, 234, "", 21),
-                DialogDef(kPwlCtlText, 154, 16, 164, 90, "", 22),
+                DialogDef(kPwlCtlText, 154, 16, 164, 90, scaleLabel.c_str(), 22),
                 DialogDef(kPwlCtlEdit, 152, 94, 166, 160, "", 23),
                 DialogDef(kPwlCtlText, 154, 164, 164, 234, "", 24),
                 DialogDef(kPwlCtlPushButton, 186, 8, 200, 68, ok.c_str(), 1, kPwlCtlDefault),
