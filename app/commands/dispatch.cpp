@@ -12,6 +12,7 @@
 #include "commands/findcmd.h"
 #include "commands/labeleditdlg.h"
 #include "commands/objinfo.h"
+#include "commands/printoptsdlg.h"
 #include "commands/projchooser.h"
 #include "commands/rasterwin.h"
 #include "core/errors.h"
@@ -119,6 +120,7 @@ void CommandsStart() {
     InterchangeSetHooks(&interchange);
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = DbmsSaveChoiceDialog;
+    frame.printOptionsDialog = PrintOptionsDialog;
     FrameSetHooks(&frame);
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
@@ -137,6 +139,7 @@ void CommandsStart() {
 void CommandsStop() {
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = nullptr;
+    frame.printOptionsDialog = nullptr;
     FrameSetHooks(&frame);
     ObjectInfoInstall(0);
     LabelEditInstall(0);

@@ -122,6 +122,10 @@ struct FrameHooks {
     // file, 3 discard them, 4 cancel the close (offered with allowCancel).
     // Empty: the question of any other table is asked.
     int (*serverEditChoice)(const char* alias, int allowCancel);
+    // Runs the print options dialog of a window kind (map, browser, graph,
+    // 3D map) over the settings of the print being set up; 1 when OK wrote
+    // them back. Empty: the print dialog offers no options.
+    Flag16 (*printOptionsDialog)(std::int32_t kind);
 
     // ---- The floating special windows ----
     // Creates the Info, theme legend and statistics windows, hidden, once the
@@ -174,6 +178,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),
+    ORV_HOOK_FILLED(FrameHooks, printOptionsDialog, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),

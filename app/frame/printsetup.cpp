@@ -9,7 +9,9 @@
 
 #include "core/basics.h"
 #include "core/errors.h"
+#include "core/messages.h"
 #include "core/utils.h"
+#include "frame/hooks.h"
 #include "frame/notify.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
@@ -344,6 +346,27 @@ Flag16 PrinterMarginsFit(int32_t a, int32_t b, int32_t dpi, int32_t paperTenthMm
     return tenths < paperTenthMm ? 1 : 0;
 }
 
+namespace {
+
+// The options button of the print dialog: the options dialog of the kind
+// being printed, over the settings of this print.
+struct PrintOptsButtonRun {
+    std::int32_t kind;
+    Flag16 accepted;
+};
+
+void PrintOptsButtonPressed(void* context) {
+    auto* run = static_cast<PrintOptsButtonRun*>(context);
+    if (run && FrameGetHooks()->printOptionsDialog && FrameGetHooks()->printOptionsDialog(run->kind))
+        run->accepted = 1;
+}
+
+bool PrintKindHasOptions(std::int32_t kind) {
+    return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindGraph || kind == kWinKind3D;
+}
+
+}  // namespace
+
 Flag16 PrinterApplySetup(PrinterSetupRequest* req) {
     if (!req || !req->record || (req->mode != 0 && req->mode != 1)) return 0;
     PwlPrintRecord* before = pwl_print_copy_record(req->record);
@@ -360,18 +383,26 @@ Flag16 PrinterApplySetup(PrinterSetupRequest* req) {
     }
     int32_t kept[4];
     std::memcpy(kept, margins, sizeof kept);
+    PrintOptsButtonRun options{s ? s->kind : 0, 0};
+    const bool offerOptions =
+        req->mode == 0 && s && PrintKindHasOptions(s->kind) && FrameGetHooks()->printOptionsDialog;
+    if (offerOptions)
+        pwl_print_set_dialog_button(LoadResString(kStrPrintOptsButton), PrintOptsButtonPressed, &options);
     Flag16 ok = pwl_print_run_dialog(req->record, req->mode, &copies, &first, &last, margins);
+    if (offerOptions) pwl_print_set_dialog_button(nullptr, nullptr, nullptr);
     if (!ok) {
         PrintRecordFree(before);
         return 0;
     }
     if (s) {
         s->copies = std::max(1, copies);
-        if (req->mode == 0) {
+        const bool allPages = first == 1 && last == kPrintLastPageAll;
+        if (req->mode == 0 && !(options.accepted && s->pageRange && allPages)) {
+            // A range chosen in the options stands unless the dialog chose one of its own.
             s->firstPage = first;
             s->lastPage = last;
-            s->pageRange = first != 1 || last != kPrintLastPageAll;
-        } else {
+            s->pageRange = allPages ? 0 : 1;
+        } else if (req->mode != 0) {
             s->marginLeft = static_cast<int32_t>(static_cast<int64_t>(s->dpiX) * margins[0] / 1000);
             s->marginRight = static_cast<int32_t>(static_cast<int64_t>(s->dpiX) * margins[1] / 1000);
             s->marginTop = static_cast<int32_t>(static_cast<int64_t>(s->dpiY) * margins[2] / 1000);

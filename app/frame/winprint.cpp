@@ -176,6 +176,8 @@ void PrintSettingsInit(int32_t kind, PrintSettings* s, PwlWindow* window) {
     s->kind = kind;
     s->window = window;
     s->printMode = kind == kWinKind3D ? 1 : 2;
+    // A map fits the page unless its options say otherwise.
+    if (kind == kWinKindMap) s->sizeMode = 2;
     s->copies = (gSetup || PrinterHasDefault()) && ensureSetup() ? PrinterCopies(gSetup) : 1;
     s->firstPage = 1;
     s->lastPage = kPrintLastPageAll;

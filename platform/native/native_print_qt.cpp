@@ -1,6 +1,8 @@
 // Printers over Qt's print support. Pages arrive as finished images at the
 // job's resolution and are placed one to one on the printable area, so what
 // prints is exactly what the window layer drew.
+#include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
@@ -11,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QSaveFile>
 #include <cstring>
 #include <memory>
@@ -28,6 +31,8 @@ struct PwlnPrintJob_ {
 };
 
 namespace {
+
+PwlnPrintDialogButton gDialogButton{};
 
 bool headless() {
     QString p = QGuiApplication::platformName();
@@ -228,26 +233,54 @@ void setupFromPrinter(const QPrinter& p, PwlnPageSetup* s) {
 int printDialog(char* device, int size, PwlnPageSetup* s, int32_t* first, int32_t* last, char* file) {
     if (!s) return 0;
     // A run without a display takes the dialog's default answer: the set-up as it stands.
-    if (headless() || (!isPdf(device) && !printerExists(device))) return 1;
-    std::unique_ptr<QPrinter> made =
-        isPdf(device) ? std::make_unique<QPrinter>(QPrinter::HighResolution)
-                      : std::make_unique<QPrinter>(QPrinterInfo::printerInfo(QString::fromUtf8(device)),
-                                                   QPrinter::HighResolution);
-    QPrinter& p = *made;
-    if (isPdf(device)) p.setOutputFormat(QPrinter::PdfFormat);
+    if (headless()) return 1;
+    // Printing into a named file shows the dialog too (its options are the window's);
+    // the file device without a file has nothing to choose.
+    const bool toFile = isPdf(device) && file && *file;
+    if (!toFile && (isPdf(device) || !printerExists(device))) return 1;
+    QPrinter p(toFile ? QPrinterInfo() : QPrinterInfo::printerInfo(QString::fromUtf8(device)),
+               QPrinter::HighResolution);
+    if (toFile) p.setOutputFormat(QPrinter::PdfFormat);
     applySetup(p, s);
     if (first && last && *first >= 1) p.setFromTo(*first, *last < 65535 ? *last : 65535);
     if (file && *file) p.setOutputFileName(QString::fromUtf8(file));
     QPrintDialog dlg(&p);
-    if (dlg.exec() != QDialog::Accepted) return 0;
-    // Printing to a file names no printer: the file device takes the print.
-    const bool toFile = p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty();
-    if (toFile)
-        copyName(QString::fromLatin1(kPwlnPdfDevice), device, size);
-    else
+    int result = 0;
+    if (gDialogButton.label && gDialogButton.pressed) {
+        if (auto* box = dlg.findChild<QDialogButtonBox*>()) {
+            QPushButton* b =
+                box->addButton(QString::fromUtf8(gDialogButton.label), QDialogButtonBox::ActionRole);
+            const PwlnPrintDialogButton pressed = gDialogButton;
+            QDialog* shown = &dlg;
+            QObject::connect(b, &QPushButton::clicked, b, [pressed, shown] {
+                // The program's own dialog takes the input meanwhile.
+                shown->setEnabled(false);
+                pressed.pressed(pressed.context);
+                shown->setEnabled(true);
+                shown->activateWindow();
+            });
+        }
+        // Not modal to Qt, so that the program's dialog over it takes input;
+        // the window layer keeps the program's other windows disabled.
+        dlg.setWindowModality(Qt::NonModal);
+        QEventLoop wait;
+        QObject::connect(&dlg, &QDialog::finished, &wait, [&result, &wait](int r) {
+            result = r;
+            wait.quit();
+        });
+        dlg.show();
+        wait.exec();
+    } else {
+        result = dlg.exec();
+    }
+    if (result != QDialog::Accepted) return 0;
+    if (p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty()) {
+        copyName(QString::fromUtf8(kPwlnPdfDevice), device, size);
+    } else {
         copyName(p.printerName(), device, size);
+    }
     setupFromPrinter(p, s);
-    if (file) copyName(toFile ? p.outputFileName() : QString(), file, 262);
+    if (file) copyName(p.outputFileName(), file, 262);
     if (first && last) {
         if (p.printRange() == QPrinter::PageRange) {
             *first = p.fromPage();
@@ -289,6 +322,10 @@ PwlNativePrintDriver gSystem = {defaultPrinter, printerExists, geometry,    jobO
 PwlNativePrintDriver* gPrintDriver = &gSystem;
 
 }  // namespace
+
+void pwl_native_print_set_dialog_button(const PwlnPrintDialogButton* button) {
+    gDialogButton = button ? *button : PwlnPrintDialogButton{};
+}
 
 PwlNativePrintDriver* pwl_native_print_driver() {
     return gPrintDriver;

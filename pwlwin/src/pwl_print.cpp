@@ -405,6 +405,11 @@ PwlFlag pwl_print_run_dialog(PwlPrintRecord* r, int mode, int32_t* copies, int32
     return 1;
 }
 
+void pwl_print_set_dialog_button(const char* label, void (*pressed)(void*), void* context) {
+    const PwlnPrintDialogButton b{label, pressed, context};
+    pwl_native_print_set_dialog_button(label && pressed ? &b : nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // The shared context.
 

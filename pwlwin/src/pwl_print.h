@@ -118,6 +118,11 @@ PwlPrintRecord* pwl_print_new_named_record(const char* device);
 PwlFlag pwl_print_run_dialog(PwlPrintRecord* record, int mode, int32_t* copies, int32_t* first_page,
                              int32_t* last_page, int32_t margins_thou[4]);
 
+// A button of the program's own in the print dialogs that follow (label
+// null: none), for the options of the window being printed; a press calls
+// `pressed` with `context` while the dialog stays open.
+void pwl_print_set_dialog_button(const char* label, void (*pressed)(void* context), void* context);
+
 // Internal.
 int32_t pwl_print_record_size(const PwlPrintRecord* record);
 PwlFlag pwl_print_record_is_valid(const PwlPrintRecord* record);

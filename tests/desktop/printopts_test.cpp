@@ -1,0 +1,330 @@
+// The print options of a map window, as a person reaches them: PrintWin
+// Interactive shows the print dialog, its Window Options button the map's
+// options; the size chosen there is the size on the printed page, and
+// Cancel leaves the print as it would have been without the dialog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/desktop/deskscreen.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/ppm.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+// The blue square's box on the first page of a PDF, in pixels at 50 dots an inch.
+Rect PrintOptsBlueBox(const std::string& pdf, const std::string& base) {
+    if (std::system(
+            ("pdftoppm -r 50 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' >/dev/null 2>&1").c_str()) !=
+        0)
+        return Rect{};
+    Ppm page;
+    if (!ReadPpm(base + ".ppm", &page)) return Rect{};
+    int left = page.width, top = page.height, right = -1, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const std::uint32_t p = page.at(x, y);
+            if ((p >> 16 & 0xFF) < 80 && (p >> 8 & 0xFF) < 80 && (p & 0xFF) > 170) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+class PrintOptsOnDesk : public DeskCase {
+  protected:
+    void TearDown() override { KeepShotOfFailure("failed-printopts-"); }
+    bool FileAppears(const std::string& path) {
+        return WaitUntil([&] { return !ReadTextFile(path).empty(); }, ScaledMs(20000));
+    }
+    WindowInfo WaitForExactTitle(const std::string& title) {
+        return desk.WaitForWindow(
+            [&](const WindowInfo& w) { return !w.overrideRedirect && w.title == title; }, ScaledMs(15000));
+    }
+    bool Gone(unsigned long id) {
+        return desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == id; }, ScaledMs(10000));
+    }
+    // Types a statement into the statement window, brought to the front with the keyboard, and runs it.
+    bool RunTyped(const std::string& statement) {
+        if (!ToggleStatementWindow(&desk, frame, titles) || !ToggleStatementWindow(&desk, frame, titles))
+            return false;
+        return desk.Key("Return", kModCtrl) && desk.Type(statement) && desk.Key("Return");
+    }
+    // The print dialog of a PrintWin Interactive into `pdf`, and the map's options from it.
+    WindowInfo OpenOptions(const std::string& pdf, WindowInfo* print,
+                           const std::string& title = "Map Print Options") {
+        if (!RunTyped("PrintWin Interactive File \"" + pdf + "\"")) return WindowInfo{};
+        *print = WaitForExactTitle("Print");
+        if (!print->id) return WindowInfo{};
+        desk.WaitForStill(print->area, 300);
+        desk.Activate(print->id);
+        if (!desk.Key("alt+w")) return WindowInfo{};
+        WindowInfo options = WaitForExactTitle(title);
+        if (options.id) {
+            desk.WaitForStill(options.area, 300);
+            desk.Activate(options.id);
+        }
+        return options;
+    }
+    // The frame of a launch with the workspace `body`, with the statement window shown.
+    bool LaunchWith(const std::string& body) {
+        const std::string path = options.workDir + "/print.kws";
+        if (!WriteTextFile(path, std::string(kWorkspaceHeader) + body)) return false;
+        frame = LaunchFrame(&app, {path});
+        if (!frame.id) return false;
+        const Image shot = desk.WaitForStill(frame.area, 300);
+        titles = MenuBarTitles(shot, MenuBarBand(shot));
+        return ToggleStatementWindow(&desk, frame, titles);
+    }
+    // Confirms the options dialog with `key` and the print dialog behind it with Return.
+    bool FinishPrint(const WindowInfo& opts, const WindowInfo& print, const std::string& key) {
+        if (!desk.Key(key) || !Gone(opts.id)) return false;
+        desk.Activate(print.id);
+        desk.WaitForStill(print.area, 200);
+        return desk.Key("Return");
+    }
+    DeskProgram app;
+    WindowInfo frame;
+    std::vector<Rect> titles;
+};
+
+TEST_F(PrintOptsOnDesk, TheMapsPrintOptionsSetThePrintedSizeAndCancelLeavesIt) {
+    if (DeskNotReady()) return;
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(
+        work + "/square.kws",
+        std::string(kWorkspaceHeader) + "Create Table Sq (N Integer) File \"" + work +
+            "/sq.tab\"\n"
+            "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+            "Dim shape As Object\n"
+            "Create Region Into Variable shape 1 4 (0, 0) (100, 0) (100, 100) (0, 100) Pen (1, 2, 255) "
+            "Brush (2, 255, 255)\n"
+            "Insert Into Sq (N, Obj) Values (1, shape)\n"
+            "Commit Table Sq\n"
+            "Map From Sq\n"
+            "Set Window FrontWindow() Width 3 Units \"in\" Height 2 Units \"in\"\n"));
+    frame = LaunchFrame(&app, {work + "/square.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const Image shot = desk.WaitForStill(frame.area, 300);
+    titles = MenuBarTitles(shot, MenuBarBand(shot));
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles)) << app.Err();
+
+    // Without the dialog: the map fitted to the page.
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/plain.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/plain.pdf")) << app.Err();
+    const Rect plain = PrintOptsBlueBox(work + "/plain.pdf", work + "/plain");
+    ASSERT_GT(plain.w, 100) << plain.Describe();
+
+    // As on screen: the map's window at its own size, much smaller than the page.
+    WindowInfo print;
+    WindowInfo opts = OpenOptions(work + "/screen.pdf", &print);
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+a"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(Gone(opts.id));
+    desk.Activate(print.id);
+    desk.WaitForStill(print.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(FileAppears(work + "/screen.pdf")) << app.Err();
+    const Rect screen = PrintOptsBlueBox(work + "/screen.pdf", work + "/screen");
+    ASSERT_GT(screen.w, 10) << screen.Describe();
+    // A 3-inch window prints about 3 inches wide; fitted, it took the page's width.
+    EXPECT_LT(screen.w * 2, plain.w) << screen.Describe() << " against " << plain.Describe();
+    EXPECT_NEAR(screen.w * plain.h, screen.h * plain.w, plain.w * 3) << "the shape changed";
+
+    // The same choice cancelled: the print is the plain one.
+    opts = OpenOptions(work + "/cancelled.pdf", &print);
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+a"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(Gone(opts.id));
+    desk.Activate(print.id);
+    desk.WaitForStill(print.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(FileAppears(work + "/cancelled.pdf")) << app.Err();
+    const Rect cancelled = PrintOptsBlueBox(work + "/cancelled.pdf", work + "/cancelled");
+    EXPECT_NEAR(cancelled.w, plain.w, 2) << cancelled.Describe() << " against " << plain.Describe();
+    EXPECT_NEAR(cancelled.h, plain.h, 2) << cancelled.Describe() << " against " << plain.Describe();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The number of pages of a PDF (0 when it cannot be read).
+int PrintOptsPages(const std::string& pdf) {
+    const std::string info = pdf + ".info";
+    if (std::system(("pdfinfo '" + pdf + "' > '" + info + "' 2>/dev/null").c_str()) != 0) return 0;
+    const std::string text = ReadTextFile(info);
+    const std::size_t at = text.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 6);
+}
+
+// Page `page` of a PDF in grey at 30 dots an inch.
+std::vector<unsigned char> PrintOptsPageGrey(const std::string& pdf, int page) {
+    const std::string base = pdf + ".p" + std::to_string(page);
+    const std::string n = std::to_string(page);
+    if (std::system(("pdftoppm -r 30 -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" + base +
+                     "' >/dev/null 2>&1")
+                        .c_str()) != 0)
+        return {};
+    Ppm image;
+    if (!ReadPpm(base + ".ppm", &image)) return {};
+    return image.rgb;
+}
+
+// The box of what is printed on the first page of a PDF, at 30 dots an inch.
+Rect PrintOptsInkBox(const std::string& pdf) {
+    const std::vector<unsigned char> rgb = PrintOptsPageGrey(pdf, 1);
+    Ppm page;
+    if (!ReadPpm(pdf + ".p1.ppm", &page) || rgb.empty()) return Rect{};
+    int left = page.width, top = page.height, right = -1, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const std::uint32_t p = page.at(x, y);
+            if ((p >> 16 & 0xFF) < 200 || (p >> 8 & 0xFF) < 200 || (p & 0xFF) < 200) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// A browser prints the range of pages its options give, and all of them when
+// they are cancelled; a graph fills the page its options ask it to.
+TEST_F(PrintOptsOnDesk, TheBrowsersPagesAndTheGraphsSizeComeFromTheirOptions) {
+    if (DeskNotReady()) return;
+    if (std::system("command -v pdftoppm >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "poppler-utils are missing";
+    const std::string work = options.workDir;
+    std::string body = "Create Table Towns (Name Char (12), Pop Integer) File \"" + work + "/towns.tab\"\n";
+    for (int i = 1; i <= 150; ++i)
+        body += "Insert Into Towns (Name, Pop) Values (\"town" + std::to_string(i) + "\", " +
+                std::to_string(i * 10) + ")\n";
+    body += "Commit Table Towns\nBrowse * From Towns\n";
+    ASSERT_TRUE(LaunchWith(body)) << app.Err();
+
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/all.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/all.pdf")) << app.Err();
+    const int pages = PrintOptsPages(work + "/all.pdf");
+    ASSERT_GE(pages, 2);
+
+    // Page 2 alone: one page, the second of all of them.
+    WindowInfo print;
+    WindowInfo opts = OpenOptions(work + "/second.pdf", &print, "Browser Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(desk.Type("2"));
+    ASSERT_TRUE(desk.Key("alt+t"));
+    ASSERT_TRUE(desk.Type("2"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Return"));
+    ASSERT_TRUE(FileAppears(work + "/second.pdf")) << app.Err();
+    EXPECT_EQ(1, PrintOptsPages(work + "/second.pdf"));
+    const std::vector<unsigned char> second = PrintOptsPageGrey(work + "/second.pdf", 1);
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(second == PrintOptsPageGrey(work + "/all.pdf", 2)) << "not the second page";
+    EXPECT_FALSE(second == PrintOptsPageGrey(work + "/all.pdf", 1)) << "the first page";
+
+    // The same range cancelled: every page.
+    opts = OpenOptions(work + "/cancelled.pdf", &print, "Browser Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(desk.Type("2"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Escape"));
+    ASSERT_TRUE(FileAppears(work + "/cancelled.pdf")) << app.Err();
+    EXPECT_EQ(pages, PrintOptsPages(work + "/cancelled.pdf"));
+
+    // A graph of 3 by 2 inches prints at its size; filling the page, it is much larger.
+    ASSERT_TRUE(RunTyped("Graph Name, Pop From Towns Width 3 Height 2"));
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/graph.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/graph.pdf")) << app.Err();
+    const Rect graph = PrintOptsInkBox(work + "/graph.pdf");
+    ASSERT_GT(graph.w, 20) << graph.Describe();
+    opts = OpenOptions(work + "/filled.pdf", &print, "Graph Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+i"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Return"));
+    ASSERT_TRUE(FileAppears(work + "/filled.pdf")) << app.Err();
+    const Rect filled = PrintOptsInkBox(work + "/filled.pdf");
+    EXPECT_GT(filled.w, graph.w * 2) << filled.Describe() << " against " << graph.Describe();
+    EXPECT_GT(filled.h, graph.h * 2) << filled.Describe() << " against " << graph.Describe();
+
+    // Half an inch typed as the width is taken as the least there is, one inch; the height stays.
+    opts = OpenOptions(work + "/narrow.pdf", &print, "Graph Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type("0.5"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Return"));
+    ASSERT_TRUE(FileAppears(work + "/narrow.pdf")) << app.Err();
+    const Rect narrow = PrintOptsInkBox(work + "/narrow.pdf");
+    // A third of the 3-inch graph, give or take the labels drawn beside its frame.
+    EXPECT_LT(narrow.w * 2, graph.w) << narrow.Describe() << " against " << graph.Describe();
+    EXPECT_GT(narrow.w, 15) << narrow.Describe();
+    EXPECT_NEAR(narrow.h, graph.h, 3) << narrow.Describe() << " against " << graph.Describe();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A 3D window prints at its size, and fitted to the page when its options say so.
+TEST_F(PrintOptsOnDesk, TheThreeDWindowsPrintOptionsFitItToThePage) {
+    if (DeskNotReady()) return;
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
+    const std::string work = options.workDir;
+    ASSERT_TRUE(LaunchWith(
+        "Create Table Zones (Name Char (10), H Float) File \"" + work +
+        "/zones.tab\"\n"
+        "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+        "Dim z As Object\n"
+        "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700) Pen (1, 2, 0) "
+        "Brush (2, 16711680, 16711680)\n"
+        "Insert Into Zones (Name, H, Obj) Values (\"red\", 300, z)\n"
+        "Commit Table Zones\n"
+        "Map From Zones\n"
+        "Create PrismMap From Window FrontWindow() Zones With H\n"
+        "Set Window FrontWindow() Width 3 Units \"in\" Height 2 Units \"in\"\n"))
+        << app.Err();
+    // The scene is rendered once the window shows its red prism.
+    auto reds = [](const Image& im) {
+        long n = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const Rgb p = im.At(x, y);
+                n += p.r > 120 && p.g < 60 && p.b < 60 ? 1 : 0;
+            }
+        return n;
+    };
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return reds(im) > 800; }, ScaledMs(30000));
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/scene.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/scene.pdf")) << app.Err();
+    const Rect scene = PrintOptsInkBox(work + "/scene.pdf");
+    ASSERT_GT(scene.w, 20) << scene.Describe();
+    WindowInfo print;
+    WindowInfo opts = OpenOptions(work + "/fitted.pdf", &print, "3D Window Print Options");
+    ASSERT_NE(opts.id, 0u) << app.Err();
+    ASSERT_TRUE(desk.Key("alt+f"));
+    desk.WaitForStill(opts.area, 200);
+    ASSERT_TRUE(FinishPrint(opts, print, "Return"));
+    ASSERT_TRUE(FileAppears(work + "/fitted.pdf")) << app.Err();
+    const Rect fitted = PrintOptsInkBox(work + "/fitted.pdf");
+    // A 3 by 2 inch scene fitted to a letter page's width grows more than twice.
+    EXPECT_GT(fitted.w, scene.w * 2) << fitted.Describe() << " against " << scene.Describe();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+}  // namespace
