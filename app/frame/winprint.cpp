@@ -430,9 +430,10 @@ Flag16 PrintWindow(PwlWindow* window) {
 }
 
 // With no printer installed, the desktop prints into a file that the print
-// dialog names, first offered as the window's title in the current folder.
+// dialog names: each print offers the front window's title in the current folder.
 static void fileStandsInForPrinter(PwlWindow* window) {
-    if (gSetup || pwl_app_is_headless() || PrinterHasDefault()) return;
+    const bool fileDevice = gSetup && std::strcmp(pwl_print_device_name(gSetup), kPwlnPdfDevice) == 0;
+    if ((gSetup && !fileDevice) || pwl_app_is_headless() || PrinterHasDefault()) return;
     char title[81] = {};
     if (window && pwl_win_is_valid(window)) pwl_win_get_title(window, title, sizeof title);
     for (char& c : title)
@@ -440,7 +441,11 @@ static void fileStandsInForPrinter(PwlWindow* window) {
     char folder[kPwlPrintFileName] = {};
     if (FileOsGet()->currentFolder(folder, sizeof folder) != 0) folder[0] = 0;
     std::string path = std::string(folder) + "/" + (title[0] ? title : "Orvane") + ".pdf";
-    gSetup = pwl_print_new_file_record(path.size() < kPwlPrintFileName ? path.c_str() : nullptr);
+    const char* name = path.size() < kPwlPrintFileName ? path.c_str() : nullptr;
+    if (fileDevice)
+        pwl_print_set_file_name(gSetup, name);
+    else
+        gSetup = pwl_print_new_file_record(name);
 }
 
 void PrintFrontWindowCmd() {

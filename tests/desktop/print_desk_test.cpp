@@ -1,6 +1,6 @@
 // File > Print on a desktop with no printer installed: the print dialog
-// offers a file, named after the window in the current folder, and the page
-// lands there as a PDF with the map on it.
+// offers a file named after the front window in the current folder, and the
+// page lands there as a PDF.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,15 +33,17 @@ long DarkPixelsOfPage(const std::string& pdf, const std::string& folder) {
     return dark;
 }
 
-TEST_F(PrintOnDesk, WithNoPrinterTheMapPrintsIntoAFileTheDialogNames) {
+TEST_F(PrintOnDesk, WithNoPrinterEachWindowPrintsIntoAFileNamedAfterIt) {
     if (std::system("lpstat -p 2>/dev/null | grep -q '^printer'") == 0)
         GTEST_SKIP() << "a printer is installed here";
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
-    ASSERT_TRUE(WriteExampleWorkspace("print.kws",
-                                      "Open Table \"" + options.workDir + "/towns.tab\"\nMap From towns\n"));
+    ASSERT_TRUE(WriteExampleWorkspace(
+        "print.kws",
+        "Open Table \"" + options.workDir + "/towns.tab\"\nMap From towns\nBrowse * From towns\n"));
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/print.kws"});
     ASSERT_NE(frame.id, 0u);
-    // The map is drawn: the towns' dots stand below the menus and pads.
+    // The map is drawn, a browser over it: the towns' dots stand below the
+    // menus and pads.
     bool drawn = false;
     desk.WaitForPicture(
         frame.area,
@@ -50,19 +52,30 @@ TEST_F(PrintOnDesk, WithNoPrinterTheMapPrintsIntoAFileTheDialogNames) {
         },
         ScaledMs(10000), &drawn);
     ASSERT_TRUE(drawn) << "no map came\n" << app.Err();
+    // Prints the front window through the dialog's default button into the
+    // file the dialog offers; true when that file came whole.
+    auto printFront = [&](const std::string& pdf) {
+        desk.Activate(frame.id);
+        EXPECT_TRUE(desk.Key("ctrl+p"));
+        WindowInfo dialog = app.WaitForTitle("Print");
+        EXPECT_NE(dialog.id, 0u) << "no print dialog came\n" << app.Err();
+        if (!dialog.id) return false;
+        desk.Activate(dialog.id);
+        EXPECT_TRUE(desk.Key("Return"));
+        EXPECT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id && w.viewable; }));
+        // The file is written beside its name and renamed over it when whole.
+        return WaitUntil([&] { return !ReadTextFile(pdf).empty(); }, ScaledMs(20000));
+    };
+    // The browser is in front: its print is named after it.
+    const std::string browser = options.workDir + "/towns Browser.pdf";
+    ASSERT_TRUE(printFront(browser)) << "no " << browser << "\n" << app.Err();
+    // The map brought forward: the next print offers the map's title.
     desk.Activate(frame.id);
-    ASSERT_TRUE(desk.Key("ctrl+p"));
-    WindowInfo dialog = app.WaitForTitle("Print");
-    ASSERT_NE(dialog.id, 0u) << "no print dialog came\n" << app.Err();
-    // The dialog's default button prints into the file it offers.
-    desk.Activate(dialog.id);
-    ASSERT_TRUE(desk.Key("Return"));
-    const std::string pdf = options.workDir + "/towns Map.pdf";
-    // The file is written beside its name and renamed over it when whole.
-    ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(pdf).empty(); }, ScaledMs(20000)))
-        << "no " << pdf << "\n"
-        << app.Err();
-    const long dark = DarkPixelsOfPage(pdf, options.workDir);
+    ASSERT_TRUE(desk.Key("ctrl+F6"));
+    const std::string map = options.workDir + "/towns Map.pdf";
+    ASSERT_TRUE(printFront(map)) << "no " << map << "\n" << app.Err();
+    const long dark = DarkPixelsOfPage(map, options.workDir);
     EXPECT_GT(dark, 20) << "the printed page is empty";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
