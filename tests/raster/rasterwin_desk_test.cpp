@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
@@ -581,14 +582,17 @@ TEST_F(RasterWindowOnDesk, ATransparentColourPickedFromTheStylesPreviewLeavesThe
                      yellowOnMap.Bottom() - redOnMap.y};
     ASSERT_FALSE(onMap.Empty()) << redOnMap.Describe() << " " << yellowOnMap.Describe();
     const long greenBefore = CountColour(before, kQuadGreen, onMap, 2);
-    // Table > Raster > Adjust Image Styles by the menus' keys.
+    // Table by its title, Raster > Adjust Image Styles by the menus' keys.
     WindowInfo dialog;
     for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
         desk.Activate(frame.id);
         desk.Key("Escape");
         desk.Key("Escape");
-        desk.WaitForStill(frame.area, 300);
-        desk.Key("alt+t");
+        // The Table title by the mouse: Tools, before it, shares its mnemonic.
+        const Image bar = desk.WaitForStill(frame.area, 300);
+        const std::vector<Rect> titles = MenuBarTitles(bar, MenuBarBand(bar));
+        if (titles.size() < 6) continue;
+        desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
         if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
         desk.WaitForStill(desk.Popups().front().area, 200);
         desk.Key("r");
