@@ -14,6 +14,7 @@
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -83,11 +84,9 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
             const std::vector<Rect> titles = MenuBarTitles(bar, MenuBarBand(bar));
             if (titles.size() < 6) continue;
             desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-            if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
-            desk.WaitForStill(desk.Popups().front().area, 200);
+            if (!WaitForMenus(desk, 1)) continue;
             desk.Key("r");
-            if (!WaitUntil([&] { return desk.Popups().size() > 1; }, ScaledMs(5000))) continue;
-            desk.WaitForStill(desk.Popups().back().area, 200);
+            if (!WaitForMenus(desk, 2)) continue;
             desk.Key("s");
             dialog = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
         }

@@ -695,7 +695,7 @@ std::vector<WindowInfo> XDesk::Popups() {
             if (!XGetWindowAttributes(x_, children[i], &a)) continue;
             if (!a.override_redirect || a.map_state != IsViewable) continue;
             WindowInfo w = Info(children[i]);
-            if (w.id && !w.area.Intersect(Screen()).Empty()) out.push_back(w);
+            if (w.id) out.push_back(w);
         }
     }
     if (children) XFree(children);

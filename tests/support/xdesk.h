@@ -124,9 +124,7 @@ class XDesk {
     // mapped children of the root), plus the viewable override-redirect ones
     // (popup menus) when `withPopups`.
     std::vector<WindowInfo> Windows(bool withPopups = false);
-    // Viewable override-redirect windows on the screen (menus, tool tips),
-    // top-most last. The window manager's own check window stands mapped off
-    // the screen for as long as it runs: no one sees it, so it is left out.
+    // Viewable override-redirect windows (menus, tool tips), top-most last.
     std::vector<WindowInfo> Popups();
     // The first viewable top-level window whose title contains `title`
     // (and, when pid > 0, that belongs to it); id 0 when none.
