@@ -247,7 +247,10 @@ TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheInfoWindow) {
     // front and shows nothing more.
     desk.Click(townX, townY);
     // Under load the map repaints after coming to the front with pauses
-    // longer than the default quiet time.
+    // longer than the default quiet time, and may stand elsewhere than at the
+    // start: the town is looked for in the picture the click lands on.
+    desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, kTownInk, {}, 40) > 400; }, 10000);
     Image still = desk.WaitForStill(frame.area, 300);
     // A town: the Info window opens on its row, a line for each column the
     // window holds, each value in an edit box, with the table's name below.
@@ -255,12 +258,12 @@ TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheInfoWindow) {
     auto solid = [&](int x, int y) {
         for (int j = 0; j < 5; ++j)
             for (int i = 0; i < 5; ++i)
-                if (!before.At(x + i, y + j).Near(kTownInk, 40)) return false;
+                if (!still.At(x + i, y + j).Near(kTownInk, 40)) return false;
         return true;
     };
     int tx = 0, ty = 0;
-    for (int y = 60; y < before.height / 2 && !tx; ++y)
-        for (int x = 0; x + 5 < before.width && !tx; ++x)
+    for (int y = 60; y < still.height / 2 && !tx; ++y)
+        for (int x = 0; x + 5 < still.width && !tx; ++x)
             if (solid(x, y)) {
                 tx = x + 2;
                 ty = y + 2;

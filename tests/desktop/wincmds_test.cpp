@@ -163,12 +163,11 @@ TEST_F(WindowMenuOnDesk, TheWindowListNamesOnlyTheWindowsShown) {
         const Rect& window = now[now.size() - 2];
         desk.Click(frame.area.x + window.CenterX(), frame.area.y + window.CenterY());
         std::vector<Rect> lines;
-        WindowInfo popup = desk.WaitForWindow(
-            [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40 && w.area.h > 20; },
-            ScaledMs(5000));
-        if (popup.id) lines = MenuLines(desk.WaitForStill(popup.area, 200));
+        const std::vector<WindowInfo> menus =
+            WaitForMenus(desk, 1) ? DroppedMenus(desk) : std::vector<WindowInfo>{};
+        if (!menus.empty()) lines = MenuLines(desk.WaitForStill(menus.back().area, 200));
         desk.Key("Escape");
-        WaitUntil([&] { return desk.Popups().empty(); }, ScaledMs(5000));
+        WaitUntil([&] { return DroppedMenus(desk).empty(); }, ScaledMs(5000));
         return lines.size();
     };
     const std::size_t mapOnly = windowMenuLines();

@@ -17,6 +17,7 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -35,22 +36,6 @@ Rect NewMagenta(const Image& now, const Image& before) {
             y2 = std::max(y2, y);
         }
     return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
-}
-
-// The dropped menus on the screen (the toolkit keeps a tiny window of its
-// own among the popups, which is no menu).
-std::vector<WindowInfo> DroppedMenus(XDesk& desk) {
-    std::vector<WindowInfo> menus;
-    for (const WindowInfo& w : desk.Popups())
-        if (w.area.w > 40 && w.area.h > 20) menus.push_back(w);
-    return menus;
-}
-
-// Waits until `count` menus are dropped and hold still.
-bool WaitForMenus(XDesk& desk, std::size_t count) {
-    if (!WaitUntil([&] { return DroppedMenus(desk).size() >= count; }, ScaledMs(5000))) return false;
-    desk.WaitForStill(DroppedMenus(desk).back().area, 200);
-    return true;
 }
 
 class LayoutOnDesk : public DeskCase {};

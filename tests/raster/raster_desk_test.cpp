@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -68,7 +70,7 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
     ASSERT_TRUE(shown) << "no picture in the frame\n" << app.Err();
     desk.WaitForStill(frame.area, 500);
     const long pid = app.Pid();
-    // Table > Raster > Adjust Image Styles by the menus' keys; the grey box
+    // Table by its title, Raster > Adjust Image Styles by the menus' keys; the grey box
     // ticked by its mnemonic; the map checked while the box is open.
     auto styles = [&](const std::function<bool(const Image&)>& meanwhile, const char* close) {
         WindowInfo dialog;
@@ -77,13 +79,14 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
             desk.Activate(frame.id);
             desk.Key("Escape");
             desk.Key("Escape");
-            desk.WaitForStill(frame.area, 300);
-            desk.Key("alt+t");
-            if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
-            desk.WaitForStill(desk.Popups().front().area, 200);
+            // The Table title by the mouse: Tools, before it, shares its mnemonic.
+            const Image bar = desk.WaitForStill(frame.area, 300);
+            const std::vector<Rect> titles = MenuBarTitles(bar, MenuBarBand(bar));
+            if (titles.size() < 6) continue;
+            desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
+            if (!WaitForMenus(desk, 1)) continue;
             desk.Key("r");
-            if (!WaitUntil([&] { return desk.Popups().size() > 1; }, ScaledMs(5000))) continue;
-            desk.WaitForStill(desk.Popups().back().area, 200);
+            if (!WaitForMenus(desk, 2)) continue;
             desk.Key("s");
             dialog = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
         }

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -581,19 +583,20 @@ TEST_F(RasterWindowOnDesk, ATransparentColourPickedFromTheStylesPreviewLeavesThe
                      yellowOnMap.Bottom() - redOnMap.y};
     ASSERT_FALSE(onMap.Empty()) << redOnMap.Describe() << " " << yellowOnMap.Describe();
     const long greenBefore = CountColour(before, kQuadGreen, onMap, 2);
-    // Table > Raster > Adjust Image Styles by the menus' keys.
+    // Table by its title, Raster > Adjust Image Styles by the menus' keys.
     WindowInfo dialog;
     for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
         desk.Activate(frame.id);
         desk.Key("Escape");
         desk.Key("Escape");
-        desk.WaitForStill(frame.area, 300);
-        desk.Key("alt+t");
-        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        // The Table title by the mouse: Tools, before it, shares its mnemonic.
+        const Image bar = desk.WaitForStill(frame.area, 300);
+        const std::vector<Rect> titles = MenuBarTitles(bar, MenuBarBand(bar));
+        if (titles.size() < 6) continue;
+        desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
+        if (!WaitForMenus(desk, 1)) continue;
         desk.Key("r");
-        if (!WaitUntil([&] { return desk.Popups().size() > 1; }, ScaledMs(5000))) continue;
-        desk.WaitForStill(desk.Popups().back().area, 200);
+        if (!WaitForMenus(desk, 2)) continue;
         desk.Key("s");
         dialog = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
     }

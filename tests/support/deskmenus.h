@@ -77,3 +77,21 @@ inline std::vector<Rect> DropFrameMenu(XDesk& desk, const WindowInfo& frame, con
     }
     return lines;
 }
+
+// The dropped menus on the screen, top-most last. The window manager keeps a
+// tiny popup of its own mapped off the screen, which is no menu.
+inline std::vector<WindowInfo> DroppedMenus(XDesk& desk) {
+    std::vector<WindowInfo> menus;
+    for (const WindowInfo& w : desk.Popups())
+        if (w.area.w > 40 && w.area.h > 20) menus.push_back(w);
+    return menus;
+}
+
+// Waits until `count` menus are dropped and the top-most holds still.
+inline bool WaitForMenus(XDesk& desk, std::size_t count) {
+    if (!WaitUntil([&] { return DroppedMenus(desk).size() >= count; }, ScaledMs(5000))) return false;
+    const std::vector<WindowInfo> menus = DroppedMenus(desk);
+    if (menus.size() < count) return false;
+    desk.WaitForStill(menus.back().area, 200);
+    return true;
+}
