@@ -272,12 +272,7 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
         std::memcpy(where, rect, sizeof where);
     } else {
         // The next default place; the size follows once the font is measured.
-        PwlRect placed{0, 0, 300, 500};
-        WinDefaultDocumentPlacement(&placed);
-        where[0] = placed.top;
-        where[1] = placed.left;
-        where[2] = placed.bottom;
-        where[3] = placed.right;
+        WinDefaultDocumentRect(where, 300, 500);
     }
     PwlWindow* w = BrowserSysCreate(where, rec);
     if (!w || !MapSysIsValid(w)) {

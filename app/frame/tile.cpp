@@ -263,6 +263,15 @@ void WinDefaultDocumentPlacement(PwlRect* rect) {
     *rect = PwlRect{r[0], r[1], r[2], r[3]};
 }
 
+void WinDefaultDocumentRect(std::int16_t rect[4], int height, int width) {
+    PwlRect placed{0, 0, Sat(height), Sat(width)};
+    WinDefaultDocumentPlacement(&placed);
+    rect[0] = placed.top;
+    rect[1] = placed.left;
+    rect[2] = placed.bottom;
+    rect[3] = placed.right;
+}
+
 void RectFitScreen(PwlRect* rect) {
     if (!rect) return;
     int height = rect->bottom - rect->top, width = rect->right - rect->left;

@@ -40,6 +40,9 @@ void WinDefaultPlacement(PwlRect* rect, int extraWidth);
 // corner lies one frame and caption further in; a given or requested corner
 // stays as it is.
 void WinDefaultDocumentPlacement(PwlRect* rect);
+// The same for a window given no place at all, at a height and width, as
+// {top, left, bottom, right}.
+void WinDefaultDocumentRect(std::int16_t rect[4], int height, int width);
 // A drop on the frame asks the next new window to open at a point (frame coordinates).
 void WinRequestPlacement(int16_t h, int16_t v);
 void WinPlacementReset();

@@ -174,12 +174,7 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
     } else {
         // A map given no place takes the next default one, a step further down
         // and right than the last new window, at the size new maps have.
-        PwlRect placed{0, 0, 400, 600};
-        WinDefaultDocumentPlacement(&placed);
-        rect[0] = placed.top;
-        rect[1] = placed.left;
-        rect[2] = placed.bottom;
-        rect[3] = placed.right;
+        WinDefaultDocumentRect(rect, 400, 600);
     }
     MemHandle h = nullptr;
     MapBlock* block = nullptr;
