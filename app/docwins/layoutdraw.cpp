@@ -551,7 +551,15 @@ void LayoutRedraw(PwlWindow* window, LayoutRec* layout, const IntRect* update) {
     target.clip = LyIntersect(clip, area);
     if (!LyEmpty(target.clip)) LayoutDrawObjects(layout, &target);
     LayoutDrawTyping(window, layout);
-    if (layout->ruler) LayoutDrawRulers(window, layout, &client, 1, 1, &clip);
+    if (layout->ruler) {
+        // The rulers lie outside the view area the objects were clipped to;
+        // a frame's map can leave that clip behind, so it is set afresh.
+        const std::int32_t rulers = DrawDev()->saveState(window);
+        DrawDev()->setClip(window, nullptr);
+        LySetClip(window, clip);
+        LayoutDrawRulers(window, layout, &client, 1, 1, &clip);
+        DrawDev()->restoreState(window, rulers);
+    }
     LayoutShowZoomText(window, layout);
 }
 

@@ -38,6 +38,21 @@ Rect NewMagenta(const Image& now, const Image& before) {
     return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
 }
 
+// Rows of a shot crossed by a black line longer than `run` pixels: the
+// rulers' two-pixel edge along the layout's top.
+int RulerEdgeRows(const Image& i, int longest) {
+    int rows = 0;
+    for (int y = 0; y < i.height; ++y) {
+        int run = 0, best = 0;
+        for (int x = 0; x < i.width; ++x) {
+            run = i.At(x, y).Near(Rgb{0, 0, 0}, 30) ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        rows += best > longest ? 1 : 0;
+    }
+    return rows;
+}
+
 class LayoutOnDesk : public DeskCase {};
 
 TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWorkspacesKeepIt) {
@@ -166,6 +181,33 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
 namespace {
 
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
+
+// A framed map of point symbols leaves the rulers drawn: the symbols' drawing
+// once left the window clipped to the page area, and the rulers vanished.
+TEST_F(LayoutOnDesk, RulersStandBesideAFramedMapOfTowns) {
+    ASSERT_TRUE(WriteExampleWorkspace("framed.kws",
+                                      "Open Table \"" + options.workDir +
+                                          "/towns.tab\"\nMap From towns\nDim m As Integer\n"
+                                          "m = FrontWindow()\nLayout\nSet CoordSys Layout Units "
+                                          "\"in\"\nCreate Frame (1, 1) (5, 4) Title WindowInfo(m, 1)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/framed.kws"});
+    ASSERT_NE(frame.id, 0u);
+    // The page's grey surroundings and the towns in the frame are drawn.
+    bool shown = false;
+    Image laid = desk.WaitForPicture(
+        frame.area,
+        [](const Image& i) {
+            return CountColour(i, Rgb{64, 64, 64}, {}, 8) > 1000;
+        },
+        15000, &shown);
+    ASSERT_TRUE(shown) << "no layout\n" << app.Err();
+    laid = desk.WaitForStill(frame.area, 500);
+    KeepShot(laid, "layout-framed-towns");
+    // The rulers' two-pixel edge beside the one long line the page has of its own.
+    EXPECT_GE(RulerEdgeRows(laid, 250), 3) << "no rulers over the layout";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
 
 class LayoutArrangeOnDesk : public DeskCase {};
 
@@ -365,18 +407,7 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
     EXPECT_GT(CountColour(page, kBlack, Rect{saved.x + 4 * saved.w - 4, saved.y - 4, 140, 40}, 60), 40);
 
     // Layout Options without the rulers: their black edge lines go.
-    auto rulerEdges = [](const Image& i) {
-        int rows = 0;
-        for (int y = 0; y < i.height; ++y) {
-            int run = 0, best = 0;
-            for (int x = 0; x < i.width; ++x) {
-                run = i.At(x, y).Near(kBlack, 30) ? run + 1 : 0;
-                best = std::max(best, run);
-            }
-            rows += best > 300 ? 1 : 0;
-        }
-        return rows;
-    };
+    auto rulerEdges = [](const Image& i) { return RulerEdgeRows(i, 300); };
     shot = desk.WaitForStill(frame.area, 200);
     const int withRulers = rulerEdges(shot);
     ASSERT_GE(withRulers, 2) << "no ruler on the layout";
