@@ -1,6 +1,7 @@
 #pragma once
 // The frame's menus in screenshots: the menu bar's band, the titles in it
 // and the text lines of a dropped menu.
+#include <utility>
 #include <vector>
 
 #include "tests/support/xdesk.h"
@@ -69,8 +70,16 @@ inline std::vector<Rect> DropFrameMenu(XDesk& desk, const WindowInfo& frame, con
     WindowInfo popup = desk.WaitForWindow(
         [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 40 && w.area.h > 20; }, 5000);
     if (!popup.id) return {};
-    Image menu = desk.WaitForStill(popup.area, 150);
-    std::vector<Rect> lines = MenuLines(menu);
+    // A popup just mapped holds still before it is painted: the lines count
+    // once two looks a little apart find the same ones (a frame's menus hold
+    // more than one).
+    std::vector<Rect> lines = MenuLines(desk.WaitForStill(popup.area, 150));
+    for (int look = 0; look < 20; ++look) {
+        std::vector<Rect> again = MenuLines(desk.WaitForStill(popup.area, 150));
+        const bool same = again.size() == lines.size() && again.size() >= 2;
+        lines = std::move(again);
+        if (same) break;
+    }
     for (Rect& l : lines) {
         l.x += popup.area.x;
         l.y += popup.area.y;
