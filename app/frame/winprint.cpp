@@ -55,6 +55,11 @@ int16_t clamp16(int32_t v) {
     return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
 }
 
+// A record of the file device: printing into a PDF instead of a printer.
+bool isFileRecord(const PwlPrintRecord* record) {
+    return record && std::strcmp(pwl_print_device_name(record), kPwlnPdfDevice) == 0;
+}
+
 // Makes the run's set-up on first use; 0 when there is no printer.
 Flag16 ensureSetup() {
     if (gSetup) return 1;
@@ -119,7 +124,7 @@ PwlPrintRecord* PrintRecordGet(PwlWindow* window) {
         }
     }
     // A file device record is valid as it stands; a printer record is checked.
-    if (std::strcmp(pwl_print_device_name(copy), kPwlnPdfDevice) != 0) pwl_print_validate_record(copy);
+    if (!isFileRecord(copy)) pwl_print_validate_record(copy);
     return copy;
 }
 
@@ -432,7 +437,7 @@ Flag16 PrintWindow(PwlWindow* window) {
 // With no printer installed, the desktop prints into a file that the print
 // dialog names: each print offers the front window's title in the current folder.
 static void fileStandsInForPrinter(PwlWindow* window) {
-    const bool fileDevice = gSetup && std::strcmp(pwl_print_device_name(gSetup), kPwlnPdfDevice) == 0;
+    const bool fileDevice = isFileRecord(gSetup);
     if ((gSetup && !fileDevice) || pwl_app_is_headless() || PrinterHasDefault()) return;
     char title[81] = {};
     if (window && pwl_win_is_valid(window)) pwl_win_get_title(window, title, sizeof title);
