@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -20,8 +21,7 @@ TEST_F(ColumnStatisticsOnDesk, TheQueryMenuShowsTheResultsOfAColumn) {
     desk.Activate(frame.id);
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+q"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Query menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Query menu";
     ASSERT_TRUE(desk.Key("c"));
     WindowInfo choose = desk.WaitForTitle("Calculate Column Statistics", app.Pid());
     ASSERT_NE(choose.id, 0u) << "no statistics dialog\n" << app.Err();

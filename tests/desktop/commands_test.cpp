@@ -10,6 +10,7 @@
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -189,8 +190,7 @@ TEST_F(CommandsOnDesk, UpdateColumnFromTheTableMenuAddsAColumnOfASecondTable) {
     // Table > Update Column.
     const Rect& table = titles[5];
     desk.Click(frame.area.x + table.CenterX(), frame.area.y + table.CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1));
     ASSERT_TRUE(desk.Key("u"));
     WindowInfo dialog = desk.WaitForWindow(
         [&](const WindowInfo& w) {
@@ -257,8 +257,7 @@ TEST_F(CommandsOnDesk, TypingAfterAnEchoedStatementKeepsTheHistory) {
     const Image before = desk.WaitForStill(frame.area, 300);
     const Rect& windowMenu = titles[titles.size() - 2];
     desk.Click(frame.area.x + windowMenu.CenterX(), frame.area.y + windowMenu.CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1));
     ASSERT_TRUE(desk.Key("b"));
     ASSERT_TRUE(WaitUntil([&] { return Changed(before, desk.Shot(frame.area)).w > 100; }, ScaledMs(10000)))
         << app.Err();
@@ -381,11 +380,9 @@ TEST_F(CommandsOnDesk, ThePreferencePagesMenuOpensThePagesItNames) {
         desk.Activate(frame.id);
         const Rect& options = titles[6];
         desk.Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
-        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Options menu";
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Options menu";
         ASSERT_TRUE(desk.Key("g"));
-        ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() > 1; }, ScaledMs(5000))) << "no pages";
-        desk.WaitForStill(desk.Popups().back().area, 200);
+        ASSERT_TRUE(WaitForMenus(desk, 2)) << "no pages";
         ASSERT_TRUE(desk.Key(page.key));
         WindowInfo dialog = desk.WaitForTitle(page.title, app.Pid());
         ASSERT_NE(dialog.id, 0u) << app.Err();

@@ -49,7 +49,7 @@ inline bool ToggleStatementWindow(XDesk* desk, const WindowInfo& frame, const st
     const Rect& options = titles[6];
     desk->Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
     if (!WaitUntil([&] { return !desk->Popups().empty(); }, ScaledMs(5000))) return false;
-    desk->WaitForStill(desk->Popups().front().area, 200);
+    WaitForMenus(*desk, 1);
     if (!desk->Key("w")) return false;
     Image after = desk->WaitForStill(frame.area, 300);
     return !Changed(before, after).Empty();

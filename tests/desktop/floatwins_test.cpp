@@ -15,6 +15,7 @@
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -99,7 +100,7 @@ TEST_F(FloatWinsOnDesk, TheOptionsMenuShowsTheThemeLegendAndTheStatistics) {
     auto options = [&](const char* key) {
         desk.Click(frame.area.x + titles[6].CenterX(), frame.area.y + titles[6].CenterY());
         EXPECT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        WaitForMenus(desk, 1);
         desk.Key(key);
     };
     options("l");

@@ -10,6 +10,7 @@
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -115,8 +116,7 @@ TEST_F(FrontMapOnDesk, TheMapMenuStaysOnTheBarWhenADialogOfItCloses) {
         } else {
             ASSERT_TRUE(desk.Key("alt+m"));
         }
-        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
         ASSERT_TRUE(desk.Key("l"));
         WindowInfo dialog = desk.WaitForTitle("Layer Control", app.Pid());
         ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();
@@ -159,8 +159,7 @@ TEST_F(FrontMapOnDesk, TheMapStaysInFrontAfterNestedDialogsAndTheFileDialog) {
     for (const char* road : {"display", "save"}) {
         const bool display = std::string(road) == "display";
         ASSERT_TRUE(desk.Key(display ? "alt+m" : "alt+f"));
-        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no menu";
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no menu";
         ASSERT_TRUE(desk.Key(display ? "l" : "w"));
         if (display) {
             WindowInfo dialog = desk.WaitForTitle("Layer Control", app.Pid());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -67,8 +68,7 @@ TEST_F(GeocodeOnDesk, TheTableMenuGivesTheAddressesTheirPoints) {
     ASSERT_TRUE(desk.Key("alt+t"));
     ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Tools menu";
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(desk.Key("Right"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
     ASSERT_TRUE(desk.Key("g"));
     WindowInfo dialog = desk.WaitForTitle("Geocode", app.Pid());
     ASSERT_NE(dialog.id, 0u) << "no Geocode dialog\n" << app.Err();
@@ -147,8 +147,7 @@ TEST_F(GeocodeOnDesk, CreatePointsFromTheTableMenu) {
     ASSERT_TRUE(desk.Key("alt+t"));
     ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Tools menu";
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(desk.Key("Right"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
     ASSERT_TRUE(desk.Key("p"));
     WindowInfo dialog = desk.WaitForTitle("Create Points", app.Pid());
     ASSERT_NE(dialog.id, 0u) << "no Create Points dialog\n" << app.Err();
@@ -364,8 +363,7 @@ TEST_F(GeocodeOnDesk, InteractiveGeocodeStopsAtTheRowThatDoesNotMatch) {
     ASSERT_TRUE(desk.Key("alt+t"));
     ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Tools menu";
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(desk.Key("Right"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
     ASSERT_TRUE(desk.Key("g"));
     WindowInfo dialog = desk.WaitForTitle("Geocode", app.Pid());
     ASSERT_NE(dialog.id, 0u) << "no Geocode dialog\n" << app.Err();
@@ -374,8 +372,7 @@ TEST_F(GeocodeOnDesk, InteractiveGeocodeStopsAtTheRowThatDoesNotMatch) {
     desk.Click(dialog.area.x + dialog.area.w * 130 / 240, dialog.area.y + dialog.area.h * 217 / 256);
     // The column the match dialog shows beside each row: Note, one up from none.
     desk.Click(dialog.area.x + dialog.area.w * 170 / 240, dialog.area.y + dialog.area.h * 143 / 256);
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no list of columns";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no list of columns";
     ASSERT_TRUE(desk.Key("Up"));
     ASSERT_TRUE(desk.Key("Return"));
     Image chosen = desk.WaitForStill(dialog.area);

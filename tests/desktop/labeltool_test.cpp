@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/desktop/deskscreen.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -194,8 +195,7 @@ TEST(LabelToolOnDesk, ADraggedLabelIsDrawnAtItsNewPlaceAndKeptByAWorkspace) {
     std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
     ASSERT_FALSE(titles.empty());
     desk.Click(frame.area.x + titles[0].CenterX(), frame.area.y + titles[0].CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
     ASSERT_TRUE(desk.Key("w"));
     WindowInfo dialog = desk.WaitForWindow(
         [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },
@@ -321,8 +321,7 @@ TEST(LabelToolOnDesk, ADoubleClickedLabelTakesANewTextKeptByAWorkspace) {
     std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
     ASSERT_FALSE(titles.empty());
     desk.Click(frame.area.x + titles[0].CenterX(), frame.area.y + titles[0].CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
     ASSERT_TRUE(desk.Key("w"));
     WindowInfo files = desk.WaitForWindow(
         [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -55,8 +56,7 @@ class LayerControlOnDesk : public DeskCase {
         desk.Click(frame.area.x + left + 4, frame.area.y + top + 4);
         desk.WaitForStill(frame.area, 300);
         ASSERT_TRUE(desk.Key("alt+m"));  // Map > Layer Control by the mnemonics
-        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
         ASSERT_TRUE(desk.Key("l"));
         dialog = desk.WaitForTitle("Layer Control", app.Pid());
         ASSERT_NE(dialog.id, 0u) << "no Layer Control dialog\n" << app.Err();

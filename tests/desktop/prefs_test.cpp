@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -29,11 +30,10 @@ TEST_F(PreferencesOnDesk, ALegendTitleTypedThroughTheHubIsStored) {
     ASSERT_TRUE(desk.Key("alt+o"));
     ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no menu";
     for (int i = 0; i < 3; ++i) {
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        WaitForMenus(desk, 1);
         ASSERT_TRUE(desk.Key("Right"));
     }
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Options menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Options menu";
     ASSERT_TRUE(desk.Key("p"));
     WindowInfo hub = desk.WaitForTitle("Preferences", app.Pid());
     ASSERT_NE(hub.id, 0u) << "no Preferences dialog\n" << app.Err();
@@ -77,11 +77,10 @@ TEST_F(PreferencesOnDesk, AStyleSampleOpensItsEditorWhenClicked) {
     ASSERT_TRUE(desk.Key("alt+o"));
     ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no menu";
     for (int i = 0; i < 3; ++i) {
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        WaitForMenus(desk, 1);
         ASSERT_TRUE(desk.Key("Right"));
     }
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Options menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Options menu";
     ASSERT_TRUE(desk.Key("p"));
     WindowInfo hub = desk.WaitForTitle("Preferences", app.Pid());
     ASSERT_NE(hub.id, 0u) << "no Preferences dialog\n" << app.Err();

@@ -20,6 +20,7 @@
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -181,8 +182,7 @@ TEST(SelectToolOnDesk, MovesResizesNudgesReshapesAndDeletesAndTheFileKeepsIt) {
     desk.Click(fx + vx, fy + vy);
     desk.WaitForStill(frame.area, 300);
     desk.Click(fx + titles[3].CenterX(), fy + titles[3].CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << app.Err();
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << app.Err();
     ASSERT_TRUE(desk.Key("m"));
     after = desk.WaitForStill(frame.area, 300);
     KeepShot(after, "seledit-smoothed");

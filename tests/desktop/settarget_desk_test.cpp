@@ -18,7 +18,15 @@ std::string SetTargetSelectionCount(const std::string& name) {
            ")\nCommit Table " + name + "\nClose Table " + name + "\n";
 }
 
-class SetTargetOnDesk : public DeskCase {};
+class SetTargetOnDesk : public DeskCase {
+  protected:
+    // What stands on the screen, for a run that did not finish.
+    std::string WindowTitles() {
+        std::string titles = "windows:";
+        for (const WindowInfo& w : desk.Windows(true)) titles += " \"" + w.title + "\" " + w.area.Describe();
+        return titles;
+    }
+};
 
 TEST_F(SetTargetOnDesk, SetTargetNeedsAMapWithAnEditableLayer) {
     const std::string body =
@@ -54,7 +62,7 @@ TEST_F(SetTargetOnDesk, SetTargetNeedsAMapWithAnEditableLayer) {
             return r.Succeeded();
         },
         ScaledMs(15000)))
-        << app.Err();
+        << (app.Running() ? "" : "the program ended\n") << app.Err() << WindowTitles();
     EXPECT_EQ(seen, "2 0\n") << "selected rows after Set Target without and with an editable layer";
     EXPECT_TRUE(app.Running()) << app.Err();
 }

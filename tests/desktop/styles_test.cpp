@@ -8,6 +8,7 @@
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -43,8 +44,7 @@ TEST_F(StylesOnDesk, RegionStyleShowsItsSamplesAndTakesAPickedColour) {
     std::vector<Rect> titles = MenuBarTitles(client, MenuBarBand(client));
     ASSERT_GE(titles.size(), 9u);
     desk.Click(frame.area.x + titles[6].CenterX(), frame.area.y + titles[6].CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Options menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Options menu";
     ASSERT_TRUE(desk.Key("r"));
     WindowInfo dialog = desk.WaitForTitle("Region Style", app.Pid());
     ASSERT_NE(dialog.id, 0u) << "no Region Style dialog\n" << app.Err();

@@ -11,6 +11,7 @@
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -66,8 +67,7 @@ TEST_F(TablesOnDesk, TableStructureAddsAColumnAndSaveCopyAsWritesADbaseCopy) {
     const std::vector<Rect> titles = MenuBarTitles(start, MenuBarBand(start));
     ASSERT_GE(titles.size(), 6u);
     desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
     ASSERT_TRUE(desk.Key("m"));
     ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000)))
         << "no Maintenance menu";
@@ -108,8 +108,7 @@ TEST_F(TablesOnDesk, TableStructureAddsAColumnAndSaveCopyAsWritesADbaseCopy) {
     // File > Save Copy As, a dBASE name: the copy is written under the table's name.
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+f"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
     ASSERT_TRUE(desk.Key("y"));
     ASSERT_TRUE(AnswerFileDialog(w + "/copy.dbf")) << app.Err();
     // The name given the table's extension is told in a box as the dialog
@@ -227,8 +226,7 @@ TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) 
 
     // Browse > Pick Fields: Town, the first column, removed; OK.
     ASSERT_TRUE(desk.Key("alt+b"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Browse menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Browse menu";
     ASSERT_TRUE(desk.Key("p"));
     WindowInfo fields = WaitForDialog("Pick Fields");
     ASSERT_NE(fields.id, 0u) << "no Pick Fields dialog\n" << app.Err();
@@ -281,8 +279,7 @@ TEST_F(TablesOnDesk, SaveCopyAsProposesTheTablesNameInItsOwnCase) {
     desk.Activate(frame.id);
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+f"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
     ASSERT_TRUE(desk.Key("y"));
     WindowInfo files = WaitForDialog("Save Copy As");
     ASSERT_NE(files.id, 0u) << "no file dialog\n" << app.Err();

@@ -67,8 +67,7 @@ TEST_F(WindowMenuOnDesk, NewMapWindowOpensAMapOfTheChosenTable) {
     // Window shares: the first press only highlights it.
     const Rect& window = titles[7];
     desk.Click(frame.area.x + window.CenterX(), frame.area.y + window.CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1));
     ASSERT_TRUE(desk.Key("m"));
     ASSERT_TRUE(desk.Key("Return"));
     // Two tables can be mapped: the chooser asks, the square's table first.
@@ -122,8 +121,7 @@ TEST_F(WindowMenuOnDesk, CustomColoursOpenTheirEditorUntilItIsClosed) {
     // Options, then Custom Colors by its mnemonic.
     const Rect& options = titles[6];
     desk.Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1));
     ASSERT_TRUE(desk.Key("c"));
     WindowInfo editor = OtherWindow(frame, ScaledMs(10000));
     ASSERT_NE(editor.id, 0u) << "no colour editor\n" << app.Err();
@@ -217,8 +215,7 @@ TEST_F(WindowMenuOnDesk, AMenuDialogLeavesTheMapInFrontWithItsMenu) {
     // Map, then Layer Control by its mnemonic; Escape closes the dialog.
     const Rect& map = titles[7];
     desk.Click(frame.area.x + map.CenterX(), frame.area.y + map.CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1));
     ASSERT_TRUE(desk.Key("l"));
     WindowInfo dialog = OtherWindow(frame, ScaledMs(10000));
     ASSERT_NE(dialog.id, 0u) << "no Layer Control\n" << app.Err();
@@ -291,8 +288,7 @@ TEST_F(WindowMenuOnDesk, ADialogKeepsItsSizeWithoutMinimiseOrMaximise) {
     // Query, then Select by its mnemonic.
     const Rect& query = titles[4];
     desk.Click(frame.area.x + query.CenterX(), frame.area.y + query.CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)));
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1));
     ASSERT_TRUE(desk.Key("s"));
     WindowInfo dialog = desk.WaitForTitle("Select", app.Pid());
     ASSERT_NE(dialog.id, 0u) << "no Select dialog\n" << app.Err();

@@ -13,6 +13,7 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/deskws.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
@@ -199,7 +200,7 @@ TEST_F(GridInflectionsOnDesk, TheGridAppearanceDialogRecoloursTheMap) {
             desk.WaitForStill(frame.area, 300);
             desk.Key("alt+m");
             if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
-            desk.WaitForStill(desk.Popups().front().area, 200);
+            WaitForMenus(desk, 1);
             desk.Key("m");
             dialog = desk.WaitForTitle("Grid Appearance", pid, ScaledMs(8000));
         }

@@ -10,6 +10,7 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/deskws.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
@@ -177,7 +178,7 @@ TEST_F(GridThemeOnDesk, TheGridDialogPreviewsItsRampAndEditsARowsValue) {
         desk.WaitForStill(frame.area, 300);
         desk.Key("alt+m");
         if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        WaitForMenus(desk, 1);
         desk.Key("m");
         dialog = desk.WaitForTitle("Grid Appearance", pid, ScaledMs(8000));
     }
@@ -248,7 +249,7 @@ TEST_F(GridThemeOnDesk, LayerControlOpensTheGridsColoursFromItsRow) {
         desk.WaitForStill(frame.area, 300);
         desk.Key("alt+m");
         if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        WaitForMenus(desk, 1);
         desk.Key("l");
         control = desk.WaitForTitle("Layer Control", pid, ScaledMs(8000));
     }

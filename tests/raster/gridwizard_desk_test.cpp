@@ -12,6 +12,7 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -96,8 +97,7 @@ TEST_F(GridWizardOnDesk, SettingsAndStylesOfTheGridStepReachTheGridMade) {
     desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
     ASSERT_TRUE(desk.Key("t"));
     WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
     ASSERT_NE(first.id, 0u) << "no first step\n" << app.Err();
@@ -266,7 +266,7 @@ TEST_F(GridWizardOnDesk, NewInterpolatorSettingsOfAShownGridMakeItAgain) {
         desk.WaitForStill(frame.area, 300);
         desk.Key("alt+m");
         if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        WaitForMenus(desk, 1);
         desk.Key("m");
         look = desk.WaitForTitle("Grid Appearance", app.Pid(), ScaledMs(8000));
     }

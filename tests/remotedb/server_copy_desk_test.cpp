@@ -64,11 +64,9 @@ TEST_F(ServerCopyOnDesk, SaveCopyOnServerFromTheTableMenuPutsTheRowsOnTheServer)
     const std::vector<Rect> titles = MenuBarTitles(start, MenuBarBand(start));
     ASSERT_GE(titles.size(), 6u);
     desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
     ASSERT_TRUE(desk.Key("s"));
-    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000))) << "no Server menu";
-    desk.WaitForStill(desk.Popups().back().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 2)) << "no Server menu";
     ASSERT_TRUE(desk.Key("v"));
     // The driver, the login and the chooser, whose name field proposes the table's.
     for (const char* title :

@@ -98,11 +98,9 @@ TEST_F(ServerMappableOnDesk, AnOracleGeometryColumnMakesTheTableMappable) {
     ASSERT_GE(titles.size(), 6u);
     // Table > Server > Make Server Table Mappable.
     desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Table menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
     ASSERT_TRUE(desk.Key("s"));
-    ASSERT_TRUE(WaitUntil([&] { return desk.Popups().size() >= 2; }, ScaledMs(5000))) << "no Server menu";
-    desk.WaitForStill(desk.Popups().back().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 2)) << "no Server menu";
     ASSERT_TRUE(desk.Key("m"));
 
     WindowInfo chooser = Dialog(app, "Choose a Server Table");
@@ -183,8 +181,7 @@ TEST_F(ServerMappableOnDesk, TheObjectColumnTakesTheMapWindowsArea) {
     // way across, a seventh of the way down), and the object column chosen
     // by its first letter.
     desk.Click(conditions.area.x + conditions.area.w / 4, conditions.area.y + conditions.area.h / 7);
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no column list";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no column list";
     ASSERT_TRUE(desk.Key("o"));
     ASSERT_TRUE(desk.Key("Return"));
     const Image chosen = desk.WaitForPicture(

@@ -87,8 +87,7 @@ inline std::vector<Rect> DropFrameMenu(XDesk& desk, const WindowInfo& frame, con
     return lines;
 }
 
-// The dropped menus on the screen, top-most last. The window manager keeps a
-// tiny popup of its own mapped off the screen, which is no menu.
+// The dropped menus on the screen, top-most last (a tool tip is no menu).
 inline std::vector<WindowInfo> DroppedMenus(XDesk& desk) {
     std::vector<WindowInfo> menus;
     for (const WindowInfo& w : desk.Popups())
@@ -96,11 +95,17 @@ inline std::vector<WindowInfo> DroppedMenus(XDesk& desk) {
     return menus;
 }
 
-// Waits until `count` menus are dropped and the top-most holds still.
+// Waits until `count` menus are dropped and the top-most holds still. A menu
+// seen while the keyboard walks along the bar may close as the next opens: the
+// same top-most menu must be there after it held still.
 inline bool WaitForMenus(XDesk& desk, std::size_t count) {
-    if (!WaitUntil([&] { return DroppedMenus(desk).size() >= count; }, ScaledMs(5000))) return false;
-    const std::vector<WindowInfo> menus = DroppedMenus(desk);
-    if (menus.size() < count) return false;
-    desk.WaitForStill(menus.back().area, 200);
-    return true;
+    return WaitUntil(
+        [&] {
+            const std::vector<WindowInfo> menus = DroppedMenus(desk);
+            if (menus.size() < count) return false;
+            desk.WaitForStill(menus.back().area, 200);
+            const std::vector<WindowInfo> again = DroppedMenus(desk);
+            return again.size() >= count && again.back().id == menus.back().id;
+        },
+        ScaledMs(5000));
 }

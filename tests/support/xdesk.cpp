@@ -694,6 +694,11 @@ std::vector<WindowInfo> XDesk::Popups() {
             XWindowAttributes a;
             if (!XGetWindowAttributes(x_, children[i], &a)) continue;
             if (!a.override_redirect || a.map_state != IsViewable) continue;
+            // The window manager keeps a tiny popup of its own mapped off the
+            // screen: no one sees it, so it is no popup of the desktop's.
+            if (a.x + a.width <= 0 || a.y + a.height <= 0 || a.x >= WidthOfScreen(a.screen) ||
+                a.y >= HeightOfScreen(a.screen))
+                continue;
             WindowInfo w = Info(children[i]);
             if (w.id) out.push_back(w);
         }

@@ -124,7 +124,8 @@ class XDesk {
     // mapped children of the root), plus the viewable override-redirect ones
     // (popup menus) when `withPopups`.
     std::vector<WindowInfo> Windows(bool withPopups = false);
-    // Viewable override-redirect windows (menus, tool tips), top-most last.
+    // Viewable override-redirect windows on the screen (menus, tool tips),
+    // top-most last.
     std::vector<WindowInfo> Popups();
     // The first viewable top-level window whose title contains `title`
     // (and, when pid > 0, that belongs to it); id 0 when none.

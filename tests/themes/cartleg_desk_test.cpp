@@ -9,6 +9,7 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -115,11 +116,10 @@ TEST_F(LegendOnDesk, CreateLegendThroughItsThreeSteps) {
     desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
     // "g" also marks Set Clip Region: it picks Create Legend, Return chooses it.
     ASSERT_TRUE(desk.Key("g"));
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    WaitForMenus(desk, 1);
     ASSERT_TRUE(desk.Key("Return"));
     // The three steps, each taken with its default button: every layer chosen,
     // the frame defaults of the preferences, each frame's own texts.

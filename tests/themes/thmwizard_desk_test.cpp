@@ -14,6 +14,7 @@
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -56,8 +57,7 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
     ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
     // Each step taken with its default button: the ranges kind and the point
     // template, the towns and their first numeric column, the settings as they come.
@@ -96,8 +96,7 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     const std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
     ASSERT_FALSE(titles.empty());
     desk.Click(frame.area.x + titles[0].CenterX(), frame.area.y + titles[0].CenterY());
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no File menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
     ASSERT_TRUE(desk.Key("w"));
     WindowInfo dialog = desk.WaitForWindow(
         [&](const WindowInfo& w) {
@@ -162,8 +161,7 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesAGridFromTheColouredGridTemplate) {
     desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
     ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
     WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
     ASSERT_NE(first.id, 0u) << "no first step\n" << app.Err();
@@ -242,8 +240,7 @@ TEST_F(WizardOnDesk, TheGridStepClipsTheGridToARegionTable) {
     desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
     ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
     WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
     ASSERT_NE(first.id, 0u) << "no first step\n" << app.Err();
@@ -378,8 +375,7 @@ TEST_F(WizardOnDesk, ModifyThematicMapIsOfferedForTheThemeOfAWorkspace) {
     ASSERT_TRUE(shown) << "no theme on the map\n" << app.Err();
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
     KeepShot(desk.Shot(), "thmwizard-map-menu");
     ASSERT_TRUE(desk.Key("m"));  // Modify Thematic Map
     WindowInfo dialog = desk.WaitForTitle("Modify Thematic Map", app.Pid());
@@ -436,8 +432,7 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
         desk.Click(frame.area.x + field.x - 20, frame.area.y + field.y + field.h / 2);
         desk.WaitForStill(frame.area, 300);
         ASSERT_TRUE(desk.Key("alt+m"));
-        ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-        desk.WaitForStill(desk.Popups().front().area, 200);
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
         ASSERT_TRUE(desk.Key("m"));
         WindowInfo pick = desk.WaitForTitle("Modify Thematic Map", app.Pid());
         ASSERT_NE(pick.id, 0u) << "no layer choice\n" << app.Err();
@@ -549,8 +544,7 @@ TEST_F(WizardOnDesk, TheRangesButtonChangesTheNumberOfRangesOnTheMap) {
     desk.Click(frame.area.x + red.x - 10, frame.area.y + y);
     desk.WaitForStill(frame.area, 300);
     ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no Map menu";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
     ASSERT_TRUE(desk.Key("m"));
     WindowInfo settings = desk.WaitForTitle("Modify Thematic Map", app.Pid());
     ASSERT_NE(settings.id, 0u) << "no settings\n" << app.Err();
@@ -571,14 +565,12 @@ TEST_F(WizardOnDesk, TheRangesButtonChangesTheNumberOfRangesOnTheMap) {
                ok = at(ranges, 0.393, 0.922);
     // Equal ranges, four steps up from the custom ranges the theme was given.
     desk.Click(method.first, method.second);
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no list of methods";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no list of methods";
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(desk.Key("Up"));
     ASSERT_TRUE(desk.Key("Return"));
     desk.WaitForStill(ranges.area, 300);
     desk.Click(count.first, count.second);
-    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "no list of numbers";
-    desk.WaitForStill(desk.Popups().front().area, 200);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no list of numbers";
     ASSERT_TRUE(desk.Key("Down"));
     ASSERT_TRUE(desk.Key("Down"));
     ASSERT_TRUE(desk.Key("Return"));
