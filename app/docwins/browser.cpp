@@ -131,7 +131,7 @@ Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t position, BrowserRowSlot* s
     if (slot) {
         slot->present = ok && !end ? 1 : 0;
         slot->rowId = ok ? id : 0;
-        slot->selected = ok && SelectionHasRow(rec->table, row) ? 1 : 0;
+        slot->selected = ok && SelectionHasRow(rec->table, id) ? 1 : 0;
     }
     return ok && !end ? 1 : 0;
 }

@@ -380,4 +380,39 @@ TEST_F(BrowserOnDesk, AQuerysBrowserLeavesTheTablesBrowserTitleBarInView) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A selection browsed: every row is one of the selected, so each row's button
+// is marked, though the rows stand in another order than in their table.
+TEST_F(BrowserOnDesk, EveryRowOfASelectionsBrowserIsMarked) {
+    const std::string path = options.workDir + "/selected.kws";
+    ASSERT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) +
+                                        "Create Table Towns (Name Char (12), Pop Integer) File \"" +
+                                        options.workDir +
+                                        "/towns.tab\"\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Dale\", 300)\n"
+                                        "Commit Table Towns\n"
+                                        "Select * From Towns Where Pop < 1000 Order By Pop\n"
+                                        "Browse * From Selection\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {path});
+    ASSERT_NE(frame.id, 0u);
+    Found f;
+    Image shot = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 6; },
+        ScaledMs(15000));
+    shot = desk.WaitForStill(frame.area, 300);
+    KeepShot(shot, "browser-selection");
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    // The header's outline, the data top and the three rows (Carn, Dale, Bree).
+    ASSERT_GE(f.lines.size(), 6u);
+    const std::size_t n = f.lines.size();
+    for (std::size_t row = 0; row < 3; ++row) {
+        const int y = (f.lines[n - 4 + row] + f.lines[n - 3 + row]) / 2;
+        EXPECT_TRUE(Dark(shot, f.buttonX, y)) << "row " << row + 1 << " of the selection is not marked";
+    }
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
