@@ -628,9 +628,9 @@ void ApplyOrder(PwlWindow* window, MapWinRec* map, const std::vector<LayerRec*>&
     for (LayerRec* l : order) LayerListInsert(&map->layers, l, 0);
     if (LayerKindCode(order[first]) == kLayerKindRanges)
         owed->full = true;
-    else if (owed->fromLayer < 0 || first < owed->fromLayer)
-        owed->fromLayer = first;
-    MapWinLayersChanged(window, map, first, 1);
+    else if (owed->fromLayer < 0 || first + 1 < owed->fromLayer)
+        owed->fromLayer = first + 1;
+    MapWinLayersChanged(window, map, first + 1, 1);
 }
 
 }  // namespace

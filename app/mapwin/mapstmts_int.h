@@ -14,6 +14,8 @@ struct LayerRec;
 // What a statement leaves to redraw: everything, or from one layer up (-1 none).
 struct MapRedrawOwed {
     bool full;
+    // How many layers from the top are drawn again over the picture (1: the
+    // top one), as MapWinRefreshOrRedraw counts them; -1 for none.
     std::int32_t fromLayer;
     bool selection;
 };

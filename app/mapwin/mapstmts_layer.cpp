@@ -501,8 +501,8 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
         // nor labels that moved or went.
         if (w->index < 0 || (wasVisible && !visible) || labelsChanged)
             owed->full = true;
-        else if (owed->fromLayer < 0 || w->index < owed->fromLayer)
-            owed->fromLayer = w->index;
+        else if (owed->fromLayer < 0 || w->index + 1 < owed->fromLayer)
+            owed->fromLayer = w->index + 1;
     }
     if (wasSelectable != ((layer->flags & kLayerSelectable) != 0)) owed->selection = true;
     // A layer shown by value appears in the theme legends.

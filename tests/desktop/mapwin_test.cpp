@@ -278,4 +278,75 @@ TEST_F(MapOnDesk, ScrollBarsShownLaterNarrowTheMapAndScrollIt) {
     EXPECT_TRUE(ended.Succeeded()) << ended.Describe();
 }
 
+// A layer shown again, and layers put in another order, are drawn again over
+// the picture from the deepest changed layer up: what it shows comes back, and
+// what now lies over it covers it.
+TEST_F(MapOnDesk, ALayerShownAgainOrMovedIsDrawnAgain) {
+    ORV_REQUIRE_BUS_TOOLS();
+    std::string why;
+    options.display = desk.Display();
+    AutomationSession s(options);
+    ASSERT_TRUE(s.Start(&why)) << why;
+    ASSERT_TRUE(s.CreateInstance().ok);
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+    const Rgb magenta{0xFF, 0x00, 0xFF}, green{0x00, 0xC8, 0x00};
+    // A dot over a field over the sea, one table each, each a square round
+    // (500, 500) in a map seen 1000 m wide.
+    std::string make = std::string(kWorkspaceHeader) +
+                       "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                       "Dim o As Object\n";
+    const struct {
+        const char* name;
+        int half;
+        long colour;
+    } layers[] = {{"Dot", 40, 16711935}, {"Field", 250, 51200}, {"Sea", 450, 255}};
+    for (const auto& l : layers) {
+        const std::string lo = std::to_string(500 - l.half), hi = std::to_string(500 + l.half),
+                          c = std::to_string(l.colour);
+        make += std::string("Create Table ") + l.name + " (Name Char(10)) File \"" + options.workDir + "/" +
+                l.name +
+                ".tab\"\n"
+                "Create Map For " +
+                l.name + " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
+                "Create Region Into Variable o 1 4 (" + lo + ", " + lo + ") (" + hi + ", " + lo + ") (" + hi +
+                ", " + hi + ") (" + lo + ", " + hi + ") Brush (2, " + c + ", " + c + ")\n" + "Insert Into " +
+                l.name + " (Name, Obj) Values (\"x\", o)\n" + "Commit Table " + l.name + "\n";
+    }
+    make += "Map From Dot, Field, Sea\nSet Map Center (500, 500) Zoom 1000 Units \"m\"\n";
+    const std::string path = options.workDir + "/make.kws";
+    ASSERT_TRUE(WriteTextFile(path, make));
+    ASSERT_TRUE(s.Do("Run Application \"" + path + "\"").ok) << s.Program().Err();
+    WindowInfo frame = desk.WaitForTitle("Orvane", s.Program().Pid());
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << s.Program().Err();
+    auto fieldShown = [&](const Image& now) { return CountColour(now, green, {}, 8) > 2000; };
+    auto dotShown = [&](const Image& now) { return CountColour(now, magenta, {}, 8) > 100; };
+    bool drawn = false;
+    Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return fieldShown(now) && dotShown(now); }, 10000, &drawn);
+    ASSERT_TRUE(drawn) << "no field and dot on the map\n" << s.Program().Err();
+
+    const struct {
+        const char* statement;
+        bool field;  // whether the field shows after it
+    } steps[] = {{"Set Map Layer 2 Display Off", false},
+                 {"Set Map Layer 2 Display Graphic", true},
+                 // The sea over the field: only the dot stands above it.
+                 {"Set Map Order 1, 3, 2", false}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(s.Do(step.statement).ok) << step.statement << "\n" << s.Program().Err();
+        bool done = false;
+        Image after = desk.WaitForPicture(
+            frame.area, [&](const Image& now) { return fieldShown(now) == step.field && dotShown(now); },
+            ScaledMs(5000), &done);
+        after = desk.WaitForStill(frame.area, 300);
+        KeepShot(after, std::string("map-layer-") + step.statement);
+        EXPECT_EQ(fieldShown(after), step.field)
+            << step.statement << ": " << CountColour(after, green, {}, 8) << " pixels of the field";
+        EXPECT_TRUE(dotShown(after)) << step.statement << ": the dot is gone";
+    }
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(false)).ok);
+    RunResult ended = s.Finish();
+    EXPECT_TRUE(ended.Succeeded()) << ended.Describe();
+}
+
 }  // namespace
