@@ -23,6 +23,7 @@
 #include "selection/selection.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
+#include "values/value.h"
 
 namespace {
 
@@ -136,12 +137,25 @@ Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t position, BrowserRowSlot* s
     return ok && !end ? 1 : 0;
 }
 
+Flag16 BrowserColumnText(BrowserRec* rec, std::int32_t column, char* out, std::size_t size) {
+    if (out && size) out[0] = 0;
+    if (!rec || column < 0 || column >= rec->columnCount) return 0;
+    QueryColumn* c = &rec->columns[column];
+    ValueCell v{};
+    Flag16 ok = QueryColumnEval(c, &v);
+    if (ok)
+        ok =
+            ValueToText(&v, out, size, c->type == kValDecimal ? c->decimals : -1, v.type == kValDate ? 1 : 0);
+    FreeValue(&v);
+    return ok;
+}
+
 Flag16 BrowserCellText(BrowserRec* rec, std::int32_t row, std::int32_t column, char* out, int size) {
     if (out && size > 0) out[0] = 0;
     if (!rec || column < 0 || column >= rec->columnCount || !AcquireTable(rec->table)) return 0;
     Flag16 ok = BrowserFetchRow(rec, row, nullptr);
     if (ok) {
-        ok = QueryColumnText(&rec->columns[column], out, static_cast<std::size_t>(size));
+        ok = BrowserColumnText(rec, column, out, static_cast<std::size_t>(size));
         if (!ok) ErrClear();
     }
     ReleaseTable(rec->table);

@@ -3,6 +3,7 @@
 // a table row, one column a column expression, a header band with the names
 // and a margin of row buttons that show and set each row's selection. Rows
 // are read only for the visible positions, by row number.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -179,6 +180,10 @@ Flag16 BrowserEndEdit(PwlWindow* window, BrowserRec* rec, int commit);
 // Writes a text into a cell as the editor would (parsed by the column's type).
 Flag16 BrowserCommitText(PwlWindow* window, BrowserRec* rec, std::int32_t row, std::int32_t column,
                          const char* text);
+// The text of a column on the row read last, as the browser draws and edits
+// it: a date in the user's date form (which the editor reads back), any other
+// value plainly. 0 when the column cannot be evaluated.
+Flag16 BrowserColumnText(BrowserRec* rec, std::int32_t column, char* out, std::size_t size);
 // The text of a cell as drawn.
 Flag16 BrowserCellText(BrowserRec* rec, std::int32_t row, std::int32_t column, char* out, int size);
 

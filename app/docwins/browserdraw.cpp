@@ -105,7 +105,7 @@ void DrawRow(PwlWindow* w, BrowserRec* rec, std::int32_t row, int top, int botto
         // The cell under an open editor is the editor's to draw.
         if (rec->screen && rec->editor && row == rec->cursorRow && c == rec->cursorColumn) continue;
         char text[256];
-        if (!QueryColumnText(&rec->columns[c], text, sizeof text)) {
+        if (!BrowserColumnText(rec, c, text, sizeof text)) {
             ErrClear();
             text[0] = 0;
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/basics.h"
+#include "core/dates.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
@@ -76,9 +77,15 @@ CellBox EditorRect(const BrowserRec* rec) {
 
 // A text that reads as the column's type, or false.
 bool ParsesAs(const char* text, int type) {
-    if (type != kValDecimal && type != kValFloat && type != kValInteger && type != kValSmallInt) return true;
     const char* p = text;
     while (*p == ' ') ++p;
+    // A date that does not read would be stored as no date at all; an empty
+    // text clears the date on purpose.
+    if (type == kValDate) {
+        DateRec d{};
+        return !*p || DateParse(p, &d) != nullptr;
+    }
+    if (type != kValDecimal && type != kValFloat && type != kValInteger && type != kValSmallInt) return true;
     if (!*p) return true;  // an empty cell is 0
     const char* end = nullptr;
     if (type == kValDecimal || type == kValFloat) {

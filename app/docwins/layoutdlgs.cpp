@@ -428,9 +428,10 @@ Flag16 LayoutOptionsDialog(LayoutOptionsValues* values) {
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 40, 40, 210, 300, title.c_str(), 0),
         DialogDef(kPwlCtlText, 6, 8, 16, 250, contents.c_str(), 3),
-        DialogDef(kPwlCtlRadio, 18, 16, 28, 80, off.c_str(), kIdOptOff),
-        DialogDef(kPwlCtlRadio, 18, 84, 28, 150, active.c_str(), kIdOptActive),
-        DialogDef(kPwlCtlRadio, 18, 154, 28, 220, on.c_str(), kIdOptOn, kPwlCtlRadioGroupEnd),
+        // The middle choice's label is the long one: it takes most of the row.
+        DialogDef(kPwlCtlRadio, 18, 16, 28, 56, off.c_str(), kIdOptOff),
+        DialogDef(kPwlCtlRadio, 18, 60, 28, 196, active.c_str(), kIdOptActive),
+        DialogDef(kPwlCtlRadio, 18, 200, 28, 250, on.c_str(), kIdOptOn, kPwlCtlRadioGroupEnd),
         DialogDef(kPwlCtlCheckBox, 34, 8, 44, 250, ruler.c_str(), kIdOptRuler),
         DialogDef(kPwlCtlCheckBox, 48, 8, 58, 250, breaks.c_str(), kIdOptBreaks),
         DialogDef(kPwlCtlCheckBox, 62, 8, 72, 250, autoscroll.c_str(), kIdOptAutoscroll),

@@ -1335,9 +1335,45 @@ uint32_t menuTrack(PwlNmenu m, PwlNwnd owner, int x, int y, void (*hover)(uint32
     return chosen && !chosen->menu() ? chosen->data().toUInt() : 0;
 }
 
+// A menu closed with Escape leaves its bar holding the keyboard (menu mode),
+// where Qt swallows a key with Ctrl. Such a key leaves menu mode, as a second
+// Escape would, and reaches the window that had the keyboard before, whose
+// accelerators take it.
+class PwlBarKeys : public QObject {
+  public:
+    PwlBarKeys(PwlNwnd owner, QMenuBar* bar) : QObject(bar), owner_(owner), bar_(bar) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || !bar_->hasFocus()) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const int key = k->key();
+        if (!(k->modifiers() & Qt::ControlModifier) || key == Qt::Key_Control || key == Qt::Key_Shift ||
+            key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr)
+            return false;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar_, &escape);
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target == bar_) target = live(owner_) ? owner_->client : nullptr;
+        if (!target) return true;
+        QKeyEvent again(QEvent::KeyPress, key, k->modifiers(), k->nativeScanCode(), k->nativeVirtualKey(),
+                        k->nativeModifiers(), k->text(), k->isAutoRepeat(), k->count());
+        QCoreApplication::sendEvent(target, &again);
+        return true;
+    }
+
+  private:
+    PwlNwnd owner_;
+    QMenuBar* bar_;
+};
+
 void realizeBar(PwlNwnd w) {
     if (!live(w) || !w->main) return;
     QMenuBar* bar = w->main->menuBar();
+    if (!bar->property("pwlBarKeys").toBool()) {
+        bar->installEventFilter(new PwlBarKeys(w, bar));
+        bar->setProperty("pwlBarKeys", true);
+    }
     bar->clear();
     if (liveMenu(w->menu)) fillQMenu(bar, w, w->menu);
     settle(w->main);

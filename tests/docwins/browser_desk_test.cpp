@@ -1,7 +1,7 @@
 // The browser in the real program on a virtual desktop: opening a table
 // without a map shows its rows in a browser (grid lines and text in pixels), a click on a row button
-// marks the row, and a value typed into a cell stays there once Enter ends
-// the edit.
+// marks the row, a value typed into a cell stays there once Enter ends the
+// edit, and dates show and are typed in the locale's form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,11 +84,11 @@ class BrowserOnDesk : public DeskCase {
     // and waits until its browser shows `lines` lines at least; the frame, or
     // an id of 0 when no frame came.
     WindowInfo BrowseTowns(DeskProgram* app, const std::string& text, std::size_t lines, Found* f,
-                           Image* shot) {
+                           Image* shot, const std::string& file = "towns.tab") {
         RunResult made = RunStatements(text, options);
         EXPECT_TRUE(made.Succeeded()) << made.Describe();
         if (!made.Succeeded()) return {};
-        WindowInfo frame = LaunchFrame(app, {options.workDir + "/towns.tab"});
+        WindowInfo frame = LaunchFrame(app, {options.workDir + "/" + file});
         if (!frame.id) return frame;
         *shot = desk.WaitForPicture(
             frame.area, [&](const Image& im) { return FindBrowser(im, f) && f->lines.size() >= lines; },
@@ -153,6 +153,117 @@ TEST_F(BrowserOnDesk, BrowseShowsRowsAClickSelectsAndACellEditStays) {
             EXPECT_EQ(std::string::npos, w.title.find("Orvane")) << w.title;
         }
     }
+}
+
+// The dark pixels of a cell, cropped to their box: two cells that show one
+// text in one font give equal pictures wherever they stand.
+Image CellInk(const Image& im, const Rect& cell) {
+    int x1 = cell.Right(), y1 = cell.Bottom(), x2 = -1, y2 = -1;
+    for (int y = cell.y; y < cell.Bottom(); ++y)
+        for (int x = cell.x; x < cell.Right(); ++x)
+            if (Dark(im, x, y)) {
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+    return x2 < 0 ? Image{} : im.Crop(Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1});
+}
+
+bool SameText(const Image& im, const Rect& a, const Rect& b) {
+    const Image ia = CellInk(im, a), ib = CellInk(im, b);
+    return !ia.Empty() && CountDiffering(ia, ib, {}, 60) == 0;
+}
+
+// A Date column shows its dates as the user's locale writes them (the test
+// runs in the C locale: month, day and year between slashes), drawn as the
+// Char column beside it draws that text. The editor starts from that text,
+// and a date typed in that form, or as eight digits, is read back in it; a
+// text that is no date is refused and the cell keeps its date.
+TEST_F(BrowserOnDesk, DatesShowInTheLocalesFormAndAreEditedInIt) {
+    DeskProgram app;
+    Found f;
+    Image shot;
+    // Each row: the date, its text as shown, and its text after the row's edit.
+    WindowInfo frame = BrowseTowns(&app,
+                                   std::string(kWorkspaceHeader) +
+                                       "Create Table Days (Day Date, Shown Char (12), Edited Char (12)) "
+                                       "File \"days.tab\"\n"
+                                       "Insert Into Days Values (NumberToDate(20261220), \"12/20/2026\", "
+                                       "\"12/20/2028\")\n"
+                                       "Insert Into Days Values (NumberToDate(20261220), \"12/20/2026\", "
+                                       "\"01/02/2027\")\n"
+                                       "Insert Into Days Values (NumberToDate(20261220), \"12/20/2026\", "
+                                       "\"03/15/2027\")\n"
+                                       "Insert Into Days Values (NumberToDate(20261220), \"12/20/2026\", "
+                                       "\"12/20/2026\")\n"
+                                       "Commit Table Days\n",
+                                   6, &f, &shot, "days.tab");
+    ASSERT_NE(frame.id, 0u);
+    KeepShot(shot, "browser-dates");
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    ASSERT_GE(f.lines.size(), 6u);
+    ASSERT_GE(f.edges.size(), 4u);
+    const std::size_t first = f.lines.size() - 5;
+    auto cell = [&](int row, int column) {
+        return Rect{f.edges[column] + 2, f.lines[first + row] + 2, f.edges[column + 1] - f.edges[column] - 4,
+                    f.lines[first + row + 1] - f.lines[first + row] - 3};
+    };
+    for (int row = 0; row < 4; ++row)
+        EXPECT_TRUE(SameText(shot, cell(row, 0), cell(row, 1)))
+            << "row " << row + 1 << " shows no 12/20/2026";
+
+    struct Edit {
+        const char* what;
+        std::vector<std::string> keys;
+        std::string typed;
+    };
+    const Edit edits[] = {
+        {"the year of the text the editor starts with, typed over",
+         {"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"},
+         "2028"},
+        {"a month-first date typed whole", {}, "1/2/2027"},
+        {"eight digits", {}, "20270315"},
+    };
+    for (int row = 0; row < 3; ++row) {
+        const Edit& e = edits[row];
+        SCOPED_TRACE(e.what);
+        const Rect day = cell(row, 0);
+        desk.Click(frame.area.x + day.CenterX(), frame.area.y + day.CenterY());
+        desk.WaitForStill(frame.area);
+        for (const std::string& k : e.keys) ASSERT_TRUE(desk.Key(k));
+        ASSERT_TRUE(desk.Type(e.typed));
+        ASSERT_TRUE(desk.Key("Return"));
+        bool shown = false;
+        Image after = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return SameText(im, day, cell(row, 2)); }, 5000, &shown);
+        KeepShot(after, "browser-date-edit-" + std::to_string(row + 1));
+        EXPECT_TRUE(shown) << "the date of row " << row + 1 << " shows another text\n" << app.Err();
+    }
+    // Nothing was refused: no message box over the frame.
+    for (const WindowInfo& w : desk.Windows()) {
+        if (w.id != frame.id) {
+            EXPECT_EQ(std::string::npos, w.title.find("Orvane")) << w.title;
+        }
+    }
+
+    // The day first, as another locale writes it: no date here. The box says
+    // so, and the cell keeps its date instead of losing it.
+    const Rect day = cell(3, 0);
+    desk.Click(frame.area.x + day.CenterX(), frame.area.y + day.CenterY());
+    desk.WaitForStill(frame.area);
+    ASSERT_TRUE(desk.Type("20/12/2026"));
+    ASSERT_TRUE(desk.Key("Return"));
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == app.Pid() && w.id != frame.id && w.viewable; }, 10000);
+    ASSERT_NE(box.id, 0u) << "the wrong date was taken without a word\n" << app.Err();
+    KeepShot(desk.WaitForStill(box.area, 200), "browser-date-box");
+    desk.Activate(box.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }));
+    const Image kept = desk.WaitForStill(frame.area);
+    KeepShot(kept, "browser-date-refused");
+    EXPECT_TRUE(SameText(kept, day, cell(3, 2))) << "the refused date changed the cell";
 }
 
 // Whether a menu has dropped (an override-redirect window of some size).

@@ -4,7 +4,8 @@
 // saved workspace rebuilds it with the frame where it was dragged. The Layout
 // menu brings objects to the front, casts drop shadows and aligns them, the
 // digits and Change Zoom zoom, the text tool types a text, File > Save
-// Window As saves the page, and Layout Options takes the rulers away.
+// Window As saves the page, and Layout Options takes the rulers away; its
+// frame contents choices show their labels whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -424,6 +425,50 @@ TEST_F(LayoutArrangeOnDesk, FrontShadowsAlignmentZoomAndSaveWindowAs) {
     KeepShot(shot, "layout-no-ruler");
     EXPECT_TRUE(shown) << "the rulers stay: " << withRulers << " then " << rulerEdges(shot) << "\n"
                        << app.Err();
+}
+
+// The options dialog's frame contents choices stand in one row; each label
+// is shown whole beside its button, the long middle one too.
+TEST_F(LayoutArrangeOnDesk, TheFrameContentsChoicesShowTheirWholeLabels) {
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/page.wor",
+                      std::string(kWorkspaceHeader) + "Layout Position (0.3, 0.3) Width 7 Height 8\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/page.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area,
+        [](const Image& i) {
+            return CountColour(i, Rgb{64, 64, 64}, {}, 8) > 1000;
+        },
+        15000, &shown);
+    ASSERT_TRUE(shown) << "no layout\n" << app.Err();
+    desk.WaitForStill(frame.area, 300);
+    LayoutMenuItem(desk, "o");
+    WindowInfo dialog = desk.WaitForTitle("Layout Display Options", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no options dialog\n" << app.Err();
+    const Image shot = desk.WaitForStill(dialog.area, 300);
+    KeepShot(shot, "layout-options-labels");
+    // The dialog is 170 units high: the choices fill units 18 to 28, the
+    // autoscroll box units 62 to 72.
+    auto band = [&](int top, int bottom) {
+        return Rect{0, top * shot.height / 170, shot.width, (bottom - top) * shot.height / 170};
+    };
+    const std::vector<Rect> choices = InkRuns(shot, band(18, 28)), scroll = InkRuns(shot, band(62, 72));
+    ASSERT_EQ(choices.size(), 3u) << "the three buttons with their labels, apart";
+    ASSERT_EQ(scroll.size(), 1u);
+    // "Only while the layout is in front" is about as long as "Scroll when a
+    // drag reaches the edge", which has the dialog's width: cut short by the
+    // next button it was little more than half as wide.
+    EXPECT_GT(choices[1].w, scroll[0].w * 3 / 4) << choices[1].Describe() << " " << scroll[0].Describe();
+    // Clear space between each label and the next button.
+    const int unit = shot.width / 260;
+    EXPECT_GT(choices[1].x - choices[0].Right(), 4 * unit);
+    EXPECT_GT(choices[2].x - choices[1].Right(), 4 * unit);
+    EXPECT_LT(choices[2].Right(), shot.width - 4 * unit);
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
 }
 
 // A double click on a map frame with the select tool opens the frame's page
