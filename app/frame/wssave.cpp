@@ -18,6 +18,7 @@
 #include "frame/placement.h"
 #include "frame/recent.h"
 #include "frame/statusbar.h"
+#include "frame/stmtwin.h"
 #include "frame/winreg.h"
 #include "geometry/styleclause.h"
 #include "kestrel/hooks.h"
@@ -259,7 +260,9 @@ Flag16 WsWriteStatementWindow(PwlWindow* window, std::string* out, int sizeState
     *out += "Set Window Kestrel\n";
     *out += WsPositionLine(window);
     *out += WsSizeLine(window, sizeState);
-    *out += "Open Window Kestrel\n";
+    // Echoed statements make the window hidden; reopening the workspace
+    // shows it only when the user had it shown.
+    if (StatementWindowIsShown()) *out += "Open Window Kestrel\n";
     return 1;
 }
 

@@ -129,6 +129,27 @@ TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
     // and still in front: the menu bar keeps the Map menu.
     after = desk.WaitForStill(frame.area, 300);
     EXPECT_EQ(InkRuns(after, MenuBandAndLine(after)).size(), menuTitles) << "the map lost the front";
+    // The dialog's statements went to the statement window, made for them
+    // but never shown: a workspace saved now does not open it.
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
+    ASSERT_TRUE(desk.Key("w"));
+    WindowInfo save = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == app.Pid() && w.id != frame.id && !w.overrideRedirect && w.area.w > 200;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.WaitForStill(save.area, 300);
+    desk.Activate(save.id);
+    const std::string saved = options.workDir + "/saved.kws";
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    ASSERT_TRUE(desk.Type(saved));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(saved).find("Map From") != std::string::npos; }, ScaledMs(10000)))
+        << ReadTextFile(saved) << app.Err();
+    EXPECT_EQ(ReadTextFile(saved).find("Open Window Kestrel"), std::string::npos) << ReadTextFile(saved);
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
