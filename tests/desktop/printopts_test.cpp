@@ -159,6 +159,69 @@ TEST_F(PrintOptsOnDesk, TheMapsPrintOptionsSetThePrintedSizeAndCancelLeavesIt) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A scale typed into the map's options sets the printed size: at 1 inch to
+// 50 m a square of 100 m prints 2 inches wide, whatever size the window was
+// given after the map opened, in the workspace the program started with or
+// by a statement later.
+TEST_F(PrintOptsOnDesk, AScaleTypedIntoTheMapsOptionsSetsThePrintedSize) {
+    if (DeskNotReady()) return;
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
+    const std::string work = options.workDir;
+    const std::string open = "Map From Sq\nSet Map Distance Units \"m\"\n";
+    struct Case {
+        const char* label;
+        const char* size;  // what the window is given once the map is open
+    };
+    const Case cases[] = {
+        {"started", "Set Window FrontWindow() Width 3 Units \"in\""},
+        {"narrow", "Set Window FrontWindow() Width 2.5 Units \"in\""},
+        {"both", "Set Window FrontWindow() Width 4 Units \"in\" Height 3.5 Units \"in\""},
+    };
+    ASSERT_TRUE(
+        LaunchWith("Create Table Sq (N Integer) File \"" + work +
+                   "/sq.tab\"\n"
+                   "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                   "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                   "Dim shape As Object\n"
+                   "Create Region Into Variable shape 1 4 (400, 400) (500, 400) (500, 500) (400, 500) "
+                   "Pen (1, 2, 255) Brush (2, 255, 255)\n"
+                   "Insert Into Sq (N, Obj) Values (1, shape)\n"
+                   "Commit Table Sq\n" +
+                   open + cases[0].size + "\nPrintWin File \"" + work + "/first.pdf\"\n"))
+        << app.Err();
+    ASSERT_TRUE(FileAppears(work + "/first.pdf")) << app.Err();
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/again.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/again.pdf")) << app.Err();
+    const Rect first = PrintOptsBlueBox(work + "/first.pdf", work + "/first");
+    const Rect again = PrintOptsBlueBox(work + "/again.pdf", work + "/again");
+    // A print straight after the window's new size is the one made once it has settled.
+    ASSERT_GT(again.w, 20) << again.Describe();
+    EXPECT_NEAR(first.w, again.w, 2) << first.Describe() << " against " << again.Describe();
+    EXPECT_NEAR(first.h, again.h, 2) << first.Describe() << " against " << again.Describe();
+    for (const Case& c : cases) {
+        if (&c != &cases[0]) {
+            ASSERT_TRUE(RunTyped("Map From Sq"));
+            ASSERT_TRUE(RunTyped("Set Map Distance Units \"m\""));
+            ASSERT_TRUE(RunTyped(c.size));
+        }
+        const std::string pdf = work + "/" + c.label + ".pdf";
+        WindowInfo print;
+        WindowInfo opts = OpenOptions(pdf, &print);
+        ASSERT_NE(opts.id, 0u) << c.label << "\n" << app.Err();
+        ASSERT_TRUE(desk.Key("alt+s"));
+        ASSERT_TRUE(desk.Key("ctrl+a"));
+        ASSERT_TRUE(desk.Type("50"));
+        desk.WaitForStill(opts.area, 200);
+        ASSERT_TRUE(FinishPrint(opts, print, "Return")) << c.label;
+        ASSERT_TRUE(FileAppears(pdf)) << c.label << "\n" << app.Err();
+        const Rect square = PrintOptsBlueBox(pdf, work + "/" + c.label);
+        // 2 inches at 50 dots an inch, give or take the pen.
+        EXPECT_NEAR(square.w, 100, 3) << c.label << " " << square.Describe();
+        EXPECT_NEAR(square.h, 100, 3) << c.label << " " << square.Describe();
+    }
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // The number of pages of a PDF (0 when it cannot be read).
 int PrintOptsPages(const std::string& pdf) {
     const std::string info = pdf + ".info";
