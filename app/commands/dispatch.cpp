@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "commands/choicelist.h"
 #include "commands/conflictdlg.h"
 #include "commands/dbmsdlg.h"
 #include "commands/defhandler.h"
@@ -121,6 +122,7 @@ void CommandsStart() {
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = DbmsSaveChoiceDialog;
     frame.printOptionsDialog = PrintOptionsDialog;
+    frame.windowPrintOptions = WinOptions2Dialog;
     FrameSetHooks(&frame);
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
@@ -140,6 +142,7 @@ void CommandsStop() {
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = nullptr;
     frame.printOptionsDialog = nullptr;
+    frame.windowPrintOptions = nullptr;
     FrameSetHooks(&frame);
     ObjectInfoInstall(0);
     LabelEditInstall(0);

@@ -11,6 +11,7 @@
 #include "docwins/redistrict.h"
 #include "frame/dispatch.h"
 #include "frame/placement.h"
+#include "frame/tile.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/hooks.h"
@@ -123,12 +124,18 @@ Flag16 BrowseStmt() {
     if (count == 0) return 1;
     std::int16_t rect[4] = {};
     const std::int16_t* where = nullptr;
+    const int h = static_cast<int>(std::lround((height > 0 ? height : 3) * kScreenPpi)),
+              w = static_cast<int>(std::lround((width > 0 ? width : 5) * kScreenPpi));
     if (positioned) {
         rect[0] = static_cast<std::int16_t>(std::lround(y * kScreenPpi));
         rect[1] = static_cast<std::int16_t>(std::lround(x * kScreenPpi));
-        rect[2] = static_cast<std::int16_t>(rect[0] + std::lround((height > 0 ? height : 3) * kScreenPpi));
-        rect[3] = static_cast<std::int16_t>(rect[1] + std::lround((width > 0 ? width : 5) * kScreenPpi));
+        rect[2] = static_cast<std::int16_t>(rect[0] + h);
+        rect[3] = static_cast<std::int16_t>(rect[1] + w);
         WinPositionRectToClient(rect);  // the position is the window's outer corner
+        where = rect;
+    } else if (width > 0 || height > 0) {
+        // A size alone: the next default place at that size, not one fitted to the rows.
+        WinDefaultDocumentRect(rect, h, w);
         where = rect;
     }
     if (!BrowserCreate(table, count, static_cast<QueryColumn*>(columns), row, column, where, nullptr)) {

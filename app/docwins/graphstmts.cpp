@@ -244,13 +244,18 @@ Flag16 GraphStatement() {
         auto px = [](double inches) {
             return static_cast<std::int16_t>(std::lround(std::clamp(inches * 96, -16000.0, 16000.0)));
         };
-        const std::int16_t left = positioned ? px(x) : 20, top = positioned ? px(y) : 20;
-        rect[0] = top;
-        rect[1] = left;
-        rect[2] = static_cast<std::int16_t>(
-            top + std::max<std::int16_t>(1, width > 0 || height > 0 ? px(height > 0 ? height : 3) : px(3)));
-        rect[3] = static_cast<std::int16_t>(left + std::max<std::int16_t>(1, px(width > 0 ? width : 5)));
-        WinPositionRectToClient(rect);  // the position is the window's outer corner
+        const std::int16_t h = std::max<std::int16_t>(1, px(height > 0 ? height : 3)),
+                           w = std::max<std::int16_t>(1, px(width > 0 ? width : 5));
+        if (positioned) {
+            rect[0] = px(y);
+            rect[1] = px(x);
+            rect[2] = static_cast<std::int16_t>(rect[0] + h);
+            rect[3] = static_cast<std::int16_t>(rect[1] + w);
+            WinPositionRectToClient(rect);  // the position is the window's outer corner
+        } else {
+            // A size alone: the next default place, as a graph given nothing takes.
+            WinDefaultDocumentRect(rect, h, w);
+        }
         where = rect;
     }
     PwlWindow* w = nullptr;

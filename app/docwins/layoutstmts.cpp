@@ -86,16 +86,20 @@ Flag16 LayoutStatement() {
     if (positioned || width > 0 || height > 0) {
         int dx = 96, dy = 96;
         LayoutScreenDpi(&dx, &dy);
-        const double left = positioned ? x : 0, top = positioned ? y : 0;
         const double w = width > 0 ? width : 6, h = height > 0 ? height : 4.5;
         auto px = [](double v, int dpi) {
             return static_cast<std::int16_t>(std::clamp(std::lround(v * dpi), -30000L, 30000L));
         };
-        rect[0] = px(top, dy);
-        rect[1] = px(left, dx);
-        rect[2] = static_cast<std::int16_t>(std::min(30000, rect[0] + px(h, dy)));
-        rect[3] = static_cast<std::int16_t>(std::min(30000, rect[1] + px(w, dx)));
-        WinPositionRectToClient(rect);  // the position is the window's outer corner
+        if (positioned) {
+            rect[0] = px(y, dy);
+            rect[1] = px(x, dx);
+            rect[2] = static_cast<std::int16_t>(std::min(30000, rect[0] + px(h, dy)));
+            rect[3] = static_cast<std::int16_t>(std::min(30000, rect[1] + px(w, dx)));
+            WinPositionRectToClient(rect);  // the position is the window's outer corner
+        } else {
+            // A size alone: the next default place, as a layout given nothing takes.
+            WinDefaultDocumentRect(rect, px(h, dy), px(w, dx));
+        }
         where = rect;
     }
     PwlWindow* window = nullptr;

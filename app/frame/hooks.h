@@ -126,6 +126,10 @@ struct FrameHooks {
     // 3D map) over the settings of the print being set up; 1 when OK wrote
     // them back. Empty: the print dialog offers no options.
     Flag16 (*printOptionsDialog)(std::int32_t kind);
+    // Runs the printing options dialog of a window (its colours, border,
+    // transparency, dither and method of printing); 1 when OK stored them
+    // with the window. Empty: the print dialog offers no such button.
+    Flag16 (*windowPrintOptions)(PwlWindow* window);
 
     // ---- The floating special windows ----
     // Creates the Info, theme legend and statistics windows, hidden, once the
@@ -179,6 +183,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),
     ORV_HOOK_FILLED(FrameHooks, printOptionsDialog, "commands"),
+    ORV_HOOK_FILLED(FrameHooks, windowPrintOptions, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),

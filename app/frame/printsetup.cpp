@@ -353,6 +353,7 @@ namespace {
 struct PrintOptsButtonRun {
     std::int32_t kind;
     Flag16 accepted;
+    PwlWindow* window;
 };
 
 void PrintOptsButtonPressed(void* context) {
@@ -361,8 +362,20 @@ void PrintOptsButtonPressed(void* context) {
         run->accepted = 1;
 }
 
+// The printing options button: the window's own options, kept with it.
+void PrintWinOptsButtonPressed(void* context) {
+    auto* run = static_cast<PrintOptsButtonRun*>(context);
+    if (run && run->window && FrameGetHooks()->windowPrintOptions)
+        FrameGetHooks()->windowPrintOptions(run->window);
+}
+
 bool PrintKindHasOptions(std::int32_t kind) {
     return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindGraph || kind == kWinKind3D;
+}
+
+// Browsers and graphs print text and charts, which those options do not touch.
+bool PrintKindHasWindowOptions(std::int32_t kind) {
+    return kind != kWinKindBrowser && kind != kWinKindGraph;
 }
 
 }  // namespace
@@ -383,13 +396,19 @@ Flag16 PrinterApplySetup(PrinterSetupRequest* req) {
     }
     int32_t kept[4];
     std::memcpy(kept, margins, sizeof kept);
-    PrintOptsButtonRun options{s ? s->kind : 0, 0};
+    PrintOptsButtonRun options{s ? s->kind : 0, 0, s ? s->window : nullptr};
     const bool offerOptions =
         req->mode == 0 && s && PrintKindHasOptions(s->kind) && FrameGetHooks()->printOptionsDialog;
+    const bool offerWindowOptions = req->mode == 0 && s && s->window && PrintKindHasWindowOptions(s->kind) &&
+                                    FrameGetHooks()->windowPrintOptions;
     if (offerOptions)
-        pwl_print_set_dialog_button(LoadResString(kStrPrintOptsButton), PrintOptsButtonPressed, &options);
+        pwl_print_set_dialog_button(0, LoadResString(kStrPrintOptsButton), PrintOptsButtonPressed, &options);
+    if (offerWindowOptions)
+        pwl_print_set_dialog_button(1, LoadResString(kStrPrintWinOptsButton), PrintWinOptsButtonPressed,
+                                    &options);
     Flag16 ok = pwl_print_run_dialog(req->record, req->mode, &copies, &first, &last, margins);
-    if (offerOptions) pwl_print_set_dialog_button(nullptr, nullptr, nullptr);
+    if (offerOptions) pwl_print_set_dialog_button(0, nullptr, nullptr, nullptr);
+    if (offerWindowOptions) pwl_print_set_dialog_button(1, nullptr, nullptr, nullptr);
     if (!ok) {
         PrintRecordFree(before);
         return 0;

@@ -86,9 +86,10 @@ struct KestrelHooks {
     Flag16 (*closeAllPrompt)(int ask);
 
     // Opens a map window over the tables of a Map statement (initialRect
-    // {top, left, bottom, right} in pixels, or null). Empty: map windows are
-    // not available (the statement says so).
-    Flag16 (*mapOpen)(TableRec* const* tables, int count, const std::int16_t* initialRect);
+    // {top, left, bottom, right} in pixels, or null). Not positioned: the
+    // statement gave only a size, and the window takes the next default
+    // place at it. Empty: map windows are not available (the statement says so).
+    Flag16 (*mapOpen)(TableRec* const* tables, int count, const std::int16_t* initialRect, int positioned);
     // Button pads (the frame's pad layer). Empty: no pad layer, as in a run
     // without windows; the pad statements are read and change nothing.
     int (*padCount)();

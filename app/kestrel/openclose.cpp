@@ -412,7 +412,8 @@ Flag16 MapStatement() {
         auto at = [](double inches) {
             return static_cast<std::int16_t>(std::lround(std::clamp(inches * 96, -16000.0, 16000.0)));
         };
-        std::int16_t left = args.positionGiven ? at(args.x) : 20, top = args.positionGiven ? at(args.y) : 20;
+        // Without a Position only the size counts: the map takes the next default place.
+        std::int16_t left = args.positionGiven ? at(args.x) : 0, top = args.positionGiven ? at(args.y) : 0;
         std::int16_t width = args.width > 0 ? px(args.width) : 600,
                      height = args.height > 0 ? px(args.height) : 400;
         rect[0] = top;
@@ -421,5 +422,5 @@ Flag16 MapStatement() {
         rect[3] = static_cast<std::int16_t>(left + (width < 1 ? 1 : width));
         initial = rect;
     }
-    return hooks->mapOpen(args.tables, args.tableCount, initial);
+    return hooks->mapOpen(args.tables, args.tableCount, initial, args.positionGiven ? 1 : 0);
 }

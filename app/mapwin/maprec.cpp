@@ -96,11 +96,13 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     }
 }
 
-Flag16 MapOpenHook(TableRec* const* tables, int count, const std::int16_t* initialRect) {
+Flag16 MapOpenHook(TableRec* const* tables, int count, const std::int16_t* initialRect, int positioned) {
     if (!initialRect) return MapWinOpenTables(tables, count, nullptr, nullptr);
-    // The statement's Position names the window's outer corner.
     std::int16_t rect[4] = {initialRect[0], initialRect[1], initialRect[2], initialRect[3]};
-    WinPositionRectToClient(rect);
+    if (positioned)
+        WinPositionRectToClient(rect);  // the statement's Position names the window's outer corner
+    else
+        WinDefaultDocumentRect(rect, rect[2] - rect[0], rect[3] - rect[1]);
     return MapWinOpenTables(tables, count, rect, nullptr);
 }
 

@@ -49,15 +49,17 @@ struct PwlNativePrintDriver {
     int (*page_dialog)(char* device, int size, PwlnPageSetup* setup, int32_t margins_thou[4]);
 };
 
-// A button of the program's own that the system's print dialog shows beside
-// its buttons while set (label null: none), for the options of the window
-// being printed; a press calls `pressed` with `context`, the dialog open.
+// Buttons of the program's own that the system's print dialog shows beside
+// its buttons while set (null: none in that slot), for the options of the
+// window being printed; a press calls `pressed` with `context`, the dialog open.
 struct PwlnPrintDialogButton {
     const char* label;  // UTF-8, with an '&' before the mnemonic
     void (*pressed)(void* context);
     void* context;
 };
-void pwl_native_print_set_dialog_button(const PwlnPrintDialogButton* button);
+constexpr int kPwlnPrintDialogButtons = 2;
+// `slot` 0 .. kPwlnPrintDialogButtons - 1, shown in that order.
+void pwl_native_print_set_dialog_button(int slot, const PwlnPrintDialogButton* button);
 
 PwlNativePrintDriver* pwl_native_print_driver();
 // Tests replace the table (null restores the system's).

@@ -32,7 +32,7 @@ struct PwlnPrintJob_ {
 
 namespace {
 
-PwlnPrintDialogButton gDialogButton{};
+PwlnPrintDialogButton gDialogButtons[kPwlnPrintDialogButtons] = {};
 
 bool headless() {
     QString p = QGuiApplication::platformName();
@@ -246,11 +246,13 @@ int printDialog(char* device, int size, PwlnPageSetup* s, int32_t* first, int32_
     if (file && *file) p.setOutputFileName(QString::fromUtf8(file));
     QPrintDialog dlg(&p);
     int result = 0;
-    if (gDialogButton.label && gDialogButton.pressed) {
+    bool ownButtons = false;
+    for (const PwlnPrintDialogButton& button : gDialogButtons) {
+        if (!button.label || !button.pressed) continue;
+        ownButtons = true;
         if (auto* box = dlg.findChild<QDialogButtonBox*>()) {
-            QPushButton* b =
-                box->addButton(QString::fromUtf8(gDialogButton.label), QDialogButtonBox::ActionRole);
-            const PwlnPrintDialogButton pressed = gDialogButton;
+            QPushButton* b = box->addButton(QString::fromUtf8(button.label), QDialogButtonBox::ActionRole);
+            const PwlnPrintDialogButton pressed = button;
             QDialog* shown = &dlg;
             QObject::connect(b, &QPushButton::clicked, b, [pressed, shown] {
                 // The program's own dialog takes the input meanwhile.
@@ -260,6 +262,8 @@ int printDialog(char* device, int size, PwlnPageSetup* s, int32_t* first, int32_
                 shown->activateWindow();
             });
         }
+    }
+    if (ownButtons) {
         // Not modal to Qt, so that the program's dialog over it takes input;
         // the window layer keeps the program's other windows disabled.
         dlg.setWindowModality(Qt::NonModal);
@@ -323,8 +327,9 @@ PwlNativePrintDriver* gPrintDriver = &gSystem;
 
 }  // namespace
 
-void pwl_native_print_set_dialog_button(const PwlnPrintDialogButton* button) {
-    gDialogButton = button ? *button : PwlnPrintDialogButton{};
+void pwl_native_print_set_dialog_button(int slot, const PwlnPrintDialogButton* button) {
+    if (slot < 0 || slot >= kPwlnPrintDialogButtons) return;
+    gDialogButtons[slot] = button ? *button : PwlnPrintDialogButton{};
 }
 
 PwlNativePrintDriver* pwl_native_print_driver() {

@@ -405,9 +405,9 @@ PwlFlag pwl_print_run_dialog(PwlPrintRecord* r, int mode, int32_t* copies, int32
     return 1;
 }
 
-void pwl_print_set_dialog_button(const char* label, void (*pressed)(void*), void* context) {
+void pwl_print_set_dialog_button(int slot, const char* label, void (*pressed)(void*), void* context) {
     const PwlnPrintDialogButton b{label, pressed, context};
-    pwl_native_print_set_dialog_button(label && pressed ? &b : nullptr);
+    pwl_native_print_set_dialog_button(slot, label && pressed ? &b : nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -120,8 +120,9 @@ PwlFlag pwl_print_run_dialog(PwlPrintRecord* record, int mode, int32_t* copies, 
 
 // A button of the program's own in the print dialogs that follow (label
 // null: none), for the options of the window being printed; a press calls
-// `pressed` with `context` while the dialog stays open.
-void pwl_print_set_dialog_button(const char* label, void (*pressed)(void* context), void* context);
+// `pressed` with `context` while the dialog stays open. Slot 0 is the
+// options of the window's kind, slot 1 the window's printing options.
+void pwl_print_set_dialog_button(int slot, const char* label, void (*pressed)(void* context), void* context);
 
 // Internal.
 int32_t pwl_print_record_size(const PwlPrintRecord* record);

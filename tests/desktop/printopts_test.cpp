@@ -39,6 +39,30 @@ Rect PrintOptsBlueBox(const std::string& pdf, const std::string& base) {
     return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
+// The centre of the first check box from the top of a dialog's picture, in
+// root coordinates: the first straight edge of a box's width, darker than the
+// dialog, over a white inside, in its left part (the radio buttons above it
+// are round); {-1, -1} when there is none.
+std::pair<int, int> PrintOptsFirstCheckBox(const Image& dialog) {
+    auto edge = [&](int x, int y) {
+        const Rgb p = dialog.At(x, y);
+        return p.r < 215 && p.g < 215 && p.b < 215;
+    };
+    auto white = [&](int x, int y) {
+        const Rgb p = dialog.At(x, y);
+        return p.r > 245 && p.g > 245 && p.b > 245;
+    };
+    for (int y = 0; y + 20 < dialog.height; ++y)
+        for (int x = 0; x + 20 < std::min(80, dialog.width); ++x) {
+            int run = 0;
+            while (x + run < dialog.width && edge(x + run, y)) ++run;
+            if (run >= 10 && run <= 18 && edge(x, y + run - 1) && white(x + run / 2, y + run / 2))
+                return {dialog.originX + x + run / 2, dialog.originY + y + run / 2};
+            x += run;
+        }
+    return {-1, -1};
+}
+
 class PrintOptsOnDesk : public DeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("failed-printopts-"); }
@@ -159,6 +183,69 @@ TEST_F(PrintOptsOnDesk, TheMapsPrintOptionsSetThePrintedSizeAndCancelLeavesIt) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A scale typed into the map's options sets the printed size: at 1 inch to
+// 50 m a square of 100 m prints 2 inches wide, whatever size the window was
+// given after the map opened, in the workspace the program started with or
+// by a statement later.
+TEST_F(PrintOptsOnDesk, AScaleTypedIntoTheMapsOptionsSetsThePrintedSize) {
+    if (DeskNotReady()) return;
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
+    const std::string work = options.workDir;
+    const std::string open = "Map From Sq\nSet Map Distance Units \"m\"\n";
+    struct Case {
+        const char* label;
+        const char* size;  // what the window is given once the map is open
+    };
+    const Case cases[] = {
+        {"started", "Set Window FrontWindow() Width 3 Units \"in\""},
+        {"narrow", "Set Window FrontWindow() Width 2.5 Units \"in\""},
+        {"both", "Set Window FrontWindow() Width 4 Units \"in\" Height 3.5 Units \"in\""},
+    };
+    ASSERT_TRUE(
+        LaunchWith("Create Table Sq (N Integer) File \"" + work +
+                   "/sq.tab\"\n"
+                   "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                   "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                   "Dim shape As Object\n"
+                   "Create Region Into Variable shape 1 4 (400, 400) (500, 400) (500, 500) (400, 500) "
+                   "Pen (1, 2, 255) Brush (2, 255, 255)\n"
+                   "Insert Into Sq (N, Obj) Values (1, shape)\n"
+                   "Commit Table Sq\n" +
+                   open + cases[0].size + "\nPrintWin File \"" + work + "/first.pdf\"\n"))
+        << app.Err();
+    ASSERT_TRUE(FileAppears(work + "/first.pdf")) << app.Err();
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/again.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/again.pdf")) << app.Err();
+    const Rect first = PrintOptsBlueBox(work + "/first.pdf", work + "/first");
+    const Rect again = PrintOptsBlueBox(work + "/again.pdf", work + "/again");
+    // A print straight after the window's new size is the one made once it has settled.
+    ASSERT_GT(again.w, 20) << again.Describe();
+    EXPECT_NEAR(first.w, again.w, 2) << first.Describe() << " against " << again.Describe();
+    EXPECT_NEAR(first.h, again.h, 2) << first.Describe() << " against " << again.Describe();
+    for (const Case& c : cases) {
+        if (&c != &cases[0]) {
+            ASSERT_TRUE(RunTyped("Map From Sq"));
+            ASSERT_TRUE(RunTyped("Set Map Distance Units \"m\""));
+            ASSERT_TRUE(RunTyped(c.size));
+        }
+        const std::string pdf = work + "/" + c.label + ".pdf";
+        WindowInfo print;
+        WindowInfo opts = OpenOptions(pdf, &print);
+        ASSERT_NE(opts.id, 0u) << c.label << "\n" << app.Err();
+        ASSERT_TRUE(desk.Key("alt+s"));
+        ASSERT_TRUE(desk.Key("ctrl+a"));
+        ASSERT_TRUE(desk.Type("50"));
+        desk.WaitForStill(opts.area, 200);
+        ASSERT_TRUE(FinishPrint(opts, print, "Return")) << c.label;
+        ASSERT_TRUE(FileAppears(pdf)) << c.label << "\n" << app.Err();
+        const Rect square = PrintOptsBlueBox(pdf, work + "/" + c.label);
+        // 2 inches at 50 dots an inch, give or take the pen.
+        EXPECT_NEAR(square.w, 100, 3) << c.label << " " << square.Describe();
+        EXPECT_NEAR(square.h, 100, 3) << c.label << " " << square.Describe();
+    }
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // The number of pages of a PDF (0 when it cannot be read).
 int PrintOptsPages(const std::string& pdf) {
     const std::string info = pdf + ".info";
@@ -168,12 +255,12 @@ int PrintOptsPages(const std::string& pdf) {
     return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + 6);
 }
 
-// Page `page` of a PDF in grey at 30 dots an inch.
-std::vector<unsigned char> PrintOptsPageGrey(const std::string& pdf, int page) {
+// Page `page` of a PDF in grey at `dpi` dots an inch.
+std::vector<unsigned char> PrintOptsPageGrey(const std::string& pdf, int page, int dpi = 30) {
     const std::string base = pdf + ".p" + std::to_string(page);
     const std::string n = std::to_string(page);
-    if (std::system(("pdftoppm -r 30 -f " + n + " -l " + n + " -singlefile '" + pdf + "' '" + base +
-                     "' >/dev/null 2>&1")
+    if (std::system(("pdftoppm -r " + std::to_string(dpi) + " -f " + n + " -l " + n + " -singlefile '" + pdf +
+                     "' '" + base + "' >/dev/null 2>&1")
                         .c_str()) != 0)
         return {};
     Ppm image;
@@ -181,9 +268,9 @@ std::vector<unsigned char> PrintOptsPageGrey(const std::string& pdf, int page) {
     return image.rgb;
 }
 
-// The box of what is printed on the first page of a PDF, at 30 dots an inch.
-Rect PrintOptsInkBox(const std::string& pdf) {
-    const std::vector<unsigned char> rgb = PrintOptsPageGrey(pdf, 1);
+// The box of what is printed on the first page of a PDF, at `dpi` dots an inch.
+Rect PrintOptsInkBox(const std::string& pdf, int dpi = 30) {
+    const std::vector<unsigned char> rgb = PrintOptsPageGrey(pdf, 1, dpi);
     Ppm page;
     if (!ReadPpm(pdf + ".p1.ppm", &page) || rgb.empty()) return Rect{};
     int left = page.width, top = page.height, right = -1, bottom = -1;
@@ -276,6 +363,96 @@ TEST_F(PrintOptsOnDesk, TheBrowsersPagesAndTheGraphsSizeComeFromTheirOptions) {
     EXPECT_LT(narrow.w * 2, graph.w) << narrow.Describe() << " against " << graph.Describe();
     EXPECT_GT(narrow.w, 15) << narrow.Describe();
     EXPECT_NEAR(narrow.h, graph.h, 3) << narrow.Describe() << " against " << graph.Describe();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The print dialog's Printing Options button opens the window's own printing
+// options; a border chosen there frames the printed map, in that print and
+// in the window's prints after it. Browsers have no such button.
+TEST_F(PrintOptsOnDesk, TheWindowsPrintingOptionsFrameThePrintedMap) {
+    if (DeskNotReady()) return;
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
+    const std::string work = options.workDir;
+    ASSERT_TRUE(
+        LaunchWith("Create Table Sq (N Integer) File \"" + work +
+                   "/sq.tab\"\n"
+                   "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                   "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                   "Dim shape As Object\n"
+                   "Create Region Into Variable shape 1 4 (400, 400) (500, 400) (500, 500) (400, 500) "
+                   "Pen (1, 2, 255) Brush (2, 255, 255)\n"
+                   "Insert Into Sq (N, Obj) Values (1, shape)\n"
+                   "Commit Table Sq\n"
+                   "Map From Sq\n"
+                   "Set Map Zoom 400 Units \"m\"\n"))
+        << app.Err();
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/plain.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/plain.pdf")) << app.Err();
+    // Fine enough to see the frame, a line of one printer dot.
+    constexpr int kFrameDpi = 150;
+    const Rect plain = PrintOptsInkBox(work + "/plain.pdf", kFrameDpi);
+    ASSERT_GT(plain.w, 10) << plain.Describe();
+    // Border on, in the window's printing options of an interactive print.
+    auto printWithOptions = [&](const std::string& pdf, const std::string& key) {
+        if (!RunTyped("PrintWin Interactive File \"" + pdf + "\"")) return false;
+        WindowInfo print = WaitForExactTitle("Print");
+        if (!print.id) return false;
+        desk.WaitForStill(print.area, 300);
+        desk.Activate(print.id);
+        if (!desk.Key("alt+g")) return false;
+        WindowInfo opts = WaitForExactTitle("Printing Options");
+        if (!opts.id) return false;
+        desk.WaitForStill(opts.area, 300);
+        desk.Activate(opts.id);
+        // The Border check box, the first below the method's radio buttons.
+        const Image dialog = desk.WaitForStill(opts.area, 300);
+        const std::pair<int, int> border = PrintOptsFirstCheckBox(dialog);
+        if (border.first < 0) {
+            KeepShot(dialog, "failed-printopts-no-check-box");
+            ADD_FAILURE() << "no check box";
+            return false;
+        }
+        const Rect box{border.first - 3, border.second - 3, 7, 7};
+        const Image unchecked = desk.Shot(box);
+        desk.Click(border.first, border.second);
+        desk.WaitForStill(opts.area, 200);
+        if (CountDiffering(unchecked, desk.Shot(box), {}, 40) < 3) {
+            ADD_FAILURE() << "the check box did not change";
+            return false;
+        }
+        if (!FinishPrint(opts, print, key)) return false;
+        return FileAppears(pdf);
+    };
+    ASSERT_TRUE(printWithOptions(work + "/cancelled.pdf", "Escape")) << app.Err();
+    const Rect cancelled = PrintOptsInkBox(work + "/cancelled.pdf", kFrameDpi);
+    EXPECT_NEAR(cancelled.w, plain.w, 1) << cancelled.Describe() << " against " << plain.Describe();
+    EXPECT_NEAR(cancelled.h, plain.h, 1) << cancelled.Describe() << " against " << plain.Describe();
+    ASSERT_TRUE(printWithOptions(work + "/framed.pdf", "Return")) << app.Err();
+    // The frame goes round the whole picture, well outside the square.
+    const Rect framed = PrintOptsInkBox(work + "/framed.pdf", kFrameDpi);
+    EXPECT_GT(framed.w, plain.w * 2) << framed.Describe() << " against " << plain.Describe();
+    EXPECT_GT(framed.h, plain.h * 2) << framed.Describe() << " against " << plain.Describe();
+    EXPECT_LT(framed.x, plain.x) << framed.Describe() << " against " << plain.Describe();
+    // The window keeps its options: the next print is framed without the dialog.
+    ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/kept.pdf\""));
+    ASSERT_TRUE(FileAppears(work + "/kept.pdf")) << app.Err();
+    const Rect kept = PrintOptsInkBox(work + "/kept.pdf", kFrameDpi);
+    EXPECT_NEAR(kept.w, framed.w, 1) << kept.Describe() << " against " << framed.Describe();
+    EXPECT_NEAR(kept.h, framed.h, 1) << kept.Describe() << " against " << framed.Describe();
+    // A browser's print dialog has no such button.
+    ASSERT_TRUE(RunTyped("Browse * From Sq"));
+    ASSERT_TRUE(RunTyped("PrintWin Interactive File \"" + work + "/rows.pdf\""));
+    const WindowInfo print = WaitForExactTitle("Print");
+    ASSERT_NE(print.id, 0u) << app.Err();
+    desk.WaitForStill(print.area, 300);
+    desk.Activate(print.id);
+    ASSERT_TRUE(desk.Key("alt+g"));
+    EXPECT_FALSE(
+        desk.WaitForWindow([](const WindowInfo& w) { return w.title == "Printing Options"; }, ScaledMs(2000))
+            .id);
+    desk.Activate(print.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(Gone(print.id));
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

@@ -191,4 +191,47 @@ TEST(WindowPosition, WindowsWithoutAPositionCascadeByFiveSteps) {
     EXPECT_NEAR(again[0].y, w[0].y, 0.0002) << r.out;
 }
 
+// A window given only a Width or a Height takes the next default place as a
+// window given nothing does, at the size asked for; the side not given is
+// the kind's own (a map's 600 by 400 pixels, 5 by 3 inches for a browser or
+// graph, 6 by 4.5 for a layout).
+TEST(WindowPosition, WindowsGivenOnlyASizeCascadeAtThatSize) {
+    struct Case {
+        const char* open;
+        double width, height;  // inches inside the frame
+    };
+    const Case cases[] = {
+        {"Map From Towns Width 4 Units \"in\"\n", 4, 400 / 96.0},
+        {"Browse * From Towns Height 2 Units \"in\"\n", 5, 2},
+        {"Graph Name, Pop From Towns Width 3 Units \"in\" Height 2.5 Units \"in\"\n", 3, 2.5},
+        {"Layout Height 4 Units \"in\"\n", 6, 4},
+        {"Browse * From Towns Width 2.5 Units \"in\"\n", 2.5, 3},
+        {"Map From Towns Height 2.5 Units \"in\"\n", 600 / 96.0, 2.5},
+    };
+    std::string body = PositionTowns() + "Map From Towns\n" + PrintPlace("plain") + "Close All\n" +
+                       "Open Table \"towns.tab\"\n";
+    for (const Case& c : cases) body += c.open + PrintPlace("w");
+    const RunResult r = RunStatements(body, {}, "sized.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::vector<Place> plain = Places(r.out, "plain"), w = Places(r.out, "w");
+    ASSERT_EQ(plain.size(), 1u) << r.out;
+    ASSERT_EQ(w.size(), std::size(cases)) << r.out;
+    // The first at the first default place, each next one a step on; the sixth at the first again.
+    EXPECT_NEAR(w[0].x, plain[0].x, 0.0002) << r.out;
+    EXPECT_NEAR(w[0].y, plain[0].y, 0.0002) << r.out;
+    const double dx = w[1].x - w[0].x, dy = w[1].y - w[0].y;
+    EXPECT_GT(dx, 10 / 96.0) << r.out;
+    EXPECT_GT(dy, 10 / 96.0) << r.out;
+    for (std::size_t i = 2; i < 5; ++i) {
+        EXPECT_NEAR(w[i].x - w[i - 1].x, dx, 0.0002) << i << "\n" << r.out;
+        EXPECT_NEAR(w[i].y - w[i - 1].y, dy, 0.0002) << i << "\n" << r.out;
+    }
+    EXPECT_NEAR(w[5].x, w[0].x, 0.0002) << r.out;
+    EXPECT_NEAR(w[5].y, w[0].y, 0.0002) << r.out;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_NEAR(w[i].width, cases[i].width, 0.011) << cases[i].open << r.out;
+        EXPECT_NEAR(w[i].height, cases[i].height, 0.011) << cases[i].open << r.out;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,87 @@
+// A map printed by PrintWin into a PDF, fitted to the page: the picture takes
+// the page's width and shows what the window shows, so an object's printed
+// size follows from the map's zoom, whatever size the window was given since.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/ppm.h"
+#include "tests/support/progrun.h"
+
+namespace {
+
+// The width and height of the blue on the first page of a PDF, in pixels at
+// 50 dots an inch, and the page's width; all 0 when it cannot be read.
+struct BlueBox {
+    int width = 0, height = 0, pageWidth = 0;
+};
+
+BlueBox MapPrintBlue(const std::string& pdf) {
+    const std::string base = pdf + ".page";
+    if (std::system(
+            ("pdftoppm -r 50 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' >/dev/null 2>&1").c_str()) !=
+        0)
+        return BlueBox{};
+    Ppm page;
+    if (!ReadPpm(base + ".ppm", &page)) return BlueBox{};
+    int left = page.width, top = page.height, right = -1, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const std::uint32_t p = page.at(x, y);
+            if ((p >> 16 & 0xFF) < 80 && (p >> 8 & 0xFF) < 80 && (p & 0xFF) > 170) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    if (right < 0) return BlueBox{0, 0, page.width};
+    return BlueBox{right - left + 1, bottom - top + 1, page.width};
+}
+
+// A square of 100 m in a map 300 m wide prints a third of the picture's
+// width; the window's new width keeps the zoom, and the print follows it.
+TEST(MapPrintProgram, AWindowsNewSizeKeepsTheSquaresPrintedSize) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
+    struct Case {
+        const char* label;
+        const char* size;  // the window's size when it prints
+    };
+    const Case cases[] = {
+        {"first", "Width 3 Units \"in\" Height 2 Units \"in\""},
+        {"wider", "Width 4 Units \"in\""},
+        {"larger", "Width 5 Units \"in\" Height 3 Units \"in\""},
+        {"narrower", "Width 2.5 Units \"in\""},
+    };
+    std::string body = std::string(kWorkspaceHeader) +
+                       "Create Table Sq (N Integer) File \"sq.tab\"\n"
+                       "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                       "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                       "Dim shape As Object\n"
+                       "Create Region Into Variable shape 1 4 (400, 400) (500, 400) (500, 500) (400, 500) "
+                       "Pen (1, 2, 255) Brush (2, 255, 255)\n"
+                       "Insert Into Sq (N, Obj) Values (1, shape)\n"
+                       "Commit Table Sq\n"
+                       "Map From Sq\n"
+                       "Set Window FrontWindow() Width 3 Units \"in\" Height 2 Units \"in\"\n"
+                       "Set Map Center (450, 450) Zoom 300 Units \"m\"\n";
+    for (const Case& c : cases)
+        body +=
+            std::string("Set Window FrontWindow() ") + c.size + "\nPrintWin File \"" + c.label + ".pdf\"\n";
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const RunResult r = RunStatements(body, o, "sized.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const BlueBox b = MapPrintBlue(o.workDir + "/" + c.label + ".pdf");
+        ASSERT_GT(b.pageWidth, 0);
+        // The picture takes the page's width but for a few printer dots.
+        EXPECT_NEAR(b.width, b.pageWidth / 3.0, 3) << b.width << " of " << b.pageWidth;
+        EXPECT_NEAR(b.height, b.width, 2);
+    }
+}
+
+}  // namespace
