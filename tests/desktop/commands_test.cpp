@@ -281,6 +281,50 @@ TEST_F(CommandsOnDesk, TypingAfterAnEchoedStatementKeepsTheHistory) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The Open dialog's Lotus type lists the worksheets beside the tables.
+TEST_F(CommandsOnDesk, FileOpenListsLotusWorksheetsUnderTheirType) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    ASSERT_TRUE(desk.Key("o", kModCtrl));
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },
+        ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    // Into the folder of the example data (rivers.wk1 with the tables).
+    ASSERT_TRUE(desk.Type(work));
+    ASSERT_TRUE(desk.Key("Return"));
+    desk.WaitForStill(dialog.area, 500);
+    // The file list: right of the places, between the folder line and the
+    // name line. A click on its blank foot puts the name's completions away.
+    const Rect list{dialog.area.w / 4, 63, dialog.area.w * 3 / 4 - 12, dialog.area.h - 63 - 90};
+    desk.Click(dialog.area.x + list.CenterX(), dialog.area.y + list.Bottom() - 10);
+    ASSERT_TRUE(WaitUntil([&] { return DroppedMenus(desk).empty(); }, ScaledMs(5000)));
+    auto entries = [&] {
+        const std::vector<int> rows = RowsWithContent(desk.Shot(dialog.area), list, 60);
+        int n = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (i == 0 || rows[i] != rows[i - 1] + 1) ++n;
+        return n;
+    };
+    const Image tables = desk.WaitForStill(dialog.area, 300);
+    KeepShot(tables, "file-open-tables");
+    const int tableEntries = entries();
+    ASSERT_GE(tableEntries, 2) << "the tables are not listed";
+    // The type list, the last of its entries.
+    desk.Click(dialog.area.x + dialog.area.w / 2, dialog.area.Bottom() - 28);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no type list";
+    ASSERT_TRUE(desk.Key("End"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(WaitUntil([&] { return DroppedMenus(desk).empty(); }, ScaledMs(5000)));
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), tables, list, 40) > 20; },
+                          ScaledMs(5000)))
+        << "the list did not change";
+    KeepShot(desk.WaitForStill(dialog.area, 300), "file-open-lotus");
+    EXPECT_EQ(entries(), 1) << "not one worksheet listed";
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
     // The statement window first, so that it can tell what the dialog opened.
