@@ -257,12 +257,13 @@ Flag16 WsWriteStatusBar(std::string* out, int hidden) {
 }
 
 Flag16 WsWriteStatementWindow(PwlWindow* window, std::string* out, int sizeState) {
+    // Echoed statements make the window hidden; a workspace rebuilds it only
+    // when the user had it shown.
+    if (!StatementWindowIsShown()) return 1;
     *out += "Set Window Kestrel\n";
     *out += WsPositionLine(window);
     *out += WsSizeLine(window, sizeState);
-    // Echoed statements make the window hidden; reopening the workspace
-    // shows it only when the user had it shown.
-    if (StatementWindowIsShown()) *out += "Open Window Kestrel\n";
+    *out += "Open Window Kestrel\n";
     return 1;
 }
 

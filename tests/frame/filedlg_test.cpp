@@ -41,7 +41,7 @@ TEST(FileFilters, DescriptionAloneAddsAllFiles) {
 TEST(FileFilters, PatternsAndStringsOfKinds) {
     EXPECT_EQ(FilterPatternsForKind(1), "*.TAB");
     EXPECT_EQ(FilterPatternsForKind(0), "*.*");
-    EXPECT_EQ(FilterPatternsForKind(20), "*.xls");
+    EXPECT_EQ(FilterPatternsForKind(20), "*.wk1;*.wks");
     EXPECT_NE(FilterPatternsForKind(44).find("*.png"), std::string::npos);
     EXPECT_EQ(KindFilterString(1), 3311);
     EXPECT_EQ(KindFilterString(36), 0);
