@@ -36,6 +36,9 @@ class MenuKeysOnDesk : public DeskCase {
     }
     // Alt+F drops the File menu, Escape closes it.
     void DropAndCloseFileMenu() {
+        // The frame has the keyboard again once a dialog closed.
+        ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == frame.id; }, ScaledMs(5000)))
+            << "the frame did not get the keyboard back";
         ASSERT_TRUE(desk.Key("alt+f"));
         ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
         ASSERT_TRUE(desk.Key("Escape"));
@@ -52,6 +55,8 @@ class MenuKeysOnDesk : public DeskCase {
         ASSERT_TRUE(desk.Key("Escape"));
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }))
             << "the print dialog stayed";
+        ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == frame.id; }, ScaledMs(5000)))
+            << "the frame did not get the keyboard back";
     }
 
     DeskProgram app;
