@@ -449,6 +449,59 @@ Flag16 DatAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc* columns) {
     return 1;
 }
 
+Flag16 DatSameRecordForm(const BaseFileRec* from, const BaseFileRec* to, const ColumnDesc* columns) {
+    const DbfLayerHandle* a = from ? from->block.dbf.layer : nullptr;
+    const DbfLayerHandle* b = to ? to->block.dbf.layer : nullptr;
+    if (!a || !b || !from->block.dbf.record || !to->block.dbf.record || !columns) return 0;
+    if (a->recordLength != b->recordLength || a->fieldCount != b->fieldCount ||
+        from->columnCount != to->columnCount || to->columnCount != b->fieldCount)
+        return 0;
+    // Texts pass through unconverted on both sides.
+    const int charset = from->block.dbf.charset;
+    if (to->block.dbf.charset != charset || (charset != SysCharset() && charset >= 1 && charset <= 56))
+        return 0;
+    for (int i = 0; i < b->fieldCount; ++i) {
+        const DbfFieldDesc& x = a->fields[i];
+        const DbfFieldDesc& y = b->fields[i];
+        if (x.type != y.type || x.width != y.width || x.decimals != y.decimals) return 0;
+        // A decimal field is text a reading and a writing would make afresh.
+        if (y.type == 'N') return 0;
+        const ColumnDesc& c = columns[i];
+        switch (c.cell.type) {
+            case kColChar: {
+                // A reading takes the whole field.
+                MemHandle block = c.cell.ptr;
+                if (!ValueText(&c.cell) || GetHandleSize(&block) < y.width + 1u) return 0;
+                break;
+            }
+            case kColInteger:
+            case kColSmallInt:
+            case kColDate:
+            case kColLogical:
+            case kColFloat:
+                break;
+            default:
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int DatCopyRecord(BaseFileRec* from, std::int32_t row, BaseFileRec* to, std::int32_t* newRow) {
+    DbfLayerHandle* a = from->block.dbf.layer;
+    DbfLayerHandle* b = to->block.dbf.layer;
+    auto* rec = static_cast<std::uint8_t*>(from->block.dbf.record);
+    if (!a || !b || !rec) return kDatCopyReadFailed;
+    int deleted = 0;
+    if (DbfLayerReadRecord(a, row, rec, &deleted) != kDbfOk || deleted) return kDatCopyReadFailed;
+    from->currentRow = row;
+    std::int32_t count = 0;
+    if (DbfLayerRecordCount(b, &count) != kDbfOk) return kDatCopyWriteFailed;
+    if (DbfLayerAppendRecord(b, count + 1, rec) != kDbfOk) return kDatCopyWriteFailed;
+    *newRow = count + 1;
+    return kDatCopyDone;
+}
+
 Flag16 DatWriteRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {
     DbfLayerHandle* h = f->block.dbf.layer;
     std::uint8_t* rec = static_cast<std::uint8_t*>(f->block.dbf.record);
