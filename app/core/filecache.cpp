@@ -667,6 +667,9 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
     std::int32_t count = 0;
     const unsigned char* in = static_cast<const unsigned char*>(data);
     bool extendFailed = false;
+    // How far this write has made the file long already: a write past the end
+    // sets the length once for all its blocks, not once a block.
+    std::int64_t extended = e->length;
     while (count < length) {
         std::int32_t block = p / gSize;
         int offset = p % gSize;
@@ -683,10 +686,15 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
             std::int32_t end = p + chunk;
             if (e->length < end) {
                 bool grow = true;
-                if (end / gSize > e->length / gSize) {
-                    if (FdSetLength(e->descriptor, end) != 0) {
+                if (end / gSize > e->length / gSize && end > extended) {
+                    const std::int64_t whole = static_cast<std::int64_t>(p) + (length - count);
+                    if (whole > end && FdSetLength(e->descriptor, whole) == 0) {
+                        extended = whole;
+                    } else if (FdSetLength(e->descriptor, end) != 0) {
                         extendFailed = true;
                         grow = false;
+                    } else {
+                        extended = end;
                     }
                 }
                 if (grow) {

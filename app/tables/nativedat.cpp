@@ -102,8 +102,16 @@ bool PutFixed(std::uint8_t* out, int width, int decimals, const ColumnDesc& c) {
 }
 
 bool PutText(std::uint8_t* out, int width, const ColumnDesc& c, int charset, bool trim) {
-    char buf[256] = {};
     const char* t = ValueText(&c.cell);
+    if (charset == SysCharset()) {
+        // Nothing to convert: the text goes straight into the field.
+        std::size_t n = t ? strnlen(t, static_cast<std::size_t>(width)) : 0;
+        if (trim) n = TrimmedLength(t, n);
+        if (n) std::memcpy(out, t, n);
+        std::memset(out + n, 0, static_cast<std::size_t>(width) - n);
+        return true;
+    }
+    char buf[256] = {};
     if (t) std::strncpy(buf, t, width);
     buf[width] = 0;
     if (trim) TrimRight(buf);

@@ -336,6 +336,22 @@ struct UndoState {
 };
 UndoState gUndo{};
 
+// One entry freed is kept for the next: each undoable statement of a run of
+// inserts logs one entry and frees the last statement's.
+UndoEntry* gSpareUndoEntry = nullptr;
+
+UndoEntry* NewUndoEntry() {
+    UndoEntry* n = gSpareUndoEntry;
+    if (!n) return new (std::nothrow) UndoEntry{};
+    gSpareUndoEntry = nullptr;
+    n->next = nullptr;
+    n->kind = 0;
+    n->row = 0;
+    n->object = nullptr;
+    n->values.clear();
+    return n;
+}
+
 void FreeUndoList(PendingEdit* e) {
     if (!e) return;
     auto* n = static_cast<UndoEntry*>(e->undoList);
@@ -347,7 +363,13 @@ void FreeUndoList(PendingEdit* e) {
             ObjFreeData(n->object);
             delete n->object;
         }
-        delete n;
+        if (!gSpareUndoEntry) {
+            n->values.clear();
+            n->object = nullptr;
+            gSpareUndoEntry = n;
+        } else {
+            delete n;
+        }
         n = next;
     }
 }
@@ -466,7 +488,7 @@ bool SaveColumnValue(const ColumnDesc& c, ValueCell* out) {
 // Logs the undo of a data change before it is written.
 void LogDataUndo(PendingEdit* e, BaseTableRec* b, std::int32_t row, int kind) {
     bool present = kind != kWriteAdd && BaseTableLoadRow(b, row);
-    auto* entry = new (std::nothrow) UndoEntry{};
+    auto* entry = NewUndoEntry();
     if (!entry) {
         UndoDiscard(b);
         return;
@@ -486,7 +508,7 @@ void LogDataUndo(PendingEdit* e, BaseTableRec* b, std::int32_t row, int kind) {
 }
 
 void LogObjectUndo(PendingEdit* e, BaseTableRec* b, std::int32_t row) {
-    auto* entry = new (std::nothrow) UndoEntry{};
+    auto* entry = NewUndoEntry();
     if (!entry) {
         UndoDiscard(b);
         return;
