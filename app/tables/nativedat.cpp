@@ -495,18 +495,18 @@ Flag16 DatSameRecordForm(const BaseFileRec* from, const BaseFileRec* to, const C
     return 1;
 }
 
-int DatCopyRecord(BaseFileRec* from, std::int32_t row, BaseFileRec* to, std::int32_t* newRow) {
+int DatCopyRecords(BaseFileRec* from, std::int32_t first, std::int32_t count, BaseFileRec* to,
+                   std::int32_t* firstNew) {
     DbfLayerHandle* a = from->block.dbf.layer;
     DbfLayerHandle* b = to->block.dbf.layer;
-    auto* rec = static_cast<std::uint8_t*>(from->block.dbf.record);
-    if (!a || !b || !rec) return kDatCopyReadFailed;
-    int deleted = 0;
-    if (DbfLayerReadRecord(a, row, rec, &deleted) != kDbfOk || deleted) return kDatCopyReadFailed;
-    from->currentRow = row;
-    std::int32_t count = 0;
-    if (DbfLayerRecordCount(b, &count) != kDbfOk) return kDatCopyWriteFailed;
-    if (DbfLayerAppendRecord(b, count + 1, rec) != kDbfOk) return kDatCopyWriteFailed;
-    *newRow = count + 1;
+    if (!a || !b || count <= 0) return kDatCopyReadFailed;
+    std::int32_t total = 0;
+    if (DbfLayerRecordCount(b, &total) != kDbfOk) return kDatCopyWriteFailed;
+    bool readFailed = false;
+    if (DbfLayerCopyRecords(a, first, count, b, &readFailed) != kDbfOk)
+        return readFailed ? kDatCopyReadFailed : kDatCopyWriteFailed;
+    from->currentRow = first + count - 1;
+    *firstNew = total + 1;
     return kDatCopyDone;
 }
 

@@ -1409,8 +1409,19 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
                 if (!data.open) break;
                 std::int32_t newRow = 0;
                 if (copyRows) {
-                    entryOk = BaseFileCopyRow(&e->data, x.value, &b->file, &newRow) != 0;
-                    copiedLast = x.value;
+                    // New rows whose records follow one another in the edit's file go at once.
+                    std::size_t run = 1;
+                    while (i + run < entries.size() && entries[i + run].kind == kEditAdded &&
+                           entries[i + run].value == x.value + static_cast<std::int32_t>(run))
+                        ++run;
+                    entryOk = BaseFileCopyRows(&e->data, x.value, static_cast<std::int32_t>(run), &b->file,
+                                               &newRow) != 0;
+                    copiedLast = x.value + static_cast<std::int32_t>(run) - 1;
+                    for (std::size_t k = 1; entryOk && k < run; ++k) {
+                        const std::int32_t placed = newRow + static_cast<std::int32_t>(k);
+                        if (placed != entries[i + k].row) moved[entries[i + k].row] = placed;
+                    }
+                    i += run - 1;
                 } else {
                     copiedLast = 0;
                     entryOk = BaseFileLoadRow(&e->data, b->columns, x.value) &&

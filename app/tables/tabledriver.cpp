@@ -391,13 +391,14 @@ Flag16 BaseFileCanCopyRows(const BaseFileRec* from, const BaseFileRec* to, const
     return DatSameRecordForm(from, to, columns);
 }
 
-Flag16 BaseFileCopyRow(BaseFileRec* from, std::int32_t row, BaseFileRec* to, std::int32_t* newRow) {
+Flag16 BaseFileCopyRows(BaseFileRec* from, std::int32_t first, std::int32_t count, BaseFileRec* to,
+                        std::int32_t* firstNew) {
     std::int32_t appended = 0;
-    const int r = DatCopyRecord(from, row, to, &appended);
+    const int r = DatCopyRecords(from, first, count, to, &appended);
     if (r == kDatCopyReadFailed) return 0;
     if (r != kDatCopyDone) return Refuse(kMsgRowWriteFailed);
-    DriverRowAppended(to, appended);
-    if (newRow) *newRow = appended;
+    DriverRowAppended(to, appended + count - 1);
+    if (firstNew) *firstNew = appended;
     return 1;
 }
 
