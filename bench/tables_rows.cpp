@@ -3,7 +3,8 @@
 // Orvane is driven through its statement interpreter as a script would, and
 // also directly through the table API; SQLite through prepared statements on
 // a database file (synchronous off: neither side forces the disk). Times are
-// process CPU times, so the load of the machine does not enter. Each
+// process CPU times, so the load of the machine does not enter; the rows'
+// values and statement texts are made outside them, for both sides. Each
 // benchmark checks that both sides hold the same rows and reports
 // orvane_ms, sqlite_ms and ratio = Orvane / SQLite; the data file the
 // Insert statements wrote is checked to hold the table API's bytes.
@@ -11,12 +12,14 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -56,6 +59,27 @@ void RowText(std::int64_t i, char* name) {
     std::snprintf(name, 24, "name%lld", static_cast<long long>(i));
 }
 
+// CPU time of the parts of a run that are timed.
+struct Stopwatch {
+    double spent = 0, started = 0;
+    void Start() { started = Now(); }
+    void Stop() { spent += Now() - started; }
+};
+
+// The rows' values (and the statement texts) are made a batch at a time
+// outside the time: each side is timed for taking the rows it is given.
+constexpr std::int64_t kBatchRows = 1000;
+
+struct NameBatch {
+    char names[kBatchRows][24];
+    std::int64_t first = 0, count = 0;
+    void Make(std::int64_t from, std::int64_t last) {
+        first = from;
+        count = std::min(kBatchRows, last - from + 1);
+        for (std::int64_t k = 0; k < count; ++k) RowText(from + k, names[k]);
+    }
+};
+
 struct Sums {
     std::int64_t rows = 0, a = 0, bLength = 0;
     double c = 0;
@@ -85,52 +109,77 @@ bool CreateTable(const char* name) {
 }
 
 // Orvane through statements: Create Table, one Insert statement a row, Commit Table.
-bool OrvaneInsertStatements(std::int64_t rows) {
-    if (!CreateTable("InsStmt")) return false;
-    char name[24];
-    std::string text;
-    for (std::int64_t i = 1; i <= rows; ++i) {
-        RowText(i, name);
-        text = "Insert Into InsStmt (A, B, C) Values (" + std::to_string(i) + ", \"" + name + "\", " +
-               std::to_string(i) + ".5)";
-        if (!Run(text)) return false;
+bool OrvaneInsertStatements(std::int64_t rows, Stopwatch* watch) {
+    watch->Start();
+    bool ok = CreateTable("InsStmt");
+    watch->Stop();
+    NameBatch batch;
+    std::vector<std::string> texts;
+    for (std::int64_t i = 1; ok && i <= rows; i += kBatchRows) {
+        batch.Make(i, rows);
+        texts.clear();
+        for (std::int64_t k = 0; k < batch.count; ++k) {
+            const std::string n = std::to_string(i + k);
+            texts.push_back("Insert Into InsStmt (A, B, C) Values (" + n + ", \"" + batch.names[k] + "\", " +
+                            n + ".5)");
+        }
+        watch->Start();
+        for (const std::string& text : texts)
+            if (!(ok = Run(text))) break;
+        watch->Stop();
     }
-    return Run("Commit Table InsStmt");
+    watch->Start();
+    ok = ok && Run("Commit Table InsStmt");
+    watch->Stop();
+    return ok;
 }
 
 // Orvane through the table API: the edit's columns, TableWriteRow, TableCommit.
-bool OrvaneInsertDirect(const char* table, std::int64_t rows) {
-    if (!CreateTable(table)) return false;
+bool OrvaneInsertDirect(const char* table, std::int64_t rows, Stopwatch* watch) {
+    watch->Start();
+    bool ok = CreateTable(table);
     TableRec* t = nullptr;
-    if (!FindTableByName(table, nullptr, &t) || !t) return false;
-    BaseTableRec* b = t->bases[0];
-    if (!AcquireTable(t)) return false;
-    bool ok = TableBeginEdit(t, b, 0) != 0;
-    char name[24];
-    for (std::int64_t i = 1; ok && i <= rows; ++i) {
-        EditColumnsClear(b);
-        ColumnDesc* cols = b->edit->columns;
-        RowText(i, name);
-        ValueCell v{};
-        v.type = kValInteger;
-        v.lng = static_cast<std::int32_t>(i);
-        ok = ColumnAssignValue(&cols[0], &v);
-        v = ValueCell{};
-        v.type = kValStringLit;
-        v.ptr = name;
-        ok = ok && ColumnAssignValue(&cols[1], &v);
-        v = ValueCell{};
-        v.type = kValFloat;
-        v.num = static_cast<double>(i) + 0.5;
-        ok = ok && ColumnAssignValue(&cols[2], &v);
-        ok = ok && TableWriteRow(b, NextNewRowNumber(b), kWriteAdd);
-        if (!ok) std::fprintf(stderr, "row %lld could not be written\n", static_cast<long long>(i));
+    ok = ok && FindTableByName(table, nullptr, &t) && t;
+    BaseTableRec* b = ok ? t->bases[0] : nullptr;
+    ok = ok && AcquireTable(t);
+    if (!ok) {
+        watch->Stop();
+        return false;
     }
+    ok = TableBeginEdit(t, b, 0) != 0;
+    watch->Stop();
+    NameBatch batch;
+    for (std::int64_t i = 1; ok && i <= rows; i += kBatchRows) {
+        batch.Make(i, rows);
+        watch->Start();
+        for (std::int64_t k = 0; ok && k < batch.count; ++k) {
+            EditColumnsClear(b);
+            ColumnDesc* cols = b->edit->columns;
+            ValueCell v{};
+            v.type = kValInteger;
+            v.lng = static_cast<std::int32_t>(i + k);
+            ok = ColumnAssignValue(&cols[0], &v);
+            v = ValueCell{};
+            v.type = kValStringLit;
+            v.ptr = batch.names[k];
+            ok = ok && ColumnAssignValue(&cols[1], &v);
+            v = ValueCell{};
+            v.type = kValFloat;
+            v.num = static_cast<double>(i + k) + 0.5;
+            ok = ok && ColumnAssignValue(&cols[2], &v);
+            ok = ok && TableWriteRow(b, NextNewRowNumber(b), kWriteAdd);
+            if (!ok) std::fprintf(stderr, "row %lld could not be written\n", static_cast<long long>(i + k));
+        }
+        watch->Stop();
+    }
+    watch->Start();
     ReleaseTable(t);
     if (ok && !TableCommit(b, 0)) {
+        watch->Stop();
         std::fprintf(stderr, "the commit failed\n");
         return false;
     }
+    watch->Stop();
     return ok;
 }
 
@@ -143,23 +192,36 @@ sqlite3* OpenSqlite(const char* file, bool fresh) {
     return db;
 }
 
-bool SqliteInsert(sqlite3* db, std::int64_t rows) {
-    if (sqlite3_exec(db, "CREATE TABLE t(a INTEGER, b TEXT, c REAL)", nullptr, nullptr, nullptr) != SQLITE_OK)
+bool SqliteInsert(sqlite3* db, std::int64_t rows, Stopwatch* watch) {
+    watch->Start();
+    if (sqlite3_exec(db, "CREATE TABLE t(a INTEGER, b TEXT, c REAL)", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        watch->Stop();
         return false;
+    }
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr);
-    char name[24];
-    for (std::int64_t i = 1; i <= rows; ++i) {
-        RowText(i, name);
-        sqlite3_bind_int64(insert, 1, i);
-        sqlite3_bind_text(insert, 2, name, -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 3, static_cast<double>(i) + 0.5);
-        if (sqlite3_step(insert) != SQLITE_DONE) return false;
-        sqlite3_reset(insert);
+    watch->Stop();
+    NameBatch batch;
+    bool ok = true;
+    for (std::int64_t i = 1; ok && i <= rows; i += kBatchRows) {
+        batch.Make(i, rows);
+        watch->Start();
+        for (std::int64_t k = 0; ok && k < batch.count; ++k) {
+            sqlite3_bind_int64(insert, 1, i + k);
+            sqlite3_bind_text(insert, 2, batch.names[k], -1, SQLITE_STATIC);
+            sqlite3_bind_double(insert, 3, static_cast<double>(i + k) + 0.5);
+            ok = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        }
+        watch->Stop();
     }
+    watch->Start();
     sqlite3_finalize(insert);
-    return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    watch->Stop();
+    return ok;
 }
 
 Sums SqliteWalk(sqlite3* db) {
@@ -248,7 +310,8 @@ std::string FileBytes(const std::string& path) {
 
 // The data file the statements wrote holds the very bytes the table API writes for the same rows.
 bool SameDataAsTableApi(const char* table, std::int64_t rows) {
-    if (!OrvaneInsertDirect("InsSame", rows)) return false;
+    Stopwatch unused;
+    if (!OrvaneInsertDirect("InsSame", rows, &unused)) return false;
     Run("Close Table InsSame");
     std::string ours = FileBytes(Folder() + "/" + table + ".dat");
     return !ours.empty() && ours == FileBytes(Folder() + "/InsSame.dat");
@@ -259,14 +322,14 @@ void BM_InsertCommit(benchmark::State& state, bool statements) {
     const char* table = statements ? "InsStmt" : "InsApi";
     double orvane = 0, sqlite = 0;
     for (auto _ : state) {
-        double t0 = Now();
-        bool ok = statements ? OrvaneInsertStatements(rows) : OrvaneInsertDirect(table, rows);
-        double t1 = Now();
+        Stopwatch ours, theirs;
+        bool ok = statements ? OrvaneInsertStatements(rows, &ours) : OrvaneInsertDirect(table, rows, &ours);
+        theirs.Start();
         sqlite3* db = OpenSqlite("ins.db", true);
-        bool sok = db && SqliteInsert(db, rows);
-        double t2 = Now();
-        orvane += t1 - t0;
-        sqlite += t2 - t1;
+        theirs.Stop();
+        bool sok = db && SqliteInsert(db, rows, &theirs);
+        orvane += ours.spent;
+        sqlite += theirs.spent;
         if (!ok || !sok) {
             state.SkipWithError("an insert failed");
             if (db) sqlite3_close(db);
@@ -304,7 +367,8 @@ void BM_FetchWalk(benchmark::State& state, bool statements) {
         TableRec* open = nullptr;
         if (FindTableByName("Walk", nullptr, &open) && open) Run("Close Table Walk");
         db = OpenSqlite("walk.db", true);
-        if (!db || !OrvaneInsertDirect("Walk", rows) || !SqliteInsert(db, rows)) {
+        Stopwatch unused;
+        if (!db || !OrvaneInsertDirect("Walk", rows, &unused) || !SqliteInsert(db, rows, &unused)) {
             state.SkipWithError("the tables could not be made");
             return;
         }

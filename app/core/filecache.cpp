@@ -38,6 +38,8 @@ struct FileCacheBlock {
 constexpr std::uint32_t kDirty = 1;
 constexpr std::int32_t kEmpty = -1;
 constexpr int kReadAheadBytes = 64 * 1024;
+// Writes of at least this much pass the cache for the whole blocks it does not hold.
+constexpr std::int32_t kWriteThroughBytes = 64 * 1024;
 
 std::vector<FileCacheBlock> gDescs;
 FileCacheBlock* gDesc = nullptr;
@@ -667,10 +669,42 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
     std::int32_t count = 0;
     const unsigned char* in = static_cast<const unsigned char*>(data);
     bool extendFailed = false;
+    // How far this write has made the file long already: a write past the end
+    // sets the length once for all its blocks, not once a block.
+    std::int64_t extended = e->length;
+    // A long write (a run of records appended at once) is not read again
+    // through the cache soon: its whole blocks that the cache does not hold
+    // go to the file at once instead of being copied into blocks only to be
+    // written back from there.
+    const bool through = length >= kWriteThroughBytes && length / gSize >= 2;
     while (count < length) {
         std::int32_t block = p / gSize;
         int offset = p % gSize;
         std::int32_t chunk = std::min<std::int32_t>(gSize - offset, length - count);
+        if (through && offset == 0 && chunk == gSize) {
+            std::int32_t blocks = 0;
+            const std::int32_t whole = (length - count) / gSize;
+            while (blocks < whole && CacheLookup(handle, block + blocks) < 0) ++blocks;
+            if (blocks > 0) {
+                const std::size_t bytes = static_cast<std::size_t>(blocks) * static_cast<std::size_t>(gSize);
+                const FileOsVfs* os = FileOsGet();
+                long n = -1;
+                if (os->seek(e->descriptor, p, SEEK_SET) >= 0)
+                    n = FileOsWriteAll(e->descriptor, in + count, bytes);
+                if (n < 0) {
+                    e->position = p;
+                    return -1;
+                }
+                if (p + n > e->length) {
+                    GrowBlocks(handle, e->length, p + n);
+                    e->length = static_cast<std::int32_t>(p + n);
+                }
+                if (e->length > extended) extended = e->length;
+                p += static_cast<std::int32_t>(n);
+                count += static_cast<std::int32_t>(n);
+                continue;
+            }
+        }
         int d;
         int got = CacheGetBlock(block, handle, &d, chunk == gSize ? 1 : 2);
         e = FileSlotOf(handle);
@@ -683,10 +717,15 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
             std::int32_t end = p + chunk;
             if (e->length < end) {
                 bool grow = true;
-                if (end / gSize > e->length / gSize) {
-                    if (FdSetLength(e->descriptor, end) != 0) {
+                if (end / gSize > e->length / gSize && end > extended) {
+                    const std::int64_t whole = static_cast<std::int64_t>(p) + (length - count);
+                    if (whole > end && FdSetLength(e->descriptor, whole) == 0) {
+                        extended = whole;
+                    } else if (FdSetLength(e->descriptor, end) != 0) {
                         extendFailed = true;
                         grow = false;
+                    } else {
+                        extended = end;
                     }
                 }
                 if (grow) {

@@ -160,6 +160,58 @@ std::unordered_map<std::string, InsertShape>& InsertShapes() {
     return shapes;
 }
 
+// The shape found last: a run of inserts meets the same one again and again.
+const std::string* gLastShapeKey = nullptr;
+InsertShape* gLastShape = nullptr;
+
+void ForgetShapes() {
+    InsertShapes().clear();
+    gLastShapeKey = nullptr;
+    gLastShape = nullptr;
+}
+
+InsertShape* FindShape(const std::string& key) {
+    if (gLastShapeKey && *gLastShapeKey == key) return gLastShape;
+    auto& shapes = InsertShapes();
+    auto found = shapes.find(key);
+    if (found == shapes.end()) return nullptr;
+    gLastShapeKey = &found->first;
+    gLastShape = &found->second;
+    return gLastShape;
+}
+
+// The buffers one Insert statement works in, kept from one statement to the
+// next so that a run of inserts allocates nothing for them. An insert may run
+// statements of its own: each level that runs at once has its own buffers.
+struct InsertScratch {
+    std::string key;
+    std::vector<InsertLiteralSpan> spans;
+    std::vector<ColumnAssignment> nodes;
+    std::vector<std::size_t> textAt;
+    std::string texts;
+};
+
+constexpr int kInsertScratchLevels = 4;
+InsertScratch gInsertScratch[kInsertScratchLevels];
+int gInsertScratchDepth = 0;
+
+class InsertScratchHold {
+  public:
+    InsertScratchHold()
+        : scratch_(gInsertScratchDepth < kInsertScratchLevels ? &gInsertScratch[gInsertScratchDepth]
+                                                              : &own_) {
+        ++gInsertScratchDepth;
+    }
+    ~InsertScratchHold() { --gInsertScratchDepth; }
+    InsertScratchHold(const InsertScratchHold&) = delete;
+    InsertScratchHold& operator=(const InsertScratchHold&) = delete;
+    InsertScratch& operator*() { return *scratch_; }
+
+  private:
+    InsertScratch own_;
+    InsertScratch* scratch_;
+};
+
 // The character before `p` (inside [begin, p)) that is not a space; 0 when none.
 char InsertPrevMark(const char* begin, const char* p) {
     while (p > begin) {
@@ -171,6 +223,25 @@ char InsertPrevMark(const char* begin, const char* p) {
 
 bool InsertIsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
+}
+
+// The characters that end a run of the shape's plain text: controls (and the
+// end), quotes, a point and digits.
+struct InsertRunStops {
+    bool stop[256] = {};
+    constexpr InsertRunStops() {
+        for (int c = 0; c < 0x20; ++c) stop[c] = true;
+        stop[static_cast<unsigned char>('"')] = stop[static_cast<unsigned char>('\'')] = true;
+        stop[static_cast<unsigned char>('.')] = true;
+        for (int c = '0'; c <= '9'; ++c) stop[c] = true;
+    }
+};
+constexpr InsertRunStops kInsertRunStops;
+
+// ChrIsAlnum, without a call for the characters of plain ASCII.
+bool InsertIsAlnum(unsigned char c) {
+    if (c < 0x80) return InsertIsDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return ChrIsAlnum(c) != 0;
 }
 
 char InsertNextMark(const char* p) {
@@ -189,7 +260,6 @@ bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteral
     std::size_t n = strnlen(rest, kInsertShapeTextMax + 1);
     if (n == 0 || n > kInsertShapeTextMax) return false;
     key->reserve(n);
-    spans->reserve(8);
     for (const char* p = rest; *p;) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c < 0x20 && c != '\t') return false;
@@ -214,7 +284,7 @@ bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteral
             length = i;
             text = true;
         } else if ((InsertIsDigit(c) || (c == '.' && InsertIsDigit(static_cast<unsigned char>(p[1])))) &&
-                   (p == rest || !ChrIsAlnum(static_cast<unsigned char>(p[-1])))) {
+                   (p == rest || !InsertIsAlnum(static_cast<unsigned char>(p[-1])))) {
             std::size_t i = 0;
             while (InsertIsDigit(static_cast<unsigned char>(p[i]))) ++i;
             if (p[i] == '.') {
@@ -234,9 +304,7 @@ bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteral
         if (length == 0) {
             // The text up to the next character that may start a literal or stop the shape.
             const char* run = p + 1;
-            while (static_cast<unsigned char>(*run) >= 0x20 && *run != '"' && *run != '\'' && *run != '.' &&
-                   !InsertIsDigit(static_cast<unsigned char>(*run)))
-                ++run;
+            while (!kInsertRunStops.stop[static_cast<unsigned char>(*run)]) ++run;
             key->append(p, static_cast<std::size_t>(run - p));
             p = run;
             continue;
@@ -278,11 +346,11 @@ bool InsertNameIsVariable(const std::string& name) {
 
 // Runs the statement through its kept shape: true when it did (the result in
 // *result), false when the statement must be parsed.
-bool InsertByShape(const std::string& key, const std::vector<InsertLiteralSpan>& spans, Flag16* result) {
-    auto& shapes = InsertShapes();
-    auto found = shapes.find(key);
-    if (found == shapes.end()) return false;
-    const InsertShape& shape = found->second;
+bool InsertByShape(InsertScratch& scratch, Flag16* result) {
+    const std::vector<InsertLiteralSpan>& spans = scratch.spans;
+    const InsertShape* found = FindShape(scratch.key);
+    if (!found) return false;
+    const InsertShape& shape = *found;
     if (shape.layoutSerial != TableLayoutSerial() || shape.syntax != SyntaxVersion() ||
         spans.size() != shape.baseColumns.size() || spans.empty())
         return false;
@@ -292,29 +360,40 @@ bool InsertByShape(const std::string& key, const std::vector<InsertLiteralSpan>&
     // serial says so): its table is the one the name finds.
     TableRec* table = shape.table;
     if (table->baseCount > 1 || table->readOnlyBits != 0) return false;
-    // Each literal must scan as one token of exactly its span. The values go
-    // to the columns as they are, as a compiled literal would give them; the
-    // list is the statement's own (an insert may run statements of its own).
-    std::vector<ColumnAssignment> nodes(spans.size(), ColumnAssignment{});
-    std::vector<std::size_t> textAt(spans.size(), 0);
-    std::string texts;
+    // The values go to the columns as they are, as a compiled literal would
+    // give them; the list is the statement's own (an insert may run
+    // statements of its own).
+    std::vector<ColumnAssignment>& nodes = scratch.nodes;
+    std::vector<std::size_t>& textAt = scratch.textAt;
+    std::string& texts = scratch.texts;
+    nodes.assign(spans.size(), ColumnAssignment{});
+    textAt.assign(spans.size(), 0);
+    texts.clear();
     for (std::size_t i = 0; i < spans.size(); ++i) {
-        int length = 0;
-        int kind = LexScanToken(spans[i].at, &length);
-        if (kind != (spans[i].text ? kWantString : kWantNumber) ||
-            length != static_cast<int>(spans[i].length))
-            return false;
         ColumnAssignment& a = nodes[i];
         a.column = shape.baseColumns[i];
         a.valueKind = kAssignLiteral;
         if (spans[i].text) {
+            // The text between the quotes, a doubled quote made one, as the
+            // lexer reads it (the shape found the string closed and short).
             a.value.type = kValStringLit;
             textAt[i] = texts.size();
-            texts.append(gLexer.buffer);
+            const char* q = spans[i].at + 1;
+            const char* end = spans[i].at + spans[i].length - 1;
+            while (q < end) {
+                const void* quote = std::memchr(q, '"', static_cast<std::size_t>(end - q));
+                const char* stop = quote ? static_cast<const char*>(quote) : end;
+                texts.append(q, static_cast<std::size_t>(stop - q));
+                if (!quote) break;
+                texts.push_back('"');
+                q = stop + 2;
+            }
             texts.push_back('\0');
         } else {
+            // The shape reads a number as the lexer does (digits, a fraction, an
+            // exponent), and only one that ends before a "," or ")": read in place.
             a.value.type = kValDecimal;
-            ValueParseDouble(gLexer.buffer, &a.value.num, 0);
+            ValueParseDouble(spans[i].at, &a.value.num, 0);
         }
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -359,7 +438,7 @@ void InsertShapeKeep(const std::string& key, const std::vector<InsertLiteralSpan
     const std::size_t endKey = last.keyAt + 1 + tail;
     if (endKey > key.size() || notes.listEnd > rest + std::strlen(rest)) return;
     auto& shapes = InsertShapes();
-    if (shapes.size() >= kInsertShapesMax) shapes.clear();
+    if (shapes.size() >= kInsertShapesMax) ForgetShapes();
     InsertShape shape;
     shape.tableName = tableName;
     shape.privateTables = privateTables;
@@ -379,13 +458,15 @@ Flag16 InsertStatement() {
     const char* rest = gLexer.scan;
     // A statement file's line stays in its buffer until the next line is read.
     const std::uint32_t restLine = gLexer.lineSerial;
-    std::string key;
-    std::vector<InsertLiteralSpan> spans;
+    InsertScratchHold hold;
+    InsertScratch& scratch = *hold;
+    const std::string& key = scratch.key;
+    const std::vector<InsertLiteralSpan>& spans = scratch.spans;
     InsertParseNotes notes;
-    notes.usable = InsertShapeUsable() && InsertShapeOf(rest, &key, &spans) && !spans.empty();
+    notes.usable = InsertShapeUsable() && InsertShapeOf(rest, &scratch.key, &scratch.spans) && !spans.empty();
     if (notes.usable) {
         Flag16 result = 0;
-        if (InsertByShape(key, spans, &result)) return result;
+        if (InsertByShape(scratch, &result)) return result;
     }
     AdvanceToken();  // "insert"
     if (!ExpectKeyword(kKwInto)) return 0;

@@ -269,6 +269,18 @@ int LexScanToken(const char* text, int* length) {
                 ++in;
                 break;
             }
+            if (!multiByte) {
+                // The characters up to the next quote at once, as far as the buffer holds them.
+                std::size_t run = 1;
+                while (p[in + run] && p[in + run] != '"') ++run;
+                const bool fits = out + run <= limit;
+                if (!fits) run = limit - out;
+                std::memcpy(gLexer.buffer + out, p + in, run);
+                out += run;
+                in += run;
+                if (!fits) break;
+                continue;
+            }
             bool lead = multiByte && StrIsLeadByte(reinterpret_cast<const char*>(p + in)) && p[in + 1];
             std::size_t w = lead ? 2 : 1;
             if (out + w > limit) break;

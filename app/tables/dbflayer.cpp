@@ -339,6 +339,69 @@ int DbfLayerAppendRecord(DbfLayerHandle* h, std::int32_t record, const void* dat
 }
 
 namespace {
+// Appends records as they stand (deletion mark and fields), each marked
+// present, exactly as DbfLayerAppendRecord one at a time would: the same
+// buffer fills and the same flushes.
+int AppendWholeRecords(DbfLayerHandle* h, const std::uint8_t* records, std::uint32_t count) {
+    while (count > 0) {
+        if (h->state == kDbfClean) {
+            h->bufferCount = 0;
+        } else if (h->state == kDbfChanged) {
+            int r = DbfLayerFlush(h);
+            if (r != kDbfOk) return r;
+        } else if (h->bufferCount >= (h->scanCapacity ? h->scanCapacity : h->bufferCapacity)) {
+            int r = DbfLayerFlush(h);
+            if (r != kDbfOk) return r;
+            GrowForScan(h);
+        }
+        if (h->bufferCount == 0) h->bufferFirst = TotalCount(h) + 1;
+        h->state = kDbfAppending;
+        const std::uint32_t capacity = h->scanCapacity ? h->scanCapacity : h->bufferCapacity;
+        const std::uint32_t n = std::min(count, capacity - h->bufferCount);
+        std::uint8_t* slot = h->buffer + static_cast<std::size_t>(h->bufferCount) * h->recordLength;
+        std::memcpy(slot, records, static_cast<std::size_t>(n) * h->recordLength);
+        for (std::uint32_t i = 0; i < n; ++i) slot[static_cast<std::size_t>(i) * h->recordLength] = ' ';
+        h->bufferCount += n;
+        records += static_cast<std::size_t>(n) * h->recordLength;
+        count -= n;
+    }
+    return kDbfOk;
+}
+}  // namespace
+
+int DbfLayerCopyRecords(DbfLayerHandle* from, std::int32_t first, std::int32_t count, DbfLayerHandle* to,
+                        bool* readFailed) {
+    *readFailed = true;
+    if (!from || !to || from == to || from->state == kDbfClosed || to->state == kDbfClosed) return kDbfFailed;
+    if (from->recordLength != to->recordLength) return kDbfFailed;
+    if (count <= 0) return kDbfOk;
+    if (first < 1 || first > TotalCount(from) - count + 1) return kDbfBadRecord;
+    while (count > 0) {
+        *readFailed = true;
+        if (!InBuffer(from, first)) {
+            int r = DbfLayerFlush(from);
+            if (r != kDbfOk) return r;
+            r = LoadBuffer(from, first);
+            if (r != kDbfOk) return r;
+        }
+        const std::uint32_t held = static_cast<std::uint32_t>(from->bufferFirst + from->bufferCount - first);
+        const std::uint32_t n = std::min(static_cast<std::uint32_t>(count), held);
+        const std::uint8_t* records =
+            from->buffer + static_cast<std::size_t>(first - from->bufferFirst) * from->recordLength;
+        // A deleted record is not a row to copy.
+        for (std::uint32_t i = 0; i < n; ++i)
+            if (records[static_cast<std::size_t>(i) * from->recordLength] == '*') return kDbfBadRecord;
+        *readFailed = false;
+        int r = AppendWholeRecords(to, records, n);
+        if (r != kDbfOk) return r;
+        first += static_cast<std::int32_t>(n);
+        count -= static_cast<std::int32_t>(n);
+    }
+    *readFailed = false;
+    return kDbfOk;
+}
+
+namespace {
 int ChangeRecord(DbfLayerHandle* h, std::int32_t record, const void* data, bool wholeRecord) {
     if (!h || h->state == kDbfClosed) return kDbfFailed;
     if (record < 1 || record > TotalCount(h)) return kDbfBadRecord;

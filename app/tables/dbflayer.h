@@ -58,6 +58,11 @@ int DbfLayerAppendRecord(DbfLayerHandle* handle, std::int32_t record, const void
 int DbfLayerWriteRecord(DbfLayerHandle* handle, std::int32_t record, const void* data);
 int DbfLayerDeleteRecord(DbfLayerHandle* handle, std::int32_t record);
 int DbfLayerFlush(DbfLayerHandle* handle);
+// Appends `count` records of `from` from `first` on to `to` (records of one
+// length) as they stand, as reading and appending each would; a deleted one
+// fails. readFailed: the failure was in reading `from`.
+int DbfLayerCopyRecords(DbfLayerHandle* from, std::int32_t first, std::int32_t count, DbfLayerHandle* to,
+                        bool* readFailed);
 
 // The record buffer size for a sum of field widths.
 std::uint32_t DbfLayerBufferSize(std::uint32_t widthSum);

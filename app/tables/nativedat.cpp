@@ -102,8 +102,16 @@ bool PutFixed(std::uint8_t* out, int width, int decimals, const ColumnDesc& c) {
 }
 
 bool PutText(std::uint8_t* out, int width, const ColumnDesc& c, int charset, bool trim) {
-    char buf[256] = {};
     const char* t = ValueText(&c.cell);
+    if (charset == SysCharset()) {
+        // Nothing to convert: the text goes straight into the field.
+        std::size_t n = t ? strnlen(t, static_cast<std::size_t>(width)) : 0;
+        if (trim) n = TrimmedLength(t, n);
+        if (n) std::memcpy(out, t, n);
+        std::memset(out + n, 0, static_cast<std::size_t>(width) - n);
+        return true;
+    }
+    char buf[256] = {};
     if (t) std::strncpy(buf, t, width);
     buf[width] = 0;
     if (trim) TrimRight(buf);
@@ -447,6 +455,59 @@ Flag16 DatAppendRow(BaseFileRec* f, std::int32_t* row, ColumnDesc* columns) {
     if (DbfLayerAppendRecord(h, count + 1, rec) != kDbfOk) return 0;
     if (row) *row = count + 1;
     return 1;
+}
+
+Flag16 DatSameRecordForm(const BaseFileRec* from, const BaseFileRec* to, const ColumnDesc* columns) {
+    const DbfLayerHandle* a = from ? from->block.dbf.layer : nullptr;
+    const DbfLayerHandle* b = to ? to->block.dbf.layer : nullptr;
+    if (!a || !b || !from->block.dbf.record || !to->block.dbf.record || !columns) return 0;
+    if (a->recordLength != b->recordLength || a->fieldCount != b->fieldCount ||
+        from->columnCount != to->columnCount || to->columnCount != b->fieldCount)
+        return 0;
+    // Texts pass through unconverted on both sides.
+    const int charset = from->block.dbf.charset;
+    if (to->block.dbf.charset != charset || (charset != SysCharset() && charset >= 1 && charset <= 56))
+        return 0;
+    for (int i = 0; i < b->fieldCount; ++i) {
+        const DbfFieldDesc& x = a->fields[i];
+        const DbfFieldDesc& y = b->fields[i];
+        if (x.type != y.type || x.width != y.width || x.decimals != y.decimals) return 0;
+        // A decimal field is text a reading and a writing would make afresh.
+        if (y.type == 'N') return 0;
+        const ColumnDesc& c = columns[i];
+        switch (c.cell.type) {
+            case kColChar: {
+                // A reading takes the whole field.
+                MemHandle block = c.cell.ptr;
+                if (!ValueText(&c.cell) || GetHandleSize(&block) < y.width + 1u) return 0;
+                break;
+            }
+            case kColInteger:
+            case kColSmallInt:
+            case kColDate:
+            case kColLogical:
+            case kColFloat:
+                break;
+            default:
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int DatCopyRecords(BaseFileRec* from, std::int32_t first, std::int32_t count, BaseFileRec* to,
+                   std::int32_t* firstNew) {
+    DbfLayerHandle* a = from->block.dbf.layer;
+    DbfLayerHandle* b = to->block.dbf.layer;
+    if (!a || !b || count <= 0) return kDatCopyReadFailed;
+    std::int32_t total = 0;
+    if (DbfLayerRecordCount(b, &total) != kDbfOk) return kDatCopyWriteFailed;
+    bool readFailed = false;
+    if (DbfLayerCopyRecords(a, first, count, b, &readFailed) != kDbfOk)
+        return readFailed ? kDatCopyReadFailed : kDatCopyWriteFailed;
+    from->currentRow = first + count - 1;
+    *firstNew = total + 1;
+    return kDatCopyDone;
 }
 
 Flag16 DatWriteRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns) {

@@ -18,6 +18,16 @@ Flag16 DatCheckStructure(BaseFileRec* file, ColumnDesc* columns);
 Flag16 DatReadRow(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
 Flag16 DatAppendRow(BaseFileRec* file, std::int32_t* row, ColumnDesc* columns);
 Flag16 DatWriteRow(BaseFileRec* file, std::int32_t row, ColumnDesc* columns);
+// Whether a record of `from` that DatAppendRow wrote, appended to `to` as it
+// stands, gives the bytes that reading it into `columns` (those of `to`) and
+// appending them give: the same fields and character set, no decimal text,
+// each text read whole.
+Flag16 DatSameRecordForm(const BaseFileRec* from, const BaseFileRec* to, const ColumnDesc* columns);
+// Appends the records of `count` rows of `from` from `first` on to `to` as
+// they stand; the first new row's number in *firstNew.
+enum : int { kDatCopyDone = 0, kDatCopyReadFailed = 1, kDatCopyWriteFailed = 2 };
+int DatCopyRecords(BaseFileRec* from, std::int32_t first, std::int32_t count, BaseFileRec* to,
+                   std::int32_t* firstNew);
 
 // While a query walks a file's rows it may need only some columns: `columns`
 // (one byte per column, nonzero: read) until it is called again with null;

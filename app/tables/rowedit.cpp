@@ -1,12 +1,14 @@
 // Pending edits: the edit record, row writes, commit and rollback.
 //
 // The row map is one index column of 5-byte keys (the row in sortable form,
-// then the entry kind) in a private temporary index file. Data entries (2
+// then the entry kind) in a private temporary index file, and a run of
+// entries held in memory whose keys sort after all of the file's. Data entries (2
 // updated, 3 deleted, 4 inserted) carry the row of the private data file that
 // holds the row's new values; object entries (12 stored, 13 deleted) say
 // that the private map part holds, or the edit removed, the row's object.
 #include "tables/rowedit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -59,26 +61,168 @@ void SetKey(PendingEdit* e, std::int32_t row, std::uint8_t kind) {
     t[4] = kind;
 }
 
-// The first entry of the row whose kind lies in [from, to]; the row map must be open.
-bool FindEntry(PendingEdit* e, std::int32_t row, std::uint8_t from, std::uint8_t to, std::uint8_t* kind,
-               std::int32_t* value) {
+}  // namespace
+
+// Entries of the row map held in memory: each range stands for the entries
+// (row + i, kind, value + i), i below count; ranges follow in key order.
+struct EditRowRun {
+    struct Range {
+        std::int32_t row;
+        std::int32_t value;
+        std::int32_t count;
+        std::uint8_t kind;
+    };
+    std::vector<Range> ranges;
+};
+
+namespace {
+
+using RunRange = EditRowRun::Range;
+
+// Ranges held before the run goes into the file (entries that do not
+// follow on from the last one each take a range).
+constexpr std::size_t kRunRangesMax = 1u << 16;
+
+// Row-map keys in their order: the row, then the kind.
+bool KeyLess(std::int32_t rowA, std::uint8_t kindA, std::int32_t rowB, std::uint8_t kindB) {
+    return rowA < rowB || (rowA == rowB && kindA < kindB);
+}
+
+bool RunEmpty(const PendingEdit* e) {
+    return !e->rowRun || e->rowRun->ranges.empty();
+}
+
+// Whether the entry may join the run: its key sorts after every key held.
+bool RunTakes(const PendingEdit* e, std::int32_t row, std::uint8_t kind) {
+    if (row <= 0) return false;
+    if (RunEmpty(e)) return row > e->mapHighRow;
+    const RunRange& last = e->rowRun->ranges.back();
+    return KeyLess(last.row + last.count - 1, last.kind, row, kind);
+}
+
+// Whether the key sorts at or after the run's first key (the file may not take it).
+bool RunCovers(const PendingEdit* e, std::int32_t row, std::uint8_t kind) {
+    if (RunEmpty(e)) return false;
+    const RunRange& first = e->rowRun->ranges.front();
+    return !KeyLess(row, kind, first.row, first.kind);
+}
+
+bool RunAppend(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t value) {
+    if (!e->rowRun) {
+        e->rowRun = new (std::nothrow) EditRowRun;
+        if (!e->rowRun) return false;
+    }
+    std::vector<RunRange>& ranges = e->rowRun->ranges;
+    if (!ranges.empty()) {
+        RunRange& last = ranges.back();
+        if (last.kind == kind && last.row + last.count == row && last.value + last.count == value) {
+            ++last.count;
+            return true;
+        }
+    }
+    try {
+        ranges.push_back({row, value, 1, kind});
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Writes the run into the row map's file (open for writing), in key order.
+// What a failed write leaves behind stays in the run, after the file's keys.
+bool RunSpill(PendingEdit* e) {
+    if (RunEmpty(e)) return true;
+    std::vector<RunRange>& ranges = e->rowRun->ranges;
+    std::size_t done = 0;
+    bool ok = true;
+    while (ok && done < ranges.size()) {
+        RunRange& r = ranges[done];
+        while (r.count > 0) {
+            SetKey(e, r.row, r.kind);
+            e->key.row = r.value;
+            if (!IndexAddEntry(e->index, e->indexColumn, &e->key)) {
+                ok = false;
+                break;
+            }
+            if (r.row > e->mapHighRow) e->mapHighRow = r.row;
+            ++r.row;
+            ++r.value;
+            --r.count;
+        }
+        if (ok) ++done;
+    }
+    ranges.erase(ranges.begin(), ranges.begin() + static_cast<std::ptrdiff_t>(done));
+    return ok;
+}
+
+// The run's first entry of the row of a kind from `from` on.
+bool RunFind(const PendingEdit* e, std::int32_t row, std::uint8_t from, std::uint8_t* kind,
+             std::int32_t* value) {
+    if (RunEmpty(e)) return false;
+    const std::vector<RunRange>& ranges = e->rowRun->ranges;
+    // The first range whose last key is not below (row, from).
+    auto at = std::lower_bound(ranges.begin(), ranges.end(), 0, [&](const RunRange& r, int) {
+        return KeyLess(r.row + r.count - 1, r.kind, row, from);
+    });
+    if (at == ranges.end()) return false;
+    std::int32_t i = 0;
+    if (at->row <= row) i = row - at->row + (at->kind < from ? 1 : 0);
+    if (at->row + i != row) return false;
+    *kind = at->kind;
+    *value = at->value + i;
+    return true;
+}
+
+// The file's first entry of the row of a kind from `from` on; the row map must be open.
+bool FileFind(PendingEdit* e, std::int32_t row, std::uint8_t from, std::uint8_t* kind, std::int32_t* value) {
+    if (row > e->mapHighRow) return false;
     SetKey(e, row, from);
     IndexFindEntry(e->index, e->indexColumn, &e->key);
     const auto* got = static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
-    if (!got || e->indexColumn->key.row == 0) return false;
+    if (!got) return false;
     std::uint8_t enc[4];
     KeyEncodeInt32(row, enc);
-    if (std::memcmp(got, enc, 4) != 0 || got[4] < from || got[4] > to) return false;
-    if (kind) *kind = got[4];
-    if (value) *value = e->indexColumn->key.row;
+    if (std::memcmp(got, enc, 4) != 0 || got[4] < from) return false;
+    // A search past the last entry leaves the key as it was, with no value.
+    if (got[4] == from && e->indexColumn->key.row == 0) return false;
+    *kind = got[4];
+    *value = e->indexColumn->key.row;
+    return true;
+}
+
+// The first entry of the row whose kind lies in [from, to]; the row map must
+// be open. The file's keys sort before the run's.
+bool FindEntry(PendingEdit* e, std::int32_t row, std::uint8_t from, std::uint8_t to, std::uint8_t* kind,
+               std::int32_t* value) {
+    std::uint8_t k = 0;
+    std::int32_t v = 0;
+    if (!FileFind(e, row, from, &k, &v) && !RunFind(e, row, from, &k, &v)) return false;
+    if (k > to) return false;
+    if (kind) *kind = k;
+    if (value) *value = v;
     return true;
 }
 
 bool AddEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t value) {
     e->lastAddedRow = 0;
-    SetKey(e, row, kind);
-    e->key.row = value;
-    if (!IndexAddEntry(e->index, e->indexColumn, &e->key)) return false;
+    bool inRun = RunTakes(e, row, kind);
+    if (inRun && e->rowRun && e->rowRun->ranges.size() >= kRunRangesMax) {
+        if (!RunSpill(e)) return false;
+        inRun = RunTakes(e, row, kind);
+    }
+    if (inRun) {
+        if (!RunAppend(e, row, kind, value)) {
+            ReportError(kSevError, kMsgNoMemoryForOperation);
+            return false;
+        }
+    } else {
+        // A key among the run's: the run goes into the file first.
+        if (RunCovers(e, row, kind) && !RunSpill(e)) return false;
+        SetKey(e, row, kind);
+        e->key.row = value;
+        if (!IndexAddEntry(e->index, e->indexColumn, &e->key)) return false;
+        if (row > e->mapHighRow) e->mapHighRow = row;
+    }
     if (kind != kEditFreeRow) ++e->recordCount;
     if (kind == kEditFreeRow) ++e->freeRows;
     if (kind >= kEditRowStart && kind <= kEditAdded && row > e->highestDataRow) e->highestDataRow = row;
@@ -87,6 +231,7 @@ bool AddEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t 
 
 bool RemoveEntry(PendingEdit* e, std::int32_t row, std::uint8_t kind, std::int32_t value) {
     e->lastAddedRow = 0;
+    if (RunCovers(e, row, kind) && !RunSpill(e)) return false;
     SetKey(e, row, kind);
     e->key.row = value;
     if (!IndexRemoveEntry(e->index, e->indexColumn, &e->key)) return false;
@@ -113,6 +258,10 @@ bool ReadEntries(PendingEdit* e, std::vector<Entry>* out) {
             if (x.kind != kEditFreeRow) out->push_back(x);
         } while (IndexNextEntry(e->index, e->indexColumn, nullptr));
     }
+    // The run's entries follow the file's.
+    if (!RunEmpty(e))
+        for (const RunRange& r : e->rowRun->ranges)
+            for (std::int32_t i = 0; i < r.count; ++i) out->push_back({r.row + i, r.kind, r.value + i});
     // A node of the map that could not be written fails the reading too.
     return IndexFileClose(e->index) != 0 && ok;
 }
@@ -187,6 +336,22 @@ struct UndoState {
 };
 UndoState gUndo{};
 
+// One entry freed is kept for the next: each undoable statement of a run of
+// inserts logs one entry and frees the last statement's.
+UndoEntry* gSpareUndoEntry = nullptr;
+
+UndoEntry* NewUndoEntry() {
+    UndoEntry* n = gSpareUndoEntry;
+    if (!n) return new (std::nothrow) UndoEntry{};
+    gSpareUndoEntry = nullptr;
+    n->next = nullptr;
+    n->kind = 0;
+    n->row = 0;
+    n->object = nullptr;
+    n->values.clear();
+    return n;
+}
+
 void FreeUndoList(PendingEdit* e) {
     if (!e) return;
     auto* n = static_cast<UndoEntry*>(e->undoList);
@@ -198,7 +363,13 @@ void FreeUndoList(PendingEdit* e) {
             ObjFreeData(n->object);
             delete n->object;
         }
-        delete n;
+        if (!gSpareUndoEntry) {
+            n->values.clear();
+            n->object = nullptr;
+            gSpareUndoEntry = n;
+        } else {
+            delete n;
+        }
         n = next;
     }
 }
@@ -317,7 +488,7 @@ bool SaveColumnValue(const ColumnDesc& c, ValueCell* out) {
 // Logs the undo of a data change before it is written.
 void LogDataUndo(PendingEdit* e, BaseTableRec* b, std::int32_t row, int kind) {
     bool present = kind != kWriteAdd && BaseTableLoadRow(b, row);
-    auto* entry = new (std::nothrow) UndoEntry{};
+    auto* entry = NewUndoEntry();
     if (!entry) {
         UndoDiscard(b);
         return;
@@ -337,7 +508,7 @@ void LogDataUndo(PendingEdit* e, BaseTableRec* b, std::int32_t row, int kind) {
 }
 
 void LogObjectUndo(PendingEdit* e, BaseTableRec* b, std::int32_t row) {
-    auto* entry = new (std::nothrow) UndoEntry{};
+    auto* entry = NewUndoEntry();
     if (!entry) {
         UndoDiscard(b);
         return;
@@ -522,6 +693,8 @@ void EditRecFree(BaseTableRec* b) {
         std::free(e->index);
     }
     IndexKeyClear(&e->key);
+    delete e->rowRun;
+    e->rowRun = nullptr;
     if (e->mapPart) {
         MapPartTeardown(e->mapPart);
         delete e->mapPart;
@@ -683,6 +856,25 @@ std::int32_t EditEntryCount(const BaseTableRec* b) {
     return b && b->edit ? b->edit->recordCount : 0;
 }
 
+Flag16 EditRowMapFind(PendingEdit* e, std::int32_t row, std::uint8_t fromKind, std::uint8_t* kind,
+                      std::int32_t* value, int mapOpen) {
+    if (!e || !e->index || !e->indexColumn || !ValueText(&e->key.cell) || e->key.width < kKeyWidth) return 0;
+    std::uint8_t k = 0;
+    std::int32_t v = 0;
+    bool found = false;
+    // Only a row the file may hold needs the file.
+    if (row <= e->mapHighRow) {
+        if (!mapOpen && !IndexFileOpenMode(e->index, 1)) return 0;
+        found = FileFind(e, row, fromKind, &k, &v);
+        if (!mapOpen) IndexFileClose(e->index);
+    }
+    if (!found) found = RunFind(e, row, fromKind, &k, &v);
+    if (!found) return 0;
+    if (kind) *kind = k;
+    if (value) *value = v;
+    return 1;
+}
+
 int EditRecordRowState(PendingEdit* e, std::int32_t row) {
     if (!e || !e->index) return 0;
     if (!IndexFileOpenMode(e->index, 1)) return 0;
@@ -726,6 +918,7 @@ bool WriteData(PendingEdit* e, std::int32_t row, int kind) {
         }
     }
     if (ok && reuse) {
+        e->dataRewritten = 1;
         ok = BaseFileWriteRow(&e->data, e->columns, reuse) != 0;
     } else if (ok) {
         ok = BaseFileAppendRow(&e->data, e->columns, &reuse) != 0;
@@ -1187,18 +1380,26 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     // inserted and deleted again leave no row behind).
     std::map<std::int32_t, std::int32_t> moved;
     std::int32_t lastDeleted = 0;
+    // New rows whose records need no new encoding (no index keys to make,
+    // each record appended once to the edit's file) are copied as they stand.
+    const bool copyRows = editDataOpen && !e->dataRewritten && !HasIndexedColumns(b) &&
+                          BaseFileCanCopyRows(&e->data, &b->file, b->columns);
+    // The edit's row last copied so, while the columns do not hold it.
+    std::int32_t copiedLast = 0;
     for (std::size_t i = 0; ok && i < entries.size(); ++i) {
         const Entry& x = entries[i];
         bool entryOk = true;
         switch (x.kind) {
             case kEditWritten:
                 if (!data.open) break;
+                copiedLast = 0;
                 if (BaseFileLoadRow(&b->file, b->columns, x.row)) ChangeIndexKeys(b, x.row, false);
                 entryOk = BaseFileLoadRow(&e->data, b->columns, x.value) &&
                           BaseFileWriteRow(&b->file, b->columns, x.row) && ChangeIndexKeys(b, x.row, true);
                 break;
             case kEditDeleted:
                 if (!data.open) break;
+                copiedLast = 0;
                 if (BaseFileLoadRow(&b->file, b->columns, x.row)) ChangeIndexKeys(b, x.row, false);
                 entryOk = BaseFileDeleteRow(&b->file, x.row) != 0;
                 lastDeleted = x.row;
@@ -1207,9 +1408,26 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
             case kEditAdded: {
                 if (!data.open) break;
                 std::int32_t newRow = 0;
-                entryOk = BaseFileLoadRow(&e->data, b->columns, x.value) &&
-                          BaseFileAppendRow(&b->file, b->columns, &newRow) &&
-                          ChangeIndexKeys(b, newRow, true);
+                if (copyRows) {
+                    // New rows whose records follow one another in the edit's file go at once.
+                    std::size_t run = 1;
+                    while (i + run < entries.size() && entries[i + run].kind == kEditAdded &&
+                           entries[i + run].value == x.value + static_cast<std::int32_t>(run))
+                        ++run;
+                    entryOk = BaseFileCopyRows(&e->data, x.value, static_cast<std::int32_t>(run), &b->file,
+                                               &newRow) != 0;
+                    copiedLast = x.value + static_cast<std::int32_t>(run) - 1;
+                    for (std::size_t k = 1; entryOk && k < run; ++k) {
+                        const std::int32_t placed = newRow + static_cast<std::int32_t>(k);
+                        if (placed != entries[i + k].row) moved[entries[i + k].row] = placed;
+                    }
+                    i += run - 1;
+                } else {
+                    copiedLast = 0;
+                    entryOk = BaseFileLoadRow(&e->data, b->columns, x.value) &&
+                              BaseFileAppendRow(&b->file, b->columns, &newRow) &&
+                              ChangeIndexKeys(b, newRow, true);
+                }
                 if (entryOk && newRow != x.row) moved[x.row] = newRow;
                 break;
             }
@@ -1239,6 +1457,8 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
             ok = false;
         }
     }
+    // The columns end holding the last row written, as when each is loaded.
+    if (ok && copiedLast > 0) BaseFileLoadRow(&e->data, b->columns, copiedLast);
     // A table without columns has no data file to count its new rows.
     if (ok && b->columnCount == 0) b->file.rowCount += b->appendedRows;
     MapPartScanClose(&editScan);

@@ -40,6 +40,10 @@ Flag16 TableRollback(BaseTableRec* baseTable);
 Flag16 TableCommitRecover(const char* definitionPath);
 // The number for a row about to be appended (the appended-rows count rises).
 std::int32_t NextNewRowNumber(BaseTableRec* baseTable);
+// The row's first row-map entry of a kind from `fromKind` on: 1 with its kind
+// and value, else 0. mapOpen: the caller holds the row map open.
+Flag16 EditRowMapFind(PendingEdit* edit, std::int32_t row, std::uint8_t fromKind, std::uint8_t* kind,
+                      std::int32_t* value, int mapOpen);
 // kEditObjectWritten or kEditObjectDeleted when the row's object changed in the edit, else 0.
 int EditRecordRowState(PendingEdit* edit, std::int32_t row);
 // The edit record's object buffer (null without an edit record).

@@ -177,40 +177,32 @@ Flag16 BaseTableEditRow(BaseTableRec* b, std::int32_t row, std::int16_t* outPres
     PendingEdit* e = b->edit;
     if (!e->index || !e->indexColumn || !e->key.bytes) return 0;
     bool noColumns = b->columnCount == 0;
-    // The edit's key: the row in sortable form, then the record kind.
-    char* t = const_cast<char*>(ValueText(&e->key.cell));
-    if (!t || e->key.width < 5) return 0;
-    std::uint8_t enc[5];
-    KeyEncodeInt32(row, enc);
-    enc[4] = noColumns ? kEditObjectLookup : 1;
-    std::memcpy(t, enc, 5);
+    std::uint8_t kind = 0;
+    std::int32_t record = 0;
     // The row just added is its own first entry: no look-up.
-    const bool added = !noColumns && row > 0 && e->lastAddedRow == row;
-    if (!added && !IndexFileOpenMode(e->index, 1)) return 0;
-    if (!added) IndexFindEntry(e->index, e->indexColumn, &e->key);
-    const std::uint8_t* got = added ? enc : static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
-    std::int32_t record = added ? e->lastAddedValue : e->indexColumn->key.row;
+    if (!noColumns && row > 0 && e->lastAddedRow == row) {
+        kind = e->lastAddedKind;
+        record = e->lastAddedValue;
+    } else if (!EditRowMapFind(e, row, noColumns ? kEditObjectLookup : 1, &kind, &record, 0)) {
+        return 0;
+    }
     Flag16 result = 0;
-    if (std::memcmp(got, enc, 4) == 0) {
-        std::uint8_t kind = added ? e->lastAddedKind : got[4];
-        if (noColumns && (kind == kEditObjectWritten || kind == kEditObjectDeleted)) {
-            if (outPresent) *outPresent = kind == kEditObjectWritten;
-            result = 1;
-        } else if (!noColumns && (kind == kEditWritten || kind == kEditAdded || kind == kEditDeleted)) {
-            if (outPresent) *outPresent = kind != kEditDeleted;
-            result = 1;
-            if (kind != kEditDeleted) {
-                e->recordPos = record;
-                if (BaseFileOpen(nullptr, &e->data, 1)) {
-                    if (!BaseFileLoadRow(&e->data, b->columns, record)) result = 0;
-                    BaseFileClose(&e->data);
-                } else {
-                    result = 0;
-                }
+    if (noColumns && (kind == kEditObjectWritten || kind == kEditObjectDeleted)) {
+        if (outPresent) *outPresent = kind == kEditObjectWritten;
+        result = 1;
+    } else if (!noColumns && (kind == kEditWritten || kind == kEditAdded || kind == kEditDeleted)) {
+        if (outPresent) *outPresent = kind != kEditDeleted;
+        result = 1;
+        if (kind != kEditDeleted) {
+            e->recordPos = record;
+            if (BaseFileOpen(nullptr, &e->data, 1)) {
+                if (!BaseFileLoadRow(&e->data, b->columns, record)) result = 0;
+                BaseFileClose(&e->data);
+            } else {
+                result = 0;
             }
         }
     }
-    if (!added) IndexFileClose(e->index);
     return result;
 }
 

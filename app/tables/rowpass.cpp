@@ -173,6 +173,14 @@ bool ObjectIntoTarget(Pass& p, ValueCell* v) {
 bool EvaluateAssignments(Pass& p, ValueCell* objectCell, bool* haveObject) {
     PendingEdit* e = p.target->edit;
     for (const ColumnAssignment* a = p.list; a; a = a->next) {
+        // A literal text for a text column is copied into it as it stands.
+        if (a->valueKind == kAssignLiteral &&
+            (a->value.type == kValString || a->value.type == kValStringLit) && ValueText(&a->value) &&
+            a->column >= 0 && e && e->columns && a->column < e->columnCount &&
+            IsTextColumn(e->columns[a->column].cell.type)) {
+            if (!AssignToColumn(e->columns[a->column], &a->value)) return false;
+            continue;
+        }
         ValueCell v{};
         bool ok = a->valueKind == kAssignLiteral ? CopyValue(&v, &a->value) != 0
                                                  : a->code && TablesEvaluate(a->code, &v) != 0;

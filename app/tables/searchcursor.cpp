@@ -190,16 +190,11 @@ void SearchCursorReset(SearchCursor* c) {
 namespace {
 
 // The kind of the row's first row-map record from `fromKind` on, 0 when the
-// row has none there.
-int EditEntryKind(PendingEdit* e, char* keyText, std::int32_t row, std::uint8_t fromKind) {
-    std::uint8_t enc[5];
-    KeyEncodeInt32(row, enc);
-    enc[4] = fromKind;
-    std::memcpy(keyText, enc, 5);
-    IndexFindEntry(e->index, e->indexColumn, &e->key);
-    const auto* got = static_cast<const std::uint8_t*>(e->indexColumn->key.bytes);
-    if (!got || e->indexColumn->key.row == 0 || std::memcmp(got, enc, 4) != 0) return 0;
-    return got[4];
+// row has none there; the row map is open.
+int EditEntryKind(PendingEdit* e, std::int32_t row, std::uint8_t fromKind) {
+    std::uint8_t kind = 0;
+    std::int32_t value = 0;
+    return EditRowMapFind(e, row, fromKind, &kind, &value, 1) ? kind : 0;
 }
 
 }  // namespace
@@ -213,10 +208,10 @@ int SearchCursorRowState(SearchCursor* c, std::int32_t row) {
         char* t = const_cast<char*>(ValueText(&e->key.cell));
         if (t && IndexFileOpenMode(e->index, 1)) {
             int state = kCursorRowUntouched;
-            int kind = EditEntryKind(e, t, row, kEditObjectLookup);
+            int kind = EditEntryKind(e, row, kEditObjectLookup);
             if (kind == kEditObjectWritten || kind == kEditObjectDeleted) {
                 state = kind;
-            } else if (EditEntryKind(e, t, row, 1) == kEditDeleted) {
+            } else if (EditEntryKind(e, row, 1) == kEditDeleted) {
                 // A row deleted in the edit takes its stored object with it.
                 state = kCursorRowDeleted;
             }

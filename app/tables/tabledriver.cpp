@@ -19,6 +19,7 @@
 #include "tables/driverops.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
+#include "tables/nativedat.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -381,6 +382,23 @@ Flag16 BaseFileAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row)
     std::int32_t newRow = row ? *row : 0;
     if (!Guarded(kMsgRowWriteFailed, append, f, columns, &newRow)) return Refuse(kMsgRowWriteFailed);
     if (row) *row = newRow;
+    return 1;
+}
+
+Flag16 BaseFileCanCopyRows(const BaseFileRec* from, const BaseFileRec* to, const ColumnDesc* columns) {
+    if (!from || !to || from->driverType != kDriverNative || to->driverType != kDriverNative) return 0;
+    if (from->rowCache) return 0;
+    return DatSameRecordForm(from, to, columns);
+}
+
+Flag16 BaseFileCopyRows(BaseFileRec* from, std::int32_t first, std::int32_t count, BaseFileRec* to,
+                        std::int32_t* firstNew) {
+    std::int32_t appended = 0;
+    const int r = DatCopyRecords(from, first, count, to, &appended);
+    if (r == kDatCopyReadFailed) return 0;
+    if (r != kDatCopyDone) return Refuse(kMsgRowWriteFailed);
+    DriverRowAppended(to, appended + count - 1);
+    if (firstNew) *firstNew = appended;
     return 1;
 }
 

@@ -148,6 +148,15 @@ Flag16 BaseFileReadRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t row,
 Flag16 BaseFileLoadRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t row);
 Flag16 BaseFileAppendRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t* row);
 Flag16 BaseFileWriteRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t row);
+// Whether rows of `from` appended to `to` by BaseFileCopyRows give the bytes
+// that loading each into `columns` (those of `to`) and appending them give:
+// two native files of one record form. Only rows `from` had appended (never
+// rewritten) may be copied so.
+Flag16 BaseFileCanCopyRows(const BaseFileRec* from, const BaseFileRec* to, const ColumnDesc* columns);
+// Appends `count` rows of `from` from `first` on to `to` as their records
+// stand (as BaseFileAppendRow would each); the first new row in *firstNew.
+Flag16 BaseFileCopyRows(BaseFileRec* from, std::int32_t first, std::int32_t count, BaseFileRec* to,
+                        std::int32_t* firstNew);
 Flag16 BaseFileDeleteRow(BaseFileRec* file, std::int32_t row);
 Flag16 BaseFileStreamReopen(BaseFileRec* file);
 Flag16 BaseFileStreamClose(BaseFileRec* file);

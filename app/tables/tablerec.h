@@ -24,6 +24,7 @@ struct MapPartRec;
 struct MapPartFeed;
 struct RowCache;
 struct MapObject;
+struct EditRowRun;
 
 enum TableKind : std::uint8_t {
     kTableRaster = 0,
@@ -112,6 +113,16 @@ struct PendingEdit {
     std::int32_t lastAddedRow;
     std::int32_t lastAddedValue;
     std::uint8_t lastAddedKind;
+    // Entries added in key order above every key of the row map's file are
+    // kept in memory (tables/rowedit.cpp) and reach the file only when a
+    // change among them needs it: a run of inserts never writes the map.
+    // The file's keys all sort before them; mapHighRow is the highest row
+    // the file may hold.
+    EditRowRun* rowRun;
+    std::int32_t mapHighRow;
+    // A record of the private data file was written over (each was appended
+    // once otherwise): the commit then reads every row and writes it afresh.
+    std::uint8_t dataRewritten;
 };
 
 struct JoinStep {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,32 @@ const char* ValueParseDouble(const char* text, double* value, int normalise) {
         return text + (p + 1 - src);
     }
     if (!((*p >= '0' && *p <= '9') || *p == '.')) return nullptr;
+    // Few digits and no exponent: the digits as a whole number, divided by a
+    // power of ten, both exact in a double, round once, as the full reading does.
+    {
+        static const double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::uint64_t whole = 0;
+        int digits = 0, fraction = 0;
+        const char* q = p;
+        while (*q >= '0' && *q <= '9' && digits < 16)
+            whole = whole * 10 + static_cast<std::uint64_t>(*q++ - '0'), ++digits;
+        if (*q == '.') {
+            ++q;
+            while (*q >= '0' && *q <= '9' && digits < 16) {
+                whole = whole * 10 + static_cast<std::uint64_t>(*q++ - '0');
+                ++digits;
+                ++fraction;
+            }
+        }
+        const bool plain = digits > 0 && digits <= 15 && !(*q >= '0' && *q <= '9') && *q != 'e' && *q != 'E';
+        if (plain) {
+            double v = static_cast<double>(whole);
+            if (fraction) v /= kTens[fraction];
+            *value = negative ? -v : v;
+            return text + (q - src);
+        }
+    }
     double v = 0;
     auto res = std::from_chars(p, p + std::strlen(p), v, std::chars_format::general);
     if (res.ec != std::errc() || std::isinf(v)) {

@@ -466,6 +466,7 @@ TEST(RowFetch, PendingEditAnswersForItsRows) {
     IndexFileClose(&index);
     edit.index = &index;
     edit.indexColumn = &column;
+    edit.mapHighRow = 3;  // the highest row the index holds
     ASSERT_TRUE(IndexKeyInit(&edit.key, kValTextBuf, 5));
     town.b->edit = &edit;
     ASSERT_TRUE(BaseFileOpen(nullptr, &town.b->file, 1));
