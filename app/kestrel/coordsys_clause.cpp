@@ -16,7 +16,10 @@
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
+#include "tables/idfile.h"
 #include "tables/opentables.h"
+#include "tables/rowedit.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -206,7 +209,7 @@ Flag16 ParseWindowForm(std::int16_t* projType, ProjParams* params, DRect* bounds
     return 1;
 }
 
-Flag16 ParseTableForm(std::int16_t*, ProjParams*, DRect*) {
+Flag16 ParseTableForm(std::int16_t* projType, ProjParams* params, DRect* bounds) {
     if (!TestKeyword(kKwTable)) {
         ReportExpected(kKwTable);
         return 0;
@@ -214,13 +217,25 @@ Flag16 ParseTableForm(std::int16_t*, ProjParams*, DRect*) {
     AdvanceToken();
     char name[32];
     if (!ParseNameExpr(name)) return 0;
-    if (!FindTableByName(name)) {
+    TableRec* table = FindTableByName(name);
+    if (!table) {
         ReportError(kSevError, kMsgTableNotOpen, name);
         return 0;
     }
-    // The open tables of this build keep no map part, so none carries objects.
-    ReportError(kSevError, kMsgNoMapObjects, name);
-    return 0;
+    BaseTableRec* base = TableObjectBase(table);
+    if (!base || base->mapPart.storageKind == 0) {
+        ReportError(kSevError, kMsgNoMapObjects, name);
+        return 0;
+    }
+    const CoordSysRec& rec = *MapPartCoordSysPtr(&base->mapPart);
+    *projType = CSysGetType(&rec);
+    CSysGetParams(&rec, params);
+    if (bounds) {
+        // The whole range of the table's integer coordinates.
+        const IntRect all{-1000000000, -1000000000, 1000000000, 1000000000};
+        CSysIntRectToCoords(&all, bounds, &rec);
+    }
+    return 1;
 }
 
 }  // namespace

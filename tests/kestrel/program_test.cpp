@@ -23,6 +23,11 @@ TEST(StatementsThroughTheProgram, FunctionsTypedByTheirArgumentsCompareInWhere) 
 TEST(StatementsThroughTheProgram, MinAndMaxOfDates) {
     ExpectProgramCase("kestrel", "minmax_date", 0);
 }
+// Set CoordSys Table takes the system of the table's map objects, also of a
+// table without rows yet; a table without a map part has none.
+TEST(StatementsThroughTheProgram, SetCoordSysTableTakesTheTablesSystem) {
+    ExpectProgramCase("kestrel", "coordsys_table", 1);
+}
 TEST(StatementsThroughTheProgram, DoublingDefinesStopWithAnError) {
     ExpectProgramCase("kestrel", "define_doubling", 1);
 }
