@@ -309,25 +309,34 @@ int DbfLayerReadRecord(DbfLayerHandle* h, std::int32_t record, void* out, int* d
     return kDbfOk;
 }
 
-int DbfLayerAppendRecord(DbfLayerHandle* h, std::int32_t record, const void* data) {
-    if (!h || h->state == kDbfClosed) return kDbfFailed;
-    std::int32_t total = TotalCount(h);
-    if (record < 1 || record > total + 1) return kDbfBadRecord;
-    // Only the next record can be added; numbering never changes.
-    if (record != total + 1) return kDbfBadRecord;
+namespace {
+// Readies the buffer to take records after the last one: a changed buffer is
+// written first; a full one is written and grown, so that a run of appends
+// fills a large buffer before each write and every block is written once.
+int ReadyForAppend(DbfLayerHandle* h) {
     if (h->state == kDbfClean) {
         h->bufferCount = 0;
     } else if (h->state == kDbfChanged) {
         int r = DbfLayerFlush(h);
         if (r != kDbfOk) return r;
     } else if (h->bufferCount >= (h->scanCapacity ? h->scanCapacity : h->bufferCapacity)) {
-        // A run of appends fills a large buffer before each write: every block is written once.
         int r = DbfLayerFlush(h);
         if (r != kDbfOk) return r;
         GrowForScan(h);
     }
-    if (h->bufferCount == 0) h->bufferFirst = record;
+    if (h->bufferCount == 0) h->bufferFirst = TotalCount(h) + 1;
     h->state = kDbfAppending;
+    return kDbfOk;
+}
+}  // namespace
+
+int DbfLayerAppendRecord(DbfLayerHandle* h, std::int32_t record, const void* data) {
+    if (!h || h->state == kDbfClosed) return kDbfFailed;
+    std::int32_t total = TotalCount(h);
+    if (record < 1 || record > total + 1) return kDbfBadRecord;
+    // Only the next record can be added; numbering never changes.
+    if (record != total + 1) return kDbfBadRecord;
+    if (int r = ReadyForAppend(h); r != kDbfOk) return r;
     std::uint8_t* slot = h->buffer + static_cast<std::size_t>(h->bufferCount) * h->recordLength;
     slot[0] = ' ';
     if (data)
@@ -344,18 +353,7 @@ namespace {
 // buffer fills and the same flushes.
 int AppendWholeRecords(DbfLayerHandle* h, const std::uint8_t* records, std::uint32_t count) {
     while (count > 0) {
-        if (h->state == kDbfClean) {
-            h->bufferCount = 0;
-        } else if (h->state == kDbfChanged) {
-            int r = DbfLayerFlush(h);
-            if (r != kDbfOk) return r;
-        } else if (h->bufferCount >= (h->scanCapacity ? h->scanCapacity : h->bufferCapacity)) {
-            int r = DbfLayerFlush(h);
-            if (r != kDbfOk) return r;
-            GrowForScan(h);
-        }
-        if (h->bufferCount == 0) h->bufferFirst = TotalCount(h) + 1;
-        h->state = kDbfAppending;
+        if (int r = ReadyForAppend(h); r != kDbfOk) return r;
         const std::uint32_t capacity = h->scanCapacity ? h->scanCapacity : h->bufferCapacity;
         const std::uint32_t n = std::min(count, capacity - h->bufferCount);
         std::uint8_t* slot = h->buffer + static_cast<std::size_t>(h->bufferCount) * h->recordLength;
