@@ -19,24 +19,9 @@ namespace {
 
 // The blue square's box on the first page of a PDF, in pixels at 50 dots an inch.
 Rect PrintOptsBlueBox(const std::string& pdf, const std::string& base) {
-    if (std::system(
-            ("pdftoppm -r 50 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' >/dev/null 2>&1").c_str()) !=
-        0)
-        return Rect{};
-    Ppm page;
-    if (!ReadPpm(base + ".ppm", &page)) return Rect{};
-    int left = page.width, top = page.height, right = -1, bottom = -1;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x) {
-            const std::uint32_t p = page.at(x, y);
-            if ((p >> 16 & 0xFF) < 80 && (p >> 8 & 0xFF) < 80 && (p & 0xFF) > 170) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-        }
-    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+    PpmBox b;
+    if (!PdfFirstPageBlue(pdf, base, &b) || b.w == 0) return Rect{};
+    return Rect{b.x, b.y, b.w, b.h};
 }
 
 // The centre of the first check box from the top of a dialog's picture, in

@@ -19,26 +19,10 @@ struct BlueBox {
 };
 
 BlueBox MapPrintBlue(const std::string& pdf) {
-    const std::string base = pdf + ".page";
-    if (std::system(
-            ("pdftoppm -r 50 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' >/dev/null 2>&1").c_str()) !=
-        0)
-        return BlueBox{};
-    Ppm page;
-    if (!ReadPpm(base + ".ppm", &page)) return BlueBox{};
-    int left = page.width, top = page.height, right = -1, bottom = -1;
-    for (int y = 0; y < page.height; ++y)
-        for (int x = 0; x < page.width; ++x) {
-            const std::uint32_t p = page.at(x, y);
-            if ((p >> 16 & 0xFF) < 80 && (p >> 8 & 0xFF) < 80 && (p & 0xFF) > 170) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-                right = std::max(right, x);
-                bottom = std::max(bottom, y);
-            }
-        }
-    if (right < 0) return BlueBox{0, 0, page.width};
-    return BlueBox{right - left + 1, bottom - top + 1, page.width};
+    PpmBox b;
+    int pageWidth = 0;
+    if (!PdfFirstPageBlue(pdf, pdf + ".page", &b, &pageWidth)) return BlueBox{};
+    return BlueBox{b.w, b.h, pageWidth};
 }
 
 // A square of 100 m in a map 300 m wide prints a third of the picture's

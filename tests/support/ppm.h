@@ -1,7 +1,9 @@
 #pragma once
 // Binary PPM images (P6, 8 bits a channel), as pdftoppm writes them, for the
 // tests that look at printed pages.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,4 +27,36 @@ inline bool ReadPpm(const std::string& path, Ppm* out) {
     out->rgb.resize(static_cast<std::size_t>(out->width) * out->height * 3);
     in.read(reinterpret_cast<char*>(out->rgb.data()), static_cast<std::streamsize>(out->rgb.size()));
     return static_cast<bool>(in);
+}
+
+// The box of the strong blue (red and green under 80, blue over 170) on the
+// first page of a PDF drawn by pdftoppm at 50 dots an inch into `base`.ppm.
+// False when the page cannot be drawn or read; an empty box (w 0) when the
+// page holds no such blue. `pageWidth`, when given, gets the page's width.
+struct PpmBox {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+inline bool PdfFirstPageBlue(const std::string& pdf, const std::string& base, PpmBox* box,
+                             int* pageWidth = nullptr) {
+    *box = PpmBox{};
+    if (std::system(
+            ("pdftoppm -r 50 -f 1 -l 1 -singlefile '" + pdf + "' '" + base + "' >/dev/null 2>&1").c_str()) !=
+        0)
+        return false;
+    Ppm page;
+    if (!ReadPpm(base + ".ppm", &page)) return false;
+    if (pageWidth) *pageWidth = page.width;
+    int left = page.width, top = page.height, right = -1, bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x) {
+            const std::uint32_t p = page.at(x, y);
+            if ((p >> 16 & 0xFF) < 80 && (p >> 8 & 0xFF) < 80 && (p & 0xFF) > 170) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    if (right >= 0) *box = PpmBox{left, top, right - left + 1, bottom - top + 1};
+    return true;
 }
