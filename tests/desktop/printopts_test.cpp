@@ -186,17 +186,8 @@ TEST_F(PrintOptsOnDesk, AScaleTypedIntoTheMapsOptionsSetsThePrintedSize) {
         {"narrow", "Set Window FrontWindow() Width 2.5 Units \"in\""},
         {"both", "Set Window FrontWindow() Width 4 Units \"in\" Height 3.5 Units \"in\""},
     };
-    ASSERT_TRUE(
-        LaunchWith("Create Table Sq (N Integer) File \"" + work +
-                   "/sq.tab\"\n"
-                   "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
-                   "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
-                   "Dim shape As Object\n"
-                   "Create Region Into Variable shape 1 4 (400, 400) (500, 400) (500, 500) (400, 500) "
-                   "Pen (1, 2, 255) Brush (2, 255, 255)\n"
-                   "Insert Into Sq (N, Obj) Values (1, shape)\n"
-                   "Commit Table Sq\n" +
-                   open + cases[0].size + "\nPrintWin File \"" + work + "/first.pdf\"\n"))
+    ASSERT_TRUE(LaunchWith(BlueSquareTable(work + "/sq.tab") + open + cases[0].size + "\nPrintWin File \"" +
+                           work + "/first.pdf\"\n"))
         << app.Err();
     ASSERT_TRUE(FileAppears(work + "/first.pdf")) << app.Err();
     ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/again.pdf\""));
@@ -358,18 +349,8 @@ TEST_F(PrintOptsOnDesk, TheWindowsPrintingOptionsFrameThePrintedMap) {
     if (DeskNotReady()) return;
     if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "poppler-utils are missing";
     const std::string work = options.workDir;
-    ASSERT_TRUE(
-        LaunchWith("Create Table Sq (N Integer) File \"" + work +
-                   "/sq.tab\"\n"
-                   "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
-                   "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
-                   "Dim shape As Object\n"
-                   "Create Region Into Variable shape 1 4 (400, 400) (500, 400) (500, 500) (400, 500) "
-                   "Pen (1, 2, 255) Brush (2, 255, 255)\n"
-                   "Insert Into Sq (N, Obj) Values (1, shape)\n"
-                   "Commit Table Sq\n"
-                   "Map From Sq\n"
-                   "Set Map Zoom 400 Units \"m\"\n"))
+    ASSERT_TRUE(LaunchWith(BlueSquareTable(work + "/sq.tab") + "Map From Sq\n"
+                                                               "Set Map Zoom 400 Units \"m\"\n"))
         << app.Err();
     ASSERT_TRUE(RunTyped("PrintWin File \"" + work + "/plain.pdf\""));
     ASSERT_TRUE(FileAppears(work + "/plain.pdf")) << app.Err();

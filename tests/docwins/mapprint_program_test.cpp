@@ -39,15 +39,7 @@ TEST(MapPrintProgram, AWindowsNewSizeKeepsTheSquaresPrintedSize) {
         {"larger", "Width 5 Units \"in\" Height 3 Units \"in\""},
         {"narrower", "Width 2.5 Units \"in\""},
     };
-    std::string body = std::string(kWorkspaceHeader) +
-                       "Create Table Sq (N Integer) File \"sq.tab\"\n"
-                       "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
-                       "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
-                       "Dim shape As Object\n"
-                       "Create Region Into Variable shape 1 4 (400, 400) (500, 400) (500, 500) (400, 500) "
-                       "Pen (1, 2, 255) Brush (2, 255, 255)\n"
-                       "Insert Into Sq (N, Obj) Values (1, shape)\n"
-                       "Commit Table Sq\n"
+    std::string body = std::string(kWorkspaceHeader) + BlueSquareTable("sq.tab") +
                        "Map From Sq\n"
                        "Set Window FrontWindow() Width 3 Units \"in\" Height 2 Units \"in\"\n"
                        "Set Map Center (450, 450) Zoom 300 Units \"m\"\n";

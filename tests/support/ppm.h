@@ -60,3 +60,18 @@ inline bool PdfFirstPageBlue(const std::string& pdf, const std::string& base, Pp
     if (right >= 0) *box = PpmBox{left, top, right - left + 1, bottom - top + 1};
     return true;
 }
+
+// Statements making table Sq (its file `tabFile`) of one blue 100 m square
+// from (400, 400) to (500, 500) in a 1000 m non-earth map: the blue that
+// PdfFirstPageBlue finds on a printed page.
+inline std::string BlueSquareTable(const std::string& tabFile) {
+    return "Create Table Sq (N Integer) File \"" + tabFile +
+           "\"\n"
+           "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+           "Dim shape As Object\n"
+           "Create Region Into Variable shape 1 4 (400, 400) (500, 400) (500, 500) (400, 500) "
+           "Pen (1, 2, 255) Brush (2, 255, 255)\n"
+           "Insert Into Sq (N, Obj) Values (1, shape)\n"
+           "Commit Table Sq\n";
+}
