@@ -32,7 +32,7 @@ Flag16 CreateGridRoute(KeywordId) {
 
 struct CreateRoute {
     KeywordId id;
-    CreateHandler handler;  // null: not in this build yet
+    CreateHandler handler;  // null: installed from a layer above (CreateStatementInstall)
     const char* name;
 };
 
