@@ -158,6 +158,18 @@ endfunction()
 # A test that is not DESKTOP takes ORV_COMPUTE_TEST_SLOTS of run-ctest's slots
 # (a desktop shard one).
 set(ORV_COMPUTE_TEST_SLOTS 2 CACHE STRING "ctest slots of a test that computes (a desktop shard takes one)")
+# A build folder that names the file its build writes its status into (the
+# sanitizer run's) starts the DESKTOP areas' tests as soon as their programs
+# (orv_desktop_tests) are built, while the rest still builds: every other test
+# waits for the test await_build (tests/CMakeLists.txt), which waits for that
+# file (orv_test_awaits_build).
+set(ORV_AWAIT_BUILD "" CACHE FILEPATH "The build's status file the tests of the other areas wait for (empty: none)")
+set_property(GLOBAL PROPERTY ORV_DESKTOP_TEST_TARGETS "")
+function(orv_test_awaits_build name)
+  if(ORV_AWAIT_BUILD)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED orv_built)
+  endif()
+endfunction()
 function(orv_test area)
   cmake_parse_arguments(T "HARNESS;DESKTOP" "LAYER;SHARDS;TIMEOUT;COST" "" ${ARGN})
   if(NOT T_LAYER)
@@ -206,6 +218,9 @@ function(orv_test area)
     target_link_libraries(test_${area} PRIVATE orv_harness)
     add_dependencies(test_${area} orvanepro)
   endif()
+  if(T_DESKTOP)
+    set_property(GLOBAL APPEND PROPERTY ORV_DESKTOP_TEST_TARGETS test_${area})
+  endif()
   # A long area runs as shards (desktop_0, desktop_1, ...) that ctest can run
   # side by side; every shard carries the area's label. The shards split the
   # tests by the seconds tests/<area>/test-costs.txt lists (testmain.cpp).
@@ -228,6 +243,7 @@ function(orv_test area)
       set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:1")
     else()
       set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:${ORV_COMPUTE_TEST_SLOTS}")
+      orv_test_awaits_build(${name})
     endif()
     if(T_TIMEOUT)
       set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
