@@ -158,6 +158,20 @@ endfunction()
 # A test that is not DESKTOP takes ORV_COMPUTE_TEST_SLOTS of run-ctest's slots
 # (a desktop shard one).
 set(ORV_COMPUTE_TEST_SLOTS 2 CACHE STRING "ctest slots of a test that computes (a desktop shard takes one)")
+# A build folder that names the file its build writes its status into (the
+# sanitizer run's) starts the long areas' tests (DESKTOP, or a COST of
+# ORV_LONG_TEST_COST seconds or more) as soon as their programs
+# (orv_long_tests) are built, while the rest still builds: every other test
+# waits for the test await_build (tests/CMakeLists.txt), which waits for that
+# file (orv_test_awaits_build).
+set(ORV_AWAIT_BUILD "" CACHE FILEPATH "The build's status file the tests of the other areas wait for (empty: none)")
+set(ORV_LONG_TEST_COST 100)
+set_property(GLOBAL PROPERTY ORV_LONG_TEST_TARGETS "")
+function(orv_test_awaits_build name)
+  if(ORV_AWAIT_BUILD)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED orv_built)
+  endif()
+endfunction()
 function(orv_test area)
   cmake_parse_arguments(T "HARNESS;DESKTOP" "LAYER;SHARDS;TIMEOUT;COST" "" ${ARGN})
   if(NOT T_LAYER)
@@ -206,6 +220,13 @@ function(orv_test area)
     target_link_libraries(test_${area} PRIVATE orv_harness)
     add_dependencies(test_${area} orvanepro)
   endif()
+  set(long ${T_DESKTOP})
+  if(T_COST AND NOT T_COST LESS ORV_LONG_TEST_COST)
+    set(long ON)
+  endif()
+  if(long)
+    set_property(GLOBAL APPEND PROPERTY ORV_LONG_TEST_TARGETS test_${area})
+  endif()
   # A long area runs as shards (desktop_0, desktop_1, ...) that ctest can run
   # side by side; every shard carries the area's label. The shards split the
   # tests by the seconds tests/<area>/test-costs.txt lists (testmain.cpp).
@@ -228,6 +249,9 @@ function(orv_test area)
       set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:1")
     else()
       set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "cpu:${ORV_COMPUTE_TEST_SLOTS}")
+    endif()
+    if(NOT long)
+      orv_test_awaits_build(${name})
     endif()
     if(T_TIMEOUT)
       set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
