@@ -8,6 +8,7 @@
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/ppm.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
@@ -72,7 +73,17 @@ TEST_F(PrintOnDesk, WithNoPrinterEachWindowPrintsIntoAFileNamedAfterIt) {
     ASSERT_TRUE(printFront(browser)) << "no " << browser << "\n" << app.Err();
     // The map brought forward: the next print offers the map's title.
     desk.Activate(frame.id);
+    ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == frame.id; }, ScaledMs(5000)))
+        << "the frame did not get the keyboard back";
+    // Its menus take the menu bar: the map is in front before it prints.
+    const Image shown = desk.WaitForStill(frame.area, 300);
+    const Rect band = MenuBandAndLine(shown);
+    const Rect bar{frame.area.x, frame.area.y, band.w, band.h};
+    const Image browserBar = desk.Shot(bar);
     ASSERT_TRUE(desk.Key("ctrl+F6"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountDiffering(desk.Shot(bar), browserBar, {}, 40) > 20; }, ScaledMs(5000)))
+        << "the map did not come to the front";
     const std::string map = options.workDir + "/towns Map.pdf";
     ASSERT_TRUE(printFront(map)) << "no " << map << "\n" << app.Err();
     const long dark = DarkPixelsOfPage(map, options.workDir);
