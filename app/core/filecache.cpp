@@ -663,6 +663,25 @@ std::int32_t CacheReadScan(FileHandle handle, FileTableEntry* e, void* buffer, s
     return count;
 }
 
+namespace {
+// Writes `bytes` at `p` straight to the file, around the cache; the file's
+// length grows with it. The number written, or -1 (the position left at `p`).
+long WriteAround(FileHandle handle, FileTableEntry* e, std::int32_t p, const unsigned char* data,
+                 std::size_t bytes) {
+    long n = -1;
+    if (FileOsGet()->seek(e->descriptor, p, SEEK_SET) >= 0) n = FileOsWriteAll(e->descriptor, data, bytes);
+    if (n < 0) {
+        e->position = p;
+        return -1;
+    }
+    if (p + n > e->length) {
+        GrowBlocks(handle, e->length, p + n);
+        e->length = static_cast<std::int32_t>(p + n);
+    }
+    return n;
+}
+}  // namespace
+
 std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, std::int32_t length) {
     if (length == 0) return 0;
     std::int32_t p = e->position;
@@ -687,18 +706,8 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
             while (blocks < whole && CacheLookup(handle, block + blocks) < 0) ++blocks;
             if (blocks > 0) {
                 const std::size_t bytes = static_cast<std::size_t>(blocks) * static_cast<std::size_t>(gSize);
-                const FileOsVfs* os = FileOsGet();
-                long n = -1;
-                if (os->seek(e->descriptor, p, SEEK_SET) >= 0)
-                    n = FileOsWriteAll(e->descriptor, in + count, bytes);
-                if (n < 0) {
-                    e->position = p;
-                    return -1;
-                }
-                if (p + n > e->length) {
-                    GrowBlocks(handle, e->length, p + n);
-                    e->length = static_cast<std::int32_t>(p + n);
-                }
+                const long n = WriteAround(handle, e, p, in + count, bytes);
+                if (n < 0) return -1;
                 if (e->length > extended) extended = e->length;
                 p += static_cast<std::int32_t>(n);
                 count += static_cast<std::int32_t>(n);
@@ -734,18 +743,7 @@ std::int32_t CacheWrite(FileHandle handle, FileTableEntry* e, const void* data, 
                 }
             }
         } else {
-            const FileOsVfs* os = FileOsGet();
-            long n = -1;
-            if (os->seek(e->descriptor, p, SEEK_SET) >= 0)
-                n = FileOsWriteAll(e->descriptor, in + count, static_cast<std::size_t>(chunk));
-            if (n < 0) {
-                e->position = p;
-                return -1;
-            }
-            if (p + n > e->length) {
-                GrowBlocks(handle, e->length, p + n);
-                e->length = static_cast<std::int32_t>(p + n);
-            }
+            if (WriteAround(handle, e, p, in + count, static_cast<std::size_t>(chunk)) < 0) return -1;
         }
         p += chunk;
         count += chunk;
