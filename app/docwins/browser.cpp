@@ -23,7 +23,6 @@
 #include "selection/selection.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
-#include "values/value.h"
 
 namespace {
 
@@ -140,14 +139,7 @@ Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t position, BrowserRowSlot* s
 Flag16 BrowserColumnText(BrowserRec* rec, std::int32_t column, char* out, std::size_t size) {
     if (out && size) out[0] = 0;
     if (!rec || column < 0 || column >= rec->columnCount) return 0;
-    QueryColumn* c = &rec->columns[column];
-    ValueCell v{};
-    Flag16 ok = QueryColumnEval(c, &v);
-    if (ok)
-        ok =
-            ValueToText(&v, out, size, c->type == kValDecimal ? c->decimals : -1, v.type == kValDate ? 1 : 0);
-    FreeValue(&v);
-    return ok;
+    return QueryColumnText(&rec->columns[column], out, size, 1);
 }
 
 Flag16 BrowserCellText(BrowserRec* rec, std::int32_t row, std::int32_t column, char* out, int size) {

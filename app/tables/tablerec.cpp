@@ -1015,11 +1015,13 @@ Flag16 QueryColumnEvalDouble(QueryColumn* c, double* x) {
     return ok;
 }
 
-Flag16 QueryColumnText(QueryColumn* c, char* out, std::size_t size) {
+Flag16 QueryColumnText(QueryColumn* c, char* out, std::size_t size, int localDates) {
     if (out && size) out[0] = 0;
     ValueCell v{};
     Flag16 ok = QueryColumnEval(c, &v);
-    if (ok) ok = ValueToText(&v, out, size, c->type == kValDecimal ? c->decimals : -1, 0);
+    if (ok)
+        ok = ValueToText(&v, out, size, c->type == kValDecimal ? c->decimals : -1,
+                         localDates && v.type == kValDate ? 1 : 0);
     FreeValue(&v);
     return ok;
 }

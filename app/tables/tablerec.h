@@ -403,7 +403,9 @@ void QueryColumnNameFix(TableRec* table, char* name, std::size_t size);
 // The column's value for the current row; each answers 0 when evaluation fails.
 Flag16 QueryColumnEval(QueryColumn* column, ValueCell* value);
 Flag16 QueryColumnEvalDouble(QueryColumn* column, double* value);
-Flag16 QueryColumnText(QueryColumn* column, char* out, std::size_t size);
+// The column's value on the row read last as text; with `localDates` a date
+// is written in the user's date form.
+Flag16 QueryColumnText(QueryColumn* column, char* out, std::size_t size, int localDates = 0);
 // Frees column `index`, moves the later ones down and shrinks the array.
 void QueryColumnRemove(MemHandle* columns, std::int32_t* count, int index);
 // A column type as definition text ("Char (20)", "Decimal (8, 2)", "Integer", ...).
