@@ -100,9 +100,6 @@ PwlWindow* StatementWindowEnsure() {
     if (gWindow) return gWindow;
     auto* r = new (std::nothrow) StatementWinRec{};
     if (!r) return nullptr;
-    // Made hidden, for the first statement echoed: the window in front keeps
-    // its place and the menu bar its menus.
-    PwlWindow* front = GetFrontWindow();
     PwlRect where = StatementWindowPlace();
     PwlWindow* w = WinCreate(&where, LoadResString(kStrStatementWindowTitle), kPwlTypeDocument, 1, 0, 0, 1,
                              nullptr, 1, 1, 0xFFFFFF, kWinKindStatement, r);
@@ -125,7 +122,6 @@ PwlWindow* StatementWindowEnsure() {
     r->edit = r->control->control;
     gWindow = w;
     gRecord = r;
-    if (front && front != w && pwl_win_is_valid(front)) WinRaise(front);
     return w;
 }
 
