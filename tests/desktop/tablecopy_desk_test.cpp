@@ -51,17 +51,30 @@ TEST(TableCopyOnDesk, CancellingTheProgressLeavesNoCopy) {
     // The progress box: a small window of the program besides its frame.
     const long pid = app.Pid();
     WindowInfo box = desk.WaitForWindow(
-        [&](const WindowInfo& w) { return w.pid == pid && w.id != frame.id && w.area.w < frame.area.w / 2; },
+        [&](const WindowInfo& w) {
+            return w.pid == pid && w.id != frame.id && !w.overrideRedirect && w.area.w < frame.area.w / 2;
+        },
         20000);
     ASSERT_NE(box.id, 0u) << "no progress box\n" << app.Err();
-    // Its Cancel button sits in the middle of its bottom row.
-    Image first = desk.WaitForStill(box.area, 100);
+    // Not a wait for a still picture: the bar moves all the while, and a
+    // loaded machine would see the copy end before it held still.
+    Image first = desk.WaitForPicture(
+        box.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{0, 0, 0}, {}, 60) > 40;
+        },
+        20000);
     // The bar moves on while the rows are copied.
     bool moved = false;
     Image later = desk.WaitForPicture(
         box.area, [&](const Image& now) { return CountDiffering(first, now) > 20; }, 20000, &moved);
     KeepShot(later, "tablecopy-progress");
     EXPECT_TRUE(moved) << "the progress bar did not move";
+    // Where the box stands now: a loaded desktop may have placed it anew
+    // since it was first seen. Its Cancel button sits in the middle of its bottom row.
+    box = desk.Info(box.id);
+    ASSERT_TRUE(box.id != 0 && box.viewable) << "the copy ended before its Cancel could be pressed\n"
+                                             << app.Err();
     desk.Click(box.area.x + box.area.w / 2, box.area.y + box.area.h * 61 / 76);
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, 20000))
         << "the progress box stayed\n"
@@ -69,7 +82,15 @@ TEST(TableCopyOnDesk, CancellingTheProgressLeavesNoCopy) {
     // The failure is shown, and once it is nothing of the copy is left.
     WindowInfo note = desk.WaitForWindow(
         [&](const WindowInfo& w) { return w.pid == pid && w.id != frame.id && w.id != box.id; }, 20000);
-    EXPECT_NE(note.id, 0u) << "the cancelled copy was not reported\n" << app.Err();
+    if (note.id == 0) {
+        std::string shown;
+        for (const WindowInfo& w : desk.Windows(true))
+            if (w.pid == pid) shown += "  \"" + w.title + "\" " + w.area.Describe() + "\n";
+        ADD_FAILURE() << "the cancelled copy was not reported; the box stood at " << box.area.Describe()
+                      << "; the program's windows:\n"
+                      << shown << app.Err();
+        KeepShot(desk.Shot(), "tablecopy-no-note");
+    }
     EXPECT_EQ(CopyFilesIn(options.workDir), 0);
     EXPECT_EQ(app.Out().find("copied"), std::string::npos) << app.Out();
     app.Close();
