@@ -100,14 +100,16 @@ PwlWindow* StatementWindowEnsure() {
     if (gWindow) return gWindow;
     auto* r = new (std::nothrow) StatementWinRec{};
     if (!r) return nullptr;
+    // Made hidden, for the first statement echoed: the window in front keeps
+    // the front and the menu bar its menus.
+    PwlWindow* front = GetFrontWindow();
     PwlRect where = StatementWindowPlace();
     PwlWindow* w = WinCreate(&where, LoadResString(kStrStatementWindowTitle), kPwlTypeDocument, 1, 0, 0, 1,
-                             nullptr, 1, 1, 0xFFFFFF, kWinKindStatement, r);
+                             nullptr, 0, 1, 0xFFFFFF, kWinKindStatement, r);
     if (!w) {
         delete r;
         return nullptr;
     }
-    pwl_win_show(w, 0);
     WinSetTitleByKind(w, kWinKindStatement);
     PwlRect client{};
     pwl_win_get_client_rect(w, &client);
@@ -122,6 +124,7 @@ PwlWindow* StatementWindowEnsure() {
     r->edit = r->control->control;
     gWindow = w;
     gRecord = r;
+    if (front != w) WinKeepFront(front);
     return w;
 }
 

@@ -20,6 +20,7 @@
 #include "kestrel/runstate.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "pwlwin/src/pwl_winstate.h"
 #include "res/msgids.h"
 
 namespace {
@@ -465,6 +466,20 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
         MenuWinSpecificApply(1);
     }
     if (kind >= 0 && kind < kWinKindSlots) gLastOfKind[kind] = window;
+}
+
+void WinKeepFront(PwlWindow* window) {
+    if (window && pwl_win_is_valid(window)) {
+        int32_t kind = 0;
+        GetWindowKind(window, &kind, nullptr);
+        WinRegisteredNotify(window, kind);
+        pwl_menu_show(window);
+        return;
+    }
+    gFront = nullptr;
+    StatusBarUpdateFor(nullptr);
+    MenuWinSpecificApply(1);
+    if (PwlWindow* task = pwl_task_window()) pwl_menu_show(task);
 }
 
 Flag16 WinTestSetClosing(PwlWindow* window, int mark) {

@@ -153,6 +153,10 @@ Flag16 WinKindIsDocumentLike(int kind);
 // one could not be brought to the front from there).
 Flag16 WinInWindowList(PwlWindow* window);
 void WinRegisteredNotify(PwlWindow* window, int kind);
+// Gives the front back to `window` (null: no window) after a window made out
+// of sight took it: the registry, the status bar and the menu bar follow,
+// and nothing is raised or activated on the screen.
+void WinKeepFront(PwlWindow* window);
 Flag16 WinTestSetClosing(PwlWindow* window, int mark);
 void WinEnableCloseBox(PwlWindow* window, int enable);
 Flag16 WinCloseBoxState(PwlWindow* window);

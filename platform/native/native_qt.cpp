@@ -332,6 +332,10 @@ void paintByProgram(PwlNwnd owner, QWidget* widget, const QRegion& region) {
     }
 }
 
+// A press in a document behind the others brings it to the front first.
+void pressInDocument(PwlNwnd w);
+void mdiFollowToolkit(PwlNwnd w);
+
 }  // namespace
 
 // The client area of every layer window: turns Qt input into queued messages.
@@ -369,7 +373,10 @@ class PwlClient : public QWidget {
         QPoint p = e->position().toPoint();
         post(owner_, msg, 0, packPoint(p.x(), p.y()), modsOf(e->modifiers()));
     }
-    void mousePressEvent(QMouseEvent* e) override { mouse(e, PWLM_LBUTTONDOWN); }
+    void mousePressEvent(QMouseEvent* e) override {
+        pressInDocument(owner_);
+        if (live(owner_)) mouse(e, PWLM_LBUTTONDOWN);
+    }
     void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, PWLM_LBUTTONUP); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, PWLM_LBUTTONDBLCLK); }
     void mouseMoveEvent(QMouseEvent* e) override { mouse(e, PWLM_MOUSEMOVE); }
@@ -865,6 +872,7 @@ void showWindow(PwlNwnd w, int how) {
         default:
             break;
     }
+    if (how != PWLN_SW_HIDE && how != PWLN_SW_SHOW_BEHIND) mdiFollowToolkit(w);
     rethrowPending();
 }
 
@@ -1050,6 +1058,27 @@ void mdiActivate(PwlNwnd child) {
     send(old, PWLM_MDIACTIVATE, reinterpret_cast<uintptr_t>(old), reinterpret_cast<intptr_t>(child));
     send(child, PWLM_MDIACTIVATE, reinterpret_cast<uintptr_t>(old), reinterpret_cast<intptr_t>(child));
     setFocusTo(child);
+}
+
+// The document area activates a document it shows: the books follow, so
+// that the menu bar, the keyboard and a later click agree with the screen.
+void mdiFollowToolkit(PwlNwnd w) {
+    if (!live(w) || w->kind != PWLN_MDICHILD || !w->sub || w->sub->isHidden()) return;
+    PwlNwnd area = w->parent;
+    if (!area || !live(area) || !area->area || area->mdiActive == w) return;
+    if (area->area->activeSubWindow() != w->sub) return;
+    PwlNwnd old = area->mdiActive;
+    area->mdiActive = w;
+    send(old, PWLM_MDIACTIVATE, reinterpret_cast<uintptr_t>(old), reinterpret_cast<intptr_t>(w));
+    send(w, PWLM_MDIACTIVATE, reinterpret_cast<uintptr_t>(old), reinterpret_cast<intptr_t>(w));
+    setFocusTo(w);
+}
+
+// As on the document's title bar: the toolkit would only move the keyboard,
+// and the menu bar and status bar would stay the last document's.
+void pressInDocument(PwlNwnd w) {
+    PwlNwnd doc = live(w) ? mdiChildOf(w) : nullptr;
+    if (doc && doc->parent && doc->parent->mdiActive != doc) mdiActivate(doc);
 }
 
 // The frame is measured on a document window made for it and never shown,

@@ -603,7 +603,7 @@ PwlWindow* pwl_win_create_tree(int32_t type, const PwlRect* rect, const char* ti
     if (kind != kPwlKindChild) pwl_menu_show(w);
     if (behind && active) {
         d->place_behind(native, active);
-        d->show_window(native, PWLN_SW_SHOWNA);
+        d->show_window(native, PWLN_SW_SHOW_BEHIND);
         pwl_queue_post(active, 2027, 0, 0, s.mods);
     } else {
         PwlNwnd np = d->get_parent(native);

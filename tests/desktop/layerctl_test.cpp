@@ -54,7 +54,8 @@ class LayerControlOnDesk : public DeskCase {
         ASSERT_GT(townInk, 100) << "no towns in the map " << mapArea.Describe();
         // A click on a blank spot gives the map the keyboard and the menu bar its Map menu.
         desk.Click(frame.area.x + left + 4, frame.area.y + top + 4);
-        desk.WaitForStill(frame.area, 300);
+        const Image clicked = desk.WaitForStill(frame.area, 300);
+        menuTitles = InkRuns(clicked, MenuBandAndLine(clicked)).size();
         ASSERT_TRUE(desk.Key("alt+m"));  // Map > Layer Control by the mnemonics
         ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
         ASSERT_TRUE(desk.Key("l"));
@@ -65,6 +66,7 @@ class LayerControlOnDesk : public DeskCase {
     Image before;
     Rect mapArea;
     long townInk = 0;
+    std::size_t menuTitles = 0;  // the menu bar's titles while the map is in front
 };
 
 TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
@@ -124,6 +126,9 @@ TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
     EXPECT_TRUE(changed) << "the towns are still drawn\n" << app.Err();
     // The map itself is still there, blank where the towns were.
     EXPECT_GT(CountColour(after, Rgb{255, 255, 255}, mapArea, 4), mapArea.w * mapArea.h / 2);
+    // and still in front: the menu bar keeps the Map menu.
+    after = desk.WaitForStill(frame.area, 300);
+    EXPECT_EQ(InkRuns(after, MenuBandAndLine(after)).size(), menuTitles) << "the map lost the front";
     // The dialog's statements went to the statement window, made for them
     // but never shown: a workspace saved now does not open it.
     ASSERT_TRUE(desk.Key("alt+f"));

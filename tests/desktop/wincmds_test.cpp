@@ -370,6 +370,68 @@ TEST_F(WindowMenuOnDesk, APressOnATitleBarBringsItsMenu) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A press inside a map that a browser opened later partly covers does the
+// same: the map comes over the browser, and the menu bar and the status bar
+// are the map's.
+TEST_F(WindowMenuOnDesk, APressInsideADocumentBehindBringsItToTheFront) {
+    WindowInfo frame = Launch(true);
+    ASSERT_NE(frame.id, 0u);
+    std::vector<Rect> titles;
+    Image shot;
+    auto barReads = [&](const std::function<bool()>& done) {
+        return WaitUntil(
+            [&] {
+                shot = desk.WaitForStill(frame.area, 300);
+                titles = MenuBarTitles(shot, MenuBarBand(shot));
+                return titles.size() >= 10u && done();
+            },
+            ScaledMs(15000));
+    };
+    ASSERT_TRUE(barReads([&] { return CountColour(shot, kMagenta, {}, 8) > 20000; }))
+        << "no map of the square";
+    const int mapWidth = titles[7].w;
+    // Left of the square's lowest row: the map's white, where the selection
+    // tool selects nothing and the browser will not reach. The square is
+    // selected and let go first: statements the program echoes, as a
+    // person's clicks and dialogs make.
+    const Rect square = BoxOf(shot, kMagenta, {}, 8);
+    const int px = square.x - 12, py = square.Bottom() - 4;
+    ASSERT_TRUE(shot.At(px, py).Near(Rgb{255, 255, 255}, 8)) << "no map left of the square";
+    const long unselected = CountColour(shot, kMagenta, {}, 8);
+    desk.Click(frame.area.x + square.CenterX(), frame.area.y + square.CenterY());
+    ASSERT_TRUE(barReads([&] { return CountColour(shot, kMagenta, {}, 8) < unselected * 19 / 20; }))
+        << "the square was not selected";
+    desk.Click(frame.area.x + px, frame.area.y + py);
+    ASSERT_TRUE(barReads([&] { return CountColour(shot, kMagenta, {}, 8) >= unselected; }))
+        << "the square stayed selected";
+    const Image plain = shot;
+    // Window > New Browser Window, and the first table the dialog offers.
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
+    ASSERT_TRUE(desk.Key("b"));
+    WindowInfo choose = OtherWindow(frame, ScaledMs(10000));
+    ASSERT_NE(choose.id, 0u) << "no table dialog\n" << app.Err();
+    desk.WaitForStill(choose.area, 300);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(barReads([&] { return titles[7].w > mapWidth; }))
+        << "the bar did not take the browser's menu";
+    // The part of the square the browser covers.
+    Rect covered = Changed(plain.Crop(square), shot.Crop(square));
+    ASSERT_FALSE(covered.Empty()) << "the browser is not over the square";
+    covered = Rect{square.x + covered.x, square.y + covered.y, covered.w, covered.h};
+    const Rect status{0, shot.height - 24, shot.width / 2, 24};
+    const Image browserStatus = shot.Crop(status);
+    ASSERT_TRUE(shot.At(px, py).Near(Rgb{255, 255, 255}, 8)) << "the browser covers the map's lower left";
+    desk.Click(frame.area.x + px, frame.area.y + py);
+    EXPECT_TRUE(barReads([&] { return titles[7].w == mapWidth; })) << "the bar kept the browser's menu";
+    KeepShot(shot, "press-inside-map");
+    // The map stands over the browser: its square shows whole again.
+    EXPECT_EQ(CountDiffering(plain, shot, covered, 8), 0) << "the map stayed behind";
+    EXPECT_GT(CountDiffering(browserStatus, shot.Crop(status), {}, 30), 50)
+        << "the status bar stayed the browser's";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
 
 namespace {

@@ -340,17 +340,18 @@ TEST_F(WizardOnDesk, TheGridStepClipsTheGridToARegionTable) {
     // The map window stands at the upper left, its inside white around the grid.
     Rect mapArea = BoxOf(after, Rgb{255, 255, 255}, Rect{0, 60, after.width / 2, after.height / 2}, 3);
     ASSERT_FALSE(mapArea.Empty()) << "no map window";
-    // A title bar out of focus is white too (its icon coloured): the inside
-    // starts below the grey line that ends the title bar, where one shows.
-    const Rgb line{155, 155, 155};
+    // Its title bar is in the box too, white with a grey line under it out of
+    // focus, coloured in front: the inside starts below the last row of the
+    // first few that is one colour across and not white.
+    int inside = mapArea.y;
     for (int y = mapArea.y; y < std::min(mapArea.y + 40, mapArea.Bottom()); ++y) {
-        const bool across = after.At(mapArea.x + mapArea.w / 4, y).Near(line, 10) &&
-                            after.At(mapArea.CenterX(), y).Near(line, 10) &&
-                            after.At(mapArea.x + mapArea.w * 3 / 4, y).Near(line, 10);
-        if (!across) continue;
-        mapArea = Rect{mapArea.x, y + 1, mapArea.w, mapArea.Bottom() - y - 1};
-        break;
+        const Rgb a = after.At(mapArea.x + mapArea.w / 4, y);
+        const bool across = a.Near(after.At(mapArea.CenterX(), y), 10) &&
+                            a.Near(after.At(mapArea.x + mapArea.w * 3 / 4, y), 10) &&
+                            !a.Near(Rgb{255, 255, 255}, 10);
+        if (across) inside = y + 1;
     }
+    mapArea = Rect{mapArea.x, inside, mapArea.w, mapArea.Bottom() - inside};
     const Rect box = colouredBox(after, mapArea);
     ASSERT_FALSE(box.Empty());
     EXPECT_GT(box.h, box.w * 3 / 2) << "the grid is not clipped to the western half: " << box.Describe();
