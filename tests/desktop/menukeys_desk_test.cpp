@@ -95,4 +95,29 @@ TEST_F(MenuKeysOnDesk, ASecondEscapeOrACtrlKeyLeavesTheBar) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// Every title of the bar has a letter of its own: Alt and each letter drops
+// a different menu, under its title from left to right.
+TEST_F(MenuKeysOnDesk, EveryTitleOfTheBarHasItsOwnLetter) {
+    ASSERT_TRUE(ShowMap()) << "no map\n" << app.Err();
+    // File, Edit, Tools, Objects, Query, Table, Options, Map, Window, Help.
+    const std::string letters = "fetoqapmwh";
+    std::vector<int> lefts;
+    for (char letter : letters) {
+        SCOPED_TRACE(std::string("Alt+") + letter);
+        ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == frame.id; }, ScaledMs(5000)))
+            << "the frame did not get the keyboard back";
+        ASSERT_TRUE(desk.Key(std::string("alt+") + letter));
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no menu dropped";
+        lefts.push_back(DroppedMenus(desk).back().area.x);
+        ASSERT_TRUE(desk.Key("Escape"));
+        ASSERT_TRUE(desk.Key("Escape"));
+        ASSERT_TRUE(WaitUntil([&] { return DroppedMenus(desk).empty(); }, ScaledMs(5000)))
+            << "the menu stayed after Escape";
+    }
+    for (std::size_t i = 1; i < lefts.size(); ++i)
+        EXPECT_GT(lefts[i], lefts[i - 1])
+            << "Alt+" << letters[i] << " dropped the menu of Alt+" << letters[i - 1] << " or one before it";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
