@@ -129,10 +129,11 @@ Flag16 SelectionPassesFilter(TableFilter filter) {
 std::vector<std::string> PickerTableNames(TableFilter filter, int options) {
     std::vector<std::string> names;
     if (options & kPickTopEntry) names.push_back(PickerTopEntry(options));
+    // "Selection" stands for the selected rows; the table they belong to is
+    // listed as well, for the whole of it.
     if (SelectionPassesFilter(filter)) names.push_back(kSelectionName);
-    TableRec* selection = SelectionTableOrNull();
     for (TableRec* t = TableUserListFirst(); t; t = t->next) {
-        if (!TableIsListable(t) || t == selection) continue;
+        if (!TableIsListable(t)) continue;
         if (filter && !filter(t)) continue;
         names.push_back(t->alias);
     }
@@ -254,9 +255,8 @@ Flag16 TableCountPassing(TableFilter filter, std::string* name) {
         ++passing;
         only.clear();
     }
-    TableRec* selection = SelectionTableOrNull();
     for (TableRec* t = TableUserListFirst(); t && passing < 2; t = t->next) {
-        if (!TableIsListable(t) || t == selection || (filter && !filter(t))) continue;
+        if (!TableIsListable(t) || (filter && !filter(t))) continue;
         ++passing;
         only = t->alias;
     }

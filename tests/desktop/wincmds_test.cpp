@@ -63,13 +63,11 @@ TEST_F(WindowMenuOnDesk, NewMapWindowOpensAMapOfTheChosenTable) {
         10000);
     EXPECT_LT(CountColour(shot, kMagenta, {}, 8), 100) << "a map is open before the command";
     ASSERT_GE(titles.size(), 9u);
-    // Window, then New Map Window by its mnemonic, which the Message
-    // Window shares: the first press only highlights it.
+    // Window, then New Map Window by its mnemonic.
     const Rect& window = titles[7];
     desk.Click(frame.area.x + window.CenterX(), frame.area.y + window.CenterY());
     ASSERT_TRUE(WaitForMenus(desk, 1));
     ASSERT_TRUE(desk.Key("m"));
-    ASSERT_TRUE(desk.Key("Return"));
     // Two tables can be mapped: the chooser asks, the square's table first.
     WindowInfo dialog = OtherWindow(frame, ScaledMs(10000));
     ASSERT_NE(dialog.id, 0u) << "no table chooser\n" << app.Err();
@@ -80,6 +78,44 @@ TEST_F(WindowMenuOnDesk, NewMapWindowOpensAMapOfTheChosenTable) {
     bool shown = false;
     KeepShot(WaitForSquare(frame, &shown), "new-map-window");
     EXPECT_TRUE(shown) << "no map of the square\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// With rows of a table selected, the table list of New Browser Window offers
+// "Selection" and, for the whole of it, the table the rows belong to, besides
+// the other table: three entries.
+TEST_F(WindowMenuOnDesk, TheTableListOffersTheSelectionAndTheWholeTable) {
+    WindowInfo frame = Launch(true);
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image shot = WaitForSquare(frame, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    const long unselected = CountColour(shot, kMagenta, {}, 8);
+    const Rect square = BoxOf(shot, kMagenta, {}, 8);
+    desk.Click(frame.area.x + square.CenterX(), frame.area.y + square.CenterY());
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountColour(desk.Shot(frame.area), kMagenta, {}, 8) < unselected * 19 / 20; },
+                  ScaledMs(10000)))
+        << "the square was not selected";
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
+    ASSERT_TRUE(desk.Key("b"));
+    WindowInfo dialog = OtherWindow(frame, ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no table chooser\n" << app.Err();
+    const Image chooser = desk.WaitForStill(dialog.area, 300);
+    KeepShot(chooser, "new-browser-chooser");
+    // The list is the dialog's white field above its buttons (which stand in
+    // the last fifth); each entry a band of ink, the first one highlighted.
+    Rect list = BoxOf(chooser, Rgb{255, 255, 255}, Rect{0, 0, chooser.width, chooser.height * 4 / 5}, 3);
+    ASSERT_GT(list.h, 40) << "no list in the dialog";
+    list = Rect{list.x + 2, list.y + 1, list.w - 4, list.h - 2};
+    int bands = 0, last = -10;
+    for (int y : RowsWithContent(chooser, list, 30)) {
+        if (y > last + 1) ++bands;
+        last = y;
+    }
+    EXPECT_EQ(bands, 3) << "the list's entries";
+    ASSERT_TRUE(desk.Key("Escape"));
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
