@@ -9,6 +9,7 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/pads.h"
+#include "frame/shortcut.h"
 #include "frame/winwrap.h"
 #include "maptools/areasel.h"
 #include "maptools/digitizer.h"
@@ -418,7 +419,9 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
         if (!gCaptured) ToolSetCursor(window, InView(window, h, v) ? tool : -1, 0, -1);
     }
     if (kind == kMapUiMouseDown || kind == kMapUiMouseDouble) {
-        // The right button's menu and the middle button's pan are the window's.
+        // The right button opens the window's shortcut menu; the middle
+        // button's pan is the window's.
+        if (button == 1) ShortcutMenuTrack(window, h, v);
         if (button != 0) return;
         if (!InView(window, h, v)) return;
     }

@@ -119,6 +119,33 @@ TEST_F(WindowMenuOnDesk, TheTableListOffersTheSelectionAndTheWholeTable) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A right click in a map opens the map's shortcut menu at the pointer, with
+// whatever tool is chosen; its Layer Control opens the dialog.
+TEST_F(WindowMenuOnDesk, ARightClickInAMapOpensItsShortcutMenu) {
+    WindowInfo frame = Launch(true);
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    const Image shot = WaitForSquare(frame, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    const Rect square = BoxOf(shot, kMagenta, {}, 8);
+    const int px = frame.area.x + square.CenterX(), py = frame.area.y + square.CenterY();
+    desk.Click(px, py, 3);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no shortcut menu\n" << app.Err();
+    const WindowInfo menu = DroppedMenus(desk).back();
+    KeepShot(desk.Shot(menu.area), "map-shortcut-menu");
+    EXPECT_TRUE(menu.area.Contains(px + 2, py + 2))
+        << "the menu is not at the pointer: " << menu.area.Describe();
+    EXPECT_GE(MenuLines(desk.Shot(menu.area)).size(), 8u) << "the map's menu has fewer items";
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = desk.WaitForTitle("Layer Control", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "Layer Control did not open\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(WindowMenuOnDesk, CtrlDRedrawsTheMapInFront) {
     WindowInfo frame = Launch(true);
     ASSERT_NE(frame.id, 0u);
