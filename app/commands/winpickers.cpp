@@ -162,9 +162,11 @@ std::vector<WindowPick> WindowPickList(WindowFilter filter, int flags) {
             }
         }
     }
+    // The Info, statistics and legend windows stand made but hidden until
+    // first shown: only the ones a person can see are offered.
     for (PwlWindow* w : all) {
         int kind = KindOf(w);
-        if (!WinKindIsDocument(kind) && kind != kWinKindCartLegend && accepted(w))
+        if (!WinKindIsDocument(kind) && kind != kWinKindCartLegend && accepted(w) && WinIsShown(w))
             picks.push_back({w, kind, TitleOf(w, kind).substr(0, 99)});
     }
     return picks;

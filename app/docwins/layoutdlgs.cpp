@@ -18,6 +18,7 @@
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
 #include "frame/help.h"
+#include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "mapwin/mapstatus.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -353,7 +354,9 @@ Flag16 NewLayoutDialog(NewLayoutChoice* choice) {
     LydNewState s{choice, {}};
     for (PwlWindow* w : LayoutSysDocumentWindows()) {
         const int k = LayoutSysKindOf(w);
-        if (k == 1 || k == 2 || k == 4 || k == 8 || k == 12 || k == 15 || k == 28) s.windows.push_back(w);
+        // The Info, statistics and legend windows only while they are shown.
+        if (k == 1 || k == 2 || k == 4 || k == 28 || ((k == 8 || k == 12 || k == 15) && WinIsShown(w)))
+            s.windows.push_back(w);
     }
     const std::string title = LoadResString(kStrLayoutNewTitle), one = LoadResString(kStrLayoutNewOne),
                       all = LoadResString(kStrLayoutNewAll), none = LoadResString(kStrLayoutNewNone),

@@ -442,7 +442,11 @@ Flag16 WinInWindowList(PwlWindow* window) {
     int32_t kind = 0;
     if (!pwl_win_is_valid(window) || !window->native) return 0;
     GetWindowKind(window, &kind, nullptr);
-    return WinKindIsDocument(kind) && pwl_native_driver()->is_visible(window->native) ? 1 : 0;
+    return WinKindIsDocument(kind) && WinIsShown(window) ? 1 : 0;
+}
+Flag16 WinIsShown(PwlWindow* window) {
+    return pwl_win_is_valid(window) && window->native && pwl_native_driver()->is_visible(window->native) ? 1
+                                                                                                         : 0;
 }
 Flag16 WinKindIsDocumentLike(int kind) {
     return ((kind >= 1 && kind <= 7) || kind == 27 || kind == 28) ? 1 : 0;

@@ -152,6 +152,9 @@ Flag16 WinKindIsDocumentLike(int kind);
 // A document window the Window menu lists: one a person can see (a hidden
 // one could not be brought to the front from there).
 Flag16 WinInWindowList(PwlWindow* window);
+// Whether a person can see the window (the Info, statistics and legend
+// windows stand made but hidden until they are first shown).
+Flag16 WinIsShown(PwlWindow* window);
 void WinRegisteredNotify(PwlWindow* window, int kind);
 // Gives the front back to `window` (null: no window) after a window made out
 // of sight took it: the registry, the status bar and the menu bar follow,

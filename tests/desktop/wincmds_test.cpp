@@ -17,6 +17,17 @@
 
 namespace {
 
+// The entries of a list: bands of rows with ink (a highlighted entry too),
+// apart by at least a row of the list's ground.
+int InkBands(const Image& image, const Rect& list) {
+    int bands = 0, last = -10;
+    for (int y : RowsWithContent(image, list, 30)) {
+        if (y > last + 1) ++bands;
+        last = y;
+    }
+    return bands;
+}
+
 class WindowMenuOnDesk : public DeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("failed-wincmds-"); }
@@ -109,12 +120,7 @@ TEST_F(WindowMenuOnDesk, TheTableListOffersTheSelectionAndTheWholeTable) {
     Rect list = BoxOf(chooser, Rgb{255, 255, 255}, Rect{0, 0, chooser.width, chooser.height * 4 / 5}, 3);
     ASSERT_GT(list.h, 40) << "no list in the dialog";
     list = Rect{list.x + 2, list.y + 1, list.w - 4, list.h - 2};
-    int bands = 0, last = -10;
-    for (int y : RowsWithContent(chooser, list, 30)) {
-        if (y > last + 1) ++bands;
-        last = y;
-    }
-    EXPECT_EQ(bands, 3) << "the list's entries";
+    EXPECT_EQ(InkBands(chooser, list), 3) << "the list's entries";
     ASSERT_TRUE(desk.Key("Escape"));
     EXPECT_TRUE(app.Running()) << app.Err();
 }
@@ -143,6 +149,32 @@ TEST_F(WindowMenuOnDesk, ARightClickInAMapOpensItsShortcutMenu) {
     ASSERT_TRUE(desk.Key("Escape"));
     EXPECT_TRUE(
         desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// New Layout Window offers the windows a person can see: with one map open,
+// the map alone (the Info and statistics windows stand made but hidden).
+TEST_F(WindowMenuOnDesk, NewLayoutWindowOffersOnlyTheWindowsShown) {
+    WindowInfo frame = Launch(true);
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    WaitForSquare(frame, &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = desk.WaitForTitle("New Layout Window", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no New Layout Window dialog\n" << app.Err();
+    const Image shot = desk.WaitForStill(dialog.area, 300);
+    KeepShot(shot, "new-layout-windows");
+    // The list is the white field between the first choice and the second
+    // (from the dialog's own layout, in proportion).
+    Rect list = BoxOf(shot, Rgb{255, 255, 255},
+                      Rect{0, shot.height * 18 / 130, shot.width, shot.height * 62 / 130}, 3);
+    ASSERT_GT(list.h, 30) << "no list in the dialog";
+    list = Rect{list.x + 2, list.y + 1, list.w - 4, list.h - 2};
+    EXPECT_EQ(InkBands(shot, list), 1) << "the list's entries";
+    ASSERT_TRUE(desk.Key("Escape"));
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
