@@ -351,8 +351,9 @@ void LayoutEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         case kPwlEvMouseUp:
         case kPwlEvMouseMove:
         case kPwlEvMouseDouble:
+            // The right button's shortcut menu is the tool dispatcher's, whatever the tool.
             if (event->kind == kPwlEvMouseDown && event->mouse.button == 1) {
-                DefaultWindowEventHandler(window, event, record);
+                ToolMouseEvent(window, event);
                 return;
             }
             if (!LayoutToolMouse(window, layout, event)) ToolMouseEvent(window, event);

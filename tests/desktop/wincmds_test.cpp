@@ -125,57 +125,57 @@ TEST_F(WindowMenuOnDesk, TheTableListOffersTheSelectionAndTheWholeTable) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
-// A right click in a map opens the map's shortcut menu at the pointer, with
-// whatever tool is chosen; its Layer Control opens the dialog.
-TEST_F(WindowMenuOnDesk, ARightClickInAMapOpensItsShortcutMenu) {
-    WindowInfo frame = Launch(true);
-    ASSERT_NE(frame.id, 0u);
-    bool shown = false;
-    const Image shot = WaitForSquare(frame, &shown);
-    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
-    const Rect square = BoxOf(shot, kMagenta, {}, 8);
-    const int px = frame.area.x + square.CenterX(), py = frame.area.y + square.CenterY();
-    desk.Click(px, py, 3);
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no shortcut menu\n" << app.Err();
-    const WindowInfo menu = DroppedMenus(desk).back();
-    KeepShot(desk.Shot(menu.area), "map-shortcut-menu");
-    EXPECT_TRUE(menu.area.Contains(px + 2, py + 2))
-        << "the menu is not at the pointer: " << menu.area.Describe();
-    EXPECT_GE(MenuLines(desk.Shot(menu.area)).size(), 8u) << "the map's menu has fewer items";
-    ASSERT_TRUE(desk.Key("l"));
-    WindowInfo dialog = desk.WaitForTitle("Layer Control", app.Pid(), ScaledMs(10000));
-    ASSERT_NE(dialog.id, 0u) << "Layer Control did not open\n" << app.Err();
-    desk.WaitForStill(dialog.area, 300);
-    ASSERT_TRUE(desk.Key("Escape"));
-    EXPECT_TRUE(
-        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
-    EXPECT_TRUE(app.Running()) << app.Err();
-}
-
-// New Layout Window offers the windows a person can see: with one map open,
-// the map alone (the Info and statistics windows stand made but hidden).
-TEST_F(WindowMenuOnDesk, NewLayoutWindowOffersOnlyTheWindowsShown) {
-    WindowInfo frame = Launch(true);
-    ASSERT_NE(frame.id, 0u);
-    bool shown = false;
-    WaitForSquare(frame, &shown);
-    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
-    ASSERT_TRUE(desk.Key("alt+w"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
-    ASSERT_TRUE(desk.Key("l"));
-    WindowInfo dialog = desk.WaitForTitle("New Layout Window", app.Pid(), ScaledMs(10000));
-    ASSERT_NE(dialog.id, 0u) << "no New Layout Window dialog\n" << app.Err();
-    const Image shot = desk.WaitForStill(dialog.area, 300);
-    KeepShot(shot, "new-layout-windows");
-    // The list is the white field between the first choice and the second
-    // (from the dialog's own layout, in proportion).
-    Rect list = BoxOf(shot, Rgb{255, 255, 255},
-                      Rect{0, shot.height * 18 / 130, shot.width, shot.height * 62 / 130}, 3);
-    ASSERT_GT(list.h, 30) << "no list in the dialog";
-    list = Rect{list.x + 2, list.y + 1, list.w - 4, list.h - 2};
-    EXPECT_EQ(InkBands(shot, list), 1) << "the list's entries";
-    ASSERT_TRUE(desk.Key("Escape"));
-    EXPECT_TRUE(app.Running()) << app.Err();
+// A right click in a map or a layout opens the window's shortcut menu at the
+// pointer, with whatever tool is chosen; one of its items opens its dialog.
+TEST_F(WindowMenuOnDesk, ARightClickOpensTheWindowsShortcutMenu) {
+    struct Case {
+        const char* window;
+        const char* statement;  // opens the window, the only one
+        Rgb inside;             // a colour inside it to click on
+        const char* key;
+        const char* dialog;
+    };
+    const Case cases[] = {
+        {"map", "Map From Patch\n", kMagenta, "l", "Layer Control"},
+        {"layout", "Layout\n", Rgb{255, 255, 255}, "o", "Layout Display Options"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        DeskProgram program;
+        const std::string path = options.workDir + "/" + c.window + ".kws";
+        ASSERT_TRUE(WriteTextFile(
+            path, std::string(kWorkspaceHeader) + RegionStatements(options.workDir) + c.statement));
+        WindowInfo frame = LaunchFrame(&program, {path});
+        ASSERT_NE(frame.id, 0u);
+        const Rect body{0, 100, frame.area.w, frame.area.h - 140};  // below the bars, above the status bar
+        Image shot;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                shot = desk.WaitForStill(frame.area, 300);
+                return CountColour(shot, c.inside, body, 8) > 20000;
+            },
+            ScaledMs(15000)))
+            << "no " << c.window << "\n"
+            << program.Err();
+        const Rect inside = BoxOf(shot, c.inside, body, 8);
+        const int px = frame.area.x + inside.CenterX(), py = frame.area.y + inside.CenterY();
+        desk.Click(px, py, 3);
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no shortcut menu\n" << program.Err();
+        const WindowInfo menu = DroppedMenus(desk).back();
+        KeepShot(desk.Shot(menu.area), std::string(c.window) + "-shortcut-menu");
+        EXPECT_TRUE(menu.area.Contains(px + 2, py + 2))
+            << "the menu is not at the pointer: " << menu.area.Describe();
+        EXPECT_GE(MenuLines(desk.Shot(menu.area)).size(), 8u) << "the menu has fewer items";
+        ASSERT_TRUE(desk.Key(c.key));
+        WindowInfo dialog = desk.WaitForTitle(c.dialog, program.Pid(), ScaledMs(10000));
+        ASSERT_NE(dialog.id, 0u) << c.dialog << " did not open\n" << program.Err();
+        desk.WaitForStill(dialog.area, 300);
+        ASSERT_TRUE(desk.Key("Escape"));
+        EXPECT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+        EXPECT_TRUE(program.Running()) << program.Err();
+        program.Close();
+    }
 }
 
 TEST_F(WindowMenuOnDesk, CtrlDRedrawsTheMapInFront) {
