@@ -2,7 +2,8 @@
 // as day, month and year between dots: "Local" (as at start) gives that form,
 // "Neutral" month, day and year between slashes, both to Str$ of a date and
 // to the reading of date texts; FormatDate$ keeps the locale's pattern, and
-// SystemInfo names the setting in force. Set Format Number is named alike.
+// SystemInfo names the setting in force. Set Format Number does the same for
+// numbers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,6 +77,21 @@ TEST(DateFormatSetting, ATextInTheOtherFormIsRefused) {
         EXPECT_EQ(r.out.find("2026"), std::string::npos) << r.Describe();
         EXPECT_NE(r.err, "") << r.Describe();
     }
+}
+
+// Set Format Number "Neutral" gives numbers a decimal point and thousands
+// commas whatever the locale writes; "Local" (as at start) the locale's.
+TEST(NumberFormatSetting, FormatNumberFollowsTheSetting) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(UseCommaNumbers(&o));
+    const RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                          "Print FormatNumber$(1234.5)\nSet Format Number \"Neutral\"\n"
+                                          "Print FormatNumber$(1234.5)\nPrint SystemInfo(10)\n"
+                                          "Set Format Number \"Local\"\nPrint FormatNumber$(1234.5)\n",
+                                      o, "numbers.kws");
+    EXPECT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "1.234,5\n1,234.5\nNeutral\n1.234,5\n") << r.Describe();
 }
 
 }  // namespace
