@@ -31,7 +31,7 @@ struct AppRec {
     std::int16_t errorHandler;    // set by an OnError statement with a target
     std::int16_t neutralNumbers;  // the "number" setting of the application
     std::int16_t dateWindow;      // two-digit-year window, -1 for the current century
-    std::int16_t dateFormatFlag;  // nonzero: dates read month first
+    std::int16_t neutralDates;    // the "date" setting: nonzero writes and reads dates month first
     std::int16_t syntaxVersion;
     const unsigned char* sourceNames;  // source-file names, each with a length byte
     std::uint32_t sourceNamesSize;

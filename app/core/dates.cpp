@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "res/msgids.h"
@@ -30,7 +31,9 @@ std::int16_t WindowInForce() {
     return gProgWindow ? *gProgWindow : gWindow;
 }
 std::int16_t FormatFlagInForce() {
-    return gProgFormatFlag ? *gProgFormatFlag : gFormatFlag;
+    if (gProgFormatFlag) return *gProgFormatFlag;
+    if (const AppRec* app = RunningApp()) return app->neutralDates;
+    return gFormatFlag;
 }
 
 void SetEmpty(DateRec* date) {
@@ -156,6 +159,9 @@ void DateSetFormatFlag(std::int16_t flag) {
 }
 std::int16_t DateGetFormatFlag() {
     return gFormatFlag;
+}
+Flag16 DateNeutralInForce() {
+    return FormatFlagInForce() ? 1 : 0;
 }
 void DateSetProgramSettings(const std::int16_t* window, const std::int16_t* formatFlag) {
     gProgWindow = window;

@@ -29,9 +29,13 @@ DateRec* DateParseDigits(const char* text, int length, DateRec* date);
 DateRec* DateParseMonthFirst(const char* text, DateRec* date);
 DateRec* DateParse(const char* text, DateRec* date);
 
-// Process-wide month-first flag (nonzero: date texts read month first).
+// The session's neutral-date flag (nonzero: dates are written month, day,
+// year between slashes and read month first, whatever the locale's form).
 void DateSetFormatFlag(std::int16_t flag);
 std::int16_t DateGetFormatFlag();
+// Whether neutral dates are in force: the running program's flag, else the
+// session's.
+Flag16 DateNeutralInForce();
 
 // Per-program overrides: the running compiled program's window and flag are
 // used while it runs (the run time installs them; null pointers clear them).

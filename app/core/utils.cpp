@@ -340,6 +340,12 @@ bool NeutralInForce() {
 void LocSetNeutralFormat(std::int16_t flag) {
     gNeutralFormat = flag;
 }
+std::int16_t LocGetNeutralFormat() {
+    return gNeutralFormat;
+}
+Flag16 LocNeutralNumbersInForce() {
+    return NeutralInForce() ? 1 : 0;
+}
 
 void LocSetValues(char decimalChar, char thousandsChar, int grouping, char dateSeparator, int dateOrder) {
     gDecimal = decimalChar;

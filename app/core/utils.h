@@ -49,7 +49,11 @@ char LocThousandsChar();
 int LocGrouping();
 Flag16 LocGetDatePattern(char* out, std::size_t size, int longForm);
 void LocForceNumericC();
-// Neutral number format flags (the Set statement's "number" setting).
+// The session's neutral-number flag (the Set statement's "number" setting),
+// and whether neutral numbers are in force: the running program's flag, else
+// the session's.
 void LocSetNeutralFormat(std::int16_t flag);
+std::int16_t LocGetNeutralFormat();
+Flag16 LocNeutralNumbersInForce();
 // Test hook / start-up: set the stored locale values directly.
 void LocSetValues(char decimalChar, char thousandsChar, int grouping, char dateSeparator, int dateOrder);

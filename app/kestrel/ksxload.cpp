@@ -475,7 +475,7 @@ Flag16 LoadCompiledProgram(FileHandle file, const char* path, std::uint32_t body
         return fail();
     if (version < 400) {
         app->neutralNumbers = 1;
-        app->formatDates = 1;
+        app->neutralDates = 1;
     }
     if (app->libCount && !ReadLibraries(app)) return fail();
     if (!ReadProcedures(app)) return fail();

@@ -89,8 +89,7 @@ struct KsxApp : AppRec {
     std::int16_t ending;
     std::int16_t eventProcessingOff;
     std::int16_t progressRuns;
-    std::int16_t noProgressBars;  // Set ProgressBars Off
-    std::int16_t formatDates;
+    std::int16_t noProgressBars;         // Set ProgressBars Off
     std::vector<ScriptDialog*> dialogs;  // current one last
     std::int32_t dialogsOpen;
 };

@@ -20,6 +20,7 @@
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "core/utils.h"
 #include "geometry/objwalk.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
@@ -42,8 +43,6 @@ extern char** environ;
 namespace {
 
 std::int32_t gDragThreshold = 50;  // half a second
-int gDateFormatFlag = 0;
-int gNumberFormatFlag = 0;
 
 std::string TakeText(MemHandle* h) {
     std::string text = *h ? static_cast<const char*>(*h) : "";
@@ -268,11 +267,11 @@ std::int32_t DragThreshold() {
 }
 
 int SessionDateFormatFlag() {
-    return gDateFormatFlag;
+    return DateGetFormatFlag() ? 0 : 1;
 }
 
 int SessionNumberFormatFlag() {
-    return gNumberFormatFlag;
+    return LocGetNeutralFormat() ? 0 : 1;
 }
 
 Flag16 RegisterStatement() {
@@ -433,15 +432,16 @@ Flag16 SetFormatStatement() {
     }
     AppRec* app = RunningApp();
     if (word == kKwDate) {
+        // The stored flag asks for neutral dates: "Local" clears it.
         if (app)
-            app->dateFormatFlag = static_cast<std::int16_t>(flag);
+            app->neutralDates = static_cast<std::int16_t>(flag ? 0 : 1);
         else
-            gDateFormatFlag = flag;
+            DateSetFormatFlag(static_cast<std::int16_t>(flag ? 0 : 1));
     } else {
         if (app)
             app->neutralNumbers = static_cast<std::int16_t>(flag ? 0 : 1);
         else
-            gNumberFormatFlag = flag;
+            LocSetNeutralFormat(static_cast<std::int16_t>(flag ? 0 : 1));
     }
     return 1;
 }

@@ -18,6 +18,7 @@
 #include "core/path.h"
 #include "core/platform.h"
 #include "core/strings.h"
+#include "core/utils.h"
 #include "geometry/mapobject.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnfamilies.h"
@@ -162,7 +163,6 @@ Flag16 BiSystemInfo(ValueCell** top, const BuiltinFunctionRec* row) {
     std::int16_t attr = 0;
     if (!FnArgSmallInt(call, 1, &attr)) return 0;
     ValueCell* cell = call.Result();
-    AppRec* app = RunningApp();
     switch (attr) {
         case 1:
             return FnSetSmallInt(cell, 1);
@@ -177,14 +177,12 @@ Flag16 BiSystemInfo(ValueCell** top, const BuiltinFunctionRec* row) {
         case 6:
             return FnSetLogical(cell, false);
         case 10: {
-            // The session's own number setting has no reader yet.
-            MessageId id = app && app->neutralNumbers ? 6902 : 6900;
-            if (!app || !ResStringExists(id)) return FnNotAvailable(call);
+            MessageId id = LocNeutralNumbersInForce() ? 6900 : 6902;
+            if (!ResStringExists(id)) return FnNotAvailable(call);
             return FnSetText(cell, LoadResString(id));
         }
         case 11: {
-            std::int16_t flag = app ? app->dateFormatFlag : DateGetFormatFlag();
-            MessageId id = flag ? 6901 : 6900;
+            MessageId id = DateNeutralInForce() ? 6900 : 6901;
             if (!ResStringExists(id)) return FnNotAvailable(call);
             return FnSetText(cell, LoadResString(id));
         }

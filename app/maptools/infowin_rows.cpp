@@ -132,7 +132,8 @@ Flag16 InfoWinFetchRow(InfoWinRec* rec) {
         QueryColumn* columns = TableColumns(rec->source);
         for (std::int32_t i = 0; columns && i < rec->source->columnCount; ++i) {
             char text[257] = {};
-            if (!QueryColumnText(&columns[i], text, sizeof text)) text[0] = 0;
+            // Dates as the browser shows them, so that a typed date reads back alike.
+            if (!QueryColumnText(&columns[i], text, sizeof text, 1)) text[0] = 0;
             rec->values.push_back(InfoRowsTrimmed(text));
         }
     }

@@ -24,6 +24,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
+#include "mapwin/movenodes.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
@@ -127,9 +128,11 @@ Flag16 MapperInfo(const FnCall& call) {
             if (!CSysListFindName(&rec->coordSys, name, sizeof name)) name[0] = 0;
             return FnSetText(cell, name);
         }
-        case 19:
-            // No display option is kept by the map record of this build.
-            return FnSetSmallInt(cell, 0);
+        case 19: {
+            std::int16_t moveNodes = 0;
+            MapWinGetMoveNodes(window, &moveNodes);
+            return FnSetSmallInt(cell, moveNodes);
+        }
         case 20: {
             std::int16_t type = static_cast<std::int16_t>(rec->distanceType);
             Flag16 spherical = 0, cartesian = 0;

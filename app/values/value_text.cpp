@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/apprec.h"
+#include "core/dates.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/styles.h"
@@ -18,11 +18,9 @@ void Put(char* buffer, std::size_t size, const char* text) {
 }
 
 // Whether date texts use the locale: not while the running program (or the
-// session) asks for neutral formats.
+// session) asks for neutral dates.
 int UseLocaleDates() {
-    AppRec* app = RunningApp();
-    if (app) return app->neutralNumbers ? 0 : 1;
-    return 1;
+    return DateNeutralInForce() ? 0 : 1;
 }
 
 void SymbolText(const SymbolStyle* s, char* out, std::size_t size) {

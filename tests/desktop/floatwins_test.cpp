@@ -4,6 +4,7 @@
 // a click that selects another row; the window statements open, place and
 // close them; the Info tool shows a region's row in the Info window, a value
 // typed there is written into the table, and a click on two regions lists both;
+// a date shows there in the user's date form, or the neutral one when asked;
 // Create Legend puts a framed legend inside the map, which the mouse drags,
 // and a saved picture of the map shows it where it was dragged.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
+#include "tests/support/testlocale.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -230,6 +232,86 @@ TEST_F(FloatWinsOnDesk, TheInfoToolShowsARowWritesWhatIsTypedAndListsOverlaps) {
         ScaledMs(10000)))
         << names << "\n"
         << app.Err();
+}
+
+// The dark pixels inside an edit box, cropped to their box: two boxes that
+// show one text in one font give equal pictures, whatever their widths.
+Image InfoBoxInk(const Image& im, const Rect& box) {
+    const Rect inside{box.x + 4, box.y + 4, box.w - 8, box.h - 8};
+    int x1 = inside.Right(), y1 = inside.Bottom(), x2 = -1, y2 = -1;
+    for (int y = inside.y; y < inside.Bottom(); ++y)
+        for (int x = inside.x; x < inside.Right(); ++x) {
+            const Rgb c = im.At(x, y);
+            if (c.r < 100 && c.g < 100 && c.b < 100) {
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+        }
+    return x2 < 0 ? Image{} : im.Crop(Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1});
+}
+
+// The Info window writes a Date column as the browser does: in the user's
+// date form (day, month and year between dots in the locale of the run), or
+// month, day and year between slashes after Set Format Date "Neutral". The
+// Char column beside it holds that text, and both boxes must show it alike.
+class InfoDatesOnDesk : public FloatWinsOnDesk {
+  protected:
+    void ExpectDayShownAs(const std::string& setting, const std::string& shown) {
+        if (DeskNotReady()) return;
+        ASSERT_TRUE(UseDottedDates(&options));
+        RunResult made =
+            RunStatements(std::string(kWorkspaceHeader) +
+                              "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                              "Create Table Days (Day Date, Shown Char(12)) File \"days.tab\"\n"
+                              "Create Map For Days CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                              "Dim o As Object\n"
+                              "Create Region Into Variable o 1 4 (5, 30) (45, 30) (45, 50) (5, 50) Brush (2, "
+                              "255, 16777215)\n"
+                              "Insert Into Days (Day, Shown, Obj) Values (NumberToDate(20261220), \"" +
+                              shown + "\", o)\nCommit Table Days\n",
+                          options);
+        ASSERT_TRUE(made.Succeeded()) << made.Describe();
+        ASSERT_TRUE(
+            WriteTextFile(options.workDir + "/days.kws",
+                          std::string(kWorkspaceHeader) + "Open Table \"days.tab\" As Days\n" + setting +
+                              "Map From Days\nSet Map Zoom Entire Layer 1\n"
+                              "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" "
+                              "Height 2.2 Units \"in\"\n"
+                              "Run Menu Command 1707\n"));
+        WindowInfo frame = LaunchFrame(&app, {"days.kws"});
+        ASSERT_NE(frame.id, 0u);
+        desk.Activate(frame.id);
+        map = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return CountColour(im, kFloatBlue, {}, 30) > 400; }, 15000);
+        map = desk.WaitForStill(frame.area);
+        const Rect region = BoxOf(map, kFloatBlue, Rect{0, 60, map.width, map.height / 2});
+        ASSERT_FALSE(region.Empty()) << app.Err();
+        desk.Click(frame.area.x + region.x + 6, frame.area.y + region.y + 6);
+        bool found = false;
+        Image row = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return InfoEditBoxes(im, Changed(map, im)).size() >= 2; },
+            5000, &found);
+        row = desk.WaitForStill(frame.area);
+        KeepShot(row, "floatwins-info-date");
+        ASSERT_TRUE(found) << "no row in the Info window\n" << app.Err();
+        const std::vector<Rect> boxes = InfoEditBoxes(row, Changed(map, row));
+        ASSERT_EQ(boxes.size(), 2u) << "Day and Shown";
+        const Image day = InfoBoxInk(row, boxes[0]), text = InfoBoxInk(row, boxes[1]);
+        ASSERT_FALSE(text.Empty()) << "the Shown box shows no text";
+        EXPECT_TRUE(!day.Empty() && CountDiffering(day, text, {}, 60) == 0)
+            << "the Day box shows no " << shown << " (" << day.width << " by " << day.height << " against "
+            << text.width << " by " << text.height << ")";
+    }
+};
+
+TEST_F(InfoDatesOnDesk, ADateShowsInTheLocalesForm) {
+    ExpectDayShownAs("", "20.12.2026");
+}
+
+TEST_F(InfoDatesOnDesk, ADateShowsInTheNeutralFormAfterSetFormatDate) {
+    ExpectDayShownAs("Set Format Date \"Neutral\"\n", "12/20/2026");
 }
 
 TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {

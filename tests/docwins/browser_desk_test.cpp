@@ -1,7 +1,8 @@
 // The browser in the real program on a virtual desktop: opening a table
 // without a map shows its rows in a browser (grid lines and text in pixels), a click on a row button
 // marks the row, a value typed into a cell stays there once Enter ends the
-// edit, and dates show and are typed in the locale's form.
+// edit, and dates show and are typed in the locale's form, or in the neutral
+// one after Set Format Date.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
+#include "tests/support/testlocale.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -264,6 +266,56 @@ TEST_F(BrowserOnDesk, DatesShowInTheLocalesFormAndAreEditedInIt) {
     const Image kept = desk.WaitForStill(frame.area);
     KeepShot(kept, "browser-date-refused");
     EXPECT_TRUE(SameText(kept, day, cell(3, 2))) << "the refused date changed the cell";
+}
+
+// After Set Format Date "Neutral" the browser writes a date month, day and
+// year between slashes although the locale of the run puts day, month and
+// year between dots, and a date typed month first is read so.
+TEST_F(BrowserOnDesk, DatesShowAndAreTypedInTheNeutralFormWhenAsked) {
+    ASSERT_TRUE(UseDottedDates(&options));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/days.kws", std::string(kWorkspaceHeader) +
+                                                                 "Open Table \"days.tab\" As Days\n"
+                                                                 "Set Format Date \"Neutral\"\n"
+                                                                 "Browse * From Days\n"));
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = BrowseTowns(&app,
+                                   std::string(kWorkspaceHeader) +
+                                       "Create Table Days (Day Date, Local Char (12), Neutral Char (12), "
+                                       "Edited Char (12)) File \"days.tab\"\n"
+                                       "Insert Into Days Values (NumberToDate(20261220), \"20.12.2026\", "
+                                       "\"12/20/2026\", \"01/02/2027\")\n"
+                                       "Insert Into Days Values (NumberToDate(20261220), \"20.12.2026\", "
+                                       "\"12/20/2026\", \"01/02/2027\")\n"
+                                       "Insert Into Days Values (NumberToDate(20261220), \"20.12.2026\", "
+                                       "\"12/20/2026\", \"01/02/2027\")\n"
+                                       "Commit Table Days\n",
+                                   5, &f, &shot, "days.kws");
+    ASSERT_NE(frame.id, 0u);
+    KeepShot(shot, "browser-dates-neutral");
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    ASSERT_GE(f.lines.size(), 5u);
+    ASSERT_GE(f.edges.size(), 5u);
+    const std::size_t top = f.lines.size() - 4;
+    auto cell = [&](int column) {
+        return Rect{f.edges[column] + 2, f.lines[top] + 2, f.edges[column + 1] - f.edges[column] - 4,
+                    f.lines[top + 1] - f.lines[top] - 3};
+    };
+    EXPECT_TRUE(SameText(shot, cell(0), cell(2))) << "the date shows no 12/20/2026";
+    EXPECT_FALSE(SameText(shot, cell(0), cell(1))) << "the date shows the locale's form";
+
+    const Rect day = cell(0);
+    desk.Click(frame.area.x + day.CenterX(), frame.area.y + day.CenterY());
+    desk.WaitForStill(frame.area);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type("1/2/2027"));
+    ASSERT_TRUE(desk.Key("Return"));
+    bool shown = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return SameText(im, day, cell(3)); }, 5000, &shown);
+    KeepShot(after, "browser-dates-neutral-edit");
+    EXPECT_TRUE(shown) << "the typed date shows no 01/02/2027\n" << app.Err();
 }
 
 // Whether a menu has dropped (an override-redirect window of some size).

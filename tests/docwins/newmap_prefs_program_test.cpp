@@ -1,6 +1,7 @@
 // A new map takes its coordinate display from the preferences the program
 // started with: the stored word 0 shows decimal degrees, 1 degrees, minutes
-// and seconds, and any other word grid references.
+// and seconds, and any other word grid references. Its Move Nodes setting
+// follows the stored default until Set Map gives it one of its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -19,10 +20,12 @@ void PutWord(std::vector<std::uint8_t>* out, std::size_t at, std::uint16_t value
 }
 
 // A preferences file of one entry: the start of the map window section with
-// the snap threshold the program gives by default, the scroll-bar word and the
-// display word.
-bool WriteMapPrefs(const RunOptions& o, std::uint16_t scrollBars, std::uint16_t display) {
+// the snap threshold the program gives by default, the scroll-bar word, the
+// display word and the Move Nodes default.
+bool WriteMapPrefs(const RunOptions& o, std::uint16_t scrollBars, std::uint16_t display,
+                   std::uint16_t moveNodes = 0) {
     std::vector<std::uint8_t> section(58, 0);
+    PutWord(&section, 18, moveNodes);
     PutWord(&section, 20, 5);
     PutWord(&section, 44, scrollBars);
     PutWord(&section, 56, display);
@@ -58,5 +61,31 @@ TEST(NewMapPreferences, TheStoredCoordinateDisplayIsTheNewMapsOwn) {
                                           o, "display.kws");
         ASSERT_TRUE(r.Succeeded()) << r.Describe();
         EXPECT_NE(r.out.find(c.shown), std::string::npos) << "stored " << c.display << "\n" << r.out;
+    }
+}
+
+// MapperInfo 19 answers the map's Move Nodes value: the stored default, the
+// map's own value once Set Map gives one, and the default again after Move
+// Nodes Default.
+TEST(NewMapPreferences, TheMoveNodesSettingIsTheDefaultUntilTheMapHasItsOwn) {
+    for (const std::uint16_t stored : {0, 2}) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(WriteMapPrefs(o, 0, 0, stored));
+        const RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                              "Create Table Spots (Name Char(10)) File \"spots.tab\"\n"
+                                              "Create Map For Spots CoordSys Earth Projection 1, 104\n"
+                                              "Map From Spots\n"
+                                              "Print \"new \" & MapperInfo(FrontWindow(), 19)\n"
+                                              "Set Map Move Nodes 1\n"
+                                              "Print \"own \" & MapperInfo(FrontWindow(), 19)\n"
+                                              "Set Map Move Nodes 0\n"
+                                              "Print \"none \" & MapperInfo(FrontWindow(), 19)\n"
+                                              "Set Map Move Nodes Default\n"
+                                              "Print \"default \" & MapperInfo(FrontWindow(), 19)\n",
+                                          o, "movenodes.kws");
+        const std::string s = std::to_string(stored);
+        EXPECT_EQ(r.out, "new " + s + "\nown 1\nnone 0\ndefault " + s + "\n") << "stored " << stored << "\n"
+                                                                              << r.Describe();
     }
 }

@@ -207,7 +207,7 @@ end
         ASSERT_NE(app, nullptr);
         EXPECT_EQ(app->version, version);
         EXPECT_EQ(app->neutralNumbers, version < 400 ? 1 : 0);
-        EXPECT_EQ(app->formatDates, version < 400 ? 1 : 0);
+        EXPECT_EQ(app->neutralDates, version < 400 ? 1 : 0);
         EXPECT_EQ(app->dateWindow, version < 550 ? -1 : DateWindowGet());
         EXPECT_EQ(app->units[0], 2);
         EXPECT_EQ(app->units[2], 14);
