@@ -27,6 +27,7 @@
 #include "kestrel/runtext.h"
 #include "res/msgids.h"
 #include "tables/collink.h"
+#include "tables/opentables.h"
 #include "tables/predicates.h"
 #include "tables/querydef.h"
 #include "tables/rowfetch.h"
@@ -52,11 +53,38 @@ bool KeepsSelectText(const TableRec* t) {
     return t && t->kind == kTableQuery && (t->queryDef.tables || t->queryDef.fields);
 }
 
+// The open tables that the sub-selects of a query's Select read.
+std::vector<TableRec*> SubSelectTables(const TableRec* t) {
+    std::vector<TableRec*> tables;
+    const char* names =
+        t->queryDef.subSelectTables ? static_cast<const char*>(t->queryDef.subSelectTables) : "";
+    std::string name;
+    for (const char* p = names;; ++p) {
+        if (*p && *p != ',') {
+            if (*p != ' ' || !name.empty()) name += *p;
+            continue;
+        }
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (!name.empty()) tables.push_back(FindTableByName(name.c_str()));
+        name.clear();
+        if (!*p) break;
+    }
+    return tables;
+}
+
+Flag16 TableWritable(const TableRec* t);
+
 // A query that a workspace can make again by its Select statement. A Select
-// that read a variable or called a program's function would fail where the
-// workspace runs, and every window after it that shows the table with it.
+// that read a variable or called a program's function, or that reads a table
+// the workspace does not reopen, would fail where the workspace runs, and
+// every window after it that shows the table with it.
 bool HasStoredQuery(const TableRec* t) {
-    return KeepsSelectText(t) && !t->queryReadsSession;
+    if (!KeepsSelectText(t) || t->queryReadsSession) return false;
+    for (int i = 0; i < t->sourceCount && i < kMaxBaseTables; ++i)
+        if (t->sources[i] == t || !TableWritable(t->sources[i])) return false;
+    for (TableRec* sub : SubSelectTables(t))
+        if (sub == t || !TableWritable(sub)) return false;
+    return true;
 }
 
 bool IsMarked(const TableRec* t) {
@@ -91,7 +119,8 @@ void ReportNames(MessageId id, const std::vector<std::string>& names) {
 void ReportTablesLeftOut(bool queriesSaved) {
     std::vector<std::string> session, notSaved, other;
     for (TableRec* t = TableUserListFirst(); t; t = t->next) {
-        if (!IsMarked(t) || TblIsWindowTable(t)) continue;
+        // The unnamed selection is no table of the user's.
+        if (!IsMarked(t) || TblIsWindowTable(t) || !t->alias[0]) continue;
         if (KeepsSelectText(t) && t->queryReadsSession)
             session.emplace_back(t->alias);
         else if (KeepsSelectText(t) && !queriesSaved)
@@ -284,20 +313,29 @@ const char* WsHeaderText(int mark) {
     return LoadResString(kStrWorkspaceHeader400);
 }
 
-Flag16 WsTableWritable(const TableRec* t) {
+namespace {
+Flag16 TableWritable(const TableRec* t) {
     if (!t) return 0;
     if (gIncludeQueries && HasStoredQuery(t)) return 1;
     return TblIsEditable(t) ? 1 : 0;
+}
+}  // namespace
+
+Flag16 WsTableWritable(const TableRec* t) {
+    return TableWritable(t);
 }
 
 void WsMarkTable(TableRec* t) {
     if (!t) return;
     if (!IsMarked(t)) gMarked.push_back(t);
     // A query is re-run from its tables: they are written before it.
-    if (gIncludeQueries && HasStoredQuery(t))
+    if (gIncludeQueries && HasStoredQuery(t)) {
         for (int i = 0; i < t->sourceCount && i < kMaxBaseTables; ++i)
             if (t->sources[i] && t->sources[i] != t && WsTableWritable(t->sources[i]))
                 WsMarkTable(t->sources[i]);
+        for (TableRec* sub : SubSelectTables(t))
+            if (sub != t) WsMarkTable(sub);
+    }
 }
 
 void WsClearMarks(int value) {

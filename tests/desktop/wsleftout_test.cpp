@@ -1,8 +1,8 @@
 // File > Save Workspace of a session whose map shows a query that only the
-// session can make again (its Select reads a program variable): the workspace
-// keeps the map without that layer, keeps a plain query as its Select, tells
-// the user in a warning box what it left out, and reopens as the same map
-// less that layer.
+// session can make again (its Select reads a program variable) and a query
+// whose sub-select reads that one: the workspace keeps the map without those
+// layers, keeps a plain query as its Select, tells the user in a warning box
+// what it left out, and reopens as the same map less those layers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +16,8 @@
 namespace {
 
 // Two lands and four towns; Isles is the land within a box held by a
-// variable, Big the towns of more than 5 people.
+// variable, Big the towns of more than 5 people, Named the towns named as an
+// isle (a sub-select of Isles).
 const char* kVariableQuerySession =
     "Create Table Land (Name Char(10)) File \"land.tab\"\n"
     "Create Map For Land CoordSys Earth Projection 1, 0\n"
@@ -41,6 +42,8 @@ const char* kVariableQuerySession =
     "Browse * From Isles\n"
     "Map From Big, Towns, Isles, Land\n"
     "Set Map Center (15, 5) Zoom 4000 Units \"km\"\n"
+    "Select * From Towns Where Name In (Select Name From Isles) Into Named\n"
+    "Add Map Layer Named\n"
     "Save Window FrontWindow() As \"ready.png\" Type \"PNG\" Width 4 Units \"in\" Height 3 Units \"in\"\n";
 
 using WorkspaceLeftOut = DeskCase;
@@ -81,6 +84,7 @@ TEST_F(WorkspaceLeftOut, AQueryOnAVariableIsLeftOutAndSaidSoAndTheMapReopensWith
     EXPECT_TRUE(TextHas(text, "Select *  From Towns  Where Pop > 5  Into Big NoSelect\n")) << text;
     EXPECT_TRUE(TextHas(text, "Map From Big, Towns, Land \n")) << text;
     EXPECT_FALSE(TextHas(text, "Isles")) << text;
+    EXPECT_FALSE(TextHas(text, "Named")) << text;
     EXPECT_FALSE(TextHas(text, "box")) << text;
     EXPECT_FALSE(TextHas(text, "Browse")) << text;
 
@@ -130,6 +134,7 @@ TEST(WindowTextLeftOut, AWindowTextCarriesThePlainQueryButNotTheOneOnAVariable) 
     EXPECT_TRUE(TextHas(text, "Select *  From Towns  Where Pop > 5  Into Big NoSelect\n")) << text;
     EXPECT_TRUE(TextHas(text, "Map From Big, Towns, Land \n")) << text;
     EXPECT_FALSE(TextHas(text, "Isles")) << text;
+    EXPECT_FALSE(TextHas(text, "Named")) << text;
     EXPECT_FALSE(TextHas(text, "box")) << text;
     EXPECT_TRUE(s.Finish().Succeeded());
 
