@@ -197,6 +197,9 @@ void PrefsSetDefaults() {
     std::memcpy(&gPrefs[0][66], &undoRows, 2);
     std::int32_t undoBytes = 1000000;
     std::memcpy(&gPrefs[0][3796], &undoBytes, 4);
+    // Workspaces keep query tables as the Select statements that made them.
+    const std::int16_t saveQueries = 1;
+    std::memcpy(&gPrefs[0][1172], &saveQueries, 2);
     std::int16_t yearWindow = -1;  // two-digit years as written
     std::memcpy(&gPrefs[0][1174], &yearWindow, 2);
     // The snap threshold of map windows in pixels, and the circle that shows it.

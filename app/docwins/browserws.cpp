@@ -26,6 +26,10 @@ Flag16 Write(PwlWindow* window, void* record, std::string* out, int sizeState, s
     auto* rec = static_cast<BrowserRec*>(record);
     if (!rec || !rec->table) return 1;
     if (window == RedistrictGetWindow()) return RedistrictWorkspaceText(window, sizeState, out);
+    if (!WsTableWritable(rec->table)) {
+        WsNoteLeftOut(kWsLeftWindow, WsWindowShownTitle(window));
+        return 1;
+    }
     WsBrowserRec b;
     b.table = rec->table;
     b.tableColumnsInOrder = TableColumnsInOrder(rec);

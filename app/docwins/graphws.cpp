@@ -58,6 +58,10 @@ const char* ColumnName(const GraphRec* g, std::int32_t column) {
 Flag16 KindWrite(PwlWindow* window, void* record, std::string* out, int sizeState, std::string*, int flags) {
     auto* g = static_cast<GraphRec*>(record);
     if (!g || !g->table) return 1;
+    if (!WsTableWritable(g->table)) {
+        WsNoteLeftOut(kWsLeftWindow, WsWindowShownTitle(window));
+        return 1;
+    }
     WsGraphRec w;
     w.table = g->table;
     auto* cols = static_cast<QueryColumn*>(g->columns);

@@ -221,6 +221,11 @@ Flag16 WsWindowUserTitle(PwlWindow* window, std::string* title) {
     return 1;
 }
 
+std::string WsWindowShownTitle(PwlWindow* window) {
+    WindowRec* r = window ? WinGetRecord(window) : nullptr;
+    return r ? std::string(r->title, strnlen(r->title, sizeof r->title)) : std::string();
+}
+
 Flag16 WsWriteTitle(PwlWindow* window, int kind, std::string* out) {
     std::string title;
     if (kind == kWinKindMap || kind == kWinKindCartLegend || !WsWindowUserTitle(window, &title)) return 1;

@@ -63,6 +63,8 @@ Flag16 WsWindowTitleText(PwlWindow* window, int kind, char* buffer, int size);
 
 // The title the user gave a window (1), or 0 for an automatic title.
 Flag16 WsWindowUserTitle(PwlWindow* window, std::string* title);
+// The title the window shows now, whoever set it: how a report names it.
+std::string WsWindowShownTitle(PwlWindow* window);
 
 // The shared lines of the smaller windows.
 Flag16 WsWriteTitle(PwlWindow* window, int kind, std::string* out);

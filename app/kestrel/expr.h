@@ -200,6 +200,9 @@ Flag16 ExprIsEmpty(ExprCode code);
 Flag16 ExprMakeColumnRef(ExprCode* code, BaseTableRec* table, int column);
 Flag16 ExprRefersToColumn(ExprCode code, BaseTableRec* table, int column);
 Flag16 ExprRefersToTable(ExprCode code, BaseTableRec* table);
+// Whether the code reads a variable or calls a program's or a library's
+// function: what only the running session can answer.
+Flag16 ExprReadsSession(ExprCode code);
 Flag16 ExprCodeEqual(ExprCode a, ExprCode b);
 
 // Reading native-width pointers and 16-bit numbers out of code.

@@ -733,6 +733,22 @@ Flag16 ExprRefersToTable(ExprCode code, BaseTableRec* table) {
     return found;
 }
 
+Flag16 ExprReadsSession(ExprCode code) {
+    for (const std::uint8_t* p = static_cast<const std::uint8_t*>(code); p;) {
+        if (*p == kOpFiller) {
+            ++p;
+            continue;
+        }
+        int type = 0, operand = 0;
+        const int op = ExprNextOp(&p, &type, &operand);
+        if (op == kOpEnd) break;
+        if (op == kOpVarProgram1 || op == kOpVarInteractive || op == kOpVarProgram2 || op == kOpVarProgram3 ||
+            op == kOpCallProgram || op == kOpCallLibrary)
+            return 1;
+    }
+    return 0;
+}
+
 Flag16 ExprCodeEqual(ExprCode a, ExprCode b) {
     if (!a || !b) return a == b ? 1 : 0;
     MemHandle ha = a, hb = b;

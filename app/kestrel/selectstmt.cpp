@@ -372,6 +372,8 @@ void DropQueryRecord(TableRec* q) {
 struct Recording {
     bool active = false;
     QueryDef* def = nullptr;
+    // A clause (or a sub-select's) read a variable or called a program.
+    bool readsSession = false;
     void Start(MemHandle* slot) {
         if (active) SelectKeepClauseBuffer(slot, 64, 1);
     }
@@ -472,6 +474,17 @@ Flag16 RunSelect(const char* viewName, bool check) {
     rec.Start(&q->queryDef.fields);
     bool listed = ParseSelectList(&items, &star);
     rec.Stop(&q->queryDef.fields);
+    // What the clauses read decides whether their text can be run elsewhere;
+    // a sub-select's clauses belong to the outer statement's text.
+    auto noteSession = [&](ExprCode code) {
+        if (!code || !ExprReadsSession(code)) return;
+        rec.readsSession = true;
+        if (gOuterRecording) gOuterRecording->readsSession = true;
+    };
+    for (const SelectItem& i : items) {
+        noteSession(i.code);
+        noteSession(i.weight);
+    }
     if (!listed || !ExpectKeyword(kKwFrom)) {
         FreeItems(&items);
         DropQueryRecord(q);
@@ -543,6 +556,7 @@ Flag16 RunSelect(const char* viewName, bool check) {
             ok = CompileExpression(&code, nullptr) != 0;
             rec.Stop(&q->queryDef.where);
             gExprCompile.subSelectAllowed = saved;
+            if (ok) noteSession(code);
             if (ok) ok = BindExpressionNames(q->sourceCount, q->sources, &code) != 0;
             if (ok) {
                 int type = 0;
@@ -599,6 +613,8 @@ Flag16 RunSelect(const char* viewName, bool check) {
         if (columns[i].aggregate) anyAggregate = true;
     if (ok && hasGroup) ok = BuildSortKeySpec(q, true, false, &groupList, &grouping);
     if (ok && hasOrder) ok = BuildSortKeySpec(q, false, hasGroup || anyAggregate, &orderList, &ordering);
+    for (const SortItemText& i : groupList) noteSession(i.code);
+    for (const SortItemText& i : orderList) noteSession(i.code);
     FreeSortItems(&groupList);
     FreeSortItems(&orderList);
     if (ok && (hasGroup || anyAggregate)) grouping.present = 1;
@@ -628,6 +644,7 @@ Flag16 RunSelect(const char* viewName, bool check) {
     if (ok) {
         StrCopyBounded(q->alias, into, sizeof q->alias);
         if (!q->alias[0]) NextQueryName(q->alias);
+        q->queryReadsSession = rec.readsSession ? 1 : 0;
         ok = QueryPrepare(q, hasGroup || anyAggregate ? &grouping : nullptr, hasOrder ? &ordering : nullptr,
                           view ? 1 : 0) &&
              ErrCount() == 0;

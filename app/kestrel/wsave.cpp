@@ -27,6 +27,7 @@
 #include "kestrel/runtext.h"
 #include "res/msgids.h"
 #include "tables/collink.h"
+#include "tables/opentables.h"
 #include "tables/predicates.h"
 #include "tables/querydef.h"
 #include "tables/rowfetch.h"
@@ -43,10 +44,47 @@ std::vector<TableRec*> gWritten;
 // The workspace a full save writes (see WsCurrentWorkspace).
 FileHandle gWritingWorkspace = 0;
 int gIncludeQueries = 0;
+// What the text being written leaves out because the workspace does not keep
+// the table it shows: told to the user once a saved workspace is written.
+std::vector<std::string> gLeftLayers, gLeftWindows;
 
 // A query table whose Select statement is kept.
-bool HasStoredQuery(const TableRec* t) {
+bool KeepsSelectText(const TableRec* t) {
     return t && t->kind == kTableQuery && (t->queryDef.tables || t->queryDef.fields);
+}
+
+// The open tables that the sub-selects of a query's Select read.
+std::vector<TableRec*> SubSelectTables(const TableRec* t) {
+    std::vector<TableRec*> tables;
+    const char* names =
+        t->queryDef.subSelectTables ? static_cast<const char*>(t->queryDef.subSelectTables) : "";
+    std::string name;
+    for (const char* p = names;; ++p) {
+        if (*p && *p != ',') {
+            if (*p != ' ' || !name.empty()) name += *p;
+            continue;
+        }
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (!name.empty()) tables.push_back(FindTableByName(name.c_str()));
+        name.clear();
+        if (!*p) break;
+    }
+    return tables;
+}
+
+Flag16 TableWritable(const TableRec* t);
+
+// A query that a workspace can make again by its Select statement. A Select
+// that read a variable or called a program's function, or that reads a table
+// the workspace does not reopen, would fail where the workspace runs, and
+// every window after it that shows the table with it.
+bool HasStoredQuery(const TableRec* t) {
+    if (!KeepsSelectText(t) || t->queryReadsSession) return false;
+    for (int i = 0; i < t->sourceCount && i < kMaxBaseTables; ++i)
+        if (t->sources[i] == t || !TableWritable(t->sources[i])) return false;
+    for (TableRec* sub : SubSelectTables(t))
+        if (sub == t || !TableWritable(sub)) return false;
+    return true;
 }
 
 bool IsMarked(const TableRec* t) {
@@ -61,6 +99,38 @@ void Unmark(const TableRec* t) {
             gMarked.erase(it);
             return;
         }
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) {
+        if (!text.empty()) text += ", ";
+        text += n;
+    }
+    return text;
+}
+
+void ReportNames(MessageId id, const std::vector<std::string>& names) {
+    if (!names.empty()) ReportError(kSevNotice, id, Joined(names).c_str());
+}
+
+// The tables a full save leaves marked are the ones it could not write: each
+// is named, with why, so that no table goes missing from the session unsaid.
+void ReportTablesLeftOut(bool queriesSaved) {
+    std::vector<std::string> session, notSaved, other;
+    for (TableRec* t = TableUserListFirst(); t; t = t->next) {
+        // The unnamed selection is no table of the user's.
+        if (!IsMarked(t) || TblIsWindowTable(t) || !t->alias[0]) continue;
+        if (KeepsSelectText(t) && t->queryReadsSession)
+            session.emplace_back(t->alias);
+        else if (KeepsSelectText(t) && !queriesSaved)
+            notSaved.emplace_back(t->alias);
+        else
+            other.emplace_back(t->alias);
+    }
+    ReportNames(kMsgWsQueriesReadSession, session);
+    ReportNames(kMsgWsQueriesNotSaved, notSaved);
+    ReportNames(kMsgWsTablesNotKept, other);
 }
 
 std::string Folder(const std::string& path) {
@@ -165,6 +235,10 @@ Flag16 WsIncludeQueries() {
     return static_cast<Flag16>(gIncludeQueries);
 }
 
+void WsNoteLeftOut(int what, const std::string& name) {
+    (what == kWsLeftLayer ? gLeftLayers : gLeftWindows).push_back(name);
+}
+
 Flag16 WsTableMarked(const TableRec* t) {
     return IsMarked(t) ? 1 : 0;
 }
@@ -239,20 +313,29 @@ const char* WsHeaderText(int mark) {
     return LoadResString(kStrWorkspaceHeader400);
 }
 
-Flag16 WsTableWritable(const TableRec* t) {
+namespace {
+Flag16 TableWritable(const TableRec* t) {
     if (!t) return 0;
     if (gIncludeQueries && HasStoredQuery(t)) return 1;
     return TblIsEditable(t) ? 1 : 0;
+}
+}  // namespace
+
+Flag16 WsTableWritable(const TableRec* t) {
+    return TableWritable(t);
 }
 
 void WsMarkTable(TableRec* t) {
     if (!t) return;
     if (!IsMarked(t)) gMarked.push_back(t);
     // A query is re-run from its tables: they are written before it.
-    if (gIncludeQueries && HasStoredQuery(t))
+    if (gIncludeQueries && HasStoredQuery(t)) {
         for (int i = 0; i < t->sourceCount && i < kMaxBaseTables; ++i)
             if (t->sources[i] && t->sources[i] != t && WsTableWritable(t->sources[i]))
                 WsMarkTable(t->sources[i]);
+        for (TableRec* sub : SubSelectTables(t))
+            if (sub != t) WsMarkTable(sub);
+    }
 }
 
 void WsClearMarks(int value) {
@@ -376,6 +459,8 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
     if (KestrelGetHooks()->anyPartialSegments && KestrelGetHooks()->anyPartialSegments())
         WsRequireVersion(410);
     WsClearMarks(1);
+    gLeftLayers.clear();
+    gLeftWindows.clear();
     std::int16_t saveQueries = 0;
     PrefsGet(&saveQueries, 0, 1172, sizeof saveQueries);
     bool ok = WsWriteTables(&body, workspace, 0) != 0;
@@ -384,9 +469,19 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
         ok = WsWriteTables(&body, workspace, 0) != 0;
     }
     if (ok) ok = WsWriteDerivedColumns(&body) != 0;
+    // Only the tables this save could not write are still marked.
+    std::vector<TableRec*> leftOut = gMarked;
     if (ok && KestrelGetHooks()->writeWindows) ok = KestrelGetHooks()->writeWindows(&body) != 0;
     if (ok && KestrelGetHooks()->writeDigitizer) ok = KestrelGetHooks()->writeDigitizer(&body) != 0;
     WsSetIncludeQueries(0);
+    if (ok) {
+        gMarked = leftOut;
+        ReportTablesLeftOut(saveQueries != 0);
+        ReportNames(kMsgWsLayersLeftOut, gLeftLayers);
+        ReportNames(kMsgWsWindowsLeftOut, gLeftWindows);
+    }
+    gLeftLayers.clear();
+    gLeftWindows.clear();
     gMarked.clear();
     gWritten.clear();
     *out = std::string(WsHeaderText(WsVersionMark())) + body;
@@ -397,6 +492,8 @@ Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
     if (!window || !out || !KestrelGetHooks()->writeWindow) return 0;
     out->clear();
     WsClearMarks(0);
+    gLeftLayers.clear();
+    gLeftWindows.clear();
     if (flags & kWsQueries) WsSetIncludeQueries(1);
     if (KestrelGetHooks()->markWindowTables) KestrelGetHooks()->markWindowTables(window);
     WsSetIncludeQueries(0);
@@ -412,6 +509,10 @@ Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
     if (flags & kWsQueries) WsSetIncludeQueries(1);
     if (ok) ok = KestrelGetHooks()->writeWindow(window, flags | kWsSingle, out) != 0;
     WsSetIncludeQueries(0);
+    // A window's text is read while statements run, where a report would fail
+    // the statement that asked for it: the text is what it is.
+    gLeftLayers.clear();
+    gLeftWindows.clear();
     gMarked.clear();
     gWritten.clear();
     if (!ok) out->clear();

@@ -58,6 +58,11 @@ void WsSetIncludeQueries(int on);
 Flag16 WsIncludeQueries();
 Flag16 WsTableWritable(const TableRec* table);
 Flag16 WsTableMarked(const TableRec* table);
+// The window writers note a map layer ("name (map title)") or a window they
+// leave out because the workspace does not keep its table; a saved workspace
+// tells the user of them once it is written.
+enum : int { kWsLeftLayer = 0, kWsLeftWindow = 1 };
+void WsNoteLeftOut(int what, const std::string& name);
 void WsMarkTable(TableRec* table);
 void WsClearMarks(int value);
 // One table's statement: its Open Table (or, for a query, its Select) and

@@ -30,6 +30,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsaveneeds.h"
+#include "mapwin/mapsearch.h"
 #include "mapwin/themelayer.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
@@ -320,6 +321,39 @@ bool CountsAsWritten(const LayerRec* l) {
     return WsMapLayerWritten(l) || ThemeLayerWritten(l);
 }
 
+// A layer left out only because the workspace does not keep its table (a
+// selection's or a redistricting session's layers are left out by design).
+bool TableNotKept(const LayerRec* l) {
+    if (!l || !LayerIsListed(l) || CountsAsWritten(l)) return false;
+    if (l->theme && !LayerIsGrid(l)) {
+        if (l->theme->kind == kThmGrid || (l->theme->s.chartFlags & kThmChartSelection) ||
+            (l->theme->s.chartFlags & kThmChartRedistricter))
+            return false;
+        return l->theme->s.table != nullptr;
+    }
+    return LayerTableStillOpen(l) && !LayerIsNumbered(l);
+}
+
+// Names what the workspace leaves out of the map: the layers, or the whole
+// window when none of its layers is kept.
+void NoteLayersLeftOut(PwlWindow* window, MapWinRec* rec, bool anyWritten) {
+    std::vector<std::string> names;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (!TableNotKept(l)) continue;
+        char name[33] = {};
+        LayerGetName(l, name, sizeof name);
+        names.emplace_back(name);
+    }
+    if (names.empty()) return;
+    const std::string title = WsWindowShownTitle(window);
+    if (!anyWritten) {
+        WsNoteLeftOut(kWsLeftWindow, title);
+        return;
+    }
+    for (const std::string& n : names)
+        WsNoteLeftOut(kWsLeftLayer, MessageFill(LoadResString(kStrWsLayerOfMap), {n.c_str(), title.c_str()}));
+}
+
 std::string TakeText(MemHandle h) {
     std::string text = h ? static_cast<const char*>(h) : "";
     if (h) FreeHandle(&h);
@@ -535,6 +569,7 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     // they would change whichever window was opened before.
     bool any = false;
     for (LayerRec* l = rec->layers.first; l && !any; l = l->next) any = WsMapLayerWritten(l) != 0;
+    NoteLayersLeftOut(window, rec, any);
     if (!any) return 1;
     MapStatement(out, window, rec, sizeState, flags);
     ViewBlock(out, rec, preserve);

@@ -229,7 +229,10 @@ struct TableRec {
     std::int16_t cosmeticUnchanged;
     FileHandle definitionFile;  // a view's own definition file, held while it is open
     // Query results and views.
-    QueryDef queryDef;         // the clause texts of the Select that made the table
+    QueryDef queryDef;  // the clause texts of the Select that made the table
+    // The Select read variables or called a program's functions: its text
+    // runs only in this session, never from a workspace.
+    std::uint8_t queryReadsSession;
     std::uint8_t viewLive;     // a live view: its rows are found again after its tables change
     std::uint8_t viewCurrent;  // the view's row-id file answers the tables as they are
     std::uint32_t viewStamp;   // the change counter when the view's rows were found

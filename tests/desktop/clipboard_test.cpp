@@ -18,28 +18,6 @@ namespace {
 
 const char* kApp = "IOrvane";
 
-std::string Unbase64(const std::string& text) {
-    auto digit = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        return c == '+' ? 62 : c == '/' ? 63 : -1;
-    };
-    std::string out;
-    int bits = 0, value = 0;
-    for (char c : text) {
-        const int d = digit(c);
-        if (d < 0) break;
-        value = (value << 6) | d;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((value >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
 // A paste whose failure the program shows in a message box: the paste runs on
 // its own thread while the box is awaited and answered as a person would.
 BusAnswer PasteAnsweringTheBox(XDesk& desk, AutomationSession& s, bool* boxShown) {
