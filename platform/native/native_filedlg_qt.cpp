@@ -32,6 +32,7 @@ class FileDialogFitter : public QObject {
         for (int c = kSizeColumn; c < header->count(); ++c)
             header->setSectionResizeMode(c, QHeaderView::Interactive);
         dialog->installEventFilter(this);
+        tree->installEventFilter(this);
         // A listing arrives from the model's own thread some time after the
         // folder was entered; a folder listed before comes at once.
         if (auto* model = qobject_cast<QFileSystemModel*>(tree->model()))
@@ -47,6 +48,9 @@ class FileDialogFitter : public QObject {
         if (watched == dialog_ && event->type() == QEvent::Show && !shown_) {
             shown_ = true;
             Fit(true);
+        } else if (watched == tree_ && event->type() == QEvent::Show) {
+            // The detail view again after the list view, which has no columns.
+            Later();
         }
         return false;
     }
@@ -95,6 +99,7 @@ class FileDialogFitter : public QObject {
     }
 
     void Fit(bool opening) {
+        if (tree_->isHidden()) return;
         QHeaderView* header = tree_->header();
         const int columns = std::min(header->count(), kDateColumn + 1);
         int wanted = 0;

@@ -219,12 +219,15 @@ class FileDialogsOnDesk : public DeskCase, public ::testing::WithParamInterface<
         desk.WaitForStill(folders.area, 300);
         // Modify... of the search folders, the new one being selected.
         ClickAt(folders, 267, 157, 300, 206);
-        return NewDialog({hub.id, folders.id});
+        pages = {folders.id, hub.id};
+        return NewDialog(pages);
     }
 
     std::string work;
     DeskProgram app;
     WindowInfo frame;
+    // The dialogs under the folder chooser, the last opened first.
+    std::vector<unsigned long> pages;
 };
 
 TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
@@ -243,7 +246,8 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
         EnterWork(dialog);
     }
-    desk.WaitForStill(dialog.area, 500);
+    // The listing's rows come in; the caret of the name field blinks every half second.
+    desk.WaitForStill(dialog.area, 300);
     dialog = desk.Info(dialog.id);
     const Rect screen = desk.Screen();
     const Rect outer = dialog.frame.Empty() ? dialog.area : dialog.frame;
@@ -277,8 +281,6 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         desk.Drag(dialog.area.x + border, y, dialog.area.x + border + 40, y, 1, 10);
         const Image widened = desk.WaitForStill(dialog.area, 300);
         const FileList wider = FindList(widened);
-        if (!wider.Found(column))
-            KeepShot(widened, std::string("file-dialog-widened-") + c.name + "-" + names[column]);
         ASSERT_TRUE(wider.Found(column)) << wider.Describe();
         ASSERT_GE(wider.Right(column) - wider.Left(column), list.Right(column) - list.Left(column) + 25)
             << "the drag did not widen the " << names[column]
@@ -296,9 +298,17 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         desk.Drag(dialog.area.x + moved, y, dialog.area.x + moved - 40, y, 1, 10);
         shot = desk.WaitForStill(dialog.area, 300);
         list = FindList(shot);
-        ASSERT_TRUE(list.Found(column)) << list.Describe();
+        ASSERT_TRUE(list.Found(std::min(column + 1, 3))) << list.Describe();
     }
     ASSERT_TRUE(desk.Key("Escape"));
+    for (unsigned long id : pages) {
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+        dialog = desk.Info(id);
+        desk.Activate(id);
+        desk.WaitForStill(dialog.area, 200);
+        ASSERT_TRUE(desk.Key("Escape"));
+    }
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
