@@ -62,6 +62,7 @@
 
 #include "platform/native/native.h"
 #include "platform/native/native_draw.h"
+#include "platform/native/native_filedlg_qt.h"
 #include "platform/native/native_places_qt.h"
 #include "platform/native/native_text.h"
 #include "platform/native/native_text_qt.h"
@@ -2799,6 +2800,7 @@ int fileDialog(PwlNativeFileDialog* fd) {
     if (fd->default_ext && *fd->default_ext) dlg.setDefaultSuffix(QString::fromUtf8(fd->default_ext));
     if (fd->file[0]) dlg.selectFile(QString::fromUtf8(fd->file));
     PlacesBarInit(&dlg, fd->places);
+    FileDialogFit(&dlg);
     if (fd->server_entry > 0 && fd->server_entry <= filters.size()) {
         // The dialog's own type list: choosing the server entry ends the dialog.
         if (auto* types = dlg.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
@@ -2831,6 +2833,7 @@ int folderDialog(PwlNwnd owner, const char* title, char* folder, int size) {
     dlg.setOption(QFileDialog::ShowDirsOnly);
     if (title && *title) dlg.setWindowTitle(pwl_qt_text(title));
     if (folder[0]) dlg.setDirectory(QString::fromUtf8(folder));
+    FileDialogFit(&dlg);
     int answer = execFileDialog(dlg);
     if (answer != QDialog::Accepted) return 1;
     QStringList chosen = dlg.selectedFiles();

@@ -11,6 +11,9 @@
 
 class DeskCase : public ::testing::Test {
   protected:
+    DeskCase() = default;
+    // A desktop of another size than the usual one.
+    explicit DeskCase(const XDesk::Options& screen) : desk(screen) {}
     void SetUp() override {
         ORV_REQUIRE_DESK_TOOLS();
         std::string why;
