@@ -18,6 +18,13 @@
 
 namespace {
 
+// A table Days of the given columns, one row for each list of values.
+std::string DaysTable(const std::string& columns, const std::vector<std::string>& rows) {
+    std::string text = "Create Table Days (" + columns + ") File \"days.tab\"\n";
+    for (const std::string& values : rows) text += "Insert Into Days Values (" + values + ")\n";
+    return text + "Commit Table Days\n";
+}
+
 bool Dark(const Image& im, int x, int y) {
     Rgb c = im.At(x, y);
     return c.r < 90 && c.g < 90 && c.b < 90;
@@ -187,20 +194,14 @@ TEST_F(BrowserOnDesk, DatesShowInTheLocalesFormAndAreEditedInIt) {
     Found f;
     Image shot;
     // Each row: the date, its text as shown, and its text after the row's edit.
-    WindowInfo frame = BrowseTowns(&app,
-                                   std::string(kWorkspaceHeader) +
-                                       "Create Table Days (Day Date, Shown Char (12), Edited Char (12)) "
-                                       "File \"days.tab\"\n"
-                                       "Insert Into Days Values (NumberToDate(20261220), \"12/20/2026\", "
-                                       "\"12/20/2028\")\n"
-                                       "Insert Into Days Values (NumberToDate(20261220), \"12/20/2026\", "
-                                       "\"01/02/2027\")\n"
-                                       "Insert Into Days Values (NumberToDate(20261220), \"12/20/2026\", "
-                                       "\"03/15/2027\")\n"
-                                       "Insert Into Days Values (NumberToDate(20261220), \"12/20/2026\", "
-                                       "\"12/20/2026\")\n"
-                                       "Commit Table Days\n",
-                                   6, &f, &shot, "days.tab");
+    WindowInfo frame = BrowseTowns(
+        &app,
+        std::string(kWorkspaceHeader) + DaysTable("Day Date, Shown Char (12), Edited Char (12)",
+                                                  {"NumberToDate(20261220), \"12/20/2026\", \"12/20/2028\"",
+                                                   "NumberToDate(20261220), \"12/20/2026\", \"01/02/2027\"",
+                                                   "NumberToDate(20261220), \"12/20/2026\", \"03/15/2027\"",
+                                                   "NumberToDate(20261220), \"12/20/2026\", \"12/20/2026\""}),
+        6, &f, &shot, "days.tab");
     ASSERT_NE(frame.id, 0u);
     KeepShot(shot, "browser-dates");
     ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
@@ -280,18 +281,15 @@ TEST_F(BrowserOnDesk, DatesShowAndAreTypedInTheNeutralFormWhenAsked) {
     DeskProgram app;
     Found f;
     Image shot;
-    WindowInfo frame = BrowseTowns(&app,
-                                   std::string(kWorkspaceHeader) +
-                                       "Create Table Days (Day Date, Local Char (12), Neutral Char (12), "
-                                       "Edited Char (12)) File \"days.tab\"\n"
-                                       "Insert Into Days Values (NumberToDate(20261220), \"20.12.2026\", "
-                                       "\"12/20/2026\", \"01/02/2027\")\n"
-                                       "Insert Into Days Values (NumberToDate(20261220), \"20.12.2026\", "
-                                       "\"12/20/2026\", \"01/02/2027\")\n"
-                                       "Insert Into Days Values (NumberToDate(20261220), \"20.12.2026\", "
-                                       "\"12/20/2026\", \"01/02/2027\")\n"
-                                       "Commit Table Days\n",
-                                   5, &f, &shot, "days.kws");
+    WindowInfo frame =
+        BrowseTowns(&app,
+                    std::string(kWorkspaceHeader) +
+                        DaysTable("Day Date, Local Char (12), Neutral Char (12), Edited Char (12)",
+                                  std::vector<std::string>(3,
+                                                           "NumberToDate(20261220), "
+                                                           "\"20.12.2026\", \"12/20/2026\", "
+                                                           "\"01/02/2027\"")),
+                    5, &f, &shot, "days.kws");
     ASSERT_NE(frame.id, 0u);
     KeepShot(shot, "browser-dates-neutral");
     ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
