@@ -315,4 +315,79 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Dialogs, FileDialogsOnDesk, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DialogCase>& info) { return info.param.name; });
 
+// The Save Workspace dialog offers the workspaces' own type, named by its
+// pattern, which lists the two workspaces of the folder, and All Files, which
+// lists its tables too.
+class SaveTypesOnDesk : public DeskCase {
+  protected:
+    void TearDown() override { KeepShotOfFailure("failed-filetypes-"); }
+    DeskProgram app;
+};
+
+TEST_F(SaveTypesOnDesk, TheWorkspaceTypeAndAllFiles) {
+    if (DeskNotReady()) return;
+    const std::string work = options.workDir;
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), work));
+    for (const char* name : {"/parish.kws", "/rivers.kws"})
+        ASSERT_TRUE(WriteTextFile(work + name, std::string(kWorkspaceHeader) + "Open Table \"towns.tab\"\n"));
+    WindowInfo frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
+    ASSERT_TRUE(desk.Key("w"));
+    const long pid = app.Pid();
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == pid && !w.overrideRedirect && w.id != frame.id && w.area.w > 200;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no Save Workspace dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    ASSERT_TRUE(desk.Type(work));
+    ASSERT_TRUE(desk.Key("Return"));
+    auto listed = [&](std::size_t* count) {
+        const Image shot = desk.WaitForStill(dialog.area, 300);
+        const FileList list = FindList(shot);
+        *count = list.Found() ? TextLines(shot, list).size() : 0;
+        return shot;
+    };
+    std::size_t own = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            listed(&own);
+            return own == 2;
+        },
+        ScaledMs(10000)))
+        << "the workspaces' type lists " << own << " entries";
+    // A click on the list's blank foot puts the name's completions away.
+    dialog = desk.Info(dialog.id);
+    const FileList list = FindList(desk.Shot(dialog.area));
+    ASSERT_TRUE(list.Found()) << list.Describe();
+    desk.Click(dialog.area.x + list.rows.CenterX(), dialog.area.y + list.rows.Bottom() - 6);
+    ASSERT_TRUE(WaitUntil([&] { return DroppedMenus(desk).empty(); }, ScaledMs(5000)));
+    desk.WaitForStill(dialog.area, 300);
+    // The type list is the dialog's last line; its second entry, All Files,
+    // reads unlike the first.
+    const Rect typeLine{0, dialog.area.h - 40, dialog.area.w, 30};
+    const Image firstType = desk.Shot(dialog.area).Crop(typeLine);
+    desk.Click(dialog.area.x + dialog.area.w / 2, dialog.area.Bottom() - 25);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "the type list did not open";
+    ASSERT_TRUE(desk.Key("Down"));
+    ASSERT_TRUE(desk.Key("Return"));
+    std::size_t all = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            KeepShot(listed(&all), "save-workspace-all-files");
+            return all > own + 3;
+        },
+        ScaledMs(10000)))
+        << "All Files lists " << all << " entries";
+    EXPECT_GT(CountDiffering(firstType, desk.Shot(dialog.area).Crop(typeLine), {}, 40), 30)
+        << "the two types read alike";
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
