@@ -50,9 +50,18 @@ TEST_F(SetTargetOnDesk, SetTargetNeedsAMapWithAnEditableLayer) {
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"start.kws"});
     ASSERT_NE(frame.id, 0u);
-    std::string seen;
+    std::string seen, box;
     ASSERT_TRUE(WaitUntil(
         [&] {
+            // A box the run put up is answered as a person would, and kept
+            // for a look: the workspace goes on after it.
+            for (const WindowInfo& w : desk.Windows())
+                if (w.pid == app.Pid() && w.id != frame.id && w.viewable && !w.overrideRedirect) {
+                    if (box.empty()) KeepShot(desk.Shot(), "settarget-box");
+                    box = " a box \"" + w.title + "\" " + w.area.Describe() + " came up;";
+                    desk.Activate(w.id);
+                    desk.Key("Return");
+                }
             RunResult r = RunStatements(std::string(kWorkspaceHeader) +
                                             "Open Table \"Plain.tab\" As P\nFetch First From P\n"
                                             "Open Table \"Editable.tab\" As E\nFetch First From E\n"
@@ -62,7 +71,7 @@ TEST_F(SetTargetOnDesk, SetTargetNeedsAMapWithAnEditableLayer) {
             return r.Succeeded();
         },
         ScaledMs(15000)))
-        << (app.Running() ? "" : "the program ended\n") << app.Err() << WindowTitles();
+        << (app.Running() ? "" : "the program ended\n") << box << app.Err() << WindowTitles();
     EXPECT_EQ(seen, "2 0\n") << "selected rows after Set Target without and with an editable layer";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
