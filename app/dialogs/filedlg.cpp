@@ -41,6 +41,12 @@ bool Glob(const char* p, const char* n) {
     return *n == '\0';
 }
 
+// A kind's own pattern, "*" and its extension in lower case ("*.*" without one).
+std::string OwnPattern(FileKind kind) {
+    const char* ext = FileKindExtension(kind);
+    return Lower(std::string("*") + (ext && *ext ? ext : ".*"));
+}
+
 }  // namespace
 
 int KindFilterString(FileKind kind) {
@@ -91,8 +97,7 @@ std::vector<FilterEntry> FilterBuild(const char* descriptions, FilterKindRoutine
         }
         return out;
     }
-    const char* ext = FileKindExtension(current);
-    std::string own = Lower(std::string("*") + (ext && *ext ? ext : ".*"));
+    const std::string own = OwnPattern(current);
     if (descriptions) {
         add(descriptions, own);
         add(all, "*.*");
@@ -101,6 +106,12 @@ std::vector<FilterEntry> FilterBuild(const char* descriptions, FilterKindRoutine
         add(all, "*.*");
     }
     return out;
+}
+
+std::string FilterKindName(FileKind kind) {
+    const int id = KindFilterString(kind);
+    if (id && ResStringExists(static_cast<MessageId>(id))) return LoadResString(static_cast<MessageId>(id));
+    return OwnPattern(kind);
 }
 
 std::string FilterBytes(const std::vector<FilterEntry>& filter) {

@@ -18,6 +18,9 @@ struct FilterEntry {
 
 // String 3310 + kind for kinds 1 to 35 and 37 to 85; 0 for the others.
 int KindFilterString(FileKind kind);
+// The name of a kind's entry in a type list: its description (string
+// KindFilterString) when the resources hold one, else its own pattern.
+std::string FilterKindName(FileKind kind);
 // The pattern list of one kind ("*.tab"; "*.*" for a kind without an extension).
 std::string FilterPatternsForKind(FileKind kind);
 // A filter from a description text (";" between descriptions) and a routine

@@ -3,7 +3,6 @@
 // and the check of a name to be saved.
 #include "dialogs/filedlgrun.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -76,20 +75,9 @@ int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, F
     const char* title = titleText ? titleCopy.c_str() : nullptr;
     FileDlgType type = FileDlgTypeForFlags(save, flags);
     std::vector<FilterEntry> filter = FileDlgFilter(type, flags);
-    if (filter.empty()) {
-        // One kind: its own entry, then every file. Without a description of
-        // the kind its pattern names the entry, as for a kind of no name.
-        const FileKind one = kind ? *kind : 0;
-        const int described = KindFilterString(one);
-        const char* ext = FileKindExtension(one);
-        std::string own = std::string("*") + (ext && *ext ? ext : ".*");
-        for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        // A copy: the filter loads its own resource texts into the ring.
-        const std::string name = described && ResStringExists(static_cast<MessageId>(described))
-                                     ? std::string(LoadResString(static_cast<MessageId>(described)))
-                                     : own;
-        filter = FilterBuild(name.c_str(), nullptr, one);
-    }
+    // One kind: its own entry, then every file.
+    if (filter.empty())
+        filter = FilterBuild(FilterKindName(kind ? *kind : 0).c_str(), nullptr, kind ? *kind : 0);
     // The file dialog holds no server tables of its own: its server entry
     // ends it, and the caller's server-table chooser takes its place.
     gFilterServerEntry = 0;
