@@ -859,20 +859,12 @@ std::int32_t EditEntryCount(const BaseTableRec* b) {
 Flag16 EditRowMapFind(PendingEdit* e, std::int32_t row, std::uint8_t fromKind, std::uint8_t* kind,
                       std::int32_t* value, int mapOpen) {
     if (!e || !e->index || !e->indexColumn || !ValueText(&e->key.cell) || e->key.width < kKeyWidth) return 0;
-    std::uint8_t k = 0;
-    std::int32_t v = 0;
-    bool found = false;
     // Only a row the file may hold needs the file.
-    if (row <= e->mapHighRow) {
-        if (!mapOpen && !IndexFileOpenMode(e->index, 1)) return 0;
-        found = FileFind(e, row, fromKind, &k, &v);
-        if (!mapOpen) IndexFileClose(e->index);
-    }
-    if (!found) found = RunFind(e, row, fromKind, &k, &v);
-    if (!found) return 0;
-    if (kind) *kind = k;
-    if (value) *value = v;
-    return 1;
+    const bool opens = !mapOpen && row <= e->mapHighRow;
+    if (opens && !IndexFileOpenMode(e->index, 1)) return 0;
+    const bool found = FindEntry(e, row, fromKind, 0xff, kind, value);
+    if (opens) IndexFileClose(e->index);
+    return found ? 1 : 0;
 }
 
 int EditRecordRowState(PendingEdit* e, std::int32_t row) {

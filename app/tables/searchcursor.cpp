@@ -205,8 +205,7 @@ int SearchCursorRowState(SearchCursor* c, std::int32_t row) {
     if (e->index && e->indexColumn && e->key.bytes && e->key.width >= 5) {
         // The edit's object records sort after the row's data records: look
         // for the first record of the row from the object-lookup kind on.
-        char* t = const_cast<char*>(ValueText(&e->key.cell));
-        if (t && IndexFileOpenMode(e->index, 1)) {
+        if (ValueText(&e->key.cell) && IndexFileOpenMode(e->index, 1)) {
             int state = kCursorRowUntouched;
             int kind = EditEntryKind(e, row, kEditObjectLookup);
             if (kind == kEditObjectWritten || kind == kEditObjectDeleted) {
