@@ -1064,8 +1064,15 @@ void mdiActivate(PwlNwnd child) {
 // The document area activates a document it shows: the books follow, so
 // that the menu bar, the keyboard and a later click agree with the screen.
 void mdiFollowToolkit(PwlNwnd w) {
-    if (!live(w) || w->kind != PWLN_MDICHILD || !live(w->parent) || !w->parent->area) return;
-    if (w->sub && w->parent->area->activeSubWindow() == w->sub) mdiActivate(w);
+    if (!live(w) || w->kind != PWLN_MDICHILD || !w->sub || w->sub->isHidden()) return;
+    PwlNwnd area = w->parent;
+    if (!area || !live(area) || !area->area || area->mdiActive == w) return;
+    if (area->area->activeSubWindow() != w->sub) return;
+    PwlNwnd old = area->mdiActive;
+    area->mdiActive = w;
+    send(old, PWLM_MDIACTIVATE, reinterpret_cast<uintptr_t>(old), reinterpret_cast<intptr_t>(w));
+    send(w, PWLM_MDIACTIVATE, reinterpret_cast<uintptr_t>(old), reinterpret_cast<intptr_t>(w));
+    setFocusTo(w);
 }
 
 // As on the document's title bar: the toolkit would only move the keyboard,
