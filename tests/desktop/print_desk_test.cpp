@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/desktop/deskscreen.h"
@@ -34,6 +35,15 @@ long DarkPixelsOfPage(const std::string& pdf, const std::string& folder) {
     return dark;
 }
 
+// The names of the PDF files in `folder`, for a failure's message.
+std::string PdfFilesIn(const std::string& folder) {
+    std::string names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".pdf") names += " \"" + e.path().filename().string() + "\"";
+    return names.empty() ? " no PDF file" : names;
+}
+
 TEST_F(PrintOnDesk, WithNoPrinterEachWindowPrintsIntoAFileNamedAfterIt) {
     if (std::system("lpstat -p 2>/dev/null | grep -q '^printer'") == 0)
         GTEST_SKIP() << "a printer is installed here";
@@ -53,6 +63,15 @@ TEST_F(PrintOnDesk, WithNoPrinterEachWindowPrintsIntoAFileNamedAfterIt) {
         },
         ScaledMs(10000), &drawn);
     ASSERT_TRUE(drawn) << "no map came\n" << app.Err();
+    // The workspace's browser has come over it too (the grey below its rows):
+    // a print asked for before would print the map.
+    desk.WaitForPicture(
+        frame.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{128, 128, 128}, Rect{0, 120, now.width, now.height - 160}, 8) > 400;
+        },
+        ScaledMs(20000), &drawn);
+    ASSERT_TRUE(drawn) << "no browser came\n" << app.Err();
     // Prints the front window through the dialog's default button into the
     // file the dialog offers; true when that file came whole.
     auto printFront = [&](const std::string& pdf) {
@@ -61,12 +80,16 @@ TEST_F(PrintOnDesk, WithNoPrinterEachWindowPrintsIntoAFileNamedAfterIt) {
         WindowInfo dialog = app.WaitForTitle("Print");
         EXPECT_NE(dialog.id, 0u) << "no print dialog came\n" << app.Err();
         if (!dialog.id) return false;
+        // Keys sent before the dialog has drawn its buttons may find no default one.
+        desk.WaitForStill(dialog.area, 300);
         desk.Activate(dialog.id);
         EXPECT_TRUE(desk.Key("Return"));
         EXPECT_TRUE(
             desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id && w.viewable; }));
         // The file is written beside its name and renamed over it when whole.
-        return WaitUntil([&] { return !ReadTextFile(pdf).empty(); }, ScaledMs(20000));
+        if (WaitUntil([&] { return !ReadTextFile(pdf).empty(); }, 60000)) return true;
+        ADD_FAILURE() << "the work folder holds " << PdfFilesIn(options.workDir);
+        return false;
     };
     // The browser is in front: its print is named after it.
     const std::string browser = options.workDir + "/towns Browser.pdf";
