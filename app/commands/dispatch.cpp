@@ -12,6 +12,7 @@
 #include "commands/fileopen.h"
 #include "commands/findcmd.h"
 #include "commands/labeleditdlg.h"
+#include "commands/objcmds.h"
 #include "commands/objinfo.h"
 #include "commands/printoptsdlg.h"
 #include "commands/projchooser.h"
@@ -129,6 +130,7 @@ void CommandsStart() {
     ObjectInfoInstall(1);
     LabelEditInstall(1);
     ConflictDialogInstall(1);
+    ObjectsCmdChoicesInstall(1);
     // Raster images placed by control points ask for their coordinate system;
     // those registered from File > Open open as it opens tables.
     RasterHooks raster = *RasterGetHooks();
@@ -164,6 +166,7 @@ void CommandsStop() {
     DlgPresetsInstall(0);
     CommandsMenuStatesInstall(0);
     ConflictDialogInstall(0);
+    ObjectsCmdChoicesInstall(0);
     RasterHooks raster = *RasterGetHooks();
     raster.chooseCoordSys = nullptr;
     raster.openTableFile = nullptr;

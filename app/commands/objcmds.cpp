@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/dlgvalues.h"
+#include "commands/objop.h"
 #include "commands/tablefacts.h"
 #include "coordsys/units.h"
 #include "core/identifier.h"
@@ -27,6 +28,7 @@
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
+#include "tables/hooks.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
 
@@ -41,6 +43,14 @@ struct ObjCmdMemory {
     ObjectsOptions options{};
 };
 ObjCmdMemory gHullMemory, gEncloseMemory, gCheckMemory, gCleanMemory;
+
+// A table's record may be freed and a new table's made at the same place:
+// a closed table's settings would pass for the new one's.
+void ObjCmdForgetTable(TableRec* table) {
+    for (ObjCmdMemory* m : {&gHullMemory, &gEncloseMemory, &gCheckMemory, &gCleanMemory})
+        if (m->table == table) *m = ObjCmdMemory{};
+    ObjOpForgetTable(table);
+}
 
 std::string ObjCmdNumberText(double value) {
     char buffer[64] = {};
@@ -406,6 +416,23 @@ std::string ObjectsCmdTableName(const TableRec* table) {
     if (!table) return "";
     std::string name = PickerTableAlias(table);
     return IsValidIdentifier(name.c_str()) ? name : "";
+}
+
+void ObjectsCmdChoicesInstall(int on) {
+    static void (*next)(TableRec*) = nullptr;
+    static const auto forget = [](TableRec* table) {
+        ObjCmdForgetTable(table);
+        if (next) next(table);
+    };
+    TablesHooks h = *TablesGetHooks();
+    if (on && h.forgetChoices != +forget) {
+        next = h.forgetChoices;
+        h.forgetChoices = +forget;
+    } else if (!on && h.forgetChoices == +forget) {
+        h.forgetChoices = next;
+        next = nullptr;
+    }
+    TablesSetHooks(&h);
 }
 
 Flag16 ObjectsCmdSameTable(const TableRec* remembered, BaseTableRec* base) {

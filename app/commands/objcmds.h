@@ -50,6 +50,8 @@ Flag16 ObjectsCmdTables(PwlWindow* window, ObjectsCmdRecord* record);
 Flag16 ObjectsCmdRun(const std::string& statement);
 // A table's name as it may stand in statement text (empty when it cannot).
 std::string ObjectsCmdTableName(const TableRec* table);
+// The commands' remembered settings forget a table that goes (on: installed).
+void ObjectsCmdChoicesInstall(int on);
 // Whether a remembered table is the owner of a base now (same table again).
 Flag16 ObjectsCmdSameTable(const TableRec* remembered, BaseTableRec* base);
 // The map window's distance and area units and distance type (defaults

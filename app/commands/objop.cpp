@@ -36,6 +36,18 @@ std::int16_t gObjOpLastOp = -1;
 std::int16_t gObjOpLastDiffers = 0;
 std::int16_t gObjOpLastData = 1;
 
+}  // namespace
+
+void ObjOpForgetTable(TableRec* table) {
+    for (ObjOpRuleMemory& m : gObjOpMemory) {
+        if (m.target == table) m = ObjOpRuleMemory{};
+        if (m.source == table) m.source = nullptr;
+    }
+    ObjOpDisaggregateForget(table);
+}
+
+namespace {
+
 int ObjOpGroup(const ObjOpRecord* r) {
     return r->op >= kOpSplit ? 1 : 0;
 }

@@ -122,6 +122,9 @@ void ObjOpCompareTables(ObjOpRecord* record, BaseTableRec* source, BaseTableRec*
 Flag16 ObjOpAllocRules(ObjOpRecord* record);
 // Remembers the rules of a finished page and frees the run's parts.
 void ObjOpFinish(ObjOpRecord* record);
+// The remembered rules and pages let go of a table that goes.
+void ObjOpForgetTable(TableRec* table);
+void ObjOpDisaggregateForget(TableRec* table);
 // Builds the statement at once when there is no column to fill (or for an
 // overlay), else runs the data aggregation dialog of that number.
 void ObjOpRunAggregation(ObjOpRecord* record, int dialogNumber);

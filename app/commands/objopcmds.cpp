@@ -709,6 +709,10 @@ Flag16 TargetOpFinishRun(ObjOpRecord* r) {
 
 }  // namespace
 
+void ObjOpDisaggregateForget(TableRec* table) {
+    if (gDisaggregateMemory.table == table) gDisaggregateMemory = DisaggregateMemory{};
+}
+
 Flag16 ObjectsCombineCmd(PwlWindow* window) {
     if (!CheckSelectionForCmd1605() || !window) return 0;
     TableRec* editable = WinEditableTable(window);

@@ -149,7 +149,7 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, selectionAlias, "selection"),
     ORV_HOOK_FILLED(TablesHooks, selectionByName, "selection"),
     ORV_HOOK_WINDOWS(TablesHooks, columnListBuild, "dialogs", "the columns are taken as they are (1)"),
-    ORV_HOOK_HEADLESS(TablesHooks, forgetChoices, "no dialog remembers a table choice yet"),
+    ORV_HOOK_FILLED(TablesHooks, forgetChoices, "commands"),
     ORV_HOOK_FILLED(TablesHooks, notifyWindows, "mapwin"),
     ORV_HOOK_HEADLESS(TablesHooks, cutDerivedLinks, "no derived column links to another table yet"),
     ORV_HOOK_FILLED(TablesHooks, selectionForget, "selection"),

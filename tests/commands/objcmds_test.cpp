@@ -82,12 +82,19 @@ struct ObjCmds : ::testing::Test {
         static int round = 0;
         dir = OrvTestFolder("objcmds" + std::to_string(++round));
         ExecStatementText("Close All", 0);
+        ASSERT_TRUE(Exec("Dim oc As Object"));
+        MakeParcels(dir + "/parcels.tab");
+        ASSERT_NE(StatementWindowEnsure(), nullptr);
+        StatementWindowSetText("");
+    }
+    // The table Parcels in `file`, with two squares, a point and a line, on a map
+    // whose layer is editable.
+    void MakeParcels(const std::string& file) {
         const std::string cs = " CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)";
         ASSERT_TRUE(Exec("Set" + cs));
-        ASSERT_TRUE(Exec("Create Table Parcels (Name Char(10), Pop Integer, Share Float) File \"" + dir +
-                         "/parcels.tab\""));
+        ASSERT_TRUE(
+            Exec("Create Table Parcels (Name Char(10), Pop Integer, Share Float) File \"" + file + "\""));
         ASSERT_TRUE(Exec("Create Map For Parcels" + cs));
-        ASSERT_TRUE(Exec("Dim oc As Object"));
         ASSERT_TRUE(Exec("Create Region Into Variable oc 1 4 (0, 0) (100, 0) (100, 100) (0, 100)"));
         ASSERT_TRUE(Exec("Insert Into Parcels (Name, Pop, Share, Obj) Values (\"a\", 10, 0.5, oc)"));
         ASSERT_TRUE(Exec("Create Region Into Variable oc 1 4 (100, 0) (200, 0) (200, 100) (100, 100)"));
@@ -98,8 +105,6 @@ struct ObjCmds : ::testing::Test {
         ASSERT_TRUE(Exec("Insert Into Parcels (Name, Pop, Share, Obj) Values (\"l\", 3, 1, oc)"));
         ASSERT_TRUE(Exec("Map From Parcels"));
         ASSERT_TRUE(Exec("Set Map Layer 1 Editable On"));
-        ASSERT_NE(StatementWindowEnsure(), nullptr);
-        StatementWindowSetText("");
     }
     void TearDown() override {
         pwl_dlg_set_test_driver(nullptr, nullptr);
@@ -399,6 +404,29 @@ TEST_F(ObjCmds, OperationsAgainstTheEditingTarget) {
     Command(1615);
     EXPECT_EQ(Ran(), "Objects Overlay Into Target");
     EXPECT_EQ(gObjSeen.count(6240), 0u);
+}
+
+// The data page remembers "no data" for the table it ran on; a table opened
+// after that one closed (its record perhaps where the old one was) starts afresh.
+TEST_F(ObjCmds, AClosedTablesSettingsDoNotPassToTheNextTable) {
+    auto eraseIntoTarget = [&](bool noData) {
+        Select("Name = \"a\"");
+        ASSERT_TRUE(Exec("Set Target On")) << OrvTestQueuedIds();
+        Select("Name = \"b\"");
+        gObjAct.clear();
+        gObjAct[6240] = [noData](PwlWindow* d) {
+            if (noData) DlgDriveEvent(d, 5, kPwlCtlCheckBox);
+            DlgDrivePress(d, 1);
+        };
+        Command(1613);
+    };
+    eraseIntoTarget(true);
+    EXPECT_EQ(Ran(), "Objects Erase Into Target");
+    // Another table in its place.
+    ASSERT_TRUE(Exec("Close All"));
+    MakeParcels(dir + "/parcels2.tab");
+    eraseIntoTarget(false);
+    EXPECT_EQ(Ran(), "Objects Erase Into Target Data Name=Name,Pop=Pop,Share=Share");
 }
 
 TEST_F(ObjCmds, RotateAboutATypedPointAndTheSelectionsCentre) {
