@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/messages.h"
+#include "frame/appinit.h"
 #include "frame/dispatch.h"
 #include "frame/editctl.h"
 #include "frame/floatwin.h"
@@ -98,6 +99,8 @@ PwlWindow* StatementWindow() {
 
 PwlWindow* StatementWindowEnsure() {
     if (gWindow) return gWindow;
+    // A run without windows has no place for it (and maybe no display to make it on).
+    if (FrameModesGet()->windowless) return nullptr;
     auto* r = new (std::nothrow) StatementWinRec{};
     if (!r) return nullptr;
     // Made hidden, for the first statement echoed: the window in front keeps

@@ -14,7 +14,8 @@ struct PwlEvent;
 
 // The window (null until first shown or placed).
 PwlWindow* StatementWindow();
-// Makes the window (hidden) when it does not exist yet.
+// Makes the window (hidden) when it does not exist yet; null in a run
+// without windows.
 PwlWindow* StatementWindowEnsure();
 // 1 shows, 0 hides, negative toggles; 0 when the window cannot be made.
 Flag16 StatementWindowShow(int show);

@@ -793,7 +793,8 @@ Flag16 SetWindowStatement() {
         }
     } else if (id) {
         window = pwl_win_from_word(id);
-    } else if (kind != kWinKindHelp && kind != kWinKindStatement && kind != 9 && kind != 10) {
+    } else if (kind != kWinKindHelp && kind != kWinKindStatement && kind != 9 && kind != 10 &&
+               !IsFloatingSpecialKind(kind)) {
         // No Window clause and no document window to take.
         ReportError(kSevError, kMsgNoSuchWindow, "0");
         return 0;
@@ -823,7 +824,7 @@ Flag16 SetWindowStatement() {
         return window ? Apply(window, kind, w) : 1;
     }
     if (kind == 9 || kind == 10) return 1;
-    // The frame of a run without windows: nothing to change.
+    // The frame or a floating window of a run without windows: nothing to change.
     if (!window) return 1;
     return Apply(window, kind, w);
 }

@@ -23,6 +23,7 @@
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"
+#include "kestrel/windows.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
@@ -526,12 +527,14 @@ namespace {
 struct WindowWord {
     KeywordId id;
     int number;
-    int kind;  // for the rows that name no window; 0: a window
+    int kind;            // for the rows that name no window; 0: a window
+    int windowlessKind;  // a row's window in a run without windows, which has none
 };
 const WindowWord kWindowWords[] = {
-    {kKwHelp, 1001, 5},       {kKwKestrel, 1002, 7},       {kKwMessage, 1003, 0}, {kKwToolPicker, 1004, 9},
-    {kKwPenPicker, 1005, 10}, {kKwSymbolPicker, 1006, 10}, {kKwRuler, 1007, 0},   {kKwInfo, 1008, 0},
-    {kKwLegend, 1009, 0},     {kKwStatistics, 1010, 0},    {kKwOrvane, 1011, 17},
+    {kKwHelp, 1001, 5, 0},        {kKwKestrel, 1002, 7, 0},    {kKwMessage, 1003, 0, 8},
+    {kKwToolPicker, 1004, 9, 0},  {kKwPenPicker, 1005, 10, 0}, {kKwSymbolPicker, 1006, 10, 0},
+    {kKwRuler, 1007, 0, 11},      {kKwInfo, 1008, 0, 12},      {kKwLegend, 1009, 0, 13},
+    {kKwStatistics, 1010, 0, 15}, {kKwOrvane, 1011, 17, 0},
 };
 
 const WindowWord* WindowWordByNumber(std::int32_t number) {
@@ -595,6 +598,12 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
     }
     std::int32_t win = number;
     if (word) win = KestrelGetHooks()->special ? KestrelGetHooks()->special(word->number) : 0;
+    if (word && win == 0 && !RunShowsWindows()) {
+        // A run without windows has no floating windows: the statements that
+        // name one (a workspace's Set Window Message) find nothing to change.
+        *kind = word->windowlessKind;
+        return CheckWantedKind(*kind, wantedKind);
+    }
     if (win == 0 || !KestrelGetHooks()->isRegistered || !KestrelGetHooks()->isRegistered(win)) {
         char text[24];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(win));

@@ -161,7 +161,8 @@ struct KestrelHooks {
     Flag16 (*automationNotifyWindow)(std::int32_t window);
     // Open Window and Close Window of a special window, the help window or
     // the status bar (kind: the window kind, window: its id or 0 for the
-    // kind's own; value 1 show, 0 hide). Empty: 0, there are no windows.
+    // kind's own; value 1 show, 0 hide). Empty: the run shows no windows, so
+    // the kind's own window has nothing to show or hide (1), a window given 0.
     Flag16 (*specialWindowRequest)(int kind, std::int32_t window, int value);
 
     // ---- Raster images and grids ----
@@ -234,7 +235,8 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, writeDigitizer, "maptools"),
     ORV_HOOK_FILLED(KestrelHooks, busySuppressAdjust, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, automationNotifyWindow, "interchange"),
-    ORV_HOOK_WINDOWS(KestrelHooks, specialWindowRequest, "frame", "0: there are no windows to open or close"),
+    ORV_HOOK_WINDOWS(KestrelHooks, specialWindowRequest, "frame",
+                     "no windows: the kind's own has nothing to show or hide (1); a window given 0"),
     ORV_HOOK_FILLED(KestrelHooks, rasterTypeClause, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, rasterRegister, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, createGrid, "raster"),

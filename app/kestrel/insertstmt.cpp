@@ -15,6 +15,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/windows.h"
 #include "res/msgids.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
@@ -588,11 +589,12 @@ Flag16 InsertStatement() {
 }
 
 Flag16 UpdateWindowStatement() {
-    AdvanceToken();  // "window"
+    // On "window", which starts the window clause.
     std::int32_t window = 0;
     int kind = 0;
     if (!ParseWindowClause(&window, &kind, 0)) return 0;
-    if (!window) {
+    // A special window of a run without windows has nothing to draw.
+    if (!window && (RunShowsWindows() || !kind)) {
         ReportError(kSevError, kMsgWindowCannotOpenClose);
         return 0;
     }

@@ -1,5 +1,6 @@
-// Headless window services: without the frame window requests fail and
-// closing the session means closing the tables.
+// Headless window services: without the frame a request for a window given
+// fails, the special windows have no place, and closing the session means
+// closing the tables.
 #include "kestrel/windows.h"
 
 #include "core/boxes.h"
@@ -24,8 +25,13 @@ std::int32_t LastWindowOfKind(int kind) {
 }
 
 Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request) {
+    if (!RunShowsWindows()) return window ? 0 : 1;
+    return KestrelGetHooks()->specialWindowRequest(kind, window, request);
+}
+
+Flag16 RunShowsWindows() {
     const KestrelHooks* h = KestrelGetHooks();
-    return h && h->specialWindowRequest ? h->specialWindowRequest(kind, window, request) : 0;
+    return h && h->specialWindowRequest ? 1 : 0;
 }
 
 Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags) {

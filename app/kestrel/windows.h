@@ -12,7 +12,11 @@ struct TableRec;
 // The most recent window of a kind (1 map, 2 browser, ...); 0 when none.
 std::int32_t LastWindowOfKind(int kind);
 // Shows (1) or hides (0) a special window through the frame; 0 when it cannot.
+// In a run without windows the kind's own window (window 0) has no place:
+// there is nothing to show or hide, and the request is done.
 Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request);
+// Whether the run shows windows (the frame answers window requests only then).
+Flag16 RunShowsWindows();
 // Asks whether to save, discard or cancel a table's pending edits before it
 // closes; 0 on cancel. A table without edits is not asked about.
 Flag16 TableClosePrompt(TableRec* table, int allowCancel, int flags);

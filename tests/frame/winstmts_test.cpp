@@ -259,8 +259,14 @@ TEST(SetWindow, SpecialWindowsWithoutWindows) {
     EXPECT_FALSE(Stmt("Set Window Help Width 3"));
     EXPECT_TRUE(ErrIsQueued(kMsgWindowCannotOpenClose));
     ErrClear();
-    // A closed tool window is no window.
-    EXPECT_FALSE(Stmt("Set Window Info Front"));
+    // The tool windows have no place in a run without windows: nothing to
+    // change, but their clauses are still checked, and a number that names no
+    // window is no window.
+    EXPECT_TRUE(Stmt("Set Window Info Front Position (1, 1) Units \"in\""));
+    EXPECT_FALSE(Stmt("Set Window Info Title \"T\""));
+    EXPECT_TRUE(ErrIsQueued(kMsgWindowCannotOpenClose));
+    ErrClear();
+    EXPECT_FALSE(Stmt("Set Window 99999 Front"));
     EXPECT_TRUE(ErrIsQueued(kMsgNoSuchWindow));
     ErrClear();
     ASSERT_TRUE(Stmt("Set Window Orvane Title \"Frame title\""));

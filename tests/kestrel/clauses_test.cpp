@@ -281,7 +281,19 @@ TEST(Clauses, WordsAndNames) {
     EXPECT_EQ(OrvTestQueuedIds(), "689");
 }
 
+namespace {
+// The frame's answer to window requests, which it gives only while the
+// program shows windows.
+Flag16 FakeWindowRequest(int, std::int32_t, int) {
+    return 1;
+}
+}  // namespace
+
 TEST(Clauses, WindowAndUnits) {
+    const KestrelHooks savedHooks = *KestrelGetHooks();
+    KestrelHooks shown = savedHooks;
+    shown.specialWindowRequest = FakeWindowRequest;
+    KestrelSetHooks(&shown);
     struct WinCase {
         const char* text;
         int wanted;
@@ -308,6 +320,7 @@ TEST(Clauses, WindowAndUnits) {
         }
         EXPECT_EQ(OrvTestQueuedIds(), c.ids) << c.text;
     }
+    KestrelSetHooks(&savedHooks);
     struct UnitCase {
         const char* text;
         int kind;
@@ -620,14 +633,36 @@ TEST(Clauses, ClosedRulerAndProcedures) {
     std::int32_t window = 0;
     int kind = 0;
     {
+        // A run that shows windows: the frame answers window requests.
+        const KestrelHooks saved = *KestrelGetHooks();
+        KestrelHooks h = saved;
+        h.specialWindowRequest = FakeWindowRequest;
+        KestrelSetHooks(&h);
         TextCursor cursor("Window 1007");
         EXPECT_EQ(ParseWindowClause(&window, &kind, 0), 0);
+        KestrelSetHooks(&saved);
     }
     ErrEntryView e;
     ASSERT_TRUE(ErrGetEntry(0, &e));
     EXPECT_EQ(e.messageId, 590);
     EXPECT_STREQ(e.text1, "0");
     ErrClear();
+    // Without windows the ruler has no place: the clause names its kind alone.
+    for (const char* text : {"Window 1007", "Window Ruler"}) {
+        TextCursor cursor(text);
+        window = -1;
+        EXPECT_EQ(ParseWindowClause(&window, &kind, 0), 1) << text;
+        EXPECT_EQ(window, 0) << text;
+        EXPECT_EQ(kind, 11) << text;
+    }
+    EXPECT_EQ(OrvTestQueuedIds(), "");
+    {
+        // A kind wanted is still checked.
+        TextCursor cursor("Window Message");
+        EXPECT_EQ(ParseWindowClause(&window, &kind, 1), 0);
+        EXPECT_EQ(OrvTestQueuedIds(), "313");
+        ErrClear();
+    }
     std::int32_t offset = -1;
     {
         TextCursor cursor("MyHandler");

@@ -312,8 +312,10 @@ TEST_F(OpenClose, FormsWithoutTheirWindowsOrFilesAreReported) {
         {"Open File \"x.txt\" For Input As #1", 592},
         {"Close File #1", 592},
         {"Open Report \"r.rpt\"", 28402},  // the report designer is not there
-        {"Open Window Message", 590},
-        {"Close Window Message", 590},
+        // Without windows the message window has no place (nothing to show or
+        // hide), but a number that names no window is reported.
+        {"Open Window 4711", 590},
+        {"Close Window 4711", 590},
         {"Open Something", 851},
     };
     for (const Case& c : cases) {
