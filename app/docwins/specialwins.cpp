@@ -1,4 +1,4 @@
-// Wiring of the Info, theme legend and statistics windows into the program.
+// Wiring of the Info, theme legend, statistics and ruler windows into the program.
 #include "docwins/specialwins.h"
 
 #include <string>
@@ -6,6 +6,7 @@
 #include "docwins/legendwin.h"
 #include "docwins/statswin.h"
 #include "frame/dispatch.h"
+#include "frame/floatwin.h"
 #include "frame/hooks.h"
 #include "frame/tile.h"
 #include "frame/winreg.h"
@@ -20,6 +21,7 @@
 #include "maptools/infowin.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapsys.h"
+#include "mapwin/ruler.h"
 #include "res/msgids.h"
 
 namespace {
@@ -33,6 +35,8 @@ void SpecialWinsCreate() {
     InfoWinCreate(&where[0]);
     LegendWinCreate(&where[1]);
     StatsWinCreate(&where[2]);
+    // Made hidden: the ruler tool and Open Window Ruler show it.
+    if (PwlWindow* ruler = RulerWindowCreate(0)) FloatWinShow(ruler, 0, nullptr);
 }
 
 Flag16 SpecialWinsInfoRow(TableRec* table, std::int32_t row) {

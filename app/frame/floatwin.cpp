@@ -59,7 +59,7 @@ Flag16 FloatShow(PwlWindow* window, int show, const PwlRect* place, bool behind)
     if (want == now && !place) return 0;
     if (place) pwl_win_move(window, place);
     if (want && behind && window->native)
-        pwl_native_driver()->show_window(window->native, PWLN_SW_SHOW_BEHIND);
+        pwl_native_driver()->show_window(window->native, PWLN_SW_SHOW_OVER);
     else
         pwl_win_show(window, want);
     *f = static_cast<std::int16_t>(want);

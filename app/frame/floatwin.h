@@ -16,7 +16,8 @@ Flag16 FloatWinIsShown(PwlWindow* window);
 // show 1 or 0, negative toggles; place: the wanted client rectangle in the
 // parent's coordinates (null keeps the window where it is). 0 when nothing was done.
 Flag16 FloatWinShow(PwlWindow* window, int show, const PwlRect* place);
-// Shown without taking the keyboard or the front place from the window that has them.
+// Shown over the other windows without taking the keyboard or the front place
+// from the window that has them.
 Flag16 FloatWinShowBehind(PwlWindow* window, const PwlRect* place);
 void FloatWinsHideAll(int show);
 // Open Window, Close Window, Set Window Show or Hide of the special windows

@@ -454,8 +454,9 @@ Flag16 WinKindIsDocumentLike(int kind) {
 
 void WinRegisteredNotify(PwlWindow* window, int kind) {
     if (!WinKindIsDocumentLike(kind)) {
-        // The floating Info, legend and statistics windows are found by their kind.
-        if (kind == kWinKindInfo || kind == kWinKindLegend || kind == kWinKindStatistics)
+        // The floating Info, legend, statistics and ruler windows are found by their kind.
+        if (kind == kWinKindInfo || kind == kWinKindLegend || kind == kWinKindStatistics ||
+            kind == kWinKindRuler)
             gLastOfKind[kind] = window;
         return;
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "frame/drawredraw.h"
+#include "frame/floatwin.h"
 #include "frame/notify.h"
 #include "frame/textbox.h"
 #include "frame/winwrap.h"
@@ -213,7 +214,8 @@ Flag16 RulerTrack(PwlWindow* window, PwlEvent* event, int tool) {
         if (!gTrack.window) {
             gTrack.window = window;
             RulerSetWindow(window, 1);
-            MapUiShow(ruler, 1);
+            // Shown behind: the map keeps the front, and with it the measurement.
+            FloatWinShowBehind(ruler, nullptr);
             MapUiInvalidate(ruler);
             ToolSetCursor(window, kToolIdRuler, 0, 1);
         }

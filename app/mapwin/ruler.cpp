@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "frame/dispatch.h"
+#include "frame/floatwin.h"
 #include "frame/notify.h"
 #include "mapwin/distance.h"
 #include "mapwin/maprec.h"
@@ -81,6 +82,7 @@ RulerRec* RulerRecord() {
 PwlWindow* RulerWindowCreate(int) {
     if (gWindow) return gWindow;
     auto* r = new RulerRec{};
+    r->shown = 1;  // the window is made shown
     r->textColour = kRulerText;
     r->backColour = kRulerBack;
     FrameSetKindHandler(kKindRuler, &RulerWindowEventHandler);
@@ -166,7 +168,7 @@ void RulerWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     }
     if (kind == 5) {
         if (r) r->segmentLength = r->pathLength = 0;
-        MapUiShow(window, 0);
+        FloatWinShow(window, 0, nullptr);
         return;
     }
     if (sub == kEvNotify) {
@@ -278,6 +280,6 @@ void RulerWindowNotify(PwlWindow* window, int code) {
             gRec->segmentLength = gRec->pathLength = 0;
         }
         if (!MapUiKindExists(kKindMap, window) && !MapUiKindExists(kKindLayout, window))
-            MapUiShow(gWindow, 0);
+            FloatWinShow(gWindow, 0, nullptr);
     }
 }

@@ -16,6 +16,7 @@ struct RulerPoint {
 };
 
 struct RulerRec {
+    std::int16_t shown;  // first: the floating window's shown flag
     FontStyle font;
     std::uint32_t textColour;
     std::uint32_t backColour;

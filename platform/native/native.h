@@ -169,6 +169,7 @@ enum : int {
     PWLN_SW_MINIMIZE_NA = 4,  // minimise without activating
     PWLN_SW_RESTORE = 5,
     PWLN_SW_SHOW_BEHIND = 6,  // show, the active window and the keyboard staying where they are
+    PWLN_SW_SHOW_OVER = 7,    // as 6, but over the other windows (a floating window)
 };
 
 // Native menu item flags.

@@ -844,7 +844,8 @@ void showWindow(PwlNwnd w, int how) {
             o->setAttribute(Qt::WA_ShowWithoutActivating);
             o->show();
             break;
-        case PWLN_SW_SHOW_BEHIND: {
+        case PWLN_SW_SHOW_BEHIND:
+        case PWLN_SW_SHOW_OVER: {
             o->setAttribute(Qt::WA_ShowWithoutActivating);
             o->show();
             // The document area activates a document as it shows: the active
@@ -855,6 +856,7 @@ void showWindow(PwlNwnd w, int how) {
                 area->area->setActiveSubWindow(area->mdiActive->sub);
                 if (live(gFocus)) setFocus(gFocus);
             }
+            if (how == PWLN_SW_SHOW_OVER) o->raise();
             break;
         }
         case PWLN_SW_SHOW:
@@ -873,7 +875,7 @@ void showWindow(PwlNwnd w, int how) {
         default:
             break;
     }
-    if (how != PWLN_SW_HIDE && how != PWLN_SW_SHOW_BEHIND) mdiFollowToolkit(w);
+    if (how != PWLN_SW_HIDE && how != PWLN_SW_SHOW_BEHIND && how != PWLN_SW_SHOW_OVER) mdiFollowToolkit(w);
     rethrowPending();
 }
 

@@ -5,6 +5,7 @@
 // back through statements typed into the statement window, which write it to a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -165,18 +166,73 @@ TEST_F(ViewToolsOnDesk, TheGrabberDragsTheViewWithThePointer) {
     EXPECT_NEAR(zoom, startZoom, startZoom * 1e-6) << app.Err();
 }
 
+// The box of the pixels that became the ruler's ground colour between two pictures.
+Rect NewGround(const Image& before, const Image& after, Rgb ground) {
+    int x1 = after.width, y1 = after.height, x2 = -1, y2 = -1;
+    for (int y = 0; y < after.height && y < before.height; ++y)
+        for (int x = 0; x < after.width && x < before.width; ++x)
+            if (after.At(x, y).Near(ground, 2) && !before.At(x, y).Near(ground, 2)) {
+                x1 = std::min(x1, x);
+                y1 = std::min(y1, y);
+                x2 = std::max(x2, x);
+                y2 = std::max(y2, y);
+            }
+    return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
 TEST_F(ViewToolsOnDesk, TheRulerOpensItsWindowOnTheFirstClick) {
     ORV_REQUIRE_DESK_TOOLS();
     Open(1710);
     const Rgb ground{0xF0, 0xF0, 0xF0};
     const long groundBefore = CountColour(before, ground, {}, 2);
     desk.Click(townX, townY);
+    // The window stands whole over the map (two text lines' worth of its ground).
     bool shown = false;
     Image after = desk.WaitForPicture(
-        frame.area, [&](const Image& now) { return CountColour(now, ground, {}, 2) > groundBefore + 3000; },
+        frame.area, [&](const Image& now) { return CountColour(now, ground, {}, 2) > groundBefore + 12000; },
         5000, &shown);
+    after = desk.WaitForStill(frame.area);
     KeepShot(after, "view-tools-ruler");
+    ASSERT_TRUE(shown) << "no ruler window in front\n" << app.Err();
+    // The map keeps the measurement: moving the pointer away writes the
+    // segment's length into the window.
+    const Rect ruler = NewGround(before, after, ground);
+    ASSERT_FALSE(ruler.Empty());
+    desk.MouseMove(townX + 120, townY + 40);
+    bool measured = false;
+    Image moved = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, after, ruler, 40) > 20; }, 5000,
+        &measured);
+    KeepShot(moved, "view-tools-ruler-moved");
+    EXPECT_TRUE(measured) << "the ruler measured nothing\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Open Window Ruler shows the ruler before the ruler tool was ever used.
+TEST_F(ViewToolsOnDesk, OpenWindowRulerShowsTheRulerByStatement) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Open(1701, "", "Open Window Ruler\n");
+    const Rgb ground{0xF0, 0xF0, 0xF0};
+    // Below the bars and above the status bar: the document area, where only
+    // the ruler has that ground.
+    const Rect documents{0, 90, frame.area.w, frame.area.h - 130};
+    bool shown = false;
+    Image now = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, ground, documents, 2) > 12000; }, 5000,
+        &shown);
+    KeepShot(now, "view-tools-ruler-opened");
     EXPECT_TRUE(shown) << "no ruler window\n" << app.Err();
+    // And no box that says it could not be opened.
+    const long pid = app.Pid();
+    const unsigned long frameId = frame.id;
+    EXPECT_EQ(desk.WaitForWindow(
+                      [&](const WindowInfo& w) {
+                          return w.viewable && !w.overrideRedirect && w.pid == pid && w.id != frameId;
+                      },
+                      ScaledMs(1000))
+                  .id,
+              0u)
+        << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
