@@ -22,16 +22,16 @@ const int kMonthLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 std::int16_t gWindow = -1;
 std::int16_t gFormatFlag = 0;
-const std::int16_t* gProgWindow = nullptr;
-const std::int16_t* gProgFormatFlag = nullptr;
 bool gTodayPinned = false;
 DateRec gPinnedToday{};
 
+// A running compiled program reads dates by its own settings; the session's
+// apply to statements outside programs.
 std::int16_t WindowInForce() {
-    return gProgWindow ? *gProgWindow : gWindow;
+    if (const AppRec* app = RunningApp()) return app->dateWindow;
+    return gWindow;
 }
 std::int16_t FormatFlagInForce() {
-    if (gProgFormatFlag) return *gProgFormatFlag;
     if (const AppRec* app = RunningApp()) return app->neutralDates;
     return gFormatFlag;
 }
@@ -162,10 +162,6 @@ std::int16_t DateGetFormatFlag() {
 }
 Flag16 DateNeutralInForce() {
     return FormatFlagInForce() ? 1 : 0;
-}
-void DateSetProgramSettings(const std::int16_t* window, const std::int16_t* formatFlag) {
-    gProgWindow = window;
-    gProgFormatFlag = formatFlag;
 }
 
 void DateExpandYear(int* year) {

@@ -16,6 +16,8 @@ int DateDaysInMonth(int month, int leap);
 bool DateIsLeapYear(int year);
 Flag16 DateIsNull(std::int16_t value);
 Flag16 DateWindowIsValid(std::int16_t value);
+// The session's two-digit-year window. DateExpandYear uses the running
+// compiled program's own window (AppRec::dateWindow) instead while one runs.
 std::int16_t DateWindowGet();
 std::int16_t DateWindowSet(std::int16_t value);
 void DateExpandYear(int* year);
@@ -36,10 +38,6 @@ std::int16_t DateGetFormatFlag();
 // Whether neutral dates are in force: the running program's flag, else the
 // session's.
 Flag16 DateNeutralInForce();
-
-// Per-program overrides: the running compiled program's window and flag are
-// used while it runs (the run time installs them; null pointers clear them).
-void DateSetProgramSettings(const std::int16_t* window, const std::int16_t* formatFlag);
 
 // Test hook: pins "today" (null restores the clock).
 void DateSetTodayForTest(const DateRec* date);

@@ -132,8 +132,15 @@ Flag16 InfoWinFetchRow(InfoWinRec* rec) {
         QueryColumn* columns = TableColumns(rec->source);
         for (std::int32_t i = 0; columns && i < rec->source->columnCount; ++i) {
             char text[257] = {};
-            // Dates as the browser shows them, so that a typed date reads back alike.
-            if (!QueryColumnText(&columns[i], text, sizeof text, 1)) text[0] = 0;
+            ValueCell v{};
+            // Floats with 14 significant digits; dates as the browser shows
+            // them, so that a typed date reads back alike.
+            if (!QueryColumnEval(&columns[i], &v) ||
+                !ValueToTextFull(&v, text, sizeof text,
+                                 columns[i].type == kValDecimal ? columns[i].decimals : -1,
+                                 v.type == kValDate ? 1 : 0))
+                text[0] = 0;
+            FreeValue(&v);
             rec->values.push_back(InfoRowsTrimmed(text));
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/apprec.h"
 #include "core/errors.h"
 #include "core/utils.h"
 #include "tests/support/testsupport.h"
@@ -104,13 +105,14 @@ TEST_F(Dates, TwoDigitYearWindow) {
 }
 
 TEST_F(Dates, ProgramWindowWinsWhileItRuns) {
-    std::int16_t progWindow = 30;
+    static AppRec program{};
+    program.dateWindow = 30;
     DateWindowSet(80);
-    DateSetProgramSettings(&progWindow, nullptr);
+    SetRunningApp(&program);
     int y = 45;
     DateExpandYear(&y);
     EXPECT_EQ(y, 1945);
-    DateSetProgramSettings(nullptr, nullptr);
+    SetRunningApp(nullptr);
     y = 45;
     DateExpandYear(&y);
     EXPECT_EQ(y, 2045);

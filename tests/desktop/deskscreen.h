@@ -72,10 +72,17 @@ inline std::vector<Rect> InfoEditBoxes(const Image& im, const Rect& area) {
                 const Rgb d = im.At(px, py);
                 return d.r < 60 && d.g < 60 && d.b < 60;
             };
-            // Closed on both sides and below within the height of a line of text.
+            // Closed on both sides and below within the height of a line of
+            // text; the bottom is a dark row across the box (a stroke of the
+            // text inside does not close it).
+            auto closed = [&](int py) {
+                int n = 0;
+                for (int px = left; px <= x; ++px) n += dark(px, py) ? 1 : 0;
+                return n * 10 >= run * 9;
+            };
             int down = 0;
             for (int d = 1; d <= 40 && y + d < area.Bottom() && dark(left, y + d) && dark(x, y + d); ++d)
-                if (d >= 10 && dark(left + run / 2, y + d)) {
+                if (d >= 10 && closed(y + d)) {
                     down = d;
                     break;
                 }

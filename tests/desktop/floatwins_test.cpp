@@ -252,35 +252,39 @@ Image InfoBoxInk(const Image& im, const Rect& box) {
     return x2 < 0 ? Image{} : im.Crop(Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1});
 }
 
-// The Info window writes a Date column as the browser does: in the user's
-// date form (day, month and year between dots in the locale of the run), or
-// month, day and year between slashes after Set Format Date "Neutral". The
-// Char column beside it holds that text, and both boxes must show it alike.
-class InfoDatesOnDesk : public FloatWinsOnDesk {
+// The Info window writes a value as its column's text: a Date column as the
+// browser does, in the user's date form (day, month and year between dots in
+// the locale of the run), or month, day and year between slashes after Set
+// Format Date "Neutral"; a Float column with 14 significant digits. The Char
+// column beside it holds that text, and both boxes must show it alike.
+class InfoValuesOnDesk : public FloatWinsOnDesk {
   protected:
-    void ExpectDayShownAs(const std::string& setting, const std::string& shown) {
+    void ExpectShownAs(const std::string& setting, const std::string& type, const std::string& value,
+                       const std::string& shown) {
         if (DeskNotReady()) return;
         ASSERT_TRUE(UseDottedDates(&options));
         RunResult made =
             RunStatements(std::string(kWorkspaceHeader) +
                               "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-                              "Create Table Days (Day Date, Shown Char(12)) File \"days.tab\"\n"
-                              "Create Map For Days CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                              "Create Table Vals (Val " +
+                              type +
+                              ", Shown Char(12)) File \"vals.tab\"\n"
+                              "Create Map For Vals CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
                               "Dim o As Object\n"
                               "Create Region Into Variable o 1 4 (5, 30) (45, 30) (45, 50) (5, 50) Brush (2, "
                               "255, 16777215)\n"
-                              "Insert Into Days (Day, Shown, Obj) Values (NumberToDate(20261220), \"" +
-                              shown + "\", o)\nCommit Table Days\n",
+                              "Insert Into Vals (Val, Shown, Obj) Values (" +
+                              value + ", \"" + shown + "\", o)\nCommit Table Vals\n",
                           options);
         ASSERT_TRUE(made.Succeeded()) << made.Describe();
         ASSERT_TRUE(
-            WriteTextFile(options.workDir + "/days.kws",
-                          std::string(kWorkspaceHeader) + "Open Table \"days.tab\" As Days\n" + setting +
-                              "Map From Days\nSet Map Zoom Entire Layer 1\n"
+            WriteTextFile(options.workDir + "/vals.kws",
+                          std::string(kWorkspaceHeader) + "Open Table \"vals.tab\" As Vals\n" + setting +
+                              "Map From Vals\nSet Map Zoom Entire Layer 1\n"
                               "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" "
                               "Height 2.2 Units \"in\"\n"
                               "Run Menu Command 1707\n"));
-        WindowInfo frame = LaunchFrame(&app, {"days.kws"});
+        WindowInfo frame = LaunchFrame(&app, {"vals.kws"});
         ASSERT_NE(frame.id, 0u);
         desk.Activate(frame.id);
         map = desk.WaitForPicture(
@@ -294,24 +298,29 @@ class InfoDatesOnDesk : public FloatWinsOnDesk {
             frame.area, [&](const Image& im) { return InfoEditBoxes(im, Changed(map, im)).size() >= 2; },
             5000, &found);
         row = desk.WaitForStill(frame.area);
-        KeepShot(row, "floatwins-info-date");
+        KeepShot(row, "floatwins-info-value");
         ASSERT_TRUE(found) << "no row in the Info window\n" << app.Err();
         const std::vector<Rect> boxes = InfoEditBoxes(row, Changed(map, row));
-        ASSERT_EQ(boxes.size(), 2u) << "Day and Shown";
-        const Image day = InfoBoxInk(row, boxes[0]), text = InfoBoxInk(row, boxes[1]);
+        ASSERT_EQ(boxes.size(), 2u) << "Val and Shown";
+        const Image val = InfoBoxInk(row, boxes[0]), text = InfoBoxInk(row, boxes[1]);
         ASSERT_FALSE(text.Empty()) << "the Shown box shows no text";
-        EXPECT_TRUE(!day.Empty() && CountDiffering(day, text, {}, 60) == 0)
-            << "the Day box shows no " << shown << " (" << day.width << " by " << day.height << " against "
+        EXPECT_TRUE(!val.Empty() && CountDiffering(val, text, {}, 60) == 0)
+            << "the Val box shows no " << shown << " (" << val.width << " by " << val.height << " against "
             << text.width << " by " << text.height << ")";
     }
 };
 
-TEST_F(InfoDatesOnDesk, ADateShowsInTheLocalesForm) {
-    ExpectDayShownAs("", "20.12.2026");
+TEST_F(InfoValuesOnDesk, ADateShowsInTheLocalesForm) {
+    ExpectShownAs("", "Date", "NumberToDate(20261220)", "20.12.2026");
 }
 
-TEST_F(InfoDatesOnDesk, ADateShowsInTheNeutralFormAfterSetFormatDate) {
-    ExpectDayShownAs("Set Format Date \"Neutral\"\n", "12/20/2026");
+TEST_F(InfoValuesOnDesk, ADateShowsInTheNeutralFormAfterSetFormatDate) {
+    ExpectShownAs("Set Format Date \"Neutral\"\n", "Date", "NumberToDate(20261220)", "12/20/2026");
+}
+
+// Str$ writes this value as 3.14159.
+TEST_F(InfoValuesOnDesk, AFloatShowsFourteenSignificantDigits) {
+    ExpectShownAs("", "Float", "3.14159265", "3.14159265");
 }
 
 TEST_F(FloatWinsOnDesk, ALegendMadeInsideTheMapIsFramedAndDraggedWithTheMouse) {
