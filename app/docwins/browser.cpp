@@ -56,7 +56,7 @@ void DefaultFont(FontStyle* font) {
 }
 
 // A new window without a rectangle: whole columns for half the frame's
-// width and rows for half its height, at most the table's.
+// width and rows for half its height, at most the table's when it has any.
 void PlaceNew(PwlWindow* w, const BrowserRec* rec) {
     int areaWidth = 0, areaHeight = 0, barHeight = 0, barWidth = 0;
     BrowserSysFrameArea(&areaWidth, &areaHeight);
@@ -65,7 +65,10 @@ void PlaceNew(PwlWindow* w, const BrowserRec* rec) {
     // The window is placed by its client rectangle, so no frame is added here.
     int width = 0, height = 0;
     BrowserDefaultSize(rec, areaWidth, areaHeight, 0, 0, barHeight, &width, &height);
-    BrowserSysPlace(w, width + barWidth - 1, height);
+    // Narrow columns still leave the title readable: the title bar would
+    // otherwise cut the table's name short.
+    width = std::max(width + barWidth - 1, std::min(BrowserSysTitleWidth(w), areaWidth));
+    BrowserSysPlace(w, width, height);
 }
 
 }  // namespace

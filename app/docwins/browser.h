@@ -111,7 +111,8 @@ struct BrowserKeyMove {
 BrowserKeyMove BrowserKeyAction(const BrowserRec* rec, int key, int clientWidth, int clientHeight);
 // The size of a new browser (no rectangle given) in a frame area: whole
 // columns for half the area's width, whole rows for half its height and at
-// most the row count; extra the window's outer size less its client size.
+// most the row count of a table that has rows; extra the window's outer size
+// less its client size.
 void BrowserDefaultSize(const BrowserRec* rec, int areaWidth, int areaHeight, int extraWidth, int extraHeight,
                         int scrollBarHeight, int* width, int* height);
 // The column a header drag moves to: the limits of the column's own band,

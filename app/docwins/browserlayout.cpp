@@ -301,7 +301,10 @@ void BrowserDefaultSize(const BrowserRec* rec, int areaWidth, int areaHeight, in
     const double h = BrowserHeaderHeight(rec), cw = rec->charWidth;
     const auto target = static_cast<std::int32_t>(std::trunc((areaWidth - 3 * cw) / (2 * cw)));
     auto rows = static_cast<std::int32_t>(std::trunc((areaHeight - h) / (2 * rec->rowHeight)));
-    rows = std::max(0, std::min(rows, rec->rowCount));
+    // A table of no rows (a new one, most often) is about to be filled: it
+    // gets room for rows, not a window of its header alone.
+    if (rec->rowCount > 0) rows = std::min(rows, rec->rowCount);
+    rows = std::max(0, rows);
     std::int32_t sum = 0;
     for (int c = 0; c < rec->columnCount && (c == 0 || sum < target); ++c)
         sum += rec->columns[c].browserWidth + 1;

@@ -9,6 +9,7 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/placement.h"
 #include "frame/shortcut.h"
 #include "frame/statusbar.h"
 #include "frame/tile.h"
@@ -165,6 +166,10 @@ void BrowserSysPlace(PwlWindow* window, int width, int height) {
                 static_cast<int16_t>(std::min(top + height, 32000)),
                 static_cast<int16_t>(std::min(left + width, 32000))};
     pwl_win_move(window, &r);
+}
+
+int BrowserSysTitleWidth(PwlWindow* window) {
+    return WinTitleClientWidth(window);
 }
 
 Flag16 BrowserSysNeedsUpdate(PwlWindow* window, int l, int t, int r, int b) {

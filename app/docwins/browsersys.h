@@ -73,6 +73,8 @@ void BrowserSysFrameArea(int* width, int* height);
 void BrowserSysScrollBarSizes(int* horizontalHeight, int* verticalWidth);
 // Gives a window a client size, its place kept.
 void BrowserSysPlace(PwlWindow* window, int width, int height);
+// The client width at which the window's title shows whole (0 when unknown).
+int BrowserSysTitleWidth(PwlWindow* window);
 // The window's Set Window options (read-only) reach the browser's record.
 void BrowserSysOptionsInstall(int on);
 

@@ -48,6 +48,9 @@ void PlacementToInches(const std::int16_t placement[4], int toolStyle, double or
 // frame (FrameMetricsMeasure, at start-up). Both work in place on a corner
 // {top, left} in pixels.
 void FrameMetricsMeasure();
+// The client width at which a document window's title bar shows its title
+// whole; 0 when the toolkit cannot tell.
+int WinTitleClientWidth(PwlWindow* window);
 void WinPositionToClient(std::int16_t corner[2], int toolStyle);
 void WinClientToPosition(std::int16_t corner[2], int toolStyle);
 // A document window's rectangle {top, left, bottom, right} whose corner is

@@ -41,6 +41,16 @@ void FrameMetricsMeasure() {
     m->newShell = 1;
 }
 
+int WinTitleClientWidth(PwlWindow* window) {
+    PwlNativeDriver* d = pwl_native_driver();
+    if (!d || !d->document_title_width || !d->document_frame || !pwl_win_is_valid(window)) return 0;
+    char title[256] = {};
+    pwl_win_get_title(window, title, sizeof title);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    d->document_frame(&left, &top, &right, &bottom);
+    return std::max(0, d->document_title_width(title) - left - right);
+}
+
 void WinPositionToClient(std::int16_t corner[2], int toolStyle) {
     PwlPoint p{corner[0], corner[1]};
     WinFrameOffset(&p, toolStyle);

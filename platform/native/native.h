@@ -615,6 +615,9 @@ struct PwlNativeDriver {
     // The frame a document window puts round its client area: the border on
     // the left, right and bottom and the border plus the caption on top.
     void (*document_frame)(int* left, int* top, int* right, int* bottom);
+    // The outer width of a document window whose title bar shows `title`
+    // whole beside its icon and buttons.
+    int (*document_title_width)(const char* title);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

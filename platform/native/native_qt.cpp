@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
@@ -44,6 +45,7 @@
 #include <QSessionManager>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QTimer>
@@ -1101,6 +1103,33 @@ void documentFrame(int* left, int* top, int* right, int* bottom) {
     if (top) *top = margins.top();
     if (right) *right = margins.right();
     if (bottom) *bottom = margins.bottom();
+}
+
+// The style draws the title in what its icon and buttons leave of the bar
+// and cuts it short with dots where it does not fit; the width is that of
+// the text (bold or not, whichever the style takes) plus what the bar keeps
+// for the rest, measured on a bar of some width.
+int documentTitleWidth(const char* title) {
+    ensureApp();
+    const QString text = fromSys(title);
+    QMdiSubWindow probe;
+    QStyleOptionTitleBar bar;
+    bar.initFrom(&probe);
+    constexpr int kProbeWidth = 400;
+    bar.rect = QRect(0, 0, kProbeWidth, probe.style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, &probe));
+    bar.text = text;
+    bar.titleBarFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    bar.subControls = QStyle::SC_All;
+    const QRect label =
+        probe.style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, &probe);
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    const int plain = QFontMetrics(font).horizontalAdvance(text);
+    font.setBold(true);
+    const int bold = QFontMetrics(font).horizontalAdvance(text);
+    // The label's own margins round the text.
+    constexpr int kLabelMargins = 16;
+    return kProbeWidth - std::max(label.width(), 0) + std::max(plain, bold) + kLabelMargins;
 }
 
 // Cascading as the desktop's document areas do it: every window half the
@@ -3001,6 +3030,7 @@ PwlNativeDriver gDriver = {
     setIcon,
     cursorFromPixels,
     documentFrame,
+    documentTitleWidth,
 };
 
 }  // namespace

@@ -306,10 +306,15 @@ PwlFlag pwl_dlg_template_build(const PwlControlDef* defs, void** handle, void** 
     dluRect(defs[0], &x, &y, &cx, &cy);
     // A dialog is never smaller than its controls: one that a definition
     // leaves outside the frame could neither be seen nor reached.
-    constexpr int kFitMargin = 6;
+    // A drop-down list's rectangle reaches down to the bottom of its open
+    // list, which drops over the dialog and past it; the closed box is
+    // what must fit.
+    constexpr int kFitMargin = 6, kClosedListHeight = 14;
     for (const PwlControlDef* e = defs + 1; e->type; ++e) {
         int16_t ex, ey, ecx, ecy;
         dluRect(*e, &ex, &ey, &ecx, &ecy);
+        if (e->type == kPwlCtlListButton || e->type == kPwlCtlListEdit)
+            ecy = static_cast<int16_t>(std::min<int>(ecy, kClosedListHeight));
         cx = static_cast<int16_t>(std::max<int>(cx, ex + ecx + kFitMargin));
         cy = static_cast<int16_t>(std::max<int>(cy, ey + ecy + kFitMargin));
     }

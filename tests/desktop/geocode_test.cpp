@@ -190,11 +190,11 @@ TEST_F(GeocodeOnDesk, FindMarksTheAddressOnTheMap) {
             // Options...: the place is set a mile (the offset's first unit) off the
             // street, on the side of its number.
             desk.Click(options.area.x + options.area.w * 149 / 240,
-                       options.area.y + options.area.h * 117 / 144);
+                       options.area.y + options.area.h * 117 / 132);
             WindowInfo more = desk.WaitForTitle("Find Options", app.Pid());
             ASSERT_NE(more.id, 0u) << "no Find Options dialog\n" << app.Err();
             desk.WaitForStill(more.area);
-            desk.Click(more.area.x + more.area.w * 204 / 270, more.area.y + more.area.h * 95 / 166);
+            desk.Click(more.area.x + more.area.w * 204 / 270, more.area.y + more.area.h * 95 / 148);
             ASSERT_TRUE(desk.Key("End"));
             ASSERT_TRUE(desk.Key("BackSpace"));
             ASSERT_TRUE(desk.Type("1"));

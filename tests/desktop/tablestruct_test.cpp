@@ -2,10 +2,13 @@
 // Maintenance > Table Structure shows the columns with their index marks and
 // adds a column; File > Save Copy As writes a dBASE copy; File > New Table
 // makes a table from the columns typed into its dialog and shows it in a
-// browser, whose Browse > Pick Fields takes a column out of view.
+// browser, whose Browse > Pick Fields takes a column out of view; that
+// browser opens as big as one of a table with rows, its title whole, and
+// the New Table dialog ends just below its controls.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -257,6 +260,194 @@ TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) 
     EXPECT_TRUE(repainted) << "the browser still shows both columns";
     EXPECT_GT(CountDiffering(picked, browsed, firstName, 30), firstName.w * firstName.h / 8);
     ASSERT_TRUE(app.Running()) << app.Err();
+}
+
+// The document area's grey, which the windows in it stand on.
+bool AreaGrey(const Rgb& p) {
+    return p.Near(Rgb{159, 159, 159}, 6);
+}
+
+// The box of what stands on the document area of a frame's picture: every
+// pixel that is not the area's grey between the bars above and below it.
+Rect OnTheArea(const Image& shot) {
+    const int x0 = shot.width - 30;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height; ++y)
+        if (AreaGrey(shot.At(x0, y))) {
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    if (top < 0) return {};
+    int left = shot.width, right = -1, up = shot.height, down = -1;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (!AreaGrey(shot.At(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                up = std::min(up, y);
+                down = std::max(down, y);
+            }
+    return right < 0 ? Rect{} : Rect{left, up, right - left + 1, down - up + 1};
+}
+
+// The width of the title in a front window's title bar: the widest run of
+// light columns (the text on the bar's blue, gaps of 6 pixels at most)
+// in the bar's rows, the top 20 rows of `window`.
+int TitleTextWidth(const Image& shot, const Rect& window) {
+    int best = 0, start = -1, last = -100;
+    for (int x = window.x; x < window.Right(); ++x) {
+        bool light = false;
+        for (int y = window.y + 3; y < window.y + 18 && !light; ++y) {
+            const Rgb c = shot.At(x, y);
+            light = c.r > 200 && c.g > 200 && c.b > 200;
+        }
+        if (!light) continue;
+        if (start < 0 || x - last > 6) {
+            if (start >= 0) best = std::max(best, last - start + 1);
+            start = x;
+        }
+        last = x;
+    }
+    return start < 0 ? best : std::max(best, last - start + 1);
+}
+
+// The dark pixels of the column name in a browser's header cell, cropped to
+// their box: the first white run of 40 pixels or more below the title bar
+// in `window`, over the rows it stays white at its two ends.
+Image HeaderName(const Image& shot, const Rect& window) {
+    for (int y = window.y + 20; y < window.Bottom(); ++y) {
+        int start = -1;
+        for (int x = window.x; x <= window.Right(); ++x) {
+            const bool white = x < window.Right() && shot.At(x, y).Near(kWhite, 8);
+            if (white && start < 0) start = x;
+            if (white || start < 0) continue;
+            if (x - start < 40) {
+                start = -1;
+                continue;
+            }
+            const int left = start, right = x - 1;
+            int bottom = y;
+            while (bottom + 1 < window.Bottom() && shot.At(left, bottom + 1).Near(kWhite, 8) &&
+                   shot.At(right, bottom + 1).Near(kWhite, 8))
+                ++bottom;
+            int x1 = right, y1 = bottom, x2 = -1, y2 = -1;
+            for (int py = y; py <= bottom; ++py)
+                for (int px = left; px <= right; ++px)
+                    if (shot.At(px, py).Near(kInk, 60)) {
+                        x1 = std::min(x1, px);
+                        y1 = std::min(y1, py);
+                        x2 = std::max(x2, px);
+                        y2 = std::max(y2, py);
+                    }
+            // A name cut at the cell's edge would touch it.
+            if (x2 < 0 || x2 >= right - 2) return {};
+            return shot.Crop(Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1});
+        }
+    }
+    return {};
+}
+
+// A table's new browser opens as a browser of a table of the same columns
+// does when it has rows: as wide as its column and with room for rows below
+// its header, not a window of its header alone. Its title shows whole, as
+// in a browser opened wide, and so does the column's name in the header.
+TEST_F(TablesOnDesk, ANewTablesBrowserOpensAsBigAsABrowserOfRows) {
+    const std::string w = options.workDir;
+    // A table of the same name and column with rows, in a folder of its own.
+    std::filesystem::create_directories(w + "/ref");
+    std::string make = std::string(kWorkspaceHeader) + "Create Table Cities (Town Char (10)) File \"" + w +
+                       "/ref/Cities.tab\"\n";
+    for (const char* town : {"Arden", "Bree", "Carn", "Dale", "Esk"})
+        make += std::string("Insert Into Cities (Town) Values (\"") + town + "\")\n";
+    ASSERT_TRUE(WriteTextFile(w + "/ref.kws", make + "Commit Table Cities\nBrowse * From Cities\n"));
+    // Its browser opened wide, where the title has room.
+    ASSERT_TRUE(WriteTextFile(w + "/wide.kws", std::string(kWorkspaceHeader) + "Open Table \"" + w +
+                                                   "/ref/Cities.tab\"\nBrowse * From Cities Width 4 Units "
+                                                   "\"in\" Height 2 Units \"in\"\n"));
+    Rect reference;
+    Image name;
+    int titleWidth = 0;
+    for (const char* workspace : {"ref.kws", "wide.kws"}) {
+        DeskProgram first;
+        WindowInfo shown = LaunchFrame(&first, {workspace});
+        ASSERT_NE(shown.id, 0u);
+        Image im = desk.WaitForPicture(
+            shown.area, [&](const Image& now) { return !HeaderName(now, OnTheArea(now)).Empty(); },
+            ScaledMs(10000));
+        im = desk.WaitForStill(shown.area, 300);
+        KeepShot(im, std::string("tables-rows-browser-") + workspace);
+        const Rect box = OnTheArea(im);
+        ASSERT_FALSE(box.Empty()) << "no browser of the table of rows\n" << first.Err();
+        if (reference.Empty()) {
+            reference = box;
+            name = HeaderName(im, box);
+        } else {
+            titleWidth = TitleTextWidth(im, box);
+        }
+        first.Close();
+    }
+    ASSERT_GT(titleWidth, 40) << "no title in the wide browser";
+    ASSERT_FALSE(name.Empty()) << "no column name in the browser of rows";
+
+    frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image empty = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("n", kModCtrl));
+    WindowInfo choice = WaitForDialog("New Table");
+    ASSERT_NE(choice.id, 0u) << "no New Table dialog\n" << app.Err();
+    Image before = desk.WaitForStill(choice.area, 300);
+    ClickAt(choice, 14, 12);  // Open new browser
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(choice.area), before, {}, 8) > 10; },
+                          ScaledMs(5000)));
+    ClickAt(choice, 175, 13);  // Create...
+    WindowInfo dialog = WaitForDialog("New Table Structure");
+    ASSERT_NE(dialog.id, 0u) << "no structure dialog\n" << app.Err();
+    Image now = desk.WaitForStill(dialog.area, 300);
+    ClickAt(dialog, 225, 37);  // Add
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), now, {}, 8) > 40; }, ScaledMs(5000)))
+        << "Add changed nothing";
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Type("Town"));
+    desk.WaitForStill(dialog.area, 200);
+    ClickAt(dialog, 101, 217);  // Create...
+    ASSERT_TRUE(AnswerFileDialog(w + "/Cities.tab")) << app.Err();
+
+    Image browsed = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return !HeaderName(im, OnTheArea(im)).Empty(); }, ScaledMs(10000));
+    browsed = desk.WaitForStill(frame.area, 300);
+    KeepShot(browsed, "tables-new-one-column");
+    const Rect window = OnTheArea(browsed);
+    ASSERT_FALSE(window.Empty()) << "no browser of the new table\n" << app.Err();
+    EXPECT_GE(window.w, reference.w) << window.Describe() << " against " << reference.Describe();
+    EXPECT_GE(window.h, reference.h) << window.Describe() << " against " << reference.Describe();
+    EXPECT_NEAR(TitleTextWidth(browsed, window), titleWidth, 2) << "the title is cut short";
+    const Image shownName = HeaderName(browsed, window);
+    ASSERT_FALSE(shownName.Empty()) << "no whole column name in the header";
+    EXPECT_EQ(CountDiffering(shownName, name, {}, 60), 0) << "the column's name is not drawn whole";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// File > New Table's dialog ends a margin below its lowest control, the
+// Help button: no empty band under it.
+TEST_F(TablesOnDesk, TheNewTableDialogEndsBelowItsLowestControl) {
+    frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("n", kModCtrl));
+    WindowInfo choice = WaitForDialog("New Table");
+    ASSERT_NE(choice.id, 0u) << "no New Table dialog\n" << app.Err();
+    choice = desk.Info(choice.id);
+    const Image shown = desk.WaitForStill(choice.area, 300);
+    KeepShot(shown, "tables-new-table-dialog");
+    const std::vector<int> rows = RowsWithContent(shown);
+    ASSERT_FALSE(rows.empty()) << "an empty dialog";
+    // Eight units (two pixels each) of margin at most, as between the controls and the sides.
+    EXPECT_LE(shown.height - 1 - rows.back(), 2 * 8 + 2)
+        << "an empty band of " << shown.height - 1 - rows.back() << " pixels under the controls";
+    EXPECT_TRUE(app.Running()) << app.Err();
 }
 
 }  // namespace

@@ -222,8 +222,8 @@ TEST(BrowserLayout, DefaultSizeHoldsWholeColumnsAndAtMostTheRows) {
         {3, 100, 800, 115, 114},
         // Half the height in whole rows.
         {1000, 1000, 800, 315, 450},
-        // No rows: the header alone.
-        {0, 1000, 800, 315, 66},
+        // No rows yet: room for half the height, as for a long table.
+        {0, 1000, 800, 315, 450},
     };
     for (const Case& c : cases) {
         Grid g(c.rows);

@@ -104,6 +104,39 @@ TEST(DlgTemplate, DialogUnitsConvertBothWays) {
     EXPECT_EQ(cv, 48);
 }
 
+// A dialog grows to hold its controls with a margin of 6 units, but a
+// drop-down list only by its closed box (14 units): its rectangle's depth is
+// that of its open list, which drops past the dialog.
+TEST(DlgTemplate, ADialogGrowsToItsControlsAndTheClosedBoxOfAList) {
+    struct Case {
+        const char* what;
+        int32_t type;
+        int16_t top, bottom;
+        int height;
+    } cases[] = {
+        {"an edit inside", kPwlCtlEdit, 60, 74, 100},
+        {"an edit past the bottom", kPwlCtlEdit, 100, 114, 120},
+        {"a list whose open list drops past", kPwlCtlListButton, 70, 160, 100},
+        {"a list whose closed box is past", kPwlCtlListButton, 90, 170, 110},
+        {"an editable list", kPwlCtlListEdit, 90, 170, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PwlControlDef defs[] = {
+            entry(kPwlTypeModal, 0, 0, 100, 200, "", 0),
+            entry(c.type, c.top, 10, c.bottom, 100, nullptr, 5),
+            {},
+        };
+        void* h = nullptr;
+        void* a = nullptr;
+        ASSERT_TRUE(pwl_dlg_template_build(defs, &h, &a));
+        // Style, extended style, count, x, y, width, then the height.
+        const auto* p = static_cast<const uint8_t*>(a) + 4 + 4 + 2 + 2 + 2 + 2;
+        EXPECT_EQ(p[0] | (p[1] << 8), c.height);
+        pwl_dlg_template_free(nullptr, h);
+    }
+}
+
 TEST(DlgTemplate, RadioGroupsGroupBoxesLastAndMnemonics) {
     WinLayer layer;
     ASSERT_TRUE(layer.ok);

@@ -178,9 +178,9 @@ TEST_F(ServerMappableOnDesk, TheObjectColumnTakesTheMapWindowsArea) {
     ASSERT_NE(conditions.id, 0u) << app.Err();
     const Image empty = desk.WaitForStill(conditions.area, 200);
     // The first row's column list, opened by a click on it (a quarter of the
-    // way across, a seventh of the way down), and the object column chosen
-    // by its first letter.
-    desk.Click(conditions.area.x + conditions.area.w / 4, conditions.area.y + conditions.area.h / 7);
+    // way across, 27 of the dialog's 136 units down), and the object column
+    // chosen by its first letter.
+    desk.Click(conditions.area.x + conditions.area.w / 4, conditions.area.y + conditions.area.h * 27 / 136);
     ASSERT_TRUE(WaitForMenus(desk, 1)) << "no column list";
     ASSERT_TRUE(desk.Key("o"));
     ASSERT_TRUE(desk.Key("Return"));
