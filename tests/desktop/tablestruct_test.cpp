@@ -34,6 +34,24 @@ class TablesOnDesk : public DeskCase {
     void ClickAt(const WindowInfo& dialog, int du_x, int du_y) {
         desk.Click(dialog.area.x + 2 * du_x, dialog.area.y + 2 * du_y);
     }
+    // File > New Table with "Open new browser" ticked, then Create: the
+    // structure dialog (its id 0 when a step failed).
+    WindowInfo NewTableStructure() {
+        if (!desk.Key("n", kModCtrl)) return {};
+        WindowInfo choice = WaitForDialog("New Table");
+        EXPECT_NE(choice.id, 0u) << "no New Table dialog\n" << app.Err();
+        if (!choice.id) return {};
+        Image before = desk.WaitForStill(choice.area, 300);
+        ClickAt(choice, 14, 12);  // Open new browser
+        const bool ticked = WaitUntil(
+            [&] { return CountDiffering(desk.Shot(choice.area), before, {}, 8) > 10; }, ScaledMs(5000));
+        EXPECT_TRUE(ticked) << "Open new browser did not tick";
+        if (!ticked) return {};
+        ClickAt(choice, 175, 13);  // Create...
+        WindowInfo dialog = WaitForDialog("New Table Structure");
+        EXPECT_NE(dialog.id, 0u) << "no structure dialog\n" << app.Err();
+        return dialog;
+    }
     bool FileHas(const std::string& path, const std::string& text) {
         return WaitUntil([&] { return ReadTextFile(path).find(text) != std::string::npos; }, ScaledMs(15000));
     }
@@ -188,16 +206,8 @@ TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) 
     Image empty = desk.WaitForStill(frame.area, 300);
 
     // File > New Table: a browser asked for, a new structure.
-    ASSERT_TRUE(desk.Key("n", kModCtrl));
-    WindowInfo choice = WaitForDialog("New Table");
-    ASSERT_NE(choice.id, 0u) << "no New Table dialog\n" << app.Err();
-    Image before = desk.WaitForStill(choice.area, 300);
-    ClickAt(choice, 14, 12);  // Open new browser
-    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(choice.area), before, {}, 8) > 10; },
-                          ScaledMs(5000)));
-    ClickAt(choice, 175, 13);  // Create...
-    WindowInfo dialog = WaitForDialog("New Table Structure");
-    ASSERT_NE(dialog.id, 0u) << "no structure dialog\n" << app.Err();
+    WindowInfo dialog = NewTableStructure();
+    ASSERT_NE(dialog.id, 0u);
     Image shown = desk.WaitForStill(dialog.area, 300);
     // Two columns typed in: Add chooses the new row's name for typing.
     for (const char* name : {"Town", "Pop"}) {
@@ -393,16 +403,8 @@ TEST_F(TablesOnDesk, ANewTablesBrowserOpensAsBigAsABrowserOfRows) {
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     Image empty = desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("n", kModCtrl));
-    WindowInfo choice = WaitForDialog("New Table");
-    ASSERT_NE(choice.id, 0u) << "no New Table dialog\n" << app.Err();
-    Image before = desk.WaitForStill(choice.area, 300);
-    ClickAt(choice, 14, 12);  // Open new browser
-    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(choice.area), before, {}, 8) > 10; },
-                          ScaledMs(5000)));
-    ClickAt(choice, 175, 13);  // Create...
-    WindowInfo dialog = WaitForDialog("New Table Structure");
-    ASSERT_NE(dialog.id, 0u) << "no structure dialog\n" << app.Err();
+    WindowInfo dialog = NewTableStructure();
+    ASSERT_NE(dialog.id, 0u);
     Image now = desk.WaitForStill(dialog.area, 300);
     ClickAt(dialog, 225, 37);  // Add
     ASSERT_TRUE(
