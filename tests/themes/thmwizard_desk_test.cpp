@@ -450,9 +450,17 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
         WindowInfo dialog = desk.WaitForTitle(styles, app.Pid());
         if (!dialog.id) KeepShot(desk.Shot(), std::string("thmstyles-missing-") + styles);
         ASSERT_NE(dialog.id, 0u) << "no " << styles << "\n" << app.Err();
-        KeepShot(desk.WaitForStill(dialog.area, 300), std::string("thmstyles-") + styles);
+        const Image untouched = desk.WaitForStill(dialog.area, 300);
+        KeepShot(untouched, std::string("thmstyles-") + styles);
+        // Keys sent before the dialog has the keyboard would go to the settings.
         desk.Activate(dialog.id);
+        WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(5000));
         act();
+        if (HasFatalFailure()) return;
+        // What the keys changed shows before the dialog is taken.
+        EXPECT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), untouched, {}, 30) > 10; },
+                              ScaledMs(5000)))
+            << "the keys changed nothing in " << styles;
         ASSERT_TRUE(desk.Key("Return"));
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << styles;
         // The settings take the key once they have the keyboard again.
