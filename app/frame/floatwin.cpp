@@ -50,7 +50,7 @@ Flag16 FloatWinIsShown(PwlWindow* window) {
 }
 
 namespace {
-Flag16 FloatShow(PwlWindow* window, int show, const PwlRect* place, bool behind) {
+Flag16 FloatShow(PwlWindow* window, int show, const PwlRect* place, bool inactive) {
     std::int16_t* f = ShownFlag(window);
     if (!f) return 0;
     int now = *f ? 1 : 0;
@@ -58,7 +58,7 @@ Flag16 FloatShow(PwlWindow* window, int show, const PwlRect* place, bool behind)
     WinSendNotifyValue(window, kNotifyFloatShown, want);
     if (want == now && !place) return 0;
     if (place) pwl_win_move(window, place);
-    if (want && behind && window->native)
+    if (want && inactive && window->native)
         pwl_native_driver()->show_window(window->native, PWLN_SW_SHOW_OVER);
     else
         pwl_win_show(window, want);
@@ -71,7 +71,7 @@ Flag16 FloatWinShow(PwlWindow* window, int show, const PwlRect* place) {
     return FloatShow(window, show, place, false);
 }
 
-Flag16 FloatWinShowBehind(PwlWindow* window, const PwlRect* place) {
+Flag16 FloatWinShowInactive(PwlWindow* window, const PwlRect* place) {
     return FloatShow(window, 1, place, true);
 }
 

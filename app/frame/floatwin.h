@@ -18,7 +18,7 @@ Flag16 FloatWinIsShown(PwlWindow* window);
 Flag16 FloatWinShow(PwlWindow* window, int show, const PwlRect* place);
 // Shown over the other windows without taking the keyboard or the front place
 // from the window that has them.
-Flag16 FloatWinShowBehind(PwlWindow* window, const PwlRect* place);
+Flag16 FloatWinShowInactive(PwlWindow* window, const PwlRect* place);
 void FloatWinsHideAll(int show);
 // Open Window, Close Window, Set Window Show or Hide of the special windows
 // (request: a window kind). 0 when the request is not handled.

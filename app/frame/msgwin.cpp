@@ -209,7 +209,7 @@ void Window1003SetText(const char* text, int flags) {
     gMessageWin->top = static_cast<int16_t>(bottom > 0 ? bottom : 0);
     if (!gMessageWin->shown && gMessageWin->text[0]) {
         PwlRect place{};
-        FloatWinShowBehind(gWindow, PlaceClearOfStatements(gWindow, &place));
+        FloatWinShowInactive(gWindow, PlaceClearOfStatements(gWindow, &place));
     }
     pwl_win_invalidate_rect(gWindow, nullptr);
     NotifyWindowChanged(gWindow);

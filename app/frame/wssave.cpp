@@ -115,7 +115,7 @@ Flag16 WsWindowTitleText(PwlWindow* window, int kind, char* buffer, int size) {
     WindowRec* r = window ? WinGetRecord(window) : nullptr;
     if (!r) return 0;
     if (kind == kWinKindLegend || kind == kWinKindCartLegend) WsRequireVersion(500);
-    std::string title(r->title, strnlen(r->title, sizeof r->title));
+    std::string title = WsWindowShownTitle(window);
     if (kind == kWinKindMap && !r->explicitTitle) {
         // The map reopens over the tables the workspace reopens: its automatic
         // title names only those, and keeps its closing word.
@@ -217,7 +217,7 @@ std::string WsSizeLine(PwlWindow* window, int sizeState) {
 Flag16 WsWindowUserTitle(PwlWindow* window, std::string* title) {
     WindowRec* r = WinGetRecord(window);
     if (!r || !r->explicitTitle) return 0;
-    if (title) title->assign(r->title, strnlen(r->title, sizeof r->title));
+    if (title) *title = WsWindowShownTitle(window);
     return 1;
 }
 

@@ -72,8 +72,6 @@ std::vector<TableRec*> SubSelectTables(const TableRec* t) {
     return tables;
 }
 
-Flag16 TableWritable(const TableRec* t);
-
 // A query that a workspace can make again by its Select statement. A Select
 // that read a variable or called a program's function, or that reads a table
 // the workspace does not reopen, would fail where the workspace runs, and
@@ -81,9 +79,9 @@ Flag16 TableWritable(const TableRec* t);
 bool HasStoredQuery(const TableRec* t) {
     if (!KeepsSelectText(t) || t->queryReadsSession) return false;
     for (int i = 0; i < t->sourceCount && i < kMaxBaseTables; ++i)
-        if (t->sources[i] == t || !TableWritable(t->sources[i])) return false;
+        if (t->sources[i] == t || !WsTableWritable(t->sources[i])) return false;
     for (TableRec* sub : SubSelectTables(t))
-        if (sub == t || !TableWritable(sub)) return false;
+        if (sub == t || !WsTableWritable(sub)) return false;
     return true;
 }
 
@@ -313,16 +311,10 @@ const char* WsHeaderText(int mark) {
     return LoadResString(kStrWorkspaceHeader400);
 }
 
-namespace {
-Flag16 TableWritable(const TableRec* t) {
+Flag16 WsTableWritable(const TableRec* t) {
     if (!t) return 0;
     if (gIncludeQueries && HasStoredQuery(t)) return 1;
     return TblIsEditable(t) ? 1 : 0;
-}
-}  // namespace
-
-Flag16 WsTableWritable(const TableRec* t) {
-    return TableWritable(t);
 }
 
 void WsMarkTable(TableRec* t) {

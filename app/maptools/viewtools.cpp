@@ -214,8 +214,8 @@ Flag16 RulerTrack(PwlWindow* window, PwlEvent* event, int tool) {
         if (!gTrack.window) {
             gTrack.window = window;
             RulerSetWindow(window, 1);
-            // Shown behind: the map keeps the front, and with it the measurement.
-            FloatWinShowBehind(ruler, nullptr);
+            // Shown over the map, which keeps the front and with it the measurement.
+            FloatWinShowInactive(ruler, nullptr);
             MapUiInvalidate(ruler);
             ToolSetCursor(window, kToolIdRuler, 0, 1);
         }
