@@ -50,6 +50,8 @@ int gDigitizerFromTablet = 0;
 // Where the crosshair stands on the attached window, when it is drawn.
 bool gCursorShown = false;
 IntPoint gCursorAt{};
+// Taken off while the map's picture is drawn anew; the polls leave it off.
+bool gCursorHeld = false;
 
 // What the poll hands the window with the program's digitizer event.
 struct DigitizerEventData {
@@ -265,7 +267,7 @@ Flag16 DigitizerAttachWindow(PwlWindow* window) {
             CursorHide();
         }
         gDigitizerWindow = window;
-        gCursorShown = false;
+        gCursorShown = gCursorHeld = false;
         DigitizerResetState(&gDigitizer, TabletButtonCount());
         return 1;
     }
@@ -274,6 +276,7 @@ Flag16 DigitizerAttachWindow(PwlWindow* window) {
         CursorHide();
         gDigitizerWindow = nullptr;
         gDigitizerFromTablet = 0;
+        gCursorHeld = false;
     }
     return 0;
 }
@@ -326,6 +329,18 @@ void DigitizerDrawCursor(PwlWindow* window) {
     }
 }
 
+void DigitizerCursorSuspend(PwlWindow* window, int restore) {
+    if (!window || window != gDigitizerWindow) return;
+    if (!restore) {
+        if (gCursorHeld) return;
+        gCursorHeld = true;
+        if (gCursorShown) DigitizerDrawCursor(window);
+    } else if (gCursorHeld) {
+        gCursorHeld = false;
+        if (!gCursorShown) DigitizerDrawCursor(window);
+    }
+}
+
 void DigitizerPoll(int shiftDown, int controlDown) {
     PwlWindow* window = gDigitizerWindow;
     if (!window || MapUiFrontWindow() != window) return;
@@ -346,7 +361,8 @@ void DigitizerPoll(int shiftDown, int controlDown) {
     CSysIntToGeo(&raw, &s.point, &s.datum, &s.coordSys, 1);
     IntPoint at{};
     if (!DigitizerPointPixel(window, &at, 1)) return;
-    if (!hadPosition || !gCursorShown || before.x != at.x || before.y != at.y) CursorShowAt(at);
+    if (!gCursorHeld && (!hadPosition || !gCursorShown || before.x != at.x || before.y != at.y))
+        CursorShowAt(at);
     const int kind = DigitizerButtonEvent(&s, static_cast<std::uint16_t>(buttons & 0xFFFF), TickCount100(),
                                           DoubleClickTime100());
     s.eventKind = kind;
@@ -417,7 +433,7 @@ void DigitizerStart() {
     gDigitizerMode = 0;
     gDigitizerWindow = nullptr;
     gDigitizerFromTablet = 0;
-    gCursorShown = false;
+    gCursorShown = gCursorHeld = false;
     if (LoadDigitizerDriver()) TabletInitDriver();
     MapWinHooks map = *MapWinGetHooks();
     map.digitizerActive = DigitizerIsActive;
@@ -442,7 +458,7 @@ void DigitizerStop() {
     if (gDigitizerWindow) TabletSetEnabled(0);
     gDigitizerWindow = nullptr;
     gDigitizerMode = 0;
-    gCursorShown = false;
+    gCursorShown = gCursorHeld = false;
     TabletDeinitDriver();
     TabletUnload();
     MapWinHooks map = *MapWinGetHooks();

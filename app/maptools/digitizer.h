@@ -92,6 +92,9 @@ Flag16 DigitizerPointDouble(PwlWindow* window, DPoint* out, int force);
 Flag16 DigitizerPointPixel(PwlWindow* window, IntPoint* out, int force);
 // Draws (and so, drawn again, erases) the crosshair of the attached window.
 void DigitizerDrawCursor(PwlWindow* window);
+// Around a new picture of the attached window: 0 takes the crosshair off and
+// keeps the polls from drawing it, 1 draws it again where the puck stands.
+void DigitizerCursorSuspend(PwlWindow* window, int restore);
 
 // The mouse event a poll makes of the buttons (6 press, 7 release, 8 move,
 // 9 double click), with the state's down flags, mask and release time

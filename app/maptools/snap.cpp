@@ -15,6 +15,7 @@
 #include "frame/winstmts.h"
 #include "geometry/hittest.h"
 #include "geometry/mapobject.h"
+#include "maptools/digitizer.h"
 #include "maptools/drawobj.h"
 #include "maptools/drawtools.h"
 #include "maptools/feedback.h"
@@ -561,11 +562,13 @@ void ToolFeedbackSuspend(int show, PwlWindow* window) {
             WinSetCrosshairShown(window, 0);
         }
         DrawToolsFeedbackHide(window);
+        DigitizerCursorSuspend(window, 0);
         gSnapFeedbackVisible = false;
     } else {
         gSnapFeedbackVisible = true;
         ToolRestoreFeedback(window);
         DrawToolsFeedbackShow(window);
+        DigitizerCursorSuspend(window, 1);
     }
 }
 

@@ -342,6 +342,13 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
     for (const Rect& d : dots)
         if (std::abs(d.CenterX() - cx) <= 4 && std::abs(d.CenterY() - cy) <= 4) onTown = true;
     EXPECT_TRUE(onTown) << "the crosshair at " << cx << "," << cy << " is on no town";
+    // The map drawn again (Window > Redraw, Ctrl+D) keeps the crosshair where
+    // the puck stands: the picture is drawn anew under it.
+    m.desk.Key("ctrl+d");
+    const Image redrawn = m.desk.WaitForStill(m.frame.area, 1000);
+    KeepShot(redrawn, "digitizer-setup-redrawn");
+    EXPECT_EQ(CrosshairColumn(redrawn, before, m.map, true), cx) << "the redraw took the crosshair away";
+    EXPECT_EQ(CrosshairColumn(redrawn, before, m.map, false), cy) << "the redraw took the crosshair away";
     EXPECT_TRUE(m.app.Running()) << m.app.Err();
     m.app.Close();
 }
