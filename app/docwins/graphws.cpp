@@ -12,6 +12,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "docwins/graph.h"
+#include "docwins/legendwin.h"
 #include "frame/winreg.h"
 #include "frame/wsdocs.h"
 #include "frame/wssave.h"
@@ -137,7 +138,7 @@ Flag16 GraphWriteAxisText(const char* name, const GraphAxis* a, std::string* out
     return 1;
 }
 
-Flag16 GraphWriteBuiltInText(PwlWindow*, GraphRec* g, std::string* out, int flags) {
+Flag16 GraphWriteBuiltInText(PwlWindow* window, GraphRec* g, std::string* out, int flags) {
     static const char* const kTypes[5] = {"Area", "Bar", "Line", "Pie", "XY"};
     std::string t = "Set Graph\n  Type ";
     if (g->type >= 0 && g->type <= 4) t += kTypes[g->type];
@@ -200,7 +201,7 @@ Flag16 GraphWriteBuiltInText(PwlWindow*, GraphRec* g, std::string* out, int flag
         "  Subtitle " + WsQuote(g->legend.subtitle, 79) + " " + WsFontClause(g->legend.subtitleFont) + "\n";
     *out += "  Range " + WsFontClause(g->legend.rangeFont) + "\n";
     // The theme legend windows of the graph.
-    return WsWriteCartLegends({}, (flags & kWsSingle) ? 1 : 0, out);
+    return LegendWinsWriteOfSource(window, flags, out);
 }
 
 Flag16 GraphWriteEngineText(PwlWindow* window, GraphRec* g, std::string* out, int) {

@@ -21,6 +21,9 @@
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "frame/wsdocs.h"
+#include "frame/wssave.h"
+#include "kestrel/wsave.h"
 #include "mapwin/mapdraw.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
@@ -400,6 +403,21 @@ int LegendWinsOfSource(PwlWindow* source, PwlWindow** out, int size) {
     for (const LegWinBound& b : gLegendBound)
         if (source && b.rec->source == source && n < size) out[n++] = b.window;
     return n;
+}
+
+Flag16 LegendWinsWriteOfSource(PwlWindow* source, int flags, std::string* out) {
+    std::vector<WsThemeLegendRec> legends;
+    for (const LegWinBound& b : gLegendBound) {
+        if (!source || b.rec->source != source || !pwl_win_is_valid(b.window)) continue;
+        WsThemeLegendRec w;
+        w.docked = b.rec->attached != 0;
+        w.shown = WinIsShown(b.window) != 0;
+        WsWindowPlacement(b.window, &w.placement.left, &w.placement.top, &w.placement.width,
+                          &w.placement.height);
+        w.placement.sizeState = WinGetSizeState(b.window);
+        legends.push_back(w);
+    }
+    return WsWriteCartLegends(legends, (flags & kWsSingle) ? 1 : 0, out);
 }
 
 LegendWinRecord* LegendWinRecordOf(PwlWindow* window) {

@@ -9,6 +9,7 @@
 // A window keeps where each legend ends, so a point finds its layer without
 // measuring again.
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
 #include "frame/floatwin.h"
@@ -53,6 +54,9 @@ Flag16 WinHasLegendContent(PwlWindow* window);
 // order they were made (at most `size`); their count.
 int LegendWinsOfSource(PwlWindow* source, PwlWindow** out, int size);
 LegendWinRecord* LegendWinRecordOf(PwlWindow* window);
+// The workspace statements that make a source's bound legend windows again
+// (in a single-window text only those docked in it); 0 when a write failed.
+Flag16 LegendWinsWriteOfSource(PwlWindow* source, int flags, std::string* out);
 // Pushes a rectangle (in the window's parent's client coordinates) inside the
 // parent's client area: up, left, down, right in that order, then cut at the
 // parent's bottom and right; 1 when it moved.

@@ -95,7 +95,10 @@ Flag16 CreateLegendStmt() {
         SpecialWinsSyntaxError();
         return 0;
     }
-    return LegendWinCreateFor(nullptr, source, hide) ? 1 : 0;
+    PwlWindow* legend = LegendWinCreateFor(nullptr, source, hide);
+    if (!legend) return 0;
+    WinSetMadeOverFront(legend);
+    return 1;
 }
 
 void SpecialWinsHooks(bool on) {
@@ -106,6 +109,7 @@ void SpecialWinsHooks(bool on) {
     MapWinHooks map = *MapWinGetHooks();
     map.legendNotify = on ? LegendWinNotify : nullptr;
     map.legendsRender = on ? LegendWinsRenderForKey : nullptr;
+    map.legendWindowsWrite = on ? LegendWinsWriteOfSource : nullptr;
     MapWinSetHooks(&map);
 }
 

@@ -30,7 +30,9 @@ PwlWindow* gFront = nullptr;
 PwlWindow* gLastDocument = nullptr;
 PwlWindow* gLastOfKind[kWinKindSlots] = {};
 PwlWindow* gBeingCreated = nullptr;
-bool gBarsFailed = false;  // a scroll bar of the window being created could not be made
+PwlWindow* gMadeOverFront = nullptr;
+PwlWindow* gMadeOver = nullptr;  // the front window it was made over
+bool gBarsFailed = false;        // a scroll bar of the window being created could not be made
 
 WindowRec* FindWindowRec(PwlWindow* window) {
     if (!window) return nullptr;
@@ -214,6 +216,7 @@ Flag16 WinUnregister(PwlWindow* window) {
     if (gFront == window) gFront = nullptr;
     if (gLastDocument == window) gLastDocument = nullptr;
     if (gBeingCreated == window) gBeingCreated = nullptr;
+    if (gMadeOverFront == window || gMadeOver == window) gMadeOverFront = gMadeOver = nullptr;
     for (PwlWindow*& slot : gLastOfKind)
         if (slot == window) slot = nullptr;
     WindowRec* r = FindWindowRec(window);
@@ -394,6 +397,15 @@ PwlWindow* WinBeingCreated() {
 }
 void WinClearBeingCreated() {
     gBeingCreated = nullptr;
+}
+void WinSetMadeOverFront(PwlWindow* window) {
+    gMadeOverFront = window;
+    gMadeOver = window ? gFront : nullptr;
+}
+PwlWindow* WinMadeOverFront() {
+    // The toolkit's focus may leave the front window and give it back; only
+    // another front window ends it.
+    return gMadeOverFront && gFront && gFront == gMadeOver ? gMadeOverFront : nullptr;
 }
 
 PwlWindow* NextDocumentWindow(int restart, WinCursor* cursor) {
@@ -594,6 +606,6 @@ void WinRegistryReset() {
         delete r;
     }
     gWindowList.clear();
-    gFront = gLastDocument = gBeingCreated = nullptr;
+    gFront = gLastDocument = gBeingCreated = gMadeOverFront = gMadeOver = nullptr;
     for (PwlWindow*& slot : gLastOfKind) slot = nullptr;
 }

@@ -131,6 +131,11 @@ PwlWindow* GetLastDocumentWindow();
 PwlWindow* WinLastOfKind(int kind);
 PwlWindow* WinBeingCreated();
 void WinClearBeingCreated();
+// A window a statement made over the front one without taking the front (a
+// theme legend window): WindowID(0) names it while that front window stays
+// in front, so that the statements after Create Legend reach the legend.
+void WinSetMadeOverFront(PwlWindow* window);
+PwlWindow* WinMadeOverFront();
 
 // Walks the registry in order. A walk survives the removal of the window it
 // just returned.

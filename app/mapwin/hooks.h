@@ -4,6 +4,7 @@
 // slot stands in the list below the table; an empty one answers as written
 // there, so the map window runs alone in its tests.
 #include <cstdint>
+#include <string>
 
 #include "core/hookcheck.h"
 #include "core/types.h"
@@ -52,6 +53,9 @@ struct MapWinHooks {
     // number, only counted when target is null. Empty: none (0).
     Flag16 (*legendsRender)(const IntPoint* tileOrigin, PwlWindow* key, PwlWindow* target,
                             const IntRect* targetRect);
+    // A map's workspace statements for its theme legend windows
+    // (LegendWinsWriteOfSource); 0 when a write failed. Empty: none written.
+    Flag16 (*legendWindowsWrite)(PwlWindow* map, int flags, std::string* out);
     // Commands the map does not handle (DispatchCommand). Empty: dropped.
     void (*dispatchCommand)(PwlWindow* window, std::int32_t command);
     // The information dialog of one object (ObjectInfoDialog): 1 when it was
@@ -85,6 +89,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, rasterPointPicked, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, legendNotify, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, legendsRender, "docwins"),
+    ORV_HOOK_FILLED(MapWinHooks, legendWindowsWrite, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, dispatchCommand, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, map3DInfo, "docwins"),

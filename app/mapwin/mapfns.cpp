@@ -378,6 +378,8 @@ Flag16 WindowInfo(const FnCall& call) {
 Flag16 WindowID(const FnCall& call) {
     std::int32_t n = 0;
     if (!FnArgInt(call, 1, &n)) return 0;
+    if (n == 0)
+        if (PwlWindow* made = WinMadeOverFront()) return FnSetInt(call.Result(), MapFnsIdOf(made));
     WinTarget t{};
     if (!ResolveWindow(n, &t, true)) return 0;
     return FnSetInt(call.Result(), MapFnsIdOf(t.window));

@@ -23,6 +23,7 @@
 #include "geometry/styleclause.h"
 #include "kestrel/wsave.h"
 #include "mapwin/cartleg.h"
+#include "mapwin/hooks.h"
 #include "mapwin/labeledit.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/mapclip.h"
@@ -606,6 +607,8 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     ClipRegion(out, rec);
     WsBlockFits(out, start, flags, 31743, 64511);
     WsWriteLegendClauses(rec, out);
+    if (const auto write = MapWinGetHooks()->legendWindowsWrite; write && !write(window, flags, out))
+        return 0;
     std::string title;
     if (WsWindowUserTitle(window, &title)) {
         *out += "Set Window FrontWindow() Title " + WsQuote(title, 100) + "\n";

@@ -156,3 +156,69 @@ TEST(LegendInExport, AMetafileOfTheMapHoldsItsLegend) {
         EXPECT_EQ(emf.find(title) != std::string::npos, c.drawn);
     }
 }
+
+// The statements after Create Legend reach the legend through WindowID(0);
+// the map keeps its place and size, and FrontWindow() stays the map. A map
+// made later is WindowID(0) again.
+TEST(LegendInExport, WindowIdZeroAfterCreateLegendIsTheNewLegend) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const RunResult run = RunStatements(
+        LegendExportMap(
+            "Set Window m Position (0.5, 0.5) Units \"in\"\n"
+            "Create Legend From Window m Hide\n"
+            "Dim g As Integer\n"
+            "g = WindowID(0)\n"
+            "Set Window WindowID(0) Position (7, 1) Units \"in\" Width 2 Units \"in\" Height 3 "
+            "Units \"in\" Show\n"
+            "Print \"legend \" & (g <> m) & \" \" & WindowInfo(g, 3) & \" \" & (FrontWindow() = m)\n"
+            "Print \"legend at \" & WindowInfo(g, 6) & \" \" & WindowInfo(g, 4)\n"
+            "Print \"map at \" & WindowInfo(m, 6) & \" \" & WindowInfo(m, 4)\n"
+            "Map From Sq\n"
+            "Print \"next \" & (WindowID(0) = FrontWindow()) & \" \" & (WindowID(0) <> g)\n"),
+        o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    EXPECT_NE(run.out.find("legend T 1009 T"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("legend at 7 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("map at 0.5 6\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("next T T"), std::string::npos) << run.out;
+}
+
+// A legend inside its map is part of the map's workspace text and comes back
+// from it at its place: the picture of the map made again from the text
+// shows it where the first one did.
+TEST(LegendInExport, ALegendInsideTheMapComesBackFromTheMapsWorkspaceText) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const RunResult first =
+        RunStatements(LegendExportMap("Set Next Document Parent WindowInfo(m, 12) Style 1\n"
+                                      "Create Legend From Window m Hide\n"
+                                      "Set Window WindowID(0) Position (1.5, 1) Units \"in\" Show\n"
+                                      "Print \"<<\" & WindowInfo(m, 14) & \">>\"\n"),
+                      o);
+    ASSERT_TRUE(first.Succeeded()) << first.Describe();
+    const std::size_t from = first.out.find("<<"), to = first.out.find(">>");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << first.out;
+    const std::string text = first.out.substr(from + 2, to - from - 2);
+    EXPECT_NE(text.find("Create Legend From Window"), std::string::npos) << text;
+    Image before;
+    ASSERT_TRUE(before.LoadPng(o.workDir + "/narrow.png")) << first.Describe();
+    const Rect placed = LegendExportBox(before, kLegendExportBlue);
+    ASSERT_FALSE(placed.Empty()) << "no legend in the first picture";
+    // Away from the map's corner, where a legend made without a place sits.
+    EXPECT_GT(placed.x, 60);
+
+    const RunResult again = RunStatements(std::string(kWorkspaceHeader) + text +
+                                              "Save Window FrontWindow() As \"again.png\" Type \"PNG\" Width "
+                                              "6 Units \"in\" Height 4 Units \"in\" "
+                                              "Resolution 50\n",
+                                          o, "again.kws");
+    ASSERT_TRUE(again.Succeeded()) << again.Describe() << text;
+    Image after;
+    ASSERT_TRUE(after.LoadPng(o.workDir + "/again.png")) << again.Describe();
+    const Rect back = LegendExportBox(after, kLegendExportBlue);
+    ASSERT_FALSE(back.Empty()) << "no legend in the picture made from the text\n" << text;
+    EXPECT_EQ(back.x, placed.x);
+    EXPECT_EQ(back.y, placed.y);
+    EXPECT_EQ(back.w, placed.w);
+}
