@@ -1,7 +1,7 @@
 // A workspace saved on the desktop with its floating windows and the
 // statement window open runs again under -server, where there are no
 // windows: the lines that put those windows back change nothing there, and
-// every line after them runs.
+// every line after them runs. The map's own legend window is made again.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +19,8 @@ const char* kWindowedSession =
     "Insert Into Sites (Name, Obj) Values (\"a\", CreatePoint(2, 2))\n"
     "Commit Table Sites\n"
     "Map From Sites\n"
+    "Create Legend From Window FrontWindow() Hide\n"
+    "Set Window WindowID(0) Position (5, 0.5) Units \"in\" Show\n"
     "Print \"shown in the message window\"\n"
     "Open Window Info\n"
     "Open Window Statistics\n"
@@ -45,18 +47,24 @@ TEST_F(WindowlessRerun, AWorkspaceSavedWithItsFloatingWindowsRunsUnderServer) {
         KeepShotOfFailure("wswindowless-");
     }
     const std::string text = ReadTextFile(saved);
-    for (const char* line : {"Set Window Message\n", "Open Window Message\n", "Set Window Info\n",
-                             "Open Window Info\n", "Open Window Statistics\n", "Open Window Kestrel\n"})
+    for (const char* line :
+         {"Set Window Message\n", "Open Window Message\n", "Set Window Info\n", "Open Window Info\n",
+          "Open Window Statistics\n", "Open Window Kestrel\n",
+          // The map's own legend window, made again and placed.
+          "Create Legend From Window _current_map_or_graph Hide\nSet Window WindowID(0)\n  "
+          "Position ("})
         EXPECT_TRUE(TextHas(text, line)) << line << "\n" << text;
     ASSERT_TRUE(WriteTextFile(
         options.workDir + "/rerun.kws",
-        text + "Print \"reopened \" & WindowInfo(FrontWindow(), 3) & \" \" & TableInfo(1, 1)\n"));
+        text + "Print \"reopened \" & WindowInfo(FrontWindow(), 3) & \" \" & TableInfo(1, 1) & \" \" & "
+               "NumAllWindows()\n"));
     // No display and no platform named: a window made there would end the run.
     RunOptions headless = options;
     headless.env = {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}};
     RunResult r = RunProgram({"-server", options.workDir + "/rerun.kws"}, headless);
     ASSERT_TRUE(r.Succeeded()) << r.Describe() << "\n" << text;
-    EXPECT_TRUE(TextHas(r.out, "reopened 1 Sites\n")) << r.Describe();
+    // The map and its legend window.
+    EXPECT_TRUE(TextHas(r.out, "reopened 1 Sites 2\n")) << r.Describe();
     EXPECT_FALSE(TextHas(r.err, "Warning")) << r.Describe();
 }
 
