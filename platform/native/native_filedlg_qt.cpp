@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -39,7 +40,15 @@ class FileDialogFitter : public QObject {
             connect(model, &QFileSystemModel::directoryLoaded, this, [this](const QString& folder) {
                 if (QFileInfo(folder) == QFileInfo(dialog_->directory().absolutePath())) Later();
             });
-        connect(dialog, &QFileDialog::directoryEntered, this, [this] { Later(); });
+        connect(dialog, &QFileDialog::directoryEntered, this, [this] {
+            widened_.clear();
+            Later();
+        });
+        // A column the user sized keeps that size while the folder stays: the
+        // model's later listings of it must not undo the drag.
+        connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+            if (shown_ && !fitting_ && column != kNameColumn) widened_.insert(column);
+        });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -63,6 +72,7 @@ class FileDialogFitter : public QObject {
     // The width of a column: its header's and its texts', or before the
     // folder is listed, that of a likely text.
     int ColumnWidth(int column, bool opening) const {
+        if (widened_.count(column)) return tree_->header()->sectionSize(column);
         const bool listed = tree_->model() && tree_->model()->rowCount(tree_->rootIndex()) > 0;
         if (listed || !opening) {
             tree_->resizeColumnToContents(column);
@@ -79,10 +89,14 @@ class FileDialogFitter : public QObject {
         else if (column == kDateColumn)
             text = fm.horizontalAdvance(
                 locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat));
-        const int margin = tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1;
-        const int width = std::max(text + 2 * margin + 2, tree_->header()->sectionSizeHint(column));
+        const int width = std::max(text + 2 * Margin() + 2, tree_->header()->sectionSizeHint(column));
         tree_->header()->resizeSection(column, width);
         return width;
+    }
+
+    // The space a cell's text keeps from each side of its column.
+    int Margin() const {
+        return tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1;
     }
 
     // What the window manager adds around the dialog: its own once it is
@@ -103,14 +117,15 @@ class FileDialogFitter : public QObject {
         QHeaderView* header = tree_->header();
         const int columns = std::min(header->count(), kDateColumn + 1);
         int wanted = 0;
+        fitting_ = true;
         for (int c = kSizeColumn; c < columns; ++c) {
             if (header->isSectionHidden(c)) continue;
             wanted += ColumnWidth(c, opening);
         }
+        fitting_ = false;
         // The name column keeps room for a name of a fair length.
         const QFontMetrics fm(tree_->font());
-        const int margin = tree_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree_) + 1;
-        wanted += fm.averageCharWidth() * 32 + tree_->iconSize().width() + 4 * margin;
+        wanted += fm.averageCharWidth() * 32 + tree_->iconSize().width() + 4 * Margin();
 
         const QScreen* screen = dialog_->screen();
         if (!screen) return;
@@ -144,6 +159,8 @@ class FileDialogFitter : public QObject {
     QFileDialog* dialog_;
     QTreeView* tree_;
     bool shown_ = false;
+    bool fitting_ = false;
+    std::set<int> widened_;  // the columns the user sized in this folder
 };
 
 }  // namespace

@@ -300,6 +300,29 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         list = FindList(shot);
         ASSERT_TRUE(list.Found(std::min(column + 1, 3))) << list.Describe();
     }
+    // A column the user widened stays wide when the folder is listed again
+    // (a folder made in it while the dialog is open).
+    {
+        const int border = std::min(list.Right(1), list.rows.Right() - 2);
+        const int y = dialog.area.y + list.header.CenterY();
+        desk.Drag(dialog.area.x + border, y, dialog.area.x + border + 40, y, 1, 10);
+        const FileList wide = FindList(desk.WaitForStill(dialog.area, 300));
+        ASSERT_TRUE(wide.Found(1)) << wide.Describe();
+        ASSERT_GE(wide.Right(1) - wide.Left(1), list.Right(1) - list.Left(1) + 25) << wide.Describe();
+        ASSERT_EQ(::mkdir((work + "/zz-later").c_str(), 0700), 0);
+        Image relisted;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                relisted = desk.WaitForStill(dialog.area, 300);
+                return TextLines(relisted, FindList(relisted)).size() > lines.size();
+            },
+            ScaledMs(10000)))
+            << "the new folder is not listed";
+        const FileList still = FindList(desk.WaitForStill(dialog.area, 1000));
+        ASSERT_TRUE(still.Found(1)) << still.Describe();
+        EXPECT_EQ(still.Right(1) - still.Left(1), wide.Right(1) - wide.Left(1))
+            << "the listing undid the user's width: " << wide.Describe() << " then " << still.Describe();
+    }
     ASSERT_TRUE(desk.Key("Escape"));
     for (unsigned long id : pages) {
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
