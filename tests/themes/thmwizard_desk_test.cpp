@@ -427,8 +427,9 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
     const Rect field = BoxOf(before, kGreen, {}, 10);
     ASSERT_FALSE(field.Empty());
     // Runs Modify Thematic Map, takes the layer picker's line (Down moves to the
-    // second), opens the styles with Alt+S and hands the styles dialog to `act`.
-    auto modify = [&](int downs, const char* styles, const std::function<void()>& act) {
+    // second), opens the styles with Alt+S, and there ticks a check box off by
+    // its mnemonic.
+    auto modify = [&](int downs, const char* styles, const char* mnemonic) {
         desk.Activate(frame.id);
         desk.Click(frame.area.x + field.x - 20, frame.area.y + field.y + field.h / 2);
         desk.WaitForStill(frame.area, 300);
@@ -450,17 +451,25 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
         WindowInfo dialog = desk.WaitForTitle(styles, app.Pid());
         if (!dialog.id) KeepShot(desk.Shot(), std::string("thmstyles-missing-") + styles);
         ASSERT_NE(dialog.id, 0u) << "no " << styles << "\n" << app.Err();
-        const Image untouched = desk.WaitForStill(dialog.area, 300);
-        KeepShot(untouched, std::string("thmstyles-") + styles);
         // Keys sent before the dialog has the keyboard would go to the settings.
         desk.Activate(dialog.id);
-        WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(5000));
-        act();
-        if (HasFatalFailure()) return;
-        // What the keys changed shows before the dialog is taken.
-        EXPECT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), untouched, {}, 30) > 10; },
-                              ScaledMs(5000)))
-            << "the keys changed nothing in " << styles;
+        const bool focused = WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(5000));
+        if (!focused) KeepShot(desk.Shot(), std::string("thmstyles-unfocused-") + styles);
+        ASSERT_TRUE(focused) << styles << " never got the keyboard";
+        const Image untouched = desk.WaitForStill(dialog.area, 300);
+        KeepShot(untouched, std::string("thmstyles-") + styles);
+        // A check box's mnemonic clicks it, as a press would: the tick goes.
+        // (A Space after it clicked the box again or not, by how soon it came.)
+        // The click comes a moment after the box shows pressed, so the dialog
+        // is taken only once its picture has settled with the change.
+        ASSERT_TRUE(desk.Key(mnemonic));
+        Image now;
+        const bool changed = WaitUntil(
+            [&] { return CountDiffering(now = desk.WaitForStill(dialog.area, 300), untouched, {}, 30) > 10; },
+            ScaledMs(5000));
+        if (!changed) KeepShot(now, std::string("thmstyles-unchanged-") + styles);
+        ASSERT_TRUE(changed) << mnemonic << " changed nothing in " << styles;
+        KeepShot(desk.WaitForStill(dialog.area, 300), std::string("thmstyles-clicked-") + styles);
         ASSERT_TRUE(desk.Key("Return"));
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << styles;
         // The settings take the key once they have the keyboard again.
@@ -470,11 +479,7 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == settings.id; }));
     };
     // The pies are the first theme layer, the values the second.
-    modify(1, "Individual Value Styles", [&] {
-        // The mnemonic takes the box, Space ticks it off.
-        ASSERT_TRUE(desk.Key("alt+c"));
-        ASSERT_TRUE(desk.Key("space"));
-    });
+    modify(1, "Individual Value Styles", "alt+c");
     if (HasFatalFailure()) return;
     // The grey defaults hatch the field in black on white.
     const Rgb kBlack{0, 0, 0};
@@ -482,15 +487,12 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
         return CountColour(now, kGreen, {}, 10) < 200 && CountColour(now, kBlack, {}, 10) > 1000;
     };
     shown = false;
-    Image after = desk.WaitForPicture(frame.area, grey, 20000, &shown);
+    Image after = desk.WaitForPicture(frame.area, grey, ScaledMs(20000), &shown);
     KeepShot(after, "thmstyles-values");
     EXPECT_TRUE(shown) << "the green fill stayed\n" << app.Err();
     EXPECT_GT(CountColour(desk.WaitForStill(frame.area, 300), kBlue, {}, 10), pieBefore * 3 / 4)
         << "the pies changed with the values";
-    modify(0, "Pie Chart Styles", [&] {
-        ASSERT_TRUE(desk.Key("alt+h"));
-        ASSERT_TRUE(desk.Key("space"));
-    });
+    modify(0, "Pie Chart Styles", "alt+h");
     if (HasFatalFailure()) return;
     // A half pie stands on its straight edge: the bottom band of the pie's box fills out.
     const Rect pie = BoxOf(before, kBlue, {}, 10);
@@ -498,7 +500,7 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
     const int baseBefore = CountColour(before, kBlue, base, 10);
     auto half = [&](const Image& now) { return CountColour(now, kBlue, base, 10) > baseBefore * 3 / 2; };
     shown = false;
-    after = desk.WaitForPicture(frame.area, half, 20000, &shown);
+    after = desk.WaitForPicture(frame.area, half, ScaledMs(20000), &shown);
     KeepShot(after, "thmstyles-pies");
     EXPECT_TRUE(shown) << "the pies stayed whole: " << CountColour(after, kBlue, {}, 10) << " of "
                        << pieBefore << "\n"
