@@ -261,9 +261,13 @@ Flag16 DigitizerAttachWindow(PwlWindow* window) {
     if (!gDigitizerMode) return 1;
     if (window && MapUiIsValid(window) && MapUiWindowKind(window) == kDigitizerMapKind &&
         MapWinFromWindow(window) && DlgModalDepth() == 0) {
+        // The focus given again to the window it is bound to: the crosshair
+        // drawn stays as it is (taken for not drawn, the next poll would
+        // draw it again, and so erase it).
+        if (window == gDigitizerWindow) return 1;
         if (!gDigitizerWindow) {
             if (!TabletSetEnabled(1)) return 0;
-        } else if (gDigitizerWindow != window) {
+        } else {
             CursorHide();
         }
         gDigitizerWindow = window;
