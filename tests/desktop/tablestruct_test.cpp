@@ -52,6 +52,16 @@ class TablesOnDesk : public DeskCase {
         EXPECT_NE(dialog.id, 0u) << "no structure dialog\n" << app.Err();
         return dialog;
     }
+    // Add in the structure dialog chooses the new row's name for typing.
+    void AddColumn(const WindowInfo& dialog, const char* name) {
+        const Image now = desk.WaitForStill(dialog.area, 200);
+        ClickAt(dialog, 225, 37);  // Add
+        ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), now, {}, 8) > 40; },
+                              ScaledMs(5000)))
+            << "Add changed nothing";
+        desk.WaitForStill(dialog.area, 200);
+        ASSERT_TRUE(desk.Type(name));
+    }
     bool FileHas(const std::string& path, const std::string& text) {
         return WaitUntil([&] { return ReadTextFile(path).find(text) != std::string::npos; }, ScaledMs(15000));
     }
@@ -113,12 +123,8 @@ TEST_F(TablesOnDesk, TableStructureAddsAColumnAndSaveCopyAsWritesADbaseCopy) {
     EXPECT_GE(tickInk(1), 4) << "no tick in Pop's index mark";
 
     // Add gives a new row whose name is chosen for typing; OK alters the table.
-    ClickAt(dialog, 225, 37);
-    ASSERT_TRUE(
-        WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), shown, {}, 8) > 40; }, ScaledMs(5000)))
-        << "Add changed nothing";
-    desk.WaitForStill(dialog.area, 200);
-    ASSERT_TRUE(desk.Type("Note"));
+    AddColumn(dialog, "Note");
+    if (HasFatalFailure()) return;
     desk.WaitForStill(dialog.area, 200);
     KeepShot(desk.Shot(dialog.area), "tables-structure-added");
     ClickAt(dialog, 101, 217);
@@ -208,16 +214,11 @@ TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) 
     // File > New Table: a browser asked for, a new structure.
     WindowInfo dialog = NewTableStructure();
     ASSERT_NE(dialog.id, 0u);
-    Image shown = desk.WaitForStill(dialog.area, 300);
-    // Two columns typed in: Add chooses the new row's name for typing.
+    desk.WaitForStill(dialog.area, 300);
+    // Two columns typed in.
     for (const char* name : {"Town", "Pop"}) {
-        Image now = desk.WaitForStill(dialog.area, 200);
-        ClickAt(dialog, 225, 37);
-        ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), now, {}, 8) > 40; },
-                              ScaledMs(5000)))
-            << "Add changed nothing";
-        desk.WaitForStill(dialog.area, 200);
-        ASSERT_TRUE(desk.Type(name));
+        AddColumn(dialog, name);
+        if (HasFatalFailure()) return;
     }
     desk.WaitForStill(dialog.area, 200);
     KeepShot(desk.Shot(dialog.area), "tables-new-structure");
@@ -402,16 +403,12 @@ TEST_F(TablesOnDesk, ANewTablesBrowserOpensAsBigAsABrowserOfRows) {
     frame = LaunchFrame(&app, {});
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
-    Image empty = desk.WaitForStill(frame.area, 300);
+    desk.WaitForStill(frame.area, 300);
     WindowInfo dialog = NewTableStructure();
     ASSERT_NE(dialog.id, 0u);
-    Image now = desk.WaitForStill(dialog.area, 300);
-    ClickAt(dialog, 225, 37);  // Add
-    ASSERT_TRUE(
-        WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), now, {}, 8) > 40; }, ScaledMs(5000)))
-        << "Add changed nothing";
-    desk.WaitForStill(dialog.area, 200);
-    ASSERT_TRUE(desk.Type("Town"));
+    desk.WaitForStill(dialog.area, 300);
+    AddColumn(dialog, "Town");
+    if (HasFatalFailure()) return;
     desk.WaitForStill(dialog.area, 200);
     ClickAt(dialog, 101, 217);  // Create...
     ASSERT_TRUE(AnswerFileDialog(w + "/Cities.tab")) << app.Err();
