@@ -419,19 +419,8 @@ std::string ObjectsCmdTableName(const TableRec* table) {
 }
 
 void ObjectsCmdChoicesInstall(int on) {
-    static void (*next)(TableRec*) = nullptr;
-    static const auto forget = [](TableRec* table) {
-        ObjCmdForgetTable(table);
-        if (next) next(table);
-    };
     TablesHooks h = *TablesGetHooks();
-    if (on && h.forgetChoices != +forget) {
-        next = h.forgetChoices;
-        h.forgetChoices = +forget;
-    } else if (!on && h.forgetChoices == +forget) {
-        h.forgetChoices = next;
-        next = nullptr;
-    }
+    h.forgetChoices = on ? ObjCmdForgetTable : nullptr;
     TablesSetHooks(&h);
 }
 
