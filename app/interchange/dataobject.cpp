@@ -14,6 +14,7 @@
 #include "interchange/clipformats.h"
 #include "interchange/editclip.h"
 #include "kestrel/filerun.h"
+#include "kestrel/wintext.h"
 #include "kestrel/wsave.h"
 #include "mapwin/mapexport.h"
 #include "pwlwin/src/pwl.h"
@@ -116,6 +117,9 @@ Flag16 WinCopyToClipboardOle(PwlWindow* window, int formats) {
 }
 
 Flag16 ClipRunWorkspaceText(std::uint16_t version, const std::string& text) {
+    // Any program may own the clipboard: the text is read whole first, and
+    // runs as window text only.
+    if (!WindowTextCheck(text)) return 0;
     char path[kPathSize] = {};
     if (!TempFileNameExt(path, nullptr, "KWS")) return 0;
     {
@@ -127,7 +131,11 @@ Flag16 ClipRunWorkspaceText(std::uint16_t version, const std::string& text) {
             return 0;
         }
     }
-    const Flag16 ok = RunFileByHeader(path, 0, nullptr, 0);
+    Flag16 ok = 0;
+    {
+        WindowTextRun restricted;
+        ok = RunFileByHeader(path, 0, nullptr, 0);
+    }
     PathRemove(path);
     return ok;
 }

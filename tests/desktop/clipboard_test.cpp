@@ -7,35 +7,15 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <set>
 #include <string>
-#include <thread>
 
+#include "tests/desktop/deskpaste.h"
 #include "tests/support/busrun.h"
 #include "tests/support/xdesk.h"
 
 namespace {
 
 const char* kApp = "IOrvane";
-
-// A paste whose failure the program shows in a message box: the paste runs on
-// its own thread while the box is awaited and answered as a person would.
-BusAnswer PasteAnsweringTheBox(XDesk& desk, AutomationSession& s, bool* boxShown) {
-    const long pid = s.Program().Pid();
-    std::set<unsigned long> before;
-    for (const WindowInfo& w : desk.Windows()) before.insert(w.id);
-    BusAnswer answer;
-    std::thread paste([&] { answer = s.Do("Run Menu Command 204"); });
-    WindowInfo box = desk.WaitForWindow(
-        [&](const WindowInfo& w) { return w.pid == pid && w.viewable && !before.count(w.id); }, 15000);
-    *boxShown = box.id != 0;
-    if (box.id) {
-        desk.Activate(box.id);
-        desk.Key("Return");
-    }
-    paste.join();
-    return answer;
-}
 
 BusAnswer Must(AutomationSession& s, const std::string& statement) {
     BusAnswer a = s.Do(statement);
