@@ -1042,7 +1042,7 @@ std::vector<ColumnPlan> PlanColumns(const DxfImportRequest& rq, const Output& o,
         handleWidth = std::max(handleWidth, s.handle.size());
         if (s.attributes >= 0) used.insert(s.attributes);
     }
-    std::vector<std::string> names;
+    ColumnNameSet names;
     auto add = [&](const std::string& name, int type, int width, int decimals, ColumnRole role,
                    int attribute) {
         char n[32];
