@@ -38,4 +38,60 @@ TEST(BulkStatements, ThousandsOfCopiesOfOneColumnGetNamesOfTheirOwn) {
     EXPECT_EQ(r.out, "3000\nPop_2 Pop_3000\n7\n4\n") << r.Describe();
 }
 
+// A number that a statement makes an index of is checked against its range
+// first: beyond it, the statement fails with the argument's error (and never
+// names a frame or layer of a wrapped-round number).
+TEST(BulkStatements, NumbersBeyondAnIndexAreArgumentErrors) {
+    const std::string map =
+        "Create Table Z (N Float) File \"z.tab\"\n"
+        "Create Map For Z CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+        "Insert Into Z (N, Obj) Values (5.5, CreatePoint(1, 1))\n"
+        "Map From Z\n"
+        "Shade 1 With N Ranges 0 : 10 Brush (2, 255, 0)\n"
+        "Dim m As Integer\n"
+        "m = FrontWindow()\n"
+        "Dim o As Object\n";
+    const struct {
+        const char* statement;
+        const char* error;  // null: it runs
+    } cases[] = {
+        {"Create Cartographic Legend From Window m Frame From Layer 2147483648",
+         "Argument 2147483648 of layer is out of range."},
+        {"Create Cartographic Legend From Window m Frame From Layer 3e9",
+         "Argument 3000000000 of layer is out of range."},
+        {"Create Cartographic Legend From Window m Frame From Layer 1e300", "Argument 1e+300 of layer is out of range."},
+        {"Create Cartographic Legend From Window m Frame From Layer -2147483648",
+         "Argument -2147483648 of layer is out of range."},
+        {"Create Cartographic Legend From Window m Frame From Layer 1", nullptr},
+        {"Set Map Window m Layer 2147483648 Display Off", "Argument 2147483648 of layer is out of range."},
+        {"Set Map Window m Layer -2147483648 Display Off", "Argument -2147483648 of layer is out of range."},
+        {"Set Map Window m Layer 0 Editable On", nullptr},
+        {"Create PrismMap From Window m 2147483648 With N", "Argument 2147483648 of layer is out of range."},
+        {"Register Table \"t.txt\" Type ASCII Delimiter 1e300 Into \"t2.tab\"",
+         "Argument 1e+300 of delimiter is out of range."},
+        {"Register Table \"t.txt\" Type ASCII Delimiter 4294967340 Into \"t2.tab\"",
+         "Argument 4294967340 of delimiter is out of range."},
+        {"Create Object As Buffer From Z Into Variable o Width 1 Resolution 1e300",
+         "The value must lie between 3 and 100."},
+        {"Create Object As Buffer From Z Into Variable o Width 1 Resolution -3e9",
+         "The value must lie between 3 and 100."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/t.txt", "a,b\n1,2\n"));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + map + c.statement + "\nPrint \"after\"\n", o);
+        ASSERT_TRUE(r.started) << r.Describe();
+        EXPECT_EQ(r.signal, 0) << r.Describe();
+        if (!c.error) {
+            EXPECT_TRUE(r.Succeeded()) << r.Describe();
+            continue;
+        }
+        EXPECT_NE(r.exitCode, 0) << r.Describe();
+        EXPECT_EQ(r.out.find("after"), std::string::npos) << r.Describe();
+        EXPECT_TRUE(TextHas(r.err, c.error)) << r.Describe();
+    }
+}
+
 }  // namespace
