@@ -4,15 +4,125 @@
 // lines, a polygon of tens of thousands of parts, and a shapefile whose cache
 // a kill cut short or that changed since. Each ends with its whole result or
 // its error (the sizes would take minutes if the work grew faster than them).
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/fileio/fileio_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A polygon shapefile (.shp, .shx, .dbf of one text column), written here:
+// each record a list of rings, each ring closed.
+using ShapeRing = std::vector<std::pair<double, double>>;
+using ShapeRecord = std::vector<ShapeRing>;
+
+void PutBe32(std::string* b, std::int32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b->push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> s) & 0xFF));
+}
+void PutLe32(std::string* b, std::int32_t v) {
+    for (int s = 0; s < 32; s += 8) b->push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> s) & 0xFF));
+}
+void PutLe64(std::string* b, double d) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, &d, sizeof v);
+    for (int s = 0; s < 64; s += 8) b->push_back(static_cast<char>((v >> s) & 0xFF));
+}
+
+bool WritePolygons(const std::string& stem, const std::vector<ShapeRecord>& records) {
+    double box[4] = {1e300, 1e300, -1e300, -1e300};
+    std::string body, index;
+    std::int32_t offset = 50;  // in 16-bit words, after the header
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        std::string content;
+        PutLe32(&content, 5);
+        double rb[4] = {1e300, 1e300, -1e300, -1e300};
+        std::int32_t points = 0;
+        for (const ShapeRing& r : records[n])
+            for (const auto& [x, y] : r) {
+                rb[0] = std::min(rb[0], x), rb[1] = std::min(rb[1], y);
+                rb[2] = std::max(rb[2], x), rb[3] = std::max(rb[3], y);
+                ++points;
+            }
+        for (int i = 0; i < 2; ++i) box[i] = std::min(box[i], rb[i]), box[i + 2] = std::max(box[i + 2], rb[i + 2]);
+        for (double v : rb) PutLe64(&content, v);
+        PutLe32(&content, static_cast<std::int32_t>(records[n].size()));
+        PutLe32(&content, points);
+        std::int32_t start = 0;
+        for (const ShapeRing& r : records[n]) {
+            PutLe32(&content, start);
+            start += static_cast<std::int32_t>(r.size());
+        }
+        for (const ShapeRing& r : records[n])
+            for (const auto& [x, y] : r) PutLe64(&content, x), PutLe64(&content, y);
+        const auto words = static_cast<std::int32_t>(content.size() / 2);
+        PutBe32(&body, static_cast<std::int32_t>(n + 1));
+        PutBe32(&body, words);
+        body += content;
+        PutBe32(&index, offset);
+        PutBe32(&index, words);
+        offset += 4 + words;
+    }
+    auto header = [&](std::int32_t bytes) {
+        std::string h;
+        PutBe32(&h, 9994);
+        for (int i = 0; i < 5; ++i) PutBe32(&h, 0);
+        PutBe32(&h, bytes / 2);
+        PutLe32(&h, 1000);
+        PutLe32(&h, 5);
+        for (double v : box) PutLe64(&h, v);
+        for (int i = 0; i < 4; ++i) PutLe64(&h, 0);
+        return h;
+    };
+    std::string dbf(32, '\0');
+    const auto rows = static_cast<std::uint32_t>(records.size());
+    dbf[0] = 3, dbf[1] = 124, dbf[2] = 1, dbf[3] = 1;
+    std::memcpy(&dbf[4], &rows, 4);
+    const std::uint16_t headerLength = 32 + 32 + 1, recordLength = 1 + 10;
+    std::memcpy(&dbf[8], &headerLength, 2);
+    std::memcpy(&dbf[10], &recordLength, 2);
+    std::string field(32, '\0');
+    std::memcpy(&field[0], "NAME", 4);
+    field[11] = 'C';
+    field[16] = 10;
+    dbf += field + "\r";
+    for (std::size_t n = 0; n < records.size(); ++n) {
+        std::string name = "r" + std::to_string(n + 1);
+        dbf += " " + name + std::string(10 - name.size(), ' ');
+    }
+    dbf += "\x1a";
+    return WriteTextFile(stem + ".shp", header(static_cast<std::int32_t>(100 + body.size())) + body) &&
+           WriteTextFile(stem + ".shx", header(static_cast<std::int32_t>(100 + index.size())) + index) &&
+           WriteTextFile(stem + ".dbf", dbf);
+}
+
+ShapeRing SquareRing(double x, double y, double side) {
+    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}};
+}
+
+// A ring of `points` corners on a circle, closed.
+ShapeRing RoundRing(double x, double y, double radius, int points) {
+    ShapeRing r;
+    for (int i = 0; i < points; ++i) {
+        const double a = -2 * 3.141592653589793 * i / points;
+        r.push_back({x + radius * std::cos(a), y + radius * std::sin(a)});
+    }
+    r.push_back(r.front());
+    return r;
+}
+
+const char* const kShapePlane = " CoordSys NonEarth Units \"m\" Bounds (-1000, -1000) (5000, 5000)";
 
 std::string Pairs(std::initializer_list<std::pair<int, std::string>> pairs) {
     std::string text;
@@ -79,6 +189,152 @@ TEST(LargeDrawings, HundredsOfThousandsOfLinesAreImportedWhole) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     // The last line runs from (999, 299) to (1000, 300); layer L<n> holds every seventh.
     EXPECT_EQ(r.out, "300000\nL0 0 1\nL0 999 299 300\nL0 42858\n") << r.Describe();
+}
+
+// Polygons of 32,000 parts each: side by side, or all but one inside the
+// first as its holes; every part is there and the holes take their area away.
+TEST(LargeShapefiles, PolygonsOfThirtyTwoThousandPartsOpenWhole) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    constexpr int kParts = 32000, kPolygons = 8;
+    std::vector<ShapeRecord> records;
+    for (int p = 0; p < kPolygons; ++p) {
+        ShapeRecord rec;
+        const bool holes = p % 2 == 1;
+        if (holes) rec.push_back(SquareRing(-1, -1, 402));
+        for (int i = 0; i < kParts - (holes ? 1 : 0); ++i) rec.push_back(SquareRing((i % 200) * 2.0, (i / 200) * 2.0, 1));
+        records.push_back(std::move(rec));
+    }
+    ASSERT_TRUE(WritePolygons(o.workDir + "/parts", records));
+    std::string body = std::string("Register Table \"parts.shp\" Type SHAPEFILE") + kShapePlane +
+                       " PersistentCache Off Into \"parts.tab\"\n"
+                       "Open Table \"parts.tab\" As P\n"
+                       "Set CoordSys" + std::string(kShapePlane).substr(std::string(" CoordSys").size()) + "\n";
+    for (int p = 1; p <= kPolygons; ++p)
+        body += "Fetch Rec " + std::to_string(p) +
+                " From P\n"
+                "Print P.NAME + \" \" + ObjectInfo(P.Obj, 21) + \" \" + ObjectInfo(P.Obj, 20) + \" \" + "
+                "Round(Area(P.Obj, \"sq m\"), 1)\n";
+    RunResult r = RunIn(o.workDir, body, "parts.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    std::string want;
+    for (int p = 0; p < kPolygons; ++p)
+        want += "r" + std::to_string(p + 1) + " 32000 160000 " + (p % 2 ? "129605" : "32000") + "\n";
+    EXPECT_EQ(r.out, want) << r.Describe();
+}
+
+std::vector<ShapeRecord> RoundPolygons(int count, int corners) {
+    std::vector<ShapeRecord> records;
+    for (int i = 0; i < count; ++i)
+        records.push_back({RoundRing((i % 200) * 20.0, (i / 200) * 20.0, 8, corners)});
+    return records;
+}
+
+// Every node of every object of the table "S" opened from cache.tab, and the
+// rows that have one.
+const char* const kCountNodes =
+    "Open Table \"cache.tab\" As S\n"
+    "Select Sum(ObjectInfo(Obj, 20)), Count(*) From S Where Str$(Obj) <> \"\" Into N\n"
+    "Fetch First From N\n"
+    "Print N.COL1 + \" \" + N.COL2\n";
+
+std::string Registered() {
+    return std::string("Register Table \"cache.shp\" Type SHAPEFILE") + kShapePlane +
+           " PersistentCache On Into \"cache.tab\"\n";
+}
+
+// A first open killed while it makes the kept objects: the next open makes
+// them again, every one of them.
+TEST(LargeShapefiles, AFirstOpenKilledMidwayLeavesNoCacheThatPassesForWhole) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    constexpr int kPolygons = 40000, kCorners = 100;
+    ASSERT_TRUE(WritePolygons(o.workDir + "/cache", RoundPolygons(kPolygons, kCorners)));
+    RunResult registered = RunIn(o.workDir, Registered(), "register.kws");
+    ASSERT_TRUE(registered.Succeeded()) << registered.Describe();
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/first.kws", std::string(kWorkspaceHeader) +
+                                                           "Open Table \"cache.tab\" As S\nPrint \"opened\"\n"));
+    ChildSpec spec;
+    spec.argv = {OrvProgramPath(), o.workDir + "/first.kws"};
+    spec.env = ProgramEnvironment(o);
+    spec.dir = o.workDir;
+    spec.outFile = o.folder + "/first.out";
+    ChildProcess first;
+    std::string why;
+    ASSERT_TRUE(first.Start(spec, &why)) << why;
+    // Killed once a map file of objects is under way.
+    auto objectsUnderWay = [&] {
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(o.workDir, ec)) {
+            std::string name = e.path().filename().string();
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".map") == 0 && e.file_size(ec) > (1 << 20))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return objectsUnderWay() || !first.Running(); }, 60000));
+    first.Kill();
+    ASSERT_EQ(ReadTextFile(spec.outFile).find("opened"), std::string::npos)
+        << "the open ended before it was killed: nothing was cut short";
+    RunResult next = RunIn(o.workDir, kCountNodes, "next.kws");
+    ASSERT_TRUE(next.Succeeded()) << next.Describe();
+    EXPECT_EQ(next.out, std::to_string(kPolygons * (kCorners + 1)) + " " + std::to_string(kPolygons) + "\n")
+        << next.Describe();
+}
+
+// Kept objects whose row addresses were cut short, whose stamp is gone, or
+// that were made from other shapes than the shapefile holds now (with a time
+// older than its definition's) are made again.
+TEST(LargeShapefiles, AKeptCacheCutShortOrStaleIsMadeAgain) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    constexpr int kPolygons = 1000;
+    const std::string stem = o.workDir + "/cache";
+    ASSERT_TRUE(WritePolygons(stem, RoundPolygons(kPolygons, 12)));
+    RunResult made = RunIn(o.workDir, Registered() + kCountNodes, "made.kws");
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_EQ(made.out, "13000 1000\n") << made.Describe();
+    ASSERT_TRUE(FileThere(stem + ".map") && FileThere(stem + ".id")) << "no cache was kept";
+    const struct {
+        const char* what;
+        std::function<bool()> change;
+        const char* want;
+    } cases[] = {
+        {"row addresses cut short",
+         [&] {
+             fs::resize_file(stem + ".id", fs::file_size(stem + ".id") / 2);
+             return true;
+         },
+         "13000 1000\n"},
+        {"objects cut short",
+         [&] {
+             fs::resize_file(stem + ".map", fs::file_size(stem + ".map") / 2);
+             return true;
+         },
+         "13000 1000\n"},
+        {"other shapes with an older time",
+         [&] {
+             struct stat tab {};
+             if (stat((stem + ".tab").c_str(), &tab) != 0 || !WritePolygons(stem, RoundPolygons(kPolygons, 5)))
+                 return false;
+             struct utimbuf old {tab.st_mtime - 100, tab.st_mtime - 100};
+             for (const char* ext : {".shp", ".shx", ".dbf"})
+                 if (utime((stem + ext).c_str(), &old) != 0) return false;
+             return true;
+         },
+         "6000 1000\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Opened once whole first, so that the cache is kept as it should be.
+        RunResult before = RunIn(o.workDir, kCountNodes, "before.kws");
+        ASSERT_TRUE(before.Succeeded()) << before.Describe();
+        ASSERT_TRUE(c.change());
+        RunResult after = RunIn(o.workDir, kCountNodes, "after.kws");
+        ASSERT_TRUE(after.Succeeded()) << after.Describe();
+        EXPECT_EQ(after.out, c.want) << after.Describe();
+    }
 }
 
 }  // namespace
