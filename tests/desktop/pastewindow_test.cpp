@@ -101,6 +101,26 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
         owner.Stop();
     }
 
+    // Objects from outside whose arc has angles no arc has (near the end of
+    // the 16-bit range), in a block without its end: the paste ends, with the
+    // box that says the objects are damaged, and nothing goes in.
+    {
+        MustDo(b, "Browse * From Dest");
+        const std::string rows = b.Eval("TableInfo(Dest, 8)").Text();
+        ClipboardOwner owner;
+        ASSERT_TRUE(owner.Start(desk, ob.folder, "application/x-orvane-OVma",
+                                ReadTextFile(OrvTestData("interchange/fuzz/arc_angles.ovma")), &why))
+            << why;
+        bool shown = false;
+        BusAnswer pasted = PasteAnsweringTheBox(desk, b, &shown);
+        EXPECT_TRUE(pasted.ok) << pasted.Describe() << "\n" << b.Program().Err();
+        EXPECT_TRUE(shown) << "no message box came";
+        EXPECT_EQ(b.Eval("TableInfo(Dest, 8)").Text(), rows) << b.Program().Err();
+        owner.Stop();
+        MustDo(b, "Rollback Table Dest");
+        MustDo(b, "Close Window FrontWindow()");
+    }
+
     // A window's own text from outside: its table opens read-only, the window opens.
     ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), ob.folder));
     {
