@@ -281,12 +281,24 @@ Flag16 ObjNestRegionHoles(MapObject* o) {
     // Each ring in turn that no ring before it took is a head: it takes, in
     // their order, the later rings that lie inside it and inside none of the
     // holes it took already; they follow it. Only rings whose bounds lie
-    // within the head's are looked at, found among the rings by their left edge.
+    // within the head's are looked at: the rings are kept in a grid over the
+    // object by the corner of their bounds.
     const std::vector<SectionRec> rings(t, t + n);
-    std::vector<int> byLeft(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) byLeft[static_cast<std::size_t>(i)] = i;
-    std::stable_sort(byLeft.begin(), byLeft.end(),
-                     [&](int a, int b) { return rings[static_cast<std::size_t>(a)].bounds.x1 < rings[static_cast<std::size_t>(b)].bounds.x1; });
+    IntRect all = rings[0].bounds;
+    for (const SectionRec& r : rings) RectUnion(&all, &r.bounds);
+    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 1024);
+    auto cellOf = [&](std::int32_t v, std::int32_t lo, std::int32_t hi) {
+        if (hi <= lo) return 0;
+        const std::int64_t c = (static_cast<std::int64_t>(std::clamp(v, lo, hi)) - lo) * side /
+                               (static_cast<std::int64_t>(hi) - lo + 1);
+        return static_cast<int>(c);
+    };
+    std::vector<std::vector<int>> cells(static_cast<std::size_t>(side) * side);
+    for (int i = 0; i < n; ++i) {
+        const IntRect& b = rings[static_cast<std::size_t>(i)].bounds;
+        cells[static_cast<std::size_t>(cellOf(b.y1, all.y1, all.y2) * side + cellOf(b.x1, all.x1, all.x2))]
+            .push_back(i);
+    }
     std::vector<char> taken(static_cast<std::size_t>(n), 0);
     std::vector<int> order;
     order.reserve(static_cast<std::size_t>(n));
@@ -298,14 +310,15 @@ Flag16 ObjNestRegionHoles(MapObject* o) {
         order.push_back(h);
         const std::size_t headAt = order.size() - 1;
         const IntRect& hb = rings[static_cast<std::size_t>(h)].bounds;
-        auto from = std::lower_bound(byLeft.begin(), byLeft.end(), hb.x1, [&](int i, std::int32_t x) {
-            return rings[static_cast<std::size_t>(i)].bounds.x1 < x;
-        });
         candidates.clear();
-        for (auto it = from; it != byLeft.end() && rings[static_cast<std::size_t>(*it)].bounds.x1 <= hb.x2; ++it)
-            if (*it > h && !taken[static_cast<std::size_t>(*it)] &&
-                RectIsInside(&rings[static_cast<std::size_t>(*it)].bounds, &hb))
-                candidates.push_back(*it);
+        const int cx1 = cellOf(hb.x1, all.x1, all.x2), cx2 = cellOf(hb.x2, all.x1, all.x2);
+        const int cy1 = cellOf(hb.y1, all.y1, all.y2), cy2 = cellOf(hb.y2, all.y1, all.y2);
+        for (int cy = cy1; cy <= cy2; ++cy)
+            for (int cx = cx1; cx <= cx2; ++cx)
+                for (int k : cells[static_cast<std::size_t>(cy * side + cx)])
+                    if (k > h && !taken[static_cast<std::size_t>(k)] &&
+                        RectIsInside(&rings[static_cast<std::size_t>(k)].bounds, &hb))
+                        candidates.push_back(k);
         std::sort(candidates.begin(), candidates.end());
         HoleGrid holes(hb);
         int count = 0;
