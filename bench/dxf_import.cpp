@@ -38,7 +38,8 @@ std::string Folder() {
 bool WriteDrawing(const std::string& path, int lines) {
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return false;
-    std::fputs("0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n", f);
+    std::fputs(
+        "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n", f);
     for (int i = 0; i < lines; ++i)
         std::fprintf(f, "0\nLINE\n8\n0\n10\n%d\n20\n%d\n11\n%d\n21\n%d\n", i % 1000, i / 1000, i % 1000 + 1,
                      i / 1000 + 1);
@@ -74,7 +75,8 @@ void BM_DxfImportLines(benchmark::State& state) {
             ErrClear();
             state.PauseTiming();
             std::string check = "Open Table \"" + tab + "\" As DxfLines\n";
-            TableRec* t = ok && RunStatements(check.c_str(), 0, 0, nullptr) ? FindTableByName("DxfLines") : nullptr;
+            TableRec* t =
+                ok && RunStatements(check.c_str(), 0, 0, nullptr) ? FindTableByName("DxfLines") : nullptr;
             const std::int32_t rows = t ? TableRowCount(t) : -1;
             RunStatements("Close Table DxfLines\n", 0, 0, nullptr);
             ErrClear();

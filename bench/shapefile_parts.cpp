@@ -33,15 +33,18 @@ std::string Folder() {
 bool WriteParts(const std::string& stem, int parts, bool holes) {
     ShapeRecord rec;
     if (holes) rec.push_back(SquareRing(-1, -1, 402));
-    for (int i = 0; i < parts - (holes ? 1 : 0); ++i) rec.push_back(SquareRing((i % 200) * 2.0, (i / 200) * 2.0, 1));
+    for (int i = 0; i < parts - (holes ? 1 : 0); ++i)
+        rec.push_back(SquareRing((i % 200) * 2.0, (i / 200) * 2.0, 1));
     return WritePolygons(stem, {rec});
 }
 
 // Opens the shapefile as a table; the time of the open and the parts it gave.
 double OpenMs(const std::string& stem, long* partsGiven) {
     const std::string tab = stem + ".tab";
-    const std::string reg = "Register Table \"" + stem + ".shp\" Type SHAPEFILE CoordSys NonEarth Units \"m\" "
-                            "Bounds (-1000, -1000) (5000, 5000) PersistentCache Off Into \"" + tab + "\"\n";
+    const std::string reg = "Register Table \"" + stem +
+                            ".shp\" Type SHAPEFILE CoordSys NonEarth Units \"m\" "
+                            "Bounds (-1000, -1000) (5000, 5000) PersistentCache Off Into \"" +
+                            tab + "\"\n";
     *partsGiven = -1;
     if (!RunStatements(reg.c_str(), 0, 0, nullptr)) return 0;
     const std::string open = "Open Table \"" + tab + "\" As Parts\n";
@@ -77,8 +80,8 @@ void PartsBench(benchmark::State& state, bool holes) {
         smallMs += OpenMs(small, &a);
         largeMs += OpenMs(large, &b);
         if (a != kSmall || b != kLarge) {
-            state.SkipWithError(("the polygons gave " + std::to_string(a) + " and " + std::to_string(b) + " parts")
-                                    .c_str());
+            state.SkipWithError(
+                ("the polygons gave " + std::to_string(a) + " and " + std::to_string(b) + " parts").c_str());
             return;
         }
         ++runs;
@@ -86,10 +89,11 @@ void PartsBench(benchmark::State& state, bool holes) {
     smallMs /= runs;
     largeMs /= runs;
     const double perSmall = smallMs / kSmall * 1000, perLarge = largeMs / kLarge * 1000;
-    std::printf("shapefile_parts (%s): %d parts %.1f ms (%.2f us each), %d parts %.1f ms (%.2f us each); "
-                "per-part ratio %.2f\n",
-                holes ? "holes inside the first" : "side by side", kSmall, smallMs, perSmall, kLarge, largeMs,
-                perLarge, perLarge / perSmall);
+    std::printf(
+        "shapefile_parts (%s): %d parts %.1f ms (%.2f us each), %d parts %.1f ms (%.2f us each); "
+        "per-part ratio %.2f\n",
+        holes ? "holes inside the first" : "side by side", kSmall, smallMs, perSmall, kLarge, largeMs,
+        perLarge, perLarge / perSmall);
     state.counters["small_us_per_part"] = perSmall;
     state.counters["large_us_per_part"] = perLarge;
     state.counters["ratio"] = perLarge / perSmall;

@@ -1338,7 +1338,8 @@ Flag16 DxfImport(const DxfImportRequest& rq) {
     for (const DxfEntity& e : d.entities) {
         im.TopLevel(e);
         if (im.tooManyVisits) {
-            ReportError(kSevError, kMsgDxfTooManySteps, rq.source.c_str(), std::to_string(kMaxVisits).c_str());
+            ReportError(kSevError, kMsgDxfTooManySteps, rq.source.c_str(),
+                        std::to_string(kMaxVisits).c_str());
             return 0;
         }
         if (im.tooLarge) {

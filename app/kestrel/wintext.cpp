@@ -18,8 +18,8 @@
 namespace {
 
 // The statements of window text by their first word.
-const char* const kWindowTextSimple[] = {"browse", "graph", "layout", "map",
-                                         "shade",  "select", "dim",  "undim", "reproject"};
+const char* const kWindowTextSimple[] = {"browse", "graph", "layout", "map",      "shade",
+                                         "select", "dim",   "undim",  "reproject"};
 
 // The statements of two words, by their first word, with the words that may follow it.
 struct WindowTextPair {
@@ -28,8 +28,8 @@ struct WindowTextPair {
 };
 const WindowTextPair kWindowTextPairs[] = {
     {"set",
-     {"map", "window", "browse", "graph", "layout", "legend", "shade", "cartographic", "next", "coordsys", "style",
-      "distance", "area", "paper", "redistricter"}},
+     {"map", "window", "browse", "graph", "layout", "legend", "shade", "cartographic", "next", "coordsys",
+      "style", "distance", "area", "paper", "redistricter"}},
     {"create",
      {"legend", "cartographic", "frame", "text", "region", "line", "pline", "point", "rect", "roundrect",
       "ellipse", "arc", "multipoint", "collection", "redistricter"}},
@@ -42,16 +42,14 @@ const WindowTextPair kWindowTextPairs[] = {
 // Statement words that no window's text holds anywhere, not even inside
 // another statement: their presence refuses the whole text.
 const char* const kWindowTextNever[] = {
-    "kill",     "save",     "drop",           "delete",      "insert",          "update",    "commit",
-    "rollback", "pack",     "register",       "server",      "call",            "declare",   "put",
-    "write",    "rename",
-    "unlink",   "wfs",      "relief",         "reload",      "import",          "objects",   "printwin",
-    "terminate", "menu",    "dialog",         "include",     "define",          "close",     "fetch",
-    "seek",     "get",      "input",          "print",       "note",            "end",       "stop",
-    "exit",     "goto",     "do",             "for",         "while",           "if",        "sub",
-    "function", "metadata", "begin_metadata", "event",       "error",           "onerror",   "resume",
-    "beep",     "statusbar", "ovdebug",       "progressbar", "randomize",       "find",      "autolabel",
-    "remove",   "redim",
+    "kill",   "save",      "drop",    "delete", "insert",    "update",   "commit",         "rollback",
+    "pack",   "register",  "server",  "call",   "declare",   "put",      "write",          "rename",
+    "unlink", "wfs",       "relief",  "reload", "import",    "objects",  "printwin",       "terminate",
+    "menu",   "dialog",    "include", "define", "close",     "fetch",    "seek",           "get",
+    "input",  "print",     "note",    "end",    "stop",      "exit",     "goto",           "do",
+    "for",    "while",     "if",      "sub",    "function",  "metadata", "begin_metadata", "event",
+    "error",  "onerror",   "resume",  "beep",   "statusbar", "ovdebug",  "progressbar",    "randomize",
+    "find",   "autolabel", "remove",  "redim",
 };
 
 // Words that follow an Export inside Set Window (the export settings).

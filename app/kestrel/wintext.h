@@ -44,6 +44,6 @@ struct WindowTextCarry {
     WindowTextCarry(const WindowTextCarry&) = delete;
     WindowTextCarry& operator=(const WindowTextCarry&) = delete;
 
-   private:
+  private:
     int saved_;
 };

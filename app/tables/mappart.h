@@ -29,7 +29,7 @@ struct MapPartStorage {
     // change that moves nodes (mappart.cpp changes `nodes` only through it).
     std::unordered_map<std::int32_t, std::size_t> rowAt;
     bool rowAtValid;
-    std::int32_t changeCount;        // raised by every store, replace and delete
+    std::int32_t changeCount;  // raised by every store, replace and delete
     std::int32_t largestData;
     std::int32_t scanBufferSize;
 };

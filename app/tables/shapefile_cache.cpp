@@ -62,7 +62,8 @@ std::string StampText(const char* definitionPath, const char* shapefilePath, std
         text += part;
         return true;
     };
-    if (!add("shp", Beside(shapefilePath, ".shp"), true) || !add("shx", Beside(shapefilePath, ".shx"), true) ||
+    if (!add("shp", Beside(shapefilePath, ".shp"), true) ||
+        !add("shx", Beside(shapefilePath, ".shx"), true) ||
         !add("map", OfKind(definitionPath, kCacheMapKind), false) ||
         !add("id", OfKind(definitionPath, kCacheIdKind), false))
         return {};

@@ -39,7 +39,8 @@ LegendFormat LegendFormatOf(const ThemeRec* t) {
 
 std::string FormatCell(const LegendFormat& f, const ValueCell* cell, std::size_t limit) {
     char text[96] = {};
-    ValueFormatForLegend(cell, text, limit + 1 < sizeof text ? limit + 1 : sizeof text, f.digits, f.scientific);
+    ValueFormatForLegend(cell, text, limit + 1 < sizeof text ? limit + 1 : sizeof text, f.digits,
+                         f.scientific);
     return text;
 }
 

@@ -1,10 +1,10 @@
 // Grid files: float GeoTIFF read and written through libtiff and libgeotiff.
 #include "platform/grid/grid_file.h"
 
-#include <geotiff/geotiffio.h>
-#include <geotiff/geovalues.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <geotiff/geotiffio.h>
+#include <geotiff/geovalues.h>
 #include <geotiff/xtiffio.h>
 #include <sys/file.h>
 #include <sys/stat.h>

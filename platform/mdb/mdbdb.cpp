@@ -217,8 +217,8 @@ int MdbTableOpen(MdbDatabase* db, const char* name, MdbTable** table) {
     MdbTableDef* def = mdb_read_table(entry);
     // A table has at most 255 columns and 32 indexes: the counts of a damaged
     // definition would have the reader make millions of them.
-    if (def && (def->num_cols > kMostColumns || def->num_idxs > kMostIndexes ||
-                def->num_real_idxs > kMostIndexes)) {
+    if (def &&
+        (def->num_cols > kMostColumns || def->num_idxs > kMostIndexes || def->num_real_idxs > kMostIndexes)) {
         mdb_free_tabledef(def);
         def = nullptr;
     }

@@ -27,12 +27,16 @@ TEST(BulkStatements, ThousandsOfCopiesOfOneColumnGetNamesOfTheirOwn) {
     RunResult r = RunStatements(std::string(kWorkspaceHeader) +
                                 "Create Table T (Name Char (5), Pop Integer) File \"t.tab\"\n"
                                 "Insert Into T (Name, Pop) Values (\"a\", 7)\n"
-                                "Select " + copies + "\n  From T Into Q\n"
+                                "Select " +
+                                copies +
+                                "\n  From T Into Q\n"
                                 "Print NumCols(Q)\n"
                                 "Print ColumnInfo(Q, \"COL2\", 1) + \" \" + ColumnInfo(Q, \"COL3000\", 1)\n"
                                 "Fetch First From Q\n"
                                 "Print Q.Pop_3000\n"
-                                "Graph Name, " + copies + "\n  From T\n"
+                                "Graph Name, " +
+                                copies +
+                                "\n  From T\n"
                                 "Print WindowInfo(FrontWindow(), 3)\n");
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_EQ(r.out, "3000\nPop_2 Pop_3000\n7\n4\n") << r.Describe();
@@ -59,7 +63,8 @@ TEST(BulkStatements, NumbersBeyondAnIndexAreArgumentErrors) {
          "Argument 2147483648 of layer is out of range."},
         {"Create Cartographic Legend From Window m Frame From Layer 3e9",
          "Argument 3000000000 of layer is out of range."},
-        {"Create Cartographic Legend From Window m Frame From Layer 1e300", "Argument 1e+300 of layer is out of range."},
+        {"Create Cartographic Legend From Window m Frame From Layer 1e300",
+         "Argument 1e+300 of layer is out of range."},
         {"Create Cartographic Legend From Window m Frame From Layer -2147483648",
          "Argument -2147483648 of layer is out of range."},
         {"Create Cartographic Legend From Window m Frame From Layer 1", nullptr},
@@ -81,7 +86,8 @@ TEST(BulkStatements, NumbersBeyondAnIndexAreArgumentErrors) {
         RunOptions o;
         PrepareRunFolders(&o);
         ASSERT_TRUE(WriteTextFile(o.workDir + "/t.txt", "a,b\n1,2\n"));
-        RunResult r = RunStatements(std::string(kWorkspaceHeader) + map + c.statement + "\nPrint \"after\"\n", o);
+        RunResult r =
+            RunStatements(std::string(kWorkspaceHeader) + map + c.statement + "\nPrint \"after\"\n", o);
         ASSERT_TRUE(r.started) << r.Describe();
         EXPECT_EQ(r.signal, 0) << r.Describe();
         if (!c.error) {

@@ -31,8 +31,8 @@ inline BusAnswer PasteAnsweringTheBox(XDesk& desk, AutomationSession& s, bool* b
 // (a Tk program, as any X client may): started and waited for until it owns it.
 class ClipboardOwner {
   public:
-    bool Start(const XDesk& desk, const std::string& folder, const std::string& mime, const std::string& bytes,
-               std::string* why) {
+    bool Start(const XDesk& desk, const std::string& folder, const std::string& mime,
+               const std::string& bytes, std::string* why) {
         const std::string data = folder + "/owned.bin";
         const std::string script = folder + "/owner.py";
         if (!WriteTextFile(data, bytes) ||
@@ -55,7 +55,8 @@ class ClipboardOwner {
         spec.outFile = folder + "/owner.out";
         WriteTextFile(spec.outFile, "");
         if (!child_.Start(spec, why)) return false;
-        if (!WaitUntil([&] { return ReadTextFile(spec.outFile).find("owned") != std::string::npos; }, 10000)) {
+        if (!WaitUntil([&] { return ReadTextFile(spec.outFile).find("owned") != std::string::npos; },
+                       10000)) {
             *why = "the clipboard owner did not start";
             return false;
         }

@@ -76,14 +76,15 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
         {"a new table file", "Create Table Made (A Integer) File " + Quote(made + ".tab") + "\n"},
         {"a saved workspace", "Browse * From Dest\nSave Workspace As " + Quote(made + ".kws") + "\n"},
         {"a table written out", "Export Dest Into " + Quote(made + ".txt") + " Type \"ASCII\"\n"},
-        {"a connection", "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DSN=none\")\nBrowse * From Dest\n"},
+        {"a connection",
+         "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DSN=none\")\nBrowse * From Dest\n"},
         {"a menu command", "Browse * From Dest\nRun Menu Command 102\n"},
         {"an include", "Include " + Quote(victim) + "\nBrowse * From Dest\n"},
         {"a string not closed", "Browse * From Dest\nBrowse * From \"Dest\n"},
         {"brackets that do not match", "Browse Name, (Pop From Dest\n"},
         // Built while it runs: refused when the Run Command runs it.
-        {"a Kill built at run time",
-         "Dim s As String\ns = \"Ki\" + \"ll \" + Chr$(34) + " + Quote(victim) + " + Chr$(34)\nRun Command s\n"},
+        {"a Kill built at run time", "Dim s As String\ns = \"Ki\" + \"ll \" + Chr$(34) + " + Quote(victim) +
+                                         " + Chr$(34)\nRun Command s\n"},
     };
     const std::string windows = b.Eval("NumWindows()").Text();
     for (const HostileCase& c : cases) {
@@ -125,10 +126,11 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
     ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), ob.folder));
     {
         ClipboardOwner owner;
-        ASSERT_TRUE(owner.Start(desk, ob.folder, kWorkspaceMime,
-                                WorkspaceBlock("Open Table " + Quote(ob.folder + "/towns") +
-                                               " As Towns Interactive\nMap From Towns\nBrowse * From Towns\n"),
-                                &why))
+        ASSERT_TRUE(
+            owner.Start(desk, ob.folder, kWorkspaceMime,
+                        WorkspaceBlock("Open Table " + Quote(ob.folder + "/towns") +
+                                       " As Towns Interactive\nMap From Towns\nBrowse * From Towns\n"),
+                        &why))
             << why;
         MustDo(b, "Run Menu Command 204");
         EXPECT_EQ(std::stoi(b.Eval("NumWindows()").Text()), std::stoi(windows) + 2) << b.Program().Err();
@@ -153,10 +155,14 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
     const std::vector<Genuine> genuine = {
         {"a map with a theme, labels and a clip region",
          {"Map From Towns, Features",
-          "Shade Towns With Population Ranges 0: 100000 Brush (2, 255, 0), 100000: 10000000 Brush (2, 65280, 0)",
-          "Set Map Layer \"Towns\" Label With Name Auto On", "Set Map Clipping Object CreateCircle(-1, 52, 300)"},
+          "Shade Towns With Population Ranges 0: 100000 Brush (2, 255, 0), 100000: 10000000 Brush (2, 65280, "
+          "0)",
+          "Set Map Layer \"Towns\" Label With Name Auto On",
+          "Set Map Clipping Object CreateCircle(-1, 52, 300)"},
          true},
-        {"a map of a query", {"Select * From Towns Where Population > 100000 Into Big NoSelect", "Map From Big"}, true},
+        {"a map of a query",
+         {"Select * From Towns Where Population > 100000 Into Big NoSelect", "Map From Big"},
+         true},
         {"a browser", {"Browse Name, Population From Towns"}, false},
         {"a graph", {"Graph Name, Population From Towns"}, false},
         {"a layout with a frame and a text",
@@ -176,9 +182,9 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
         } else {
             BusAnswer object = a.Call(a.App(), "IOrvane", "DataObject", {DbusValue::Int32(std::stoi(front))});
             ASSERT_TRUE(object.ok) << object.Describe();
-            const std::string text =
-                Unbase64(a.Call(object.Text(), "IDataObject", "GetData", {DbusValue::Text("Orvane Window Workspace")})
-                             .Text());
+            const std::string text = Unbase64(
+                a.Call(object.Text(), "IDataObject", "GetData", {DbusValue::Text("Orvane Window Workspace")})
+                    .Text());
             a.Call(object.Text(), "org.orvane.Runtime.Unknown", "Release");
             ASSERT_GT(text.size(), 3u);
             ASSERT_TRUE(owner.Start(desk, ob.folder, kWorkspaceMime, text, &why)) << why;
@@ -190,7 +196,8 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
         EXPECT_EQ(std::stoi(b.Eval("NumWindows()").Text()), before + 1) << b.Program().Err();
         EXPECT_EQ(b.Eval("WindowInfo(FrontWindow(), 3)").Text(), kind);
         if (g.byCopy)
-            EXPECT_EQ(b.Eval("MapperInfo(FrontWindow(), 9)").Text(), a.Eval("MapperInfo(FrontWindow(), 9)").Text())
+            EXPECT_EQ(b.Eval("MapperInfo(FrontWindow(), 9)").Text(),
+                      a.Eval("MapperInfo(FrontWindow(), 9)").Text())
                 << "the layers differ";
         else
             owner.Stop();

@@ -37,14 +37,14 @@ TEST(LargeDrawings, ArraysOfArraysOfAnEmptyBlockEndWithTheirError) {
     PrepareRunFolders(&o);
     // Block A draws nothing (a paper-space view); B is A a thousand by a
     // thousand times; the drawing is B a thousand by a thousand times.
-    const std::string dxf = Pairs({{0, "SECTION"}, {2, "HEADER"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "TABLES"},
-                                   {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "A"},
-                                   {10, "0"}, {20, "0"}, {0, "VIEWPORT"}, {0, "ENDBLK"}, {0, "BLOCK"},
-                                   {2, "B"}, {10, "0"}, {20, "0"}, {0, "INSERT"}, {2, "A"}, {10, "0"},
-                                   {20, "0"}, {70, "1000"}, {71, "1000"}, {0, "ENDBLK"}, {0, "ENDSEC"},
-                                   {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "0"}, {2, "B"},
-                                   {10, "0"}, {20, "0"}, {70, "1000"}, {71, "1000"}, {0, "ENDSEC"},
-                                   {0, "EOF"}});
+    const std::string dxf =
+        Pairs({{0, "SECTION"},  {2, "HEADER"}, {0, "ENDSEC"},  {0, "SECTION"},  {2, "TABLES"}, {0, "ENDSEC"},
+               {0, "SECTION"},  {2, "BLOCKS"}, {0, "BLOCK"},   {2, "A"},        {10, "0"},     {20, "0"},
+               {0, "VIEWPORT"}, {0, "ENDBLK"}, {0, "BLOCK"},   {2, "B"},        {10, "0"},     {20, "0"},
+               {0, "INSERT"},   {2, "A"},      {10, "0"},      {20, "0"},       {70, "1000"},  {71, "1000"},
+               {0, "ENDBLK"},   {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "0"},
+               {2, "B"},        {10, "0"},     {20, "0"},      {70, "1000"},    {71, "1000"},  {0, "ENDSEC"},
+               {0, "EOF"}});
     ASSERT_LT(dxf.size(), 400u);
     ASSERT_TRUE(WriteTextFile(o.workDir + "/arrays.dxf", dxf));
     RunResult r = RunIn(o.workDir,
@@ -66,28 +66,31 @@ TEST(LargeDrawings, HundredsOfThousandsOfLinesAreImportedWhole) {
         std::ofstream f(o.workDir + "/lines.dxf");
         f << "0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
         for (int i = 0; i < kLines; ++i)
-            f << "0\nLINE\n8\nL" << i % 7 << "\n10\n" << i % 1000 << "\n20\n" << i / 1000 << "\n11\n"
+            f << "0\nLINE\n8\nL" << i % 7 << "\n10\n"
+              << i % 1000 << "\n20\n"
+              << i / 1000 << "\n11\n"
               << i % 1000 + 1 << "\n21\n"
               << i / 1000 + 1 << "\n";
         f << "0\nENDSEC\n0\nEOF\n";
         ASSERT_TRUE(f.good());
     }
-    RunResult r = RunIn(o.workDir,
-                        std::string("Import \"lines.dxf\" Type \"DXF\" Into \"lines.tab\" Overwrite Warnings Off") +
-                            kPlane +
-                            "\nOpen Table \"lines.tab\" As Lines\n"
-                            "Set CoordSys" + std::string(kPlane).substr(std::string(" CoordSys").size()) +
-                            "\nPrint TableInfo(Lines, 8)\n"
-                            "Fetch Rec 1 From Lines\n"
-                            "Print Lines.Layer + \" \" + ObjectGeography(Lines.Obj, 1) + \" \" + "
-                            "ObjectGeography(Lines.Obj, 4)\n"
-                            "Fetch Last From Lines\n"
-                            "Print Lines.Layer + \" \" + ObjectGeography(Lines.Obj, 1) + \" \" + "
-                            "ObjectGeography(Lines.Obj, 2) + \" \" + ObjectGeography(Lines.Obj, 4)\n"
-                            "Select Layer, Count(*) From Lines Group By Layer Order By Layer Into ByLayer\n"
-                            "Fetch First From ByLayer\n"
-                            "Print ByLayer.Layer + \" \" + ByLayer.COL2\n",
-                        "lines.kws");
+    RunResult r = RunIn(
+        o.workDir,
+        std::string("Import \"lines.dxf\" Type \"DXF\" Into \"lines.tab\" Overwrite Warnings Off") + kPlane +
+            "\nOpen Table \"lines.tab\" As Lines\n"
+            "Set CoordSys" +
+            std::string(kPlane).substr(std::string(" CoordSys").size()) +
+            "\nPrint TableInfo(Lines, 8)\n"
+            "Fetch Rec 1 From Lines\n"
+            "Print Lines.Layer + \" \" + ObjectGeography(Lines.Obj, 1) + \" \" + "
+            "ObjectGeography(Lines.Obj, 4)\n"
+            "Fetch Last From Lines\n"
+            "Print Lines.Layer + \" \" + ObjectGeography(Lines.Obj, 1) + \" \" + "
+            "ObjectGeography(Lines.Obj, 2) + \" \" + ObjectGeography(Lines.Obj, 4)\n"
+            "Select Layer, Count(*) From Lines Group By Layer Order By Layer Into ByLayer\n"
+            "Fetch First From ByLayer\n"
+            "Print ByLayer.Layer + \" \" + ByLayer.COL2\n",
+        "lines.kws");
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     // The last line runs from (999, 299) to (1000, 300); layer L<n> holds every seventh.
     EXPECT_EQ(r.out, "300000\nL0 0 1\nL0 999 299 300\nL0 42858\n") << r.Describe();
@@ -104,14 +107,16 @@ TEST(LargeShapefiles, PolygonsOfThirtyTwoThousandPartsOpenWhole) {
         ShapeRecord rec;
         const bool holes = p % 2 == 1;
         if (holes) rec.push_back(SquareRing(-1, -1, 402));
-        for (int i = 0; i < kParts - (holes ? 1 : 0); ++i) rec.push_back(SquareRing((i % 200) * 2.0, (i / 200) * 2.0, 1));
+        for (int i = 0; i < kParts - (holes ? 1 : 0); ++i)
+            rec.push_back(SquareRing((i % 200) * 2.0, (i / 200) * 2.0, 1));
         records.push_back(std::move(rec));
     }
     ASSERT_TRUE(WritePolygons(o.workDir + "/parts", records));
     std::string body = std::string("Register Table \"parts.shp\" Type SHAPEFILE") + kShapePlane +
                        " PersistentCache Off Into \"parts.tab\"\n"
                        "Open Table \"parts.tab\" As P\n"
-                       "Set CoordSys" + std::string(kShapePlane).substr(std::string(" CoordSys").size()) + "\n";
+                       "Set CoordSys" +
+                       std::string(kShapePlane).substr(std::string(" CoordSys").size()) + "\n";
     for (int p = 1; p <= kPolygons; ++p)
         body += "Fetch Rec " + std::to_string(p) +
                 " From P\n"
@@ -154,8 +159,9 @@ TEST(LargeShapefiles, AFirstOpenKilledMidwayLeavesNoCacheThatPassesForWhole) {
     ASSERT_TRUE(WritePolygons(o.workDir + "/cache", RoundPolygons(kPolygons, kCorners)));
     RunResult registered = RunIn(o.workDir, Registered(), "register.kws");
     ASSERT_TRUE(registered.Succeeded()) << registered.Describe();
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/first.kws", std::string(kWorkspaceHeader) +
-                                                           "Open Table \"cache.tab\" As S\nPrint \"opened\"\n"));
+    ASSERT_TRUE(
+        WriteTextFile(o.workDir + "/first.kws",
+                      std::string(kWorkspaceHeader) + "Open Table \"cache.tab\" As S\nPrint \"opened\"\n"));
     ChildSpec spec;
     spec.argv = {OrvProgramPath(), o.workDir + "/first.kws"};
     spec.env = ProgramEnvironment(o);
@@ -170,7 +176,8 @@ TEST(LargeShapefiles, AFirstOpenKilledMidwayLeavesNoCacheThatPassesForWhole) {
         for (const fs::directory_entry& e : fs::directory_iterator(o.workDir, ec)) {
             std::string name = e.path().filename().string();
             for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".map") == 0 && e.file_size(ec) > (1 << 20))
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".map") == 0 &&
+                e.file_size(ec) > (1 << 20))
                 return true;
         }
         return false;
@@ -218,9 +225,12 @@ TEST(LargeShapefiles, AKeptCacheCutShortOrStaleIsMadeAgain) {
         {"other shapes with an older time",
          [&] {
              struct stat tab {};
-             if (stat((stem + ".tab").c_str(), &tab) != 0 || !WritePolygons(stem, RoundPolygons(kPolygons, 5)))
+             if (stat((stem + ".tab").c_str(), &tab) != 0 ||
+                 !WritePolygons(stem, RoundPolygons(kPolygons, 5)))
                  return false;
-             struct utimbuf old {tab.st_mtime - 100, tab.st_mtime - 100};
+             struct utimbuf old {
+                 tab.st_mtime - 100, tab.st_mtime - 100
+             };
              for (const char* ext : {".shp", ".shx", ".dbf"})
                  if (utime((stem + ext).c_str(), &old) != 0) return false;
              return true;

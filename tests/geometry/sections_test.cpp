@@ -329,7 +329,8 @@ TEST(Sections, AppendedInOnePassAsAddedOneByOne) {
             counts.push_back(static_cast<std::int32_t>(r.size()));
             nodes.insert(nodes.end(), r.begin(), r.end());
         }
-        ASSERT_TRUE(ObjAppendSections(onePass.get(), static_cast<int>(counts.size()), counts.data(), nodes.data()));
+        ASSERT_TRUE(
+            ObjAppendSections(onePass.get(), static_cast<int>(counts.size()), counts.data(), nodes.data()));
         ASSERT_EQ(ObjSectionCount(onePass.get()), ObjSectionCount(oneByOne.get()));
         EXPECT_EQ(onePass->u.poly.dataSize, oneByOne->u.poly.dataSize);
         for (int s = 0; s < ObjSectionCount(oneByOne.get()); ++s)
@@ -379,7 +380,8 @@ std::vector<std::pair<Ring, int>> WalkedOrder(std::vector<Ring> rings) {
         for (std::size_t k = h + 1; k < rings.size(); ++k) {
             if (taken[k] || !inside(rings[k], rings[h])) continue;
             bool island = false;
-            for (std::size_t j = head + 1; j < out.size() && !island; ++j) island = inside(rings[k], out[j].first);
+            for (std::size_t j = head + 1; j < out.size() && !island; ++j)
+                island = inside(rings[k], out[j].first);
             if (island) continue;
             taken[k] = true;
             out.push_back({rings[k], 0});

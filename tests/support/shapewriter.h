@@ -16,10 +16,12 @@ using ShapeRing = std::vector<std::pair<double, double>>;
 using ShapeRecord = std::vector<ShapeRing>;
 
 inline void ShapePutBe32(std::string* b, std::int32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b->push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> s) & 0xFF));
+    for (int s = 24; s >= 0; s -= 8)
+        b->push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> s) & 0xFF));
 }
 inline void ShapePutLe32(std::string* b, std::int32_t v) {
-    for (int s = 0; s < 32; s += 8) b->push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> s) & 0xFF));
+    for (int s = 0; s < 32; s += 8)
+        b->push_back(static_cast<char>((static_cast<std::uint32_t>(v) >> s) & 0xFF));
 }
 inline void ShapePutLe64(std::string* b, double d) {
     std::uint64_t v = 0;
@@ -42,7 +44,8 @@ inline bool WritePolygons(const std::string& stem, const std::vector<ShapeRecord
                 rb[2] = std::max(rb[2], x), rb[3] = std::max(rb[3], y);
                 ++points;
             }
-        for (int i = 0; i < 2; ++i) box[i] = std::min(box[i], rb[i]), box[i + 2] = std::max(box[i + 2], rb[i + 2]);
+        for (int i = 0; i < 2; ++i)
+            box[i] = std::min(box[i], rb[i]), box[i + 2] = std::max(box[i + 2], rb[i + 2]);
         for (double v : rb) ShapePutLe64(&content, v);
         ShapePutLe32(&content, static_cast<std::int32_t>(records[n].size()));
         ShapePutLe32(&content, points);
@@ -113,4 +116,3 @@ inline ShapeRing RoundRing(double x, double y, double radius, int points) {
     r.push_back(r.front());
     return r;
 }
-

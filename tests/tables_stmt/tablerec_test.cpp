@@ -389,8 +389,15 @@ TEST(ColumnNames, UniqueNamesAreThoseOfTheWalkOverEveryName) {
         }
         used->emplace_back(name);
     };
-    const char* pool[] = {"Pop", "POP", "pop_3", "Pop_2", "Name", "abcdefghijklmnopqrstuvwxyz0123",
-                          "abcdefghijklmnopqrstuvwxyzXYZ", "abcdefghijklmnopqrstuvwxy_4", "x"};
+    const char* pool[] = {"Pop",
+                          "POP",
+                          "pop_3",
+                          "Pop_2",
+                          "Name",
+                          "abcdefghijklmnopqrstuvwxyz0123",
+                          "abcdefghijklmnopqrstuvwxyzXYZ",
+                          "abcdefghijklmnopqrstuvwxy_4",
+                          "x"};
     std::vector<std::string> walked;
     ColumnNameSet set;
     unsigned seed = 7;

@@ -147,7 +147,8 @@ TEST(ShadeStatement, ThousandsOfRangesOrValuesUpToTheirLimit) {
         {true, 1600, "Set Legend Layer 1 Title \"Many\""},
         {false, 1600, "Set Shade 1 Values Delete 1599"},
         {true, 1601, "The theme is given 1601 ranges; a ranges theme holds at most 1600."},
-        {false, 20000, "The expression has 20000 distinct values; an individual-values theme holds at most 1600."},
+        {false, 20000,
+         "The expression has 20000 distinct values; an individual-values theme holds at most 1600."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + (c.ranges ? " ranges" : " values"));
@@ -158,7 +159,8 @@ TEST(ShadeStatement, ThousandsOfRangesOrValuesUpToTheirLimit) {
         if (c.count <= 1600) {
             // The last value is there to delete.
             ASSERT_TRUE(r.Succeeded()) << r.Describe().substr(0, 2000);
-            EXPECT_NE(std::string::npos, r.out.find("0 " + std::string(c.ranges ? ": 1 " : "") + "Brush (2,0,"))
+            EXPECT_NE(std::string::npos,
+                      r.out.find("0 " + std::string(c.ranges ? ": 1 " : "") + "Brush (2,0,"))
                 << r.out.substr(0, 2000);
         } else {
             EXPECT_FALSE(r.Succeeded()) << r.Describe().substr(0, 2000);
