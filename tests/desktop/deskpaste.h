@@ -1,12 +1,29 @@
 #pragma once
 // Edit > Paste in a program on the virtual desktop whose failure shows a
 // message box, and a clipboard owned by another X client.
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <thread>
 
 #include "tests/support/busrun.h"
 #include "tests/support/xdesk.h"
+
+// One program's folders under the desk's display.
+inline RunOptions DeskRunOptions(const XDesk& desk) {
+    RunOptions o;
+    o.display = desk.Display();
+    PrepareRunFolders(&o);
+    return o;
+}
+
+// A statement through automation that must run.
+inline BusAnswer MustDo(AutomationSession& s, const std::string& statement) {
+    BusAnswer a = s.Do(statement);
+    EXPECT_TRUE(a.ok) << statement << "\n" << a.Describe() << "\n" << s.Program().Err();
+    return a;
+}
 
 // The paste runs on its own thread while the box is awaited and answered as a
 // person would. `boxShown` tells whether a box came.

@@ -18,12 +18,6 @@ namespace {
 
 const char* const kWorkspaceMime = "application/x-orvane-Orvane Window Workspace";
 
-BusAnswer MustDo(AutomationSession& s, const std::string& statement) {
-    BusAnswer a = s.Do(statement);
-    EXPECT_TRUE(a.ok) << statement << "\n" << a.Describe() << "\n" << s.Program().Err();
-    return a;
-}
-
 // The clipboard block: the version word (780), the text, a NUL.
 std::string WorkspaceBlock(const std::string& text) {
     return std::string("\x0c\x03", 2) + text + std::string(1, '\0');
@@ -45,15 +39,9 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
     std::string why;
     ASSERT_TRUE(desk.Start(&why)) << why;
 
-    RunOptions oa;
-    oa.display = desk.Display();
-    PrepareRunFolders(&oa);
-    AutomationSession a(oa);
+    RunOptions oa = DeskRunOptions(desk), ob = DeskRunOptions(desk);
+    AutomationSession a(oa), b(ob);
     ASSERT_TRUE(a.Start(&why)) << why;
-    RunOptions ob;
-    ob.display = desk.Display();
-    PrepareRunFolders(&ob);
-    AutomationSession b(ob);
     ASSERT_TRUE(b.Start(&why)) << why;
 
     // Program B's own table in a map (with a map in front, Paste is on), and
