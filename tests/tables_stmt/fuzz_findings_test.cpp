@@ -30,6 +30,9 @@ const Finding kFindings[] = {
     // An index whose tree keeps keys longer than its column's: its keys were
     // copied past the column's key. The column cannot be bound to it.
     {"index_key_length.ind", "t", "ind", false, "501,505"},
+    // A text file whose title of 31 or more characters starts with a digit:
+    // its column name got the mark in front one byte past its field.
+    {"text_title_digits.txt", "x", "txt", true, ""},
 };
 
 }  // namespace
