@@ -1,10 +1,15 @@
 // The helper libraries' dialogs in the shown program: the open-file dialog a
 // compiled program calls through its declared function (previewdlg.dll),
-// with a filter and a multiple choice written with a separator of its own.
+// with a filter and a multiple choice written with a separator of its own;
+// the folder selection dialog (libovseldir.so) that Options > Preferences >
+// Folders opens for a row.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "tests/support/deskcase.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
@@ -101,4 +106,52 @@ TEST(HelperDialogsDesk, AProgramsDeclaredOpenDialogTakesItsSeparatorBothWays) {
     EXPECT_TRUE(TextHas(ReadTextFile(data), "1:" + work + "+one.txt+two.txt")) << ReadTextFile(data);
     // A cancelled dialog leaves the buffer as it was and answers 0.
     EXPECT_FALSE(TextHas(ReadTextFile(data), "0:/")) << ReadTextFile(data);
+}
+
+// The folders page opens the folder selection dialog on the row's folder (for
+// a fresh user, the program's own); a step up the tree and OK put the parent
+// folder into the row, and the page's OK keeps it.
+class FolderSelectionDesk : public DeskCase {};
+
+TEST_F(FolderSelectionDesk, TheFoldersPageChoosesARowsFolderInTheTree) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/folders.kws",
+                              std::string(kWorkspaceHeader) + "Run Menu Command 214\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"folders.kws"});
+    ASSERT_NE(frame.id, 0u);
+    WindowInfo page = desk.WaitForTitle("Folders", app.Pid(), ScaledMs(15000));
+    ASSERT_NE(page.id, 0u) << "no folders page\n" << app.Err();
+    desk.WaitForStill(page.area, 200);
+    desk.Activate(page.id);
+    // The first row (Tables) of the list, in the page's 300 by 206 units.
+    page = desk.Info(page.id);
+    desk.DoubleClick(page.area.x + page.area.w * 100 / 300, page.area.y + page.area.h * 24 / 206);
+    WindowInfo chooser = desk.WaitForTitle("Choose Folder", app.Pid(), ScaledMs(15000));
+    ASSERT_NE(chooser.id, 0u) << "no folder selection dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(desk.Info(chooser.id).area, 200), "folder-selection");
+    desk.Activate(chooser.id);
+    WaitUntil([&] { return desk.FocusWindow() == chooser.id; }, ScaledMs(3000));
+    // The tree stands on the program's folder: one step up is its parent.
+    ASSERT_TRUE(desk.Key("Left"));
+    desk.WaitForStill(desk.Info(chooser.id).area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == chooser.id; }, ScaledMs(10000)))
+        << app.Err();
+    desk.Activate(page.id);
+    WaitUntil([&] { return desk.FocusWindow() == page.id; }, ScaledMs(3000));
+    desk.WaitForStill(desk.Info(page.id).area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == page.id; }, ScaledMs(10000)))
+        << app.Err();
+    RunResult ran = app.Close();
+    EXPECT_FALSE(ran.timedOut) << ran.Describe();
+    const std::string program = OrvProgramPath();
+    const std::string bin = program.substr(0, program.rfind('/'));
+    const std::string parent = bin.substr(0, bin.rfind('/'));
+    std::ifstream in(options.folder + "/config/orvane/orvane.prf", std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(stored.find(parent + std::string(1, '\0')), std::string::npos)
+        << "the tables folder is not " << parent << " (" << stored.size() << " bytes)\n"
+        << ran.Describe();
 }
