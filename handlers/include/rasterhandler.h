@@ -91,8 +91,9 @@ struct GeoProjectionParameters {
 static_assert(sizeof(GeoProjectionParameters) == 168);
 
 // The aligned layout: 192 bytes, then the control points. photohandler
-// writes 4 points (384 bytes), adrghandler 3 (336 bytes); the size field
-// tells.
+// writes 4 points (384 bytes), the centres of the picture's corner pixels;
+// adrghandler 3 (336 bytes), the picture's corners (pixel (width, 0) is the
+// north-east corner). The size field tells.
 struct GeoRegistration {
     std::uint32_t magic;  // kGeoRegistrationMagic
     std::uint32_t size;   // GeoRegistrationSize(pointCount)
