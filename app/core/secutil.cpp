@@ -26,6 +26,10 @@ bool SecOsPath(const char* path, std::string* out) {
 }
 }  // namespace
 
+// The object's type is the helper's own: the sanitizers' check of its
+// dynamic type has nothing of ours to compare it with.
+#define ORV_HELPER_OBJECT_CALL __attribute__((no_sanitize("vptr")))
+
 Flag16 LoadSecurityUtil(int isNtClass) {
     gSec.ntClass = isNtClass ? 1 : 0;
     if (!gSec.ntClass || gSec.object) return gSec.available;
@@ -43,7 +47,7 @@ Flag16 LoadSecurityUtil(int isNtClass) {
     return gSec.available;
 }
 
-void UnloadSecurityUtil() {
+ORV_HELPER_OBJECT_CALL void UnloadSecurityUtil() {
     // The object frees itself in the library, through its first operation.
     delete gSec.object;
     gSec.object = nullptr;
@@ -52,14 +56,14 @@ void UnloadSecurityUtil() {
     gSec.available = 0;
 }
 
-Flag16 AccessGrantPath(const char* path) {
+ORV_HELPER_OBJECT_CALL Flag16 AccessGrantPath(const char* path) {
     if (!gSec.ntClass) return 1;
     std::string os;
     if (!gSec.object || !SecOsPath(path, &os)) return 0;
     return gSec.object->GrantPath(os.c_str()) ? 1 : 0;
 }
 
-Flag16 AccessCanWritePath(const char* path, Flag16* allowed) {
+ORV_HELPER_OBJECT_CALL Flag16 AccessCanWritePath(const char* path, Flag16* allowed) {
     if (!gSec.ntClass) {
         *allowed = 1;
         return 1;
@@ -70,7 +74,7 @@ Flag16 AccessCanWritePath(const char* path, Flag16* allowed) {
     return 1;
 }
 
-Flag16 AccessIsAdministrator(Flag16* isAdmin) {
+ORV_HELPER_OBJECT_CALL Flag16 AccessIsAdministrator(Flag16* isAdmin) {
     if (!gSec.ntClass) {
         *isAdmin = 1;
         return 1;
