@@ -213,6 +213,8 @@ NCSError NCScbmSetFileView(NcsFileView* view, std::uint32_t bandCount, const std
     NcsCodec codec;
     if (!codec.Open(view->path, view->kind, reduce)) return kNcsFileInvalid;
     opj_image_t* im = codec.image;
+    // The decoded area becomes the image's extent: positions count from the whole picture's origin.
+    const double ox = im->x0, oy = im->y0;
     if (!opj_set_decode_area(codec.codec, im, static_cast<OPJ_INT32>(im->x0 + tlx),
                              static_cast<OPJ_INT32>(im->y0 + tly), static_cast<OPJ_INT32>(im->x0 + brx + 1),
                              static_cast<OPJ_INT32>(im->y0 + bry + 1)) ||
@@ -233,12 +235,12 @@ NCSError NCScbmSetFileView(NcsFileView* view, std::uint32_t bandCount, const std
         const int lift = comp.sgnd ? 128 : 0;
         std::vector<std::uint32_t> columns(windowWidth);
         for (std::uint32_t i = 0; i < windowWidth; ++i) {
-            const double x = im->x0 + tlx + (i + 0.5) * areaW / windowWidth;
+            const double x = ox + tlx + (i + 0.5) * areaW / windowWidth;
             const double cx = std::floor(x / scaleX) - comp.x0;
             columns[i] = static_cast<std::uint32_t>(std::clamp(cx, 0.0, static_cast<double>(comp.w - 1)));
         }
         for (std::uint32_t j = 0; j < windowHeight; ++j) {
-            const double y = im->y0 + tly + (j + 0.5) * areaH / windowHeight;
+            const double y = oy + tly + (j + 0.5) * areaH / windowHeight;
             const double cy = std::floor(y / scaleY) - comp.y0;
             const std::size_t row =
                 static_cast<std::size_t>(std::clamp(cy, 0.0, static_cast<double>(comp.h - 1))) * comp.w;
