@@ -19,26 +19,6 @@
 
 namespace {
 
-RunResult AdrgTool(const std::vector<std::string>& argv, const std::string& dir) {
-    ChildSpec spec;
-    spec.argv = argv;
-    spec.dir = dir;
-    std::string folder = NewRunFolder("tool");
-    spec.outFile = folder + "/out.txt";
-    spec.errFile = folder + "/err.txt";
-    RunResult r;
-    ChildProcess child;
-    r.started = child.Start(spec, &r.why);
-    if (!r.started) return r;
-    r.timedOut = !child.WaitExit(ScaledMs(60000));
-    if (r.timedOut) child.Kill();
-    r.exitCode = child.ExitCode();
-    r.signal = child.Signal();
-    r.out = ReadTextFile(spec.outFile);
-    r.err = ReadTextFile(spec.errFile);
-    return r;
-}
-
 #define ORV_REQUIRE_TOOL(name)                                              \
     if (!ToolPresent(name)) {                                               \
         if (OrvToolsRequired()) FAIL() << name << " (gdal-bin) is missing"; \
@@ -55,18 +35,6 @@ std::string MapProduct(const std::string& gen) {
            "Save Window FrontWindow() As \"map.png\" Type \"PNG\" Width 4 Units \"in\" Height 3 Units \"in\" "
            "Resolution 100\n"
            "Print \"done\"\n";
-}
-
-// The part of the picture that is not the map's white ground.
-Rect Drawn(const Image& im) {
-    int left = im.width, top = im.height, right = -1, bottom = -1;
-    for (int y = 0; y < im.height; ++y)
-        for (int x = 0; x < im.width; ++x)
-            if (im.At(x, y) != Rgb{255, 255, 255}) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
 // The map's pixel over picture pixel (x, y) of a picture of w x h drawn over `area`.
@@ -112,13 +80,13 @@ TEST(AdrgProducts, AnAdrgProductOfGdalRegistersAtItsCornersAndDrawsItsColours) {
             ppm += static_cast<char>(c.r), ppm += static_cast<char>(c.g), ppm += static_cast<char>(c.b);
         }
     ASSERT_TRUE(WriteTextFile(work + "/source.ppm", ppm));
-    RunResult tiff = AdrgTool({"gdal_translate", "-q", "-of", "GTiff", "-a_srs", "EPSG:4326", "-a_ullr", "10",
-                               "50", "13", "48", "source.ppm", "source.tif"},
-                              work);
+    RunResult tiff = RunTool({"gdal_translate", "-q", "-of", "GTiff", "-a_srs", "EPSG:4326", "-a_ullr", "10",
+                              "50", "13", "48", "source.ppm", "source.tif"},
+                             work);
     ASSERT_TRUE(tiff.Succeeded()) << tiff.Describe();
-    RunResult adrg = AdrgTool({"gdal_translate", "-q", "-of", "ADRG", "source.tif", "ABCDEF01.GEN"}, work);
+    RunResult adrg = RunTool({"gdal_translate", "-q", "-of", "ADRG", "source.tif", "ABCDEF01.GEN"}, work);
     ASSERT_TRUE(adrg.Succeeded()) << adrg.Describe();
-    RunResult info = AdrgTool({"gdalinfo", "ABCDEF01.GEN"}, work);
+    RunResult info = RunTool({"gdalinfo", "ABCDEF01.GEN"}, work);
     ASSERT_TRUE(info.Succeeded()) << info.Describe();
     int w = 0, h = 0;
     ASSERT_EQ(std::sscanf(info.out.substr(info.out.find("Size is")).c_str(), "Size is %d, %d", &w, &h), 2);
@@ -144,7 +112,7 @@ TEST(AdrgProducts, AnAdrgProductOfGdalRegistersAtItsCornersAndDrawsItsColours) {
 
     Image map;
     ASSERT_TRUE(map.LoadPng(work + "/map.png"));
-    const Rect area = Drawn(map);
+    const Rect area = InkBounds(map);
     ASSERT_FALSE(area.Empty());
     // The picture's colours where they are in it, and GDAL's black beyond it.
     for (int y : {20, 80, 120, 180})
@@ -230,7 +198,7 @@ TEST(AdrgProducts, AsrpAndUsrpTilesDrawTheirColourTablesColours) {
         }
         Image map;
         ASSERT_TRUE(map.LoadPng(o.workDir + "/map.png")) << c.what;
-        const Rect area = Drawn(map);
+        const Rect area = InkBounds(map);
         ASSERT_FALSE(area.Empty()) << c.what;
         for (int py : {10, 100, 140, 250})
             for (int px : {10, 40, 100, 140, 200, 250}) {

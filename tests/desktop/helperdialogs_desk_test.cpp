@@ -129,6 +129,11 @@ TEST_F(FolderSelectionDesk, TheFoldersPageChoosesARowsFolderInTheTree) {
     WindowInfo chooser = desk.WaitForTitle("Choose Folder", app.Pid(), ScaledMs(15000));
     ASSERT_NE(chooser.id, 0u) << "no folder selection dialog\n" << app.Err();
     KeepShot(desk.WaitForStill(desk.Info(chooser.id).area, 200), "folder-selection");
+    chooser = desk.Info(chooser.id);
+    const Rect outer = chooser.frame.Empty() ? chooser.area : chooser.frame;
+    EXPECT_TRUE(outer.x >= 0 && outer.y >= 0 && outer.Right() <= desk.Screen().w &&
+                outer.Bottom() <= desk.Screen().h)
+        << "the dialog at " << outer.Describe() << " leaves the screen";
     desk.Activate(chooser.id);
     WaitUntil([&] { return desk.FocusWindow() == chooser.id; }, ScaledMs(3000));
     // The tree stands on the program's folder: one step up is its parent.

@@ -31,17 +31,6 @@ std::string MapAndSave(const std::string& file, int inchesWide) {
            w + " Units \"in\" Height " + h + " Units \"in\" Resolution 100\nPrint \"done\"\n";
 }
 
-Rect Drawn(const Image& im) {
-    int left = im.width, top = im.height, right = -1, bottom = -1;
-    for (int y = 0; y < im.height; ++y)
-        for (int x = 0; x < im.width; ++x)
-            if (im.At(x, y) != Rgb{255, 255, 255}) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
-    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
-}
-
 }  // namespace
 
 TEST(EcwImages, AJpeg2000FileOpensThroughALinkOrAsEcwAndDrawsAtItsWorldFilesCorners) {
@@ -66,7 +55,7 @@ TEST(EcwImages, AJpeg2000FileOpensThroughALinkOrAsEcwAndDrawsAtItsWorldFilesCorn
         EXPECT_TRUE(TextHas(tab, "(503000,4999000) (300,200)")) << name << "\n" << tab;
         Image map;
         ASSERT_TRUE(map.LoadPng(work + "/map.png"));
-        const Rect area = Drawn(map);
+        const Rect area = InkBounds(map);
         ASSERT_FALSE(area.Empty()) << name;
         EXPECT_NEAR(static_cast<double>(area.w) / area.h, 1.5, 0.05) << area.Describe();
         for (int y : {10, 100, 190})

@@ -8,26 +8,6 @@
 
 namespace ecwtest {
 
-inline RunResult Tool(const std::vector<std::string>& argv, const std::string& dir) {
-    ChildSpec spec;
-    spec.argv = argv;
-    spec.dir = dir;
-    std::string folder = NewRunFolder("tool");
-    spec.outFile = folder + "/out.txt";
-    spec.errFile = folder + "/err.txt";
-    RunResult r;
-    ChildProcess child;
-    r.started = child.Start(spec, &r.why);
-    if (!r.started) return r;
-    r.timedOut = !child.WaitExit(ScaledMs(60000));
-    if (r.timedOut) child.Kill();
-    r.exitCode = child.ExitCode();
-    r.signal = child.Signal();
-    r.out = ReadTextFile(spec.outFile);
-    r.err = ReadTextFile(spec.errFile);
-    return r;
-}
-
 // The colour of pixel (x, y) of the tests' pictures: red rising to the
 // right, green downwards, blue 200 in the left half and 40 in the right.
 inline void Colour(int x, int y, int w, int h, unsigned char rgb[3]) {
@@ -48,7 +28,7 @@ inline bool MakeJp2(const std::string& folder, const std::string& name, int w, i
             ppm.append(reinterpret_cast<const char*>(c), 3);
         }
     if (!WriteTextFile(folder + "/" + name + ".ppm", ppm)) return false;
-    RunResult r = Tool({"opj_compress", "-i", name + ".ppm", "-o", name + ".jp2"}, folder);
+    RunResult r = RunTool({"opj_compress", "-i", name + ".ppm", "-o", name + ".jp2"}, folder);
     if (!r.Succeeded()) *why = r.Describe();
     return r.Succeeded();
 }
