@@ -268,7 +268,9 @@ bool HandlerImage::Registration(std::vector<OvControlPoint>* points, std::int32_
         const auto* r = static_cast<const GeoRegistrationPacked*>(record_.geoRegistration);
         kind = r->kind;
         value = r->code;
-        const std::uint32_t n = std::min<std::uint32_t>(r->pointCount, 3);
+        // The packed record's fields lie unaligned: read by value.
+        const std::uint32_t count = r->pointCount;
+        const std::uint32_t n = std::min<std::uint32_t>(count, 3);
         for (std::uint32_t i = 0; i < n; ++i) {
             double p[6];
             std::memcpy(p, r->points[i], sizeof p);

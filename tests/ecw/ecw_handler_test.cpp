@@ -139,8 +139,11 @@ TEST_F(EcwHandler, ADrawsOutputAndARowAskedTwice) {
     EXPECT_EQ(r.width, 250);
     const auto* g = static_cast<const GeoRegistrationPacked*>(r.geoRegistration);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->size, 293u);
-    EXPECT_EQ(g->code, 1);
+    // The packed record's fields lie unaligned: read by value.
+    const std::uint32_t size = g->size;
+    const std::int32_t code = g->code;
+    EXPECT_EQ(size, 293u);
+    EXPECT_EQ(code, 1);
     struct Case {
         int monitor;
         double zoom;

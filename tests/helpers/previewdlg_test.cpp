@@ -25,5 +25,6 @@ TEST(ScriptOpenDialog, NullArgumentsOrNoDisplayAnswerZeroAndChangeNothing) {
     EXPECT_EQ(open(&ofn, "|;"), 0);
     EXPECT_STREQ(filter, "Tables|*.tab|All|*.*||");
     EXPECT_EQ(std::string(file), std::string(31, ' '));
-    dlclose(library);
+    // Left loaded: the toolkit the library brings into this process is not
+    // made to be unloaded again.
 }
