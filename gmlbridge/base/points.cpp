@@ -89,6 +89,54 @@ void UtilIRect::ClampTo(const IntRect* rect, IntRect* out, std::int32_t low, std
                    Clamp(rect->y2, low, high)};
 }
 
+void UtilIRect::Normalize(IntRect* rect) {
+    RectNormalize(rect);
+}
+
+void UtilIRect::Set(IntRect* rect, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    RectSet(rect, x1, y1, x2, y2);
+}
+
+void UtilDRect::SetEmpty(DRect* rect) {
+    DRectSetEmpty(rect);
+}
+
+void UtilDRect::Union(DRect* rect, const DRect* other) {
+    DRectUnion(rect, other);
+}
+
+void UtilDRect::ExtendByPoint(DRect* rect, const DPoint* point) {
+    DRectExtendByPoint(rect, point);
+}
+
+void UtilDRect::Normalize(DRect* rect) {
+    DRectNormalize(rect);
+}
+
+void UtilDRect::Corners(const DRect* rect, DPoint out[4]) {
+    DRectCorners(rect, out);
+}
+
+void UtilDRect::Center(const DRect* rect, DPoint* out) {
+    DRectCenter(rect, out);
+}
+
+void UtilDRect::FromCenter(const DPoint& centre, DRect* out, double dx, double dy) {
+    DRectAroundPoint(out, &centre, dx, dy);
+}
+
+void UtilDRect::Set(DRect* rect, double x1, double y1, double x2, double y2) {
+    DRectSet(rect, x1, y1, x2, y2);
+}
+
+void UtilIRectToDRect(const IntRect* rect, DRect* out) {
+    RectToDRect(rect, out);
+}
+
+std::int32_t UtilSaturatingAdd(std::int32_t a, std::int32_t b) {
+    return AddLongSat(a, b);
+}
+
 void PointsIntToDouble(const IntPoint* points, DPoint* out, int count) {
     IntPointsToDouble(points, out, count);
 }

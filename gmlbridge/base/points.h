@@ -25,9 +25,27 @@ struct UtilIRect : IntRect {
     static void FromCenter(const IntPoint& centre, IntRect* out, std::int32_t dx, std::int32_t dy,
                            std::int32_t low, std::int32_t high);
     static void ClampTo(const IntRect* rect, IntRect* out, std::int32_t low, std::int32_t high);
+    static void Normalize(IntRect* rect);
+    static void Set(IntRect* rect, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+};
+
+struct UtilDRect : DRect {
+    // Minimums at the largest double, maximums at its negation: ready to grow.
+    static void SetEmpty(DRect* rect);
+    static void Union(DRect* rect, const DRect* other);
+    static void ExtendByPoint(DRect* rect, const DPoint* point);
+    static void Normalize(DRect* rect);
+    // (xmin, ymin), (xmin, ymax), (xmax, ymax), (xmax, ymin).
+    static void Corners(const DRect* rect, DPoint out[4]);
+    static void Center(const DRect* rect, DPoint* out);
+    static void FromCenter(const DPoint& centre, DRect* out, double dx, double dy);
+    static void Set(DRect* rect, double x1, double y1, double x2, double y2);
 };
 
 void PointsIntToDouble(const IntPoint* points, DPoint* out, int count);
+void UtilIRectToDRect(const IntRect* rect, DRect* out);
+// The sum saturated at the 32-bit limits.
+std::int32_t UtilSaturatingAdd(std::int32_t a, std::int32_t b);
 double UtilDotProduct(const DPoint* u, const DPoint* v);
 bool UtilNearlyEqual(double a, double b, int digitsIndex);
 void UtilArcGeometry(const IntRect* rect, int start, int end, IntPoint* startPoint, IntPoint* endPoint);

@@ -47,6 +47,28 @@ TEST(GmlPoints, ClampedArithmetic) {
     EXPECT_EQ(out[1].y, -kBillion);
 }
 
+TEST(GmlPoints, DoubleRectanglesGrowFromEmpty) {
+    DRect r;
+    UtilDRect::SetEmpty(&r);
+    const DPoint a{3, -1}, b{-2, 4};
+    UtilDRect::ExtendByPoint(&r, &a);
+    UtilDRect::ExtendByPoint(&r, &b);
+    EXPECT_EQ(r.x1, -2);
+    EXPECT_EQ(r.y2, 4);
+    DPoint corners[4];
+    UtilDRect::Corners(&r, corners);
+    EXPECT_EQ(corners[1].x, -2);
+    EXPECT_EQ(corners[1].y, 4);
+    EXPECT_EQ(corners[3].x, 3);
+    EXPECT_EQ(corners[3].y, -1);
+    DRect around;
+    UtilDRect::FromCenter(DPoint{1, 1}, &around, -2, 3);
+    EXPECT_EQ(around.x1, -1);
+    EXPECT_EQ(around.y2, 4);
+    EXPECT_EQ(UtilSaturatingAdd(INT32_MAX, 5), INT32_MAX);
+    EXPECT_EQ(UtilSaturatingAdd(INT32_MIN, -5), INT32_MIN);
+}
+
 TEST(GmlPoints, ClampDedupDropsRepeatsOnlyWithAnOutCount) {
     const IntPoint in[] = {{1, 1}, {1, 1}, {2, 2}};
     IntPoint out[3];
