@@ -10,8 +10,9 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     GmlFuzzStart();
     if (FuzzWantSeeds()) {
-        const char* seeds[] = {"1,2 3,4", "1,2,9 3,4,9", "  -1.5e3,2.25\n3,4\t5,6 ", "100,200 110,200 110,210 100,200",
-                               "1.0.2", "1,x", ".5,-.5 1D2,3d-1"};
+        const char* seeds[] = {
+            "1,2 3,4", "1,2,9 3,4,9", "  -1.5e3,2.25\n3,4\t5,6 ", "100,200 110,200 110,210 100,200",
+            "1.0.2",   "1,x",         ".5,-.5 1D2,3d-1"};
         int i = 0;
         for (const char* s : seeds) FuzzWriteSeed(("list" + std::to_string(i++)).c_str(), s);
         std::exit(0);

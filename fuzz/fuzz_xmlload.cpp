@@ -53,11 +53,13 @@ void Walk(XmlNodeWrapper* node, int depth) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     GmlFuzzStart();
     if (FuzzWantSeeds()) {
-        FuzzWriteSeed("wfs", "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs='http://www.opengis.net/wfs' "
-                             "xmlns:gml='http://www.opengis.net/gml'><gml:featureMember><a gml:id='1'>"
-                             "<gml:coordinates>1,2 3,4</gml:coordinates></a></gml:featureMember>"
-                             "</wfs:FeatureCollection>");
-        FuzzWriteSeed("dtd", "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a b CDATA 'x'>]><a>&amp;&#65;<![CDATA[c]]></a>");
+        FuzzWriteSeed("wfs",
+                      "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs='http://www.opengis.net/wfs' "
+                      "xmlns:gml='http://www.opengis.net/gml'><gml:featureMember><a gml:id='1'>"
+                      "<gml:coordinates>1,2 3,4</gml:coordinates></a></gml:featureMember>"
+                      "</wfs:FeatureCollection>");
+        FuzzWriteSeed(
+            "dtd", "<!DOCTYPE a [<!ELEMENT a ANY><!ATTLIST a b CDATA 'x'>]><a>&amp;&#65;<![CDATA[c]]></a>");
         FuzzWriteSeed("latin", "<?xml version='1.0' encoding='ISO-8859-1'?><a t='\xe9'>caf\xe9</a>");
         std::exit(0);
     }
