@@ -194,6 +194,10 @@ int Run(XmlSaxContentHandler* content, XmlSaxErrorHandler* errors, Next next) {
         result = unread;
     else if (!state.ctxt->wellFormed)
         result = state.ctxt->errNo ? state.ctxt->errNo : XML_ERR_INTERNAL_ERROR;
+    // The parser keeps declared entities in a document of its own, even for a
+    // reader without a tree; it is the caller's to free.
+    if (state.ctxt->myDoc) xmlFreeDoc(state.ctxt->myDoc);
+    state.ctxt->myDoc = nullptr;
     xmlFreeParserCtxt(state.ctxt);
     return result;
 }
