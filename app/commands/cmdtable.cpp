@@ -72,6 +72,7 @@
 #include "res/msgids.h"
 #include "selection/selection.h"
 #include "tables/rowedit.h"
+#include "tables/rowpass.h"
 
 namespace {
 
@@ -152,6 +153,14 @@ Flag16 ClearCommand(C command) {
     PwlWindow* front = MapUiFrontWindow();
     if (front && MapUiWindowKind(front) == 1) return MapToolsClearCommand(front);
     return CommandNotBuilt(command);
+}
+
+// Edit > Clear Map Objects Only in a map: the selected rows lose their
+// objects and keep their data.
+Flag16 ClearObjectsCommand(C command) {
+    PwlWindow* front = MapUiFrontWindow();
+    if (!front || MapUiWindowKind(front) != 1) return CommandNotBuilt(command);
+    return TableDeleteSelectedRows(1);
 }
 
 Flag16 SmoothCommand(C command) {
@@ -264,6 +273,7 @@ const CommandEntry kTable[] = {
     {203, 203, [](C) { return EditCopy(kClipCopyAll); }},
     {204, 204, [](C) { return EditPaste(); }},
     {205, 205, ClearCommand},
+    {206, 206, ClearObjectsCommand},
     {208, 208, PrefsHubCmd},
     {210, 210, [](C) { return SystemPrefsDialog(); }},
     {211, 211, [](C) { return StartupPrefsDialog(); }},

@@ -24,28 +24,15 @@ CreateDialect DialectOf(const SrvConnection* c) {
     return CreateDialect::None;
 }
 
-bool PlainIdentifier(const char* name) {
-    if (!name || !name[0]) return false;
-    for (const char* p = name; *p; ++p) {
-        char ch = *p;
-        bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
-        if (!letter && !(p != name && ((ch >= '0' && ch <= '9') || ch == '$' || ch == '#'))) return false;
-    }
-    return true;
-}
-
-// Oracle takes the name as it stands when it is a plain identifier; every
-// other name goes between the connection's identifier quotes, doubled
-// inside, so that no name can change the statement.
+// Oracle takes the name plain (as its dialect writes it, in its case rules);
+// the others between the connection's identifier quotes.
 std::string TableSql(const SrvConnection* c, const char* table) {
-    if (DialectOf(c) == CreateDialect::Oracle && PlainIdentifier(table)) return table;
+    if (DialectOf(c) == CreateDialect::Oracle) return SqlIdentifierPlain(c->quote, table);
     return SrvQuoteIdentifier(c, table);
 }
 
 std::string IndexSql(const SrvConnection* c, const char* table, const char* suffix) {
-    std::string name = std::string(table) + suffix;
-    if (DialectOf(c) == CreateDialect::Oracle && PlainIdentifier(name.c_str())) return name;
-    return SrvQuoteIdentifier(c, name.c_str());
+    return TableSql(c, (std::string(table) + suffix).c_str());
 }
 
 // SQL Server with the spatial extension: its key is an identity column.
@@ -116,7 +103,7 @@ bool RunAndClose(SrvConnection* c, const std::string& sql) {
 
 bool ColumnNamesUsable(const std::vector<SrvColumnDef>& columns) {
     for (const SrvColumnDef& col : columns)
-        if (!PlainIdentifier(col.name.c_str())) return false;
+        if (!SqlIsPlainIdentifier(col.name.c_str())) return false;
     return !columns.empty();
 }
 
@@ -141,7 +128,7 @@ bool SrvCreateTableText(const SrvConnection* c, const char* table, const std::ve
     *out = "create table " + TableSql(c, table) + " (";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i) *out += ",";
-        *out += columns[i].name + TypeText(d, columns[i]);
+        *out += SqlIdentifierPlain(c->quote, columns[i].name.c_str()) + TypeText(d, columns[i]);
     }
     *out += ")";
     return true;
@@ -156,10 +143,10 @@ Flag16 SrvCreateTableByKind(SrvConnection* c, const char* table, const std::vect
 }
 
 Flag16 SrvCreateKeyIndex(SrvConnection* c, const char* table, const char* key) {
-    if (DialectOf(c) == CreateDialect::None || !PlainIdentifier(key)) return 0;
+    if (DialectOf(c) == CreateDialect::None || !SqlIsPlainIdentifier(key)) return 0;
     if (DialectOf(c) == CreateDialect::Qv) return 1;  // the primary key is its index
     return RunAndClose(c, "create unique index " + IndexSql(c, table, "_IDX") + " on " + TableSql(c, table) +
-                              "(" + key + ")")
+                              "(" + SqlIdentifierPlain(c->quote, key) + ")")
                ? 1
                : 0;
 }
@@ -172,9 +159,10 @@ Flag16 SrvCreateSpatialTable(SrvConnection* c, const char* table, const char* ge
         ok = RunQvProcedure(c, "exec sp_qv_spatialize_column", table, geometry, key, "") &&
              RunQvProcedure(c, "exec sp_qv_create_rtree", table, geometry, key, ", null, null, null");
     if (SrvKindIs(c, "Oracle_Spatial")) ok = SrvOracleCreateSpatialIndex(table, geometry, c) != 0;
-    if (SrvKindIs(c, "IUS") && PlainIdentifier(geometry))
+    if (SrvKindIs(c, "IUS") && SqlIsPlainIdentifier(geometry))
         ok = RunAndClose(c, "create index " + IndexSql(c, std::string("JQ").append(table).c_str(), "IND") +
-                                " on " + TableSql(c, table) + "(" + geometry + " Jq_Ops) using rtree");
+                                " on " + TableSql(c, table) + "(" + SqlIdentifierPlain(c->quote, geometry) +
+                                " Jq_Ops) using rtree");
     if (!ok) ReportError(kSevError, kMsgSrvSpatialIndexFailed, table);
     return ok ? 1 : 0;
 }

@@ -249,15 +249,6 @@ std::string ColumnOf(const SrvConnection* c, const std::string& item) {
     return Plain(c, SqlItemColumn(c, item).c_str());
 }
 
-std::string Quoted(const char* quote, const char* name) {
-    std::string out = quote;
-    for (const char* p = name; *p; ++p) {
-        if (quote[0] && *p == quote[0]) out.push_back(*p);
-        out.push_back(*p);
-    }
-    return out + quote;
-}
-
 bool ObjectKindAccepted(const SrvCatalogEntry* e, const MapObject* o) {
     switch (e->kind) {
         case 5:
@@ -359,9 +350,9 @@ Flag16 SqlTokensMerge(const SrvConnection* c, const ServerTableLink* link, std::
     bool key = e->kind == 1;
     if (rewrite) {
         items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
-        items->push_back(Quoted(c->quote, e->xColumn));
-        items->push_back(Quoted(c->quote, e->yColumn));
-        if (key) items->push_back(Quoted(c->quote, e->spatialColumn));
+        items->push_back(SqlQuoteIdentifier(c->quote, e->xColumn));
+        items->push_back(SqlQuoteIdentifier(c->quote, e->yColumn));
+        if (key) items->push_back(SqlQuoteIdentifier(c->quote, e->spatialColumn));
         return 1;
     }
     std::size_t n = key ? 3 : 2;
@@ -375,12 +366,14 @@ Flag16 SqlTokensMerge(const SrvConnection* c, const ServerTableLink* link, std::
 }
 
 Flag16 SrvPointXYItems(const ServerTableLink* link, std::vector<std::string>* items, const char* alias,
-                       std::size_t index) {
+                       const char* quote, std::size_t index) {
     const SrvCatalogEntry* e = link->catalogEntry;
     if (!e || index >= items->size()) return 0;
     items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
-    items->push_back(std::string("POINT_X(") + alias + "." + e->spatialColumn + ")");
-    items->push_back(std::string("POINT_Y(") + alias + "." + e->spatialColumn + ")");
+    // The column is the catalogue's: a name that is no plain identifier is quoted.
+    const std::string column = std::string(alias) + "." + SqlIdentifierPlain(quote, e->spatialColumn);
+    items->push_back("POINT_X(" + column + ")");
+    items->push_back("POINT_Y(" + column + ")");
     return 1;
 }
 
@@ -391,7 +384,7 @@ Flag16 SrvOracleGeometryItem(const SrvConnection* c, const ServerTableLink* link
     if (!e) return 0;
     if (rewrite) {
         if (index < items->size()) items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
-        items->push_back(std::string(alias) + "." + Quoted(c->quote, e->spatialColumn));
+        items->push_back(std::string(alias) + "." + SqlQuoteIdentifier(c->quote, e->spatialColumn));
     } else if (index < items->size()) {
         std::string item = (*items)[index];
         items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
@@ -406,7 +399,7 @@ Flag16 SrvGeometryInsertValues(const SrvCatalogEntry* e, const char* quote, cons
         ReportKindRefused(o);
         return 0;
     }
-    *columns = Quoted(quote, e->spatialColumn);
+    *columns = SqlQuoteIdentifier(quote, e->spatialColumn);
     if (!o || o->kind == kObjNone)
         *values = "NULL";
     else if (e->kind == 12)
@@ -422,7 +415,7 @@ Flag16 SrvGeometryAssignment(const SrvCatalogEntry* e, const MapObject* o, const
         ReportKindRefused(o);
         return 0;
     }
-    std::string column = Quoted(quote, e->spatialColumn);
+    std::string column = SqlQuoteIdentifier(quote, e->spatialColumn);
     if (!o || o->kind == kObjNone)
         *out = column + "=NULL";
     else if (e->kind == 12)

@@ -28,7 +28,7 @@ Flag16 SrvIsOracleGeometryItem(const SrvConnection* connection, SrvCatalogEntry*
 Flag16 SqlTokensMerge(const SrvConnection* connection, const ServerTableLink* link,
                       std::vector<std::string>* items, int rewrite, std::size_t index);
 Flag16 SrvPointXYItems(const ServerTableLink* link, std::vector<std::string>* items, const char* alias,
-                       std::size_t index);
+                       const char* quote, std::size_t index);
 Flag16 SrvOracleGeometryItem(const SrvConnection* connection, const ServerTableLink* link,
                              std::vector<std::string>* items, const char* alias, int rewrite,
                              std::size_t index);

@@ -776,13 +776,16 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
     const MapObject* object = nullptr;
     if (sendObjects && settled) {
         const MapObject* local = LocalObjectOf(change, objects);
-        if (objectCode == kConflictWriteLocal && local && local->kind != kObjNone &&
-            !SameServerObject(*local, objects.current)) {
-            if (!ObjCopy(local, &plan->ownObject)) return false;
+        if (objectCode == kConflictWriteLocal && local && !SameServerObject(*local, objects.current)) {
+            // A cleared object is written as none (plan->ownObject starts empty).
+            if (local->kind != kObjNone && !ObjCopy(local, &plan->ownObject)) return false;
             object = &plan->ownObject;
         }
     } else if (sendObjects && change.objectKind == kEditObjectWritten && change.object) {
         object = change.object;
+    } else if (sendObjects && change.objectKind == kEditObjectDeleted) {
+        // The object cleared: the server's geometry columns become NULL.
+        object = &plan->ownObject;
     }
     if (object) {
         plan->object = object;

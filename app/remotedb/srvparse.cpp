@@ -61,15 +61,11 @@ bool IsObjectItem(const SrvConnection* c, const std::string& item) {
     return column.find(shortWord) != std::string::npos && (column == longWord || column == shortWord);
 }
 
-std::string Quote(const SrvConnection* c, const char* name) {
-    return SrvQuoteIdentifier(c, name);
-}
-
 void AppendColumnItem(const SrvConnection* c, const char* tablePart, const char* column,
                       std::vector<std::string>* items) {
     std::string item;
-    if (tablePart && tablePart[0]) item = Quote(c, tablePart) + ".";
-    item += Quote(c, column);
+    if (tablePart && tablePart[0]) item = SrvQuoteIdentifier(c, tablePart) + ".";
+    item += SrvQuoteIdentifier(c, column);
     items->push_back(item);
 }
 
@@ -199,16 +195,17 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
             trailing = e->kind == 1 ? 3 : 2;
             break;
         case 5:
-            MoveGeometryItem(items, found, pseudo, correlation + "." + Quote(c, "QV_GEOMETRY"));
+            MoveGeometryItem(items, found, pseudo, correlation + "." + SrvQuoteIdentifier(c, "QV_GEOMETRY"));
             edited = 1;
             trailing = 1;
             break;
         case 6:
-            edited = SrvPointXYItems(link, items, correlation.c_str(), found);
+            edited = SrvPointXYItems(link, items, correlation.c_str(), c->quote, found);
             trailing = 2;
             break;
         case 7:
-            MoveGeometryItem(items, found, pseudo, correlation + "." + e->spatialColumn);
+            MoveGeometryItem(items, found, pseudo,
+                             correlation + "." + SqlIdentifierPlain(c->quote, e->spatialColumn));
             edited = 1;
             trailing = 1;
             break;
@@ -216,7 +213,7 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
         case 12: {
             // The extension hands its geometry over as a transfer record; DB2
             // only when asked through its conversion function.
-            const std::string column = correlation + "." + Quote(c, e->spatialColumn);
+            const std::string column = correlation + "." + SrvQuoteIdentifier(c, e->spatialColumn);
             MoveGeometryItem(items, found, pseudo, e->kind == 12 ? "qv2_morph_out(" + column + ")" : column);
             edited = 1;
             trailing = 1;
@@ -228,8 +225,9 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
             break;
         case 14:
             MoveGeometryItem(items, found, pseudo,
-                             correlation.empty() ? Quote(c, e->spatialColumn)
-                                                 : correlation + "." + Quote(c, e->spatialColumn));
+                             correlation.empty()
+                                 ? SrvQuoteIdentifier(c, e->spatialColumn)
+                                 : correlation + "." + SrvQuoteIdentifier(c, e->spatialColumn));
             edited = 1;
             trailing = 1;
             break;
@@ -261,7 +259,7 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
             }
         }
         if (!moved) {
-            std::string item = correlation + "." + Quote(c, e->renditionColumn);
+            std::string item = correlation + "." + SrvQuoteIdentifier(c, e->renditionColumn);
             items->insert(items->begin() + static_cast<std::ptrdiff_t>(first), item);
         }
         link->styleColumn = static_cast<std::int16_t>(items->size() - static_cast<std::size_t>(trailing) - 1);
@@ -633,7 +631,7 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     const SrvCatalogEntry* entry = link->catalogEntry;
     if (!parseOnly && SrvKindIs(c, "DB2_US") && entry && entry->valid && entry->kind == 12 &&
         !link->searchAreaText.empty()) {
-        SrvDb2AddRtreeTable(entry, link->searchAreaText, &from);
+        SrvDb2AddRtreeTable(c, entry, link->searchAreaText, &from);
         SrvDb2AddRtreeJoin(c, entry, &where);
     }
     // SQL Server searches through the table's function, joined on its id.

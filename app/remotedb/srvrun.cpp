@@ -145,7 +145,7 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* 
     const SrvTableName* name = link->tableName;
     const char* alias = name ? (name->alias[0] ? name->alias : name->text) : "";
     if (parameter) {
-        if (e->kind == 6) SrvInsideBoxFilterText(e, alias, w, server, kWhereRoom, 1);
+        if (e->kind == 6) SrvInsideBoxFilterText(e, alias, c->quote, w, server, kWhereRoom, 1);
         return;
     }
     bool serverTextShown = true;
@@ -154,17 +154,17 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* 
             SqlCondQvInformix(alias, w, server);
             break;
         case 6:
-            SrvInsideBoxFilterText(e, alias, w, server, kWhereRoom, 0);
+            SrvInsideBoxFilterText(e, alias, c->quote, w, server, kWhereRoom, 0);
             serverTextShown = false;
             break;
         case 7:
-            SqlCondSqs(e, alias, bound, w, kWhereRoom, server);
+            SqlCondSqs(e, alias, c->quote, bound, w, kWhereRoom, server);
             break;
         case 11:
-            SrvIusFilterText(e, alias, w, server);
+            SrvIusFilterText(e, alias, c->quote, w, server);
             break;
         case 12:
-            SrvDb2FilterText(e, alias, w, server, &link->searchAreaText);
+            SrvDb2FilterText(e, alias, c->quote, w, server, &link->searchAreaText);
             break;
         case 13:
             SrvOracleFilterText(e, link->search, alias, r.x2 - r.x1, r.y2 - r.y1, w, c->quote, server,

@@ -627,15 +627,16 @@ Flag16 SrvOracleReadCoordSys(SrvConnection* c, const char* owner, const char* ta
 
 Flag16 SrvOracleCreateSpatialIndex(const char* table, const char* column, SrvConnection* c) {
     if (!c || !table || !column) return 0;
-    const std::string name = std::string(table) + "_SX";
+    // Oracle's dialect writes the names plain; one that is no identifier is quoted.
+    const std::string name = SqlIdentifierPlain(c->quote, (std::string(table) + "_SX").c_str());
+    const std::string tableText = SqlIdentifierPlain(c->quote, table);
     double rows = 0;
-    std::string sql =
-        "create index " + name + " on " + table + " (" + column + ") indextype is mdsys.spatial_index";
+    std::string sql = "create index " + name + " on " + tableText + " (" +
+                      SqlIdentifierPlain(c->quote, column) + ") indextype is mdsys.spatial_index";
     if (CompareTo817(c) < 0) {
         double value = 0;
         bool isNull = false;
-        if (ProbeNumber(c, std::string("Select count(*) from ") + table, &value, &isNull) && !isNull)
-            rows = value;
+        if (ProbeNumber(c, "Select count(*) from " + tableText, &value, &isNull) && !isNull) rows = value;
         ErrClear();
         int level = 6;
         if (rows >= 2500 && rows < 7500) {
@@ -668,10 +669,9 @@ Flag16 SrvOracleCreateSpatialIndex(const char* table, const char* column, SrvCon
             32);
         ErrClear();
         // The index table's name is the server's own: only an identifier goes in.
-        bool plain = !indexTable.empty();
-        for (char ch : indexTable)
-            plain = plain && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$');
-        if (plain) RunOracleText(c, "ANALYZE table " + indexTable + " compute statistics");
+        if (!indexTable.empty())
+            RunOracleText(c, "ANALYZE table " + SqlIdentifierPlain(c->quote, indexTable.c_str()) +
+                                 " compute statistics");
         ErrClear();
     }
     return 1;
@@ -883,7 +883,7 @@ void OracleLoadTiling(SrvConnection* c, SrvCatalogEntry* e) {
     ErrClear();
     if (!found) return;
     e->sdoLevel = static_cast<std::int32_t>(level);
-    const std::string sizeSql = std::string("select DIMINFO  from ") + c->quote + e->ownerName + c->quote +
+    const std::string sizeSql = "select DIMINFO  from " + SrvQuoteIdentifier(c, e->ownerName) +
                                 ".sdo_geom_metadata where table_name = " + SqlQuoteLiteral(e->tableName) +
                                 " AND column_name = " + SqlQuoteLiteral(e->spatialColumn);
     SrvStatement* st = SrvRunSql(c, sizeSql.c_str());
@@ -918,7 +918,7 @@ void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e) {
     std::string view = "all_sdo_geom_metadata";
     std::string ownerCondition = " and owner = " + SqlQuoteLiteral(e->ownerName);
     if (c->oracle815) {
-        view = std::string(c->quote) + e->ownerName + c->quote + ".sdo_geom_metadata";
+        view = SrvQuoteIdentifier(c, e->ownerName) + ".sdo_geom_metadata";
         ownerCondition.clear();
     }
     std::string where = " where table_name = " + SqlQuoteLiteral(e->tableName) +
