@@ -12,6 +12,7 @@
 #include "geometry/mapobject.h"
 #include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
+#include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
@@ -275,7 +276,7 @@ void SrvDb2LoadRtreeIndex(SrvConnection* c, SrvCatalogEntry* e) {
     std::memset(keys, 0, sizeof keys);
     SrvKeyInfo info{};
     c->errorCode = 0;
-    if (!c->entries->tableInfo(c, &none, e->ownerName, e->tableName, keys, &info) || info.count != 1) {
+    if (!SrvCallTableInfo(c, &none, e->ownerName, e->tableName, keys, &info) || info.count != 1) {
         ErrClear();
         return;
     }

@@ -84,9 +84,7 @@ bool LinkedQueryOpen(SrvConnection* c, const char* query, LinkedQuery* q) {
         return false;
     }
     for (std::int32_t i = 1; i <= q->count; ++i) {
-        c->errorCode = 0;
-        const char* name = c->entries->columnName(c, q->statement, i);
-        q->serverNames.push_back(name ? name : "");
+        q->serverNames.push_back(SrvColumnNameText(c, q->statement, i, 0));
     }
     return true;
 }
@@ -167,7 +165,7 @@ std::string ColumnListText(const LinkedQuery& q) {
 bool CopyRows(TableRec* table, LinkedQuery* q) {
     BaseTableRec* b = table->bases[0];
     gLinkCopying = true;
-    std::vector<std::string> unreadable;
+    std::vector<std::string> notes;
     std::int32_t rows = 0;
     MapObject object;
     InitMapObject(&object, kObjNone);
@@ -179,13 +177,19 @@ bool CopyRows(TableRec* table, LinkedQuery* q) {
             break;
         }
         if (end) break;
-        if (q->link->objectUnreadable && q->count > 0) {
-            // Reported with the row's key (its first column) and kept without an object.
+        // Reported with the row's key (its first column): an object that
+        // cannot be read (the row is kept without it), and each cell its
+        // column cannot hold as the server gave it.
+        if ((q->link->objectUnreadable || !q->link->cellNotes.empty()) && q->count > 0) {
             double key = 0;
             char text[64];
             std::snprintf(text, sizeof text, "%.15g",
                           ValueToDouble(&q->columns[0].cell, &key) ? key : static_cast<double>(rows + 1));
-            unreadable.push_back(text);
+            if (q->link->objectUnreadable)
+                notes.push_back(MessageFill(LoadResString(kMsgSrvRowObjectUnreadable), {text, table->alias}));
+            for (const SrvCellNote& n : q->link->cellNotes)
+                if (n.column >= 1 && n.column <= q->count)
+                    notes.push_back(SrvCellNoteText(n, q->columns[n.column - 1].name, text, table->alias));
         }
         ++rows;
         if (!TableAppendRowValues(table, q->columns, q->mappable ? &object : nullptr)) {
@@ -201,12 +205,7 @@ bool CopyRows(TableRec* table, LinkedQuery* q) {
     else
         TableRollback(b);
     gLinkCopying = false;
-    constexpr std::size_t kShown = 10;
-    std::string text;
-    for (std::size_t i = 0; i < unreadable.size() && i < kShown; ++i)
-        text += (text.empty() ? "" : "\n") +
-                MessageFill(LoadResString(kMsgSrvRowObjectUnreadable), {unreadable[i].c_str(), table->alias});
-    if (!text.empty()) ShowWarningBox(text.c_str());
+    SrvShowCellNotes(notes, table->alias);
     return ok;
 }
 
@@ -287,6 +286,7 @@ bool SameServerValue(const ValueCell& a, const ValueCell& b) {
         double x = 0, y = 0;
         ValueToDouble(&a, &x);
         ValueToDouble(&b, &y);
+        if (x == y) return true;  // infinities too
         double scale = std::fabs(x) > std::fabs(y) ? std::fabs(x) : std::fabs(y);
         return std::fabs(x - y) <= 1e-9 * (scale > 1 ? scale : 1);
     }
@@ -662,6 +662,23 @@ bool GoneRowStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& ch
     return ok;
 }
 
+// A value a new row leaves at its default: no text, zero, no date.
+bool ValueIsEmptyForServer(const ValueCell& v) {
+    if (ValueTypeIsNumber(v.type)) {
+        double x = 0;
+        return !ValueToDouble(&v, &x) || x == 0;
+    }
+    char text[512] = {};
+    ValueToPlainText(&v, text, sizeof text, -1);
+    StrTrimRight(text);
+    return text[0] == '\0';
+}
+
+bool ReportColumnNotSent(const LinkedQuery& q, std::int32_t column) {
+    ReportError(kSevError, kMsgSrvColumnNotSent, q.columns[column].name, q.alias.c_str());
+    return false;
+}
+
 // The statement that sends one change; empty when there is nothing to send.
 bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& change, bool sendObjects,
                      ChangePlan* plan) {
@@ -675,10 +692,15 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
         plan->serverKey = ServerMadeKey(q, change);
         std::string columns, values;
         for (std::int32_t i = 0; i < q.count && static_cast<std::size_t>(i) < change.newValues.size(); ++i) {
-            // Only writable columns are written: the server fills an identity key.
-            if (q.columns[i].readOnly || i == plan->serverKey ||
-                IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)]))
+            // Only writable columns are written: the server fills an identity
+            // key; a value given for another read-only column cannot be sent.
+            if (i == plan->serverKey || IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)]))
                 continue;
+            if (q.columns[i].readOnly) {
+                if (!ValueIsEmptyForServer(change.newValues[static_cast<std::size_t>(i)]))
+                    return ReportColumnNotSent(q, i);
+                continue;
+            }
             if (!columns.empty()) {
                 columns += ", ";
                 values += ", ";
@@ -758,8 +780,14 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
         for (std::int32_t i = 0; i < q.count; ++i) {
             auto k = static_cast<std::size_t>(i);
             if (k >= writes.size() || k >= against.size()) break;
-            if (q.columns[i].readOnly || IsGeometryColumn(q, q.serverNames[k])) continue;
+            if (IsGeometryColumn(q, q.serverNames[k])) continue;
             if (settled ? SameServerValue(writes[k], against[k]) : SameValue(writes[k], against[k])) continue;
+            // A change the server cannot take is said so, and stays pending.
+            if (q.columns[i].readOnly) {
+                if (settled) continue;
+                FreeCells(&current);
+                return ReportColumnNotSent(q, i);
+            }
             if (!assignments.empty()) assignments += ", ";
             assignments += SrvQuoteIdentifier(c, q.serverNames[k].c_str()) + " = " +
                            Literal(c, writes[k], q.columns[i].decimals);
@@ -1028,6 +1056,15 @@ Flag16 ServerLinkTable(const char* query, const char* connectString, const char*
     BaseTableRec* b = table->bases[0];
     b->linked = 1;
     b->connection = c;
+    // A column the server cannot take back (a text wider than a column of
+    // the program holds, an expression) is read-only here from the start;
+    // the definition keeps it so.
+    QueryColumn* shown = TableColumns(table);
+    for (std::int32_t i = 0; i < q.count && i < b->columnCount; ++i) {
+        if (!q.columns[i].readOnly) continue;
+        b->columns[i].readOnly = 1;
+        if (shown && i < table->columnCount) shown[i].editable = 0;
+    }
     bool objectsFixed = readOnly || (q.mappable && !SrvLinkGeometryUpdatable(c, q.link, q.statement));
     bool dataFixed = readOnly || !q.editable;
     ok = StoreLinkMetadata(table, kStrSrvLinkConnectKey, SrvConnStringForSave(c)) &&

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct LiveTable {
     bool allObjects = false;
     CoordSysRec coordSys{};
     std::int32_t fetchedRow = -1;  // the row read last, -1 none
+    std::set<double> notedKeys;    // rows whose cells the user was told of
 };
 
 LiveTable* LiveOf(BaseFileRec* f) {
@@ -281,14 +283,11 @@ std::string KeyText(const LiveTable& t, double key) {
 // standard error without windows): they are no failure of the draw or the
 // statement that read them.
 void ShowUnreadable(const LiveTable& t, const std::vector<double>& keys) {
-    constexpr std::size_t kShown = 10;
-    std::string text;
-    for (std::size_t i = 0; i < keys.size() && i < kShown; ++i) {
-        if (!text.empty()) text += "\n";
-        text += MessageFill(LoadResString(kMsgSrvRowObjectUnreadable),
-                            {KeyText(t, keys[i]).c_str(), AliasOf(&t)});
-    }
-    if (!text.empty()) ShowWarningBox(text.c_str());
+    std::vector<std::string> notes;
+    for (double key : keys)
+        notes.push_back(
+            MessageFill(LoadResString(kMsgSrvRowObjectUnreadable), {KeyText(t, key).c_str(), AliasOf(&t)}));
+    SrvShowCellNotes(notes, AliasOf(&t));
 }
 
 // Runs a statement over the link's rows and keeps the object of each row
@@ -580,6 +579,14 @@ Flag16 LiveReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
         BlankRow(columns, t->columnCount);
     } else if (!ok) {
         return 0;
+    } else if (!t->link->cellNotes.empty() && t->notedKeys.insert(t->keys[wanted - 1]).second) {
+        // Cells its columns cannot hold are told of once a row.
+        std::vector<std::string> notes;
+        const std::string key = KeyText(*t, t->keys[wanted - 1]);
+        for (const SrvCellNote& n : t->link->cellNotes)
+            if (n.column >= 1 && n.column <= t->columnCount)
+                notes.push_back(SrvCellNoteText(n, columns[n.column - 1].name, key.c_str(), AliasOf(t)));
+        SrvShowCellNotes(notes, AliasOf(t));
     }
     t->fetchedRow = row;
     f->currentRow = row;

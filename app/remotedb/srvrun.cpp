@@ -660,7 +660,7 @@ int SrvLinkSubstituteSearchObject(ServerTableLink* link, SrvConnection* c, SrvSt
     }
     st->endFlag = 0;
     c->errorCode = 0;
-    Flag16 r = c->entries->prepare(c, st, text.c_str());
+    Flag16 r = c->entries->prepare(c, st, SrvTextToServer(c, text.c_str()).c_str());
     if (!r) SrvReportConnError(c);
     return r ? 1 : 0;
 }

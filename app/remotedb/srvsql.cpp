@@ -418,8 +418,8 @@ Flag16 SrvLinkLoadTableInfo(SrvConnection* c, ServerTableLink* link) {
         std::memset(buffer, 0, sizeof buffer);
         SrvKeyInfo info{};
         c->errorCode = 0;
-        Flag16 ok = c->entries->tableInfo(c, link->tableName, link->tableName->owner, link->tableName->table,
-                                          buffer, &info);
+        Flag16 ok = SrvCallTableInfo(c, link->tableName, link->tableName->owner, link->tableName->table,
+                                     buffer, &info);
         if (ok) {
             int n = info.count < 0 ? 0 : (info.count > kSrvKeyEntries ? kSrvKeyEntries : info.count);
             for (int i = 0; i < n; ++i) {
