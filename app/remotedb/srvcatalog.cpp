@@ -469,6 +469,20 @@ Flag16 SrvCheckColumnExists(SrvConnection* c, const char* tableText, const char*
     return ok;
 }
 
+Flag16 SrvStyleColumnHasValues(const char* column, const char* tableText, SrvConnection* c) {
+    const std::string sql = "select 1 from " + SrvTableRefText(c, tableText) + " where " +
+                            SrvQuoteIdentifier(c, column) + " is not null";
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) {
+        ErrClear();
+        return 0;
+    }
+    const Flag16 found = SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag ? 1 : 0;
+    SrvCloseStatement(c, st);
+    ErrClear();
+    return found;
+}
+
 Flag16 SrvBoundsFitCoordSys(const CoordSysRec* cs, const DRect* b) {
     if (!(b->x1 <= b->x2 && b->y1 <= b->y2)) return 0;
     // The corners in internal integer coordinates, computed without clamping.

@@ -64,7 +64,6 @@ std::string QvTypeText(const SrvColumnDef& col) {
 }
 
 std::string TypeText(CreateDialect d, const SrvColumnDef& col) {
-    if (d == CreateDialect::Qv) return QvTypeText(col);
     const bool oracle = d == CreateDialect::Oracle;
     const std::string w = std::to_string(col.width), dec = std::to_string(col.decimals);
     switch (col.type) {
@@ -119,10 +118,37 @@ bool RunQvProcedure(SrvConnection* c, const char* procedure, const char* table, 
 
 }  // namespace
 
-bool SrvCreateTableText(const SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns,
-                        std::string* out) {
+Flag16 SrvQvDespatializeColumn(const char* table, const char* geometry, const char* key, SrvConnection* c) {
+    return RunQvProcedure(c, "sp_qv_despatialize_column", table, geometry, key, "") ? 1 : 0;
+}
+
+Flag16 SrvQvDropTable(const char* table, const char* geometry, const char* key, SrvConnection* c) {
+    if (geometry && geometry[0] && key && key[0]) {
+        RunQvProcedure(c, "sp_qv_drop_rtree", table, geometry, key, "");
+        SrvQvDespatializeColumn(table, geometry, key, c);
+    }
+    RunAndClose(c, "drop table " + TableSql(c, table));
+    return 1;
+}
+
+bool SrvQvCreateTableText(const SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns,
+                          std::string* out) {
+    out->clear();
+    if (!table || !table[0] || !ColumnNamesUsable(columns)) return false;
+    *out = "create table " + SrvQuoteIdentifier(c, table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) *out += ",";
+        *out += SqlIdentifierPlain(c->quote, columns[i].name.c_str()) + QvTypeText(columns[i]);
+    }
+    *out += ")";
+    return true;
+}
+
+bool SrvCreateTableSql(const SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns,
+                       std::string* out) {
     out->clear();
     CreateDialect d = DialectOf(c);
+    if (d == CreateDialect::Qv) return SrvQvCreateTableText(c, table, columns, out);
     // Column names go into the text as they stand: only identifiers do.
     if (d == CreateDialect::None || !table || !table[0] || !ColumnNamesUsable(columns)) return false;
     *out = "create table " + TableSql(c, table) + " (";
@@ -136,7 +162,7 @@ bool SrvCreateTableText(const SrvConnection* c, const char* table, const std::ve
 
 Flag16 SrvCreateTableByKind(SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns) {
     std::string text;
-    if (!SrvCreateTableText(c, table, columns, &text)) return 0;
+    if (!SrvCreateTableSql(c, table, columns, &text)) return 0;
     if (!RunAndClose(c, text)) return 0;
     ErrClear();
     return 1;
@@ -169,6 +195,7 @@ Flag16 SrvCreateSpatialTable(SrvConnection* c, const char* table, const char* ge
 
 Flag16 SrvDropTable(const char* table, SrvConnection* c) {
     if (DialectOf(c) == CreateDialect::None) return 0;
+    if (DialectOf(c) == CreateDialect::Qv) return SrvQvDropTable(table, "", "", c);
     RunAndClose(c, "drop table " + TableSql(c, table));
     return 1;
 }
@@ -213,13 +240,11 @@ Flag16 SrvCreateTable(SrvConnection* c, const char* table, const std::vector<Srv
     if (!spatial) return 1;
     if (!SrvCreateSpatialTable(c, table, geometry->name.c_str(), key ? key->name.c_str() : nullptr,
                                coordSys)) {
-        if (DialectOf(c) == CreateDialect::Qv) {
-            // What the extension registered of the table goes with it.
-            const char* k = key ? key->name.c_str() : nullptr;
-            RunQvProcedure(c, "sp_qv_drop_rtree", table, geometry->name.c_str(), k, "");
-            RunQvProcedure(c, "sp_qv_despatialize_column", table, geometry->name.c_str(), k, "");
-        }
-        SrvDropTable(table, c);
+        // What the extension registered of the table goes with it.
+        if (DialectOf(c) == CreateDialect::Qv)
+            SrvQvDropTable(table, geometry->name.c_str(), key ? key->name.c_str() : "", c);
+        else
+            SrvDropTable(table, c);
         return 0;
     }
     return 1;

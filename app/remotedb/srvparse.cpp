@@ -517,6 +517,23 @@ Flag16 SqlJoinList(const std::vector<std::string>& items, std::string* out) {
     return 1;
 }
 
+Flag16 SpatialQueryUnwrap(const char* text, std::string* inner) {
+    std::string copy = text ? text : "";
+    char* cursor = copy.data();
+    char* exec = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
+    if (!exec || !StrEqualNoCase(exec, "exec")) return 0;
+    char* proc = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
+    if (!proc || !StrEqualNoCase(proc, "sp_spatial_query")) return 0;
+    char unquoted[16384];
+    StrUnquote(unquoted, Trimmed(cursor).c_str(), "'", sizeof unquoted);
+    *inner = unquoted;
+    return 1;
+}
+
+std::string SpatialQueryWrap(const std::string& text) {
+    return "exec sp_spatial_query " + SqlQuoteLiteral(text.c_str());
+}
+
 Flag16 SrvLinkBuildSelect(std::string* out, const std::string& select, const std::string& from,
                           const std::string& where, const std::string& tail, int wrap) {
     std::string text = std::string(LoadResString(kStrSqlSelect)) + " " + select + " " +
@@ -524,8 +541,23 @@ Flag16 SrvLinkBuildSelect(std::string* out, const std::string& select, const std
     if (!Trimmed(where).empty()) text += std::string(LoadResString(kStrSqlWhere)) + " " + where + " ";
     text += tail;
     text = Trimmed(text);
-    if (wrap) text = "exec sp_spatial_query " + SqlQuoteLiteral(text.c_str());
+    if (wrap) text = SpatialQueryWrap(text);
     *out = text;
+    return 1;
+}
+
+Flag16 SrvLinkAddServerJoins(SrvConnection* c, ServerTableLink* link, std::string* from, std::string* where,
+                             int parseOnly) {
+    const SrvCatalogEntry* entry = link->catalogEntry;
+    if (!entry || !entry->valid) return 1;
+    // DB2 searches its r-tree for the condition's area and joins it on the key.
+    if (!parseOnly && SrvKindIs(c, "DB2_US") && entry->kind == 12 && !link->searchAreaText.empty()) {
+        SrvDb2AddRtreeTable(c, entry, link->searchAreaText, from);
+        SrvDb2AddRtreeJoin(c, entry, where);
+    }
+    // SQL Server searches through the table's function, joined on its id.
+    if (SrvIsQvSqlServer(c) && entry->kind == 14 && link->searchBlob)
+        SqlFromAddSearchFunction(c, from, *where, entry);
     return 1;
 }
 
@@ -536,21 +568,14 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     char* cursor = copy.data();
     char* token = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
     std::string rest = cursor;
-    if (token && SrvKindIsNoCase(c, "SQL Server QV") && StrEqualNoCase(token, "exec")) {
-        std::string again = rest;
-        char* cur2 = again.data();
-        char* proc = SqlNextToken(&cur2, cur2, " \t\n\r", 1);
-        if (proc && StrEqualNoCase(proc, "sp_spatial_query")) {
-            std::string inner = cur2;
-            inner = Trimmed(inner);
-            char unquoted[16384];
-            StrUnquote(unquoted, inner.c_str(), "'", sizeof unquoted);
-            copy = unquoted;
-            cursor = copy.data();
-            token = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
-            rest = cursor;
-            text = unquoted;
-        }
+    std::string inner;
+    if (token && SrvKindIsNoCase(c, "SQL Server QV") && StrEqualNoCase(token, "exec") &&
+        SpatialQueryUnwrap(text.c_str(), &inner)) {
+        copy = inner;
+        cursor = copy.data();
+        token = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
+        rest = cursor;
+        text = inner;
     }
     bool keep = !token || !WordIs(token, kStrSqlSelect);
     SqlClauses clauses;
@@ -627,16 +652,7 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     if (SrvIsQvSqlServer(c) && !link->viaSpatialQuery && SrvLinkNeedsSpatialQuery(c, items, where))
         link->viaSpatialQuery = 1;
     std::string from = Trimmed(clauses.from);
-    // DB2 searches its r-tree for the condition's area and joins it on the key.
-    const SrvCatalogEntry* entry = link->catalogEntry;
-    if (!parseOnly && SrvKindIs(c, "DB2_US") && entry && entry->valid && entry->kind == 12 &&
-        !link->searchAreaText.empty()) {
-        SrvDb2AddRtreeTable(c, entry, link->searchAreaText, &from);
-        SrvDb2AddRtreeJoin(c, entry, &where);
-    }
-    // SQL Server searches through the table's function, joined on its id.
-    if (SrvIsQvSqlServer(c) && entry && entry->valid && entry->kind == 14 && link->searchBlob)
-        SqlFromAddSearchFunction(c, &from, where, entry);
+    SrvLinkAddServerJoins(c, link, &from, &where, parseOnly);
     if (display) {
         SrvLinkBuildSelect(display, displaySelect, from, displayWhere, clauses.tail, link->viaSpatialQuery);
     }

@@ -36,6 +36,7 @@
 #include "remotedb/srvtile.h"
 #include "remotedb/srvtransfer.h"
 #include "res/msgids.h"
+#include "tables/rowfetch.h"
 
 namespace {
 
@@ -181,8 +182,8 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* 
 }
 
 // The server text of one condition; empty when none can be written.
-void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* objectSide, const char* area,
-                           int code, std::string* display, std::string* server) {
+void SrvBuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* objectSide,
+                              const char* area, int code, std::string* display, std::string* server) {
     server->clear();
     display->clear();
     if (!NamesObject(c, objectSide)) return;
@@ -435,7 +436,7 @@ Flag16 SrvRewriteSpatialWhere(std::string* display, SrvConnection* c, ServerTabl
         const std::string& objectSide = code == 4 ? t3 : t1;
         const std::string& area = code == 4 ? t1 : t3;
         std::string displayCondition, server;
-        BuildSpatialCondition(c, link, objectSide.c_str(), area.c_str(), code, &displayCondition, &server);
+        SrvBuildSpatialCondition(c, link, objectSide.c_str(), area.c_str(), code, &displayCondition, &server);
         if (server.empty()) {
             ReportError(kSevError, kMsgSrvNoSpatialSql);
             return 0;
@@ -559,6 +560,83 @@ Flag16 SrvLinkSetServerProjection(SrvConnection* c, ServerTableLink* link, const
     return fetched;
 }
 
+namespace {
+
+Flag16 BindToEvery(SrvConnection* c, SrvStatement* st, SrvBoundColumn* b, int count) {
+    b->length = b->bufferSize;
+    for (int i = 1; i <= count; ++i)
+        if (!SrvCallBindParm(c, st, b, static_cast<std::int16_t>(i))) return 0;
+    return 1;
+}
+
+Flag16 ReportKindRefusedOf(const MapObject* o) {
+    char name[64];
+    ObjectKindText(o, name, sizeof name);
+    ReportError(kSevError, kMsgSrvKindRefused, name);
+    return 0;
+}
+
+}  // namespace
+
+Flag16 SrvOracleBindGeometry(SrvConnection* c, const SrvCatalogEntry* e, SrvStatement* st, const MapObject* o,
+                             SrvGeometryParam* param, int count) {
+    if (!o || o->kind == kObjNone || !e->coordSys) return 0;
+    if (!ObjectToOracleOrdinates(o, e->coordSys, &param->oracle, e->oracle815, e->sridNull, e->srid))
+        return ReportKindRefusedOf(o);
+    SrvBoundColumn& b = param->parameter;
+    b.typeCode = kSrvTypeServerObject;
+    b.bufferSize = static_cast<std::int32_t>(sizeof param->oracle.geometry);
+    b.buffer = &param->oracle.geometry;
+    return BindToEvery(c, st, &b, count);
+}
+
+Flag16 SrvBindGeometryBlob(SrvConnection* c, ServerTableLink* link, SrvStatement* st, const MapObject* o,
+                           SrvGeometryParam* param, int count) {
+    const SrvCatalogEntry* e = link->catalogEntry;
+    SrvBoundColumn& b = param->parameter;
+    b.typeCode = kSrvTypeBinary;
+    if (e->kind == 14) {
+        // SQL Server's search function takes the blob the condition made.
+        if (!link->searchBlob) return 0;
+        b.bufferSize = static_cast<std::int32_t>(link->searchBlobLength);
+        b.buffer = link->searchBlob;
+        return BindToEvery(c, st, &b, count);
+    }
+    std::int32_t room = 0, length = 0;
+    if (!o || o->kind == kObjNone || !e->coordSys || !ObjServerBlobSize(o, &room) || room < 1) return 0;
+    param->record.assign(static_cast<std::size_t>(room) + 1, 0);
+    if (!ObjectToServerGeometry(o, e->coordSys, param->record.data(), room, &length))
+        return ReportKindRefusedOf(o);
+    // The reported length counts the zero after the record.
+    b.bufferSize = length > 1 ? length - 1 : length;
+    b.buffer = param->record.data();
+    return BindToEvery(c, st, &b, count);
+}
+
+Flag16 SrvBindGeometryParam(SrvConnection* c, ServerTableLink* link, SrvStatement* st, const MapObject* o,
+                            SrvGeometryParam* param, int count) {
+    const SrvCatalogEntry* e = link->catalogEntry;
+    if (!e) return 1;
+    switch (e->kind) {
+        case 13:
+            return SrvOracleBindGeometry(c, e, st, o, param, count);
+        case 5:
+        case 7:
+        case 11:
+        case 12:
+        case 14:
+            return SrvBindGeometryBlob(c, link, st, o, param, count);
+        default:
+            return 1;
+    }
+}
+
+void SrvFreeGeometryParam(SrvGeometryParam* param) {
+    param->oracle = SdoBuffers{};
+    param->record.clear();
+    param->parameter = SrvBoundColumn{};
+}
+
 Flag16 SrvLinkExecutePrepared(SrvConnection* c, ServerTableLink* link, SrvStatement* st,
                               MapObject* searchObject) {
     bool marks = link->sqlText.find('?') != std::string::npos;
@@ -568,45 +646,18 @@ Flag16 SrvLinkExecutePrepared(SrvConnection* c, ServerTableLink* link, SrvStatem
             if (r == 0) return 0;
         }
         SrvCatalogEntry* e = link->catalogEntry;
-        if (link->prepareState == 2 && e && e->kind == 14 && link->searchBlob) {
-            // SQL Server's search function takes the blob the condition made.
-            SrvBoundColumn parameter{};
-            parameter.typeCode = kSrvTypeBinary;
-            parameter.bufferSize = static_cast<std::int32_t>(link->searchBlobLength);
-            parameter.length = parameter.bufferSize;
-            parameter.buffer = link->searchBlob;
-            const std::int16_t count = CountChar(link->sqlText.c_str(), '?');
-            for (std::int16_t i = 1; i <= count; ++i)
-                if (!SrvCallBindParm(c, st, &parameter, i)) return 0;
-        } else if (link->prepareState == 2 && searchObject && e && e->coordSys &&
-                   (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13)) {
-            // One geometry, bound to every parameter of the statement: Oracle's
-            // descriptor, else the spatial extension's transfer record.
-            SrvBoundColumn parameter{};
-            SdoBuffers oracle;
-            std::vector<unsigned char> record;
-            if (e->kind == 13) {
-                if (!ObjectToOracleOrdinates(searchObject, e->coordSys, &oracle, e->oracle815, e->sridNull,
-                                             e->srid))
-                    return 0;
-                parameter.typeCode = kSrvTypeServerObject;
-                parameter.bufferSize = static_cast<std::int32_t>(sizeof oracle.geometry);
-                parameter.buffer = &oracle.geometry;
-            } else {
-                std::int32_t room = 0, length = 0;
-                if (!ObjServerBlobSize(searchObject, &room) || room < 1) return 0;
-                record.assign(static_cast<std::size_t>(room) + 1, 0);
-                if (!ObjectToServerGeometry(searchObject, e->coordSys, record.data(), room, &length))
-                    return 0;
-                // The reported length counts the zero after the record.
-                parameter.typeCode = kSrvTypeBinary;
-                parameter.bufferSize = length > 1 ? length - 1 : length;
-                parameter.buffer = record.data();
-            }
-            parameter.length = parameter.bufferSize;
-            const std::int16_t count = CountChar(link->sqlText.c_str(), '?');
-            for (std::int16_t i = 1; i <= count; ++i)
-                if (!SrvCallBindParm(c, st, &parameter, i)) return 0;
+        // One geometry, bound to every parameter of the statement.
+        SrvGeometryParam param;
+        const std::int16_t count = CountChar(link->sqlText.c_str(), '?');
+        const bool bind =
+            link->prepareState == 2 && e &&
+            ((e->kind == 14 && link->searchBlob) ||
+             (searchObject && (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13)));
+        if (bind) {
+            const Flag16 bound = SrvBindGeometryParam(c, link, st, searchObject, &param, count);
+            const Flag16 ran = bound && SrvCallExecutePrep(c, st);
+            SrvFreeGeometryParam(&param);
+            return ran;
         }
     }
     return SrvCallExecutePrep(c, st);

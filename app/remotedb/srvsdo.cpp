@@ -381,6 +381,11 @@ double RingTwiceArea(const std::vector<double>& xy, std::size_t from, std::size_
     return a;
 }
 
+// Whether a ring runs counter-clockwise: its signed area is positive.
+bool RingIsCounterClockwise(const std::vector<double>& xy, std::size_t from, std::size_t count) {
+    return RingTwiceArea(xy, from, count) > 0;
+}
+
 // One section's nodes as coordinates, closed when it is a ring, turned to
 // the wanted orientation (0 keeps it).
 void AppendSection(const MapObject* o, int section, const CoordSysRec* cs, bool ring, int orientation,
@@ -397,8 +402,8 @@ void AppendSection(const MapObject* o, int section, const CoordSysRec* cs, bool 
         xy.push_back(p.y);
     }
     if (ring && orientation != 0 && n >= 3) {
-        double area = RingTwiceArea(xy, 0, static_cast<std::size_t>(n));
-        if ((orientation > 0 && area < 0) || (orientation < 0 && area > 0)) {
+        const bool counterClockwise = RingIsCounterClockwise(xy, 0, static_cast<std::size_t>(n));
+        if (counterClockwise != (orientation > 0) && RingTwiceArea(xy, 0, static_cast<std::size_t>(n)) != 0) {
             for (std::size_t i = 0, j = static_cast<std::size_t>(n) - 1; i < j; ++i, --j) {
                 std::swap(xy[2 * i], xy[2 * j]);
                 std::swap(xy[2 * i + 1], xy[2 * j + 1]);
@@ -941,18 +946,21 @@ void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e) {
     ErrClear();
     if (c->oracle815 && e->dimensions > 1) OracleLoadTiling(c, e);
     if (e->sridNull) return;
+    if (!SrvOracleCheckSrid(e->coordSys, e->srid)) e->dimensions = 0;
+}
+
+Flag16 SrvOracleCheckSrid(const CoordSysRec* cs, std::int32_t srid) {
     char number[24];
-    std::snprintf(number, sizeof number, "%ld", static_cast<long>(e->srid));
-    const char* clause = SrvOracleSridClause(e->srid);
+    std::snprintf(number, sizeof number, "%ld", static_cast<long>(srid));
+    const char* clause = SrvOracleSridClause(srid);
     if (!clause) {
         ReportError(kSevError, kMsgSrvOracleSridUnknown, number);
-        e->dimensions = 0;
-        return;
+        return 0;
     }
     std::string row, mine;
-    if (e->coordSys && CanonicalClause(e->coordSys, &mine) && CanonicalRowClause(clause, &row) &&
-        row != mine) {
+    if (cs && CanonicalClause(cs, &mine) && CanonicalRowClause(clause, &row) && row != mine) {
         ReportError(kSevError, kMsgSrvOracleCoordSys);
-        e->dimensions = 0;
+        return 0;
     }
+    return 1;
 }

@@ -53,6 +53,21 @@ TEST(ServerValues, WideTextColumnsAreReadOnlyAndCutTextsAreTold) {
               "1|Oslo2|short|5\n");
     EXPECT_EQ(ServerTestSqlite(db, "select length(note) from shop where id = 2"), "300\n");
 
+    // Unlinked, the table is the program's own: the column takes edits again.
+    RunResult local = RunStatements(std::string(kWorkspaceHeader) +
+                                        "Server Link Table \"select id, name, note from shop\" Using \"" +
+                                        ServerTestSqliteConnect(db) +
+                                        "\" Into own File \"own.TAB\"\n"
+                                        "Unlink own\n"
+                                        "Update own Set note = \"local\" Where RowID = 1\n"
+                                        "Commit Table own\n"
+                                        "Fetch Rec 1 From own\nPrint own.note\n",
+                                    options);
+    ASSERT_TRUE(local.Succeeded()) << local.Describe();
+    EXPECT_EQ(local.out, "local\n") << local.Describe();
+    EXPECT_EQ(ReadTextFile(options.workDir + "/own.TAB").find(" ReadOnly ;"), std::string::npos);
+    EXPECT_EQ(ServerTestSqlite(db, "select note from shop where id = 1"), "short\n");
+
     // The definition keeps the column read-only; one without the mark (as an
     // older link wrote it) takes the edit, and the commit says it cannot send it.
     std::string tab = ReadTextFile(options.workDir + "/shops.TAB");
