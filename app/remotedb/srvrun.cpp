@@ -326,6 +326,19 @@ Flag16 XYToPoint(ServerTableLink* link, const SrvCatalogEntry* e, const CurrentS
     return 1;
 }
 
+// A geometry column of Oracle's object type whose record does not say its
+// dimensions takes the catalogue's (the last result column, type 90).
+void SrvPatchZColumn(const SrvCatalogEntry* e, SrvStatement* st) {
+    if (!e || e->kind != 13 || e->dimensions < 2 || !st || st->columnCount < 1) return;
+    SrvBoundColumn& b = st->columns[st->columnCount - 1];
+    if (b.typeCode != kSrvTypeServerObject || !b.buffer ||
+        b.length < static_cast<std::int32_t>(sizeof(std::int32_t)))
+        return;
+    std::int32_t dims = 0;
+    std::memcpy(&dims, b.buffer, sizeof dims);
+    if (dims <= 0) std::memcpy(b.buffer, &e->dimensions, sizeof e->dimensions);
+}
+
 // The geometry column of an Oracle row: NULL gives no object; arrays that
 // cannot be read mark the row unreadable.
 Flag16 OracleRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const CurrentStylesRec& style,
@@ -339,6 +352,7 @@ Flag16 OracleRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const Curren
         link->objectUnreadable = 1;
         return 1;
     }
+    if (column == st->columnCount) SrvPatchZColumn(e, st);
     SrvSdoGeometry g{};
     std::memcpy(&g, b.buffer, sizeof g);
     std::int16_t old = 0;
@@ -384,6 +398,32 @@ Flag16 TransferRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const Curr
         return 1;
     }
     if (refine && link->search && link->search->refine && o->kind != kObjNone)
+        return ObjectMatchesSearch(link, o);
+    return 1;
+}
+
+// The geometry column of SQL Server's extension, its own blob, read only on
+// such a server: NULL gives no object, a value cut short is left for the
+// caller to read again, a blob that cannot be read marks the row; the
+// object is tested against the search when the statement went through the
+// query procedure (which searched by the box alone).
+Flag16 QvBlobRowToObject(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* e,
+                         const CurrentStylesRec& style, MapObject* o, SrvStatement* st, std::int32_t column,
+                         int refine) {
+    ObjFreeData(o);
+    InitMapObject(o, kObjNone);
+    if (!SrvKindIs(c, "SQL Server QV") || ColumnIsNull(st, column) || !e->coordSys) return 1;
+    const SrvBoundColumn& b = st->columns[column - 1];
+    if (b.length == -2) {
+        st->truncated = 1;
+        return 1;
+    }
+    if (b.typeCode != kSrvTypeBinary || !b.buffer || b.length < 1 || b.length > b.bufferSize ||
+        !ServerBlobToObject(b.buffer, static_cast<std::uint32_t>(b.length), e->coordSys, o, &style)) {
+        link->objectUnreadable = 1;
+        return 1;
+    }
+    if (refine && link->viaSpatialQuery && link->search && link->search->refine && o->kind != kObjNone)
         return ObjectMatchesSearch(link, o);
     return 1;
 }
@@ -718,7 +758,6 @@ int SrvLinkSubstituteSearchObject(ServerTableLink* link, SrvConnection* c, SrvSt
 
 Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* st, MapObject* o, int refine,
                          int /*convert*/) {
-    (void)c;
     link->objectUnreadable = 0;
     if (!o) return 1;
     SrvCatalogEntry* e = link->catalogEntry;
@@ -748,6 +787,8 @@ Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* 
             return TransferRowToObject(link, e, style, o, st, n, refine);
         case 13:
             return OracleRowToObject(link, e, style, o, st, n, refine);
+        case 14:
+            return QvBlobRowToObject(c, link, e, style, o, st, n, refine);
         default:
             return 1;
     }
