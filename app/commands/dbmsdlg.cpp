@@ -36,6 +36,7 @@
 #include "platform/srv/srvabi.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "remotedb/hooks.h"
 #include "remotedb/srvconn.h"
 #include "remotedb/srvcreate.h"
 #include "remotedb/srvdriver.h"
@@ -181,6 +182,51 @@ std::int32_t DbmsLoginProc(PwlWindow* w, PwlEvent* e) {
         pwl_win_destroy(w);
     } else if (e->control.id == 4) {
         ShowHelpTopic(1, kDbmsLoginDialog);
+    }
+    return 1;
+}
+
+constexpr int kDbmsOracleLoginDialog = 7230;
+
+// Dialog 7230, the login of a connect the Oracle driver refused: the user
+// (5), the password (6) and the server (7); OK needs a user name and writes
+// the connect string the login makes.
+std::int32_t OracleLoginCallback(PwlWindow* w, PwlEvent* e) {
+    auto* login = reinterpret_cast<SrvLoginRecord*>(pwl_win_get_data(w));
+    if (!login) return 1;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrDbmsOracleLoginTitle));
+        login->result = 0;
+        DlgSetControlText(w, 5, login->user);
+        DlgSetControlText(w, 7, login->server);
+        DlgFocusControl(w, login->user[0] ? 6 : 5);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    if (e->control.id == 1) {
+        const std::string user = DialogFieldText(w, 5, 128);
+        if (user.empty()) {
+            ShowWarningBox(LoadResString(kMsgDbmsLoginNoUser));
+            DlgFocusControl(w, 5);
+            return 1;
+        }
+        std::string password = DialogFieldText(w, 6, 128);
+        const std::string server = DialogFieldText(w, 7, 32);
+        if (PwlWindow* field = pwl_ctl_get(w, 6)) pwl_win_set_title(field, "");
+        std::snprintf(login->connect, sizeof login->connect, "SRVR=%s;UID=%s;PWD=%s;", server.c_str(), user.c_str(),
+                      password.c_str());
+        DbmsWipe(&password);
+        login->result = 1;
+        pwl_win_destroy(w);
+    } else if (e->control.id == 2) {
+        if (PwlWindow* field = pwl_ctl_get(w, 6)) pwl_win_set_title(field, "");
+        pwl_win_destroy(w);
+    } else if (e->control.id == 4) {
+        ShowHelpTopic(1, kDbmsOracleLoginDialog);
     }
     return 1;
 }
@@ -1243,6 +1289,34 @@ Flag16 DbmsIsLinkedTable(const TableRec* table) {
 }
 
 }  // namespace
+
+Flag16 SrvLoginDialog(SrvLoginRecord* login) {
+    if (!login) return 0;
+    const std::string user = LoadResString(kStrDbmsUser), password = LoadResString(kStrDbmsPassword),
+                      server = LoadResString(kStrDbmsOracleServer), cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 110, 270, "", 0),
+        DialogDef(kPwlCtlText, 10, 8, 20, 80, user.c_str(), 8),
+        DialogDef(kPwlCtlEdit, 8, 84, 20, 250, "", 5),
+        DialogDef(kPwlCtlText, 26, 8, 36, 80, password.c_str(), 9),
+        DialogDef(kPwlCtlEdit, 24, 84, 36, 250, "", 6, kPwlCtlPassword),
+        DialogDef(kPwlCtlText, 42, 8, 52, 80, server.c_str(), 10),
+        DialogDef(kPwlCtlEdit, 40, 84, 52, 250, "", 7),
+        DialogDef(kPwlCtlPushButton, 58, 74, 72, 134, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 58, 140, 72, 200, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 58, 206, 72, 250, "Help", 4),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(kDbmsOracleLoginDialog, defs, kDlgEventMask, OracleLoginCallback,
+                      reinterpret_cast<PwlAttrValue>(login));
+    return login->result == 1 ? 1 : 0;
+}
+
+void SrvLoginDialogInstall(int install) {
+    RemoteDbHooks hooks = *RemoteDbGetHooks();
+    hooks.loginDialog = install ? SrvLoginDialog : nullptr;
+    RemoteDbSetHooks(&hooks);
+}
 
 std::string DbmsOdbcConnectText(const char* dataSource, const char* user, const char* password) {
     std::string text = "DSN=" + DbmsOdbcValue(dataSource);

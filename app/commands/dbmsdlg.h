@@ -34,6 +34,12 @@ Flag16 CmdServerStatement417();  // Unlink of the chosen linked tables
 // connection (which the work state takes); none after a reported failure or
 // a cancelled login.
 SrvConnection* SrvConnectDriver(const char* driver);
+struct SrvLoginRecord;
+// The login dialog of a connect the Oracle driver refused; 1 when confirmed
+// (the record then holds the connect string the login made). Installed as
+// the remote-database layer's login.
+Flag16 SrvLoginDialog(SrvLoginRecord* login);
+void SrvLoginDialogInstall(int install);
 // The server table chooser's remembered connection record made from a
 // connection just opened (SrvConnectionSave).
 void SrvConnectionRemember(SrvConnection* connection);
