@@ -217,8 +217,8 @@ std::int32_t OracleLoginCallback(PwlWindow* w, PwlEvent* e) {
         std::string password = DialogFieldText(w, 6, 128);
         const std::string server = DialogFieldText(w, 7, 32);
         if (PwlWindow* field = pwl_ctl_get(w, 6)) pwl_win_set_title(field, "");
-        std::snprintf(login->connect, sizeof login->connect, "SRVR=%s;UID=%s;PWD=%s;", server.c_str(), user.c_str(),
-                      password.c_str());
+        std::snprintf(login->connect, sizeof login->connect, "SRVR=%s;UID=%s;PWD=%s;", server.c_str(),
+                      user.c_str(), password.c_str());
         DbmsWipe(&password);
         login->result = 1;
         pwl_win_destroy(w);
