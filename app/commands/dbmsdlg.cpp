@@ -1137,10 +1137,15 @@ std::string SrvDefaultTablePath(const OpenServerTableRec& choice) {
 
 namespace {
 
+// A file name cut at its last ".".
+void FileNameCutExtension(std::string* name) {
+    const std::size_t dot = name->rfind('.');
+    if (dot != std::string::npos) name->resize(dot);
+}
+
 std::string DbmsAliasOfPath(const std::string& path) {
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
+    FileNameCutExtension(&name);
     char alias[32] = "";
     StrCopyBounded(alias, name.c_str(), sizeof alias);
     MakeValidIdentifier(alias);
