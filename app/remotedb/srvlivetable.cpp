@@ -807,7 +807,9 @@ Flag16 ServerRegisterTable(const char* definitionPath, const ServerRegisterReque
             char type[64];
             ok = ColumnTypeClauseText(columns[i].cell.type, columns[i].width, columns[i].decimals, type,
                                       sizeof type) != 0;
-            text += std::string("    ") + columns[i].name + " " + type + " ;\n";
+            // A column the server cannot take back is read-only from the start.
+            text += std::string("    ") + columns[i].name + " " + type +
+                    (columns[i].readOnly ? " ReadOnly" : "") + " ;\n";
         }
     }
     if (ok) ok = ServerWriteDefinition(t, r, c, &text);

@@ -53,6 +53,24 @@ TEST(ServerValues, WideTextColumnsAreReadOnlyAndCutTextsAreTold) {
               "1|Oslo2|short|5\n");
     EXPECT_EQ(ServerTestSqlite(db, "select length(note) from shop where id = 2"), "300\n");
 
+    // Registered as a live table, the column is read-only there too.
+    RunResult live =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Register Table \"shop\" Type ODBC Table \"select id, name, note from shop\" "
+                          "Connection \"" +
+                          ServerTestSqliteConnect(db) +
+                          "\" Into \"live.TAB\"\n"
+                          "Open Table \"live.TAB\" As live\n"
+                          "Fetch Rec 2 From live\nPrint \"live \" + Len(live.note)\n"
+                          "Update live Set note = \"changed\" Where RowID = 1\n",
+                      options);
+    EXPECT_TRUE(CleanFailure(live)) << live.Describe();
+    EXPECT_EQ(live.out, "live 254\n") << live.Describe();
+    EXPECT_NE(live.err.find("The text of column note in the row with key 2 of table live is longer"),
+              std::string::npos)
+        << live.Describe();
+    EXPECT_NE(live.err.find("Column note of table live is read-only"), std::string::npos) << live.Describe();
+
     // Unlinked, the table is the program's own: the column takes edits again.
     RunResult local = RunStatements(std::string(kWorkspaceHeader) +
                                         "Server Link Table \"select id, name, note from shop\" Using \"" +
