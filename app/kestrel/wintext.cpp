@@ -42,14 +42,14 @@ const WindowTextPair kWindowTextPairs[] = {
 // Statement words that no window's text holds anywhere, not even inside
 // another statement: their presence refuses the whole text.
 const char* const kWindowTextNever[] = {
-    "kill",   "save",      "drop",    "delete", "insert",    "update",   "commit",         "rollback",
-    "pack",   "register",  "server",  "call",   "declare",   "put",      "write",          "rename",
-    "unlink", "wfs",       "relief",  "reload", "import",    "objects",  "printwin",       "terminate",
-    "menu",   "dialog",    "include", "define", "close",     "fetch",    "seek",           "get",
-    "input",  "print",     "note",    "end",    "stop",      "exit",     "goto",           "do",
-    "for",    "while",     "if",      "sub",    "function",  "metadata", "begin_metadata", "event",
-    "error",  "onerror",   "resume",  "beep",   "statusbar", "ovdebug",  "progressbar",    "randomize",
-    "find",   "autolabel", "remove",  "redim",
+    "kill",    "save",     "drop",      "delete",   "insert",         "update",    "commit", "rollback",
+    "pack",    "register", "server",    "call",     "declare",        "put",       "write",  "rename",
+    "unlink",  "wfs",      "reload",    "import",   "printwin",       "terminate", "menu",   "dialog",
+    "include", "define",   "close",     "fetch",    "seek",           "get",       "input",  "print",
+    "note",    "end",      "stop",      "exit",     "goto",           "do",        "for",    "while",
+    "if",      "sub",      "function",  "metadata", "begin_metadata", "event",     "error",  "onerror",
+    "resume",  "beep",     "statusbar", "ovdebug",  "progressbar",    "randomize", "find",   "autolabel",
+    "remove",  "redim",
 };
 
 // Words that follow an Export inside Set Window (the export settings).
