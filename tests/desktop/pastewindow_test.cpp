@@ -57,6 +57,7 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
     MustDo(b, "Map From Dest");
     const std::string destMap = b.Eval("FrontWindow()").Text();
 
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), ob.folder));
     const std::vector<HostileCase> cases = {
         {"a Kill", "Kill " + Quote(victim) + "\n"},
         {"a Kill after a window", "Browse * From Dest\nKill " + Quote(victim) + "\n"},
@@ -70,6 +71,12 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
         {"an include", "Include " + Quote(victim) + "\nBrowse * From Dest\n"},
         {"a string not closed", "Browse * From Dest\nBrowse * From \"Dest\n"},
         {"brackets that do not match", "Browse Name, (Pop From Dest\n"},
+        // Refused or failing while it runs: what it opened goes again.
+        {"a statement that does not read, after a window", "Browse * From Dest\nBrowse * Frm Dest\n"},
+        {"a refused statement after a table and its window",
+         "Open Table " + Quote(ob.folder + "/towns") +
+             " As Towns Interactive\nBrowse * From Towns\n"
+             "Dim s As String\ns = \"Set Ta\" + \"ble Towns FastEdit On\"\nRun Command s\n"},
         // Built while it runs: refused when the Run Command runs it.
         {"a Kill built at run time", "Dim s As String\ns = \"Ki\" + \"ll \" + Chr$(34) + " + Quote(victim) +
                                          " + Chr$(34)\nRun Command s\n"},
@@ -111,7 +118,6 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
     }
 
     // A window's own text from outside: its table opens read-only, the window opens.
-    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), ob.folder));
     {
         ClipboardOwner owner;
         ASSERT_TRUE(
