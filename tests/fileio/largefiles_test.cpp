@@ -19,6 +19,7 @@
 
 #include "tests/fileio/fileio_support.h"
 #include "tests/support/shapewriter.h"
+#include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,21 @@ TEST(LargeDrawings, ArraysOfArraysOfAnEmptyBlockEndWithTheirError) {
     EXPECT_FALSE(Has(r.out, "imported")) << r.Describe();
     EXPECT_TRUE(Has(r.err, "The DXF file arrays.dxf takes more than 16000000 steps to read")) << r.Describe();
     EXPECT_FALSE(FileThere(o.workDir + "/arrays.tab")) << "a table was made of it";
+}
+
+// A drawing the DXF fuzz target found: an arc whose sweep is no number was cut
+// into a count of chords taken from it unchecked (undefined under the
+// sanitizers); it is imported with its other entities.
+TEST(LargeDrawings, AnArcWhoseSweepIsNoNumberIsImportedWithTheRest) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/sweep.dxf",
+                              ReadTextFile(OrvTestData("interchange/fuzz/sweep_not_a_number.dxf"))));
+    RunResult r = RunIn(o.workDir,
+                        "Import \"sweep.dxf\" Type \"DXF\" Into \"sweep.tab\" Overwrite Warnings Off\n"
+                        "Open Table \"sweep.tab\" As Sweep\nPrint TableInfo(Sweep, 8)\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "94\n") << r.Describe();
 }
 
 TEST(LargeDrawings, HundredsOfThousandsOfLinesAreImportedWhole) {
