@@ -177,4 +177,60 @@ TEST(SystemText, APictureSavedUnderAnAccentedNameHasThatName) {
     }
 }
 
+// The bytes 0x80 to 0x9F: in WindowsLatin1 most are characters (0x80 the
+// euro sign), the rest none; in ISO8859_1 they are control bytes. What
+// reaches the terminal and the file names carries no control character of
+// U+0080..U+009F: a byte with a character is that character, any other the
+// replacement character "_".
+TEST(SystemText, TheUpperControlBytesLeaveAsTheirCharactersOrTheReplacement) {
+    struct UpperCase {
+        const char* set;
+        const char* utf8;  // of the bytes 0x80, 0x81, 0x8E, 0x96, 0x9D, 0x9F
+    };
+    const UpperCase cases[] = {
+        {"WindowsLatin1", "\xE2\x82\xAC_\xC5\xBD\xE2\x80\x93_\xC5\xB8"},
+        {"ISO8859_1", "______"},
+    };
+    const std::string bytes = "\x80\x81\x8E\x96\x9D\x9F";
+    auto upperControl = [](const std::string& text) {
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+                return true;
+        return false;
+    };
+    for (const UpperCase& c : cases) {
+        SCOPED_TRACE(c.set);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(WriteTextFile(o.registry,
+                                  "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
+                                  "\"SystemCharset\"=\"" +
+                                      std::string(c.set) + "\"\n"));
+        RunResult r = RunStatements(std::string("!Workspace\n!Version 780\n!Charset ") + c.set +
+                                        "\nPrint \"[" + bytes +
+                                        "]\"\n"
+                                        "Print \"[\" + Chr$(128) + \"]\"\n"
+                                        "Note \"" +
+                                        bytes +
+                                        "\"\n"
+                                        "Layout\nSave Window FrontWindow() As \"" +
+                                        bytes + ".png\" Resolution 20\n",
+                                    o, "upper.kws");
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_NE(r.out.find(std::string("[") + c.utf8 + "]\n"), std::string::npos) << r.Describe();
+        EXPECT_NE(r.out.find(std::string("[") + std::string(c.utf8).substr(0, c.utf8[0] == '_' ? 1 : 3) + "]\n"),
+                  std::string::npos)
+            << r.Describe();
+        EXPECT_NE(r.err.find(std::string("Warning: ") + c.utf8 + "\n"), std::string::npos) << r.Describe();
+        EXPECT_FALSE(upperControl(r.out)) << r.Describe();
+        EXPECT_FALSE(upperControl(r.err)) << r.Describe();
+        std::string names;
+        for (const auto& e : std::filesystem::directory_iterator(o.workDir))
+            names += e.path().filename().string() + " ";
+        EXPECT_FALSE(upperControl(names)) << names;
+        EXPECT_TRUE(std::filesystem::exists(o.workDir + "/" + c.utf8 + ".png")) << names << r.Describe();
+    }
+}
+
 }  // namespace
