@@ -104,6 +104,36 @@ TEST_F(CommandsOnDesk, StatementsTypedInTheStatementWindowRun) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// Enter runs the line it is on once and takes the caret to a new line after
+// it: the next statement typed is a line of its own and runs alone, and an
+// earlier line run again runs once, the next one typed going below it.
+TEST_F(CommandsOnDesk, EnterRunsEachTypedStatementOnceOnALineOfItsOwn) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    ASSERT_TRUE(ShowStatementWindow());
+    auto enter = [&](const std::string& line) { return desk.Type(line) && desk.Key("Return"); };
+    ASSERT_TRUE(enter("Create Table Typed (N Integer) File \"" + work + "/typed.tab\""));
+    ASSERT_TRUE(enter("Insert Into Typed (N) Values (1)"));
+    ASSERT_TRUE(enter("Insert Into Typed (N) Values (2)"));
+    // Up to the first Insert, which runs again; then one typed below it.
+    ASSERT_TRUE(desk.Key("Up"));
+    ASSERT_TRUE(desk.Key("Up"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(enter("Insert Into Typed (N) Values (5)"));
+    ASSERT_TRUE(desk.Key("End", kModCtrl));
+    ASSERT_TRUE(enter("Commit Table Typed"));
+    ASSERT_TRUE(enter("Close Table Typed"));
+    ASSERT_TRUE(enter("Create Table TypedDone (N Integer) File \"" + work + "/typeddone.tab\""));
+    ASSERT_TRUE(FileAppears(work + "/typeddone.tab")) << app.Err();
+    RunResult rows = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + work +
+                                   "/typed.tab\" As T\n"
+                                   "Print \"rows \" + TableInfo(T, 8)\n"
+                                   "Fetch Rec 1 From T\nPrint T.N\nFetch Rec 2 From T\nPrint T.N\n"
+                                   "Fetch Rec 3 From T\nPrint T.N\nFetch Rec 4 From T\nPrint T.N\n");
+    ASSERT_TRUE(rows.Succeeded()) << rows.Describe();
+    EXPECT_EQ(rows.out, "rows 4\n1\n2\n1\n5\n") << rows.Describe() << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(CommandsOnDesk, ABadStatementShowsItsErrorInTheMessageWindow) {
     ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
     // The message window keeps out of sight until there is something in it.
