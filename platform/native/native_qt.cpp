@@ -906,6 +906,33 @@ void moveWindow(PwlNwnd w, int x, int y, int width, int height) {
     rethrowPending();
 }
 
+void getOwnRect(PwlNwnd w, int* x, int* y, int* width, int* height) {
+    QRect r;
+    if (live(w)) {
+        QWidget* o = w->outer();
+        r = o->isWindow() ? o->geometry() : QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
+    }
+    if (x) *x = r.x();
+    if (y) *y = r.y();
+    if (width) *width = r.width();
+    if (height) *height = r.height();
+}
+
+void setOwnRect(PwlNwnd w, int x, int y, int width, int height) {
+    if (!live(w) || !w->outer()->isWindow()) return;
+    QWidget* o = w->outer();
+    releaseSize(w);
+    o->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    settle(o);
+    holdSize(w);
+    if (w->client && (w->client->width() != w->lastW || w->client->height() != w->lastH)) {
+        w->lastW = w->client->width();
+        w->lastH = w->client->height();
+        send(w, PWLM_SIZE, 0, packPoint(w->lastW, w->lastH));
+    }
+    rethrowPending();
+}
+
 void getClientSize(PwlNwnd w, int* width, int* height) {
     int cw = 0, ch = 0;
     if (live(w)) {
@@ -3031,6 +3058,8 @@ PwlNativeDriver gDriver = {
     cursorFromPixels,
     documentFrame,
     documentTitleWidth,
+    getOwnRect,
+    setOwnRect,
 };
 
 }  // namespace
