@@ -791,7 +791,8 @@ std::string CsTextToUtf8(const char* text, std::ptrdiff_t length, CharsetCode co
             else
                 s.push_back(rep);
         }
-    } else if (!kSets[code].iconvName || !IconvAll(kSets[code].iconvName, "UTF-8", text, n, rep, &s, nullptr)) {
+    } else if (!kSets[code].iconvName ||
+               !IconvAll(kSets[code].iconvName, "UTF-8", text, n, rep, &s, nullptr)) {
         s.assign(text, n);
     }
     return WithoutUpperControls(std::move(s), rep);

@@ -63,7 +63,8 @@ void FramePlaceAsChosen() {
     if (d->is_maximized(frame->native) || d->is_minimized(frame->native)) return;
     // Made for the rectangle before its menu bar and bars were in it: the
     // frame itself takes the rectangle now, before it is shown.
-    d->set_own_rect(frame->native, gFirst.left, gFirst.top, gFirst.right - gFirst.left, gFirst.bottom - gFirst.top);
+    d->set_own_rect(frame->native, gFirst.left, gFirst.top, gFirst.right - gFirst.left,
+                    gFirst.bottom - gFirst.top);
 }
 
 void FrameStorePlacement() {

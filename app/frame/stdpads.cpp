@@ -40,11 +40,16 @@ constexpr StdButton kMain[] = {
 };
 
 constexpr StdButton kDrawing[] = {
-    {kTool, 1711, 16, "Draw a symbol\\nSymbol"},    {kTool, 1712, 17, "Draw a line\\nLine"},
-    {kTool, 1713, 18, "Draw a polyline\\nPolyline"},  {kTool, 1716, 19, "Draw an arc\\nArc"},
-    {kTool, 1714, 20, "Draw a polygon\\nPolygon"},   {kTool, 1715, 21, "Draw an ellipse\\nEllipse"},
-    {kTool, 1717, 22, "Draw a rectangle\\nRectangle"}, {kTool, 1718, 23, "Draw a rounded rectangle\\nRounded Rectangle"},
-    {kTool, 1709, 24, "Type a text\\nText"},      {kTool, 1719, 25, "Draw a layout frame\\nFrame"},
+    {kTool, 1711, 16, "Draw a symbol\\nSymbol"},
+    {kTool, 1712, 17, "Draw a line\\nLine"},
+    {kTool, 1713, 18, "Draw a polyline\\nPolyline"},
+    {kTool, 1716, 19, "Draw an arc\\nArc"},
+    {kTool, 1714, 20, "Draw a polygon\\nPolygon"},
+    {kTool, 1715, 21, "Draw an ellipse\\nEllipse"},
+    {kTool, 1717, 22, "Draw a rectangle\\nRectangle"},
+    {kTool, 1718, 23, "Draw a rounded rectangle\\nRounded Rectangle"},
+    {kTool, 1709, 24, "Type a text\\nText"},
+    {kTool, 1719, 25, "Draw a layout frame\\nFrame"},
     {kTool, 1723, 27, "Add a node\\nAdd Node"},
 };
 

@@ -262,8 +262,8 @@ Flag16 StatementWindowRunSelection() {
     const std::int32_t at = StatementLineAfter(text, end, &insert);
     EditSetSel(gRecord->control, at, at);
     if (insert && gRecord->edit && gRecord->edit->native)
-        pwl_native_driver()->control_op(gRecord->edit->native, PWLN_CT_SEL_REPLACE, 0, 0, const_cast<char*>("\n"),
-                                        0);
+        pwl_native_driver()->control_op(gRecord->edit->native, PWLN_CT_SEL_REPLACE, 0, 0,
+                                        const_cast<char*>("\n"), 0);
     return StatementTextRunTyped(lines.c_str());
 }
 

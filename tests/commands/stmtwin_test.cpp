@@ -46,10 +46,10 @@ TEST(StatementLines, TheCaretGoesToANewLineAfterTheLinesRun) {
         std::int32_t at;
         bool insert;
     } cases[] = {
-        {"Print 1", 3, 3, 7, true},              // the last line: a line goes in at its end
-        {"Print 1\n", 0, 0, 8, false},            // the empty last line is the new line
+        {"Print 1", 3, 3, 7, true},                 // the last line: a line goes in at its end
+        {"Print 1\n", 0, 0, 8, false},              // the empty last line is the new line
         {"Dim a\nPrint a\nNote 1", 2, 2, 5, true},  // an earlier line: a line goes in below it
-        {"Dim a\n\nPrint a", 0, 0, 6, false},      // an empty line below is taken
+        {"Dim a\n\nPrint a", 0, 0, 6, false},       // an empty line below is taken
         {"Dim a\nPrint a\nNote 1", 2, 9, 13, true},
     };
     for (const Case& c : cases) {

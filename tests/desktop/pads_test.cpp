@@ -116,7 +116,11 @@ TEST(PadsOnDesk, AButtonShowsItsTooltipWhenThePointerRestsOnIt) {
     ASSERT_NE(tip.id, 0u) << "no tooltip came\n" << app.Err();
     // A light box with the name's dark letters.
     Image box = desk.WaitForPicture(
-        tip.area, [](const Image& i) { return CountColour(i, Rgb{0, 0, 0}, {}, 90) > 15; }, ScaledMs(5000));
+        tip.area,
+        [](const Image& i) {
+            return CountColour(i, Rgb{0, 0, 0}, {}, 90) > 15;
+        },
+        ScaledMs(5000));
     KeepShot(box, "pads-tooltip");
     double share = 0;
     Rgb ground = DominantColour(box, {}, &share);

@@ -194,7 +194,8 @@ TEST(SystemText, TheUpperControlBytesLeaveAsTheirCharactersOrTheReplacement) {
     const std::string bytes = "\x80\x81\x8E\x96\x9D\x9F";
     auto upperControl = [](const std::string& text) {
         for (std::size_t i = 0; i + 1 < text.size(); ++i)
-            if (static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            if (static_cast<unsigned char>(text[i]) == 0xC2 &&
+                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                 static_cast<unsigned char>(text[i + 1]) <= 0x9F)
                 return true;
         return false;
@@ -207,20 +208,21 @@ TEST(SystemText, TheUpperControlBytesLeaveAsTheirCharactersOrTheReplacement) {
                                   "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
                                   "\"SystemCharset\"=\"" +
                                       std::string(c.set) + "\"\n"));
-        RunResult r = RunStatements(std::string("!Workspace\n!Version 780\n!Charset ") + c.set +
-                                        "\nPrint \"[" + bytes +
-                                        "]\"\n"
-                                        "Print \"[\" + Chr$(128) + \"]\"\n"
-                                        "Note \"" +
-                                        bytes +
-                                        "\"\n"
-                                        "Layout\nSave Window FrontWindow() As \"" +
-                                        bytes + ".png\" Resolution 20\n",
-                                    o, "upper.kws");
+        RunResult r =
+            RunStatements(std::string("!Workspace\n!Version 780\n!Charset ") + c.set + "\nPrint \"[" + bytes +
+                              "]\"\n"
+                              "Print \"[\" + Chr$(128) + \"]\"\n"
+                              "Note \"" +
+                              bytes +
+                              "\"\n"
+                              "Layout\nSave Window FrontWindow() As \"" +
+                              bytes + ".png\" Resolution 20\n",
+                          o, "upper.kws");
         ASSERT_TRUE(r.Succeeded()) << r.Describe();
         EXPECT_NE(r.out.find(std::string("[") + c.utf8 + "]\n"), std::string::npos) << r.Describe();
-        EXPECT_NE(r.out.find(std::string("[") + std::string(c.utf8).substr(0, c.utf8[0] == '_' ? 1 : 3) + "]\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.out.find(std::string("[") + std::string(c.utf8).substr(0, c.utf8[0] == '_' ? 1 : 3) + "]\n"),
+            std::string::npos)
             << r.Describe();
         EXPECT_NE(r.err.find(std::string("Warning: ") + c.utf8 + "\n"), std::string::npos) << r.Describe();
         EXPECT_FALSE(upperControl(r.out)) << r.Describe();
