@@ -357,8 +357,8 @@ Flag16 WsChooseSavePath(char* path, std::size_t size) {
     const char* slash = std::strrchr(last, '/');
     std::string start = slash ? slash + 1 : last;
     if (start.empty()) {
+        // The kind's extension carries its own dot.
         start = LoadResString(kStrWsUntitled);
-        start += ".";
         start += FileKindExtension(3);
     }
     char chosen[kPathSize] = {};
