@@ -63,6 +63,7 @@ Flag16 FloatShow(PwlWindow* window, int show, const PwlRect* place, bool inactiv
     else
         pwl_win_show(window, want);
     *f = static_cast<std::int16_t>(want);
+    if (want && !place) WinPlaceAsPlacedWhileHidden(window);
     return 1;
 }
 }  // namespace

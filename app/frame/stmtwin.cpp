@@ -144,6 +144,7 @@ Flag16 StatementWindowShow(int show) {
     if (!StatementWindowEnsure()) return 0;
     gRecord->shown = show ? 1 : 0;
     pwl_win_show(gWindow, show ? 1 : 0);
+    if (show) WinPlaceAsPlacedWhileHidden(gWindow);
     if (show) {
         WinRaise(gWindow);
         CtlSetFocus(gRecord->control, 1);

@@ -377,6 +377,13 @@ WindowRec* WinGetRecord(PwlWindow* window) {
     return FindWindowRec(window);
 }
 
+void WinPlaceAsPlacedWhileHidden(PwlWindow* window) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r || !r->hasPlaceOnShow) return;
+    r->hasPlaceOnShow = 0;
+    if (pwl_win_is_valid(window)) pwl_win_move(window, &r->placeOnShow);
+}
+
 Flag16 IsWindowOfKind(PwlWindow* window, int32_t kind) {
     int32_t k = 0;
     GetWindowKind(window, &k, nullptr);

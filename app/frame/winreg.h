@@ -104,7 +104,15 @@ struct WindowRec {
     // The remembered placement: top, left, height, width of the client area.
     int16_t placement[4] = {};
     int16_t hasPlacement = 0;
+    // Where a statement placed the window while it was hidden (its client
+    // rectangle in its parent): the window takes it again as it is shown,
+    // when its frame is known.
+    PwlRect placeOnShow{};
+    int16_t hasPlaceOnShow = 0;
 };
+
+// Places a shown window where a statement placed it while it was hidden, once.
+void WinPlaceAsPlacedWhileHidden(PwlWindow* window);
 
 // Creates a registered window. A bar option is 0 (none), -1 (kept hidden) or
 // shown. A null parent is the frame. Gives the window or null.

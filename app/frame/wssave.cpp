@@ -19,6 +19,7 @@
 #include "frame/recent.h"
 #include "frame/statusbar.h"
 #include "frame/stmtwin.h"
+#include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "geometry/styleclause.h"
 #include "kestrel/hooks.h"
@@ -311,6 +312,8 @@ Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::st
         }
     }
     if (ok) ok = WsWriteTitle(window, kind, out);
+    // The window's own print and export settings (a map writes its own).
+    if (ok && kind != kWinKindMap) *out += WinPrintSettingsStatements(window);
     return ok;
 }
 
