@@ -111,7 +111,8 @@ struct WindowRec {
     int16_t hasPlaceOnShow = 0;
 };
 
-// Places a shown window where a statement placed it while it was hidden, once.
+// A window a statement shows takes, once, the place a statement gave it
+// while it was hidden (its frame is known once it is shown).
 void WinPlaceAsPlacedWhileHidden(PwlWindow* window);
 
 // Creates a registered window. A bar option is 0 (none), -1 (kept hidden) or
