@@ -30,7 +30,8 @@ class RecentFilesOnDesk : public DeskCase {
     // The File menu dropped, then `keys` one after the other, each into the
     // menu the one before opened.
     bool FileMenu(const std::vector<std::string>& keys) {
-        desk.WaitForStill(frame.area, 300);
+        // The menu bar holds still (a caret may blink below it).
+        desk.WaitForStill(Rect{frame.area.x, frame.area.y, frame.area.w, 24}, 300);
         // A menu that took the key before it was ready is asked again, as a person would.
         bool dropped = false;
         for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
@@ -62,12 +63,28 @@ class RecentFilesOnDesk : public DeskCase {
             if (w.viewable && !w.overrideRedirect && w.id != frame.id) return false;
         return true;
     }
+    // Answers the boxes a failed run shows (the error, then that the run
+    // stopped) until none stands open.
+    void AnswerBoxes() {
+        for (int n = 0; n < 4; ++n) {
+            desk.WaitForStill(frame.area, 300);
+            if (NoBox()) return;
+            for (const WindowInfo& w : app.Windows())
+                if (w.viewable && !w.overrideRedirect && w.id != frame.id) {
+                    desk.Activate(w.id);
+                    desk.Key("Return");
+                    Gone(w);
+                    break;
+                }
+        }
+    }
     bool Gone(const WindowInfo& w) {
         return desk.WaitForNoWindow([&](const WindowInfo& v) { return v.id == w.id; }, ScaledMs(10000));
     }
     // Close All: the frame holds no table and no window again.
     bool CloseAll() {
-        const Image before = desk.WaitForStill(frame.area, 300);
+        // A caret blinking changes far fewer pixels than windows closing.
+        const Image before = desk.Shot(frame.area);
         if (!FileMenu({"a"})) return false;
         return WaitUntil([&] { return CountDiffering(before, desk.Shot(frame.area), {}, 8) > 2000; },
                          ScaledMs(10000));
@@ -132,18 +149,13 @@ TEST_F(RecentFilesOnDesk, EachEntryOpensWhatWasOpenedAndAFailedWorkspaceStays) {
     ASSERT_TRUE(FileMenu({"f", "2"}));
     WindowInfo box = NextWindow();
     ASSERT_NE(box.id, 0u) << "the workspace's failure was not told\n" << app.Err();
-    desk.Activate(box.id);
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(Gone(box));
+    AnswerBoxes();
+    ASSERT_TRUE(NoBox());
     ASSERT_TRUE(CloseAll());
     ASSERT_TRUE(FileMenu({"f", "1"}));
     WindowInfo again = NextWindow();
     EXPECT_NE(again.id, 0u) << "the workspace was not opened again from the list\n" << app.Err();
-    if (again.id) {
-        desk.Activate(again.id);
-        desk.Key("Return");
-        Gone(again);
-    }
+    if (again.id) AnswerBoxes();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
