@@ -31,6 +31,22 @@ std::vector<int> DarkRows(const Image& image, int limit) {
     return rows;
 }
 
+// The rows of the band of buttons under the menu bar's line of text: dark
+// rows that the bare document area below does not have.
+bool PadBand(const Image& client, int* top, int* end) {
+    std::vector<int> rows = DarkRows(client, 120);
+    if (rows.empty()) return false;
+    int menuEnd = rows.front();
+    while (std::find(rows.begin(), rows.end(), menuEnd + 1) != rows.end()) ++menuEnd;
+    *top = *end = -1;
+    for (int y : rows)
+        if (y > menuEnd + 1) {
+            if (*top < 0) *top = y;
+            *end = y;
+        }
+    return *top >= 0;
+}
+
 TEST(PadsOnDesk, TheStandardPadsAreDockedUnderTheMenuBar) {
     ORV_REQUIRE_DESK_TOOLS();
     XDesk desk;
@@ -42,19 +58,9 @@ TEST(PadsOnDesk, TheStandardPadsAreDockedUnderTheMenuBar) {
     ASSERT_NE(frame.id, 0u) << "no frame window\n" << app.Err();
     Image client = desk.WaitForStill(frame.area, 300);
     KeepShot(client, "pads-start");
-    // Under the menu bar's line of text lies a band of buttons: many dark
-    // pixels in rows that the bare document area below does not have.
-    std::vector<int> rows = DarkRows(client, 120);
-    ASSERT_FALSE(rows.empty()) << "nothing drawn at the top of the frame";
-    int menuEnd = rows.front();
-    while (std::find(rows.begin(), rows.end(), menuEnd + 1) != rows.end()) ++menuEnd;
+    // Under the menu bar's line of text lies a band of buttons.
     int padTop = -1, padEnd = -1;
-    for (int y : rows)
-        if (y > menuEnd + 1) {
-            if (padTop < 0) padTop = y;
-            padEnd = y;
-        }
-    ASSERT_GE(padTop, 0) << "no pad band under the menu bar";
+    ASSERT_TRUE(PadBand(client, &padTop, &padEnd)) << "no pad band under the menu bar";
     EXPECT_LT(padTop, 60) << "the pads are not docked at the top";
     EXPECT_GE(padEnd - padTop, 12) << "the band is too low for buttons";
     EXPECT_GT(DarkIn(client, padTop, padEnd + 1), 400) << "the pads show too few pictures";
@@ -87,17 +93,8 @@ TEST(PadsOnDesk, AButtonShowsItsTooltipWhenThePointerRestsOnIt) {
     desk.Activate(frame.id);
     Image client = desk.WaitForStill(frame.area, 300);
     // The pad band under the menu bar, as above; its first button at its left end.
-    std::vector<int> rows = DarkRows(client, 120);
-    ASSERT_FALSE(rows.empty());
-    int menuEnd = rows.front();
-    while (std::find(rows.begin(), rows.end(), menuEnd + 1) != rows.end()) ++menuEnd;
     int padTop = -1, padEnd = -1;
-    for (int y : rows)
-        if (y > menuEnd + 1) {
-            if (padTop < 0) padTop = y;
-            padEnd = y;
-        }
-    ASSERT_GE(padTop, 0) << "no pad band under the menu bar";
+    ASSERT_TRUE(PadBand(client, &padTop, &padEnd)) << "no pad band under the menu bar";
     int left = client.width;
     for (int y = padTop; y <= padEnd; ++y)
         for (int x = 0; x < left; ++x) {

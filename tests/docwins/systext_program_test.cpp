@@ -87,15 +87,20 @@ std::string SysTextUtf16(const std::string& utf8) {
     return out;
 }
 
+// Fresh run folders whose settings make `set` the system character set.
+bool SysTextFoldersInSet(RunOptions* o, const std::string& set) {
+    PrepareRunFolders(o);
+    return WriteTextFile(o->registry,
+                         "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
+                         "\"SystemCharset\"=\"" +
+                             set + "\"\n");
+}
+
 // One run with `set` as the system set: the text printed, given as a warning
 // and drawn in a layout saved as a picture.
 SysTextRun RunInSet(const std::string& set, const std::string& bytes) {
     RunOptions o;
-    PrepareRunFolders(&o);
-    EXPECT_TRUE(WriteTextFile(o.registry,
-                              "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
-                              "\"SystemCharset\"=\"" +
-                                  set + "\"\n"));
+    EXPECT_TRUE(SysTextFoldersInSet(&o, set));
     SysTextRun run;
     run.result = RunStatements("!Workspace\n!Version 780\n!Charset " + set +
                                    "\n"
@@ -160,11 +165,7 @@ TEST(SystemText, APictureSavedUnderAnAccentedNameHasThatName) {
             continue;  // a name of double-byte characters is the same road
         SCOPED_TRACE(c.set);
         RunOptions o;
-        PrepareRunFolders(&o);
-        ASSERT_TRUE(WriteTextFile(o.registry,
-                                  "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
-                                  "\"SystemCharset\"=\"" +
-                                      std::string(c.set) + "\"\n"));
+        ASSERT_TRUE(SysTextFoldersInSet(&o, c.set));
         RunResult r = RunStatements(std::string("!Workspace\n!Version 780\n!Charset ") + c.set +
                                         "\nLayout\nSave Window FrontWindow() As \"" + c.bytes +
                                         ".png\" Resolution 20\n",
@@ -203,11 +204,7 @@ TEST(SystemText, TheUpperControlBytesLeaveAsTheirCharactersOrTheReplacement) {
     for (const UpperCase& c : cases) {
         SCOPED_TRACE(c.set);
         RunOptions o;
-        PrepareRunFolders(&o);
-        ASSERT_TRUE(WriteTextFile(o.registry,
-                                  "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
-                                  "\"SystemCharset\"=\"" +
-                                      std::string(c.set) + "\"\n"));
+        ASSERT_TRUE(SysTextFoldersInSet(&o, c.set));
         RunResult r =
             RunStatements(std::string("!Workspace\n!Version 780\n!Charset ") + c.set + "\nPrint \"[" + bytes +
                               "]\"\n"
