@@ -135,8 +135,8 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
     }
 
     // Windows of another Orvane: each pastes whole, as the same kind of window
-    // over the same tables. A map goes by Edit > Copy; the others by the text
-    // the window's data object hands out, as a program that copies them would.
+    // over the same tables (read-only here: an editable layer stays as it can be). A map goes by Edit > Copy;
+    // the others by the text the window's data object hands out, as a program that copies them would.
     ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath(), oa.folder));
     ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), oa.folder));
     MustDo(a, "Open Table " + Quote(oa.folder + "/towns.tab") + " As Towns");
@@ -151,7 +151,7 @@ TEST(PasteWindowDesk, PastedWindowTextRunsOnlyWhatAWindowIsMadeOf) {
          {"Map From Towns, Features",
           "Shade Towns With Population Ranges 0: 100000 Brush (2, 255, 0), 100000: 10000000 Brush (2, 65280, "
           "0)",
-          "Set Map Layer \"Towns\" Label With Name Auto On",
+          "Set Map Layer \"Towns\" Label With Name Auto On", "Set Map Layer \"Towns\" Editable On",
           "Set Map Clipping Object CreateCircle(-1, 52, 300)"},
          true},
         {"a map of a query",
