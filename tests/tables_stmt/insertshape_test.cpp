@@ -228,9 +228,9 @@ TEST(InsertShapes, ThousandsOfRowsWithChangesInOneEditGiveTheSameRows) {
 // and quote marks: each line of a kept shape gives the rows a parse gives.
 TEST(InsertShapes, LineEndsControlCharactersAndQuotesGiveTheSameRows) {
     const std::vector<std::string> values = {
-        "1, \"plain\", 1.5",       "2, \"tab\there\", 2.5",    "3, \"mark\x01one\", 3.5",
-        "4, \"mark\x02two\", 4.5", "5, \"bell\x07\", 5.5",     "6, \"q\"\"q\"\"\", 6.5",
-        "7, \"it's\", 7.5",        "8, \"\t\", 8.5",           "9, \"\x1b[0m\", 9.5",
+        "1, \"plain\", 1.5",       "2, \"tab\there\", 2.5", "3, \"mark\x01one\", 3.5",
+        "4, \"mark\x02two\", 4.5", "5, \"bell\x07\", 5.5",  "6, \"q\"\"q\"\"\", 6.5",
+        "7, \"it's\", 7.5",        "8, \"\t\", 8.5",        "9, \"\x1b[0m\", 9.5",
         "10, \"end\", 10.5",
     };
     for (const char* end : {"\n", "\r\n"}) {
