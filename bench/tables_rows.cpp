@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchfolder.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "frame/startup.h"
@@ -39,9 +40,7 @@ const std::string& Folder() {
     static std::string folder = [] {
         char why[256];
         if (!RuntimeStart(why, sizeof why)) std::fprintf(stderr, "runtime: %s\n", why);
-        char tmpl[] = "/tmp/orvane-bench-rows-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
+        return BenchTempFolder("orvane-bench-rows");
     }();
     return folder;
 }
