@@ -537,6 +537,22 @@ QPainterPath polyPath(const std::vector<QPoint>& pts, bool closed) {
     return p;
 }
 
+#if ORV_TEST_HOOKS
+}  // namespace
+
+int pwl_native_toolkit_ring_fill(const int32_t* xy, int count, int width, int height, uint8_t* out) {
+    if (!xy || count < 2 || width <= 0 || height <= 0 || !out) return 0;
+    std::vector<QPoint> pts;
+    for (int i = 0; i < count; ++i) pts.emplace_back(xy[2 * i], xy[2 * i + 1]);
+    Cover c(QRect(0, 0, width, height));
+    fillPath(c, polyPath(pts, true));
+    std::memcpy(out, c.m.data(), c.m.size());
+    return 1;
+}
+
+namespace {
+#endif
+
 std::vector<QPoint> devPoints(PwlNdc d, const int32_t* xy, int count) {
     std::vector<QPoint> pts;
     for (int i = 0; i < count; ++i) pts.emplace_back(xy[2 * i] - d->st.ox, xy[2 * i + 1] - d->st.oy);

@@ -73,7 +73,9 @@ struct PwlNativeHost {
     X(void, pwl_native_fdlg_name, (void* dialog, char* buffer, int size), (dialog, buffer, size))      \
     X(void, pwl_native_fdlg_directory, (void* dialog, char* buffer, int size), (dialog, buffer, size)) \
     X(void, pwl_native_fdlg_choose_places, (void* dialog, int ours), (dialog, ours))                   \
-    X(int, pwl_native_fdlg_bar_visible, (void* dialog, int ours), (dialog, ours))
+    X(int, pwl_native_fdlg_bar_visible, (void* dialog, int ours), (dialog, ours))                      \
+    X(int, pwl_native_toolkit_ring_fill,                                                               \
+      (const int32_t* xy, int count, int width, int height, uint8_t* out), (xy, count, width, height, out))
 #else
 #define PWL_NATIVE_TEST_ENTRIES(X)
 #endif

@@ -2,13 +2,11 @@
 // same ring on a one-bit mask: the pixels the brush paints are the mask's,
 // apart from those the outline covers, for rings of every size and shape,
 // partly outside the window too.
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
 #include <cmath>
 #include <random>
 #include <vector>
 
+#include "platform/native/native_draw.h"
 #include "tests/pwlwin/draw_support.h"
 
 namespace {
@@ -18,26 +16,15 @@ constexpr PwlColor kFillPen = 0x00000000;
 constexpr PwlColor kFillBrush = 0x0000FF00;
 
 // The toolkit's fill of the ring over a width x height picture.
-std::vector<bool> ToolkitFill(const std::vector<PwlPoint>& ring, int width, int height) {
-    QImage mask(width, height, QImage::Format_MonoLSB);
-    mask.setColorCount(2);
-    mask.setColor(0, qRgb(0, 0, 0));
-    mask.setColor(1, qRgb(255, 255, 255));
-    mask.fill(0);
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    path.moveTo(ring[0].h, ring[0].v);
-    for (size_t i = 1; i < ring.size(); ++i) path.lineTo(ring[i].h, ring[i].v);
-    path.closeSubpath();
-    p.drawPath(path);
-    p.end();
-    std::vector<bool> in(static_cast<size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) in[static_cast<size_t>(y) * width + x] = mask.pixelIndex(x, y) != 0;
+std::vector<uint8_t> ToolkitFill(const std::vector<PwlPoint>& ring, int width, int height) {
+    std::vector<int32_t> xy;
+    for (const PwlPoint& p : ring) {
+        xy.push_back(p.h);
+        xy.push_back(p.v);
+    }
+    std::vector<uint8_t> in(static_cast<size_t>(width) * height);
+    EXPECT_EQ(
+        pwl_native_toolkit_ring_fill(xy.data(), static_cast<int>(ring.size()), width, height, in.data()), 1);
     return in;
 }
 
@@ -67,14 +54,14 @@ TEST(DrawFill, PolygonFillsPaintThePixelsOfTheToolkitsMask) {
         dw.pen(1, kPwlPatSolid, 0, kFillPen);
         dw.brush(kPwlPatSolid, kFillBrush);
         pwl_draw_polygon(dw.w, ring.data(), static_cast<int16_t>(ring.size()));
-        const std::vector<bool> in = ToolkitFill(ring, kW, kH);
+        const std::vector<uint8_t> in = ToolkitFill(ring, kW, kH);
         for (int v = 0; v < kH; ++v)
             for (int h = 0; h < kW; ++h) {
                 const int64_t got = dw.px(h, v);
                 if (got == Native(kFillPen)) continue;  // the outline covers the fill
                 const bool brushed = got == Native(kFillBrush);
                 filled += brushed;
-                ASSERT_EQ(brushed, in[static_cast<size_t>(v) * kW + h])
+                ASSERT_EQ(brushed, in[static_cast<size_t>(v) * kW + h] != 0)
                     << "ring " << t << " of " << n << " points about (" << cx << ", " << cy << "), radius "
                     << radius << ": pixel " << h << "," << v;
             }
