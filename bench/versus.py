@@ -11,8 +11,9 @@ checked to agree before anything is timed.
     python3 bench/versus.py [--runs N] [--program build/bin/orvanepro] [CASE ...]
 
 Cases: insert walk startup groupmem export-lonlat export-lambert shapefile
-(all when none is named). Needs Debian's sqlite3, python3, python3-pyshp and,
-for the map cases, mapserver-bin (map2img).
+(all when none is named). Needs Debian's sqlite3, python3 and python3-pyshp;
+the map cases also map2img (mapserver-bin, not among the build's packages:
+they are skipped without it).
 """
 import argparse
 import math
@@ -466,6 +467,7 @@ def case_shapefile(folder, program, runs):
                  agree_roughly(theirs_check)), runs)
 
 
+MAP_CASES = ("export-lonlat", "export-lambert", "shapefile")
 CASES = {
     "insert": case_insert,
     "walk": case_walk,
@@ -490,6 +492,9 @@ def main():
     os.makedirs(folder, exist_ok=True)
     try:
         for name in args.cases or CASES:
+            if name in MAP_CASES and not shutil.which("map2img"):
+                print("%s: skipped, map2img is missing (Debian's mapserver-bin has it)" % name)
+                continue
             CASES[name](folder, program, args.runs)
     finally:
         if not args.keep:
