@@ -1,14 +1,13 @@
 // The toolkit's library, opened on the first call that needs it, and the
 // window layer's calls passed on to it (see native_module.h).
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "core/path.h"
+#include "core/platform.h"
 #include "platform/native/native_module.h"
 #include "platform/native/native_text.h"
 
@@ -18,30 +17,14 @@ int NativeHostPathToOs(const char* path, char* out, size_t size) {
     return PathToOs(path, out, size) ? 1 : 0;
 }
 
-std::string NativeHostToUtf8(const char* text, int length) {
-    return pwl_native_text_to_utf8(text, length);
-}
-
-const PwlNativeHost kNativeHost = {NativeHostToUtf8, pwl_native_text_from_utf8_quiet, pwl_native_text_loss,
-                                   NativeHostPathToOs};
-
-// The program's library folder: lib/ beside the folder of the running program.
-std::string NativeLibraryPath() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string folder = "./";
-    if (n > 0) {
-        path[n] = '\0';
-        std::string p(path);
-        folder = p.substr(0, p.rfind('/') + 1);
-    }
-    return folder + "../lib/" + kPwlNativeLibrary;
-}
+const PwlNativeHost kNativeHost = {pwl_native_text_to_utf8, pwl_native_text_from_utf8,
+                                   pwl_native_text_from_utf8_quiet, pwl_native_text_loss, NativeHostPathToOs};
 
 // Without its toolkit the program cannot show, draw or print anything: it says
 // why and ends, as it does when its resources are missing.
 const PwlNativeEntries* LoadNative() {
-    const std::string path = NativeLibraryPath();
+    std::string path = ProgramLibraryFolder();
+    path += kPwlNativeLibrary;
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto entry = lib ? reinterpret_cast<PwlNativeEntryFunction>(dlsym(lib, kPwlNativeEntryName)) : nullptr;
     const PwlNativeEntries* entries = entry ? entry(&kNativeHost) : nullptr;

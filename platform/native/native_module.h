@@ -22,6 +22,7 @@ constexpr const char* kPwlNativeEntryName = "OvNativeEntries";
 // What the program lends the library.
 struct PwlNativeHost {
     std::string (*text_to_utf8)(const char* text, int length);
+    std::string (*text_from_utf8)(const char* utf8, int length);
     std::string (*text_from_utf8_quiet)(const char* utf8, int length, int* replaced);
     void (*text_loss)(int replaced);
     // A program path as the file system's name; 0 when it cannot be.

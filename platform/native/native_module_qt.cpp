@@ -17,7 +17,8 @@ const PwlNativeHost* pwl_native_host() {
 
 extern "C" __attribute__((visibility("default"))) const PwlNativeEntries* OvNativeEntries(
     const PwlNativeHost* host) {
-    if (!host || !host->text_to_utf8 || !host->text_from_utf8_quiet || !host->text_loss || !host->path_to_os)
+    if (!host || !host->text_to_utf8 || !host->text_from_utf8 || !host->text_from_utf8_quiet ||
+        !host->text_loss || !host->path_to_os)
         return nullptr;
     gNativeHost = host;
     return &kNativeEntries;

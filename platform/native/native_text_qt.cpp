@@ -8,25 +8,19 @@
 #include "platform/native/native_text.h"
 
 std::string pwl_native_text_to_utf8(const char* text, int length) {
-    return pwl_native_host()->text_to_utf8(text ? text : "", length);
-}
-
-std::string pwl_native_text_from_utf8_quiet(const char* utf8, int length, int* replaced) {
-    int lost = 0;
-    std::string out = pwl_native_host()->text_from_utf8_quiet(utf8 ? utf8 : "", length, &lost);
-    if (replaced) *replaced = lost;
-    return out;
+    return pwl_native_host()->text_to_utf8(text, length);
 }
 
 std::string pwl_native_text_from_utf8(const char* utf8, int length) {
-    int lost = 0;
-    std::string out = pwl_native_text_from_utf8_quiet(utf8, length, &lost);
-    pwl_native_text_loss(lost);
-    return out;
+    return pwl_native_host()->text_from_utf8(utf8, length);
+}
+
+std::string pwl_native_text_from_utf8_quiet(const char* utf8, int length, int* replaced) {
+    return pwl_native_host()->text_from_utf8_quiet(utf8, length, replaced);
 }
 
 void pwl_native_text_loss(int replaced) {
-    if (replaced > 0) pwl_native_host()->text_loss(replaced);
+    pwl_native_host()->text_loss(replaced);
 }
 
 QString pwl_qt_text(const char* text, qsizetype length) {
