@@ -297,6 +297,9 @@ const std::uint8_t* TMapIterate::NextItem() {
         // An item must hold its fields and lie inside the chunk; a damaged
         // one ends the chunk.
         if (left_ < kStrokeItemSize || LeU16(item_) < kStrokeItemSize || LeU16(item_) > left_) {
+            // Bytes left over that hold no whole item are damage; the end of a chunk is not.
+            if (left_ > 0 && map_->FirstReportOf(LeI32(stroke_)))
+                ReportErrorCode(0x17405D, "%s", map_->DisplayName().c_str());
             left_ = 0;
             chunkData_ = nullptr;
             return nullptr;

@@ -33,6 +33,7 @@ TEST(PhotoDraw, MosaicDrawsItsTilesAtThreeZooms) {
                                                  SaveView(cx, cy, 400, "own.png") +
                                                  SaveView(cx - 25, cy + 12.5, 100, "magnified.png"));
     ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+    EXPECT_EQ(run.result.err, "") << "nothing to report";
     Image reduced, own, magnified;
     ASSERT_TRUE(reduced.LoadPng(run.Dir() + "/reduced.png"));
     ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
@@ -42,4 +43,132 @@ TEST(PhotoDraw, MosaicDrawsItsTilesAtThreeZooms) {
     ExpectTiles(magnified, cx - 25, cy + 12.5, 0.25, 12, "magnified");
     // Outside the mosaic the map stays white.
     EXPECT_EQ(reduced.At(50, 100), (Rgb{255, 255, 255}));
+}
+
+TEST(PhotoDraw, LayersDrawInDisplayOrderEachAtItsZooms) {
+    // Records: patch, detail, under, overview; display keys put them in the
+    // order under, detail, overview, patch.
+    MosaicSet base = StandardMosaic();
+    MosaicSet set;
+    set.map = base.map;
+    set.map.layers.clear();
+    set.files = base.files;
+    AddPatchLayer(&set, "patch", {100, 0, 100, 100, 1.0, 0x808080}, 3);
+    phw::LayerSpec detail = base.map.layers[0];
+    detail.key = 1, detail.flags = 3, detail.zoomLow = 0, detail.zoomHigh = 2.0f;
+    set.map.layers.push_back(detail);
+    AddPatchLayer(&set, "under", {200, 0, 100, 100, 1.0, 0x000000}, 0);
+    AddPatchLayer(&set, "overview", {0, 0, 400, 200, 8.0, 0x808000}, 2, 3, 2.0f, 100000.0f);
+    const double cx = kLeft + 200, cy = kTop - 100;
+    PhotoRun run = RunWith(set, RegisterAndMap("mosaic") + SaveView(cx, cy, 400, "own.png") +
+                                    SaveView(cx, cy, 800, "reduced.png"));
+    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+    EXPECT_EQ(run.result.err, "") << "nothing to report";
+    Image own, reduced;
+    ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
+    ASSERT_TRUE(reduced.LoadPng(run.Dir() + "/reduced.png"));
+    // At a metre a pixel: the detail over "under", the patch over the detail.
+    EXPECT_TRUE(Near(own.At(150, 50), ColourOf(0x808080), 12)) << "the patch over the detail";
+    EXPECT_TRUE(Near(own.At(250, 50), ColourOf(TileColour(2, 0)), 12)) << "the detail over the under layer";
+    EXPECT_TRUE(Near(own.At(50, 150), ColourOf(TileColour(0, 1)), 12));
+    // At two metres a pixel the detail gives way to the overview; the patch stays.
+    EXPECT_TRUE(Near(reduced.At(125, 125), ColourOf(0x808000), 12)) << "the overview";
+    EXPECT_TRUE(Near(reduced.At(175, 75), ColourOf(0x808080), 12)) << "the patch over the overview";
+    EXPECT_TRUE(Near(reduced.At(225, 75), ColourOf(0x808000), 12)) << "the overview over the under layer";
+}
+
+TEST(PhotoDraw, StoredFormsAndTileFileStrokesDrawAlike) {
+    // Raw and deflate tiles of 24 bits, an 8-bit paletted tile as JPEG and as
+    // raw, and a layer whose stroke data lies in the map's tile file.
+    struct Case {
+        phw::Store compression;
+        int bits;
+        bool tileFile;
+    };
+    const Case cases[] = {{phw::Store::kRaw, 24, false},   {phw::Store::kDeflate, 24, false},
+                          {phw::Store::kJpeg, 8, false},   {phw::Store::kRaw, 8, false},
+                          {phw::Store::kDeflate, 8, true}, {phw::Store::kJpeg, 24, true}};
+    for (const Case& c : cases) {
+        MosaicSet set = StandardMosaic();
+        set.map.layers.clear();
+        set.map.images.clear();
+        set.files.clear();
+        AddPatchLayer(&set, "form", {0, 0, 400, 200, 2.0, 0x3C78B4}, 0, 1, 0, 0, c.compression, c.bits);
+        if (c.tileFile) {
+            set.map.layers[0].strokes[0].inTileFile = true;
+            set.map.tileFileNumber = 7;
+        }
+        const double cx = kLeft + 200, cy = kTop - 100;
+        PhotoRun run = RunWith(set, RegisterAndMap("mosaic") + SaveView(cx, cy, 400, "own.png"));
+        ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+        EXPECT_EQ(run.result.err, "") << "nothing to report";
+        Image own;
+        ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
+        const int tolerance = c.compression == phw::Store::kJpeg ? 12 : 0;
+        for (int x : {10, 200, 390})
+            for (int y : {10, 190})
+                EXPECT_TRUE(Near(own.At(x, y), ColourOf(0x3C78B4), tolerance))
+                    << int(c.compression) << "/" << c.bits << (c.tileFile ? " tile file" : "") << " at " << x
+                    << "," << y << ": " << int(own.At(x, y).r) << "," << int(own.At(x, y).g) << ","
+                    << int(own.At(x, y).b);
+    }
+}
+
+TEST(PhotoDraw, LinkedLayersDrawFromTheirMapFilesInTheLegacyLayoutToo) {
+    // The lower row of tiles lives in another map file, a store of the
+    // legacy "Map File" layout; a third link names a file that is gone.
+    const double cx = kLeft + 200, cy = kTop - 100;
+    auto write = [](const std::string& folder) {
+        MosaicSet whole = StandardMosaic();
+        // The other map: the whole mosaic as one layer, of which only row 1 is drawn here.
+        MosaicSet other = whole;
+        other.map.identity = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+        other.map.layers[0].strokes.erase(other.map.layers[0].strokes.begin());
+        other.map.store.type = "Map File";
+        other.map.store.version = "Version 1.34";
+        other.map.store.legacyOrder = true;
+        other.map.store.magic = "CStore v1.1";
+        if (!WriteSet(other, folder, "south")) return false;
+        MosaicSet main = whole;
+        main.map.layers[0].strokes.resize(1);
+        main.map.links.push_back({folder + "/south.map", other.map.identity});
+        main.map.links.push_back({folder + "/gone.map", phw::Bytes(12, 7)});
+        phw::LayerSpec link;
+        link.name = "South", link.link = 0, link.linkedLayer = 0, link.linkedSerial = 1, link.key = 1;
+        phw::LayerSpec gone = link;
+        gone.name = "Gone", gone.link = 1, gone.key = 2;
+        main.map.layers.push_back(link);
+        main.map.layers.push_back(gone);
+        return WriteSet(main, folder, "mosaic");
+    };
+    PhotoRun run = RunWriting(write, RegisterAndMap("mosaic") + SaveView(cx, cy, 400, "own.png"));
+    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+    EXPECT_EQ(run.result.err, "") << "nothing to report";
+    Image own;
+    ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
+    for (int col = 0; col < kColumns; ++col)
+        for (int row = 0; row < kRows; ++row)
+            EXPECT_TRUE(Near(own.At(col * 100 + 50, row * 100 + 50), ColourOf(TileColour(col, row)), 12))
+                << "tile " << col << "," << row;
+}
+
+TEST(PhotoDraw, AVersionThreeMapIsBroughtUpToDateInMemoryOnly) {
+    MosaicSet set = StandardMosaic();
+    auto write = [&](const std::string& folder) {
+        if (!phw::SaveFile(folder + "/mosaic.map", phw::WriteVersion3Map(set.map).map)) return false;
+        return phw::SaveFile(folder + "/detail.jim", set.files[0].second);
+    };
+    const double cx = kLeft + 200, cy = kTop - 100;
+    PhotoRun run = RunWriting(write, RegisterAndMap("mosaic") + SaveView(cx, cy, 400, "own.png"));
+    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+    EXPECT_EQ(run.result.err, "") << "nothing to report";
+    Image own;
+    ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
+    for (int col = 0; col < kColumns; ++col)
+        for (int row = 0; row < kRows; ++row)
+            EXPECT_TRUE(Near(own.At(col * 100 + 50, row * 100 + 50), ColourOf(TileColour(col, row)), 12))
+                << "tile " << col << "," << row;
+    // The file on disk is as it was written.
+    const phw::Bytes written = phw::WriteVersion3Map(set.map).map;
+    EXPECT_EQ(ReadTextFile(run.Dir() + "/mosaic.map"), std::string(written.begin(), written.end()));
 }

@@ -85,4 +85,64 @@ PhotoRun RunWith(const MosaicSet& set, const std::string& body, const std::strin
     return run;
 }
 
+PhotoRun RunWriting(const std::function<bool(const std::string& folder)>& write, const std::string& body) {
+    PhotoRun run;
+    PrepareRunFolders(&run.options);
+    if (!write(run.options.workDir)) {
+        run.result.why = "the files could not be written";
+        return run;
+    }
+    run.result = RunStatements(std::string(kWorkspaceHeader) + body, run.options);
+    return run;
+}
+
+std::string PhotoLog(const PhotoRun& run) {
+    return ReadTextFile(run.options.configHome + "/orvane/photohandler.log");
+}
+
+void AddPatchLayer(MosaicSet* set, const std::string& name, const Patch& patch, std::int16_t key,
+                   std::uint32_t flags, float zoomLow, float zoomHigh, phw::Store compression, int bits) {
+    const std::uint16_t image = static_cast<std::uint16_t>(set->map.images.size());
+    const std::string file = name + ".jim";
+    phw::ImageSpec spec;
+    spec.bits = bits;
+    spec.compression = compression;
+    spec.pixelX = spec.pixelY = patch.pixel;
+    if (bits <= 8) spec.palette = {0x000000, patch.colour};
+    phw::TileSpec tile;
+    tile.x = static_cast<std::uint32_t>(kLeft + patch.left);
+    tile.y = static_cast<std::uint32_t>(kTop - patch.top);
+    tile.width = static_cast<std::uint16_t>(patch.width / patch.pixel);
+    tile.height = static_cast<std::uint16_t>(patch.height / patch.pixel);
+    const std::uint32_t colour = bits <= 8 ? 1 : patch.colour;
+    tile.pixel = [colour](int, int) { return colour; };
+    tile.stored = patch.stored;
+    phw::TagFileSpec tags;
+    tags.key = 0x2468ACE0u + image;
+    tags.created = 1300000000u + image;
+    const phw::ImageFile written = phw::WriteImageFile(tags, spec, {tile});
+    set->map.images.push_back({file, patch.pixel, written.identity, written.writeCount});
+    set->files.push_back({file, written.bytes});
+    phw::LayerSpec layer;
+    layer.name = name;
+    // The layer's pixels start at the mosaic's corner.
+    layer.originX = kLeft, layer.originY = kTop, layer.pixel = patch.pixel;
+    layer.widthPx = static_cast<std::uint32_t>(kColumns * kTile / patch.pixel);
+    layer.heightPx = static_cast<std::uint32_t>(kRows * kTile / patch.pixel);
+    layer.flags = flags, layer.zoomLow = zoomLow, layer.zoomHigh = zoomHigh, layer.key = key;
+    phw::StrokeSpec stroke;
+    const std::uint32_t r[4] = {static_cast<std::uint32_t>(patch.left / patch.pixel),
+                                static_cast<std::uint32_t>(patch.top / patch.pixel),
+                                static_cast<std::uint32_t>((patch.left + patch.width) / patch.pixel),
+                                static_cast<std::uint32_t>((patch.top + patch.height) / patch.pixel)};
+    std::copy(r, r + 4, stroke.rect);
+    phw::ItemSpec item;
+    item.image = image;
+    item.position = written.tiles[0];
+    std::copy(r, r + 4, item.rect);
+    stroke.items.push_back(item);
+    layer.strokes.push_back(stroke);
+    set->map.layers.push_back(layer);
+}
+
 }  // namespace photofx

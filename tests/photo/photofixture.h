@@ -2,6 +2,7 @@
 // The photo tests' mosaics: a map file with its image files written into a
 // folder, and the statements that register and draw it.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,22 @@ struct PhotoRun {
     std::string Dir() const { return options.workDir; }
 };
 PhotoRun RunWith(const MosaicSet& set, const std::string& body, const std::string& name = "mosaic");
+// A run whose files `write` makes in its folder first.
+PhotoRun RunWriting(const std::function<bool(const std::string& folder)>& write, const std::string& body);
+// The handler's log in the run's config folder.
+std::string PhotoLog(const PhotoRun& run);
+
+// A layer of one flat-coloured tile over a rectangle of the standard
+// mosaic (in its 1 m pixels), at a pixel size, from image record `image`.
+struct Patch {
+    int left, top, width, height;  // in metres from the mosaic's top left corner
+    double pixel;
+    std::uint32_t colour;
+    phw::Bytes stored = {};  // the tile's stored bytes as they are, when not empty
+};
+void AddPatchLayer(MosaicSet* set, const std::string& name, const Patch& patch, std::int16_t key,
+                   std::uint32_t flags = 1, float zoomLow = 0, float zoomHigh = 0,
+                   phw::Store compression = phw::Store::kJpeg, int bits = 24);
 
 bool Near(Rgb a, Rgb b, int tolerance);
 

@@ -567,6 +567,91 @@ MapFiles WriteMap(const MapSpec& spec, const TagFileSpec& tileFile) {
     return out;
 }
 
+MapFiles WriteVersion3Map(const MapSpec& spec) {
+    StoreSpec store = spec.store;
+    store.strands.clear();
+    const std::uint16_t sizes[20] = {kHeaderSize, 42, 44, 8,  32,        12, 88, 58, 268, 4,
+                                     18,          40, 52, 96, kLinkSize, 2,  2,  2,  2,   2};
+    for (std::int32_t id = 0; id < 20; ++id) store.strands.push_back({id, sizes[id]});
+    Bytes h(kHeaderSize, 0);
+    Put16(h, 4, 3), Put16(h, 6, 2);
+    const LayerSpec& first = spec.layers.front();
+    PutF64(h, 8, first.originX);
+    PutF64(h, 16, first.originY);
+    PutF64(h, 24, first.pixel);
+    PutF64(h, 32, first.pixel);
+    PutF64(h, 40, 1.0 / first.pixel);
+    PutF64(h, 48, 1.0 / first.pixel);
+    PutF64(h, 56, first.originX);
+    PutF64(h, 64, first.originY - first.heightPx * first.pixel);
+    PutF64(h, 72, first.originX + first.widthPx * first.pixel);
+    PutF64(h, 80, first.originY);
+    Put32(h, 88, 7), Put32(h, 92, 9);
+    std::memcpy(h.data() + 96, spec.identity.data(), 8);
+    std::memcpy(h.data() + 244, spec.identity.data() + 8, 4);
+    // 104..327 become 32..255 of the current header.
+    Put16(h, 112, 2);                                           // next side file (40)
+    Put16(h, 114, static_cast<std::uint16_t>(spec.maxPoints));  // points a stroke (42, then 252)
+    h[116] = 1;                                                 // the transform's kind
+    h[117] = spec.palette.empty() ? 0 : 1;                      // palette stored (45)
+    for (std::size_t block : {120, 160, 200}) {                 // projection blocks (48, 88, 128)
+        Put32(h, block, 1);
+        Put32(h, block + 4, spec.projectionCode);
+        Put32(h, block + 8, spec.storageUnit);
+    }
+    PutF32(h, 248, 96.0f);  // a length per screen pixel times the screen's resolution (176)
+    Put32(h, 252, 500);     // 180
+    PutText(h, 820, spec.imageFolder, 260);
+    for (int role = 0; role < 32; ++role) Put16(h, 1080 + 2 * role, 0xFFFF);
+    Put32(h, 0, PlainCrc(h.data() + 4, kHeaderSize - 4));
+    store.strands[0].data = h;
+    for (const ImageRecordSpec& image : spec.images) {
+        Bytes r(268, 0);
+        Put32(r, 0, 1);
+        PutText(r, 4, image.path, 256);
+        PutF64(r, 260, image.pixel);
+        store.strands[8].data.insert(store.strands[8].data.end(), r.begin(), r.end());
+    }
+    Bytes window(42, 0);
+    window[0] = 1, window[1] = 3;
+    Put32(window, 2, 11), Put32(window, 6, 13);
+    PutText(window, 10, "Old window", 32);
+    store.strands[1].data = window;
+    Bytes five(12, 0);
+    Put32(five, 0, 1), Put32(five, 4, 0x00ABCDEF);
+    store.strands[5].data = five;
+    std::int32_t next = 20;
+    for (const LayerSpec& layer : spec.layers) {
+        Bytes r(44, 0);
+        PutText(r, 0, layer.name, 24);
+        Put32(r, 24, 0xFFFFFFFF);
+        Put32(r, 28, 0), Put32(r, 32, 0);
+        r[36] = 2;  // shown at every scale
+        if (!layer.strokes.empty()) {
+            const std::int32_t strokeStrand = next++;
+            Put32(r, 24, static_cast<std::uint32_t>(strokeStrand));
+            StrandSpec strokes{strokeStrand, kStrokeSize};
+            for (const StrokeSpec& stroke : layer.strokes) {
+                Bytes st(kStrokeSize, 0);
+                const std::int32_t dataStrand = next++;
+                StrandSpec d{dataStrand, 1};
+                d.byteStrand = true;
+                d.alignCode = 0;
+                d.data = StrokeData(stroke);
+                store.strands.push_back(d);
+                Put32(st, 0, static_cast<std::uint32_t>(dataStrand));
+                for (int i = 0; i < 4; ++i) Put32(st, 8 + 4 * static_cast<std::size_t>(i), stroke.rect[i]);
+                strokes.data.insert(strokes.data.end(), st.begin(), st.end());
+            }
+            store.strands.push_back(strokes);
+        }
+        store.strands[2].data.insert(store.strands[2].data.end(), r.begin(), r.end());
+    }
+    MapFiles out;
+    out.map = WriteStore(store);
+    return out;
+}
+
 LayerSpec MosaicLayer(const Mosaic& m, std::uint16_t image, const std::vector<std::uint64_t>& positions) {
     LayerSpec layer;
     layer.originX = m.originX, layer.originY = m.originY, layer.pixel = m.pixel;

@@ -210,6 +210,11 @@ struct MapFiles {
     Bytes tiles;
 };
 MapFiles WriteMap(const MapSpec& spec, const TagFileSpec& tileFile = TagFileSpec{0x544D, 0});
+// The same map in the layout of format version 3 at conversion stage 2: the
+// version-3 header (one storage transform for every layer, at 8..87), and
+// the old records of the image files (268 bytes), layers (44 bytes) and map
+// windows (42 bytes, one window), with one record in strand 5.
+MapFiles WriteVersion3Map(const MapSpec& spec);
 // The header of a map document, for tests that change it.
 Bytes MapHeader(const MapSpec& spec);
 // The stroke data of a stroke (items one after another).
