@@ -247,6 +247,13 @@ const char* AfterRoot(const char* path) {
 int SameFile(const char* a, const char* b) {
     if (!PathKind(a) || !PathKind(b)) return -1;
     if (std::strcmp(a, b) == 0) return 0;
+    // This system reaches one file through many names: it tells whether two are one.
+    struct stat sa {
+    }, sb{};
+    if (::stat(SystemPath(a).c_str(), &sa) == 0 && ::stat(SystemPath(b).c_str(), &sb) == 0) {
+        if (sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino) return 2;
+        return EqualNoCase(a, b) ? 0 : 1;
+    }
     const char* ta = AfterRoot(a);
     const char* tb = AfterRoot(b);
     if (ta && tb) {
@@ -255,14 +262,6 @@ int SameFile(const char* a, const char* b) {
         const char* shorter = la >= lb ? tb : ta;
         const std::size_t n = std::min(la, lb);
         if (strcasecmp(longer + (std::max(la, lb) - n), shorter) != 0) return 2;
-    }
-    // This system reaches one file through many names: ask it.
-    struct stat sa {
-    }, sb{};
-    const bool ea = ::stat(SystemPath(a).c_str(), &sa) == 0, eb = ::stat(SystemPath(b).c_str(), &sb) == 0;
-    if (ea && eb) {
-        if (sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino) return 2;
-        return EqualNoCase(a, b) ? 0 : 1;
     }
     return EqualNoCase(a, b) ? 0 : 2;
 }

@@ -8,7 +8,7 @@
 
 #include "tests/photo/photofixture.h"
 
-using namespace photofx;
+namespace photofx {
 
 namespace {
 
@@ -129,3 +129,5 @@ TEST(PhotoDamage, EveryKindOfDamageEndsInItsMessage) {
         ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png")) << d.name;
     }
 }
+
+}  // namespace photofx

@@ -5,7 +5,7 @@
 
 #include "tests/photo/photofixture.h"
 
-using namespace photofx;
+namespace photofx {
 
 namespace {
 
@@ -172,3 +172,5 @@ TEST(PhotoDraw, AVersionThreeMapIsBroughtUpToDateInMemoryOnly) {
     const phw::Bytes written = phw::WriteVersion3Map(set.map).map;
     EXPECT_EQ(ReadTextFile(run.Dir() + "/mosaic.map"), std::string(written.begin(), written.end()));
 }
+
+}  // namespace photofx
