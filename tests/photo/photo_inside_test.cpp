@@ -53,8 +53,13 @@ struct InsideHost {
         SetHost(&host);
         ErOpen(ORV_PHOTO_LIB_DIR "/photohandler.erm", kErrMessageStamp);
         SetModuleFolder(ORV_PHOTO_LIB_DIR "/photohandler.RHL", true);
+        SetProjTableName("photohandler.prj");
     }
-    ~InsideHost() { SetHost(nullptr); }
+    ~InsideHost() {
+        SetHost(nullptr);
+        SetModuleFolder(ORV_PHOTO_LIB_DIR "/photohandler.RHL", true);
+        SetProjTableName("photohandler.prj");
+    }
     std::string Last() const { return gInsideBoxes.empty() ? std::string() : gInsideBoxes.back(); }
 };
 
