@@ -337,6 +337,8 @@ TEST(PhotoInside, SettingsRecordIniAndCacheBudget) {
 }
 
 TEST(PhotoInside, ViewsZoomLimitsAndBands) {
+    InsideHost host;
+    LoadSettings();
     // Limits 0.5 and 2.0 at 100 dots an inch: shown from 50 to 199.
     std::vector<std::uint8_t> layer(360, 0);
     PutLeU32(layer.data() + 340, 3);
