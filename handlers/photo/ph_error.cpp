@@ -281,7 +281,8 @@ int ErOpen(const char* path, std::uint32_t stamp) {
         ErmBox("File Already Open (ErOpen)");
         return -1;
     }
-    std::FILE* f = std::fopen(SystemPath(gErmPath.c_str()).c_str(), "rb");
+    std::FILE* f =
+        IsRegularFile(gErmPath.c_str()) ? std::fopen(SystemPath(gErmPath.c_str()).c_str(), "rb") : nullptr;
     if (!f) {
         ErmBox("Error Opening .erm file (ErOpen)");
         return -1;

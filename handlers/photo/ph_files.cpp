@@ -293,6 +293,11 @@ bool FileExistsAt(const char* path) {
     return ::access(SystemPath(path).c_str(), F_OK) == 0;
 }
 
+bool IsRegularFile(const char* path) {
+    struct stat st {};
+    return path && *path && ::stat(SystemPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool PathExists(const char* path) {
     return FileExistsAt(path);
 }
@@ -317,6 +322,7 @@ int FileSize32(const char* path, std::uint32_t* size) {
 }
 
 bool ReadFilePart(const char* path, void* buffer, std::uint64_t offset, std::size_t length) {
+    if (!IsRegularFile(path)) return false;
     const int fd = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = true;
@@ -339,6 +345,7 @@ bool AskOpenFile(const char* title, const char* filter, char* name, std::size_t 
 
 const void* TFileMapping::Open(const char* path, int flags, std::uint64_t size, std::uint64_t offset) {
     Close();
+    if (!IsRegularFile(path)) return nullptr;
     fd_ = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) return nullptr;
     struct stat st {};
@@ -377,7 +384,7 @@ void TFileMapping::Close() {
 bool TStdioFile::Open(const char* path, const char* mode) {
     Close();
     CopyBounded(path_, path, sizeof path_);
-    file_ = std::fopen(SystemPath(path).c_str(), mode);
+    file_ = IsRegularFile(path) || mode[0] != 'r' ? std::fopen(SystemPath(path).c_str(), mode) : nullptr;
     lines_ = 0;
     return file_ != nullptr;
 }

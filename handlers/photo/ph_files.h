@@ -66,6 +66,9 @@ TStr SystemPath(const char* path);
 
 // ---- Files ----
 bool FileExistsAt(const char* path);
+// Whether the path names a regular file (never a pipe or device, whose reads
+// could wait for ever).
+bool IsRegularFile(const char* path);
 bool PathExists(const char* path);
 int FileSize64(const char* path, std::uint32_t size[2]);
 int FileSize32(const char* path, std::uint32_t* size);

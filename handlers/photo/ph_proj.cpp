@@ -80,7 +80,8 @@ bool OpenProjTable() {
     }
     const TStr path = ModulePath(gProjName);
     try {
-        std::FILE* f = std::fopen(SystemPath(path.c_str()).c_str(), "rb");
+        std::FILE* f =
+            IsRegularFile(path.c_str()) ? std::fopen(SystemPath(path.c_str()).c_str(), "rb") : nullptr;
         if (!f) throw Ex(kExCantOpenFile, path.c_str());
         gProj.file = f;
         struct stat st {};

@@ -181,6 +181,13 @@ int CStore::Open(const char* fileName, const char* fileType, const char* version
         path = SystemPath(fileName_);
         struct stat st {};
         exists = ::stat(path.c_str(), &st) == 0;
+        // Only a regular file is a store: a pipe or a device could make a read wait for ever.
+        if (exists && !S_ISREG(st.st_mode)) {
+            const std::string name = fileName_;
+            Close();
+            return ErrReturn(kLocOpen << 16 | kErrDetail | 6, "File \"%s\" may already be in use.",
+                             name.c_str());
+        }
     }
     if (fileName && (flags & kStoreMustNotExist) && exists) return StoreFail(kLocOpen, 3);
     if (fileName && (flags & kStoreMustExist) && !exists)

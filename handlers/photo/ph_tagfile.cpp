@@ -97,6 +97,11 @@ TTagFile::TTagFile(const char* path, int flags, TMap* map, const FileId* expecte
         // The handler never writes: a missing file is never made.
         return;
     }
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe or a device could make a read wait for ever.
+        ReportErrorCode(0x3EB4006, ": %s", path_.c_str());
+        return;
+    }
     if (::access(system.c_str(), W_OK) != 0) readOnly_ = true;
     fd_ = ::open(system.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd_ < 0) {
