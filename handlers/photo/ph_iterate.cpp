@@ -233,7 +233,7 @@ bool TMapIterate::NextStroke() {
     }
 }
 
-bool TMapIterate::FetchChunk(std::int32_t n) {
+bool TMapIterate::StrokeData(std::int32_t n) {
     chunkData_ = nullptr;
     chunkLen_ = 0;
     if (!stroke_) return false;
@@ -278,7 +278,7 @@ bool TMapIterate::NextChunk() {
     item_ = nullptr;
     ++chunk_;
     taken_ = 0;
-    if (!FetchChunk(chunk_)) return false;
+    if (!StrokeData(chunk_)) return false;
     left_ = chunkLen_;
     return true;
 }

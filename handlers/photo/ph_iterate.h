@@ -50,7 +50,7 @@ class TMapIterate {
     bool TryLayer(std::int32_t index);
     void ReleasePin();
     void ConvertClip();
-    bool FetchChunk(std::int32_t n);
+    bool StrokeData(std::int32_t n);
 
     TMapIterate* next_ = nullptr;
     std::uint32_t flags_;

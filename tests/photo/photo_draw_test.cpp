@@ -146,10 +146,7 @@ TEST(PhotoDraw, LinkedLayersDrawFromTheirMapFilesInTheLegacyLayoutToo) {
     EXPECT_EQ(run.result.err, "") << "nothing to report";
     Image own;
     ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
-    for (int col = 0; col < kColumns; ++col)
-        for (int row = 0; row < kRows; ++row)
-            EXPECT_TRUE(Near(own.At(col * 100 + 50, row * 100 + 50), ColourOf(TileColour(col, row)), 12))
-                << "tile " << col << "," << row;
+    ExpectTiles(own, kLeft + 200, kTop - 100, 1.0, 12, "own pixels");
 }
 
 TEST(PhotoDraw, AVersionThreeMapIsBroughtUpToDateInMemoryOnly) {
@@ -164,10 +161,7 @@ TEST(PhotoDraw, AVersionThreeMapIsBroughtUpToDateInMemoryOnly) {
     EXPECT_EQ(run.result.err, "") << "nothing to report";
     Image own;
     ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
-    for (int col = 0; col < kColumns; ++col)
-        for (int row = 0; row < kRows; ++row)
-            EXPECT_TRUE(Near(own.At(col * 100 + 50, row * 100 + 50), ColourOf(TileColour(col, row)), 12))
-                << "tile " << col << "," << row;
+    ExpectTiles(own, kLeft + 200, kTop - 100, 1.0, 12, "own pixels");
     // The file on disk is as it was written.
     const phw::Bytes written = phw::WriteVersion3Map(set.map).map;
     EXPECT_EQ(ReadTextFile(run.Dir() + "/mosaic.map"), std::string(written.begin(), written.end()));

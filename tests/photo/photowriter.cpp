@@ -420,6 +420,22 @@ ImageFile WriteImageFile(const TagFileSpec& tags, const ImageSpec& image,
 
 // ---- Map documents ----
 
+// A layer's storage transform (ten doubles): the top left corner, the pixel
+// sizes, their reciprocals and the storage rectangle the layer covers.
+void PutTransform(Bytes& b, std::size_t at, const LayerSpec& layer) {
+    const double v[10] = {layer.originX,
+                          layer.originY,
+                          layer.pixel,
+                          layer.pixel,
+                          1.0 / layer.pixel,
+                          1.0 / layer.pixel,
+                          layer.originX,
+                          layer.originY - layer.heightPx * layer.pixel,
+                          layer.originX + layer.widthPx * layer.pixel,
+                          layer.originY};
+    for (int i = 0; i < 10; ++i) PutF64(b, at + 8 * static_cast<std::size_t>(i), v[i]);
+}
+
 Bytes MapHeader(const MapSpec& spec) {
     Bytes h(kHeaderSize, 0);
     Put16(h, 4, spec.version), Put16(h, 6, spec.stage);
@@ -507,16 +523,7 @@ MapFiles WriteMap(const MapSpec& spec, const TagFileSpec& tileFile) {
         Bytes r(kLayerSize, 0);
         PutText(r, 0, layer.name, 24);
         Put16(r, 154, 0xFFFF);
-        PutF64(r, 224, layer.originX);
-        PutF64(r, 232, layer.originY);
-        PutF64(r, 240, layer.pixel);
-        PutF64(r, 248, layer.pixel);
-        PutF64(r, 256, 1.0 / layer.pixel);
-        PutF64(r, 264, 1.0 / layer.pixel);
-        PutF64(r, 272, layer.originX);
-        PutF64(r, 280, layer.originY - layer.heightPx * layer.pixel);
-        PutF64(r, 288, layer.originX + layer.widthPx * layer.pixel);
-        PutF64(r, 296, layer.originY);
+        PutTransform(r, 224, layer);
         r[304] = 1;
         Put32(r, 312, static_cast<std::uint32_t>(layer.serial ? layer.serial : serial));
         ++serial;
@@ -576,16 +583,7 @@ MapFiles WriteVersion3Map(const MapSpec& spec) {
     Bytes h(kHeaderSize, 0);
     Put16(h, 4, 3), Put16(h, 6, 2);
     const LayerSpec& first = spec.layers.front();
-    PutF64(h, 8, first.originX);
-    PutF64(h, 16, first.originY);
-    PutF64(h, 24, first.pixel);
-    PutF64(h, 32, first.pixel);
-    PutF64(h, 40, 1.0 / first.pixel);
-    PutF64(h, 48, 1.0 / first.pixel);
-    PutF64(h, 56, first.originX);
-    PutF64(h, 64, first.originY - first.heightPx * first.pixel);
-    PutF64(h, 72, first.originX + first.widthPx * first.pixel);
-    PutF64(h, 80, first.originY);
+    PutTransform(h, 8, first);
     Put32(h, 88, 7), Put32(h, 92, 9);
     std::memcpy(h.data() + 96, spec.identity.data(), 8);
     std::memcpy(h.data() + 244, spec.identity.data() + 8, 4);
