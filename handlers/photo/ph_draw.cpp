@@ -112,7 +112,8 @@ void SetUpLayer(DrawContext* ctx, TMapIterate& it, const SRect& area) {
         StorageRectToPixel(ctx->transform, ctx->view->DeviceToStorage(d.left, d.top, d.right, d.bottom));
     ctx->safe[0] = PixelOf(s.left), ctx->safe[1] = PixelOf(s.top), ctx->safe[2] = PixelOf(s.right),
     ctx->safe[3] = PixelOf(s.bottom);
-    ctx->shift = static_cast<std::int32_t>(ctx->view->xScale * ctx->transform.pixelsAcross * 0.25);
+    ctx->shift = static_cast<std::int32_t>(
+        ClampToInt(ctx->view->xScale * ctx->transform.pixelsAcross * 0.25, -(1 << 30), 1 << 30));
 }
 
 // The tile of one item: from the cache, or loaded and decoded.
@@ -201,10 +202,13 @@ void DrawItem(DrawContext* ctx, TMap* map, const std::uint8_t* item, bool clippe
     int sx1 = 0, sy1 = 0, sx2 = tile->Width(), sy2 = tile->Height();
     if (clipped) {
         const double tx = tile->X(), ty = tile->Y();
-        sx1 = std::max(0, static_cast<int>((s.xmin - tx) * tile->InvPixelX() + 0.5));
-        sy1 = std::max(0, static_cast<int>((ty - s.ymax) * tile->InvPixelY() + 0.5));
-        sx2 = std::min<int>(tile->Width(), static_cast<int>((s.xmax - tx) * tile->InvPixelX() + 0.5) + 1);
-        sy2 = std::min<int>(tile->Height(), static_cast<int>((ty - s.ymin) * tile->InvPixelY() + 0.5) + 1);
+        constexpr std::int64_t kFar = 1 << 30;
+        sx1 = static_cast<int>(ClampToInt((s.xmin - tx) * tile->InvPixelX() + 0.5, 0, kFar));
+        sy1 = static_cast<int>(ClampToInt((ty - s.ymax) * tile->InvPixelY() + 0.5, 0, kFar));
+        sx2 = static_cast<int>(std::min<std::int64_t>(
+            tile->Width(), ClampToInt((s.xmax - tx) * tile->InvPixelX() + 0.5, -kFar, kFar) + 1));
+        sy2 = static_cast<int>(std::min<std::int64_t>(
+            tile->Height(), ClampToInt((ty - s.ymin) * tile->InvPixelY() + 0.5, -kFar, kFar) + 1));
     }
     if (right - left < 1 || bottom - top < 1 || sx2 - sx1 < 1 || sy2 - sy1 < 1) return;
     if (ctx->deviceBits < tile->CurrentBits() && ctx->dpiIndex != 2) {
@@ -352,8 +356,10 @@ int TMap::Render(TMyBitmap* canvas, const TDrawView& view, std::uint32_t iterati
             if (flags & 2) {
                 const double dpi = DpiTable()[std::min<int>(view.dpiIndex, 2)];
                 CacheSetLayerWindow(static_cast<std::int16_t>(it.LayerIndex()),
-                                    static_cast<std::int32_t>(dpi * LeF32(layer + kLyZoomLow) + 0.5),
-                                    static_cast<std::int32_t>(dpi * LeF32(layer + kLyZoomHigh) + 0.5));
+                                    static_cast<std::int32_t>(ClampToInt(
+                                        dpi * LeF32(layer + kLyZoomLow) + 0.5, -0x7FFFFFFF, 0x7FFFFFFF)),
+                                    static_cast<std::int32_t>(ClampToInt(
+                                        dpi * LeF32(layer + kLyZoomHigh) + 0.5, -0x7FFFFFFF, 0x7FFFFFFF)));
             } else {
                 CacheSetLayerWindow(static_cast<std::int16_t>(it.LayerIndex()), 1, 999999);
             }

@@ -58,6 +58,7 @@ const std::int32_t* PointBuffer();
 // way between pixel centres, go to the pixel boundary after them.
 inline std::int32_t DeviceRound(double v) {
     const double r = std::floor(v + 0.5);
+    if (r != r) return 0;
     return r < -2147483647.0 ? -2147483647 : r > 2147483646.0 ? 2147483646 : static_cast<std::int32_t>(r);
 }
 

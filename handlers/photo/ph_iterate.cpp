@@ -44,8 +44,10 @@ bool LayerShownAtScale(const std::uint8_t* layer, std::int32_t scale, int dpiInd
     if (!(flags & 1)) return false;
     if (!(flags & 2)) return true;
     const double dpi = DpiTable()[dpiIndex];
-    std::int64_t low = static_cast<std::int64_t>(dpi * LeF32(layer + kLyZoomLow) + 0.5);
-    const std::int64_t high = static_cast<std::int64_t>(dpi * LeF32(layer + kLyZoomHigh) + 0.5);
+    std::int64_t low =
+        ClampToInt(dpi * LeF32(layer + kLyZoomLow) + 0.5, -(std::int64_t{1} << 40), std::int64_t{1} << 40);
+    const std::int64_t high =
+        ClampToInt(dpi * LeF32(layer + kLyZoomHigh) + 0.5, -(std::int64_t{1} << 40), std::int64_t{1} << 40);
     if (low == 0) low = 1;
     return low <= scale && scale < high;
 }

@@ -130,7 +130,7 @@ void ConvertLayer(const std::uint8_t* old, std::uint8_t* rec, void* context) {
         high = static_cast<float>(z32 / dpi);
     }
     const float largest = std::max(low, high);
-    if (std::isfinite(largest) && static_cast<std::int64_t>(largest * dpi + 0.5) >= 400000) {
+    if (std::isfinite(largest) && ClampToInt(largest * dpi + 0.5, 0, 1 << 30) >= 400000) {
         if (high >= low)
             high = static_cast<float>(999999 / dpi);
         else

@@ -64,6 +64,14 @@ inline void PutLeF32(void* p, float f) {
     PutLeU32(p, v);
 }
 
+// A double as an integer within [lo, hi]; NaN gives lo. Values read from a
+// file may be anything: a plain cast of one out of range is undefined.
+inline std::int64_t ClampToInt(double v, std::int64_t lo, std::int64_t hi) {
+    if (!(v >= static_cast<double>(lo))) return lo;
+    if (v >= static_cast<double>(hi)) return hi;
+    return static_cast<std::int64_t>(v);
+}
+
 // A zero-terminated text of at most n bytes of a record (the rest ignored).
 std::string FieldText(const void* p, std::size_t n);
 
