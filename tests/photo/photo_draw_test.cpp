@@ -3,6 +3,9 @@
 // at a reduction, at the picture's own pixels and magnified.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include "tests/photo/photofixture.h"
 
 namespace photofx {
@@ -165,6 +168,71 @@ TEST(PhotoDraw, AVersionThreeMapIsBroughtUpToDateInMemoryOnly) {
     // The file on disk is as it was written.
     const phw::Bytes written = phw::WriteVersion3Map(set.map).map;
     EXPECT_EQ(ReadTextFile(run.Dir() + "/mosaic.map"), std::string(written.begin(), written.end()));
+}
+
+}  // namespace photofx
+
+namespace photofx {
+
+TEST(PhotoDraw, TheSettingsColourBalanceAndIniFileReachTheHandler) {
+    // A colour-balance record for the image's product code: blue up by 40.
+    constexpr std::uint32_t kProduct = 0x1234;
+    phw::Bytes table(40 + 28, 0);
+    std::memcpy(table.data() + 8, "ArClrBl", 7);
+    phw::Put16(table, 18, 1);
+    phw::Put32(table, 20, 28), phw::Put32(table, 24, 1), phw::Put32(table, 28, 1), phw::Put32(table, 32, 1);
+    phw::Put32(table, 40, kProduct ^ 0xC3A5);
+    // Blue 40, green 0, red 0, grey 13: in colour mode each channel gets the
+    // grey offset less the channels' mean (13 - 40 / 3 = 0) added.
+    table[44] = 40, table[47] = 13;
+    phw::Put32(table, 4, static_cast<std::uint32_t>(table.size() - 4));
+    phw::Put32(table, 0, phw::StoreCrc(table.data() + 4, table.size() - 4));
+    std::string hex;
+    for (std::uint8_t b : table) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%s%02x", hex.empty() ? "" : ",", b);
+        hex += two;
+    }
+    MosaicSet set = StandardMosaic(phw::Store::kRaw);
+    phw::Mosaic m;
+    m.columns = kColumns, m.rows = kRows, m.tile = kTile, m.originX = kLeft, m.originY = kTop;
+    m.colour = &TileColour;
+    m.compression = phw::Store::kRaw;
+    phw::TagFileSpec tags;
+    tags.key = 0x51A7E5C3;
+    tags.product = kProduct;
+    const phw::ImageFile image = phw::MosaicImage(m, tags);
+    set.files[0].second = image.bytes;
+    set.map.images[0].identity = image.identity;
+    PhotoRun run;
+    PrepareRunFolders(&run.options);
+    ASSERT_TRUE(WriteSet(set, run.options.workDir));
+    std::FILE* f = std::fopen(run.options.registry.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fprintf(f, "[HKEY_CURRENT_USER\\Software\\Lumenvistas\\Display]\n\"ColorBalance\"=hex:%s\n",
+                 hex.c_str());
+    std::fclose(f);
+    // The INI file in the user's config folder, with a line it does not know.
+    std::filesystem::create_directories(run.options.configHome + "/orvane");
+    std::FILE* ini = std::fopen((run.options.configHome + "/orvane/photohandler.ini").c_str(), "w");
+    ASSERT_TRUE(ini);
+    std::fprintf(ini, "; the handler's settings\n[Global]\nMapsAlwaysReadOnly\nFlyToTheMoon\n");
+    std::fclose(ini);
+    run.result = RunStatements(std::string(kWorkspaceHeader) + RegisterAndMap("mosaic") +
+                                   SaveView(kLeft + 200, kTop - 100, 400, "own.png"),
+                               run.options);
+    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
+    EXPECT_NE(run.result.err.find("Invalid photohandler.INI line 4 \"FlyToTheMoon\""), std::string::npos)
+        << run.result.Describe();
+    Image own;
+    ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
+    for (int col = 0; col < kColumns; ++col) {
+        const std::uint32_t c = TileColour(col, 0);
+        const Rgb want{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                       static_cast<std::uint8_t>(std::min<std::uint32_t>((c & 0xFF) + 40, 255))};
+        EXPECT_TRUE(Near(own.At(col * 100 + 50, 50), want, 0))
+            << "tile " << col << ": " << int(own.At(col * 100 + 50, 50).b) << " for " << int(want.b);
+    }
 }
 
 }  // namespace photofx
