@@ -32,9 +32,11 @@ void ExpectTiles(const Image& im, double cx, double cy, double metresPerPixel, i
 
 TEST(PhotoDraw, MosaicDrawsItsTilesAtThreeZooms) {
     const double cx = kLeft + 200, cy = kTop - 100;
-    PhotoRun run = RunWith(StandardMosaic(), RegisterAndMap("mosaic") + SaveView(cx, cy, 800, "reduced.png") +
-                                                 SaveView(cx, cy, 400, "own.png") +
-                                                 SaveView(cx - 25, cy + 12.5, 100, "magnified.png"));
+    PhotoRun run =
+        RunWith(StandardMosaic(), RegisterAndMap("mosaic") + SaveView(cx, cy, 800, "reduced.png") +
+                                      SaveView(cx, cy, 400, "own.png") +
+                                      SaveView(cx - 25, cy + 12.5, 100, "magnified.png") +
+                                      "Set Map Layer 1 Grayscale On\n" + SaveView(cx, cy, 400, "grey.png"));
     ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
     EXPECT_EQ(run.result.err, "") << "nothing to report";
     Image reduced, own, magnified;
@@ -46,6 +48,14 @@ TEST(PhotoDraw, MosaicDrawsItsTilesAtThreeZooms) {
     ExpectTiles(magnified, cx - 25, cy + 12.5, 0.25, 12, "magnified");
     // Outside the mosaic the map stays white.
     EXPECT_EQ(reduced.At(50, 100), (Rgb{255, 255, 255}));
+    // The layer's display settings apply to the handler's lines as to any picture.
+    Image grey;
+    ASSERT_TRUE(grey.LoadPng(run.Dir() + "/grey.png"));
+    for (int x : {50, 150, 250, 350}) {
+        const Rgb g = grey.At(x, 50);
+        EXPECT_TRUE(g.r == g.g && g.g == g.b) << x << ": " << int(g.r) << "," << int(g.g) << "," << int(g.b);
+        EXPECT_NE(g, (Rgb{255, 255, 255})) << x;
+    }
 }
 
 TEST(PhotoDraw, LayersDrawInDisplayOrderEachAtItsZooms) {
