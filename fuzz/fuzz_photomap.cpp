@@ -3,16 +3,21 @@
 // up to date in memory, its layers prepared and its links followed), its
 // georeference taken and a band of it drawn.
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzzsupport.h"
 #include "handlers/include/rasterhandler.h"
 #include "handlers/photo/ph_bitmap.h"
 #include "handlers/photo/ph_cache.h"
 #include "handlers/photo/ph_draw.h"
+#include "handlers/photo/ph_files.h"
 #include "handlers/photo/ph_host.h"
 #include "handlers/photo/ph_map.h"
 #include "handlers/photo/ph_module.h"
+#include "handlers/photo/ph_store.h"
+#include "handlers/photo/ph_util.h"
 #include "tests/photo/photowriter.h"
 
 namespace {
@@ -65,13 +70,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// Half the inputs (those of odd length) get their checksums made to fit, so
+// that mutations reach past them: the store's three are cleared (0 checks
+// nothing) and the map header's is computed again where the store has it.
+void Reseal(const std::string& path, std::vector<std::uint8_t>* bytes) {
+    if (bytes->size() < 412) return;
+    std::memset(bytes->data() + 316, 0, 12);
+    phw::SaveFile(path, *bytes);
+    photo::CStore store;
+    if (store.Open(path.c_str(), nullptr, nullptr, 6) != 0) return;
+    const std::uint8_t* header = store.RecSize(0) >= 1144 ? store.PeekRecs(0, 0, 1) : nullptr;
+    if (!header) return;
+    const std::size_t at = static_cast<std::size_t>(header - store.HeaderBytes());
+    if (at + 1144 > bytes->size()) return;
+    photo::PutLeU32(bytes->data() + at, photo::PlainCrc(bytes->data() + at + 4, 1140));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input;
     const std::string path = FuzzDir() + "/work/input.map";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    std::vector<std::uint8_t> bytes(data, data + size);
+    if (size % 2 == 1) Reseal(path, &bytes);
+    if (!phw::SaveFile(path, bytes)) return 0;
     auto* map = new photo::TMap(path.c_str(), 0);
     if (map->Opened()) {
         photo::TMapGeoInfo geo;
