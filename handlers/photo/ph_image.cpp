@@ -26,8 +26,8 @@ namespace {
 
 constexpr std::uint32_t kImageErr = 0x30B0000, kTileErr = 0x3490000;
 
-std::int32_t RawTileBytes(int width, int height, int bits) {
-    return static_cast<std::int32_t>((static_cast<std::int64_t>(width) * bits + 31) / 32 * 4 * height);
+std::int64_t RawTileBytes(int width, int height, int bits) {
+    return (static_cast<std::int64_t>(width) * bits + 31) / 32 * 4 * height;
 }
 
 // ---- libjpeg: the memory source and the error exit ----
@@ -319,6 +319,10 @@ TImageTile::TImageTile(TImageFile* file, std::uint64_t position) : file_(file) {
     sub_ = file->TagSub();
     x_ = file->tileX, y_ = file->tileY, width_ = file->tileWidth, height_ = file->tileHeight;
     invX_ = 1.0 / file->PixelX(), invY_ = 1.0 / file->PixelY();
+    if (file->TagLength() > 0x7FFFFFFFu) {
+        ReportErrorCode(kTileErr | 0x79);
+        return;
+    }
     storedBytes_ = static_cast<std::int32_t>(file->TagLength() - kTileHeaderSize);
     charge_ = static_cast<std::uint32_t>(storedBytes_) + 4u * paletteCount_ + 93;
     CacheMakeRoom(charge_);
@@ -326,7 +330,7 @@ TImageTile::TImageTile(TImageFile* file, std::uint64_t position) : file_(file) {
         ReportErrorCode(kTileErr | 0x79);
         return;
     }
-    const std::int32_t raw = RawTileBytes(width_, height_, bits_);
+    const std::int64_t raw = RawTileBytes(width_, height_, bits_);
     if (compression_ == kCompressDeflate && storedBytes_ == raw)
         compression_ = originalCompression_ = kCompressRaw;
     if (compression_ == kCompressRaw) {

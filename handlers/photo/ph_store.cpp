@@ -152,7 +152,9 @@ std::int32_t CStore::RecSize(std::int32_t id) const {
 }
 
 std::int32_t CStore::InitialAllocLen(const std::uint8_t* strand) const {
-    return std::int32_t{LeU16(strand + 12)} * std::max<std::int32_t>(1, LeU16(strand + 14));
+    // A damaged header's growth step may ask for more than a store can hold.
+    const std::int64_t n = std::int64_t{LeU16(strand + 12)} * std::max<std::int64_t>(1, LeU16(strand + 14));
+    return static_cast<std::int32_t>(std::min<std::int64_t>(n, 1 << 24));
 }
 
 bool CStore::NotOpen(std::uint32_t location) {
