@@ -130,6 +130,7 @@ void CommandsStart() {
     ObjectInfoInstall(1);
     LabelEditInstall(1);
     ConflictDialogInstall(1);
+    SrvLoginDialogInstall(1);
     ObjectsCmdChoicesInstall(1);
     // Raster images placed by control points ask for their coordinate system;
     // those registered from File > Open open as it opens tables.
@@ -166,6 +167,7 @@ void CommandsStop() {
     DlgPresetsInstall(0);
     CommandsMenuStatesInstall(0);
     ConflictDialogInstall(0);
+    SrvLoginDialogInstall(0);
     ObjectsCmdChoicesInstall(0);
     RasterHooks raster = *RasterGetHooks();
     raster.chooseCoordSys = nullptr;
