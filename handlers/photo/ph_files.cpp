@@ -366,6 +366,7 @@ const void* TFileMapping::Open(const char* path, int flags, std::uint64_t size, 
     if (base_ == MAP_FAILED) {
         base_ = nullptr;
         LogScrambled("TFM::Open(%s,%u,%u,%u) failed\n", path, 0u, static_cast<unsigned>(flags), 0u);
+        ShowLastSystemError();
         Close();
         return nullptr;
     }
