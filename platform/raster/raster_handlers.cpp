@@ -274,7 +274,8 @@ bool HandlerImage::Registration(std::vector<OvControlPoint>* points, std::int32_
         const auto* r = static_cast<const GeoRegistrationPacked*>(record_.geoRegistration);
         kind = r->kind;
         value = r->code;
-        const std::uint32_t n = std::min<std::uint32_t>(r->pointCount, 3);
+        const std::uint32_t count = r->pointCount;  // a packed field: read by value
+        const std::uint32_t n = count < 3 ? count : 3;
         for (std::uint32_t i = 0; i < n; ++i) {
             double p[6];
             std::memcpy(p, r->points[i], sizeof p);

@@ -183,13 +183,14 @@ TEST(PhotoFiles, TheCacheKeepsItsEntryCountAndEvictsWhatTheViewCannotShow) {
     view.SetSize(1, 10, 10, 0.1, 0.1);
     view.SetOrigin(0, 0, 1, 1);
     CacheMarkForView(here, view);
+    const std::uint32_t mineId = mine->Id(), theirsId = theirs->Id();
     CacheEvictTo(CacheBytesInUse() - 1);
-    EXPECT_EQ(CacheEntryById(theirs->Id()), nullptr);
-    EXPECT_EQ(CacheEntryById(mine->Id()), mine);
+    EXPECT_EQ(CacheEntryById(theirsId), nullptr);
+    EXPECT_EQ(CacheEntryById(mineId), mine);
     // A pinned entry stays even past the limit.
     mine->Pin();
     CacheEvictTo(0);
-    EXPECT_EQ(CacheEntryById(mine->Id()), mine);
+    EXPECT_EQ(CacheEntryById(mineId), mine);
     mine->Unpin();
     CacheClear();
 }
