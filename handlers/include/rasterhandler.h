@@ -67,7 +67,10 @@ inline constexpr std::uint8_t kGeoCoordSysNone = 0;
 inline constexpr std::uint8_t kGeoCoordSysCode = 1;        // a numeric code
 inline constexpr std::uint8_t kGeoCoordSysParameters = 2;  // a projection parameter block
 
-// A control point of the aligned layout: image position first.
+// A control point of the aligned layout: image position first. The engine
+// reads the pixel position as naming the pixel whose centre lies at the world
+// position (pixel (0, 0) is the top left pixel); in the packed layout it reads
+// the corner position (0 the left edge of the picture).
 struct GeoControlPoint {
     double pixelX, pixelY, pixelZ;  // pixelZ 0
     double worldX, worldY, worldZ;  // worldZ 0
