@@ -49,7 +49,7 @@ phw::MapSpec SeedMosaic() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzStart();
-    static const RasterHandlerHost host{sizeof(RasterHandlerHost), &QuietBox, nullptr, nullptr};
+    static const RasterHandlerHost host{sizeof(RasterHandlerHost), &QuietBox, nullptr, nullptr, nullptr};
     photo::SetHost(&host);
     if (!photo::ModuleInit(ORV_FUZZ_LIB_DIR "/photohandler.RHL")) std::abort();
     // The image file the mutated maps name.

@@ -32,7 +32,7 @@ std::string TagBytes(const phw::Bytes& b) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FuzzStart();
-    static const RasterHandlerHost host{sizeof(RasterHandlerHost), &QuietTagBox, nullptr, nullptr};
+    static const RasterHandlerHost host{sizeof(RasterHandlerHost), &QuietTagBox, nullptr, nullptr, nullptr};
     photo::SetHost(&host);
     if (!photo::ModuleInit(ORV_FUZZ_LIB_DIR "/photohandler.RHL")) std::abort();
     if (FuzzWantSeeds()) {

@@ -34,7 +34,7 @@ std::int32_t FileBox(const char* text, const char*, std::int32_t) {
 struct FileHost {
     FileHost() {
         gFileBoxes.clear();
-        static const RasterHandlerHost host{sizeof(RasterHandlerHost), &FileBox, nullptr, nullptr};
+        static const RasterHandlerHost host{sizeof(RasterHandlerHost), &FileBox, nullptr, nullptr, nullptr};
         SetHost(&host);
         ErOpen(ORV_PHOTO_LIB_DIR "/photohandler.erm", kErrMessageStamp);
         SetModuleFolder(ORV_PHOTO_LIB_DIR "/photohandler.RHL", true);

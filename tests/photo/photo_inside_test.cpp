@@ -49,7 +49,8 @@ struct InsideHost {
     InsideHost() {
         gInsideBoxes.clear();
         gInsideSettings.clear();
-        static const RasterHandlerHost host{sizeof(RasterHandlerHost), &InsideBox, &InsideSetting, nullptr};
+        static const RasterHandlerHost host{sizeof(RasterHandlerHost), &InsideBox, &InsideSetting, nullptr,
+                                            nullptr};
         SetHost(&host);
         ErOpen(ORV_PHOTO_LIB_DIR "/photohandler.erm", kErrMessageStamp);
         SetModuleFolder(ORV_PHOTO_LIB_DIR "/photohandler.RHL", true);

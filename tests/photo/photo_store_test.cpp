@@ -28,7 +28,8 @@ std::int32_t CaptureBox(const char* text, const char*, std::int32_t style) {
 struct Boxes {
     Boxes() {
         gBoxes.clear();
-        static const RasterHandlerHost host{sizeof(RasterHandlerHost), &CaptureBox, nullptr, nullptr};
+        static const RasterHandlerHost host{sizeof(RasterHandlerHost), &CaptureBox, nullptr, nullptr,
+                                            nullptr};
         photo::SetHost(&host);
         photo::ErOpen(ORV_PHOTO_LIB_DIR "/photohandler.erm", photo::kErrMessageStamp);
     }
