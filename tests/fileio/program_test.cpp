@@ -18,10 +18,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // The program's own libraries beside a copy of the program in `top`/bin: the
-// resources it reads at start and the toolkit a desktop run opens.
+// resources it reads at start, the access helper that answers the write
+// checks of the files it makes, and the toolkit a desktop run opens.
 void LinkProgramLibraries(const std::string& program, const std::string& top) {
     const std::string lib = fs::path(program).parent_path().parent_path().string() + "/lib/";
-    for (const char* name : {"libOVRES780.so", "libOVNATIVE780.so"}) {
+    for (const char* name : {"libOVRES780.so", "libovsecutil.so", "libOVNATIVE780.so"}) {
         std::error_code ec;
         fs::create_symlink(lib + name, top + "/lib/" + name, ec);
         ASSERT_FALSE(ec) << name << ": " << ec.message();
