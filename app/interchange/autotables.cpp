@@ -40,11 +40,12 @@ AutoVariant Referenced(AutoObject* o) {
     return AutoVariant::Object(o);
 }
 
-// The record the alias names now, when it is still the one stored.
-TableRec* StillOpen(const char* alias, TableRec* stored) {
+// The record the alias names now, when it is still the one stored: with its
+// open serial known, not one opened since at the same address.
+TableRec* StillOpen(const char* alias, TableRec* stored, std::uint32_t serial = 0) {
     if (!stored || !alias || !*alias) return nullptr;
     TableRec* now = FindTableByName(alias);
-    return now == stored ? now : nullptr;
+    return now == stored && (!serial || now->openSerial == serial) ? now : nullptr;
 }
 
 // The objects of this family hold their parent for their whole life and are
@@ -161,8 +162,9 @@ class AutoFields : public AutoTableFamily {
 
 // The text of one column of one row, or null (false) for a column position
 // out of range, a table that has gone or a row that does not read.
-bool CellText(const char* alias, TableRec* stored, std::int32_t rowId, int column, std::string* out) {
-    TableRec* table = StillOpen(alias, stored);
+bool CellText(const char* alias, TableRec* stored, std::uint32_t serial, std::int32_t rowId, int column,
+              std::string* out) {
+    TableRec* table = StillOpen(alias, stored, serial);
     if (!table || column < 0 || column >= table->columnCount) return false;
     if (!AcquireTable(table)) return false;
     bool ok = false;
@@ -181,8 +183,8 @@ bool CellText(const char* alias, TableRec* stored, std::int32_t rowId, int colum
 
 class AutoRow : public AutoTableFamily {
   public:
-    AutoRow(AutoObject* parent, std::string alias, TableRec* table, std::int32_t rowId)
-        : AutoTableFamily(parent), alias_(std::move(alias)), table_(table), rowId_(rowId) {}
+    AutoRow(AutoObject* parent, std::string alias, TableRec* table, std::uint32_t serial, std::int32_t rowId)
+        : AutoTableFamily(parent), alias_(std::move(alias)), table_(table), serial_(serial), rowId_(rowId) {}
     const AutoInterface& Interface() const override { return kIOVRow; }
     int Member(int member, AutoArgs& args, AutoVariant* result) override {
         switch (member) {
@@ -209,10 +211,10 @@ class AutoRow : public AutoTableFamily {
         return kAutoMemberNotFound;
     }
     bool ValueByIndex(int index, std::string* out) {
-        return CellText(alias_.c_str(), table_, rowId_, index, out);
+        return CellText(alias_.c_str(), table_, serial_, rowId_, index, out);
     }
     bool ValueByName(const std::string& name, std::string* out) {
-        TableRec* table = StillOpen(alias_.c_str(), table_);
+        TableRec* table = StillOpen(alias_.c_str(), table_, serial_);
         int number = -1;
         if (!table || !TableColumnByName(table, name.c_str(), &number)) return false;
         // The object and row id columns have numbers that are not below the count.
@@ -222,6 +224,7 @@ class AutoRow : public AutoTableFamily {
   private:
     std::string alias_;
     TableRec* table_;
+    std::uint32_t serial_;
     std::int32_t rowId_;
 };
 
@@ -263,15 +266,16 @@ class AutoRows : public AutoTableFamily {
 class AutoTableRows : public AutoRows {
   public:
     AutoTableRows(AutoObject* parent, TableRec* table, const char* alias)
-        : AutoRows(parent, TableRowCount(table)), table_(table), alias_(alias) {}
+        : AutoRows(parent, TableRowCount(table)), table_(table), serial_(table->openSerial), alias_(alias) {}
     AutoObject* MakeRow(std::int32_t index) override {
-        auto* r = new (std::nothrow) AutoRow(this, alias_, table_, index + 1);
+        auto* r = new (std::nothrow) AutoRow(this, alias_, table_, serial_, index + 1);
         if (r) r->AddRef();
         return r;
     }
 
   private:
     TableRec* table_;
+    std::uint32_t serial_;
     std::string alias_;
 };
 
@@ -281,7 +285,7 @@ class AutoSearchRows : public AutoRows {
         : AutoRows(parent, static_cast<std::int32_t>(hits->size())), hits_(hits) {}
     AutoObject* MakeRow(std::int32_t index) override {
         const AutoSearchHit& hit = (*hits_)[static_cast<std::size_t>(index)];
-        auto* r = new (std::nothrow) AutoRow(this, hit.alias, hit.table, hit.rowId);
+        auto* r = new (std::nothrow) AutoRow(this, hit.alias, hit.table, 0, hit.rowId);
         if (r) r->AddRef();
         return r;
     }
@@ -359,7 +363,7 @@ class AutoSearchInfo : public AutoTableFamily {
 class AutoTable : public AutoTableFamily {
   public:
     AutoTable(AutoObject* parent, const char* name, TableRec* table)
-        : AutoTableFamily(parent), table_(table) {
+        : AutoTableFamily(parent), table_(table), serial_(table ? table->openSerial : 0) {
         StrCopyBounded(name_, name, sizeof name_);
     }
     const AutoInterface& Interface() const override { return kIOVTable; }
@@ -382,7 +386,7 @@ class AutoTable : public AutoTableFamily {
                 return kAutoOk;
             }
             case 4: {
-                TableRec* table = StillOpen(name_, table_);
+                TableRec* table = StillOpen(name_, table_, serial_);
                 *result = Referenced(table ? new (std::nothrow) AutoFields(this, table) : nullptr);
                 return kAutoOk;
             }
@@ -393,6 +397,7 @@ class AutoTable : public AutoTableFamily {
   private:
     char name_[32] = {};
     TableRec* table_;
+    std::uint32_t serial_;
 };
 
 }  // namespace

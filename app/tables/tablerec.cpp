@@ -54,7 +54,10 @@ bool IsWorkingClass(int c) {
     return c == kClassCosmetic || c == kClassLayout || c == kClassThematic;
 }
 
+std::uint32_t gOpenSerial = 0;
+
 void Append(TableList& list, TableRec* t) {
+    if (!t->openSerial) t->openSerial = ++gOpenSerial;
     t->next = nullptr;
     if (list.last)
         list.last->next = t;

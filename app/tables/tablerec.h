@@ -243,6 +243,9 @@ struct TableRec {
     // User actions taken away by Set Table (1: off): browse, close, display
     // in a map, edit, add to a map, remove from a map.
     std::int16_t userOff[6];
+    // Given when the record joins the open tables, rising with each: a record
+    // made later at a closed one's address is told apart from it.
+    std::uint32_t openSerial;
 };
 
 enum : int { kUserBrowse = 0, kUserClose, kUserDisplayMap, kUserEdit, kUserMap, kUserRemoveMap };
