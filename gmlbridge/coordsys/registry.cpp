@@ -206,6 +206,13 @@ void EpsgRegistryShutdown() {
     gSharedReferences = 0;
 }
 
+#if ORV_TEST_HOOKS
+EpsgRegistryImpl* EpsgRegistrySharedInstance() {
+    CriticalSectionHold hold(RegistryLock());
+    return static_cast<EpsgRegistryImpl*>(gSharedRegistry);
+}
+#endif
+
 void CoordSysLibraryStart() {
     DatumShiftSetTokyoFixed(1);
 }

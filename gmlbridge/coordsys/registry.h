@@ -79,6 +79,11 @@ std::int32_t EpsgCodeForCoordSys(const CoordSys* system);
 // The end of the library: a shared registry still referenced is destroyed.
 void EpsgRegistryShutdown();
 
+#if ORV_TEST_HOOKS
+// The shared instance (null when there is none), for the tests of its life.
+EpsgRegistryImpl* EpsgRegistrySharedInstance();
+#endif
+
 // The coordinate systems' part of the library's start and end: the program's
 // datum shift takes the fixed Tokyo record (the library shifts by no grid);
 // the end destroys what the registry still holds.

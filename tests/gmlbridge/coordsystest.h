@@ -9,12 +9,28 @@
 #include <vector>
 
 #include "gmlbridge/base/errorlist.h"
+#include "gmlbridge/coordsys/codetables.h"
 #include "gmlbridge/coordsys/coordsys.h"
 #include "gmlbridge/coordsys/paramlist.h"
 #include "gmlbridge/coordsys/registry.h"
 #include "tests/gmlbridge/gmltest.h"
 
 using CoordSysPtr = std::unique_ptr<CoordSys>;
+
+// The EPSG rows made at build time from PROJ's database, with the system of
+// PROJ's each was made from ("EPSG" or "ESRI") and its area of use.
+struct GmlMadeEpsgRow {
+    int code;
+    const char* value;
+    const char* authority;
+    double south, west, north, east;
+};
+#define ORV_EPSG_ROW(code, value, authority, south, west, north, east) \
+    {code, value, authority, south, west, north, east},
+inline constexpr GmlMadeEpsgRow kGmlMadeEpsgRows[] = {
+#include "gmlbridge/epsg_rows.inc"
+};
+#undef ORV_EPSG_ROW
 
 inline CoordSysPtr CsList(const char* list, bool withBounds = false) {
     return CoordSysPtr(CoordSysFromNumericList(list, withBounds));
