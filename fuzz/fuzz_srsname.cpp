@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput scope;
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (bool withBounds : {false, true}) {
-        for (CoordSys* cs : {ParseSrsName(text.c_str(), withBounds), CoordSysFromClauseText(text.c_str(), withBounds)}) {
+        for (CoordSys* cs :
+             {ParseSrsName(text.c_str(), withBounds), CoordSysFromClauseText(text.c_str(), withBounds)}) {
             if (!cs) continue;
             char back[600];
             cs->WriteSrsText(back, sizeof back, withBounds);

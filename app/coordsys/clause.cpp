@@ -166,9 +166,8 @@ Flag16 CSysWriteParamList(const CoordSysRec* rec, char* text, std::size_t size, 
         if (DatumFindNumber(&d, &number)) {
             if (!put(Int(number))) return 0;
         } else {
-            for (const std::string& s :
-                 {Int(9999), Int(d.ellipsoid), num(d.dX), num(d.dY), num(d.dZ), num(d.rX),
-                  num(d.rY), num(d.rZ), num(d.scale), num(d.primeMeridian)})
+            for (const std::string& s : {Int(9999), Int(d.ellipsoid), num(d.dX), num(d.dY), num(d.dZ),
+                                         num(d.rX), num(d.rY), num(d.rZ), num(d.scale), num(d.primeMeridian)})
                 if (!put(s)) return 0;
         }
         if (type >= 2) {

@@ -319,8 +319,8 @@ void XformRectWithSampling(const DRect* in, const CoordTransform* t, DRect* out,
     XformRectSized(in, t, out, points, rect, (t->flags & kXformLinear) ? 1 : 0);
 }
 
-void XformRectSized(const DRect* in, const CoordTransform* t, DRect* out, XformPointsFn points, XformRectFn rect,
-                    Flag16 plain) {
+void XformRectSized(const DRect* in, const CoordTransform* t, DRect* out, XformPointsFn points,
+                    XformRectFn rect, Flag16 plain) {
     if (plain) {
         rect(nullptr, in, nullptr, out, t);
         return;

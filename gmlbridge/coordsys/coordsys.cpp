@@ -223,7 +223,8 @@ EllipsoidParams CoordSys::EllipsoidConstants() const {
 // ---------------------------------------------------------------------------
 // Primitive steps
 
-void CoordSys::ShiftDatumFrom(const DPoint* in, DPoint* out, std::uint32_t count, const DatumRec* datum) const {
+void CoordSys::ShiftDatumFrom(const DPoint* in, DPoint* out, std::uint32_t count,
+                              const DatumRec* datum) const {
     CSysShiftDatum(in, out, &rec_, count, datum);
 }
 
@@ -533,7 +534,8 @@ void CoordSys::LonLatRectToInternal(const DRect* in, DRect* out) const {
     RawRectToInternal(out, out);
 }
 
-void CoordSys::GeoToInternal(const DPoint* in, DPoint* out, std::uint32_t count, const DatumRec* datum) const {
+void CoordSys::GeoToInternal(const DPoint* in, DPoint* out, std::uint32_t count,
+                             const DatumRec* datum) const {
     GeoToRaw(in, out, count, datum);
     RawToInternal(out, out, count);
 }
@@ -590,8 +592,8 @@ void CoordSys::AdjustLineLength(DPoint* p, DPoint* q, const double& target, std:
                          alongX ? 1 : 0);
 }
 
-bool CoordSys::DistanceToDeltas(const DPoint* point, double distance, double* dx, double* dy, std::int16_t units,
-                                std::int16_t distanceType) const {
+bool CoordSys::DistanceToDeltas(const DPoint* point, double distance, double* dx, double* dy,
+                                std::int16_t units, std::int16_t distanceType) const {
     return CSysDistanceToDeltasAt(point, distance, dx, dy, &rec_, units, distanceType) != 0;
 }
 
@@ -614,8 +616,9 @@ bool CoordSys::DistanceToDeltasInt(const IntPoint* point, double distance, std::
     return ok;
 }
 
-std::int16_t CoordSys::PrecisionForUnits(const IntPoint* point, CoordFormat* coordinates, CoordFormat* distances,
-                                         CoordFormat* areas, std::int16_t distanceType) const {
+std::int16_t CoordSys::PrecisionForUnits(const IntPoint* point, CoordFormat* coordinates,
+                                         CoordFormat* distances, CoordFormat* areas,
+                                         std::int16_t distanceType) const {
     CSysPrecisionForKind(&rec_, point, coordinates, distances, areas, distanceType);
     if (areas) return areas->format;
     if (distances) return distances->format;

@@ -58,15 +58,17 @@ class CoordSysInterface : public UtilHeapObject {
                                    std::int16_t inputUnits) const = 0;
     virtual void ConvertRectUnits(DRect* out, std::int16_t outputUnits, const DRect* in,
                                   std::int16_t inputUnits) const = 0;
-    virtual void GetStorageParams(std::int16_t* type, CoordSysParamBlock* block, double* scaleX, double* scaleY,
-                                  double* offsetX, double* offsetY) const = 0;
+    virtual void GetStorageParams(std::int16_t* type, CoordSysParamBlock* block, double* scaleX,
+                                  double* scaleY, double* offsetX, double* offsetY) const = 0;
     virtual void GetDefaultBounds(DRect* out) const = 0;
     virtual void ShiftDatumFrom(const DPoint* in, DPoint* out, std::uint32_t count,
                                 const DatumRec* datum) const = 0;
     virtual void ShiftDatumFromRect(const DRect* in, DRect* out, const DatumRec* datum) const = 0;
-    virtual void GeoToRaw(const DPoint* in, DPoint* out, std::uint32_t count, const DatumRec* datum) const = 0;
+    virtual void GeoToRaw(const DPoint* in, DPoint* out, std::uint32_t count,
+                          const DatumRec* datum) const = 0;
     virtual void GeoRectToRaw(const DRect* in, DRect* out, const DatumRec* datum) const = 0;
-    virtual void GeoToInt(const DPoint* in, IntPoint* out, std::uint32_t count, const DatumRec* datum) const = 0;
+    virtual void GeoToInt(const DPoint* in, IntPoint* out, std::uint32_t count,
+                          const DatumRec* datum) const = 0;
     virtual void GeoRectToInt(const DRect* in, IntRect* out, const DatumRec* datum) const = 0;
     virtual CoordSys* CopyForView(const DRect* rect) const = 0;
     virtual CoordSys* CopyWithBounds(const DRect* bounds) const = 0;
@@ -82,7 +84,8 @@ class CoordSysInterface : public UtilHeapObject {
     virtual void SetViewMapping(const IntRect* device, const DRect* coordinates, double aspectNumerator,
                                 double aspectDenominator) = 0;
     virtual void SetViewByCenter(const IntRect* device, const DPoint* centre, double zoomWidth,
-                                 std::int16_t zoomUnits, double aspectNumerator, double aspectDenominator) = 0;
+                                 std::int16_t zoomUnits, double aspectNumerator,
+                                 double aspectDenominator) = 0;
     virtual void SetParams(const CoordSysParamBlock* block) = 0;
     virtual void ShiftViewOrigin(std::int32_t dx, std::int32_t dy) = 0;
     virtual void RawToGeo(const DPoint* in, DPoint* out, std::uint32_t count, DatumRec* datum) const = 0;
@@ -118,7 +121,8 @@ class CoordSysInterface : public UtilHeapObject {
     virtual std::int32_t GetType() const = 0;
     virtual double GetOriginLongitude() const = 0;
     virtual std::int16_t GetStorageAxisCode() const = 0;
-    virtual void GeoToCoords(const DPoint* in, DPoint* out, std::uint32_t count, const DatumRec* datum) const = 0;
+    virtual void GeoToCoords(const DPoint* in, DPoint* out, std::uint32_t count,
+                             const DatumRec* datum) const = 0;
     virtual void GeoToGridCoords(const DPoint* in, DPoint* out, std::uint32_t count,
                                  const DatumRec* datum) const = 0;
     virtual void GeoRectToCoords(const DRect* in, DRect* out, const DatumRec* datum) const = 0;
@@ -165,15 +169,18 @@ class CoordSysInterface : public UtilHeapObject {
     virtual void RawRectToCoords(const DRect* in, DRect* out) const = 0;
     virtual double DistanceInt(const IntPoint* p, const IntPoint* q, std::int16_t outputUnits, bool quick,
                                std::int16_t distanceType, std::int16_t* method) const = 0;
-    virtual double Distance(const DPoint* p, const DPoint* q, std::int16_t outputUnits, std::int16_t inputUnits,
-                            bool quick, std::int16_t distanceType, std::int16_t* method) const = 0;
+    virtual double Distance(const DPoint* p, const DPoint* q, std::int16_t outputUnits,
+                            std::int16_t inputUnits, bool quick, std::int16_t distanceType,
+                            std::int16_t* method) const = 0;
     virtual bool CheckDistanceType(std::int16_t* distanceType, bool* sphericalAllowed, bool* cartesianAllowed,
                                    bool correct) const = 0;
     virtual bool DistanceToDeltas(const DPoint* point, double distance, double* dx, double* dy,
                                   std::int16_t units, std::int16_t distanceType) const = 0;
-    virtual bool DistanceToDeltasInt(const IntPoint* point, double distance, std::int32_t* dx, std::int32_t* dy,
-                                     std::int16_t units, std::int16_t distanceType) const = 0;
-    virtual bool WriteNumericList(char* text, std::size_t size, char* scaleText, std::size_t scaleSize) const = 0;
+    virtual bool DistanceToDeltasInt(const IntPoint* point, double distance, std::int32_t* dx,
+                                     std::int32_t* dy, std::int16_t units,
+                                     std::int16_t distanceType) const = 0;
+    virtual bool WriteNumericList(char* text, std::size_t size, char* scaleText,
+                                  std::size_t scaleSize) const = 0;
     virtual bool WritePropertyTree(PropertyNode** out) const = 0;
     virtual bool WriteParamText(char* text, std::size_t size, bool withBounds) const = 0;
     virtual bool WriteSrsText(char* text, std::size_t size, bool withBounds) const = 0;
@@ -187,8 +194,8 @@ class CoordSys : public CoordSysInterface {
     bool Equals(const CoordSys* other) const override;
     bool Differs(const CoordSys* other) const override;
     void AdjustLineLength(DPoint* p, DPoint* q, const double& target, std::int16_t outputUnits,
-                          std::int16_t inputUnits, std::int16_t distanceType, std::int16_t* method, bool moveBoth,
-                          bool alongX) const override;
+                          std::int16_t inputUnits, std::int16_t distanceType, std::int16_t* method,
+                          bool moveBoth, bool alongX) const override;
     std::int16_t PrecisionForUnits(const IntPoint* point, CoordFormat* coordinates, CoordFormat* distances,
                                    CoordFormat* areas, std::int16_t distanceType) const override;
     void ConvertPointUnits(DPoint* out, std::int16_t outputUnits, const DPoint* in,
@@ -198,7 +205,8 @@ class CoordSys : public CoordSysInterface {
     void GetStorageParams(std::int16_t* type, CoordSysParamBlock* block, double* scaleX, double* scaleY,
                           double* offsetX, double* offsetY) const override;
     void GetDefaultBounds(DRect* out) const override;
-    void ShiftDatumFrom(const DPoint* in, DPoint* out, std::uint32_t count, const DatumRec* datum) const override;
+    void ShiftDatumFrom(const DPoint* in, DPoint* out, std::uint32_t count,
+                        const DatumRec* datum) const override;
     void ShiftDatumFromRect(const DRect* in, DRect* out, const DatumRec* datum) const override;
     void GeoToRaw(const DPoint* in, DPoint* out, std::uint32_t count, const DatumRec* datum) const override;
     void GeoRectToRaw(const DRect* in, DRect* out, const DatumRec* datum) const override;
@@ -217,8 +225,8 @@ class CoordSys : public CoordSysInterface {
                         const double& offsetY) override;
     void SetViewMapping(const IntRect* device, const DRect* coordinates, double aspectNumerator,
                         double aspectDenominator) override;
-    void SetViewByCenter(const IntRect* device, const DPoint* centre, double zoomWidth, std::int16_t zoomUnits,
-                         double aspectNumerator, double aspectDenominator) override;
+    void SetViewByCenter(const IntRect* device, const DPoint* centre, double zoomWidth,
+                         std::int16_t zoomUnits, double aspectNumerator, double aspectDenominator) override;
     void SetParams(const CoordSysParamBlock* block) override;
     void ShiftViewOrigin(std::int32_t dx, std::int32_t dy) override;
     void RawToGeo(const DPoint* in, DPoint* out, std::uint32_t count, DatumRec* datum) const override;
@@ -250,8 +258,10 @@ class CoordSys : public CoordSysInterface {
     std::int32_t GetType() const override;
     double GetOriginLongitude() const override;
     std::int16_t GetStorageAxisCode() const override;
-    void GeoToCoords(const DPoint* in, DPoint* out, std::uint32_t count, const DatumRec* datum) const override;
-    void GeoToGridCoords(const DPoint* in, DPoint* out, std::uint32_t count, const DatumRec* datum) const override;
+    void GeoToCoords(const DPoint* in, DPoint* out, std::uint32_t count,
+                     const DatumRec* datum) const override;
+    void GeoToGridCoords(const DPoint* in, DPoint* out, std::uint32_t count,
+                         const DatumRec* datum) const override;
     void GeoRectToCoords(const DRect* in, DRect* out, const DatumRec* datum) const override;
     void GeoRectToGridCoords(const DRect* in, DRect* out, const DatumRec* datum) const override;
     void CoordsToGeo(const DPoint* in, DPoint* out, std::uint32_t count, DatumRec* datum) const override;
@@ -285,7 +295,8 @@ class CoordSys : public CoordSysInterface {
     void InternalRectToLonLat(const DRect* in, DRect* out) const override;
     void InternalToCoords(const DPoint* in, DPoint* out, std::uint32_t count) const override;
     void InternalRectToCoords(const DRect* in, DRect* out) const override;
-    void GeoToInternal(const DPoint* in, DPoint* out, std::uint32_t count, const DatumRec* datum) const override;
+    void GeoToInternal(const DPoint* in, DPoint* out, std::uint32_t count,
+                       const DatumRec* datum) const override;
     void GeoRectToInternal(const DRect* in, DRect* out, const DatumRec* datum) const override;
     void LonLatToInternal(const DPoint* in, DPoint* out, std::uint32_t count) const override;
     void LonLatRectToInternal(const DRect* in, DRect* out) const override;
@@ -303,7 +314,8 @@ class CoordSys : public CoordSysInterface {
                           std::int16_t distanceType) const override;
     bool DistanceToDeltasInt(const IntPoint* point, double distance, std::int32_t* dx, std::int32_t* dy,
                              std::int16_t units, std::int16_t distanceType) const override;
-    bool WriteNumericList(char* text, std::size_t size, char* scaleText, std::size_t scaleSize) const override;
+    bool WriteNumericList(char* text, std::size_t size, char* scaleText,
+                          std::size_t scaleSize) const override;
     bool WritePropertyTree(PropertyNode** out) const override;
     bool WriteParamText(char* text, std::size_t size, bool withBounds) const override;
     bool WriteSrsText(char* text, std::size_t size, bool withBounds) const override;

@@ -107,8 +107,9 @@ bool CoordSysParseCustomDatum(CoordSysNumericCursor* cursor, const double* value
         UtilFormatError(301, kLexListEllipsoidInvalid, "%d", ellipsoid);
         return false;
     }
-    double* fields[8] = {&block->datum.dX, &block->datum.dY, &block->datum.dZ,    &block->datum.rX,
-                         &block->datum.rY, &block->datum.rZ, &block->datum.scale, &block->datum.primeMeridian};
+    double* fields[8] = {&block->datum.dX,    &block->datum.dY,           &block->datum.dZ,
+                         &block->datum.rX,    &block->datum.rY,           &block->datum.rZ,
+                         &block->datum.scale, &block->datum.primeMeridian};
     for (double* f : fields) *f = CoordSysNumericListNext(cursor, values, count);
     block->datum.ellipsoid = static_cast<std::uint8_t>(ellipsoid);
     return true;
@@ -148,7 +149,8 @@ bool CoordSysParseNumericList(const double* values, int count, std::int32_t* typ
         }
         if (withAffine) {
             block->affineFlags |= 1;
-            block->affineUnits = static_cast<std::int16_t>(Code16(CoordSysNumericListNext(&cursor, values, count)));
+            block->affineUnits =
+                static_cast<std::int16_t>(Code16(CoordSysNumericListNext(&cursor, values, count)));
             for (double& c : block->affine) c = CoordSysNumericListNext(&cursor, values, count);
             if (!AffineInvert(block->affine, block->affineInv)) {
                 UtilErrorFromResource(4, 304, kLexListAffineSingular, "", "");
@@ -194,7 +196,8 @@ CoordSys* CoordSysFromNumericList(const char* text, bool withBounds) {
             if (std::strspn(item, "0123456789+-.eE \t\r\n") != n) return nullptr;
             double v = 0;
             const char* stop = nullptr;
-            if (!UtilParseDoubleLocale(item, &v, &stop) || !std::isfinite(v) || *SkipBlanks(stop)) return nullptr;
+            if (!UtilParseDoubleLocale(item, &v, &stop) || !std::isfinite(v) || *SkipBlanks(stop))
+                return nullptr;
             values[count++] = v;
         }
         p = *end ? end + 1 : end;
@@ -215,7 +218,8 @@ CoordSys* CoordSysFromClauseText(const char* text, bool withBounds) {
     const char* p = SkipBlanks(text);
     const char* end = p;
     while (*end && !IsBlank(*end)) ++end;
-    if (static_cast<std::size_t>(end - p) != sizeof kWord - 1 || !UtilStrEqualNoCaseN(p, kWord, sizeof kWord - 1))
+    if (static_cast<std::size_t>(end - p) != sizeof kWord - 1 ||
+        !UtilStrEqualNoCaseN(p, kWord, sizeof kWord - 1))
         return nullptr;
     if (!*end) return nullptr;
     const char* rest = end + 1;

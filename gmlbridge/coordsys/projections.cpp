@@ -75,7 +75,8 @@ CoordSys* CoordSysCreate(std::int32_t type, const CoordSysParamBlock* block) {
     if (!block) return nullptr;
     // The regional grids need their polynomial tables, which the program
     // does not hold either.
-    if (type >= 21 && type <= 23 && !ProjRegionalTablesPresent(static_cast<std::int16_t>(type))) return nullptr;
+    if (type >= 21 && type <= 23 && !ProjRegionalTablesPresent(static_cast<std::int16_t>(type)))
+        return nullptr;
     CoordSys* system = NewOfType(type);
     if (system) system->SetParams(block);
     return system;

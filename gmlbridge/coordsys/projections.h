@@ -7,8 +7,8 @@
 #include "coordsys/projection.h"
 #include "gmlbridge/coordsys/coordsys.h"
 
-template <class Self, ProjInitFn Init, ProjScaleFn Scale, ProjPointsFn Fwd, ProjPointsFn Inv, ProjRectFn RectFwd,
-          ProjRectFn RectInv>
+template <class Self, ProjInitFn Init, ProjScaleFn Scale, ProjPointsFn Fwd, ProjPointsFn Inv,
+          ProjRectFn RectFwd, ProjRectFn RectInv>
 class ProjectionCoordSys : public CoordSys {
   public:
     void Forward(const DPoint* in, DPoint* out, std::uint32_t count) const override {
@@ -35,11 +35,11 @@ class ProjectionCoordSys : public CoordSys {
     ProjectionCoordSys(const ProjectionCoordSys&) = default;
 };
 
-#define ORV_GML_PROJECTION_CLASS(Name, Init, Scale, Fwd, Inv, RectFwd, RectInv)                            \
-    class Name final : public ProjectionCoordSys<Name, Init, Scale, Fwd, Inv, RectFwd, RectInv> {          \
-      public:                                                                                              \
-        explicit Name(std::int32_t type) : ProjectionCoordSys(type) {}                                     \
-        Name(const Name&) = default;                                                                       \
+#define ORV_GML_PROJECTION_CLASS(Name, Init, Scale, Fwd, Inv, RectFwd, RectInv)                   \
+    class Name final : public ProjectionCoordSys<Name, Init, Scale, Fwd, Inv, RectFwd, RectInv> { \
+      public:                                                                                     \
+        explicit Name(std::int32_t type) : ProjectionCoordSys(type) {}                            \
+        Name(const Name&) = default;                                                              \
     };
 
 class NonEarthCoordSys final
@@ -51,9 +51,9 @@ class NonEarthCoordSys final
     bool SameProjectionData(const CoordSys*) const override { return true; }
 };
 
-class LonLatCoordSys final : public ProjectionCoordSys<LonLatCoordSys, ProjLonLatInit, ProjSecLatScale,
-                                                       ProjIdentity, ProjIdentity, ProjRect0Forward,
-                                                       ProjRect0Inverse> {
+class LonLatCoordSys final
+    : public ProjectionCoordSys<LonLatCoordSys, ProjLonLatInit, ProjSecLatScale, ProjIdentity, ProjIdentity,
+                                ProjRect0Forward, ProjRect0Inverse> {
   public:
     explicit LonLatCoordSys(std::int32_t type) : ProjectionCoordSys(type) {}
     LonLatCoordSys(const LonLatCoordSys&) = default;
@@ -61,10 +61,10 @@ class LonLatCoordSys final : public ProjectionCoordSys<LonLatCoordSys, ProjLonLa
     double AspectRatio(const double& numerator, const double& denominator) const override;
 };
 
-ORV_GML_PROJECTION_CLASS(CylEqualAreaCoordSys, Proj2Init, Proj2Scale, Proj2Forward, Proj2Inverse, ProjRect0Forward,
-                         ProjRect0Inverse)
-ORV_GML_PROJECTION_CLASS(LambertConicCoordSys, Proj3Init, Proj3Scale, Proj3Forward, Proj3Inverse, ProjRect3Forward,
-                         ProjRect3Inverse)
+ORV_GML_PROJECTION_CLASS(CylEqualAreaCoordSys, Proj2Init, Proj2Scale, Proj2Forward, Proj2Inverse,
+                         ProjRect0Forward, ProjRect0Inverse)
+ORV_GML_PROJECTION_CLASS(LambertConicCoordSys, Proj3Init, Proj3Scale, Proj3Forward, Proj3Inverse,
+                         ProjRect3Forward, ProjRect3Inverse)
 ORV_GML_PROJECTION_CLASS(LambertAzimuthalCoordSys, Proj4Init, Proj4Scale, Proj4Forward, Proj4Inverse,
                          ProjRect4Forward, ProjRect4Inverse)
 ORV_GML_PROJECTION_CLASS(AzimuthalEquidistantCoordSys, Proj5Init, ProjConstScale, Proj5Forward, Proj5Inverse,
@@ -77,8 +77,8 @@ ORV_GML_PROJECTION_CLASS(TransverseMercatorCoordSys, Proj8Init, Proj8Scale, Proj
                          ProjRect8Forward, ProjRect8Inverse)
 ORV_GML_PROJECTION_CLASS(AlbersCoordSys, Proj9Init, Proj9Scale, Proj9Forward, Proj9Inverse, ProjRect3Forward,
                          ProjRect3Inverse)
-ORV_GML_PROJECTION_CLASS(MercatorCoordSys, Proj10Init, Proj10Scale, Proj10Forward, Proj10Inverse, ProjRect0Forward,
-                         ProjRect0Inverse)
+ORV_GML_PROJECTION_CLASS(MercatorCoordSys, Proj10Init, Proj10Scale, Proj10Forward, Proj10Inverse,
+                         ProjRect0Forward, ProjRect0Inverse)
 ORV_GML_PROJECTION_CLASS(MillerCoordSys, Proj11Init, ProjSecLatScale, Proj11Forward, Proj11Inverse,
                          ProjRect0Forward, ProjRect0Inverse)
 ORV_GML_PROJECTION_CLASS(RobinsonCoordSys, Proj12Init, Proj12Scale, Proj12Forward, Proj12Inverse,
@@ -91,8 +91,8 @@ ORV_GML_PROJECTION_CLASS(EckertVICoordSys, Proj15Init, Proj15Scale, Proj15Forwar
                          ProjRect12Forward, ProjRect12Inverse)
 ORV_GML_PROJECTION_CLASS(SinusoidalCoordSys, Proj16Init, ProjConstScale, Proj16Forward, Proj16Inverse,
                          ProjRect12Forward, ProjRect12Inverse)
-ORV_GML_PROJECTION_CLASS(GallCoordSys, Proj17Init, Proj17Scale, Proj17Forward, Proj17Inverse, ProjRect0Forward,
-                         ProjRect0Inverse)
+ORV_GML_PROJECTION_CLASS(GallCoordSys, Proj17Init, Proj17Scale, Proj17Forward, Proj17Inverse,
+                         ProjRect0Forward, ProjRect0Inverse)
 ORV_GML_PROJECTION_CLASS(NZMapGridCoordSys, Proj18Init, Proj18Scale, Proj18Forward, Proj18Inverse,
                          ProjRect18Forward, ProjRect18Inverse)
 ORV_GML_PROJECTION_CLASS(StereographicCoordSys, Proj20Init, Proj20Scale, Proj20Forward, Proj20Inverse,

@@ -46,7 +46,8 @@ EpsgRegistryImpl::EpsgRegistryImpl() : epsgAuthority_("POSC"), sridAuthority_("S
 
 EpsgRegistryImpl::~EpsgRegistryImpl() = default;
 
-UtilString& EpsgRegistryImpl::MakeKeyFromNumber(UtilString& out, const char* authority, std::int32_t code) const {
+UtilString& EpsgRegistryImpl::MakeKeyFromNumber(UtilString& out, const char* authority,
+                                                std::int32_t code) const {
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(code));
     return MakeKey(out, authority, text);

@@ -15,7 +15,8 @@ class EpsgRegistry : public UtilHeapObject {
   public:
     virtual ~EpsgRegistry() = default;
     // authority + ":" + the code in decimal.
-    virtual UtilString& MakeKeyFromNumber(UtilString& out, const char* authority, std::int32_t code) const = 0;
+    virtual UtilString& MakeKeyFromNumber(UtilString& out, const char* authority,
+                                          std::int32_t code) const = 0;
     virtual UtilString& MakeKey(UtilString& out, const char* authority, const char* code) const = 0;
     virtual UtilString& EpsgKey(UtilString& out, std::int32_t code) const = 0;
     virtual UtilString& SridKey(UtilString& out, std::int32_t code) const = 0;
@@ -51,8 +52,8 @@ class EpsgRegistryImpl final : public EpsgRegistry {
     std::size_t EntryCount() const { return map_.size(); }
 
   private:
-    using Map = std::map<UtilString, UtilString, std::less<>,
-                         UtilAllocator<std::pair<const UtilString, UtilString>>>;
+    using Map =
+        std::map<UtilString, UtilString, std::less<>, UtilAllocator<std::pair<const UtilString, UtilString>>>;
     void LoadEpsgTable();
     void LoadSridTable();
     std::int32_t FindCode(const char* list, const UtilString& authority);

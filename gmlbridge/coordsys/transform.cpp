@@ -153,7 +153,8 @@ void CoordSysTransformIdentity::BackwardIntRect(const IntRect* in, IntRect* out)
 // ---------------------------------------------------------------------------
 // Integers in, doubles out: converted into the output, then in place.
 
-void CoordSysTransformIdentity::ViewIntToDataDoubles(const IntPoint* in, DPoint* out, std::uint32_t count) const {
+void CoordSysTransformIdentity::ViewIntToDataDoubles(const IntPoint* in, DPoint* out,
+                                                     std::uint32_t count) const {
     IntsToDoubles(in, out, count);
     PointsViewToData(nullptr, out, nullptr, out, count);
 }
@@ -161,7 +162,8 @@ void CoordSysTransformIdentity::ViewIntRectToDataDoubleRect(const IntRect* in, D
     *out = DoubleRectOf(in);
     RectViewToData(nullptr, out, nullptr, out);
 }
-void CoordSysTransformIdentity::DataIntToViewDoubles(const IntPoint* in, DPoint* out, std::uint32_t count) const {
+void CoordSysTransformIdentity::DataIntToViewDoubles(const IntPoint* in, DPoint* out,
+                                                     std::uint32_t count) const {
     IntsToDoubles(in, out, count);
     PointsDataToView(nullptr, out, nullptr, out, count);
 }
@@ -169,7 +171,8 @@ void CoordSysTransformIdentity::DataIntRectToViewDoubleRect(const IntRect* in, D
     *out = DoubleRectOf(in);
     RectDataToView(nullptr, out, nullptr, out);
 }
-void CoordSysTransformIdentity::ForwardIntToDoubles(const IntPoint* in, DPoint* out, std::uint32_t count) const {
+void CoordSysTransformIdentity::ForwardIntToDoubles(const IntPoint* in, DPoint* out,
+                                                    std::uint32_t count) const {
     IntsToDoubles(in, out, count);
     PointsForward(nullptr, out, nullptr, out, count);
 }
@@ -177,7 +180,8 @@ void CoordSysTransformIdentity::ForwardIntRectToDoubleRect(const IntRect* in, DR
     *out = DoubleRectOf(in);
     RectForward(nullptr, out, nullptr, out);
 }
-void CoordSysTransformIdentity::BackwardIntToDoubles(const IntPoint* in, DPoint* out, std::uint32_t count) const {
+void CoordSysTransformIdentity::BackwardIntToDoubles(const IntPoint* in, DPoint* out,
+                                                     std::uint32_t count) const {
     IntsToDoubles(in, out, count);
     PointsBackward(nullptr, out, nullptr, out, count);
 }
@@ -189,7 +193,8 @@ void CoordSysTransformIdentity::BackwardIntRectToDoubleRect(const IntRect* in, D
 // ---------------------------------------------------------------------------
 // Doubles in, integers out: point by point through doubles.
 
-void CoordSysTransformIdentity::ViewDoublesToDataInt(const DPoint* in, IntPoint* out, std::uint32_t count) const {
+void CoordSysTransformIdentity::ViewDoublesToDataInt(const DPoint* in, IntPoint* out,
+                                                     std::uint32_t count) const {
     DoublesToInt(&CoordSysTransformIdentity::PointsViewToData, in, out, count);
 }
 void CoordSysTransformIdentity::ViewDoubleRectToDataInt(const DRect* in, IntRect* out) const {
@@ -197,7 +202,8 @@ void CoordSysTransformIdentity::ViewDoubleRectToDataInt(const DRect* in, IntRect
     RectViewToData(nullptr, in, nullptr, &r);
     *out = IntRectOf(r);
 }
-void CoordSysTransformIdentity::DataDoublesToViewInt(const DPoint* in, IntPoint* out, std::uint32_t count) const {
+void CoordSysTransformIdentity::DataDoublesToViewInt(const DPoint* in, IntPoint* out,
+                                                     std::uint32_t count) const {
     DoublesToInt(&CoordSysTransformIdentity::PointsDataToView, in, out, count);
 }
 void CoordSysTransformIdentity::DataDoubleRectToViewInt(const DRect* in, IntRect* out) const {
@@ -205,7 +211,8 @@ void CoordSysTransformIdentity::DataDoubleRectToViewInt(const DRect* in, IntRect
     RectDataToView(nullptr, in, nullptr, &r);
     *out = IntRectOf(r);
 }
-void CoordSysTransformIdentity::ForwardDoublesToInt(const DPoint* in, IntPoint* out, std::uint32_t count) const {
+void CoordSysTransformIdentity::ForwardDoublesToInt(const DPoint* in, IntPoint* out,
+                                                    std::uint32_t count) const {
     DoublesToInt(&CoordSysTransformIdentity::PointsForward, in, out, count);
 }
 void CoordSysTransformIdentity::ForwardDoubleRectToInt(const DRect* in, IntRect* out) const {
@@ -226,7 +233,8 @@ void CoordSysTransformIdentity::BackwardDoubleRectToInt(const DRect* in, IntRect
 // ---------------------------------------------------------------------------
 // Device forms: data to view, then into the device range.
 
-void CoordSysTransformIdentity::DataDoublesToDevice(const DPoint* in, IntPoint* out, std::uint32_t count) const {
+void CoordSysTransformIdentity::DataDoublesToDevice(const DPoint* in, IntPoint* out,
+                                                    std::uint32_t count) const {
     std::int32_t lowest, highest;
     DeviceRange(&lowest, &highest);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -243,7 +251,8 @@ void CoordSysTransformIdentity::DataDoubleRectToDevice(const DRect* in, IntRect*
     *out = {HeldIn(r.x1, lowest, highest), HeldIn(r.y1, lowest, highest), HeldIn(r.x2, lowest, highest),
             HeldIn(r.y2, lowest, highest)};
 }
-void CoordSysTransformIdentity::DataIntToDevice(const IntPoint* in, IntPoint* out, std::uint32_t count) const {
+void CoordSysTransformIdentity::DataIntToDevice(const IntPoint* in, IntPoint* out,
+                                                std::uint32_t count) const {
     std::int32_t lowest, highest;
     DeviceRange(&lowest, &highest);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -309,12 +318,12 @@ void CoordSysTransformIdentity::DataRectToDeviceSized(const IntRect* in, IntRect
             HeldIn(r.y2, lowest, highest)};
 }
 void CoordSysTransformIdentity::ForwardRectSized(const IntRect* in, IntRect* out) const {
-    XformIntRectSized(in, &engine_, out, engine_.points[kSlotFirstToSecond], engine_.rects[kSlotFirstToSecond],
-                      sameAs_ ? 1 : 0);
+    XformIntRectSized(in, &engine_, out, engine_.points[kSlotFirstToSecond],
+                      engine_.rects[kSlotFirstToSecond], sameAs_ ? 1 : 0);
 }
 void CoordSysTransformIdentity::BackwardRectSized(const IntRect* in, IntRect* out) const {
-    XformIntRectSized(in, &engine_, out, engine_.points[kSlotSecondToFirst], engine_.rects[kSlotSecondToFirst],
-                      sameAs_ ? 1 : 0);
+    XformIntRectSized(in, &engine_, out, engine_.points[kSlotSecondToFirst],
+                      engine_.rects[kSlotSecondToFirst], sameAs_ ? 1 : 0);
 }
 
 bool CoordSysTransformIdentity::IsLinear() const {
@@ -399,7 +408,8 @@ void CoordSysTransformGeneral::RectDataToView(const IntRect* inI, const DRect* i
 // ---------------------------------------------------------------------------
 // The linear variant: forward is view to data unless swapped.
 
-CoordSysTransformLinear::CoordSysTransformLinear(CoordSys* first, CoordSys* second, const CoordTransform& engine,
+CoordSysTransformLinear::CoordSysTransformLinear(CoordSys* first, CoordSys* second,
+                                                 const CoordTransform& engine,
                                                  const CoordSysRangeProvider* range, bool swapped)
     : CoordSysTransformIdentity(first, second, engine, range), swapped_(swapped) {}
 

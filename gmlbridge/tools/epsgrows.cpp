@@ -140,7 +140,8 @@ struct Outcome {
 class Converter {
   public:
     explicit Converter(const Database& db) : db_(db) {
-        for (const auto& r : db_.Query("SELECT code, conv_factor FROM unit_of_measure WHERE auth_name='EPSG'", {}))
+        for (const auto& r :
+             db_.Query("SELECT code, conv_factor FROM unit_of_measure WHERE auth_name='EPSG'", {}))
             if (!r[1].empty()) units_.factor[r[0]] = Num(r[1]);
         for (const CoordSysDatumRow& row : kEpsgDatumRows) seeds_[std::to_string(row.code)] = row.datum;
         for (const CoordSysDatumRow& row : kEpsgDatumRows) given_.insert(row.code);
@@ -159,8 +160,10 @@ class Converter {
         Outcome out;
         const std::string c = std::to_string(code);
         auto crs = db_.Query(
-            "SELECT auth_name, geodetic_crs_auth_name, geodetic_crs_code, conversion_auth_name, conversion_code, "
-            "coordinate_system_auth_name, coordinate_system_code FROM projected_crs WHERE code=? AND auth_name IN "
+            "SELECT auth_name, geodetic_crs_auth_name, geodetic_crs_code, conversion_auth_name, "
+            "conversion_code, "
+            "coordinate_system_auth_name, coordinate_system_code FROM projected_crs WHERE code=? AND "
+            "auth_name IN "
             "('EPSG','ESRI') ORDER BY auth_name",
             {c});
         if (crs.empty()) {
@@ -177,7 +180,8 @@ class Converter {
             "SELECT uom_code FROM axis WHERE coordinate_system_auth_name=? AND coordinate_system_code=? "
             "ORDER BY coordinate_system_order",
             {p[5], p[6]});
-        if (axes.empty() || !units_.factor.count(axes[0][0])) return Fail(out, "its axes have no length unit");
+        if (axes.empty() || !units_.factor.count(axes[0][0]))
+            return Fail(out, "its axes have no length unit");
         const double axisMetres = units_.factor[axes[0][0]];
         const auto units = UnitOfMetres(axisMetres);
         if (!units) return Fail(out, "its unit is not one of the unit table's");
@@ -189,9 +193,11 @@ class Converter {
         DatumLookup(*datum, &rec);
         EllipsoidParams ours;
         EllipsoidLookup(rec.ellipsoid, &ours);
-        if (!ellipsoid || !SameEllipsoid(*ellipsoid, ours)) return Fail(out, "its ellipsoid differs from the datum's");
+        if (!ellipsoid || !SameEllipsoid(*ellipsoid, ours))
+            return Fail(out, "its ellipsoid differs from the datum's");
         const double pm = PrimeMeridianOfCrs(p[2]);
-        if (std::fabs(pm - rec.primeMeridian) > 1e-8) return Fail(out, "no datum of the datum table has its prime meridian");
+        if (std::fabs(pm - rec.primeMeridian) > 1e-8)
+            return Fail(out, "no datum of the datum table has its prime meridian");
         // The conversion.
         auto conv = db_.Query(
             "SELECT method_code, param1_code, param1_value, param1_uom_code, param2_code, param2_value, "
@@ -228,27 +234,30 @@ class Converter {
         };
         if (method == "9807") {
             type = 8;
-            auto lat0 = need("8801"), lon0 = need("8802"), k0 = need("8805"), fe = need("8806"), fn = need("8807");
+            auto lat0 = need("8801"), lon0 = need("8802"), k0 = need("8805"), fe = need("8806"),
+                 fn = need("8807");
             if (!lat0 || !lon0 || !k0 || !fe || !fn) return Fail(out, "a parameter is missing");
             const double arc = SeriesArc(*lon0 + pm, out);
             if (arc > kSeriesArcLimit) {
                 char why[160];
-                std::snprintf(why, sizeof why,
-                              "its area reaches %.1f degrees of arc from the central meridian, where the series "
-                              "of the transverse Mercator is off by more than 1 mm",
-                              arc);
+                std::snprintf(
+                    why, sizeof why,
+                    "its area reaches %.1f degrees of arc from the central meridian, where the series "
+                    "of the transverse Mercator is off by more than 1 mm",
+                    arc);
                 return Fail(out, why);
             }
             values = {*lon0, *lat0, *k0, *fe, *fn};
         } else if (method == "9802") {
             type = 3;
-            auto lat0 = need("8821"), lon0 = need("8822"), p1 = need("8823"), p2 = need("8824"), fe = need("8826"),
-                 fn = need("8827");
+            auto lat0 = need("8821"), lon0 = need("8822"), p1 = need("8823"), p2 = need("8824"),
+                 fe = need("8826"), fn = need("8827");
             if (!lat0 || !lon0 || !p1 || !p2 || !fe || !fn) return Fail(out, "a parameter is missing");
             values = {*lon0, *lat0, *p1, *p2, *fe, *fn};
         } else if (method == "9801") {
             type = 3;
-            auto lat0 = need("8801"), lon0 = need("8802"), k0 = need("8805"), fe = need("8806"), fn = need("8807");
+            auto lat0 = need("8801"), lon0 = need("8802"), k0 = need("8805"), fe = need("8806"),
+                 fn = need("8807");
             if (!lat0 || !lon0 || !k0 || !fe || !fn) return Fail(out, "a parameter is missing");
             double p1, p2;
             if (!OneParallelAsTwo(*lat0, *k0, ours, &p1, &p2))
@@ -256,10 +265,11 @@ class Converter {
             values = {*lon0, *lat0, p1, p2, *fe, *fn};
         } else if (method == "9812") {
             type = 7;
-            auto lat = need("8811"), lon = need("8812"), az = need("8813"), gamma = need("8814"), k = need("8815"),
-                 fe = need("8806"), fn = need("8807");
+            auto lat = need("8811"), lon = need("8812"), az = need("8813"), gamma = need("8814"),
+                 k = need("8815"), fe = need("8806"), fn = need("8807");
             if (!lat || !lon || !az || !gamma || !k || !fe || !fn) return Fail(out, "a parameter is missing");
-            if (std::fabs(*gamma - *az) > 1e-9) return Fail(out, "its grid is rotated apart from its azimuth");
+            if (std::fabs(*gamma - *az) > 1e-9)
+                return Fail(out, "its grid is rotated apart from its azimuth");
             values = {*lon, *lat, *az, *k, *fe, *fn};
         } else {
             return Fail(out, "its projection method is not one of the projection types");
@@ -294,7 +304,8 @@ class Converter {
     void Area(const std::string& auth, const std::string& code, Outcome* out) const {
         auto r = db_.Query(
             "SELECT e.south_lat, e.west_lon, e.north_lat, e.east_lon FROM usage u JOIN extent e ON "
-            "e.auth_name=u.extent_auth_name AND e.code=u.extent_code WHERE u.object_table_name='projected_crs' "
+            "e.auth_name=u.extent_auth_name AND e.code=u.extent_code WHERE "
+            "u.object_table_name='projected_crs' "
             "AND u.object_auth_name=? AND u.object_code=? ORDER BY u.extent_code",
             {auth, code});
         if (r.empty()) return;
@@ -311,16 +322,19 @@ class Converter {
         if (area.west > east) east += 360;
         auto diff = [lon0](double lon) { return std::fabs(std::remainder(lon - lon0, 360.0)); };
         const double d = std::fmax(diff(area.west), diff(east));
-        const double lat = (area.south <= 0 && area.north >= 0) ? 0.0
-                                                                : std::fmin(std::fabs(area.south), std::fabs(area.north));
+        const double lat = (area.south <= 0 && area.north >= 0)
+                               ? 0.0
+                               : std::fmin(std::fabs(area.south), std::fabs(area.north));
         return d * std::cos(lat * kDeg);
     }
 
     std::optional<Ellipsoid> EllipsoidOfCrs(const std::string& gcrs) const {
         auto r = db_.Query(
-            "SELECT e.semi_major_axis, e.uom_code, e.inv_flattening, e.semi_minor_axis FROM geodetic_crs g JOIN "
+            "SELECT e.semi_major_axis, e.uom_code, e.inv_flattening, e.semi_minor_axis FROM geodetic_crs g "
+            "JOIN "
             "geodetic_datum d ON d.auth_name=g.datum_auth_name AND d.code=g.datum_code JOIN ellipsoid e ON "
-            "e.auth_name=d.ellipsoid_auth_name AND e.code=d.ellipsoid_code WHERE g.auth_name='EPSG' AND g.code=?",
+            "e.auth_name=d.ellipsoid_auth_name AND e.code=d.ellipsoid_code WHERE g.auth_name='EPSG' AND "
+            "g.code=?",
             {gcrs});
         if (r.empty()) return std::nullopt;
         Ellipsoid e;
@@ -342,7 +356,8 @@ class Converter {
 
     double PrimeMeridianOfCrs(const std::string& gcrs) const {
         auto r = db_.Query(
-            "SELECT p.longitude, p.uom_code FROM geodetic_crs g JOIN geodetic_datum d ON d.auth_name=g.datum_auth_name "
+            "SELECT p.longitude, p.uom_code FROM geodetic_crs g JOIN geodetic_datum d ON "
+            "d.auth_name=g.datum_auth_name "
             "AND d.code=g.datum_code JOIN prime_meridian p ON p.auth_name=d.prime_meridian_auth_name AND "
             "p.code=d.prime_meridian_code WHERE g.auth_name='EPSG' AND g.code=?",
             {gcrs});
@@ -370,7 +385,8 @@ class Converter {
         }
         auto shifts = db_.Query(
             "SELECT h.tx, h.ty, h.tz, h.rx, h.ry, h.rz, h.scale_difference, h.translation_uom_code, "
-            "h.rotation_uom_code, h.scale_difference_uom_code FROM helmert_transformation_table h JOIN geodetic_crs "
+            "h.rotation_uom_code, h.scale_difference_uom_code FROM helmert_transformation_table h JOIN "
+            "geodetic_crs "
             "g ON g.auth_name=h.target_crs_auth_name AND g.code=h.target_crs_code JOIN geodetic_datum d ON "
             "d.auth_name=g.datum_auth_name AND d.code=g.datum_code WHERE h.source_crs_auth_name='EPSG' AND "
             "h.source_crs_code=? AND h.deprecated=0 AND d.ellipsoid_auth_name='EPSG' AND d.ellipsoid_code IN "
@@ -383,7 +399,8 @@ class Converter {
             for (const auto& s : shifts) {
                 if (s[7] != "9001") continue;
                 const double t[3] = {Num(s[0]), Num(s[1]), Num(s[2])};
-                if (std::fabs(t[0] - d.dX) > 1.0 || std::fabs(t[1] - d.dY) > 1.0 || std::fabs(t[2] - d.dZ) > 1.0)
+                if (std::fabs(t[0] - d.dX) > 1.0 || std::fabs(t[1] - d.dY) > 1.0 ||
+                    std::fabs(t[2] - d.dZ) > 1.0)
                     continue;
                 if (full) {
                     if (s[8] != "9104") continue;
@@ -414,7 +431,9 @@ class Converter {
             return true;
         }
         const double e = std::sqrt(ell.e2);
-        auto m = [&](double phi) { return std::cos(phi) / std::sqrt(1 - ell.e2 * std::sin(phi) * std::sin(phi)); };
+        auto m = [&](double phi) {
+            return std::cos(phi) / std::sqrt(1 - ell.e2 * std::sin(phi) * std::sin(phi));
+        };
         auto t = [&](double phi) {
             const double s = e * std::sin(phi);
             return std::tan(kPi / 4 - phi / 2) / std::pow((1 - s) / (1 + s), e / 2);
@@ -478,8 +497,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             ++made;
-            std::snprintf(line, sizeof line, "ORV_EPSG_ROW(%d, \"%s\", \"%s\", %.6f, %.6f, %.6f, %.6f)\n", code,
-                          o.value.c_str(), o.authority.c_str(), o.south, o.west, o.north, o.east);
+            std::snprintf(line, sizeof line, "ORV_EPSG_ROW(%d, \"%s\", \"%s\", %.6f, %.6f, %.6f, %.6f)\n",
+                          code, o.value.c_str(), o.authority.c_str(), o.south, o.west, o.north, o.east);
             inc += line;
             std::snprintf(line, sizeof line, "%d %s (%s)\n", code, o.value.c_str(), o.authority.c_str());
             report += line;

@@ -78,8 +78,8 @@ TEST_F(CsObjectsTest, EachTypeHasTheClassOfItsFamilyOverTheProgramsRoutines) {
         EXPECT_TRUE(typeid(*clone) == c.cls);
     }
     // The regional grids need polynomial tables that neither deliverable holds.
-    for (const char* regional : {"21,28,7,9,0,0.9996,500000,0", "22,28,7,12,0,0.9996,500000,0",
-                                 "23,28,7,15,0,0.9996,500000,0"})
+    for (const char* regional :
+         {"21,28,7,9,0,0.9996,500000,0", "22,28,7,12,0,0.9996,500000,0", "23,28,7,15,0,0.9996,500000,0"})
         EXPECT_EQ(CsList(regional), nullptr) << regional;
     EXPECT_EQ(UtilErrorListCount(), 0);
 }
@@ -182,8 +182,8 @@ TEST_F(CsObjectsTest, BadListsReportTheirCodeAndNumber) {
         CoordSysParamBlock block;
         bool hasBounds = true;
         int consumed = 55;
-        EXPECT_FALSE(CoordSysParseNumericList(c.values.data(), static_cast<int>(c.values.size()), &type, &block,
-                                              nullptr, &hasBounds, &consumed));
+        EXPECT_FALSE(CoordSysParseNumericList(c.values.data(), static_cast<int>(c.values.size()), &type,
+                                              &block, nullptr, &hasBounds, &consumed));
         const auto errors = GmlListedErrors();
         ASSERT_EQ(errors.size(), 1u) << c.code;
         EXPECT_EQ(errors[0].code, c.code);
@@ -328,9 +328,15 @@ TEST_F(CsObjectsTest, HostileSrsNamesGiveNone) {
     std::string longItem = "orvane:coordsys 1," + std::string(5000, '1');
     std::string binary;
     for (int c = 1; c < 256; ++c) binary += static_cast<char>(c);
-    const std::string texts[] = {"EPSG:" + digits, "urn:ogc:def:crs:EPSG:" + std::string(50000, '.') + ":4326",
-                                 commas, numbers, longItem, binary, "EPSG:" + binary,
-                                 "orvane:coordsys 1,9999,99,1,2,3,4,5,6,7,8", "orvane:coordsys 1001,104,7,0,0,0,0,0,0"};
+    const std::string texts[] = {"EPSG:" + digits,
+                                 "urn:ogc:def:crs:EPSG:" + std::string(50000, '.') + ":4326",
+                                 commas,
+                                 numbers,
+                                 longItem,
+                                 binary,
+                                 "EPSG:" + binary,
+                                 "orvane:coordsys 1,9999,99,1,2,3,4,5,6,7,8",
+                                 "orvane:coordsys 1001,104,7,0,0,0,0,0,0"};
     for (const std::string& t : texts) {
         EXPECT_EQ(CoordSysPtr(ParseSrsName(t.c_str(), true)), nullptr) << t.substr(0, 40);
         EXPECT_EQ(CoordSysPtr(ParseSrsName(t.c_str(), false)), nullptr) << t.substr(0, 40);

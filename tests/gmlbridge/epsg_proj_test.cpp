@@ -1,9 +1,8 @@
 // Every EPSG row made from PROJ's database, against PROJ: ten points inside
 // the system's area of use, projected by the library's classes and by PROJ
 // from the same system's definition, agree within a millimetre.
-#include <proj.h>
-
 #include <gtest/gtest.h>
+#include <proj.h>
 
 #include <cmath>
 #include <cstdio>
@@ -61,7 +60,8 @@ void SamplePoints(double south, double west, double north, double east, DPoint o
     int n = 0;
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            out[n++] = {west + dx + i * (east - west - 2 * dx) / 2, south + dy + j * (north - south - 2 * dy) / 2};
+            out[n++] = {west + dx + i * (east - west - 2 * dx) / 2,
+                        south + dy + j * (north - south - 2 * dy) / 2};
     out[9] = {(west + east) / 2 + dx / 3, (south + north) / 2 - dy / 3};
     for (int k = 0; k < 10; ++k)
         if (out[k].x > 180) out[k].x -= 360;
@@ -92,8 +92,8 @@ double WorstDifference(const CoordSys* cs, const std::string& id, double south, 
         if (!(d <= worst)) {
             worst = std::isnan(d) ? 1e30 : d;
             char text[256];
-            std::snprintf(text, sizeof text, " at %.6f %.6f: ours %.4f %.4f, PROJ's %.4f %.4f (%s)", p.x, p.y, ours.x,
-                          ours.y, theirs.x, theirs.y, proj.Definition().c_str());
+            std::snprintf(text, sizeof text, " at %.6f %.6f: ours %.4f %.4f, PROJ's %.4f %.4f (%s)", p.x, p.y,
+                          ours.x, ours.y, theirs.x, theirs.y, proj.Definition().c_str());
             *detail = text;
         }
     }
@@ -128,22 +128,17 @@ TEST_F(CsProjTest, GivenRowsAgainstProj) {
         double metres;  // 0: not compared
     };
     const Given cases[] = {
-        {2289, 1e-3},
-        {2251, 1e-3},
-        {27581, 1e-3},  // the row's two parallels stand for PROJ's one and its scale
-        {26731, 3e-3},
-        {2039, 5e-3},   // the row's origin is rounded to 1e-7 degrees
-        {27700, 4e-3},  // its area reaches 6 degrees from the central meridian
-        {32601, 1e-3},
-        {32701, 1e-3},
+        {2289, 1e-3},  {2251, 1e-3},
+        {27581, 1e-3},                // the row's two parallels stand for PROJ's one and its scale
+        {26731, 3e-3}, {2039, 5e-3},  // the row's origin is rounded to 1e-7 degrees
+        {27700, 4e-3},                // its area reaches 6 degrees from the central meridian
+        {32601, 1e-3}, {32701, 1e-3},
         {27291, 1.0},  // the row's yard is the international one, PROJ's the Sears yard
-        {28403, 1e-3},
-        {27200, 1e-3},
-        {2391, 1e-3},
-        {54008, 0},  // the program's sinusoidal is the spherical form
-        {31300, 0},  // PROJ's definition leaves out the Belgian turn of the cone
-        {28992, 0},  // the row is the stereographic of type 20, PROJ's the double one
-        {2163, 0},   // the row is on the GRS 80 ellipsoid, PROJ's on a sphere
+        {28403, 1e-3}, {27200, 1e-3},
+        {2391, 1e-3},  {54008, 0},  // the program's sinusoidal is the spherical form
+        {31300, 0},                 // PROJ's definition leaves out the Belgian turn of the cone
+        {28992, 0},                 // the row is the stereographic of type 20, PROJ's the double one
+        {2163, 0},                  // the row is on the GRS 80 ellipsoid, PROJ's on a sphere
     };
     for (const Given& g : cases) {
         if (g.metres == 0) continue;

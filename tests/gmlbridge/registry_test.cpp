@@ -32,7 +32,8 @@ TEST_F(CsRegistryTest, CodesResolveToTheirTableRows) {
     EXPECT_EQ(EpsgText(32601), "8,104,7,-177,0,0.9996,500000,0");
     EXPECT_EQ(EpsgText(28403), "8,1001,7,15,0,1,3500000,0");
     // Codes the table does not list.
-    for (int code : {4208, 26947, 32004, 32032, 41002, 1, 999999, 2147483647}) EXPECT_EQ(EpsgText(code), "none");
+    for (int code : {4208, 26947, 32004, 32032, 41002, 1, 999999, 2147483647})
+        EXPECT_EQ(EpsgText(code), "none");
     EXPECT_EQ(SridText(8192), "1,0");
     EXPECT_EQ(SridText(524288), "1,33");
     EXPECT_EQ(SridText(262148), "0,7");

@@ -32,13 +32,14 @@ struct ProgramPair {
 // and Swiss (seven, oblique Mercator) to WGS 84, a Lambert conic on NAD 83
 // to a transverse Mercator on WGS 84, longitude/latitude to a UTM zone.
 const ProgramPair kProgramPairs[] = {
-    {"Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, -100000", "8,79,7,-2,49,0.9996012717,400000,-100000",
-     "Earth Projection 1, 104", "1,104", 400000.25, 200000.75, 1e-9},
+    {"Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, -100000",
+     "8,79,7,-2,49,0.9996012717,400000,-100000", "Earth Projection 1, 104", "1,104", 400000.25, 200000.75,
+     1e-9},
     {"Earth Projection 8, 1001, \"m\", 39, 0, 1, 7500000, 0", "8,1001,7,39,0,1,7500000,0",
      "Earth Projection 1, 104", "1,104", 7412345.5, 6183456.25, 1e-9},
     {"Earth Projection 25, 1003, \"m\", 7.4395833333, 46.9524055555, 600000, 200000",
-     "25,1003,7,7.4395833333,46.9524055555,600000,200000", "Earth Projection 1, 104", "1,104", 612345.5, 187654.5,
-     1e-9},
+     "25,1003,7,7.4395833333,46.9524055555,600000,200000", "Earth Projection 1, 104", "1,104", 612345.5,
+     187654.5, 1e-9},
     {"Earth Projection 3, 74, \"m\", -96, 23, 33, 45, 0, 0", "3,74,7,-96,23,33,45,0,0",
      "Earth Projection 8, 104, \"m\", -93, 0, 0.9996, 500000, 0", "8,104,7,-93,0,0.9996,500000,0", 250000.5,
      1500000.25, 1e-4},
@@ -53,9 +54,11 @@ TEST_F(CsProgramTest, TransformsAgreeWithTheProgramsConversions) {
         char make[200];
         std::snprintf(make, sizeof make, "Create Point Into Variable p (%.9f, %.9f)\n", pair.x, pair.y);
         text += std::string("Set CoordSys ") + pair.fromClause + "\n" + make;
-        text += "Print Format$(CentroidX(p), \"0.000000000\") & \" \" & Format$(CentroidY(p), \"0.000000000\")\n";
+        text +=
+            "Print Format$(CentroidX(p), \"0.000000000\") & \" \" & Format$(CentroidY(p), \"0.000000000\")\n";
         text += std::string("Set CoordSys ") + pair.toClause + "\n";
-        text += "Print Format$(CentroidX(p), \"0.000000000\") & \" \" & Format$(CentroidY(p), \"0.000000000\")\n";
+        text +=
+            "Print Format$(CentroidX(p), \"0.000000000\") & \" \" & Format$(CentroidY(p), \"0.000000000\")\n";
     }
     const RunResult r = RunStatements(text);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();

@@ -1,13 +1,14 @@
 // Transforms between two coordinate systems of the GML library: the variant
 // each pair gets, the datum test of a view against its pixel, the view
 // fitting, and the derived operations' limits.
+#include "gmlbridge/coordsys/transform.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <typeinfo>
 
-#include "gmlbridge/coordsys/transform.h"
 #include "tests/gmlbridge/coordsystest.h"
 
 namespace {
@@ -15,7 +16,8 @@ namespace {
 using CsTransformTest = GmlCoordSysTest;
 using TransformPtr = std::unique_ptr<CoordSysTransform>;
 
-TransformPtr MakeTransformOf(const CoordSys* a, const CoordSys* b, const CoordSysRangeProvider* range = nullptr) {
+TransformPtr MakeTransformOf(const CoordSys* a, const CoordSys* b,
+                             const CoordSysRangeProvider* range = nullptr) {
     return TransformPtr(CoordSysCreateTransform(a, b, range));
 }
 
