@@ -618,6 +618,11 @@ struct PwlNativeDriver {
     // The outer width of a document window whose title bar shows `title`
     // whole beside its icon and buttons.
     int (*document_title_width)(const char* title);
+    // A top-level window's own rectangle on the screen, the window manager's
+    // decoration left out: where a frame put back at a later start stands
+    // exactly as it stood.
+    void (*get_own_rect)(PwlNwnd w, int* x, int* y, int* width, int* height);
+    void (*set_own_rect)(PwlNwnd w, int x, int y, int width, int height);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is
