@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "gmlbridge/base/lock.h"
@@ -96,41 +97,36 @@ bool EpsgRegistryImpl::SetText(const char* key, const char* text) {
     return true;
 }
 
-void EpsgRegistryImpl::LoadEpsgTable() {
-    if (epsgLoaded_) return;
+bool EpsgRegistryImpl::InsertRows(const UtilString& authority, const CoordSysDatumRow* datumRows,
+                                  std::size_t datumCount, const CoordSysTableRow* rows, std::size_t count) {
     UtilString key;
     char list[16];
     try {
-        for (const CoordSysDatumRow& row : kEpsgDatumRows) {
-            std::snprintf(list, sizeof list, "1,%d", static_cast<int>(row.datum));
-            if (!SetText(EpsgKey(key, row.code).c_str(), list)) return;
+        for (std::size_t i = 0; i < datumCount; ++i) {
+            std::snprintf(list, sizeof list, "1,%d", static_cast<int>(datumRows[i].datum));
+            if (!SetText(MakeKeyFromNumber(key, authority.c_str(), datumRows[i].code).c_str(), list)) return false;
         }
-        for (const CoordSysTableRow& row : kEpsgGivenRows)
-            if (!SetText(EpsgKey(key, row.code).c_str(), row.value)) return;
-        for (const CoordSysTableRow* row = kEpsgMadeRows; row->code; ++row)
-            if (!SetText(EpsgKey(key, row->code).c_str(), row->value)) return;
+        for (std::size_t i = 0; i < count && rows[i].value; ++i)
+            if (!SetText(MakeKeyFromNumber(key, authority.c_str(), rows[i].code).c_str(), rows[i].value))
+                return false;
     } catch (const std::bad_alloc&) {
-        // Not loaded: the next lookup tries again.
-        return;
+        return false;
     }
-    epsgLoaded_ = true;
+    return true;
+}
+
+void EpsgRegistryImpl::LoadEpsgTable() {
+    // A table that could not be put in whole is not loaded: the next lookup tries again.
+    if (epsgLoaded_) return;
+    epsgLoaded_ = InsertRows(epsgAuthority_, kEpsgDatumRows, std::size(kEpsgDatumRows), kEpsgGivenRows,
+                             std::size(kEpsgGivenRows)) &&
+                  InsertRows(epsgAuthority_, nullptr, 0, kEpsgMadeRows, std::size(kEpsgMadeRows));
 }
 
 void EpsgRegistryImpl::LoadSridTable() {
     if (sridLoaded_) return;
-    UtilString key;
-    char list[16];
-    try {
-        for (const CoordSysDatumRow& row : kSridDatumRows) {
-            std::snprintf(list, sizeof list, "1,%d", static_cast<int>(row.datum));
-            if (!SetText(SridKey(key, row.code).c_str(), list)) return;
-        }
-        for (const CoordSysTableRow& row : kSridGivenRows)
-            if (!SetText(SridKey(key, row.code).c_str(), row.value)) return;
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    sridLoaded_ = true;
+    sridLoaded_ = InsertRows(sridAuthority_, kSridDatumRows, std::size(kSridDatumRows), kSridGivenRows,
+                             std::size(kSridGivenRows));
 }
 
 CoordSys* EpsgRegistryImpl::CreateCoordSys(const char* key, bool withBounds) {

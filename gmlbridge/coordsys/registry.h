@@ -10,6 +10,8 @@
 #include "gmlbridge/base/heap.h"
 
 class CoordSys;
+struct CoordSysDatumRow;
+struct CoordSysTableRow;
 
 class EpsgRegistry : public UtilHeapObject {
   public:
@@ -56,6 +58,9 @@ class EpsgRegistryImpl final : public EpsgRegistry {
         std::map<UtilString, UtilString, std::less<>, UtilAllocator<std::pair<const UtilString, UtilString>>>;
     void LoadEpsgTable();
     void LoadSridTable();
+    // The rows of one authority (the list rows end early at a null value).
+    bool InsertRows(const UtilString& authority, const CoordSysDatumRow* datumRows, std::size_t datumCount,
+                    const CoordSysTableRow* rows, std::size_t count);
     std::int32_t FindCode(const char* list, const UtilString& authority);
 
     Map map_;
