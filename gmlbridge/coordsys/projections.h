@@ -7,6 +7,9 @@
 #include "coordsys/projection.h"
 #include "gmlbridge/coordsys/coordsys.h"
 
+// The set-up of the non-earth class: it derives nothing.
+inline void ProjNonEarthInit(CoordSysRec*) {}
+
 template <class Self, ProjInitFn Init, ProjScaleFn Scale, ProjPointsFn Fwd, ProjPointsFn Inv,
           ProjRectFn RectFwd, ProjRectFn RectInv>
 class ProjectionCoordSys : public CoordSys {
@@ -19,9 +22,7 @@ class ProjectionCoordSys : public CoordSys {
     }
     void ForwardRect(const DRect* in, DRect* out) const override { RectFwd(in, out, &rec_); }
     void InverseRect(const DRect* in, DRect* out) const override { RectInv(in, out, &rec_); }
-    void InitProjection() override {
-        if constexpr (Init != nullptr) Init(&rec_);
-    }
+    void InitProjection() override { Init(&rec_); }
     double PointScale(const DPoint* lonLat) const override { return Scale(&rec_, lonLat); }
     // The type and every constant the set-up derived.
     bool SameProjectionData(const CoordSys* other) const override {
@@ -43,7 +44,7 @@ class ProjectionCoordSys : public CoordSys {
     };
 
 class NonEarthCoordSys final
-    : public ProjectionCoordSys<NonEarthCoordSys, nullptr, ProjConstScale, ProjNonEarthForward,
+    : public ProjectionCoordSys<NonEarthCoordSys, ProjNonEarthInit, ProjConstScale, ProjNonEarthForward,
                                 ProjNonEarthInverse, ProjRect0Forward, ProjRect0Inverse> {
   public:
     explicit NonEarthCoordSys(std::int32_t type) : ProjectionCoordSys(type) {}

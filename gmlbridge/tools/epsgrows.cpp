@@ -116,14 +116,14 @@ std::optional<int> UnitOfMetres(double metres) {
 std::string Number(double v) {
     if (v == 0) return "0";
     for (int digits = 15; digits >= 6; --digits) {
-        char t[64];
+        char t[400];
         std::snprintf(t, sizeof t, "%.*g", digits, v);
         const double x = std::strtod(t, nullptr);
-        char t16[64];
+        char t16[400];
         std::snprintf(t16, sizeof t16, "%.16g", x);
         if (std::strtod(t16, nullptr) == x && std::fabs(x - v) <= 1e-12 * std::fabs(v)) return t;
     }
-    char t[64];
+    char t[400];
     std::snprintf(t, sizeof t, "%.15g", v);
     return t;
 }
