@@ -104,7 +104,8 @@ bool EpsgRegistryImpl::InsertRows(const UtilString& authority, const CoordSysDat
     try {
         for (std::size_t i = 0; i < datumCount; ++i) {
             std::snprintf(list, sizeof list, "1,%d", static_cast<int>(datumRows[i].datum));
-            if (!SetText(MakeKeyFromNumber(key, authority.c_str(), datumRows[i].code).c_str(), list)) return false;
+            if (!SetText(MakeKeyFromNumber(key, authority.c_str(), datumRows[i].code).c_str(), list))
+                return false;
         }
         for (std::size_t i = 0; i < count && rows[i].value; ++i)
             if (!SetText(MakeKeyFromNumber(key, authority.c_str(), rows[i].code).c_str(), rows[i].value))
