@@ -171,7 +171,8 @@ class AutoFields : public AutoTableFamily {
 
 // The text of one column of one row, or null (false) for a column position
 // out of range, a table that has gone or a row that does not read.
-bool CellText(const char* alias, const AutoTableRef& stored, std::int32_t rowId, int column, std::string* out) {
+bool CellText(const char* alias, const AutoTableRef& stored, std::int32_t rowId, int column,
+              std::string* out) {
     TableRec* table = StillOpen(alias, stored);
     if (!table || column < 0 || column >= table->columnCount) return false;
     if (!AcquireTable(table)) return false;
