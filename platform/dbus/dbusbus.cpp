@@ -443,6 +443,10 @@ void DbusCallFree(DbusCall* call) {
     delete call;
 }
 
+int DbusFd(DbusBus* bus) {
+    return bus ? sd_bus_get_fd(bus->bus) : -1;
+}
+
 int DbusProcess(DbusBus* bus, std::uint64_t waitMicros) {
     for (;;) {
         int r = sd_bus_process(bus->bus, nullptr);
