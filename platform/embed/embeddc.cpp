@@ -12,7 +12,7 @@
 #include "platform/embed/embedframe.h"
 
 namespace {
-constexpr double kHimetricPerInch = 2540.0;
+constexpr double kDcHimetricPerInch = 2540.0;
 }
 
 void EmbedDCImpl::Apply() {
@@ -89,13 +89,13 @@ void EmbedDC::RestoreDC(int saved) {
 }
 
 EmbedSize EmbedDC::HimetricToDevice(EmbedSize s) const {
-    return EmbedSize{static_cast<int>(s.cx * impl_->dpiX / kHimetricPerInch + 0.5),
-                     static_cast<int>(s.cy * impl_->dpiY / kHimetricPerInch + 0.5)};
+    return EmbedSize{static_cast<int>(s.cx * impl_->dpiX / kDcHimetricPerInch + 0.5),
+                     static_cast<int>(s.cy * impl_->dpiY / kDcHimetricPerInch + 0.5)};
 }
 
 EmbedSize EmbedDC::DeviceToHimetric(EmbedSize s) const {
-    return EmbedSize{static_cast<int>(s.cx * kHimetricPerInch / impl_->dpiX + 0.5),
-                     static_cast<int>(s.cy * kHimetricPerInch / impl_->dpiY + 0.5)};
+    return EmbedSize{static_cast<int>(s.cx * kDcHimetricPerInch / impl_->dpiX + 0.5),
+                     static_cast<int>(s.cy * kDcHimetricPerInch / impl_->dpiY + 0.5)};
 }
 
 EmbedSize EmbedDC::LogicalToDevice(EmbedSize s) const {

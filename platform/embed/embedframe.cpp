@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "platform/embed/embedbus.h"
@@ -66,7 +67,7 @@ std::string ToLatin(const QString& s) {
 
 constexpr int kPixelsPerInch = 96;
 
-int HimetricToPixels(int v) {
+int FrameHimetricToPixels(int v) {
     return static_cast<int>((static_cast<long long>(v) * kPixelsPerInch + 1270) / 2540);
 }
 
@@ -218,6 +219,17 @@ bool EmbedResData(int kind, unsigned id, std::string* out) {
     return true;
 }
 
+unsigned EmbedRegisterMessage(const char* name) {
+    static std::map<std::string, unsigned> registered;
+    if (!name || !*name) return 0;
+    auto it = registered.find(name);
+    if (it != registered.end()) return it->second;
+    if (registered.size() >= 0x3FFF) return 0;
+    const unsigned number = 0xC000u + static_cast<unsigned>(registered.size());
+    registered[name] = number;
+    return number;
+}
+
 // ---- commands -----------------------------------------------------------------------------
 
 void EmbedRunCommand(unsigned id) {
@@ -293,6 +305,11 @@ EmbedView::EmbedView() : impl_(std::make_unique<EmbedViewImpl>()) {
 
 EmbedView::~EmbedView() {
     delete impl_->holder;
+}
+
+EmbedFrame* EmbedView::Frame() const {
+    if (!doc_) return nullptr;
+    return doc_->InPlaceFrame() ? doc_->InPlaceFrame() : doc_->MainFrame();
 }
 
 bool EmbedView::HasWindow() const {
@@ -574,7 +591,7 @@ void EmbedServerItem::NotifySaved() {
 void EmbedServerItem::CopyToClipboard(bool) {
     EmbedSize size;
     if (!OnGetExtent(kEmbedAspectContent, size) || size.cx <= 0) size = EmbedSize{10160, 7620};
-    const int w = HimetricToPixels(size.cx), h = HimetricToPixels(size.cy);
+    const int w = FrameHimetricToPixels(size.cx), h = FrameHimetricToPixels(size.cy);
     QImage image(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
@@ -619,7 +636,7 @@ bool EmbedServerDoc::GetZoomFactor(EmbedSize* numerator, EmbedSize* denominator)
     if (inPlaceFrame_) {
         num = EmbedSize{position_.Width(), position_.Height()};
         EmbedSize extent = item_ ? item_->Extent() : EmbedSize{};
-        den = EmbedSize{HimetricToPixels(extent.cx), HimetricToPixels(extent.cy)};
+        den = EmbedSize{FrameHimetricToPixels(extent.cx), FrameHimetricToPixels(extent.cy)};
         if (den.cx == 0 || den.cy == 0) den = num;
     }
     if (numerator) *numerator = num;

@@ -59,6 +59,10 @@ std::string EmbedResText(unsigned id);
 // A data resource of the library (kind as its data folders: 2 bitmap, 4 menu, 10 raw).
 bool EmbedResData(int kind, unsigned id, std::string* out);
 
+// A message number of the process for a name (the same name, the same
+// number); 0 when no more can be had.
+unsigned EmbedRegisterMessage(const char* name);
+
 // ---- drawing --------------------------------------------------------------------------
 struct EmbedDCImpl;
 class EmbedDC {
@@ -179,7 +183,8 @@ class EmbedView {
   public:
     virtual ~EmbedView();
     EmbedServerDoc* Document() const { return doc_; }
-    EmbedFrame* Frame() const { return frame_; }
+    // The frame the view lies in now (in place or its own window), or null.
+    EmbedFrame* Frame() const;
     bool HasWindow() const;
     std::uint32_t WindowId() const;
     EmbedSize ClientSize() const;
