@@ -121,6 +121,7 @@ enum : int {
     PWLN_MDICLIENT = 2,  // the document area of a frame
     PWLN_MDICHILD = 3,   // a document window inside a document area
     PWLN_DIALOG = 4,     // a dialog box: a frame of its own whose client area holds controls
+    PWLN_FOREIGN = 5,    // a window of another program that windows of ours are made in
 };
 
 // Style bits of a native window.
@@ -618,6 +619,13 @@ struct PwlNativeDriver {
     // The outer width of a document window whose title bar shows `title`
     // whole beside its icon and buttons.
     int (*document_title_width)(const char* title);
+    // A window of another program (a native window number of the system's)
+    // in which windows of ours can be made as children; null when no such
+    // window exists. The same number gives the same handle.
+    PwlNwnd (*foreign_window)(uintptr_t id);
+    // The process that owns a native window of the system's, from the window
+    // or its nearest ancestor that names it; 0 when unknown.
+    long (*window_owner_pid)(uintptr_t id);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

@@ -50,6 +50,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,7 @@
 #include <vector>
 
 #include "platform/native/native.h"
+#include "platform/native/native_x11.h"
 #include "platform/native/native_draw.h"
 #include "platform/native/native_filedlg_qt.h"
 #include "platform/native/native_places_qt.h"
@@ -97,6 +99,7 @@ struct PwlNativeMenu_ {
 
 struct PwlNativeWindow_ {
     int kind = PWLN_TOPLEVEL;
+    std::uintptr_t foreignId = 0;  // a window of another program: its number
     std::string cls;
     std::string title;
     uint32_t style = 0;
@@ -399,6 +402,12 @@ class PwlClient : public QWidget {
     void resizeEvent(QResizeEvent*) override {
         QtFrame frame;
         if (!live(owner_)) return;
+        if (owner_->kind == PWLN_FOREIGN) {
+            // The bridge inside another program's window: our windows in it fill it.
+            for (PwlNwnd child : owner_->children)
+                if (QWidget* o = child->outer()) o->setGeometry(rect());
+            return;
+        }
         if (owner_->lastW == width() && owner_->lastH == height()) return;
         // A document area fills the client until the size event places it.
         for (PwlNwnd child : owner_->children)
@@ -411,7 +420,10 @@ class PwlClient : public QWidget {
         QtFrame frame;
         send(owner_, PWLM_MOVE, 0, 0);
     }
-    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->region()); }
+    void paintEvent(QPaintEvent* e) override {
+        if (live(owner_) && owner_->kind == PWLN_FOREIGN) return;
+        paintByProgram(owner_, this, e->region());
+    }
 };
 
 namespace {
@@ -2946,6 +2958,33 @@ int dragData(PwlNwnd source, const char* mime, const void* bytes, int size) {
     return done == Qt::CopyAction ? 1 : 0;
 }
 
+// A window of another program: a native widget of ours lies inside it as
+// the bridge in which our windows are made.
+PwlNwnd foreignWindow(std::uintptr_t id) {
+    for (PwlNwnd w : gWindows)
+        if (w->kind == PWLN_FOREIGN && w->foreignId == id && !w->dying) return w;
+    int width = 0, height = 0;
+    if (!NativeX11Size(id, &width, &height)) return nullptr;
+    QWindow* outside = QWindow::fromWinId(static_cast<WId>(id));
+    if (!outside) return nullptr;
+    auto* w = new PwlNativeWindow_;
+    w->kind = PWLN_FOREIGN;
+    w->foreignId = id;
+    w->client = new PwlClient(w, nullptr);
+    w->client->setAttribute(Qt::WA_NativeWindow);
+    w->client->setWindowFlags(Qt::FramelessWindowHint);
+    w->client->winId();
+    gWindows.insert(w);
+    if (QWindow* handle = w->client->windowHandle()) handle->setParent(outside);
+    w->client->setGeometry(0, 0, std::max(1, width), std::max(1, height));
+    w->client->show();
+    return w;
+}
+
+long windowOwnerPid(std::uintptr_t id) {
+    return NativeX11OwnerPid(id);
+}
+
 PwlNativeDriver gDriver = {
     "qt",
     init,
@@ -3031,6 +3070,8 @@ PwlNativeDriver gDriver = {
     cursorFromPixels,
     documentFrame,
     documentTitleWidth,
+    foreignWindow,
+    windowOwnerPid,
 };
 
 }  // namespace
