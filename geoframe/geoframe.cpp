@@ -73,12 +73,9 @@ bool CGeoframeApp::WriteRegistration() {
     const std::string path = ProgramPath();
     const std::string clsid = std::string("CLSID\\") + kGeoframeClassId;
     const std::map<std::string, std::string> ifMissing = {
-        {progId + "\\Insertable", ""},
-        {progId + "\\protocol\\StdFileEditing\\verb\\0", "&Edit"},
-        {clsid + "\\Verb\\0", "&Edit,0,2"},
-        {clsid + "\\Verb\\1", "&Open,0,2"},
-        {clsid + "\\Insertable", ""},
-        {clsid + "\\InprocHandler", "ole2.dll"},
+        {progId + "\\Insertable", ""},      {progId + "\\protocol\\StdFileEditing\\verb\\0", "&Edit"},
+        {clsid + "\\Verb\\0", "&Edit,0,2"}, {clsid + "\\Verb\\1", "&Open,0,2"},
+        {clsid + "\\Insertable", ""},       {clsid + "\\InprocHandler", "ole2.dll"},
     };
     const std::map<std::string, std::string> always = {
         {progId, fullType},
@@ -95,7 +92,8 @@ bool CGeoframeApp::WriteRegistration() {
         {clsid + "\\LocalServer", "\"" + path + "\""},
     };
     std::string why;
-    if (!EmbedRegisterClass(progId, fullType, path + " -Embedding", kGeoframeBusName, always, ifMissing, &why)) {
+    if (!EmbedRegisterClass(progId, fullType, path + " -Embedding", kGeoframeBusName, always, ifMissing,
+                            &why)) {
         Tell(why);
         return false;
     }
@@ -108,9 +106,11 @@ bool CGeoframeApp::WriteRegistration() {
         const std::string icon = e.Key(clsid + "\\DefaultIcon");
         const std::size_t comma = icon.find(',');
         shortOk = EmbedSetClassKey(progId, clsid + "\\DefaultIcon",
-                                   Unquoted(icon.substr(0, comma)) + (comma == std::string::npos ? "" : icon.substr(comma)),
+                                   Unquoted(icon.substr(0, comma)) +
+                                       (comma == std::string::npos ? "" : icon.substr(comma)),
                                    &why) &&
-                  EmbedSetClassKey(progId, clsid + "\\LocalServer", Unquoted(e.Key(clsid + "\\LocalServer")), &why) &&
+                  EmbedSetClassKey(progId, clsid + "\\LocalServer", Unquoted(e.Key(clsid + "\\LocalServer")),
+                                   &why) &&
                   EmbedSetClassKey(progId, progId + "\\protocol\\StdFileEditing\\server",
                                    Unquoted(e.Key(progId + "\\protocol\\StdFileEditing\\server")), &why);
     }
@@ -123,7 +123,8 @@ bool CGeoframeApp::WriteRegistration() {
     }
     if (verbsOk && EmbedResString(kStrGfVerbOpen, &open))
         verbsOk = EmbedSetClassKey(progId, clsid + "\\Verb\\1", "&" + open + ",0,2", &why);
-    if (!verbsOk) MessageBox("Unable to localize edit/open mode verbs! OLE Registry may be corrupt!", kEmbedMbOk);
+    if (!verbsOk)
+        MessageBox("Unable to localize edit/open mode verbs! OLE Registry may be corrupt!", kEmbedMbOk);
     return shortOk && verbsOk;
 }
 
@@ -137,7 +138,8 @@ bool CGeoframeApp::InitInstance() {
     if (EmbedResString(kStrGfAppName, &name)) SetAppName(name);
     if (std::atoi(EmbedResText(kStrGfLibraryVersion).c_str()) != 780) {
         char text[128];
-        std::snprintf(text, sizeof text, "Incorrect Orvane Map resource library!\nRequires library version %d.", 780);
+        std::snprintf(text, sizeof text,
+                      "Incorrect Orvane Map resource library!\nRequires library version %d.", 780);
         Tell(text);
         MessageBox(text, kEmbedMbIconInformation);
         return false;

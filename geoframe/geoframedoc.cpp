@@ -81,11 +81,11 @@ CGeoframeView* CGeoframeDoc::View() const {
 
 void CGeoframeDoc::ServeCallbacks() {
     std::vector<EmbedMethodDef> m;
-    m.push_back(EmbedMethodDef{"SetStatusText", "s", "i",
-                               [this](const DbusValues& a, DbusValues* out, std::string*, std::string*) {
-                                   out->push_back(DbusValue::Int32(SetStatusText(a.empty() ? "" : GfFromBus(a[0].s))));
-                                   return true;
-                               }});
+    m.push_back(EmbedMethodDef{
+        "SetStatusText", "s", "i", [this](const DbusValues& a, DbusValues* out, std::string*, std::string*) {
+            out->push_back(DbusValue::Int32(SetStatusText(a.empty() ? "" : GfFromBus(a[0].s))));
+            return true;
+        }});
     m.push_back(EmbedMethodDef{"WindowContentsChanged", "i", "i",
                                [this](const DbusValues& a, DbusValues* out, std::string*, std::string*) {
                                    const std::int32_t id = a.empty() ? 0 : static_cast<std::int32_t>(a[0].i);
@@ -481,8 +481,7 @@ bool CGeoframeDoc::ComputeZoom() {
     if (num != zoomNumerator_ || den != zoomDenominator_) {
         zoomNumerator_ = num;
         zoomDenominator_ = den;
-        if (View() && connected && mapPresent)
-            View()->PostMessage(CGeoframeApp::MapObjectInsertion(), 3, 0);
+        if (View() && connected && mapPresent) View()->PostMessage(CGeoframeApp::MapObjectInsertion(), 3, 0);
     }
     return true;
 }
@@ -528,7 +527,8 @@ void CGeoframeDoc::OnSetItemRects(const EmbedRect& position, const EmbedRect& cl
     CGeoframeApp* app = CGeoframeApp::App();
     app->BeginWaitCursorPlain();
     if (!zoomValid) ComputeZoom();
-    if ((position.Width() != zoomNumerator_.cx || position.Height() != zoomNumerator_.cy) && !ownPositionRequest) {
+    if ((position.Width() != zoomNumerator_.cx || position.Height() != zoomNumerator_.cy) &&
+        !ownPositionRequest) {
         zoomRecompute = true;
         needsUpdate = true;
     }

@@ -114,9 +114,10 @@ void CGeoframeView::InstallMenuAndDialogs() {
     const std::string a = EmbedResText(kStrGfShortcutZoom), b = EmbedResText(kStrGfShortcutPrevious),
                       c = EmbedResText(kStrGfShortcutLayers);
     char text[1024];
-    std::snprintf(text, sizeof text,
-                  "Create Menu \"GeoframeShortcut\" ID 17 As \"%s\" Calling %d, \"%s\" Calling %d, \"%s\" Calling %d",
-                  a.c_str(), 805, b.c_str(), 806, c.c_str(), 807);
+    std::snprintf(
+        text, sizeof text,
+        "Create Menu \"GeoframeShortcut\" ID 17 As \"%s\" Calling %d, \"%s\" Calling %d, \"%s\" Calling %d",
+        a.c_str(), 805, b.c_str(), 806, c.c_str(), 807);
     theHost.Do(text);
     theHost.Do("Alter OrvaneDialog 3640 Control 8 Disable Control 7 Disable Control 9 Disable");
     theHost.Do("Alter OrvaneDialog 1800 Control 21 Hide");
@@ -166,9 +167,11 @@ int CGeoframeView::RestoreMap() {
         legendWindowId_ = 0;
         if (m > 0) legendWanted_ = false;
     } else {
-        std::snprintf(expr, sizeof expr, "WindowInfo(%lu,%d)", static_cast<unsigned long>(legendWindowId_), 3);
+        std::snprintf(expr, sizeof expr, "WindowInfo(%lu,%d)", static_cast<unsigned long>(legendWindowId_),
+                      3);
         if (std::strtol(theHost.Eval(expr).c_str(), nullptr, 10) == 1009) {
-            std::snprintf(expr, sizeof expr, "WindowInfo(%lu,%d)", static_cast<unsigned long>(legendWindowId_), 11);
+            std::snprintf(expr, sizeof expr, "WindowInfo(%lu,%d)",
+                          static_cast<unsigned long>(legendWindowId_), 11);
             if (AnswerIsTrue(theHost.Eval(expr))) {
                 if (m <= 0)
                     CloseLegend();
@@ -214,8 +217,8 @@ void CGeoframeView::SendContainerZoom() {
     CGeoframeDoc* doc = GetDocument();
     if (!doc || !doc->mapPresent) return;
     char text[96];
-    std::snprintf(text, sizeof text, "Set Map Window %lu Container Zoom %lf", static_cast<unsigned long>(mapWindowId_),
-                  doc->ZoomRatio());
+    std::snprintf(text, sizeof text, "Set Map Window %lu Container Zoom %lf",
+                  static_cast<unsigned long>(mapWindowId_), doc->ZoomRatio());
     theHost.Do(text);
 }
 
@@ -253,7 +256,8 @@ void CGeoframeView::CreateLegend() {
     std::snprintf(text, sizeof text, "Set Next Document Parent WindowInfo(%lu,%d) Style 1",
                   static_cast<unsigned long>(mapWindowId_), 12);
     theHost.Do(text);
-    std::snprintf(text, sizeof text, "Create Legend From Window %lu", static_cast<unsigned long>(mapWindowId_));
+    std::snprintf(text, sizeof text, "Create Legend From Window %lu",
+                  static_cast<unsigned long>(mapWindowId_));
     theHost.Do(text);
     if (Failed()) {
         legendWindowId_ = 0;
@@ -444,7 +448,8 @@ void CGeoframeView::DrawPlaceholder(EmbedDC& dc) {
         dc.RestoreDC(saved);
     }
     if (drawingForItem_) return;
-    const std::string line1 = EmbedResText(kStrGfPlaceholderLine1), line2 = EmbedResText(kStrGfPlaceholderLine2),
+    const std::string line1 = EmbedResText(kStrGfPlaceholderLine1),
+                      line2 = EmbedResText(kStrGfPlaceholderLine2),
                       face = EmbedResText(kStrGfPlaceholderFont);
     EmbedSize w;
     doc->GetWindowExtent(&w);
@@ -612,9 +617,9 @@ std::vector<std::string> CGeoframeView::ChooseFiles() {
     CGeoframeApp* app = CGeoframeApp::App();
     EmbedFrame* focus = app->BeginModal();
     bool tooSmall = false;
-    std::vector<std::string> paths =
-        app->OpenFilesDialog(EmbedResText(kStrGfAddLayersTitle), EmbedResText(kStrGfTableFilter),
-                             EmbedResText(kStrGfTableExtension), 2048, &tooSmall, [app]() { app->ShowHelp(159748); });
+    std::vector<std::string> paths = app->OpenFilesDialog(
+        EmbedResText(kStrGfAddLayersTitle), EmbedResText(kStrGfTableFilter),
+        EmbedResText(kStrGfTableExtension), 2048, &tooSmall, [app]() { app->ShowHelp(159748); });
     app->EndModal(focus);
     if (tooSmall) app->MessageBox(EmbedResText(kStrGfTooManyFiles), kEmbedMbOk);
     return paths;
@@ -669,8 +674,8 @@ void CGeoframeView::OnAddLayers() {
             const std::string alias = OpenOneTable(path);
             if (alias.empty()) continue;
             char text[600];
-            std::snprintf(text, sizeof text, "Add Map Window %lu Auto Layer %s", static_cast<unsigned long>(mapWindowId_),
-                          alias.c_str());
+            std::snprintf(text, sizeof text, "Add Map Window %lu Auto Layer %s",
+                          static_cast<unsigned long>(mapWindowId_), alias.c_str());
             theHost.Do(text);
             if (!Failed()) doc->AddTable(path, alias);
             continue;
@@ -755,8 +760,8 @@ void CGeoframeView::OnCloseAll() {
 void CGeoframeView::OnLeaveInPlace() {
     CGeoframeDoc* doc = GetDocument();
     if (addingLayers_ || restoring_ || !doc || doc->InPlaceState() != 4) return;
-    if (CGeoframeApp::App()->MessageBox(EmbedResText(kStrGfLeaveInPlace), kEmbedMbYesNo | kEmbedMbIconQuestion) ==
-        kEmbedIdNo)
+    if (CGeoframeApp::App()->MessageBox(EmbedResText(kStrGfLeaveInPlace),
+                                        kEmbedMbYesNo | kEmbedMbIconQuestion) == kEmbedIdNo)
         return;
     CGeoframeApp::App()->BeginWaitCursor();
     doc->OnDeactivateUI(false);

@@ -222,6 +222,8 @@ int HostAutomation::IgnorableError(int code) {
 }
 
 void HostAutomation::ShowLastError() {
+    // Also for whoever reads the server's standard error (the session bus's log).
+    std::fprintf(stderr, "geoframe: %s\n", lastText_.c_str());
     EmbedApp::Get()->MessageBox(lastText_, kEmbedMbOk);
     CGeoframeDoc* doc = CGeoframeDoc::Active();
     if (doc && doc->InPlaceState() == 4 && doc->GetFirstView()) doc->GetFirstView()->Invalidate(true);
@@ -233,7 +235,8 @@ bool HostAutomation::DataObjectQuery(const std::string& dataObject, const std::s
     return a.ok && a.Int() != 0;
 }
 
-bool HostAutomation::DataObjectGet(const std::string& dataObject, const std::string& format, std::string* bytes) {
+bool HostAutomation::DataObjectGet(const std::string& dataObject, const std::string& format,
+                                   std::string* bytes) {
     EmbedAnswer a =
         EmbedCall(peer_, dataObject, "org.orvane.Runtime.IDataObject", "GetData", {DbusValue::Text(format)});
     if (!a.ok) return false;

@@ -44,8 +44,8 @@ class HostAutomation {
     enum Kind { kMethod, kGet, kPut };
     // Invokes a member by dispatch id; false when it raised. `keepMapped`
     // maps the code through IgnorableError.
-    bool Invoke(std::int32_t dispid, Kind kind, const struct DbusValue* arg, std::string* result, bool keepMapped,
-                bool show);
+    bool Invoke(std::int32_t dispid, Kind kind, const struct DbusValue* arg, std::string* result,
+                bool keepMapped, bool show);
     bool Describe();
     std::string peer_;
     std::string object_;

@@ -129,9 +129,9 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
             // It fills the window it is made in.
             int w = 0, h = 0;
             if (PwlNativeDriver* d = pwl_native_driver()) d->get_client_size(foreign, &w, &h);
-            childRect = (w <= 0 || h <= 0 || w > 32767 || h > 32767) ? PwlRect{0, 0, 120, 160}
-                                                                     : PwlRect{0, 0, static_cast<std::int16_t>(h),
-                                                                               static_cast<std::int16_t>(w)};
+            childRect = (w <= 0 || h <= 0 || w > 32767 || h > 32767)
+                            ? PwlRect{0, 0, 120, 160}
+                            : PwlRect{0, 0, static_cast<std::int16_t>(h), static_cast<std::int16_t>(w)};
             rect = &childRect;
         }
     }

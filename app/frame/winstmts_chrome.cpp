@@ -238,7 +238,9 @@ Flag16 SetApplicationWindowStmt() {
     if (!ParseIntExpr(&number)) return 0;
     PwlWindow* window = number ? WinFromNativeNumber(number) : nullptr;
     // A window of another program that embeds ours stands in for the frame.
-    PwlNwnd native = window ? static_cast<PwlNwnd>(pwl_win_native_of(window)) : number ? WinForeignNative(number) : nullptr;
+    PwlNwnd native = window   ? static_cast<PwlNwnd>(pwl_win_native_of(window))
+                     : number ? WinForeignNative(number)
+                              : nullptr;
     if (number && !native) {
         // Reported, but the statement goes on without a change.
         ReportNoWindow(number);
@@ -332,7 +334,9 @@ Flag16 WinIsSameProgram(std::uint32_t nativeWindow) {
     const std::string theirs = exeOf(link), ours = exeOf("/proc/self/exe");
     if (theirs.empty() || ours.empty()) return 0;
     const std::string name = baseName(theirs);
-    return StrEqualNoCase(name.c_str(), baseName(ours).c_str()) || StrEqualNoCase(name.c_str(), "Geoframe") ? 1 : 0;
+    return StrEqualNoCase(name.c_str(), baseName(ours).c_str()) || StrEqualNoCase(name.c_str(), "Geoframe")
+               ? 1
+               : 0;
 }
 
 std::int32_t WinNativeNumber(PwlWindow* window) {

@@ -61,7 +61,8 @@ int RegisterAutomationServer(int on) {
         {clsid + "\\LocalServer32", program + " /Automation"},
     };
     std::string why;
-    if (!EmbedRegisterClass(kRuntimeProgId, "Orvane", program + " -Automation", kAutoBusName, keys, {}, &why)) {
+    if (!EmbedRegisterClass(kRuntimeProgId, "Orvane", program + " -Automation", kAutoBusName, keys, {},
+                            &why)) {
         std::fprintf(stderr, "orvanepro: %s\n", why.c_str());
         return 1;
     }

@@ -29,7 +29,7 @@ __attribute__((visibility("default"))) int GfresGetString(unsigned id, char* buf
 
 // A data resource by kind and number: its bytes stay in the library.
 __attribute__((visibility("default"))) int GfresGetResource(int kind, unsigned id, const char* name,
-                                                             const char** bytes, unsigned* length) {
+                                                            const char** bytes, unsigned* length) {
     for (unsigned i = 0; i < kOvresBlobCount; ++i) {
         const OvresBlob& b = kOvresBlobs[i];
         if (b.kind != kind) continue;

@@ -254,7 +254,8 @@ std::string EmbedActivate(const std::string& name, std::string* why) {
         return std::string();
     }
     const char* dbus = "org.freedesktop.DBus";
-    EmbedAnswer owner = EmbedCall(dbus, "/org/freedesktop/DBus", dbus, "GetNameOwner", {DbusValue::Text(name)});
+    EmbedAnswer owner =
+        EmbedCall(dbus, "/org/freedesktop/DBus", dbus, "GetNameOwner", {DbusValue::Text(name)});
     if (owner.ok) return owner.Text();
     // A call to the name starts its program (bus activation) and is
     // answered once that program holds the name.
@@ -273,7 +274,8 @@ void EmbedWatchGone(const std::string& uniqueName, std::function<void()> gone) {
     gEmbed->watched[uniqueName].push_back(std::move(gone));
     // A name already gone is told at once.
     const char* dbus = "org.freedesktop.DBus";
-    EmbedAnswer has = EmbedCall(dbus, "/org/freedesktop/DBus", dbus, "NameHasOwner", {DbusValue::Text(uniqueName)});
+    EmbedAnswer has =
+        EmbedCall(dbus, "/org/freedesktop/DBus", dbus, "NameHasOwner", {DbusValue::Text(uniqueName)});
     if (has.ok && has.Int() == 0) NameGone(nullptr, uniqueName.c_str());
 }
 
@@ -298,7 +300,8 @@ std::string EmbedBase64(const std::string& bytes) {
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+        unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                     (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                      static_cast<unsigned char>(bytes[i + 2]);
         for (int k = 3; k >= 0; --k) out += digits[(v >> (6 * k)) & 63];
     }

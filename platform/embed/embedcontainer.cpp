@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <QAction>
-#include <QBuffer>
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -150,23 +150,28 @@ class Container {
             return EmbedMethodDef{name, in, out, std::move(run)};
         };
         std::vector<EmbedMethodDef> m;
-        m.push_back(method("GetWindow", "", "i", [this](const DbusValues&, DbusValues* out, std::string*, std::string*) {
-            out->push_back(DbusValue::Int32(static_cast<std::int32_t>(area->winId())));
-            return true;
-        }));
-        m.push_back(method("GetWindowContext", "", "iiiiii", [this, s](const DbusValues&, DbusValues* out, std::string*, std::string*) {
-            *out = {DbusValue::Int32(static_cast<std::int32_t>(window.winId())),
-                    DbusValue::Int32(static_cast<std::int32_t>(toolSlot->winId())), DbusValue::Int32(s->rect.x()),
-                    DbusValue::Int32(s->rect.y()), DbusValue::Int32(s->rect.width()),
-                    DbusValue::Int32(s->rect.height())};
-            return true;
-        }));
+        m.push_back(method("GetWindow", "", "i",
+                           [this](const DbusValues&, DbusValues* out, std::string*, std::string*) {
+                               out->push_back(DbusValue::Int32(static_cast<std::int32_t>(area->winId())));
+                               return true;
+                           }));
+        m.push_back(method("GetWindowContext", "", "iiiiii",
+                           [this, s](const DbusValues&, DbusValues* out, std::string*, std::string*) {
+                               *out = {DbusValue::Int32(static_cast<std::int32_t>(window.winId())),
+                                       DbusValue::Int32(static_cast<std::int32_t>(toolSlot->winId())),
+                                       DbusValue::Int32(s->rect.x()),
+                                       DbusValue::Int32(s->rect.y()),
+                                       DbusValue::Int32(s->rect.width()),
+                                       DbusValue::Int32(s->rect.height())};
+                               return true;
+                           }));
         auto flag = [this, s, method](const char* name, std::function<void(Site*, const DbusValues&)> f) {
-            return method(name, "", "", [this, s, f](const DbusValues& a, DbusValues*, std::string*, std::string*) {
-                f(s, a);
-                area->update();
-                return true;
-            });
+            return method(name, "", "",
+                          [this, s, f](const DbusValues& a, DbusValues*, std::string*, std::string*) {
+                              f(s, a);
+                              area->update();
+                              return true;
+                          });
         };
         m.push_back(flag("OnInPlaceActivate", [](Site* x, const DbusValues&) { x->inPlace = true; }));
         m.push_back(flag("OnUIActivate", [this](Site* x, const DbusValues&) {
@@ -189,21 +194,23 @@ class Container {
             x->uiActive = false;
             QTimer::singleShot(0, &window, [this, x]() { RefreshPicture(x); });
         }));
-        auto pos = method("OnPosRectChange", "iiii", "", [this, s](const DbusValues& a, DbusValues*, std::string*, std::string*) {
-            if (a.size() < 4) return false;
-            s->rect = QRect(static_cast<int>(a[0].i), static_cast<int>(a[1].i), static_cast<int>(a[2].i),
-                            static_cast<int>(a[3].i));
-            QTimer::singleShot(0, &window, [this, s]() { SendRects(s); });
-            area->update();
-            return true;
-        });
+        auto pos = method("OnPosRectChange", "iiii", "",
+                          [this, s](const DbusValues& a, DbusValues*, std::string*, std::string*) {
+                              if (a.size() < 4) return false;
+                              s->rect = QRect(static_cast<int>(a[0].i), static_cast<int>(a[1].i),
+                                              static_cast<int>(a[2].i), static_cast<int>(a[3].i));
+                              QTimer::singleShot(0, &window, [this, s]() { SendRects(s); });
+                              area->update();
+                              return true;
+                          });
         m.push_back(pos);
         m.push_back(flag("DeactivateAndUndo", [this](Site* x, const DbusValues&) {
             QTimer::singleShot(0, &window, [this, x]() { Deactivate(x); });
         }));
         m.push_back(flag("DiscardUndoState", [](Site*, const DbusValues&) {}));
         m.push_back(flag("SaveObject", [this](Site* x, const DbusValues&) { SaveObject(x); }));
-        auto show = flag("OnShowWindow", [](Site* x, const DbusValues& a) { x->open = !a.empty() && a[0].i; });
+        auto show =
+            flag("OnShowWindow", [](Site* x, const DbusValues& a) { x->open = !a.empty() && a[0].i; });
         show.inTypes = "b";
         m.push_back(show);
         m.push_back(flag("ShowObject", [](Site*, const DbusValues&) {}));
@@ -235,8 +242,9 @@ class Container {
         for (int attempt = 0; attempt < 5; ++attempt) {
             const std::string server = EmbedActivate(entry.busName, &why);
             if (server.empty()) break;
-            EmbedAnswer made = EmbedCall(server, EmbedFactoryPath(entry.busName), EmbedFactoryIface(entry.busName),
-                                         kEmbedFactoryMember, {DbusValue::Path(SitePath(s))});
+            EmbedAnswer made =
+                EmbedCall(server, EmbedFactoryPath(entry.busName), EmbedFactoryIface(entry.busName),
+                          kEmbedFactoryMember, {DbusValue::Path(SitePath(s))});
             if (!made.ok) {
                 // That process has handed its object out already: the next call starts another.
                 why = made.errorText;
@@ -270,25 +278,28 @@ class Container {
         if (ext.ok && ext.Int(0) && ext.Int(1) > 0 && ext.Int(2) > 0 && fresh)
             s->rect.setSize(QSize(SiteHimetricToPixels(static_cast<int>(ext.Int(1))),
                                   SiteHimetricToPixels(static_cast<int>(ext.Int(2)))));
-        ObjectCall(s, "SetExtent", {DbusValue::Int32(1), DbusValue::Int32(SitePixelsToHimetric(s->rect.width())),
-                                    DbusValue::Int32(SitePixelsToHimetric(s->rect.height()))});
+        ObjectCall(s, "SetExtent",
+                   {DbusValue::Int32(1), DbusValue::Int32(SitePixelsToHimetric(s->rect.width())),
+                    DbusValue::Int32(SitePixelsToHimetric(s->rect.height()))});
         return !s->server.empty();
     }
 
     void Activate(Site* s, int verb) {
         const bool fresh = s->storage.streams.find("Contents") == s->storage.streams.end();
         if (!StartServer(s, fresh)) return;
-        ObjectCall(s, "DoVerb", {DbusValue::Int32(verb), DbusValue::Int32(s->rect.x()), DbusValue::Int32(s->rect.y()),
-                                 DbusValue::Int32(s->rect.width()), DbusValue::Int32(s->rect.height())});
+        ObjectCall(s, "DoVerb",
+                   {DbusValue::Int32(verb), DbusValue::Int32(s->rect.x()), DbusValue::Int32(s->rect.y()),
+                    DbusValue::Int32(s->rect.width()), DbusValue::Int32(s->rect.height())});
         area->update();
     }
 
     void SendRects(Site* s) {
         if (s->server.empty()) return;
         const QRect r = s->rect;
-        ObjectCall(s, "SetObjectRects", {DbusValue::Int32(r.x()), DbusValue::Int32(r.y()), DbusValue::Int32(r.width()),
-                                         DbusValue::Int32(r.height()), DbusValue::Int32(r.x()), DbusValue::Int32(r.y()),
-                                         DbusValue::Int32(r.width()), DbusValue::Int32(r.height())});
+        ObjectCall(s, "SetObjectRects",
+                   {DbusValue::Int32(r.x()), DbusValue::Int32(r.y()), DbusValue::Int32(r.width()),
+                    DbusValue::Int32(r.height()), DbusValue::Int32(r.x()), DbusValue::Int32(r.y()),
+                    DbusValue::Int32(r.width()), DbusValue::Int32(r.height())});
     }
 
     void Deactivate(Site* s) {
@@ -305,12 +316,14 @@ class Container {
 
     void RefreshPicture(Site* s) {
         if (s->server.empty()) return;
-        EmbedAnswer p = ObjectCall(s, "GetPicture", {DbusValue::Int32(1), DbusValue::Int32(s->rect.width()),
-                                                    DbusValue::Int32(s->rect.height()), DbusValue::Bool(false)});
+        EmbedAnswer p = ObjectCall(s, "GetPicture",
+                                   {DbusValue::Int32(1), DbusValue::Int32(s->rect.width()),
+                                    DbusValue::Int32(s->rect.height()), DbusValue::Bool(false)});
         if (p.ok && p.Int(0)) {
             const std::string png = EmbedUnbase64(p.Text(1));
             QImage image;
-            if (image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG"))
+            if (image.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()),
+                                   "PNG"))
                 s->picture = image;
         }
         area->update();
@@ -354,8 +367,8 @@ class Container {
             }
             const std::string name = "Object " + std::to_string(s->number);
             doc.storages[name] = st;
-            list << name << "\t" << s->progId << "\t" << s->rect.x() << "\t" << s->rect.y() << "\t" << s->rect.width()
-                 << "\t" << s->rect.height() << "\n";
+            list << name << "\t" << s->progId << "\t" << s->rect.x() << "\t" << s->rect.y() << "\t"
+                 << s->rect.width() << "\t" << s->rect.height() << "\n";
         }
         doc.streams["Document"] = list.str();
         std::string why;

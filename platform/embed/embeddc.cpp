@@ -110,7 +110,8 @@ bool EmbedDC::PlayPicture(const std::string& bytes) {
                       impl_->anisotropic ? impl_->winExt.cy : impl_->vpExt.cy);
     if (bytes.size() > 8 && bytes.compare(0, 4, "\x89PNG") == 0) {
         QImage image;
-        if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "PNG"))
+        if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()),
+                                "PNG"))
             return false;
         impl_->painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
         impl_->painter->drawImage(area, image);
@@ -150,7 +151,8 @@ void EmbedDC::TextOut(int x, int y, const std::string& text) {
         baseline = y - m.descent();
     }
     if (impl_->opaque)
-        impl_->painter->fillRect(QRect(left, baseline - m.ascent(), m.horizontalAdvance(s), m.height()), Qt::white);
+        impl_->painter->fillRect(QRect(left, baseline - m.ascent(), m.horizontalAdvance(s), m.height()),
+                                 Qt::white);
     impl_->painter->setPen(Qt::black);
     impl_->painter->drawText(left, baseline, s);
 }

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -77,14 +78,29 @@ QWindow* ForeignWindow(std::uint32_t xid) {
 
 // A native top-level widget put inside a window of another program (or of
 // ours) by the window system.
+void PlaceInsideWindow(QWidget* w, QWindow* parent, int x, int y, int width, int height);
+
 void PlaceInside(QWidget* w, std::uint32_t parent, int x, int y, int width, int height) {
+    PlaceInsideWindow(w, ForeignWindow(parent), x, y, width, height);
+}
+
+// Inside a window of ours: its own handle, never a second one of the same window.
+void PlaceInsideWidget(QWidget* w, QWidget* parent, int x, int y, int width, int height) {
+    parent->winId();
+    PlaceInsideWindow(w, parent->windowHandle(), x, y, width, height);
+}
+
+void PlaceInsideWindow(QWidget* w, QWindow* parent, int x, int y, int width, int height) {
     w->setAttribute(Qt::WA_NativeWindow);
     w->winId();
     QWindow* handle = w->windowHandle();
     if (!handle) return;
-    handle->setParent(ForeignWindow(parent));
+    handle->setParent(parent);
     w->setGeometry(x, y, std::max(1, width), std::max(1, height));
     w->show();
+    if (w->layout()) w->layout()->activate();
+    w->update();
+    for (QWidget* child : w->findChildren<QWidget*>()) child->update();
     EmbedX11Flush();
 }
 
@@ -293,6 +309,7 @@ void EmbedViewWidget::focusInEvent(QFocusEvent*) {
 EmbedView::EmbedView() : impl_(std::make_unique<EmbedViewImpl>()) {
     impl_->holder = new QWidget(nullptr, Qt::FramelessWindowHint);
     impl_->holder->setAttribute(Qt::WA_NativeWindow);
+    impl_->holder->setAutoFillBackground(true);
     impl_->widget = new EmbedViewWidget(this);
     impl_->widget->setParent(impl_->holder);
     auto* layout = new QVBoxLayout(impl_->holder);
@@ -501,7 +518,8 @@ bool EmbedServerItem::IsEmbeddedItem() const {
 
 void EmbedServerItem::OnUpdate(int aspect) {
     if (!doc_ || !doc_->HasClientSite()) return;
-    EmbedCallNoWait(doc_->siteName_, doc_->sitePath_, kEmbedSiteIface, "OnViewChange", {DbusValue::Int32(aspect)});
+    EmbedCallNoWait(doc_->siteName_, doc_->sitePath_, kEmbedSiteIface, "OnViewChange",
+                    {DbusValue::Int32(aspect)});
 }
 
 bool EmbedServerItem::OnSetExtent(int aspect, EmbedSize size) {
@@ -607,7 +625,8 @@ void EmbedServerItem::CopyToClipboard(bool) {
     Serialize(ar);
     auto* data = new QMimeData;
     data->setImageData(image);
-    data->setData("application/x-orvane-embed-source", QByteArray(ar.Bytes().data(), static_cast<int>(ar.Bytes().size())));
+    data->setData("application/x-orvane-embed-source",
+                  QByteArray(ar.Bytes().data(), static_cast<int>(ar.Bytes().size())));
     QApplication::clipboard()->setMimeData(data);
 }
 
@@ -679,12 +698,13 @@ EmbedFrame* EmbedServerDoc::BaseCreateInPlaceFrame(std::uint32_t parent) {
         delete frame;
         return nullptr;
     }
-    PlaceInside(frame->impl_->window, parent, position_.left, position_.top, position_.Width(), position_.Height());
+    PlaceInside(frame->impl_->window, parent, position_.left, position_.top, position_.Width(),
+                position_.Height());
     // The resize bar the user drags.
     frame->impl_->grip = new GripWidget(frame, frame->impl_->window);
     if (view_) {
         QWidget* holder = view_->impl()->holder;
-        PlaceInside(holder, frame->WindowId(), 0, 0, position_.Width(), position_.Height());
+        PlaceInsideWidget(holder, frame->impl_->window, 0, 0, position_.Width(), position_.Height());
     }
     frame->impl_->grip->move(position_.Width() - 10, position_.Height() - 10);
     frame->impl_->grip->show();
@@ -764,8 +784,7 @@ void EmbedServerDoc::BaseShowDocument(bool show) {
     mainFrame_->impl_->client->winId();
     if (view_) {
         QWidget* client = mainFrame_->impl_->client;
-        PlaceInside(view_->impl()->holder, static_cast<std::uint32_t>(client->winId()), 0, 0, client->width(),
-                    client->height());
+        PlaceInsideWidget(view_->impl()->holder, client, 0, 0, client->width(), client->height());
         QWidget* holder = view_->impl()->holder;
         // The view follows the frame's client area.
         struct Follow : QObject {
@@ -787,7 +806,8 @@ void EmbedServerDoc::BaseSetItemRects(const EmbedRect& position, const EmbedRect
     clip_ = clip;
     if (!inPlaceFrame_) return;
     QWidget* w = inPlaceFrame_->impl_->window;
-    w->setGeometry(position.left, position.top, std::max(1, position.Width()), std::max(1, position.Height()));
+    w->setGeometry(position.left, position.top, std::max(1, position.Width()),
+                   std::max(1, position.Height()));
     if (view_) view_->impl()->holder->setGeometry(0, 0, w->width(), w->height());
     if (QWidget* g = inPlaceFrame_->impl_->grip) {
         g->move(w->width() - 10, w->height() - 10);
@@ -846,114 +866,129 @@ void EmbedServerDoc::Serve(const std::string& path) {
         return EmbedMethodDef{name, in, out, std::move(run)};
     };
     std::vector<EmbedMethodDef> m;
-    m.push_back(method("SetClientSite", "o", "", [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
-        siteName_ = EmbedCallSender();
-        sitePath_ = TextArg(a, 0);
-        EmbedWatchGone(siteName_, [this]() {
-            // The container has gone: nothing is left to show the object in.
-            siteName_.clear();
-            OnCloseDocument();
-        });
-        return true;
-    }));
-    m.push_back(method("InitNew", "s", "b", [this](const DbusValues& a, DbusValues* out, std::string*, std::string*) {
-        storagePath_ = TextArg(a, 0);
-        out->push_back(DbusValue::Bool(OnNewDocument()));
-        return true;
-    }));
-    m.push_back(method("Load", "s", "", [this](const DbusValues& a, DbusValues*, std::string* n, std::string* t) {
-        storagePath_ = TextArg(a, 0);
-        EmbedStorage s;
-        std::string why;
-        if (!EmbedStorageLoad(storagePath_, &s, &why)) return Fail(n, t, why);
-        auto it = s.streams.find("Contents");
-        if (it == s.streams.end()) return Fail(n, t, "the storage holds no \"Contents\" stream");
-        EmbedArchive ar = EmbedArchive::ForLoading(it->second);
-        sameAsLoad_ = true;
-        if (EmbedServerItem* item = GetEmbeddedItem()) item->Serialize(ar);
-        return true;
-    }));
-    m.push_back(method("Save", "sb", "", [this](const DbusValues& a, DbusValues*, std::string* n, std::string* t) {
-        const std::string path = TextArg(a, 0);
-        sameAsLoad_ = a.size() > 1 && a[1].i != 0;
-        EmbedArchive ar = EmbedArchive::ForStoring();
-        if (EmbedServerItem* item = GetEmbeddedItem()) item->Serialize(ar);
-        EmbedStorage s;
-        std::string why;
-        EmbedStorageLoad(path, &s, &why);
-        s.classId = EmbedApp::Get()->classId_;
-        s.streams["Contents"] = ar.Bytes();
-        if (!EmbedStorageSave(path, s, &why)) return Fail(n, t, why);
-        if (sameAsLoad_) storagePath_ = path;
-        return true;
-    }));
-    m.push_back(method("SaveCompleted", "s", "", [](const DbusValues&, DbusValues*, std::string*, std::string*) {
-        return true;
-    }));
-    m.push_back(method("GetExtent", "i", "bii", [this](const DbusValues& a, DbusValues* out, std::string*, std::string*) {
-        EmbedSize size;
-        EmbedServerItem* item = GetEmbeddedItem();
-        bool ok = item && item->OnGetExtent(IntArg(a, 0), size);
-        *out = {DbusValue::Bool(ok), DbusValue::Int32(size.cx), DbusValue::Int32(size.cy)};
-        return true;
-    }));
-    m.push_back(method("SetExtent", "iii", "", [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
-        if (EmbedServerItem* item = GetEmbeddedItem()) item->OnSetExtent(IntArg(a, 0), EmbedSize{IntArg(a, 1), IntArg(a, 2)});
-        return true;
-    }));
-    m.push_back(method("DoVerb", "iiiii", "", [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
-        position_ = EmbedRect{IntArg(a, 1), IntArg(a, 2), IntArg(a, 1) + IntArg(a, 3), IntArg(a, 2) + IntArg(a, 4)};
-        clip_ = position_;
-        if (EmbedServerItem* item = GetEmbeddedItem()) item->OnDoVerb(IntArg(a, 0));
-        return true;
-    }));
-    m.push_back(method("SetObjectRects", "iiiiiiii", "", [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
-        EmbedRect pos{IntArg(a, 0), IntArg(a, 1), IntArg(a, 0) + IntArg(a, 2), IntArg(a, 1) + IntArg(a, 3)};
-        EmbedRect clip{IntArg(a, 4), IntArg(a, 5), IntArg(a, 4) + IntArg(a, 6), IntArg(a, 5) + IntArg(a, 7)};
-        OnSetItemRects(pos, clip);
-        return true;
-    }));
-    m.push_back(method("UIDeactivate", "", "", [this](const DbusValues&, DbusValues*, std::string*, std::string*) {
-        OnDeactivateUI(false);
-        return true;
-    }));
-    m.push_back(method("InPlaceDeactivate", "", "", [this](const DbusValues&, DbusValues*, std::string*, std::string*) {
-        if (uiActive_) OnDeactivateUI(false);
-        if (inPlaceFrame_) OnDeactivate();
-        return true;
-    }));
-    m.push_back(method("GetPicture", "iiib", "bs", [this](const DbusValues& a, DbusValues* out, std::string*, std::string*) {
-        EmbedServerItem* item = GetEmbeddedItem();
-        const int w = IntArg(a, 1), h = IntArg(a, 2);
-        const bool device = a.size() > 3 && a[3].i != 0;
-        if (!item || w <= 0 || h <= 0 || w > 8192 || h > 8192 || !item->OnRenderPicture(device)) {
-            *out = {DbusValue::Bool(false), DbusValue::Text("")};
+    m.push_back(method("SetClientSite", "o", "",
+                       [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
+                           siteName_ = EmbedCallSender();
+                           sitePath_ = TextArg(a, 0);
+                           EmbedWatchGone(siteName_, [this]() {
+                               // The container has gone: nothing is left to show the object in.
+                               siteName_.clear();
+                               OnCloseDocument();
+                           });
+                           return true;
+                       }));
+    m.push_back(
+        method("InitNew", "s", "b", [this](const DbusValues& a, DbusValues* out, std::string*, std::string*) {
+            storagePath_ = TextArg(a, 0);
+            out->push_back(DbusValue::Bool(OnNewDocument()));
             return true;
-        }
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        auto impl = std::make_unique<EmbedDCImpl>();
-        impl->painter = &p;
-        impl->attributes = false;
-        impl->vpExt = EmbedSize{w, h};
-        impl->winExt = impl->vpExt;
-        EmbedDC dc(std::move(impl));
-        EmbedSize size{w, h};
-        item->OnDraw(dc, size);
-        p.end();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        *out = {DbusValue::Bool(true), DbusValue::Text(EmbedBase64(png.toStdString()))};
-        return true;
-    }));
-    m.push_back(method("Close", "i", "", [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
-        if (IntArg(a, 0) == 0 && IsModified()) SiteCall("SaveObject");
-        OnCloseDocument();
-        return true;
-    }));
+        }));
+    m.push_back(
+        method("Load", "s", "", [this](const DbusValues& a, DbusValues*, std::string* n, std::string* t) {
+            storagePath_ = TextArg(a, 0);
+            EmbedStorage s;
+            std::string why;
+            if (!EmbedStorageLoad(storagePath_, &s, &why)) return Fail(n, t, why);
+            auto it = s.streams.find("Contents");
+            if (it == s.streams.end()) return Fail(n, t, "the storage holds no \"Contents\" stream");
+            EmbedArchive ar = EmbedArchive::ForLoading(it->second);
+            sameAsLoad_ = true;
+            if (EmbedServerItem* item = GetEmbeddedItem()) item->Serialize(ar);
+            return true;
+        }));
+    m.push_back(
+        method("Save", "sb", "", [this](const DbusValues& a, DbusValues*, std::string* n, std::string* t) {
+            const std::string path = TextArg(a, 0);
+            sameAsLoad_ = a.size() > 1 && a[1].i != 0;
+            EmbedArchive ar = EmbedArchive::ForStoring();
+            if (EmbedServerItem* item = GetEmbeddedItem()) item->Serialize(ar);
+            EmbedStorage s;
+            std::string why;
+            EmbedStorageLoad(path, &s, &why);
+            s.classId = EmbedApp::Get()->classId_;
+            s.streams["Contents"] = ar.Bytes();
+            if (!EmbedStorageSave(path, s, &why)) return Fail(n, t, why);
+            if (sameAsLoad_) storagePath_ = path;
+            return true;
+        }));
+    m.push_back(method("SaveCompleted", "s", "",
+                       [](const DbusValues&, DbusValues*, std::string*, std::string*) { return true; }));
+    m.push_back(method("GetExtent", "i", "bii",
+                       [this](const DbusValues& a, DbusValues* out, std::string*, std::string*) {
+                           EmbedSize size;
+                           EmbedServerItem* item = GetEmbeddedItem();
+                           bool ok = item && item->OnGetExtent(IntArg(a, 0), size);
+                           *out = {DbusValue::Bool(ok), DbusValue::Int32(size.cx), DbusValue::Int32(size.cy)};
+                           return true;
+                       }));
+    m.push_back(
+        method("SetExtent", "iii", "", [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
+            if (EmbedServerItem* item = GetEmbeddedItem())
+                item->OnSetExtent(IntArg(a, 0), EmbedSize{IntArg(a, 1), IntArg(a, 2)});
+            return true;
+        }));
+    m.push_back(
+        method("DoVerb", "iiiii", "", [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
+            position_ = EmbedRect{IntArg(a, 1), IntArg(a, 2), IntArg(a, 1) + IntArg(a, 3),
+                                  IntArg(a, 2) + IntArg(a, 4)};
+            clip_ = position_;
+            if (EmbedServerItem* item = GetEmbeddedItem()) item->OnDoVerb(IntArg(a, 0));
+            return true;
+        }));
+    m.push_back(method("SetObjectRects", "iiiiiiii", "",
+                       [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
+                           EmbedRect pos{IntArg(a, 0), IntArg(a, 1), IntArg(a, 0) + IntArg(a, 2),
+                                         IntArg(a, 1) + IntArg(a, 3)};
+                           EmbedRect clip{IntArg(a, 4), IntArg(a, 5), IntArg(a, 4) + IntArg(a, 6),
+                                          IntArg(a, 5) + IntArg(a, 7)};
+                           OnSetItemRects(pos, clip);
+                           return true;
+                       }));
+    m.push_back(
+        method("UIDeactivate", "", "", [this](const DbusValues&, DbusValues*, std::string*, std::string*) {
+            OnDeactivateUI(false);
+            return true;
+        }));
+    m.push_back(method("InPlaceDeactivate", "", "",
+                       [this](const DbusValues&, DbusValues*, std::string*, std::string*) {
+                           if (uiActive_) OnDeactivateUI(false);
+                           if (inPlaceFrame_) OnDeactivate();
+                           return true;
+                       }));
+    m.push_back(method(
+        "GetPicture", "iiib", "bs", [this](const DbusValues& a, DbusValues* out, std::string*, std::string*) {
+            EmbedServerItem* item = GetEmbeddedItem();
+            const int w = IntArg(a, 1), h = IntArg(a, 2);
+            const bool device = a.size() > 3 && a[3].i != 0;
+            if (!item || w <= 0 || h <= 0 || w > 8192 || h > 8192 || !item->OnRenderPicture(device)) {
+                *out = {DbusValue::Bool(false), DbusValue::Text("")};
+                return true;
+            }
+            QImage image(w, h, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            auto impl = std::make_unique<EmbedDCImpl>();
+            impl->painter = &p;
+            impl->attributes = false;
+            impl->vpExt = EmbedSize{w, h};
+            impl->winExt = impl->vpExt;
+            EmbedDC dc(std::move(impl));
+            EmbedSize size{w, h};
+            item->OnDraw(dc, size);
+            p.end();
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            *out = {DbusValue::Bool(true), DbusValue::Text(EmbedBase64(png.toStdString()))};
+            return true;
+        }));
+    m.push_back(
+        method("Close", "i", "", [this](const DbusValues& a, DbusValues*, std::string*, std::string*) {
+            if (IntArg(a, 0) == 0 && IsModified()) SiteCall("SaveObject");
+            OnCloseDocument();
+            return true;
+        }));
     m.push_back(method("Release", "", "", [this](const DbusValues&, DbusValues*, std::string*, std::string*) {
         if (ExternalRelease()) OnCloseDocument();
         return true;
@@ -1004,7 +1039,8 @@ void EmbedApp::Unlock() {
     if (locks_ > 0) --locks_;
 }
 
-bool EmbedApp::ConnectTemplate(const std::string& classId, const std::string& busName, bool multipleInstances) {
+bool EmbedApp::ConnectTemplate(const std::string& classId, const std::string& busName,
+                               bool multipleInstances) {
     classId_ = classId;
     busName_ = busName;
     multiple_ = multipleInstances;
@@ -1038,7 +1074,8 @@ bool EmbedApp::RegisterAll(std::string* why) {
     std::vector<EmbedMethodDef> m;
     m.push_back(EmbedMethodDef{kEmbedFactoryMember, "o", "o",
                                [this](const DbusValues& a, DbusValues* out, std::string* n, std::string* t) {
-                                   if (handedOut_ && multiple_) return Fail(n, t, "The object has been handed out.");
+                                   if (handedOut_ && multiple_)
+                                       return Fail(n, t, "The object has been handed out.");
                                    EmbedServerDoc* doc = doc_ ? doc_ : CreateDocument();
                                    if (!doc) return Fail(n, t, "No document could be made.");
                                    handedOut_ = true;
@@ -1157,7 +1194,8 @@ bool EmbedApp::ListDialog(const std::string& title, const std::vector<std::strin
     for (const std::string& n : names) list->addItem(FromLatin(n));
     if (list->count() > 0) list->item(0)->setSelected(true);
     layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -1172,6 +1210,9 @@ bool EmbedApp::ListDialog(const std::string& title, const std::vector<std::strin
 
 int EmbedApp::Run(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) args_.push_back(argv[i]);
+    // Registration runs without a display too.
+    const char* display = std::getenv("DISPLAY");
+    if ((!display || !*display) && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication qt(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (!InitInstance()) {

@@ -137,7 +137,8 @@ class EmbedFrame {
     bool HasWindow() const;
     // Tool bar of command buttons (0 = separator) drawn from an SVG strip of
     // 16 by 16 pixel pictures; the status bar's message pane.
-    bool CreateToolBar(const std::string& strip, const std::vector<unsigned>& buttons, const std::string& title);
+    bool CreateToolBar(const std::string& strip, const std::vector<unsigned>& buttons,
+                       const std::string& title);
     bool CreateStatusBar();
     void SetMessageText(const std::string& text);
     // Menus from a menu resource of the library.

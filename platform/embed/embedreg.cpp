@@ -17,7 +17,8 @@ const char* kRegistryGroup = "[X-Orvane Registry]";
 
 std::string LowerName(const std::string& s) {
     std::string out;
-    for (char c : s) out += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '-';
+    for (char c : s)
+        out += std::isalnum(static_cast<unsigned char>(c)) ? static_cast<char>(std::tolower(c)) : '-';
     return out;
 }
 
@@ -148,7 +149,8 @@ int EmbedSetClassKey(const std::string& progId, const std::string& key, const st
         return 0;
     }
     e.keys[key] = value;
-    return WriteWhole(file, EntryText(e, DesktopValue(file, "Name"), DesktopValue(file, "Exec")), why) ? 1 : 0;
+    return WriteWhole(file, EntryText(e, DesktopValue(file, "Name"), DesktopValue(file, "Exec")), why) ? 1
+                                                                                                       : 0;
 }
 
 int EmbedUnregisterClass(const std::string& progId) {

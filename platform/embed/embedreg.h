@@ -16,8 +16,8 @@ struct EmbedClassEntry {
     std::string progId;
     std::string classId;
     std::string busName;
-    std::string file;                           // the desktop entry
-    std::map<std::string, std::string> keys;    // "KEY\PATH" -> value
+    std::string file;                         // the desktop entry
+    std::map<std::string, std::string> keys;  // "KEY\PATH" -> value
     std::string Key(const std::string& name) const;
 };
 
@@ -28,7 +28,8 @@ int EmbedRegisterClass(const std::string& progId, const std::string& name, const
                        const std::string& busName, const std::map<std::string, std::string>& always,
                        const std::map<std::string, std::string>& ifMissing, std::string* why);
 // Changes single keys of a written entry.
-int EmbedSetClassKey(const std::string& progId, const std::string& key, const std::string& value, std::string* why);
+int EmbedSetClassKey(const std::string& progId, const std::string& key, const std::string& value,
+                     std::string* why);
 // Removes the entry and its service file; 1 also when there was none.
 int EmbedUnregisterClass(const std::string& progId);
 

@@ -79,8 +79,8 @@ bool WriteTree(GsfOutfile* out, const EmbedStorage& in, std::string* why) {
             *why = "the stream \"" + name + "\" cannot be made";
             return false;
         }
-        bool ok = bytes.empty() ||
-                  gsf_output_write(s, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
+        bool ok =
+            bytes.empty() || gsf_output_write(s, bytes.size(), reinterpret_cast<const guint8*>(bytes.data()));
         ok = gsf_output_close(s) && ok;
         g_object_unref(s);
         if (!ok) {
@@ -118,7 +118,8 @@ bool EmbedClassIdToBytes(const std::string& text, unsigned char bytes[16]) {
         if (HexDigit(c) >= 0) hex += c;
     if (hex.size() != 32 || text.size() != 38) return false;
     unsigned char raw[16];
-    for (int i = 0; i < 16; ++i) raw[i] = static_cast<unsigned char>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
+    for (int i = 0; i < 16; ++i)
+        raw[i] = static_cast<unsigned char>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
     const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
     for (int i = 0; i < 16; ++i) bytes[i] = raw[order[i]];
     return true;

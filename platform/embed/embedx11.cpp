@@ -1,9 +1,12 @@
 #include "platform/embed/embedx11.h"
 
+// Qt first: Xlib's macros (Bool, Status) must not reach its headers.
+// clang-format off
 #include <QGuiApplication>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
+// clang-format on
 
 namespace {
 

@@ -64,13 +64,13 @@
 #include <vector>
 
 #include "platform/native/native.h"
-#include "platform/native/native_x11.h"
 #include "platform/native/native_draw.h"
 #include "platform/native/native_filedlg_qt.h"
 #include "platform/native/native_places_qt.h"
 #include "platform/native/native_text.h"
 #include "platform/native/native_text_qt.h"
 #include "platform/native/native_views_qt.h"
+#include "platform/native/native_x11.h"
 
 namespace {
 

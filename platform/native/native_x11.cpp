@@ -1,8 +1,11 @@
 #include "platform/native/native_x11.h"
 
+// Qt first: Xlib's macros (Bool, Status) must not reach its headers.
+// clang-format off
 #include <QGuiApplication>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+// clang-format on
 
 namespace {
 
@@ -52,7 +55,8 @@ long NativeX11OwnerPid(std::uintptr_t id) {
         if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) ==
                 Success &&
             data) {
-            if (type == XA_CARDINAL && format == 32 && n == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+            if (type == XA_CARDINAL && format == 32 && n == 1)
+                pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
             XFree(data);
         }
         if (pid) break;
