@@ -4,19 +4,23 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/registry.h"
 #include "draw/drawbusy.h"
+#include "handlers/include/rasterhandler.h"
 #include "platform/native/native_draw.h"
+#include "platform/registry/registry.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "raster/rasterrec.h"
@@ -44,6 +48,28 @@ Engine* LoadEngine(const char* library, const char* entry) {
     // The library stays loaded: the engine lives in it.
     return create ? create() : nullptr;
 }
+
+// What the raster-handler plug-ins may ask of the program: its boxes and its
+// settings (in place of the registry); no file dialog is offered, so a
+// plug-in that asks for a file goes on as if none was chosen.
+std::int32_t HandlerMessageBoxOfProgram(const char* text, const char*, std::int32_t style) {
+    if (style == 1) return AskUser("Yes", "No", nullptr, text ? text : "") == 0 ? 1 : 0;
+    ShowWarningBox(text ? text : "");
+    return 1;
+}
+
+std::int32_t HandlerReadSetting(const char* root, const char* key, const char* name, void* buffer,
+                                std::int32_t size, std::int32_t* type) {
+    if (!root || !key || !name) return -1;
+    RegValue v;
+    if (!RegStoreGet(std::string(root) + "\\" + key, name, &v) || v.type == kRegNone) return -1;
+    if (type) *type = v.type;
+    if (buffer && size > 0) std::memcpy(buffer, v.data.data(), std::min<std::size_t>(v.data.size(), size));
+    return static_cast<std::int32_t>(v.data.size());
+}
+
+const RasterHandlerHost kHandlerHost = {sizeof(RasterHandlerHost), &HandlerMessageBoxOfProgram,
+                                        &HandlerReadSetting, nullptr};
 
 OvRasterEngine* RasterOrReport() {
     OvRasterEngine* e = GetRasterEngine();
@@ -81,7 +107,10 @@ Flag16 LoadFromProgramFolder(const char* library, const char* module, void** han
 }
 
 OvRasterEngine* GetRasterEngine() {
-    if (!gRasterEngine) gRasterEngine = LoadEngine<OvRasterEngine>(kRasterLibrary, "CreateRasterEngine");
+    if (!gRasterEngine) {
+        gRasterEngine = LoadEngine<OvRasterEngine>(kRasterLibrary, "CreateRasterEngine");
+        if (gRasterEngine) gRasterEngine->SetHandlerHost(&kHandlerHost);
+    }
     return gRasterEngine;
 }
 

@@ -341,6 +341,16 @@ Flag16 RasterRegisterFile(RasterImageRec* rec, RasterDefRec* def, int* done) {
              reg->projectionKind == kOvProjectionGeographic) &&
             CoordSysListFind(reg->code, &def->coordSys))
             settled = true;
+        // A raster handler may name its projection by its parameters.
+        if (!settled && reg->projectionKind == kOvProjectionClause && reg->clause[0]) {
+            CoordSysRec cs{};
+            if (ClauseToCoordSys(&cs, reg->clause, 1)) {
+                def->coordSys = cs;
+                settled = true;
+            } else {
+                ErrClear();
+            }
+        }
         if (!settled) CSysFromPreferences(&def->coordSys);
         if (done) *done = settled ? 1 : 0;
     }

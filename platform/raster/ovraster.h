@@ -4,9 +4,13 @@
 // readers), gives their registration from the file's geo tags or a world file
 // beside it, and draws them (and the colour pictures of grids, which the grid
 // engine hands it) scaled into a drawing target with brightness, contrast,
-// grey scale, a transparent colour and an opacity. The program binds it by
-// name from its own library folder; nothing here knows the program.
+// grey scale, a transparent colour and an opacity. Images of other formats
+// it opens through the raster-handler plug-ins beside it in its folder
+// (handlers/include/rasterhandler.h). The program binds it by name from its
+// own library folder; nothing here knows the program.
 #include <cstdint>
+
+struct RasterHandlerHost;
 
 // The head of the program's image record: what the engines write into it.
 struct OvImageRecord {
@@ -24,6 +28,7 @@ struct OvControlPoint {
 enum : std::int32_t {
     kOvProjectionNone = 0,
     kOvProjectionProjected = 1,   // code: an EPSG projected system
+    kOvProjectionClause = 2,      // clause: a "CoordSys" clause (a raster handler's projection)
     kOvProjectionGeographic = 3,  // code: an EPSG geographic system
 };
 
@@ -32,6 +37,7 @@ struct OvRegistration {
     OvControlPoint* points;
     std::int32_t projectionKind;
     std::int32_t code;
+    char clause[256];
 };
 
 // A drawing target: the engine hands it rows of colour, 0xAARRGGBB with the
@@ -146,6 +152,9 @@ class OvRasterEngine {
     // The file's own registration (geo tags or world file); 0 when it has none.
     virtual int GetRegistration(std::uint32_t image, OvRegistration** registration) = 0;
     virtual void FreeRegistration(OvRegistration* registration) = 0;
+    // What the raster-handler plug-ins may ask of the program (copied; set
+    // before the first image is opened, as the plug-ins get it when loaded).
+    virtual void SetHandlerHost(const RasterHandlerHost* host) = 0;
 };
 
 extern "C" OvRasterEngine* CreateRasterEngine();

@@ -1,6 +1,9 @@
 // The raster engine object: open pictures by handle, their decoded planes
 // kept within the cache sizes (the least recently drawn given up first), and
-// the scaled draw with the colour adjustments.
+// the scaled draw with the colour adjustments. Pictures of the raster-handler
+// plug-ins are drawn from the lines their handler gives for each draw.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "handlers/include/rasterhandler.h"
 #include "platform/raster/ovraster.h"
+#include "platform/raster/raster_handlers.h"
 #include "platform/raster/raster_picture.h"
 
 namespace {
@@ -20,6 +25,7 @@ namespace {
 struct Picture {
     std::unique_ptr<PictureReader> reader;
     std::unique_ptr<OvColourSource> source;
+    std::unique_ptr<HandlerImage> handler;
     std::int32_t width = 0, height = 0, kind = kOvKindColour;
     int bytesPerPixel = 4;
     Plane plane;
@@ -57,6 +63,51 @@ std::uint32_t Adjust(std::uint32_t argb, const std::uint8_t* table, bool grey) {
     return (argb & 0xFF000000u) | r << 16 | g << 8 | b;
 }
 
+// The engine's folder, where its plug-ins lie: the program's library folder.
+std::string EngineFolder() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&CreateRasterEngine), &info) || !info.dli_fname) return std::string();
+    std::string path = info.dli_fname;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// What the rows of a handler's picture go through on their way to a target.
+struct HandlerRows {
+    OvDrawTarget* target;
+    OvDrawTarget* second;
+    int x0, width;
+    bool transparency, adjust, greyed;
+    std::uint32_t key, opacity;
+    const std::uint8_t* table;
+    OvBreakCheck userBreak;
+    int lastRow;
+    bool failed;
+};
+
+bool HandlerRowsSink(void* context, int y, int rows, const std::uint32_t* pixels) {
+    auto* h = static_cast<HandlerRows*>(context);
+    std::vector<std::uint32_t> out(pixels, pixels + static_cast<std::size_t>(rows) * h->width);
+    for (std::uint32_t& c : out) {
+        if (!c) continue;
+        const std::uint32_t rgb = c & 0xFFFFFF;
+        if (h->transparency && rgb == h->key) {
+            c = 0;
+            continue;
+        }
+        c = (h->adjust || h->greyed ? Adjust(rgb, h->adjust ? h->table : nullptr, h->greyed) : rgb) |
+            h->opacity << 24;
+    }
+    if (!h->target->blend(h->target->context, h->x0, y, h->width, rows, out.data(), h->width)) {
+        h->failed = true;
+        return false;
+    }
+    if (h->second && h->second != h->target && h->second->blend)
+        h->second->blend(h->second->context, h->x0, y, h->width, rows, out.data(), h->width);
+    // A break request ends the drawing where it stands; that is no failure.
+    return !(h->userBreak && y + rows < h->lastRow && h->userBreak());
+}
+
 class RasterEngine final : public OvRasterEngine, public OvRasterHost {
   public:
     int GetImageInfo(std::uint32_t image, std::int32_t* w, std::int32_t* h, std::int32_t* kind) override {
@@ -83,6 +134,25 @@ class RasterEngine final : public OvRasterEngine, public OvRasterHost {
         std::fclose(f);
         std::int32_t error = kOvErrNone;
         std::string why;
+        // A plug-in that claims the file reads it.
+        LoadHandlers();
+        for (const auto& binding : handlers_) {
+            if (!HandlerClaims(*binding, path)) continue;
+            std::unique_ptr<HandlerImage> image = HandlerImage::Open(binding.get(), path, &error, &why);
+            if (!image) {
+                openError_ = error;
+                openReason_ = why;
+                return 0;
+            }
+            auto picture = std::make_shared<Picture>();
+            picture->width = image->Width();
+            picture->height = image->Height();
+            picture->kind = image->Kind();
+            picture->handler = std::move(image);
+            record->image = Add(picture);
+            openError_ = kOvErrNone;
+            return 1;
+        }
         std::unique_ptr<PictureReader> reader =
             LooksLikeTiff(head, n) ? OpenTiffPicture(path, &error, &why) : OpenQtPicture(path, &error, &why);
         if (!reader) {
@@ -130,6 +200,12 @@ class RasterEngine final : public OvRasterEngine, public OvRasterHost {
         Picture& p = *im->picture;
         if (x < 0 || y < 0 || x >= p.width || y >= p.height) {
             im->lastError = kOvErrBadArgument;
+            return 0;
+        }
+        if (p.handler) {
+            std::int32_t error = kOvErrNone;
+            if (p.handler->ReadPixel(x, y, rgb, &error)) return 1;
+            im->lastError = error;
             return 0;
         }
         if (!Ready(im)) return 0;
@@ -259,8 +335,18 @@ class RasterEngine final : public OvRasterEngine, public OvRasterHost {
 
     void GetExtensions(std::int16_t kind, char* buffer, std::int32_t size) override {
         if (!buffer || size <= 0) return;
-        const char* list = kind == 69 ? "*.tif;*.tiff" : "*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.gif";
-        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", list);
+        std::string list = kind == 69 ? "*.tif;*.tiff" : "*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.gif";
+        if (kind != 69) {
+            LoadHandlers();
+            for (const auto& binding : handlers_)
+                for (int i = 0; i < binding->identity.extensionCount; ++i) {
+                    std::string pattern = std::string(";*.") + binding->identity.extensions[i];
+                    for (char& c : pattern)
+                        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    if (list.find(pattern) == std::string::npos) list += pattern;
+                }
+        }
+        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", list.c_str());
     }
 
     void FreeImageHandle(std::uint32_t image) override { images_.erase(image); }
@@ -269,7 +355,17 @@ class RasterEngine final : public OvRasterEngine, public OvRasterHost {
         Image* im = Find(image);
         if (!im || !out) return 0;
         auto* r = new OvRegistration{};
-        if (const PictureReader* reader = im->picture->reader.get()) {
+        if (const HandlerImage* handler = im->picture->handler.get()) {
+            std::vector<OvControlPoint> points;
+            std::string clause;
+            handler->Registration(&points, &r->projectionKind, &r->code, &clause);
+            r->count = static_cast<std::int32_t>(points.size());
+            if (r->count > 0) {
+                r->points = new OvControlPoint[r->count];
+                std::copy(points.begin(), points.end(), r->points);
+            }
+            std::snprintf(r->clause, sizeof r->clause, "%s", clause.c_str());
+        } else if (const PictureReader* reader = im->picture->reader.get()) {
             r->count = static_cast<std::int32_t>(reader->points.size());
             if (r->count > 0) {
                 r->points = new OvControlPoint[r->count];
@@ -286,6 +382,28 @@ class RasterEngine final : public OvRasterEngine, public OvRasterHost {
         delete[] r->points;
         delete r;
     }
+
+    void SetHandlerHost(const RasterHandlerHost* host) override {
+        handlerHost_ = RasterHandlerHost{};
+        if (host) std::memcpy(&handlerHost_, host, std::min<std::size_t>(sizeof handlerHost_, host->size));
+        handlerHost_.size = sizeof handlerHost_;
+    }
+
+    // Loads the plug-ins of the engine's folder once; they stay until the
+    // process ends, when each may clean up.
+    void LoadHandlers() {
+        if (handlersLoaded_) return;
+        handlersLoaded_ = true;
+        for (const std::string& file : HandlerFilesIn(EngineFolder())) {
+            std::string why;
+            if (auto binding = HandlerLoad(file, &handlerHost_, &why))
+                handlers_.push_back(std::move(binding));
+            else
+                std::fprintf(stderr, "The raster handler %s is not used: %s\n", file.c_str(), why.c_str());
+        }
+        if (!handlers_.empty()) std::atexit(&RasterEngine::UnloadHandlersAtExit);
+    }
+    static void UnloadHandlersAtExit();
 
     std::string openReason_;
 
@@ -319,7 +437,24 @@ class RasterEngine final : public OvRasterEngine, public OvRasterHost {
     std::uint64_t clock_ = 0;
     double printScale_ = 1;
     bool printing_ = false;
+    RasterHandlerHost handlerHost_{sizeof(RasterHandlerHost), nullptr, nullptr, nullptr};
+    bool handlersLoaded_ = false;
+    std::vector<std::unique_ptr<HandlerBinding>> handlers_;
 };
+
+RasterEngine* gEngine = nullptr;
+
+void RasterEngine::UnloadHandlersAtExit() {
+    if (!gEngine) return;
+    // The handlers' images go first: their records belong to the engine.
+    for (auto& [handle, image] : gEngine->images_)
+        if (image.picture) image.picture->handler.reset();
+    for (auto& binding : gEngine->handlers_) {
+        // The module stays mapped: code of it may still run in other exit handlers.
+        if (binding->unload) binding->unload();
+    }
+    gEngine->handlers_.clear();
+}
 
 bool RasterEngine::Ready(Image* im) {
     Picture& p = *im->picture;
@@ -410,8 +545,32 @@ int RasterEngine::Draw(std::uint32_t image, const OvPixelRect* source, void*, Ov
         im->lastError = kOvErrBadArgument;
         return 0;
     }
-    if (!Ready(im)) return 0;
     const Picture& p = *im->picture;
+    if (p.handler) {
+        std::uint8_t handlerTable[256];
+        const bool adjusted = contrast != 50 || brightness != 50;
+        if (adjusted) BuildAdjust(contrast, brightness, handlerTable);
+        HandlerRows rows{target,
+                         second,
+                         x0,
+                         x1 - x0,
+                         transparency != 0,
+                         adjusted,
+                         grey != 0,
+                         ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF),
+                         static_cast<std::uint32_t>(std::clamp(alpha, 0, 255)),
+                         handlerTable,
+                         userBreak,
+                         y1,
+                         false};
+        std::int32_t error = kOvErrNone;
+        if (!p.handler->Draw(*source, d, x0, y0, x1, y1, &HandlerRowsSink, &rows, &error) || rows.failed) {
+            im->lastError = rows.failed ? kOvErrBadArgument : error;
+            return 0;
+        }
+        return 1;
+    }
+    if (!Ready(im)) return 0;
     const Plane& plane = p.plane;
     const double planeScale = 1.0 / plane.step;
     // The plane column of each destination column (-1: outside the picture).
@@ -507,6 +666,6 @@ int RasterEngine::Draw(std::uint32_t image, const OvPixelRect* source, void*, Ov
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) OvRasterEngine* CreateRasterEngine() {
-    static RasterEngine* engine = new RasterEngine();
-    return engine;
+    if (!gEngine) gEngine = new RasterEngine();
+    return gEngine;
 }
