@@ -39,8 +39,10 @@ TEST(GeoframeRegistration, RegServerWritesTheEntriesAndUnregServerRemovesThem) {
     const std::string mapEntry = ReadTextFile(map);
     // The class, its server started with -Embedding, and the localized verbs.
     EXPECT_NE(mapEntry.find("Exec=" + ServerPath() + " -Embedding"), std::string::npos) << mapEntry;
-    EXPECT_NE(mapEntry.find("CLSID\\{1D42EC71-7B28-11CE-B83D-00AA002C4F58}\\ProgID=Orvane.Map"), std::string::npos);
-    EXPECT_NE(mapEntry.find("CLSID\\{1D42EC71-7B28-11CE-B83D-00AA002C4F58}\\Verb\\0=&Edit,0,2"), std::string::npos);
+    EXPECT_NE(mapEntry.find("CLSID\\{1D42EC71-7B28-11CE-B83D-00AA002C4F58}\\ProgID=Orvane.Map"),
+              std::string::npos);
+    EXPECT_NE(mapEntry.find("CLSID\\{1D42EC71-7B28-11CE-B83D-00AA002C4F58}\\Verb\\0=&Edit,0,2"),
+              std::string::npos);
     EXPECT_NE(mapEntry.find("Orvane.Map\\protocol\\StdFileEditing\\server=" + ServerPath() + "\n"),
               std::string::npos);
     const std::string runtimeEntry = ReadTextFile(runtime);
