@@ -666,6 +666,15 @@ void placeClient(PwlNwnd w, int x, int y, int cw, int ch) {
     holdSize(w);
 }
 
+// The bridge inside another program's window, shown and filling that window.
+void showBridge(PwlNwnd bridge) {
+    if (!bridge->client || bridge->client->isVisible()) return;
+    int width = 0, height = 0;
+    if (NativeX11Size(bridge->foreignId, &width, &height))
+        bridge->client->setGeometry(0, 0, std::max(1, width), std::max(1, height));
+    bridge->client->show();
+}
+
 int defaultW() {
     return 640;
 }
@@ -737,6 +746,8 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
             break;
     }
     if (w->parent) w->parent->children.push_back(w);
+    // The bridge in another program's window shows only while windows of ours lie in it.
+    if (w->parent && w->parent->kind == PWLN_FOREIGN) showBridge(w->parent);
     if (c->style & PWLN_WS_DISABLED) w->outer()->setEnabled(false);
     send(w, PWLM_CREATE, 0, c->param);
     if (!live(w)) return nullptr;
@@ -804,6 +815,7 @@ void destroyWindow(PwlNwnd w) {
     if (w->parent && gWindows.count(w->parent)) {
         auto& sib = w->parent->children;
         sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
+        if (w->parent->kind == PWLN_FOREIGN && sib.empty() && w->parent->client) w->parent->client->hide();
         bool torn = false;
         for (PwlNwnd a = w->parent; a && !torn; a = live(a->parent) ? a->parent : nullptr) torn = a->tearing;
         const bool wasActive = w->parent->mdiActive == w ||
@@ -2959,7 +2971,9 @@ int dragData(PwlNwnd source, const char* mime, const void* bytes, int size) {
 }
 
 // A window of another program: a native widget of ours lies inside it as
-// the bridge in which our windows are made.
+// the bridge in which our windows are made. It stays hidden until a window
+// of ours is made in it (showBridge), so that a window that only owns our
+// dialogs (Set Application Window) is never covered by it.
 PwlNwnd foreignWindow(std::uintptr_t id) {
     for (PwlNwnd w : gWindows)
         if (w->kind == PWLN_FOREIGN && w->foreignId == id && !w->dying) return w;
@@ -2977,7 +2991,6 @@ PwlNwnd foreignWindow(std::uintptr_t id) {
     gWindows.insert(w);
     if (QWindow* handle = w->client->windowHandle()) handle->setParent(outside);
     w->client->setGeometry(0, 0, std::max(1, width), std::max(1, height));
-    w->client->show();
     return w;
 }
 
