@@ -130,7 +130,6 @@ bool CGeoframeApp::WriteRegistration() {
 
 bool CGeoframeApp::InitInstance() {
     if (!EmbedResLoad("libGFRES780.so")) {
-        Tell("Couldn't find the Orvane Map resource library!");
         BaseMessageBox("Couldn't find the Orvane Map resource library!", kEmbedMbIconInformation);
         return false;
     }
@@ -140,7 +139,6 @@ bool CGeoframeApp::InitInstance() {
         char text[128];
         std::snprintf(text, sizeof text,
                       "Incorrect Orvane Map resource library!\nRequires library version %d.", 780);
-        Tell(text);
         MessageBox(text, kEmbedMbIconInformation);
         return false;
     }
@@ -148,7 +146,7 @@ bool CGeoframeApp::InitInstance() {
     AddTemplate(Template{[]() { return static_cast<EmbedServerDoc*>(new CGeoframeDoc); },
                          []() { return static_cast<EmbedView*>(new CGeoframeView); },
                          []() { return static_cast<EmbedFrame*>(new CMainFrame); },
-                         []() { return static_cast<EmbedFrame*>(new CInPlaceFrame); }});
+                         []() { return static_cast<EmbedFrame*>(new CInPlaceFrame); }, 128, 5, 4});
     ConnectTemplate(kGeoframeClassId, kGeoframeBusName, true);
     gMapObjectInsertion = EmbedRegisterMessage("MAP_OBJECT_INSERTION");
     if (!gMapObjectInsertion) {
@@ -292,7 +290,6 @@ int CMainFrame::OnCreate() {
     EmbedResData(2, 128, &strip);
     if (!CreateToolBar(strip, kToolButtons, EmbedResText(kStrGfToolBarTitle))) return -1;
     if (!CreateStatusBar()) return -1;
-    LoadMenu(128);
     return 0;
 }
 

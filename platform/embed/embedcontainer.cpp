@@ -116,7 +116,7 @@ class Container {
             if (!sites.empty()) Activate(sites.front().get(), 1);
         });
         Add(edit, "&Deactivate", QKeySequence("Ctrl+D"), [this]() { DeactivateAll(); });
-        window.resize(800, 640);
+        window.resize(900, 700);
     }
 
     std::string defaultProgId = "Orvane.Map";
@@ -343,7 +343,9 @@ class Container {
         auto s = std::make_unique<Site>();
         s->number = nextNumber++;
         s->progId = progId;
-        s->rect = QRect(40, 40, 384, 288);
+        // Side by side, two to a row.
+        const int slot = static_cast<int>(sites.size());
+        s->rect = QRect(40 + 424 * (slot % 2), 40 + 328 * (slot / 2), 384, 288);
         Site* raw = s.get();
         sites.push_back(std::move(s));
         ServeSite(raw);
@@ -356,7 +358,8 @@ class Container {
         std::ostringstream list;
         for (auto& s : sites) {
             SaveObject(s.get());
-            if (!s->server.empty() && !s->inPlace) RefreshPicture(s.get());
+            // The picture goes with the object as it stands, also while it is active.
+            if (!s->server.empty()) RefreshPicture(s.get());
             EmbedStorage st = s->storage;
             if (!s->picture.isNull()) {
                 QByteArray png;
@@ -464,11 +467,11 @@ int EmbedContainerMain(int argc, char** argv) {
         return 1;
     }
     Container c;
-    std::string insert;
+    std::vector<std::string> inserts;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--insert" && i + 1 < argc)
-            insert = argv[++i];
+            inserts.push_back(argv[++i]);
         else if (!a.empty() && a[0] != '-')
             c.path = a;
     }
@@ -484,7 +487,10 @@ int EmbedContainerMain(int argc, char** argv) {
     QTimer pump;
     QObject::connect(&pump, &QTimer::timeout, []() { EmbedBusPump(); });
     pump.start(100);
-    if (!insert.empty()) QTimer::singleShot(0, [&c, insert]() { c.Insert(insert); });
+    if (!inserts.empty())
+        QTimer::singleShot(0, [&c, inserts]() {
+            for (const std::string& progId : inserts) c.Insert(progId);
+        });
     struct CloseWatch : QObject {
         Container* c;
         explicit CloseWatch(Container* x) : c(x) {}

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QListWidget>
 #include <QMenuBar>
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -74,6 +76,22 @@ int FrameHimetricToPixels(int v) {
 
 QWindow* ForeignWindow(std::uint32_t xid) {
     return xid ? QWindow::fromWinId(static_cast<WId>(xid)) : nullptr;
+}
+
+// The window manager keeps a window in front of its owner only when the
+// owner is a top-level window: a window inside another is owned by the top-level it lies in.
+QWindow* OwnerWindow(std::uint32_t xid) {
+    return ForeignWindow(xid ? EmbedX11TopLevel(xid) : 0);
+}
+
+// A box or dialog of the program belongs to the frame the object shows in:
+// in place, the container's window.
+void OwnDialog(QWidget* dialog) {
+    EmbedApp* app = EmbedApp::Get();
+    EmbedFrame* owner = app ? app->MainWindow() : nullptr;
+    dialog->winId();
+    if (owner && dialog->windowHandle() && owner->HasWindow())
+        dialog->windowHandle()->setTransientParent(OwnerWindow(owner->WindowId()));
 }
 
 // A native top-level widget put inside a window of another program (or of
@@ -131,6 +149,8 @@ void ParseMenu(const std::string& text, QMenuBar* bar, EmbedFrameImpl* frame) {
         if (line.rfind("popup", 0) == 0) {
             QString title = FromLatin(unquote(line.substr(5)));
             QMenu* m = stack.empty() ? bar->addMenu(title) : stack.back()->addMenu(title);
+            // The rules decide afresh as a menu opens.
+            QObject::connect(m, &QMenu::aboutToShow, [frame]() { EmbedUpdateActions(frame); });
             stack.push_back(m);
         } else if (line.rfind("end", 0) == 0) {
             if (!stack.empty()) stack.pop_back();
@@ -140,7 +160,7 @@ void ParseMenu(const std::string& text, QMenuBar* bar, EmbedFrameImpl* frame) {
             unsigned id = static_cast<unsigned>(std::strtoul(line.c_str() + 4, nullptr, 10));
             QAction* a = stack.back()->addAction(FromLatin(unquote(line)));
             QObject::connect(a, &QAction::triggered, [id]() { EmbedRunCommand(id); });
-            frame->actions[id] = a;
+            frame->actions.emplace(id, a);
         }
     }
 }
@@ -407,6 +427,9 @@ EmbedFrame::EmbedFrame(bool inPlace) : inPlace_(inPlace), impl_(std::make_unique
 }
 
 EmbedFrame::~EmbedFrame() {
+    // The in-place menu bar lies in the tool bar's host once that is made.
+    if (impl_->menuBar && !impl_->menuBar->parent()) delete impl_->menuBar;
+    if (impl_->toolBar && !impl_->toolBar->parent()) delete impl_->toolBar;
     delete impl_->toolBarHost;
     delete impl_->window;
 }
@@ -439,7 +462,7 @@ bool EmbedFrame::CreateToolBar(const std::string& strip, const std::vector<unsig
         a->setData(id);
         a->setObjectName(QString("command%1").arg(id));
         QObject::connect(a, &QAction::triggered, [id]() { EmbedRunCommand(id); });
-        impl_->actions[id] = a;
+        impl_->actions.emplace(id, a);
         ++picture;
     }
     impl_->toolBar = bar;
@@ -465,8 +488,19 @@ void EmbedFrame::SetMessageText(const std::string& text) {
 
 bool EmbedFrame::LoadMenu(unsigned id) {
     std::string text;
-    if (!impl_->main || !EmbedResData(4, id, &text)) return false;
-    ParseMenu(text, impl_->main->menuBar(), impl_.get());
+    if (!id || !EmbedResData(4, id, &text)) return false;
+    QMenuBar* bar = nullptr;
+    if (impl_->main) {
+        bar = impl_->main->menuBar();
+    } else {
+        if (!impl_->menuBar) {
+            impl_->menuBar = new QMenuBar;
+            impl_->menuBar->setNativeMenuBar(false);
+        }
+        bar = impl_->menuBar;
+    }
+    bar->clear();
+    ParseMenu(text, bar, impl_.get());
     return true;
 }
 
@@ -495,7 +529,7 @@ void EmbedFrame::BringToFront() {
 
 void EmbedFrame::SetOwnerWindow(std::uint32_t xid) {
     if (impl_->window && impl_->window->windowHandle())
-        impl_->window->windowHandle()->setTransientParent(xid ? ForeignWindow(xid) : nullptr);
+        impl_->window->windowHandle()->setTransientParent(xid ? OwnerWindow(xid) : nullptr);
 }
 
 void EmbedFrame::OnRequestPositionChange(const EmbedRect& rect) {
@@ -698,6 +732,7 @@ EmbedFrame* EmbedServerDoc::BaseCreateInPlaceFrame(std::uint32_t parent) {
         delete frame;
         return nullptr;
     }
+    frame->LoadMenu(app->template_.inPlaceMenu);
     PlaceInside(frame->impl_->window, parent, position_.left, position_.top, position_.Width(),
                 position_.Height());
     // The resize bar the user drags.
@@ -747,9 +782,13 @@ void EmbedServerDoc::BaseShowControlBars(EmbedFrame* frame, bool show) {
         int w = 0, h = 0;
         EmbedX11Geometry(toolBarWindow_, nullptr, nullptr, &w, &h);
         f->toolBarHost = new QWidget(nullptr, Qt::FramelessWindowHint);
-        auto* layout = new QVBoxLayout(f->toolBarHost);
+        f->toolBarHost->setAutoFillBackground(true);
+        // The object's menus join the container's strip ahead of its tool bar.
+        auto* layout = new QHBoxLayout(f->toolBarHost);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(f->toolBar);
+        layout->setSpacing(4);
+        if (f->menuBar) layout->addWidget(f->menuBar);
+        layout->addWidget(f->toolBar, 1);
         PlaceInside(f->toolBarHost, toolBarWindow_, 0, 0, w > 0 ? w : 300, h > 0 ? h : 28);
     }
     if (f->toolBarHost) f->toolBarHost->setVisible(show);
@@ -777,6 +816,7 @@ void EmbedServerDoc::BaseShowDocument(bool show) {
             mainFrame_ = nullptr;
             return;
         }
+        mainFrame_->LoadMenu(HasClientSite() ? app->template_.embeddedMenu : app->template_.menu);
         mainFrame_->impl_->main->resize(640, 480);
         mainFrame_->impl_->main->setWindowTitle(FromLatin(app->AppName()));
     }
@@ -1100,6 +1140,11 @@ bool EmbedApp::RegisterAll(std::string* why) {
 }
 
 int EmbedApp::BaseMessageBox(const std::string& text, unsigned type) {
+    // Also for whoever reads the server's standard error (the session bus's log).
+    const std::string program =
+        args_.empty() ? std::string("server") : args_[0].substr(args_[0].rfind('/') + 1);
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
+    std::fflush(stderr);
     QMessageBox box;
     box.setText(FromLatin(text));
     box.setWindowTitle(FromLatin(appName_.empty() ? std::string("Orvane Map") : appName_));
@@ -1113,10 +1158,7 @@ int EmbedApp::BaseMessageBox(const std::string& text, unsigned type) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     else
         box.setStandardButtons(QMessageBox::Ok);
-    box.winId();
-    if (EmbedFrame* owner = MainWindow())
-        if (box.windowHandle() && owner->impl()->window->windowHandle())
-            box.windowHandle()->setTransientParent(owner->impl()->window->windowHandle());
+    OwnDialog(&box);
     const int r = box.exec();
     if (r == QMessageBox::Yes) return kEmbedIdYes;
     if (r == QMessageBox::No) return kEmbedIdNo;
@@ -1137,6 +1179,15 @@ void EmbedApp::BaseDoWaitCursor(int step) {
 
 void EmbedApp::RunIdleOnce() {
     if (inIdle_) return;
+    inIdle_ = true;
+    OnIdle(0);
+    inIdle_ = false;
+}
+
+void EmbedApp::IdleLoop() {
+    // A modal box or dialog runs a loop of its own, without the program's
+    // idle handling (which may report an error and end the program).
+    if (inIdle_ || QApplication::activeModalWidget()) return;
     inIdle_ = true;
     for (long count = 0; count < 100000 && OnIdle(count); ++count) {
     }
@@ -1165,10 +1216,7 @@ std::vector<std::string> EmbedApp::OpenFilesDialog(const std::string& title, con
             QObject::connect(b, &QPushButton::clicked, [help]() { help(); });
         }
     }
-    dialog.winId();
-    if (EmbedFrame* owner = MainWindow())
-        if (dialog.windowHandle() && owner->impl()->window->windowHandle())
-            dialog.windowHandle()->setTransientParent(owner->impl()->window->windowHandle());
+    OwnDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::string> out;
     std::size_t used = 0;
@@ -1201,6 +1249,7 @@ bool EmbedApp::ListDialog(const std::string& title, const std::vector<std::strin
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     if (help) QObject::connect(buttons, &QDialogButtonBox::helpRequested, [help]() { help(); });
+    OwnDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
     chosen->clear();
     for (int i = 0; i < list->count(); ++i)
@@ -1233,7 +1282,7 @@ int EmbedApp::Run(int argc, char** argv) {
     });
     pump.start(100);
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
-                     [this]() { RunIdleOnce(); });
+                     [this]() { IdleLoop(); });
     const int status = QApplication::exec();
     notifier.reset();
     if (doc_) {

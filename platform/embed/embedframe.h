@@ -141,7 +141,8 @@ class EmbedFrame {
                        const std::string& title);
     bool CreateStatusBar();
     void SetMessageText(const std::string& text);
-    // Menus from a menu resource of the library.
+    // Menus from a menu resource of the library: the frame's menu bar, or in
+    // place a bar that shows beside the tool bar in the container's strip.
     bool LoadMenu(unsigned id);
     // The tool bar's window when it floats and shows (0 otherwise), to disable.
     void EnableFloatingToolBar(bool on);
@@ -400,6 +401,8 @@ class EmbedApp {
     // The window of another program that owns the main window, or 0.
     void SetMainWindowOwner(std::uint32_t xid);
     bool MainWindowVisible() const;
+    // One turn of the idle handling (command states refresh); the loop runs
+    // the turns whenever the program waits for input.
     void RunIdleOnce();
 
     // The document template: what makes the document, its view and frames.
@@ -408,6 +411,10 @@ class EmbedApp {
         std::function<EmbedView*()> view;
         std::function<EmbedFrame*()> mainFrame;
         std::function<EmbedFrame*()> inPlaceFrame;
+        // Menu resources: of the program on its own, of the object opened in
+        // a window of its own, and of the object in place (which joins the
+        // container's tool bar strip).
+        unsigned menu = 0, embeddedMenu = 0, inPlaceMenu = 0;
     };
     void AddTemplate(Template t) { template_ = std::move(t); }
     // The class factory on the bus: the class's well-known name; with
@@ -434,6 +441,7 @@ class EmbedApp {
     friend class EmbedFrame;
     EmbedServerDoc* CreateDocument();
     void DocumentGone(EmbedServerDoc* doc);
+    void IdleLoop();
     std::vector<std::string> args_;
     Template template_;
     std::string classId_, busName_;

@@ -2,6 +2,7 @@
 // The Qt side of the framework's windows (shared by its sources only).
 #include <QAction>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
@@ -34,10 +35,11 @@ struct EmbedFrameImpl {
     QMainWindow* main = nullptr;
     QWidget* client = nullptr;  // where the view's window lies
     QToolBar* toolBar = nullptr;
+    QMenuBar* menuBar = nullptr;     // in place: the menus beside the tool bar
     QWidget* toolBarHost = nullptr;  // in place: the bar's window inside the container's
     QStatusBar* statusBar = nullptr;
     QWidget* grip = nullptr;
-    std::map<unsigned, QAction*> actions;
+    std::multimap<unsigned, QAction*> actions;  // a command may be in a menu and on the tool bar
 };
 
 // Every command of the program's menus and tool bars goes through here.

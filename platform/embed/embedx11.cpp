@@ -91,6 +91,39 @@ bool EmbedX11Exists(std::uint32_t window) {
     return window && EmbedX11Geometry(window, nullptr, nullptr, nullptr, nullptr);
 }
 
+std::uint32_t EmbedX11TopLevel(std::uint32_t window) {
+    std::uint32_t found = 0;
+    Guarded([&](Display* d) {
+        const Atom state = XInternAtom(d, "WM_STATE", False);
+        Window w = window;
+        while (w) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, w, state, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+                                   &data) == Success &&
+                data)
+                XFree(data);
+            if (type != None) {
+                found = static_cast<std::uint32_t>(w);
+                return true;
+            }
+            Window root = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return false;
+            if (kids) XFree(kids);
+            if (parent == root || !parent) {
+                found = static_cast<std::uint32_t>(w);
+                return true;
+            }
+            w = parent;
+        }
+        return false;
+    });
+    return found;
+}
+
 void EmbedX11MarkProcess(std::uint32_t window) {
     Guarded([&](Display* d) {
         Atom pid = XInternAtom(d, "_NET_WM_PID", False);
