@@ -119,19 +119,23 @@ int HostAutomation::Connect() {
     for (const char* classId : kHostClassIds) {
         EmbedClassEntry entry;
         if (!EmbedFindClass(classId, &entry)) continue;
-        std::string why;
-        std::string peer = EmbedActivate(entry.busName, &why);
-        if (peer.empty()) continue;
-        EmbedAnswer made = EmbedCall(peer, EmbedFactoryPath(entry.busName), EmbedFactoryIface(entry.busName),
-                                     kEmbedFactoryMember);
-        if (!made.ok || made.Text().empty() || made.Text() == "/") continue;
-        peer_ = peer;
-        object_ = made.Text();
-        if (!Describe()) {
-            ReleaseDispatch();
-            continue;
+        // A main program that has handed its object to another server
+        // refuses; it gives its name up then, and the next try starts another.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::string why;
+            std::string peer = EmbedActivate(entry.busName, &why);
+            if (peer.empty()) break;
+            EmbedAnswer made = EmbedCall(peer, EmbedFactoryPath(entry.busName),
+                                         EmbedFactoryIface(entry.busName), kEmbedFactoryMember);
+            if (!made.ok || made.Text().empty() || made.Text() == "/") continue;
+            peer_ = peer;
+            object_ = made.Text();
+            if (!Describe()) {
+                ReleaseDispatch();
+                break;
+            }
+            return 1;
         }
-        return 1;
     }
     SetActiveError(2);
     return 0;
@@ -222,8 +226,6 @@ int HostAutomation::IgnorableError(int code) {
 }
 
 void HostAutomation::ShowLastError() {
-    // Also for whoever reads the server's standard error (the session bus's log).
-    std::fprintf(stderr, "geoframe: %s\n", lastText_.c_str());
     EmbedApp::Get()->MessageBox(lastText_, kEmbedMbOk);
     CGeoframeDoc* doc = CGeoframeDoc::Active();
     if (doc && doc->InPlaceState() == 4 && doc->GetFirstView()) doc->GetFirstView()->Invalidate(true);
