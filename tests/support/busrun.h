@@ -16,19 +16,30 @@ bool BusToolsPresent(std::string* why);
 // A dbus-daemon of our own for the life of the object.
 class PrivateBus {
   public:
+    // Service activation, for tests of programs that a client's call starts:
+    // the daemon starts the services described in `serviceDir` (nothing
+    // else), each with `env` as its whole environment (the bus's own address
+    // as DBUS_SESSION_BUS_ADDRESS is put in).
+    struct Services {
+        std::string serviceDir;
+        std::vector<std::string> env;
+    };
     PrivateBus() = default;
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
-    bool Start(std::string* why);
+    bool Start(std::string* why, const Services* services = nullptr);
     void Stop();
     const std::string& Address() const { return address_; }
+    // What the daemon, and the services it started, wrote to standard error.
+    std::string Log() const;
     // A client connection to this bus, never to another; null with `why`.
     DbusBus* Connect(std::string* why) const;
 
   private:
     ChildProcess daemon_;
     std::string address_;
+    std::string folder_;
 };
 
 // The answer of one call: the results, or the error's name and text.

@@ -631,6 +631,26 @@ std::vector<unsigned long> XDesk::Property32(unsigned long id, const std::string
     return LongProperty(x_, id, name.c_str(), AnyPropertyType);
 }
 
+std::vector<WindowInfo> XDesk::Descendants(unsigned long id) {
+    std::vector<WindowInfo> out;
+    if (!x_ || !id) return out;
+    std::vector<unsigned long> todo{id};
+    while (!todo.empty()) {
+        const unsigned long w = todo.back();
+        todo.pop_back();
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x_, w, &root, &parent, &kids, &count)) continue;
+        // Top-most last in the tree's order: walked first to last, depth first.
+        for (unsigned int i = count; i-- > 0;) todo.push_back(kids[i]);
+        if (kids) XFree(kids);
+        if (w == id) continue;
+        WindowInfo info = Info(w);
+        if (info.id) out.push_back(info);
+    }
+    return out;
+}
+
 WindowInfo XDesk::Info(unsigned long id) {
     WindowInfo info;
     info.id = id;

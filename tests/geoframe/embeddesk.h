@@ -1,0 +1,286 @@
+#pragma once
+// The embedded map on the virtual desktop, as a person sees it: Xvfb, a
+// session bus of the test's own that starts the registered servers when a
+// container's call asks for them, the registration "orvanepro -RegServer"
+// writes, the container of our own (embedhost), and the pictures of its
+// objects. The servers the bus starts are found by their environment (the
+// test's private data folder) and stopped when the test ends.
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/embed/embedstore.h"
+#include "tests/support/busrun.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+// A program built beside orvanepro.
+inline std::string BuiltProgram(const std::string& name) {
+    const std::string& program = OrvProgramPath();
+    return program.substr(0, program.rfind('/') + 1) + name;
+}
+
+// The processes running `program` whose environment names `dataHome` as
+// XDG_DATA_HOME: the servers started for one test.
+inline std::vector<long> ServerProcesses(const std::string& program, const std::string& dataHome) {
+    std::vector<long> pids;
+    DIR* proc = opendir("/proc");
+    if (!proc) return pids;
+    const std::string wanted = "XDG_DATA_HOME=" + dataHome;
+    while (dirent* e = readdir(proc)) {
+        const long pid = std::strtol(e->d_name, nullptr, 10);
+        if (pid <= 0) continue;
+        const std::string base = std::string("/proc/") + e->d_name;
+        char exe[4096] = {};
+        const ssize_t n = readlink((base + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n <= 0 || std::string(exe, static_cast<std::size_t>(n)) != program) continue;
+        const std::string env = ReadTextFile(base + "/environ");
+        for (std::size_t at = 0; at < env.size();) {
+            const std::size_t end = env.find('\0', at);
+            const std::string entry = env.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (entry == wanted) pids.push_back(pid);
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+    }
+    closedir(proc);
+    return pids;
+}
+
+// The picture of the globe over the grid that a map with no tables shows.
+const Rgb kPlaceholderGlobe{0xBE, 0xDC, 0xF5};
+
+// Dark round blobs of a few pixels across: the town dots of a map.
+inline int DarkDots(const Image& image, const Rect& area = {}) {
+    const Rect a = area.Empty() ? image.Bounds() : area.Intersect(image.Bounds());
+    std::vector<char> seen(static_cast<std::size_t>(a.w) * a.h, 0);
+    auto dark = [&](int x, int y) {
+        const Rgb c = image.At(a.x + x, a.y + y);
+        return c.r < 70 && c.g < 70 && c.b < 70;
+    };
+    int dots = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            if (seen[y * a.w + x] || !dark(x, y)) continue;
+            std::vector<std::pair<int, int>> todo{{x, y}};
+            seen[y * a.w + x] = 1;
+            int x1 = x, x2 = x, y1 = y, y2 = y;
+            long n = 0;
+            while (!todo.empty()) {
+                auto [px, py] = todo.back();
+                todo.pop_back();
+                ++n;
+                x1 = std::min(x1, px), x2 = std::max(x2, px), y1 = std::min(y1, py), y2 = std::max(y2, py);
+                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int qx = px + dx, qy = py + dy;
+                    if (qx < 0 || qy < 0 || qx >= a.w || qy >= a.h || seen[qy * a.w + qx] || !dark(qx, qy))
+                        continue;
+                    seen[qy * a.w + qx] = 1;
+                    todo.push_back({qx, qy});
+                }
+            }
+            const int w = x2 - x1 + 1, h = y2 - y1 + 1;
+            if (w >= 4 && h >= 4 && w <= 14 && h <= 14 && std::abs(w - h) <= 2 && n * 10 >= w * h * 6) ++dots;
+        }
+    return dots;
+}
+
+// A rectangle shrunk by `d` on every side.
+inline Rect Inset(const Rect& r, int d) {
+    return Rect{r.x + d, r.y + d, r.w - 2 * d, r.h - 2 * d};
+}
+
+// The desktop, the bus and the registration of one test.
+class EmbedDesk {
+  public:
+    ~EmbedDesk() {
+        // Whatever the bus started and that is still there (a failed test).
+        for (const std::string& program : {BuiltProgram("geoframe.drv"), OrvProgramPath()})
+            for (long pid : ServerProcesses(program, DataHome())) kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+
+    // Starts the desktop and the bus; registers the servers with
+    // "orvanepro -RegServer" when `registerServers`, else only the map
+    // server (with "geoframe.drv -regserver"), the main program left out.
+    bool Start(std::string* why, bool registerServers = true) {
+        if (!desk.Start(why)) return false;
+        options.display = desk.Display();
+        PrepareRunFolders(&options);
+        PrivateBus::Services services;
+        services.serviceDir = DataHome() + "/dbus-1/services";
+        services.env = ProgramEnvironment(options);
+        if (!bus.Start(why, &services)) return false;
+        options.busAddress = bus.Address();
+        RunResult reg = registerServers ? RunProgram({"-RegServer"}, options) : RunServer({"-regserver"});
+        if (!reg.Succeeded()) {
+            *why = "registration failed: " + reg.Describe();
+            return false;
+        }
+        return true;
+    }
+
+    std::string DataHome() const { return options.folder.empty() ? std::string() : options.folder + "/data"; }
+    std::string Folder() const { return options.folder; }
+
+    // The map server's runs by hand (registration), with the test's folders.
+    RunResult RunServer(const std::vector<std::string>& args) {
+        ChildSpec spec;
+        spec.argv = {BuiltProgram("geoframe.drv")};
+        spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+        spec.env = ProgramEnvironment(options);
+        spec.dir = options.workDir;
+        spec.outFile = options.folder + "/regserver.out";
+        spec.errFile = options.folder + "/regserver.err";
+        ChildProcess p;
+        RunResult r;
+        r.started = p.Start(spec, &r.why);
+        if (r.started && !p.WaitExit(ScaledMs(20000))) r.timedOut = true;
+        p.Stop(ScaledMs(1000));
+        r.exitCode = p.ExitCode();
+        r.signal = p.Signal();
+        r.out = ReadTextFile(spec.outFile);
+        r.err = ReadTextFile(spec.errFile);
+        return r;
+    }
+
+    // Starts a program of the build under the desktop and on the bus, with
+    // its output kept in <folder>/<tag>.out and .err.
+    bool StartProgram(ChildProcess* p, const std::string& name, const std::vector<std::string>& args,
+                      const std::string& tag, std::string* why) {
+        ChildSpec spec;
+        spec.argv = {BuiltProgram(name)};
+        spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+        spec.env = ProgramEnvironment(options);
+        spec.dir = options.workDir;
+        spec.outFile = options.folder + "/" + tag + ".out";
+        spec.errFile = options.folder + "/" + tag + ".err";
+        return p->Start(spec, why);
+    }
+    std::string Output(const std::string& tag) const {
+        return ReadTextFile(options.folder + "/" + tag + ".out");
+    }
+    std::string Errors(const std::string& tag) const {
+        return ReadTextFile(options.folder + "/" + tag + ".err");
+    }
+
+    std::vector<long> MapServers() { return ServerProcesses(BuiltProgram("geoframe.drv"), DataHome()); }
+    std::vector<long> MainPrograms() { return ServerProcesses(OrvProgramPath(), DataHome()); }
+    bool NoServersLeft(int timeoutMs) {
+        return WaitUntil([&] { return MapServers().empty() && MainPrograms().empty(); }, timeoutMs);
+    }
+
+    // The windows of the embedded object inside the container's window:
+    // the in-place frame (the largest window of the map server there), and
+    // the strip where its menus and tool bar lie (a low wide one); empty
+    // rectangles when the object is not active.
+    Rect ObjectFrame(unsigned long container) {
+        Rect best;
+        for (const WindowInfo& w : desk.Descendants(container))
+            if (w.viewable && w.className == "geoframe.drv" && w.area.h > 60 &&
+                static_cast<long>(w.area.w) * w.area.h > static_cast<long>(best.w) * best.h)
+                best = w.area;
+        return best;
+    }
+    Rect ToolStrip(unsigned long container) {
+        for (const WindowInfo& w : desk.Descendants(container))
+            if (w.viewable && w.className == "geoframe.drv" && w.area.h <= 60 && w.area.w >= 200)
+                return w.area;
+        return Rect{};
+    }
+    // The main program's map window inside the container's (the map shown
+    // in the object's view); empty when none is there.
+    Rect MapWindow(unsigned long container) {
+        for (const WindowInfo& w : desk.Descendants(container))
+            if (w.viewable && w.className == "orvane" && w.area.h > 60) return w.area;
+        return Rect{};
+    }
+    // Waits for the active object's frame; empty when none came.
+    Rect WaitForObjectFrame(unsigned long container, int timeoutMs = 30000) {
+        Rect r;
+        WaitUntil(
+            [&] {
+                r = ObjectFrame(container);
+                return !r.Empty();
+            },
+            timeoutMs);
+        return r;
+    }
+
+    // The top-most popup window now (id 0 when none).
+    WindowInfo TopPopup() {
+        std::vector<WindowInfo> p = desk.Popups();
+        return p.empty() ? WindowInfo{} : p.back();
+    }
+    // Waits for a popup other than `old` to show and to finish painting: by
+    // then the menu has the keyboard.
+    bool WaitForNewPopup(unsigned long old) {
+        WindowInfo p;
+        if (!WaitUntil(
+                [&] {
+                    p = TopPopup();
+                    return p.id != 0 && p.id != old;
+                },
+                10000))
+            return false;
+        desk.WaitForStill(p.area, 150, 5000);
+        return true;
+    }
+
+    // Opens the menu whose title lies first in the object's strip, goes
+    // `right` menus to the right and chooses the item of `key` there.
+    bool ObjectMenu(unsigned long container, int right, const std::string& key) {
+        const Rect strip = ToolStrip(container);
+        if (strip.Empty()) return false;
+        unsigned long old = TopPopup().id;
+        desk.Click(strip.x + 14, strip.CenterY());
+        if (!WaitForNewPopup(old)) return false;
+        for (int i = 0; i < right; ++i) {
+            old = TopPopup().id;
+            desk.Key("Right");
+            if (!WaitForNewPopup(old)) return false;
+        }
+        desk.Key(key);
+        return WaitUntil([&] { return desk.Popups().empty(); }, 10000);
+    }
+
+    // Opens the container's File menu and chooses the item of `key`.
+    bool ContainerMenu(const WindowInfo& container, const std::string& key) {
+        const unsigned long old = TopPopup().id;
+        desk.Click(container.area.x + 14, container.area.y + 10);
+        if (!WaitForNewPopup(old)) return false;
+        desk.Key(key);
+        return WaitUntil([&] { return desk.Popups().empty(); }, 10000);
+    }
+
+    XDesk desk;
+    PrivateBus bus;
+    RunOptions options;
+};
+
+// The "Contents" stream of an object of a compound document (empty when none).
+inline std::string ObjectContents(const std::string& document, const std::string& object, std::string* why) {
+    EmbedStorage doc;
+    if (!EmbedStorageLoad(document, &doc, why)) return std::string();
+    auto s = doc.storages.find(object);
+    if (s == doc.storages.end()) return std::string();
+    auto c = s->second.streams.find("Contents");
+    return c == s->second.streams.end() ? std::string() : c->second;
+}
+
+inline std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int size) {
+    std::uint32_t v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) |
+            static_cast<unsigned char>(at + static_cast<std::size_t>(i) < bytes.size() ? bytes[at + i] : 0);
+    return v;
+}
+
+}  // namespace
