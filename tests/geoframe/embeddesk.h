@@ -195,6 +195,36 @@ class EmbedDesk {
                 return w.area;
         return Rect{};
     }
+    // The container's document area, where its objects lie (their places
+    // are given from its top left): the lowest of its large windows.
+    Rect DocumentArea(unsigned long container) {
+        Rect best;
+        for (const WindowInfo& w : desk.Descendants(container))
+            if (w.viewable && w.className == "embedhost" && w.area.w > 300 && w.area.h > 300 &&
+                (best.Empty() || w.area.y > best.y))
+                best = w.area;
+        return best;
+    }
+
+    // Waits until a program holds the bus name.
+    bool WaitForName(const std::string& name, int timeoutMs = 20000) {
+        std::string why;
+        DbusBus* client = bus.Connect(&why);
+        if (!client) return false;
+        const bool held = WaitUntil(
+            [&] {
+                DbusValues r;
+                std::string error;
+                return DbusCallWait(client, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "NameHasOwner", {DbusValue::Text(name)}, &r,
+                                    &error) &&
+                       !r.empty() && r[0].i;
+            },
+            timeoutMs);
+        DbusClose(client);
+        return held;
+    }
+
     // The main program's map window inside the container's (the map shown
     // in the object's view); empty when none is there.
     Rect MapWindow(unsigned long container) {

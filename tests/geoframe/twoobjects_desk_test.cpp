@@ -1,0 +1,57 @@
+// Two maps in one document: each object has a map server of its own, and
+// each server a main program of its own, so what one map shows leaves the
+// other as it was. A container that is killed takes them all with it.
+#include <gtest/gtest.h>
+
+#include "tests/geoframe/embeddesk.h"
+
+namespace {
+
+TEST(GeoframeTwoObjects, EachMapHasItsOwnServersAndAKilledContainerLeavesNoneBehind) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ORV_REQUIRE_BUS_TOOLS();
+    EmbedDesk e;
+    std::string why;
+    ASSERT_TRUE(e.Start(&why)) << why;
+    const std::string maps = e.Folder() + "/maps";
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), maps));
+    ChildProcess container;
+    ASSERT_TRUE(e.StartProgram(&container, "embedhost",
+                               {e.Folder() + "/two.stg", "--insert", "Orvane.Map", "--insert", "Orvane.Map"},
+                               "host", &why))
+        << why;
+    WindowInfo window = e.desk.WaitForTitle("Orvane Container", container.Pid(), 20000);
+    ASSERT_NE(window.id, 0u) << e.Errors("host");
+    ASSERT_TRUE(WaitUntil([&] { return e.MapServers().size() == 2 && e.MainPrograms().size() == 2; }, 60000))
+        << e.MapServers().size() << " map servers, " << e.MainPrograms().size() << " main programs\n"
+        << e.bus.Log();
+
+    // The second object is the active one, beside the first.
+    const Rect frame = e.WaitForObjectFrame(window.id);
+    ASSERT_FALSE(frame.Empty()) << e.bus.Log();
+    const Rect area = e.DocumentArea(window.id);
+    const Rect first{area.x + 40, area.y + 40, 384, 288};
+    ASSERT_TRUE(first.Intersect(frame).Empty()) << first.Describe() << " " << frame.Describe();
+    ASSERT_TRUE(e.ObjectMenu(window.id, 0, "a"));
+    WindowInfo dialog = e.desk.WaitForTitle("Add Layers", 0, 20000);
+    ASSERT_NE(dialog.id, 0u) << e.bus.Log();
+    e.desk.Activate(dialog.id);
+    ASSERT_TRUE(WaitUntil([&] { return e.desk.FocusWindow() == dialog.id; }, 10000));
+    e.desk.Type(maps + "/towns.tab");
+    e.desk.Key("Return");
+    Image shot = e.desk.WaitForPicture(
+        frame, [](const Image& i) { return DarkDots(i) >= 3; }, 40000);
+    ASSERT_GE(DarkDots(shot), 3) << e.bus.Log();
+    // The first map still has no tables: its picture is the globe over the grid.
+    shot = e.desk.WaitForStill(first, 300, 10000);
+    EXPECT_GT(CountColour(shot, kPlaceholderGlobe, {}, 6), 2000);
+    EXPECT_EQ(DarkDots(shot), 0);
+
+    // Killed: nothing it started stays behind.
+    container.Kill();
+    EXPECT_TRUE(e.NoServersLeft(30000))
+        << e.MapServers().size() << " map servers, " << e.MainPrograms().size() << " main programs\n"
+        << e.bus.Log();
+}
+
+}  // namespace
