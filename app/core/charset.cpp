@@ -98,6 +98,10 @@ const CharsetEntry kSets[kCharsetCount] = {
 CharsetCode gSysCharset = kCharsetWindowsLatin1;
 CharsetCode gOemCharset = kCharsetCodePage437;
 bool gInit = false;
+// The Japanese rules that keep a text's length (the GML library's): no
+// environment switch, and a half-width katakana byte, which needs two bytes
+// in packed EUC, ends a conversion with failure.
+bool gJapaneseInPlace = false;
 
 // Unicode tables, built on first use.
 std::uint16_t gTables[kCharsetCount][256];
@@ -303,7 +307,7 @@ std::string IconvChar(const char* from, const char* to, const char* in, std::siz
 Flag16 SjisToEuc(char* text, std::size_t size) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     std::string out;
-    bool plain = std::getenv("QV_OFAL_TRANSLATE") != nullptr;
+    bool plain = gJapaneseInPlace || std::getenv("QV_OFAL_TRANSLATE") != nullptr;
     const char kRep[2] = {static_cast<char>(0xA1), static_cast<char>(0xA9)};  // full-width '?'
     while (*p) {
         unsigned b = *p;
@@ -314,6 +318,11 @@ Flag16 SjisToEuc(char* text, std::size_t size) {
                 out.push_back(static_cast<char>(j1 | 0x80));
                 out.push_back(static_cast<char>(j2 | 0x80));
                 p += 2;
+            } else if (b >= 0xA1 && b <= 0xDF && gJapaneseInPlace) {
+                out.push_back(static_cast<char>(CsReplacementChar(52)));
+                out.append(reinterpret_cast<const char*>(p + 1));
+                StoreResult(text, size, out, 52);
+                return 0;
             } else if (b >= 0xA1 && b <= 0xDF) {
                 out.push_back(static_cast<char>(0x8E));
                 out.push_back(static_cast<char>(b));
@@ -374,7 +383,7 @@ Flag16 SjisToEuc(char* text, std::size_t size) {
 Flag16 EucToSjis(char* text, std::size_t size, CharsetCode to) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     std::string out;
-    bool plain = std::getenv("QV_OFAL_TRANSLATE") != nullptr;
+    bool plain = gJapaneseInPlace || std::getenv("QV_OFAL_TRANSLATE") != nullptr;
     const char kRep[2] = {static_cast<char>(0x81), static_cast<char>(0x48)};  // full-width '?'
     char rep1 = static_cast<char>(CsReplacementChar(to));
     while (*p) {
@@ -428,7 +437,9 @@ Flag16 EucToSjis(char* text, std::size_t size, CharsetCode to) {
                 p += 2;
             } else {
                 // A lone EUC byte: one replacement, the next byte is read on its own.
-                if (plain)
+                if (gJapaneseInPlace)
+                    out.push_back(static_cast<char>(b));
+                else if (plain)
                     out.push_back(rep1);
                 else
                     out.append(kRep, 2);
@@ -502,18 +513,28 @@ Flag16 CharsetIsLeadByte(CharsetCode code, unsigned char b) {
 }
 
 Flag16 CsInit() {
-    gSysCharset = SettingCharset();
+    CharsetCode set = SettingCharset();
     if (ResStringExists(kStrSystemCharset)) {
         const char* t = LoadResString(kStrSystemCharset);
         char* end = nullptr;
         long n = std::strtol(t, &end, 10);
-        if (end != t && *end == 0 && n >= 10 && n <= 20) gSysCharset = static_cast<CharsetCode>(n);
+        if (end != t && *end == 0 && n >= 10 && n <= 20) set = static_cast<CharsetCode>(n);
     }
+    CsInitSystem(set, 0);
+    return NormTablesInit(gSysCharset);
+}
+
+CharsetCode CsSettingCharset() {
+    return SettingCharset();
+}
+
+void CsInitSystem(CharsetCode set, int japaneseInPlace) {
+    gSysCharset = set >= 0 && set < kCharsetCount ? set : kCharsetWindowsLatin1;
     gOemCharset = OemFor(gSysCharset);
+    gJapaneseInPlace = japaneseInPlace != 0;
     gInit = true;
     for (MapSlot& s : gMaps) s.from = s.to = -1;
     gLastMap = -1;
-    return NormTablesInit(gSysCharset);
 }
 
 Flag16 CsIsInitialised() {
@@ -665,22 +686,27 @@ bool AllAscii(const char* text, std::size_t length) {
     return true;
 }
 
-void PutUtf8(std::uint32_t cp, std::string* out) {
+}  // namespace
+
+void CsPutUtf8(std::uint32_t cp, std::string* out) {
     if (cp < 0x80) {
         out->push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
         out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
         out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
+    } else if (cp < 0x10000) {
         out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
         out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
 
-// The length of the UTF-8 sequence at p (1 for a byte that starts none) and its
-// code point (0xFFFFFFFF when the sequence is broken).
-int Utf8Step(const unsigned char* p, std::size_t left, std::uint32_t* cp) {
+int CsUtf8Step(const unsigned char* p, std::size_t left, std::uint32_t* cp) {
     unsigned char b = p[0];
     int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
     if (len == 0 || static_cast<std::size_t>(len) > left) {
@@ -699,6 +725,7 @@ int Utf8Step(const unsigned char* p, std::size_t left, std::uint32_t* cp) {
     return len;
 }
 
+namespace {
 bool CopyOut(const std::string& s, char* out, std::size_t size) {
     if (s.size() + 1 > size) return false;
     std::memcpy(out, s.data(), s.size());
@@ -729,7 +756,7 @@ bool IconvAll(const char* from, const char* to, const char* text, std::size_t le
             if (fromUtf8) {
                 std::uint32_t cp;
                 skip =
-                    static_cast<std::size_t>(Utf8Step(reinterpret_cast<const unsigned char*>(ip), il, &cp));
+                    static_cast<std::size_t>(CsUtf8Step(reinterpret_cast<const unsigned char*>(ip), il, &cp));
             }
             ip += skip;
             il -= skip;
@@ -759,7 +786,7 @@ std::string CsTextToUtf8(const char* text, std::ptrdiff_t length, CharsetCode co
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
         for (std::size_t i = 0; i < n; ++i) {
             std::uint16_t u = gTables[code][p[i]];
-            PutUtf8(u == kNoChar ? p[i] : u, &s);
+            CsPutUtf8(u == kNoChar ? p[i] : u, &s);
         }
     } else if (!kSets[code].iconvName ||
                !IconvAll(kSets[code].iconvName, "UTF-8", text, n, '?', &s, nullptr)) {
@@ -782,7 +809,7 @@ std::string CsTextFromUtf8(const char* text, std::ptrdiff_t length, CharsetCode 
         std::size_t i = 0;
         while (i < n) {
             std::uint32_t cp;
-            i += static_cast<std::size_t>(Utf8Step(p + i, n - i, &cp));
+            i += static_cast<std::size_t>(CsUtf8Step(p + i, n - i, &cp));
             int byte = -1;
             if (cp < 0x80) byte = static_cast<int>(cp);
             for (int b = 128; byte < 0 && b < 256 && cp < kNoChar; ++b)

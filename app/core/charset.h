@@ -36,6 +36,13 @@ Flag16 CharsetIsMultiByte(CharsetCode code);
 Flag16 CharsetIsLeadByte(CharsetCode code, unsigned char byte);
 
 Flag16 CsInit();
+// The set the settings name ("SystemCharset"), and the start of the
+// conversions for a set without the sort tables (CsInit does both, with the
+// resource override and the tables). With japaneseInPlace the Japanese
+// conversions keep a text's length: no environment switch, and a half-width
+// katakana byte ends a Shift-JIS to EUC conversion with failure.
+CharsetCode CsSettingCharset();
+void CsInitSystem(CharsetCode set, int japaneseInPlace);
 Flag16 CsIsInitialised();
 CharsetCode CsOemCharset();
 const char* CsName(CharsetCode code);
@@ -59,6 +66,12 @@ Flag16 CsFromLmbcs(int mode, char* text);
 Flag16 CsUnicodeTable(CharsetCode code, std::uint16_t* out256);
 // The iconv name of a set, or null.
 const char* CsIconvName(CharsetCode code);
+
+// One code point onto UTF-8 text; the
+// length of the UTF-8 sequence at p (1 for a byte that starts none) and its
+// code point (0xFFFFFFFF when the sequence is broken).
+void CsPutUtf8(std::uint32_t cp, std::string* out);
+int CsUtf8Step(const unsigned char* p, std::size_t left, std::uint32_t* cp);
 
 // Text to and from UTF-8 (file names, Qt, the terminal). 0 when it does not fit.
 Flag16 CsToUtf8(const char* text, CharsetCode code, char* out, std::size_t size);

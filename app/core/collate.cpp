@@ -49,28 +49,23 @@ void Why(char* why, std::size_t size, const std::string& text) {
     if (why && size) StrCopyBounded(why, text.c_str(), size);
 }
 
+// The program's texts; another user of the compiler (the GML library) has
+// texts of its own and passes no `why`, so these are never looked up there.
 std::string Msg988(const char* token) {
     const char* t = LoadResString(kMsgNormTableBadEntry);
     if (!std::strstr(t, "^0")) return std::string(t) + " " + token;
     return MessageFill(t, {token});
 }
 
-// The concatenated table text of resources id, id + 1, ... up to the first
-// text that begins with a blank (or is missing).
-bool TableText(MessageId id, std::string* out) {
-    if (!ResStringExists(id)) return false;
-    out->clear();
-    for (MessageId i = id; ResStringExists(i); ++i) {
-        const char* t = LoadResString(i);
-        if (t[0] == ' ') break;
-        out->append(t);
-    }
-    return true;
+Flag16 ProgramText(MessageId id, char* buffer, int size) {
+    if (!ResStringExists(id)) return 0;
+    StrCopyBounded(buffer, LoadResString(id), static_cast<std::size_t>(size) + 1);
+    return 1;
 }
 
 const unsigned char* LoadInto(int slot, MessageId id) {
     std::string text;
-    if (!TableText(id, &text)) return nullptr;
+    if (!NormTableText(id, ProgramText, &text)) return nullptr;
     unsigned char table[256];
     char why[512];
     if (!NormTableCompile(text.c_str(), table, why, sizeof why)) {
@@ -90,23 +85,34 @@ const unsigned char* LoadInto(int slot, MessageId id) {
 }
 }  // namespace
 
+Flag16 NormTableText(MessageId id, NormTextSource source, std::string* out) {
+    char text[1024];
+    if (!source || !out || !source(id, text, static_cast<int>(sizeof text) - 1)) return 0;
+    out->clear();
+    for (MessageId i = id; source(i, text, static_cast<int>(sizeof text) - 1); ++i) {
+        if (text[0] == ' ') break;
+        out->append(text);
+    }
+    return 1;
+}
+
 Flag16 NormTableSetEntry(const char* token, unsigned char* table, int size, int* weight, int groupOpen,
                          char* why, std::size_t whySize) {
     if (!TokenCharsValid(token)) {
-        Why(why, whySize, Msg988(token));
+        if (why) Why(why, whySize, Msg988(token));
         return 0;
     }
     long value;
     if ((token[0] == '0') && (token[1] == 'x' || token[1] == 'X') && token[2]) {
         if (!HexValue(token + 2, &value)) {
-            Why(why, whySize, Msg988(token));
+            if (why) Why(why, whySize, Msg988(token));
             return 0;
         }
     } else {
         value = static_cast<unsigned char>(token[0]);
     }
     if (value <= 0 || value >= size) {
-        Why(why, whySize, Msg988(token));
+        if (why) Why(why, whySize, Msg988(token));
         return 0;
     }
     if (table[value] != 0) {
@@ -147,7 +153,7 @@ Flag16 NormTableCompile(const char* text, unsigned char* table, char* why, std::
             long n;
             if (v.size() < 3 || v[0] != '0' || (v[1] != 'x' && v[1] != 'X') || !HexValue(v.c_str() + 2, &n) ||
                 n > 256) {
-                Why(why, whySize, Msg988(token.c_str()));
+                if (why) Why(why, whySize, Msg988(token.c_str()));
                 return 0;
             }
             weight = static_cast<int>(n > 255 ? 255 : n);
@@ -180,6 +186,27 @@ Flag16 NormTableCompile(const char* text, unsigned char* table, char* why, std::
 
 const unsigned char* NormTableLoad(MessageId id) {
     return LoadInto(0, id);
+}
+
+const unsigned char* NormTableLoadFrom(MessageId id, NormTextSource source) {
+    std::string text;
+    unsigned char table[256];
+    if (!NormTableText(id, source, &text) || !NormTableCompile(text.c_str(), table, nullptr, 0))
+        return nullptr;
+    void* p = nullptr;
+    MemHandle h = nullptr;
+    if (!AllocHandle(256, &h, &p)) return nullptr;
+    std::memcpy(p, table, 256);
+    if (gSlot[0]) FreeHandle(&gSlot[0]);
+    gSlot[0] = h;
+    gSigMain = Crc16(p, 256);
+    gSigPrintable = Crc16(static_cast<const unsigned char*>(p) + 32, 95);
+    return static_cast<const unsigned char*>(p);
+}
+
+void NormTablesFree() {
+    for (MemHandle& slot : gSlot) FreeHandle(&slot);
+    gSigMain = gSigPrintable = gSigSecond = gSigThird = 0;
 }
 const unsigned char* NormTableLoad2(MessageId id) {
     return LoadInto(1, id);

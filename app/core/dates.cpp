@@ -1,6 +1,7 @@
 #include "core/dates.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -360,4 +361,38 @@ DateRec* DateParse(const char* text, DateRec* date) {
     date->month = static_cast<std::uint8_t>(month);
     date->day = static_cast<std::uint8_t>(day);
     return date;
+}
+
+void FormatDateDigits(char* buffer, const DateRec& d, int order, char separator) {
+    if (!buffer) return;
+    buffer[0] = '\0';
+    int y = d.year, m = d.month, day = d.day;
+    switch (order) {
+        case 0:
+            if (separator)
+                std::snprintf(buffer, 16, "%02d%c%02d%c%04d", m, separator, day, separator, y);
+            else
+                std::snprintf(buffer, 16, "%02d%02d%04d", m, day, y);
+            break;
+        case 1:
+            if (separator)
+                std::snprintf(buffer, 16, "%02d%c%02d%c%04d", day, separator, m, separator, y);
+            else
+                std::snprintf(buffer, 16, "%02d%02d%04d", day, m, y);
+            break;
+        case 2:
+            if (separator)
+                std::snprintf(buffer, 16, "%04d%c%02d%c%02d", y, separator, m, separator, day);
+            else
+                std::snprintf(buffer, 16, "%04d%02d%02d", y, m, day);
+            break;
+        case 5:
+            if (separator)
+                std::snprintf(buffer, 16, "%04d%c%02d%c%02d", y, separator, day, separator, m);
+            else
+                std::snprintf(buffer, 16, "%04d%02d%02d", y, day, m);
+            break;
+        default:
+            break;
+    }
 }

@@ -30,6 +30,10 @@ Flag16 DateFromNumber(std::int32_t number, DateRec* date);
 DateRec* DateParseDigits(const char* text, int length, DateRec* date);
 DateRec* DateParseMonthFirst(const char* text, DateRec* date);
 DateRec* DateParse(const char* text, DateRec* date);
+// The date as digits in an order (0 month, day, year; 1 day, month, year;
+// 2 year, month, day; 5 year, day, month; any other writes nothing), with the
+// separator between the parts, or none for 0. buffer: at least 16 bytes.
+void FormatDateDigits(char* buffer, const DateRec& date, int order, char separator);
 
 // The session's neutral-date flag (nonzero: dates are written month, day,
 // year between slashes and read month first, whatever the locale's form).

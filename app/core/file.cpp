@@ -41,6 +41,12 @@ int gMaxFiles = 0;  // 0 until read from the settings
 int gShareQuestion = 1;
 int gRetryPeriod = 0;
 int gAutomationStart = 0;
+// Set by FileLayerConfigure: the cap is fixed (not read from the settings),
+// read-only files close at their last close, and a sharing conflict asks
+// the call-back (or fails at once without one) instead of the user.
+bool gConfigured = false;
+int gCloseAtOnce = 0;
+FileShareRetryFn gShareRetry = nullptr;
 
 FileTableEntry* Table() {
     return static_cast<FileTableEntry*>(gTable);
@@ -83,7 +89,7 @@ std::int64_t StatNanos(const struct stat& st) {
 }
 
 void ReadMaxFiles() {
-    if (gMaxFiles > 0) return;
+    if (gMaxFiles > 0 || gConfigured) return;
     PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, nullptr, kMaxFilesDefault, "MaxFiles",
                         kRegReadNumber);
     int n = ReadRegistryValue(nullptr, 0);
@@ -350,6 +356,7 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
 
     std::uint32_t retryStart = 0;
     bool retryStarted = false;
+    int attempt = 0;
     struct stat before;
     int fd = -1;
     for (;;) {
@@ -389,6 +396,10 @@ FileHandle OpenFileSlot(FileHandle handle, int access, int streamMode, std::uint
         }
         // The sharing rule.
         if (access == kFileAccessCreate) return fail();
+        if (gConfigured) {
+            if (gShareRetry && gShareRetry(fullPath, ++attempt)) continue;
+            return fail();
+        }
         if (!gShareQuestion) {
             ReportError(kSevError, kMsgFileBusyOrReadOnly, NameOf(e), nullptr);
             return fail();
@@ -475,7 +486,7 @@ int FileCloseIndex(int slotIndex) {
     }
     int result = 1;
     if (count == 1) {
-        if (SlotAccess(e) == kFileAccessRead) {
+        if (SlotAccess(e) == kFileAccessRead && !gCloseAtOnce) {
             if (PhysOpen(e)) ++gIdleFiles;
         } else if (PhysOpen(e)) {
             // Count the slot idle first: a refused close leaves it open and idle.
@@ -843,6 +854,26 @@ int PathAccess(const char* path, int mode) {
     return FileOsGet()->access(osPath, how);
 }
 
+void FileLayerConfigure(int maxFiles, int closeAtOnce, FileShareRetryFn retry) {
+    gConfigured = true;
+    gMaxFiles = maxFiles < 10 ? 10 : (maxFiles > kMaxFilesDefault ? kMaxFilesDefault : maxFiles);
+    gCloseAtOnce = closeAtOnce ? 1 : 0;
+    gShareRetry = retry;
+}
+
+void FileLayerShutdown() {
+    for (int i = 0; gTable && i < gSlotCount; ++i)
+        if (Table()[i].flags & kSlotInUse) FileRelease(kFileHandleBase + i);
+    FreeHandle(&gTable);
+    gSlotCount = 0;
+    gOpenFiles = 0;
+    gIdleFiles = 0;
+    gMaxFiles = 0;
+    gConfigured = false;
+    gCloseAtOnce = 0;
+    gShareRetry = nullptr;
+}
+
 int FileSetShareQuestion(int on) {
     int old = gShareQuestion;
     gShareQuestion = on ? 1 : 0;
@@ -862,7 +893,7 @@ int FileMaxFiles() {
     return gMaxFiles;
 }
 void FileResetMaxFiles() {
-    gMaxFiles = 0;
+    if (!gConfigured) gMaxFiles = 0;
 }
 int FileOpenCount() {
     return gOpenFiles;

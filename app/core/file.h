@@ -73,6 +73,14 @@ void FileSetShareRetryPeriod(int seconds);  // the Set statement's time-out
 int FileGetShareRetryPeriod();
 // Whether the program was started for automation or embedding (no questions).
 void FileSetAutomationStart(int on);
+// A second user of this layer (the GML library) sets it up with a fixed
+// descriptor cap, read-only files closed at their last close (closeAtOnce)
+// or kept idle for reuse, and a call that decides whether a sharing conflict
+// is tried again (null: it fails at once; no question is put to the user).
+// FileLayerShutdown releases every handle and frees the table.
+using FileShareRetryFn = bool (*)(const char* path, int attempt);
+void FileLayerConfigure(int maxFiles, int closeAtOnce, FileShareRetryFn retry);
+void FileLayerShutdown();
 // The descriptor limit ("MaxFiles"); re-read from the settings on next open.
 int FileMaxFiles();
 void FileResetMaxFiles();
@@ -87,6 +95,8 @@ Flag16 FileIsPhysicallyOpen(FileHandle handle);
 constexpr int kCacheBlockSize = 512;
 constexpr int kCacheBlockCount = 400;
 void FileCacheInit();
+// Writes back and frees the cache (a second user's shut-down).
+void FileCacheShutdown();
 Flag16 FileCachePresent();
 Flag16 CacheFlush(FileHandle handle);  // -1 for every file
 Flag16 CacheDropFile(FileHandle handle);

@@ -482,6 +482,12 @@ void FileCacheInit() {
     FileCacheConfigure(blocks, size);
 }
 
+void FileCacheShutdown() {
+    if (!gDesc) return;
+    CacheFlush(-1);
+    FreeCache();
+}
+
 Flag16 FileCacheConfigure(int blocks, int blockSize) {
     // A power of two from 512 bytes to 64 KB; 16 blocks at least, 1 GB of blocks at most.
     if (blockSize < 512 || blockSize > 65536 || (blockSize & (blockSize - 1)) != 0)

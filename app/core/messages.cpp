@@ -38,17 +38,29 @@ bool FromLibrary(MessageId id, char* slot, int chars) {
 const char* BuiltinText(MessageId id) {
     switch (id) {
         case 479:
-            return "Internal Error: %u";
+            return ResBuiltinText(kBuiltinInternalError);
         case kMsgSystemErrorTitle:
-            return "System Error";
+            return ResBuiltinText(kBuiltinSystemError);
         case kMsgResourcesMissing:
-            return "Program cannot run because required resource was not found.  Executable file may be "
-                   "damaged.";
+            return ResBuiltinText(kBuiltinResourcesMissing);
         default:
             return nullptr;
     }
 }
 }  // namespace
+
+const char* ResBuiltinText(BuiltinTextKind kind) {
+    switch (kind) {
+        case kBuiltinInternalError:
+            return "Internal Error: %u";
+        case kBuiltinSystemError:
+            return "System Error";
+        case kBuiltinResourcesMissing:
+            return "Program cannot run because required resource was not found.  Executable file may be "
+                   "damaged.";
+    }
+    return "";
+}
 
 namespace {
 

@@ -15,6 +15,11 @@ Flag16 ResStringExists(MessageId id);
 // 1 and the text, or 0 and an empty text when the library has none.
 Flag16 LoadResLongText(MessageId id, std::string* out);
 
+// The three texts that stand in when the library of texts cannot give them
+// (the GML library's text source has the same three under its own numbers).
+enum BuiltinTextKind : int { kBuiltinInternalError, kBuiltinSystemError, kBuiltinResourcesMissing };
+const char* ResBuiltinText(BuiltinTextKind kind);
+
 // Fills the places of a message text: ^N (N a digit below the number of
 // arguments) takes argument N, a null argument giving nothing; "^^" gives one
 // caret; any other caret stays as it is. A double-byte character is copied

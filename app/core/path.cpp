@@ -50,6 +50,10 @@ std::vector<std::string>& Folders() {
     static std::vector<std::string> folders;
     return folders;
 }
+// The bytes the list may hold (0: no limit) and the bytes it holds, each
+// folder counted with its terminator.
+std::size_t gFolderLimit = 0;
+std::size_t gFolderBytes = 0;
 
 // Start of the name part: after the last '/' (walking double-byte characters).
 char* NamePart(char* path) {
@@ -121,8 +125,19 @@ FolderKey FolderIntern(const char* folder) {
     std::vector<std::string>& list = Folders();
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i] == text) return static_cast<FolderKey>(i + 1);
+    if (gFolderLimit && gFolderBytes + text.size() + 1 > gFolderLimit) return 0;
     list.push_back(text);
+    gFolderBytes += text.size() + 1;
     return static_cast<FolderKey>(list.size());
+}
+
+void FolderListSetLimit(std::size_t bytes) {
+    gFolderLimit = bytes;
+}
+
+void FolderListClear() {
+    std::vector<std::string>().swap(Folders());
+    gFolderBytes = 0;
 }
 
 void FolderGetText(FolderKey key, char* out) {
@@ -259,16 +274,28 @@ char* PathDropExtension(const char* path, char* out) {
 }
 
 char* PathSetExtension(char* path, const char* extension) {
-    if (!extension) extension = "";
-    if (*extension) PathTrimName(path);
+    return PathSetExtensionIn(path, extension ? extension : "", IsKnownExtension, kPathSize);
+}
+
+char* PathSetExtensionIn(char* path, const char* extension, Flag16 (*isKnown)(const char* dotText),
+                         std::size_t bufferSize) {
+    if (extension && *extension) PathTrimName(path);
     char* name = NamePart(path);
     char* dot = LastDot(name);
-    char* point = dot && IsKnownExtension(dot) ? dot : name + std::strlen(name);
-    while (point > name && point[-1] == ' ') --point;
+    char* point = dot && isKnown(dot) ? dot : name + std::strlen(name);
+    char* blanks = point;
+    while (blanks > name && blanks[-1] == ' ') --blanks;
+    if (!extension) {
+        // Only the blanks go; the extension stays.
+        std::memmove(blanks, point, std::strlen(point) + 1);
+        return path;
+    }
+    point = blanks;
     std::size_t ext = std::strlen(extension);
     std::size_t stem = static_cast<std::size_t>(point - name);
     if (stem + ext >= 255) ext = ext ? ext - 1 : 0;
-    std::size_t room = kPathSize - 1 - static_cast<std::size_t>(point - path);
+    std::size_t used = static_cast<std::size_t>(point - path);
+    std::size_t room = bufferSize > used ? bufferSize - 1 - used : 0;
     if (ext > room) ext = room;
     std::memmove(point, extension, ext);
     point[ext] = 0;

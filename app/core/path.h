@@ -30,6 +30,11 @@ Flag16 FileKindForced(FileKind kind);
 // FolderIntern answers -1 for a folder text that does not fit 259 characters.
 FolderKey FolderIntern(const char* folder);
 void FolderGetText(FolderKey key, char* out);
+// A limit on the bytes of the folder list (each folder with its terminator;
+// 0, the program's, none): a folder that would pass it is not entered and
+// gets key 0. FolderListClear empties the list (a second user's shut-down).
+void FolderListSetLimit(std::size_t bytes);
+void FolderListClear();
 void CurrentFolderGet(char* out);
 Flag16 PathIsFolder(const char* path);
 Flag16 FolderCreateTree(const char* path);
@@ -42,6 +47,12 @@ char* PathSplitName(char* path, char* nameOut);
 char* PathTrimName(char* path);
 char* PathDropExtension(const char* path, char* out);
 char* PathSetExtension(char* path, const char* extension);
+// The same with the caller's test of a known extension (given the text from
+// the name's last point) and buffer size: a known extension is replaced, any
+// other kept, blanks before it removed; a null extension removes only those
+// blanks.
+char* PathSetExtensionIn(char* path, const char* extension, Flag16 (*isKnown)(const char* dotText),
+                         std::size_t bufferSize);
 char* PathSetKindExtension(char* path, FileKind kind);
 char* PathCopyWithKindExt(char* out, const char* path, FileKind kind);
 char* PathCompanionName(char* out, const char* path);

@@ -10,13 +10,16 @@
 
 namespace {
 void* gResLib = nullptr;
-using GetStringFn = int (*)(unsigned, char*, int);
-GetStringFn gGetString = nullptr;
+ResGetStringFn gGetString = nullptr;
 }  // namespace
+
+ResGetStringFn ResTextEntryOf(void* handle) {
+    return handle ? reinterpret_cast<ResGetStringFn>(dlsym(handle, "OvresGetString")) : nullptr;
+}
 
 void ResTextSetLibrary(void* handle) {
     gResLib = handle;
-    gGetString = handle ? reinterpret_cast<GetStringFn>(dlsym(handle, "OvresGetString")) : nullptr;
+    gGetString = ResTextEntryOf(handle);
 }
 
 void* ResTextLibrary() {
@@ -24,9 +27,13 @@ void* ResTextLibrary() {
 }
 
 char* ResTextGet(int id, char* buffer, int size) {
-    if (!gGetString || !buffer || size < 0 || id < 0) return nullptr;
+    return ResTextGetWith(gGetString, id, buffer, size);
+}
+
+char* ResTextGetWith(ResGetStringFn getString, int id, char* buffer, int size) {
+    if (!getString || !buffer || size < 0 || id < 0) return nullptr;
     // size counts characters; the buffer holds one more for the NUL.
-    if (gGetString(static_cast<unsigned>(id), buffer, size + 1) < 0) return nullptr;
+    if (getString(static_cast<unsigned>(id), buffer, size + 1) < 0) return nullptr;
     // The library holds WindowsLatin1; under another system set its accented
     // characters (the degree mark) are spelled in that set.
     const CharsetCode set = SysCharset();

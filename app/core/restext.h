@@ -8,3 +8,9 @@ void* ResTextLibrary();
 // Copies text `id` of the resource library into buffer (at most size
 // characters and a NUL); returns buffer, or null when the text is missing.
 char* ResTextGet(int id, char* buffer, int size);
+
+// The same over any library of texts in the resource library's form (the GML
+// library's Lexibank): its entry, and a text read through that entry.
+using ResGetStringFn = int (*)(unsigned id, char* buffer, int size);
+ResGetStringFn ResTextEntryOf(void* handle);
+char* ResTextGetWith(ResGetStringFn getString, int id, char* buffer, int size);

@@ -392,7 +392,19 @@ Flag16 StrContainsNoCase(const char* text, const char* pattern) {
 char* StrCopyBounded(char* dst, const char* src, std::size_t size) {
     if (!dst || size == 0) return dst;
     std::size_t n = src ? std::strlen(src) : 0;
-    if (n > size - 1) n = size - 1;
+    if (n > size - 1) {
+        n = size - 1;
+        // A cut text ends before a double-byte character that does not fit whole.
+        if (SysCharsetIsMultiByte()) {
+            std::size_t keep = 0;
+            while (keep < size - 1) {
+                std::size_t step = StrIsLeadByte(src + keep) && src[keep + 1] ? 2 : 1;
+                if (keep + step > size - 1) break;
+                keep += step;
+            }
+            n = keep;
+        }
+    }
     if (n) std::memcpy(dst, src, n);
     std::memset(dst + n, 0, size - n);
     return dst;

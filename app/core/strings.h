@@ -41,5 +41,6 @@ int StrCompareNoCaseN(const char* a, const char* b, std::size_t n);
 Flag16 StrEqualNoCaseN(const char* a, const char* b, std::size_t n);
 Flag16 StrContainsNoCase(const char* text, const char* pattern);
 
-// Copies at most size - 1 bytes and zeroes the rest of the buffer.
+// Copies at most size - 1 bytes and zeroes the rest of the buffer; a text
+// cut short never ends in the first byte of a double-byte character.
 char* StrCopyBounded(char* dst, const char* src, std::size_t size);

@@ -355,22 +355,39 @@ void LocSetValues(char decimalChar, char thousandsChar, int grouping, char dateS
     gDateOrder = dateOrder;
 }
 
-Flag16 LocReadNumberFormat() {
+Flag16 LocQueryNumberFormat(LocNumberFormat* out, int singleCharsOnly) {
+    if (!out) return 0;
     // The user's locale comes from the environment (LC_NUMERIC / LANG).
     locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
     if (!loc) return 0;
     const char* dec = nl_langinfo_l(RADIXCHAR, loc);
     const char* thou = nl_langinfo_l(THOUSEP, loc);
     const char* grp = nl_langinfo_l(GROUPING, loc);
-    if (dec && *dec && std::strlen(dec) <= 256) gDecimal = dec[0];
+    // A separator spelled in more than one byte (a multi-byte character) is no
+    // byte of ours: with singleCharsOnly it is not taken at all, nor is an
+    // empty grouping.
+    auto usable = [&](const char* t) {
+        return t && *t && (singleCharsOnly ? std::strlen(t) == 1 : std::strlen(t) <= 256);
+    };
+    if (usable(dec)) out->decimal = dec[0];
     int grouping = grp && *grp ? static_cast<unsigned char>(grp[0]) : 0;
-    if (grp && std::strlen(grp) <= 256) gGrouping = grouping;
-    if (grouping != 0 && thou && *thou && std::strlen(thou) <= 256) gThousands = thou[0];
+    if (grp && (singleCharsOnly ? *grp != 0 : std::strlen(grp) <= 256)) out->grouping = grouping;
+    if ((grouping != 0 || singleCharsOnly) && usable(thou)) out->thousands = thou[0];
     freelocale(loc);
     return 1;
 }
 
-Flag16 LocReadDateFormat() {
+Flag16 LocReadNumberFormat() {
+    LocNumberFormat f{gDecimal, gThousands, gGrouping};
+    if (!LocQueryNumberFormat(&f, 0)) return 0;
+    gDecimal = f.decimal;
+    gThousands = f.thousands;
+    gGrouping = f.grouping;
+    return 1;
+}
+
+Flag16 LocQueryDateFormat(int* order, char* separator) {
+    if (!order || !separator) return 0;
     locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
     if (!loc) return 0;
     const char* fmt = nl_langinfo_l(D_FMT, loc);
@@ -402,19 +419,28 @@ Flag16 LocReadDateFormat() {
         }
         if (posD >= 0 && posM >= 0 && posY >= 0) {
             if (posM < posD && posD < posY)
-                gDateOrder = 0;
+                *order = 0;
             else if (posD < posM && posM < posY)
-                gDateOrder = 1;
+                *order = 1;
             else if (posY < posM && posM < posD)
-                gDateOrder = 2;
+                *order = 2;
             else if (posY < posD && posD < posM)
-                gDateOrder = 5;
-            if (sep) gDateSep = sep;
+                *order = 5;
+            if (sep) *separator = sep;
             ok = 1;
         }
     }
     freelocale(loc);
     return ok;
+}
+
+Flag16 LocReadDateFormat() {
+    int order = gDateOrder;
+    char sep = gDateSep;
+    if (!LocQueryDateFormat(&order, &sep)) return 0;
+    gDateOrder = order;
+    gDateSep = sep;
+    return 1;
 }
 
 void LocGetDateFormat(int useLocale, int* order, char* separator) {

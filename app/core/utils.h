@@ -40,7 +40,17 @@ std::uint32_t TickCount100();
 std::uint32_t DoubleClickTime100();
 void BusyWait100(std::uint32_t hundredths);
 
-// Locale formats.
+// Locale formats. The Query forms read the user's locale into their outs
+// (left as they are for a value the locale lacks) without storing them; 0
+// when the locale cannot be read (for the date: has no day, month and year).
+// With singleCharsOnly a separator is taken only when it is one byte.
+struct LocNumberFormat {
+    char decimal;
+    char thousands;
+    int grouping;
+};
+Flag16 LocQueryNumberFormat(LocNumberFormat* out, int singleCharsOnly);
+Flag16 LocQueryDateFormat(int* order, char* separator);
 Flag16 LocReadNumberFormat();
 Flag16 LocReadDateFormat();
 void LocGetDateFormat(int useLocale, int* order, char* separator);

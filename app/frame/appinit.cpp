@@ -349,6 +349,8 @@ void ShutdownApplication() {
         DispatchWindowEvent(w, &close);
     }
     SessionCloseAll(0);
+    // The clients of the GML library go after the tables that used them.
+    if (FrameGetHooks()->gmlClientsRelease) FrameGetHooks()->gmlClientsRelease();
     FileCloseIdleAll();
     FrameStatementsClear();
     SetPrintOutput(nullptr);

@@ -141,6 +141,9 @@ struct FrameHooks {
     // The pointer left a window that asked to be told (TrackMouseLeave): the
     // tools' marks over it go. Empty: nothing was drawn to take away.
     void (*toolFeedbackErase)(PwlWindow* window);
+    // Releases the WMS and WFS clients of the run (the shut-down, after the
+    // tables closed). Empty: there are none.
+    void (*gmlClientsRelease)();
 };
 
 inline constexpr HookSlot kFrameHookSlots[] = {
@@ -187,6 +190,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),
+    ORV_HOOK_FILLED(FrameHooks, gmlClientsRelease, "interchange"),
 };
 
 // Copies the table; null empties every hook.

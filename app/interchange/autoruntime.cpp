@@ -5,6 +5,7 @@
 #include "frame/hooks.h"
 #include "interchange/automapwin.h"
 #include "interchange/automation.h"
+#include "interchange/gmlbind.h"
 #include "interchange/services.h"
 #include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
@@ -116,6 +117,7 @@ void InterchangeProgramHooks(int on) {
     // The client hears of the status bar's texts and of changed windows, at the heartbeat.
     f.statusText = on ? AutomationSetStatusText : nullptr;
     f.automationFlush = on ? AutomationFlushCallbacks : nullptr;
+    f.gmlClientsRelease = on ? GmlClientsRelease : nullptr;
     FrameSetHooks(&f);
     // Menu items with an OLE callback call the automation client.
     KestrelHooks k = *KestrelGetHooks();

@@ -2,6 +2,7 @@
 
 #include "interchange/autoapps.h"
 #include "interchange/automapwin.h"
+#include "interchange/gmlbind.h"
 #include "interchange/services.h"
 #include "kestrel/hooks.h"
 #include "mapwin/mapfns.h"
@@ -71,4 +72,6 @@ void InterchangeStop() {
     up.appEnded = nullptr;
     KestrelSetHooks(&up);
     InterchangeProgramHooks(0);
+    // The end of the run: the GML library, if it was bound, ends and goes.
+    GmlBridgeRelease();
 }

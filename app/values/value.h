@@ -158,8 +158,6 @@ void FormatNumber14(double x, char* buffer, std::size_t size, int localise);
 void FormatDoubleTrimmed(double x, char* buffer, std::size_t size);
 void LocalizeNumberText(char* text, std::size_t size);
 void DelocalizeNumberText(char* text);
-// buffer: at least 16 bytes.
-void FormatDateDigits(char* buffer, const DateRec& date, int order, char separator);
 Flag16 FormatDateLocale(char* buffer, std::size_t size, const DateRec& date, const char* picture);
 int DatePictureLength();
 Flag16 CheckIntRange(double x, double low, double high, double* bad);

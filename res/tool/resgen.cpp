@@ -1,7 +1,10 @@
 // Builds the string table of the resource library from the text files under res/,
 // and the header of their names. Each line: NUMBER NAME TEXT, one blank between
 // (escapes \n \t \\ in TEXT); lines starting with '#' and blank lines are
-// skipped. NAME is kMsg... in a messages/ file and kStr... in a strings/ file.
+// skipped. NAME is kMsg... in a messages/ file, kStr... in a strings/ file and
+// kLex... in a lexibank/ file (the GML library's text library). The inputs
+// after --texts-only give texts whose names stay out of NAMES.h (another
+// library's header has them); a line without text may name them there.
 // A line without TEXT names a number that has no text in the library. Texts are
 // authored in UTF-8 and stored in the program's own character set
 // (WindowsLatin1). A number given twice with two different texts or names, or a
@@ -64,7 +67,8 @@ struct Named {
     bool hasText;
 };
 
-// kMsg for files in a messages folder, kStr for files in a strings folder.
+// kMsg for files in a messages folder, kStr for files in a strings folder,
+// kLex for the GML library's texts (Lexibank) in a lexibank folder.
 static std::string FolderPrefix(const std::string& path) {
     size_t slash = path.find_last_of('/');
     std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -72,6 +76,7 @@ static std::string FolderPrefix(const std::string& path) {
     std::string folder = up == std::string::npos ? dir : dir.substr(up + 1);
     if (folder == "messages") return "kMsg";
     if (folder == "strings") return "kStr";
+    if (folder == "lexibank") return "kLex";
     return "";
 }
 
@@ -112,18 +117,28 @@ static bool WriteNames(const std::string& path, const std::map<long, Named>& nam
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: resgen OUTPUT.cpp NAMES.h INPUT.txt...\n";
+        std::cerr << "usage: resgen OUTPUT.cpp NAMES.h INPUT.txt... [--texts-only INPUT.txt...]\n";
         return 2;
     }
     std::map<long, std::pair<std::string, std::string>> table;  // id -> text, origin
     std::map<long, Named> names;                                // id -> name
     std::map<std::string, long> numberOf;                       // name -> id
+    std::map<long, Named> otherNames;                           // the texts-only inputs'
+    std::map<std::string, long> otherNumberOf;
+    std::map<long, bool> fromTextsOnly;  // id -> its text came from a texts-only input
+    bool textsOnly = false;
     int failures = 0;
     for (int a = 3; a < argc; ++a) {
         std::string path = argv[a];
+        if (path == "--texts-only") {
+            textsOnly = true;
+            continue;
+        }
+        std::map<long, Named>& fileNames = textsOnly ? otherNames : names;
+        std::map<std::string, long>& fileNumberOf = textsOnly ? otherNumberOf : numberOf;
         std::string prefix = FolderPrefix(path);
         if (prefix.empty()) {
-            std::cerr << path << ": not under messages/ or strings/\n";
+            std::cerr << path << ": not under messages/, strings/ or lexibank/\n";
             return 1;
         }
         std::ifstream in(argv[a], std::ios::binary);
@@ -154,22 +169,22 @@ int main(int argc, char** argv) {
                 ++failures;
                 continue;
             }
-            auto named = names.find(id);
-            if (named != names.end() && named->second.name != name) {
+            auto named = fileNames.find(id);
+            if (named != fileNames.end() && named->second.name != name) {
                 std::cerr << where << ": number " << id << " already named " << named->second.name << " at "
                           << named->second.origin << "\n";
                 ++failures;
                 continue;
             }
-            auto taken = numberOf.find(name);
-            if (taken != numberOf.end() && taken->second != id) {
+            auto taken = fileNumberOf.find(name);
+            if (taken != fileNumberOf.end() && taken->second != id) {
                 std::cerr << where << ": name " << name << " already given to " << taken->second << "\n";
                 ++failures;
                 continue;
             }
             std::string text = *nameEnd ? Unescape(nameEnd + 1) : std::string();
-            if (named == names.end()) names[id] = {name, text, where, *nameEnd != '\0'};
-            numberOf[name] = id;
+            if (named == fileNames.end()) fileNames[id] = {name, text, where, *nameEnd != '\0'};
+            fileNumberOf[name] = id;
             if (!*nameEnd) continue;  // a name without a text
             std::string stored;
             if (!ToLatin1(text, stored)) {
@@ -190,11 +205,12 @@ int main(int argc, char** argv) {
                 continue;
             }
             table[id] = {stored, where};
+            fromTextsOnly[id] = textsOnly;
         }
     }
     if (failures) return 1;
     for (auto& [id, n] : names) {
-        if (!n.hasText && table.count(id)) {
+        if (!n.hasText && table.count(id) && !fromTextsOnly[id]) {
             std::cerr << n.origin << ": " << n.name << " has a text elsewhere; give it here too\n";
             return 1;
         }
