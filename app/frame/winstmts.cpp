@@ -818,8 +818,8 @@ Flag16 SetWindowStatement() {
             ReportError(kSevError, kMsgNotAvailable, "Set Window Parent");
             return 0;
         }
-        // A floating tool window keeps its own frame; the parent only owns it
-        // (its windows stay in front of the parent's).
+        // A floating tool window moves into its new parent (0: back into the frame).
+        FloatWinSetParent(kind, w.parent);
         w.has &= ~static_cast<std::uint32_t>(kHasParent);
         if (!w.has) return 1;
     }

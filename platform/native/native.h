@@ -626,6 +626,12 @@ struct PwlNativeDriver {
     // The process that owns a native window of the system's, from the window
     // or its nearest ancestor that names it; 0 when unknown.
     long (*window_owner_pid)(uintptr_t id);
+    // Moves a child window into another parent: one of ours, or a native
+    // window of the system's by its number (another program's), where it
+    // lies as a window of its own at its place, kept inside the new parent.
+    // Neither puts it back where it was made. 0 when the window or the
+    // parent does not exist.
+    int (*set_parent)(PwlNwnd w, PwlNwnd parent, uintptr_t foreignId);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

@@ -126,7 +126,11 @@ struct PwlNativeWindow_ {
     PwlNwnd comboOwner = nullptr;  // edit part: its drop-down list
     // The two scroll bars of a window, kept as numbers (min, max, pos).
     int bars[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    // The client while it lies in another parent (Set Window ... Parent): the
+    // window then is that widget alone.
+    QWidget* away = nullptr;
     QWidget* outer() const {
+        if (away) return away;
         if (ctl) return ctl;
         if (main) return main;
         if (sub) return sub;
@@ -829,6 +833,8 @@ void destroyWindow(PwlNwnd w) {
         }
     }
     QWidget* o = w->outer();
+    // A client that lies in another parent leaves its empty document frame behind.
+    if (w->away && w->sub) w->sub->deleteLater();
     if (w->sub && w->parent && w->parent->area) w->parent->area->removeSubWindow(w->sub);
     gWindows.erase(w);
     if (next) mdiActivate(next);
@@ -2998,6 +3004,57 @@ long windowOwnerPid(std::uintptr_t id) {
     return NativeX11OwnerPid(id);
 }
 
+int setParent(PwlNwnd w, PwlNwnd parent, std::uintptr_t foreignId) {
+    if (!live(w) || (w->kind != PWLN_CHILD && w->kind != PWLN_MDICHILD) || !w->client) return 0;
+    QWidget* o = w->outer();
+    const bool shown = o->isVisible();
+    const QPoint at = o->pos();
+    QWidget* into = live(parent) ? clientWidget(parent) : nullptr;
+    QWindow* outside = nullptr;
+    int width = 0, height = 0;
+    if (foreignId) {
+        if (!NativeX11Size(foreignId, &width, &height)) return 0;
+        // The wrappers of other programs' windows stay for the life of the program.
+        static std::map<std::uintptr_t, QWindow*> wrappers;
+        QWindow*& wrapper = wrappers[foreignId];
+        if (!wrapper) wrapper = QWindow::fromWinId(static_cast<WId>(foreignId));
+        outside = wrapper;
+    } else if (into) {
+        width = into->width();
+        height = into->height();
+    }
+    QWidget* c = w->client;
+    if (c->windowHandle() && !c->parentWidget()) c->windowHandle()->setParent(nullptr);
+    if (!outside && !into) {
+        // Back where it was made.
+        if (!w->away) return 1;
+        w->away = nullptr;
+        if (w->sub) {
+            w->sub->setWidget(c);
+        } else if (live(w->parent)) {
+            c->setParent(clientWidget(w->parent));
+            c->move(at);
+        }
+        if (shown) w->outer()->show();
+        return 1;
+    }
+    if (w->sub) w->sub->hide();
+    w->away = c;
+    if (outside) {
+        c->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        c->setAttribute(Qt::WA_NativeWindow);
+        c->winId();
+        if (c->windowHandle()) c->windowHandle()->setParent(outside);
+    } else {
+        c->setParent(into);
+    }
+    // Kept inside the new parent.
+    c->move(std::clamp(at.x(), 0, std::max(0, width - c->width())),
+            std::clamp(at.y(), 0, std::max(0, height - c->height())));
+    if (shown) c->show();
+    return 1;
+}
+
 PwlNativeDriver gDriver = {
     "qt",
     init,
@@ -3085,6 +3142,7 @@ PwlNativeDriver gDriver = {
     documentTitleWidth,
     foreignWindow,
     windowOwnerPid,
+    setParent,
 };
 
 }  // namespace

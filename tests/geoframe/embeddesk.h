@@ -58,8 +58,10 @@ inline std::vector<long> ServerProcesses(const std::string& program, const std::
 // The picture of the globe over the grid that a map with no tables shows.
 const Rgb kPlaceholderGlobe{0xBE, 0xDC, 0xF5};
 
-// Dark round blobs of a few pixels across: the town dots of a map.
-inline int DarkDots(const Image& image, const Rect& area = {}) {
+// Dark round blobs of a few pixels across: the town dots of a map (their
+// centres in the image's coordinates in `centres`).
+inline int DarkDots(const Image& image, const Rect& area = {},
+                    std::vector<std::pair<int, int>>* centres = nullptr) {
     const Rect a = area.Empty() ? image.Bounds() : area.Intersect(image.Bounds());
     std::vector<char> seen(static_cast<std::size_t>(a.w) * a.h, 0);
     auto dark = [&](int x, int y) {
@@ -88,7 +90,10 @@ inline int DarkDots(const Image& image, const Rect& area = {}) {
                 }
             }
             const int w = x2 - x1 + 1, h = y2 - y1 + 1;
-            if (w >= 4 && h >= 4 && w <= 14 && h <= 14 && std::abs(w - h) <= 2 && n * 10 >= w * h * 6) ++dots;
+            if (w >= 4 && h >= 4 && w <= 14 && h <= 14 && std::abs(w - h) <= 2 && n * 10 >= w * h * 6) {
+                ++dots;
+                if (centres) centres->push_back({a.x + (x1 + x2) / 2, a.y + (y1 + y2) / 2});
+            }
         }
     return dots;
 }
@@ -267,8 +272,17 @@ class EmbedDesk {
     // Opens the menu whose title lies first in the object's strip, goes
     // `right` menus to the right and chooses the item of `key` there.
     bool ObjectMenu(unsigned long container, int right, const std::string& key) {
-        const Rect strip = ToolStrip(container);
+        Rect strip;
+        WaitUntil(
+            [&] {
+                strip = ToolStrip(container);
+                return !strip.Empty();
+            },
+            20000);
         if (strip.Empty()) return false;
+        // The strip has painted its menus.
+        desk.WaitForPicture(
+            strip, [](const Image& i) { return DistinctColours(i) > 4; }, 10000);
         unsigned long old = TopPopup().id;
         desk.Click(strip.x + 14, strip.CenterY());
         if (!WaitForNewPopup(old)) return false;
@@ -279,6 +293,22 @@ class EmbedDesk {
         }
         desk.Key(key);
         return WaitUntil([&] { return desk.Popups().empty(); }, 10000);
+    }
+
+    // Map > Add Layers... of the active object, the towns chosen in the file
+    // dialog; whether the towns came into the object's frame.
+    bool AddTowns(unsigned long container, const Rect& frame, const std::string& maps) {
+        if (!ObjectMenu(container, 0, "a")) return false;
+        WindowInfo dialog = desk.WaitForTitle("Add Layers", 0, 20000);
+        if (!dialog.id) return false;
+        // Typed into the dialog once it has the keyboard (its file name field).
+        desk.Activate(dialog.id);
+        if (!WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 10000)) return false;
+        desk.Type(maps + "/towns.tab");
+        desk.Key("Return");
+        const Image shot = desk.WaitForPicture(
+            frame, [](const Image& i) { return DarkDots(i) >= 3; }, 40000);
+        return DarkDots(shot) >= 3;
     }
 
     // Opens the container's File menu and chooses the item of `key`.

@@ -138,4 +138,51 @@ TEST(GeoframeInPlace, TheTownsShowInPlaceTheToolsWorkAndTheSavedDocumentComesBac
     EXPECT_TRUE(e.NoServersLeft(30000)) << e.bus.Log();
 }
 
+TEST(GeoframeInPlace, TheInfoWindowShowsInsideTheContainerAndGoesWithTheObject) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ORV_REQUIRE_BUS_TOOLS();
+    EmbedDesk e;
+    std::string why;
+    ASSERT_TRUE(e.Start(&why)) << why;
+    const std::string maps = e.Folder() + "/maps";
+    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), maps));
+    ChildProcess container;
+    ASSERT_TRUE(e.StartProgram(&container, "embedhost", {e.Folder() + "/info.stg", "--insert", "Orvane.Map"},
+                               "host", &why))
+        << why;
+    WindowInfo window = e.desk.WaitForTitle("Orvane Container", container.Pid(), 20000);
+    ASSERT_NE(window.id, 0u) << e.Errors("host");
+    const Rect frame = e.WaitForObjectFrame(window.id);
+    ASSERT_FALSE(frame.Empty()) << e.bus.Log();
+    ASSERT_TRUE(e.AddTowns(window.id, frame, maps)) << e.bus.Log();
+    std::vector<std::pair<int, int>> towns;
+    DarkDots(e.desk.WaitForStill(frame, 300, 20000), {}, &towns);
+    ASSERT_FALSE(towns.empty());
+
+    // Tools > Info, then a click on a town: the main program's Info window
+    // opens inside the container's window, beside the object.
+    ASSERT_TRUE(e.ObjectMenu(window.id, 2, "n"));
+    e.desk.Click(frame.x + towns.front().first, frame.y + towns.front().second);
+    auto info = [&]() {
+        for (const WindowInfo& w : e.desk.Descendants(window.id))
+            if (w.viewable && w.className == "orvane" && w.area.Intersect(frame).Empty()) return w.area;
+        return Rect{};
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !info().Empty(); }, 20000)) << e.bus.Log();
+    const Rect shown = info();
+    const Image box = e.desk.WaitForStill(shown, 300, 10000);
+    KeepShot(box, "geoframe_info");
+    EXPECT_GT(DistinctColours(box), 2);
+    window = e.desk.Info(window.id);
+    EXPECT_FALSE(window.area.Intersect(shown).Empty());
+
+    // A click beside the object ends in-place editing, and the Info window goes with it.
+    const Rect area = e.DocumentArea(window.id);
+    e.desk.Click(area.x + area.w - 20, area.y + 20);
+    EXPECT_TRUE(WaitUntil([&] { return info().Empty() && e.ObjectFrame(window.id).Empty(); }, 20000));
+    e.desk.CloseWindow(window.id);
+    ASSERT_TRUE(container.WaitExit(ScaledMs(30000))) << e.Errors("host");
+    EXPECT_TRUE(e.NoServersLeft(30000)) << e.bus.Log();
+}
+
 }  // namespace
