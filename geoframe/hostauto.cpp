@@ -123,8 +123,9 @@ int HostAutomation::Connect() {
         // refuses; it gives its name up then, and the next try starts another.
         for (int attempt = 0; attempt < 5; ++attempt) {
             std::string why;
+            // Empty also when the program that answered gave its name up at once.
             std::string peer = EmbedActivate(entry.busName, &why);
-            if (peer.empty()) break;
+            if (peer.empty()) continue;
             EmbedAnswer made = EmbedCall(peer, EmbedFactoryPath(entry.busName),
                                          EmbedFactoryIface(entry.busName), kEmbedFactoryMember);
             if (!made.ok || made.Text().empty() || made.Text() == "/") continue;

@@ -240,8 +240,9 @@ class Container {
         s->classId = entry.classId;
         std::string why;
         for (int attempt = 0; attempt < 5; ++attempt) {
+            // Empty also when the server that answered gave its name up at once.
             const std::string server = EmbedActivate(entry.busName, &why);
-            if (server.empty()) break;
+            if (server.empty()) continue;
             EmbedAnswer made =
                 EmbedCall(server, EmbedFactoryPath(entry.busName), EmbedFactoryIface(entry.busName),
                           kEmbedFactoryMember, {DbusValue::Path(SitePath(s))});

@@ -295,20 +295,61 @@ class EmbedDesk {
         return WaitUntil([&] { return desk.Popups().empty(); }, 10000);
     }
 
+    // A tool of the object's Tools menu (by the key of its item), for the map
+    // at (x, y): chosen once the pointer over the map shows the tool's cursor.
+    bool ChooseTool(unsigned long container, const std::string& key, int x, int y) {
+        desk.MouseMove(x, y);
+        desk.Sync();
+        unsigned long before = 0;
+        WaitUntil(
+            [&] {
+                before = desk.PointerPicture();
+                return before != 0;
+            },
+            5000);
+        if (!ObjectMenu(container, 2, key)) return false;
+        desk.MouseMove(x, y);
+        return WaitUntil(
+            [&] {
+                desk.MouseMove(x, y);
+                return desk.PointerPicture() != before;
+            },
+            20000);
+    }
+
     // Map > Add Layers... of the active object, the towns chosen in the file
     // dialog; whether the towns came into the object's frame.
-    bool AddTowns(unsigned long container, const Rect& frame, const std::string& maps) {
-        if (!ObjectMenu(container, 0, "a")) return false;
+    bool AddTowns(unsigned long container, const Rect& frame, const std::string& maps, std::string* why) {
+        if (!ObjectMenu(container, 0, "a")) {
+            *why = "the object's Map menu did not open";
+            return false;
+        }
         WindowInfo dialog = desk.WaitForTitle("Add Layers", 0, 20000);
-        if (!dialog.id) return false;
-        // Typed into the dialog once it has the keyboard (its file name field).
+        if (!dialog.id) {
+            *why = "no file dialog came";
+            return false;
+        }
+        // Typed into the dialog once it has the keyboard (its file name
+        // field) and has listed its folder; typed again when the dialog
+        // stays, as a person would whose typing was lost.
         desk.Activate(dialog.id);
-        if (!WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 10000)) return false;
-        desk.Type(maps + "/towns.tab");
-        desk.Key("Return");
+        if (!WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, 10000)) {
+            *why = "the file dialog did not get the keyboard";
+            return false;
+        }
+        desk.WaitForStill(desk.Info(dialog.id).area, 300, 10000);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            desk.Key("ctrl+a");
+            desk.Type(maps + "/towns.tab");
+            desk.Key("Return");
+            if (desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 10000)) break;
+        }
         const Image shot = desk.WaitForPicture(
             frame, [](const Image& i) { return DarkDots(i) >= 3; }, 40000);
-        return DarkDots(shot) >= 3;
+        if (DarkDots(shot) >= 3) return true;
+        KeepShot(desk.Shot(), "geoframe_no_towns");
+        *why = "the towns did not show: " + bus.Log();
+        return false;
     }
 
     // Opens the container's File menu and chooses the item of `key`.

@@ -41,25 +41,15 @@ TEST(GeoframeInPlace, TheTownsShowInPlaceTheToolsWorkAndTheSavedDocumentComesBac
 
     // Map > Add Layers...: the towns become the map, drawn by the main
     // program in its own window inside the view.
-    ASSERT_TRUE(e.ObjectMenu(window.id, 0, "a"));
-    WindowInfo dialog = e.desk.WaitForTitle("Add Layers", 0, 20000);
-    ASSERT_NE(dialog.id, 0u) << e.bus.Log();
-    // Typed into the dialog once it has the keyboard (its file name field).
-    e.desk.Activate(dialog.id);
-    ASSERT_TRUE(WaitUntil([&] { return e.desk.FocusWindow() == dialog.id; }, 10000));
-    e.desk.Type(maps + "/towns.tab");
-    e.desk.Key("Return");
-    shot = e.desk.WaitForPicture(
-        frame, [](const Image& i) { return DarkDots(i) >= 3; }, 40000);
-    KeepShot(shot, "geoframe_towns");
-    ASSERT_GE(DarkDots(shot), 3) << e.bus.Log();
+    ASSERT_TRUE(e.AddTowns(window.id, frame, maps, &why)) << why;
+    KeepShot(e.desk.Shot(frame), "geoframe_towns");
     const Rect map = e.MapWindow(window.id);
     EXPECT_FALSE(map.Intersect(frame).Empty()) << map.Describe() << " " << frame.Describe();
     const Image towns = e.desk.WaitForStill(frame, 300, 20000);
     EXPECT_EQ(e.MainPrograms().size(), 1u);
 
     // Tools > Zoom In, then a click on the map: the picture changes.
-    ASSERT_TRUE(e.ObjectMenu(window.id, 2, "i"));
+    ASSERT_TRUE(e.ChooseTool(window.id, "i", frame.CenterX(), frame.CenterY()));
     e.desk.Click(frame.CenterX(), frame.CenterY());
     shot = e.desk.WaitForPicture(
         frame, [&](const Image& i) { return CountDiffering(towns, i, {}, 16) > 200; }, 30000);
@@ -154,21 +144,41 @@ TEST(GeoframeInPlace, TheInfoWindowShowsInsideTheContainerAndGoesWithTheObject) 
     ASSERT_NE(window.id, 0u) << e.Errors("host");
     const Rect frame = e.WaitForObjectFrame(window.id);
     ASSERT_FALSE(frame.Empty()) << e.bus.Log();
-    ASSERT_TRUE(e.AddTowns(window.id, frame, maps)) << e.bus.Log();
+    ASSERT_TRUE(e.AddTowns(window.id, frame, maps, &why)) << why;
     std::vector<std::pair<int, int>> towns;
     DarkDots(e.desk.WaitForStill(frame, 300, 20000), {}, &towns);
     ASSERT_FALSE(towns.empty());
 
     // Tools > Info, then a click on a town: the main program's Info window
     // opens inside the container's window, beside the object.
-    ASSERT_TRUE(e.ObjectMenu(window.id, 2, "n"));
-    e.desk.Click(frame.x + towns.front().first, frame.y + towns.front().second);
+    // The town nearest the middle of the map.
+    std::pair<int, int> town = towns.front();
+    auto away = [&](const std::pair<int, int>& t) {
+        return std::abs(t.first - frame.w / 2) + std::abs(t.second - frame.h / 2);
+    };
+    for (const auto& t : towns)
+        if (away(t) < away(town)) town = t;
+    const int townX = frame.x + town.first, townY = frame.y + town.second;
+    ASSERT_TRUE(e.ChooseTool(window.id, "n", townX, townY));
+    // The main program's window that lies in one of the container's own
+    // (the map lies in the server's view).
     auto info = [&]() {
-        for (const WindowInfo& w : e.desk.Descendants(window.id))
-            if (w.viewable && w.className == "orvane" && w.area.Intersect(frame).Empty()) return w.area;
+        const std::vector<WindowInfo> all = e.desk.Descendants(window.id);
+        for (const WindowInfo& w : all) {
+            if (!w.viewable || w.className != "orvane") continue;
+            for (const WindowInfo& p : all)
+                if (p.id == w.parent && p.className == "embedhost") return w.area;
+        }
         return Rect{};
     };
-    ASSERT_TRUE(WaitUntil([&] { return !info().Empty(); }, 20000)) << e.bus.Log();
+    // Clicked again when nothing came, as a person would.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        e.desk.Click(townX, townY);
+        opened = WaitUntil([&] { return !info().Empty(); }, 10000);
+    }
+    if (!opened) KeepShot(e.desk.Shot(e.desk.Info(window.id).area), "geoframe_no_info");
+    ASSERT_TRUE(opened) << e.bus.Log();
     const Rect shown = info();
     const Image box = e.desk.WaitForStill(shown, 300, 10000);
     KeepShot(box, "geoframe_info");

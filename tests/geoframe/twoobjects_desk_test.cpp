@@ -32,18 +32,10 @@ TEST(GeoframeTwoObjects, EachMapHasItsOwnServersAndAKilledContainerLeavesNoneBeh
     const Rect area = e.DocumentArea(window.id);
     const Rect first{area.x + 40, area.y + 40, 384, 288};
     ASSERT_TRUE(first.Intersect(frame).Empty()) << first.Describe() << " " << frame.Describe();
-    ASSERT_TRUE(e.ObjectMenu(window.id, 0, "a"));
-    WindowInfo dialog = e.desk.WaitForTitle("Add Layers", 0, 20000);
-    ASSERT_NE(dialog.id, 0u) << e.bus.Log();
-    e.desk.Activate(dialog.id);
-    ASSERT_TRUE(WaitUntil([&] { return e.desk.FocusWindow() == dialog.id; }, 10000));
-    e.desk.Type(maps + "/towns.tab");
-    e.desk.Key("Return");
-    Image shot = e.desk.WaitForPicture(
-        frame, [](const Image& i) { return DarkDots(i) >= 3; }, 40000);
-    ASSERT_GE(DarkDots(shot), 3) << e.bus.Log();
+    ASSERT_TRUE(e.AddTowns(window.id, frame, maps, &why)) << why;
     // The first map still has no tables: its picture is the globe over the grid.
-    shot = e.desk.WaitForStill(first, 300, 10000);
+    const Image shot = e.desk.WaitForPicture(
+        first, [](const Image& i) { return CountColour(i, kPlaceholderGlobe, {}, 6) > 2000; }, 20000);
     EXPECT_GT(CountColour(shot, kPlaceholderGlobe, {}, 6), 2000);
     EXPECT_EQ(DarkDots(shot), 0);
 

@@ -663,6 +663,10 @@ WindowInfo XDesk::Info(unsigned long id) {
     }
     info.viewable = a.map_state == IsViewable;
     info.overrideRedirect = a.override_redirect;
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x_, id, &root, &parent, &kids, &count)) info.parent = parent;
+    if (kids) XFree(kids);
     int rx = 0, ry = 0;
     Window child = 0;
     XTranslateCoordinates(x_, id, DefaultRootWindow(x_), 0, 0, &rx, &ry, &child);

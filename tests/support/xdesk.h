@@ -79,6 +79,7 @@ struct WindowInfo {
     Rect frame;             // with the window manager's decoration (_NET_FRAME_EXTENTS)
     bool viewable = false;
     bool overrideRedirect = false;  // popups and menus the manager does not frame
+    unsigned long parent = 0;       // the window it lies in (a manager's frame, or the root)
 };
 
 // Modifier keys for Key().
