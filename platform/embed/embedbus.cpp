@@ -28,6 +28,7 @@ struct EmbedConnection {
 };
 EmbedConnection* gEmbed = nullptr;
 std::string gSender;
+int gCallsWaiting = 0;
 
 const char* kIntrospectIface = "org.freedesktop.DBus.Introspectable";
 
@@ -221,6 +222,7 @@ EmbedAnswer EmbedCall(const std::string& destination, const std::string& path, c
         return answer;
     }
     DbusBus* bus = gEmbed->bus;
+    ++gCallsWaiting;
     while (DbusPendingState(p) == 0) {
         if (!DbusProcess(bus, 0)) break;
         RunQueued();
@@ -229,6 +231,7 @@ EmbedAnswer EmbedCall(const std::string& destination, const std::string& path, c
         DbusBus* one[1] = {bus};
         DbusWaitAny(one, 1, 50000);
     }
+    --gCallsWaiting;
     int state = DbusPendingState(p);
     if (state == 1) {
         answer.ok = true;
@@ -281,6 +284,10 @@ void EmbedWatchGone(const std::string& uniqueName, std::function<void()> gone) {
 
 const char* EmbedCallSender() {
     return gSender.c_str();
+}
+
+int EmbedCallsWaiting() {
+    return gCallsWaiting;
 }
 
 int EmbedBusPump() {

@@ -53,6 +53,9 @@ void EmbedServe(const std::string& path, const std::string& iface, std::vector<E
 void EmbedUnserve(const std::string& path);
 // The unique bus name of the caller while a served method runs.
 const char* EmbedCallSender();
+// How many calls of this program wait for their answer now (the calls served
+// meanwhile run inside those waits).
+int EmbedCallsWaiting();
 
 // Calls and waits for the answer (0: no limit but the bus's own of five
 // minutes), running the calls that arrive meanwhile.

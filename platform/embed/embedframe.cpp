@@ -84,6 +84,15 @@ QWindow* OwnerWindow(std::uint32_t xid) {
     return ForeignWindow(xid ? EmbedX11TopLevel(xid) : 0);
 }
 
+// Counts a box's or dialog's own loop for the life of the guard.
+struct ModalLoop {
+    int* count;
+    explicit ModalLoop(int* c) : count(c) { ++*count; }
+    ~ModalLoop() { --*count; }
+    ModalLoop(const ModalLoop&) = delete;
+    ModalLoop& operator=(const ModalLoop&) = delete;
+};
+
 // A box or dialog of the program belongs to the frame the object shows in:
 // in place, the container's window.
 void OwnDialog(QWidget* dialog) {
@@ -857,6 +866,21 @@ void EmbedServerDoc::BaseSetItemRects(const EmbedRect& position, const EmbedRect
 
 void EmbedServerDoc::OnCloseDocument() {
     if (closing_) return;
+    EmbedApp* app = EmbedApp::Get();
+    if (app->Busy()) {
+        // A call served while one of ours waits (the container's Close, its
+        // leaving the bus) or a box: the view and the frames may be on the
+        // way of what waits, so they go once it has ended.
+        if (!closePending_) {
+            closePending_ = true;
+            QTimer::singleShot(50, [app, this]() {
+                if (app->ActiveDocument() != this) return;
+                closePending_ = false;
+                OnCloseDocument();
+            });
+        }
+        return;
+    }
     closing_ = true;
     if (view_) {
         view_->OnDestroy();
@@ -1099,10 +1123,20 @@ EmbedServerDoc* EmbedApp::CreateDocument() {
     return doc;
 }
 
+bool EmbedApp::Busy() const {
+    return modalLoops_ > 0 || EmbedCallsWaiting() > 0;
+}
+
 void EmbedApp::DocumentGone(EmbedServerDoc* doc) {
     if (doc != doc_) return;
     QTimer::singleShot(0, [this, doc]() {
-        if (doc_ == doc) doc_ = nullptr;
+        if (doc_ != doc) return;
+        if (Busy()) {
+            // Deleted once what runs from it has ended.
+            QTimer::singleShot(50, [this, doc]() { DocumentGone(doc); });
+            return;
+        }
+        doc_ = nullptr;
         delete doc;
         PostQuit(0);
     });
@@ -1145,6 +1179,9 @@ int EmbedApp::BaseMessageBox(const std::string& text, unsigned type) {
         args_.empty() ? std::string("server") : args_[0].substr(args_[0].rfind('/') + 1);
     std::fprintf(stderr, "%s: %s\n", program.c_str(), text.c_str());
     std::fflush(stderr);
+    // Nobody is left to answer a box of a document being closed (its
+    // container closed it or went away): it is only written out.
+    if (doc_ && doc_->IsClosing()) return (type & 0xF) == kEmbedMbYesNo ? kEmbedIdNo : kEmbedIdOk;
     QMessageBox box;
     box.setText(FromLatin(text));
     box.setWindowTitle(FromLatin(appName_.empty() ? std::string("Orvane Map") : appName_));
@@ -1159,6 +1196,7 @@ int EmbedApp::BaseMessageBox(const std::string& text, unsigned type) {
     else
         box.setStandardButtons(QMessageBox::Ok);
     OwnDialog(&box);
+    ModalLoop loop(&modalLoops_);
     const int r = box.exec();
     if (r == QMessageBox::Yes) return kEmbedIdYes;
     if (r == QMessageBox::No) return kEmbedIdNo;
@@ -1217,6 +1255,7 @@ std::vector<std::string> EmbedApp::OpenFilesDialog(const std::string& title, con
         }
     }
     OwnDialog(&dialog);
+    ModalLoop loop(&modalLoops_);
     if (dialog.exec() != QDialog::Accepted) return {};
     std::vector<std::string> out;
     std::size_t used = 0;
@@ -1250,6 +1289,7 @@ bool EmbedApp::ListDialog(const std::string& title, const std::vector<std::strin
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
     if (help) QObject::connect(buttons, &QDialogButtonBox::helpRequested, [help]() { help(); });
     OwnDialog(&dialog);
+    ModalLoop loop(&modalLoops_);
     if (dialog.exec() != QDialog::Accepted) return false;
     chosen->clear();
     for (int i = 0; i < list->count(); ++i)

@@ -324,6 +324,9 @@ class EmbedServerDoc {
     virtual void Serialize(EmbedArchive& ar) { (void)ar; }
     // Whether the storage of the last save or load was the object's own.
     bool SameAsLoad() const { return sameAsLoad_; }
+    // Whether the document is being closed (also when its closing waits for
+    // what runs now to end).
+    bool IsClosing() const { return closing_ || closePending_; }
 
   protected:
     EmbedFrame* BaseCreateInPlaceFrame(std::uint32_t parent);
@@ -354,6 +357,7 @@ class EmbedServerDoc {
     bool sameAsLoad_ = false;
     bool uiActive_ = false;
     bool closing_ = false;
+    bool closePending_ = false;
     int references_ = 0;
 };
 
@@ -390,6 +394,10 @@ class EmbedApp {
     }
 
     int MessageBox(const std::string& text, unsigned type) { return DoMessageBox(text, type); }
+    // Whether the program is inside a box, a dialog or a call that waits for
+    // its answer: what those were started from is still on the way, so the
+    // document is closed and deleted only once they have ended.
+    bool Busy() const;
     void PostQuit(int code = 0);
     void Lock() { ++locks_; }
     void Unlock();
@@ -450,6 +458,7 @@ class EmbedApp {
     EmbedServerDoc* doc_ = nullptr;
     int locks_ = 0;
     int waitCount_ = 0;
+    int modalLoops_ = 0;  // boxes and dialogs running their own loops
     bool quitting_ = false;
     bool inIdle_ = false;
     std::string appName_;

@@ -3038,7 +3038,11 @@ int setParent(PwlNwnd w, PwlNwnd parent, std::uintptr_t foreignId) {
         if (shown) w->outer()->show();
         return 1;
     }
-    if (w->sub) w->sub->hide();
+    if (w->sub) {
+        // The document frame lets its client go (it keeps it otherwise, and refuses it back).
+        w->sub->setWidget(nullptr);
+        w->sub->hide();
+    }
     w->away = c;
     if (outside) {
         c->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);

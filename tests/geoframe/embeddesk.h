@@ -6,6 +6,7 @@
 // objects. The servers the bus starts are found by their environment (the
 // test's private data folder) and stopped when the test ends.
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -110,6 +111,11 @@ class EmbedDesk {
         // Whatever the bus started and that is still there (a failed test).
         for (const std::string& program : {BuiltProgram("geoframe.drv"), OrvProgramPath()})
             for (long pid : ServerProcesses(program, DataHome())) kill(static_cast<pid_t>(pid), SIGKILL);
+        // The servers' faults under the sanitizers reach only their standard error.
+        std::string said = bus.Log();
+        for (const char* tag : {"host", "host2", "server"}) said += Errors(tag);
+        for (const char* fault : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+            if (TextHas(said, fault)) ADD_FAILURE() << said;
     }
 
     // Starts the desktop and the bus; registers the servers with
