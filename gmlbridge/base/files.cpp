@@ -135,6 +135,12 @@ int UtilTempFileName(char* out, const char* folder) {
     }
 }
 
+#if ORV_TEST_HOOKS
+void UtilTempCounterSetForTest(unsigned long counter) {
+    gUtilTempCounter = counter;
+}
+#endif
+
 bool UtilDeleteFile(const char* fileName) {
     if (!fileName || !*fileName) return false;
     struct stat st;

@@ -35,6 +35,10 @@ FolderKey UtilMakeFolderName(const char* folder);
 // when folder is null) that names no existing file; the file is not made.
 // out holds 260 bytes. Returns -1.
 int UtilTempFileName(char* out, const char* folder);
+#if ORV_TEST_HOOKS
+// Test hook: the next temporary name's counter.
+void UtilTempCounterSetForTest(unsigned long counter);
+#endif
 // Deletes a file; a missing file is no error. True when no file is left.
 bool UtilDeleteFile(const char* fileName);
 

@@ -632,6 +632,11 @@ struct PwlNativeDriver {
     // Neither puts it back where it was made. 0 when the window or the
     // parent does not exist.
     int (*set_parent)(PwlNwnd w, PwlNwnd parent, uintptr_t foreignId);
+    // A top-level window's own rectangle on the screen, the window manager's
+    // decoration left out: where a frame put back at a later start stands
+    // exactly as it stood.
+    void (*get_own_rect)(PwlNwnd w, int* x, int* y, int* width, int* height);
+    void (*set_own_rect)(PwlNwnd w, int x, int y, int width, int height);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

@@ -437,7 +437,7 @@ class RasterEngine final : public OvRasterEngine, public OvRasterHost {
     std::uint64_t clock_ = 0;
     double printScale_ = 1;
     bool printing_ = false;
-    RasterHandlerHost handlerHost_{sizeof(RasterHandlerHost), nullptr, nullptr, nullptr};
+    RasterHandlerHost handlerHost_{sizeof(RasterHandlerHost), nullptr, nullptr, nullptr, nullptr};
     bool handlersLoaded_ = false;
     std::vector<std::unique_ptr<HandlerBinding>> handlers_;
 };

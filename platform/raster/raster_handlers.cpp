@@ -258,8 +258,9 @@ bool HandlerImage::Registration(std::vector<OvControlPoint>* points, std::int32_
     std::memcpy(&magic, bytes, 4);
     std::memcpy(&size, bytes + 4, 4);
     if (magic != kGeoRegistrationMagic) return false;
-    // Pixel positions: the aligned layout names the pixel whose centre lies
-    // at the world position; the packed one gives the corner position.
+    // Pixel positions: the aligned layout of four points (photohandler's)
+    // names the pixel whose centre lies at the world position; that of three
+    // (adrghandler's) and the packed one give the picture's corners.
     std::vector<double> px, py, wx, wy;
     std::uint8_t kind = 0;
     std::int32_t value = 0;
@@ -267,7 +268,9 @@ bool HandlerImage::Registration(std::vector<OvControlPoint>* points, std::int32_
         const auto* r = static_cast<const GeoRegistrationPacked*>(record_.geoRegistration);
         kind = r->kind;
         value = r->code;
-        const std::uint32_t n = std::min<std::uint32_t>(r->pointCount, 3);
+        // The packed record's fields lie unaligned: read by value.
+        const std::uint32_t count = r->pointCount;
+        const std::uint32_t n = std::min<std::uint32_t>(count, 3);
         for (std::uint32_t i = 0; i < n; ++i) {
             double p[6];
             std::memcpy(p, r->points[i], sizeof p);
@@ -277,9 +280,10 @@ bool HandlerImage::Registration(std::vector<OvControlPoint>* points, std::int32_
         const auto* r = static_cast<const GeoRegistration*>(record_.geoRegistration);
         if (r->pointCount > 4 || size != GeoRegistrationSize(r->pointCount)) return false;
         kind = r->kind;
+        const double centre = r->pointCount == 4 ? 0.5 : 0.0;
         for (std::uint32_t i = 0; i < r->pointCount; ++i) {
             const GeoControlPoint& p = r->points[i];
-            px.push_back(p.pixelX + 0.5), py.push_back(p.pixelY + 0.5), wx.push_back(p.worldX),
+            px.push_back(p.pixelX + centre), py.push_back(p.pixelY + centre), wx.push_back(p.worldX),
                 wy.push_back(p.worldY);
         }
         if (kind == kGeoCoordSysCode) value = r->coordSys.code;

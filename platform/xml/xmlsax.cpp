@@ -171,7 +171,9 @@ int Run(XmlSaxContentHandler* content, XmlSaxErrorHandler* errors, Next next) {
     if (n < 0) return kXmlSaxUnreadable;
     state.ctxt = xmlCreatePushParserCtxt(&handlers, &state, chunk, n > 4 ? 4 : n, nullptr);
     if (!state.ctxt) return kXmlSaxUnreadable;
-    xmlCtxtUseOptions(state.ctxt, kXmlSafeParseOptions);
+    // The predefined entities and character references come as their characters:
+    // no other entity can be declared (OnEntityDecl refuses the document).
+    xmlCtxtUseOptions(state.ctxt, kXmlSafeParseOptions | XML_PARSE_NOENT);
     int unread = 0;
     if (n > 4) xmlParseChunk(state.ctxt, chunk + 4, n - 4, 0);
     while (!state.stop && !state.refused && state.ctxt->disableSAX == 0 && n > 0) {
@@ -192,6 +194,10 @@ int Run(XmlSaxContentHandler* content, XmlSaxErrorHandler* errors, Next next) {
         result = unread;
     else if (!state.ctxt->wellFormed)
         result = state.ctxt->errNo ? state.ctxt->errNo : XML_ERR_INTERNAL_ERROR;
+    // The parser keeps declared entities in a document of its own, even for a
+    // reader without a tree; it is the caller's to free.
+    if (state.ctxt->myDoc) xmlFreeDoc(state.ctxt->myDoc);
+    state.ctxt->myDoc = nullptr;
     xmlFreeParserCtxt(state.ctxt);
     return result;
 }

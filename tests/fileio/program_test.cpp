@@ -99,6 +99,9 @@ TEST(StartModes, TheDesktopsStartUpProgram) {
     ASSERT_EQ(link(program.c_str(), (top + "/bin/orvanepro").c_str()), 0) << "cannot link " << program;
     fs::create_symlink(library, top + "/lib/libOVRES780.so", ec);
     ASSERT_FALSE(ec) << ec.message();
+    // The access helper answers the write checks of the files the program makes.
+    fs::create_symlink(fs::path(library).parent_path() / "libovsecutil.so", top + "/lib/libovsecutil.so", ec);
+    ASSERT_FALSE(ec) << ec.message();
     std::string dir = NewRunFolder("desktop");
     ASSERT_TRUE(
         WriteTextFile(top + "/bin/previewdlg.ksx", std::string(kWorkspaceHeader) + Interchange(fx, dir)));
@@ -140,6 +143,8 @@ TEST(StartModes, TheFirstStartAfterASetUpRunsThePerUserStepOnce) {
     std::string library = fs::path(program).parent_path().parent_path().string() + "/lib/libOVRES780.so";
     ASSERT_EQ(link(program.c_str(), (top + "/bin/orvanepro").c_str()), 0) << "cannot link " << program;
     fs::create_symlink(library, top + "/lib/libOVRES780.so", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    fs::create_symlink(fs::path(library).parent_path() / "libovsecutil.so", top + "/lib/libovsecutil.so", ec);
     ASSERT_FALSE(ec) << ec.message();
     ASSERT_TRUE(
         WriteTextFile(top + "/bin/AddUser.kws", std::string(kWorkspaceHeader) + "Print \"user set up\"\n"));
