@@ -440,10 +440,10 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
         desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
     // The table opens in a map window after the dialog has gone: on a busy
     // machine the frame can hold still a while before the map shows.
-    ASSERT_TRUE(WaitUntil(
-        [&] { return CountDiffering(desk.Shot(frame.area), beforeOpen, {}, 8) > 15000; },
-        ScaledMs(20000)))
-        << "no map window after the dialog\n" << app.Err();
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(frame.area), beforeOpen, {}, 8) > 15000; },
+                          ScaledMs(20000)))
+        << "no map window after the dialog\n"
+        << app.Err();
     desk.WaitForStill(frame.area, 300);
 
     // The table's map window now covers the statement window: hiding and
