@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/embed/embedstore.h"
+#include "tests/desktop/townmap.h"
 #include "tests/support/busrun.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
@@ -59,44 +60,14 @@ inline std::vector<long> ServerProcesses(const std::string& program, const std::
 // The picture of the globe over the grid that a map with no tables shows.
 const Rgb kPlaceholderGlobe{0xBE, 0xDC, 0xF5};
 
-// Dark round blobs of a few pixels across: the town dots of a map (their
-// centres in the image's coordinates in `centres`).
+// The town dots of a map (the desktop tests' finder), their number; their
+// centres in the image's coordinates in `centres`.
 inline int DarkDots(const Image& image, const Rect& area = {},
                     std::vector<std::pair<int, int>>* centres = nullptr) {
-    const Rect a = area.Empty() ? image.Bounds() : area.Intersect(image.Bounds());
-    std::vector<char> seen(static_cast<std::size_t>(a.w) * a.h, 0);
-    auto dark = [&](int x, int y) {
-        const Rgb c = image.At(a.x + x, a.y + y);
-        return c.r < 70 && c.g < 70 && c.b < 70;
-    };
-    int dots = 0;
-    for (int y = 0; y < a.h; ++y)
-        for (int x = 0; x < a.w; ++x) {
-            if (seen[y * a.w + x] || !dark(x, y)) continue;
-            std::vector<std::pair<int, int>> todo{{x, y}};
-            seen[y * a.w + x] = 1;
-            int x1 = x, x2 = x, y1 = y, y2 = y;
-            long n = 0;
-            while (!todo.empty()) {
-                auto [px, py] = todo.back();
-                todo.pop_back();
-                ++n;
-                x1 = std::min(x1, px), x2 = std::max(x2, px), y1 = std::min(y1, py), y2 = std::max(y2, py);
-                for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                    const int qx = px + dx, qy = py + dy;
-                    if (qx < 0 || qy < 0 || qx >= a.w || qy >= a.h || seen[qy * a.w + qx] || !dark(qx, qy))
-                        continue;
-                    seen[qy * a.w + qx] = 1;
-                    todo.push_back({qx, qy});
-                }
-            }
-            const int w = x2 - x1 + 1, h = y2 - y1 + 1;
-            if (w >= 4 && h >= 4 && w <= 14 && h <= 14 && std::abs(w - h) <= 2 && n * 10 >= w * h * 6) {
-                ++dots;
-                if (centres) centres->push_back({a.x + (x1 + x2) / 2, a.y + (y1 + y2) / 2});
-            }
-        }
-    return dots;
+    const std::vector<Rect> dots = TownDots(image, area.Empty() ? image.Bounds() : area);
+    if (centres)
+        for (const Rect& d : dots) centres->push_back({d.CenterX(), d.CenterY()});
+    return static_cast<int>(dots.size());
 }
 
 // A rectangle shrunk by `d` on every side.
@@ -175,6 +146,34 @@ class EmbedDesk {
         spec.errFile = options.folder + "/" + tag + ".err";
         return p->Start(spec, why);
     }
+    // The container (embedhost with `args`) started and its window shown;
+    // id 0 with `why` otherwise.
+    WindowInfo OpenContainer(ChildProcess* c, const std::vector<std::string>& args, const std::string& tag,
+                             std::string* why) {
+        if (!StartProgram(c, "embedhost", args, tag, why)) return WindowInfo{};
+        WindowInfo window = desk.WaitForTitle("Orvane Container", c->Pid(), 20000);
+        if (!window.id) *why = "no container window: " + Errors(tag);
+        return window;
+    }
+    // The map server started by the test before the container asks for it
+    // (its end can then be seen); false with `why` unless it holds its name.
+    bool StartMapServer(ChildProcess* server, const std::string& tag, std::string* why) {
+        if (!StartProgram(server, "geoframe.drv", {"-Embedding"}, tag, why)) return false;
+        if (WaitForName("org.orvane.Map")) return true;
+        *why = "the map server does not hold its name: " + Errors(tag);
+        return false;
+    }
+    // Closes the container as a person does; whether it ended, and every server with it.
+    bool CloseContainer(ChildProcess* c, const WindowInfo& window) {
+        desk.CloseWindow(window.id);
+        return c->WaitExit(ScaledMs(30000)) && NoServersLeft(30000);
+    }
+    // The example data copied into the test's folder; its path.
+    std::string CopyMaps() {
+        const std::string maps = Folder() + "/maps";
+        return CopyFolderFiles(OrvExamplesPath("data"), maps) ? maps : std::string();
+    }
+
     std::string Output(const std::string& tag) const {
         return ReadTextFile(options.folder + "/" + tag + ".out");
     }
@@ -350,6 +349,12 @@ class EmbedDesk {
             desk.Key("Return");
             if (desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 10000)) break;
         }
+        // The main program's map window shows in the view, has painted, and shows the towns.
+        if (!WaitUntil([&] { return !MapWindow(container).Intersect(frame).Empty(); }, 40000)) {
+            *why = "no map window came into the object's view: " + bus.Log();
+            return false;
+        }
+        desk.WaitForStill(frame, 300, 20000);
         const Image shot = desk.WaitForPicture(
             frame, [](const Image& i) { return DarkDots(i) >= 3; }, 40000);
         if (DarkDots(shot) >= 3) return true;

@@ -17,15 +17,13 @@ TEST(GeoframeInPlace, TheTownsShowInPlaceTheToolsWorkAndTheSavedDocumentComesBac
     EmbedDesk e;
     std::string why;
     ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.Folder() + "/maps";
-    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), maps));
+    const std::string maps = e.CopyMaps();
+    ASSERT_FALSE(maps.empty());
     const std::string document = e.Folder() + "/report.stg";
 
     ChildProcess container;
-    ASSERT_TRUE(e.StartProgram(&container, "embedhost", {document, "--insert", "Orvane.Map"}, "host", &why))
-        << why;
-    WindowInfo window = e.desk.WaitForTitle("Orvane Container", container.Pid(), 20000);
-    ASSERT_NE(window.id, 0u) << e.Errors("host");
+    WindowInfo window = e.OpenContainer(&container, {document, "--insert", "Orvane.Map"}, "host", &why);
+    ASSERT_NE(window.id, 0u) << why;
 
     // In place: the server's frame inside the container's window, its view
     // showing the picture of a map with no tables yet (never a black hole).
@@ -97,9 +95,8 @@ TEST(GeoframeInPlace, TheTownsShowInPlaceTheToolsWorkAndTheSavedDocumentComesBac
     // Opened again: the picture the document kept, then in place the same
     // map at the same extent and zoom.
     ChildProcess again;
-    ASSERT_TRUE(e.StartProgram(&again, "embedhost", {document}, "host2", &why)) << why;
-    window = e.desk.WaitForTitle("Orvane Container", again.Pid(), 20000);
-    ASSERT_NE(window.id, 0u) << e.Errors("host2");
+    window = e.OpenContainer(&again, {document}, "host2", &why);
+    ASSERT_NE(window.id, 0u) << why;
     const Rect place{window.area.x + dx, window.area.y + dy, frame.w, frame.h};
     const Rect inside{3, 3, frame.w - 6, frame.h - 6};
     shot = e.desk.WaitForPicture(
@@ -134,14 +131,12 @@ TEST(GeoframeInPlace, TheInfoWindowShowsInsideTheContainerAndGoesWithTheObject) 
     EmbedDesk e;
     std::string why;
     ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.Folder() + "/maps";
-    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), maps));
+    const std::string maps = e.CopyMaps();
+    ASSERT_FALSE(maps.empty());
     ChildProcess container;
-    ASSERT_TRUE(e.StartProgram(&container, "embedhost", {e.Folder() + "/info.stg", "--insert", "Orvane.Map"},
-                               "host", &why))
-        << why;
-    WindowInfo window = e.desk.WaitForTitle("Orvane Container", container.Pid(), 20000);
-    ASSERT_NE(window.id, 0u) << e.Errors("host");
+    WindowInfo window =
+        e.OpenContainer(&container, {e.Folder() + "/info.stg", "--insert", "Orvane.Map"}, "host", &why);
+    ASSERT_NE(window.id, 0u) << why;
     const Rect frame = e.WaitForObjectFrame(window.id);
     ASSERT_FALSE(frame.Empty()) << e.bus.Log();
     ASSERT_TRUE(e.AddTowns(window.id, frame, maps, &why)) << why;

@@ -82,12 +82,8 @@ struct OpenedObject {
     ChildProcess container;
     WindowInfo window;
     bool Open(EmbedDesk& e, const std::string& document, const std::string& tag, std::string* why) {
-        if (!e.StartProgram(&container, "embedhost", {document}, tag, why)) return false;
-        window = e.desk.WaitForTitle("Orvane Container", container.Pid(), 20000);
-        if (!window.id) {
-            *why = "no container window: " + e.Errors(tag);
-            return false;
-        }
+        window = e.OpenContainer(&container, {document}, tag, why);
+        if (!window.id) return false;
         Rect area;
         WaitUntil(
             [&] {
@@ -103,10 +99,7 @@ struct OpenedObject {
         e.desk.DoubleClick(area.x + 40 + 192, area.y + 40 + 144);
         return true;
     }
-    bool Close(EmbedDesk& e) {
-        e.desk.CloseWindow(window.id);
-        return container.WaitExit(ScaledMs(30000)) && e.NoServersLeft(30000);
-    }
+    bool Close(EmbedDesk& e) { return e.CloseContainer(&container, window); }
 };
 
 // The box the map server shows (titled as the server), answered with Return; whether one came.
@@ -125,8 +118,8 @@ TEST(GeoframeStoredForm, OlderVersionsAndOtherFormsOfTheTextOpenAsMaps) {
     EmbedDesk e;
     std::string why;
     ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.Folder() + "/maps";
-    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), maps));
+    const std::string maps = e.CopyMaps();
+    ASSERT_FALSE(maps.empty());
     for (const StoredCase& c : kOpening) {
         SCOPED_TRACE(c.name);
         const std::string document = e.Folder() + "/" + c.name + ".stg";
@@ -157,8 +150,7 @@ TEST(GeoframeStoredForm, AnotherVersionOrAnotherObjectIsToldAndTheServerEnds) {
         // The server runs before the container asks for it: its end can be seen.
         ChildProcess server;
         const std::string tag = std::string(c.name) + "_server";
-        ASSERT_TRUE(e.StartProgram(&server, "geoframe.drv", {"-Embedding"}, tag, &why)) << why;
-        ASSERT_TRUE(e.WaitForName("org.orvane.Map")) << e.Errors(tag);
+        ASSERT_TRUE(e.StartMapServer(&server, tag, &why)) << why;
         OpenedObject o;
         ASSERT_TRUE(o.Open(e, document, c.name, &why)) << why;
         ASSERT_TRUE(AnswerServerBox(e, server.Pid())) << e.Errors(tag);
@@ -180,12 +172,11 @@ TEST(GeoframeErrors, AMissingMainProgramIsToldAndTheServerEnds) {
     // Only the map server is registered.
     ASSERT_TRUE(e.Start(&why, false)) << why;
     ChildProcess server;
-    ASSERT_TRUE(e.StartProgram(&server, "geoframe.drv", {"-Embedding"}, "server", &why)) << why;
-    ASSERT_TRUE(e.WaitForName("org.orvane.Map")) << e.Errors("server");
+    ASSERT_TRUE(e.StartMapServer(&server, "server", &why)) << why;
     ChildProcess container;
-    ASSERT_TRUE(e.StartProgram(&container, "embedhost", {e.Folder() + "/doc.stg", "--insert", "Orvane.Map"},
-                               "host", &why))
-        << why;
+    const WindowInfo window =
+        e.OpenContainer(&container, {e.Folder() + "/doc.stg", "--insert", "Orvane.Map"}, "host", &why);
+    ASSERT_NE(window.id, 0u) << why;
     // "Orvane cannot be started", then "Orvane could not be reached" as the server ends.
     ASSERT_TRUE(AnswerServerBox(e, server.Pid())) << e.Errors("server");
     ASSERT_TRUE(WaitUntil([&] { return TextHas(e.Errors("server"), "Orvane cannot be started"); }, 10000))
@@ -195,9 +186,7 @@ TEST(GeoframeErrors, AMissingMainProgramIsToldAndTheServerEnds) {
     ASSERT_TRUE(server.WaitExit(ScaledMs(20000))) << e.Errors("server");
     EXPECT_EQ(server.ExitCode(), 0) << e.Errors("server");
     EXPECT_TRUE(container.Running());
-    WindowInfo window = e.desk.WaitForTitle("Orvane Container", container.Pid(), 10000);
-    e.desk.CloseWindow(window.id);
-    EXPECT_TRUE(container.WaitExit(ScaledMs(30000)));
+    EXPECT_TRUE(e.CloseContainer(&container, window));
 }
 
 // A main program of another version: answers the few members the server
@@ -257,21 +246,18 @@ TEST(GeoframeErrors, AMainProgramOfAnotherVersionIsToldAndTheServerEnds) {
     OtherVersionMainProgram other;
     ASSERT_TRUE(other.Start(e, &why)) << why;
     ChildProcess server;
-    ASSERT_TRUE(e.StartProgram(&server, "geoframe.drv", {"-Embedding"}, "server", &why)) << why;
-    ASSERT_TRUE(e.WaitForName("org.orvane.Map")) << e.Errors("server");
+    ASSERT_TRUE(e.StartMapServer(&server, "server", &why)) << why;
     ChildProcess container;
-    ASSERT_TRUE(e.StartProgram(&container, "embedhost", {e.Folder() + "/doc.stg", "--insert", "Orvane.Map"},
-                               "host", &why))
-        << why;
+    const WindowInfo window =
+        e.OpenContainer(&container, {e.Folder() + "/doc.stg", "--insert", "Orvane.Map"}, "host", &why);
+    ASSERT_NE(window.id, 0u) << why;
     ASSERT_TRUE(AnswerServerBox(e, server.Pid())) << e.Errors("server");
     EXPECT_GT(other.versionAsked.load(), 0);
     EXPECT_TRUE(TextHas(e.Errors("server"), "another version answered")) << e.Errors("server");
     ASSERT_TRUE(server.WaitExit(ScaledMs(20000))) << e.Errors("server");
     EXPECT_EQ(server.ExitCode(), 0) << e.Errors("server");
     EXPECT_TRUE(e.MainPrograms().empty());
-    WindowInfo window = e.desk.WaitForTitle("Orvane Container", container.Pid(), 10000);
-    e.desk.CloseWindow(window.id);
-    EXPECT_TRUE(container.WaitExit(ScaledMs(30000)));
+    EXPECT_TRUE(e.CloseContainer(&container, window));
 }
 
 }  // namespace

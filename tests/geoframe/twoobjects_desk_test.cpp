@@ -13,15 +13,13 @@ TEST(GeoframeTwoObjects, EachMapHasItsOwnServersAndAKilledContainerLeavesNoneBeh
     EmbedDesk e;
     std::string why;
     ASSERT_TRUE(e.Start(&why)) << why;
-    const std::string maps = e.Folder() + "/maps";
-    ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), maps));
+    const std::string maps = e.CopyMaps();
+    ASSERT_FALSE(maps.empty());
     ChildProcess container;
-    ASSERT_TRUE(e.StartProgram(&container, "embedhost",
-                               {e.Folder() + "/two.stg", "--insert", "Orvane.Map", "--insert", "Orvane.Map"},
-                               "host", &why))
-        << why;
-    WindowInfo window = e.desk.WaitForTitle("Orvane Container", container.Pid(), 20000);
-    ASSERT_NE(window.id, 0u) << e.Errors("host");
+    WindowInfo window = e.OpenContainer(
+        &container, {e.Folder() + "/two.stg", "--insert", "Orvane.Map", "--insert", "Orvane.Map"}, "host",
+        &why);
+    ASSERT_NE(window.id, 0u) << why;
     ASSERT_TRUE(WaitUntil([&] { return e.MapServers().size() == 2 && e.MainPrograms().size() == 2; }, 60000))
         << e.MapServers().size() << " map servers, " << e.MainPrograms().size() << " main programs\n"
         << e.bus.Log();

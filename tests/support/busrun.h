@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dbus/dbusbus.h"
+#include "platform/embed/embedbus.h"
 #include "tests/support/progrun.h"
 
 // Whether dbus-daemon is installed; `why` says what is missing.
@@ -108,25 +109,7 @@ class AutomationSession {
 
 // The bytes of a base64 text, as the data objects hand them over.
 inline std::string Unbase64(const std::string& text) {
-    auto digit = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        return c == '+' ? 62 : c == '/' ? 63 : -1;
-    };
-    std::string out;
-    int bits = 0, value = 0;
-    for (char c : text) {
-        const int d = digit(c);
-        if (d < 0) break;
-        value = (value << 6) | d;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((value >> bits) & 0xFF);
-        }
-    }
-    return out;
+    return EmbedUnbase64(text);
 }
 
 // Skips the test when the bus tools are missing; on CI (CI=true), where
