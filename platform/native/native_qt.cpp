@@ -70,7 +70,7 @@
 #include "platform/native/native_text.h"
 #include "platform/native/native_text_qt.h"
 #include "platform/native/native_views_qt.h"
-#include "platform/native/native_x11.h"
+#include "platform/native/native_x11_qt.h"
 
 namespace {
 

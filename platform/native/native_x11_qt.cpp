@@ -1,4 +1,4 @@
-#include "platform/native/native_x11.h"
+#include "platform/native/native_x11_qt.h"
 
 // Qt first: Xlib's macros (Bool, Status) must not reach its headers.
 // clang-format off
