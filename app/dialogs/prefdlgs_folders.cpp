@@ -1,6 +1,7 @@
 // The folders preference dialog over its copy of preferences section 11, and
 // the folder chooser it opens.
 #include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 
