@@ -40,12 +40,21 @@ AutoVariant Referenced(AutoObject* o) {
     return AutoVariant::Object(o);
 }
 
-// The record the alias names now, when it is still the one stored: with its
-// open serial known, not one opened since at the same address.
-TableRec* StillOpen(const char* alias, TableRec* stored, std::uint32_t serial = 0) {
-    if (!stored || !alias || !*alias) return nullptr;
+// A table record as an object saw it: its address and the serial that tells
+// it from a later record made at the same address.
+struct AutoTableRef {
+    TableRec* table = nullptr;
+    std::uint32_t serial = 0;
+    AutoTableRef() = default;
+    explicit AutoTableRef(TableRec* t) : table(t), serial(t ? t->openSerial : 0) {}
+    explicit AutoTableRef(const AutoSearchHit& hit) : table(hit.table), serial(hit.tableSerial) {}
+};
+
+// The record the alias names now, when it is still the one stored.
+TableRec* StillOpen(const char* alias, const AutoTableRef& stored) {
+    if (!stored.table || !alias || !*alias) return nullptr;
     TableRec* now = FindTableByName(alias);
-    return now == stored && (!serial || now->openSerial == serial) ? now : nullptr;
+    return now == stored.table && now->openSerial == stored.serial ? now : nullptr;
 }
 
 // The objects of this family hold their parent for their whole life and are
@@ -162,9 +171,9 @@ class AutoFields : public AutoTableFamily {
 
 // The text of one column of one row, or null (false) for a column position
 // out of range, a table that has gone or a row that does not read.
-bool CellText(const char* alias, TableRec* stored, std::uint32_t serial, std::int32_t rowId, int column,
+bool CellText(const char* alias, const AutoTableRef& stored, std::int32_t rowId, int column,
               std::string* out) {
-    TableRec* table = StillOpen(alias, stored, serial);
+    TableRec* table = StillOpen(alias, stored);
     if (!table || column < 0 || column >= table->columnCount) return false;
     if (!AcquireTable(table)) return false;
     bool ok = false;
@@ -183,8 +192,8 @@ bool CellText(const char* alias, TableRec* stored, std::uint32_t serial, std::in
 
 class AutoRow : public AutoTableFamily {
   public:
-    AutoRow(AutoObject* parent, std::string alias, TableRec* table, std::uint32_t serial, std::int32_t rowId)
-        : AutoTableFamily(parent), alias_(std::move(alias)), table_(table), serial_(serial), rowId_(rowId) {}
+    AutoRow(AutoObject* parent, std::string alias, AutoTableRef table, std::int32_t rowId)
+        : AutoTableFamily(parent), alias_(std::move(alias)), table_(table), rowId_(rowId) {}
     const AutoInterface& Interface() const override { return kIOVRow; }
     int Member(int member, AutoArgs& args, AutoVariant* result) override {
         switch (member) {
@@ -211,10 +220,10 @@ class AutoRow : public AutoTableFamily {
         return kAutoMemberNotFound;
     }
     bool ValueByIndex(int index, std::string* out) {
-        return CellText(alias_.c_str(), table_, serial_, rowId_, index, out);
+        return CellText(alias_.c_str(), table_, rowId_, index, out);
     }
     bool ValueByName(const std::string& name, std::string* out) {
-        TableRec* table = StillOpen(alias_.c_str(), table_, serial_);
+        TableRec* table = StillOpen(alias_.c_str(), table_);
         int number = -1;
         if (!table || !TableColumnByName(table, name.c_str(), &number)) return false;
         // The object and row id columns have numbers that are not below the count.
@@ -223,8 +232,7 @@ class AutoRow : public AutoTableFamily {
 
   private:
     std::string alias_;
-    TableRec* table_;
-    std::uint32_t serial_;
+    AutoTableRef table_;
     std::int32_t rowId_;
 };
 
@@ -266,16 +274,15 @@ class AutoRows : public AutoTableFamily {
 class AutoTableRows : public AutoRows {
   public:
     AutoTableRows(AutoObject* parent, TableRec* table, const char* alias)
-        : AutoRows(parent, TableRowCount(table)), table_(table), serial_(table->openSerial), alias_(alias) {}
+        : AutoRows(parent, TableRowCount(table)), table_(AutoTableRef(table)), alias_(alias) {}
     AutoObject* MakeRow(std::int32_t index) override {
-        auto* r = new (std::nothrow) AutoRow(this, alias_, table_, serial_, index + 1);
+        auto* r = new (std::nothrow) AutoRow(this, alias_, table_, index + 1);
         if (r) r->AddRef();
         return r;
     }
 
   private:
-    TableRec* table_;
-    std::uint32_t serial_;
+    AutoTableRef table_;
     std::string alias_;
 };
 
@@ -285,7 +292,7 @@ class AutoSearchRows : public AutoRows {
         : AutoRows(parent, static_cast<std::int32_t>(hits->size())), hits_(hits) {}
     AutoObject* MakeRow(std::int32_t index) override {
         const AutoSearchHit& hit = (*hits_)[static_cast<std::size_t>(index)];
-        auto* r = new (std::nothrow) AutoRow(this, hit.alias, hit.table, 0, hit.rowId);
+        auto* r = new (std::nothrow) AutoRow(this, hit.alias, AutoTableRef(hit), hit.rowId);
         if (r) r->AddRef();
         return r;
     }
@@ -302,7 +309,7 @@ class AutoSearchInfo : public AutoTableFamily {
         : AutoTableFamily(parent), hits_(std::move(hits)) {
         if (!hits_.empty()) {
             StrCopyBounded(name_, hits_[0].alias, sizeof name_);
-            table_ = hits_[0].table;
+            table_ = AutoTableRef(hits_[0]);
         }
     }
     const AutoInterface& Interface() const override { return kIOVSearchInfo; }
@@ -357,13 +364,13 @@ class AutoSearchInfo : public AutoTableFamily {
   private:
     std::vector<AutoSearchHit> hits_;
     char name_[32] = {};
-    TableRec* table_ = nullptr;
+    AutoTableRef table_;
 };
 
 class AutoTable : public AutoTableFamily {
   public:
     AutoTable(AutoObject* parent, const char* name, TableRec* table)
-        : AutoTableFamily(parent), table_(table), serial_(table ? table->openSerial : 0) {
+        : AutoTableFamily(parent), table_(AutoTableRef(table)) {
         StrCopyBounded(name_, name, sizeof name_);
     }
     const AutoInterface& Interface() const override { return kIOVTable; }
@@ -386,7 +393,7 @@ class AutoTable : public AutoTableFamily {
                 return kAutoOk;
             }
             case 4: {
-                TableRec* table = StillOpen(name_, table_, serial_);
+                TableRec* table = StillOpen(name_, table_);
                 *result = Referenced(table ? new (std::nothrow) AutoFields(this, table) : nullptr);
                 return kAutoOk;
             }
@@ -396,8 +403,7 @@ class AutoTable : public AutoTableFamily {
 
   private:
     char name_[32] = {};
-    TableRec* table_;
-    std::uint32_t serial_;
+    AutoTableRef table_;
 };
 
 }  // namespace

@@ -54,10 +54,7 @@ bool IsWorkingClass(int c) {
     return c == kClassCosmetic || c == kClassLayout || c == kClassThematic;
 }
 
-std::uint32_t gOpenSerial = 0;
-
 void Append(TableList& list, TableRec* t) {
-    if (!t->openSerial) t->openSerial = ++gOpenSerial;
     t->next = nullptr;
     if (list.last)
         list.last->next = t;
@@ -285,6 +282,8 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
         ReportError(kSevError, kMsgOutOfMemory);
         return nullptr;
     }
+    static std::uint32_t gTableOpenSerial = 0;
+    t->openSerial = ++gTableOpenSerial;
     t->hidden = static_cast<std::uint8_t>(rq->hidden ? 1 : 0);
     t->interactive = rq->interactive;
     t->readOnlyOpen = rq->readOnlyOpen;
