@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,15 @@ namespace {
 
 constexpr int kStep = 100000, kSteps = 10;
 
+// A folder of its own for the run's files, removed when the benchmark ends.
 std::string Folder() {
     static std::string folder;
+    static struct Removal {
+        ~Removal() {
+            std::error_code ec;
+            if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+        }
+    } removal;
     if (folder.empty()) {
         char tmpl[] = "/tmp/orvane-bench-dxf-XXXXXX";
         if (!mkdtemp(tmpl)) return "";

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/errors.h"
@@ -20,8 +21,15 @@
 
 namespace {
 
+// A folder of its own for the run's files, removed when the benchmark ends.
 std::string Folder() {
     static std::string folder;
+    static struct Removal {
+        ~Removal() {
+            std::error_code ec;
+            if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+        }
+    } removal;
     if (folder.empty()) {
         char tmpl[] = "/tmp/orvane-bench-parts-XXXXXX";
         if (!mkdtemp(tmpl)) return "";
