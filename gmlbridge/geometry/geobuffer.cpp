@@ -302,14 +302,15 @@ GeoObject* BufferPath(const IntPoint* p, std::int32_t n, std::int32_t dx, std::i
     }
     for (std::int32_t i = 0; i + 1 < n; ++i)
         if (!pieces.Add(SegmentBuffer(&p[i], &p[i + 1], dx, dy, resolution))) return nullptr;
-    if (n == 1 && !pieces.Add(PointBuffer(&p[0], dx, dy, resolution))) return nullptr;
+    if (n == 1 && !pieces.Add(BufferAroundPoint(&p[0], dx, dy, resolution))) return nullptr;
     return UniteAll(pieces.Items(), pieces.Count());
 }
 }  // namespace
 
 // ---- Pieces ----
 
-GeoObject* PointBuffer(const IntPoint* point, std::int32_t dx, std::int32_t dy, std::int32_t resolution) {
+GeoObject* BufferAroundPoint(const IntPoint* point, std::int32_t dx, std::int32_t dy,
+                             std::int32_t resolution) {
     if (!point) return nullptr;
     if (resolution == 2) resolution = 4;
     if (resolution < 3) resolution = 3;
@@ -332,7 +333,7 @@ GeoObject* PointBuffer(const IntPoint* point, std::int32_t dx, std::int32_t dy, 
 GeoObject* SegmentBuffer(const IntPoint* a, const IntPoint* b, std::int32_t dx, std::int32_t dy,
                          std::int32_t resolution) {
     if (!a || !b) return nullptr;
-    if (a->x == b->x && a->y == b->y) return PointBuffer(a, dx, dy, resolution);
+    if (a->x == b->x && a->y == b->y) return BufferAroundPoint(a, dx, dy, resolution);
     GeoObject* out = Empty(kGeoRegion);
     if (!out) return nullptr;
     if (dx == 0 && dy == 0) {
@@ -494,7 +495,7 @@ GeoObject* EraseObject(const GeoObject* a, const GeoObject* b) {
 // ---- Buffers ----
 
 GeoObject* GeoObjectImpl::BufferPoint(std::int32_t dx, std::int32_t dy, std::int32_t resolution) const {
-    return type_ == kGeoPoint ? PointBuffer(&u_.point, dx, dy, resolution) : nullptr;
+    return type_ == kGeoPoint ? BufferAroundPoint(&u_.point, dx, dy, resolution) : nullptr;
 }
 
 GeoObject* GeoObjectImpl::BufferLine(std::int32_t dx, std::int32_t dy, std::int32_t resolution) const {
@@ -520,7 +521,7 @@ GeoObject* GeoObjectImpl::BufferArc(std::int32_t dx, std::int32_t dy, std::int32
     GeoPointBuffer points;
     const std::int32_t n = GetArcPoints(&points, resolution);
     if (n <= 0) return nullptr;
-    if (n == 1) return PointBuffer(&points.Data()[0], dx, dy, resolution);
+    if (n == 1) return BufferAroundPoint(&points.Data()[0], dx, dy, resolution);
     if (dx == 0 && dy == 0) return CreateFromPath(points.Data(), n);
     return BufferPath(points.Data(), n, dx, dy, resolution, nullptr);
 }

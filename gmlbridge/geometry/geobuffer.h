@@ -39,4 +39,5 @@ GeoObject* SegmentBuffer(const IntPoint* a, const IntPoint* b, std::int32_t dx, 
                          std::int32_t resolution);
 // The ellipse of radii dx, dy around a point as a ring of resolution points
 // (a resolution of 2 is taken as 4).
-GeoObject* PointBuffer(const IntPoint* point, std::int32_t dx, std::int32_t dy, std::int32_t resolution);
+GeoObject* BufferAroundPoint(const IntPoint* point, std::int32_t dx, std::int32_t dy,
+                             std::int32_t resolution);

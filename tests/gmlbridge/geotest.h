@@ -62,6 +62,11 @@ inline std::string GeoWkt(const GeoObject* o) {
         return t + ")";
     };
     std::string t;
+    if (o->IsPoint()) {
+        IntPoint p;
+        o->GetPoint(&p);
+        return "POINT(" + std::to_string(p.x) + " " + std::to_string(p.y) + ")";
+    }
     const std::int16_t n = o->GetRawSectionCount();
     if (o->IsRegion()) {
         t = "MULTIPOLYGON(";
