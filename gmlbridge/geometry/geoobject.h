@@ -12,6 +12,7 @@
 #include "gmlbridge/base/styles.h"
 
 class CoordSys;
+class CoordSysRangeProvider;
 class CoordSysTransform;
 
 using GeoObjectType = std::int32_t;
@@ -229,7 +230,8 @@ class GeoObject : public UtilHeapObject {
     virtual bool GetStyleText(char* buffer, std::int32_t size) const = 0;
     virtual void StylesToToolSettings(cToolSettings* settings) const = 0;
     virtual bool IsMeasurableType() const = 0;
-    virtual void Reproject(const CoordSys* source, const CoordSys* target, std::int32_t option) = 0;
+    virtual void Reproject(const CoordSys* source, const CoordSys* target,
+                           const CoordSysRangeProvider* range) = 0;
     virtual void TransformForward(const CoordSysTransform* transform) = 0;
     virtual void TransformInverse(const CoordSysTransform* transform) = 0;
     virtual bool CopyStylesFrom(const GeoObject* source) = 0;
@@ -334,12 +336,15 @@ class GeoObject : public UtilHeapObject {
     virtual void SetTextCorners(const IntPoint corners[4]) = 0;
     virtual bool IsFlag272Only() const = 0;
     virtual bool IsFlag272And265() const = 0;
-    // The unrotated text rectangle in the system's coordinates.
+    // The text frame in the system's coordinates; for a rotated text the
+    // unrotated text rectangle, its height multiplied by the scale.
     virtual void ComputeTextCorners(const CoordSys* cs, DRect* out, double scale) const = 0;
-    // The text frame in the target system; the options are handed to the
-    // transform between the frame's own system and the target.
-    virtual void GetTextFrameIn(const CoordSys* target, IntRect* out, std::int32_t option1,
-                                std::int32_t option2, std::int32_t option3, double scale) const = 0;
+    // The text frame; for a rotated text the unrotated text rectangle, worked
+    // out in a view of the target system over a frame of frameWidth x
+    // frameHeight device units (1,000 x 1,000 when 0), whose units are equal
+    // on the ground on both axes. The range is the transform's.
+    virtual void GetTextFrameIn(const CoordSys* target, IntRect* out, const CoordSysRangeProvider* range,
+                                std::int32_t frameWidth, std::int32_t frameHeight, double scale) const = 0;
     virtual std::int32_t MapJustification(std::int32_t code) const = 0;
     virtual std::int16_t GetTextLength() const = 0;
     virtual bool TextFrameContainsPoint(const IntPoint* point) const = 0;

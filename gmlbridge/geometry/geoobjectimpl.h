@@ -113,7 +113,8 @@ class GeoObjectImpl final : public GeoObject {
     bool GetStyleText(char* buffer, std::int32_t size) const override;
     void StylesToToolSettings(cToolSettings* settings) const override;
     bool IsMeasurableType() const override;
-    void Reproject(const CoordSys* source, const CoordSys* target, std::int32_t option) override;
+    void Reproject(const CoordSys* source, const CoordSys* target,
+                   const CoordSysRangeProvider* range) override;
     void TransformForward(const CoordSysTransform* transform) override;
     void TransformInverse(const CoordSysTransform* transform) override;
     bool CopyStylesFrom(const GeoObject* source) override;
@@ -212,8 +213,8 @@ class GeoObjectImpl final : public GeoObject {
     bool IsFlag272Only() const override;
     bool IsFlag272And265() const override;
     void ComputeTextCorners(const CoordSys* cs, DRect* out, double scale) const override;
-    void GetTextFrameIn(const CoordSys* target, IntRect* out, std::int32_t option1, std::int32_t option2,
-                        std::int32_t option3, double scale) const override;
+    void GetTextFrameIn(const CoordSys* target, IntRect* out, const CoordSysRangeProvider* range,
+                        std::int32_t frameWidth, std::int32_t frameHeight, double scale) const override;
     std::int32_t MapJustification(std::int32_t code) const override;
     std::int16_t GetTextLength() const override;
     bool TextFrameContainsPoint(const IntPoint* point) const override;

@@ -6,6 +6,7 @@
 // under the library's names where they differ.
 #include <cstdint>
 
+#include "geometry/arcs.h"
 #include "geometry/hittest.h"
 #include "geometry/segments.h"
 #include "gmlbridge/base/points.h"
@@ -47,3 +48,8 @@ void EllipsePoints(const IntPoint* from, const IntPoint* centre, double rx, doub
 bool PointInRing(const IntPoint* point, const IntPoint* nodes, std::int32_t count);
 // Whether the stored ring of the section holds the point, its boundary included.
 bool RingContainsPoint(const IntPoint* point, const GeoSection* section);
+
+// The angles of an arc after a transform that mirrors x and/or y.
+inline void NormaliseArcAngles(std::int16_t* start, std::int16_t* end, bool mirrorX, bool mirrorY) {
+    ArcAnglesNormalize(start, end, mirrorX ? 1 : 0, mirrorY ? 1 : 0);
+}
