@@ -13,6 +13,7 @@
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
 #include "gmlbridge/base/text.h"
+#include "platform/topology/qvx.h"
 
 namespace {
 UtilInit* gUtilInit = nullptr;
@@ -75,6 +76,8 @@ UtilInit::UtilInit(std::uint32_t poolClassCount, const HeapPoolClass* poolClasse
 UtilInit::~UtilInit() = default;
 
 void UtilInit::Undo() {
+    // The topology engine's context, made by the geometry's first set operation.
+    qv_te_release();
     UtilCharsetTerm();
     if (cacheMade_) FileCacheShutdown();
     cacheMade_ = false;

@@ -45,8 +45,8 @@ GeoPointBuffer::~GeoPointBuffer() {
 }
 
 bool GeoPointBuffer::Reserve(std::int32_t n) {
-    if (n <= capacity_) return true;
     if (n < 0 || n > (1 << 27)) return false;
+    if (n <= capacity_) return true;
     void* p = points_;
     if (!UtilRealloc(static_cast<std::size_t>(n) * sizeof(IntPoint), &p, true)) return false;
     points_ = static_cast<IntPoint*>(p);

@@ -587,8 +587,12 @@ std::int32_t GeoObjectImpl::GetArcPoints(GeoPointBuffer* buffer, std::int32_t re
     const IntRect frame = type_ == kGeoArc ? u_.arc.frame : bounds_;
     const std::int32_t start = type_ == kGeoArc ? u_.arc.start : 0;
     const std::int32_t end = type_ == kGeoArc ? u_.arc.end : 3600;
+    // A stored arc runs less than a turn from its start; angles from outside
+    // are held to that.
     std::int64_t sweep = end - start;
     if (end < start) sweep += 3600;
+    if (sweep < 0) sweep = ((sweep % 3600) + 3600) % 3600;
+    if (sweep > 3600) sweep = 3600;
     const std::int64_t count = 2 + static_cast<std::int64_t>(resolution) * sweep / 3600;
     if (count > (1 << 26) || !buffer->Reserve(static_cast<std::int32_t>(count))) return 0;
     IntPoint centre;

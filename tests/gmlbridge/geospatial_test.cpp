@@ -1,6 +1,7 @@
 // The GML library's geometry: segment primitives, point tests, relations,
 // distances, arcs and moves; buffers and region set operations, checked
 // against shapely on a table of cases.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/geometry/geobuffer.h"
 #include "gmlbridge/geometry/geoprims.h"
+#include "gmlbridge/gmlbridge.h"
+#include "platform/topology/qvx.h"
 #include "tests/gmlbridge/geotest.h"
 #include "tests/support/testsupport.h"
 
@@ -181,6 +184,13 @@ TEST_F(GeoSpatial, ArcsAsPointsAndTheirBounds) {
     EXPECT_EQ(b.y2, 1000);
     EXPECT_EQ(GeoPtr(GeoObjectImpl::CreateFromGeometry(arc.get(), false))->GetTotalNodeCount(),
               2 + 100 * 200 / 3600);
+    // Angles no stored arc has (as a record from outside may bring) still
+    // give points on the ellipse, never fewer than two.
+    arc->SetStartAngle(3650);
+    arc->SetEndAngle(0);
+    const std::int32_t n = arc->GetArcPoints(&points, 100);
+    ASSERT_GE(n, 2);
+    for (std::int32_t i = 0; i < n; ++i) EXPECT_TRUE(RectContainsPoint(&frame, &points.Data()[i])) << i;
 }
 
 TEST_F(GeoSpatial, MovesHoldToTheCoordinateRange) {
@@ -380,6 +390,31 @@ TEST_F(GeoSpatial, SetOperationsAndBuffersAgreeWithShapely) {
     }
     const std::string report = cases.Check();
     EXPECT_EQ(report, "checked " + std::to_string(cases.count) + "\n") << report;
+}
+
+TEST_F(GeoSpatial, TheEnginesContextEndsAndComesBack) {
+    GeoPtr a = MakeNodes(kGeoRegion, {Square(0, 0, 10, 10)});
+    GeoPtr b = MakeNodes(kGeoRegion, {Square(5, 0, 15, 10)});
+    GeoPtr u(UniteObjects(a.get(), b.get()));
+    ASSERT_TRUE(u);
+    qv_te_release();
+    qv_te_release();
+    GeoPtr again(UniteObjects(a.get(), b.get()));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsEqual(u.get()));
+}
+
+// The built library, loaded by name as the program loads it: the geometry
+// and the engine it links are inside it, none of their names outside.
+TEST(GeoInLibrary, TheGeometryStaysInsideTheLibrary) {
+    void* module = dlopen(GmlLibraryPath(kGmlBridgeLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    for (const char* name : {"_Z17GeoObjectTypeNamei", "_ZN13GeoObjectImpl12CreateOfTypeEi",
+                             "_ZN14GeoBinaryCodec6CreateEPK8CoordSysPK13cToolSettings", "_Z13qv_te_releasev",
+                             "_Z12UniteObjectsPK9GeoObjectS1_"})
+        EXPECT_EQ(dlsym(module, name), nullptr) << name;
+    EXPECT_NE(dlsym(module, kGmlInitUtilitiesName), nullptr);
+    dlclose(module);
 }
 
 }  // namespace
