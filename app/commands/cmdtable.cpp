@@ -72,6 +72,7 @@
 #include "res/msgids.h"
 #include "selection/selection.h"
 #include "tables/rowedit.h"
+#include "tables/rowpass.h"
 
 namespace {
 
@@ -152,6 +153,14 @@ Flag16 ClearCommand(C command) {
     PwlWindow* front = MapUiFrontWindow();
     if (front && MapUiWindowKind(front) == 1) return MapToolsClearCommand(front);
     return CommandNotBuilt(command);
+}
+
+// Edit > Clear Map Objects Only in a map: the selected rows lose their
+// objects and keep their data.
+Flag16 ClearObjectsCommand(C command) {
+    PwlWindow* front = MapUiFrontWindow();
+    if (!front || MapUiWindowKind(front) != 1) return CommandNotBuilt(command);
+    return TableDeleteSelectedRows(1);
 }
 
 Flag16 SmoothCommand(C command) {
@@ -255,8 +264,8 @@ const CommandEntry kTable[] = {
     {116, 116, [](C) { return DbmsOpenTableCommand(); }},
     {117, 117, [](C) { return SaveQueryCommand(); }},
     {118, 119, CommandNotBuilt},                                    // WMS, WFS
-    {124, 124, [](C) { return DbmsDisconnectCommand(); }},
-    {125, 125, [](C) { return DbmsConnectCommand(); }},
+    {124, 124, [](C) { return CmdServerDialog124(); }},
+    {125, 125, [](C) { return CmdServerConnect125(); }},
     {126, 126, [](C) { return DbmsNewServerTableCommand(); }},
     {150, 159, [](C c) { return RecentFileOpen(c); }},
     // Editing, options and queries.
@@ -264,6 +273,7 @@ const CommandEntry kTable[] = {
     {203, 203, [](C) { return EditCopy(kClipCopyAll); }},
     {204, 204, [](C) { return EditPaste(); }},
     {205, 205, ClearCommand},
+    {206, 206, ClearObjectsCommand},
     {208, 208, PrefsHubCmd},
     {210, 210, [](C) { return SystemPrefsDialog(); }},
     {211, 211, [](C) { return StartupPrefsDialog(); }},
@@ -297,9 +307,10 @@ const CommandEntry kTable[] = {
     {412, 412, [](C) { return DbmsSaveCopyCommand(); }},
     {413, 413, [](C) { return RasterCmd413(); }},  // Raster > Control Points
     {414, 414, [](C) { return RasterCmd414(); }},  // Raster > Adjust Image Styles
-    {415, 415, [](C) { return DbmsMakeMappableCommand(); }},
-    {416, 417, [](C c) { return DbmsTableStatementCommand(c); }},  // Server Refresh, Unlink
-    {418, 418, [](C) { return DbmsTableStyleCommand(); }},
+    {415, 415, [](C) { return CmdServerMakeMappable(); }},
+    {416, 416, [](C) { return CmdServerStatement416(); }},  // Server Refresh
+    {417, 417, [](C) { return CmdServerStatement417(); }},  // Unlink
+    {418, 418, [](C) { return CmdServerTableStyle(); }},
     {419, 420, TableObjectsCommand},
     {421, 422, CommandNotBuilt},
     {501, 501, [](C) { return LineStyleCommand(); }},

@@ -12,12 +12,14 @@
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/listview.h"
 #include "frame/help.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "geometry/objwalk.h"
 #include "geometry/stylecmp.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_views.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "tables/commitconflict.h"
@@ -178,13 +180,27 @@ bool ConflictBuildRows(const CommitConflictRow* row, const std::int16_t* codes,
     return !out->empty();
 }
 
-// ConflictRowItemText: the choice, the name (a key marked) and the three values.
-std::string ConflictRowItemText(const ConflictListRow& r) {
+// ConflictRowName: the first cell of a row, its choice and its name (a key marked).
+std::string ConflictRowName(const ConflictListRow& r) {
     std::string mark = r.choice == 0   ? std::string(LoadResString(kStrConflictMarkCurrent)) + " "
                        : r.choice == 1 ? std::string(LoadResString(kStrConflictMarkLocal)) + " "
                                        : std::string();
-    return mark + (r.key ? "* " : "") + r.name + "\t" + r.current + "\t" + (r.hasOld ? r.old : "") + "\t" +
-           (r.hasLocal ? r.local : "");
+    return mark + (r.key ? "* " : "") + r.name;
+}
+
+// The list's columns, the name's a little wider than the three values'.
+void ConflictListColumns(PwlWindow* w) {
+    PwlWindow* list = pwl_ctl_get(w, kIdCfList);
+    if (!list || pwl_lview_column_count(list) > 0) return;
+    const MessageId titles[] = {kStrConflictColumn, kStrConflictCurrent, kStrConflictOld, kStrConflictLocal};
+    const std::int32_t width = pwl_lview_client_width(list) - 1;
+    const std::int32_t value = width > 0 ? width * 2 / 9 : -1;
+    for (std::int32_t i = 0; i < 4; ++i) {
+        // The labels of the details below the list, without their colons.
+        std::string title = LoadResString(titles[i]);
+        if (!title.empty() && title.back() == ':') title.pop_back();
+        pwl_lview_column_insert(list, i, title.c_str(), i == 0 && width > 0 ? width - 3 * value : value);
+    }
 }
 
 void ConflictShowRow(PwlWindow* w, const ConflictListRow& r) {
@@ -197,14 +213,19 @@ void ConflictShowRow(PwlWindow* w, const ConflictListRow& r) {
 }
 
 void ConflictRedraw(PwlWindow* w, ConflictPage* p) {
-    PwlWindow* list = pwl_ctl_get(w, kIdCfList);
-    if (!list) return;
-    const int chosen = pwl_list_first_selected(list);
-    pwl_list_clear(list);
-    for (const ConflictListRow& r : p->rows) pwl_list_insert(list, -1, ConflictRowItemText(r).c_str());
+    if (!pwl_ctl_get(w, kIdCfList)) return;
+    const int chosen = CtlListGetSel(w, kIdCfList);
+    CtlListClear(w, kIdCfList);
+    for (const ConflictListRow& r : p->rows) {
+        CtlListAppend(w, kIdCfList, ConflictRowName(r).c_str(), -1);
+        const std::int32_t item = CtlListCount(w, kIdCfList) - 1;
+        CtlListSetItemText(w, kIdCfList, item, 1, r.current.c_str());
+        CtlListSetItemText(w, kIdCfList, item, 2, r.hasOld ? r.old.c_str() : "");
+        CtlListSetItemText(w, kIdCfList, item, 3, r.hasLocal ? r.local.c_str() : "");
+    }
     const int show = chosen >= 0 && chosen < static_cast<int>(p->rows.size()) ? chosen : 0;
     if (!p->rows.empty()) {
-        pwl_list_select(list, show, 1);
+        CtlListSelect(w, kIdCfList, show);
         ConflictShowRow(w, p->rows[static_cast<std::size_t>(show)]);
     }
 }
@@ -296,20 +317,23 @@ std::int32_t ConflictDialogProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         DlgCenter(w);
         DlgSetControlText(w, kIdCfText, LoadResString(p->text));
-        DlgSetTabStops(w, kIdCfList, kStrConflictTabs);
+        ConflictListColumns(w);
         p->result = kConflictCancel;
         ConflictRedraw(w, p);
         return 1;
     }
     if (e->kind != kPwlEvControl) return 1;
-    PwlWindow* list = pwl_ctl_get(w, kIdCfList);
-    const int line = list ? pwl_list_first_selected(list) : -1;
+    const int line = CtlListGetSel(w, kIdCfList);
     const bool valid = line >= 0 && line < static_cast<int>(p->rows.size());
     switch (e->control.id) {
-        case kIdCfList:
+        case kIdCfList: {
             // While the save is being cancelled the list's notifications are not taken.
-            if (valid && !p->cancelling) ConflictShowRow(w, p->rows[static_cast<std::size_t>(line)]);
+            std::int32_t index = -1;
+            if (!p->cancelling && CtlListNotifySelChange(w, kIdCfList, e->control.notify, &index) &&
+                index >= 0 && index < static_cast<std::int32_t>(p->rows.size()))
+                ConflictShowRow(w, p->rows[static_cast<std::size_t>(index)]);
             return 1;
+        }
         case kIdCfKeepRow:
         case kIdCfWriteRow:
             if (valid && p->rows[static_cast<std::size_t>(line)].cellsEnabled) {
@@ -498,7 +522,7 @@ int ConflictDialogRun(const CommitConflictRow* row, std::int16_t* codes,
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 30, 30, 250, 380, title.c_str(), 0),
         DialogDef(kPwlCtlText, 6, 8, 26, 360, "", kIdCfText),
-        DialogDef(kPwlCtlListBox, 30, 8, 120, 360, nullptr, kIdCfList),
+        DialogDef(kPwlCtlListView, 30, 8, 120, 360, "", kIdCfList),
         DialogDef(kPwlCtlText, 126, 8, 136, 80, column.c_str(), 20),
         DialogDef(kPwlCtlText, 126, 84, 136, 360, "", kIdCfName),
         DialogDef(kPwlCtlText, 140, 8, 150, 80, current.c_str(), 21),

@@ -36,6 +36,7 @@
 #include "platform/srv/srvabi.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "remotedb/hooks.h"
 #include "remotedb/srvconn.h"
 #include "remotedb/srvcreate.h"
 #include "remotedb/srvdriver.h"
@@ -116,13 +117,19 @@ struct DbmsDriverRun {
     int chosen = -1;
 };
 
-std::int32_t DbmsDriverProc(PwlWindow* w, PwlEvent* e) {
+// List 17 of the driver dialog: the loaded drivers, the first chosen; a
+// single driver is shown in a disabled list.
+void SrvFillDriverList(PwlWindow* w, const std::vector<std::string>& drivers) {
+    DbmsListFill(w, 17, drivers, 0);
+    DlgEnableControl(w, 17, drivers.size() > 1);
+}
+
+std::int32_t SrvDriverDialogHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsDriverRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrDbmsDriverTitle));
-        DbmsListFill(w, 17, r->drivers, 0);
-        DlgEnableControl(w, 17, r->drivers.size() > 1);
+        SrvFillDriverList(w, r->drivers);
         return 1;
     }
     if (e->kind == kPwlEvClose) {
@@ -179,6 +186,51 @@ std::int32_t DbmsLoginProc(PwlWindow* w, PwlEvent* e) {
     return 1;
 }
 
+constexpr int kDbmsOracleLoginDialog = 7230;
+
+// Dialog 7230, the login of a connect the Oracle driver refused: the user
+// (5), the password (6) and the server (7); OK needs a user name and writes
+// the connect string the login makes.
+std::int32_t OracleLoginCallback(PwlWindow* w, PwlEvent* e) {
+    auto* login = reinterpret_cast<SrvLoginRecord*>(pwl_win_get_data(w));
+    if (!login) return 1;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrDbmsOracleLoginTitle));
+        login->result = 0;
+        DlgSetControlText(w, 5, login->user);
+        DlgSetControlText(w, 7, login->server);
+        DlgFocusControl(w, login->user[0] ? 6 : 5);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    if (e->control.id == 1) {
+        const std::string user = DialogFieldText(w, 5, 128);
+        if (user.empty()) {
+            ShowWarningBox(LoadResString(kMsgDbmsLoginNoUser));
+            DlgFocusControl(w, 5);
+            return 1;
+        }
+        std::string password = DialogFieldText(w, 6, 128);
+        const std::string server = DialogFieldText(w, 7, 32);
+        if (PwlWindow* field = pwl_ctl_get(w, 6)) pwl_win_set_title(field, "");
+        std::snprintf(login->connect, sizeof login->connect, "SRVR=%s;UID=%s;PWD=%s;", server.c_str(),
+                      user.c_str(), password.c_str());
+        DbmsWipe(&password);
+        login->result = 1;
+        pwl_win_destroy(w);
+    } else if (e->control.id == 2) {
+        if (PwlWindow* field = pwl_ctl_get(w, 6)) pwl_win_set_title(field, "");
+        pwl_win_destroy(w);
+    } else if (e->control.id == 4) {
+        ShowHelpTopic(1, kDbmsOracleLoginDialog);
+    }
+    return 1;
+}
+
 std::vector<std::string> DbmsSplit(const std::string& text, char separator) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -191,9 +243,10 @@ std::vector<std::string> DbmsSplit(const std::string& text, char separator) {
     return parts;
 }
 
-// The login of an ODBC data source: the data sources of the user's and the
-// system's ODBC settings, a user name and a password shown as bullets.
-Flag16 DbmsLoginOdbc(const char* driver, std::string* connect) {
+// The login of a driver of the ODBC kind: the data sources of the user's
+// and the system's ODBC settings, a user name and a password shown as
+// bullets; the connect text it makes.
+Flag16 SrvLoginForKind(const char* driver, std::string* connect) {
     char sources[4096] = "";
     SrvDriverInfoText(driver, sources, sizeof sources);
     DbmsLoginRun run;
@@ -343,7 +396,7 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
 }
 
 // The table-listing settings: every table, views too, catalogued ones only.
-Flag16 DbmsListingDialog(std::int32_t* listing);
+Flag16 SrvTableFilterDialog(std::int32_t* listing);
 
 // save: the name of a new table is asked for (one the server has is refused);
 // 2: a name Server Create Table takes.
@@ -364,8 +417,8 @@ Flag16 DbmsChooseServerTableRun(std::int32_t listOption, int save, MessageId tit
     run.title = title;
     run.save = save != 0;
     run.plainName = save == 2;
-    run.state.services.connect = DbmsConnectCommand;
-    run.state.services.refresh = DbmsListingDialog;
+    run.state.services.connect = CmdServerConnect125;
+    run.state.services.refresh = SrvTableFilterDialog;
     // A new table goes to any server whose create statements are known.
     if (save) run.state.services.isKnownKind = SrvCanCreateTables;
     ServerCallerRec caller;
@@ -410,7 +463,7 @@ struct DbmsListingRun {
     bool ok = false;
 };
 
-std::int32_t DbmsListingProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SrvTableFilterHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsListingRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     static const int kBits[] = {1, 8, 2, 16};
@@ -440,7 +493,7 @@ std::int32_t DbmsListingProc(PwlWindow* w, PwlEvent* e) {
     return 1;
 }
 
-Flag16 DbmsListingDialog(std::int32_t* listing) {
+Flag16 SrvTableFilterDialog(std::int32_t* listing) {
     DbmsListingRun run;
     run.word = *listing;
     const std::string all = LoadResString(kStrDbmsListAll), views = LoadResString(kStrDbmsListViews),
@@ -457,7 +510,7 @@ Flag16 DbmsListingDialog(std::int32_t* listing) {
         DialogDef(kPwlCtlPushButton, 68, 162, 82, 206, "Help", 4),
         PwlControlDef{},
     };
-    RunNumberedDialog(7090, defs, kDlgEventMask, DbmsListingProc, reinterpret_cast<PwlAttrValue>(&run));
+    RunNumberedDialog(7090, defs, kDlgEventMask, SrvTableFilterHandler, reinterpret_cast<PwlAttrValue>(&run));
     if (!run.ok || run.word == *listing) return 0;
     *listing = run.word;
     return 1;
@@ -494,7 +547,7 @@ void DbmsColumnsButtons(PwlWindow* w) {
     DlgEnableControl(w, 16, picked.size() == 1 && chosenCount > 0 && picked[0] < chosenCount - 1);
 }
 
-std::int32_t DbmsColumnsProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SrvColumnsDialogHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsColumnsRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     SrvWorkState* s = SrvWork();
@@ -565,7 +618,7 @@ std::int32_t DbmsColumnsProc(PwlWindow* w, PwlEvent* e) {
     return 1;
 }
 
-std::int32_t DbmsColumnsDialog() {
+std::int32_t SrvColumnsDialog() {
     SrvWorkState* s = SrvWork();
     const bool hadList = s->loaded;
     const std::vector<SrvColumnEntry> columns = s->columns;
@@ -597,7 +650,7 @@ std::int32_t DbmsColumnsDialog() {
         PwlControlDef{},
     };
     DbmsColumnsRun run;
-    RunNumberedDialog(kDbmsColumnsDialog, defs, kDlgEventMask, DbmsColumnsProc,
+    RunNumberedDialog(kDbmsColumnsDialog, defs, kDlgEventMask, SrvColumnsDialogHandler,
                       reinterpret_cast<PwlAttrValue>(&run));
     if (run.ok) return 1;
     // Cancel puts back what the dialog opened with.
@@ -700,7 +753,7 @@ void DbmsWhereColumnChosen(PwlWindow* w, int row) {
     DbmsWhereRowShow(w, row);
 }
 
-std::int32_t DbmsWhereProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SrvWhereDialogHandler(PwlWindow* w, PwlEvent* e) {
     auto* run = reinterpret_cast<DbmsWhereRun*>(pwl_win_get_data(w));
     if (!run) return 1;
     SrvWorkState* s = SrvWork();
@@ -765,7 +818,7 @@ std::int32_t DbmsWhereProc(PwlWindow* w, PwlEvent* e) {
     return 1;
 }
 
-std::int32_t DbmsWhereDialog() {
+std::int32_t SrvWhereDialog() {
     SrvWorkState* s = SrvWork();
     SrvWhereRow saved[4];
     for (int i = 0; i < 4; ++i) saved[i] = s->rows[i];
@@ -800,7 +853,8 @@ std::int32_t DbmsWhereDialog() {
     defs.push_back(DialogDef(kPwlCtlPushButton, 112, 332, 126, 390, "Help", 4));
     defs.push_back(PwlControlDef{});
     DbmsWhereRun run;
-    RunNumberedDialog(7040, defs.data(), kDlgEventMask, DbmsWhereProc, reinterpret_cast<PwlAttrValue>(&run));
+    RunNumberedDialog(7040, defs.data(), kDlgEventMask, SrvWhereDialogHandler,
+                      reinterpret_cast<PwlAttrValue>(&run));
     if (run.ok) return 5;
     for (int i = 0; i < 4; ++i) s->rows[i] = saved[i];
     return -1;
@@ -821,7 +875,7 @@ std::string DbmsSqlFileText(const char* path, bool* ok) {
     return std::string(buffer, std::min<std::size_t>(n, 4095));
 }
 
-std::int32_t DbmsSqlProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SrvSqlDialogHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsSqlRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     SrvWorkState* s = SrvWork();
@@ -904,7 +958,8 @@ void DbmsSqlDialog() {
         PwlControlDef{},
     };
     DbmsSqlRun run;
-    RunNumberedDialog(kDbmsSqlDialog, defs, kDlgEventMask, DbmsSqlProc, reinterpret_cast<PwlAttrValue>(&run));
+    RunNumberedDialog(kDbmsSqlDialog, defs, kDlgEventMask, SrvSqlDialogHandler,
+                      reinterpret_cast<PwlAttrValue>(&run));
 }
 
 // ---- the open dialog ---------------------------------------------------------------------------
@@ -931,7 +986,7 @@ void DbmsOpenApply(PwlWindow* w) {
 
 }  // namespace
 
-Flag16 DbmsResolveTablePath(std::string* path) {
+Flag16 ResolveTablePath(std::string* path) {
     std::string p = *path;
     if (p.empty()) {
         ShowWarningBox(LoadResString(kMsgDbmsPathEmpty));
@@ -971,7 +1026,18 @@ Flag16 DbmsResolveTablePath(std::string* path) {
 
 namespace {
 
-std::int32_t DbmsOpenProc(PwlWindow* w, PwlEvent* e) {
+// The save-file dialog over the path of an edit: on OK the edit shows the
+// path picked, and 1.
+Flag16 SrvTablePathBrowse(PwlWindow* w, int edit) {
+    char path[kPathSize] = "";
+    StrCopyBounded(path, DialogFieldText(w, edit, 261).c_str(), sizeof path);
+    FileKind kind = 1;
+    if (FileDlgSaveAs(path, LoadResString(kStrDbmsOpenTitle), 0, &kind, nullptr, nullptr) != 2) return 0;
+    DlgSetControlText(w, edit, path);
+    return 1;
+}
+
+std::int32_t SrvOpenDialogHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsOpenRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     DbmsOpenRecord* rec = r->record;
@@ -994,7 +1060,7 @@ std::int32_t DbmsOpenProc(PwlWindow* w, PwlEvent* e) {
         case 1:
         case 5: {
             std::string path = DialogFieldText(w, 50, 261);
-            if (e->control.id == 1 && !DbmsResolveTablePath(&path)) {
+            if (e->control.id == 1 && !ResolveTablePath(&path)) {
                 DlgFocusControl(w, 50);
                 return 1;
             }
@@ -1013,14 +1079,9 @@ std::int32_t DbmsOpenProc(PwlWindow* w, PwlEvent* e) {
         case 4:
             ShowHelpTopic(1, kDbmsOpenDialog);
             return 1;
-        case 51: {
-            char path[kPathSize] = "";
-            StrCopyBounded(path, DialogFieldText(w, 50, 261).c_str(), sizeof path);
-            FileKind kind = 1;
-            if (FileDlgSaveAs(path, LoadResString(kStrDbmsOpenTitle), 0, &kind, nullptr, nullptr) == 2)
-                DlgSetControlText(w, 50, path);
+        case 51:
+            SrvTablePathBrowse(w, 50);
             return 1;
-        }
         case 52:
         case 53:
             DlgCheckRadio(w, e->control.id, 52, 53);
@@ -1033,10 +1094,10 @@ std::int32_t DbmsOpenProc(PwlWindow* w, PwlEvent* e) {
             DlgSetChecked(w, 59, !DlgIsChecked(w, 59));
             break;
         case 54:
-            DbmsColumnsDialog();
+            SrvColumnsDialog();
             break;
         case 55:
-            DbmsWhereDialog();
+            SrvWhereDialog();
             break;
         case 56:
             DbmsSqlDialog();
@@ -1055,7 +1116,7 @@ DbmsOpenRecord& DbmsOpenSaved() {
 
 }  // namespace
 
-std::string DbmsDefaultTablePath(const OpenServerTableRec& choice) {
+std::string SrvDefaultTablePath(const OpenServerTableRec& choice) {
     char folder[kPathSize] = "";
     PrefsGetKindFolder(kFileKindServerTable, folder, sizeof folder);
     std::string dir = folder;
@@ -1076,10 +1137,15 @@ std::string DbmsDefaultTablePath(const OpenServerTableRec& choice) {
 
 namespace {
 
+// A file name cut at its last ".".
+void FileNameCutExtension(std::string* name) {
+    const std::size_t dot = name->rfind('.');
+    if (dot != std::string::npos) name->resize(dot);
+}
+
 std::string DbmsAliasOfPath(const std::string& path) {
     std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
+    FileNameCutExtension(&name);
     char alias[32] = "";
     StrCopyBounded(alias, name.c_str(), sizeof alias);
     MakeValidIdentifier(alias);
@@ -1087,14 +1153,30 @@ std::string DbmsAliasOfPath(const std::string& path) {
 }
 
 // The view of a table just opened: a map for one with objects, else a browser.
-Flag16 DbmsShowOpened(const std::string& alias) {
+Flag16 SrvShowOpenedTable(const std::string& alias) {
     TableRec* table = FindTableByName(alias.c_str());
     if (!table) return 0;
     const MessageId format = TableHasObjectColumn(table) ? kStrStmtNewMap : kStrStmtBrowse;
     return RunStatementText(StatementWithName(format, alias.c_str()).c_str(), 1);
 }
 
-Flag16 DbmsOpenQuery(const DbmsOpenRecord& rec, bool view = true) {
+// The linked route: the query's rows copied into the local table file by a
+// Server Link statement (the query in the statement as a quoted text).
+Flag16 SrvOpenByToolkit(const char* query, const SrvConnection* connection, const char* alias,
+                        const char* path) {
+    return RunStatementText(DbmsLinkStatement(query, connection->number, alias, path).c_str(), 1);
+}
+
+// The live route: the query registered as a server table of the file and
+// the file opened.
+Flag16 SrvRegisterTableText(const char* query, const SrvConnection* connection, const char* driver,
+                            const char* path, const char* alias, bool cache) {
+    const std::string text = DbmsRegisterStatement(query, connection->number, driver, path, alias, cache);
+    if (!RunStatementText(text.c_str(), 1)) return 0;
+    return RunStatementText(("Open Table " + DbmsQuoted(path) + " Interactive").c_str(), 1);
+}
+
+Flag16 SrvOpenQuery(const DbmsOpenRecord& rec, bool view = true) {
     SrvWorkState* s = SrvWork();
     if (!s->haveQuery && !SrvBuildQuery()) return 0;
     if (s->query.empty() || !s->connection) return 0;
@@ -1102,30 +1184,30 @@ Flag16 DbmsOpenQuery(const DbmsOpenRecord& rec, bool view = true) {
     const std::string alias = DbmsAliasOfPath(rec.path);
     const std::size_t slash = rec.path.rfind('/');
     if (slash != std::string::npos) PrefsSetKindFolder(1, rec.path.substr(0, slash).c_str());
-    std::string text;
-    if (rec.toolkit) {
-        text = DbmsLinkStatement(s->query.c_str(), s->connection->number, alias.c_str(), rec.path.c_str());
-        if (!RunStatementText(text.c_str(), 1)) return 0;
-    } else {
-        text = DbmsRegisterStatement(s->query.c_str(), s->connection->number, s->driverName.c_str(),
-                                     rec.path.c_str(), alias.c_str(), rec.cache);
-        if (!RunStatementText(text.c_str(), 1)) return 0;
-        if (!RunStatementText(("Open Table " + DbmsQuoted(rec.path) + " Interactive").c_str(), 1)) return 0;
-    }
+    if (rec.toolkit ? !SrvOpenByToolkit(s->query.c_str(), s->connection, alias.c_str(), rec.path.c_str())
+                    : !SrvRegisterTableText(s->query.c_str(), s->connection, s->driverName.c_str(),
+                                            rec.path.c_str(), alias.c_str(), rec.cache))
+        return 0;
     // The table is open whatever becomes of its view; the runner reports a view that failed.
-    if (view) DbmsShowOpened(alias);
+    if (view) SrvShowOpenedTable(alias);
     return 1;
 }
 
-Flag16 DbmsOpenTableDialog(const OpenServerTableRec& choice, bool reset, int* result) {
+// Whether the chosen table is the work state's: the same connection, owner
+// and table.
+bool SrvChoiceEquals(const OpenServerTableRec& choice) {
+    const SrvWorkState* w = SrvWork();
+    return w->connection == choice.connection && w->table == choice.table && w->owner == choice.owner;
+}
+
+Flag16 SrvOpenTableDialog(const OpenServerTableRec& choice, bool reset, int* result) {
     DbmsOpenRecord& rec = DbmsOpenSaved();
-    const bool sameTable = SrvWork()->connection == choice.connection && SrvWork()->table == choice.table &&
-                           SrvWork()->owner == choice.owner;
+    const bool sameTable = SrvChoiceEquals(choice);
     // A new run starts from the remembered route and cache; Back keeps every choice.
     if (reset) rec.useSql = false;
     if (reset || !sameTable) {
         SrvWorkSetTable(choice.connection, choice.databaseText, choice.owner, choice.table);
-        rec.path = DbmsDefaultTablePath(choice);
+        rec.path = SrvDefaultTablePath(choice);
         rec.useSql = false;
     }
     const std::string file = LoadResString(kStrDbmsTableFile), browse = LoadResString(kStrDbmsBrowse),
@@ -1156,28 +1238,38 @@ Flag16 DbmsOpenTableDialog(const OpenServerTableRec& choice, bool reset, int* re
     };
     rec.result = 2;
     DbmsOpenRun run{&rec};
-    RunNumberedDialog(kDbmsOpenDialog, defs, kDlgEventMask, DbmsOpenProc,
+    RunNumberedDialog(kDbmsOpenDialog, defs, kDlgEventMask, SrvOpenDialogHandler,
                       reinterpret_cast<PwlAttrValue>(&run));
     *result = rec.result;
     if (rec.result != 1) return 0;
-    return DbmsOpenQuery(rec);
+    return SrvOpenQuery(rec);
 }
 
 // ---- disconnect --------------------------------------------------------------------------------
+
+// List 8 of the connection dialogs: the label of every open connection (no
+// second one), in the session's order, with the item of `select` (-1: the
+// last) chosen.
+void SrvFillConnectionList(PwlWindow* w, std::vector<SrvDataSource>* sources, int select) {
+    CursorBeginWait();
+    sources->clear();
+    SrvListDataSources(sources);
+    std::vector<std::string> labels;
+    for (const SrvDataSource& d : *sources) labels.push_back(d.label);
+    DbmsListFill(w, 8, labels, select < 0 ? static_cast<int>(labels.size()) - 1 : select);
+}
 
 struct DbmsDisconnectRun {
     std::vector<SrvDataSource> sources;
     std::vector<SrvConnection*> chosen;
 };
 
-std::int32_t DbmsDisconnectProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SrvDisconnectDialogHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsDisconnectRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrDbmsDisconnectTitle));
-        std::vector<std::string> labels;
-        for (const SrvDataSource& d : r->sources) labels.push_back(d.label);
-        DbmsListFill(w, 8, labels, static_cast<int>(labels.size()) - 1);
+        SrvFillConnectionList(w, &r->sources, -1);
         return 1;
     }
     if (e->kind == kPwlEvClose) {
@@ -1202,6 +1294,34 @@ Flag16 DbmsIsLinkedTable(const TableRec* table) {
 }
 
 }  // namespace
+
+Flag16 SrvLoginDialog(SrvLoginRecord* login) {
+    if (!login) return 0;
+    const std::string user = LoadResString(kStrDbmsUser), password = LoadResString(kStrDbmsPassword),
+                      server = LoadResString(kStrDbmsOracleServer), cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 110, 270, "", 0),
+        DialogDef(kPwlCtlText, 10, 8, 20, 80, user.c_str(), 8),
+        DialogDef(kPwlCtlEdit, 8, 84, 20, 250, "", 5),
+        DialogDef(kPwlCtlText, 26, 8, 36, 80, password.c_str(), 9),
+        DialogDef(kPwlCtlEdit, 24, 84, 36, 250, "", 6, kPwlCtlPassword),
+        DialogDef(kPwlCtlText, 42, 8, 52, 80, server.c_str(), 10),
+        DialogDef(kPwlCtlEdit, 40, 84, 52, 250, "", 7),
+        DialogDef(kPwlCtlPushButton, 58, 74, 72, 134, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 58, 140, 72, 200, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 58, 206, 72, 250, "Help", 4),
+        PwlControlDef{},
+    };
+    RunNumberedDialog(kDbmsOracleLoginDialog, defs, kDlgEventMask, OracleLoginCallback,
+                      reinterpret_cast<PwlAttrValue>(login));
+    return login->result == 1 ? 1 : 0;
+}
+
+void SrvLoginDialogInstall(int install) {
+    RemoteDbHooks hooks = *RemoteDbGetHooks();
+    hooks.loginDialog = install ? SrvLoginDialog : nullptr;
+    RemoteDbSetHooks(&hooks);
+}
 
 std::string DbmsOdbcConnectText(const char* dataSource, const char* user, const char* password) {
     std::string text = "DSN=" + DbmsOdbcValue(dataSource);
@@ -1233,7 +1353,7 @@ std::string DbmsLinkStatement(const char* query, std::int32_t connection, const 
     return text;
 }
 
-Flag16 DbmsConnectCommand() {
+Flag16 CmdServerConnect125() {
     if (!ServerDriversAvailable()) {
         ShowWarningBox(LoadResString(kMsgDbmsNoDriver));
         return 0;
@@ -1262,28 +1382,47 @@ Flag16 DbmsConnectCommand() {
         DialogDef(kPwlCtlPushButton, 76, 162, 90, 200, "Help", 4),
         PwlControlDef{},
     };
-    RunNumberedDialog(kDbmsDriverDialog, defs, kDlgEventMask, DbmsDriverProc,
+    RunNumberedDialog(kDbmsDriverDialog, defs, kDlgEventMask, SrvDriverDialogHandler,
                       reinterpret_cast<PwlAttrValue>(&drivers));
     if (drivers.chosen < 0 || drivers.chosen >= static_cast<int>(drivers.drivers.size())) return 0;
-    const std::string driver = drivers.drivers[static_cast<std::size_t>(drivers.chosen)];
+    SrvConnection* c = SrvConnectDriver(drivers.drivers[static_cast<std::size_t>(drivers.chosen)].c_str());
+    if (!c) return 0;
+    // The server table chooser offers the new connection first.
+    SrvConnectionRemember(c);
+    return 1;
+}
+
+SrvConnection* SrvConnectDriver(const char* driver) {
     std::string connect;
-    if (!DbmsLoginOdbc(driver.c_str(), &connect)) return 0;
+    if (!SrvLoginForKind(driver, &connect)) return nullptr;
     ErrClear();
     CursorBeginWait();
-    SrvConnection* c = SrvConnectNoScroll(driver.c_str(), connect.c_str(), 0);
+    SrvConnection* c = SrvConnectNoScroll(driver, connect.c_str(), 0);
     DbmsWipe(&connect);
     if (!c) {
+        // A login the user cancelled is no failure to tell of.
         if (ErrCount() == 1 && ErrFirstCode() == kMsgSrvLoginCancelled)
             ErrClear();
         else
             ErrFlush(1);
-        return 0;
+        return nullptr;
     }
     SrvWorkSetConnection(c);
-    return 1;
+    return c;
 }
 
-Flag16 DbmsDisconnectCommand() {
+void SrvConnectionRemember(SrvConnection* c) {
+    OpenServerTableRec record{};
+    record.connection = c;
+    StrCopyBounded(record.label, SrvConnLabel(c).c_str(), sizeof record.label);
+    StrCopyBounded(record.connectText, ConnectStringStripped(c->connectString).c_str(),
+                   sizeof record.connectText);
+    StrCopyBounded(record.databaseText, c->database, sizeof record.databaseText);
+    StrCopyBounded(record.driverName, c->driverName, sizeof record.driverName);
+    SrvConnectionSave(record);
+}
+
+Flag16 CmdServerDialog124() {
     DbmsDisconnectRun run;
     if (!SrvListDataSources(&run.sources)) return 0;
     const std::string label = LoadResString(kStrDbmsConnections), cancel = LoadResString(kStrCancel);
@@ -1295,7 +1434,7 @@ Flag16 DbmsDisconnectCommand() {
         DialogDef(kPwlCtlPushButton, 86, 156, 100, 216, cancel.c_str(), 2),
         PwlControlDef{},
     };
-    RunNumberedDialog(kDbmsDisconnectDialog, defs, kDlgEventMask, DbmsDisconnectProc,
+    RunNumberedDialog(kDbmsDisconnectDialog, defs, kDlgEventMask, SrvDisconnectDialogHandler,
                       reinterpret_cast<PwlAttrValue>(&run));
     if (run.chosen.empty()) return 0;
     Flag16 ok = 1;
@@ -1307,40 +1446,47 @@ Flag16 DbmsDisconnectCommand() {
 }
 
 Flag16 DbmsOpenTableCommand() {
-    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+    if (!SrvAnyConnection() && !CmdServerConnect125()) return 0;
     Flag16 ok = 0;
     for (bool reset = true;; reset = false) {
         OpenServerTableRec choice{};
         if (!DbmsChooseServerTable(0, &choice)) break;
         int result = 2;
-        ok = DbmsOpenTableDialog(choice, reset, &result);
+        ok = SrvOpenTableDialog(choice, reset, &result);
         if (result != 5) break;
     }
     SrvOpenDialogReset();
     return ok;
 }
 
-Flag16 DbmsTableStatementCommand(int command) {
+// The linked tables chosen in a table chooser, each given a statement.
+Flag16 SrvLinkedTablesStatement(int dialog, const char* words) {
     std::vector<std::string> names;
-    if (!DlgChooseTable(command == 416 ? 7120 : 7130, DbmsIsLinkedTable, &names, 1)) return 0;
+    if (!DlgChooseTable(dialog, DbmsIsLinkedTable, &names, 1)) return 0;
     Flag16 ok = 1;
-    for (const std::string& n : names) {
-        const std::string text = (command == 416 ? "Server Refresh " : "Unlink ") + n;
-        if (!RunStatementText(text.c_str(), 1)) ok = 0;
-    }
+    for (const std::string& n : names)
+        if (!RunStatementText((words + n).c_str(), 1)) ok = 0;
     return ok;
 }
 
-std::string DbmsAppendTypeOdbcClause(const std::string& text, const OpenServerTableRec& choice) {
+Flag16 CmdServerStatement416() {
+    return SrvLinkedTablesStatement(7120, "Server Refresh ");
+}
+
+Flag16 CmdServerStatement417() {
+    return SrvLinkedTablesStatement(7130, "Unlink ");
+}
+
+std::string SrvAppendTypeOdbcClause(const std::string& text, const OpenServerTableRec& choice) {
     char table[129] = "";
     StrCopyBounded(table, choice.table, sizeof table);
     const std::int32_t number = choice.connection ? choice.connection->number : 0;
     return text + " Type ODBC Connection " + std::to_string(number) + " Table " + DbmsQuoted(table);
 }
 
-Flag16 DbmsSaveCopyPathDialog(std::string* pathOut, const OpenServerTableRec& choice) {
+Flag16 SrvSaveCopyPathDialog(std::string* pathOut, const OpenServerTableRec& choice) {
     static std::string lastPath;
-    std::string proposed = DbmsDefaultTablePath(choice);
+    std::string proposed = SrvDefaultTablePath(choice);
     if (proposed.empty()) proposed = lastPath;
     char path[kPathSize] = "";
     StrCopyBounded(path, proposed.c_str(), sizeof path);
@@ -1357,15 +1503,15 @@ Flag16 DbmsSaveCopyCommand() {
     std::vector<std::string> names;
     if (!DlgChooseTable(2550, TblCanPack, &names, 0) || names.empty()) return 0;
     const std::string alias = names[0].empty() ? std::string(kSelectionName) : names[0];
-    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+    if (!SrvAnyConnection() && !CmdServerConnect125()) return 0;
     OpenServerTableRec choice{};
     char proposed[32] = "";
     StrCopyBounded(proposed, alias.c_str(), sizeof proposed);
     if (!DbmsChooseServerTableRun(0, 1, kStrDbmsSaveCopyChooseTitle, proposed, &choice)) return 0;
     std::string path;
-    if (!DbmsSaveCopyPathDialog(&path, choice)) return 0;
+    if (!SrvSaveCopyPathDialog(&path, choice)) return 0;
     const std::string text =
-        DbmsAppendTypeOdbcClause(StatementFilled(kStrStmtSaveCopy, {alias, DbmsQuoted(path)}), choice);
+        SrvAppendTypeOdbcClause(StatementFilled(kStrStmtSaveCopy, {alias, DbmsQuoted(path)}), choice);
     return RunStatementText(text.c_str(), 1);
 }
 
@@ -1377,7 +1523,7 @@ struct DbmsSaveChoiceRun {
     int choice = 2;
 };
 
-std::int32_t DbmsSaveChoiceProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SrvSaveChoiceHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsSaveChoiceRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -1443,8 +1589,8 @@ int DbmsSaveChoiceDialog(const char* alias, int allowCancel) {
         withCancel[4], withCancel[5], withCancel[7], PwlControlDef{},
     };
     run.dialog = allowCancel ? 7170 : 7180;
-    RunNumberedDialog(run.dialog, allowCancel ? withCancel : withoutCancel, kDlgEventMask, DbmsSaveChoiceProc,
-                      reinterpret_cast<PwlAttrValue>(&run));
+    RunNumberedDialog(run.dialog, allowCancel ? withCancel : withoutCancel, kDlgEventMask,
+                      SrvSaveChoiceHandler, reinterpret_cast<PwlAttrValue>(&run));
     if (!allowCancel && run.choice == 4) return 2;
     return run.choice;
 }
@@ -1460,7 +1606,7 @@ Flag16 DbmsOpenServerTableFile(const OpenServerTableRec& choice, const std::stri
     rec.path = path;
     rec.toolkit = toolkit;
     rec.cache = cache;
-    const Flag16 ok = SrvBuildQuery() ? DbmsOpenQuery(rec, false) : 0;
+    const Flag16 ok = SrvBuildQuery() ? SrvOpenQuery(rec, false) : 0;
     SrvOpenDialogReset();
     return ok;
 }
@@ -1475,15 +1621,11 @@ struct DbmsPickRun {
 };
 
 void DbmsPickFill(PwlWindow* w, DbmsPickRun* r, int select) {
-    r->sources.clear();
-    SrvListDataSources(&r->sources);
-    std::vector<std::string> labels;
-    for (const SrvDataSource& d : r->sources) labels.push_back(d.label);
-    DbmsListFill(w, 8, labels, select < 0 ? static_cast<int>(labels.size()) - 1 : select);
-    DlgEnableControl(w, 1, !labels.empty());
+    SrvFillConnectionList(w, &r->sources, select);
+    DlgEnableControl(w, 1, !r->sources.empty());
 }
 
-std::int32_t DbmsPickProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SrvPickConnectionHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsPickRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -1504,7 +1646,7 @@ std::int32_t DbmsPickProc(PwlWindow* w, PwlEvent* e) {
     } else if (e->control.id == 2) {
         pwl_win_destroy(w);
     } else if (e->control.id == 9) {
-        if (DbmsConnectCommand()) DbmsPickFill(w, r, -1);
+        if (CmdServerConnect125()) DbmsPickFill(w, r, -1);
     }
     return 1;
 }
@@ -1524,7 +1666,7 @@ SrvConnection* SrvPickConnectionDialog() {
         DialogDef(kPwlCtlPushButton, 86, 156, 100, 216, cancel.c_str(), 2),
         PwlControlDef{},
     };
-    RunNumberedDialog(kDbmsPickConnectionDialog, defs, kDlgEventMask, DbmsPickProc,
+    RunNumberedDialog(kDbmsPickConnectionDialog, defs, kDlgEventMask, SrvPickConnectionHandler,
                       reinterpret_cast<PwlAttrValue>(&run));
     return run.chosen;
 }

@@ -25,10 +25,24 @@ std::string DbmsRegisterStatement(const char* query, std::int32_t connection, co
 std::string DbmsLinkStatement(const char* query, std::int32_t connection, const char* alias,
                               const char* path);
 
-Flag16 DbmsConnectCommand();                    // connect: the driver, the data source and its login
-Flag16 DbmsDisconnectCommand();                 // disconnect the chosen connections
-Flag16 DbmsOpenTableCommand();                  // File > Open Server Table
-Flag16 DbmsTableStatementCommand(int command);  // Server Refresh or Unlink of linked tables
+Flag16 CmdServerConnect125();    // connect: the driver, the data source and its login
+Flag16 CmdServerDialog124();     // disconnect the chosen connections
+Flag16 DbmsOpenTableCommand();   // File > Open Server Table
+Flag16 CmdServerStatement416();  // Server Refresh of the chosen linked tables
+Flag16 CmdServerStatement417();  // Unlink of the chosen linked tables
+// The connect step for a driver of the ODBC kind: its login, then the
+// connection (which the work state takes); none after a reported failure or
+// a cancelled login.
+SrvConnection* SrvConnectDriver(const char* driver);
+struct SrvLoginRecord;
+// The login dialog of a connect the Oracle driver refused; 1 when confirmed
+// (the record then holds the connect string the login made). Installed as
+// the remote-database layer's login.
+Flag16 SrvLoginDialog(SrvLoginRecord* login);
+void SrvLoginDialogInstall(int install);
+// The server table chooser's remembered connection record made from a
+// connection just opened (SrvConnectionSave).
+void SrvConnectionRemember(SrvConnection* connection);
 // What becomes of a linked server table's edits as it closes: 1 send, 2
 // keep in its own file, 3 discard, 4 cancel (offered with allowCancel only).
 int DbmsSaveChoiceDialog(const char* alias, int allowCancel);
@@ -36,9 +50,9 @@ Flag16 DbmsSaveCopyCommand();  // a copy of an open table made on a server
 
 // " Type ODBC Connection n Table "name"" after the statement text: the
 // server table the chooser named.
-std::string DbmsAppendTypeOdbcClause(const std::string& text, const OpenServerTableRec& choice);
+std::string SrvAppendTypeOdbcClause(const std::string& text, const OpenServerTableRec& choice);
 // The table file of a server copy; 1 with the path.
-Flag16 DbmsSaveCopyPathDialog(std::string* pathOut, const OpenServerTableRec& choice);
+Flag16 SrvSaveCopyPathDialog(std::string* pathOut, const OpenServerTableRec& choice);
 
 // The table chooser over the open connections (the file dialog's server
 // mode); listOption 8 offers tables without a row of the map catalogue, 2
@@ -65,34 +79,40 @@ struct DbmsSpatialKind {
     const char* defaultColumn;
     int georesultKind;  // the geometry column list holds the geocoding results of this special kind
 };
-const DbmsSpatialKind* DbmsSpatialKindByKey(int key);
+const DbmsSpatialKind* SrvSpatialKindByKey(int key);
 // With a table, the kind's table test; without one, whether a new table can get it.
-Flag16 DbmsSpatialKindUsable(int key, const char* table, SrvConnection* connection);
+Flag16 SrvSpatialKindUsable(int key, const char* table, SrvConnection* connection);
 // 8 for all object types, 4 regions, 2 lines, else 1, by the text of the object type list.
-std::int32_t DbmsObjectTypeCode(const char* text);
+std::int32_t SrvObjectTypeCode(const char* text);
 
 // Server n Create Map For table Type word [column] [(x, y)] [CoordSys ...]
 // [MapBounds ...] ObjectType ... with the styles of the object types [Style
 // Type 1 Column c]; bounds mode 1 the data, 2 the coordinate system, 3 the
 // four values. Empty when a needed column is not given.
-std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table, const DbmsSpatialKind& kind,
-                                      const char* geometryColumn, const char* xColumn, const char* yColumn,
-                                      const CoordSysRec* coordSys, int boundsMode, const double* bounds,
-                                      std::int32_t objectTypes, const CurrentStylesRec& styles,
-                                      const char* styleColumn);
+std::string SrvMakeMappableText(std::int32_t connection, const char* table, const DbmsSpatialKind& kind,
+                                const char* geometryColumn, const char* xColumn, const char* yColumn,
+                                const CoordSysRec* coordSys, int boundsMode, const double* bounds,
+                                std::int32_t objectTypes, const CurrentStylesRec& styles,
+                                const char* styleColumn);
 // Server n Set Map table with the clauses of the catalogue's object kinds (class mask 1, 2, 4 or 8).
-std::string DbmsTableStyleStatement(std::int32_t connection, const char* table, std::uint32_t classMask,
-                                    const CurrentStylesRec& styles);
-Flag16 DbmsMakeMappableCommand();  // make server tables mappable, one after another
-Flag16 DbmsTableStyleCommand();    // change the styles recorded for a mappable server table
+std::string SrvTableStyleText(std::int32_t connection, const char* table, std::uint32_t classMask,
+                              const CurrentStylesRec& styles);
+// The X and Y column rules of the point kinds: offered (numeric, or float
+// only) and preselected (a name that reads like the axis).
+void SrvXColumnChoice(std::uint8_t type, const char* name, int floatOnly, std::int16_t* show,
+                      std::int16_t* select);
+void SrvYColumnChoice(std::uint8_t type, const char* name, int floatOnly, std::int16_t* show,
+                      std::int16_t* select);
+Flag16 CmdServerMakeMappable();  // make server tables mappable, one after another
+Flag16 CmdServerTableStyle();    // change the styles recorded for a mappable server table
 
 const DbmsSpatialKind* DbmsSpatialKindList(int* count);
 
 // A typed table file path checked and completed (".TAB" added, the folder
 // checked, a file that exists replaced only when the user agrees); 1 when it may be made.
-Flag16 DbmsResolveTablePath(std::string* path);
+Flag16 ResolveTablePath(std::string* path);
 // The table file first offered for a server table: its name in the folder of server tables.
-std::string DbmsDefaultTablePath(const OpenServerTableRec& choice);
+std::string SrvDefaultTablePath(const OpenServerTableRec& choice);
 // The chooser naming a new table on a server that can make tables.
 Flag16 DbmsChooseNewServerTable(MessageId title, const char* proposed, OpenServerTableRec* chosen);
 // The whole server table opened into the table file, linked (toolkit) or live, without a view.
@@ -100,9 +120,8 @@ Flag16 DbmsOpenServerTableFile(const OpenServerTableRec& choice, const std::stri
                                bool cache);
 
 // Server n Create Table "table" (columns) [KeyColumn k] [ObjectColumn o] [CoordSys ...].
-std::string DbmsCreateTableStatement(const char* keyColumn, const ColumnList& columns,
-                                     std::int32_t connection, const char* table, const char* objectColumn,
-                                     const CoordSysRec* coordSys);
+std::string SrvCreateTableText(const char* keyColumn, const ColumnList& columns, std::int32_t connection,
+                               const char* table, const char* objectColumn, const CoordSysRec* coordSys);
 // The new server table's sheet (table file and key, spatial kind, styles)
 // and its statements: Create Table, Create Map when mappable, then the table
 // opened. pathOut receives the table file; 0 when cancelled or failed.

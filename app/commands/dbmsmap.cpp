@@ -89,6 +89,33 @@ void SrvTextKeyColumn(std::uint8_t type, const char* name, std::int16_t* show, s
     *select = *show && DbmsNameHas(name, kStrDbmsCodeHint);
 }
 
+// The X and Y columns of a point table: numeric columns are offered (only
+// floats when floatOnly is set); one whose name reads like the axis (X,
+// LON, LONG, LONGITUDE, a name with _X or LONGITUDE in it; the same for Y
+// and LAT, LATITUDE) is preselected.
+void DbmsAxisColumnChoice(char axis, std::uint8_t type, const char* name, int floatOnly, std::int16_t* show,
+                          std::int16_t* select) {
+    *show = floatOnly ? type == 8 : (type == 2 || type == 3 || type == 4 || type == 8);
+    std::string upper = name ? name : "";
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const bool x = axis == 'X';
+    const char* const equal[] = {x ? "X" : "Y", x ? "LON" : "LAT", x ? "LONG" : "LAT",
+                                 x ? "LONGITUDE" : "LATITUDE"};
+    bool like = false;
+    for (const char* e : equal) like = like || upper == e;
+    like = like || upper.find(x ? "_X" : "_Y") != std::string::npos ||
+           upper.find(x ? "LONGITUDE" : "LATITUDE") != std::string::npos;
+    *select = *show && like;
+}
+void SrvXColumnChoice(std::uint8_t type, const char* name, int floatOnly, std::int16_t* show,
+                      std::int16_t* select) {
+    DbmsAxisColumnChoice('X', type, name, floatOnly, show, select);
+}
+void SrvYColumnChoice(std::uint8_t type, const char* name, int floatOnly, std::int16_t* show,
+                      std::int16_t* select) {
+    DbmsAxisColumnChoice('Y', type, name, floatOnly, show, select);
+}
+
 // The kind tests that read the columns the dialog loaded: how many character
 // and numeric columns there are.
 Flag16 SrvKindTestXyCode(SrvConnection*, const char*) {
@@ -192,15 +219,13 @@ std::string DbmsMapListChosen(PwlWindow* w, int id) {
     return text;
 }
 
-// The first name that reads like the axis, else the first (X) or second (Y) numeric column.
+// The first numeric column whose name reads like the axis, else the first
+// (X) or second (Y).
 int DbmsAxisGuess(const std::vector<std::string>& names, char axis) {
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string& n = names[i];
-        const char lower = static_cast<char>(axis - 'A' + 'a');
-        if (n.size() == 1 && (n[0] == axis || n[0] == lower)) return static_cast<int>(i);
-        if (StrEqualNoCase(n.c_str(), axis == 'X' ? "lon" : "lat") ||
-            StrEqualNoCase(n.c_str(), axis == 'X' ? "longitude" : "latitude"))
-            return static_cast<int>(i);
+        std::int16_t show = 0, select = 0;
+        (axis == 'X' ? SrvXColumnChoice : SrvYColumnChoice)(8, names[i].c_str(), 0, &show, &select);
+        if (select) return static_cast<int>(i);
     }
     const int fallback = axis == 'X' ? 0 : 1;
     return fallback < static_cast<int>(names.size()) ? fallback : -1;
@@ -232,7 +257,7 @@ std::vector<std::string> DbmsKindColumns(const DbmsSpatialKind& k, int* select) 
     return names;
 }
 
-void DbmsEnableStyleButtons(PwlWindow* w, const std::string& type) {
+void SrvEnableStyleButtons(PwlWindow* w, const std::string& type) {
     const bool all = type == LoadResString(kStrDbmsObjectsAll);
     const bool on[3] = {all || type == LoadResString(kStrDbmsObjectsPoints),
                         all || type == LoadResString(kStrDbmsObjectsLines),
@@ -270,19 +295,35 @@ void DbmsMappableCoordSys(PwlWindow* w, DbmsMappableRun* r) {
     DlgEnableControl(w, 21, !r->coordSysFromServer);
 }
 
-void DbmsMappableKindChanged(PwlWindow* w, DbmsMappableRun* r) {
-    const DbmsSpatialKind* k = r->kind;
-    const bool geometry = k && k->needsGeometry, xy = k && k->needsXY;
+// List 8 of a kind's geometry column: the columns its filter shows (or the
+// geocoding results of its kind), the last it selects chosen.
+void SrvFillColumnList(PwlWindow* w, int id, const DbmsSpatialKind& k) {
     int select = -1;
-    const std::vector<std::string> columns =
-        geometry ? DbmsKindColumns(*k, &select) : std::vector<std::string>{};
-    DbmsMapListFill(w, 8, columns, select);
+    const std::vector<std::string> columns = DbmsKindColumns(k, &select);
+    DbmsMapListFill(w, id, columns, select);
+}
+
+// The column lists of a kind: its geometry column (8), or its X and Y
+// columns (10, 12) with the names that read like the axes chosen; the lists
+// it does not use are emptied and disabled with their labels.
+void SrvFillKindColumns(PwlWindow* w, const DbmsSpatialKind* k) {
+    const bool geometry = k && k->needsGeometry, xy = k && k->needsXY;
+    if (geometry)
+        SrvFillColumnList(w, 8, *k);
+    else
+        DbmsMapListFill(w, 8, {}, -1);
     DlgEnableControl(w, 7, geometry);
     DlgEnableControl(w, 8, geometry);
     const std::vector<std::string> numeric = xy ? DbmsColumnsOf(DbmsIsNumeric) : std::vector<std::string>{};
     DbmsMapListFill(w, 10, numeric, DbmsAxisGuess(numeric, 'X'));
     DbmsMapListFill(w, 12, numeric, DbmsAxisGuess(numeric, 'Y'));
     for (int id = 9; id <= 12; ++id) DlgEnableControl(w, id, xy);
+}
+
+// List 14: the object types the kind can hold (all kinds, points, lines,
+// regions), the first chosen; it and its label are enabled with two or
+// more. The chosen text.
+std::string SrvFillObjectTypes(PwlWindow* w, const DbmsSpatialKind* k) {
     std::vector<std::string> types;
     const std::uint8_t bits = k ? k->objectTypes : 1;
     if (bits & 8) types.push_back(LoadResString(kStrDbmsObjectsAll));
@@ -292,11 +333,42 @@ void DbmsMappableKindChanged(PwlWindow* w, DbmsMappableRun* r) {
     DbmsMapListFill(w, 14, types, 0);
     DlgEnableControl(w, 13, types.size() >= 2);
     DlgEnableControl(w, 14, types.size() >= 2);
-    DbmsEnableStyleButtons(w, types.empty() ? std::string() : types.front());
-    const bool rendition = r->connection && r->connection->catalogRendition;
+    return types.empty() ? std::string() : types.front();
+}
+
+// A style column list: the character columns of the table, the first named
+// OV_STYLE or OV_SYMBOLOGY chosen, else the first; 1 when there is one.
+Flag16 SrvFillStyleColumns(PwlWindow* w, int id) {
+    const std::vector<std::string> names = DbmsColumnsOf(DbmsIsChar);
+    int select = names.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (StrEqualNoCase(names[i].c_str(), "OV_STYLE") ||
+            StrEqualNoCase(names[i].c_str(), "OV_SYMBOLOGY")) {
+            select = static_cast<int>(i);
+            break;
+        }
+    DbmsMapListFill(w, id, names, select);
+    return names.empty() ? 0 : 1;
+}
+
+// The per-row style controls: on only when the connection's catalogue has
+// its rendition columns; the column list filled while the box is on.
+void SrvStylePagePrepare(PwlWindow* w, const SrvConnection* connection, bool perRowStyle) {
+    const bool rendition = connection && connection->catalogRendition;
     DlgEnableControl(w, 22, rendition);
-    DlgEnableControl(w, 23, rendition && r->perRowStyle);
-    DlgEnableControl(w, 24, rendition && r->perRowStyle);
+    DlgSetChecked(w, 22, rendition && perRowStyle);
+    if (rendition && perRowStyle)
+        SrvFillStyleColumns(w, 23);
+    else
+        DbmsMapListFill(w, 23, {}, -1);
+    DlgEnableControl(w, 23, rendition && perRowStyle);
+    DlgEnableControl(w, 24, rendition && perRowStyle);
+}
+
+void SrvMappableKindChanged(PwlWindow* w, DbmsMappableRun* r) {
+    SrvFillKindColumns(w, r->kind);
+    SrvEnableStyleButtons(w, SrvFillObjectTypes(w, r->kind));
+    SrvStylePagePrepare(w, r->connection, r->perRowStyle);
     DbmsMappableCoordSys(w, r);
 }
 
@@ -309,7 +381,7 @@ void DbmsBoundsApply(PwlWindow* w, int mode) {
     for (int id = 1003; id <= 1006; ++id) DlgEnableControl(w, id, mode == 3);
 }
 
-std::int32_t DbmsBoundsProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SrvBoundsDialogHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsBoundsRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     DbmsMappableRun* m = r->record;
@@ -354,7 +426,7 @@ std::int32_t DbmsBoundsProc(PwlWindow* w, PwlEvent* e) {
     return 1;
 }
 
-void DbmsBoundsDialog(DbmsMappableRun* m) {
+void SrvBoundsDialog(DbmsMappableRun* m) {
     const std::string data = LoadResString(kStrDbmsBoundsData), cs = LoadResString(kStrDbmsBoundsCoordSys),
                       values = LoadResString(kStrDbmsBoundsValues), cancel = LoadResString(kStrCancel);
     const PwlControlDef defs[] = {
@@ -372,7 +444,8 @@ void DbmsBoundsDialog(DbmsMappableRun* m) {
         PwlControlDef{},
     };
     DbmsBoundsRun run{m};
-    RunNumberedDialog(7225, defs, kDlgEventMask, DbmsBoundsProc, reinterpret_cast<PwlAttrValue>(&run));
+    RunNumberedDialog(7225, defs, kDlgEventMask, SrvBoundsDialogHandler,
+                      reinterpret_cast<PwlAttrValue>(&run));
 }
 
 // The front map's coordinate system, else the preferences': a non-earth map
@@ -404,15 +477,20 @@ void DbmsCoordSysBounds(DbmsMappableRun* r) {
     r->bounds[3] = b.y2;
 }
 
-std::int32_t DbmsMappableProc(PwlWindow* w, PwlEvent* e) {
+// List 6: the names of the usable spatial kinds, the first chosen.
+void SrvFillSpatialKinds(PwlWindow* w, const std::vector<const DbmsSpatialKind*>& kinds) {
+    std::vector<std::string> names;
+    for (const DbmsSpatialKind* k : kinds) names.push_back(LoadResString(k->name));
+    DbmsMapListFill(w, 6, names, 0);
+}
+
+std::int32_t SrvMappableDialogHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsMappableRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrDbmsMappableTitle));
-        std::vector<std::string> names;
-        for (const DbmsSpatialKind* k : r->kinds) names.push_back(LoadResString(k->name));
-        DbmsMapListFill(w, 6, names, 0);
-        DbmsMappableKindChanged(w, r);
+        SrvFillSpatialKinds(w, r->kinds);
+        SrvMappableKindChanged(w, r);
         return 1;
     }
     if (e->kind == kPwlEvClose) {
@@ -427,13 +505,20 @@ std::int32_t DbmsMappableProc(PwlWindow* w, PwlEvent* e) {
             r->geometryColumn = k->needsGeometry ? DbmsMapListChosen(w, 8) : "";
             r->xColumn = k->needsXY ? DbmsMapListChosen(w, 10) : "";
             r->yColumn = k->needsXY ? DbmsMapListChosen(w, 12) : "";
-            r->objectTypes = DbmsObjectTypeCode(DbmsMapListChosen(w, 14).c_str());
+            r->objectTypes = SrvObjectTypeCode(DbmsMapListChosen(w, 14).c_str());
             r->styleColumn = r->perRowStyle ? DbmsMapListChosen(w, 23) : "";
             if ((k->needsGeometry && r->geometryColumn.empty()) ||
                 (k->needsXY && (r->xColumn.empty() || r->yColumn.empty()))) {
                 ShowWarningBox(LoadResString(kMsgDbmsNoGeometryColumn));
                 return 1;
             }
+            // A column that already holds texts would give the rows their styles: asked first.
+            if (!r->styleColumn.empty() && !StrEqualNoCase(r->styleColumn.c_str(), "OV_STYLE") &&
+                SrvStyleColumnHasValues(r->styleColumn.c_str(), r->table.c_str(), r->connection) &&
+                AskQuestion(LoadResString(kStrDbmsTakeColumn), LoadResString(kStrDbmsChooseAnother), nullptr,
+                            MessageFill(LoadResString(kMsgDbmsStyleColumnHasValues), {r->styleColumn.c_str()})
+                                .c_str()) != 1)
+                return 1;
             r->accepted = true;
             pwl_win_destroy(w);
             return 1;
@@ -449,7 +534,7 @@ std::int32_t DbmsMappableProc(PwlWindow* w, PwlEvent* e) {
             const int at = list ? pwl_list_first_selected(list) : -1;
             if (at >= 0 && at < static_cast<int>(r->kinds.size()))
                 r->kind = r->kinds[static_cast<std::size_t>(at)];
-            DbmsMappableKindChanged(w, r);
+            SrvMappableKindChanged(w, r);
             return 1;
         }
         case 8:
@@ -457,7 +542,7 @@ std::int32_t DbmsMappableProc(PwlWindow* w, PwlEvent* e) {
             if (r->kind && r->kind->key == 9) DbmsMappableCoordSys(w, r);
             return 1;
         case 14:
-            DbmsEnableStyleButtons(w, DbmsMapListChosen(w, 14));
+            SrvEnableStyleButtons(w, DbmsMapListChosen(w, 14));
             return 1;
         case 16:
             StyleDlgSymbol(&r->styles.symbol);
@@ -480,21 +565,17 @@ std::int32_t DbmsMappableProc(PwlWindow* w, PwlEvent* e) {
         }
         case 22:
             r->perRowStyle = !r->perRowStyle;
-            DlgSetChecked(w, 22, r->perRowStyle);
-            DbmsMapListFill(w, 23, r->perRowStyle ? DbmsColumnsOf(DbmsIsChar) : std::vector<std::string>{},
-                            0);
-            DlgEnableControl(w, 23, r->perRowStyle);
-            DlgEnableControl(w, 24, r->perRowStyle);
+            SrvStylePagePrepare(w, r->connection, r->perRowStyle);
             return 1;
         case 25:
-            DbmsBoundsDialog(r);
+            SrvBoundsDialog(r);
             return 1;
         default:
             return 1;
     }
 }
 
-Flag16 DbmsMakeMappableDialog(SrvConnection* connection, const std::string& table) {
+Flag16 SrvMakeMappableDialog(SrvConnection* connection, const std::string& table) {
     DbmsMappableRun run;
     run.connection = connection;
     run.table = table;
@@ -504,7 +585,7 @@ Flag16 DbmsMakeMappableDialog(SrvConnection* connection, const std::string& tabl
         return 0;
     }
     for (const DbmsSpatialKind& k : kDbmsSpatialKinds)
-        if (DbmsSpatialKindUsable(k.key, table.c_str(), connection)) run.kinds.push_back(&k);
+        if (SrvSpatialKindUsable(k.key, table.c_str(), connection)) run.kinds.push_back(&k);
     if (run.kinds.empty()) {
         ShowWarningBox(LoadResString(kMsgDbmsNoSpatialKind));
         return 0;
@@ -546,10 +627,11 @@ Flag16 DbmsMakeMappableDialog(SrvConnection* connection, const std::string& tabl
         DialogDef(kPwlCtlPushButton, 174, 272, 188, 320, "Help", 4),
         PwlControlDef{},
     };
-    RunNumberedDialog(7220, defs, kDlgEventMask, DbmsMappableProc, reinterpret_cast<PwlAttrValue>(&run));
+    RunNumberedDialog(7220, defs, kDlgEventMask, SrvMappableDialogHandler,
+                      reinterpret_cast<PwlAttrValue>(&run));
     if (!run.accepted) return 0;
     if (run.boundsMode != 3) DbmsRememberedBoundsMode() = run.boundsMode;
-    const std::string text = DbmsMakeMappableStatement(
+    const std::string text = SrvMakeMappableText(
         connection->number, run.table.c_str(), *run.kind, run.geometryColumn.c_str(), run.xColumn.c_str(),
         run.yColumn.c_str(), run.coordSysFromServer ? nullptr : &run.coordSys, run.boundsMode, run.bounds,
         run.objectTypes, run.styles, run.styleColumn.c_str());
@@ -567,7 +649,7 @@ struct DbmsStyleRun {
     bool ok = false;
 };
 
-std::int32_t DbmsStyleProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t SrvStyleDialogHandler(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<DbmsStyleRun*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -615,21 +697,21 @@ const DbmsSpatialKind* DbmsSpatialKindList(int* count) {
     return kDbmsSpatialKinds;
 }
 
-const DbmsSpatialKind* DbmsSpatialKindByKey(int key) {
+const DbmsSpatialKind* SrvSpatialKindByKey(int key) {
     for (const DbmsSpatialKind& k : kDbmsSpatialKinds)
         if (k.key == key) return &k;
     return nullptr;
 }
 
-Flag16 DbmsSpatialKindUsable(int key, const char* table, SrvConnection* connection) {
-    const DbmsSpatialKind* k = DbmsSpatialKindByKey(key);
+Flag16 SrvSpatialKindUsable(int key, const char* table, SrvConnection* connection) {
+    const DbmsSpatialKind* k = SrvSpatialKindByKey(key);
     if (!k) return 0;
     if (table && *table) return k->tableTest ? k->tableTest(connection, table) : 1;
     if (k->newTable == 1) return 1;
     return k->newTable == 2 && k->newTableTest && k->newTableTest(connection) ? 1 : 0;
 }
 
-std::int32_t DbmsObjectTypeCode(const char* text) {
+std::int32_t SrvObjectTypeCode(const char* text) {
     const std::string t = text ? text : "";
     if (t == LoadResString(kStrDbmsObjectsAll)) return 8;
     if (t == LoadResString(kStrDbmsObjectsRegions)) return 4;
@@ -663,11 +745,11 @@ std::string DbmsStyleClauses(std::uint32_t kinds, const CurrentStylesRec& styles
 
 }  // namespace
 
-std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table, const DbmsSpatialKind& kind,
-                                      const char* geometryColumn, const char* xColumn, const char* yColumn,
-                                      const CoordSysRec* coordSys, int boundsMode, const double* bounds,
-                                      std::int32_t objectTypes, const CurrentStylesRec& styles,
-                                      const char* styleColumn) {
+std::string SrvMakeMappableText(std::int32_t connection, const char* table, const DbmsSpatialKind& kind,
+                                const char* geometryColumn, const char* xColumn, const char* yColumn,
+                                const CoordSysRec* coordSys, int boundsMode, const double* bounds,
+                                std::int32_t objectTypes, const CurrentStylesRec& styles,
+                                const char* styleColumn) {
     const bool noGeometry = !geometryColumn || !*geometryColumn;
     const bool noXY = !xColumn || !*xColumn || !yColumn || !*yColumn;
     if ((kind.needsGeometry && noGeometry) || (kind.needsXY && noXY)) return "";
@@ -695,15 +777,15 @@ std::string DbmsMakeMappableStatement(std::int32_t connection, const char* table
     return text;
 }
 
-std::string DbmsTableStyleStatement(std::int32_t connection, const char* table, std::uint32_t classMask,
-                                    const CurrentStylesRec& styles) {
+std::string SrvTableStyleText(std::int32_t connection, const char* table, std::uint32_t classMask,
+                              const CurrentStylesRec& styles) {
     std::string text = "Server " + std::to_string(connection) + " Set Map " + DbmsMapQuoted(table);
     text += DbmsStyleClauses(classMask, styles);
     return text;
 }
 
-Flag16 DbmsMakeMappableCommand() {
-    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+Flag16 CmdServerMakeMappable() {
+    if (!SrvAnyConnection() && !CmdServerConnect125()) return 0;
     SrvOpenDialogReset();
     Flag16 any = 0;
     for (;;) {
@@ -711,14 +793,14 @@ Flag16 DbmsMakeMappableCommand() {
         // Only tables without a row of the map catalogue are offered.
         if (!DbmsChooseServerTable(8, &choice)) break;
         SrvWorkSetTable(choice.connection, choice.databaseText, choice.owner, choice.table);
-        if (DbmsMakeMappableDialog(choice.connection, choice.table)) any = 1;
+        if (SrvMakeMappableDialog(choice.connection, choice.table)) any = 1;
     }
     SrvOpenDialogReset();
     return any;
 }
 
-Flag16 DbmsTableStyleCommand() {
-    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+Flag16 CmdServerTableStyle() {
+    if (!SrvAnyConnection() && !CmdServerConnect125()) return 0;
     SrvOpenDialogReset();
     OpenServerTableRec choice{};
     Flag16 ok = 0;
@@ -751,12 +833,13 @@ Flag16 DbmsTableStyleCommand() {
                 DialogDef(kPwlCtlPushButton, 64, 162, 78, 206, "Help", 4),
                 PwlControlDef{},
             };
-            RunNumberedDialog(7100, defs, kDlgEventMask, DbmsStyleProc, reinterpret_cast<PwlAttrValue>(&run));
+            RunNumberedDialog(7100, defs, kDlgEventMask, SrvStyleDialogHandler,
+                              reinterpret_cast<PwlAttrValue>(&run));
             if (run.ok)
-                ok = RunStatementText(DbmsTableStyleStatement(choice.connection->number, choice.table,
-                                                              run.classMask, run.styles)
-                                          .c_str(),
-                                      1);
+                ok = RunStatementText(
+                    SrvTableStyleText(choice.connection->number, choice.table, run.classMask, run.styles)
+                        .c_str(),
+                    1);
         } else {
             ErrFlush(1);
         }

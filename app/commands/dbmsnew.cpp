@@ -100,15 +100,12 @@ void SrvNewFillCombo(PwlWindow* w, int id, const std::vector<std::string>& items
 }
 
 // The first float column whose name reads like the axis, else the default name.
-std::string SrvNewAxisColumn(const ColumnList& columns, char axis) {
-    const char lower = static_cast<char>(axis - 'A' + 'a');
+std::string SrvPickColumnByFilter(const ColumnList& columns, char axis) {
     for (const ColumnEntry& c : columns) {
         if (!SrvNewIsFloat(c.type)) continue;
-        const std::string n = c.name;
-        if ((n.size() == 1 && (n[0] == axis || n[0] == lower)) ||
-            StrEqualNoCase(n.c_str(), axis == 'X' ? "lon" : "lat") ||
-            StrEqualNoCase(n.c_str(), axis == 'X' ? "longitude" : "latitude"))
-            return n;
+        std::int16_t show = 0, select = 0;
+        (axis == 'X' ? SrvXColumnChoice : SrvYColumnChoice)(8, c.name, 1, &show, &select);
+        if (select) return c.name;
     }
     return axis == 'X' ? "OV_SQL_X" : "OV_SQL_Y";
 }
@@ -155,7 +152,7 @@ void SrvNewReadPage(PwlWindow* w, SrvNewTableSheet* s, int page) {
     }
 }
 
-void SrvNewShowPage(PwlWindow* w, SrvNewTableSheet* s, int page) {
+void SrvTabPageShow(PwlWindow* w, SrvNewTableSheet* s, int page) {
     if (page < 0 || page >= s->pageCount) return;
     SrvNewReadPage(w, s, s->currentPage);
     s->currentPage = page;
@@ -176,16 +173,24 @@ void SrvNewKindChanged(PwlWindow* w, SrvNewTableSheet* s) {
     SrvNewFillCombo(w, 8, code ? SrvNewColumnNames(cols, SrvNewIsChar) : std::vector<std::string>{},
                     s->geometryColumn);
     const std::vector<std::string> floats = SrvNewColumnNames(cols, SrvNewIsFloat);
-    s->xColumn = SrvNewAxisColumn(cols, 'X');
-    s->yColumn = SrvNewAxisColumn(cols, 'Y');
+    s->xColumn = SrvPickColumnByFilter(cols, 'X');
+    s->yColumn = SrvPickColumnByFilter(cols, 'Y');
     SrvNewFillCombo(w, 10, floats, s->xColumn);
     SrvNewFillCombo(w, 12, floats, s->yColumn);
     SrvNewSpatialPageApply(w, s);
 }
 
+// Another tab chosen: its page shown, its first control given the focus.
+void SrvTabSelect(PwlWindow* w, SrvNewTableSheet* s, int page) {
+    if (page < 0 || page >= s->pageCount) return;
+    SrvTabPageShow(w, s, page);
+    static const int kFirstOfPage[] = {50, 6, 16};
+    DlgFocusControl(w, kFirstOfPage[page]);
+}
+
 // The field of a failed check shown with its whole text selected.
-void SrvNewGoTo(PwlWindow* w, SrvNewTableSheet* s, int page, int id) {
-    SrvNewShowPage(w, s, page);
+void SrvTabSelectPage(PwlWindow* w, SrvNewTableSheet* s, int page, int id) {
+    SrvTabPageShow(w, s, page);
     if (PwlWindow* c = pwl_ctl_get(w, id)) pwl_ctl_set_text_sel(c, 0, 32767);
     DlgFocusControl(w, id);
 }
@@ -213,14 +218,14 @@ bool SrvCheckNewColumn(const std::string& name, int columnClass, const ColumnLis
 
 bool SrvCheckTablePage(PwlWindow* w, SrvNewTableSheet* s) {
     std::string path = s->path;
-    if (path != s->acceptedPath && !DbmsResolveTablePath(&path)) {
-        SrvNewGoTo(w, s, 0, 50);
+    if (path != s->acceptedPath && !ResolveTablePath(&path)) {
+        SrvTabSelectPage(w, s, 0, 50);
         return false;
     }
     s->path = path;
     s->acceptedPath = path;
     if (s->keyFlag && !SrvCheckNewColumn(s->keyColumn, 1, *s->columns)) {
-        SrvNewGoTo(w, s, 0, 62);
+        SrvTabSelectPage(w, s, 0, 62);
         return false;
     }
     return true;
@@ -229,13 +234,13 @@ bool SrvCheckTablePage(PwlWindow* w, SrvNewTableSheet* s) {
 bool SrvCheckSpatialPage(PwlWindow* w, SrvNewTableSheet* s) {
     if (!s->kind) return false;
     if (s->kind->needsGeometry && !SrvCheckNewColumn(s->geometryColumn, 2, *s->columns)) {
-        SrvNewGoTo(w, s, 1, 8);
+        SrvTabSelectPage(w, s, 1, 8);
         return false;
     }
     const std::pair<const std::string*, int> axes[] = {{&s->xColumn, 10}, {&s->yColumn, 12}};
     for (const auto& [name, id] : axes)
         if (!SrvCheckNewColumn(*name, 3, *s->columns)) {
-            SrvNewGoTo(w, s, 1, id);
+            SrvTabSelectPage(w, s, 1, id);
             return false;
         }
     return true;
@@ -243,7 +248,7 @@ bool SrvCheckSpatialPage(PwlWindow* w, SrvNewTableSheet* s) {
 
 bool SrvCheckStylePage(PwlWindow* w, SrvNewTableSheet* s) {
     if (s->perRowStyle && !SrvCheckNewColumn(s->styleColumn, 2, *s->columns)) {
-        SrvNewGoTo(w, s, 2, 23);
+        SrvTabSelectPage(w, s, 2, 23);
         return false;
     }
     return true;
@@ -268,7 +273,7 @@ bool SrvCheckDuplicateNames(PwlWindow* w, SrvNewTableSheet* s) {
             if (StrEqualNoCase(used[i].name->c_str(), used[j].name->c_str())) {
                 ShowWarningBox(
                     MessageFill(LoadResString(kMsgSrvNewColumnTwice), {used[i].name->c_str()}).c_str());
-                SrvNewGoTo(w, s, used[i].page, used[i].id);
+                SrvTabSelectPage(w, s, used[i].page, used[i].id);
                 return false;
             }
     return true;
@@ -304,17 +309,14 @@ std::int32_t SrvNewTableHandler(PwlWindow* w, PwlEvent* e) {
             SrvNewFillCombo(w, 23, SrvNewColumnNames(*s->columns, SrvNewIsChar), s->styleColumn);
         }
         s->currentPage = 0;
-        SrvNewShowPage(w, s, 0);
+        SrvTabPageShow(w, s, 0);
         return 1;
     }
     if (e->kind == kPwlEvChar) {
         // Ctrl+Tab and Ctrl+Shift+Tab turn the pages, round from the last to the first.
         if (e->key.control && (e->key.key == 9 || e->key.key == 315) && s->pageCount > 1) {
             const int step = e->key.key == 315 ? s->pageCount - 1 : 1;
-            const int page = (s->currentPage + step) % s->pageCount;
-            SrvNewShowPage(w, s, page);
-            static const int kFirstOfPage[] = {50, 6, 16};
-            DlgFocusControl(w, kFirstOfPage[page]);
+            SrvTabSelect(w, s, (s->currentPage + step) % s->pageCount);
         }
         return 1;
     }
@@ -399,7 +401,7 @@ std::int32_t SrvNewTableHandler(PwlWindow* w, PwlEvent* e) {
             return 1;
         default:
             if (id >= kSrvNewTabFirst && id < kSrvNewTabFirst + s->pageCount)
-                SrvNewShowPage(w, s, id - kSrvNewTabFirst);
+                SrvTabPageShow(w, s, id - kSrvNewTabFirst);
             return 1;
     }
 }
@@ -439,9 +441,8 @@ void SrvNewAddFloat(ColumnList* columns, const std::string& name) {
 
 }  // namespace
 
-std::string DbmsCreateTableStatement(const char* keyColumn, const ColumnList& columns,
-                                     std::int32_t connection, const char* table, const char* objectColumn,
-                                     const CoordSysRec* coordSys) {
+std::string SrvCreateTableText(const char* keyColumn, const ColumnList& columns, std::int32_t connection,
+                               const char* table, const char* objectColumn, const CoordSysRec* coordSys) {
     std::vector<char> quoted(std::strlen(table) * 2 + 3);
     StrQuoteDouble(quoted.data(), table, quoted.size());
     std::string text = "Server " + std::to_string(connection) + " Create Table " + quoted.data() + " (";
@@ -456,6 +457,18 @@ std::string DbmsCreateTableStatement(const char* keyColumn, const ColumnList& co
     return text;
 }
 
+// The kinds a new table of the connection can get (the sheet names X and Y
+// columns: those that use them) and the one it starts with, plain X and Y
+// columns, the simplest; none when no kind is usable.
+const DbmsSpatialKind* SrvSpatialKindFirstNew(SrvConnection* c, std::vector<const DbmsSpatialKind*>* usable) {
+    int count = 0;
+    const DbmsSpatialKind* kinds = DbmsSpatialKindList(&count);
+    usable->clear();
+    for (int i = 0; i < count; ++i)
+        if (kinds[i].needsXY && SrvSpatialKindUsable(kinds[i].key, nullptr, c)) usable->push_back(&kinds[i]);
+    return usable->empty() ? nullptr : usable->back();
+}
+
 Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceIn, const ColumnList& columns,
                          int mappable, const CoordSysRec* coordSys) {
     SrvConnection* c = choiceIn.connection;
@@ -465,22 +478,15 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceI
     s.columns = &columns;
     s.mappable = mappable != 0;
     s.pageCount = s.mappable ? 3 : 1;
-    s.path = DbmsDefaultTablePath(choiceIn);
+    s.path = SrvDefaultTablePath(choiceIn);
     if (s.path.empty()) s.path = SrvNewLastPath();
     s.keyColumn = SrvKindIs(c, "Oracle_Spatial") ? "OV_PRINX" : "QV_MEMBER";
     if (s.mappable) {
-        int count = 0;
-        const DbmsSpatialKind* kinds = DbmsSpatialKindList(&count);
-        // The sheet names X and Y columns: the kinds a new table of this server can get that use them.
-        for (int i = 0; i < count; ++i)
-            if (kinds[i].needsXY && DbmsSpatialKindUsable(kinds[i].key, nullptr, c))
-                s.kinds.push_back(&kinds[i]);
-        if (s.kinds.empty()) {
+        s.kind = SrvSpatialKindFirstNew(c, &s.kinds);
+        if (!s.kind) {
             ShowWarningBox(LoadResString(kMsgDbmsNoSpatialKind));
             return 0;
         }
-        // Plain X and Y columns first: the simplest kind a new table can take.
-        s.kind = s.kinds.back();
         s.rendition = c->catalogRendition != 0;
         s.perRowStyle = s.rendition;
         s.styleColumn = s.perRowStyle ? "OV_STYLE" : "";
@@ -563,15 +569,15 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceI
         return 0;
     }
     const std::string create =
-        DbmsCreateTableStatement(s.keyFlag ? s.keyColumn.c_str() : nullptr, list, c->number, choice.table,
-                                 nullptr, SrvKindIs(c, "Oracle_Spatial") ? coordSys : nullptr);
+        SrvCreateTableText(s.keyFlag ? s.keyColumn.c_str() : nullptr, list, c->number, choice.table, nullptr,
+                           SrvKindIs(c, "Oracle_Spatial") ? coordSys : nullptr);
     if (!RunStatementText(create.c_str(), 1)) return 0;
     if (s.mappable) {
         const std::string code = SrvNewServerCase(c, s.geometryColumn), x = SrvNewServerCase(c, s.xColumn),
                           y = SrvNewServerCase(c, s.yColumn), style = SrvNewServerCase(c, s.styleColumn);
         const std::string map =
-            DbmsMakeMappableStatement(c->number, choice.table, *s.kind, code.c_str(), x.c_str(), y.c_str(),
-                                      coordSys, 1, nullptr, 1, s.styles, style.c_str());
+            SrvMakeMappableText(c->number, choice.table, *s.kind, code.c_str(), x.c_str(), y.c_str(),
+                                coordSys, 1, nullptr, 1, s.styles, style.c_str());
         if (!RunStatementText(map.c_str(), 1)) return 0;
     }
     return DbmsOpenServerTableFile(choice, s.path, s.toolkit, s.cache);
@@ -579,7 +585,7 @@ Flag16 SrvNewTableDialog(std::string* pathOut, const OpenServerTableRec& choiceI
 
 Flag16 NewServerTableFromColumns(const ColumnList& columns, int mappable, const CoordSysRec* coordSys,
                                  std::string* alias) {
-    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+    if (!SrvAnyConnection() && !CmdServerConnect125()) return 0;
     OpenServerTableRec choice{};
     // The name the save step of a new table offers.
     if (!DbmsChooseNewServerTable(kStrSrvNewChooseTitle, LoadResString(kStrSelectionFileName), &choice))
@@ -591,7 +597,7 @@ Flag16 NewServerTableFromColumns(const ColumnList& columns, int mappable, const 
 }
 
 Flag16 DbmsNewServerTableCommand() {
-    if (!SrvAnyConnection() && !DbmsConnectCommand()) return 0;
+    if (!SrvAnyConnection() && !CmdServerConnect125()) return 0;
     TableStructState st;
     st.mappable = 1;
     for (int i = 0; i < kStructMaxColumns; ++i) st.editable[i] = 1;

@@ -99,6 +99,12 @@ Flag16 ChooseRasterCoordSys(CoordSysRec* rec, const char* title) {
     return ProjChooseForSystem(rec, 1, title);
 }
 
+// A table of the recent files opens as File > Open opens it.
+Flag16 OpenTableFileShown(const char* path) {
+    OpenDlgSetFlags(kViewAutomatic);
+    return OpenTableFile(path);
+}
+
 }  // namespace
 
 void CommandsStart() {
@@ -124,12 +130,14 @@ void CommandsStart() {
     frame.serverEditChoice = DbmsSaveChoiceDialog;
     frame.printOptionsDialog = PrintOptionsDialog;
     frame.windowPrintOptions = WinOptions2Dialog;
+    frame.openTableFile = OpenTableFileShown;
     FrameSetHooks(&frame);
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
     ObjectInfoInstall(1);
     LabelEditInstall(1);
     ConflictDialogInstall(1);
+    SrvLoginDialogInstall(1);
     ObjectsCmdChoicesInstall(1);
     // Raster images placed by control points ask for their coordinate system;
     // those registered from File > Open open as it opens tables.
@@ -145,6 +153,7 @@ void CommandsStop() {
     frame.serverEditChoice = nullptr;
     frame.printOptionsDialog = nullptr;
     frame.windowPrintOptions = nullptr;
+    frame.openTableFile = nullptr;
     FrameSetHooks(&frame);
     ObjectInfoInstall(0);
     LabelEditInstall(0);
@@ -166,6 +175,7 @@ void CommandsStop() {
     DlgPresetsInstall(0);
     CommandsMenuStatesInstall(0);
     ConflictDialogInstall(0);
+    SrvLoginDialogInstall(0);
     ObjectsCmdChoicesInstall(0);
     RasterHooks raster = *RasterGetHooks();
     raster.chooseCoordSys = nullptr;

@@ -25,6 +25,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/registry.h"
+#include "core/secutil.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "res/msgids.h"
@@ -851,7 +852,12 @@ int PathAccess(const char* path, int mode) {
     int how = F_OK;
     if (mode & 2) how |= W_OK;
     if (mode & 4) how |= R_OK;
-    return FileOsGet()->access(osPath, how);
+    int answer = FileOsGet()->access(osPath, how);
+    if (answer != 0 || !(mode & 2)) return answer;
+    // The system lets root write anything: the access helper answers by the
+    // file's own permissions, so a file marked read-only stays so.
+    Flag16 allowed = 0;
+    return AccessCanWritePath(path, &allowed) && allowed ? 0 : -1;
 }
 
 void FileLayerConfigure(int maxFiles, int closeAtOnce, FileShareRetryFn retry) {

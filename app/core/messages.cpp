@@ -203,6 +203,9 @@ void ResLibraryUnload() {
 Flag16 ResLibraryLoaded() {
     return gLib ? 1 : 0;
 }
+void* ResLibraryHandle() {
+    return gLib;
+}
 const char* ResLibraryVersion() {
     return gVersion ? gVersion : "";
 }

@@ -41,4 +41,6 @@ void ResSetTestText(MessageId id, const char* text);
 Flag16 ResLibraryLoad(const char* path, char* why, std::size_t whySize);
 void ResLibraryUnload();
 Flag16 ResLibraryLoaded();
+// The loaded resource library, as dlopen gave it (for the libraries that load its texts).
+void* ResLibraryHandle();
 const char* ResLibraryVersion();

@@ -70,7 +70,7 @@ void FileDlgServerBegin(FileDlgServerState* state, std::int32_t flags, int save,
     state->serverMode = false;
     state->lastLoaded = -1;
     state->listing = gListing;
-    state->saved = *SrvOpenTableRecord();
+    SrvConnectionRestore(&state->saved);
     if (!(flags & (kFileDlgServerEntries | kFileDlgServersOnly))) {
         state->enabled = false;
         return;
@@ -334,9 +334,9 @@ int FileDlgServerEnd(FileDlgServerState* state) {
     state->connections.clear();
     state->owners.clear();
     if (state->enabled && state->tableChosen) {
-        if (state->caller) state->caller->record = *SrvOpenTableRecord();
+        if (state->caller) SrvConnectionRestore(&state->caller->record);
         return 2;
     }
-    *SrvOpenTableRecord() = state->saved;
+    SrvConnectionSave(state->saved);
     return 1;
 }

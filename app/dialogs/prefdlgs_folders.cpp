@@ -1,5 +1,7 @@
 // The folders preference dialog over its copy of preferences section 11, and
 // the folder chooser it opens.
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 
@@ -14,6 +16,8 @@
 #include "dialogs/dlgrun.h"
 #include "dialogs/hooks.h"
 #include "dialogs/prefdlgs.h"
+#include "helpers/seldir/seldir.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -144,6 +148,37 @@ std::int32_t FolderPrefsDialogProc(PwlWindow* d, PwlEvent* e) {
     }
 }
 
+// The folder selection library's dialog, the program's other windows
+// disabled meanwhile: the computer's tree, the help page of topic 68.
+bool RunFolderSelection(char* folder, int size) {
+    std::string help = std::string(ProgramFolder()) + "help";
+    DirectoryDialogRecord record{};
+    record.owner = pwl_native_toolkit_widget(pwl_win_get_modal_owner(kPwlTypeModal));
+    record.path = folder;
+    record.size = size;
+    record.flags = kSelDirFromComputer;
+    record.helpFile = help.c_str();
+    record.helpContext = 68;
+    record.resourceModule = ResLibraryHandle();
+    // The library draws with the widget toolkit: it is loaded the first time
+    // a folder is chosen, so runs that choose none never load the toolkit.
+    using Chooser = int (*)(DirectoryDialogRecord*);
+    static Chooser choose = nullptr;
+    if (!choose) {
+        void* lib = LoadLibraryQuiet("libovseldir.so");
+        if (!lib) return false;
+        choose = reinterpret_cast<Chooser>(dlsym(lib, "GetDirectoryName"));
+        if (!choose) {
+            ReportError(kSevError, kMsgLibraryLoadFailed, "libovseldir.so", nullptr);
+            return false;
+        }
+    }
+    PwlModalRun run = pwl_win_modal_begin(nullptr);
+    int answer = choose(&record);
+    pwl_win_modal_end(&run);
+    return answer == 1;
+}
+
 }  // namespace
 
 Flag16 ChooseFolderDialog(char* path, int size) {
@@ -162,7 +197,11 @@ Flag16 ChooseFolderDialog(char* path, int size) {
     std::size_t n = std::strlen(start);
     while (n > 1 && start[n - 1] == '/') start[--n] = '\0';
     char os[kPathSize * 3] = {};
-    if (!PathToOs(start, os, sizeof os) || pwl_dlg_choose_folder(os, sizeof os, nullptr) != 2) return 0;
+    if (!PathToOs(start, os, sizeof os)) return 0;
+    // Without a display nobody can choose: the window layer answers (cancelled).
+    if (pwl_app_is_headless() ? pwl_dlg_choose_folder(os, sizeof os, nullptr) != 2
+                              : !RunFolderSelection(os, sizeof os))
+        return 0;
     char chosen[kPathSize] = {};
     if (!PathFromOsExact(os, chosen, sizeof chosen)) {
         if (chosen[0]) ReportError(kSevError, kMsgFileNameNotInCharset, chosen);

@@ -13,6 +13,7 @@
 #include "core/path.h"
 #include "core/platform.h"
 #include "core/restext.h"
+#include "core/secutil.h"
 #include "core/strings.h"
 #include "frame/appinit.h"
 #include "frame/dispatch.h"
@@ -325,6 +326,8 @@ int FrameProgramMain(int argc, char** argv, const ProgramParts* parts) {
     args.push_back(nullptr);
     argc = static_cast<int>(words.size());
     argv = args.data();
+    // Before anything else: the access helper answers the write checks of every file the run opens.
+    LoadSecurityUtil(OsIsNtClass());
     ParseCommandLineSwitches(argc, argv);
     FrameModes* modes = FrameModesGet();
     int status = 0;
@@ -382,5 +385,6 @@ int FrameProgramMain(int argc, char** argv, const ProgramParts* parts) {
     }
     if (parts && parts->stop) parts->stop();
     RuntimeStop();
+    UnloadSecurityUtil();
     return status;
 }

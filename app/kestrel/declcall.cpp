@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/platform.h"
 #include "core/strings.h"
 #include "kestrel/program.h"
 #include "res/msgids.h"
@@ -175,14 +176,18 @@ void* LoadDeclaredLibrary(const char* programFile, const char* name) {
     if (!name || !name[0] || !gCallsEnabled) return nullptr;
     std::string n = name;
     if (n[0] == '/') return TryOpen(n);
-    // A bare name is looked for only in the program's own folder, never
-    // along the system's search path.
-    std::string folder = FolderOf(programFile);
+    // A bare name is looked for in the compiled program's own folder, then
+    // among the libraries that come with Orvane (the helpers programs
+    // declare), never along the system's search path.
     if (n.find('/') != std::string::npos) return nullptr;
-    if (void* h = TryOpen(folder + n)) return h;
     std::size_t dot = n.rfind('.');
-    if (dot != std::string::npos && StrEqualNoCase(n.c_str() + dot, ".dll"))
-        return TryOpen(folder + n.substr(0, dot) + ".so");
+    bool dll = dot != std::string::npos && StrEqualNoCase(n.c_str() + dot, ".dll");
+    for (const std::string& folder : {FolderOf(programFile), std::string(ProgramLibraryFolder())}) {
+        if (folder.empty()) continue;
+        if (void* h = TryOpen(folder + n)) return h;
+        if (dll)
+            if (void* h = TryOpen(folder + n.substr(0, dot) + ".so")) return h;
+    }
     return nullptr;
 }
 

@@ -638,7 +638,7 @@ bool ServerAreaMove(MapObject* o, const CoordSysRec* from, const CoordSysRec* to
 
 // The selection's objects combined in its table's system, then carried into
 // the server table's.
-Flag16 ServerAreaSelection(const CoordSysRec* coordSys, MapObject* out) {
+Flag16 SelectionCombinedObject(const CoordSysRec* coordSys, MapObject* out) {
     TableRec* table = nullptr;
     TableRec* second = nullptr;
     const IdSet* ids = SelectionIds();
@@ -694,12 +694,12 @@ void ServerStatementsStart() {
     hooks.execStatement = ServerExecText;
     hooks.userBreak = KestrelUserBreak;
     hooks.parseStyleText = ServerParseStyleText;
-    hooks.selectionObject = ServerAreaSelection;
+    hooks.selectionObject = SelectionCombinedObject;
     hooks.objectVariable = ServerAreaVariable;
     RemoteDbSetHooks(&hooks);
     ServerLiveTablesStart();
     TablesHooks tables = *TablesGetHooks();
-    tables.serverCommit = ServerCommitLinked;
+    tables.serverCommit = ServerCommit;
     TablesSetHooks(&tables);
 }
 

@@ -68,8 +68,21 @@ std::int32_t HandlerReadSetting(const char* root, const char* key, const char* n
     return static_cast<std::int32_t>(v.data.size());
 }
 
+std::int32_t HandlerWriteSetting(const char* root, const char* key, const char* name, const void* data,
+                                 std::int32_t size, std::int32_t type) {
+    if (!root || !key || !*key) return 0;
+    const std::string path = std::string(root) + "\\" + key;
+    if (!name) return RegStoreKeyExists(path) || RegStoreCreateKey(path) ? 1 : 0;
+    if ((type != kRegText && type != kRegDword) || size < 0 || (size > 0 && !data)) return 0;
+    RegValue v;
+    v.type = type == kRegText ? kRegText : kRegDword;
+    v.data.assign(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    if (v.type == kRegDword && v.data.size() != 4) return 0;
+    return RegStoreSet(path, name, v) ? 1 : 0;
+}
+
 const RasterHandlerHost kHandlerHost = {sizeof(RasterHandlerHost), &HandlerMessageBoxOfProgram,
-                                        &HandlerReadSetting, nullptr};
+                                        &HandlerReadSetting, nullptr, &HandlerWriteSetting};
 
 OvRasterEngine* RasterOrReport() {
     OvRasterEngine* e = GetRasterEngine();

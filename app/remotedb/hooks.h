@@ -34,8 +34,7 @@ struct RemoteDbHooks {
 inline constexpr HookSlot kRemoteDbHookSlots[] = {
     ORV_HOOK_FILLED(RemoteDbHooks, execStatement, "kestrel"),
     ORV_HOOK_FILLED(RemoteDbHooks, userBreak, "kestrel"),
-    ORV_HOOK_HEADLESS(RemoteDbHooks, loginDialog,
-                      "the database dialogs' owner: the login counts as cancelled"),
+    ORV_HOOK_FILLED(RemoteDbHooks, loginDialog, "commands"),
     ORV_HOOK_FILLED(RemoteDbHooks, parseStyleText, "kestrel"),
     ORV_HOOK_FILLED(RemoteDbHooks, mapWindowArea, "mapwin"),
     ORV_HOOK_FILLED(RemoteDbHooks, selectionObject, "kestrel"),

@@ -246,3 +246,24 @@ Flag16 GeomTextToBlob(const char* text, void** blob, std::uint32_t* length) {
     jqgeo_free_geometry(&g);
     return ok;
 }
+
+Flag16 ServerBlobToObject(const void* blob, std::uint32_t length, const CoordSysRec* cs, MapObject* o,
+                          const CurrentStylesRec* styles) {
+    ObjFreeData(o);
+    InitMapObject(o, kObjNone);
+    // The blob tells its own size first: one that runs past the value is damaged.
+    if (!blob || !cs || length < 4) return 0;
+    const std::int32_t size = jqgeo_blob_get_size(blob);
+    if (size < 5 || static_cast<std::uint32_t>(size) > length) return 0;
+    JqGeometry g;
+    if (jqgeo_cast_from_blob(blob, &g) != 1) return 0;
+    Flag16 ok = jqgeo_prepare_geometry(&g) == 1 && ClientGeometryToObject(&g, cs, o);
+    jqgeo_free_geometry(&g);
+    if (!ok) {
+        ObjFreeData(o);
+        InitMapObject(o, kObjNone);
+        return 0;
+    }
+    if (styles) ApplyStyleBlock(o, styles);
+    return 1;
+}

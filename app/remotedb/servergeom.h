@@ -45,5 +45,10 @@ Flag16 ObjFromServerGeom(const unsigned char* record, const ServerTextStyle* sty
 // form) in a block the caller releases with std::free; coordinates are the
 // system's. Texts have none. 0 when nothing came back.
 Flag16 ObjectToServerBlob(const MapObject* o, const CoordSysRec* cs, void** blob, std::uint32_t* length);
+// The object of an extension's blob (SQL Server's geometry column), in the
+// table's coordinate system, with the styles of its kind; 0 (the object
+// empty) when the blob is damaged or holds nothing the program draws.
+Flag16 ServerBlobToObject(const void* blob, std::uint32_t length, const CoordSysRec* cs, MapObject* o,
+                          const CurrentStylesRec* styles);
 // The same from the client library's text form of a geometry.
 Flag16 GeomTextToBlob(const char* text, void** blob, std::uint32_t* length);

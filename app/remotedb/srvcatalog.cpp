@@ -34,10 +34,6 @@ const char* const kCatalogColumns[] = {"SPATIALTYPE",      "TABLENAME", "OWNERNA
                                        "DB_X_LL",          "DB_Y_LL",   "DB_X_UR",     "DB_Y_UR",
                                        "COORDINATESYSTEM", "SYMBOL",    "XCOLUMNNAME", "YCOLUMNNAME"};
 
-std::string Q(const SrvConnection* c, const char* name) {
-    return SrvQuoteIdentifier(c, name);
-}
-
 std::string Number12(double x) {
     char text[64];
     std::snprintf(text, sizeof text, "%.12g", x);
@@ -45,13 +41,6 @@ std::string Number12(double x) {
 }
 
 // A column named by the user: plain when it is a plain identifier, else in quotes.
-std::string ColumnRef(const SrvConnection* c, const char* name) {
-    bool plain = name && name[0] && (ChrIsAlpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
-    for (const char* p = name ? name : ""; plain && *p; ++p)
-        plain = ChrIsAlnum(static_cast<unsigned char>(*p)) || *p == '_';
-    return plain ? std::string(name) : Q(c, name ? name : "");
-}
-
 // Runs a probe; whether it ran. Its errors are cleared either way.
 Flag16 Probe(SrvConnection* c, const std::string& sql) {
     SrvStatement* st = SrvRunSql(c, sql.c_str());
@@ -88,8 +77,8 @@ double ColumnNumber(const SrvBoundColumn* b) {
 
 // The WHERE clause of the catalogue row of a table.
 std::string RowCondition(const SrvConnection* c, const char* table, const char* owner) {
-    std::string text = "WHERE " + Q(c, "TABLENAME") + " = " + SqlQuoteLiteral(table);
-    if (owner) text += " AND " + Q(c, "OWNERNAME") + " = " + SqlQuoteLiteral(owner);
+    std::string text = "WHERE " + SrvQuoteIdentifier(c, "TABLENAME") + " = " + SqlQuoteLiteral(table);
+    if (owner) text += " AND " + SrvQuoteIdentifier(c, "OWNERNAME") + " = " + SqlQuoteLiteral(owner);
     return text;
 }
 
@@ -175,12 +164,13 @@ Flag16 SrvCatalogExists(SrvConnection* c) {
 }
 
 Flag16 SrvCatalogHasRendition(SrvConnection* c) {
-    return Probe(c, "select " + Q(c, "RENDITIONTYPE") + ", " + Q(c, "RENDITIONCOLUMN") + ", " +
-                        Q(c, "RENDITIONTABLE") + " from " + SrvCatalogName(c));
+    return Probe(c, "select " + SrvQuoteIdentifier(c, "RENDITIONTYPE") + ", " +
+                        SrvQuoteIdentifier(c, "RENDITIONCOLUMN") + ", " +
+                        SrvQuoteIdentifier(c, "RENDITIONTABLE") + " from " + SrvCatalogName(c));
 }
 
 Flag16 SrvCatalogHasRowCount(SrvConnection* c) {
-    return Probe(c, "select " + Q(c, "NUMBER_ROWS") + " from " + SrvCatalogName(c));
+    return Probe(c, "select " + SrvQuoteIdentifier(c, "NUMBER_ROWS") + " from " + SrvCatalogName(c));
 }
 
 void SrvProbeCatalog(SrvConnection* c) {
@@ -194,8 +184,9 @@ void SrvProbeCatalog(SrvConnection* c) {
 SrvStatement* SrvCatalogSelectRow(SrvConnection* c, const char* tableText) {
     std::string extra;
     if (c->catalogRendition)
-        extra += "," + Q(c, "RENDITIONTYPE") + ", " + Q(c, "RENDITIONCOLUMN") + ", " + Q(c, "RENDITIONTABLE");
-    if (c->catalogRowCount) extra += "," + Q(c, "NUMBER_ROWS");
+        extra += "," + SrvQuoteIdentifier(c, "RENDITIONTYPE") + ", " +
+                 SrvQuoteIdentifier(c, "RENDITIONCOLUMN") + ", " + SrvQuoteIdentifier(c, "RENDITIONTABLE");
+    if (c->catalogRowCount) extra += "," + SrvQuoteIdentifier(c, "NUMBER_ROWS");
     std::string text = tableText ? tableText : "";
     if (SrvKindIsNoCase(c, "IUS"))
         for (char& ch : text) ch = static_cast<char>(ChrLower(static_cast<unsigned char>(ch)));
@@ -204,7 +195,7 @@ SrvStatement* SrvCatalogSelectRow(SrvConnection* c, const char* tableText) {
     std::string sql = "SELECT ";
     for (std::size_t i = 0; i < sizeof kCatalogColumns / sizeof kCatalogColumns[0]; ++i) {
         if (i) sql += ", ";
-        sql += Q(c, kCatalogColumns[i]);
+        sql += SrvQuoteIdentifier(c, kCatalogColumns[i]);
     }
     sql += " " + extra + " FROM " + SrvCatalogName(c) + " ";
     bool withOwner = std::strlen(name.owner) >= 2 && !SrvKindIsNoCase(c, "IUS");
@@ -362,20 +353,21 @@ Flag16 SrvCatalogRowMissing(SrvConnection* c, const char* tableText) {
 
 Flag16 SrvCatalogDelete(SrvConnection* c, const char* table, const char* owner) {
     const char* who = owner ? owner : c->userName;
-    std::string sql = std::string("delete from ") + SrvCatalogName(c) + " where " + Q(c, "TABLENAME") +
-                      " = " + SqlQuoteLiteral(table) + "  and " + Q(c, "OWNERNAME") + " = " +
-                      SqlQuoteLiteral(who);
+    std::string sql = std::string("delete from ") + SrvCatalogName(c) + " where " +
+                      SrvQuoteIdentifier(c, "TABLENAME") + " = " + SqlQuoteLiteral(table) + "  and " +
+                      SrvQuoteIdentifier(c, "OWNERNAME") + " = " + SqlQuoteLiteral(who);
     if (SrvStatement* st = SrvRunSql(c, sql.c_str())) SrvCloseStatement(c, st);
     return 1;
 }
 
 Flag16 SrvUpdateTableBounds(SrvConnection* c, const SrvCatalogEntry* e) {
-    std::string sql = std::string("update ") + SrvCatalogName(c) + " set " + Q(c, "DB_X_LL") + " =  " +
-                      Number12(e->bounds[0]) + ", " + Q(c, "DB_Y_LL") + " = " + Number12(e->bounds[1]) +
-                      ", " + Q(c, "DB_X_UR") + " = " + Number12(e->bounds[2]) + ", " + Q(c, "DB_Y_UR") +
-                      " = " + Number12(e->bounds[3]) + " where " + Q(c, "TABLENAME") + " = " +
-                      SqlQuoteLiteral(e->tableName) + "  and " + Q(c, "OWNERNAME") + " = " +
-                      SqlQuoteLiteral(e->ownerName);
+    std::string sql = std::string("update ") + SrvCatalogName(c) + " set " +
+                      SrvQuoteIdentifier(c, "DB_X_LL") + " =  " + Number12(e->bounds[0]) + ", " +
+                      SrvQuoteIdentifier(c, "DB_Y_LL") + " = " + Number12(e->bounds[1]) + ", " +
+                      SrvQuoteIdentifier(c, "DB_X_UR") + " = " + Number12(e->bounds[2]) + ", " +
+                      SrvQuoteIdentifier(c, "DB_Y_UR") + " = " + Number12(e->bounds[3]) + " where " +
+                      SrvQuoteIdentifier(c, "TABLENAME") + " = " + SqlQuoteLiteral(e->tableName) + "  and " +
+                      SrvQuoteIdentifier(c, "OWNERNAME") + " = " + SqlQuoteLiteral(e->ownerName);
     SrvStatement* st = SrvRunSql(c, sql.c_str());
     if (!st) return 0;
     SrvCloseStatement(c, st);
@@ -402,16 +394,17 @@ Flag16 SrvCatalogGrowBounds(const DRect* r, SrvCatalogEntry* e) {
 
 Flag16 SrvCatalogUpdateBoundsRows(SrvConnection* c, const CoordSysRec*, const char* owner, const char* table,
                                   const DRect* b, std::int32_t rows) {
-    std::string sql = std::string("UPDATE ") + SrvCatalogName(c) + " SET " + Q(c, "DB_X_LL") + "=" +
-                      Number12(b->x1) + ", " + Q(c, "DB_Y_LL") + "=" + Number12(b->y1) + ", " +
-                      Q(c, "DB_X_UR") + "=" + Number12(b->x2) + ", " + Q(c, "DB_Y_UR") + "=" +
-                      Number12(b->y2);
-    if (c->catalogRowCount) sql += ", " + Q(c, "NUMBER_ROWS") + "=" + std::to_string(rows);
+    std::string sql = std::string("UPDATE ") + SrvCatalogName(c) + " SET " +
+                      SrvQuoteIdentifier(c, "DB_X_LL") + "=" + Number12(b->x1) + ", " +
+                      SrvQuoteIdentifier(c, "DB_Y_LL") + "=" + Number12(b->y1) + ", " +
+                      SrvQuoteIdentifier(c, "DB_X_UR") + "=" + Number12(b->x2) + ", " +
+                      SrvQuoteIdentifier(c, "DB_Y_UR") + "=" + Number12(b->y2);
+    if (c->catalogRowCount) sql += ", " + SrvQuoteIdentifier(c, "NUMBER_ROWS") + "=" + std::to_string(rows);
     if (owner && owner[0])
-        sql += " WHERE " + Q(c, "OWNERNAME") + " = " + SqlQuoteLiteral(owner) + " AND  " + Q(c, "TABLENAME") +
-               " = " + SqlQuoteLiteral(table);
+        sql += " WHERE " + SrvQuoteIdentifier(c, "OWNERNAME") + " = " + SqlQuoteLiteral(owner) + " AND  " +
+               SrvQuoteIdentifier(c, "TABLENAME") + " = " + SqlQuoteLiteral(table);
     else
-        sql += " WHERE  " + Q(c, "TABLENAME") + " = " + SqlQuoteLiteral(table);
+        sql += " WHERE  " + SrvQuoteIdentifier(c, "TABLENAME") + " = " + SqlQuoteLiteral(table);
     SrvStatement* st = SrvRunSql(c, sql.c_str());
     if (!st) return 0;
     SrvCloseStatement(c, st);
@@ -422,9 +415,9 @@ Flag16 SrvComputeTableBounds(SrvConnection* c, const char* owner, const char* ta
                              DRect* bounds, std::int32_t* rows) {
     std::string sql = "select OBJECT from ";
     if (owner && owner[0])
-        sql += Q(c, owner) + "." + Q(c, table);
+        sql += SrvQuoteIdentifier(c, owner) + "." + SrvQuoteIdentifier(c, table);
     else
-        sql += Q(c, table);
+        sql += SrvQuoteIdentifier(c, table);
     ServerTableLink* link = SrvLinkNew(c);
     std::string display;
     SrvStatement* st = SrvLinkOpenFromSql(c, link, sql.c_str(), &display, 0);
@@ -465,7 +458,8 @@ Flag16 SrvCheckTableExists(SrvConnection* c, const char* tableText, int report) 
 
 Flag16 SrvCheckColumnExists(SrvConnection* c, const char* tableText, const char* column, int report) {
     if (!SrvCheckTableExists(c, tableText, 1)) return 0;
-    std::string sql = "select " + ColumnRef(c, column) + " from " + SrvTableRefText(c, tableText);
+    std::string sql =
+        "select " + SqlIdentifierPlain(c->quote, column) + " from " + SrvTableRefText(c, tableText);
     SrvStatement* st = SrvRunSql(c, sql.c_str());
     Flag16 ok = st ? 1 : 0;
     if (st) SrvCloseStatement(c, st);
@@ -473,6 +467,20 @@ Flag16 SrvCheckColumnExists(SrvConnection* c, const char* tableText, const char*
     if (!ok && report)
         ReportError(kSevError, kMsgSrvColumnMissing, column ? column : "", tableText ? tableText : "");
     return ok;
+}
+
+Flag16 SrvStyleColumnHasValues(const char* column, const char* tableText, SrvConnection* c) {
+    const std::string sql = "select 1 from " + SrvTableRefText(c, tableText) + " where " +
+                            SrvQuoteIdentifier(c, column) + " is not null";
+    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    if (!st) {
+        ErrClear();
+        return 0;
+    }
+    const Flag16 found = SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag ? 1 : 0;
+    SrvCloseStatement(c, st);
+    ErrClear();
+    return found;
 }
 
 Flag16 SrvBoundsFitCoordSys(const CoordSysRec* cs, const DRect* b) {
@@ -569,11 +577,11 @@ Flag16 SrvMakeTableMappable(SrvConnection* c, const char* tableText, double spat
     std::string columns;
     for (const char* col : kCatalogColumns) {
         if (!columns.empty()) columns += ", ";
-        columns += Q(c, col);
+        columns += SrvQuoteIdentifier(c, col);
     }
     if (c->catalogRendition)
-        columns +=
-            ", " + Q(c, "RENDITIONTYPE") + ", " + Q(c, "RENDITIONCOLUMN") + ", " + Q(c, "RENDITIONTABLE");
+        columns += ", " + SrvQuoteIdentifier(c, "RENDITIONTYPE") + ", " +
+                   SrvQuoteIdentifier(c, "RENDITIONCOLUMN") + ", " + SrvQuoteIdentifier(c, "RENDITIONTABLE");
     auto orNoColumn = [](const char* s) { return s && s[0] ? s : "NO_COLUMN"; };
     std::string sql = std::string("INSERT INTO ") + SrvCatalogName(c) + " (" + columns + ") VALUES ( " +
                       typeText + "," + SqlQuoteLiteral(name.table) + "," +
@@ -620,11 +628,12 @@ Flag16 SrvCatalogSetStyle(SrvConnection* c, const char* tableText, const char* s
     }
     SrvTableName name{};
     if (!SrvParseTableName(c, &name, tableText)) return 0;
-    std::string sql = std::string("UPDATE ") + SrvCatalogName(c) + " SET " + Q(c, "SYMBOL") + " = " +
-                      SqlQuoteLiteral(styleText ? styleText : "");
+    std::string sql = std::string("UPDATE ") + SrvCatalogName(c) + " SET " + SrvQuoteIdentifier(c, "SYMBOL") +
+                      " = " + SqlQuoteLiteral(styleText ? styleText : "");
     if (c->catalogRendition && renditionFlag)
-        sql += ", " + Q(c, "RENDITIONTYPE") + " = " + (hasColumn ? "1" : "0") + ", " +
-               Q(c, "RENDITIONCOLUMN") + " = " + SqlQuoteLiteral(hasColumn ? renditionColumn : "");
+        sql += ", " + SrvQuoteIdentifier(c, "RENDITIONTYPE") + " = " + (hasColumn ? "1" : "0") + ", " +
+               SrvQuoteIdentifier(c, "RENDITIONCOLUMN") + " = " +
+               SqlQuoteLiteral(hasColumn ? renditionColumn : "");
     sql += " " + RowCondition(c, name.table, name.owner[0] ? name.owner : nullptr);
     if (!SrvCallBeginTransaction(c)) return 0;
     SrvStatement* st = SrvRunSql(c, sql.c_str());

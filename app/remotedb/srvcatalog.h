@@ -75,6 +75,8 @@ Flag16 SrvComputeTableBounds(SrvConnection* connection, const char* owner, const
 
 Flag16 SrvCheckTableExists(SrvConnection* connection, const char* tableText, int report);
 Flag16 SrvCheckColumnExists(SrvConnection* connection, const char* tableText, const char* column, int report);
+// Whether a column of the table holds a value in any row (its errors cleared).
+Flag16 SrvStyleColumnHasValues(const char* column, const char* tableText, SrvConnection* connection);
 Flag16 SrvBoundsFitCoordSys(const CoordSysRec* coordSys, const DRect* bounds);
 
 std::string SrvStyleClauseText(const CurrentStylesRec* style);

@@ -12,6 +12,7 @@
 #include "geometry/mapobject.h"
 #include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
+#include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
@@ -19,8 +20,11 @@
 
 namespace {
 
-std::string ColumnAfter(const char* alias, const char* column) {
-    return std::string(alias ? alias : "") + "." + column;
+// The table's column after its correlation name, written plain as the
+// dialects have it (a name from the catalogue that is no plain identifier
+// is quoted).
+std::string ColumnAfter(const char* alias, const char* quote, const char* column) {
+    return std::string(alias ? alias : "") + "." + SqlIdentifierPlain(quote, column);
 }
 
 std::string OverlapsBox(const std::string& column, const SrvWindowTexts& w) {
@@ -46,12 +50,12 @@ void SqlCondQvInformix(const char* alias, const SrvWindowTexts& w, std::string* 
             point(w.xMin, w.yMax) + "," + point(w.xMin, w.yMin) + "} ))))";
 }
 
-void SrvInsideBoxFilterText(const SrvCatalogEntry* e, const char* alias, const SrvWindowTexts& w,
-                            std::string* out, std::size_t room, int parameters) {
+void SrvInsideBoxFilterText(const SrvCatalogEntry* e, const char* alias, const char* quote,
+                            const SrvWindowTexts& w, std::string* out, std::size_t room, int parameters) {
     std::size_t need = std::strlen(alias ? alias : "") + std::strlen(w.xMin) + std::strlen(w.yMin) +
                        std::strlen(w.xMax) + std::strlen(w.yMax) + std::strlen(e->spatialColumn) + 50;
     if (need >= room) return;
-    const std::string column = ColumnAfter(alias, e->spatialColumn);
+    const std::string column = ColumnAfter(alias, quote, e->spatialColumn);
     if (parameters)
         *out += "INSIDE(" + column + ", BOX('((?,?),(?,?))'))=1";
     else
@@ -59,9 +63,9 @@ void SrvInsideBoxFilterText(const SrvCatalogEntry* e, const char* alias, const S
                 "))'))=1";
 }
 
-void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const MapObject* search, const SrvWindowTexts& w,
-                std::size_t room, std::string* out) {
-    const std::string head = ColumnAfter(alias, e->spatialColumn) + " intersect ";
+void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const char* quote, const MapObject* search,
+                const SrvWindowTexts& w, std::size_t room, std::string* out) {
+    const std::string head = ColumnAfter(alias, quote, e->spatialColumn) + " intersect ";
     // The server reads its points, like its rectangles, with the Y value first.
     if (search && ObjIsPolyKind(search) && search->data && search->u.poly.sectionCount == 1 && e->coordSys) {
         const std::int32_t nodes = ObjSections(search)[0].nodeCount;
@@ -91,23 +95,23 @@ void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const MapObject* se
     *out += head + "rectangle(" + w.yMin + "," + w.xMin + "," + w.yMax + "," + w.xMax + ")";
 }
 
-void SrvIusFilterText(const SrvCatalogEntry* e, const char* alias, const SrvWindowTexts& w,
+void SrvIusFilterText(const SrvCatalogEntry* e, const char* alias, const char* quote, const SrvWindowTexts& w,
                       std::string* out) {
-    *out += OverlapsBox(ColumnAfter(alias, e->spatialColumn), w);
+    *out += OverlapsBox(ColumnAfter(alias, quote, e->spatialColumn), w);
 }
 
-void SrvDb2FilterText(const SrvCatalogEntry* e, const char* alias, const SrvWindowTexts& w, std::string* out,
-                      std::string* areaText) {
+void SrvDb2FilterText(const SrvCatalogEntry* e, const char* alias, const char* quote, const SrvWindowTexts& w,
+                      std::string* out, std::string* areaText) {
     *areaText = std::string("JQ_BOX(ST_POINT(") + w.xMin + "," + w.yMin + "),ST_POINT(" + w.xMax + "," +
                 w.yMax + "))";
-    *out = "ST_OVERLAPS(" + ColumnAfter(alias, e->spatialColumn) + ", " + *areaText + ") = QV2_TRUE()";
+    *out = "ST_OVERLAPS(" + ColumnAfter(alias, quote, e->spatialColumn) + ", " + *areaText + ") = QV2_TRUE()";
 }
 
 void SrvBoundSearchFilterText(const SrvCatalogEntry* e, const char* alias, const char* quote, int code,
                               std::string* out, std::string* areaText) {
     out->clear();
     if (code < 1 || code > 3) return;
-    const std::string column = ColumnAfter(alias, e->spatialColumn);
+    const std::string column = ColumnAfter(alias, quote, e->spatialColumn);
     const int at = code - 1;  // intersects, within, outside
     switch (e->kind) {
         case 5: {
@@ -129,9 +133,9 @@ void SrvBoundSearchFilterText(const SrvCatalogEntry* e, const char* alias, const
         }
         case 13: {
             const char* const masks[] = {"ANYINTERACT", "(INSIDE+COVEREDBY)", "DISJOINT"};
-            const std::string q = quote ? quote : "";
-            *out = "mdsys.sdo_relate(" + std::string(alias) + "." + q + e->spatialColumn + q +
-                   ", ?, 'mask=" + masks[at] + " querytype=WINDOW') = 'TRUE'";
+            *out = "mdsys.sdo_relate(" + std::string(alias) + "." +
+                   SqlQuoteIdentifier(quote, e->spatialColumn) + ", ?, 'mask=" + masks[at] +
+                   " querytype=WINDOW') = 'TRUE'";
             break;
         }
         default:
@@ -152,7 +156,7 @@ void SqlCondQvSqlServer(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry
                         const MapObject* search, const SrvWindowTexts& w, std::string* out) {
     const std::string q = c->quote;
     const std::string correlation = alias ? alias : "";
-    const std::string column = correlation + "." + q + e->spatialColumn + q;
+    const std::string column = correlation + "." + SqlQuoteIdentifier(c->quote, e->spatialColumn);
     // One search blob a statement: a later condition's replaces an earlier one's.
     bool made = false;
     if (!link->viaSpatialQuery && SrvQvFindSearchFunction('p', e, c)) {
@@ -182,8 +186,8 @@ void SqlCondQvSqlServer(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry
         return;
     }
     const std::string f = e->searchFunction[0] == '"' ? "" : q;
-    *out += correlation + "." + q + e->searchIdColumn + q + " = " + f + e->searchFunction + f + "." + q +
-            "member" + q;
+    *out += correlation + "." + SqlQuoteIdentifier(c->quote, e->searchIdColumn) + " = " + f +
+            e->searchFunction + f + "." + SqlQuoteIdentifier(c->quote, "member");
 }
 
 Flag16 SrvQvFindSearchFunction(char type, SrvCatalogEntry* e, SrvConnection* c) {
@@ -209,9 +213,10 @@ Flag16 SrvQvFindSearchFunction(char type, SrvCatalogEntry* e, SrvConnection* c) 
         const std::string id = text(st->columns[0]), function = text(st->columns[1]);
         if (!id.empty()) StrCopyBounded(e->searchIdColumn, id.c_str(), sizeof e->searchIdColumn);
         if (!function.empty()) {
-            const std::string q = c->quote, sep = c->qualifierSeparator[0] ? c->qualifierSeparator : ".";
-            const std::string full =
-                q + c->database + q + sep + q + e->ownerName + q + sep + q + function + q;
+            const std::string sep = c->qualifierSeparator[0] ? c->qualifierSeparator : ".";
+            const std::string full = SrvQuoteIdentifier(c, c->database) + sep +
+                                     SrvQuoteIdentifier(c, e->ownerName) + sep +
+                                     SrvQuoteIdentifier(c, function.c_str());
             StrCopyBounded(e->searchFunction, full.c_str(), sizeof e->searchFunction);
         }
     }
@@ -242,8 +247,8 @@ void SrvOracleFilterText(const SrvCatalogEntry* e, SrvSearchRecord* search, cons
         return;
     }
     if (e->dimensions != 2 && e->dimensions != 3) return;
-    const std::string q = quote ? quote : "";
-    const std::string column = std::string(alias ? alias : "") + "." + q + e->spatialColumn + q;
+    const std::string column =
+        std::string(alias ? alias : "") + "." + SqlQuoteIdentifier(quote, e->spatialColumn);
     const std::string srid = e->sridNull ? std::string("NULL") : std::to_string(e->srid);
     const bool three = e->dimensions == 3;
     const std::string ordinates = three ? std::string("mdsys.sdo_ordinate_array(") + w.xMin + "," + w.yMin +
@@ -271,7 +276,7 @@ void SrvDb2LoadRtreeIndex(SrvConnection* c, SrvCatalogEntry* e) {
     std::memset(keys, 0, sizeof keys);
     SrvKeyInfo info{};
     c->errorCode = 0;
-    if (!c->entries->tableInfo(c, &none, e->ownerName, e->tableName, keys, &info) || info.count != 1) {
+    if (!SrvCallTableInfo(c, &none, e->ownerName, e->tableName, keys, &info) || info.count != 1) {
         ErrClear();
         return;
     }
@@ -295,9 +300,10 @@ void SrvDb2LoadRtreeIndex(SrvConnection* c, SrvCatalogEntry* e) {
     ErrClear();
 }
 
-void SrvDb2AddRtreeTable(const SrvCatalogEntry* e, const std::string& area, std::string* from) {
+void SrvDb2AddRtreeTable(const SrvConnection* c, const SrvCatalogEntry* e, const std::string& area,
+                         std::string* from) {
     if (!SrvRtreeUsable(e) || area.empty()) return;
-    const std::string alias = std::string(e->tableName) + "_RTREE";
+    const std::string alias = SqlIdentifierPlain(c->quote, (std::string(e->tableName) + "_RTREE").c_str());
     if (from->find(alias) != std::string::npos) return;
     *from += ",table(qv2_rtree(" + SqlQuoteLiteral(e->ownerName) + ", " +
              SqlQuoteLiteral(e->rtreeIndexTable) + ", " + area + ")) as " + alias;
@@ -305,9 +311,9 @@ void SrvDb2AddRtreeTable(const SrvCatalogEntry* e, const std::string& area, std:
 
 void SrvDb2AddRtreeJoin(const SrvConnection* c, const SrvCatalogEntry* e, std::string* where) {
     if (!SrvRtreeUsable(e)) return;
-    const std::string q = c->quote;
-    std::string join =
-        q + e->tableName + q + "." + q + e->rtreeIndexColumn + q + " = " + e->tableName + "_RTREE.ID";
+    std::string join = SrvQuoteIdentifier(c, e->tableName) + "." +
+                       SrvQuoteIdentifier(c, e->rtreeIndexColumn) + " = " +
+                       SqlIdentifierPlain(c->quote, (std::string(e->tableName) + "_RTREE").c_str()) + ".ID";
     std::size_t start = where->find_first_not_of(' ');
     if (start != std::string::npos) join += " AND " + where->substr(start);
     *where = join;

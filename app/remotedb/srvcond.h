@@ -22,17 +22,17 @@ struct SrvWindowTexts {
 };
 
 void SqlCondQvInformix(const char* alias, const SrvWindowTexts& w, std::string* out);
-void SrvInsideBoxFilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
-                            std::string* out, std::size_t room, int parameters);
+void SrvInsideBoxFilterText(const SrvCatalogEntry* entry, const char* alias, const char* quote,
+                            const SrvWindowTexts& w, std::string* out, std::size_t room, int parameters);
 // Autometric SQS: a search object of one section goes as its polygon (Y
 // first); a larger one, or none, as the window's rectangle. Room is what the
 // WHERE clause has left.
-void SqlCondSqs(const SrvCatalogEntry* entry, const char* alias, const MapObject* search,
+void SqlCondSqs(const SrvCatalogEntry* entry, const char* alias, const char* quote, const MapObject* search,
                 const SrvWindowTexts& w, std::size_t room, std::string* out);
-void SrvIusFilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
-                      std::string* out);
-void SrvDb2FilterText(const SrvCatalogEntry* entry, const char* alias, const SrvWindowTexts& w,
-                      std::string* out, std::string* areaText);
+void SrvIusFilterText(const SrvCatalogEntry* entry, const char* alias, const char* quote,
+                      const SrvWindowTexts& w, std::string* out);
+void SrvDb2FilterText(const SrvCatalogEntry* entry, const char* alias, const char* quote,
+                      const SrvWindowTexts& w, std::string* out, std::string* areaText);
 // SQL Server with the extension. While the statement goes through the query
 // procedure anyway, or the table has no search function, the box form (which
 // sends it through the procedure); else the condition on the search
@@ -71,5 +71,6 @@ struct SrvConnection;
 void SrvDb2LoadRtreeIndex(SrvConnection* connection, SrvCatalogEntry* entry);
 // The r-tree's table function in the FROM list (once), and its join on the
 // key in front of the WHERE clause; nothing while the r-tree is not usable.
-void SrvDb2AddRtreeTable(const SrvCatalogEntry* entry, const std::string& areaText, std::string* from);
+void SrvDb2AddRtreeTable(const SrvConnection* connection, const SrvCatalogEntry* entry,
+                         const std::string& areaText, std::string* from);
 void SrvDb2AddRtreeJoin(const SrvConnection* connection, const SrvCatalogEntry* entry, std::string* where);

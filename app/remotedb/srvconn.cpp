@@ -19,6 +19,14 @@ OpenServerTableRec* SrvOpenTableRecord() {
     return &record;
 }
 
+void SrvConnectionSave(const OpenServerTableRec& record) {
+    *SrvOpenTableRecord() = record;
+}
+
+void SrvConnectionRestore(OpenServerTableRec* record) {
+    *record = *SrvOpenTableRecord();
+}
+
 Flag16 SrvListDataSources(std::vector<SrvDataSource>* out) {
     if (!out) return 0;
     out->clear();

@@ -41,6 +41,9 @@ struct OpenServerTableRec {
     char table[kSrvNameSize];
 };
 OpenServerTableRec* SrvOpenTableRecord();
+// The record copied in as the one kept, and the kept one copied out.
+void SrvConnectionSave(const OpenServerTableRec& record);
+void SrvConnectionRestore(OpenServerTableRec* record);
 
 // Each of these leaves an empty list when nothing can be listed.
 Flag16 SrvListDataSources(std::vector<SrvDataSource>* out);

@@ -24,28 +24,15 @@ CreateDialect DialectOf(const SrvConnection* c) {
     return CreateDialect::None;
 }
 
-bool PlainIdentifier(const char* name) {
-    if (!name || !name[0]) return false;
-    for (const char* p = name; *p; ++p) {
-        char ch = *p;
-        bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
-        if (!letter && !(p != name && ((ch >= '0' && ch <= '9') || ch == '$' || ch == '#'))) return false;
-    }
-    return true;
-}
-
-// Oracle takes the name as it stands when it is a plain identifier; every
-// other name goes between the connection's identifier quotes, doubled
-// inside, so that no name can change the statement.
+// Oracle takes the name plain (as its dialect writes it, in its case rules);
+// the others between the connection's identifier quotes.
 std::string TableSql(const SrvConnection* c, const char* table) {
-    if (DialectOf(c) == CreateDialect::Oracle && PlainIdentifier(table)) return table;
+    if (DialectOf(c) == CreateDialect::Oracle) return SqlIdentifierPlain(c->quote, table);
     return SrvQuoteIdentifier(c, table);
 }
 
 std::string IndexSql(const SrvConnection* c, const char* table, const char* suffix) {
-    std::string name = std::string(table) + suffix;
-    if (DialectOf(c) == CreateDialect::Oracle && PlainIdentifier(name.c_str())) return name;
-    return SrvQuoteIdentifier(c, name.c_str());
+    return TableSql(c, (std::string(table) + suffix).c_str());
 }
 
 // SQL Server with the spatial extension: its key is an identity column.
@@ -77,7 +64,6 @@ std::string QvTypeText(const SrvColumnDef& col) {
 }
 
 std::string TypeText(CreateDialect d, const SrvColumnDef& col) {
-    if (d == CreateDialect::Qv) return QvTypeText(col);
     const bool oracle = d == CreateDialect::Oracle;
     const std::string w = std::to_string(col.width), dec = std::to_string(col.decimals);
     switch (col.type) {
@@ -116,7 +102,7 @@ bool RunAndClose(SrvConnection* c, const std::string& sql) {
 
 bool ColumnNamesUsable(const std::vector<SrvColumnDef>& columns) {
     for (const SrvColumnDef& col : columns)
-        if (!PlainIdentifier(col.name.c_str())) return false;
+        if (!SqlIsPlainIdentifier(col.name.c_str())) return false;
     return !columns.empty();
 }
 
@@ -132,16 +118,43 @@ bool RunQvProcedure(SrvConnection* c, const char* procedure, const char* table, 
 
 }  // namespace
 
-bool SrvCreateTableText(const SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns,
-                        std::string* out) {
+Flag16 SrvQvDespatializeColumn(const char* table, const char* geometry, const char* key, SrvConnection* c) {
+    return RunQvProcedure(c, "sp_qv_despatialize_column", table, geometry, key, "") ? 1 : 0;
+}
+
+Flag16 SrvQvDropTable(const char* table, const char* geometry, const char* key, SrvConnection* c) {
+    if (geometry && geometry[0] && key && key[0]) {
+        RunQvProcedure(c, "sp_qv_drop_rtree", table, geometry, key, "");
+        SrvQvDespatializeColumn(table, geometry, key, c);
+    }
+    RunAndClose(c, "drop table " + TableSql(c, table));
+    return 1;
+}
+
+bool SrvQvCreateTableText(const SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns,
+                          std::string* out) {
+    out->clear();
+    if (!table || !table[0] || !ColumnNamesUsable(columns)) return false;
+    *out = "create table " + SrvQuoteIdentifier(c, table) + " (";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) *out += ",";
+        *out += SqlIdentifierPlain(c->quote, columns[i].name.c_str()) + QvTypeText(columns[i]);
+    }
+    *out += ")";
+    return true;
+}
+
+bool SrvCreateTableSql(const SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns,
+                       std::string* out) {
     out->clear();
     CreateDialect d = DialectOf(c);
+    if (d == CreateDialect::Qv) return SrvQvCreateTableText(c, table, columns, out);
     // Column names go into the text as they stand: only identifiers do.
     if (d == CreateDialect::None || !table || !table[0] || !ColumnNamesUsable(columns)) return false;
     *out = "create table " + TableSql(c, table) + " (";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         if (i) *out += ",";
-        *out += columns[i].name + TypeText(d, columns[i]);
+        *out += SqlIdentifierPlain(c->quote, columns[i].name.c_str()) + TypeText(d, columns[i]);
     }
     *out += ")";
     return true;
@@ -149,17 +162,17 @@ bool SrvCreateTableText(const SrvConnection* c, const char* table, const std::ve
 
 Flag16 SrvCreateTableByKind(SrvConnection* c, const char* table, const std::vector<SrvColumnDef>& columns) {
     std::string text;
-    if (!SrvCreateTableText(c, table, columns, &text)) return 0;
+    if (!SrvCreateTableSql(c, table, columns, &text)) return 0;
     if (!RunAndClose(c, text)) return 0;
     ErrClear();
     return 1;
 }
 
 Flag16 SrvCreateKeyIndex(SrvConnection* c, const char* table, const char* key) {
-    if (DialectOf(c) == CreateDialect::None || !PlainIdentifier(key)) return 0;
+    if (DialectOf(c) == CreateDialect::None || !SqlIsPlainIdentifier(key)) return 0;
     if (DialectOf(c) == CreateDialect::Qv) return 1;  // the primary key is its index
     return RunAndClose(c, "create unique index " + IndexSql(c, table, "_IDX") + " on " + TableSql(c, table) +
-                              "(" + key + ")")
+                              "(" + SqlIdentifierPlain(c->quote, key) + ")")
                ? 1
                : 0;
 }
@@ -172,15 +185,17 @@ Flag16 SrvCreateSpatialTable(SrvConnection* c, const char* table, const char* ge
         ok = RunQvProcedure(c, "exec sp_qv_spatialize_column", table, geometry, key, "") &&
              RunQvProcedure(c, "exec sp_qv_create_rtree", table, geometry, key, ", null, null, null");
     if (SrvKindIs(c, "Oracle_Spatial")) ok = SrvOracleCreateSpatialIndex(table, geometry, c) != 0;
-    if (SrvKindIs(c, "IUS") && PlainIdentifier(geometry))
+    if (SrvKindIs(c, "IUS") && SqlIsPlainIdentifier(geometry))
         ok = RunAndClose(c, "create index " + IndexSql(c, std::string("JQ").append(table).c_str(), "IND") +
-                                " on " + TableSql(c, table) + "(" + geometry + " Jq_Ops) using rtree");
+                                " on " + TableSql(c, table) + "(" + SqlIdentifierPlain(c->quote, geometry) +
+                                " Jq_Ops) using rtree");
     if (!ok) ReportError(kSevError, kMsgSrvSpatialIndexFailed, table);
     return ok ? 1 : 0;
 }
 
 Flag16 SrvDropTable(const char* table, SrvConnection* c) {
     if (DialectOf(c) == CreateDialect::None) return 0;
+    if (DialectOf(c) == CreateDialect::Qv) return SrvQvDropTable(table, "", "", c);
     RunAndClose(c, "drop table " + TableSql(c, table));
     return 1;
 }
@@ -225,13 +240,11 @@ Flag16 SrvCreateTable(SrvConnection* c, const char* table, const std::vector<Srv
     if (!spatial) return 1;
     if (!SrvCreateSpatialTable(c, table, geometry->name.c_str(), key ? key->name.c_str() : nullptr,
                                coordSys)) {
-        if (DialectOf(c) == CreateDialect::Qv) {
-            // What the extension registered of the table goes with it.
-            const char* k = key ? key->name.c_str() : nullptr;
-            RunQvProcedure(c, "sp_qv_drop_rtree", table, geometry->name.c_str(), k, "");
-            RunQvProcedure(c, "sp_qv_despatialize_column", table, geometry->name.c_str(), k, "");
-        }
-        SrvDropTable(table, c);
+        // What the extension registered of the table goes with it.
+        if (DialectOf(c) == CreateDialect::Qv)
+            SrvQvDropTable(table, geometry->name.c_str(), key ? key->name.c_str() : "", c);
+        else
+            SrvDropTable(table, c);
         return 0;
     }
     return 1;

@@ -23,9 +23,18 @@ struct SrvColumnDef {
     std::uint8_t decimals = 0;
 };
 
+// SQL Server with the spatial extension: the create statement with its
+// identity key, object and style columns.
+bool SrvQvCreateTableText(const SrvConnection* connection, const char* table,
+                          const std::vector<SrvColumnDef>& columns, std::string* out);
+// Its geometry column registered with the extension undone, and the table
+// dropped with its r-tree and registration (key and geometry given).
+Flag16 SrvQvDespatializeColumn(const char* table, const char* geometry, const char* key,
+                               SrvConnection* connection);
+Flag16 SrvQvDropTable(const char* table, const char* geometry, const char* key, SrvConnection* connection);
 // The statements for the server's kind; false when it cannot make tables.
-bool SrvCreateTableText(const SrvConnection* connection, const char* table,
-                        const std::vector<SrvColumnDef>& columns, std::string* out);
+bool SrvCreateTableSql(const SrvConnection* connection, const char* table,
+                       const std::vector<SrvColumnDef>& columns, std::string* out);
 Flag16 SrvCreateTableByKind(SrvConnection* connection, const char* table,
                             const std::vector<SrvColumnDef>& columns);
 Flag16 SrvCreateKeyIndex(SrvConnection* connection, const char* table, const char* keyColumn);

@@ -3,8 +3,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -54,7 +57,88 @@ Flag16 Reported(SrvConnection* c, Flag16 result) {
 
 void SrvReportConnError(SrvConnection* c) {
     if (!c) return;
+    // The server's messages come in its own character set.
+    SrvTextFromServerInPlace(c, c->errorText1, sizeof c->errorText1);
+    SrvTextFromServerInPlace(c, c->errorText2, sizeof c->errorText2);
     ReportError(kSevError, c->errorCode, c->errorText1, c->errorText2);
+}
+
+namespace {
+
+// The server's character set, when its texts need converting: 0 none,
+// 1 UTF-8, 2 another set of the program's (code).
+int ServerCharset(const SrvConnection* c, CharsetCode* code) {
+    const char* name = c ? c->charset : "";
+    if (!name || !name[0]) return 0;
+    if (StrEqualNoCase(name, "UTF-8") || StrEqualNoCase(name, "UTF8")) return 1;
+    const CharsetCode set = CsFromName(name);
+    if (set < 0 || set == SysCharset()) return 0;
+    *code = set;
+    return 2;
+}
+
+}  // namespace
+
+std::string SrvTextToServer(const SrvConnection* c, const char* text) {
+    const char* t = text ? text : "";
+    CharsetCode code = 0;
+    switch (ServerCharset(c, &code)) {
+        case 1:
+            return CsSysToUtf8(t, -1);
+        case 2:
+            return CsTextFromUtf8(CsSysToUtf8(t, -1).c_str(), -1, code, nullptr);
+        default:
+            return t;
+    }
+}
+
+std::string SrvTextFromServer(const SrvConnection* c, const char* text) {
+    const char* t = text ? text : "";
+    CharsetCode code = 0;
+    switch (ServerCharset(c, &code)) {
+        case 1:
+            return CsSysFromUtf8(t, -1, nullptr);
+        case 2:
+            return CsSysFromUtf8(CsTextToUtf8(t, -1, code).c_str(), -1, nullptr);
+        default:
+            return t;
+    }
+}
+
+void SrvTextFromServerInPlace(const SrvConnection* c, char* text, std::size_t size) {
+    CharsetCode code = 0;
+    if (!text || size == 0 || !ServerCharset(c, &code)) return;
+    text[size - 1] = '\0';
+    const std::string converted = SrvTextFromServer(c, text);
+    StrCopyBounded(text, converted.c_str(), size);
+}
+
+void SrvRowFromServer(const SrvConnection* c, SrvStatement* st) {
+    CharsetCode code = 0;
+    if (!st || !st->columns || !ServerCharset(c, &code)) return;
+    for (std::int32_t i = 0; i < st->columnCount; ++i) {
+        SrvBoundColumn& b = st->columns[i];
+        if ((b.typeCode != kSrvTypeChar && b.typeCode != kSrvTypeChar2) || b.length == -1 || !b.buffer ||
+            b.bufferSize < 1)
+            continue;
+        auto* text = static_cast<char*>(b.buffer);
+        const std::size_t n = strnlen(text, static_cast<std::size_t>(b.bufferSize));
+        const std::string converted = SrvTextFromServer(c, std::string(text, n).c_str());
+        // Never longer than the server's text in the program's single-byte sets.
+        const std::size_t keep = std::min(converted.size(), static_cast<std::size_t>(b.bufferSize) - 1);
+        std::memcpy(text, converted.data(), keep);
+        text[keep] = '\0';
+    }
+}
+
+std::string SrvColumnNameText(SrvConnection* c, SrvStatement* s, std::int32_t column, int alias) {
+    c->errorCode = 0;
+    const char* text = alias ? c->entries->columnAlias(c, s, column) : nullptr;
+    if (!text || !text[0]) {
+        c->errorCode = 0;
+        text = c->entries->columnName(c, s, column);
+    }
+    return SrvTextFromServer(c, text ? text : "");
 }
 
 Flag16 LoadServerDriver(const char* path) {
@@ -136,6 +220,11 @@ const SrvEntryTable* SrvDriverEntries(const char* driverName) {
     return d ? d->entries : nullptr;
 }
 
+void SrvDriverCharset(const char* driverName, char* out, std::size_t size) {
+    SrvDriverRec* d = DriverNamed(driverName);
+    StrCopyBounded(out, d ? d->charset : "", size);
+}
+
 Flag16 SrvDriverLoaded(const char* driverName) {
     return DriverNamed(driverName) ? 1 : 0;
 }
@@ -211,15 +300,21 @@ Flag16 SrvCallBindColumn(SrvConnection* c, SrvStatement* s, std::int32_t column,
 }
 
 const char* SrvCallColumnName(SrvConnection* c, SrvStatement* s, std::int32_t column) {
+    static std::string gColumnNameText;
+    c->errorCode = 0;
     const char* text = c->entries->columnName(c, s, column);
     if (c->errorCode) SrvReportConnError(c);
-    return text ? text : "";
+    gColumnNameText = SrvTextFromServer(c, text ? text : "");
+    return gColumnNameText.c_str();
 }
 
 const char* SrvCallColumnAlias(SrvConnection* c, SrvStatement* s, std::int32_t column) {
+    static std::string gColumnAliasText;
+    c->errorCode = 0;
     const char* text = c->entries->columnAlias(c, s, column);
     if (c->errorCode) SrvReportConnError(c);
-    return text ? text : "";
+    gColumnAliasText = SrvTextFromServer(c, text ? text : "");
+    return gColumnAliasText.c_str();
 }
 
 std::int32_t SrvCallColumnPrecision(SrvConnection* c, SrvStatement* s, std::int32_t column) {
@@ -245,7 +340,7 @@ std::int32_t SrvCallNumColumns(SrvConnection* c, SrvStatement* s) {
 std::uint8_t SrvCallColumnType(SrvConnection* c, SrvStatement* s, std::int32_t column) {
     std::uint8_t type = c->entries->columnType(c, s, column);
     if (type == 0) {
-        ReportError(kSevError, kMsgSrvColumnType, c->entries->columnName(c, s, column));
+        ReportError(kSevError, kMsgSrvColumnType, SrvColumnNameText(c, s, column, 0).c_str());
         return 0;
     }
     if (type == kSrvTypeDecimal && c->entries->columnPrecision(c, s, column) > 18) return kSrvTypeFloat;
@@ -264,18 +359,52 @@ Flag16 SrvCallExecutePrep(SrvConnection* c, SrvStatement* s) {
     return Reported(c, c->entries->executePrep(c, s));
 }
 
+namespace {
+
+// A name record for the driver: its names in the server's character set.
+SrvTableName NamesToServer(const SrvConnection* c, const SrvTableName* name) {
+    SrvTableName out = *name;
+    StrCopyBounded(out.qualifier, SrvTextToServer(c, name->qualifier).c_str(), sizeof out.qualifier);
+    StrCopyBounded(out.owner, SrvTextToServer(c, name->owner).c_str(), sizeof out.owner);
+    StrCopyBounded(out.table, SrvTextToServer(c, name->table).c_str(), sizeof out.table);
+    StrCopyBounded(out.alias, SrvTextToServer(c, name->alias).c_str(), sizeof out.alias);
+    StrCopyBounded(out.text, SrvTextToServer(c, name->text).c_str(), sizeof out.text);
+    return out;
+}
+
+}  // namespace
+
 Flag16 SrvIterOwners(SrvConnection* c, std::int16_t operation, SrvIterState* state, char* owner) {
     c->errorCode = 0;
     Flag16 r = c->entries->iterateOwners(c, operation, state, owner);
     if (!r && c->errorCode) SrvReportConnError(c);
+    if (r && owner && operation == kSrvIterNext) SrvTextFromServerInPlace(c, owner, 129);
     return r;
 }
 
 Flag16 SrvIterTables(SrvConnection* c, std::int16_t operation, SrvTableName* search, SrvIterState* state,
                      SrvTableRecord* record) {
     c->errorCode = 0;
-    Flag16 r = c->entries->iterateTables(c, operation, search, state, record);
+    SrvTableName names = search ? NamesToServer(c, search) : SrvTableName{};
+    Flag16 r = c->entries->iterateTables(c, operation, search ? &names : nullptr, state, record);
     if (!r && c->errorCode) SrvReportConnError(c);
+    if (r && record && operation == kSrvIterNext) {
+        SrvTextFromServerInPlace(c, record->qualifier, sizeof record->qualifier);
+        SrvTextFromServerInPlace(c, record->owner, sizeof record->owner);
+        SrvTextFromServerInPlace(c, record->table, sizeof record->table);
+    }
+    return r;
+}
+
+Flag16 SrvCallTableInfo(SrvConnection* c, SrvTableName* name, const char* owner, const char* table,
+                        char* keyBuffer, SrvKeyInfo* keys) {
+    c->errorCode = 0;
+    SrvTableName names = name ? NamesToServer(c, name) : SrvTableName{};
+    const std::string o = SrvTextToServer(c, owner), t = SrvTextToServer(c, table);
+    const Flag16 r = c->entries->tableInfo(c, name ? &names : nullptr, o.c_str(), t.c_str(), keyBuffer, keys);
+    if (r && keyBuffer && keys)
+        for (int i = 0; i < keys->count && i < kSrvKeyEntries; ++i)
+            SrvTextFromServerInPlace(c, keyBuffer + i * kSrvKeyEntrySize, kSrvKeyEntrySize);
     return r;
 }
 
@@ -286,12 +415,16 @@ Flag16 SrvIterColumns(SrvConnection* c, ServerTableLink* link, std::int16_t oper
         SrvQualifiedName(c, name->text, name->qualifier, name->owner, name->table);
         state->extraColumn = 0;
         state->spatial = link && SrvLoadCatalogEntry(c, link, name->text) ? 1 : 0;
-        Flag16 r = c->entries->iterateColumns(c, operation, name, state, record);
+        SrvTableName names = NamesToServer(c, name);
+        Flag16 r = c->entries->iterateColumns(c, operation, &names, state, record);
         if (!r && c->errorCode) SrvReportConnError(c);
         return r;
     }
     if (operation != kSrvIterNext || !state->spatial) {
-        Flag16 r = c->entries->iterateColumns(c, operation, name, state, record);
+        SrvTableName names = NamesToServer(c, name);
+        Flag16 r = c->entries->iterateColumns(c, operation, &names, state, record);
+        if (r && record && operation == kSrvIterNext)
+            SrvTextFromServerInPlace(c, record->name, sizeof record->name);
         if (r && link && record && record->specialKind) link->columnSpecialKind = record->specialKind;
         if (!r && c->errorCode) SrvReportConnError(c);
         return r;
@@ -300,7 +433,9 @@ Flag16 SrvIterColumns(SrvConnection* c, ServerTableLink* link, std::int16_t oper
     const SrvCatalogEntry* e = SrvLinkCatalogEntry(link);
     for (;;) {
         c->errorCode = 0;
-        Flag16 r = c->entries->iterateColumns(c, operation, name, state, record);
+        SrvTableName names = NamesToServer(c, name);
+        Flag16 r = c->entries->iterateColumns(c, operation, &names, state, record);
+        if (r) SrvTextFromServerInPlace(c, record->name, sizeof record->name);
         if (!r) {
             if (c->errorCode) {
                 SrvReportConnError(c);

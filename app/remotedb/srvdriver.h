@@ -3,7 +3,9 @@
 // folder at the first server use, the list of loaded drivers, and the thin
 // wrappers through which every call reaches a driver (a failure queues the
 // connection's message and texts).
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
 #include "platform/srv/srvabi.h"
@@ -17,6 +19,8 @@ Flag16 LoadServerDriver(const char* path);
 Flag16 ServerDriversAvailable();
 const SrvEntryTable* SrvDriverEntries(const char* driverName);
 Flag16 SrvDriverLoaded(const char* driverName);
+// The character set of the driver's servers (SrvDriverRec); empty when it names none.
+void SrvDriverCharset(const char* driverName, char* out, std::size_t size);
 int SrvDriverCount();
 Flag16 SrvDriverNameAt(int index, char* buffer, std::size_t size);
 // The data sources a driver offers (its SrvSources text); 0 after 958 or 959.
@@ -26,6 +30,19 @@ void SrvShutdown();
 
 // The connection's error queued (severity 4, its code and two texts).
 void SrvReportConnError(SrvConnection* connection);
+
+// Texts between the program and a server: the program's are in the system
+// character set, the server's in the one its driver names (none: the same).
+std::string SrvTextToServer(const SrvConnection* connection, const char* text);
+std::string SrvTextFromServer(const SrvConnection* connection, const char* text);
+// The same in place, within size bytes (the zero included).
+void SrvTextFromServerInPlace(const SrvConnection* connection, char* text, std::size_t size);
+// The texts of a fetched row (its character columns) as the program's.
+void SrvRowFromServer(const SrvConnection* connection, SrvStatement* statement);
+// A result column's name, or with alias set its alias (the name when it has
+// none), as the program's text; no error is queued.
+std::string SrvColumnNameText(SrvConnection* connection, SrvStatement* statement, std::int32_t column,
+                              int alias);
 
 Flag16 SrvCallBeginTransaction(SrvConnection* connection);
 Flag16 SrvCallCommit(SrvConnection* connection);
@@ -45,6 +62,9 @@ Flag16 SrvCallClose(SrvConnection* connection, SrvStatement* statement);
 Flag16 SrvCallBindParm(SrvConnection* connection, SrvStatement* statement, SrvBoundColumn* parameter,
                        std::int16_t number);
 Flag16 SrvCallExecutePrep(SrvConnection* connection, SrvStatement* statement);
+// The key columns of a table (SrvTableInfo), the names in and out converted.
+Flag16 SrvCallTableInfo(SrvConnection* connection, SrvTableName* name, const char* owner, const char* table,
+                        char* keyBuffer, SrvKeyInfo* keys);
 Flag16 SrvIterOwners(SrvConnection* connection, std::int16_t operation, SrvIterState* state, char* owner);
 Flag16 SrvIterTables(SrvConnection* connection, std::int16_t operation, SrvTableName* search,
                      SrvIterState* state, SrvTableRecord* record);

@@ -8,6 +8,8 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
+#include "geometry/styleclause.h"
+#include "geometry/stylecmp.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvlink.h"
 #include "remotedb/srvsql.h"
@@ -249,15 +251,6 @@ std::string ColumnOf(const SrvConnection* c, const std::string& item) {
     return Plain(c, SqlItemColumn(c, item).c_str());
 }
 
-std::string Quoted(const char* quote, const char* name) {
-    std::string out = quote;
-    for (const char* p = name; *p; ++p) {
-        if (quote[0] && *p == quote[0]) out.push_back(*p);
-        out.push_back(*p);
-    }
-    return out + quote;
-}
-
 bool ObjectKindAccepted(const SrvCatalogEntry* e, const MapObject* o) {
     switch (e->kind) {
         case 5:
@@ -359,9 +352,9 @@ Flag16 SqlTokensMerge(const SrvConnection* c, const ServerTableLink* link, std::
     bool key = e->kind == 1;
     if (rewrite) {
         items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
-        items->push_back(Quoted(c->quote, e->xColumn));
-        items->push_back(Quoted(c->quote, e->yColumn));
-        if (key) items->push_back(Quoted(c->quote, e->spatialColumn));
+        items->push_back(SqlQuoteIdentifier(c->quote, e->xColumn));
+        items->push_back(SqlQuoteIdentifier(c->quote, e->yColumn));
+        if (key) items->push_back(SqlQuoteIdentifier(c->quote, e->spatialColumn));
         return 1;
     }
     std::size_t n = key ? 3 : 2;
@@ -375,12 +368,14 @@ Flag16 SqlTokensMerge(const SrvConnection* c, const ServerTableLink* link, std::
 }
 
 Flag16 SrvPointXYItems(const ServerTableLink* link, std::vector<std::string>* items, const char* alias,
-                       std::size_t index) {
+                       const char* quote, std::size_t index) {
     const SrvCatalogEntry* e = link->catalogEntry;
     if (!e || index >= items->size()) return 0;
     items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
-    items->push_back(std::string("POINT_X(") + alias + "." + e->spatialColumn + ")");
-    items->push_back(std::string("POINT_Y(") + alias + "." + e->spatialColumn + ")");
+    // The column is the catalogue's: a name that is no plain identifier is quoted.
+    const std::string column = std::string(alias) + "." + SqlIdentifierPlain(quote, e->spatialColumn);
+    items->push_back("POINT_X(" + column + ")");
+    items->push_back("POINT_Y(" + column + ")");
     return 1;
 }
 
@@ -391,7 +386,7 @@ Flag16 SrvOracleGeometryItem(const SrvConnection* c, const ServerTableLink* link
     if (!e) return 0;
     if (rewrite) {
         if (index < items->size()) items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
-        items->push_back(std::string(alias) + "." + Quoted(c->quote, e->spatialColumn));
+        items->push_back(std::string(alias) + "." + SqlQuoteIdentifier(c->quote, e->spatialColumn));
     } else if (index < items->size()) {
         std::string item = (*items)[index];
         items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
@@ -406,7 +401,7 @@ Flag16 SrvGeometryInsertValues(const SrvCatalogEntry* e, const char* quote, cons
         ReportKindRefused(o);
         return 0;
     }
-    *columns = Quoted(quote, e->spatialColumn);
+    *columns = SqlQuoteIdentifier(quote, e->spatialColumn);
     if (!o || o->kind == kObjNone)
         *values = "NULL";
     else if (e->kind == 12)
@@ -422,7 +417,7 @@ Flag16 SrvGeometryAssignment(const SrvCatalogEntry* e, const MapObject* o, const
         ReportKindRefused(o);
         return 0;
     }
-    std::string column = Quoted(quote, e->spatialColumn);
+    std::string column = SqlQuoteIdentifier(quote, e->spatialColumn);
     if (!o || o->kind == kObjNone)
         *out = column + "=NULL";
     else if (e->kind == 12)
@@ -487,4 +482,154 @@ Flag16 SrvGeometryUpdateParts(const SrvConnection* c, ServerTableLink* link, con
             ReportKindRefused(o);
             return 0;
     }
+}
+
+namespace {
+
+void AppendClause(std::string* out, const char* clause) {
+    if (!clause || !clause[0]) return;
+    if (!out->empty()) *out += " ";
+    *out += clause;
+}
+
+void AppendSymbolClause(std::string* out, SymbolStyle symbol) {
+    char text[kStyleClauseSize * 2];
+    SymbolClauseText(symbol, text, sizeof text);
+    AppendClause(out, text);
+}
+
+void AppendPenClause(std::string* out, PenStyle pen) {
+    char text[kStyleClauseSize];
+    PenClauseText(pen, text, sizeof text);
+    AppendClause(out, text);
+}
+
+void AppendBrushClause(std::string* out, BrushStyle brush) {
+    char text[kStyleClauseSize];
+    BrushClauseText(brush, text, sizeof text);
+    AppendClause(out, text);
+}
+
+bool IsAreaKind(int kind) {
+    return kind == kObjRegion || kind == kObjRect || kind == kObjRoundRect || kind == kObjEllipse;
+}
+
+}  // namespace
+
+std::string SrvObjectStyleClause(const MapObject* o) {
+    std::string out;
+    if (!o) return out;
+    switch (o->kind) {
+        case kObjPoint:
+            AppendSymbolClause(&out, o->u.point.symbol);
+            break;
+        case kObjMultipoint:
+            AppendSymbolClause(&out, o->u.multipoint.symbol);
+            break;
+        case kObjLine:
+        case kObjPolyline:
+        case kObjArc:
+            AppendPenClause(&out, o->pen);
+            break;
+        case kObjRegion:
+        case kObjRect:
+        case kObjRoundRect:
+        case kObjEllipse:
+            AppendPenClause(&out, o->pen);
+            AppendBrushClause(&out, o->brush);
+            break;
+        case kObjCollection:
+            if (const MapObject* m = o->u.collection.multipoint)
+                AppendSymbolClause(&out, m->u.multipoint.symbol);
+            if (const MapObject* l = o->u.collection.polyline) AppendPenClause(&out, l->pen);
+            if (const MapObject* r = o->u.collection.region) {
+                AppendPenClause(&out, r->pen);
+                AppendBrushClause(&out, r->brush);
+            }
+            break;
+        default:
+            break;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+Flag16 SrvObjectStyleText(std::string* out, const MapObject* o, const ServerTableLink* link,
+                          const SrvConnection* c) {
+    out->clear();
+    SrvCatalogEntry* e = link ? link->catalogEntry : nullptr;
+    if (!e || !o) return 0;
+    e->extensionLevel = c ? c->extensionLevel : 0;
+    bool accepted = false;
+    switch (e->kind) {
+        case 1:
+        case 4:
+        case 9:
+        case 10:
+            accepted = o->kind == kObjPoint;
+            break;
+        case 5:
+        case 11:
+        case 12:
+        case 14:
+            accepted = SrvObjectKindAllowed(e, o) != 0;
+            break;
+        case 7:
+            accepted = SrvObjectKindAllowedSqs(e, o) != 0;
+            break;
+        case 13:
+            accepted = SrvObjectKindFilter(e, o) != 0;
+            break;
+        default:
+            break;
+    }
+    if (!accepted) return 0;
+    *out = SrvObjectStyleClause(o);
+    return 1;
+}
+
+Flag16 SrvStyleIsDefault(const CurrentStylesRec* styles, const MapObject* o) {
+    if (!styles || !o) return 0;
+    switch (o->kind) {
+        case kObjPoint:
+            return SymbolEqual(&o->u.point.symbol, &styles->symbol);
+        case kObjMultipoint:
+            return SymbolEqual(&o->u.multipoint.symbol, &styles->symbol);
+        case kObjLine:
+        case kObjPolyline:
+        case kObjArc:
+            return PenEqual(&o->pen, &styles->linePen);
+        case kObjCollection: {
+            const MapObject* m = o->u.collection.multipoint;
+            const MapObject* l = o->u.collection.polyline;
+            const MapObject* r = o->u.collection.region;
+            return (!m || SymbolEqual(&m->u.multipoint.symbol, &styles->symbol)) &&
+                           (!l || PenEqual(&l->pen, &styles->linePen)) &&
+                           (!r ||
+                            (PenEqual(&r->pen, &styles->borderPen) && BrushEqual(&r->brush, &styles->brush)))
+                       ? 1
+                       : 0;
+        }
+        default:
+            return IsAreaKind(o->kind) && PenEqual(&o->pen, &styles->borderPen) &&
+                           BrushEqual(&o->brush, &styles->brush)
+                       ? 1
+                       : 0;
+    }
+}
+
+Flag16 SrvStyleColumnParts(const SrvConnection* c, ServerTableLink* link, const MapObject* o,
+                           std::string* column, std::string* literal) {
+    column->clear();
+    literal->clear();
+    const SrvCatalogEntry* e = link ? link->catalogEntry : nullptr;
+    if (!e || e->renditionType != 1 || !e->renditionColumn[0] || link->styleColumn < 0) return 1;
+    *column = SrvQuoteIdentifier(c, e->renditionColumn);
+    std::string clauses;
+    if (!o || o->kind == kObjNone || SrvStyleIsDefault(&e->style, o) ||
+        !SrvObjectStyleText(&clauses, o, link, c) || clauses.empty())
+        *literal = "NULL";
+    else
+        *literal = SqlQuoteLiteral(clauses.substr(0, 511).c_str());
+    return 1;
 }

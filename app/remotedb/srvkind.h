@@ -10,6 +10,7 @@
 #include "core/types.h"
 #include "platform/srv/srvabi.h"
 
+struct CurrentStylesRec;
 struct MapObject;
 struct ServerTableLink;
 struct SrvCatalogEntry;
@@ -28,13 +29,27 @@ Flag16 SrvIsOracleGeometryItem(const SrvConnection* connection, SrvCatalogEntry*
 Flag16 SqlTokensMerge(const SrvConnection* connection, const ServerTableLink* link,
                       std::vector<std::string>* items, int rewrite, std::size_t index);
 Flag16 SrvPointXYItems(const ServerTableLink* link, std::vector<std::string>* items, const char* alias,
-                       std::size_t index);
+                       const char* quote, std::size_t index);
 Flag16 SrvOracleGeometryItem(const SrvConnection* connection, const ServerTableLink* link,
                              std::vector<std::string>* items, const char* alias, int rewrite,
                              std::size_t index);
 
 // The geometry columns and values of an INSERT, or the assignment of an
 // UPDATE, by the table's storage kind.
+// The style clauses of an object by its kind: a point's or multipoint's
+// symbol, a line's pen, an area's border pen and brush, a collection's parts'.
+std::string SrvObjectStyleClause(const MapObject* object);
+// Those clauses when the table's storage kind takes the object's kind; else
+// empty and 0.
+Flag16 SrvObjectStyleText(std::string* out, const MapObject* object, const ServerTableLink* link,
+                          const SrvConnection* connection);
+// Whether the object's style is the catalogue's default for its kind.
+Flag16 SrvStyleIsDefault(const CurrentStylesRec* styles, const MapObject* object);
+// A table with a per-row style column (rendition type 1): the column and the
+// literal of an object's style there (NULL for the default style or no
+// object); both empty for other tables.
+Flag16 SrvStyleColumnParts(const SrvConnection* connection, ServerTableLink* link, const MapObject* object,
+                           std::string* column, std::string* literal);
 Flag16 SrvGeometryInsertParts(const SrvConnection* connection, ServerTableLink* link, const MapObject* object,
                               std::string* columns, std::string* values);
 Flag16 SrvGeometryUpdateParts(const SrvConnection* connection, ServerTableLink* link, const MapObject* object,

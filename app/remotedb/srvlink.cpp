@@ -114,17 +114,6 @@ Flag16 SrvDetectQvSqlServer(SrvConnection* c) {
     return 1;
 }
 
-namespace {
-
-bool PlainServerName(const char* text) {
-    if (!text || !text[0]) return false;
-    for (const char* p = text; *p; ++p)
-        if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_') return false;
-    return true;
-}
-
-}  // namespace
-
 Flag16 SrvColumnIsIdentity(SrvConnection* c, ServerTableLink* link, std::int32_t count, ColumnDesc* columns) {
     if (!c || !link || !link->keyInfo || link->keyInfo->columns.size() != 1 || !link->tableName) return 0;
     const std::string& key = link->keyInfo->columns[0];
@@ -135,8 +124,8 @@ Flag16 SrvColumnIsIdentity(SrvConnection* c, ServerTableLink* link, std::int32_t
     if (index < 0 || !second) return 0;
     // The procedure takes its arguments as plain words: only identifiers go in.
     const SrvTableName* t = link->tableName;
-    if (!PlainServerName(t->table) || (t->owner[0] && !PlainServerName(t->owner)) ||
-        !PlainServerName(key.c_str()))
+    if (!SqlIsPlainIdentifier(t->table) || (t->owner[0] && !SqlIsPlainIdentifier(t->owner)) ||
+        !SqlIsPlainIdentifier(key.c_str()))
         return 0;
     const std::string sql =
         std::string("sp_columns ") + t->table + " ," + t->owner + " ,@column_name = " + key;

@@ -29,6 +29,16 @@ struct SrvLinkKeys {
     std::string condition;
 };
 
+// A cell of a fetched row that its column cannot hold as the server gave
+// it: a text cut to the column's width, or a number outside the column's
+// range (or not finite), whose cell is left empty.
+enum : int { kSrvCellCut = 1, kSrvCellUnfit = 2 };
+struct SrvCellNote {
+    std::int32_t column = 0;  // 1-based result column
+    int kind = 0;
+    std::string value;  // the number as the server gave it; for a cut text the width kept
+};
+
 struct ServerTableLink {
     SrvConnection* connection = nullptr;  // not owned
     SrvTableName* tableName = nullptr;    // the first table of the FROM list; owned
@@ -51,8 +61,9 @@ struct ServerTableLink {
     MapObject* cursorSearchObject = nullptr;  // set by the table engine; not owned
     MapObject* searchObject = nullptr;        // made from searchText; owned
     std::int16_t viaSpatialQuery = 0;
-    std::int16_t objectUnreadable = 0;  // the last row's geometry was there but could not be read
-    std::string searchAreaText;         // the search area a DB2 condition wrote, for its r-tree
+    std::int16_t objectUnreadable = 0;   // the last row's geometry was there but could not be read
+    std::string searchAreaText;          // the search area a DB2 condition wrote, for its r-tree
+    std::vector<SrvCellNote> cellNotes;  // the last fetched row's cells its columns could not hold
 };
 
 // A link with nothing in it; freeing resets it first.

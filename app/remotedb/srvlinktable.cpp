@@ -63,7 +63,7 @@ struct LinkedQuery {
     std::string alias;                     // the local table's
 };
 
-void LinkedQueryClose(LinkedQuery* q) {
+void ServerLinkRelease(LinkedQuery* q) {
     if (q->statement) SrvCloseStatement(q->connection, q->statement);
     q->statement = nullptr;
     if (q->columns) ColumnDescsFree(q->columns, q->count);
@@ -80,13 +80,11 @@ bool LinkedQueryOpen(SrvConnection* c, const char* query, LinkedQuery* q) {
     if (!q->statement || !SrvDescribeColumns(q->statement, q->link, &q->count, &q->columns, &q->coordSys,
                                              &q->editable, &q->mappable)) {
         if (!ErrCount()) ReportError(kSevError, kMsgSrvLinkCopyFailed, "");
-        LinkedQueryClose(q);
+        ServerLinkRelease(q);
         return false;
     }
     for (std::int32_t i = 1; i <= q->count; ++i) {
-        c->errorCode = 0;
-        const char* name = c->entries->columnName(c, q->statement, i);
-        q->serverNames.push_back(name ? name : "");
+        q->serverNames.push_back(SrvColumnNameText(c, q->statement, i, 0));
     }
     return true;
 }
@@ -162,55 +160,72 @@ std::string ColumnListText(const LinkedQuery& q) {
     return text;
 }
 
-// Every row of the open query appended to the table and committed, with the
-// table's link switched off so that nothing goes back to the server.
-bool CopyRows(TableRec* table, LinkedQuery* q) {
+// The state of a copy of the server's rows into the local table.
+struct ServerCopyState {
+    TableRec* table = nullptr;
+    LinkedQuery* q = nullptr;
+    MapObject object;
+    std::vector<std::string> notes;
+    std::int32_t rows = 0;
+    ServerCopyState() { InitMapObject(&object, kObjNone); }
+    ~ServerCopyState() { ObjFreeData(&object); }
+    ServerCopyState(const ServerCopyState&) = delete;
+    ServerCopyState& operator=(const ServerCopyState&) = delete;
+};
+
+// One step of the copy: the next result row and its object appended to the
+// local table. 1 a row, 0 the end, -1 a failure.
+int ServerFetchRowIntoTable(ServerCopyState* state) {
+    LinkedQuery* q = state->q;
+    Flag16 end = 0;
+    if (!SrvFetchKeyRows(q->statement, q->link, q->count, q->columns, &state->object, &end))
+        return end != 0 && !ErrCount() ? 0 : -1;
+    if (end) return 0;
+    // Reported with the row's key (its first column): an object that cannot
+    // be read (the row is kept without it), and each cell its column cannot
+    // hold as the server gave it.
+    const char* alias = state->table->alias;
+    if ((q->link->objectUnreadable || !q->link->cellNotes.empty()) && q->count > 0) {
+        double key = 0;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.15g",
+                      ValueToDouble(&q->columns[0].cell, &key) ? key : static_cast<double>(state->rows + 1));
+        if (q->link->objectUnreadable)
+            state->notes.push_back(MessageFill(LoadResString(kMsgSrvRowObjectUnreadable), {text, alias}));
+        for (const SrvCellNote& n : q->link->cellNotes)
+            if (n.column >= 1 && n.column <= q->count)
+                state->notes.push_back(SrvCellNoteText(n, q->columns[n.column - 1].name, text, alias));
+    }
+    ++state->rows;
+    const bool appended =
+        TableAppendRowValues(state->table, q->columns, q->mappable ? &state->object : nullptr) != 0;
+    ObjFreeData(&state->object);
+    InitMapObject(&state->object, kObjNone);
+    return appended ? 1 : -1;
+}
+
+// Every result row of the open query appended to the table and committed,
+// with the table's link switched off so that nothing goes back to the server.
+bool ServerCopyRows(TableRec* table, LinkedQuery* q) {
     BaseTableRec* b = table->bases[0];
     gLinkCopying = true;
-    std::vector<std::string> unreadable;
-    std::int32_t rows = 0;
-    MapObject object;
-    InitMapObject(&object, kObjNone);
-    bool ok = true;
-    for (;;) {
-        Flag16 end = 0;
-        if (!SrvFetchKeyRows(q->statement, q->link, q->count, q->columns, &object, &end)) {
-            ok = end != 0 && !ErrCount();
-            break;
-        }
-        if (end) break;
-        if (q->link->objectUnreadable && q->count > 0) {
-            // Reported with the row's key (its first column) and kept without an object.
-            double key = 0;
-            char text[64];
-            std::snprintf(text, sizeof text, "%.15g",
-                          ValueToDouble(&q->columns[0].cell, &key) ? key : static_cast<double>(rows + 1));
-            unreadable.push_back(text);
-        }
-        ++rows;
-        if (!TableAppendRowValues(table, q->columns, q->mappable ? &object : nullptr)) {
-            ok = false;
-            break;
-        }
-        ObjFreeData(&object);
-        InitMapObject(&object, kObjNone);
+    ServerCopyState state;
+    state.table = table;
+    state.q = q;
+    int step = 1;
+    while ((step = ServerFetchRowIntoTable(&state)) == 1) {
     }
-    ObjFreeData(&object);
+    bool ok = step == 0;
     if (ok)
         ok = TableCommit(b, 0) != 0;
     else
         TableRollback(b);
     gLinkCopying = false;
-    constexpr std::size_t kShown = 10;
-    std::string text;
-    for (std::size_t i = 0; i < unreadable.size() && i < kShown; ++i)
-        text += (text.empty() ? "" : "\n") +
-                MessageFill(LoadResString(kMsgSrvRowObjectUnreadable), {unreadable[i].c_str(), table->alias});
-    if (!text.empty()) ShowWarningBox(text.c_str());
+    SrvShowCellNotes(state.notes, table->alias);
     return ok;
 }
 
-SrvConnection* LinkConnection(BaseTableRec* b, TableRec* table) {
+SrvConnection* ServerLinkConnect(BaseTableRec* b, TableRec* table) {
     auto* c = static_cast<SrvConnection*>(b->connection);
     ServerSession* session = GetServerSession();
     if (c && session) {
@@ -263,7 +278,7 @@ bool IsGeometryColumn(const LinkedQuery& q, const std::string& name) {
     return SrvXYItemsAt(q.connection, q.link, items, 0) || SrvXYTileItemsAt(q.connection, q.link, items, 0);
 }
 
-bool KeyCondition(const LinkedQuery& q, const std::vector<ValueCell>& row, std::string* out) {
+bool ServerDeleteCondition(const LinkedQuery& q, const std::vector<ValueCell>& row, std::string* out) {
     out->clear();
     SrvConnection* c = q.connection;
     if (!q.link->keyInfo || q.link->keyInfo->columns.empty()) return false;
@@ -287,6 +302,7 @@ bool SameServerValue(const ValueCell& a, const ValueCell& b) {
         double x = 0, y = 0;
         ValueToDouble(&a, &x);
         ValueToDouble(&b, &y);
+        if (x == y) return true;  // infinities too
         double scale = std::fabs(x) > std::fabs(y) ? std::fabs(x) : std::fabs(y);
         return std::fabs(x - y) <= 1e-9 * (scale > 1 ? scale : 1);
     }
@@ -364,7 +380,7 @@ bool SameServerObject(const MapObject& a, const MapObject& b) {
 // The object of the change's row as the table read it from the server: from
 // its map file (a linked copy) or the objects a live table read so far.
 // False when the table keeps no objects to compare.
-bool ReadOldObject(BaseTableRec* b, std::int32_t row, ChangeObjects* objects) {
+bool ServerCommitLoadRow(BaseTableRec* b, std::int32_t row, ChangeObjects* objects) {
     MapPartRec* part = &b->mapPart;
     const bool file = part->storageKind == kStorageMapFile;
     if (!file && part->storageKind != kStorageList) return false;
@@ -406,7 +422,7 @@ int ReadServerObject(LinkedQuery& q, const std::string& where, MapObject* out) {
 // it, 0 gone from the server, -1 changed by someone else, -2 not readable.
 // current (when given) takes the server's values, one per column; a column
 // that is not read again (the geometry's) keeps the value read before.
-int ServerRowState(LinkedQuery& q, const EditChange& change, const std::string& where,
+int SrvRowReadBack(LinkedQuery& q, const EditChange& change, const std::string& where,
                    std::vector<ValueCell>* current, ChangeObjects* objects) {
     SrvConnection* c = q.connection;
     std::string list;
@@ -470,7 +486,7 @@ struct ServerCommitRun {
 
 // The change's local row replaced by the given values in the pending edit
 // (what the server holds after the commit).
-bool WriteLocalRow(BaseTableRec* b, std::int32_t row, const std::vector<ValueCell>& values) {
+bool ServerCommitApplyLocal(BaseTableRec* b, std::int32_t row, const std::vector<ValueCell>& values) {
     if (!b->edit || !EditColumnsClear(b)) return false;
     // The undo of the last change does not cover what the commit writes.
     b->edit->undoRowsLeft = -1;
@@ -662,45 +678,121 @@ bool GoneRowStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& ch
     return ok;
 }
 
+// A value a new row leaves at its default: no text, zero, no date.
+bool ValueIsEmptyForServer(const ValueCell& v) {
+    if (ValueTypeIsNumber(v.type)) {
+        double x = 0;
+        return !ValueToDouble(&v, &x) || x == 0;
+    }
+    char text[512] = {};
+    ValueToPlainText(&v, text, sizeof text, -1);
+    StrTrimRight(text);
+    return text[0] == '\0';
+}
+
+bool ReportColumnNotSent(const LinkedQuery& q, std::int32_t column) {
+    ReportError(kSevError, kMsgSrvColumnNotSent, q.columns[column].name, q.alias.c_str());
+    return false;
+}
+
+// A new server row: every writable column's value and the object's
+// geometry (by the storage kind). The server fills an identity key; a value
+// given for another read-only column cannot be sent.
+bool SrvRowInsert(LinkedQuery& q, const EditChange& change, bool sendObjects, ChangePlan* plan) {
+    SrvConnection* c = q.connection;
+    plan->serverKey = ServerMadeKey(q, change);
+    std::string columns, values;
+    for (std::int32_t i = 0; i < q.count && static_cast<std::size_t>(i) < change.newValues.size(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (i == plan->serverKey || IsGeometryColumn(q, q.serverNames[k])) continue;
+        if (q.columns[i].readOnly) {
+            if (!ValueIsEmptyForServer(change.newValues[k])) return ReportColumnNotSent(q, i);
+            continue;
+        }
+        if (!columns.empty()) {
+            columns += ", ";
+            values += ", ";
+        }
+        columns += SrvQuoteIdentifier(c, q.serverNames[k].c_str());
+        values += Literal(c, change.newValues[k], q.columns[i].decimals);
+    }
+    if (sendObjects && change.object) {
+        plan->object = change.object;
+        std::string gc, gv;
+        if (!SrvGeometryInsertParts(c, q.link, change.object, &gc, &gv)) return false;
+        if (!gc.empty()) {
+            columns += (columns.empty() ? "" : ", ") + gc;
+            values += (values.empty() ? "" : ", ") + gv;
+        }
+    }
+    // A table with a style column per row keeps the object's style there.
+    std::string sc, sv;
+    if (sendObjects && SrvStyleColumnParts(c, q.link, change.object, &sc, &sv) && !sc.empty()) {
+        columns += (columns.empty() ? "" : ", ") + sc;
+        values += (values.empty() ? "" : ", ") + sv;
+    }
+    const std::string table = ServerTableReference(c, q.link);
+    plan->sql = columns.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                : "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
+    return true;
+}
+
+// The assignments of an update: each column whose value the change alters
+// (after a conflict, as the server holds it); a read-only column's change
+// cannot be sent, which is said (the change stays pending).
+bool SrvRowUpdateSetList(LinkedQuery& q, const std::vector<ValueCell>& writes,
+                         const std::vector<ValueCell>& against, bool settled, std::string* out) {
+    SrvConnection* c = q.connection;
+    for (std::int32_t i = 0; i < q.count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (k >= writes.size() || k >= against.size()) break;
+        if (IsGeometryColumn(q, q.serverNames[k])) continue;
+        if (settled ? SameServerValue(writes[k], against[k]) : SameValue(writes[k], against[k])) continue;
+        if (q.columns[i].readOnly) {
+            if (settled) continue;
+            return ReportColumnNotSent(q, i);
+        }
+        if (!out->empty()) *out += ", ";
+        *out += SrvQuoteIdentifier(c, q.serverNames[k].c_str()) + " = " +
+                Literal(c, writes[k], q.columns[i].decimals);
+    }
+    return true;
+}
+
+// The update of the server row the key condition picks: the assignments and
+// the object's geometry (none: its columns emptied); nothing to send when
+// neither changed.
+bool SrvRowUpdate(LinkedQuery& q, std::string assignments, const MapObject* object, const std::string& where,
+                  ChangePlan* plan) {
+    SrvConnection* c = q.connection;
+    if (object) {
+        plan->object = object;
+        std::string geometry;
+        if (!SrvGeometryUpdateParts(c, q.link, object, &geometry)) return false;
+        if (!geometry.empty()) assignments += (assignments.empty() ? "" : ", ") + geometry;
+        std::string sc, sv;
+        if (SrvStyleColumnParts(c, q.link, object, &sc, &sv) && !sc.empty())
+            assignments += (assignments.empty() ? "" : ", ") + sc + " = " + sv;
+    }
+    if (assignments.empty()) return true;
+    plan->sql = "UPDATE " + ServerTableReference(c, q.link) + " SET " + assignments + " WHERE " + where;
+    return true;
+}
+
+// The delete of the server row the key condition picks.
+void SrvDeleteWhere(LinkedQuery& q, const std::string& where, ChangePlan* plan) {
+    plan->sql = "DELETE FROM " + ServerTableReference(q.connection, q.link) + " WHERE " + where;
+}
+
 // The statement that sends one change; empty when there is nothing to send.
 bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& change, bool sendObjects,
                      ChangePlan* plan) {
-    SrvConnection* c = q.connection;
-    std::string* sql = &plan->sql;
-    sql->clear();
+    plan->sql.clear();
     // A row added and deleted again in the same edit never reached the server.
     if (change.type == 0) return true;
-    std::string table = ServerTableReference(c, q.link);
-    if (change.type == 1) {
-        plan->serverKey = ServerMadeKey(q, change);
-        std::string columns, values;
-        for (std::int32_t i = 0; i < q.count && static_cast<std::size_t>(i) < change.newValues.size(); ++i) {
-            // Only writable columns are written: the server fills an identity key.
-            if (q.columns[i].readOnly || i == plan->serverKey ||
-                IsGeometryColumn(q, q.serverNames[static_cast<std::size_t>(i)]))
-                continue;
-            if (!columns.empty()) {
-                columns += ", ";
-                values += ", ";
-            }
-            columns += SrvQuoteIdentifier(c, q.serverNames[static_cast<std::size_t>(i)].c_str());
-            values += Literal(c, change.newValues[static_cast<std::size_t>(i)], q.columns[i].decimals);
-        }
-        if (sendObjects && change.object) {
-            plan->object = change.object;
-            std::string gc, gv;
-            if (!SrvGeometryInsertParts(c, q.link, change.object, &gc, &gv)) return false;
-            if (!gc.empty()) {
-                columns += (columns.empty() ? "" : ", ") + gc;
-                values += (values.empty() ? "" : ", ") + gv;
-            }
-        }
-        *sql = columns.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                               : "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
-        return true;
-    }
+    if (change.type == 1) return SrvRowInsert(q, change, sendObjects, plan);
     std::string where;
-    if (!KeyCondition(q, change.oldValues, &where)) {
+    if (!ServerDeleteCondition(q, change.oldValues, &where)) {
         ReportError(kSevError, kMsgSrvLinkNoKey, q.link->tableName ? q.link->tableName->table : "");
         return false;
     }
@@ -709,8 +801,8 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
     // and a change becomes a new row.
     std::vector<ValueCell> current;
     ChangeObjects objects;
-    objects.used = sendObjects && ReadOldObject(run->base, change.row, &objects);
-    int state = ServerRowState(q, change, where, &current, &objects);
+    objects.used = sendObjects && ServerCommitLoadRow(run->base, change.row, &objects);
+    int state = SrvRowReadBack(q, change, where, &current, &objects);
     if (state == -2) {
         FreeCells(&current);
         return false;
@@ -747,23 +839,18 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
     }
     if (change.type == 3) {
         FreeCells(&current);
-        *sql = "DELETE FROM " + table + " WHERE " + where;
+        SrvDeleteWhere(q, where, plan);
         return true;
     }
-    const std::vector<ValueCell>& writes = settled ? merged : change.newValues;
-    // Against what the server holds: its values after a conflict, the old ones otherwise.
-    const std::vector<ValueCell>& against = settled ? current : change.oldValues;
+    // The values written: this edit's, or those the conflict settled,
+    // against what the server holds (its values after a conflict).
     std::string assignments;
-    if (change.valuesChanged || settled) {
-        for (std::int32_t i = 0; i < q.count; ++i) {
-            auto k = static_cast<std::size_t>(i);
-            if (k >= writes.size() || k >= against.size()) break;
-            if (q.columns[i].readOnly || IsGeometryColumn(q, q.serverNames[k])) continue;
-            if (settled ? SameServerValue(writes[k], against[k]) : SameValue(writes[k], against[k])) continue;
-            if (!assignments.empty()) assignments += ", ";
-            assignments += SrvQuoteIdentifier(c, q.serverNames[k].c_str()) + " = " +
-                           Literal(c, writes[k], q.columns[i].decimals);
-        }
+    if ((change.valuesChanged || settled) &&
+        !SrvRowUpdateSetList(q, settled ? merged : change.newValues, settled ? current : change.oldValues,
+                             settled, &assignments)) {
+        FreeCells(&merged);
+        FreeCells(&current);
+        return false;
     }
     if (settled) {
         plan->writeLocal = true;
@@ -776,131 +863,68 @@ bool ChangeStatement(ServerCommitRun* run, LinkedQuery& q, const EditChange& cha
     const MapObject* object = nullptr;
     if (sendObjects && settled) {
         const MapObject* local = LocalObjectOf(change, objects);
-        if (objectCode == kConflictWriteLocal && local && local->kind != kObjNone &&
-            !SameServerObject(*local, objects.current)) {
-            if (!ObjCopy(local, &plan->ownObject)) return false;
+        if (objectCode == kConflictWriteLocal && local && !SameServerObject(*local, objects.current)) {
+            // A cleared object is written as none (plan->ownObject starts empty).
+            if (local->kind != kObjNone && !ObjCopy(local, &plan->ownObject)) return false;
             object = &plan->ownObject;
         }
     } else if (sendObjects && change.objectKind == kEditObjectWritten && change.object) {
         object = change.object;
+    } else if (sendObjects && change.objectKind == kEditObjectDeleted) {
+        // The object cleared: the server's geometry columns become NULL.
+        object = &plan->ownObject;
     }
-    if (object) {
-        plan->object = object;
-        std::string geometry;
-        if (!SrvGeometryUpdateParts(c, q.link, object, &geometry)) return false;
-        if (!geometry.empty()) assignments += (assignments.empty() ? "" : ", ") + geometry;
-    }
-    if (assignments.empty()) return true;
-    *sql = "UPDATE " + table + " SET " + assignments + " WHERE " + where;
-    return true;
+    return SrvRowUpdate(q, assignments, object, where, plan);
 }
 
-// The key the server gave the row just inserted: the largest in use, read
-// inside the commit's transaction; stored into the new row's local copy.
-bool FixServerKey(LinkedQuery& q, BaseTableRec* b, const EditChange& change, int key) {
+// The largest key in use on the server, read inside the commit's
+// transaction, into the key column's cell.
+bool ServerMaxKey(LinkedQuery& q, int key) {
     SrvConnection* c = q.connection;
     const auto k = static_cast<std::size_t>(key);
     const std::string sql = "SELECT MAX(" + SrvQuoteIdentifier(c, q.serverNames[k].c_str()) + ") FROM " +
                             ServerTableReference(c, q.link);
     SrvStatement* st = SrvRunSql(c, sql.c_str());
-    bool ok = st && SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 1 &&
-              st->columns[0].length != -1 && SrvColumnToColumn(c, st, &q.columns[key], 1);
+    const bool ok = st && SrvFetchRow(c, st, kSrvFetchNext) && !st->endFlag && st->columnCount >= 1 &&
+                    st->columns[0].length != -1 && SrvColumnToColumn(c, st, &q.columns[key], 1);
     if (st) SrvCloseStatement(c, st);
-    if (!ok) {
+    return ok;
+}
+
+// The key the server gave the row just inserted (its largest) stored into
+// the new row's local copy.
+bool ServerCommitFixKey(LinkedQuery& q, BaseTableRec* b, const EditChange& change, int key) {
+    if (!ServerMaxKey(q, key)) {
         if (!ErrCount()) ReportError(kSevError, kMsgSrvLinkNoNewKey, q.alias.c_str());
         return false;
     }
+    const auto k = static_cast<std::size_t>(key);
     std::vector<ValueCell> row(change.newValues.size(), ValueCell{});
     for (std::size_t i = 0; i < row.size(); ++i)
         CopyValue(&row[i], i == k ? &q.columns[key].cell : &change.newValues[i]);
-    ok = WriteLocalRow(b, change.row, row);
+    const bool ok = ServerCommitApplyLocal(b, change.row, row);
     FreeCells(&row);
     return ok;
 }
 
-bool RunServerText(SrvConnection* c, const std::string& sql) {
-    SrvStatement* st = SrvRunSql(c, sql.c_str());
-    if (!st) return false;
-    SrvCloseStatement(c, st);
-    return true;
-}
-
-// An Oracle table takes a written object as a bound geometry parameter.
-bool OracleGeometrySent(const LinkedQuery& q, const MapObject* o) {
-    const SrvCatalogEntry* e = q.link->catalogEntry;
-    return o && o->kind != kObjNone && e && e->kind == 13;
-}
-
-bool RunWithOracleGeometry(LinkedQuery& q, const std::string& sql, const MapObject* o) {
-    SrvConnection* c = q.connection;
-    const SrvCatalogEntry* e = q.link->catalogEntry;
-    SdoBuffers geometry;
-    if (!ObjectToOracleOrdinates(o, e->coordSys, &geometry, e->oracle815, e->sridNull, e->srid)) {
-        char name[64];
-        ObjectKindText(o, name, sizeof name);
-        ReportError(kSevError, kMsgSrvKindRefused, name);
-        return false;
-    }
-    SrvStatement* st = SrvPrepareSql(c, sql.c_str());
-    if (!st) return false;
-    SrvBoundColumn parameter{};
-    parameter.typeCode = kSrvTypeServerObject;
-    parameter.bufferSize = static_cast<std::int32_t>(sizeof geometry.geometry);
-    parameter.length = parameter.bufferSize;
-    parameter.buffer = &geometry.geometry;
-    bool ok = SrvCallBindParm(c, st, &parameter, 1) && SrvCallExecutePrep(c, st);
-    SrvCloseStatement(c, st);
-    return ok;
-}
-
-// The spatial extension's tables take a written object as a transfer record
-// bound as a binary parameter.
-bool TransferGeometrySent(const LinkedQuery& q, const MapObject* o) {
-    const SrvCatalogEntry* e = q.link->catalogEntry;
-    if (!o || o->kind == kObjNone || !e) return false;
-    return e->kind == 5 || e->kind == 7 || e->kind == 11 || e->kind == 12;
-}
-
-bool RunWithTransferGeometry(LinkedQuery& q, const std::string& sql, const MapObject* o) {
-    SrvConnection* c = q.connection;
-    const SrvCatalogEntry* e = q.link->catalogEntry;
-    std::int32_t room = 0;
-    if (!e->coordSys || !ObjServerBlobSize(o, &room) || room < 1) return false;
-    std::vector<unsigned char> record(static_cast<std::size_t>(room) + 1, 0);
-    std::int32_t length = 0;
-    if (!ObjectToServerGeometry(o, e->coordSys, record.data(), room, &length)) {
-        char name[64];
-        ObjectKindText(o, name, sizeof name);
-        ReportError(kSevError, kMsgSrvKindRefused, name);
-        return false;
-    }
-    // The reported length counts the zero after the record.
-    const std::int32_t bytes = length > 1 ? length - 1 : length;
-    SrvStatement* st = SrvPrepareSql(c, sql.c_str());
-    if (!st) return false;
-    SrvBoundColumn parameter{};
-    parameter.typeCode = kSrvTypeBinary;
-    parameter.bufferSize = bytes;
-    parameter.length = bytes;
-    parameter.buffer = record.data();
-    bool ok = SrvCallBindParm(c, st, &parameter, 1) && SrvCallExecutePrep(c, st);
-    SrvCloseStatement(c, st);
-    return ok;
+// Whether an object's bounds, in a coordinate system, lie within the
+// system's own bounds (edges count as inside).
+bool SrvObjectInBounds(const MapObject* o, const CoordSysRec* cs, DRect* r) {
+    IntRect area = o->bounds;
+    if (o->kind == kObjPoint) area = IntRect{o->u.point.x, o->u.point.y, o->u.point.x, o->u.point.y};
+    CSysIntRectToCoords(&area, r, cs);
+    const DRect system = TileExtentOf(cs);
+    return r->x1 >= system.x1 && r->y1 >= system.y1 && r->x2 <= system.x2 && r->y2 <= system.y2;
 }
 
 // An object written beyond the bounds in the table's catalogue row widens
 // them, so that what reads the table by its extent finds it; an object
-// outside the coordinate system's own bounds (edges count as inside) leaves
-// them as they are.
+// outside the coordinate system's own bounds leaves them as they are.
 bool WidenCatalogBounds(LinkedQuery& q, const MapObject* o) {
     SrvCatalogEntry* e = q.link->catalogEntry;
     if (!o || o->kind == kObjNone || !e || !e->valid || !e->coordSys) return true;
-    IntRect area = o->bounds;
-    if (o->kind == kObjPoint) area = IntRect{o->u.point.x, o->u.point.y, o->u.point.x, o->u.point.y};
     DRect r{};
-    CSysIntRectToCoords(&area, &r, e->coordSys);
-    const DRect system = TileExtentOf(e->coordSys);
-    if (r.x1 < system.x1 || r.y1 < system.y1 || r.x2 > system.x2 || r.y2 > system.y2) return true;
+    if (!SrvObjectInBounds(o, e->coordSys, &r)) return true;
     if (!SrvCatalogGrowBounds(&r, e)) return true;
     return SrvUpdateTableBounds(q.connection, e) != 0;
 }
@@ -917,7 +941,39 @@ struct ServerCommitWalk {
     bool failed = false;
 };
 
-bool SendChange(ServerCommitWalk* w, const EditChange& change) {
+// The next change of the pending edit, or none at its end.
+const EditChange* ServerCommitNextRecord(ServerCommitWalk* w) {
+    return w->next < w->changes->size() ? &(*w->changes)[w->next++] : nullptr;
+}
+
+// The server write of one change as its plan has it: the statement, with the
+// object bound as the storage kind takes it, and the catalogue's bounds
+// widened for a written object.
+bool ServerCommitSend(LinkedQuery& q, const ChangePlan& plan) {
+    if (plan.sql.empty()) return true;
+    SrvConnection* c = q.connection;
+    const SrvCatalogEntry* e = q.link->catalogEntry;
+    const MapObject* o = plan.object;
+    const bool bound = o && o->kind != kObjNone && e &&
+                       (e->kind == 5 || e->kind == 7 || e->kind == 11 || e->kind == 12 || e->kind == 13);
+    bool ok = false;
+    if (!bound) {
+        // The object, when any, is in the statement's text.
+        SrvStatement* st = SrvRunSql(c, plan.sql.c_str());
+        ok = st != nullptr;
+        if (st) SrvCloseStatement(c, st);
+    } else if (SrvStatement* st = SrvPrepareSql(c, plan.sql.c_str())) {
+        SrvGeometryParam param;
+        ok = SrvBindGeometryParam(c, q.link, st, o, &param, 1) && SrvCallExecutePrep(c, st);
+        SrvCloseStatement(c, st);
+        SrvFreeGeometryParam(&param);
+    }
+    return ok && WidenCatalogBounds(q, o);
+}
+
+// One change sent to the server, its conflicts settled, and the local copy
+// brought in line with what the server holds afterwards.
+bool ServerCommitRow(ServerCommitWalk* w, const EditChange& change) {
     LinkedQuery& q = *w->q;
     SrvConnection* c = q.connection;
     if (change.type == 0) return true;
@@ -925,15 +981,10 @@ bool SendChange(ServerCommitWalk* w, const EditChange& change) {
     w->begun = true;
     ChangePlan plan;
     if (!ChangeStatement(&w->run, q, change, w->sendObjects, &plan)) return false;
-    const std::string& sql = plan.sql;
-    bool ok = true;
-    if (!sql.empty())
-        ok = OracleGeometrySent(q, plan.object)     ? RunWithOracleGeometry(q, sql, plan.object)
-             : TransferGeometrySent(q, plan.object) ? RunWithTransferGeometry(q, sql, plan.object)
-                                                    : RunServerText(c, sql);
-    if (ok && !sql.empty()) ok = WidenCatalogBounds(q, plan.object);
-    if (ok && !sql.empty() && plan.serverKey >= 0) ok = FixServerKey(q, w->run.base, change, plan.serverKey);
-    if (ok && plan.writeLocal) ok = WriteLocalRow(w->run.base, change.row, plan.localRow);
+    bool ok = ServerCommitSend(q, plan);
+    if (ok && !plan.sql.empty() && plan.serverKey >= 0)
+        ok = ServerCommitFixKey(q, w->run.base, change, plan.serverKey);
+    if (ok && plan.writeLocal) ok = ServerCommitApplyLocal(w->run.base, change.row, plan.localRow);
     if (ok && plan.writeLocalObject) ok = WriteLocalObject(w->run.base, change.row, plan.localObject);
     if (ok && plan.deleteLocal) {
         w->run.base->edit->undoRowsLeft = -1;
@@ -949,8 +1000,8 @@ constexpr std::uint32_t kCommitSliceTicks = 200;  // hundredths of a second per 
 Flag16 ServerCommitStep(ProgressTask* task) {
     auto* w = static_cast<ServerCommitWalk*>(task->data);
     const std::uint32_t start = TickCount100();
-    while (w->next < w->changes->size()) {
-        if (!SendChange(w, (*w->changes)[w->next++])) {
+    while (const EditChange* change = ServerCommitNextRecord(w)) {
+        if (!ServerCommitRow(w, *change)) {
             w->failed = true;
             return 0;
         }
@@ -966,8 +1017,8 @@ Flag16 ServerCommitStep(ProgressTask* task) {
 // caller rolls the server's transaction back).
 bool SendChanges(ServerCommitWalk* w, const char* alias) {
     if (w->changes->size() < kCommitDirectLimit) {
-        for (const EditChange& change : *w->changes)
-            if (!SendChange(w, change)) return false;
+        while (const EditChange* change = ServerCommitNextRecord(w))
+            if (!ServerCommitRow(w, *change)) return false;
         return true;
     }
     const std::string title = MessageFill(LoadResString(kStrSrvCommitProgress), {alias});
@@ -978,11 +1029,29 @@ bool SendChanges(ServerCommitWalk* w, const char* alias) {
     return done && !w->failed;
 }
 
-bool StoreLinkMetadata(TableRec* table, MessageId key, const std::string& value) {
+bool ServerMetaSet(TableRec* table, MessageId key, const std::string& value) {
     return TableMetadataSetAndSave(table, LoadResString(key), OneLine(value.c_str()).c_str()) != 0;
 }
 
 }  // namespace
+
+// After an unlink: the columns of the open table on the base table are
+// writable again; with clearAccess its access byte is cleared too.
+void ServerLinkMarkColumns(BaseTableRec* b, bool clearAccess) {
+    TableRec* table = b->owner;
+    if (!table || table->baseCount < 1 || table->bases[0] != b) return;
+    QueryColumn* shown = TableColumns(table);
+    for (int i = 0; shown && i < table->columnCount && i < b->columnCount; ++i) shown[i].editable = 1;
+    if (clearAccess) table->readOnlyBits = 0;
+}
+
+// The new linked table's alias must be a free, valid table name; without a
+// path its file is the alias with the table extension.
+bool ServerLinkCheckNames(const char* alias, const char* path, std::string* file) {
+    if (!alias || !alias[0] || CheckNewTableName(alias, 1)) return false;
+    *file = path && path[0] ? path : std::string(alias) + ".TAB";
+    return true;
+}
 
 Flag16 ServerLinkTable(const char* query, const char* connectString, const char* toolkit, const char* alias,
                        const char* path, int readOnly, SrvConnection* live) {
@@ -991,8 +1060,8 @@ Flag16 ServerLinkTable(const char* query, const char* connectString, const char*
         ReportError(kSevError, kMsgSrvLinkNoQueryText);
         return 0;
     }
-    if (!alias || !alias[0] || CheckNewTableName(alias, 1)) return 0;
-    std::string file = path && path[0] ? path : std::string(alias) + ".TAB";
+    std::string file;
+    if (!ServerLinkCheckNames(alias, path, &file)) return 0;
     SrvConnection* c =
         live ? live : SrvConnectNoScroll(toolkit && toolkit[0] ? toolkit : nullptr, connectString, 0);
     if (!c) return 0;
@@ -1009,35 +1078,43 @@ Flag16 ServerLinkTable(const char* query, const char* connectString, const char*
     std::string create =
         std::string("Create Table ") + quotedAlias + " (" + ColumnListText(q) + ") File " + quotedFile;
     if (!RemoteDbExecStatement(create.c_str())) {
-        LinkedQueryClose(&q);
+        ServerLinkRelease(&q);
         return 0;
     }
     TableRec* table = LinkedTableByName(alias);
     bool ok = table != nullptr;
     if (ok && q.mappable) ok = CreateMapForTableByName(alias, &q.coordSys) != 0;
-    if (ok) ok = CopyRows(table, &q);
+    if (ok) ok = ServerCopyRows(table, &q);
     if (!ok) {
         if (!ErrCount()) ReportError(kSevError, kMsgSrvLinkCopyFailed, alias);
-        LinkedQueryClose(&q);
+        ServerLinkRelease(&q);
         if (table) DropTable(alias);
         return 0;
     }
     BaseTableRec* b = table->bases[0];
     b->linked = 1;
     b->connection = c;
+    // A column the server cannot take back (a text wider than a column of
+    // the program holds, an expression) is read-only here from the start;
+    // the definition keeps it so.
+    QueryColumn* shown = TableColumns(table);
+    for (std::int32_t i = 0; i < q.count && i < b->columnCount; ++i) {
+        if (!q.columns[i].readOnly) continue;
+        b->columns[i].readOnly = 1;
+        if (shown && i < table->columnCount) shown[i].editable = 0;
+    }
     bool objectsFixed = readOnly || (q.mappable && !SrvLinkGeometryUpdatable(c, q.link, q.statement));
     bool dataFixed = readOnly || !q.editable;
-    ok = StoreLinkMetadata(table, kStrSrvLinkConnectKey, SrvConnStringForSave(c)) &&
-         StoreLinkMetadata(table, kStrSrvLinkQueryKey, query);
-    if (ok && !driver.empty()) ok = StoreLinkMetadata(table, kStrSrvLinkToolkitKey, driver);
-    if (ok && objectsFixed && q.mappable)
-        ok = StoreLinkMetadata(table, kStrSrvLinkObjectsReadOnlyKey, "TRUE");
-    if (ok && dataFixed) ok = StoreLinkMetadata(table, kStrSrvLinkDataReadOnlyKey, "TRUE");
+    ok = ServerMetaSet(table, kStrSrvLinkConnectKey, SrvConnStringForSave(c)) &&
+         ServerMetaSet(table, kStrSrvLinkQueryKey, query);
+    if (ok && !driver.empty()) ok = ServerMetaSet(table, kStrSrvLinkToolkitKey, driver);
+    if (ok && objectsFixed && q.mappable) ok = ServerMetaSet(table, kStrSrvLinkObjectsReadOnlyKey, "TRUE");
+    if (ok && dataFixed) ok = ServerMetaSet(table, kStrSrvLinkDataReadOnlyKey, "TRUE");
     if (ok) {
         if (objectsFixed && q.mappable) b->readOnly |= 2;
         if (dataFixed) b->readOnly |= 1;
     }
-    LinkedQueryClose(&q);
+    ServerLinkRelease(&q);
     if (!ok) {
         DropTable(alias);
         return 0;
@@ -1045,7 +1122,7 @@ Flag16 ServerLinkTable(const char* query, const char* connectString, const char*
     return 1;
 }
 
-Flag16 ServerCommitLinked(BaseTableRec* b, int mode) {
+Flag16 ServerCommit(BaseTableRec* b, int mode) {
     TableRec* table = b ? b->owner : nullptr;
     if (!table || gLinkCopying) return 1;
     std::string query = MetaText(table, kStrSrvLinkQueryKey);
@@ -1053,7 +1130,7 @@ Flag16 ServerCommitLinked(BaseTableRec* b, int mode) {
         ReportError(kSevError, kMsgSrvLinkNoQuery, table->alias);
         return 0;
     }
-    SrvConnection* c = LinkConnection(b, table);
+    SrvConnection* c = ServerLinkConnect(b, table);
     if (!c) {
         ReportError(kSevError, kMsgSrvLinkCommitConnect, table->alias);
         return 0;
@@ -1087,7 +1164,7 @@ Flag16 ServerCommitLinked(BaseTableRec* b, int mode) {
         else
             SrvCallRollback(c);
     }
-    LinkedQueryClose(&q);
+    ServerLinkRelease(&q);
     if (!ok && !walk.run.cancelled) ReportError(kSevError, kMsgSrvLinkRefused, table->alias);
     return ok ? 1 : 0;
 }
@@ -1099,7 +1176,7 @@ Flag16 ServerTableRefresh(const char* alias) {
     if (!b) return 0;
     // A live table keeps no copy: only the numbering of its rows is read again.
     if (b->file.driverType == kDriverServer) {
-        if (!ServerLiveResync(b)) {
+        if (!ServerTableResync(b)) {
             ReportError(kSevError, kMsgSrvRefreshFailed, table->alias);
             return 0;
         }
@@ -1111,14 +1188,14 @@ Flag16 ServerTableRefresh(const char* alias) {
         ReportError(kSevError, kMsgSrvLinkNoQuery, table->alias);
         return 0;
     }
-    SrvConnection* c = LinkConnection(b, table);
+    SrvConnection* c = ServerLinkConnect(b, table);
     LinkedQuery q;
     if (!c || !LinkedQueryOpen(c, query.c_str(), &q)) {
         ReportError(kSevError, kMsgSrvRefreshFailed, table->alias);
         return 0;
     }
     if (q.count != b->columnCount) {
-        LinkedQueryClose(&q);
+        ServerLinkRelease(&q);
         ReportError(kSevError, kMsgSrvRefreshFailed, table->alias);
         return 0;
     }
@@ -1137,7 +1214,7 @@ Flag16 ServerTableRefresh(const char* alias) {
         TableRec* cursor = nullptr;
         table = nullptr;
         if (!FindTableByName(kept.c_str(), &cursor, &table) || !table || table->baseCount < 1) {
-            LinkedQueryClose(&q);
+            ServerLinkRelease(&q);
             ReportError(kSevError, kMsgSrvLinkDamaged, kept.c_str());
             ReportError(kSevError, kMsgSrvRefreshFailed, kept.c_str());
             return 0;
@@ -1147,9 +1224,9 @@ Flag16 ServerTableRefresh(const char* alias) {
         b->readOnly = 0;
         b->connection = c;
     }
-    if (ok) ok = CopyRows(table, &q);
+    if (ok) ok = ServerCopyRows(table, &q);
     b->readOnly = readOnly;
-    LinkedQueryClose(&q);
+    ServerLinkRelease(&q);
     if (!ok) {
         TableRollback(b);
         ReportError(kSevError, kMsgSrvRefreshFailed, table->alias);
@@ -1172,15 +1249,22 @@ Flag16 UnlinkTable(const char* alias) {
     std::int16_t linked = b->linked;
     std::uint8_t readOnly = b->readOnly;
     void* connection = b->connection;
+    std::vector<std::int16_t> columnsFixed;
+    for (int i = 0; i < b->columnCount; ++i) columnsFixed.push_back(b->columns[i].readOnly);
     b->linked = 0;
     b->readOnly = 0;
     b->connection = nullptr;
+    // The columns the server could not take back are the table's own now.
+    for (int i = 0; i < b->columnCount; ++i) b->columns[i].readOnly = 0;
     if (!MetadataStmtDropKey(table, LoadResString(kStrSrvLinkKey)) || !SaveTableDefinition(b)) {
         b->linked = linked;
         b->readOnly = readOnly;
         b->connection = connection;
+        for (int i = 0; i < b->columnCount; ++i)
+            b->columns[i].readOnly = columnsFixed[static_cast<std::size_t>(i)];
         ReportError(kSevError, kMsgSrvUnlinkFailed, table->alias);
         return 0;
     }
+    ServerLinkMarkColumns(b, readOnly != 0);
     return 1;
 }

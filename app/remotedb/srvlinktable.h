@@ -19,4 +19,4 @@ Flag16 UnlinkTable(const char* alias);
 // A row changed on the server since it was read: mode 0 asks through the
 // commit-conflict handler, mode 1 stops the commit. A new row whose key the
 // server makes gets that key in the local copy.
-Flag16 ServerCommitLinked(BaseTableRec* base, int mode);
+Flag16 ServerCommit(BaseTableRec* base, int mode);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct LiveTable {
     bool allObjects = false;
     CoordSysRec coordSys{};
     std::int32_t fetchedRow = -1;  // the row read last, -1 none
+    std::set<double> notedKeys;    // rows whose cells the user was told of
 };
 
 LiveTable* LiveOf(BaseFileRec* f) {
@@ -142,18 +144,9 @@ void AddKey(LiveTable* t, double key) {
     t->keyRows[key] = static_cast<std::int32_t>(t->keys.size());
 }
 
-// Reads keys from the key list that continues after the last one known
-// until `target` keys are known (0: to its end).
-bool FetchKeys(LiveTable* t, std::size_t target) {
-    std::string from = FromPart(t->query);
-    if (from.empty()) {
-        ReportError(kSevError, kMsgSrvLinkNoKey, AliasOf(t));
-        return false;
-    }
-    std::string key = KeyReference(*t);
-    std::string condition = t->keys.empty() ? key + " >= 0" : key + " > " + KeyLiteral(*t, t->keys.back());
-    std::string sql =
-        "SELECT " + key + " " + SqlAddCondition(from.c_str(), condition.c_str()) + " ORDER BY " + key;
+// Reads the key list a statement gives until `target` keys are known (0: to
+// its end); the end of the list sets allFetched.
+bool ReadKeyList(LiveTable* t, const std::string& sql, std::size_t target) {
     SrvStatement* st = RunText(*t, sql);
     if (!st) return false;
     bool ok = true;
@@ -182,6 +175,43 @@ bool FetchKeys(LiveTable* t, std::size_t target) {
     return ok;
 }
 
+// The key list from its start, the table's keys of 0 and above in order,
+// until `limit` keys are known (0: all of them).
+bool ServerFetchKeys(LiveTable* t, std::size_t limit) {
+    const std::string from = FromPart(t->query);
+    if (from.empty()) {
+        ReportError(kSevError, kMsgSrvLinkNoKey, AliasOf(t));
+        return false;
+    }
+    const std::string key = KeyReference(*t);
+    return ReadKeyList(
+        t,
+        "SELECT " + key + " " + SqlAddCondition(from.c_str(), (key + " >= 0").c_str()) + " ORDER BY " + key,
+        limit);
+}
+
+// The key list continued after the last key known, until `target` keys are
+// known (0: to its end).
+bool ServerFetchMoreKeys(LiveTable* t, std::size_t target) {
+    if (t->keys.empty()) return ServerFetchKeys(t, target);
+    const std::string from = FromPart(t->query);
+    if (from.empty()) {
+        ReportError(kSevError, kMsgSrvLinkNoKey, AliasOf(t));
+        return false;
+    }
+    const std::string key = KeyReference(*t);
+    const std::string condition = key + " > " + KeyLiteral(*t, t->keys.back());
+    return ReadKeyList(
+        t, "SELECT " + key + " " + SqlAddCondition(from.c_str(), condition.c_str()) + " ORDER BY " + key,
+        target);
+}
+
+// The row fetch by key: the link's statement limited to the row of a key.
+std::string ServerPrepareKeyLookup(const LiveTable& t, double key) {
+    const std::string condition = KeyReference(t) + " = " + KeyLiteral(t, key);
+    return SqlAddCondition(t.link->sqlText.c_str(), condition.c_str());
+}
+
 std::int32_t ServerRowCount(LiveTable* t) {
     std::string from = FromPart(t->query);
     SrvStatement* st = from.empty() ? nullptr : RunText(*t, "SELECT COUNT(*) " + from);
@@ -208,7 +238,7 @@ void UpdateRowCount(LiveTable* t, BaseFileRec* f) {
         f->rowCount = known;
 }
 
-void LiveFree(LiveTable* t) {
+void LiveTableDelete(LiveTable* t) {
     if (!t) return;
     if (t->link) SrvLinkFree(t->link);
     if (t->scratch) ColumnDescsFree(t->scratch, t->columnCount);
@@ -217,7 +247,7 @@ void LiveFree(LiveTable* t) {
 
 // Opens the link query and describes its result; the columns are the
 // caller's when it wants them.
-bool OpenLink(LiveTable* t, std::int32_t* count, ColumnDesc** columns) {
+bool ServerLinkOpen(LiveTable* t, std::int32_t* count, ColumnDesc** columns) {
     std::string display;
     t->link = SrvLinkNew(t->connection);
     SrvStatement* st = SrvLinkOpenFromSql(t->connection, t->link, t->query.c_str(), &display, 0);
@@ -281,14 +311,11 @@ std::string KeyText(const LiveTable& t, double key) {
 // standard error without windows): they are no failure of the draw or the
 // statement that read them.
 void ShowUnreadable(const LiveTable& t, const std::vector<double>& keys) {
-    constexpr std::size_t kShown = 10;
-    std::string text;
-    for (std::size_t i = 0; i < keys.size() && i < kShown; ++i) {
-        if (!text.empty()) text += "\n";
-        text += MessageFill(LoadResString(kMsgSrvRowObjectUnreadable),
-                            {KeyText(t, keys[i]).c_str(), AliasOf(&t)});
-    }
-    if (!text.empty()) ShowWarningBox(text.c_str());
+    std::vector<std::string> notes;
+    for (double key : keys)
+        notes.push_back(
+            MessageFill(LoadResString(kMsgSrvRowObjectUnreadable), {KeyText(t, key).c_str(), AliasOf(&t)}));
+    SrvShowCellNotes(notes, AliasOf(&t));
 }
 
 // Runs a statement over the link's rows and keeps the object of each row
@@ -336,42 +363,50 @@ bool AreaIsRead(const LiveTable& t, const DRect& r) {
     return false;
 }
 
+// The rectangle search: the link's statement limited to the rows whose
+// points lie in a rectangle of the table's coordinates, by how the catalogue
+// says they are kept; the whole statement without a rectangle or a
+// condition of the storage kind (limited then stays false).
+std::string ServerPrepareRectQuery(const LiveTable& t, const DRect* area, bool* limited) {
+    const std::string condition = area ? AreaCondition(t, *area) : std::string();
+    *limited = !condition.empty();
+    return condition.empty() ? t.link->sqlText : SqlAddCondition(t.link->sqlText.c_str(), condition.c_str());
+}
+
 // The row buffers of an object read: the columns as the server described
 // them, apart from the table's, whose current row stays as it is.
 ColumnDesc* ReadColumns(LiveTable* t) {
     return t->scratch;
 }
 
-Flag16 LiveFeedArea(MapPartRec* part, const IntRect* rect, void* data) {
+Flag16 ServerScanOpen(MapPartRec* part, const IntRect* rect, void* data) {
     auto* t = static_cast<LiveTable*>(data);
     if (t->allObjects) return 1;
     ColumnDesc* columns = ReadColumns(t);
     if (!columns) return 0;
     // The numbering must be complete before rows are read by their keys.
-    if (!t->allFetched && !FetchKeys(t, 0)) return 0;
+    if (!t->allFetched && !ServerFetchMoreKeys(t, 0)) return 0;
     if (t->owner) UpdateRowCount(t, &t->owner->file);
-    std::string condition;
     DRect area{};
+    bool limited = false;
     if (rect) {
         CSysIntRectToCoords(rect, &area, &part->coordsys);
         if (AreaIsRead(*t, area)) return 1;
-        condition = AreaCondition(*t, area);
     }
-    std::string sql =
-        condition.empty() ? t->link->sqlText : SqlAddCondition(t->link->sqlText.c_str(), condition.c_str());
+    const std::string sql = ServerPrepareRectQuery(*t, rect ? &area : nullptr, &limited);
     if (!ReadObjects(t, part, sql, columns)) return 0;
-    if (condition.empty())
+    if (!limited)
         t->allObjects = true;
     else
         t->areasRead.push_back(area);
     return 1;
 }
 
-Flag16 LiveFeedRow(MapPartRec* part, std::int32_t row, void* data) {
+Flag16 ServerScanFetch(MapPartRec* part, std::int32_t row, void* data) {
     auto* t = static_cast<LiveTable*>(data);
     // A row beyond the keys read so far is numbered first.
     if (row > 0 && static_cast<std::size_t>(row) > t->keys.size() && !t->allFetched) {
-        if (!FetchKeys(t, static_cast<std::size_t>(row) + kLiveKeysAhead)) return 0;
+        if (!ServerFetchMoreKeys(t, static_cast<std::size_t>(row) + kLiveKeysAhead)) return 0;
         if (t->owner) UpdateRowCount(t, &t->owner->file);
     }
     if (row < 1 || static_cast<std::size_t>(row) > t->keys.size()) return 1;
@@ -379,9 +414,7 @@ Flag16 LiveFeedRow(MapPartRec* part, std::int32_t row, void* data) {
     if (t->allObjects || t->objectRead[i] || t->deleted[i]) return 1;
     ColumnDesc* columns = ReadColumns(t);
     if (!columns) return 0;
-    std::string condition = KeyReference(*t) + " = " + KeyLiteral(*t, t->keys[i]);
-    if (!ReadObjects(t, part, SqlAddCondition(t->link->sqlText.c_str(), condition.c_str()), columns))
-        return 0;
+    if (!ReadObjects(t, part, ServerPrepareKeyLookup(*t, t->keys[i]), columns)) return 0;
     t->objectRead[i] = 1;
     return 1;
 }
@@ -404,7 +437,7 @@ void StyleListAddOne(StyleListRec* list, const StyleSet& set) {
 
 // The catalogue's styles of the table, by the kinds of object it holds; a
 // style left all zero is none.
-Flag16 LiveFeedStyles(MapPartRec*, StyleListRec* list, void* data) {
+Flag16 ServerStyleList(MapPartRec*, StyleListRec* list, void* data) {
     auto* t = static_cast<LiveTable*>(data);
     const SrvCatalogEntry* e = t->link ? t->link->catalogEntry : nullptr;
     if (!e || !e->valid) return 0;
@@ -432,11 +465,11 @@ Flag16 LiveFeedStyles(MapPartRec*, StyleListRec* list, void* data) {
     return StyleListCount(list) > 0 ? 1 : 0;
 }
 
-const MapPartFeed kLiveFeed = {LiveFeedArea, LiveFeedRow, LiveFeedStyles};
+const MapPartFeed kLiveFeed = {ServerScanOpen, ServerScanFetch, ServerStyleList};
 
 // The map part of a mappable table: an object list that the map fills as
 // it asks, with the catalogue's bounds as its extent.
-bool InitObjects(LiveTable* t, BaseTableRec* b) {
+bool ServerPartInit(LiveTable* t, BaseTableRec* b) {
     if (!MapPartInit(&b->mapPart, kStorageList, b, -1, &t->coordSys, 0, 0)) return false;
     MapPartRec& part = b->mapPart;
     const SrvCatalogEntry* e = t->link->catalogEntry;
@@ -471,27 +504,34 @@ bool InitObjects(LiveTable* t, BaseTableRec* b) {
 
 // ---- the driver's operations ----------------------------------------------------
 
-Flag16 LiveOpenStructure(BaseFileRec* f, ColumnDesc*) {
+// The link's values from the metadata keys of the table's definition: the
+// query, the connect string and the driver (toolkit).
+void ServerReadDefinitionKeys(LiveTable* t, BaseTableRec* b, std::string* connect, std::string* toolkit) {
+    t->query = MetaValue(b, LoadResString(kStrSrvLinkQueryKey));
+    *connect = MetaValue(b, LoadResString(kStrSrvLinkConnectKey));
+    *toolkit = MetaValue(b, LoadResString(kStrSrvLinkToolkitKey));
+}
+
+Flag16 ServerLinkOpenStructure(BaseFileRec* f, ColumnDesc*) {
     BaseTableRec* b = f->block.server.owner;
     auto* t = new LiveTable;
     t->owner = b;
-    t->query = MetaValue(b, LoadResString(kStrSrvLinkQueryKey));
-    std::string connect = MetaValue(b, LoadResString(kStrSrvLinkConnectKey));
-    std::string toolkit = MetaValue(b, LoadResString(kStrSrvLinkToolkitKey));
+    std::string connect, toolkit;
+    ServerReadDefinitionKeys(t, b, &connect, &toolkit);
     if (t->query.empty()) {
         ReportError(kSevError, kMsgSrvLinkNoQuery, AliasOf(t));
-        LiveFree(t);
+        LiveTableDelete(t);
         return 0;
     }
     if (connect.empty()) {
         ReportError(kSevError, kMsgSrvLinkNoConnect, AliasOf(t));
-        LiveFree(t);
+        LiveTableDelete(t);
         return 0;
     }
     t->connection = SrvConnectNoScroll(toolkit.empty() ? nullptr : toolkit.c_str(), connect.c_str(), 0);
     std::int32_t count = 0;
     ColumnDesc* described = nullptr;
-    bool ok = t->connection && OpenLink(t, &count, &described);
+    bool ok = t->connection && ServerLinkOpen(t, &count, &described);
     // The definition's columns are the server's as they were registered.
     if (ok && (!b || !ColumnDescsMatch(b, described, count))) {
         ReportError(kSevError, kMsgDataFileChanged, AliasOf(t));
@@ -502,10 +542,10 @@ Flag16 LiveOpenStructure(BaseFileRec* f, ColumnDesc*) {
         t->scratch = described;
     else if (described)
         ColumnDescsFree(described, count);
-    if (ok) ok = FetchKeys(t, kLiveFirstKeys);
-    if (ok && t->mappable && b) ok = InitObjects(t, b);
+    if (ok) ok = ServerFetchKeys(t, kLiveFirstKeys);
+    if (ok && t->mappable && b) ok = ServerPartInit(t, b);
     if (!ok) {
-        LiveFree(t);
+        LiveTableDelete(t);
         return 0;
     }
     f->block.server.state = t;
@@ -526,15 +566,20 @@ Flag16 LiveClose(BaseFileRec* f) {
     return 1;
 }
 
-Flag16 LiveFreeStructure(BaseFileRec* f) {
-    LiveTable* t = LiveOf(f);
-    f->block.server.state = nullptr;
-    if (t && t->owner && t->owner->connection == t->connection) t->owner->connection = nullptr;
+// The map part lets go of the link that fed it.
+void ServerPartFree(LiveTable* t) {
     if (t && t->owner && t->owner->mapPart.feedData == t) {
         t->owner->mapPart.feed = nullptr;
         t->owner->mapPart.feedData = nullptr;
     }
-    LiveFree(t);
+}
+
+Flag16 ServerLinkFree(BaseFileRec* f) {
+    LiveTable* t = LiveOf(f);
+    f->block.server.state = nullptr;
+    if (t && t->owner && t->owner->connection == t->connection) t->owner->connection = nullptr;
+    ServerPartFree(t);
+    LiveTableDelete(t);
     return 1;
 }
 
@@ -547,13 +592,13 @@ void BlankRow(ColumnDesc* columns, std::int32_t count) {
     }
 }
 
-Flag16 LiveReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 ServerReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     LiveTable* t = LiveOf(f);
     if (!t || row < 1) return 0;
     auto wanted = static_cast<std::size_t>(row);
     if (t->keys.size() < wanted) {
         if (t->allFetched) return 0;
-        bool ok = FetchKeys(t, wanted + kLiveKeysAhead);
+        bool ok = ServerFetchMoreKeys(t, wanted + kLiveKeysAhead);
         UpdateRowCount(t, f);
         if (!ok || t->keys.size() < wanted) return 0;
     }
@@ -565,9 +610,7 @@ Flag16 LiveReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
         f->currentRow = row;
         return 1;
     }
-    std::string condition = KeyReference(*t) + " = " + KeyLiteral(*t, t->keys[wanted - 1]);
-    std::string sql = SqlAddCondition(t->link->sqlText.c_str(), condition.c_str());
-    SrvStatement* st = RunText(*t, sql);
+    SrvStatement* st = RunText(*t, ServerPrepareKeyLookup(*t, t->keys[wanted - 1]));
     if (!st) return 0;
     MapObject object;
     InitMapObject(&object, kObjNone);
@@ -580,6 +623,14 @@ Flag16 LiveReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
         BlankRow(columns, t->columnCount);
     } else if (!ok) {
         return 0;
+    } else if (!t->link->cellNotes.empty() && t->notedKeys.insert(t->keys[wanted - 1]).second) {
+        // Cells its columns cannot hold are told of once a row.
+        std::vector<std::string> notes;
+        const std::string key = KeyText(*t, t->keys[wanted - 1]);
+        for (const SrvCellNote& n : t->link->cellNotes)
+            if (n.column >= 1 && n.column <= t->columnCount)
+                notes.push_back(SrvCellNoteText(n, columns[n.column - 1].name, key.c_str(), AliasOf(t)));
+        SrvShowCellNotes(notes, AliasOf(t));
     }
     t->fetchedRow = row;
     f->currentRow = row;
@@ -587,11 +638,11 @@ Flag16 LiveReadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
 }
 
 // The server took the row at the commit: its key joins the numbering.
-Flag16 LiveAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
+Flag16 ServerAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
     LiveTable* t = LiveOf(f);
     if (!t) return 0;
     // The numbering must be complete before a row goes after its end.
-    if (!t->allFetched && !FetchKeys(t, 0)) return 0;
+    if (!t->allFetched && !ServerFetchMoreKeys(t, 0)) return 0;
     double key = 0;
     if (!ValueToDouble(&columns[t->keyColumn].cell, &key)) return 0;
     auto known = t->keyRows.find(key);
@@ -609,7 +660,7 @@ Flag16 LiveAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
     return 1;
 }
 
-Flag16 LiveWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+Flag16 ServerWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     LiveTable* t = LiveOf(f);
     if (!t || row < 1 || static_cast<std::size_t>(row) > t->keys.size()) return 0;
     double key = 0;
@@ -626,7 +677,7 @@ Flag16 LiveWriteRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return 1;
 }
 
-Flag16 LiveDeleteRow(BaseFileRec* f, std::int32_t row) {
+Flag16 ServerDeleteRow(BaseFileRec* f, std::int32_t row) {
     LiveTable* t = LiveOf(f);
     if (!t || row < 1 || static_cast<std::size_t>(row) > t->keys.size()) return 0;
     t->deleted[static_cast<std::size_t>(row) - 1] = 1;
@@ -652,14 +703,14 @@ const TableDriverOps kLiveServerOps = {
     .flags = kDriverOpsNoDataFile | kDriverOpsForeignData | kDriverOpsTextBuffers | kDriverOpsDataNotOwned |
              kDriverOpsRemote,
     .create = DriverOpsNothing,
-    .openStructure = LiveOpenStructure,
+    .openStructure = ServerLinkOpenStructure,
     .open = LiveOpen,
     .close = LiveClose,
-    .free = LiveFreeStructure,
-    .readRow = LiveReadRow,
-    .appendRow = LiveAppendRow,
-    .writeRow = LiveWriteRow,
-    .deleteRow = LiveDeleteRow,
+    .free = ServerLinkFree,
+    .readRow = ServerReadRow,
+    .appendRow = ServerAppendRow,
+    .writeRow = ServerWriteRow,
+    .deleteRow = ServerDeleteRow,
     .typeClause = LiveTypeClause,
     .applyTypeOptions = LiveApplyTypeOptions,
 };
@@ -690,6 +741,43 @@ bool WriteDefinitionFile(const char* path, const std::string& text) {
     return ok;
 }
 
+// The definition version of a server table: 550 for the Oracle Spatial
+// driver (its name compared without regard to case), else 500.
+int ServerDefinitionVersion(const char* toolkit) {
+    return StrEqualNoCase(toolkit ? toolkit : "", LoadResString(kStrSrvDriverOracle)) ? 550 : 500;
+}
+
+// The metadata block of a server table's definition: the query, the connect
+// string without its secrets, the driver, the cache and MBR-search settings
+// and, when the server cannot take changes, the data read-only key.
+bool ServerWriteDefinition(const LiveTable& t, const ServerRegisterRequest& r, SrvConnection* c,
+                           std::string* text) {
+    TableMetadataTree* tree = MetadataNew();
+    if (!tree) return false;
+    // The secrets of the connect string never reach the file.
+    const std::string connect = r.live ? SrvConnStringForSave(c) : ConnectStringStripped(r.connect.c_str());
+    bool ok = MetadataSet(tree, "\\IsReadOnly", "FALSE") &&
+              MetadataSet(tree, LoadResString(kStrSrvLinkQueryKey), t.query.c_str()) &&
+              MetadataSet(tree, LoadResString(kStrSrvLinkConnectKey), OneLineText(connect).c_str()) &&
+              (r.toolkit.empty() ||
+               MetadataSet(tree, LoadResString(kStrSrvLinkToolkitKey), OneLineText(r.toolkit).c_str())) &&
+              MetadataSet(tree, kLiveCacheKey, r.cache ? "ON" : "OFF") &&
+              MetadataSet(tree, kLiveMbrSearchKey, r.mbrSearch ? "ON" : "OFF") &&
+              (t.editable || MetadataSet(tree, LoadResString(kStrSrvLinkDataReadOnlyKey), "TRUE"));
+    if (ok) {
+        MetadataLineIO io{nullptr,
+                          [](void* ctx, const char* line) {
+                              *static_cast<std::string*>(ctx) += line;
+                              *static_cast<std::string*>(ctx) += '\n';
+                              return true;
+                          },
+                          text};
+        ok = WriteMetadataBlockIO(tree, io) != 0;
+    }
+    MetadataFree(tree);
+    return ok;
+}
+
 }  // namespace
 
 Flag16 ServerRegisterTable(const char* definitionPath, const ServerRegisterRequest& r) {
@@ -707,51 +795,27 @@ Flag16 ServerRegisterTable(const char* definitionPath, const ServerRegisterReque
     t.query = OneLineText(r.query);
     std::int32_t count = 0;
     ColumnDesc* columns = nullptr;
-    bool ok = OpenLink(&t, &count, &columns);
+    bool ok = ServerLinkOpen(&t, &count, &columns);
     std::string text;
     if (ok) {
-        bool oracle = StrEqualNoCase(r.toolkit.c_str(), LoadResString(kStrSrvDriverOracle)) != 0;
-        text = std::string("!table\n!version ") + (oracle ? "550" : "500") + "\n!charset " +
-               CsName(SysCharset()) + "\n\nDefinition Table\n  Type " + TypeClauseWord(kStrTypeOdbc) + "\n";
+        text = std::string("!table\n!version ") + std::to_string(ServerDefinitionVersion(r.toolkit.c_str())) +
+               "\n!charset " + CsName(SysCharset()) + "\n\nDefinition Table\n  Type " +
+               TypeClauseWord(kStrTypeOdbc) + "\n";
         text += "  Fields " + std::to_string(count) + "\n";
         for (std::int32_t i = 0; ok && i < count; ++i) {
             MakeValidColumnName(columns, count, i);
             char type[64];
             ok = ColumnTypeClauseText(columns[i].cell.type, columns[i].width, columns[i].decimals, type,
                                       sizeof type) != 0;
-            text += std::string("    ") + columns[i].name + " " + type + " ;\n";
+            // A column the server cannot take back is read-only from the start.
+            text += std::string("    ") + columns[i].name + " " + type +
+                    (columns[i].readOnly ? " ReadOnly" : "") + " ;\n";
         }
     }
-    if (ok) {
-        TableMetadataTree* tree = MetadataNew();
-        ok = tree != nullptr;
-        if (ok) {
-            // The secrets of the connect string never reach the file.
-            std::string connect = r.live ? SrvConnStringForSave(c) : ConnectStringStripped(r.connect.c_str());
-            ok = MetadataSet(tree, "\\IsReadOnly", "FALSE") &&
-                 MetadataSet(tree, LoadResString(kStrSrvLinkQueryKey), t.query.c_str()) &&
-                 MetadataSet(tree, LoadResString(kStrSrvLinkConnectKey), OneLineText(connect).c_str()) &&
-                 (r.toolkit.empty() ||
-                  MetadataSet(tree, LoadResString(kStrSrvLinkToolkitKey), OneLineText(r.toolkit).c_str())) &&
-                 MetadataSet(tree, kLiveCacheKey, r.cache ? "ON" : "OFF") &&
-                 MetadataSet(tree, kLiveMbrSearchKey, r.mbrSearch ? "ON" : "OFF") &&
-                 (t.editable || MetadataSet(tree, LoadResString(kStrSrvLinkDataReadOnlyKey), "TRUE"));
-        }
-        if (ok) {
-            MetadataLineIO io{nullptr,
-                              [](void* ctx, const char* line) {
-                                  *static_cast<std::string*>(ctx) += line;
-                                  *static_cast<std::string*>(ctx) += '\n';
-                                  return true;
-                              },
-                              &text};
-            ok = WriteMetadataBlockIO(tree, io) != 0;
-        }
-        if (tree) MetadataFree(tree);
-        if (ok && !WriteDefinitionFile(definitionPath, text)) {
-            ReportError(kSevError, kMsgDefinitionWriteFailed, definitionPath, definitionPath);
-            ok = false;
-        }
+    if (ok) ok = ServerWriteDefinition(t, r, c, &text);
+    if (ok && !WriteDefinitionFile(definitionPath, text)) {
+        ReportError(kSevError, kMsgDefinitionWriteFailed, definitionPath, definitionPath);
+        ok = false;
     }
     if (columns) ColumnDescsFree(columns, count);
     if (t.link) SrvLinkFree(t.link);
@@ -759,7 +823,7 @@ Flag16 ServerRegisterTable(const char* definitionPath, const ServerRegisterReque
     return ok ? 1 : 0;
 }
 
-Flag16 ServerLiveResync(BaseTableRec* b) {
+Flag16 ServerTableResync(BaseTableRec* b) {
     LiveTable* t = b ? LiveOf(&b->file) : nullptr;
     if (!t) return 0;
     t->keys.clear();
@@ -771,7 +835,7 @@ Flag16 ServerLiveResync(BaseTableRec* b) {
     t->areasRead.clear();
     t->allObjects = false;
     if (b->mapPart.feed) MapPartFeedReset(&b->mapPart);
-    if (!FetchKeys(t, 0)) return 0;
+    if (!ServerFetchKeys(t, 0)) return 0;
     b->file.rowCount = static_cast<std::int32_t>(t->keys.size());
     b->file.currentRow = 0;
     return 1;

@@ -23,7 +23,7 @@ Flag16 ServerRegisterTable(const char* definitionPath, const ServerRegisterReque
 
 struct BaseTableRec;
 // Server Refresh of a live table: the numbering of its rows is read again.
-Flag16 ServerLiveResync(BaseTableRec* base);
+Flag16 ServerTableResync(BaseTableRec* base);
 
 // At start: the server table type is read through the live driver.
 void ServerLiveTablesStart();

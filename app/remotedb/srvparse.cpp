@@ -61,15 +61,11 @@ bool IsObjectItem(const SrvConnection* c, const std::string& item) {
     return column.find(shortWord) != std::string::npos && (column == longWord || column == shortWord);
 }
 
-std::string Quote(const SrvConnection* c, const char* name) {
-    return SrvQuoteIdentifier(c, name);
-}
-
 void AppendColumnItem(const SrvConnection* c, const char* tablePart, const char* column,
                       std::vector<std::string>* items) {
     std::string item;
-    if (tablePart && tablePart[0]) item = Quote(c, tablePart) + ".";
-    item += Quote(c, column);
+    if (tablePart && tablePart[0]) item = SrvQuoteIdentifier(c, tablePart) + ".";
+    item += SrvQuoteIdentifier(c, column);
     items->push_back(item);
 }
 
@@ -199,16 +195,17 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
             trailing = e->kind == 1 ? 3 : 2;
             break;
         case 5:
-            MoveGeometryItem(items, found, pseudo, correlation + "." + Quote(c, "QV_GEOMETRY"));
+            MoveGeometryItem(items, found, pseudo, correlation + "." + SrvQuoteIdentifier(c, "QV_GEOMETRY"));
             edited = 1;
             trailing = 1;
             break;
         case 6:
-            edited = SrvPointXYItems(link, items, correlation.c_str(), found);
+            edited = SrvPointXYItems(link, items, correlation.c_str(), c->quote, found);
             trailing = 2;
             break;
         case 7:
-            MoveGeometryItem(items, found, pseudo, correlation + "." + e->spatialColumn);
+            MoveGeometryItem(items, found, pseudo,
+                             correlation + "." + SqlIdentifierPlain(c->quote, e->spatialColumn));
             edited = 1;
             trailing = 1;
             break;
@@ -216,7 +213,7 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
         case 12: {
             // The extension hands its geometry over as a transfer record; DB2
             // only when asked through its conversion function.
-            const std::string column = correlation + "." + Quote(c, e->spatialColumn);
+            const std::string column = correlation + "." + SrvQuoteIdentifier(c, e->spatialColumn);
             MoveGeometryItem(items, found, pseudo, e->kind == 12 ? "qv2_morph_out(" + column + ")" : column);
             edited = 1;
             trailing = 1;
@@ -228,8 +225,9 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
             break;
         case 14:
             MoveGeometryItem(items, found, pseudo,
-                             correlation.empty() ? Quote(c, e->spatialColumn)
-                                                 : correlation + "." + Quote(c, e->spatialColumn));
+                             correlation.empty()
+                                 ? SrvQuoteIdentifier(c, e->spatialColumn)
+                                 : correlation + "." + SrvQuoteIdentifier(c, e->spatialColumn));
             edited = 1;
             trailing = 1;
             break;
@@ -261,7 +259,7 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
             }
         }
         if (!moved) {
-            std::string item = correlation + "." + Quote(c, e->renditionColumn);
+            std::string item = correlation + "." + SrvQuoteIdentifier(c, e->renditionColumn);
             items->insert(items->begin() + static_cast<std::ptrdiff_t>(first), item);
         }
         link->styleColumn = static_cast<std::int16_t>(items->size() - static_cast<std::size_t>(trailing) - 1);
@@ -519,6 +517,23 @@ Flag16 SqlJoinList(const std::vector<std::string>& items, std::string* out) {
     return 1;
 }
 
+Flag16 SpatialQueryUnwrap(const char* text, std::string* inner) {
+    std::string copy = text ? text : "";
+    char* cursor = copy.data();
+    char* exec = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
+    if (!exec || !StrEqualNoCase(exec, "exec")) return 0;
+    char* proc = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
+    if (!proc || !StrEqualNoCase(proc, "sp_spatial_query")) return 0;
+    char unquoted[16384];
+    StrUnquote(unquoted, Trimmed(cursor).c_str(), "'", sizeof unquoted);
+    *inner = unquoted;
+    return 1;
+}
+
+std::string SpatialQueryWrap(const std::string& text) {
+    return "exec sp_spatial_query " + SqlQuoteLiteral(text.c_str());
+}
+
 Flag16 SrvLinkBuildSelect(std::string* out, const std::string& select, const std::string& from,
                           const std::string& where, const std::string& tail, int wrap) {
     std::string text = std::string(LoadResString(kStrSqlSelect)) + " " + select + " " +
@@ -526,8 +541,23 @@ Flag16 SrvLinkBuildSelect(std::string* out, const std::string& select, const std
     if (!Trimmed(where).empty()) text += std::string(LoadResString(kStrSqlWhere)) + " " + where + " ";
     text += tail;
     text = Trimmed(text);
-    if (wrap) text = "exec sp_spatial_query " + SqlQuoteLiteral(text.c_str());
+    if (wrap) text = SpatialQueryWrap(text);
     *out = text;
+    return 1;
+}
+
+Flag16 SrvLinkAddServerJoins(SrvConnection* c, ServerTableLink* link, std::string* from, std::string* where,
+                             int parseOnly) {
+    const SrvCatalogEntry* entry = link->catalogEntry;
+    if (!entry || !entry->valid) return 1;
+    // DB2 searches its r-tree for the condition's area and joins it on the key.
+    if (!parseOnly && SrvKindIs(c, "DB2_US") && entry->kind == 12 && !link->searchAreaText.empty()) {
+        SrvDb2AddRtreeTable(c, entry, link->searchAreaText, from);
+        SrvDb2AddRtreeJoin(c, entry, where);
+    }
+    // SQL Server searches through the table's function, joined on its id.
+    if (SrvIsQvSqlServer(c) && entry->kind == 14 && link->searchBlob)
+        SqlFromAddSearchFunction(c, from, *where, entry);
     return 1;
 }
 
@@ -538,21 +568,14 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     char* cursor = copy.data();
     char* token = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
     std::string rest = cursor;
-    if (token && SrvKindIsNoCase(c, "SQL Server QV") && StrEqualNoCase(token, "exec")) {
-        std::string again = rest;
-        char* cur2 = again.data();
-        char* proc = SqlNextToken(&cur2, cur2, " \t\n\r", 1);
-        if (proc && StrEqualNoCase(proc, "sp_spatial_query")) {
-            std::string inner = cur2;
-            inner = Trimmed(inner);
-            char unquoted[16384];
-            StrUnquote(unquoted, inner.c_str(), "'", sizeof unquoted);
-            copy = unquoted;
-            cursor = copy.data();
-            token = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
-            rest = cursor;
-            text = unquoted;
-        }
+    std::string inner;
+    if (token && SrvKindIsNoCase(c, "SQL Server QV") && StrEqualNoCase(token, "exec") &&
+        SpatialQueryUnwrap(text.c_str(), &inner)) {
+        copy = inner;
+        cursor = copy.data();
+        token = SqlNextToken(&cursor, cursor, " \t\n\r", 1);
+        rest = cursor;
+        text = inner;
     }
     bool keep = !token || !WordIs(token, kStrSqlSelect);
     SqlClauses clauses;
@@ -629,16 +652,7 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     if (SrvIsQvSqlServer(c) && !link->viaSpatialQuery && SrvLinkNeedsSpatialQuery(c, items, where))
         link->viaSpatialQuery = 1;
     std::string from = Trimmed(clauses.from);
-    // DB2 searches its r-tree for the condition's area and joins it on the key.
-    const SrvCatalogEntry* entry = link->catalogEntry;
-    if (!parseOnly && SrvKindIs(c, "DB2_US") && entry && entry->valid && entry->kind == 12 &&
-        !link->searchAreaText.empty()) {
-        SrvDb2AddRtreeTable(entry, link->searchAreaText, &from);
-        SrvDb2AddRtreeJoin(c, entry, &where);
-    }
-    // SQL Server searches through the table's function, joined on its id.
-    if (SrvIsQvSqlServer(c) && entry && entry->valid && entry->kind == 14 && link->searchBlob)
-        SqlFromAddSearchFunction(c, &from, where, entry);
+    SrvLinkAddServerJoins(c, link, &from, &where, parseOnly);
     if (display) {
         SrvLinkBuildSelect(display, displaySelect, from, displayWhere, clauses.tail, link->viaSpatialQuery);
     }

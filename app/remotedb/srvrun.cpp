@@ -36,6 +36,7 @@
 #include "remotedb/srvtile.h"
 #include "remotedb/srvtransfer.h"
 #include "res/msgids.h"
+#include "tables/rowfetch.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* 
     const SrvTableName* name = link->tableName;
     const char* alias = name ? (name->alias[0] ? name->alias : name->text) : "";
     if (parameter) {
-        if (e->kind == 6) SrvInsideBoxFilterText(e, alias, w, server, kWhereRoom, 1);
+        if (e->kind == 6) SrvInsideBoxFilterText(e, alias, c->quote, w, server, kWhereRoom, 1);
         return;
     }
     bool serverTextShown = true;
@@ -154,17 +155,17 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* 
             SqlCondQvInformix(alias, w, server);
             break;
         case 6:
-            SrvInsideBoxFilterText(e, alias, w, server, kWhereRoom, 0);
+            SrvInsideBoxFilterText(e, alias, c->quote, w, server, kWhereRoom, 0);
             serverTextShown = false;
             break;
         case 7:
-            SqlCondSqs(e, alias, bound, w, kWhereRoom, server);
+            SqlCondSqs(e, alias, c->quote, bound, w, kWhereRoom, server);
             break;
         case 11:
-            SrvIusFilterText(e, alias, w, server);
+            SrvIusFilterText(e, alias, c->quote, w, server);
             break;
         case 12:
-            SrvDb2FilterText(e, alias, w, server, &link->searchAreaText);
+            SrvDb2FilterText(e, alias, c->quote, w, server, &link->searchAreaText);
             break;
         case 13:
             SrvOracleFilterText(e, link->search, alias, r.x2 - r.x1, r.y2 - r.y1, w, c->quote, server,
@@ -181,8 +182,8 @@ void DialectCondition(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* 
 }
 
 // The server text of one condition; empty when none can be written.
-void BuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* objectSide, const char* area,
-                           int code, std::string* display, std::string* server) {
+void SrvBuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const char* objectSide,
+                              const char* area, int code, std::string* display, std::string* server) {
     server->clear();
     display->clear();
     if (!NamesObject(c, objectSide)) return;
@@ -325,6 +326,19 @@ Flag16 XYToPoint(ServerTableLink* link, const SrvCatalogEntry* e, const CurrentS
     return 1;
 }
 
+// A geometry column of Oracle's object type whose record does not say its
+// dimensions takes the catalogue's (the last result column, type 90).
+void SrvPatchZColumn(const SrvCatalogEntry* e, SrvStatement* st) {
+    if (!e || e->kind != 13 || e->dimensions < 2 || !st || st->columnCount < 1) return;
+    SrvBoundColumn& b = st->columns[st->columnCount - 1];
+    if (b.typeCode != kSrvTypeServerObject || !b.buffer ||
+        b.length < static_cast<std::int32_t>(sizeof(std::int32_t)))
+        return;
+    std::int32_t dims = 0;
+    std::memcpy(&dims, b.buffer, sizeof dims);
+    if (dims <= 0) std::memcpy(b.buffer, &e->dimensions, sizeof e->dimensions);
+}
+
 // The geometry column of an Oracle row: NULL gives no object; arrays that
 // cannot be read mark the row unreadable.
 Flag16 OracleRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const CurrentStylesRec& style,
@@ -338,6 +352,7 @@ Flag16 OracleRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const Curren
         link->objectUnreadable = 1;
         return 1;
     }
+    if (column == st->columnCount) SrvPatchZColumn(e, st);
     SrvSdoGeometry g{};
     std::memcpy(&g, b.buffer, sizeof g);
     std::int16_t old = 0;
@@ -383,6 +398,32 @@ Flag16 TransferRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const Curr
         return 1;
     }
     if (refine && link->search && link->search->refine && o->kind != kObjNone)
+        return ObjectMatchesSearch(link, o);
+    return 1;
+}
+
+// The geometry column of SQL Server's extension, its own blob, read only on
+// such a server: NULL gives no object, a value cut short is left for the
+// caller to read again, a blob that cannot be read marks the row; the
+// object is tested against the search when the statement went through the
+// query procedure (which searched by the box alone).
+Flag16 QvBlobRowToObject(SrvConnection* c, ServerTableLink* link, SrvCatalogEntry* e,
+                         const CurrentStylesRec& style, MapObject* o, SrvStatement* st, std::int32_t column,
+                         int refine) {
+    ObjFreeData(o);
+    InitMapObject(o, kObjNone);
+    if (!SrvKindIs(c, "SQL Server QV") || ColumnIsNull(st, column) || !e->coordSys) return 1;
+    const SrvBoundColumn& b = st->columns[column - 1];
+    if (b.length == -2) {
+        st->truncated = 1;
+        return 1;
+    }
+    if (b.typeCode != kSrvTypeBinary || !b.buffer || b.length < 1 || b.length > b.bufferSize ||
+        !ServerBlobToObject(b.buffer, static_cast<std::uint32_t>(b.length), e->coordSys, o, &style)) {
+        link->objectUnreadable = 1;
+        return 1;
+    }
+    if (refine && link->viaSpatialQuery && link->search && link->search->refine && o->kind != kObjNone)
         return ObjectMatchesSearch(link, o);
     return 1;
 }
@@ -435,7 +476,7 @@ Flag16 SrvRewriteSpatialWhere(std::string* display, SrvConnection* c, ServerTabl
         const std::string& objectSide = code == 4 ? t3 : t1;
         const std::string& area = code == 4 ? t1 : t3;
         std::string displayCondition, server;
-        BuildSpatialCondition(c, link, objectSide.c_str(), area.c_str(), code, &displayCondition, &server);
+        SrvBuildSpatialCondition(c, link, objectSide.c_str(), area.c_str(), code, &displayCondition, &server);
         if (server.empty()) {
             ReportError(kSevError, kMsgSrvNoSpatialSql);
             return 0;
@@ -559,6 +600,83 @@ Flag16 SrvLinkSetServerProjection(SrvConnection* c, ServerTableLink* link, const
     return fetched;
 }
 
+namespace {
+
+Flag16 BindToEvery(SrvConnection* c, SrvStatement* st, SrvBoundColumn* b, int count) {
+    b->length = b->bufferSize;
+    for (int i = 1; i <= count; ++i)
+        if (!SrvCallBindParm(c, st, b, static_cast<std::int16_t>(i))) return 0;
+    return 1;
+}
+
+Flag16 ReportKindRefusedOf(const MapObject* o) {
+    char name[64];
+    ObjectKindText(o, name, sizeof name);
+    ReportError(kSevError, kMsgSrvKindRefused, name);
+    return 0;
+}
+
+}  // namespace
+
+Flag16 SrvOracleBindGeometry(SrvConnection* c, const SrvCatalogEntry* e, SrvStatement* st, const MapObject* o,
+                             SrvGeometryParam* param, int count) {
+    if (!o || o->kind == kObjNone || !e->coordSys) return 0;
+    if (!ObjectToOracleOrdinates(o, e->coordSys, &param->oracle, e->oracle815, e->sridNull, e->srid))
+        return ReportKindRefusedOf(o);
+    SrvBoundColumn& b = param->parameter;
+    b.typeCode = kSrvTypeServerObject;
+    b.bufferSize = static_cast<std::int32_t>(sizeof param->oracle.geometry);
+    b.buffer = &param->oracle.geometry;
+    return BindToEvery(c, st, &b, count);
+}
+
+Flag16 SrvBindGeometryBlob(SrvConnection* c, ServerTableLink* link, SrvStatement* st, const MapObject* o,
+                           SrvGeometryParam* param, int count) {
+    const SrvCatalogEntry* e = link->catalogEntry;
+    SrvBoundColumn& b = param->parameter;
+    b.typeCode = kSrvTypeBinary;
+    if (e->kind == 14) {
+        // SQL Server's search function takes the blob the condition made.
+        if (!link->searchBlob) return 0;
+        b.bufferSize = static_cast<std::int32_t>(link->searchBlobLength);
+        b.buffer = link->searchBlob;
+        return BindToEvery(c, st, &b, count);
+    }
+    std::int32_t room = 0, length = 0;
+    if (!o || o->kind == kObjNone || !e->coordSys || !ObjServerBlobSize(o, &room) || room < 1) return 0;
+    param->record.assign(static_cast<std::size_t>(room) + 1, 0);
+    if (!ObjectToServerGeometry(o, e->coordSys, param->record.data(), room, &length))
+        return ReportKindRefusedOf(o);
+    // The reported length counts the zero after the record.
+    b.bufferSize = length > 1 ? length - 1 : length;
+    b.buffer = param->record.data();
+    return BindToEvery(c, st, &b, count);
+}
+
+Flag16 SrvBindGeometryParam(SrvConnection* c, ServerTableLink* link, SrvStatement* st, const MapObject* o,
+                            SrvGeometryParam* param, int count) {
+    const SrvCatalogEntry* e = link->catalogEntry;
+    if (!e) return 1;
+    switch (e->kind) {
+        case 13:
+            return SrvOracleBindGeometry(c, e, st, o, param, count);
+        case 5:
+        case 7:
+        case 11:
+        case 12:
+        case 14:
+            return SrvBindGeometryBlob(c, link, st, o, param, count);
+        default:
+            return 1;
+    }
+}
+
+void SrvFreeGeometryParam(SrvGeometryParam* param) {
+    param->oracle = SdoBuffers{};
+    param->record.clear();
+    param->parameter = SrvBoundColumn{};
+}
+
 Flag16 SrvLinkExecutePrepared(SrvConnection* c, ServerTableLink* link, SrvStatement* st,
                               MapObject* searchObject) {
     bool marks = link->sqlText.find('?') != std::string::npos;
@@ -568,45 +686,18 @@ Flag16 SrvLinkExecutePrepared(SrvConnection* c, ServerTableLink* link, SrvStatem
             if (r == 0) return 0;
         }
         SrvCatalogEntry* e = link->catalogEntry;
-        if (link->prepareState == 2 && e && e->kind == 14 && link->searchBlob) {
-            // SQL Server's search function takes the blob the condition made.
-            SrvBoundColumn parameter{};
-            parameter.typeCode = kSrvTypeBinary;
-            parameter.bufferSize = static_cast<std::int32_t>(link->searchBlobLength);
-            parameter.length = parameter.bufferSize;
-            parameter.buffer = link->searchBlob;
-            const std::int16_t count = CountChar(link->sqlText.c_str(), '?');
-            for (std::int16_t i = 1; i <= count; ++i)
-                if (!SrvCallBindParm(c, st, &parameter, i)) return 0;
-        } else if (link->prepareState == 2 && searchObject && e && e->coordSys &&
-                   (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13)) {
-            // One geometry, bound to every parameter of the statement: Oracle's
-            // descriptor, else the spatial extension's transfer record.
-            SrvBoundColumn parameter{};
-            SdoBuffers oracle;
-            std::vector<unsigned char> record;
-            if (e->kind == 13) {
-                if (!ObjectToOracleOrdinates(searchObject, e->coordSys, &oracle, e->oracle815, e->sridNull,
-                                             e->srid))
-                    return 0;
-                parameter.typeCode = kSrvTypeServerObject;
-                parameter.bufferSize = static_cast<std::int32_t>(sizeof oracle.geometry);
-                parameter.buffer = &oracle.geometry;
-            } else {
-                std::int32_t room = 0, length = 0;
-                if (!ObjServerBlobSize(searchObject, &room) || room < 1) return 0;
-                record.assign(static_cast<std::size_t>(room) + 1, 0);
-                if (!ObjectToServerGeometry(searchObject, e->coordSys, record.data(), room, &length))
-                    return 0;
-                // The reported length counts the zero after the record.
-                parameter.typeCode = kSrvTypeBinary;
-                parameter.bufferSize = length > 1 ? length - 1 : length;
-                parameter.buffer = record.data();
-            }
-            parameter.length = parameter.bufferSize;
-            const std::int16_t count = CountChar(link->sqlText.c_str(), '?');
-            for (std::int16_t i = 1; i <= count; ++i)
-                if (!SrvCallBindParm(c, st, &parameter, i)) return 0;
+        // One geometry, bound to every parameter of the statement.
+        SrvGeometryParam param;
+        const std::int16_t count = CountChar(link->sqlText.c_str(), '?');
+        const bool bind =
+            link->prepareState == 2 && e &&
+            ((e->kind == 14 && link->searchBlob) ||
+             (searchObject && (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13)));
+        if (bind) {
+            const Flag16 bound = SrvBindGeometryParam(c, link, st, searchObject, &param, count);
+            const Flag16 ran = bound && SrvCallExecutePrep(c, st);
+            SrvFreeGeometryParam(&param);
+            return ran;
         }
     }
     return SrvCallExecutePrep(c, st);
@@ -660,14 +751,13 @@ int SrvLinkSubstituteSearchObject(ServerTableLink* link, SrvConnection* c, SrvSt
     }
     st->endFlag = 0;
     c->errorCode = 0;
-    Flag16 r = c->entries->prepare(c, st, text.c_str());
+    Flag16 r = c->entries->prepare(c, st, SrvTextToServer(c, text.c_str()).c_str());
     if (!r) SrvReportConnError(c);
     return r ? 1 : 0;
 }
 
 Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* st, MapObject* o, int refine,
                          int /*convert*/) {
-    (void)c;
     link->objectUnreadable = 0;
     if (!o) return 1;
     SrvCatalogEntry* e = link->catalogEntry;
@@ -697,6 +787,8 @@ Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* 
             return TransferRowToObject(link, e, style, o, st, n, refine);
         case 13:
             return OracleRowToObject(link, e, style, o, st, n, refine);
+        case 14:
+            return QvBlobRowToObject(c, link, e, style, o, st, n, refine);
         default:
             return 1;
     }

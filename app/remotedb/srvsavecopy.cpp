@@ -243,7 +243,8 @@ Flag16 SrvSaveTableCopy(TableRec* source, SrvConnection* c, const char* table, c
             names += ", ";
             marks += ", ";
         }
-        names += col.def.name;
+        // The names are those of the create statement, written as it wrote them.
+        names += SqlIdentifierPlain(c->quote, col.def.name.c_str());
         marks += "?";
     }
     const std::string sql = "INSERT INTO " + ref + " (" + names + ") VALUES (" + marks + ")";

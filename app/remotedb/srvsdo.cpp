@@ -381,6 +381,11 @@ double RingTwiceArea(const std::vector<double>& xy, std::size_t from, std::size_
     return a;
 }
 
+// Whether a ring runs counter-clockwise: its signed area is positive.
+bool RingIsCounterClockwise(const std::vector<double>& xy, std::size_t from, std::size_t count) {
+    return RingTwiceArea(xy, from, count) > 0;
+}
+
 // One section's nodes as coordinates, closed when it is a ring, turned to
 // the wanted orientation (0 keeps it).
 void AppendSection(const MapObject* o, int section, const CoordSysRec* cs, bool ring, int orientation,
@@ -397,8 +402,8 @@ void AppendSection(const MapObject* o, int section, const CoordSysRec* cs, bool 
         xy.push_back(p.y);
     }
     if (ring && orientation != 0 && n >= 3) {
-        double area = RingTwiceArea(xy, 0, static_cast<std::size_t>(n));
-        if ((orientation > 0 && area < 0) || (orientation < 0 && area > 0)) {
+        const bool counterClockwise = RingIsCounterClockwise(xy, 0, static_cast<std::size_t>(n));
+        if (counterClockwise != (orientation > 0) && RingTwiceArea(xy, 0, static_cast<std::size_t>(n)) != 0) {
             for (std::size_t i = 0, j = static_cast<std::size_t>(n) - 1; i < j; ++i, --j) {
                 std::swap(xy[2 * i], xy[2 * j]);
                 std::swap(xy[2 * i + 1], xy[2 * j + 1]);
@@ -627,15 +632,16 @@ Flag16 SrvOracleReadCoordSys(SrvConnection* c, const char* owner, const char* ta
 
 Flag16 SrvOracleCreateSpatialIndex(const char* table, const char* column, SrvConnection* c) {
     if (!c || !table || !column) return 0;
-    const std::string name = std::string(table) + "_SX";
+    // Oracle's dialect writes the names plain; one that is no identifier is quoted.
+    const std::string name = SqlIdentifierPlain(c->quote, (std::string(table) + "_SX").c_str());
+    const std::string tableText = SqlIdentifierPlain(c->quote, table);
     double rows = 0;
-    std::string sql =
-        "create index " + name + " on " + table + " (" + column + ") indextype is mdsys.spatial_index";
+    std::string sql = "create index " + name + " on " + tableText + " (" +
+                      SqlIdentifierPlain(c->quote, column) + ") indextype is mdsys.spatial_index";
     if (CompareTo817(c) < 0) {
         double value = 0;
         bool isNull = false;
-        if (ProbeNumber(c, std::string("Select count(*) from ") + table, &value, &isNull) && !isNull)
-            rows = value;
+        if (ProbeNumber(c, "Select count(*) from " + tableText, &value, &isNull) && !isNull) rows = value;
         ErrClear();
         int level = 6;
         if (rows >= 2500 && rows < 7500) {
@@ -668,10 +674,9 @@ Flag16 SrvOracleCreateSpatialIndex(const char* table, const char* column, SrvCon
             32);
         ErrClear();
         // The index table's name is the server's own: only an identifier goes in.
-        bool plain = !indexTable.empty();
-        for (char ch : indexTable)
-            plain = plain && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '$');
-        if (plain) RunOracleText(c, "ANALYZE table " + indexTable + " compute statistics");
+        if (!indexTable.empty())
+            RunOracleText(c, "ANALYZE table " + SqlIdentifierPlain(c->quote, indexTable.c_str()) +
+                                 " compute statistics");
         ErrClear();
     }
     return 1;
@@ -883,7 +888,7 @@ void OracleLoadTiling(SrvConnection* c, SrvCatalogEntry* e) {
     ErrClear();
     if (!found) return;
     e->sdoLevel = static_cast<std::int32_t>(level);
-    const std::string sizeSql = std::string("select DIMINFO  from ") + c->quote + e->ownerName + c->quote +
+    const std::string sizeSql = "select DIMINFO  from " + SrvQuoteIdentifier(c, e->ownerName) +
                                 ".sdo_geom_metadata where table_name = " + SqlQuoteLiteral(e->tableName) +
                                 " AND column_name = " + SqlQuoteLiteral(e->spatialColumn);
     SrvStatement* st = SrvRunSql(c, sizeSql.c_str());
@@ -918,7 +923,7 @@ void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e) {
     std::string view = "all_sdo_geom_metadata";
     std::string ownerCondition = " and owner = " + SqlQuoteLiteral(e->ownerName);
     if (c->oracle815) {
-        view = std::string(c->quote) + e->ownerName + c->quote + ".sdo_geom_metadata";
+        view = SrvQuoteIdentifier(c, e->ownerName) + ".sdo_geom_metadata";
         ownerCondition.clear();
     }
     std::string where = " where table_name = " + SqlQuoteLiteral(e->tableName) +
@@ -941,18 +946,21 @@ void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e) {
     ErrClear();
     if (c->oracle815 && e->dimensions > 1) OracleLoadTiling(c, e);
     if (e->sridNull) return;
+    if (!SrvOracleCheckSrid(e->coordSys, e->srid)) e->dimensions = 0;
+}
+
+Flag16 SrvOracleCheckSrid(const CoordSysRec* cs, std::int32_t srid) {
     char number[24];
-    std::snprintf(number, sizeof number, "%ld", static_cast<long>(e->srid));
-    const char* clause = SrvOracleSridClause(e->srid);
+    std::snprintf(number, sizeof number, "%ld", static_cast<long>(srid));
+    const char* clause = SrvOracleSridClause(srid);
     if (!clause) {
         ReportError(kSevError, kMsgSrvOracleSridUnknown, number);
-        e->dimensions = 0;
-        return;
+        return 0;
     }
     std::string row, mine;
-    if (e->coordSys && CanonicalClause(e->coordSys, &mine) && CanonicalRowClause(clause, &row) &&
-        row != mine) {
+    if (cs && CanonicalClause(cs, &mine) && CanonicalRowClause(clause, &row) && row != mine) {
         ReportError(kSevError, kMsgSrvOracleCoordSys);
-        e->dimensions = 0;
+        return 0;
     }
+    return 1;
 }

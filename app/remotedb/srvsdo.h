@@ -41,6 +41,9 @@ Flag16 SrvOracleSridOfCoordSys(const CoordSysRec* cs, std::int32_t* srid);
 // another coordinate system than the catalogue's, is reported and makes the
 // entry unusable.
 void SrvOracleLoadTableInfo(SrvConnection* c, SrvCatalogEntry* e);
+// Whether a table's SRID stands for its catalogue's coordinate system: an
+// SRID the program does not know, or one of another system, is reported.
+Flag16 SrvOracleCheckSrid(const CoordSysRec* cs, std::int32_t srid);
 // A new geometry column in the server's spatial metadata (bounds, tolerances
 // and SRID of the coordinate system), committed; the commit's result.
 Flag16 SrvOracleRegisterMetadata(SrvConnection* connection, const char* table, const char* column,

@@ -190,13 +190,14 @@ SrvConnection* SrvOpenConnection(const char* driverName, char* connectString) {
         name = LoadResString(kStrSrvDriverOdbc);
     StrCopyBounded(c->driverName, name, 33);
     c->entries = SrvDriverEntries(c->driverName);
+    SrvDriverCharset(c->driverName, c->charset, sizeof c->charset);
     if (!c->entries) {
         Unlink(gSession, c);
         ReportError(kSevError, kMsgSrvNoSuchDriver, driverName ? driverName : "");
         FreeConnectionRecord(c);
         return nullptr;
     }
-    Flag16 ok = c->entries->connect(c, c->connectString);
+    Flag16 ok = c->entries->connect(c, SrvTextToServer(c, c->connectString).c_str());
     if (!ok && StrEqual(c->driverName, LoadResString(kStrSrvDriverOracle)) &&
         !std::strstr(c->connectString, "PWD")) {
         ErrClear();
@@ -207,7 +208,7 @@ SrvConnection* SrvOpenConnection(const char* driverName, char* connectString) {
             if (connectString) StrCopyBounded(connectString, login.connect, 1025);
             StrCopyBounded(c->connectString, login.connect, sizeof c->connectString);
             std::memset(&login, 0, sizeof login);
-            ok = c->entries->connect(c, c->connectString);
+            ok = c->entries->connect(c, SrvTextToServer(c, c->connectString).c_str());
         } else {
             std::memset(&login, 0, sizeof login);
             c->errorCode = kSrvCodeLoginCancelled;
@@ -215,6 +216,10 @@ SrvConnection* SrvOpenConnection(const char* driverName, char* connectString) {
         }
     }
     if (ok) {
+        // What the driver filled in is the server's text.
+        SrvTextFromServerInPlace(c, c->dataSource, sizeof c->dataSource);
+        SrvTextFromServerInPlace(c, c->userName, sizeof c->userName);
+        SrvTextFromServerInPlace(c, c->database, sizeof c->database);
         ConnectionSetUp(c);
         TableUpdateMenus();
         return c;

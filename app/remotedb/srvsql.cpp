@@ -240,16 +240,39 @@ Flag16 SrvParseTableName(const SrvConnection* c, SrvTableName* rec, const char* 
     return ok ? 1 : 0;
 }
 
-std::string SrvQuoteIdentifier(const SrvConnection* c, const char* name) {
-    const char* q = c ? c->quote : "";
-    if (!q[0]) return name ? name : "";
+Flag16 SqlIsPlainIdentifier(const char* name) {
+    if (!name || !name[0]) return 0;
+    for (const char* p = name; *p; ++p) {
+        const char ch = *p;
+        const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+        if (!letter && !(p != name && ((ch >= '0' && ch <= '9') || ch == '$' || ch == '#'))) return 0;
+    }
+    return 1;
+}
+
+std::string SqlQuoteIdentifier(const char* quote, const char* name) {
+    const char* n = name ? name : "";
+    const char* q = quote && quote[0] ? quote : nullptr;
+    if (!q) {
+        if (SqlIsPlainIdentifier(n)) return n;
+        q = "\"";
+    }
     std::string out = q;
-    for (const char* p = name ? name : ""; *p; ++p) {
+    for (const char* p = n; *p; ++p) {
         if (*p == q[0]) out.push_back(*p);  // a quote inside the name is doubled
         out.push_back(*p);
     }
     out += q;
     return out;
+}
+
+std::string SrvQuoteIdentifier(const SrvConnection* c, const char* name) {
+    return SqlQuoteIdentifier(c ? c->quote : "", name);
+}
+
+std::string SqlIdentifierPlain(const char* quote, const char* name) {
+    const char* n = name ? name : "";
+    return SqlIsPlainIdentifier(n) ? std::string(n) : SqlQuoteIdentifier(quote, n);
 }
 
 std::string SqlQuoteLiteral(const char* text) {
@@ -395,8 +418,8 @@ Flag16 SrvLinkLoadTableInfo(SrvConnection* c, ServerTableLink* link) {
         std::memset(buffer, 0, sizeof buffer);
         SrvKeyInfo info{};
         c->errorCode = 0;
-        Flag16 ok = c->entries->tableInfo(c, link->tableName, link->tableName->owner, link->tableName->table,
-                                          buffer, &info);
+        Flag16 ok = SrvCallTableInfo(c, link->tableName, link->tableName->owner, link->tableName->table,
+                                     buffer, &info);
         if (ok) {
             int n = info.count < 0 ? 0 : (info.count > kSrvKeyEntries ? kSrvKeyEntries : info.count);
             for (int i = 0; i < n; ++i) {

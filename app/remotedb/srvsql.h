@@ -39,8 +39,20 @@ std::string SrvQualifiedNameText(const SrvConnection* connection, const char* qu
 // In place: unquoted and case-mapped by the connection's rules.
 void SrvNormalizeName(char* name, const SrvConnection* connection);
 Flag16 SrvNamesEqual(const SrvConnection* connection, const char* a, const char* b);
-// A name between the connection's identifier quotes, inner quotes doubled.
+// A name SQL takes without quotes: letters and "_", then also digits, "$"
+// and "#".
+Flag16 SqlIsPlainIdentifier(const char* name);
+// The one writer of a name into SQL text, whoever gave the name (the user, a
+// file or the server's own catalogue): between the identifier quote, inner
+// quotes doubled. A server that quotes nothing takes a plain name as it is
+// and any other between the standard's double quotes, so no name can end
+// early.
+std::string SqlQuoteIdentifier(const char* quote, const char* name);
+// The same with the connection's identifier quote.
 std::string SrvQuoteIdentifier(const SrvConnection* connection, const char* name);
+// A name that the server's dialect writes without quotes (its case rules
+// then apply): a plain identifier as it is, any other quoted as above.
+std::string SqlIdentifierPlain(const char* quote, const char* name);
 // A text between apostrophes, inner apostrophes doubled: the one way values
 // and names reach statement text as literals.
 std::string SqlQuoteLiteral(const char* text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coordsys/coordsys.h"
+#include "core/boxes.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -120,7 +121,7 @@ Flag16 AssignNull(ValueCell* cell, std::uint8_t code) {
 }
 
 std::string ColumnLabel(SrvConnection* c, SrvStatement* s, std::int32_t column) {
-    return c->entries->columnName(c, s, column);
+    return SrvColumnNameText(c, s, column, 0);
 }
 
 // The hexadecimal text of a binary value, cut to `limit` bytes (the
@@ -140,10 +141,33 @@ std::string BinaryText(SrvBoundColumn* b, std::int32_t limit) {
     return out;
 }
 
+// Whether a number of the server fits a value of the type: integers within
+// their range, decimals finite (a float keeps any double).
+bool SrvNumberFits(double x, int type) {
+    switch (type) {
+        case kValInteger:
+            return x >= -2147483648.0 && x < 2147483647.5;
+        case kValSmallInt:
+            return x >= -32768.0 && x < 32767.5;
+        case kValDecimal:
+            return std::isfinite(x);
+        default:
+            return true;
+    }
+}
+
+std::string FetchedNumberText(double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", x);
+    return text;
+}
+
 // Converts column `column` of the fetched row into `cell` by its type code;
-// `ownType` stores numbers as the column's type, else as the cell's.
+// `ownType` stores numbers as the column's type, else as the cell's. A
+// number the type cannot hold leaves the cell empty and is noted when a note
+// is given, else it is reported with the column's name.
 Flag16 ConvertColumn(SrvConnection* c, SrvStatement* s, std::int32_t column, ValueCell* cell, bool ownType,
-                     std::int32_t binaryLimit) {
+                     std::int32_t binaryLimit, SrvCellNote* note) {
     SrvBoundColumn* b = &s->columns[column - 1];
     std::uint8_t code = b->typeCode;
     if (b->length == -1 && code != kSrvTypeBinary) return AssignNull(cell, code);
@@ -172,10 +196,17 @@ Flag16 ConvertColumn(SrvConnection* c, SrvStatement* s, std::int32_t column, Val
                     c->entries->columnPrecision(c, s, column) >= 19)
                     type = kValFloat;
             }
-            if (ValueIsStringFamily(cell->type)) {
-                char text[64];
-                std::snprintf(text, sizeof text, "%.15g", x);
-                return AssignText(cell, text);
+            if (ValueIsStringFamily(cell->type)) return AssignText(cell, FetchedNumberText(x).c_str());
+            if (!SrvNumberFits(x, type)) {
+                if (!note) {
+                    ReportError(kSevError, kMsgSrvValueUnfit, FetchedNumberText(x).c_str(),
+                                ColumnLabel(c, s, column).c_str());
+                    return 0;
+                }
+                note->column = column;
+                note->kind = kSrvCellUnfit;
+                note->value = FetchedNumberText(x);
+                return AssignNull(cell, code);
             }
             return AssignNumber(cell, x, type);
         }
@@ -233,11 +264,28 @@ Flag16 FetchFailed(SrvConnection* c, SrvStatement* s, std::int32_t direction) {
 }
 
 // A value of a fetched row as text of an Insert statement of the language.
-void AppendInsertValue(SrvConnection* c, SrvStatement* s, std::int32_t column, std::string* out) {
+// A text longer than its column (at most 254 characters) is cut, and a
+// number its column cannot hold (or one not finite, which the language
+// cannot write) goes as 0; either is noted.
+void AppendInsertValue(SrvConnection* c, SrvStatement* s, std::int32_t column, std::string* out,
+                       SrvCellNote* note) {
     SrvBoundColumn* b = &s->columns[column - 1];
     char text[300];
     text[0] = '\0';
     bool null = b->length == -1;
+    double x = 0;
+    const std::uint8_t code = b->typeCode;
+    const bool number = code == kSrvTypeDecimal || code == kSrvTypeInteger || code == kSrvTypeSmallInt ||
+                        code == kSrvTypeLogical || code == kSrvTypeFloat;
+    if (!null && b->buffer && number) std::memcpy(&x, b->buffer, sizeof x);
+    auto unfit = [&](int type) {
+        if (null || (std::isfinite(x) && SrvNumberFits(x, type))) return false;
+        note->column = column;
+        note->kind = kSrvCellUnfit;
+        note->value = FetchedNumberText(x);
+        *out += "0";
+        return true;
+    };
     switch (b->typeCode) {
         case kSrvTypeChar:
         case kSrvTypeChar2: {
@@ -247,7 +295,15 @@ void AppendInsertValue(SrvConnection* c, SrvStatement* s, std::int32_t column, s
                     static_cast<const char*>(b->buffer),
                     strnlen(static_cast<const char*>(b->buffer), static_cast<std::size_t>(b->bufferSize)));
                 while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
-                if (v.size() > 254) v.resize(254);
+                // The width of the table's column (SrvCreateResultTable).
+                const std::int32_t w = c->entries->columnWidth(c, s, column);
+                const std::size_t width = static_cast<std::size_t>(w > 254 ? 254 : (w < 1 ? 1 : w));
+                if (v.size() > width) {
+                    v.resize(width);
+                    note->column = column;
+                    note->kind = kSrvCellCut;
+                    note->value = std::to_string(width);
+                }
                 // A line break would end the statement: it becomes a blank.
                 for (char& ch : v)
                     if (ch == '\n' || ch == '\r') ch = ' ';
@@ -257,22 +313,18 @@ void AppendInsertValue(SrvConnection* c, SrvStatement* s, std::int32_t column, s
             *out += quoted;
             return;
         }
-        case kSrvTypeDecimal: {
-            double x = 0;
-            if (!null) std::memcpy(&x, b->buffer, sizeof x);
+        case kSrvTypeDecimal:
+            if (unfit(kValDecimal)) return;
             std::snprintf(text, sizeof text, "%*.*f",
                           static_cast<int>(c->entries->columnPrecision(c, s, column)),
                           static_cast<int>(c->entries->columnScale(c, s, column)), x);
             break;
-        }
         case kSrvTypeInteger:
         case kSrvTypeSmallInt:
-        case kSrvTypeLogical: {
-            double x = 0;
-            if (!null) std::memcpy(&x, b->buffer, sizeof x);
+        case kSrvTypeLogical:
+            if (unfit(b->typeCode == kSrvTypeSmallInt ? kValSmallInt : kValInteger)) return;
             std::snprintf(text, sizeof text, "%ld", static_cast<long>(x));
             break;
-        }
         case kSrvTypeDate: {
             DateRec d{};
             if (!null && ParseServerDate(static_cast<const char*>(b->buffer), &d))
@@ -281,12 +333,10 @@ void AppendInsertValue(SrvConnection* c, SrvStatement* s, std::int32_t column, s
                 std::snprintf(text, sizeof text, "\"\"");
             break;
         }
-        case kSrvTypeFloat: {
-            double x = 0;
-            if (!null) std::memcpy(&x, b->buffer, sizeof x);
+        case kSrvTypeFloat:
+            if (unfit(kValFloat)) return;
             std::snprintf(text, sizeof text, "%.16g", x);
             break;
-        }
         case kSrvTypeBinary:
             if (null) {
                 std::snprintf(text, sizeof text, "\"\"");
@@ -367,7 +417,7 @@ SrvStatement* SrvRunSql(SrvConnection* c, const char* sql) {
         return nullptr;
     }
     c->errorCode = 0;
-    if (!c->entries->execute(c, st, sql)) {
+    if (!c->entries->execute(c, st, SrvTextToServer(c, sql).c_str())) {
         SrvReportConnError(c);
         c->entries->close(c, st, 1);
         SrvStatementFree(s, st);
@@ -390,7 +440,7 @@ SrvStatement* SrvPrepareSql(SrvConnection* c, const char* sql) {
         return nullptr;
     }
     c->errorCode = 0;
-    if (!c->entries->prepare(c, st, sql)) {
+    if (!c->entries->prepare(c, st, SrvTextToServer(c, sql).c_str())) {
         SrvReportConnError(c);
         c->entries->close(c, st, 1);
         SrvStatementFree(s, st);
@@ -423,9 +473,13 @@ Flag16 SrvFetchRow(SrvConnection* c, SrvStatement* st, std::int32_t direction) {
         RemoteDbUserBreak();
         Flag16 result = 1;
         bool failed = false;
+        std::int32_t rows = 0;
+        std::vector<std::string> notes;
         for (;;) {
             c->errorCode = 0;
-            if (!c->entries->fetch(c, st, st->columns, kSrvFetchNext)) {
+            const Flag16 fetched = c->entries->fetch(c, st, st->columns, kSrvFetchNext);
+            if (fetched) SrvRowFromServer(c, st);
+            if (!fetched) {
                 if (RemoteDbUserBreak()) {
                     c->errorCode = kSrvCodeUserBreak;
                     ReportError(kSevError, kMsgSrvUserBreak);
@@ -442,11 +496,25 @@ Flag16 SrvFetchRow(SrvConnection* c, SrvStatement* st, std::int32_t direction) {
                 break;
             }
             std::string text = "Insert Into " + name + " Values(";
+            std::string key;
+            std::vector<SrvCellNote> cells;
             for (std::int32_t i = 1; i <= st->columnCount; ++i) {
                 if (i > 1) text += ",";
-                AppendInsertValue(c, st, i, &text);
+                const std::size_t at = text.size();
+                SrvCellNote note;
+                AppendInsertValue(c, st, i, &text, &note);
+                if (i == 1) key = text.substr(at);
+                if (note.kind) cells.push_back(note);
             }
             text += ")";
+            ++rows;
+            // The row is told of by its first value, as a linked table's by its key.
+            if (key.size() >= 2 && key.front() == '"' && key.back() == '"')
+                key = key.substr(1, key.size() - 2);
+            for (const SrvCellNote& n : cells)
+                notes.push_back(SrvCellNoteText(n, SrvColumnNameText(c, st, n.column, 1).c_str(),
+                                                key.empty() ? std::to_string(rows).c_str() : key.c_str(),
+                                                name.c_str()));
             if (!RunLanguage(text)) {
                 result = 0;
                 break;
@@ -459,6 +527,7 @@ Flag16 SrvFetchRow(SrvConnection* c, SrvStatement* st, std::int32_t direction) {
             RunLanguage("Drop Table " + name);
             return 0;
         }
+        SrvShowCellNotes(notes, name.c_str());
         Flag16 committed = RunLanguage("Commit Table " + name);
         Flag16 reset = RunLanguage("Set Table " + name + " FastEdit Off Undo On");
         return result && committed && reset ? 1 : 0;
@@ -467,12 +536,13 @@ Flag16 SrvFetchRow(SrvConnection* c, SrvStatement* st, std::int32_t direction) {
     st->endFlag = 0;
     c->errorCode = 0;
     if (!c->entries->fetch(c, st, st->columns, direction)) return FetchFailed(c, st, direction);
+    SrvRowFromServer(c, st);
     Flag16 result = 1;
     for (std::int32_t i = 1; i <= st->columnCount; ++i) {
         SrvBoundColumn* b = &st->columns[i - 1];
         if (!b->destination) continue;
         ValueCell* cell = static_cast<ValueCell*>(b->destination) + b->destIndex;
-        if (!ConvertColumn(c, st, i, cell, false, 16383)) result = 0;
+        if (!ConvertColumn(c, st, i, cell, false, 16383, nullptr)) result = 0;
         if (b->status) {
             ValueCell* status = static_cast<ValueCell*>(b->status) + b->statusIndex;
             AssignNumber(status, b->length, kValInteger);
@@ -489,8 +559,8 @@ Flag16 SrvColumnToValue(SrvConnection* c, SrvStatement* st, ValueCell* cell, std
         return 0;
     }
     SrvBoundColumn* b = &st->columns[column - 1];
-    return ConvertColumn(c, st, column, cell, true,
-                         (b->bufferSize - 1) / 2 > 0 ? (b->bufferSize - 1) / 2 : 0);
+    return ConvertColumn(c, st, column, cell, true, (b->bufferSize - 1) / 2 > 0 ? (b->bufferSize - 1) / 2 : 0,
+                         nullptr);
 }
 
 std::int32_t SrvBoundColumnLength(SrvConnection* c, SrvStatement* st, std::int32_t column) {
@@ -506,7 +576,8 @@ Flag16 SrvColumnUpdatable(SrvConnection* c, SrvStatement* st, std::int32_t colum
         bool text = type == kSrvTypeChar || type == kSrvTypeChar2;
         return text && w > 254 ? 0 : 1;
     }
-    const char* name = c->entries->columnName(c, st, column);
+    const std::string nameText = SrvColumnNameText(c, st, column, 0);
+    const char* name = nameText.c_str();
     if (StrEqualNoCase(name, "QV_GEOMETRY")) return 1;
     if (keyName && StrEqualNoCase(name, keyName)) return 1;
     if (SrvKindIs(c, "DB2_US")) {
@@ -549,8 +620,7 @@ Flag16 SrvDescribeColumns(SrvStatement* st, ServerTableLink* link, std::int32_t*
     bool anyWritable = false;
     for (std::int32_t i = 1; i <= n; ++i) {
         ColumnDesc* col = &cols[i - 1];
-        std::string name = c->entries->columnAlias(c, st, i);
-        if (name.empty()) name = c->entries->columnName(c, st, i);
+        std::string name = SrvColumnNameText(c, st, i, 1);
         if (name.empty()) {
             char generated[32];
             std::snprintf(generated, sizeof generated, "_COL%ld", static_cast<long>(i - 1));
@@ -634,24 +704,47 @@ Flag16 SrvFetchKeyRows(SrvStatement* st, ServerTableLink* link, std::int32_t cou
             *end = 1;
             return 0;
         }
-        for (std::int32_t i = 1; i <= count && result; ++i)
-            result = SrvColumnToColumn(c, st, &rows[i - 1], i);
+        link->cellNotes.clear();
+        for (std::int32_t i = 1; i <= count && result; ++i) {
+            SrvCellNote note;
+            result = SrvColumnToColumn(c, st, &rows[i - 1], i, &note);
+            if (note.kind) link->cellNotes.push_back(note);
+        }
     }
     *end = st->endFlag;
     return result;
 }
 
-Flag16 SrvColumnToColumn(SrvConnection* c, SrvStatement* st, ColumnDesc* column, std::int32_t index) {
+Flag16 SrvColumnToColumn(SrvConnection* c, SrvStatement* st, ColumnDesc* column, std::int32_t index,
+                         SrvCellNote* note) {
     ValueCell tmp{};
     tmp.type = column->cell.type == kColChar ? static_cast<std::uint8_t>(kValString) : column->cell.type;
     if (tmp.type == kValString && !MakeValue(&tmp, kValString, "")) return 0;
-    if (!SrvColumnToValue(c, st, &tmp, index)) {
+    if (!st || !st->columns) {
+        FreeValue(&tmp);
+        return ReportNoColumns(c);
+    }
+    if (index < 1 || index > st->columnCount) {
+        FreeValue(&tmp);
+        ReportError(kSevError, kMsgSrvColumnType, "");
+        return 0;
+    }
+    SrvBoundColumn* b = &st->columns[index - 1];
+    if (!ConvertColumn(c, st, index, &tmp, true, (b->bufferSize - 1) / 2 > 0 ? (b->bufferSize - 1) / 2 : 0,
+                       note)) {
         FreeValue(&tmp);
         return 0;
     }
     Flag16 ok = 1;
     if (column->cell.type == kColChar) {
         const char* text = ValueText(&tmp);
+        const std::size_t width = column->width > 0 ? column->width : 254;
+        // A text longer than the column is kept cut, and noted.
+        if (note && text && std::strlen(text) > width) {
+            note->column = index;
+            note->kind = kSrvCellCut;
+            note->value = std::to_string(width);
+        }
         ok = ColumnDescSetText(column, text ? text : "");
     } else {
         FreeValue(&column->cell);
@@ -667,6 +760,23 @@ Flag16 SrvColumnToColumn(SrvConnection* c, SrvStatement* st, ColumnDesc* column,
     }
     FreeValue(&tmp);
     return ok;
+}
+
+void SrvShowCellNotes(const std::vector<std::string>& notes, const char* table) {
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    for (std::size_t i = 0; i < notes.size() && i < kShown; ++i)
+        text += (text.empty() ? "" : "\n") + notes[i];
+    if (notes.size() > kShown)
+        text += "\n" + MessageFill(LoadResString(kMsgSrvMoreNotes),
+                                   {std::to_string(notes.size() - kShown).c_str(), table ? table : ""});
+    if (!text.empty()) ShowWarningBox(text.c_str());
+}
+
+std::string SrvCellNoteText(const SrvCellNote& note, const char* column, const char* key, const char* table) {
+    if (note.kind == kSrvCellCut)
+        return MessageFill(LoadResString(kMsgSrvTextCut), {column, key, table, note.value.c_str()});
+    return MessageFill(LoadResString(kMsgSrvCellUnfit), {note.value.c_str(), column, key, table});
 }
 
 Flag16 SrvTableExists(SrvConnection* c, const char* table) {
@@ -726,14 +836,8 @@ Flag16 SrvCreateResultTable(SrvConnection* c, SrvStatement* st) {
     std::vector<std::string> used;
     for (std::int32_t i = 1; i <= n; ++i) {
         if (i > 1) text += ",";
-        c->errorCode = 0;
-        std::string name = c->entries->columnAlias(c, st, i);
+        std::string name = SrvColumnNameText(c, st, i, 1);
         if (c->errorCode) SrvReportConnError(c);
-        if (name.empty()) {
-            c->errorCode = 0;
-            name = c->entries->columnName(c, st, i);
-            if (c->errorCode) SrvReportConnError(c);
-        }
         if (name.empty()) {
             char generated[32];
             std::snprintf(generated, sizeof generated, "_COL%ld", static_cast<long>(i));
@@ -782,7 +886,8 @@ Flag16 SrvCreateResultTable(SrvConnection* c, SrvStatement* st) {
                 std::snprintf(part, sizeof part, "FLOAT");
                 break;
             default:
-                if (type != 0) ReportError(kSevError, kMsgSrvColumnType, c->entries->columnName(c, st, i));
+                if (type != 0)
+                    ReportError(kSevError, kMsgSrvColumnType, SrvColumnNameText(c, st, i, 0).c_str());
                 return 0;
         }
         text += part;

@@ -5,6 +5,7 @@
 // described as table columns, and the small probes built on them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 #include "platform/srv/srvabi.h"
@@ -35,12 +36,22 @@ Flag16 SrvColumnUpdatable(SrvConnection* connection, SrvStatement* statement, st
 Flag16 SrvDescribeColumns(SrvStatement* statement, ServerTableLink* link, std::int32_t* count,
                           ColumnDesc** columns, CoordSysRec* coordSys, Flag16* editable, Flag16* mappable);
 Flag16 SrvLinkGeometryUpdatable(SrvConnection* connection, ServerTableLink* link, SrvStatement* statement);
-// A fetched column into a table column (a text cut to the column's width).
+struct SrvCellNote;
+// A fetched column into a table column: a text longer than the column is cut
+// to its width, a number the column cannot hold leaves it empty; either is
+// noted when a note is given (else the number is reported).
 Flag16 SrvColumnToColumn(SrvConnection* connection, SrvStatement* statement, ColumnDesc* column,
-                         std::int32_t index);
-// The next row of a link into its row columns and object.
+                         std::int32_t index, SrvCellNote* note = nullptr);
+// The next row of a link into its row columns and object; the link's
+// cellNotes tell of the cells its columns could not hold.
 Flag16 SrvFetchKeyRows(SrvStatement* statement, ServerTableLink* link, std::int32_t count, ColumnDesc* rows,
                        MapObject* object, Flag16* end);
+// Rows' notes (unreadable objects, cells their columns cannot hold) in one
+// warning box, the first ten and how many more: they are no failure of
+// what read the rows.
+void SrvShowCellNotes(const std::vector<std::string>& notes, const char* table);
+// What the user is told of a noted cell: its column, the row's key and the table.
+std::string SrvCellNoteText(const SrvCellNote& note, const char* column, const char* key, const char* table);
 Flag16 SrvTableExists(SrvConnection* connection, const char* table);
 std::int32_t SrvMaxKeyValue(SrvConnection* connection, const char* column, const char* table);
 // Bytes as upper-case hexadecimal text (two digits each) and a zero; out may be the input.

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "remotedb/srvcatalog.h"
+#include "remotedb/srvsql.h"
 #include "res/msgids.h"
 
 namespace {
@@ -83,16 +84,6 @@ void Visit(const TileCell& c, const DRect& r, const TileLimits& lim, int limit, 
     }
     list->push_back({c.level, TileKeyOfCell(c)});
     ++*count;
-}
-
-std::string QuotedColumn(const char* quote, const char* column) {
-    std::string out = quote ? quote : "";
-    for (const char* p = column ? column : ""; *p; ++p) {
-        if (quote && quote[0] && *p == quote[0]) out.push_back(*p);
-        out.push_back(*p);
-    }
-    out += quote ? quote : "";
-    return out;
 }
 
 std::string Fixed8(double x) {
@@ -174,7 +165,7 @@ void TileRangeText(const SrvCatalogEntry* e, TileRangeList* list, std::int32_t c
         static_cast<std::size_t>(count) * (quoteLength + std::strlen(e->spatialColumn) + 63) >= room)
         return;
     bool first = true;
-    std::string column = QuotedColumn(quote, e->spatialColumn);
+    std::string column = SqlQuoteIdentifier(quote, e->spatialColumn);
     while (!list->empty()) {
         TileRange range = list->front();
         list->pop_front();
@@ -204,7 +195,7 @@ void XYFilterText(const SrvCatalogEntry* e, const char* alias, const char* xMin,
                        4 * std::strlen(alias ? alias : "") + 8 * std::strlen(quote ? quote : "") +
                        16 * std::strlen(e->xColumn) + 2 * std::strlen(e->yColumn) + 35;
     if (need >= room) return;
-    std::string x = QuotedColumn(quote, e->xColumn), y = QuotedColumn(quote, e->yColumn);
+    std::string x = SqlQuoteIdentifier(quote, e->xColumn), y = SqlQuoteIdentifier(quote, e->yColumn);
     const char* v[4] = {xMin, xMax, yMin, yMax};
     if (parameters) v[0] = v[1] = v[2] = v[3] = "?";
     *out += x + " > " + v[0] + " AND " + x + " < " + v[1] + " AND " + y + " > " + v[2] + " AND " + y + " < " +
@@ -250,7 +241,7 @@ Flag16 XYInsertValues(const SrvCatalogEntry* e, const char* quote, const MapObje
                       std::string* values) {
     int kind = o ? static_cast<int>(o->kind) : static_cast<int>(kObjNone);
     if (kind != kObjNone && kind != kObjPoint) return 0;
-    *columns = QuotedColumn(quote, e->xColumn) + ", " + QuotedColumn(quote, e->yColumn);
+    *columns = SqlQuoteIdentifier(quote, e->xColumn) + ", " + SqlQuoteIdentifier(quote, e->yColumn);
     double x = 0, y = 0;
     if (kind == kObjNone || !PointCoords(e, o, &x, &y))
         *values = "NULL, NULL";
@@ -266,8 +257,8 @@ Flag16 XYTileInsertValues(const SrvCatalogEntry* e, const char* quote, const Map
         ReportError(kSevError, kMsgSrvPointsOnly);
         return 0;
     }
-    *columns = QuotedColumn(quote, e->xColumn) + ", " + QuotedColumn(quote, e->yColumn) + ", " +
-               QuotedColumn(quote, e->spatialColumn);
+    *columns = SqlQuoteIdentifier(quote, e->xColumn) + ", " + SqlQuoteIdentifier(quote, e->yColumn) + ", " +
+               SqlQuoteIdentifier(quote, e->spatialColumn);
     double x = 0, y = 0;
     if (kind == kObjNone || !PointCoords(e, o, &x, &y)) {
         *values = "NULL, NULL, NULL";
@@ -282,7 +273,7 @@ Flag16 XYUpdateAssignments(const SrvCatalogEntry* e, const char* quote, const Ma
                            std::string* out) {
     int kind = o ? static_cast<int>(o->kind) : static_cast<int>(kObjNone);
     if (kind != kObjNone && kind != kObjPoint) return 0;
-    std::string x = QuotedColumn(quote, e->xColumn), y = QuotedColumn(quote, e->yColumn);
+    std::string x = SqlQuoteIdentifier(quote, e->xColumn), y = SqlQuoteIdentifier(quote, e->yColumn);
     double px = 0, py = 0;
     if (kind == kObjNone || !PointCoords(e, o, &px, &py))
         *out = x + "=NULL, " + y + "=NULL";
@@ -295,8 +286,8 @@ Flag16 XYTileUpdateAssignments(const SrvCatalogEntry* e, const char* quote, cons
                                std::string* out) {
     int kind = o ? static_cast<int>(o->kind) : static_cast<int>(kObjNone);
     if (kind != kObjNone && kind != kObjPoint) return 0;
-    std::string x = QuotedColumn(quote, e->xColumn), y = QuotedColumn(quote, e->yColumn),
-                k = QuotedColumn(quote, e->spatialColumn);
+    std::string x = SqlQuoteIdentifier(quote, e->xColumn), y = SqlQuoteIdentifier(quote, e->yColumn),
+                k = SqlQuoteIdentifier(quote, e->spatialColumn);
     double px = 0, py = 0;
     if (kind == kObjNone || !PointCoords(e, o, &px, &py)) {
         *out = x + "=NULL, " + y + "=NULL, " + k + "=NULL";

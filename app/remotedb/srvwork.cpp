@@ -230,9 +230,7 @@ Flag16 SrvBuildQuery() {
     SrvQueryFree();
     const std::string quote = w.connection ? w.connection->quote : "";
     // Column names go between the connection's identifier quotes, inner quotes doubled.
-    auto quoted = [&](const std::string& name) {
-        return w.connection ? SrvQuoteIdentifier(w.connection, name.c_str()) : name;
-    };
+    auto quoted = [&](const std::string& name) { return SqlQuoteIdentifier(quote.c_str(), name.c_str()); };
     std::string q = "SELECT ";
     if (w.chosen.empty()) {
         q += LoadResString(kStrDbmsAllColumns);

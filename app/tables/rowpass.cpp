@@ -558,6 +558,13 @@ Flag16 TableUpdateRows(TableRec* table, BaseTableRec* targetBase, const ColumnAs
     if (!table || table->baseCount < 1) return 0;
     BaseTableRec* target = targetBase ? targetBase : table->bases[0];
     if (!target) return 0;
+    // A read-only column (one its server or database cannot take back) is never changed.
+    for (const ColumnAssignment* a = assignments; a; a = a->next)
+        if (a->column >= 0 && a->column < target->columnCount && target->columns &&
+            target->columns[a->column].readOnly) {
+            ReportError(kSevError, kMsgColumnReadOnly, target->columns[a->column].name, table->alias);
+            return 0;
+        }
     if (!AcquireTable(table)) return 0;
     Pass p{};
     p.table = table;

@@ -81,7 +81,7 @@ int ResultDispatch(void* data, JqGeometry* result, NList* list) {
     return 1;
 }
 
-int ProgressEvent(void* data, const int* event) {
+int TopoProgressEvent(void* data, const int* event) {
     auto* s = static_cast<TopoSession*>(data);
     if (!s || !event || !s->progressOn || !s->progressTask) return 1;
     static const bool kAdvances[22] = {false, true, true,  true,  true,  true,  true,  true,
@@ -94,7 +94,7 @@ int ProgressEvent(void* data, const int* event) {
     return ProgressTaskCancelled(s->progressTask) ? 0 : 1;
 }
 
-int ErrorEvent(void* data, int code) {
+int TopoErrorEvent(void* data, int code) {
     auto* s = static_cast<TopoSession*>(data);
     bool report = s && s->reportErrors;
     switch (code) {
@@ -386,9 +386,9 @@ Flag16 TopoRunRules(MemHandle* handle, std::int32_t op, TopoCallback callback, v
     r.result = ResultDispatch;
     r.resultData = &d;
     r.alwaysTrue = AlwaysTrue;
-    r.progress = ProgressEvent;
+    r.progress = TopoProgressEvent;
     r.progressData = s;
-    r.error = ErrorEvent;
+    r.error = TopoErrorEvent;
     r.errorData = s;
     if (s->primary.mixed) {
         r.dimension = 0;

@@ -67,7 +67,10 @@ inline constexpr std::uint8_t kGeoCoordSysNone = 0;
 inline constexpr std::uint8_t kGeoCoordSysCode = 1;        // a numeric code
 inline constexpr std::uint8_t kGeoCoordSysParameters = 2;  // a projection parameter block
 
-// A control point of the aligned layout: image position first.
+// A control point of the aligned layout: image position first. In a record
+// of four points (photohandler's) the engine reads the pixel position as
+// naming the pixel whose centre lies at the world position; in one of three
+// (adrghandler's) and in the packed layout, as the corner position.
 struct GeoControlPoint {
     double pixelX, pixelY, pixelZ;  // pixelZ 0
     double worldX, worldY, worldZ;  // worldZ 0
@@ -91,8 +94,9 @@ struct GeoProjectionParameters {
 static_assert(sizeof(GeoProjectionParameters) == 168);
 
 // The aligned layout: 192 bytes, then the control points. photohandler
-// writes 4 points (384 bytes), adrghandler 3 (336 bytes); the size field
-// tells.
+// writes 4 points (384 bytes), the centres of the picture's corner pixels;
+// adrghandler 3 (336 bytes), the picture's corners (pixel (width, 0) is the
+// north-east corner). The size field tells.
 struct GeoRegistration {
     std::uint32_t magic;  // kGeoRegistrationMagic
     std::uint32_t size;   // GeoRegistrationSize(pointCount)
@@ -211,6 +215,11 @@ struct RasterHandlerHost {
     // "description|pattern" pairs, the name to start with and the chosen one
     // (at most size bytes with its zero). 1 when a file was chosen.
     std::int32_t (*askOpenFile)(const char* title, const char* filter, char* name, std::int32_t size);
+    // Writes a value into the program's settings (type 1 text of size bytes,
+    // 4 a 32-bit number), its key made when missing; a null name only makes
+    // the key. 1 when done, 0 when the settings could not be written.
+    std::int32_t (*writeSetting)(const char* root, const char* key, const char* name, const void* data,
+                                 std::int32_t size, std::int32_t type);
 };
 
 // ---- Entry points ----------------------------------------------------------------------------

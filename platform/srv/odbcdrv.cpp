@@ -147,9 +147,11 @@ std::uint8_t TypeCodeOf(SQLSMALLINT type) {
     switch (type) {
         case SQL_DECIMAL:
         case SQL_NUMERIC:
+        // A 64-bit integer is a decimal of its 19 digits: the program's
+        // integers have 32 bits, and such a decimal becomes a float.
+        case SQL_BIGINT:
             return kSrvTypeDecimal;
         case SQL_INTEGER:
-        case SQL_BIGINT:
             return kSrvTypeInteger;
         case SQL_SMALLINT:
         case SQL_TINYINT:
@@ -412,6 +414,9 @@ SQLSMALLINT PartLength(const char* text) {
 SRV_EXPORT std::int16_t SrvInit(SrvDriverRec* driver) {
     if (!driver) return 0;
     SrvTextCopy(driver->name, kOdbcDriverName, sizeof driver->name);
+    // The ODBC drivers of this system exchange byte texts in the locale's
+    // set, which is UTF-8 here.
+    SrvTextCopy(driver->charset, "UTF-8", sizeof driver->charset);
     if (gOdbcEnv == SQL_NULL_HENV) {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &gOdbcEnv))) {
             gOdbcEnv = SQL_NULL_HENV;
@@ -722,6 +727,8 @@ SRV_EXPORT std::int32_t SrvColumnPrecision(SrvConnection* c, SrvStatement* s, st
     OdbcColumn* col = ColumnOf(c, s, column);
     if (!col) return 0;
     if (col->code == kSrvTypeFloat) return 15;
+    if (col->sqlType == SQL_BIGINT)
+        return col->size > 19 && col->size < 0x7fffffff ? static_cast<std::int32_t>(col->size) : 19;
     return col->size > 0 && col->size < 0x7fffffff ? static_cast<std::int32_t>(col->size) : 0;
 }
 

@@ -5,6 +5,7 @@
 //   owners 0|1 | qualifiers 0|1 | qualifier-first 0|1 | separator S
 //   case N | quoted-case N | mode N | log PATH
 //   refuse-connect CODE TEXT           the connect fails
+//   password TEXT                      the connect fails unless its PWD item is TEXT
 //   table OWNER NAME | owner NAME       what the listings give
 //   column TABLE NAME TYPE [SPECIAL]    columns of a table listing
 //   key TABLE COLUMN                    key columns of a table
@@ -14,6 +15,8 @@
 //     error CODE TEXT                   the text fails
 //     fail-after N                      the fetch after N rows fails (a lost connection)
 //     once                              the rule answers one text only
+// Without a FILE item the script is the file ORV_SRVSCRIPT_FILE names (a
+// connect string rebuilt by a login keeps no item of its own).
 // A column of type OBJECT takes an Oracle geometry written as sdo(...): the
 // element triples and the ordinates are lists separated by commas; a bound
 // geometry parameter is logged in the same form, a binary one as x'HEX'.
@@ -78,6 +81,8 @@ struct ScriptConn {
     std::vector<std::string> owners;
     std::vector<ScriptListColumn> columns;
     std::vector<std::pair<std::string, std::string>> keys;  // table, column
+    std::string password;
+    bool needsPassword = false;
 };
 
 struct ScriptStmt {
@@ -234,6 +239,9 @@ bool ReadScript(SrvConnection* c, const std::string& path, ScriptConn* sc, std::
             c->driverMode = std::atoi(rest.c_str());
         } else if (word == "log") {
             sc->logPath = rest;
+        } else if (word == "password") {
+            sc->password = rest;
+            sc->needsPassword = true;
         } else if (word == "refuse-connect") {
             std::size_t b = rest.find(' ');
             *why = b == std::string::npos ? "" : rest.substr(b + 1);
@@ -559,6 +567,8 @@ SRV_EXPORT std::int16_t SrvConnect(SrvConnection* c, const char* connectString) 
     c->errorCode = 0;
     SrvConnectItems items(connectString ? connectString : "");
     std::string file = items.Value("FILE");
+    if (file.empty())
+        if (const char* named = std::getenv("ORV_SRVSCRIPT_FILE")) file = named;
     auto* sc = new (std::nothrow) ScriptConn;
     if (!sc) {
         SetError(c, kSrvCodeNoDriverMemory, "");
@@ -579,6 +589,11 @@ SRV_EXPORT std::int16_t SrvConnect(SrvConnection* c, const char* connectString) 
         std::int16_t code = c->errorCode ? c->errorCode : static_cast<std::int16_t>(kSrvCodeServerError);
         delete sc;
         SetError(c, code, file.empty() ? "no script named (FILE=)" : why, "SrvConnect");
+        return 0;
+    }
+    if (sc->needsPassword && items.Value("PWD") != sc->password) {
+        delete sc;
+        SetError(c, kSrvCodeServerError, "the server refused the login", "SrvConnect");
         return 0;
     }
     if (items.Has("LOG")) sc->logPath = items.Value("LOG");

@@ -205,6 +205,9 @@ struct SrvDriverRec {
     std::int16_t errorCode;  // D
     char errorText1[1024];   // D
     char errorText2[1024];   // D
+    // D: the character set of the texts the driver's servers take and give
+    // (SQL, values, names and messages), by name; empty: the program's own.
+    char charset[32];
 };
 
 // One open connection. D marks what the driver fills at connect (the error
@@ -244,6 +247,7 @@ struct SrvConnection {
     std::int32_t extensionLevel;        // P
     SrvConnection* second;              // P
     std::int16_t isSecond;              // P
+    char charset[32];                   // P: its driver's character set (SrvDriverRec)
     void* driverData;                   // D: the driver's own state of the connection
 };
 

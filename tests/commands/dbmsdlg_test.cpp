@@ -298,7 +298,7 @@ TEST_F(DbmsDialogs, MakeMappableWritesTheCatalogueRowAndTheSymbolFollows) {
         DlgDriveType(d, 1006, "4.25");
         DlgDrivePress(d, 1);
     };
-    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    EXPECT_TRUE(CmdServerConnect125()) << gDbmsSeen;
     EXPECT_TRUE(DbmsDispatch(415)) << gDbmsSeen;
     std::string text = StatementWindowText();
     EXPECT_NE(text.find("Server 1 Create Map For \"shop\" Type XYINDEX (\"x\", \"y\") CoordSys Earth"),
@@ -329,7 +329,7 @@ TEST_F(DbmsDialogs, MakeMappableWritesTheCatalogueRowAndTheSymbolFollows) {
 // Refresh and Unlink offer the linked tables only and run one statement for
 // each chosen; Disconnect closes the chosen connection.
 TEST_F(DbmsDialogs, RefreshUnlinkAndDisconnectRunOneStatementPerChoice) {
-    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    EXPECT_TRUE(CmdServerConnect125()) << gDbmsSeen;
     ASSERT_TRUE(ExecStatementText("Server 1 Link Table \"select * from city\" Into LinkA", 0));
     ASSERT_TRUE(ExecStatementText("Server 1 Link Table \"select id from city\" Into LinkB", 0));
     ASSERT_TRUE(
@@ -450,7 +450,7 @@ TEST_F(DbmsDialogs, SaveCopyOnServerNamesANewTableAndCopiesItsRows) {
 // Closing a linked table with edits asks where they go; each answer as the
 // server and the table's own file then hold the row. Cancel keeps it open.
 TEST_F(DbmsDialogs, ClosingALinkedTableAsksWhereItsEditsGo) {
-    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    EXPECT_TRUE(CmdServerConnect125()) << gDbmsSeen;
     struct CloseCase {
         const char* name;
         int press;  // the radio chosen, or 2 for Cancel
@@ -543,7 +543,7 @@ TEST_F(DbmsDialogs, MakeMappableTakesTheFrontMapsCoordinateSystem) {
         ASSERT_TRUE(DlgDriveChoose(d, 6, "X and Y columns"));
         DlgDrivePress(d, 1);
     };
-    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    EXPECT_TRUE(CmdServerConnect125()) << gDbmsSeen;
     EXPECT_TRUE(DbmsDispatch(415)) << gDbmsSeen;
     const std::string text = StatementWindowText();
     EXPECT_NE(
@@ -710,7 +710,7 @@ TEST_F(DbmsDialogs, NewServerTableWithoutMapOrKeyHasOnePage) {
 // is stored by its label, driver and connect text, never with its password;
 // Clear takes it out again.
 TEST_F(DbmsDialogs, StartupPreferencesStoreAPickedConnectionWithoutItsPassword) {
-    EXPECT_TRUE(DbmsConnectCommand()) << gDbmsSeen;
+    EXPECT_TRUE(CmdServerConnect125()) << gDbmsSeen;
     std::vector<std::string> shown;
     int runs = 0;
     gDbmsActs["Choose a Server Connection"] = [](PwlWindow* d) {

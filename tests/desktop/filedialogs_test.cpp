@@ -1,5 +1,5 @@
 // The file dialogs on the virtual desktop, opened in a folder of tables: the
-// Open, Save and folder dialogs lie inside the screen, and their size, type
+// Open and Save dialogs lie inside the screen, and their size, type
 // and date columns show their texts whole. A column is widened by dragging
 // its border in the list's header, as a person does to read a cut text: what
 // a cell shows must stay as wide as it was.
@@ -19,7 +19,7 @@
 
 namespace {
 
-enum class Which { kOpen, kSave, kFolder };
+enum class Which { kOpen, kSave };
 
 struct DialogCase {
     const char* name;
@@ -30,7 +30,6 @@ struct DialogCase {
 const DialogCase kCases[] = {
     {"Open", Which::kOpen, 1280, 900},
     {"SaveWorkspace", Which::kSave, 1280, 900},
-    {"Folder", Which::kFolder, 1280, 900},
     {"OpenOnASmallScreen", Which::kOpen, 800, 600},
 };
 
@@ -154,7 +153,7 @@ class FileDialogsOnDesk : public DeskCase, public ::testing::WithParamInterface<
         if (DeskNotReady()) return;
         work = options.workDir;
         ASSERT_TRUE(CopyFolderFiles(OrvExamplesPath("data"), work));
-        // Folders for the folder dialog to list.
+        // Folders beside the files.
         for (const char* sub : {"/imagery", "/surveys"}) ASSERT_EQ(::mkdir((work + sub).c_str(), 0700), 0);
         // Workspaces for the save dialog.
         for (const char* name : {"/parish.kws", "/rivers.kws"})
@@ -178,74 +177,27 @@ class FileDialogsOnDesk : public DeskCase, public ::testing::WithParamInterface<
             },
             ScaledMs(10000));
     }
-    void ClickAt(const WindowInfo& dialog, int x, int y, int unitsWide, int unitsHigh) {
-        desk.Click(dialog.area.x + dialog.area.w * x / unitsWide,
-                   dialog.area.y + dialog.area.h * y / unitsHigh);
-    }
     // Types the work folder into the file name field and enters it.
     void EnterWork(const WindowInfo& dialog) {
         desk.WaitForStill(dialog.area, 300);
         ASSERT_TRUE(desk.Type(work));
         ASSERT_TRUE(desk.Key("Return"));
     }
-    // The folder chooser of Options > Preferences > Folders: Add... chooses the
-    // work folder, Modify... then opens the chooser there.
-    WindowInfo FolderChooserInWork() {
-        if (!desk.Key("alt+o") || !WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000)))
-            return {};
-        // Alt+O opens Objects; Options is three to the right.
-        for (int i = 0; i < 3; ++i) {
-            WaitForMenus(desk, 1);
-            desk.Key("Right");
-        }
-        if (!WaitForMenus(desk, 1) || !desk.Key("p")) return {};
-        WindowInfo hub = desk.WaitForTitle("Preferences", app.Pid());
-        if (!hub.id) return {};
-        desk.WaitForStill(hub.area, 300);
-        desk.Activate(hub.id);
-        // The fifth page button, in the hub's 170 by 150 units.
-        ClickAt(hub, 85, 68, 170, 150);
-        WindowInfo folders = desk.WaitForTitle("Folders", app.Pid());
-        if (!folders.id) return {};
-        desk.WaitForStill(folders.area, 300);
-        // Add... of the search folders, in the page's 300 by 206 units.
-        ClickAt(folders, 267, 125, 300, 206);
-        WindowInfo chooser = NewDialog({hub.id, folders.id});
-        if (!chooser.id) return {};
-        EnterWork(chooser);
-        if (HasFatalFailure() ||
-            !desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == chooser.id; }))
-            return {};
-        desk.WaitForStill(folders.area, 300);
-        // Modify... of the search folders, the new one being selected.
-        ClickAt(folders, 267, 157, 300, 206);
-        pages = {folders.id, hub.id};
-        return NewDialog(pages);
-    }
-
     std::string work;
     DeskProgram app;
     WindowInfo frame;
-    // The dialogs under the folder chooser, the last opened first.
-    std::vector<unsigned long> pages;
 };
 
 TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
     const DialogCase& c = GetParam();
-    WindowInfo dialog;
-    if (c.which == Which::kFolder) {
-        dialog = FolderChooserInWork();
-        ASSERT_NE(dialog.id, 0u) << "no folder chooser\n" << app.Err();
-    } else {
-        ASSERT_TRUE(c.which == Which::kOpen ? desk.Key("o", kModCtrl) : desk.Key("alt+f"));
-        if (c.which == Which::kSave) {
-            ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
-            ASSERT_TRUE(desk.Key("w"));
-        }
-        dialog = NewDialog();
-        ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
-        EnterWork(dialog);
+    ASSERT_TRUE(c.which == Which::kOpen ? desk.Key("o", kModCtrl) : desk.Key("alt+f"));
+    if (c.which == Which::kSave) {
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
+        ASSERT_TRUE(desk.Key("w"));
     }
+    WindowInfo dialog = NewDialog();
+    ASSERT_NE(dialog.id, 0u) << "no file dialog\n" << app.Err();
+    EnterWork(dialog);
     // The listing's rows come in; the caret of the name field blinks every half second.
     desk.WaitForStill(dialog.area, 300);
     dialog = desk.Info(dialog.id);
@@ -272,7 +224,7 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         const int filled =
             static_cast<int>(std::count_if(before.begin(), before.end(), [](int w) { return w > 0; }));
         // Folders have no size, files have; everything has a type and a date.
-        const int files = c.which == Which::kFolder ? 0 : 2;
+        const int files = 2;
         ASSERT_GE(filled, column == 1 ? files : static_cast<int>(lines.size()))
             << "empty " << names[column] << " cells";
         // Its right border 40 pixels to the right, in the header, and back.
@@ -324,13 +276,6 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
             << "the listing undid the user's width: " << wide.Describe() << " then " << still.Describe();
     }
     ASSERT_TRUE(desk.Key("Escape"));
-    for (unsigned long id : pages) {
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
-        dialog = desk.Info(id);
-        desk.Activate(id);
-        desk.WaitForStill(dialog.area, 200);
-        ASSERT_TRUE(desk.Key("Escape"));
-    }
     EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
     EXPECT_TRUE(app.Running()) << app.Err();
 }

@@ -47,7 +47,7 @@ std::uint32_t Rgb(int r, int g, int b) {
 }  // namespace
 
 TEST(RasterHandlerHosting, BindsByNameAndByOrdinalTable) {
-    const RasterHandlerHost host{sizeof(RasterHandlerHost), nullptr, nullptr, nullptr};
+    const RasterHandlerHost host{sizeof(RasterHandlerHost), nullptr, nullptr, nullptr, nullptr};
     for (const std::string& path : {kNamed, kOrdinal}) {
         std::string why;
         auto binding = HandlerLoad(path, &host, &why);
@@ -87,7 +87,7 @@ TEST(RasterHandlerHosting, RefusesAModuleWithoutTheEntriesOrThatRefusesToStart) 
     EXPECT_FALSE(HandlerBind(self, &b, &why));
     EXPECT_NE(why.find(RH_NAME_ORDINALS), std::string::npos) << why;
 
-    const RasterHandlerHost host{sizeof(RasterHandlerHost), nullptr, nullptr, nullptr};
+    const RasterHandlerHost host{sizeof(RasterHandlerHost), nullptr, nullptr, nullptr, nullptr};
     setenv("RH_TEST_REFUSE", "1", 1);
     auto refused = HandlerLoad(kNamed, &host, &why);
     unsetenv("RH_TEST_REFUSE");

@@ -1,8 +1,6 @@
 // The small services beside the automation objects: menu lookups by native
-// id, selection of row ranges, the access questions and the text buffer.
+// id, selection of row ranges and the text buffer.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -13,7 +11,6 @@
 #include "geometry/idset.h"
 #include "interchange/autoobject.h"
 #include "interchange/hooks.h"
-#include "interchange/secutil.h"
 #include "interchange/selection.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/runstate.h"
@@ -128,36 +125,6 @@ TEST(SelectionRange, OnlyRowsWhoseStateChangesArePassedUnlessAll) {
     SelectionSetHooks(&saved);
     SelectionClear(nullptr);
     RunStatements("Close Table SelRows", 0, 0, nullptr);
-}
-
-TEST(AccessQuestions, PathsAndTheAdministratorAsTheSystemAnswers) {
-    std::string dir = OrvTestFolder("access");
-    std::string file = dir + "/f.txt";
-    FILE* f = std::fopen(file.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-    Flag16 allowed = -1;
-    ASSERT_EQ(AccessCanWritePath(file.c_str(), &allowed), 1);
-    EXPECT_EQ(allowed, 1);
-    ASSERT_EQ(AccessCanWritePath((dir + "/new.txt").c_str(), &allowed), 1);
-    EXPECT_EQ(allowed, 1);
-    Flag16 admin = -1;
-    ASSERT_EQ(AccessIsAdministrator(&admin), 1);
-    EXPECT_EQ(admin, geteuid() == 0 ? 1 : 0);
-
-    chmod(dir.c_str(), 0700);
-    ASSERT_EQ(AccessGrantPath(dir.c_str()), 1);
-    struct stat st {};
-    ASSERT_EQ(stat(dir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0070, 0070u);
-    EXPECT_EQ(st.st_mode & 0007, 0u) << "others gain nothing";
-    EXPECT_EQ(AccessGrantPath(file.c_str()), 0) << "only folders are opened";
-    EXPECT_EQ(AccessGrantPath("/no/such/folder"), 0);
-
-    // Without access control every question is answered yes.
-    LoadSecurityUtil(0);
-    EXPECT_EQ(AccessGrantPath("/no/such/folder"), 1);
-    LoadSecurityUtil(1);
 }
 
 TEST(TextConversion, TheSharedBufferGrowsAndIsReused) {

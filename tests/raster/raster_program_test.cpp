@@ -20,26 +20,6 @@ namespace {
 
 const char* const kPython = "/usr/bin/python3";
 
-RunResult RunTool(const std::vector<std::string>& argv, const std::string& dir) {
-    ChildSpec spec;
-    spec.argv = argv;
-    spec.dir = dir;
-    std::string folder = NewRunFolder("tool");
-    spec.outFile = folder + "/out.txt";
-    spec.errFile = folder + "/err.txt";
-    RunResult r;
-    ChildProcess child;
-    r.started = child.Start(spec, &r.why);
-    if (!r.started) return r;
-    r.timedOut = !child.WaitExit(ScaledMs(60000));
-    if (r.timedOut) child.Kill();
-    r.exitCode = child.ExitCode();
-    r.signal = child.Signal();
-    r.out = ReadTextFile(spec.outFile);
-    r.err = ReadTextFile(spec.errFile);
-    return r;
-}
-
 // The fixtures, made once into a folder of their own (never written again).
 const std::string& Fixtures(std::string* why) {
     static std::string folder, failure;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -18,6 +19,32 @@
 namespace {
 
 const char* const kConflictSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+// The dark text pixels right above the list's selected row (the first band
+// of highlight, a saturated blue, across a third of the shot): the titles
+// of the list's columns stand there, where a list of tab-laid lines has only
+// its frame.
+long ConflictHeaderTextAboveSelection(const Image& shot) {
+    const auto highlight = [](const Rgb& c) { return c.b > c.r + 40 && c.b > 120; };
+    for (int y = 0; y < shot.height; ++y) {
+        int first = -1, last = -1, count = 0;
+        for (int x = 0; x < shot.width; ++x)
+            if (highlight(shot.At(x, y))) {
+                if (first < 0) first = x;
+                last = x;
+                ++count;
+            }
+        if (count < shot.width / 3) continue;
+        long dark = 0;
+        for (int row = std::max(0, y - 18); row < y - 1; ++row)
+            for (int x = first; x <= last; ++x) {
+                const Rgb c = shot.At(x, row);
+                if (c.r < 90 && c.g < 90 && c.b < 90) ++dark;
+            }
+        return dark;
+    }
+    return -1;
+}
 
 class ServerConflictDesk : public ::testing::Test {
   protected:
@@ -139,11 +166,14 @@ TEST_F(ServerConflictDesk, EachAnswerDecidesWhatTheServerAndTheTableHold) {
              "update shop set name = 'Theirs' where id = 1");
     WindowInfo d = Focused("Save Conflict");
     ASSERT_NE(d.id, 0u) << session->Program().Err();
-    KeepShot(desk.Shot(d.area), "server-conflict-dialog");
+    const Image shot = desk.Shot(d.area);
+    KeepShot(shot, "server-conflict-dialog");
     // The dialog is painted: its texts and buttons stand out of its face.
     double face = 1;
-    DominantColour(desk.Shot(d.area), Rect{}, &face);
+    DominantColour(shot, Rect{}, &face);
     EXPECT_LT(face, 0.97);
+    // Its rows are laid out in the list's columns, under their titles.
+    EXPECT_GT(ConflictHeaderTextAboveSelection(shot), 30);
     ASSERT_TRUE(desk.Key("Return"));
     EXPECT_TRUE(Saved()) << saved.Describe() << session->Program().Err();
     EXPECT_EQ(ServerRows(), "1|Theirs|70\n2|Bergen|2\n3|Tromso|1\n");

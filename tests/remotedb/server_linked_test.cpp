@@ -597,3 +597,50 @@ TEST(ServerLinked, RowsGoneFromTheServerAreNotLostOrDeletedTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+// A point table whose map catalogue keeps a style per row: a point given a
+// style of its own sends its Symbol clause into the style column, one in the
+// table's default style sends NULL there.
+TEST(ServerLinked, ObjectStylesGoToTheStyleColumnOfTheirRows) {
+    if (LinkedSqliteDriver().empty() || !ToolPresent("sqlite3")) {
+        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
+        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
+    }
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string db = options.workDir + "/styled.db";
+    ASSERT_EQ(
+        LinkedShell("sqlite3 '" + db +
+                    "' \"create table ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME "
+                    "varchar(64), SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, "
+                    "DB_Y_UR float, COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME "
+                    "varchar(64), YCOLUMNNAME varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN "
+                    "varchar(64), RENDITIONTABLE varchar(64), NUMBER_ROWS integer); create table pt(id "
+                    "integer primary key, name varchar(40), x float, y float, sty varchar(254)); insert "
+                    "into pt values (1, 'a', 10, 60, NULL), (2, 'b', 11, 61, 'Symbol (34,16711680,12)')\" "
+                    "2>&1"),
+        "");
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DRIVER=" + LinkedSqliteDriver() +
+                          ";Database=" + db +
+                          "\")\n"
+                          "Server c Create Map For \"pt\" Type XYINDEX (\"x\", \"y\") CoordSys Earth "
+                          "Projection 1, 104 Symbol (35, 255, 8) Style Type 1 Column \"sty\"\n"
+                          "Server c Link Table \"select id, name, x, y from pt\" Into pts File \"pts.TAB\"\n"
+                          "Fetch Rec 2 From pts\nPrint Str$(ObjectInfo(pts.obj, 2))\n"
+                          "Set Style Symbol MakeSymbol(34, 16711680, 20)\n"
+                          "Update pts Set Obj = CreatePoint(12, 62) Where RowID = 1\n"
+                          "Set Style Symbol MakeSymbol(35, 255, 8)\n"
+                          "Insert Into pts (id, name, Obj) Values (3, \"c\", CreatePoint(13, 63))\n"
+                          "Commit Table pts\n",
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "Symbol (34, 16711680, 12)\n") << r.Describe();
+    EXPECT_EQ(LinkedShell("sqlite3 -separator '|' '" + db + "' \"select id, x, y, sty from pt order by id\""),
+              "1|12.0|62.0|Symbol (34,16711680,20)\n2|11.0|61.0|Symbol (34,16711680,12)\n3|13.0|63.0|\n");
+}
+
+}  // namespace

@@ -517,6 +517,26 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
     return program.Finish(options.timeoutMs);
 }
 
+RunResult RunTool(const std::vector<std::string>& argv, const std::string& dir, int timeoutMs) {
+    ChildSpec spec;
+    spec.argv = argv;
+    spec.dir = dir;
+    std::string folder = NewRunFolder("tool");
+    spec.outFile = folder + "/out.txt";
+    spec.errFile = folder + "/err.txt";
+    RunResult r;
+    ChildProcess child;
+    r.started = child.Start(spec, &r.why);
+    if (!r.started) return r;
+    r.timedOut = !child.WaitExit(ScaledMs(timeoutMs));
+    if (r.timedOut) child.Kill();
+    r.exitCode = child.ExitCode();
+    r.signal = child.Signal();
+    r.out = ReadTextFile(spec.outFile);
+    r.err = ReadTextFile(spec.errFile);
+    return r;
+}
+
 RunResult RunStatements(const std::string& text, RunOptions options, const std::string& fileName) {
     PrepareRunFolders(&options);
     std::string path = !fileName.empty() && fileName[0] == '/'

@@ -85,6 +85,11 @@ RunResult RunProgram(const std::vector<std::string>& args, const RunOptions& opt
 // program refuses the file. Line 1 of a body after it is line 4 of the file.
 inline constexpr const char* kWorkspaceHeader = "!Workspace\n!Version 780\n!Charset WindowsLatin1\n";
 
+// Runs an outside tool (gdal_translate, opj_compress, a checker script) with
+// `argv` in the folder `dir` and waits for it, killing it after `timeoutMs`
+// (scaled); its status and what it printed.
+RunResult RunTool(const std::vector<std::string>& argv, const std::string& dir, int timeoutMs = 60000);
+
 // Writes `text` as `fileName` into the run's working folder and runs
 // `orvanepro <that file>` headless.
 RunResult RunStatements(const std::string& text, RunOptions options = {},

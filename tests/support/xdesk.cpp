@@ -415,6 +415,17 @@ long DistinctColours(const Image& image, const Rect& area) {
     return static_cast<long>(counts.size());
 }
 
+Rect InkBounds(const Image& image, Rgb ground) {
+    int left = image.width, top = image.height, right = -1, bottom = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (image.At(x, y) != ground) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
 std::vector<int> RowsWithContent(const Image& image, const Rect& area, int tolerance) {
     Rect r = AreaOf(image, area);
     Rgb ground = DominantColour(image, r);

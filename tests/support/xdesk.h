@@ -61,6 +61,9 @@ long CountDiffering(const Image& a, const Image& b, const Rect& area = {}, int t
 Rgb DominantColour(const Image& image, const Rect& area = {}, double* share = nullptr);
 // The number of different colours in `area`.
 long DistinctColours(const Image& image, const Rect& area = {});
+// The smallest rectangle that holds every pixel not of the ground colour
+// (a map's picture on its white ground); empty when there is none.
+Rect InkBounds(const Image& image, Rgb ground = Rgb{255, 255, 255});
 // The rows of `area` (relative to the area's top) in which some pixel is not
 // the area's dominant colour: a quick way to find painted bands.
 std::vector<int> RowsWithContent(const Image& image, const Rect& area = {}, int tolerance = 8);
