@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "geometry/textgeom.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
 #include "gmlbridge/geometry/geoprims.h"
 
@@ -229,18 +230,7 @@ bool GeoObjectImpl::IsFlag272And265() const {
 }
 
 std::int32_t GeoObjectImpl::MapJustification(std::int32_t code) const {
-    switch (code) {
-        case 1:
-        case 4:
-        case 6:
-            return 2;
-        case 3:
-        case 5:
-        case 8:
-            return 0;
-        default:
-            return 1;
-    }
+    return code < -32768 || code > 32767 ? 1 : PlacementToJustification(static_cast<std::int16_t>(code));
 }
 
 bool GeoObjectImpl::TextFrameContainsPoint(const IntPoint* point) const {

@@ -489,6 +489,9 @@ class GeoObjectImpl final : public GeoObject {
     bool DeleteNodesAt(std::int16_t section, std::int32_t at, std::int32_t count, bool);
     double SectionMeasure(std::int16_t section) const;
     bool ApplySectionOrder(const std::int16_t* order, const std::int32_t* holes);
+    // Every node, section bound and (when asked) the centroid and the bounds
+    // through one function.
+    void ScaleStoredCoordinates(std::int32_t (*scale)(std::int32_t), bool includeBounds);
     // Text, Windowport and chart accessors act on their own type only.
     bool IsTextObject() const { return type_ == kGeoText; }
 

@@ -228,23 +228,19 @@ struct ArcAsPline {
 bool GeoObjectImpl::RegionContainsPoint(const IntPoint* point, std::int16_t* onEdge) const {
     if (onEdge) *onEdge = 0;
     if (type_ != kGeoRegion || !point) return false;
-    bool inside = false;
+    // Even-odd over every ring whose bounds hold the point, so holes count.
+    int inside = 0;
     for (std::int32_t s = 0; s < u_.nodes.sectionCount; ++s) {
         const GeoSection* sec = &Sections()[s];
-        if (sec->nodeCount < 2 || !RectContainsPoint(&sec->bounds, point)) continue;
-        const IntPoint* p = GeoSectionNodes(sec);
-        for (std::int32_t i = 0; i + 1 < sec->nodeCount; ++i) {
-            if (std::max(p[i].x, p[i + 1].x) < point->x) continue;
-            std::int16_t code = kRayMisses;
-            if (!SegmentCrossesRay(point, &p[i], &p[i + 1], &code, true)) continue;
-            if (code == kRayOnSegment) {
-                if (onEdge) *onEdge = 1;
-                return true;
-            }
-            if (code == kRayCrosses) inside = !inside;
+        if (!RectContainsPoint(&sec->bounds, point)) continue;
+        const int crossings = RingCrossings(point, GeoSectionNodes(sec), sec->nodeCount, false);
+        if (crossings < 0) {
+            if (onEdge) *onEdge = 1;
+            return true;
         }
+        inside ^= crossings;
     }
-    return inside;
+    return inside != 0;
 }
 
 bool GeoObjectImpl::PointInRegion(const IntPoint* point) const {
@@ -655,42 +651,27 @@ void GeoObjectImpl::OffsetBy(std::int32_t dx, std::int32_t dy) {
     if (!IsEmpty()) moveRect(&bounds_);
 }
 
-void GeoObjectImpl::DoubleCoordinates() {
-    auto twice = [](std::int32_t v) { return UtilSaturatingAdd(v, v); };
-    auto twiceRect = [&](IntRect* r) {
-        r->x1 = twice(r->x1);
-        r->y1 = twice(r->y1);
-        r->x2 = twice(r->x2);
-        r->y2 = twice(r->y2);
+void GeoObjectImpl::ScaleStoredCoordinates(std::int32_t (*scale)(std::int32_t), bool includeBounds) {
+    auto scaleRect = [&](IntRect* r) {
+        *r = IntRect{scale(r->x1), scale(r->y1), scale(r->x2), scale(r->y2)};
     };
     if (IsNodeObject()) {
         for (std::int32_t s = 0; s < u_.nodes.sectionCount; ++s) {
             GeoSection* sec = &Sections()[s];
             IntPoint* p = GeoSectionNodes(sec);
-            for (std::int32_t i = 0; i < sec->nodeCount; ++i) p[i] = IntPoint{twice(p[i].x), twice(p[i].y)};
-            if (sec->nodeCount > 0) twiceRect(&sec->bounds);
+            for (std::int32_t i = 0; i < sec->nodeCount; ++i) p[i] = IntPoint{scale(p[i].x), scale(p[i].y)};
+            if (sec->nodeCount > 0) scaleRect(&sec->bounds);
         }
-        u_.nodes.centroid = IntPoint{twice(u_.nodes.centroid.x), twice(u_.nodes.centroid.y)};
+        if (includeBounds)
+            u_.nodes.centroid = IntPoint{scale(u_.nodes.centroid.x), scale(u_.nodes.centroid.y)};
     }
-    twiceRect(&bounds_);
+    if (includeBounds) scaleRect(&bounds_);
+}
+
+void GeoObjectImpl::DoubleCoordinates() {
+    ScaleStoredCoordinates([](std::int32_t v) { return UtilSaturatingAdd(v, v); }, true);
 }
 
 void GeoObjectImpl::HalveCoordinates(bool includeBounds) {
-    auto half = [](std::int32_t v) { return v >> 1; };
-    auto halfRect = [&](IntRect* r) {
-        r->x1 = half(r->x1);
-        r->y1 = half(r->y1);
-        r->x2 = half(r->x2);
-        r->y2 = half(r->y2);
-    };
-    if (IsNodeObject()) {
-        for (std::int32_t s = 0; s < u_.nodes.sectionCount; ++s) {
-            GeoSection* sec = &Sections()[s];
-            IntPoint* p = GeoSectionNodes(sec);
-            for (std::int32_t i = 0; i < sec->nodeCount; ++i) p[i] = IntPoint{half(p[i].x), half(p[i].y)};
-            if (sec->nodeCount > 0) halfRect(&sec->bounds);
-        }
-        if (includeBounds) u_.nodes.centroid = IntPoint{half(u_.nodes.centroid.x), half(u_.nodes.centroid.y)};
-    }
-    if (includeBounds) halfRect(&bounds_);
+    ScaleStoredCoordinates([](std::int32_t v) { return v >> 1; }, includeBounds);
 }

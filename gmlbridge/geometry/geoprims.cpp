@@ -18,33 +18,27 @@ void EllipsePoints(const IntPoint* from, const IntPoint* centre, double rx, doub
     EllipseArcPoints(*centre, rx, ry, start, step, count, out);
 }
 
-bool PointInRing(const IntPoint* point, const IntPoint* nodes, std::int32_t count) {
-    if (!nodes || count < 2) return false;
-    bool inside = false;
-    for (std::int32_t i = 0; i < count; ++i) {
+int RingCrossings(const IntPoint* point, const IntPoint* nodes, std::int32_t count, bool closeRing) {
+    if (!nodes || count < 2) return 0;
+    int inside = 0;
+    const std::int32_t edges = closeRing ? count : count - 1;
+    for (std::int32_t i = 0; i < edges; ++i) {
         const IntPoint& a = nodes[i];
         const IntPoint& b = nodes[i + 1 < count ? i + 1 : 0];
         if (std::max(a.x, b.x) < point->x) continue;
         std::int16_t code = kRayMisses;
         if (!SegmentCrossesRay(point, &a, &b, &code, true)) continue;
-        if (code == kRayOnSegment) return false;
-        if (code == kRayCrosses) inside = !inside;
+        if (code == kRayOnSegment) return -1;
+        if (code == kRayCrosses) inside ^= 1;
     }
     return inside;
 }
 
+bool PointInRing(const IntPoint* point, const IntPoint* nodes, std::int32_t count) {
+    return RingCrossings(point, nodes, count, true) == 1;
+}
+
 bool RingContainsPoint(const IntPoint* point, const GeoSection* section) {
-    if (!section || section->nodeCount < 2 || !RectContainsPoint(&section->bounds, point)) return false;
-    const IntPoint* nodes = GeoSectionNodes(section);
-    bool inside = false;
-    for (std::int32_t i = 0; i + 1 < section->nodeCount; ++i) {
-        const IntPoint& a = nodes[i];
-        const IntPoint& b = nodes[i + 1];
-        if (std::max(a.x, b.x) < point->x) continue;
-        std::int16_t code = kRayMisses;
-        if (!SegmentCrossesRay(point, &a, &b, &code, true)) continue;
-        if (code == kRayOnSegment) return true;
-        if (code == kRayCrosses) inside = !inside;
-    }
-    return inside;
+    if (!section || !RectContainsPoint(&section->bounds, point)) return false;
+    return RingCrossings(point, GeoSectionNodes(section), section->nodeCount, false) != 0;
 }

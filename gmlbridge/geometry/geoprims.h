@@ -43,6 +43,10 @@ inline void Midpoint(const IntPoint* p, const IntPoint* q, IntPoint* out) {
 void EllipsePoints(const IntPoint* from, const IntPoint* centre, double rx, double ry, double start,
                    double step, std::int32_t count, IntPoint* out);
 
+// The crossing parity of the ray from the point over consecutive nodes
+// (the last edge closing to the first when asked): 1 odd, 0 even, -1 when
+// the point lies on an edge.
+int RingCrossings(const IntPoint* point, const IntPoint* nodes, std::int32_t count, bool closeRing);
 // Crossing parity of the ring of count nodes (the last edge closing to the
 // first); a point on an edge is outside.
 bool PointInRing(const IntPoint* point, const IntPoint* nodes, std::int32_t count);
