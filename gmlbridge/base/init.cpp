@@ -13,6 +13,7 @@
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
 #include "gmlbridge/base/text.h"
+#include "gmlbridge/coordsys/registry.h"
 #include "platform/topology/qvx.h"
 
 namespace {
@@ -71,6 +72,8 @@ UtilInit::UtilInit(std::uint32_t poolClassCount, const HeapPoolClass* poolClasse
         Undo();
         throw kStepFailed;
     }
+    // 8. The coordinate systems.
+    CoordSysLibraryStart();
 }
 
 UtilInit::~UtilInit() = default;
@@ -78,6 +81,7 @@ UtilInit::~UtilInit() = default;
 void UtilInit::Undo() {
     // The topology engine's context, made by the geometry's first set operation.
     qv_te_release();
+    CoordSysLibraryEnd();
     UtilCharsetTerm();
     if (cacheMade_) FileCacheShutdown();
     cacheMade_ = false;
