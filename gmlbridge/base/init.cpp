@@ -14,6 +14,7 @@
 #include "gmlbridge/base/files.h"
 #include "gmlbridge/base/text.h"
 #include "gmlbridge/coordsys/registry.h"
+#include "platform/topology/qvx.h"
 
 namespace {
 UtilInit* gUtilInit = nullptr;
@@ -78,6 +79,8 @@ UtilInit::UtilInit(std::uint32_t poolClassCount, const HeapPoolClass* poolClasse
 UtilInit::~UtilInit() = default;
 
 void UtilInit::Undo() {
+    // The topology engine's context, made by the geometry's first set operation.
+    qv_te_release();
     CoordSysLibraryEnd();
     UtilCharsetTerm();
     if (cacheMade_) FileCacheShutdown();
