@@ -39,7 +39,8 @@ bool gOgcEndRegistered = false;
 // What the clients leave for the end of the library: the raster engine, the
 // HTTP layer's global state and the private temporary folder.
 void OgcEnd() {
-    if (gOgcRaster.engine) delete gOgcRaster.engine;
+    // The engine is the raster library's one object, which the host draws
+    // with too: it is the library's to end, not ours.
     if (gOgcRaster.module) dlclose(gOgcRaster.module);
     gOgcRaster = OgcRasterEngine{};
     HttpSetWaitCallback(nullptr);
@@ -189,10 +190,7 @@ bool LoadRasterEngine(OvRasterEngine** engine) {
 
 void ReleaseRasterEngine() {
     if (gOgcRaster.count <= 0) return;
-    if (--gOgcRaster.count == 0) {
-        delete gOgcRaster.engine;
-        gOgcRaster.engine = nullptr;
-    }
+    if (--gOgcRaster.count == 0) gOgcRaster.engine = nullptr;
 }
 
 // ---- The WMS client ----

@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "gmlbridge/base/errorlist.h"
@@ -102,6 +103,12 @@ UtilString InfoLayerTitle(WMSCapabilitiesImpl* caps, const char* name, const cha
 
 // ---- The map parameters ----
 
+bool WMSAxesLatitudeFirst(const char* srs) {
+    if (!srs || strncasecmp(srs, "EPSG:", 5) != 0) return false;
+    const long code = std::strtol(srs + 5, nullptr, 10);
+    return code >= 4000 && code <= 4999;
+}
+
 WMSMapRequest::WMSMapRequest(HttpSession* session, WMSMapDefinitionImpl* definition, const DRect* box,
                              int width, int height, const char* answerFile)
     : WMSRequest(session, answerFile), definition_(definition), box_(*box), width_(width), height_(height) {}
@@ -128,7 +135,13 @@ bool WMSMapRequest::AppendMapParameters(const VersionNumber& version, UtilString
     out += "&STYLES=" + styles;
     out += version.IsAtLeast(kCrs) ? "&CRS=" : "&SRS=";
     out += OgcQueryValue(srs.c_str());
-    std::snprintf(text, sizeof text, "&BBOX=%.15g,%.15g,%.15g,%.15g", box_.x1, box_.y1, box_.x2, box_.y2);
+    // A geographic system of the EPSG takes latitude first from 1.3.0 on: its
+    // box is sent in that order, or the server draws the map turned.
+    const bool latitudeFirst = version.IsAtLeast(kCrs) && WMSAxesLatitudeFirst(srs.c_str());
+    if (latitudeFirst)
+        std::snprintf(text, sizeof text, "&BBOX=%.15g,%.15g,%.15g,%.15g", box_.y1, box_.x1, box_.y2, box_.x2);
+    else
+        std::snprintf(text, sizeof text, "&BBOX=%.15g,%.15g,%.15g,%.15g", box_.x1, box_.y1, box_.x2, box_.y2);
     out += text;
     std::snprintf(text, sizeof text, "&WIDTH=%ld&HEIGHT=%ld", static_cast<long>(width_),
                   static_cast<long>(height_));
@@ -180,8 +193,17 @@ bool WMSGetMapRequest::ReadAnswer() {
     if (CopyAnswerToFile(true) && GetContentType(type)) {
         OvRasterEngine* engine = definition_->GetClient()->GetRasterEngineObject();
         OvImageRecord record{};
+        // The engine opens a picture by its head: its last row read tells a
+        // whole picture from one the server cut short.
+        std::int32_t width = 0, height = 0, kind = 0;
+        std::uint8_t rgb[3];
+        bool whole = false;
         if (engine && engine->OpenImage(answerPath_.c_str(), &record) && record.image) {
+            whole = engine->GetImageInfo(record.image, &width, &height, &kind) && width > 0 && height > 0 &&
+                    engine->ReadPixel(record.image, width - 1, height - 1, rgb);
             engine->CloseImage(&record);
+        }
+        if (whole) {
             ok = true;
         } else {
             OVXmlDocument* doc = nullptr;

@@ -5,6 +5,10 @@
 // of text for the host, each ending with a carriage return alone).
 #include "gmlbridge/ogc/wmsmapdef.h"
 
+// Whether a reference system's axes are latitude, then longitude, as WMS
+// 1.3.0 takes them (the geographic systems of the EPSG, codes 4000 to 4999).
+bool WMSAxesLatitudeFirst(const char* srs);
+
 class WMSMapRequest : public WMSRequest {
   public:
     WMSMapRequest(HttpSession* session, WMSMapDefinitionImpl* definition, const DRect* box, int width,
