@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "gmlbridge/gmlbridge.h"
 #include "tests/gmlbridge/gmltest.h"
 #include "tests/support/mapserver.h"
+#include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -142,7 +144,8 @@ TEST_F(WmsClientLive, CapabilitiesHoldTheServersLayersStylesAndReferenceSystems)
     EXPECT_NE(std::string(caps->GetMapUrl()).find("/wms?"), std::string::npos);
     std::string tree;
     DescribeLayers(caps, 0, &tree);
-    EXPECT_NE(tree.find("orvtest|Orvane test server|styles |srs EPSG:4326 EPSG:3857"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("orvtest|Orvane test server|styles |srs EPSG:4326 EPSG:3857"), std::string::npos)
+        << tree;
     EXPECT_NE(tree.find("  regions|Regions|styles  plain bold|srs"), std::string::npos) << tree;
     EXPECT_NE(tree.find("  towns|Towns|"), std::string::npos) << tree;
     WMSLayer* regions = nullptr;
@@ -164,6 +167,54 @@ TEST_F(WmsClientLive, CapabilitiesHoldTheServersLayersStylesAndReferenceSystems)
     const std::size_t asked = server_->Requests().size();
     EXPECT_EQ(Capabilities(), caps);
     EXPECT_EQ(server_->Requests().size(), asked);
+}
+
+// The same lines as OWSLib's for our reading of the tree (tests/gmlbridge/wms_owslib.py).
+void OwsLines(WMSLayerContainer* container, std::string* out) {
+    for (unsigned i = 0; i < container->GetLayerCount(); ++i) {
+        WMSLayer* layer = nullptr;
+        ASSERT_TRUE(container->GetLayer(&layer, i));
+        std::set<std::string> styles, systems;
+        for (unsigned s = 0; s < layer->GetStyleCount(); ++s) {
+            WMSStyle* style = nullptr;
+            ASSERT_TRUE(layer->GetStyle(&style, s));
+            if (*style->GetName()) styles.insert(style->GetName());
+        }
+        WMSSRSEnumerator* set = nullptr;
+        ASSERT_TRUE(layer->CreateSRSEnumerator(&set, true));
+        for (WMSSRSImpl* srs = nullptr; set->Next(&srs);) systems.insert(srs->GetText());
+        set->Release();
+        auto join = [](const std::set<std::string>& items) {
+            std::string text;
+            for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
+            return text;
+        };
+        DRect box{};
+        layer->GetLatLonBoundingBox(&box);
+        char boxText[128];
+        std::snprintf(boxText, sizeof boxText, "%.6g,%.6g,%.6g,%.6g", box.x1, box.y1, box.x2, box.y2);
+        *out += std::string(layer->GetName()) + "|" + layer->GetTitle() + "|" + join(styles) + "|" +
+                join(systems) + "|" + boxText + "|" + (layer->IsQueryable() ? "1" : "0") + "\n";
+        OwsLines(layer, out);
+    }
+}
+
+TEST_F(WmsClientLive, TheLayerTreeIsTheOneOwsLibReads) {
+    if (!RunTool({"/usr/bin/python3", "-c", "import owslib"}, "/", 20000).Succeeded()) {
+        if (OrvToolsRequired()) FAIL() << "OWSLib (Debian python3-owslib) is not installed";
+        GTEST_SKIP() << "OWSLib (Debian python3-owslib) is not installed";
+    }
+    WMSCapabilities* caps = Capabilities();
+    ASSERT_NE(caps, nullptr);
+    std::string ours;
+    OwsLines(caps, &ours);
+    RunResult owslib = RunTool({"/usr/bin/python3", std::string(ORV_GML_TEST_SCRIPTS) + "/wms_owslib.py",
+                                server_->Url(), caps->GetVersion().GetText()},
+                               server_->Folder(), 60000);
+    ASSERT_TRUE(owslib.Succeeded()) << owslib.Describe();
+    // OWSLib takes a layer as queryable from its own attribute alone; ours asks the
+    // server's GetFeatureInfo formats too, which this server offers.
+    EXPECT_EQ(ours, owslib.out);
 }
 
 TEST_F(WmsClientLive, AMapDefinitionFetchesTheServersPicture) {

@@ -41,11 +41,11 @@ class TestMapServer {
 
 // Skips a test whose map server tools are missing, or fails it where they
 // must be there (CI=true, ORV_REQUIRE_TOOLS=1).
-#define ORV_REQUIRE_MAP_SERVER()                            \
-    do {                                                    \
-        std::string orvMissing_;                            \
-        if (!MapServerToolsPresent(&orvMissing_)) {         \
-            if (OrvToolsRequired()) FAIL() << orvMissing_;  \
-            GTEST_SKIP() << orvMissing_;                    \
-        }                                                   \
+#define ORV_REQUIRE_MAP_SERVER()                           \
+    do {                                                   \
+        std::string orvMissing_;                           \
+        if (!MapServerToolsPresent(&orvMissing_)) {        \
+            if (OrvToolsRequired()) FAIL() << orvMissing_; \
+            GTEST_SKIP() << orvMissing_;                   \
+        }                                                  \
     } while (0)
