@@ -486,9 +486,80 @@ Flag16 RasterRegisterCore(MemHandle image, RasterDefRec* def, TableRec* register
     return 0;
 }
 
+namespace {
+
+// A web map's definition: written from its coordinate system, with no picture to open.
+Flag16 WmsTableOpenRecord(const char* source, const char* definition, const CoordSysRec* coordSys) {
+    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!b) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    char alias[32];
+    PathToAlias(definition, alias);
+    StrCopyBounded(b->alias, alias, sizeof b->alias);
+    b->file.driverType = kDriverNoRows;
+    b->readOnly = 255;
+    b->definition = FileNewHandleChecked(definition, kDefinitionFileKind);
+    if (b->definition <= 0 || !RasterPartNew(&b->raster, kRasterKindWms)) {
+        ReportError(kSevError, kMsgRegisterFileOpen, definition);
+        ReleaseJobBase(b);
+        return 0;
+    }
+    if (TableDefinitionExtras* extras = TableDefinitionExtrasFor(b, 1))
+        StrCopyBounded(extras->dataFile, source, sizeof extras->dataFile);
+    RasterPartRec* part = RasterPartOfBase(b);
+    part->def.coordSys = *coordSys;
+    StrCopyBounded(part->path, source, sizeof part->path);
+    TableSetVersions(b, 750);
+    MapPartInit(&b->mapPart, kStorageBoundsOnly, b, 0, &part->def.coordSys, 0, 0);
+    const Flag16 saved = SaveDefinition(b);
+    ReleaseJobBase(b);
+    return saved;
+}
+
+}  // namespace
+
+Flag16 RasterWmsBounds(RasterPartRec* part, DRect* out) {
+    if (!part || !out) return 0;
+    const RasterHooks* hooks = RasterGetHooks();
+    if (part->wmsList && hooks->wmsBounds) {
+        hooks->wmsBounds(part->wmsList, out, &part->def.coordSys);
+        return 1;
+    }
+    CSysGetBounds(&part->def.coordSys, out, CSysGetUnits(&part->def.coordSys));
+    return 1;
+}
+
+Flag16 RasterWmsImageFile(RasterPartRec* part, const void* layer, char* out, int size) {
+    const RasterHooks* hooks = RasterGetHooks();
+    return part && part->wmsList && hooks->wmsImageFile ? hooks->wmsImageFile(layer, part->wmsList, out, size)
+                                                        : 0;
+}
+
+Flag16 RasterWmsRequestImage(RasterPartRec* part, const void* layer, const DRect* box, int width,
+                             int height) {
+    const RasterHooks* hooks = RasterGetHooks();
+    return part && part->wmsList && hooks->wmsRequestImage
+               ? hooks->wmsRequestImage(layer, part->wmsList, box, width, height)
+               : 0;
+}
+
+void RasterWmsImageFree(RasterPartRec* part, const void* layer) {
+    const RasterHooks* hooks = RasterGetHooks();
+    if (part && part->wmsList && hooks->wmsImageFree) hooks->wmsImageFree(layer, part->wmsList);
+}
+
+Flag16 RasterWmsReload(RasterPartRec* part, const char* path) {
+    const RasterHooks* hooks = RasterGetHooks();
+    return part && hooks->wmsListReload ? hooks->wmsListReload(path, &part->wmsList) : 0;
+}
+
 Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kind, int openAfter,
                              int interactive, const CoordSysRec* coordSys, int count,
                              const RasterControlPoint* points) {
+    if (source && definition && kind == kRasterKindWms && coordSys)
+        return WmsTableOpenRecord(source, definition, coordSys);
     if (!source || !definition || kind == kRasterKindWms) {
         ReportSimpleError(kMsgRasterNoPicture);
         return 0;
@@ -558,6 +629,29 @@ Flag16 RasterTableDefine(const char* path, BaseTableRec* base, RasterPartRec* pa
         ReportSimpleError(kMsgRasterNoPicture);
         return 0;
     }
+    if (part->kind == kRasterKindWms) {
+        // The service's layers give the bounds; its background colour is the transparent one.
+        const RasterHooks* hooks = RasterGetHooks();
+        if (!hooks->wmsListLoad) {
+            ReportError(kSevError, kMsgNotAvailable, "Type WMS");
+            return 0;
+        }
+        if (!hooks->wmsListLoad(path, &part->wmsList)) return 0;
+        StrCopyBounded(part->path, path ? path : "", sizeof part->path);
+        DRect bounds{};
+        RasterWmsBounds(part, &bounds);
+        MapPartInit(&base->mapPart, kStorageBoundsOnly, base, 0, &part->def.coordSys, 0, 0);
+        IntRect r{};
+        CSysCoordsRectToInt(&bounds, &r, &part->def.coordSys);
+        base->mapPart.bounds = r;
+        base->mapPart.extent = r;
+        std::uint32_t colour = 0xFFFFFF;
+        part->display.transparent = hooks->wmsBackground ? hooks->wmsBackground(part->wmsList, &colour) : 0;
+        part->display.transparentColour = colour & 0xFFFFFF;
+        part->display.colourKnown = 1;
+        part->savedDisplay = part->display;
+        return 1;
+    }
     if (!RasterTableOpen(path, part)) return 0;
     RasterImageRec* rec = ImageOf(part);
     if (part->display.pixelPending && !part->display.colourKnown) {
@@ -619,6 +713,7 @@ void RasterTableFree(MemHandle* handle) {
     if (!handle || !*handle) return;
     auto* part = static_cast<RasterPartRec*>(*handle);
     if (part->kind != kRasterKindWms && part->image) RasterTableClose(part);
+    if (part->wmsList && RasterGetHooks()->wmsListFree) RasterGetHooks()->wmsListFree(&part->wmsList);
     RasterDefFree(&part->def);
     FreeHandle(handle);
 }
