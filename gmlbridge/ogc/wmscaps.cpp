@@ -13,6 +13,7 @@
 #include "gmlbridge/base/text.h"
 #include "gmlbridge/ogc/clients.h"
 #include "gmlbridge/ogc/wmsmapdef.h"
+#include "gmlbridge/ogc/wmsmaprequest.h"
 
 namespace {
 
@@ -306,6 +307,10 @@ bool WMSCapabilitiesRequest::ReadLayer(const VersionNumber& version, WMSLayerImp
             CapsAttrNumber(n, "miny", &b.y1);
             CapsAttrNumber(n, "maxx", &b.x2);
             CapsAttrNumber(n, "maxy", &b.y2);
+            // From 1.3.0 on a box of a geographic system of the EPSG is latitude
+            // first: it is kept east first, as every box of the library is.
+            if (version.IsAtLeast(kCrs) && WMSAxesLatitudeFirst(srs.c_str()))
+                b = DRect{b.y1, b.x1, b.y2, b.x2};
             if (!layer->SetBoundingBox(srs.c_str(), &b)) boxesRead = false;
         });
         if (!boxesRead) throw -2;

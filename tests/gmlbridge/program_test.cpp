@@ -1,7 +1,7 @@
 // The GML library in the shipped program: orvanepro loads it (its shut-down
-// destroys the clients of the run, binding the library for it), finds the
-// clients' names missing in this build, ends it and unloads it; the run is
-// otherwise untouched, and under the sanitizers nothing of the start is left.
+// destroys the clients of the run, binding the library for it), binds its
+// eleven names, and at the end ends it and unloads it; the run is otherwise
+// untouched, and under the sanitizers nothing of the start is left.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,8 +29,8 @@ TEST(GmlLibraryInProgram, TheProgramLoadsStartsEndsAndUnloadsIt) {
     // Loaded from the program's own library folder, with its text library beside it.
     EXPECT_TRUE(Traced(r.err, "calling init:", "/lib/libgmlbridge.so")) << r.err.substr(0, 4000);
     EXPECT_TRUE(Traced(r.err, "calling init:", "/lib/libLexibank.so"));
-    // A name of the clients is missing: ended and unloaded before the program ends.
-    EXPECT_TRUE(TextHas(r.err, "undefined symbol: CreateOVKSGMLImport"));
+    // Every name is there: bound, and ended and unloaded before the program ends.
+    EXPECT_FALSE(TextHas(r.err, "undefined symbol"));
     EXPECT_TRUE(Traced(r.err, "calling fini:", "/lib/libgmlbridge.so"));
     EXPECT_TRUE(Traced(r.err, "calling fini:", "/lib/libLexibank.so"));
 }
