@@ -98,6 +98,20 @@ void HookImageFree(const void* layer, void* list) {
     WmsWindowImageFree(layer, static_cast<WmsLayerList*>(list));
 }
 
+// The Info tool's one answer, kept while the same point of the same view is asked.
+WmsFeatureInfo* gWmsInfo = nullptr;
+
+Flag16 HookFeatureInfo(void* list, const DRect* box, int width, int height, int x, int y,
+                       void (*line)(const char* text, void* data), void* data) {
+    auto* l = static_cast<WmsLayerList*>(list);
+    if (!WmsAnyLayerQueryable(l)) return 0;
+    const IntRect view{0, 0, width, height};
+    if (!WmsGetFeatureInfo(l, box, width, height, x, y, &view, &gWmsInfo)) return 0;
+    for (std::int32_t i = 0; line && i < WmsInfoLineCount(gWmsInfo); ++i)
+        line(gWmsInfo->lines[static_cast<std::size_t>(i)].c_str(), data);
+    return 1;
+}
+
 }  // namespace
 
 Flag16 WmsLayerListLoad(const char* path, WmsLayerList** out) {
@@ -118,6 +132,7 @@ Flag16 WmsLayerListReload(const char* path, WmsLayerList** list) {
     if (!list || !*list || !WmsFileThere(path)) return 0;
     WmsLayerList* l = *list;
     WmsImagesFree(l);
+    if (gWmsInfo && gWmsInfo->holder == l->holder) WmsInfoLinesFree(&gWmsInfo);
     if (l->holder->definition) l->holder->definition->Release();
     l->holder->definition = nullptr;
     return WmsDefinitionFromFile(path, l->holder);
@@ -127,6 +142,7 @@ void WmsLayerListFree(WmsLayerList** list) {
     if (!list || !*list) return;
     WmsLayerList* l = *list;
     WmsImagesFree(l);
+    if (gWmsInfo && gWmsInfo->holder == l->holder) WmsInfoLinesFree(&gWmsInfo);
     if (l->holder && l->holder->definition) l->holder->definition->Release();
     delete l->holder;
     delete l;
@@ -243,7 +259,7 @@ Flag16 WmsGetFeatureInfo(WmsLayerList* list, const DRect* box, int width, int he
     if (!list || !list->holder || !box || !view || !info) return 0;
     WmsFeatureInfo* r = *info;
     if (r && r->holder == list->holder && r->x == x && r->y == y && r->view.x1 == view->x1 &&
-        r->view.y1 == view->y1 && r->view.x2 == view->x2 && r->view.y2 == view->y2)
+        r->view.y1 == view->y1 && r->view.x2 == view->x2 && r->view.y2 == view->y2 && WmsSameBox(r->box, *box))
         return 1;
     WmsInfoLinesFree(info);
     r = new (std::nothrow) WmsFeatureInfo{};
@@ -253,6 +269,7 @@ Flag16 WmsGetFeatureInfo(WmsLayerList* list, const DRect* box, int width, int he
     r->x = x;
     r->y = y;
     r->view = *view;
+    r->box = *box;
     WMSMapDefinition* def = list->holder->definition;
     WMSCapabilities* caps = nullptr;
     if (!def || !def->GetCapabilities(&caps, nullptr)) return 0;
@@ -337,5 +354,7 @@ void WmsServicesInstall(int on) {
     h.wmsImageFile = on ? HookImageFile : nullptr;
     h.wmsRequestImage = on ? HookRequestImage : nullptr;
     h.wmsImageFree = on ? HookImageFree : nullptr;
+    h.wmsFeatureInfo = on ? HookFeatureInfo : nullptr;
     RasterSetHooks(&h);
+    if (!on) WmsInfoLinesFree(&gWmsInfo);
 }

@@ -50,6 +50,7 @@ struct WmsFeatureInfo {
     WmsDefinitionHolder* holder;
     std::int32_t x, y;
     IntRect view;
+    DRect box;
     char file[kPathSize];
     std::uint8_t answered;
     std::vector<std::string> lines;

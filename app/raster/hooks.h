@@ -47,6 +47,12 @@ struct RasterHooks {
     Flag16 (*wmsImageFile)(const void* layer, void* list, char* out, int size);
     Flag16 (*wmsRequestImage)(const void* layer, void* list, const DRect* box, int width, int height);
     void (*wmsImageFree)(const void* layer, void* list);
+    // The service's information under pixel (x, y) of a picture of the box
+    // at the size (the Info tool): each line handed to the call-back, the
+    // client's error text's lines when the service gave none. 0 when the
+    // table has no layer that can be queried. Empty: nothing (0).
+    Flag16 (*wmsFeatureInfo)(void* list, const DRect* box, int width, int height, int x, int y,
+                             void (*line)(const char* text, void* data), void* data);
 };
 
 inline constexpr HookSlot kRasterHookSlots[] = {
@@ -63,6 +69,7 @@ inline constexpr HookSlot kRasterHookSlots[] = {
     ORV_HOOK_FILLED(RasterHooks, wmsImageFile, "interchange"),
     ORV_HOOK_FILLED(RasterHooks, wmsRequestImage, "interchange"),
     ORV_HOOK_FILLED(RasterHooks, wmsImageFree, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsFeatureInfo, "interchange"),
 };
 
 // Copied; null empties every hook.

@@ -555,6 +555,14 @@ Flag16 RasterWmsReload(RasterPartRec* part, const char* path) {
     return part && hooks->wmsListReload ? hooks->wmsListReload(path, &part->wmsList) : 0;
 }
 
+Flag16 RasterWmsFeatureInfo(RasterPartRec* part, const DRect* box, int width, int height, int x, int y,
+                            void (*line)(const char* text, void* data), void* data) {
+    const RasterHooks* hooks = RasterGetHooks();
+    return part && part->wmsList && hooks->wmsFeatureInfo
+               ? hooks->wmsFeatureInfo(part->wmsList, box, width, height, x, y, line, data)
+               : 0;
+}
+
 Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kind, int openAfter,
                              int interactive, const CoordSysRec* coordSys, int count,
                              const RasterControlPoint* points) {

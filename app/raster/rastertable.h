@@ -79,6 +79,8 @@ Flag16 RasterWmsImageFile(RasterPartRec* part, const void* layer, char* out, int
 Flag16 RasterWmsRequestImage(RasterPartRec* part, const void* layer, const DRect* box, int width, int height);
 void RasterWmsImageFree(RasterPartRec* part, const void* layer);
 Flag16 RasterWmsReload(RasterPartRec* part, const char* path);
+Flag16 RasterWmsFeatureInfo(RasterPartRec* part, const DRect* box, int width, int height, int x, int y,
+                            void (*line)(const char* text, void* data), void* data);
 
 // The transparent colour of a raster part, given red in the low byte.
 Flag16 RasterSetTransparentColour(RasterPartRec* part, int on, std::uint32_t colour);

@@ -76,4 +76,51 @@ TEST_F(WmsDialogOnDesk, AServerLayerChosenInTheDialogOpensAsAMappedWmsTable) {
     EXPECT_TRUE(TextHas(definition, "<SRS>EPSG:4326</SRS>")) << definition;
 }
 
+TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_)));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/info.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into "
+                                  "\"web.TAB\"\n"
+                                  "Open Table \"web.TAB\" As Web\nMap From Web\n"
+                                  "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height "
+                                  "2.2 Units \"in\"\n"
+                                  "Run Menu Command 1707\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/info.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Rgb red{200, 60, 60};
+    Image map = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, red, {}, 40) > 2000; }, ScaledMs(20000));
+    map = desk.WaitForStill(frame.area);
+    ASSERT_GT(CountColour(map, red, {}, 40), 2000) << app.Err();
+    // The lower right square is Brenn: its middle, found in the picture.
+    Rect lower{0, map.height / 2, map.width, map.height / 2};
+    int rightmost = -1, y = -1;
+    for (int py = 0; py < map.height; ++py)
+        for (int px = 0; px < map.width; ++px)
+            if (map.At(px, py).Near(red, 40) && px >= rightmost) {
+                rightmost = px;
+                y = py;
+            }
+    ASSERT_GE(rightmost, 0);
+    (void)lower;
+    desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
+    // The server is asked what lies there, and the Info window shows its answer.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& line : server_.Requests())
+                if (TextHas(line, "REQUEST=GetFeatureInfo") && TextHas(line, "QUERY_LAYERS=regions")) return true;
+            return false;
+        },
+        ScaledMs(15000)))
+        << app.Err();
+    Image shown = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, map, {}, 40) > 300; }, ScaledMs(10000));
+    shown = desk.WaitForStill(frame.area);
+    KeepShot(shown, "wms_info");
+    EXPECT_GT(CountDiffering(shown, map, {}, 40), 300) << app.Err();
+}
+
 }  // namespace
