@@ -259,7 +259,8 @@ Flag16 WmsGetFeatureInfo(WmsLayerList* list, const DRect* box, int width, int he
     if (!list || !list->holder || !box || !view || !info) return 0;
     WmsFeatureInfo* r = *info;
     if (r && r->holder == list->holder && r->x == x && r->y == y && r->view.x1 == view->x1 &&
-        r->view.y1 == view->y1 && r->view.x2 == view->x2 && r->view.y2 == view->y2 && WmsSameBox(r->box, *box))
+        r->view.y1 == view->y1 && r->view.x2 == view->x2 && r->view.y2 == view->y2 &&
+        WmsSameBox(r->box, *box))
         return 1;
     WmsInfoLinesFree(info);
     r = new (std::nothrow) WmsFeatureInfo{};

@@ -53,8 +53,8 @@ void InfoWmsHits(PwlWindow* window, const IntPoint& pixel, std::vector<InfoHit>*
         const DRect box{std::min(world[0].x, world[1].x), std::min(world[0].y, world[1].y),
                         std::max(world[0].x, world[1].x), std::max(world[0].y, world[1].y)};
         InfoWmsLines lines{l, out};
-        RasterWmsFeatureInfo(part, &box, width, height, pixel.x - client.left, pixel.y - client.top, InfoWmsLine,
-                             &lines);
+        RasterWmsFeatureInfo(part, &box, width, height, pixel.x - client.left, pixel.y - client.top,
+                             InfoWmsLine, &lines);
     }
 }
 

@@ -4,6 +4,7 @@
 // register the WMS table and map it, drawn with the server's picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -78,14 +79,15 @@ TEST_F(WmsDialogOnDesk, AServerLayerChosenInTheDialogOpensAsAMappedWmsTable) {
 
 TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
     ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_)));
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/info.kws",
-                              std::string(kWorkspaceHeader) +
-                                  "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into "
-                                  "\"web.TAB\"\n"
-                                  "Open Table \"web.TAB\" As Web\nMap From Web\n"
-                                  "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height "
-                                  "2.2 Units \"in\"\n"
-                                  "Run Menu Command 1707\n"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/info.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into "
+                          "\"web.TAB\"\n"
+                          "Open Table \"web.TAB\" As Web\nMap From Web\n"
+                          "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height "
+                          "2.2 Units \"in\"\n"
+                          "Run Menu Command 1707\n"));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/info.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -111,7 +113,8 @@ TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
     ASSERT_TRUE(WaitUntil(
         [&] {
             for (const std::string& line : server_.Requests())
-                if (TextHas(line, "REQUEST=GetFeatureInfo") && TextHas(line, "QUERY_LAYERS=regions")) return true;
+                if (TextHas(line, "REQUEST=GetFeatureInfo") && TextHas(line, "QUERY_LAYERS=regions"))
+                    return true;
             return false;
         },
         ScaledMs(15000)))
@@ -121,6 +124,39 @@ TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
     shown = desk.WaitForStill(frame.area);
     KeepShot(shown, "wms_info");
     EXPECT_GT(CountDiffering(shown, map, {}, 40), 300) << app.Err();
+}
+
+TEST_F(WmsDialogOnDesk, EscStopsTheWaitForAServerThatNeverAnswers) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_, "silent")));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/slow.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into "
+                          "\"web.TAB\"\nOpen Table \"web.TAB\" As Web\nMap From Web\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/slow.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    // The map asks the server, which keeps it waiting (for five minutes, the time-out).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& line : server_.Requests())
+                if (TextHas(line, "/silent?") && TextHas(line, "REQUEST=GetMap")) return true;
+            return false;
+        },
+        ScaledMs(15000)));
+    const auto start = std::chrono::steady_clock::now();
+    desk.Key("Escape");
+    // The wait ends at once, and the error says so in a box of the program.
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.id != frame.id && !w.overrideRedirect;
+        },
+        ScaledMs(20000));
+    EXPECT_NE(box.id, 0u) << app.Err();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 60);
+    KeepShot(desk.Shot(), "wms_cancelled");
 }
 
 }  // namespace
