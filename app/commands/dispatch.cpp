@@ -99,6 +99,12 @@ Flag16 ChooseRasterCoordSys(CoordSysRec* rec, const char* title) {
     return ProjChooseForSystem(rec, 1, title);
 }
 
+// A table of the recent files opens as File > Open opens it.
+Flag16 OpenTableFileShown(const char* path) {
+    OpenDlgSetFlags(kViewAutomatic);
+    return OpenTableFile(path);
+}
+
 }  // namespace
 
 void CommandsStart() {
@@ -124,6 +130,7 @@ void CommandsStart() {
     frame.serverEditChoice = DbmsSaveChoiceDialog;
     frame.printOptionsDialog = PrintOptionsDialog;
     frame.windowPrintOptions = WinOptions2Dialog;
+    frame.openTableFile = OpenTableFileShown;
     FrameSetHooks(&frame);
     DlgPresetsInstall(1);
     CommandsMenuStatesInstall(1);
@@ -146,6 +153,7 @@ void CommandsStop() {
     frame.serverEditChoice = nullptr;
     frame.printOptionsDialog = nullptr;
     frame.windowPrintOptions = nullptr;
+    frame.openTableFile = nullptr;
     FrameSetHooks(&frame);
     ObjectInfoInstall(0);
     LabelEditInstall(0);

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands/importexport.h"
+#include "coordsys/prjlist.h"
 #include "core/boxes.h"
+#include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/identifier.h"
@@ -37,6 +40,7 @@ constexpr int kKindExcel = 21;
 constexpr int kKindAccess = 63;
 constexpr int kKindRaster = 44;
 constexpr int kKindGrid = 69;
+constexpr int kKindShapefile = 76;
 
 int gRememberedKind = kKindTable;
 std::int32_t gPreferredView = kViewAutomatic;
@@ -158,6 +162,53 @@ Flag16 OpenAccessDatabase(const char* database) {
     return ok;
 }
 
+// A shapefile chosen in the Open dialog: where its table's definition goes
+// (a save dialog, in the folder kept for shapefile definitions, else beside
+// it), then its character set, coordinate system and cache; the Register
+// Table statement writes the definition. *cancelled tells a cancel apart
+// from a failure.
+Flag16 RegisterShapefile(const char* path, std::string* definition, bool* cancelled) {
+    *cancelled = false;
+    char tab[kPathSize] = {};
+    PathCompanionName(tab, path);
+    char folder[kPathSize] = {};
+    PrefsGetKindFolder(kKindShapefile, folder, sizeof folder);
+    if (folder[0] && PathIsFolder(folder)) {
+        std::string kept = folder;
+        if (kept.back() != '/') kept += '/';
+        kept += std::string(tab).substr(FolderOfPath(tab).size());
+        StrCopyBounded(tab, kept.c_str(), sizeof tab);
+    }
+    FileKind kind = kKindTable;
+    if (FileDlgSaveAs(tab, LoadResString(kStrShapefileDefinitionTitle), 0x40060, &kind, nullptr, nullptr) !=
+        2) {
+        *cancelled = true;
+        return 0;
+    }
+    PrefsSetKindFolder(kKindShapefile, FolderOfPath(tab).c_str());
+    ShapefileRegisterChoice choice = ShapefileRegisterDefaults(path);
+    if (!ShapefileOptionsDialog(&choice)) {
+        *cancelled = true;
+        return 0;
+    }
+    char clause[301] = {};
+    if (!CoordSysToClause(&choice.coordSys, clause, sizeof clause, 1)) return 0;
+    std::string text = StatementWithQuoted(kStrStmtRegisterTable, path);
+    std::size_t at = text.find("%s");
+    if (at == std::string::npos) return 0;
+    char charset[64];
+    StrQuoteDouble(charset, CsName(choice.charset), sizeof charset);
+    text.replace(at, 2,
+                 std::string(LoadResString(kStrTypeShapefile)) + " Charset " + charset + " " + clause +
+                     " PersistentCache " + (choice.persistentCache ? "On" : "Off"));
+    char quoted[2 * kPathSize + 4];
+    StrQuoteDouble(quoted, tab, sizeof quoted);
+    text += std::string(" ") + quoted;
+    if (!RunStatementText(text.c_str(), 1)) return 0;
+    *definition = tab;
+    return 1;
+}
+
 }  // namespace
 
 std::int32_t OpenDlgGetFlags() {
@@ -251,9 +302,10 @@ Flag16 OpenTableFromDialog(const char* password, const char* path) {
         RunStatementText(StatementWithName(kStrStmtBrowse, alias).c_str(), 1);
     }
 
-    char recent[kPathSize];
-    TableFileNameOf(recent, sizeof recent, alias);
-    if (std::strlen(recent) + 4 < sizeof recent) std::strcat(recent, ".TAB");
+    // The table's file as it was named: its extension given once, in its own case.
+    char name[kPathSize], recent[kPathSize];
+    TableFileNameOf(name, sizeof name, alias);
+    PathCopyWithKindExt(recent, name, kKindTable);
     RecentFilesAdd(recent, 1, 1, kKindTable);
     return ok;
 }
@@ -350,9 +402,14 @@ Flag16 FileOpenCommand(int serverForm, int kind) {
             ok = OpenAccessDatabase(files[i].c_str());
         } else {
             std::string definition;
-            if (RegisterForeignFileSimple(files[i].c_str(), chosenKind, &definition)) {
+            bool cancelled = false;
+            const Flag16 registered =
+                chosenKind == kKindShapefile
+                    ? RegisterShapefile(files[i].c_str(), &definition, &cancelled)
+                    : RegisterForeignFileSimple(files[i].c_str(), chosenKind, &definition);
+            if (registered) {
                 ok = definition.empty() ? 1 : OpenTableFromDialog(nullptr, definition.c_str());
-            } else {
+            } else if (!cancelled) {
                 if (ErrCount() == 0) {
                     std::string name = files[i].substr(FolderOfPath(files[i]).size());
                     ReportError(kSevError, kMsgCannotOpenFileKind, name.c_str());

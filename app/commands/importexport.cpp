@@ -11,7 +11,9 @@
 
 #include "commands/dlgvalues.h"
 #include "commands/pickers.h"
+#include "commands/projchooser.h"
 #include "commands/tablecmds.h"
+#include "coordsys/prjlist.h"
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/messages.h"
@@ -29,6 +31,7 @@
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "tables/predicates.h"
+#include "tables/shapefile.h"
 
 namespace {
 
@@ -273,6 +276,65 @@ Flag16 RunDbaseOptions(TextFileOptions* options) {
     return d.ok ? 1 : 0;
 }
 
+// Dialog 2725: the character set, the projection (chosen with the
+// projection chooser) and the object cache of a shapefile to register.
+enum : int {
+    kIdShpCharset = 4,
+    kIdShpProjection = 6,
+    kIdShpHelp = 9,
+    kIdShpCache = 10,
+    kIdShpCharsetLabel = 11
+};
+
+struct ShapefileDialog {
+    ShapefileRegisterChoice* choice;
+    CoordSysRec coordSys;
+    bool ok = false;
+};
+
+std::int32_t ShapefileOptionsProc(PwlWindow* w, PwlEvent* e) {
+    auto* d = reinterpret_cast<ShapefileDialog*>(pwl_win_get_data(w));
+    if (!d) return 1;
+    if (e->kind == kPwlEvCreate) {
+        pwl_win_set_title(w, LoadResString(kStrShapefileOptionsTitle));
+        FillCharsetList(w, kIdShpCharset, d->choice->charset);
+        if (PwlWindow* box = pwl_ctl_get(w, kIdShpCache))
+            pwl_ctl_set_checked(box, d->choice->persistentCache ? 1 : 0);
+        return 1;
+    }
+    if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+        return 1;
+    }
+    if (e->kind != kPwlEvControl) return 1;
+    switch (e->control.id) {
+        case 1:
+            d->choice->charset = ChosenCharset(w, kIdShpCharset, d->choice->charset);
+            d->choice->coordSys = d->coordSys;
+            d->choice->persistentCache = pwl_ctl_is_checked(pwl_ctl_get(w, kIdShpCache)) ? 1 : 0;
+            d->ok = true;
+            pwl_win_destroy(w);
+            return 1;
+        case 2:
+            pwl_win_destroy(w);
+            return 1;
+        case kIdShpProjection: {
+            Flag16 changed = 0;
+            ChooseCoordSys(&d->coordSys, 1, &changed);
+            return 1;
+        }
+        case kIdShpCache:
+            if (PwlWindow* box = pwl_ctl_get(w, kIdShpCache))
+                pwl_ctl_set_checked(box, pwl_ctl_is_checked(box) ? 0 : 1);
+            return 1;
+        case kIdShpHelp:
+            ShowHelpTopic(1, 2725);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
 // The file dialogs call their hook as they close with a name: the options
 // of the chosen kind are asked then; a cancel goes back as a cancelled dialog.
 Flag16 ImportDlgHook(int event, FileKind kind, const char*, void* data) {
@@ -296,6 +358,39 @@ Flag16 ColumnCellForDriverType(int kind, TextFileOptions* options) {
     if (DelimitedKind(kind)) return RunTextOptions(kind, options);
     if (kind == kImpExpDbaseKind) return RunDbaseOptions(options);
     return 1;
+}
+
+ShapefileRegisterChoice ShapefileRegisterDefaults(const char* source) {
+    ShapefileRegisterChoice c;
+    int code = 0;
+    c.charset = source && ShapefileCpgCharset(source, &code) == 1 ? code : SysCharset();
+    std::string clause;
+    if (!source || !ShapefilePrjClause(source, &clause) || !ClauseToCoordSys(&c.coordSys, clause.c_str(), 1))
+        CSysFromPreferences(&c.coordSys);
+    return c;
+}
+
+Flag16 ShapefileOptionsDialog(ShapefileRegisterChoice* choice) {
+    if (!choice) return 0;
+    std::string cancel = LoadResString(kStrCancel), charset = LoadResString(kStrTextOptionsCharset);
+    std::string projection = LoadResString(kStrShapefileProjection),
+                cache = LoadResString(kStrShapefileCache);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 118, 230, "", 0),
+        DialogDef(kPwlCtlText, 10, 8, 20, 80, charset.c_str(), kIdShpCharsetLabel),
+        DialogDef(kPwlCtlListButton, 8, 84, 80, 180, nullptr, kIdShpCharset),
+        DialogDef(kPwlCtlPushButton, 28, 8, 42, 80, projection.c_str(), kIdShpProjection),
+        DialogDef(kPwlCtlCheckBox, 48, 8, 58, 180, cache.c_str(), kIdShpCache),
+        DialogDef(kPwlCtlPushButton, 66, 14, 80, 64, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 66, 70, 80, 120, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 66, 126, 80, 176, "Help", kIdShpHelp),
+        PwlControlDef{},
+    };
+    ShapefileDialog d{choice, choice->coordSys};
+    if (!RunNumberedDialog(2725, defs, kDlgEventMask, ShapefileOptionsProc,
+                           reinterpret_cast<PwlAttrValue>(&d)))
+        return 0;
+    return d.ok ? 1 : 0;
 }
 
 Flag16 ExportDlgHook(int event, FileKind kind, const char*, void* data) {

@@ -1,6 +1,7 @@
 #pragma once
 // The options of delimited text and dBASE files for Import and Export, and
 // the pieces of their statements.
+#include "coordsys/coordsys.h"
 #include "core/path.h"
 #include "core/types.h"
 
@@ -26,3 +27,18 @@ Flag16 ImportStatementRun(const char* source, const char* target, int kind, cons
 Flag16 ExportDelimitedRun(const char* alias, const char* path, int kind, const TextFileOptions* options);
 // ExportByKind with the options chosen in the file dialog.
 Flag16 ExportByKindWith(const char* alias, const char* path, int kind, const TextFileOptions* options);
+
+// What a shapefile's registration asks of the user: the character set of
+// its attributes, its coordinate system and whether its converted objects
+// are kept in a cache beside the definition.
+struct ShapefileRegisterChoice {
+    int charset = 0;
+    CoordSysRec coordSys{};
+    Flag16 persistentCache = 0;
+};
+// The choice's defaults for `source`: the character set of its .cpg (else
+// the system set), the system of its .prj (else the preferences' system).
+ShapefileRegisterChoice ShapefileRegisterDefaults(const char* source);
+// Dialog 2725 over the choice (the projection button runs the chooser); 0
+// when it was cancelled.
+Flag16 ShapefileOptionsDialog(ShapefileRegisterChoice* choice);

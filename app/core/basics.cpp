@@ -195,6 +195,9 @@ void PrefsSetDefaults() {
     // The undo allowances of an edit: distinct rows and bytes.
     std::int16_t undoRows = 10;
     std::memcpy(&gPrefs[0][66], &undoRows, 2);
+    // Button pads show their tooltips.
+    const std::int16_t padTooltips = 1;
+    std::memcpy(&gPrefs[0][108], &padTooltips, 2);
     std::int32_t undoBytes = 1000000;
     std::memcpy(&gPrefs[0][3796], &undoBytes, 4);
     // Workspaces keep query tables as the Select statements that made them.

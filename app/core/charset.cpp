@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/collate.h"
 #include "core/messages.h"
@@ -103,8 +104,11 @@ bool gInit = false;
 // in packed EUC, ends a conversion with failure.
 bool gJapaneseInPlace = false;
 
-// Unicode tables, built on first use.
+// Unicode tables, built on first use: those the conversions between sets
+// use, and those of the pages as published (with the characters the pages
+// gained later), which text shown or written as UTF-8 takes.
 std::uint16_t gTables[kCharsetCount][256];
+std::uint16_t gShown[kCharsetCount][256];
 bool gTableBuilt[kCharsetCount];
 bool gTableOk[kCharsetCount];
 
@@ -173,6 +177,7 @@ bool BuildTable(CharsetCode c) {
         if (control) t[b] = kNoChar;
     }
     if (IsIsoSet(c) || IsWindowsSet(c)) t[127] = kNoChar;
+    std::memcpy(gShown[c], t, sizeof gShown[c]);
     if (IsWindowsSet(c)) {
         for (int b = 128; b < 256; ++b)
             if (t[b] == 0x20AC) t[b] = kNoChar;  // added to the pages later
@@ -774,6 +779,24 @@ bool IconvAll(const char* from, const char* to, const char* text, std::size_t le
 std::size_t TextLength(const char* text, std::ptrdiff_t length) {
     return length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
 }
+
+// UTF-8 text with each control character of U+0080..U+009F (bytes C2 80 to
+// C2 9F) made the replacement character.
+std::string WithoutUpperControls(std::string s, char rep) {
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            s[to++] = rep;
+            ++i;
+        } else {
+            s[to++] = s[i];
+        }
+    }
+    s.resize(to);
+    return s;
+}
 }  // namespace
 
 std::string CsTextToUtf8(const char* text, std::ptrdiff_t length, CharsetCode code) {
@@ -781,18 +804,25 @@ std::string CsTextToUtf8(const char* text, std::ptrdiff_t length, CharsetCode co
     std::size_t n = TextLength(text, length);
     if (AllAscii(text, n) || code <= 0 || code >= kCharsetCount) return std::string(text, n);
     std::string s;
+    const char rep = static_cast<char>(CsReplacementChar(code));
     if (!kSets[code].multiByte && BuildTable(code)) {
-        // A byte without a character keeps its own value, so names survive a round trip.
+        // A byte the page gives no character becomes the set's replacement
+        // character: no control character of the upper half leaves the program.
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
         for (std::size_t i = 0; i < n; ++i) {
-            std::uint16_t u = gTables[code][p[i]];
-            CsPutUtf8(u == kNoChar ? p[i] : u, &s);
+            std::uint16_t u = gShown[code][p[i]];
+            if (u != kNoChar)
+                CsPutUtf8(u, &s);
+            else if (p[i] < 0x80)
+                s.push_back(static_cast<char>(p[i]));
+            else
+                s.push_back(rep);
         }
     } else if (!kSets[code].iconvName ||
-               !IconvAll(kSets[code].iconvName, "UTF-8", text, n, '?', &s, nullptr)) {
+               !IconvAll(kSets[code].iconvName, "UTF-8", text, n, rep, &s, nullptr)) {
         s.assign(text, n);
     }
-    return s;
+    return WithoutUpperControls(std::move(s), rep);
 }
 
 std::string CsTextFromUtf8(const char* text, std::ptrdiff_t length, CharsetCode code, int* replaced) {
@@ -804,7 +834,7 @@ std::string CsTextFromUtf8(const char* text, std::ptrdiff_t length, CharsetCode 
     std::string s;
     int lost = 0;
     if (!kSets[code].multiByte && BuildTable(code)) {
-        const std::uint16_t* t = gTables[code];
+        const std::uint16_t* t = gShown[code];
         const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
         std::size_t i = 0;
         while (i < n) {
@@ -814,7 +844,6 @@ std::string CsTextFromUtf8(const char* text, std::ptrdiff_t length, CharsetCode 
             if (cp < 0x80) byte = static_cast<int>(cp);
             for (int b = 128; byte < 0 && b < 256 && cp < kNoChar; ++b)
                 if (t[b] == cp) byte = b;
-            if (byte < 0 && cp < 256 && t[cp] == kNoChar) byte = static_cast<int>(cp);
             if (byte < 0) ++lost;
             s.push_back(byte < 0 ? rep : static_cast<char>(byte));
         }

@@ -17,6 +17,7 @@
 #include "frame/notify.h"
 #include "frame/tile.h"
 #include "frame/winwrap.h"
+#include "geometry/stylemerge.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mapsys.h"
 #include "res/msgids.h"
@@ -194,6 +195,25 @@ void BrowserRelayout(PwlWindow* window, BrowserRec* rec) {
 }
 
 void BrowserPlaceEditorAfterScroll(PwlWindow* window, BrowserRec* rec);
+
+Flag16 BrowserSetFont(PwlWindow* window, BrowserRec* rec, const FontStyle* font, std::uint32_t mask) {
+    if (!rec || !font) return 0;
+    const FontStyle before = rec->font;
+    FontMergeAttrs(&rec->font, font, mask ? mask : kMergeFontAll);
+    if (std::memcmp(&before, &rec->font, sizeof before) == 0) return 0;
+    BrowserMeasureFont(window, rec);
+    BrowserRelayout(window, rec);
+    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserSysInvalidateAll(window);
+    NotifyWindowChanged(window);
+    return 1;
+}
+
+Flag16 BrowserFontIsDefault(const BrowserRec* rec) {
+    FontStyle usual{};
+    DefaultFont(&usual);
+    return rec && std::memcmp(&usual, &rec->font, sizeof usual) == 0 ? 1 : 0;
+}
 
 void BrowserScroll(PwlWindow* window, BrowserRec* rec, int direction, int step, int position,
                    std::int32_t row) {

@@ -147,6 +147,12 @@ Flag16 BrowserFetchRow(BrowserRec* rec, std::int32_t row, BrowserRowSlot* slot);
 // How many rows the browsers have read (for the scrolling tests).
 std::int64_t BrowserFetchCount();
 
+// Merges the attributes of `font` that `mask` names into the browser's font
+// (Set Window ... Font); a change is measured, laid out and drawn. 1 when it changed.
+Flag16 BrowserSetFont(PwlWindow* window, BrowserRec* rec, const FontStyle* font, std::uint32_t mask);
+// Whether the browser shows the program's default browser font.
+Flag16 BrowserFontIsDefault(const BrowserRec* rec);
+
 // A command the browser answers itself on its window (new row 702, delete
 // the selected rows 205, select all 303); 0 when it is none of them.
 Flag16 BrowserCommand(PwlWindow* window, BrowserRec* rec, int command);

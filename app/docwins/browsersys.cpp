@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "dialogs/events.h"
+#include "docwins/browser.h"
 #include "docwins/redistrict.h"
 #include "frame/dispatch.h"
 #include "frame/editctl.h"
@@ -36,6 +38,13 @@ PwlRect Rect(int l, int t, int r, int b) {
 
 void Handler(PwlWindow* window, PwlEvent* event, void* record) {
     if (!event) return;
+    // Set Window ... Font: the cells take the font.
+    if ((event->kind == kEvInternal ? EventSubtype(event) : event->kind) == kEvStyleChange) {
+        const auto* change = static_cast<const StyleChangePayload*>(EventPayload(event));
+        if (change && record)
+            BrowserSetFont(window, static_cast<BrowserRec*>(record), &change->font, change->mask);
+        return;
+    }
     BrowserEvent e{};
     e.kind = event->kind;
     switch (event->kind) {

@@ -48,6 +48,8 @@ Flag16 Write(PwlWindow* window, void* record, std::string* out, int sizeState, s
     b.firstRow = rec->firstRow;
     b.firstColumn = rec->firstColumn;
     b.gridOff = rec->gridOn == 0;
+    b.fontDiffers = !BrowserFontIsDefault(rec);
+    b.font = rec->font;
     return WsWriteBrowser(b, out);
 }
 

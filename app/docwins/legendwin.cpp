@@ -230,6 +230,13 @@ void LegWinUpdate(PwlWindow* w, LegendWinRecord* rec, PwlWindow* source, int cha
 // A change of the source map (its view, layers, styles) may show or hide
 // legends by zoom: the window is laid out again only when what it shows changed.
 void LegWinSourceChanged(PwlWindow* w, LegendWinRecord* rec) {
+    // A map's own legend not titled by the user is named after the map, as the map is named now.
+    if (const WindowRec* own = WinGetRecord(w);
+        own && w != gLegendFloat && !own->explicitTitle && rec->source) {
+        char title[100];
+        WinGetTitle(kWinKindLegend, rec->source, title, sizeof title);
+        if (std::strncmp(title, own->title, sizeof title) != 0) WinSetBaseTitle(w, title);
+    }
     LegendPlacement now[kLegendWinMaxLegends];
     const LegWinPlaced p = LegWinMeasure(w, rec, now);
     bool same = p.count == rec->legendCount && p.height == rec->scroll.contentHeight &&

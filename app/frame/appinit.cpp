@@ -298,6 +298,7 @@ Flag16 InitApplication() {
         // keyboard (shown without activation the window manager leaves the
         // keyboard where it was until a click).
         PwlNativeDriver* d = pwl_native_driver();
+        FramePlaceAsChosen();
         if (!gModes.server) {
             if (d->is_maximized(frame->native) || d->is_minimized(frame->native))
                 pwl_win_show(frame, 1);

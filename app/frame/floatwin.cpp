@@ -125,6 +125,8 @@ Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value) {
                                                         : WinLastOfKind(request);
             if (!w) return 0;
             FloatWinShow(w, value > 0 ? 1 : value == 0 ? 0 : -1, nullptr);
+            // Placed by a statement while hidden, it takes that place now that its frame is known.
+            if (FloatWinIsShown(w)) WinPlaceAsPlacedWhileHidden(w);
             return 1;
         }
         case 9:

@@ -1,5 +1,7 @@
 // Where the frame first opens: where the user left it, else over most of the
 // screen; and where it stands when the program ends, kept in the settings store.
+// Both are the frame's own rectangle (the window manager's decoration left
+// out), so a frame put back stands exactly where it stood.
 #include <cstdio>
 #include <string>
 
@@ -22,7 +24,7 @@ int ScreenWidth() {
     return static_cast<int>(pwl_attr_get(nullptr, kPwlAttrScreenWidth));
 }
 
-// The saved client rectangle when it is one the screen can show.
+// The saved rectangle when it is one the screen can show.
 bool SavedPlacement(PwlRect* out) {
     RegValue v;
     if (!RegStoreGet(kFrameKey, kPlacementName, &v) || v.type != kRegText) return false;
@@ -54,15 +56,28 @@ void FrameChooseFirstPlacement() {
     pwl_attr_set(nullptr, kPwlAttrTaskRect, reinterpret_cast<PwlAttrValue>(&gFirst));
 }
 
+void FramePlaceAsChosen() {
+    auto* frame = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
+    if (!pwl_win_is_valid(frame) || !frame->native || gFirst.right <= gFirst.left) return;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (d->is_maximized(frame->native) || d->is_minimized(frame->native)) return;
+    // Made for the rectangle before its menu bar and bars were in it: the
+    // frame itself takes the rectangle now, before it is shown.
+    d->set_own_rect(frame->native, gFirst.left, gFirst.top, gFirst.right - gFirst.left,
+                    gFirst.bottom - gFirst.top);
+}
+
 void FrameStorePlacement() {
     auto* frame = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
     if (!pwl_win_is_valid(frame) || !frame->native) return;
-    if (pwl_native_driver()->is_minimized(frame->native)) return;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (d->is_minimized(frame->native)) return;
     WinSavePlacement(frame);
-    std::int16_t client[4];
-    if (!FramePlacementGet(nullptr, client)) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    d->get_own_rect(frame->native, &x, &y, &w, &h);
+    if (w <= 0 || h <= 0) return;
     char text[64];
-    std::snprintf(text, sizeof text, "%d %d %d %d", client[0], client[1], client[2], client[3]);
+    std::snprintf(text, sizeof text, "%d %d %d %d", y, x, y + h, x + w);
     RegValue v;
     v.type = kRegText;
     v.data = text;

@@ -15,6 +15,7 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
+#include "frame/recent.h"
 #include "frame/selectionshell.h"
 #include "frame/statusbar.h"
 #include "frame/textbox.h"
@@ -73,11 +74,16 @@ void TablesWindows(bool on) {
     TablesSetHooks(&h);
 }
 
+void RecentFileRan(const char* path, int kind) {
+    RecentFilesAdd(path, 1, 1, kind);
+}
+
 // Esc breaks statements and programs; handlers of programs suppress the busy state.
 void KestrelShell(bool on) {
     KestrelHooks h = *KestrelGetHooks();
     h.userBreak = on ? UserBreakCheck : nullptr;
     h.busySuppressAdjust = on ? BusySuppressAdjust : nullptr;
+    h.recentFileAdd = on ? RecentFileRan : nullptr;
     KestrelSetHooks(&h);
 }
 

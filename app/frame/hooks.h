@@ -117,6 +117,9 @@ struct FrameHooks {
     // opener's, else its answer (1 opened, 0 failed or cancelled after its
     // own report). Empty: such files open nothing.
     int (*openFileOfKind)(const char* path, int kind);
+    // Opens a table file as File > Open opens one, shown as the automatic
+    // view chooses (the recent files). Empty: the Open Table statement alone.
+    Flag16 (*openTableFile)(const char* path);
     // Asks what becomes of the pending edits of a table linked to a server as
     // it closes: 1 send them to the server, 2 keep them in the table's own
     // file, 3 discard them, 4 cancel the close (offered with allowCancel).
@@ -184,6 +187,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, layoutForEachMap, "docwins"),
     ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
+    ORV_HOOK_FILLED(FrameHooks, openTableFile, "commands"),
     ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),
     ORV_HOOK_FILLED(FrameHooks, printOptionsDialog, "commands"),
     ORV_HOOK_FILLED(FrameHooks, windowPrintOptions, "commands"),

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/basics.h"
@@ -17,6 +18,8 @@
 #include "frame/menus.h"
 #include "frame/pads.h"
 #include "frame/padsbar.h"
+#include "frame/statusbar.h"
+#include "frame/tooltip.h"
 #include "frame/winreg.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -118,8 +121,32 @@ void Paint(PwlWindow* w, ButtonPadRec* p) {
     for (const ButtonRec& b : p->buttons) DrawButton(w, b, ButtonDrawState(&b));
 }
 
+// A button's help text is its status text, then "\n" (a backslash and an
+// n) and its tooltip when it has one.
+std::string HelpPart(const char* help, bool tooltip) {
+    const std::string text = help ? help : "";
+    const std::size_t cut = text.find("\\n");
+    if (cut == std::string::npos) return tooltip ? std::string() : text;
+    return tooltip ? text.substr(cut + 2) : text.substr(0, cut);
+}
+
 void StatusText(const char* text) {
-    (void)text;  // the status bar belongs to the frame chrome
+    const std::string status = HelpPart(text, false);
+    if (!status.empty()) StatusBarSetMessage(status.c_str());
+}
+
+// The pointer came over a button: its tooltip shows after the delay, when
+// the preferences want tooltips on pads.
+void ArmButtonTooltip(PwlWindow* w, const ButtonRec& b) {
+    std::int16_t wanted = 1;
+    PrefsGet(&wanted, 0, 108, 2);
+    const std::string tip = HelpPart(b.help, true);
+    if (!wanted || tip.empty()) {
+        TooltipHide();
+        return;
+    }
+    TooltipSetText(b.help);
+    TooltipShow(w, tip.c_str(), &b.rect, 1);
 }
 
 void SendToFront(PwlEvent* event) {
@@ -538,7 +565,13 @@ void ButtonPadMouseMove(ButtonPadRec* p, PwlWindow* w, PwlPoint frameAt, PwlPoin
     int hit = ButtonPadHitTest(w, p, localAt);
     if (hit != gDrag.hover) {
         gDrag.hover = hit;
-        if (hit >= 0) StatusText(p->buttons[static_cast<std::size_t>(hit)].help);
+        if (hit >= 0) {
+            const ButtonRec& b = p->buttons[static_cast<std::size_t>(hit)];
+            StatusText(b.help);
+            ArmButtonTooltip(w, b);
+        } else {
+            TooltipHide();
+        }
     }
 }
 

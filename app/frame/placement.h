@@ -24,11 +24,14 @@ void WinGetPlacementRect(PwlWindow* window, std::int16_t rect[4]);
 // The remembered frame rectangles (screen), {top, left, bottom, right}; 0 before the first save.
 Flag16 FramePlacementGet(std::int16_t outer[4], std::int16_t client[4]);
 
-// The frame's first placement, set before the frame is made: the client
-// rectangle kept in the settings store when the screen can show it, else nine
-// tenths of the screen, centred. The store keeps the frame's client rectangle
-// when the program ends (not while it is minimised).
+// The frame's first placement, set before the frame is made: the frame's own
+// rectangle (the window manager's decoration left out) kept in the settings
+// store when the screen can show it, else nine tenths of the screen, centred.
+// FramePlaceAsChosen gives the made frame that rectangle exactly, before it
+// is first shown. The store keeps the frame's own rectangle when the program
+// ends (not while it is minimised).
 void FrameChooseFirstPlacement();
+void FramePlaceAsChosen();
 void FrameStorePlacement();
 
 // In inches: the outer top-left corner (x, y) and the client width and

@@ -15,6 +15,7 @@
 #include "frame/notify.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
+#include "frame/wsdocs.h"
 #include "kestrel/filerun.h"
 #include "pwlwin/src/pwl_print.h"
 #include "res/msgids.h"
@@ -208,6 +209,53 @@ Flag16 WinPrintOptionsUpdate(PwlWindow* w, const int16_t s[8], uint32_t flags) {
     if (flags & 0x800) b.w[6] = s[6];
     if (flags & (0x40 | 0x100 | 0x200 | 0x400 | 0x800)) WinOptionBlockSet(w, 3, &b);
     return 1;
+}
+
+std::string WinPrintSettingsStatements(PwlWindow* w) {
+    WinOptions* o = WinOptionsFind(w);
+    if (!o) return std::string();
+    WsPrinterRec p;
+    // A printer of its own is kept when the preferences keep printers.
+    if (o->printer && prefWord(14, 262) != 0) {
+        p.hasPrinter = true;
+        p.device = pwl_print_device_name(o->printer);
+        if (const PwlDevMode* dm = o->printer->dev_mode) {
+            if (dm->fields & kPwlDmOrientation) p.orientation = dm->orientation;
+            if (dm->fields & kPwlDmCopies) p.copies = static_cast<unsigned>(dm->copies);
+            if (dm->fields & kPwlDmPaperSize) {
+                p.paperSizeSet = true;
+                p.paperSize = static_cast<unsigned>(dm->paper_size);
+            }
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        p.margins[i] = o->doubles[i];
+        if (o->doubles[i] != 0) p.hasMargins = true;
+    }
+    if (o->has[2]) {
+        const WinOptionBlock& b = o->blocks[2];
+        p.hasOptions = true;
+        p.trueColor = b.w[3] != 0;
+        p.border = b.w[0] != 0;
+        p.method = b.w[2];
+        p.dither = b.w[1];
+        p.rasterRop = b.w[5] != 0;
+        p.vectorInternal = b.w[6] != 0;
+        p.scalePatterns = b.w[7] != 0;
+    }
+    std::string text;
+    WsWritePrinter(p, &text);
+    if (o->has[3]) {
+        const WinOptionBlock& b = o->blocks[3];
+        WsExportSettingsRec e;
+        e.trueColor = b.w[3] != 0;
+        e.border = b.w[0] != 0;
+        e.dither = b.w[1];
+        e.rasterRop = b.w[5] != 0;
+        e.vectorInternal = b.w[6] != 0;
+        WsWriteExportSettings(e, &text);
+    }
+    return text;
 }
 
 Flag16 WinStorePrinterSetup(PwlWindow* w) {

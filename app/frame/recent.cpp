@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runtext.h"
@@ -151,6 +152,8 @@ Flag16 RecentFileOpen(int32_t command) {
     if (!RecentFileGet(index, path, sizeof path, &kind)) return 0;
     RecentFilesRemove(path, 1);
     if (kind == 1) {
+        // The open puts the table back at the head of the list.
+        if (const auto open = FrameGetHooks()->openTableFile) return open(path);
         char quoted[2 * kPathField + 4];
         StrQuoteDouble(quoted, path, sizeof quoted);
         std::string text = LoadResString(kStrOpenTableInteractive);

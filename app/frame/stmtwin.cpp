@@ -144,6 +144,7 @@ Flag16 StatementWindowShow(int show) {
     if (!StatementWindowEnsure()) return 0;
     gRecord->shown = show ? 1 : 0;
     pwl_win_show(gWindow, show ? 1 : 0);
+    if (show) WinPlaceAsPlacedWhileHidden(gWindow);
     if (show) {
         WinRaise(gWindow);
         CtlSetFocus(gRecord->control, 1);
@@ -189,7 +190,8 @@ void StatementWindowEcho(const char* text) {
     EditSetSel(gRecord->control, end, end);
 }
 
-std::string StatementLinesAt(const std::string& text, std::int32_t first, std::int32_t last) {
+std::string StatementLinesAt(const std::string& text, std::int32_t first, std::int32_t last,
+                             std::int32_t* end) {
     auto size = static_cast<std::int32_t>(text.size());
     if (first < 0 || first > size) first = size;
     if (last < 0 || last > size) last = size;
@@ -198,9 +200,25 @@ std::string StatementLinesAt(const std::string& text, std::int32_t first, std::i
     if (last > first && text[static_cast<std::size_t>(last - 1)] == '\n') --last;
     std::size_t begin = text.rfind('\n', first > 0 ? static_cast<std::size_t>(first - 1) : 0);
     begin = (first == 0 || begin == std::string::npos) ? 0 : begin + 1;
-    std::size_t end = text.find('\n', static_cast<std::size_t>(last));
-    if (end == std::string::npos) end = text.size();
-    return begin < end ? text.substr(begin, end - begin) : std::string();
+    std::size_t stop = text.find('\n', static_cast<std::size_t>(last));
+    if (stop == std::string::npos) stop = text.size();
+    if (end) *end = static_cast<std::int32_t>(stop);
+    return begin < stop ? text.substr(begin, stop - begin) : std::string();
+}
+
+std::int32_t StatementLineAfter(const std::string& text, std::int32_t end, bool* insert) {
+    const auto size = static_cast<std::int32_t>(text.size());
+    if (end < 0 || end > size) end = size;
+    *insert = true;
+    // An empty line right after is the new line already.
+    if (end < size && text[static_cast<std::size_t>(end)] == '\n') {
+        const std::int32_t next = end + 1;
+        if (next == size || text[static_cast<std::size_t>(next)] == '\n') {
+            *insert = false;
+            return next;
+        }
+    }
+    return end;
 }
 
 Flag16 StatementTextRunTyped(const char* text) {
@@ -235,9 +253,18 @@ Flag16 StatementTextRunTyped(const char* text) {
 
 Flag16 StatementWindowRunSelection() {
     if (!gRecord || !gRecord->control) return 0;
-    std::int32_t first = 0, last = 0;
+    std::int32_t first = 0, last = 0, end = 0;
     EditGetSel(gRecord->control, &first, &last);
-    std::string lines = StatementLinesAt(StatementWindowText(), first, last);
+    const std::string text = StatementWindowText();
+    const std::string lines = StatementLinesAt(text, first, last, &end);
+    // The caret goes to a new line below before the lines run, so that the
+    // next statement typed is a line of its own, and Enter runs it alone.
+    bool insert = true;
+    const std::int32_t at = StatementLineAfter(text, end, &insert);
+    EditSetSel(gRecord->control, at, at);
+    if (insert && gRecord->edit && gRecord->edit->native)
+        pwl_native_driver()->control_op(gRecord->edit->native, PWLN_CT_SEL_REPLACE, 0, 0,
+                                        const_cast<char*>("\n"), 0);
     return StatementTextRunTyped(lines.c_str());
 }
 

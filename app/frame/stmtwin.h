@@ -27,11 +27,19 @@ std::string StatementWindowText();
 void StatementWindowSetText(const char* text);
 // Selects characters first..last (last -1: the end).
 void StatementWindowSelect(std::int32_t first, std::int32_t last);
-// Runs what Enter runs: the line of the caret, or every line the selection touches.
+// Runs what Enter runs, once: the line of the caret, or every line the
+// selection touches. The caret first moves to a new line after them: the
+// empty line that follows them, else one put in there.
 Flag16 StatementWindowRunSelection();
 // The lines of `text` that the selection first..last touches; a selection
-// that ends at the start of a line leaves that line out.
-std::string StatementLinesAt(const std::string& text, std::int32_t first, std::int32_t last);
+// that ends at the start of a line leaves that line out. `end` (when given)
+// receives where the last of those lines ends.
+std::string StatementLinesAt(const std::string& text, std::int32_t first, std::int32_t last,
+                             std::int32_t* end = nullptr);
+// Where the caret goes after lines that end at `end`: the start of the
+// empty line that follows them (*insert false), else `end`, where a line
+// break goes in (*insert true).
+std::int32_t StatementLineAfter(const std::string& text, std::int32_t end, bool* insert);
 // Runs typed statement text; errors go to the message window. 1 when every statement ran.
 Flag16 StatementTextRunTyped(const char* text);
 

@@ -8,6 +8,7 @@
 // A window kind prints through the page callbacks it registers for its kind
 // (WinPrintSetKindOps); a kind without callbacks cannot be printed.
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
 
@@ -180,6 +181,10 @@ void WinFreePrintSetup(PwlWindow* window);
 void WinPrintOptionsReset();
 Flag16 WinPrintOptionsUpdate(PwlWindow* window, const int16_t settings[8], uint32_t flags);
 Flag16 WinStorePrinterSetup(PwlWindow* window);
+
+// The print and export settings of its own a workspace keeps for a window
+// (printer statements and export statements in the workspace's words), "" when it has none.
+std::string WinPrintSettingsStatements(PwlWindow* window);
 
 // A printer request of the Set Window statement.
 struct WinPrinterRequest {

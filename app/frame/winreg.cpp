@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/messages.h"
@@ -375,6 +376,13 @@ void GetWindowKind(PwlWindow* window, int32_t* kind, void** kindData) {
 
 WindowRec* WinGetRecord(PwlWindow* window) {
     return FindWindowRec(window);
+}
+
+void WinPlaceAsPlacedWhileHidden(PwlWindow* window) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r || !r->hasPlaceOnShow) return;
+    r->hasPlaceOnShow = 0;
+    if (pwl_win_is_valid(window)) pwl_win_move(window, &r->placeOnShow);
 }
 
 Flag16 IsWindowOfKind(PwlWindow* window, int32_t kind) {

@@ -104,7 +104,16 @@ struct WindowRec {
     // The remembered placement: top, left, height, width of the client area.
     int16_t placement[4] = {};
     int16_t hasPlacement = 0;
+    // Where a statement placed the window while it was hidden (its client
+    // rectangle in its parent): the window takes it again as it is shown,
+    // when its frame is known.
+    PwlRect placeOnShow{};
+    int16_t hasPlaceOnShow = 0;
 };
+
+// A window a statement shows takes, once, the place a statement gave it
+// while it was hidden (its frame is known once it is shown).
+void WinPlaceAsPlacedWhileHidden(PwlWindow* window);
 
 // Creates a registered window. A bar option is 0 (none), -1 (kept hidden) or
 // shown. A null parent is the frame. Gives the window or null.

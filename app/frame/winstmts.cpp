@@ -535,7 +535,8 @@ Flag16 ParseClause(SetWindowWork* w, int kind) {
                 AdvanceToken();
                 if (!RequireOnOff(&w->snapMode)) return 0;
                 w->has |= kHasSnapMode;
-                return 1;
+                // A workspace writes the window's own threshold after the mode.
+                if (!TestKeyword(kKwThreshold)) return 1;
             }
             if (!ExpectKeyword(kKwThreshold)) return 0;
             if (TestKeyword(kKwDefault)) {
@@ -693,7 +694,21 @@ void ApplySizeAndPlace(PwlWindow* window, int kind, const SetWindowWork& w) {
         pwl_win_move(window, &to);
         return;
     }
+    // A hidden window's frame is not known until it is shown: it takes the
+    // same place again then.
+    const bool hidden = window->native && !pwl_native_driver()->is_visible(window->native);
+    PwlRect place = WinPlaceInParent(window);
     WinMoveTo(window, Visible(window), (w.has & kHasX) ? origin : nullptr, keepSize ? nullptr : size);
+    if (WindowRec* r = hidden ? WinGetRecord(window) : nullptr) {
+        const int top = (w.has & kHasX) ? origin[0] : place.top,
+                  left = (w.has & kHasX) ? origin[1] : place.left;
+        const int height = keepSize ? place.bottom - place.top : size[0];
+        const int width = keepSize ? place.right - place.left : size[1];
+        r->placeOnShow =
+            PwlRect{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
+                    static_cast<std::int16_t>(top + height), static_cast<std::int16_t>(left + width)};
+        r->hasPlaceOnShow = 1;
+    }
 }
 
 Flag16 Apply(PwlWindow* window, int kind, SetWindowWork& w) {
@@ -731,6 +746,8 @@ Flag16 Apply(PwlWindow* window, int kind, SetWindowWork& w) {
             WinSetBaseTitle(window, w.title.c_str());
             if (rec) rec->explicitTitle = 1;
         }
+        // Windows titled after this one (its legends) take the new title.
+        if (kind != kWinKindFrame) NotifyWindowChanged(window);
     }
     // 6. front
     if (w.has & kHasFront) {

@@ -51,6 +51,11 @@ std::string Snap(bool mode, std::int16_t threshold) {
     return s;
 }
 
+// The dither clause; a window without a dither of its own writes none.
+std::string Dither(int dither) {
+    return dither == 1 ? " Dither halftone" : dither == 2 ? " Dither errordiffusion" : "";
+}
+
 // The "none" pattern of a pen.
 constexpr int kPenNone = 1;
 
@@ -262,10 +267,10 @@ Flag16 WsWritePrinter(const WsPrinterRec& p, std::string* out) {
     }
     if (p.hasOptions) {
         WsRequireVersion(750);
-        const char* method = p.method == 1 ? "device" : p.method == 2 ? "emf" : "";
+        // Without a method of its own the clause is left out: "Method" alone does not read back.
+        const char* method = p.method == 1 ? " Method device" : p.method == 2 ? " Method emf" : "";
         *out += std::string(" TrueColor ") + (p.trueColor ? "on" : "off") + " Border " +
-                (p.border ? "on" : "off") + " Method " + method + " Dither " +
-                (p.dither == 1 ? "halftone" : "errordiffusion") + "\n Transparency Raster " +
+                (p.border ? "on" : "off") + method + Dither(p.dither) + "\n Transparency Raster " +
                 (p.rasterRop ? "rop" : "device") + " Vector " + (p.vectorInternal ? "internal" : "device") +
                 " Scale Patterns " + (p.scalePatterns ? "on" : "off") + "\n";
     }
@@ -275,8 +280,7 @@ Flag16 WsWritePrinter(const WsPrinterRec& p, std::string* out) {
 Flag16 WsWriteExportSettings(const WsExportSettingsRec& e, std::string* out) {
     WsRequireVersion(e.rasterRop ? 700 : 600);
     *out += std::string("Set Window FrontWindow() Export\n TrueColor ") + (e.trueColor ? "on" : "off") +
-            " Border " + (e.border ? "on" : "off") + " Dither " +
-            (e.dither == 1 ? "halftone" : "errordiffusion") + "\n Transparency Raster " +
+            " Border " + (e.border ? "on" : "off") + Dither(e.dither) + "\n Transparency Raster " +
             (e.rasterRop ? "rop" : "device") + " Vector " + (e.vectorInternal ? "internal" : "device") + "\n";
     return 1;
 }

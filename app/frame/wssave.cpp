@@ -19,6 +19,7 @@
 #include "frame/recent.h"
 #include "frame/statusbar.h"
 #include "frame/stmtwin.h"
+#include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "geometry/styleclause.h"
 #include "kestrel/hooks.h"
@@ -311,6 +312,8 @@ Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::st
         }
     }
     if (ok) ok = WsWriteTitle(window, kind, out);
+    // The window's own print and export settings (a map writes its own).
+    if (ok && kind != kWinKindMap) *out += WinPrintSettingsStatements(window);
     return ok;
 }
 
@@ -357,8 +360,8 @@ Flag16 WsChooseSavePath(char* path, std::size_t size) {
     const char* slash = std::strrchr(last, '/');
     std::string start = slash ? slash + 1 : last;
     if (start.empty()) {
+        // The kind's extension carries its own dot.
         start = LoadResString(kStrWsUntitled);
-        start += ".";
         start += FileKindExtension(3);
     }
     char chosen[kPathSize] = {};

@@ -14,6 +14,7 @@
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "kestrel/hooks.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
@@ -25,6 +26,7 @@ constexpr int kHeaderLineSize = 81;  // 80 characters and a terminator
 constexpr int kHeaderTextMax = 39;
 constexpr FileKind kAnyNameKind = kFileKindAnyName;
 constexpr FileKind kWorkspaceKind = 3;
+constexpr FileKind kProgramFileKind = 16;
 constexpr int kPrefsLastWorkspace = 7;
 
 std::int32_t gWorkspaceDepth = 0;
@@ -123,18 +125,30 @@ Flag16 RunBody(FileHandle file, int linesConsumed, TableDefinitionContext* defin
     return result;
 }
 
-// The last workspace is remembered, except the default and start-up ones.
-void RememberWorkspace(const char* path, const char* name) {
+// The last workspace is remembered, except the default and start-up ones;
+// false for those.
+bool RememberWorkspace(const char* path, const char* name) {
     char skip[kPathSize];
     PathCopyWithKindExt(skip, LoadResString(kStrProgramBaseName), kWorkspaceKind);
-    if (StrEqualNoCase(name, skip)) return;
+    if (StrEqualNoCase(name, skip)) return false;
     PathCopyWithKindExt(skip, "startup", kWorkspaceKind);
-    if (StrEqualNoCase(name, skip)) return;
+    if (StrEqualNoCase(name, skip)) return false;
     char full[kPathSize];
     std::memset(full, 0, sizeof full);
     StrCopyBounded(full, path, sizeof full);
     PathMakeAbsolute(full);
     PrefsSet(full, kPrefsLastWorkspace, 0, kPathSize);
+    return true;
+}
+
+// A file that runs goes first in the recent files, by its full path.
+void AddToRecent(const char* path, FileKind kind) {
+    const auto add = KestrelGetHooks()->recentFileAdd;
+    if (!add || !path) return;
+    char full[kPathSize] = {};
+    StrCopyBounded(full, path, sizeof full);
+    PathMakeAbsolute(full);
+    add(full, kind);
 }
 
 }  // namespace
@@ -151,7 +165,7 @@ void FormatVersionText(int version, char* out, std::size_t size) {
 }
 
 Flag16 RunFileByHeader(const char* path, int exitWhenDone, TableDefinitionContext* definition,
-                       int /*addToRecent*/) {
+                       int addToRecent) {
     char name[kFileNameSize];
     name[0] = '\0';
     FileHandle file = 0;
@@ -205,7 +219,8 @@ Flag16 RunFileByHeader(const char* path, int exitWhenDone, TableDefinitionContex
             } else if (version > kProgramVersion) {
                 ReportError(kSevError, kMsgVersionTooNew, name, versionText);
             } else if (ReadCharsetLine(file, &consumed)) {
-                RememberWorkspace(path, name);
+                // In the recent files before it runs: a workspace that fails is still one to open again.
+                if (RememberWorkspace(path, name) && addToRecent) AddToRecent(path, kWorkspaceKind);
                 bodyRan = true;
                 result = RunBody(file, consumed, nullptr, true);
             }
@@ -220,6 +235,7 @@ Flag16 RunFileByHeader(const char* path, int exitWhenDone, TableDefinitionContex
                 char full[kPathSize];
                 StrCopyBounded(full, path, sizeof full);
                 Flag16 ran = RunProgramFile(file, full, version, exitWhenDone);
+                if (addToRecent && gWorkspaceDepth == 0) AddToRecent(full, kProgramFileKind);
                 if (ownHandle) ownHandle = false;
                 return ran;
             }

@@ -151,6 +151,9 @@ struct KestrelHooks {
     Flag16 (*chooseSavePath)(char* path, std::size_t size);
     // Keeps a chosen path: the preferences' last workspace and the recent files.
     void (*recordSavePath)(const char* path);
+    // Puts a workspace (kind 3) or compiled program (kind 16) that runs first
+    // in the recent files. Empty: nothing.
+    void (*recentFileAdd)(const char* path, int kind);
     // The digitizer settings at the end of a full save.
     Flag16 (*writeDigitizer)(std::string* out);
 
@@ -233,6 +236,7 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, anyPartialSegments, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, chooseSavePath, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, recordSavePath, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, recentFileAdd, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, writeDigitizer, "maptools"),
     ORV_HOOK_FILLED(KestrelHooks, busySuppressAdjust, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, automationNotifyWindow, "interchange"),

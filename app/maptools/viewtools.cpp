@@ -7,6 +7,7 @@
 #include "frame/drawredraw.h"
 #include "frame/floatwin.h"
 #include "frame/notify.h"
+#include "frame/offscreen.h"
 #include "frame/textbox.h"
 #include "frame/winwrap.h"
 #include "maptools/feedback.h"
@@ -68,10 +69,13 @@ void GrabEnd() {
 }
 
 // The view of a map moved by a pixel offset: the content follows the pointer,
-// so the centre goes the other way.
+// so the centre goes the other way. The pixels already went with the
+// pointer: the window's picture goes the same way first, so that the
+// offset the drag left on it is not applied a second time over the new view.
 void GrabMoveView(PwlWindow* w, int dx, int dy) {
     MapWinRec* map = MapWinFromWindow(w);
     if (!map || (dx == 0 && dy == 0)) return;
+    WinScrollAndUpdate(w, nullptr, std::clamp(dx, -32768, 32767), std::clamp(dy, -32768, 32767));
     IntRect c{};
     MapWinClientRect(w, &c);
     DPoint centre{};
@@ -267,8 +271,11 @@ void ViewToolsAbort(PwlWindow* window) {
     if (gZoom.window && (!window || gZoom.window == window)) ZoomEnd();
     if (gGrab.window && (!window || gGrab.window == window)) {
         PwlWindow* w = gGrab.window;
+        const int tx = gGrab.current.x - gGrab.press.x, ty = gGrab.current.y - gGrab.press.y;
         GrabEnd();
-        MapUiInvalidate(w);  // the scrolled pixels go back to the view
+        // The scrolled pixels go back to the view, and the picture's offset with them.
+        WinOffscreenAddOffset(w, -tx, -ty);
+        MapUiInvalidate(w);
     }
     if (gTrack.window && (!window || gTrack.window == window)) RulerFinish();
 }

@@ -357,6 +357,9 @@ Flag16 WindowInfo(const FnCall& call) {
         case 19:
             return FnSetLogical(cell, MapLayoutSnapMode(w) != 0);
         case 20:
+            // The snap threshold of a map or layout window (its own, else the preference's).
+            if (t.kind == kWinKindMap || t.kind == kWinKindLayout)
+                return FnSetSmallInt(cell, MapLayoutGetSnapThreshold(w));
             ReportError(kSevError, kMsgWindowCannotOpenClose, "2");
             return 0;
         case 21:

@@ -301,7 +301,8 @@ Flag16 ReadClipping(SetMapWork* w) {
         w->clipCs = value.extra & 0xff;
         value.ptr = nullptr;
         value.type = kValNone;
-        return 1;
+        // A workspace writes the method after the object.
+        return TestKeyword(kKwUsing) ? ReadClipping(w) : 1;
     }
     if (word == kKwOn || word == kKwOff) {
         w->clipOn = word == kKwOn ? 1 : 0;

@@ -375,8 +375,8 @@ Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
         } else if (word == kKwEditable || word == kKwSelectable || word == kKwArrows || word == kKwNodes ||
                    word == kKwCentroids) {
             AdvanceToken();
-            int on = 0;
-            if (!RequiredOnOff(&on)) return 0;
+            // The word alone means On, as workspaces write "Editable" and "Selectable".
+            const int on = ParseOnOff(1);
             std::uint32_t bit = word == kKwEditable     ? kLayerEditable
                                 : word == kKwSelectable ? kLayerSelectable
                                 : word == kKwArrows     ? kLayerArrows

@@ -18,6 +18,8 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "frame/placement.h"
+#include "frame/winprint.h"
+#include "frame/winstmts.h"
 #include "frame/wssave.h"
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
@@ -114,7 +116,14 @@ void MapStatement(std::string* out, PwlWindow* window, MapWinRec* rec, int sizeS
     if (!(flags & kWsNoPosition)) *out += WsPositionLine(window);
     *out += WsSizeLine(window, sizeState);
     *out += "Set Window FrontWindow() ScrollBars " + OnOff(rec->scrollBars != 0) + " Autoscroll " +
-            OnOff(rec->autoscroll != 0) + (rec->smartPan ? " Smart Pan On" : "") + "\n";
+            OnOff(rec->autoscroll != 0) + (rec->smartPan ? " Smart Pan On" : "");
+    const bool snap = MapLayoutSnapMode(window) != 0, own = MapLayoutHasSnapThreshold(window) != 0;
+    if (snap || own) {
+        WsRequireVersion(550);
+        *out += " Snap Mode " + OnOff(snap);
+        if (own) *out += " Threshold " + std::to_string(MapLayoutGetSnapThreshold(window));
+    }
+    *out += "\n";
 }
 
 void ViewBlock(std::string* out, MapWinRec* rec, std::string* preserve) {
@@ -132,16 +141,30 @@ void ViewBlock(std::string* out, MapWinRec* rec, std::string* preserve) {
     if (rec->coordSys.flags & kCSysRegAffine) CSysApplyRegAffine(&centre, &centre, &rec->coordSys, 1);
     *out += Fill(kStrWsMapCenter, {WsNumber(centre.x).c_str(), WsNumber(centre.y).c_str()});
     *out += Fill(kStrWsMapZoom, {WsNumber(rec->zoom).c_str(), Unit(rec->distanceUnits.unit).c_str()});
-    // The map keeps no preserve settings of its own: both words are the default.
-    std::string first = Res(kStrWordScale);
-    if (preserve) {
+    // What a resize keeps, and what the status bar shows of the map.
+    std::string first = Res(rec->resizeKeepsZoom ? kStrWordZoom : kStrWordScale);
+    // A maximised map keeps its zoom while the workspace opens, and gets
+    // its own setting back at the end.
+    if (preserve && !rec->resizeKeepsZoom) {
         *preserve = "Set Map Window %s Preserve " + Res(kStrWordScale) + "\n";
         first = Res(kStrWordZoom);
     }
-    std::string second = Res(kStrWordScale);
+    std::string second = Res(rec->statusMode == 0   ? kStrWordScale
+                             : rec->statusMode == 2 ? kStrWordPosition
+                                                    : kStrWordZoom);
     *out += Fill(kStrWsMapPreserve, {first.c_str(), second.c_str()});
     *out += "  Distance Units " + WsQuote(Unit(rec->distanceUnits.unit)) + " Area Units " +
             WsQuote(Unit(rec->areaUnits.unit)) + " XY Units " + WsQuote(Unit(rec->xyUnits.unit)) + "\n";
+    // The coordinate display, when it is not the one the preferences give new maps.
+    std::int16_t preferred = 0;
+    PrefsGet(&preferred, 4, 56, sizeof preferred);
+    const int usual = preferred == 1 ? 1 : preferred == 0 ? 0 : 2;
+    if (rec->xyUnits.display != usual) {
+        WsRequireVersion(rec->xyUnits.display == 2 ? 650 : 550);
+        *out += rec->xyUnits.display == 0   ? "    Display Decimal On\n"
+                : rec->xyUnits.display == 1 ? "    Display Decimal Off\n"
+                                            : "    Display Grid\n";
+    }
     std::int16_t type = static_cast<std::int16_t>(rec->distanceType);
     Flag16 spherical = 0, cartesian = 0;
     if ((type != 0 || WsVersionMark() >= 550) &&
@@ -613,6 +636,7 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     if (WsWindowUserTitle(window, &title)) {
         *out += "Set Window FrontWindow() Title " + WsQuote(title, 100) + "\n";
     }
+    *out += WinPrintSettingsStatements(window);
     if (sizeState == 2 && !(flags & kWsSingle))
         *out += "Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n";
     // The map's cartographic legends follow it, so that they find it as the last map.

@@ -881,6 +881,21 @@ void showWindow(PwlNwnd w, int how) {
     rethrowPending();
 }
 
+// Gives the window's own widget the rectangle; a client that changed size is told.
+void setGeometryTold(PwlNwnd w, int x, int y, int width, int height) {
+    QWidget* o = w->outer();
+    releaseSize(w);
+    o->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    settle(o);
+    holdSize(w);
+    if (w->client && (w->client->width() != w->lastW || w->client->height() != w->lastH)) {
+        w->lastW = w->client->width();
+        w->lastH = w->client->height();
+        send(w, PWLM_SIZE, 0, packPoint(w->lastW, w->lastH));
+    }
+    rethrowPending();
+}
+
 void moveWindow(PwlNwnd w, int x, int y, int width, int height) {
     if (!live(w)) return;
     QWidget* o = w->outer();
@@ -894,16 +909,31 @@ void moveWindow(PwlNwnd w, int x, int y, int width, int height) {
     }
     // A drop-down list's height includes its list; only the field shows.
     if (w->ctlKind == kCtlCombo) height = std::min(height, o->sizeHint().height());
-    releaseSize(w);
-    o->setGeometry(x, y, std::max(0, width), std::max(0, height));
-    settle(o);
-    holdSize(w);
-    if (w->client && (w->client->width() != w->lastW || w->client->height() != w->lastH)) {
-        w->lastW = w->client->width();
-        w->lastH = w->client->height();
-        send(w, PWLM_SIZE, 0, packPoint(w->lastW, w->lastH));
+    setGeometryTold(w, x, y, width, height);
+}
+
+// A window's rectangle on the screen: a top-level's with or without the
+// window manager's decoration, another's its own.
+void screenRect(PwlNwnd w, bool decoration, int* x, int* y, int* width, int* height) {
+    QRect r;
+    if (live(w)) {
+        QWidget* o = w->outer();
+        r = !o->isWindow() ? QRect(o->mapToGlobal(QPoint(0, 0)), o->size())
+            : decoration   ? o->frameGeometry()
+                           : o->geometry();
     }
-    rethrowPending();
+    if (x) *x = r.x();
+    if (y) *y = r.y();
+    if (width) *width = r.width();
+    if (height) *height = r.height();
+}
+
+void getOwnRect(PwlNwnd w, int* x, int* y, int* width, int* height) {
+    screenRect(w, false, x, y, width, height);
+}
+
+void setOwnRect(PwlNwnd w, int x, int y, int width, int height) {
+    if (live(w) && w->outer()->isWindow()) setGeometryTold(w, x, y, width, height);
 }
 
 void getClientSize(PwlNwnd w, int* width, int* height) {
@@ -918,15 +948,7 @@ void getClientSize(PwlNwnd w, int* width, int* height) {
 }
 
 void getOuterRect(PwlNwnd w, int* x, int* y, int* width, int* height) {
-    QRect r;
-    if (live(w)) {
-        QWidget* o = w->outer();
-        r = o->isWindow() ? o->frameGeometry() : QRect(o->mapToGlobal(QPoint(0, 0)), o->size());
-    }
-    if (x) *x = r.x();
-    if (y) *y = r.y();
-    if (width) *width = r.width();
-    if (height) *height = r.height();
+    screenRect(w, true, x, y, width, height);
 }
 
 void clientOrigin(PwlNwnd w, int* x, int* y) {
@@ -3031,6 +3053,8 @@ PwlNativeDriver gDriver = {
     cursorFromPixels,
     documentFrame,
     documentTitleWidth,
+    getOwnRect,
+    setOwnRect,
 };
 
 }  // namespace

@@ -37,6 +37,30 @@ TEST(StatementLines, OutOfRangeAndEmpty) {
     EXPECT_EQ(StatementLinesAt("a\n\nb", 2, 2), "");
 }
 
+// Where Enter leaves the caret: on the empty line after the lines it ran,
+// else on a new line put in after them.
+TEST(StatementLines, TheCaretGoesToANewLineAfterTheLinesRun) {
+    struct Case {
+        const char* text;
+        std::int32_t first, last;
+        std::int32_t at;
+        bool insert;
+    } cases[] = {
+        {"Print 1", 3, 3, 7, true},                 // the last line: a line goes in at its end
+        {"Print 1\n", 0, 0, 8, false},              // the empty last line is the new line
+        {"Dim a\nPrint a\nNote 1", 2, 2, 5, true},  // an earlier line: a line goes in below it
+        {"Dim a\n\nPrint a", 0, 0, 6, false},       // an empty line below is taken
+        {"Dim a\nPrint a\nNote 1", 2, 9, 13, true},
+    };
+    for (const Case& c : cases) {
+        std::int32_t end = -1;
+        StatementLinesAt(c.text, c.first, c.last, &end);
+        bool insert = !c.insert;
+        EXPECT_EQ(StatementLineAfter(c.text, end, &insert), c.at) << c.text;
+        EXPECT_EQ(insert, c.insert) << c.text;
+    }
+}
+
 struct StatementWindowRun : ::testing::Test {
     FrameRun* run = nullptr;
     void SetUp() override {
@@ -68,9 +92,11 @@ TEST_F(StatementWindowRun, TypedStatementsRunAndAreNotEchoedAgain) {
     StatementWindowSelect(0, -1);
     EXPECT_TRUE(StatementWindowRunSelection());
     EXPECT_EQ(StatementWindowText(), "Dim typed As Integer\ntyped = 41 + 1\n");
-    StatementWindowSetText("Print typed\n");
+    StatementWindowSetText("Print typed");
     StatementWindowSelect(0, 0);
     EXPECT_TRUE(StatementWindowRunSelection());
+    // The caret is on a new line after it: what is typed next is a line of its own.
+    EXPECT_EQ(StatementWindowText(), "Print typed\n");
     ASSERT_NE(MessageWindowRecord(), nullptr);
     EXPECT_NE(std::string(MessageWindowRecord()->text).find("42"), std::string::npos);
 }

@@ -155,6 +155,36 @@ TEST_F(CommandLineOnDesk, TheFrameFirstCoversMostOfTheScreenThenOpensWhereItWasL
     }
 }
 
+// Started again and again without being moved, the frame stands exactly
+// where it stood: the same place and size under the window manager each time.
+TEST_F(CommandLineOnDesk, TheFrameOpensExactlyWhereItWasLeftAtEveryStart) {
+    std::vector<WindowInfo> seen;
+    for (int start = 0; start < 3; ++start) {
+        DeskProgram app;
+        WindowInfo frame = LaunchFrame(&app, {});
+        ASSERT_NE(frame.id, 0u);
+        // Where the manager put it, once two looks agree.
+        WindowInfo now = desk.Info(frame.id), last;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                last = now;
+                now = desk.Info(frame.id);
+                return now.viewable && now.area.w > 0 && now.area.Describe() == last.area.Describe() &&
+                       now.frame.Describe() == last.frame.Describe();
+            },
+            ScaledMs(10000)));
+        desk.WaitForStill(now.area, 300);
+        now = desk.Info(frame.id);
+        seen.push_back(now);
+        RunResult r = app.Close();
+        ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    }
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].area.Describe(), seen[0].area.Describe()) << "start " << i + 1;
+        EXPECT_EQ(seen[i].frame.Describe(), seen[0].frame.Describe()) << "start " << i + 1;
+    }
+}
+
 // Without a display the same names run headless, as they always did.
 TEST(CommandLineHeadless, AMissingTableFailsTheRunWithItsMessage) {
     RunOptions o;

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/desktop/deskscreen.h"
@@ -35,6 +38,68 @@ Rect TextChanged(const Image& a, const Image& b) {
         bottom = std::max(bottom, y);
     }
     return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// A shapefile of points (x, y) named "Site 1", "Site 2", ... in longitude and
+// latitude on WGS 84: its .shp, .shx, .dbf and .prj as `stem` plus each.
+bool WriteSiteShapefile(const std::string& stem, const std::vector<std::pair<double, double>>& points) {
+    auto put32 = [](std::string* b, std::uint32_t v, bool big) {
+        for (int i = 0; i < 4; ++i) b->push_back(static_cast<char>((v >> (big ? 24 - 8 * i : 8 * i)) & 0xFF));
+    };
+    auto putDouble = [](std::string* b, double d) {
+        unsigned char bytes[8];
+        std::memcpy(bytes, &d, 8);  // the machine is little-endian, as the format
+        b->append(reinterpret_cast<const char*>(bytes), 8);
+    };
+    double x1 = points[0].first, y1 = points[0].second, x2 = x1, y2 = y1;
+    for (const auto& p : points) {
+        x1 = std::min(x1, p.first), x2 = std::max(x2, p.first);
+        y1 = std::min(y1, p.second), y2 = std::max(y2, p.second);
+    }
+    auto header = [&](std::size_t bytes) {
+        std::string h;
+        put32(&h, 9994, true);
+        for (int i = 0; i < 5; ++i) put32(&h, 0, true);
+        put32(&h, static_cast<std::uint32_t>(bytes / 2), true);
+        put32(&h, 1000, false);
+        put32(&h, 1, false);  // points
+        for (double d : {x1, y1, x2, y2, 0.0, 0.0, 0.0, 0.0}) putDouble(&h, d);
+        return h;
+    };
+    const std::size_t n = points.size();
+    std::string shp = header(100 + n * 28), shx = header(100 + n * 8);
+    for (std::size_t i = 0; i < n; ++i) {
+        put32(&shx, static_cast<std::uint32_t>((100 + i * 28) / 2), true);
+        put32(&shx, 10, true);
+        put32(&shp, static_cast<std::uint32_t>(i + 1), true);
+        put32(&shp, 10, true);
+        put32(&shp, 1, false);
+        putDouble(&shp, points[i].first);
+        putDouble(&shp, points[i].second);
+    }
+    // One character column NAME of 10.
+    std::string dbf = {0x03, 126, 1, 1};
+    put32(&dbf, static_cast<std::uint32_t>(n), false);
+    dbf += std::string{static_cast<char>(65), 0, 11, 0};  // header 65 bytes, records 11
+    dbf += std::string(20, '\0');
+    std::string field = "NAME";
+    field.resize(11, '\0');
+    field += 'C';
+    field += std::string(4, '\0');
+    field += static_cast<char>(10);
+    field += std::string(15, '\0');
+    dbf += field + "\r";
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string name = "Site " + std::to_string(i + 1);
+        name.resize(10, ' ');
+        dbf += " " + name;
+    }
+    dbf += '\x1A';
+    const std::string prj =
+        "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+        "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+    return WriteTextFile(stem + ".shp", shp) && WriteTextFile(stem + ".shx", shx) &&
+           WriteTextFile(stem + ".dbf", dbf) && WriteTextFile(stem + ".prj", prj);
 }
 
 class CommandsOnDesk : public DeskCase {
@@ -101,6 +166,36 @@ TEST_F(CommandsOnDesk, StatementsTypedInTheStatementWindowRun) {
         << "changed " << Changed(before, desk.Shot(frame.area)).Describe() << " in " << frame.area.Describe()
         << "\n"
         << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Enter runs the line it is on once and takes the caret to a new line after
+// it: the next statement typed is a line of its own and runs alone, and an
+// earlier line run again runs once, the next one typed going below it.
+TEST_F(CommandsOnDesk, EnterRunsEachTypedStatementOnceOnALineOfItsOwn) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    ASSERT_TRUE(ShowStatementWindow());
+    auto enter = [&](const std::string& line) { return desk.Type(line) && desk.Key("Return"); };
+    ASSERT_TRUE(enter("Create Table Typed (N Integer) File \"" + work + "/typed.tab\""));
+    ASSERT_TRUE(enter("Insert Into Typed (N) Values (1)"));
+    ASSERT_TRUE(enter("Insert Into Typed (N) Values (2)"));
+    // Up to the first Insert, which runs again; then one typed below it.
+    ASSERT_TRUE(desk.Key("Up"));
+    ASSERT_TRUE(desk.Key("Up"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(enter("Insert Into Typed (N) Values (5)"));
+    ASSERT_TRUE(desk.Key("End", kModCtrl));
+    ASSERT_TRUE(enter("Commit Table Typed"));
+    ASSERT_TRUE(enter("Close Table Typed"));
+    ASSERT_TRUE(enter("Create Table TypedDone (N Integer) File \"" + work + "/typeddone.tab\""));
+    ASSERT_TRUE(FileAppears(work + "/typeddone.tab")) << app.Err();
+    RunResult rows = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + work +
+                                   "/typed.tab\" As T\n"
+                                   "Print \"rows \" + TableInfo(T, 8)\n"
+                                   "Fetch Rec 1 From T\nPrint T.N\nFetch Rec 2 From T\nPrint T.N\n"
+                                   "Fetch Rec 3 From T\nPrint T.N\nFetch Rec 4 From T\nPrint T.N\n");
+    ASSERT_TRUE(rows.Succeeded()) << rows.Describe();
+    EXPECT_EQ(rows.out, "rows 4\n1\n2\n1\n5\n") << rows.Describe() << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
@@ -329,6 +424,7 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
     // The statement window first, so that it can tell what the dialog opened.
     ASSERT_TRUE(ShowStatementWindow());
+    const Image beforeOpen = desk.WaitForStill(frame.area, 300);
 
     ASSERT_TRUE(desk.Key("o", kModCtrl));
     WindowInfo dialog = desk.WaitForWindow(
@@ -342,6 +438,12 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(
         desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    // The table opens in a map window after the dialog has gone: on a busy
+    // machine the frame can hold still a while before the map shows.
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(frame.area), beforeOpen, {}, 8) > 15000; },
+                          ScaledMs(20000)))
+        << "no map window after the dialog\n"
+        << app.Err();
     desk.WaitForStill(frame.area, 300);
 
     // The table's map window now covers the statement window: hiding and
@@ -369,6 +471,63 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     ASSERT_TRUE(desk.Type(work + "/rows.dbf"));
     ASSERT_TRUE(desk.Key("Return"));
     EXPECT_TRUE(FileAppears(work + "/rows.tab")) << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A shapefile typed into the Open dialog is registered and opened: the
+// registration asks where its table goes and then its options (the
+// character set, its projection, the cache), and the table opens in a map.
+TEST_F(CommandsOnDesk, FileOpenRegistersAndOpensAShapefile) {
+    ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
+    ASSERT_TRUE(WriteSiteShapefile(work + "/sites", {{-3.2, 55.9}, {-0.1, 51.5}, {-2.6, 51.45}}));
+    const Image before = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("o", kModCtrl));
+    auto nextDialog = [&](unsigned long after) {
+        return desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.viewable && !w.overrideRedirect && w.pid == app.Pid() && w.id != frame.id &&
+                       w.id != after;
+            },
+            ScaledMs(10000));
+    };
+    WindowInfo open = nextDialog(0);
+    ASSERT_NE(open.id, 0u) << "no file dialog\n" << app.Err();
+    desk.WaitForStill(open.area, 300);
+    ASSERT_TRUE(desk.Type(work + "/sites.shp"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == open.id; }, ScaledMs(10000)));
+    // Where the table of the shapefile goes.
+    WindowInfo where = nextDialog(open.id);
+    ASSERT_NE(where.id, 0u) << "no dialog for the table's place\n" << app.Err();
+    EXPECT_NE(desk.Info(where.id).title.find("Shapefile"), std::string::npos) << desk.Info(where.id).title;
+    desk.WaitForStill(where.area, 300);
+    desk.Activate(where.id);
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    ASSERT_TRUE(desk.Type(work + "/sites.tab"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == where.id; }, ScaledMs(10000)));
+    // Its options; OK takes them as they are offered.
+    WindowInfo options = nextDialog(where.id);
+    ASSERT_NE(options.id, 0u) << "no shapefile options\n" << app.Err();
+    EXPECT_EQ(desk.Info(options.id).title, "Shapefile Options");
+    KeepShot(desk.WaitForStill(options.area, 300), "shapefile-options");
+    desk.Activate(options.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == options.id; }, ScaledMs(10000)));
+    // The table opens in a map.
+    ASSERT_TRUE(FileAppears(work + "/sites.tab")) << app.Err();
+    ASSERT_TRUE(WaitUntil([&] { return Changed(before, desk.Shot(frame.area)).w > frame.area.w / 3; },
+                          ScaledMs(10000)))
+        << app.Err();
+    // The registration is whole: its rows and the shapefile's own system.
+    RunResult rows =
+        RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + work +
+                      "/sites.tab\" As S\n"
+                      "Print \"rows \" + TableInfo(S, 8)\n"
+                      "Fetch Rec 2 From S\nPrint S.NAME + \" \" + Round(CentroidX(S.obj), 0.01)\n");
+    ASSERT_TRUE(rows.Succeeded()) << rows.Describe();
+    EXPECT_EQ(rows.out, "rows 3\nSite 2 -0.1\n") << rows.Describe();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

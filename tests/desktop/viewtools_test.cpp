@@ -149,6 +149,25 @@ TEST_F(ViewToolsOnDesk, AZoomInClickHalvesTheZoomAndTheMapRepaints) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The shift to the right (1 to `most` pixels) that lays most of the towns'
+// ink of `before` onto ink of `after`, and how many pixels it lays so.
+int BestInkShift(const Image& before, const Image& after, int most, long* laid) {
+    int best = 0;
+    long bestCount = 0;
+    for (int dx = 1; dx <= most; ++dx) {
+        long n = 0;
+        for (int y = 60; y < before.height - 40 && y < after.height; ++y)
+            for (int x = 0; x + dx < after.width && x < before.width; ++x)
+                if (before.At(x, y).Near(kTownInk, 40) && after.At(x + dx, y).Near(kTownInk, 40)) ++n;
+        if (n > bestCount) {
+            bestCount = n;
+            best = dx;
+        }
+    }
+    if (laid) *laid = bestCount;
+    return best;
+}
+
 TEST_F(ViewToolsOnDesk, TheGrabberDragsTheViewWithThePointer) {
     ORV_REQUIRE_DESK_TOOLS();
     Open(1702);
@@ -159,6 +178,12 @@ TEST_F(ViewToolsOnDesk, TheGrabberDragsTheViewWithThePointer) {
         &changed);
     KeepShot(after, "view-tools-grabbed");
     EXPECT_TRUE(changed) << "the map did not move\n" << app.Err();
+    // The map went exactly as far as the pointer, also once it is drawn again
+    // for the new view.
+    after = desk.WaitForStill(frame.area, 300);
+    long laid = 0;
+    EXPECT_NEAR(BestInkShift(before, after, 240, &laid), 80, 2) << app.Err();
+    EXPECT_GT(laid, 100);
     // The map went right under the pointer: the view's centre lies further west.
     double zoom = 0, x = 0;
     ASSERT_TRUE(TypedSeen(&zoom, &x)) << app.Err();

@@ -87,15 +87,20 @@ std::string SysTextUtf16(const std::string& utf8) {
     return out;
 }
 
+// Fresh run folders whose settings make `set` the system character set.
+bool SysTextFoldersInSet(RunOptions* o, const std::string& set) {
+    PrepareRunFolders(o);
+    return WriteTextFile(o->registry,
+                         "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
+                         "\"SystemCharset\"=\"" +
+                             set + "\"\n");
+}
+
 // One run with `set` as the system set: the text printed, given as a warning
 // and drawn in a layout saved as a picture.
 SysTextRun RunInSet(const std::string& set, const std::string& bytes) {
     RunOptions o;
-    PrepareRunFolders(&o);
-    EXPECT_TRUE(WriteTextFile(o.registry,
-                              "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
-                              "\"SystemCharset\"=\"" +
-                                  set + "\"\n"));
+    EXPECT_TRUE(SysTextFoldersInSet(&o, set));
     SysTextRun run;
     run.result = RunStatements("!Workspace\n!Version 780\n!Charset " + set +
                                    "\n"
@@ -160,11 +165,7 @@ TEST(SystemText, APictureSavedUnderAnAccentedNameHasThatName) {
             continue;  // a name of double-byte characters is the same road
         SCOPED_TRACE(c.set);
         RunOptions o;
-        PrepareRunFolders(&o);
-        ASSERT_TRUE(WriteTextFile(o.registry,
-                                  "[HKEY_CURRENT_USER\\Software\\Orvane\\Orvane\\Common]\n"
-                                  "\"SystemCharset\"=\"" +
-                                      std::string(c.set) + "\"\n"));
+        ASSERT_TRUE(SysTextFoldersInSet(&o, c.set));
         RunResult r = RunStatements(std::string("!Workspace\n!Version 780\n!Charset ") + c.set +
                                         "\nLayout\nSave Window FrontWindow() As \"" + c.bytes +
                                         ".png\" Resolution 20\n",
@@ -173,6 +174,60 @@ TEST(SystemText, APictureSavedUnderAnAccentedNameHasThatName) {
         std::string names;
         for (const auto& e : std::filesystem::directory_iterator(o.workDir))
             names += e.path().filename().string() + " ";
+        EXPECT_TRUE(std::filesystem::exists(o.workDir + "/" + c.utf8 + ".png")) << names << r.Describe();
+    }
+}
+
+// The bytes 0x80 to 0x9F: in WindowsLatin1 most are characters (0x80 the
+// euro sign), the rest none; in ISO8859_1 they are control bytes. What
+// reaches the terminal and the file names carries no control character of
+// U+0080..U+009F: a byte with a character is that character, any other the
+// replacement character "_".
+TEST(SystemText, TheUpperControlBytesLeaveAsTheirCharactersOrTheReplacement) {
+    struct UpperCase {
+        const char* set;
+        const char* utf8;  // of the bytes 0x80, 0x81, 0x8E, 0x96, 0x9D, 0x9F
+    };
+    const UpperCase cases[] = {
+        {"WindowsLatin1", "\xE2\x82\xAC_\xC5\xBD\xE2\x80\x93_\xC5\xB8"},
+        {"ISO8859_1", "______"},
+    };
+    const std::string bytes = "\x80\x81\x8E\x96\x9D\x9F";
+    auto upperControl = [](const std::string& text) {
+        for (std::size_t i = 0; i + 1 < text.size(); ++i)
+            if (static_cast<unsigned char>(text[i]) == 0xC2 &&
+                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+                return true;
+        return false;
+    };
+    for (const UpperCase& c : cases) {
+        SCOPED_TRACE(c.set);
+        RunOptions o;
+        ASSERT_TRUE(SysTextFoldersInSet(&o, c.set));
+        RunResult r =
+            RunStatements(std::string("!Workspace\n!Version 780\n!Charset ") + c.set + "\nPrint \"[" + bytes +
+                              "]\"\n"
+                              "Print \"[\" + Chr$(128) + \"]\"\n"
+                              "Note \"" +
+                              bytes +
+                              "\"\n"
+                              "Layout\nSave Window FrontWindow() As \"" +
+                              bytes + ".png\" Resolution 20\n",
+                          o, "upper.kws");
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_NE(r.out.find(std::string("[") + c.utf8 + "]\n"), std::string::npos) << r.Describe();
+        EXPECT_NE(
+            r.out.find(std::string("[") + std::string(c.utf8).substr(0, c.utf8[0] == '_' ? 1 : 3) + "]\n"),
+            std::string::npos)
+            << r.Describe();
+        EXPECT_NE(r.err.find(std::string("Warning: ") + c.utf8 + "\n"), std::string::npos) << r.Describe();
+        EXPECT_FALSE(upperControl(r.out)) << r.Describe();
+        EXPECT_FALSE(upperControl(r.err)) << r.Describe();
+        std::string names;
+        for (const auto& e : std::filesystem::directory_iterator(o.workDir))
+            names += e.path().filename().string() + " ";
+        EXPECT_FALSE(upperControl(names)) << names;
         EXPECT_TRUE(std::filesystem::exists(o.workDir + "/" + c.utf8 + ".png")) << names << r.Describe();
     }
 }

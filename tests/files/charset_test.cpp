@@ -229,10 +229,21 @@ TEST(Charset, Utf8Bridge) {
     EXPECT_STREQ(out, "caf\xC3\xA9");
     ASSERT_EQ(CsFromUtf8(out, 10, back, sizeof back), 1);
     EXPECT_STREQ(back, "caf\xE9");
-    // A byte without a character survives the round trip.
-    ASSERT_EQ(CsToUtf8("x\x81", 10, out, sizeof out), 1);
+    // What leaves the program carries no control character of the upper half:
+    // a byte of the page's own character is that character (the euro sign
+    // in WindowsLatin1, which comes back as its byte), any other the
+    // replacement character.
+    ASSERT_EQ(CsToUtf8("x\x80\x8E", 10, out, sizeof out), 1);
+    EXPECT_STREQ(out, "x\xE2\x82\xAC\xC5\xBD");
     ASSERT_EQ(CsFromUtf8(out, 10, back, sizeof back), 1);
-    EXPECT_STREQ(back, "x\x81");
+    EXPECT_STREQ(back, "x\x80\x8E");
+    ASSERT_EQ(CsToUtf8("x\x81\x9D", 10, out, sizeof out), 1);
+    EXPECT_STREQ(out, "x__");
+    ASSERT_EQ(CsToUtf8("x\x85\x90", kCharsetIso8859_1, out, sizeof out), 1);
+    EXPECT_STREQ(out, "x__");
+    // Coming in, such a control character is no character of the set either.
+    ASSERT_EQ(CsFromUtf8("x\xC2\x81", 10, back, sizeof back), 1);
+    EXPECT_STREQ(back, "x_");
     ASSERT_EQ(CsToUtf8("\x93\xFA", 19, out, sizeof out), 1);
     EXPECT_STREQ(out, "\xE6\x97\xA5");
     EXPECT_EQ(CsToUtf8("caf\xE9", 10, out, 4), 0);  // does not fit

@@ -108,7 +108,16 @@ TEST_F(WsMapTest, TwoLayersGiveTheirTablesTheMapStatementAndBothBlocks) {
     ASSERT_NE(view, std::string::npos) << text;
     EXPECT_NE(text.find("\n  Center (", view), std::string::npos);
     EXPECT_NE(text.find("\n  Zoom ", view), std::string::npos);
-    EXPECT_NE(text.find(" Units \"m\"\n  Preserve Scale Display Scale\n", view), std::string::npos) << text;
+    // The map's own preserve setting and status words.
+    MapWinRec* own = MapWinFromWindow(w);
+    ASSERT_NE(own, nullptr);
+    const std::string words = std::string(" Units \"m\"\n  Preserve ") +
+                              (own->resizeKeepsZoom ? "Zoom" : "Scale") + " Display " +
+                              (own->statusMode == 0   ? "Scale"
+                               : own->statusMode == 2 ? "Position"
+                                                      : "Zoom") +
+                              "\n";
+    EXPECT_NE(text.find(words, view), std::string::npos) << text;
     EXPECT_NE(text.find("  Distance Units \"m\" Area Units \"sq m\" XY Units \"m\"\n", view),
               std::string::npos)
         << text;
@@ -217,10 +226,19 @@ TEST_F(WsMapTest, AMaximisedMapHoldsBackItsPreserveStatement) {
     PwlWindow* w = MapOf(1);
     ASSERT_NE(nullptr, w);
     MapWinRec* rec = MapWinFromWindow(w);
+    // A map that keeps its scale when resized, its status bar showing the scale.
+    rec->resizeKeepsZoom = 0;
+    rec->statusMode = 0;
     std::string out, preserve;
     ASSERT_TRUE(WsWriteMapWindow(w, rec, &out, 2, &preserve, 0));
     EXPECT_NE(out.find("  Preserve Zoom Display Scale\n"), std::string::npos) << out;
     EXPECT_EQ(preserve, "Set Map Window %s Preserve Scale\n");
+    // One that keeps its zoom needs nothing held back.
+    rec->resizeKeepsZoom = 1;
+    std::string zoomed, none;
+    ASSERT_TRUE(WsWriteMapWindow(w, rec, &zoomed, 2, &none, 0));
+    EXPECT_NE(zoomed.find("  Preserve Zoom Display Scale\n"), std::string::npos) << zoomed;
+    EXPECT_EQ(none, "");
     EXPECT_NE(out.find(" Units \"in\" Max\n"), std::string::npos) << out;
     // A full save's map says which window was maximised; a window text does not.
     EXPECT_NE(out.find("Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n"),

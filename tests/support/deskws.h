@@ -1,19 +1,20 @@
 #pragma once
 // File > Save Workspace and File > Exit as a person gives them: the menu's
 // keys, and the path typed into the save dialog.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
-// Saves the session through the frame's File menu as `path`; false (with
-// `why`) when the dialog did not come or the file was not written.
-inline bool SaveWorkspaceByMenu(XDesk& desk, DeskProgram& app, const WindowInfo& frame,
-                                const std::string& path, std::string* why) {
+// Saves the session of the program `pid` through the frame's File menu as
+// `path`; false (with `why`) when the dialog did not come or the file was not
+// written; `err` gives the program's standard error for the message.
+inline bool SaveWorkspaceByMenuOf(XDesk& desk, long pid, const std::function<std::string()>& err,
+                                  const WindowInfo& frame, const std::string& path, std::string* why) {
     // A frame still drawing its windows is not ready for the keys yet.
     desk.WaitForStill(frame.area, 300);
-    const long pid = app.Pid();
     WindowInfo save;
     // A menu that took the key before it was ready is asked again, as a person would.
     for (int attempt = 0; attempt < 3 && !save.id; ++attempt) {
@@ -31,7 +32,7 @@ inline bool SaveWorkspaceByMenu(XDesk& desk, DeskProgram& app, const WindowInfo&
     }
     if (!save.id) {
         KeepShot(desk.Shot(), "wsdesk-no-save-dialog");
-        *why = "no save dialog\n" + app.Err();
+        *why = "no save dialog\n" + err();
         return false;
     }
     desk.Activate(save.id);
@@ -40,12 +41,18 @@ inline bool SaveWorkspaceByMenu(XDesk& desk, DeskProgram& app, const WindowInfo&
     desk.Key("Return");
     if (!WaitUntil([&] { return ReadTextFile(path).find("Map From") != std::string::npos; },
                    ScaledMs(30000))) {
-        *why = "nothing saved at " + path + "\n" + app.Err();
+        *why = "nothing saved at " + path + "\n" + err();
         return false;
     }
     // The dialog is gone before the next key.
     desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == save.id; }, 5000);
     return true;
+}
+
+inline bool SaveWorkspaceByMenu(XDesk& desk, DeskProgram& app, const WindowInfo& frame,
+                                const std::string& path, std::string* why) {
+    return SaveWorkspaceByMenuOf(
+        desk, app.Pid(), [&] { return app.Err(); }, frame, path, why);
 }
 
 // File > Exit.
