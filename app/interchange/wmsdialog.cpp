@@ -47,6 +47,7 @@ enum : int {
     kWmsCtlSrsName = 15,
     kWmsCtlTransparent = 16,
     kWmsCtlUrl = 18,
+    kWmsCtlDescription = 19,
     kWmsCtlAdd = 20,
     kWmsCtlRemove = 21,
     kWmsCtlUp = 22,
@@ -567,6 +568,26 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
             WmsCommonSteps(dialog, record);
             break;
         }
+        case kWmsCtlServers: {
+            ServerListDialogData list{};
+            list.list = record->servers;
+            StrCopyBounded(list.url, record->url, sizeof list.url);
+            const bool accepted = WmsServerListDialogRun(&list) != 0;
+            if (accepted) StrCopyBounded(record->url, list.url, sizeof record->url);
+            // A cancelled list is read again from its file, which drops its edits.
+            if (!accepted) WmsServerListLoad(record);
+            WmsServerComboFill(dialog, record);
+            WmsServerChanged(dialog);
+            WmsMapDefinitionCreate(nullptr, dialog, record);
+            if (accepted) WmsCommonSteps(dialog, record);
+            break;
+        }
+        case kWmsCtlDescription: {
+            const std::int32_t server = WmsSelected(dialog, kWmsCtlServer);
+            if (s && server >= 0 && server < static_cast<std::int32_t>(s->serverUrls.size()))
+                WmsServerInfoShow(s->serverUrls[static_cast<std::size_t>(server)].c_str());
+            break;
+        }
         case kWmsCtlTree: {
             WMSLayer* layer = WmsTreeSelectedLayer(dialog);
             if (event->control.a && layer) {
@@ -689,7 +710,9 @@ Flag16 WmsTableDialogRun(WmsTableRecord* record) {
         DialogDef(kPwlCtlText, 36, 232, 46, 354, "Layers of the table:", 0),
         DialogDef(kPwlCtlListBox, 48, 232, 160, 354, "", kWmsCtlChosen),
         DialogDef(kPwlCtlText, 6, 6, 16, 50, "Server:", 0),
-        DialogDef(kPwlCtlListButton, 4, 52, 100, 250, "", kWmsCtlServer),
+        DialogDef(kPwlCtlListButton, 4, 52, 100, 220, "", kWmsCtlServer),
+        DialogDef(kPwlCtlPushButton, 4, 226, 18, 286, "Servers...", kWmsCtlServers),
+        DialogDef(kPwlCtlPushButton, 4, 290, 18, 354, "Description...", kWmsCtlDescription),
         DialogDef(kPwlCtlText, 20, 6, 32, 354, "", kWmsCtlUrl),
         DialogDef(kPwlCtlText, 166, 6, 176, 50, "Style:", 0),
         DialogDef(kPwlCtlListButton, 164, 52, 240, 170, "", kWmsCtlStyle),

@@ -68,3 +68,28 @@ void WmsServerComboFill(PwlWindow* dialog, WmsTableRecord* record);
 Flag16 WmsServerComboFind(PwlWindow* dialog, const char* url, std::int32_t* index);
 // The client's errors, collected as text, in a message box over the dialog.
 void WmsShowErrors(PwlWindow* dialog);
+
+// The server-list dialog (2562) over the table dialog's list, edited in
+// place: its servers by name and address, the default marked, Add, Remove,
+// Set Default and Edit; OK saves the list and gives the chosen server's URL.
+struct ServerListDialogData {
+    std::int16_t accepted;
+    char url[1024];
+    WMSServerList* list;
+};
+// The server dialog (2563): a server's name and URL, its name fetched from
+// its capabilities.
+struct ServerEditData {
+    std::int16_t accepted;
+    char name[128];
+    char url[1024];
+};
+Flag16 WmsServerListDialogRun(ServerListDialogData* data);
+std::int32_t WmsServerListDialogProc(PwlWindow* dialog, PwlEvent* event);
+void WmsServerListViewFill(PwlWindow* dialog, ServerListDialogData* data);
+void WmsServerListMarkDefault(PwlWindow* dialog, ServerListDialogData* data);
+Flag16 WmsServerEditRun(ServerEditData* data);
+std::int32_t WmsServerEditProc(PwlWindow* dialog, PwlEvent* event);
+// The service description dialog (2564) of a URL.
+void WmsServerInfoShow(const char* url);
+std::int32_t WmsServerInfoProc(PwlWindow* dialog, PwlEvent* event);

@@ -159,4 +159,54 @@ TEST_F(WmsDialogOnDesk, EscStopsTheWaitForAServerThatNeverAnswers) {
     KeepShot(desk.Shot(), "wms_cancelled");
 }
 
+TEST_F(WmsDialogOnDesk, AServerAddedInTheServerListJoinsItsFileWithTheNameItsServerGives) {
+    std::error_code made;
+    std::filesystem::create_directories(options.configHome + "/orvane", made);
+    const std::string file = options.configHome + "/orvane/OVWMSServers.xml";
+    ASSERT_TRUE(WriteTextFile(file, std::string("<?xml version=\"1.0\"?>\n<OV_WMS_ServerList version=\"1.0\">"
+                                                "<Server><HTTP>") +
+                                        server_.Url() +
+                                        "</HTTP><Description>Test server</Description><Default/></Server>"
+                                        "</OV_WMS_ServerList>\n"));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/open.kws", std::string(kWorkspaceHeader) + "Run Menu Command 118\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/open.kws"});
+    ASSERT_NE(frame.id, 0u);
+    WindowInfo dialog = app.WaitForTitle("Open WMS Table", ScaledMs(20000));
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    desk.Activate(dialog.id);
+    desk.WaitForStill(dialog.area, 200);
+    auto titled = [&](const char* title) {
+        return desk.WaitForWindow([&](const WindowInfo& w) { return w.viewable && w.title == title; },
+                                  ScaledMs(10000));
+    };
+    auto at = [&](const WindowInfo& w, int x, int y) { desk.Click(w.area.x + 2 * x, w.area.y + 2 * y); };
+    at(dialog, 256, 11);  // Servers...
+    WindowInfo list = titled("WMS Servers");
+    ASSERT_NE(list.id, 0u) << app.Err();
+    desk.WaitForStill(list.area, 200);
+    at(list, 290, 13);  // Add...
+    WindowInfo edit = titled("WMS Server");
+    ASSERT_NE(edit.id, 0u) << app.Err();
+    desk.WaitForStill(edit.area, 200);
+    at(edit, 193, 13);
+    desk.Type(server_.Url("redirect"));
+    at(edit, 290, 35);  // Fetch Name: the server's title
+    Image named = desk.WaitForPicture(
+        edit.area, [&](const Image& im) { return CountColour(im, Rgb{0, 0, 0}, Rect{124, 56, 376, 28}, 80) > 40; },
+        ScaledMs(10000));
+    KeepShot(named, "wms_server_named");
+    at(edit, 160, 77);  // OK
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == edit.id; }, ScaledMs(10000)));
+    desk.WaitForStill(list.area, 200);
+    at(list, 160, 157);  // OK: the list is saved
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == list.id; }, ScaledMs(10000)));
+    ASSERT_TRUE(WaitUntil([&] { return TextHas(ReadTextFile(file), "redirect"); }, ScaledMs(10000)))
+        << ReadTextFile(file);
+    const std::string saved = ReadTextFile(file);
+    EXPECT_TRUE(TextHas(saved, "<Description>Orvane test server</Description>")) << saved;
+    EXPECT_TRUE(TextHas(saved, "<Description>Test server</Description>")) << saved;
+    desk.Key("Escape");
+}
+
 }  // namespace
