@@ -180,6 +180,11 @@ Flag16 WmsDialogOk(PwlWindow* dialog, WmsTableRecord* record) {
         ShowWarningBox(LoadResString(kMsgWmsSrsUnknown));
         return 0;
     }
+    // A table being changed keeps its files: its map definition is written again.
+    if (record->modify) {
+        record->accepted = WmsMapDefinitionWrite(dialog, record) ? 1 : 0;
+        return 1;
+    }
     std::string path = DialogFieldText(dialog, kWmsCtlTable, kPathSize);
     while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
     while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.erase(path.begin());
@@ -786,9 +791,7 @@ Flag16 WmsRefreshCommand() {
         record.modify = 1;
         StrCopyBounded(record.descriptionPath, part->path, sizeof record.descriptionPath);
         if (!WmsTableDialogRun(&record)) continue;
-        RasterWmsReload(part, part->path);
-        RasterStylesShow(table);
-        any = 1;
+        any = RasterWmsRefresh(table, record.coordSysClause) || any;
     }
     return any;
 }

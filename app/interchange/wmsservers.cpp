@@ -101,8 +101,9 @@ void WmsServerListMarkDefault(PwlWindow* dialog, ServerListDialogData* data) {
     PwlWindow* list = pwl_ctl_get(dialog, kSrvListCtlList);
     if (!list || !gServerRows) return;
     for (std::size_t i = 0; i < gServerRows->entries.size(); ++i)
-        pwl_list_set_text(list, static_cast<std::int32_t>(i),
-                          SrvRowText(gServerRows->entries[i], SrvIsDefault(data->list, gServerRows->entries[i])).c_str());
+        pwl_list_set_text(
+            list, static_cast<std::int32_t>(i),
+            SrvRowText(gServerRows->entries[i], SrvIsDefault(data->list, gServerRows->entries[i])).c_str());
 }
 
 void WmsServerListViewFill(PwlWindow* dialog, ServerListDialogData* data) {
@@ -126,7 +127,8 @@ void WmsServerListViewFill(PwlWindow* dialog, ServerListDialogData* data) {
     for (std::size_t i = 0; i < gServerRows->entries.size(); ++i) {
         WMSServerEntry* e = gServerRows->entries[i];
         pwl_list_insert(list, -1, SrvRowText(e, SrvIsDefault(data->list, e)).c_str());
-        if (!wanted.empty() && strcasecmp(e->GetAddress(), wanted.c_str()) == 0) chosen = static_cast<std::int32_t>(i);
+        if (!wanted.empty() && strcasecmp(e->GetAddress(), wanted.c_str()) == 0)
+            chosen = static_cast<std::int32_t>(i);
     }
     if (chosen >= 0) pwl_list_select(list, chosen, 1);
 }
@@ -265,7 +267,8 @@ std::int32_t WmsServerEditProc(PwlWindow* dialog, PwlEvent* event) {
             data->accepted = 1;
             const std::string url = SrvTrimmed(DialogFieldText(dialog, kSrvEditCtlUrl, 1024));
             StrCopyBounded(data->url, url.c_str(), sizeof data->url);
-            StrCopyBounded(data->name, DialogFieldText(dialog, kSrvEditCtlName, 128).c_str(), sizeof data->name);
+            StrCopyBounded(data->name, DialogFieldText(dialog, kSrvEditCtlName, 128).c_str(),
+                           sizeof data->name);
             pwl_win_destroy(dialog);
             return 1;
         }
@@ -322,7 +325,8 @@ std::int32_t WmsServerInfoProc(PwlWindow* dialog, PwlEvent* event) {
         }
         return 1;
     }
-    if (event->kind == kPwlEvClose || (event->kind == kPwlEvControl && event->control.id == 2)) pwl_win_destroy(dialog);
+    if (event->kind == kPwlEvClose || (event->kind == kPwlEvControl && event->control.id == 2))
+        pwl_win_destroy(dialog);
     return 1;
 }
 

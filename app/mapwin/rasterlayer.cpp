@@ -7,6 +7,7 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
+#include "core/strings.h"
 #include "frame/winprint.h"
 #include "geometry/rect.h"
 #include "mapwin/maplayer.h"
@@ -121,7 +122,11 @@ Flag16 WmsLayerDraw(PwlWindow* window, const IntRect& device, const CoordTransfo
     // The picture is the part's only for this drawing.
     MemHandle previous = part->image;
     part->image = nullptr;
+    char definition[kPathSize];
+    StrCopyBounded(definition, part->path, sizeof definition);
     Flag16 ok = RasterTableOpen(file, part);
+    // The part's file stays the map definition's.
+    StrCopyBounded(part->path, definition, sizeof part->path);
     RasterImageRec* rec = ImageOf(part);
     if (ok && rec) {
         const OvPixelRect source{0, 0, static_cast<double>(rec->width), static_cast<double>(rec->height)};

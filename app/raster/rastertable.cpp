@@ -632,6 +632,39 @@ Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kin
     return ok;
 }
 
+namespace {
+
+// A web map's map part: the layers' bounds in its system; its background
+// colour the transparent one.
+void WmsMapPartOfLayers(BaseTableRec* base, RasterPartRec* part) {
+    const RasterHooks* hooks = RasterGetHooks();
+    DRect bounds{};
+    RasterWmsBounds(part, &bounds);
+    MapPartInit(&base->mapPart, kStorageBoundsOnly, base, 0, &part->def.coordSys, 0, 0);
+    IntRect r{};
+    CSysCoordsRectToInt(&bounds, &r, &part->def.coordSys);
+    base->mapPart.bounds = r;
+    base->mapPart.extent = r;
+    std::uint32_t colour = 0xFFFFFF;
+    part->display.transparent = hooks->wmsBackground ? hooks->wmsBackground(part->wmsList, &colour) : 0;
+    part->display.transparentColour = colour & 0xFFFFFF;
+    part->display.colourKnown = 1;
+    part->savedDisplay = part->display;
+}
+
+}  // namespace
+
+Flag16 RasterWmsRefresh(TableRec* table, const char* coordSysClause) {
+    BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    RasterPartRec* part = RasterPartOfBase(base);
+    if (!part || part->kind != kRasterKindWms || !RasterWmsReload(part, part->path)) return 0;
+    if (coordSysClause && *coordSysClause) ClauseToCoordSys(&part->def.coordSys, coordSysClause, 1);
+    WmsMapPartOfLayers(base, part);
+    SaveDefinition(base);
+    if (RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(table);
+    return 1;
+}
+
 Flag16 RasterTableDefine(const char* path, BaseTableRec* base, RasterPartRec* part) {
     if (!part || !base) {
         ReportSimpleError(kMsgRasterNoPicture);
@@ -646,18 +679,7 @@ Flag16 RasterTableDefine(const char* path, BaseTableRec* base, RasterPartRec* pa
         }
         if (!hooks->wmsListLoad(path, &part->wmsList)) return 0;
         StrCopyBounded(part->path, path ? path : "", sizeof part->path);
-        DRect bounds{};
-        RasterWmsBounds(part, &bounds);
-        MapPartInit(&base->mapPart, kStorageBoundsOnly, base, 0, &part->def.coordSys, 0, 0);
-        IntRect r{};
-        CSysCoordsRectToInt(&bounds, &r, &part->def.coordSys);
-        base->mapPart.bounds = r;
-        base->mapPart.extent = r;
-        std::uint32_t colour = 0xFFFFFF;
-        part->display.transparent = hooks->wmsBackground ? hooks->wmsBackground(part->wmsList, &colour) : 0;
-        part->display.transparentColour = colour & 0xFFFFFF;
-        part->display.colourKnown = 1;
-        part->savedDisplay = part->display;
+        WmsMapPartOfLayers(base, part);
         return 1;
     }
     if (!RasterTableOpen(path, part)) return 0;

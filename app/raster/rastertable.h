@@ -79,6 +79,10 @@ Flag16 RasterWmsImageFile(RasterPartRec* part, const void* layer, char* out, int
 Flag16 RasterWmsRequestImage(RasterPartRec* part, const void* layer, const DRect* box, int width, int height);
 void RasterWmsImageFree(RasterPartRec* part, const void* layer);
 Flag16 RasterWmsReload(RasterPartRec* part, const char* path);
+// A WMS table whose map definition file was changed: read again, its
+// coordinate system (a CoordSys clause, or null to keep it), bounds and
+// background taken again, its definition saved and its windows told.
+Flag16 RasterWmsRefresh(TableRec* table, const char* coordSysClause);
 Flag16 RasterWmsFeatureInfo(RasterPartRec* part, const DRect* box, int width, int height, int x, int y,
                             void (*line)(const char* text, void* data), void* data);
 

@@ -168,7 +168,8 @@ TEST_F(WmsDialogOnDesk, AServerAddedInTheServerListJoinsItsFileWithTheNameItsSer
                                         server_.Url() +
                                         "</HTTP><Description>Test server</Description><Default/></Server>"
                                         "</OV_WMS_ServerList>\n"));
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/open.kws", std::string(kWorkspaceHeader) + "Run Menu Command 118\n"));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/open.kws",
+                              std::string(kWorkspaceHeader) + "Run Menu Command 118\n"));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/open.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -193,7 +194,10 @@ TEST_F(WmsDialogOnDesk, AServerAddedInTheServerListJoinsItsFileWithTheNameItsSer
     desk.Type(server_.Url("redirect"));
     at(edit, 290, 35);  // Fetch Name: the server's title
     Image named = desk.WaitForPicture(
-        edit.area, [&](const Image& im) { return CountColour(im, Rgb{0, 0, 0}, Rect{124, 56, 376, 28}, 80) > 40; },
+        edit.area,
+        [&](const Image& im) {
+            return CountColour(im, Rgb{0, 0, 0}, Rect{124, 56, 376, 28}, 80) > 40;
+        },
         ScaledMs(10000));
     KeepShot(named, "wms_server_named");
     at(edit, 160, 77);  // OK
@@ -207,6 +211,58 @@ TEST_F(WmsDialogOnDesk, AServerAddedInTheServerListJoinsItsFileWithTheNameItsSer
     EXPECT_TRUE(TextHas(saved, "<Description>Orvane test server</Description>")) << saved;
     EXPECT_TRUE(TextHas(saved, "<Description>Test server</Description>")) << saved;
     desk.Key("Escape");
+}
+
+TEST_F(WmsDialogOnDesk, ChangeWmsLayersGivesAnOpenTableOtherLayersOfItsServer) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_)));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/change.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into "
+                          "\"web.TAB\"\nOpen Table \"web.TAB\" As Web\nMap From Web\n"
+                          "Run Menu Command 421\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/change.kws"});
+    ASSERT_NE(frame.id, 0u);
+    WindowInfo dialog = app.WaitForTitle("Change WMS Table", ScaledMs(20000));
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    desk.Activate(dialog.id);
+    desk.WaitForPicture(
+        dialog.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{0, 0, 0}, Rect{12, 96, 328, 224}, 80) > 40;
+        },
+        ScaledMs(15000));
+    desk.WaitForStill(dialog.area, 200);
+    auto at = [&](double x, double y) {
+        desk.Click(dialog.area.x + static_cast<int>(2 * x), dialog.area.y + static_cast<int>(2 * y));
+    };
+    at(293, 51.5);  // the table's one layer, the regions
+    at(201, 87);    // << Remove
+    at(50, 65.5);   // the server's third layer, the towns
+    at(201, 67);    // Add >>
+    KeepShot(desk.WaitForStill(dialog.area, 200), "wms_change_filled");
+    at(221, 255);  // OK
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)))
+        << app.Err();
+    ASSERT_TRUE(
+        WaitUntil([&] { return TextHas(ReadTextFile(options.workDir + "/wms.xml"), "<Name>towns</Name>"); },
+                  ScaledMs(10000)))
+        << ReadTextFile(options.workDir + "/wms.xml");
+    EXPECT_FALSE(TextHas(ReadTextFile(options.workDir + "/wms.xml"), "<Name>regions</Name>"));
+    // The map asks the server for the towns now (their points lie on the edges of
+    // their box, so little of them shows), and draws no region.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& line : server_.Requests())
+                if (TextHas(line, "REQUEST=GetMap") && TextHas(line, "LAYERS=towns&")) return true;
+            return false;
+        },
+        ScaledMs(15000)))
+        << app.Err();
+    Image map = desk.WaitForStill(frame.area, 300);
+    KeepShot(map, "wms_changed_map");
+    EXPECT_EQ(CountColour(map, Rgb{200, 60, 60}, {}, 40), 0) << app.Err();
 }
 
 }  // namespace
