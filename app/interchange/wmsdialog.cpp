@@ -17,8 +17,11 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/support.h"
+#include "dialogs/colouredit.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/piccontrol.h"
+#include "dialogs/stylesample.h"
 #include "frame/appinit.h"
 #include "frame/help.h"
 #include "frame/winwrap.h"
@@ -46,6 +49,7 @@ enum : int {
     kWmsCtlSrs = 14,
     kWmsCtlSrsName = 15,
     kWmsCtlTransparent = 16,
+    kWmsCtlSwatch = 17,
     kWmsCtlUrl = 18,
     kWmsCtlDescription = 19,
     kWmsCtlAdd = 20,
@@ -53,6 +57,7 @@ enum : int {
     kWmsCtlUp = 22,
     kWmsCtlDown = 23,
     kWmsCtlChosen = 24,
+    kWmsCtlBackground = 25,
     kWmsCtlServers = 26,
     kWmsCtlHelp = 99,
 };
@@ -155,6 +160,8 @@ bool WmsSrsNumber(const char* srs, std::int32_t* number) {
 // The common steps after the opening, a server change and the servers dialog.
 void WmsCommonSteps(PwlWindow* dialog, WmsTableRecord* record) {
     WmsServerSelect(record, dialog);
+    WmsColourSwatch(kWmsCtlSwatch, dialog, record->background);
+    if (record->definition) record->definition->SetBackgroundColor(record->background);
     if (record->definition) record->definition->SetTransparent(record->transparent != 0);
     if (PwlWindow* c = WmsCtl(dialog, kWmsCtlTransparent))
         pwl_ctl_set_checked(c, record->transparent ? 1 : 0);
@@ -530,6 +537,15 @@ void WmsSrsApply(WmsTableRecord* record, PwlWindow* dialog) {
 
 // ---- The dialog ----
 
+void WmsColourSwatch(int control, PwlWindow* dialog, std::uint32_t colour) {
+    // The sample control is 22 by 10 dialog units: 44 by 20 pixels.
+    PwlWindow* surface = StylePictureBegin(44, 20);
+    if (!surface) return;
+    const PwlRect all{0, 0, 20, 44};
+    StyleSampleFillRect(surface, &all, colour);
+    PicCtlPut(dialog, control, StylePictureEnd(surface));
+}
+
 std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
     WmsDialogState* s = gWmsDialog;
     WmsTableRecord* record = s ? s->record : nullptr;
@@ -551,6 +567,11 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
         }
         WmsListFill(dialog, kWmsCtlView, views, WmsPreferredViewToIndex(record->preferredView));
         WmsSetText(dialog, kWmsCtlTable, record->tablePath);
+        // The background: the definition's colour, else white.
+        unsigned long colour = 0xFFFFFF;
+        record->background = record->definition && record->definition->GetBackgroundColor(&colour)
+                                 ? static_cast<std::uint32_t>(colour) & 0xFFFFFF
+                                 : 0xFFFFFF;
         bool transparent = true;
         record->transparent = record->definition && record->definition->GetTransparent(&transparent)
                                   ? (transparent ? 1 : 0)
@@ -684,6 +705,16 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
                 pwl_ctl_set_checked(c, record->transparent ? 1 : 0);
             if (record->definition) record->definition->SetTransparent(record->transparent != 0);
             break;
+        case kWmsCtlBackground: {
+            // The colour editor works on 0xRRGGBB, as the definition keeps it.
+            std::uint32_t colour = record->background;
+            if (DlgRun1750(&colour)) {
+                record->background = colour & 0xFFFFFF;
+                WmsColourSwatch(kWmsCtlSwatch, dialog, record->background);
+                if (record->definition) record->definition->SetBackgroundColor(record->background);
+            }
+            break;
+        }
         case kWmsCtlHelp:
             ShowHelpTopic(1, record->modify ? 2566 : 2565);
             break;
@@ -727,7 +758,9 @@ Flag16 WmsTableDialogRun(WmsTableRecord* record) {
         DialogDef(kPwlCtlText, 196, 176, 206, 250, "Reference system:", 0),
         DialogDef(kPwlCtlListButton, 194, 252, 260, 354, "", kWmsCtlSrs),
         DialogDef(kPwlCtlText, 210, 176, 220, 354, "", kWmsCtlSrsName),
-        DialogDef(kPwlCtlCheckBox, 212, 6, 222, 120, "Transparent", kWmsCtlTransparent),
+        DialogDef(kPwlCtlCheckBox, 212, 6, 222, 80, "Transparent", kWmsCtlTransparent),
+        DialogDef(kPwlCtlPushButton, 210, 84, 224, 144, "Background...", kWmsCtlBackground),
+        DialogDef(kPwlCtlText, 212, 148, 222, 170, "", kWmsCtlSwatch),
         DialogDef(kPwlCtlText, 230, 6, 240, 50, "Table:", 0),
         DialogDef(kPwlCtlEdit, 228, 52, 240, 354, "", kWmsCtlTable),
         DialogDef(kPwlCtlText, 250, 6, 260, 50, "Show as:", 0),

@@ -32,6 +32,7 @@ struct WmsTableRecord {
     WMSCapabilities* capabilities;
     char coordSysClause[300];
     std::uint8_t transparent;
+    std::uint32_t background;  // 0xRRGGBB
     std::int16_t modify;
     std::int16_t styleSource;  // 1 while the style list follows the server's layers
 };
@@ -60,6 +61,8 @@ void WmsSrsApply(WmsTableRecord* record, PwlWindow* dialog);
 // 1 when an SRS text names a coordinate system of the projection list (the
 // number after its first colon; CRS:84, 83 and 27 stand for 4326, 4269, 4267).
 Flag16 WmsSrsKnown(const char* srs);
+// The sample of a colour (0xRRGGBB) in a control: a picture of its size filled with it.
+void WmsColourSwatch(int control, PwlWindow* dialog, std::uint32_t colour);
 
 // The server list (15.117): located, loaded into the record; the server box
 // filled and the record's server selected (joining the list when new).
