@@ -134,7 +134,7 @@ Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
     if (layer) HotlinkFree(&layer->hotlink);
     if (layer) RasterDisplayFree(&layer->rasterDisplay);
     // A web map's picture of this layer goes with it.
-    if (layer && layer->table && LayerIsWmsImage(layer))
+    if (layer && LayerTableStillOpen(layer) && LayerIsWmsImage(layer))
         RasterWmsImageFree(RasterPartOf(layer->table), layer);
     // The legend rows built for the layer go with it, and so do the
     // cartographic legend frames that describe it.

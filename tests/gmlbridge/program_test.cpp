@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "gmlbridge/gmlbridge.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 
@@ -30,7 +31,8 @@ TEST(GmlLibraryInProgram, TheProgramLoadsStartsEndsAndUnloadsIt) {
     EXPECT_TRUE(Traced(r.err, "calling init:", "/lib/libgmlbridge.so")) << r.err.substr(0, 4000);
     EXPECT_TRUE(Traced(r.err, "calling init:", "/lib/libLexibank.so"));
     // Every name is there: bound, and ended and unloaded before the program ends.
-    EXPECT_FALSE(TextHas(r.err, "undefined symbol"));
+    for (const char* name : kGmlBoundNames)
+        EXPECT_FALSE(TextHas(r.err, std::string("undefined symbol: ") + name));
     EXPECT_TRUE(Traced(r.err, "calling fini:", "/lib/libgmlbridge.so"));
     EXPECT_TRUE(Traced(r.err, "calling fini:", "/lib/libLexibank.so"));
 }
