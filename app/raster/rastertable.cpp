@@ -488,12 +488,13 @@ Flag16 RasterRegisterCore(MemHandle image, RasterDefRec* def, TableRec* register
 
 namespace {
 
-// A web map's definition: written from its coordinate system, with no picture to open.
-Flag16 WmsTableOpenRecord(const char* source, const char* definition, const CoordSysRec* coordSys) {
+// The base record of a picture being registered: its alias, its definition
+// file claimed and its raster part of the kind; null after a report.
+BaseTableRec* NewRegisterBase(const char* source, const char* definition, int kind) {
     auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
     if (!b) {
         ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
+        return nullptr;
     }
     char alias[32];
     PathToAlias(definition, alias);
@@ -501,13 +502,20 @@ Flag16 WmsTableOpenRecord(const char* source, const char* definition, const Coor
     b->file.driverType = kDriverNoRows;
     b->readOnly = 255;
     b->definition = FileNewHandleChecked(definition, kDefinitionFileKind);
-    if (b->definition <= 0 || !RasterPartNew(&b->raster, kRasterKindWms)) {
+    if (b->definition <= 0 || !RasterPartNew(&b->raster, kind)) {
         ReportError(kSevError, kMsgRegisterFileOpen, definition);
         ReleaseJobBase(b);
-        return 0;
+        return nullptr;
     }
     if (TableDefinitionExtras* extras = TableDefinitionExtrasFor(b, 1))
         StrCopyBounded(extras->dataFile, source, sizeof extras->dataFile);
+    return b;
+}
+
+// A web map's definition: written from its coordinate system, with no picture to open.
+Flag16 WmsTableOpenRecord(const char* source, const char* definition, const CoordSysRec* coordSys) {
+    BaseTableRec* b = NewRegisterBase(source, definition, kRasterKindWms);
+    if (!b) return 0;
     RasterPartRec* part = RasterPartOfBase(b);
     part->def.coordSys = *coordSys;
     StrCopyBounded(part->path, source, sizeof part->path);
@@ -572,24 +580,8 @@ Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kin
         ReportSimpleError(kMsgRasterNoPicture);
         return 0;
     }
-    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
-    if (!b) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    char alias[32];
-    PathToAlias(definition, alias);
-    StrCopyBounded(b->alias, alias, sizeof b->alias);
-    b->file.driverType = kDriverNoRows;
-    b->readOnly = 255;
-    b->definition = FileNewHandleChecked(definition, kDefinitionFileKind);
-    if (b->definition <= 0 || !RasterPartNew(&b->raster, kind)) {
-        ReportError(kSevError, kMsgRegisterFileOpen, definition);
-        ReleaseJobBase(b);
-        return 0;
-    }
-    if (TableDefinitionExtras* extras = TableDefinitionExtrasFor(b, 1))
-        StrCopyBounded(extras->dataFile, source, sizeof extras->dataFile);
+    BaseTableRec* b = NewRegisterBase(source, definition, kind);
+    if (!b) return 0;
     RasterPartRec* part = RasterPartOfBase(b);
     if (!RasterTableOpen(source, part)) {
         ReleaseJobBase(b);

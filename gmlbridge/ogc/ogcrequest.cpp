@@ -147,6 +147,48 @@ bool OgcCollectAnswer(const char* path, UtilString* text, bool* html, bool stopA
     return true;
 }
 
+// Streams the open answer into the answer file in blocks: the bytes copied,
+// -1 after a failure, reported with the service's access or file message.
+long long OgcCopyAnswer(HttpAnswer* answer, const char* path, int accessCode, int fileCode) {
+    OgcFile file;
+    UtilString why;
+    if (!file.OpenWrite(path, &why)) {
+        OgcReport(fileCode, why.c_str());
+        return -1;
+    }
+    char block[kOgcBlockSize];
+    long long copied = 0;
+    for (;;) {
+        std::string failure;
+        const long n = HttpAnswerRead(answer, block, sizeof block, &failure);
+        if (n < 0) {
+            OgcReport(accessCode, OgcCut(failure).c_str(), HttpAnswerUrl(answer));
+            return -1;
+        }
+        if (n == 0) break;
+        if (!file.Write(block, static_cast<std::size_t>(n), &why)) {
+            OgcReport(fileCode, why.c_str());
+            return -1;
+        }
+        copied += n;
+    }
+    if (!file.Close(&why)) {
+        OgcReport(fileCode, why.c_str());
+        return -1;
+    }
+    return copied;
+}
+
+// Sends a GET of the URL as it goes out (escaped): the open answer, or null
+// after the service's access message.
+HttpAnswer* OgcSendGet(HttpSession* session, const char* url, int accessCode, UtilString* sent) {
+    *sent = OgcEscapeUrl(url);
+    std::string why;
+    HttpAnswer* answer = HttpOpenUrl(session, sent->c_str(), &why);
+    if (!answer) OgcReport(accessCode, OgcCut(why).c_str(), sent->c_str());
+    return answer;
+}
+
 }  // namespace
 
 const char* OgcMessageText(int code) {
@@ -343,55 +385,20 @@ WMSRequest::~WMSRequest() {
 }
 
 bool WMSRequest::SendGet(const char* url) {
-    sentUrl_ = OgcEscapeUrl(url);
-    std::string why;
-    answer_ = HttpOpenUrl(session_, sentUrl_.c_str(), &why);
-    if (!answer_) {
-        OgcReport(kWmsAccessError, OgcCut(why).c_str(), sentUrl_.c_str());
-        return false;
-    }
-    return true;
+    answer_ = OgcSendGet(session_, url, kWmsAccessError, &sentUrl_);
+    return answer_ != nullptr;
 }
 
 bool WMSRequest::CopyAnswerToFile(bool complainIfEmpty) {
     PrepareAnswerFileName();
-    OgcFile file;
-    UtilString why;
-    if (!file.OpenWrite(answerPath_.c_str(), &why)) {
-        OgcReport(kWmsTempFileError, why.c_str());
+    named_ = true;
+    const long long copied = OgcCopyAnswer(answer_, answerPath_.c_str(), kWmsAccessError, kWmsTempFileError);
+    if (copied < 0) return false;
+    if (complainIfEmpty && copied == 0) {
+        WMSError(kWmsNoData, OgcMessageText(kWmsNoData)).Report();
         return false;
     }
-    named_ = true;
-    char block[kOgcBlockSize];
-    std::size_t copied = 0;
-    bool ok = true;
-    try {
-        for (;;) {
-            std::string failure;
-            long n = HttpAnswerRead(answer_, block, sizeof block, &failure);
-            if (n < 0) {
-                OgcReport(kWmsAccessError, OgcCut(failure).c_str(), HttpAnswerUrl(answer_));
-                ok = false;
-                break;
-            }
-            if (n == 0) break;
-            if (!file.Write(block, static_cast<std::size_t>(n), &why)) {
-                OgcReport(kWmsTempFileError, why.c_str());
-                ok = false;
-                break;
-            }
-            copied += static_cast<std::size_t>(n);
-        }
-        if (ok && complainIfEmpty && copied == 0) throw WMSError(kWmsNoData, OgcMessageText(kWmsNoData));
-    } catch (const WMSError& e) {
-        e.Report();
-        ok = false;
-    }
-    if (!file.Close(&why) && ok) {
-        OgcReport(kWmsTempFileError, why.c_str());
-        ok = false;
-    }
-    return ok;
+    return true;
 }
 
 bool WMSRequest::GetContentType(UtilString& out) {
@@ -524,14 +531,9 @@ void WFSRequest::PrepareAnswerFileName() {
 }
 
 bool WFSRequest::SendGet(const char* url) {
-    const UtilString sent = OgcEscapeUrl(url);
-    std::string why;
-    answer_ = HttpOpenUrl(session_, sent.c_str(), &why);
-    if (!answer_) {
-        OgcReport(kWfsAccessError, OgcCut(why).c_str(), sent.c_str());
-        return false;
-    }
-    return true;
+    UtilString sent;
+    answer_ = OgcSendGet(session_, url, kWfsAccessError, &sent);
+    return answer_ != nullptr;
 }
 
 bool WFSRequest::SendPost(const char* url, const char* bodyFile) {
@@ -562,42 +564,14 @@ bool WFSRequest::SendPost(const char* url, const char* bodyFile) {
 
 bool WFSRequest::CopyAnswerToFile() {
     PrepareAnswerFileName();
-    OgcFile file;
-    UtilString why;
-    if (!file.OpenWrite(answerPath_.c_str(), &why)) {
-        OgcReport(kWfsTempFileError, why.c_str());
+    named_ = true;
+    const long long copied = OgcCopyAnswer(answer_, answerPath_.c_str(), kWfsAccessError, kWfsTempFileError);
+    if (copied < 0) return false;
+    if (copied == 0) {
+        WFSError(kWfsNoData, OgcMessageText(kWfsNoData)).Report();
         return false;
     }
-    named_ = true;
-    char block[kOgcBlockSize];
-    std::size_t copied = 0;
-    bool ok = true;
-    try {
-        for (;;) {
-            std::string failure;
-            long n = HttpAnswerRead(answer_, block, sizeof block, &failure);
-            if (n < 0) {
-                OgcReport(kWfsAccessError, OgcCut(failure).c_str(), HttpAnswerUrl(answer_));
-                ok = false;
-                break;
-            }
-            if (n == 0) {
-                if (copied == 0) throw WFSError(kWfsNoData, OgcMessageText(kWfsNoData));
-                break;
-            }
-            if (!file.Write(block, static_cast<std::size_t>(n), &why)) {
-                OgcReport(kWfsTempFileError, why.c_str());
-                ok = false;
-                break;
-            }
-            copied += static_cast<std::size_t>(n);
-        }
-    } catch (const WFSError& e) {
-        e.Report();
-        ok = false;
-    }
-    file.Close(nullptr);
-    return ok && copied > 0;
+    return true;
 }
 
 bool WFSRequest::ReportUnexpectedAnswer() {
