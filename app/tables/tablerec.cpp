@@ -281,6 +281,8 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
         ReportError(kSevError, kMsgOutOfMemory);
         return nullptr;
     }
+    static std::uint32_t gTableOpenSerial = 0;
+    t->openSerial = ++gTableOpenSerial;
     t->hidden = static_cast<std::uint8_t>(rq->hidden ? 1 : 0);
     t->interactive = rq->interactive;
     t->readOnlyOpen = rq->readOnlyOpen;
