@@ -9,6 +9,9 @@
 
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
+#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/paramlist.h"
+#include "gmlbridge/coordsys/registry.h"
 #include "gmlbridge/ogc/clients.h"
 #include "platform/raster/ovraster.h"
 
@@ -106,6 +109,19 @@ UtilString InfoLayerTitle(WMSCapabilitiesImpl* caps, const char* name, const cha
 bool WMSAxesLatitudeFirst(const char* srs) {
     if (!srs || strncasecmp(srs, "EPSG:", 5) != 0) return false;
     const long code = std::strtol(srs + 5, nullptr, 10);
+    if (code <= 0) return false;
+    // The registry tells a geographic system (longitude and latitude) from a projected one.
+    if (EpsgRegistryAddRef()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "EPSG:%ld", code);
+        CoordSys* cs = ParseSrsName(name, false);
+        const bool known = cs != nullptr;
+        const bool geographic = known && cs->GetType() == 1;
+        delete cs;
+        EpsgRegistryRelease();
+        if (known) return geographic;
+    }
+    // A code no table holds: the geographic systems of the EPSG are numbered 4000 to 4999.
     return code >= 4000 && code <= 4999;
 }
 

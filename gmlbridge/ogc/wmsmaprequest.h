@@ -6,7 +6,8 @@
 #include "gmlbridge/ogc/wmsmapdef.h"
 
 // Whether a reference system's axes are latitude, then longitude, as WMS
-// 1.3.0 takes them (the geographic systems of the EPSG, codes 4000 to 4999).
+// 1.3.0 takes them: the geographic systems of the EPSG, as the registry
+// knows them (a code it does not know: 4000 to 4999).
 bool WMSAxesLatitudeFirst(const char* srs);
 
 class WMSMapRequest : public WMSRequest {
