@@ -18,6 +18,9 @@
 
 namespace {
 UtilInit* gUtilInit = nullptr;
+constexpr int kUtilTermSteps = 8;
+void (*gUtilTermSteps[kUtilTermSteps])() = {};
+int gUtilTermStepCount = 0;
 
 constexpr char kTextLibrary[] = "libLexibank.so";
 
@@ -126,7 +129,14 @@ bool InitUtilities(const char* moduleName, bool closeAtOnce, GmlSharingRetryFn r
                           kUtilCacheBlockSize, moduleName);
 }
 
+bool UtilAtTerm(void (*step)()) {
+    if (!step || gUtilTermStepCount >= kUtilTermSteps) return false;
+    gUtilTermSteps[gUtilTermStepCount++] = step;
+    return true;
+}
+
 void UtilTerm() {
+    while (gUtilTermStepCount > 0) gUtilTermSteps[--gUtilTermStepCount]();
     if (!gUtilInit) return;
     UtilInit* init = gUtilInit;
     gUtilInit = nullptr;
