@@ -1517,7 +1517,7 @@ Flag16 ThemeCreateWizard(PwlWindow* window, MapWinRec* map) {
     const int selectionLayer = MapWinSelectionLayerIndex(map);
     if (selectionLayer >= 0)
         w.selectionLabel =
-            MessageFill(LoadResString(kStrThemeLayerName), {ThmWizLayerName(map, selectionLayer).c_str()});
+            MessageFill(LoadResString(kStrThemeSelectionEntry), {ThmWizLayerName(map, selectionLayer).c_str()});
     MapWinGetZoomInfo(map, &w.zoom);
     w.cartLegend = CartLegendFindForMap(window);
     CartDefaultFrame prefs;
