@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,9 +109,9 @@ TEST(RangesProgram, EqualCountSplitsTheValuesAsEvenlyAsTheyGo) {
         std::vector<int> counts;
     };
     const Case cases[] = {{3, {2, 2, 2}}, {4, {2, 2, 1, 1}}, {5, {2, 1, 1, 1, 1}}};
-    for (const char* round : {"", " Round {1}"})
+    for (const char* round : {"", " Round {1}", " Round {1000}", " Round {10000}"})
         for (const Case& c : cases) {
-            const std::string tag = "count" + std::to_string(c.ranges) + (*round ? "r" : "");
+            const std::string tag = "count" + std::to_string(c.ranges) + "r" + std::to_string(std::strlen(round));
             RunResult r = RunRanges(RangesProgram("float",
                                                   "From {@Vals} With {@V} Use {\"Equal Count\"} Number {" +
                                                       std::to_string(c.ranges) + "}" + round,
