@@ -1,6 +1,7 @@
 // The theme legend window on the desktop: Options > Show Theme Legend Window
-// opens it in front of its map, and a ranges theme of point symbols of three
-// sizes shows each symbol as large and as filled in the legend as on the map.
+// opens it in front of its map, also of a map that fills the frame, and a
+// ranges theme that takes only the colours of its entries' symbols shows its
+// samples as the map draws them: the base symbol's size in each colour.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,11 +25,12 @@ class LegendWindowOnDesk : public DeskCase {
 
 TEST_F(LegendWindowOnDesk, OpensInFrontWithTheMapsSymbolSizes) {
     if (DeskNotReady()) return;
-    // The towns in three ranges of filled circles, 12, 20 and 30 points high.
+    // The towns in three ranges coloured on discs of the base size, 14
+    // points, whatever the sizes of the entries' own symbols.
     ASSERT_TRUE(WriteExampleWorkspace(
         "legwin.kws",
         "Open Table \"towns.tab\"\nMap From Towns\nSet Map Layer 1 Label Auto Off\n"
-        "Shade 1 With Population Ranges Apply All Use All Symbol (34, 0, 12)"
+        "Shade 1 With Population Ranges Apply All Use Color Symbol (34, 0, 14)"
         " 0 : 150000 Symbol (34, 255, 12), 150000 : 200000 Symbol (34, 65280, 20),"
         " 200000 : 1000000 Symbol (34, 16711680, 30)\n"
         // The map fills the frame: the legend has to come up over it.
@@ -83,7 +85,7 @@ TEST_F(LegendWindowOnDesk, StaysOverAMapMadeAfterIt) {
     ASSERT_TRUE(WriteExampleWorkspace(
         "legfirst.kws",
         "Open Window Legend\nOpen Table \"towns.tab\"\nMap From Towns\nSet Map Layer 1 Label Auto Off\n"
-        "Shade 1 With Population Ranges Apply All Use All Symbol (34, 0, 12)"
+        "Shade 1 With Population Ranges"
         " 0 : 150000 Symbol (34, 255, 12), 150000 : 200000 Symbol (34, 65280, 20),"
         " 200000 : 1000000 Symbol (34, 16711680, 30)\n"
         "Set Window FrontWindow() Max\n"));
