@@ -1516,8 +1516,8 @@ Flag16 ThemeCreateWizard(PwlWindow* window, MapWinRec* map) {
     if (!w.templates || !map) return 0;
     const int selectionLayer = MapWinSelectionLayerIndex(map);
     if (selectionLayer >= 0)
-        w.selectionLabel =
-            MessageFill(LoadResString(kStrThemeSelectionEntry), {ThmWizLayerName(map, selectionLayer).c_str()});
+        w.selectionLabel = MessageFill(LoadResString(kStrThemeSelectionEntry),
+                                       {ThmWizLayerName(map, selectionLayer).c_str()});
     MapWinGetZoomInfo(map, &w.zoom);
     w.cartLegend = CartLegendFindForMap(window);
     CartDefaultFrame prefs;

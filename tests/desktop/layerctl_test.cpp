@@ -18,10 +18,10 @@ class LayerControlOnDesk : public DeskCase {
   protected:
     // The example towns in a map, then Map > Layer Control by the mnemonics.
     void OpenLayerControl(DeskProgram& app, const std::string& more = "", const std::string& first = "") {
-        ASSERT_TRUE(WriteExampleWorkspace("towns.kws",
-                                          first + "Open Table \"towns.tab\" As Towns\n"
-                                          "Map From Towns\n" +
-                                              more));
+        ASSERT_TRUE(WriteExampleWorkspace("towns.kws", first +
+                                                           "Open Table \"towns.tab\" As Towns\n"
+                                                           "Map From Towns\n" +
+                                                           more));
         frame = LaunchFrame(&app, {"towns.kws"});
         ASSERT_NE(frame.id, 0u);
         desk.Activate(frame.id);
@@ -153,7 +153,6 @@ TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
     EXPECT_EQ(ReadTextFile(saved).find("Open Window Kestrel"), std::string::npos) << ReadTextFile(saved);
     EXPECT_TRUE(app.Running()) << app.Err();
 }
-
 
 // Add... is on while a mappable table is open: it asks for tables and adds a
 // layer of each chosen, a region layer below the towns' points; OK draws it.

@@ -27,14 +27,14 @@ TEST_F(LegendWindowOnDesk, OpensInFrontWithTheMapsSymbolSizes) {
     if (DeskNotReady()) return;
     // The towns in three ranges coloured on discs of the base size, 14
     // points, whatever the sizes of the entries' own symbols.
-    ASSERT_TRUE(WriteExampleWorkspace(
-        "legwin.kws",
-        "Open Table \"towns.tab\"\nMap From Towns\nSet Map Layer 1 Label Auto Off\n"
-        "Shade 1 With Population Ranges Apply All Use Color Symbol (34, 0, 14)"
-        " 0 : 150000 Symbol (34, 255, 12), 150000 : 200000 Symbol (34, 65280, 20),"
-        " 200000 : 1000000 Symbol (34, 16711680, 30)\n"
-        // The map fills the frame: the legend has to come up over it.
-        "Set Window FrontWindow() Max\n"));
+    ASSERT_TRUE(
+        WriteExampleWorkspace("legwin.kws",
+                              "Open Table \"towns.tab\"\nMap From Towns\nSet Map Layer 1 Label Auto Off\n"
+                              "Shade 1 With Population Ranges Apply All Use Color Symbol (34, 0, 14)"
+                              " 0 : 150000 Symbol (34, 255, 12), 150000 : 200000 Symbol (34, 65280, 20),"
+                              " 200000 : 1000000 Symbol (34, 16711680, 30)\n"
+                              // The map fills the frame: the legend has to come up over it.
+                              "Set Window FrontWindow() Max\n"));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"legwin.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -95,8 +95,7 @@ TEST_F(LegendWindowOnDesk, StaysOverAMapMadeAfterIt) {
     // Two green discs: the town's on the map and the legend's sample.
     auto twoGreens = [&](const Image& now) {
         const Rect all = BoxOf(now, kLegWinGreen, {}, 30);
-        return !all.Empty() && CountColour(now, kLegWinGreen, {}, 30) > 0 &&
-               (all.w > 60 || all.h > 60);
+        return !all.Empty() && CountColour(now, kLegWinGreen, {}, 30) > 0 && (all.w > 60 || all.h > 60);
     };
     bool both = false;
     Image shown = desk.WaitForPicture(frame.area, twoGreens, 15000, &both);

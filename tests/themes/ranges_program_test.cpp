@@ -111,7 +111,8 @@ TEST(RangesProgram, EqualCountSplitsTheValuesAsEvenlyAsTheyGo) {
     const Case cases[] = {{3, {2, 2, 2}}, {4, {2, 2, 1, 1}}, {5, {2, 1, 1, 1, 1}}};
     for (const char* round : {"", " Round {1}", " Round {1000}", " Round {10000}"})
         for (const Case& c : cases) {
-            const std::string tag = "count" + std::to_string(c.ranges) + "r" + std::to_string(std::strlen(round));
+            const std::string tag =
+                "count" + std::to_string(c.ranges) + "r" + std::to_string(std::strlen(round));
             RunResult r = RunRanges(RangesProgram("float",
                                                   "From {@Vals} With {@V} Use {\"Equal Count\"} Number {" +
                                                       std::to_string(c.ranges) + "}" + round,
@@ -123,7 +124,8 @@ TEST(RangesProgram, EqualCountSplitsTheValuesAsEvenlyAsTheyGo) {
             std::vector<int> counts(static_cast<std::size_t>(c.ranges), 0);
             for (double v : towns)
                 for (int i = 0; i < c.ranges; ++i) {
-                    const double lo = b[static_cast<std::size_t>(2 * i)], hi = b[static_cast<std::size_t>(2 * i + 1)];
+                    const double lo = b[static_cast<std::size_t>(2 * i)],
+                                 hi = b[static_cast<std::size_t>(2 * i + 1)];
                     if (v >= lo && (v < hi || (i == c.ranges - 1 && v <= hi))) {
                         ++counts[static_cast<std::size_t>(i)];
                         break;
