@@ -80,14 +80,14 @@ struct LabelDlgRec {
     bool accepted = false;
 };
 
-void LoSetVisibilityMode(int command, PwlWindow* d, LabelDlgRec* r) {
+void LabelDlgSetVisibilityMode(int command, PwlWindow* d, LabelDlgRec* r) {
     r->visibility = command == kLoOn ? 3 : command == kLoOff ? 1 : 2;
     for (int id : {kLoOn, kLoOff, kLoRange}) DlgSetChecked(d, id, id == command);
     for (int id : {kLoZoomMin, kLoZoomMax, kLoMinUnit, kLoMaxUnit, kLoMinCaption, kLoMaxCaption})
         DlgEnableControl(d, id, r->visibility == 2);
 }
 
-void LoSetLineKind(int command, LabelDlgRec* r, PwlWindow* d) {
+void LabelDlgSetLineKind(int command, LabelDlgRec* r, PwlWindow* d) {
     r->lineKind = command == kLoLineSimple ? 1 : command == kLoLineArrow ? 2 : 0;
     for (int id : {kLoLineNone, kLoLineSimple, kLoLineArrow}) DlgSetChecked(d, id, id == command);
     DlgEnableControl(d, kLoLinePen, r->lineKind != 0);
@@ -105,7 +105,7 @@ void LoShowSamples(PwlWindow* d, const LabelDlgRec& r) {
     PicCtlSetEnabled(d, kLoLinePen, r.lineKind != 0);
 }
 
-bool LoLoad(PwlWindow* d, LabelDlgRec* r) {
+bool LabelDlgLoad(PwlWindow* d, LabelDlgRec* r) {
     LayerRec* l = r->layer;
     if (!LayerHasLabels(l)) return false;
     LayerGetLabelFont(l, &r->font);
@@ -139,8 +139,8 @@ bool LoLoad(PwlWindow* d, LabelDlgRec* r) {
         DlgSetControlText(d, kLoMax, "");
     else
         DlgSetInt(d, kLoMax, r->most);
-    LoSetLineKind(r->lineKind == 1 ? kLoLineSimple : r->lineKind == 2 ? kLoLineArrow : kLoLineNone, r, d);
-    LoSetVisibilityMode(r->visibility == 2 ? kLoRange : r->visibility == 3 ? kLoOn : kLoOff, d, r);
+    LabelDlgSetLineKind(r->lineKind == 1 ? kLoLineSimple : r->lineKind == 2 ? kLoLineArrow : kLoLineNone, r, d);
+    LabelDlgSetVisibilityMode(r->visibility == 2 ? kLoRange : r->visibility == 3 ? kLoOn : kLoOff, d, r);
     DlgSetChecked(d, kLoParallel, r->parallel);
     DlgSetChecked(d, kLoDuplicates, r->duplicates);
     DlgSetChecked(d, kLoOverlap, r->overlap);
@@ -171,7 +171,7 @@ ExprCode LabelExprCompile(const char* text, int tableCount, TableRec** tables) {
     return code;
 }
 
-bool LoApply(LabelDlgRec* r) {
+bool LabelDlgApply(LabelDlgRec* r) {
     LayerRec* l = r->layer;
     LayerLabelSetLineKind(l, r->lineKind);
     LayerLabelSetPosition(l, r->position);
@@ -213,7 +213,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
         DlgCenter(d);
-        if (!LoLoad(d, r)) {
+        if (!LabelDlgLoad(d, r)) {
             pwl_win_destroy(d);
             return 1;
         }
@@ -236,7 +236,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLoOn:
             case kLoOff:
             case kLoRange:
-                LoSetVisibilityMode(id, d, r);
+                LabelDlgSetVisibilityMode(id, d, r);
                 break;
             case kLoDuplicates:
                 r->duplicates = !r->duplicates;
@@ -257,7 +257,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLoLineNone:
             case kLoLineSimple:
             case kLoLineArrow:
-                LoSetLineKind(id, r, d);
+                LabelDlgSetLineKind(id, r, d);
                 break;
             case kLoFont: {
                 FontStyle font = r->font;
@@ -293,7 +293,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
                     r->zoomMax = hi;
                 }
                 StrCopyBounded(r->expr, DlgControlText(d, kLoExpr).c_str(), sizeof r->expr);
-                if (!LoApply(r)) return 1;
+                if (!LabelDlgApply(r)) return 1;
                 r->accepted = true;
                 pwl_win_destroy(d);
                 break;

@@ -172,7 +172,7 @@ void LdRunStyleButton(DisplayRun* r, int id) {
     }
 }
 
-std::int32_t LdDisplayProc(PwlWindow* d, PwlEvent* e) {
+std::int32_t LayerDisplayDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<DisplayRun*>(pwl_win_get_data(d));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
@@ -320,7 +320,7 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
         DialogDef(kPwlCtlPushButton, 146, 172, 160, 222, "Help", kLdHelp),
         PwlControlDef{},
     };
-    RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, LdDisplayProc, reinterpret_cast<PwlAttrValue>(&r));
+    RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, LayerDisplayDialogProc, reinterpret_cast<PwlAttrValue>(&r));
     if (r.accepted) LayerCopySettings(working, r.copy);
     LayerFree(&r.copyHandle, r.copy);
     gDisplayOpen = false;
