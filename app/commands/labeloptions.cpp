@@ -139,7 +139,10 @@ bool LabelDlgLoad(PwlWindow* d, LabelDlgRec* r) {
         DlgSetControlText(d, kLoMax, "");
     else
         DlgSetInt(d, kLoMax, r->most);
-    LabelDlgSetLineKind(r->lineKind == 1 ? kLoLineSimple : r->lineKind == 2 ? kLoLineArrow : kLoLineNone, r, d);
+    LabelDlgSetLineKind(r->lineKind == 1   ? kLoLineSimple
+                        : r->lineKind == 2 ? kLoLineArrow
+                                           : kLoLineNone,
+                        r, d);
     LabelDlgSetVisibilityMode(r->visibility == 2 ? kLoRange : r->visibility == 3 ? kLoOn : kLoOff, d, r);
     DlgSetChecked(d, kLoParallel, r->parallel);
     DlgSetChecked(d, kLoDuplicates, r->duplicates);

@@ -320,7 +320,8 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
         DialogDef(kPwlCtlPushButton, 146, 172, 160, 222, "Help", kLdHelp),
         PwlControlDef{},
     };
-    RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, LayerDisplayDialogProc, reinterpret_cast<PwlAttrValue>(&r));
+    RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, LayerDisplayDialogProc,
+                      reinterpret_cast<PwlAttrValue>(&r));
     if (r.accepted) LayerCopySettings(working, r.copy);
     LayerFree(&r.copyHandle, r.copy);
     gDisplayOpen = false;
