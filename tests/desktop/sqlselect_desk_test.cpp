@@ -66,7 +66,7 @@ TEST_F(SqlSelectOnDesk, TheFieldsMakeASelectThatVerifiesAndRuns) {
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
     // The towns above 200,000 are selected: highlighted on the map.
     bool selected = false;
-    Image after = desk.WaitForPicture(
+    desk.WaitForPicture(
         frame.area,
         [&](const Image& now) {
             return CountColour(now, Rgb{0, 255, 255}, {}, 60) > 20;
