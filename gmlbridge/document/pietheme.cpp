@@ -1,0 +1,168 @@
+// The pie chart theme: an object theme layer with one wedge definition per
+// expression, its base size, diameter, layout and the wedges' styles.
+#include <cstdio>
+
+#include "gmlbridge/document/ovwmodel.h"
+
+namespace {
+
+const char* PieHorizontalText(int horizontal) {
+    return horizontal == 1 ? "right" : horizontal == 2 ? "left" : horizontal == 3 ? "center" : nullptr;
+}
+
+const char* PieVerticalText(int vertical) {
+    return vertical == 1 ? "bottom" : vertical == 2 ? "top" : vertical == 3 ? "center" : nullptr;
+}
+
+}  // namespace
+
+OVWPieThemeImpl::OVWPieThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, int wedgeCount,
+                                 const char* name)
+    : doc_(doc), wedgeCount_(wedgeCount) {
+    if (!doc_) throw kNoDocument;
+    if (!OvwRun([&] {
+            layer_ = OvwWriteObjectThemeLayer(doc_, layerList, name, &id_);
+            styles_ = OvwMakeStyleWriter(doc_);
+        }))
+        throw kBuildFailed;
+}
+
+double OVWPieThemeImpl::HalfPieStartAngle(int horizontal, int vertical, bool clockwise) {
+    switch (horizontal) {
+        case 1:
+            return clockwise ? -90 : 90;
+        case 2:
+            return clockwise ? 90 : -90;
+        case 3:
+            if (vertical == 1 || vertical == 3) return clockwise ? 180 : 0;
+            if (vertical == 2) return clockwise ? 0 : 180;
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+bool OVWPieThemeImpl::SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange,
+                                         std::int16_t zoomUnit, bool minInclusive, bool maxInclusive) {
+    return OvwRun([&] {
+        OvwWriteVisibilityRange(doc_, layer_.get(), visible, rangeEnabled, zoomRange, zoomUnit, minInclusive,
+                                maxInclusive);
+    });
+}
+
+bool OVWPieThemeImpl::SetVisible(bool visible) {
+    return OvwRun([&] { OvwWriteVisibility(doc_, layer_.get(), visible); });
+}
+
+void OVWPieThemeImpl::Release() {
+    delete this;
+}
+
+bool OVWPieThemeImpl::SetDataSourceRef(const char* dataSourceName) {
+    return OvwRun([&] {
+        OvwWriteDataSourceRef(doc_, layer_.get(), dataSourceName);
+        if (!theme_) BuildTheme();
+    });
+}
+
+void OVWPieThemeImpl::BuildTheme() {
+    OvwNode theme = OvwMake(doc_, "FeaturePieTheme");
+    OvwAttr(theme.get(), kOvwId, doc_->NewId());
+    OvwAppend(layer_.get(), theme.get());
+    theme_ = std::move(theme);
+    alignment_ = OvwAppendNew(doc_, theme_.get(), "Alignment");
+    OvwNode baseSize = OvwMake(doc_, "PieBaseSize");
+    OvwAttrNumber(baseSize.get(), "useScale", 1);
+    OvwAppend(theme_.get(), baseSize.get());
+    baseSize_ = std::move(baseSize);
+    layout_ = OvwAppendNew(doc_, theme_.get(), "PieLayout");
+    definitions_ = OvwAppendNew(doc_, theme_.get(), "WedgeDefinitionList");
+    for (std::int32_t i = 0; i < wedgeCount_; ++i) OvwAppendNew(doc_, definitions_.get(), "WedgeDefinition");
+}
+
+OvwNode OVWPieThemeImpl::Wedge(int wedge) {
+    OvwCheck(definitions_ && wedge >= 0 && wedge < wedgeCount_, kOvwStepState);
+    return OvwChildAt(definitions_.get(), wedge);
+}
+
+void OVWPieThemeImpl::RegisterId(int key) {
+    OvwRun([&] {
+        OvwCheck(static_cast<bool>(theme_), kOvwStepState);
+        OvwAttr(theme_.get(), kOvwId, doc_->NewIdForKey(key));
+    });
+}
+
+bool OVWPieThemeImpl::SetSizeAt(double mapScale, double dataValue) {
+    return OvwRun([&] { OvwWriteSizeAt(doc_, baseSize_.get(), mapScale, dataValue); });
+}
+
+bool OVWPieThemeImpl::SetGraduation(int method) {
+    return OvwRun([&] {
+        OvwCheck(static_cast<bool>(baseSize_), kOvwStepState);
+        const char* text = OvwGraduationText(method);
+        OvwCheck(text != nullptr, kOvwStepText);
+        OvwAppendNewText(doc_, baseSize_.get(), "PieGraduation", text);
+    });
+}
+
+bool OVWPieThemeImpl::SetDiameter(double diameter, std::int16_t unit) {
+    return OvwRun([&] {
+        OvwCheck(static_cast<bool>(baseSize_), kOvwStepState);
+        OvwNode size = OvwMake(doc_, "Diameter");
+        OvwNumberText(size.get(), diameter);
+        OvwAttr(size.get(), kOvwUom, doc_->Codespace()->LengthUnit(unit));
+        OvwAppend(baseSize_.get(), size.get());
+    });
+}
+
+bool OVWPieThemeImpl::SetPieLayout(bool graduatedSize, bool halfPie, bool clockwise, double startAngle,
+                                   int horizontal, int vertical) {
+    return OvwRun([&] {
+        OvwCheck(alignment_ && layout_, kOvwStepState);
+        OvwAttrNumber(layout_.get(), "graduatedSize", graduatedSize ? 1 : 0);
+        OvwNode h = OvwMake(doc_, "HorizontalAlignment");
+        if (const char* text = PieHorizontalText(horizontal)) OvwText(h.get(), text);
+        OvwAppend(alignment_.get(), h.get());
+        OvwNode v = OvwMake(doc_, "VerticalAlignment");
+        if (const char* text = PieVerticalText(vertical)) OvwText(v.get(), text);
+        OvwAppend(alignment_.get(), v.get());
+        // A half pie's start follows from its alignment and direction.
+        OvwNode angle = OvwMake(doc_, "PieStartAngle");
+        OvwNumberText(angle.get(), halfPie ? HalfPieStartAngle(horizontal, vertical, clockwise) : startAngle);
+        OvwAttr(angle.get(), kOvwUom, "degrees");
+        OvwAppend(layout_.get(), angle.get());
+        OvwAppendNewText(doc_, layout_.get(), "PieDirection", clockwise ? "clockwise" : "counterClockwise");
+        OvwAppendNewText(doc_, layout_.get(), "PieArea", halfPie ? "half" : "full");
+    });
+}
+
+bool OVWPieThemeImpl::SetWedgeExpression(int wedge, const char* expression, bool isColumn, bool hasNullValue,
+                                         double nullValue) {
+    return OvwRun([&] {
+        OvwNode definition = Wedge(wedge);
+        OvwWriteValueExpression(doc_, definition.get(), 1, expression, isColumn, hasNullValue, nullValue);
+    });
+}
+
+bool OVWPieThemeImpl::SetWedgeStyle(int wedge, int brushPattern, int foreground, int background,
+                                    bool transparent, double borderWidth, int borderPattern, int borderColour,
+                                    bool borderInPixels) {
+    return OvwRun([&] {
+        OvwNode definition = Wedge(wedge);
+        OvwNode area = OvwMake(doc_, "AreaStyle");
+        OvwNode line =
+            OvwStyled(styles_->WriteLineStyle(borderWidth, borderPattern, borderColour, borderInPixels));
+        OvwAppend(area.get(), line.get());
+        OvwNode interior =
+            OvwStyled(styles_->WriteInterior(brushPattern, foreground, background, transparent));
+        OvwAppend(area.get(), interior.get());
+        OvwAppend(definition.get(), area.get());
+    });
+}
+
+bool OVWPieThemeImpl::AddWedgeLegendRowOverride(int wedge, const char* text, bool visible) {
+    return OvwRun([&] {
+        OvwNode definition = Wedge(wedge);
+        OvwWriteLegendRowOverride(doc_, definition.get(), text, visible);
+    });
+}
