@@ -1,0 +1,257 @@
+// The workspace document client, build/bin/ovwexport, as a user runs it: a
+// workspace that maps two tables with labels, a global style and one theme
+// of every kind the program makes, written as the XML workspace document and
+// read back with lxml by XPath; and the clear failures of a bad run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/gmlbridge/ovwtest.h"
+#include "tests/support/progrun.h"
+
+namespace {
+
+std::string ExportProgram() {
+    const std::string program = OrvProgramPath();
+    return program.substr(0, program.rfind('/') + 1) + "ovwexport";
+}
+
+// Runs the client in a private run folder (its settings and the program's).
+RunResult RunExport(const std::vector<std::string>& args, RunOptions* options) {
+    PrepareRunFolders(options);
+    ChildSpec spec;
+    spec.argv = {ExportProgram()};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.env = ProgramEnvironment(*options);
+    spec.dir = options->workDir;
+    spec.outFile = options->folder + "/export.out";
+    spec.errFile = options->folder + "/export.err";
+    RunResult r;
+    ChildProcess child;
+    if (!child.Start(spec, &r.why)) return r;
+    r.started = true;
+    r.timedOut = !child.WaitExit(ScaledMs(60000));
+    if (r.timedOut) child.Kill();
+    r.exitCode = child.ExitCode();
+    r.signal = child.Signal();
+    r.out = ReadTextFile(spec.outFile);
+    r.err = ReadTextFile(spec.errFile);
+    return r;
+}
+
+const char kMaps[] =
+    "Open Table \"towns.tab\" As Towns\n"
+    "Create Table Seas (Name Char(10), Depth Integer) File \"seas.tab\"\n"
+    "Create Map For Seas CoordSys Earth Projection 1, 104\n"
+    "Insert Into Seas (Name, Depth, Obj) Values (\"North\", 90, CreateCircle(2, 56, 200))\n"
+    "Insert Into Seas (Name, Depth, Obj) Values (\"Irish\", 60, CreateCircle(-5, 54, 100))\n"
+    "Print \"made the seas\"\n"
+    "Map From Towns, Seas\n"
+    "Set Map Center (-3, 55) Zoom 800 Units \"km\" Preserve Scale\n"
+    "Set Map Layer \"Seas\" Display Global Global Brush (5, 12508405, 16777215) Pen (25, 2, 255) "
+    "Zoom (10, 5000) Units \"km\"\n"
+    "Set Map Layer \"Towns\" Label With Name Auto On Font (\"Arial\", 257, 10, 255, 16777215) "
+    "Position Above Right Offset 4\n"
+    "Shade 1 With Population Ranges Apply All Use Color Symbol (34, 0, 12) 0 : 100000 Symbol (34, 255, 12), "
+    "100000 : 1000000 Symbol (34, 16711680, 14)\n"
+    "Shade 2 With County Values \"Kent\" Symbol (35, 65280, 10), \"Lothian\" Symbol (\"pin.bmp\", 255, 12, "
+    "3) "
+    "Default Symbol (34, 0, 8)\n"
+    "Shade 3 With Population Graduated 0.0:0 100000:24 Symbol (34, 255, 24) Vary Size By \"SQRT\"\n"
+    "Shade 4 With Population, Area Pie Angle 90 Max Size 0.5 Units \"in\" At Value 45 Vary Size By "
+    "\"CONST\"\n"
+    "Shade 5 With Population, Area Stacked Bar Max Size 0.5 Units \"in\" At Value 40 Vary Size By \"LOG\" "
+    "Frame Brush (2, 16777215, 0)\n"
+    "Shade 7 With Depth Density 10 Square Width 2 Color 16711680\n"
+    "Set Legend Layer 5 Title \"Town & <size>\" Ranges Font (\"Arial\",0,8,0) Auto Display Off, \"Small\" "
+    "Display On, Auto Display On\n";
+
+TEST(OvwExportClient, WritesTheMapsOfAWorkspaceAsTheXmlWorkspaceDocument) {
+    RunOptions options;
+    options.folder = NewRunFolder("ovwexport");
+    PrepareRunFolders(&options);
+    for (const char* file : {"towns.tab", "towns.dat", "towns.map", "towns.id"})
+        ASSERT_TRUE(
+            WriteTextFile(options.workDir + "/" + file, ReadTextFile(OrvExamplesPath("data/") + file)));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/maps.kws", std::string(kWorkspaceHeader) + kMaps));
+    const RunResult r = RunExport({"maps.kws", "maps.xml"}, &options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::string path = options.workDir + "/maps.xml";
+    // What the workspace printed itself is not the client's.
+    EXPECT_FALSE(TextHas(r.out, "made the seas")) << r.Describe();
+    EXPECT_TRUE(TextHas(ReadTextFile(path), "Town &amp; &lt;size&gt;"));
+    const std::string ds = "/o:WorkSpace/o:DataSourceDefinitionSet";
+    const std::string md = "/o:WorkSpace/o:MapDefinitionSet/o:MapDefinition";
+    const std::string dc = md + "/o:DisplayConditions";
+    const std::string ll = md + "/o:LayerList";
+    const std::string towns = ll + "/o:FeatureLayer[@name='Towns']";
+    const std::string seas = ll + "/o:FeatureLayer[@name='Seas']";
+    const std::string src = ll + "/o:LabelLayer/o:LabelSourceList/o:LabelSource[@name='Towns']";
+    const std::string lp = src + "/o:BaseLabelProperties/o:LabelProperties";
+    const std::string rt = towns + "/o:FeatureStyleModifierThemeList/o:FeatureStyleRangeTheme";
+    const std::string iv = towns + "/o:FeatureStyleModifierThemeList/o:FeatureStyleIndividualValueTheme";
+    const std::string bf = ll + "/o:ObjectThemeLayer/o:FeatureBarTheme";
+    const std::string pf = ll + "/o:ObjectThemeLayer/o:FeaturePieTheme";
+    const std::string gt = ll + "/o:ObjectThemeLayer/o:FeatureGraduatedSymbolTheme";
+    const std::string leg = md + "/o:MapLegendSet/o:MapLegend/o:LegendList";
+    const std::string cases =
+        std::string() +
+        // The two tables as data sources, the map as the default definition.
+        "2\tcount(" + ds +
+        "/o:TABFileDataSourceDefinition)\n"
+        "Towns,Seas\tconcat(" +
+        ds + "/*[1]/o:DataSourceName,',', " + ds +
+        "/*[2]/o:DataSourceName)\n"
+        "true\tboolean(substring-after(" +
+        ds +
+        "/*[1]/o:FileName, 'work/') = 'towns.tab')\n"
+        "false\tstring(" +
+        ds +
+        "/*[1]/@readOnly)\n"
+        "id1,id2,id3\tconcat(" +
+        ds + "/*[1]/@id,',', " + ds + "/*[2]/@id,',', " + md +
+        "/@id)\n"
+        "id3\tstring(/o:WorkSpace/o:MapDefinitionSet/@defaultMapDefinition)\n"
+        "1\tcount(" +
+        md +
+        ")\n"
+        "true\tboolean(" +
+        md + "/@name != '' and " + md + "/@name = " + md +
+        "/@alias)\n"
+        // Its display conditions.
+        "true\tboolean(" +
+        dc + "/o:MapSize/o:ImageWidth > 0 and " + dc +
+        "/o:MapSize/o:ImageHeight > 0)\n"
+        "preserveScale\tstring(" +
+        dc +
+        "/o:ResizeMethod)\n"
+        "orvane:coordsys CoordSys Earth Projection 1, 104\tstring(" +
+        dc +
+        "/o:DisplayCoordSys/o:SRSName)\n"
+        // The zoom in the map's distance units.
+        "true|orvane:length mi\tconcat(round(" +
+        dc + "/o:ZoomAndCenter/o:MapZoom * 1.609344) = 800,'|'," + dc +
+        "/o:ZoomAndCenter/o:MapZoom/@uom)\n"
+        "-3.000000,55.000000\tstring(" +
+        dc +
+        "/o:ZoomAndCenter/gml:Point/gml:coordinates)\n"
+        // The layers: labels on top, the chart and symbol themes, the two tables.
+        "LabelLayer,ObjectThemeLayer,ObjectThemeLayer,ObjectThemeLayer,FeatureLayer,FeatureLayer\t"
+        "concat(local-name(" +
+        ll + "/*[1]),',',local-name(" + ll + "/*[2]),',',local-name(" + ll + "/*[3]),',',local-name(" + ll +
+        "/*[4]),',',local-name(" + ll + "/*[5]),',',local-name(" + ll +
+        "/*[6]))\n"
+        "id1|id2\tconcat(" +
+        towns + "/o:DataSourceRef/@ref,'|'," + seas +
+        "/o:DataSourceRef/@ref)\n"
+        // Every layer has its label settings: the towns' shown, the seas' not.
+        "Towns,Seas\tconcat(" +
+        ll + "/o:LabelLayer/o:LabelSourceList/o:LabelSource[1]/@name,','," + ll +
+        "/o:LabelLayer/o:LabelSourceList/o:LabelSource[2]/@name)\n"
+        "true|false\tconcat(" +
+        lp + "/o:LabelVisibility/@visible,'|'," + ll +
+        "/o:LabelLayer//o:LabelSource[@name='Seas']//o:LabelVisibility/@visible)\n"
+        "Name\tstring(" +
+        lp +
+        "/o:LabelText//o:AttributeName)\n"
+        "halo|bold|rgb(0,0,255)\tconcat(" +
+        lp + "/o:LabelText//o:FontStyle/@effect-type,'|'," + lp +
+        "/o:LabelText//o:FontStyle/@font-weight,'|'," + lp +
+        "/o:LabelText//o:FontStyle/@stroke)\n"
+        "left|bottom|4|-4\tconcat(" +
+        lp + "/o:LabelLayout/o:Alignment/o:HorizontalAlignment,'|'," + lp +
+        "/o:LabelLayout/o:Alignment/o:VerticalAlignment,'|'," + lp +
+        "/o:LabelLayout/o:Offset/o:XOffset,'|'," + lp +
+        "/o:LabelLayout/o:Offset/o:YOffset)\n"
+        // The seas: their zoom range, global style and dots.
+        "10.000000 5000.000000|orvane:length km\tconcat(" +
+        seas + "/o:Visibility//o:ZoomRange,'|'," + seas +
+        "/o:Visibility//o:ZoomRange/@uom)\n"
+        "orvane:brush 5|1.5|orvane:length pt\tconcat(" +
+        seas + "//o:FeatureStyleOverrideTheme/o:CompositeStyle/o:AreaStyle/o:Interior//o:Bitmap/@uri,'|'," +
+        seas + "//o:FeatureStyleOverrideTheme/o:CompositeStyle/o:AreaStyle/o:LineStyle/@width,'|'," + seas +
+        "//o:FeatureStyleOverrideTheme/o:CompositeStyle/o:AreaStyle/o:LineStyle/@width-unit)\n"
+        "Depth|10|rgb(255,0,0)\tconcat(" +
+        seas + "//o:FeatureStyleDensityTheme//o:AttributeName,'|'," + seas +
+        "//o:FeatureStyleDensityTheme/o:ValuePerDot,'|'," + seas +
+        "//o:FeatureStyleDensityTheme/o:DotStyle//o:FontSymbol/@stroke)\n"
+        // The towns' ranges and values.
+        "Population|all\tconcat(" +
+        rt + "/o:RangeValueExpression//o:AttributeName,'|'," + rt +
+        "/o:RangeThemeBaseStyle/@applyStylePart)\n"
+        "0 100000|100000 1000000|AllOthersStyle\tconcat(" +
+        rt + "/o:RangeThemeBinSet/*[1]/o:NumericRange,'|'," + rt +
+        "/o:RangeThemeBinSet/*[2]/o:NumericRange,'|',local-name(" + rt +
+        "/o:RangeThemeBinSet/*[3]))\n"
+        "rgb(0,0,255)\tstring(" +
+        rt +
+        "/o:RangeThemeBinSet/*[1]//o:FontSymbol/@stroke)\n"
+        "Small|0\tconcat(" +
+        rt + "/o:RangeThemeBinSet/*[1]/o:LegendRowOverride/o:Text,'|'," + rt +
+        "/o:RangeThemeBinSet/o:AllOthersStyle/o:LegendRowOverride/@visible)\n"
+        "color\tstring(" +
+        rt +
+        "/o:RangeThemeBinStyleConstraints/@spreadMethod)\n"
+        "County|Kent|Lothian|pin.bmp\tconcat(" +
+        iv + "//o:StringValueExpression/o:AttributeName,'|'," + iv +
+        "/o:IndividualValueBinSet/*[1]/o:StringValue,'|'," + iv +
+        "/o:IndividualValueBinSet/*[2]/o:StringValue,'|'," + iv +
+        "/o:IndividualValueBinSet/*[2]//o:Bitmap/@uri)\n"
+        "AllOthersStyle\tlocal-name(" +
+        iv +
+        "/o:IndividualValueBinSet/*[3])\n"
+        // The charts and graduated symbols.
+        "log|0.5|orvane:length in|1|Population,Area\tconcat(" +
+        bf + "/o:BarBaseSize/o:BarGraduation,'|'," + bf + "/o:BarBaseSize/o:Height,'|'," + bf +
+        "/o:BarBaseSize/o:Height/@uom,'|'," + bf + "/o:BarLayout/o:StackedBars/@graduatedSize,'|'," + bf +
+        "/o:BarDefinitionList/o:BarDefinition[1]//o:AttributeName,',', " + bf +
+        "/o:BarDefinitionList/o:BarDefinition[2]//o:AttributeName)\n"
+        "1\tstring(" +
+        bf +
+        "/o:BarFrame/@visible)\n"
+        "const|0.5|90|clockwise|full|2\tconcat(" +
+        pf + "/o:PieBaseSize/o:PieGraduation,'|'," + pf + "/o:PieBaseSize/o:Diameter,'|'," + pf +
+        "/o:PieLayout/o:PieStartAngle,'|'," + pf + "/o:PieLayout/o:PieDirection,'|'," + pf +
+        "/o:PieLayout/o:PieArea,'|',count(" + pf +
+        "/o:WedgeDefinitionList/o:WedgeDefinition))\n"
+        "sqrt|100000|Population\tconcat(" +
+        gt + "/o:SymbolBaseSize/o:SymbolGraduation,'|'," + gt + "/o:SymbolBaseSize/o:DataValueAtSize,'|'," +
+        gt +
+        "/o:NumericValueExpression/o:AttributeName)\n"
+        // One theme legend per theme, each naming its theme's identifier.
+        "6\tcount(" +
+        leg +
+        "/*)\n"
+        "3|3\tconcat(count(" +
+        leg + "/o:ObjectThemeLegend),'|',count(" + leg +
+        "/o:ModifierThemeLegend))\n"
+        "0\tcount(" +
+        leg +
+        "/*[not(@ref = //o:FeatureBarTheme/@id or @ref = //o:FeaturePieTheme/@id or @ref = "
+        "//o:FeatureGraduatedSymbolTheme/@id or @ref = //o:FeatureStyleRangeTheme/@id or @ref = "
+        "//o:FeatureStyleIndividualValueTheme/@id or @ref = //o:FeatureStyleDensityTheme/@id)])\n"
+        "Town & <size>\tstring(" +
+        leg + "/*[@ref = " + rt + "/@id]/o:LegendTitle/o:Text)\n";
+    EXPECT_EQ(OvwCheckCases(path, cases), "ok");
+}
+
+TEST(OvwExportClient, AWorkspaceThatFailsOrAMissingOneWritesNothing) {
+    RunOptions options;
+    options.folder = NewRunFolder("ovwexport-bad");
+    PrepareRunFolders(&options);
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/bad.kws", std::string(kWorkspaceHeader) + "Map From Nowhere\n"));
+    RunResult r = RunExport({"bad.kws", "bad.xml"}, &options);
+    EXPECT_EQ(r.exitCode, 1) << r.Describe();
+    EXPECT_TRUE(TextHas(r.err, "ovwexport: the workspace did not run")) << r.Describe();
+    EXPECT_FALSE(OrvTestFileExists(options.workDir + "/bad.xml"));
+    r = RunExport({"missing.kws", "missing.xml"}, &options);
+    EXPECT_EQ(r.exitCode, 1) << r.Describe();
+    EXPECT_TRUE(TextHas(r.err, "ovwexport: no workspace missing.kws")) << r.Describe();
+    r = RunExport({"bad.kws"}, &options);
+    EXPECT_EQ(r.exitCode, 2) << r.Describe();
+    EXPECT_TRUE(TextHas(r.err, "usage: ovwexport WORKSPACE OUTPUT.xml")) << r.Describe();
+}
+
+}  // namespace
