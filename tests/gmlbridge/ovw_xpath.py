@@ -4,16 +4,18 @@
 Usage: ovw_xpath.py DOCUMENT CASES
 
 The document must be well-formed (parsed without recovery). Each line of the
-cases file is EXPECTED, a tab and an XPath expression over the document, with
-the prefixes o (the workspace namespace) and gml; blank lines and lines
-starting with # are skipped. A number result is compared in its shortest form
+cases file is EXPECTED <- XPATH, an XPath expression over the document with the
+prefixes o (the workspace namespace) and gml; blank lines and lines starting
+with # are skipped. A number result is compared in its shortest form
 (3, not 3.0), a truth as true or false, a node set by its count. Prints "ok"
 when every case holds, else one line per case that does not, and exits 1.
 """
+import re
 import sys
 
 from lxml import etree
 
+CASE = re.compile(r"^(.*?)\s*<- (.*)$")
 NAMESPACES = {"o": "http://www.orvane.org/ovx", "gml": "http://www.opengis.net/gml"}
 
 
@@ -38,10 +40,14 @@ def main():
     faults = []
     with open(sys.argv[2], encoding="utf-8") as cases:
         for number, line in enumerate(cases, 1):
-            line = line.rstrip("\n")
-            if not line.strip() or line.startswith("#"):
+            line = line.strip()
+            if not line or line.startswith("#"):
                 continue
-            expected, _, xpath = line.partition("\t")
+            case = CASE.match(line)
+            if not case:
+                faults.append("line %d: no case: %s" % (number, line))
+                continue
+            expected, xpath = case.group(1), case.group(2)
             try:
                 got = shown(tree.xpath(xpath, namespaces=NAMESPACES))
             except etree.XPathError as e:

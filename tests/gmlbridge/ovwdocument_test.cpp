@@ -41,20 +41,20 @@ TEST_F(OvwDocumentExports, ANewDocumentHoldsItsFrameAndNothingElse) {
     const std::string text = OrvTestReadFile(path);
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>", 0), 0u) << text;
     EXPECT_EQ(OvwCheckCases(path,
-                            "WorkSpace\tlocal-name(/*)\n"
-                            "http://www.orvane.org/ovx\tnamespace-uri(/*)\n"
-                            "true\tboolean(/o:WorkSpace/@name)\n"
-                            "\tstring(/o:WorkSpace/@name)\n"
-                            "OVX_WorkSpace_1_0\tstring(/o:WorkSpace/@version)\n"
-                            "19\tstring-length(/o:WorkSpace/@date)\n"
-                            "T\tsubstring(/o:WorkSpace/@date, 11, 1)\n"
-                            "3\tcount(/o:WorkSpace/*)\n"
-                            "ConnectionSet\tlocal-name(/o:WorkSpace/*[1])\n"
-                            "DataSourceDefinitionSet\tlocal-name(/o:WorkSpace/*[2])\n"
-                            "MapDefinitionSet\tlocal-name(/o:WorkSpace/*[3])\n"
-                            "0\tcount(/o:WorkSpace/*/node())\n"
-                            "http://www.opengis.net/gml\tstring(/o:WorkSpace/namespace::gml)\n"
-                            "http://www.orvane.org/ovx\tstring(/o:WorkSpace/namespace::ovx)\n"),
+                            "WorkSpace <- local-name(/*)\n"
+                            "http://www.orvane.org/ovx <- namespace-uri(/*)\n"
+                            "true <- boolean(/o:WorkSpace/@name)\n"
+                            " <- string(/o:WorkSpace/@name)\n"
+                            "OVX_WorkSpace_1_0 <- string(/o:WorkSpace/@version)\n"
+                            "19 <- string-length(/o:WorkSpace/@date)\n"
+                            "T <- substring(/o:WorkSpace/@date, 11, 1)\n"
+                            "3 <- count(/o:WorkSpace/*)\n"
+                            "ConnectionSet <- local-name(/o:WorkSpace/*[1])\n"
+                            "DataSourceDefinitionSet <- local-name(/o:WorkSpace/*[2])\n"
+                            "MapDefinitionSet <- local-name(/o:WorkSpace/*[3])\n"
+                            "0 <- count(/o:WorkSpace/*/node())\n"
+                            "http://www.opengis.net/gml <- string(/o:WorkSpace/namespace::gml)\n"
+                            "http://www.orvane.org/ovx <- string(/o:WorkSpace/namespace::ovx)\n"),
               "ok");
 }
 
@@ -298,772 +298,256 @@ TEST_F(OvwDocumentExports, EveryKindIsWrittenWhereTheFormatPlacesIt) {
     const std::string pt = md + "/o:LayerList/o:ObjectThemeLayer[@name='Pies']";
     const std::string pf = pt + "/o:FeaturePieTheme";
     const std::string leg = md + "/o:MapLegendSet[2]/o:MapLegend/o:LegendList";
-    const std::string cases =
-        std::string() +
-        // Data sources, each once, under its kind's element.
-        "4\tcount(" + ds +
-        "/*)\n"
-        "TABFileDataSourceDefinition\tlocal-name(" +
-        ds +
-        "/*[1])\n"
-        "RasterFileDataSourceDefinition\tlocal-name(" +
-        ds +
-        "/*[2])\n"
-        "GridFileDataSourceDefinition\tlocal-name(" +
-        ds +
-        "/*[3])\n"
-        "WMSDataSourceDefinition\tlocal-name(" +
-        ds +
-        "/*[4])\n"
-        "false\tstring(" +
-        ds +
-        "/*[1]/@readOnly)\n"
-        "true\tstring(" +
-        ds +
-        "/*[2]/@readOnly)\n"
-        "Towns\tstring(" +
-        ds +
-        "/*[1]/*[1][self::o:DataSourceName])\n"
-        "/data/towns.tab\tstring(" +
-        ds +
-        "/*[1]/*[2][self::o:FileName])\n"
-        "http://127.0.0.1/wms?a=1&b=2\tstring(" +
-        ds +
-        "/*[4]/o:FileName)\n"
-        // Identifiers in call order across every kind.
-        "id1\tstring(" +
-        ds +
-        "/*[1]/@id)\n"
-        "id2\tstring(" +
-        ds +
-        "/*[2]/@id)\n"
-        "id3\tstring(" +
-        ds +
-        "/*[3]/@id)\n"
-        "id4\tstring(" +
-        ds +
-        "/*[4]/@id)\n"
-        "id5\tstring(" +
-        md +
-        "/@id)\n"
-        "id6\tstring(" +
-        fl +
-        "/@id)\n"
-        "id7\tstring(" +
-        so +
-        "/@id)\n"
-        "id8\tstring(" +
-        cs +
-        "/o:AreaStyle/o:Interior[2]/o:Defs/o:Pattern/@id)\n"
-        "id9\tstring(" +
-        dd +
-        "/@id)\n"
-        "id10\tstring(" +
-        iv +
-        "/@id)\n"
-        "id11\tstring(" +
-        rt +
-        "/@id)\n"
-        "id12\tstring(" +
-        ll +
-        "/@id)\n"
-        "id13\tstring(" +
-        src +
-        "/o:LabelThemeList/o:LabelSelectionTheme/@id)\n"
-        "id15\tstring(" +
-        gs +
-        "/@id)\n"
-        "id17\tstring(" +
-        gt +
-        "/@id)\n"
-        "id18\tstring(" +
-        bt +
-        "/@id)\n"
-        "id20\tstring(" +
-        bf +
-        "/@id)\n"
-        "id21\tstring(" +
-        pt +
-        "/@id)\n"
-        "id23\tstring(" +
-        pf +
-        "/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/o:Interior/o:Defs/"
-        "o:Pattern/@id)\n"
-        "id24\tstring(" +
-        pf +
-        "/@id)\n"
-        "id25\tstring(" +
-        md +
-        "/o:MapLegendSet[1]/o:MapLegend/@id)\n"
-        "id26\tstring(" +
-        md +
-        "/o:MapLegendSet[2]/o:MapLegend/@id)\n"
-        // The map definition and its display conditions, in call order.
-        "id5\tstring(/o:WorkSpace/o:MapDefinitionSet/@defaultMapDefinition)\n"
-        "Britain\tstring(" +
-        md +
-        "/@name)\n"
-        "Britain map\tstring(" +
-        md +
-        "/@alias)\n"
-        "orvane:imagesize pixel\tstring(" +
-        dc +
-        "/o:MapSize/@uom)\n"
-        "640\tstring(" +
-        dc +
-        "/o:MapSize/o:ImageWidth)\n"
-        "480\tstring(" +
-        dc +
-        "/o:MapSize/o:ImageHeight)\n"
-        "preserveZoom\tstring(" +
-        dc +
-        "/o:ResizeMethod[1])\n"
-        "preserveScale\tstring(" +
-        dc +
-        "/o:ResizeMethod[2])\n"
-        "orvane:coordsys Earth Projection 1, 104\tstring(" +
-        dc +
-        "/o:DisplayCoordSys/o:SRSName)\n"
-        "ZoomAndCenter\tlocal-name(" +
-        dc +
-        "/*[last()])\n"
-        "1650\tstring(" +
-        dc +
-        "/o:ZoomAndCenter/o:MapZoom)\n"
-        "orvane:length km\tstring(" +
-        dc +
-        "/o:ZoomAndCenter/o:MapZoom/@uom)\n"
-        "orvane:coordsys Earth Projection 1, 104\tstring(" +
-        dc +
-        "/o:ZoomAndCenter/gml:Point/@srsName)\n"
-        "1.000000,2.000000\tstring(" +
-        dc +
-        "/o:ZoomAndCenter/gml:Point/gml:coordinates)\n"
-        // The feature layer.
-        "Roads id6\tstring(" +
-        fl +
-        "/@alias)\n"
-        "unknown\tstring(" +
-        fl +
-        "/@volatile)\n"
-        "id1\tstring(" +
-        fl +
-        "/o:DataSourceRef/@ref)\n"
-        "2\tcount(" +
-        fl +
-        "/o:Visibility)\n"
-        "0\tcount(" +
-        fl +
-        "/o:Visibility[1]/*)\n"
-        "true\tstring(" +
-        fl +
-        "/o:Visibility[2]/o:VisibleRange/@enabled)\n"
-        "0.000000 100000.000000\tstring(" +
-        fl +
-        "/o:Visibility[2]/o:VisibleRange/o:ZoomRange)\n"
-        "orvane:length m\tstring(" +
-        fl +
-        "/o:Visibility[2]/o:VisibleRange/o:ZoomRange/@uom)\n"
-        "true\tstring(" +
-        fl +
-        "/o:Visibility[2]/o:VisibleRange/o:ZoomRange/@minInclusive)\n"
-        "false\tstring(" +
-        fl +
-        "/o:Visibility[2]/o:VisibleRange/o:ZoomRange/@maxInclusive)\n"
-        "FeatureStyleModifierThemeList\tlocal-name(" +
-        fl +
-        "/*[last()])\n"
-        // The style override and its style elements.
-        "Roads id7\tstring(" +
-        so +
-        "/@alias)\n"
-        "OrvaneTextObjectStyle\tlocal-name(" +
-        cs +
-        "/*[1])\n"
-        "FontStyle\tlocal-name(" +
-        cs +
-        "/o:OrvaneTextObjectStyle/*[1])\n"
-        "LineStyle\tlocal-name(" +
-        cs +
-        "/o:OrvaneTextObjectStyle/*[2])\n"
-        "1\tcount(" +
-        cs +
-        "/o:AreaStyle)\n"
-        "Interior,LineStyle,Interior\tconcat(local-name(" +
-        cs + "/o:AreaStyle/*[1]), ',', local-name(" + cs + "/o:AreaStyle/*[2]), ',', local-name(" + cs +
-        "/o:AreaStyle/*[3]))\n"
-        "rgb(255,0,0)\tstring(" +
-        cs +
-        "/o:LineStyle/@stroke)\n"
-        "1\tstring(" +
-        cs +
-        "/o:LineStyle/@stroke-opacity)\n"
-        "2\tstring(" +
-        cs +
-        "/o:LineStyle/@width)\n"
-        "orvane:imagesize pixel\tstring(" +
-        cs +
-        "/o:LineStyle/@width-unit)\n"
-        "orvane:pen 2\tstring(" +
-        cs +
-        "/o:LineStyle/o:Pen)\n"
-        "orvane:length pt\tstring(" +
-        cs +
-        "/o:AreaStyle/o:LineStyle/@width-unit)\n"
-        "orvane:pen 3\tstring(" +
-        cs +
-        "/o:AreaStyle/o:LineStyle/o:Pen)\n"
-        "rgb(0,0,255)\tstring(" +
-        cs +
-        "/o:AreaStyle/o:Interior[1]/@fill)\n"
-        "1\tstring(" +
-        cs +
-        "/o:AreaStyle/o:Interior[1]/@fill-opacity)\n"
-        "0\tcount(" +
-        cs +
-        "/o:AreaStyle/o:Interior[1]/*)\n"
-        "(#id8)\tstring(" +
-        cs +
-        "/o:AreaStyle/o:Interior[2]/@fill)\n"
-        "orvane:brush 3\tstring(" +
-        cs +
-        "/o:AreaStyle/o:Interior[2]/o:Defs/o:Pattern/o:Bitmap/@uri)\n"
-        "nonWhite|rgb(255,0,0)|1\tconcat(" +
-        cs + "/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[1]/@color-1, '|'," + cs +
-        "/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[1]/@color-2, '|'," + cs +
-        "/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[1]/@opacity)\n"
-        "rgb(255,255,255)|rgb(0,255,0)|0\tconcat(" +
-        cs + "/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[2]/@color-1, '|'," + cs +
-        "/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[2]/@color-2, '|'," + cs +
-        "/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[2]/@opacity)\n"
-        // The font symbol: its low byte, the halo over the border, the rotation in degrees.
-        "A\tstring(" +
-        cs +
-        "/o:PointStyle[1]/o:FontSymbol/@text)\n"
-        "12\tstring(" +
-        cs +
-        "/o:PointStyle[1]/o:FontSymbol/@size)\n"
-        "orvane:length pt\tstring(" +
-        cs +
-        "/o:PointStyle[1]/o:FontSymbol/@size-unit)\n"
-        "Symbols\tstring(" +
-        cs +
-        "/o:PointStyle[1]/o:FontSymbol/@family)\n"
-        "bold\tstring(" +
-        cs +
-        "/o:PointStyle[1]/o:FontSymbol/@font-weight)\n"
-        "halo\tstring(" +
-        cs +
-        "/o:PointStyle[1]/o:FontSymbol/@effect-type)\n"
-        "rgb(0,255,0)\tstring(" +
-        cs +
-        "/o:PointStyle[1]/o:FontSymbol/@effect)\n"
-        "-45\tstring(" +
-        cs +
-        "/o:PointStyle[1]/o:FontSymbol/@angle)\n"
-        "orvane:angle deg\tstring(" +
-        cs +
-        "/o:PointStyle[1]/o:FontSymbol/@angle-unit)\n"
-        "pin.bmp\tstring(" +
-        cs +
-        "/o:PointStyle[2]/o:Bitmap/@uri)\n"
-        "16\tstring(" +
-        cs +
-        "/o:PointStyle[2]/o:Bitmap/@height)\n"
-        "orvane:length pt\tstring(" +
-        cs +
-        "/o:PointStyle[2]/o:Bitmap/@unit)\n"
-        "0\tcount(" +
-        cs +
-        "/o:PointStyle[2]/o:Bitmap/*)\n"
-        "Orvane 3.0 Compatible\tstring(" +
-        cs +
-        "/o:PointStyle[3]/o:FontSymbol/@family)\n"
-        "\"\tstring(" +
-        cs +
-        "/o:PointStyle[3]/o:FontSymbol/@text)\n"
-        "false\tboolean(" +
-        cs +
-        "/o:PointStyle[3]/o:FontSymbol/@effect-type)\n"
-        // The text font in the order of its attributes.
-        "9|orvane:length "
-        "pt|rgb(0,0,0)|1|Arial|italic|rgb(255,255,255)|1|box|normal|line-through|upper|false|true\t"
-        "concat(" +
-        cs + "/o:OrvaneTextObjectStyle/o:FontStyle/@size,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@size-unit,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@stroke,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@stroke-opacity,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@family,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@font-style,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@effect,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@effect-opacity,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@effect-type,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@font-weight,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@text-decoration,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@text-case,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@shadow,'|'," + cs +
-        "/o:OrvaneTextObjectStyle/o:FontStyle/@expand)\n"
-        // Raster and grid styles: fractions of 100 and 255.
-        "0.5|0.25|1|true|true|rgb(255,255,255)\tconcat(" +
-        cs + "/o:RasterStyle/@contrast,'|'," + cs + "/o:RasterStyle/@brightness,'|'," + cs +
-        "/o:RasterStyle/@opacity,'|'," + cs + "/o:RasterStyle/@grayscale,'|'," + cs +
-        "/o:RasterStyle/@transparent,'|'," + cs +
-        "/o:RasterStyle/@transparent-color)\n"
-        "1|0|0.2|false\tconcat(" +
-        cs + "/o:GridStyle/@contrast,'|'," + cs + "/o:GridStyle/@brightness,'|'," + cs +
-        "/o:GridStyle/@opacity,'|'," + cs +
-        "/o:GridStyle/@grayscale)\n"
-        // The dot density theme.
-        "Dots ofPop_1990\tstring(" +
-        dd +
-        "/@name)\n"
-        "Population id9\tstring(" +
-        dd +
-        "/@alias)\n"
-        "Pop_1990\tstring(" +
-        dd +
-        "/o:DensityValueExpression/o:NumericValueExpression/o:AttributeName)\n"
-        "false\tboolean(" +
-        dd +
-        "/o:DensityValueExpression/o:NumericValueExpression/@nullValue)\n"
-        "500\tstring(" +
-        dd +
-        "/o:ValuePerDot)\n"
-        "Orvane 3.0 Compatible\tstring(" +
-        dd +
-        "/o:DotStyle/o:PointStyle/o:FontSymbol/@family)\n"
-        "rgb(255,0,0)\tstring(" +
-        dd +
-        "/o:DotStyle/o:PointStyle/o:FontSymbol/@stroke)\n"
-        "0\tcount(" +
-        dd + "/o:LegendRowOverride/@* | " + dd +
-        "/o:LegendRowOverride/node())\n"
-        // The individual value theme and its bins.
-        "By Name\tstring(" +
-        iv +
-        "/@name)\n"
-        "Streets id10\tstring(" +
-        iv +
-        "/@alias)\n"
-        "true\tstring(" +
-        iv +
-        "/o:IndividualValueExpression/o:StringValueExpression/@emptyStringAsNull)\n"
-        "Name\tstring(" +
-        iv +
-        "/o:IndividualValueExpression/o:StringValueExpression/o:AttributeName)\n"
-        "1\tcount(" +
-        iv +
-        "/o:IndividualValueBaseStyle)\n"
-        "all\tstring(" +
-        iv +
-        "/o:IndividualValueBaseStyle/@applyStylePart)\n"
-        "3\tcount(" +
-        iv +
-        "/o:IndividualValueBinSet/*)\n"
-        "Main St\tstring(" +
-        iv +
-        "/o:IndividualValueBinSet/o:IndividualValueBin[1]/o:StringValue)\n"
-        "1\tcount(" +
-        iv +
-        "/o:IndividualValueBinSet/o:IndividualValueBin[1]/o:CompositeStyle/o:AreaStyle)\n"
-        "Interior,LineStyle\tconcat(local-name(" +
-        iv +
-        "/o:IndividualValueBinSet/o:IndividualValueBin[1]/o:CompositeStyle/o:AreaStyle/"
-        "*[1]),',',local-name(" +
-        iv +
-        "/o:IndividualValueBinSet/o:IndividualValueBin[1]/o:CompositeStyle/o:AreaStyle/*[2]))\n"
-        "LineStyle,AreaStyle\tconcat(local-name(" +
-        iv + "/o:IndividualValueBinSet/o:IndividualValueBin[2]/o:CompositeStyle/*[1]),',',local-name(" + iv +
-        "/o:IndividualValueBinSet/o:IndividualValueBin[2]/o:CompositeStyle/*[2]))\n"
-        "AllOthersStyle\tlocal-name(" +
-        iv +
-        "/o:IndividualValueBinSet/*[3])\n"
-        "PointStyle\tlocal-name(" +
-        iv +
-        "/o:IndividualValueBinSet/o:AllOthersStyle/o:CompositeStyle/*)\n"
-        "0|Others\tconcat(" +
-        iv + "/o:IndividualValueBinSet/o:AllOthersStyle/o:LegendRowOverride/@visible,'|'," + iv +
-        "/o:IndividualValueBinSet/o:AllOthersStyle/o:LegendRowOverride/o:Text)\n"
-        // The range theme: base style, bins and the classification settings.
-        "Ranges by Pop\tstring(" +
-        rt +
-        "/@name)\n"
-        "Population id11\tstring(" +
-        rt +
-        "/@alias)\n"
-        "-1\tstring(" +
-        rt +
-        "/o:RangeValueExpression/o:NumericValueExpression/@nullValue)\n"
-        "color\tstring(" +
-        rt +
-        "/o:RangeThemeBaseStyle/@applyStylePart)\n"
-        "AreaStyle,LineStyle,PointStyle,PointStyle,PointStyle\tconcat(local-name(" +
-        rt + "/o:RangeThemeBaseStyle/*[1]),',',local-name(" + rt +
-        "/o:RangeThemeBaseStyle/*[2]),',',local-name(" + rt + "/o:RangeThemeBaseStyle/*[3]),',',local-name(" +
-        rt + "/o:RangeThemeBaseStyle/*[4]),',',local-name(" + rt +
-        "/o:RangeThemeBaseStyle/*[5]))\n"
-        "rgb(0,0,0)|1|orvane:imagesize pixel|orvane:pen 2\tconcat(" +
-        rt + "/o:RangeThemeBaseStyle/o:AreaStyle/o:LineStyle/@stroke,'|'," + rt +
-        "/o:RangeThemeBaseStyle/o:AreaStyle/o:LineStyle/@width,'|'," + rt +
-        "/o:RangeThemeBaseStyle/o:AreaStyle/o:LineStyle/@width-unit,'|'," + rt +
-        "/o:RangeThemeBaseStyle/o:AreaStyle/o:LineStyle/o:Pen)\n"
-        "halo|rgb(0,0,0)|true|90\tconcat(" +
-        rt + "/o:RangeThemeBaseStyle/o:PointStyle[1]/o:FontSymbol/@effect-type,'|'," + rt +
-        "/o:RangeThemeBaseStyle/o:PointStyle[1]/o:FontSymbol/@effect,'|'," + rt +
-        "/o:RangeThemeBaseStyle/o:PointStyle[1]/o:FontSymbol/@shadow,'|'," + rt +
-        "/o:RangeThemeBaseStyle/o:PointStyle[1]/o:FontSymbol/@angle)\n"
-        "rgb(255,0,0)|1|rgb(255,255,255)|1\tconcat(" +
-        rt +
-        "/o:RangeThemeBaseStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[1]/"
-        "@color-2,'|'," +
-        rt +
-        "/o:RangeThemeBaseStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[1]/"
-        "@opacity,'|'," +
-        rt +
-        "/o:RangeThemeBaseStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[2]/"
-        "@color-2,'|'," +
-        rt +
-        "/o:RangeThemeBaseStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[2]/"
-        "@opacity)\n"
-        "0 100\tstring(" +
-        rt +
-        "/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:NumericRange)\n"
-        "100 1000\tstring(" +
-        rt +
-        "/o:RangeThemeBinSet/o:RangeThemeBin[2]/o:NumericRange)\n"
-        "AllOthersStyle\tlocal-name(" +
-        rt +
-        "/o:RangeThemeBinSet/*[3])\n"
-        "AreaStyle,PointStyle,PointStyle\tconcat(local-name(" +
-        rt + "/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/*[1]),',',local-name(" + rt +
-        "/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/*[2]),',',local-name(" + rt +
-        "/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/*[3]))\n"
-        "0|1\tconcat(" +
-        rt +
-        "/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/o:PointStyle[2]/o:Bitmap/"
-        "o:ColorAdjustmentSet/o:ColorAdjustment[1]/@opacity,'|'," +
-        rt +
-        "/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/o:PointStyle[2]/o:Bitmap/"
-        "o:ColorAdjustmentSet/"
-        "o:ColorAdjustment[2]/@opacity)\n"
-        "Few\tstring(" +
-        rt +
-        "/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:LegendRowOverride/o:Text)\n"
-        "naturalBreak|true\tconcat(" +
-        rt + "/o:RangeThemeBinValueConstraints/o:RangeSpreadMethod,'|'," + rt +
-        "/o:RangeThemeBinValueConstraints/o:RangeSpreadMethod/@allowEmptyRanges)\n"
-        "none\tstring(" +
-        rt +
-        "/o:RangeThemeBinValueConstraints/o:RoundTo)\n"
-        "Pop\tstring(" +
-        rt +
-        "/o:RangeThemeBinValueConstraints/o:QuantileExpression/o:AttributeName)\n"
-        "color\tstring(" +
-        rt +
-        "/o:RangeThemeBinStyleConstraints/@spreadMethod)\n"
-        "hsv\tstring(" +
-        rt +
-        "/o:RangeThemeBinStyleConstraints/o:ColorSpreadMethod)\n"
-        "0|rgb(255,0,0)\tconcat(" +
-        rt + "/o:RangeThemeBinStyleConstraints/o:ColorSpreadInflection/@index,'|'," + rt +
-        "/o:RangeThemeBinStyleConstraints/o:ColorSpreadInflection/@color)\n"
-        "log\tstring(" +
-        rt +
-        "/o:RangeThemeBinStyleConstraints/o:SizeSpreadMethod)\n"
-        "false\tstring(" +
-        rt +
-        "/o:Visibility/@visible)\n"
-        // The label layer: its sources, the newest first, and their properties.
-        "Town names id12\tstring(" +
-        ll +
-        "/@alias)\n"
-        "Visibility\tlocal-name(" +
-        ll +
-        "/*[1])\n"
-        "Second,Towns\tconcat(" +
-        ll + "/o:LabelSourceList/o:LabelSource[1]/@name,','," + ll +
-        "/o:LabelSourceList/o:LabelSource[2]/@name)\n"
-        "500\tstring(" +
-        src +
-        "/@maxLabels)\n"
-        "Visibility,DataSourceRef,BaseLabelProperties,LabelThemeList\tconcat(local-name(" +
-        src + "/*[1]),',',local-name(" + src + "/*[2]),',',local-name(" + src + "/*[3]),',',local-name(" +
-        src +
-        "/*[4]))\n"
-        "orvane:length km\tstring(" +
-        src +
-        "/o:Visibility/o:VisibleRange/o:ZoomRange/@uom)\n"
-        "id1\tstring(" +
-        src +
-        "/o:DataSourceRef/@ref)\n"
-        "LabelVisibility,LabelText,LabelCallout,LabelReferencePosition,LabelLayout,LabelBaseSize,"
-        "LabelPriority\t"
-        "concat(local-name(" +
-        lp + "/*[1]),',',local-name(" + lp + "/*[2]),',',local-name(" + lp + "/*[3]),',',local-name(" + lp +
-        "/*[4]),',',local-name(" + lp + "/*[5]),',',local-name(" + lp + "/*[6]),',',local-name(" + lp +
-        "/*[7]))\n"
-        "true|false|all|false\tconcat(" +
-        lp + "/o:LabelVisibility/@visible,'|'," + lp + "/o:LabelVisibility/@allowOverlap,'|'," + lp +
-        "/o:LabelVisibility/@allowDuplicates,'|'," + lp +
-        "/o:LabelVisibility/@allowOutOfView)\n"
-        "right\tstring(" +
-        lp +
-        "/o:LabelText/@justification)\n"
-        "halo|underline line-through|bold\tconcat(" +
-        lp + "/o:LabelText/o:BaseLabelStyle/o:FontStyle/@effect-type,'|'," + lp +
-        "/o:LabelText/o:BaseLabelStyle/o:FontStyle/@text-decoration,'|'," + lp +
-        "/o:LabelText/o:BaseLabelStyle/o:FontStyle/@font-weight)\n"
-        "Name\tstring(" +
-        lp +
-        "/o:LabelText/o:StringTokenList/o:StringToken/o:StringValueExpression/o:AttributeName)\n"
-        "2147483647|1\tconcat(" +
-        lp + "/o:LabelText/o:LabelCharacterLimit,'|'," + lp +
-        "/o:LabelText/o:LabelCharacterLimit/@spacing)\n"
-        "true|arrow|orvane:imagesize pixel\tconcat(" +
-        lp + "/o:LabelCallout/@visible,'|'," + lp + "/o:LabelCallout/@end,'|'," + lp +
-        "/o:LabelCallout/o:LineStyle/@width-unit)\n"
-        "outOfView|0\tconcat(" +
-        lp + "/o:LabelReferencePosition/@recalculate,'|'," + lp +
-        "/o:LabelReferencePosition/o:LineLabelPositionInterval)\n"
-        "right|center|orvane:imagesize pixel|3|-2\tconcat(" +
-        lp + "/o:LabelLayout/o:Alignment/o:HorizontalAlignment,'|'," + lp +
-        "/o:LabelLayout/o:Alignment/o:VerticalAlignment,'|'," + lp + "/o:LabelLayout/o:Offset/@uom,'|'," +
-        lp + "/o:LabelLayout/o:Offset/o:XOffset,'|'," + lp +
-        "/o:LabelLayout/o:Offset/o:YOffset)\n"
-        "45.000000|orvane:angle deg|referencePoint\tconcat(" +
-        lp + "/o:LabelLayout/o:LabelAngle,'|'," + lp + "/o:LabelLayout/o:LabelAngle/@uom,'|'," + lp +
-        "/o:LabelLayout/o:LabelAngle/@origin)\n"
-        "true|50000.000000\tconcat(" +
-        lp + "/o:LabelBaseSize/@useScale,'|'," + lp +
-        "/o:LabelBaseSize/o:MapScale)\n"
-        "2\tcount(" +
-        lp +
-        "/o:LabelPriority/*/o:NumericValueExpression/o:OrvaneNumericExpression[.=''])\n"
-        // The selection theme and its condition.
-        "Capitals|Capitals|true\tconcat(" +
-        src + "/o:LabelThemeList/o:LabelSelectionTheme/@name,'|'," + src +
-        "/o:LabelThemeList/o:LabelSelectionTheme/@alias,'|'," + src +
-        "/o:LabelThemeList/o:LabelSelectionTheme/o:Visibility/@visible)\n"
-        "County|orvane:op eq|Kent & <Surrey>\tconcat(" +
-        cond + "/o:StringFilter/o:StringValueExpression/o:AttributeName,'|'," + cond +
-        "/o:StringFilter/o:Operator,'|'," + cond +
-        "/o:StringFilter/o:StringValue)\n"
-        "LabelVisibility,LabelText,LabelCallout,LabelReferencePosition,LabelLayout,LabelBaseSize,"
-        "LabelPriority\t"
-        "concat(local-name(" +
-        cp + "/*[1]),',',local-name(" + cp + "/*[2]),',',local-name(" + cp + "/*[3]),',',local-name(" + cp +
-        "/*[4]),',',local-name(" + cp + "/*[5]),',',local-name(" + cp + "/*[6]),',',local-name(" + cp +
-        "/*[7]))\n"
-        "1\tcount(" +
-        cp +
-        "/o:LabelText/*)\n"
-        "orvane:coordsys Earth Projection 1, 104|1.000000,2.000000\tconcat(" +
-        cp + "/o:LabelReferencePosition/gml:Point/@srsName,'|'," + cp +
-        "/o:LabelReferencePosition/gml:Point/gml:coordinates)\n"
-        "parallel|0\tconcat(" +
-        cp + "/o:LabelLayout/o:LabelRelativeOrientation,'|',count(" + cp +
-        "/o:LabelLayout/o:LabelAngle))\n"
-        "center|bottom\tconcat(" +
-        cp + "/o:LabelLayout/o:Alignment/o:HorizontalAlignment,'|'," + cp +
-        "/o:LabelLayout/o:Alignment/o:VerticalAlignment)\n"
-        "2\tcount(" +
-        cp +
-        "/o:LabelPriority/*/o:NumericValueExpression/o:OrvaneNumericExpression[.='2147483647'])\n"
-        // The label layer that never had a source is gone.
-        "0\tcount(" +
-        md +
-        "/o:LayerList/o:LabelLayer[@name='Unused'])\n"
-        // Layers and theme layers in creation order.
-        "FeatureLayer,LabelLayer,ObjectThemeLayer,ObjectThemeLayer,ObjectThemeLayer\tconcat(local-name(" +
-        md + "/o:LayerList/*[1]),',',local-name(" + md + "/o:LayerList/*[2]),',',local-name(" + md +
-        "/o:LayerList/*[3]),',',local-name(" + md + "/o:LayerList/*[4]),',',local-name(" + md +
-        "/o:LayerList/*[5]))\n"
-        // The graduated symbol theme.
-        "Sizes id15\tstring(" +
-        gs +
-        "/@alias)\n"
-        "DataSourceRef,FeatureGraduatedSymbolTheme,Visibility\tconcat(local-name(" +
-        gs + "/*[1]),',',local-name(" + gs + "/*[2]),',',local-name(" + gs +
-        "/*[3]))\n"
-        "center|center\tconcat(" +
-        gt + "/o:Alignment/o:HorizontalAlignment,'|'," + gt +
-        "/o:Alignment/o:VerticalAlignment)\n"
-        "false\tstring(" +
-        gt +
-        "/o:SymbolBaseSize/@useScale)\n"
-        "MapScale,DataValueAtSize,PositiveSymbol,NegativeSymbol,PositiveSymbol,SymbolGraduation\tconcat("
-        "local-name(" +
-        gt + "/o:SymbolBaseSize/*[1]),',',local-name(" + gt + "/o:SymbolBaseSize/*[2]),',',local-name(" + gt +
-        "/o:SymbolBaseSize/*[3]),',',local-name(" + gt + "/o:SymbolBaseSize/*[4]),',',local-name(" + gt +
-        "/o:SymbolBaseSize/*[5]),',',local-name(" + gt +
-        "/o:SymbolBaseSize/*[6]))\n"
-        "50000|1000\tconcat(" +
-        gt + "/o:SymbolBaseSize/o:MapScale,'|'," + gt +
-        "/o:SymbolBaseSize/o:DataValueAtSize)\n"
-        "true\tstring(" +
-        gt +
-        "/o:SymbolBaseSize/o:NegativeSymbol/@visible)\n"
-        "native\tstring(" +
-        gt +
-        "/o:SymbolBaseSize/o:PositiveSymbol[2]/o:PointStyle/o:Bitmap/@height)\n"
-        "const\tstring(" +
-        gt +
-        "/o:SymbolBaseSize/o:SymbolGraduation)\n"
-        "1\tcount(" +
-        gt +
-        "/o:SymbolBaseSize/o:SymbolGraduation)\n"
-        "Alignment,SymbolBaseSize,SymbolLayout,NumericValueExpression,SymbolLegendRowOverrideSet\tconcat("
-        "local-name(" +
-        gt + "/*[1]),',',local-name(" + gt + "/*[2]),',',local-name(" + gt + "/*[3]),',',local-name(" + gt +
-        "/*[4]),',',local-name(" + gt +
-        "/*[5]))\n"
-        "Population|false\tconcat(" +
-        gt + "/o:NumericValueExpression/o:AttributeName,'|',boolean(" + gt +
-        "/o:NumericValueExpression/@nullValue))\n"
-        "1|0|Big\tconcat(" +
-        gt + "/o:SymbolLegendRowOverrideSet/o:SymbolLegendRowOverride/@row,'|'," + gt +
-        "/o:SymbolLegendRowOverrideSet/o:SymbolLegendRowOverride/@visible,'|'," + gt +
-        "/o:SymbolLegendRowOverrideSet/o:SymbolLegendRowOverride/o:Text)\n"
-        // The bar chart theme.
-        "2|1\tconcat(count(" +
-        bt + "/o:DataSourceRef),'|',count(" + bt +
-        "/o:FeatureBarTheme))\n"
-        "Alignment,BarBaseSize,BarLayout,BarFrame,BarDefinitionList\tconcat(local-name(" +
-        bf + "/*[1]),',',local-name(" + bf + "/*[2]),',',local-name(" + bf + "/*[3]),',',local-name(" + bf +
-        "/*[4]),',',local-name(" + bf +
-        "/*[5]))\n"
-        "center|top\tconcat(" +
-        bf + "/o:Alignment/o:HorizontalAlignment,'|'," + bf +
-        "/o:Alignment/o:VerticalAlignment)\n"
-        "1\tstring(" +
-        bf +
-        "/o:BarBaseSize/@useScale)\n"
-        "MapScale,DataValueAtSize,BarGraduation,Height,Width\tconcat(local-name(" +
-        bf + "/o:BarBaseSize/*[1]),',',local-name(" + bf + "/o:BarBaseSize/*[2]),',',local-name(" + bf +
-        "/o:BarBaseSize/*[3]),',',local-name(" + bf + "/o:BarBaseSize/*[4]),',',local-name(" + bf +
-        "/o:BarBaseSize/*[5]))\n"
-        "1000000|sqrt|0.5|0.25|orvane:length in\tconcat(" +
-        bf + "/o:BarBaseSize/o:MapScale,'|'," + bf + "/o:BarBaseSize/o:BarGraduation,'|'," + bf +
-        "/o:BarBaseSize/o:Height,'|'," + bf + "/o:BarBaseSize/o:Width,'|'," + bf +
-        "/o:BarBaseSize/o:Width/@uom)\n"
-        "180|degrees|1|rightToLeft\tconcat(" +
-        bf + "/o:BarLayout/o:BarBaselineAngle,'|'," + bf + "/o:BarLayout/o:BarBaselineAngle/@uom,'|'," + bf +
-        "/o:BarLayout/o:SideBySideBars/@independentSize,'|'," + bf +
-        "/o:BarLayout/o:SideBySideBars/@order)\n"
-        "1|LineStyle,Interior\tconcat(" +
-        bf + "/o:BarFrame/@visible,'|',local-name(" + bf + "/o:BarFrame/o:AreaStyle/*[1]),',',local-name(" +
-        bf +
-        "/o:BarFrame/o:AreaStyle/*[2]))\n"
-        "3\tcount(" +
-        bf +
-        "/o:BarDefinitionList/o:BarDefinition)\n"
-        "Pop_1990\tstring(" +
-        bf +
-        "/o:BarDefinitionList/o:BarDefinition[1]/o:NumericValueExpression/o:AttributeName)\n"
-        "-9999|Pop_2000 * 2\tconcat(" +
-        bf +
-        "/o:BarDefinitionList/o:BarDefinition[2]/o:NumericValueExpression/@nullValue,"
-        "'|'," +
-        bf +
-        "/o:BarDefinitionList/o:BarDefinition[2]/o:NumericValueExpression/o:OrvaneNumericExpression)\n"
-        "rgb(0,0,255)\tstring(" +
-        bf +
-        "/o:BarDefinitionList/o:BarDefinition[2]/o:AreaStyle/o:Interior/@fill)\n"
-        "Third|false\tconcat(" +
-        bf + "/o:BarDefinitionList/o:BarDefinition[3]/o:LegendRowOverride/o:Text,'|',boolean(" + bf +
-        "/o:BarDefinitionList/o:BarDefinition[3]/o:LegendRowOverride/@visible))\n"
-        // The pie chart theme.
-        "Alignment,PieBaseSize,PieLayout,WedgeDefinitionList\tconcat(local-name(" +
-        pf + "/*[1]),',',local-name(" + pf + "/*[2]),',',local-name(" + pf + "/*[3]),',',local-name(" + pf +
-        "/*[4]))\n"
-        "right|center\tconcat(" +
-        pf + "/o:Alignment/o:HorizontalAlignment,'|'," + pf +
-        "/o:Alignment/o:VerticalAlignment)\n"
-        "1|25000|10|log|0.4|orvane:length in\tconcat(" +
-        pf + "/o:PieBaseSize/@useScale,'|'," + pf + "/o:PieBaseSize/o:MapScale,'|'," + pf +
-        "/o:PieBaseSize/o:DataValueAtSize,'|'," + pf + "/o:PieBaseSize/o:PieGraduation,'|'," + pf +
-        "/o:PieBaseSize/o:Diameter,'|'," + pf +
-        "/o:PieBaseSize/o:Diameter/@uom)\n"
-        "1\tcount(" +
-        pf +
-        "/o:PieBaseSize/o:PieGraduation)\n"
-        "1|-90|degrees|clockwise|half\tconcat(" +
-        pf + "/o:PieLayout/@graduatedSize,'|'," + pf + "/o:PieLayout/o:PieStartAngle,'|'," + pf +
-        "/o:PieLayout/o:PieStartAngle/@uom,'|'," + pf + "/o:PieLayout/o:PieDirection,'|'," + pf +
-        "/o:PieLayout/o:PieArea)\n"
-        "2\tcount(" +
-        pf +
-        "/o:WedgeDefinitionList/o:WedgeDefinition)\n"
-        "A|A\tconcat(" +
-        pf + "/o:WedgeDefinitionList/o:WedgeDefinition[1]/o:NumericValueExpression/o:AttributeName,'|'," +
-        pf +
-        "/o:WedgeDefinitionList/o:WedgeDefinition[1]/o:LegendRowOverride/o:Text)\n"
-        "LineStyle,Interior|orvane:brush 3|0\tconcat(local-name(" +
-        pf + "/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/*[1]),',',local-name(" + pf +
-        "/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/*[2]),'|'," + pf +
-        "/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/o:Interior/o:Defs/o:Pattern/o:Bitmap/"
-        "@uri,'|'," +
-        pf +
-        "/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/o:Interior//o:ColorAdjustment[2]/@opacity)\n"
-        // Map legends and their theme legends.
-        "2\tcount(" +
-        md +
-        "/o:MapLegendSet)\n"
-        "MapLegend|MapLegendid25|1\tconcat(" +
-        md + "/o:MapLegendSet[1]/o:MapLegend/@name,'|'," + md + "/o:MapLegendSet[1]/o:MapLegend/@alias,'|'," +
-        md +
-        "/o:MapLegendSet[1]/o:MapLegend/@autoLayout)\n"
-        "LegendList,LegendLayout\tconcat(local-name(" +
-        md + "/o:MapLegendSet[1]/o:MapLegend/*[1]),',',local-name(" + md +
-        "/o:MapLegendSet[1]/o:MapLegend/*[2]))\n"
-        "orvane:imagesize pixel|0|0\tconcat(" +
-        md +
-        "/o:MapLegendSet[1]/o:MapLegend/o:LegendLayout/o:LegendFrameSpacing/@uom,"
-        "'|'," +
-        md + "/o:MapLegendSet[1]/o:MapLegend/o:LegendLayout/o:LegendFrameSpacing/o:VerticalSpacing,'|'," +
-        md +
-        "/o:MapLegendSet[1]/o:MapLegend/o:LegendLayout/o:LegendFrameSpacing/o:HorizontalSpacing)\n"
-        "0\tcount(" +
-        md +
-        "/o:MapLegendSet[1]/o:MapLegend/o:LegendList/*)\n"
-        "ModifierThemeLegend,ObjectThemeLegend\tconcat(local-name(" +
-        leg + "/*[1]),',',local-name(" + leg +
-        "/*[2]))\n"
-        "1|0|0|id9|descending|0|1|0\tconcat(" +
-        leg + "/*[1]/@visible,'|'," + leg + "/*[1]/@compact,'|'," + leg + "/*[1]/@showFrame,'|'," + leg +
-        "/*[1]/@ref,'|'," + leg + "/*[1]/@rowOrder,'|'," + leg + "/*[1]/@currencyFormat,'|'," + leg +
-        "/*[1]/@showCount,'|'," + leg +
-        "/*[1]/@showZeroCountRow)\n"
-        "LegendTitle,LegendTitle,LegendSubTitle,LegendRowStyle,LegendFrameStyle,LegendFrameLocation\tconcat("
-        "local-name(" +
-        leg + "/*[1]/*[1]),',',local-name(" + leg + "/*[1]/*[2]),',',local-name(" + leg +
-        "/*[1]/*[3]),',',local-name(" + leg + "/*[1]/*[4]),',',local-name(" + leg +
-        "/*[1]/*[5]),',',local-name(" + leg +
-        "/*[1]/*[6]))\n"
-        "Population & <dots>|FontStyle\tconcat(" +
-        leg + "/*[1]/o:LegendTitle[1]/*[1][self::o:Text],'|',local-name(" + leg +
-        "/*[1]/o:LegendTitle[1]/*[2]))\n"
-        "LineStyle,Interior\tconcat(local-name(" +
-        leg + "/*[1]/o:LegendFrameStyle/o:AreaStyle/*[1]),',',local-name(" + leg +
-        "/*[1]/o:LegendFrameStyle/o:AreaStyle/*[2]))\n"
-        "orvane:imagesize pixel|10|20\tconcat(" +
-        leg + "/*[1]/o:LegendFrameLocation/o:Offset/@uom,'|'," + leg +
-        "/*[1]/o:LegendFrameLocation/o:Offset/o:XOffset,'|'," + leg +
-        "/*[1]/o:LegendFrameLocation/o:Offset/o:YOffset)\n"
-        "true|\tconcat(boolean(" +
-        leg + "/*[2]/@ref),'|'," + leg +
-        "/*[2]/@ref)\n"
-        "ascending|1\tconcat(" +
-        leg + "/*[2]/@rowOrder,'|'," + leg +
-        "/*[2]/@currencyFormat)\n"
-        "false\tboolean(" +
-        leg +
-        "/*/@id)\n"
-        // Every element of the model is in the workspace namespace, but for the GML ones.
-        "0\tcount(//*[namespace-uri() != 'http://www.orvane.org/ovx' and namespace-uri() != "
-        "'http://www.opengis.net/gml'])\n"
-        "2\tcount(//gml:Point)\n";
-    EXPECT_EQ(OvwCheckCases(path, cases), "ok");
+    const std::string cases = OvwCases(
+        R"(
+        # Data sources, each once, under its kind's element.
+        4 <- count($ds/*)
+        TABFileDataSourceDefinition <- local-name($ds/*[1])
+        RasterFileDataSourceDefinition <- local-name($ds/*[2])
+        GridFileDataSourceDefinition <- local-name($ds/*[3])
+        WMSDataSourceDefinition <- local-name($ds/*[4])
+        false <- string($ds/*[1]/@readOnly)
+        true <- string($ds/*[2]/@readOnly)
+        Towns <- string($ds/*[1]/*[1][self::o:DataSourceName])
+        /data/towns.tab <- string($ds/*[1]/*[2][self::o:FileName])
+        http://127.0.0.1/wms?a=1&b=2 <- string($ds/*[4]/o:FileName)
+        # Identifiers in call order across every kind.
+        id1 <- string($ds/*[1]/@id)
+        id2 <- string($ds/*[2]/@id)
+        id3 <- string($ds/*[3]/@id)
+        id4 <- string($ds/*[4]/@id)
+        id5 <- string($md/@id)
+        id6 <- string($fl/@id)
+        id7 <- string($so/@id)
+        id8 <- string($cs/o:AreaStyle/o:Interior[2]/o:Defs/o:Pattern/@id)
+        id9 <- string($dd/@id)
+        id10 <- string($iv/@id)
+        id11 <- string($rt/@id)
+        id12 <- string($ll/@id)
+        id13 <- string($src/o:LabelThemeList/o:LabelSelectionTheme/@id)
+        id15 <- string($gs/@id)
+        id17 <- string($gt/@id)
+        id18 <- string($bt/@id)
+        id20 <- string($bf/@id)
+        id21 <- string($pt/@id)
+        id23 <- string($pf/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/o:Interior/o:Defs/o:Pattern/@id)
+        id24 <- string($pf/@id)
+        id25 <- string($md/o:MapLegendSet[1]/o:MapLegend/@id)
+        id26 <- string($md/o:MapLegendSet[2]/o:MapLegend/@id)
+        # The map definition and its display conditions, in call order.
+        id5 <- string(/o:WorkSpace/o:MapDefinitionSet/@defaultMapDefinition)
+        Britain <- string($md/@name)
+        Britain map <- string($md/@alias)
+        orvane:imagesize pixel <- string($dc/o:MapSize/@uom)
+        640 <- string($dc/o:MapSize/o:ImageWidth)
+        480 <- string($dc/o:MapSize/o:ImageHeight)
+        preserveZoom <- string($dc/o:ResizeMethod[1])
+        preserveScale <- string($dc/o:ResizeMethod[2])
+        orvane:coordsys Earth Projection 1, 104 <- string($dc/o:DisplayCoordSys/o:SRSName)
+        ZoomAndCenter <- local-name($dc/*[last()])
+        1650 <- string($dc/o:ZoomAndCenter/o:MapZoom)
+        orvane:length km <- string($dc/o:ZoomAndCenter/o:MapZoom/@uom)
+        orvane:coordsys Earth Projection 1, 104 <- string($dc/o:ZoomAndCenter/gml:Point/@srsName)
+        1.000000,2.000000 <- string($dc/o:ZoomAndCenter/gml:Point/gml:coordinates)
+        # The feature layer.
+        Roads id6 <- string($fl/@alias)
+        unknown <- string($fl/@volatile)
+        id1 <- string($fl/o:DataSourceRef/@ref)
+        2 <- count($fl/o:Visibility)
+        0 <- count($fl/o:Visibility[1]/*)
+        true <- string($fl/o:Visibility[2]/o:VisibleRange/@enabled)
+        0.000000 100000.000000 <- string($fl/o:Visibility[2]/o:VisibleRange/o:ZoomRange)
+        orvane:length m <- string($fl/o:Visibility[2]/o:VisibleRange/o:ZoomRange/@uom)
+        true <- string($fl/o:Visibility[2]/o:VisibleRange/o:ZoomRange/@minInclusive)
+        false <- string($fl/o:Visibility[2]/o:VisibleRange/o:ZoomRange/@maxInclusive)
+        FeatureStyleModifierThemeList <- local-name($fl/*[last()])
+        # The style override and its style elements.
+        Roads id7 <- string($so/@alias)
+        OrvaneTextObjectStyle <- local-name($cs/*[1])
+        FontStyle <- local-name($cs/o:OrvaneTextObjectStyle/*[1])
+        LineStyle <- local-name($cs/o:OrvaneTextObjectStyle/*[2])
+        1 <- count($cs/o:AreaStyle)
+        Interior,LineStyle,Interior <- concat(local-name($cs/o:AreaStyle/*[1]), ',', local-name($cs/o:AreaStyle/*[2]), ',', local-name($cs/o:AreaStyle/*[3]))
+        rgb(255,0,0) <- string($cs/o:LineStyle/@stroke)
+        1 <- string($cs/o:LineStyle/@stroke-opacity)
+        2 <- string($cs/o:LineStyle/@width)
+        orvane:imagesize pixel <- string($cs/o:LineStyle/@width-unit)
+        orvane:pen 2 <- string($cs/o:LineStyle/o:Pen)
+        orvane:length pt <- string($cs/o:AreaStyle/o:LineStyle/@width-unit)
+        orvane:pen 3 <- string($cs/o:AreaStyle/o:LineStyle/o:Pen)
+        rgb(0,0,255) <- string($cs/o:AreaStyle/o:Interior[1]/@fill)
+        1 <- string($cs/o:AreaStyle/o:Interior[1]/@fill-opacity)
+        0 <- count($cs/o:AreaStyle/o:Interior[1]/*)
+        (#id8) <- string($cs/o:AreaStyle/o:Interior[2]/@fill)
+        orvane:brush 3 <- string($cs/o:AreaStyle/o:Interior[2]/o:Defs/o:Pattern/o:Bitmap/@uri)
+        nonWhite|rgb(255,0,0)|1 <- concat($cs/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[1]/@color-1, '|',$cs/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[1]/@color-2, '|',$cs/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[1]/@opacity)
+        rgb(255,255,255)|rgb(0,255,0)|0 <- concat($cs/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[2]/@color-1, '|',$cs/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[2]/@color-2, '|',$cs/o:AreaStyle/o:Interior[2]//o:ColorAdjustment[2]/@opacity)
+        # The font symbol: its low byte, the halo over the border, the rotation in degrees.
+        A <- string($cs/o:PointStyle[1]/o:FontSymbol/@text)
+        12 <- string($cs/o:PointStyle[1]/o:FontSymbol/@size)
+        orvane:length pt <- string($cs/o:PointStyle[1]/o:FontSymbol/@size-unit)
+        Symbols <- string($cs/o:PointStyle[1]/o:FontSymbol/@family)
+        bold <- string($cs/o:PointStyle[1]/o:FontSymbol/@font-weight)
+        halo <- string($cs/o:PointStyle[1]/o:FontSymbol/@effect-type)
+        rgb(0,255,0) <- string($cs/o:PointStyle[1]/o:FontSymbol/@effect)
+        -45 <- string($cs/o:PointStyle[1]/o:FontSymbol/@angle)
+        orvane:angle deg <- string($cs/o:PointStyle[1]/o:FontSymbol/@angle-unit)
+        pin.bmp <- string($cs/o:PointStyle[2]/o:Bitmap/@uri)
+        16 <- string($cs/o:PointStyle[2]/o:Bitmap/@height)
+        orvane:length pt <- string($cs/o:PointStyle[2]/o:Bitmap/@unit)
+        0 <- count($cs/o:PointStyle[2]/o:Bitmap/*)
+        Orvane 3.0 Compatible <- string($cs/o:PointStyle[3]/o:FontSymbol/@family)
+        " <- string($cs/o:PointStyle[3]/o:FontSymbol/@text)
+        false <- boolean($cs/o:PointStyle[3]/o:FontSymbol/@effect-type)
+        # The text font in the order of its attributes.
+        9|orvane:length pt|rgb(0,0,0)|1|Arial|italic|rgb(255,255,255)|1|box|normal|line-through|upper|false|true <- concat($cs/o:OrvaneTextObjectStyle/o:FontStyle/@size,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@size-unit,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@stroke,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@stroke-opacity,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@family,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@font-style,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@effect,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@effect-opacity,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@effect-type,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@font-weight,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@text-decoration,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@text-case,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@shadow,'|',$cs/o:OrvaneTextObjectStyle/o:FontStyle/@expand)
+        # Raster and grid styles: fractions of 100 and 255.
+        0.5|0.25|1|true|true|rgb(255,255,255) <- concat($cs/o:RasterStyle/@contrast,'|',$cs/o:RasterStyle/@brightness,'|',$cs/o:RasterStyle/@opacity,'|',$cs/o:RasterStyle/@grayscale,'|',$cs/o:RasterStyle/@transparent,'|',$cs/o:RasterStyle/@transparent-color)
+        1|0|0.2|false <- concat($cs/o:GridStyle/@contrast,'|',$cs/o:GridStyle/@brightness,'|',$cs/o:GridStyle/@opacity,'|',$cs/o:GridStyle/@grayscale)
+        # The dot density theme.
+        Dots ofPop_1990 <- string($dd/@name)
+        Population id9 <- string($dd/@alias)
+        Pop_1990 <- string($dd/o:DensityValueExpression/o:NumericValueExpression/o:AttributeName)
+        false <- boolean($dd/o:DensityValueExpression/o:NumericValueExpression/@nullValue)
+        500 <- string($dd/o:ValuePerDot)
+        Orvane 3.0 Compatible <- string($dd/o:DotStyle/o:PointStyle/o:FontSymbol/@family)
+        rgb(255,0,0) <- string($dd/o:DotStyle/o:PointStyle/o:FontSymbol/@stroke)
+        0 <- count($dd/o:LegendRowOverride/@* | $dd/o:LegendRowOverride/node())
+        # The individual value theme and its bins.
+        By Name <- string($iv/@name)
+        Streets id10 <- string($iv/@alias)
+        true <- string($iv/o:IndividualValueExpression/o:StringValueExpression/@emptyStringAsNull)
+        Name <- string($iv/o:IndividualValueExpression/o:StringValueExpression/o:AttributeName)
+        1 <- count($iv/o:IndividualValueBaseStyle)
+        all <- string($iv/o:IndividualValueBaseStyle/@applyStylePart)
+        3 <- count($iv/o:IndividualValueBinSet/*)
+        Main St <- string($iv/o:IndividualValueBinSet/o:IndividualValueBin[1]/o:StringValue)
+        1 <- count($iv/o:IndividualValueBinSet/o:IndividualValueBin[1]/o:CompositeStyle/o:AreaStyle)
+        Interior,LineStyle <- concat(local-name($iv/o:IndividualValueBinSet/o:IndividualValueBin[1]/o:CompositeStyle/o:AreaStyle/*[1]),',',local-name($iv/o:IndividualValueBinSet/o:IndividualValueBin[1]/o:CompositeStyle/o:AreaStyle/*[2]))
+        LineStyle,AreaStyle <- concat(local-name($iv/o:IndividualValueBinSet/o:IndividualValueBin[2]/o:CompositeStyle/*[1]),',',local-name($iv/o:IndividualValueBinSet/o:IndividualValueBin[2]/o:CompositeStyle/*[2]))
+        AllOthersStyle <- local-name($iv/o:IndividualValueBinSet/*[3])
+        PointStyle <- local-name($iv/o:IndividualValueBinSet/o:AllOthersStyle/o:CompositeStyle/*)
+        0|Others <- concat($iv/o:IndividualValueBinSet/o:AllOthersStyle/o:LegendRowOverride/@visible,'|',$iv/o:IndividualValueBinSet/o:AllOthersStyle/o:LegendRowOverride/o:Text)
+        # The range theme: base style, bins and the classification settings.
+        Ranges by Pop <- string($rt/@name)
+        Population id11 <- string($rt/@alias)
+        -1 <- string($rt/o:RangeValueExpression/o:NumericValueExpression/@nullValue)
+        color <- string($rt/o:RangeThemeBaseStyle/@applyStylePart)
+        AreaStyle,LineStyle,PointStyle,PointStyle,PointStyle <- concat(local-name($rt/o:RangeThemeBaseStyle/*[1]),',',local-name($rt/o:RangeThemeBaseStyle/*[2]),',',local-name($rt/o:RangeThemeBaseStyle/*[3]),',',local-name($rt/o:RangeThemeBaseStyle/*[4]),',',local-name($rt/o:RangeThemeBaseStyle/*[5]))
+        rgb(0,0,0)|1|orvane:imagesize pixel|orvane:pen 2 <- concat($rt/o:RangeThemeBaseStyle/o:AreaStyle/o:LineStyle/@stroke,'|',$rt/o:RangeThemeBaseStyle/o:AreaStyle/o:LineStyle/@width,'|',$rt/o:RangeThemeBaseStyle/o:AreaStyle/o:LineStyle/@width-unit,'|',$rt/o:RangeThemeBaseStyle/o:AreaStyle/o:LineStyle/o:Pen)
+        halo|rgb(0,0,0)|true|90 <- concat($rt/o:RangeThemeBaseStyle/o:PointStyle[1]/o:FontSymbol/@effect-type,'|',$rt/o:RangeThemeBaseStyle/o:PointStyle[1]/o:FontSymbol/@effect,'|',$rt/o:RangeThemeBaseStyle/o:PointStyle[1]/o:FontSymbol/@shadow,'|',$rt/o:RangeThemeBaseStyle/o:PointStyle[1]/o:FontSymbol/@angle)
+        rgb(255,0,0)|1|rgb(255,255,255)|1 <- concat($rt/o:RangeThemeBaseStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[1]/@color-2,'|',$rt/o:RangeThemeBaseStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[1]/@opacity,'|',$rt/o:RangeThemeBaseStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[2]/@color-2,'|',$rt/o:RangeThemeBaseStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[2]/@opacity)
+        0 100 <- string($rt/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:NumericRange)
+        100 1000 <- string($rt/o:RangeThemeBinSet/o:RangeThemeBin[2]/o:NumericRange)
+        AllOthersStyle <- local-name($rt/o:RangeThemeBinSet/*[3])
+        AreaStyle,PointStyle,PointStyle <- concat(local-name($rt/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/*[1]),',',local-name($rt/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/*[2]),',',local-name($rt/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/*[3]))
+        0|1 <- concat($rt/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[1]/@opacity,'|',$rt/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:CompositeStyle/o:PointStyle[2]/o:Bitmap/o:ColorAdjustmentSet/o:ColorAdjustment[2]/@opacity)
+        Few <- string($rt/o:RangeThemeBinSet/o:RangeThemeBin[1]/o:LegendRowOverride/o:Text)
+        naturalBreak|true <- concat($rt/o:RangeThemeBinValueConstraints/o:RangeSpreadMethod,'|',$rt/o:RangeThemeBinValueConstraints/o:RangeSpreadMethod/@allowEmptyRanges)
+        none <- string($rt/o:RangeThemeBinValueConstraints/o:RoundTo)
+        Pop <- string($rt/o:RangeThemeBinValueConstraints/o:QuantileExpression/o:AttributeName)
+        color <- string($rt/o:RangeThemeBinStyleConstraints/@spreadMethod)
+        hsv <- string($rt/o:RangeThemeBinStyleConstraints/o:ColorSpreadMethod)
+        0|rgb(255,0,0) <- concat($rt/o:RangeThemeBinStyleConstraints/o:ColorSpreadInflection/@index,'|',$rt/o:RangeThemeBinStyleConstraints/o:ColorSpreadInflection/@color)
+        log <- string($rt/o:RangeThemeBinStyleConstraints/o:SizeSpreadMethod)
+        false <- string($rt/o:Visibility/@visible)
+        # The label layer: its sources, the newest first, and their properties.
+        Town names id12 <- string($ll/@alias)
+        Visibility <- local-name($ll/*[1])
+        Second,Towns <- concat($ll/o:LabelSourceList/o:LabelSource[1]/@name,',',$ll/o:LabelSourceList/o:LabelSource[2]/@name)
+        500 <- string($src/@maxLabels)
+        Visibility,DataSourceRef,BaseLabelProperties,LabelThemeList <- concat(local-name($src/*[1]),',',local-name($src/*[2]),',',local-name($src/*[3]),',',local-name($src/*[4]))
+        orvane:length km <- string($src/o:Visibility/o:VisibleRange/o:ZoomRange/@uom)
+        id1 <- string($src/o:DataSourceRef/@ref)
+        LabelVisibility,LabelText,LabelCallout,LabelReferencePosition,LabelLayout,LabelBaseSize,LabelPriority <- concat(local-name($lp/*[1]),',',local-name($lp/*[2]),',',local-name($lp/*[3]),',',local-name($lp/*[4]),',',local-name($lp/*[5]),',',local-name($lp/*[6]),',',local-name($lp/*[7]))
+        true|false|all|false <- concat($lp/o:LabelVisibility/@visible,'|',$lp/o:LabelVisibility/@allowOverlap,'|',$lp/o:LabelVisibility/@allowDuplicates,'|',$lp/o:LabelVisibility/@allowOutOfView)
+        right <- string($lp/o:LabelText/@justification)
+        halo|underline line-through|bold <- concat($lp/o:LabelText/o:BaseLabelStyle/o:FontStyle/@effect-type,'|',$lp/o:LabelText/o:BaseLabelStyle/o:FontStyle/@text-decoration,'|',$lp/o:LabelText/o:BaseLabelStyle/o:FontStyle/@font-weight)
+        Name <- string($lp/o:LabelText/o:StringTokenList/o:StringToken/o:StringValueExpression/o:AttributeName)
+        2147483647|1 <- concat($lp/o:LabelText/o:LabelCharacterLimit,'|',$lp/o:LabelText/o:LabelCharacterLimit/@spacing)
+        true|arrow|orvane:imagesize pixel <- concat($lp/o:LabelCallout/@visible,'|',$lp/o:LabelCallout/@end,'|',$lp/o:LabelCallout/o:LineStyle/@width-unit)
+        outOfView|0 <- concat($lp/o:LabelReferencePosition/@recalculate,'|',$lp/o:LabelReferencePosition/o:LineLabelPositionInterval)
+        right|center|orvane:imagesize pixel|3|-2 <- concat($lp/o:LabelLayout/o:Alignment/o:HorizontalAlignment,'|',$lp/o:LabelLayout/o:Alignment/o:VerticalAlignment,'|',$lp/o:LabelLayout/o:Offset/@uom,'|',$lp/o:LabelLayout/o:Offset/o:XOffset,'|',$lp/o:LabelLayout/o:Offset/o:YOffset)
+        45.000000|orvane:angle deg|referencePoint <- concat($lp/o:LabelLayout/o:LabelAngle,'|',$lp/o:LabelLayout/o:LabelAngle/@uom,'|',$lp/o:LabelLayout/o:LabelAngle/@origin)
+        true|50000.000000 <- concat($lp/o:LabelBaseSize/@useScale,'|',$lp/o:LabelBaseSize/o:MapScale)
+        2 <- count($lp/o:LabelPriority/*/o:NumericValueExpression/o:OrvaneNumericExpression[.=''])
+        # The selection theme and its condition.
+        Capitals|Capitals|true <- concat($src/o:LabelThemeList/o:LabelSelectionTheme/@name,'|',$src/o:LabelThemeList/o:LabelSelectionTheme/@alias,'|',$src/o:LabelThemeList/o:LabelSelectionTheme/o:Visibility/@visible)
+        County|orvane:op eq|Kent & <Surrey> <- concat($cond/o:StringFilter/o:StringValueExpression/o:AttributeName,'|',$cond/o:StringFilter/o:Operator,'|',$cond/o:StringFilter/o:StringValue)
+        LabelVisibility,LabelText,LabelCallout,LabelReferencePosition,LabelLayout,LabelBaseSize,LabelPriority <- concat(local-name($cp/*[1]),',',local-name($cp/*[2]),',',local-name($cp/*[3]),',',local-name($cp/*[4]),',',local-name($cp/*[5]),',',local-name($cp/*[6]),',',local-name($cp/*[7]))
+        1 <- count($cp/o:LabelText/*)
+        orvane:coordsys Earth Projection 1, 104|1.000000,2.000000 <- concat($cp/o:LabelReferencePosition/gml:Point/@srsName,'|',$cp/o:LabelReferencePosition/gml:Point/gml:coordinates)
+        parallel|0 <- concat($cp/o:LabelLayout/o:LabelRelativeOrientation,'|',count($cp/o:LabelLayout/o:LabelAngle))
+        center|bottom <- concat($cp/o:LabelLayout/o:Alignment/o:HorizontalAlignment,'|',$cp/o:LabelLayout/o:Alignment/o:VerticalAlignment)
+        2 <- count($cp/o:LabelPriority/*/o:NumericValueExpression/o:OrvaneNumericExpression[.='2147483647'])
+        # The label layer that never had a source is gone.
+        0 <- count($md/o:LayerList/o:LabelLayer[@name='Unused'])
+        # Layers and theme layers in creation order.
+        FeatureLayer,LabelLayer,ObjectThemeLayer,ObjectThemeLayer,ObjectThemeLayer <- concat(local-name($md/o:LayerList/*[1]),',',local-name($md/o:LayerList/*[2]),',',local-name($md/o:LayerList/*[3]),',',local-name($md/o:LayerList/*[4]),',',local-name($md/o:LayerList/*[5]))
+        # The graduated symbol theme.
+        Sizes id15 <- string($gs/@alias)
+        DataSourceRef,FeatureGraduatedSymbolTheme,Visibility <- concat(local-name($gs/*[1]),',',local-name($gs/*[2]),',',local-name($gs/*[3]))
+        center|center <- concat($gt/o:Alignment/o:HorizontalAlignment,'|',$gt/o:Alignment/o:VerticalAlignment)
+        false <- string($gt/o:SymbolBaseSize/@useScale)
+        MapScale,DataValueAtSize,PositiveSymbol,NegativeSymbol,PositiveSymbol,SymbolGraduation <- concat(local-name($gt/o:SymbolBaseSize/*[1]),',',local-name($gt/o:SymbolBaseSize/*[2]),',',local-name($gt/o:SymbolBaseSize/*[3]),',',local-name($gt/o:SymbolBaseSize/*[4]),',',local-name($gt/o:SymbolBaseSize/*[5]),',',local-name($gt/o:SymbolBaseSize/*[6]))
+        50000|1000 <- concat($gt/o:SymbolBaseSize/o:MapScale,'|',$gt/o:SymbolBaseSize/o:DataValueAtSize)
+        true <- string($gt/o:SymbolBaseSize/o:NegativeSymbol/@visible)
+        native <- string($gt/o:SymbolBaseSize/o:PositiveSymbol[2]/o:PointStyle/o:Bitmap/@height)
+        const <- string($gt/o:SymbolBaseSize/o:SymbolGraduation)
+        1 <- count($gt/o:SymbolBaseSize/o:SymbolGraduation)
+        Alignment,SymbolBaseSize,SymbolLayout,NumericValueExpression,SymbolLegendRowOverrideSet <- concat(local-name($gt/*[1]),',',local-name($gt/*[2]),',',local-name($gt/*[3]),',',local-name($gt/*[4]),',',local-name($gt/*[5]))
+        Population|false <- concat($gt/o:NumericValueExpression/o:AttributeName,'|',boolean($gt/o:NumericValueExpression/@nullValue))
+        1|0|Big <- concat($gt/o:SymbolLegendRowOverrideSet/o:SymbolLegendRowOverride/@row,'|',$gt/o:SymbolLegendRowOverrideSet/o:SymbolLegendRowOverride/@visible,'|',$gt/o:SymbolLegendRowOverrideSet/o:SymbolLegendRowOverride/o:Text)
+        # The bar chart theme.
+        2|1 <- concat(count($bt/o:DataSourceRef),'|',count($bt/o:FeatureBarTheme))
+        Alignment,BarBaseSize,BarLayout,BarFrame,BarDefinitionList <- concat(local-name($bf/*[1]),',',local-name($bf/*[2]),',',local-name($bf/*[3]),',',local-name($bf/*[4]),',',local-name($bf/*[5]))
+        center|top <- concat($bf/o:Alignment/o:HorizontalAlignment,'|',$bf/o:Alignment/o:VerticalAlignment)
+        1 <- string($bf/o:BarBaseSize/@useScale)
+        MapScale,DataValueAtSize,BarGraduation,Height,Width <- concat(local-name($bf/o:BarBaseSize/*[1]),',',local-name($bf/o:BarBaseSize/*[2]),',',local-name($bf/o:BarBaseSize/*[3]),',',local-name($bf/o:BarBaseSize/*[4]),',',local-name($bf/o:BarBaseSize/*[5]))
+        1000000|sqrt|0.5|0.25|orvane:length in <- concat($bf/o:BarBaseSize/o:MapScale,'|',$bf/o:BarBaseSize/o:BarGraduation,'|',$bf/o:BarBaseSize/o:Height,'|',$bf/o:BarBaseSize/o:Width,'|',$bf/o:BarBaseSize/o:Width/@uom)
+        180|degrees|1|rightToLeft <- concat($bf/o:BarLayout/o:BarBaselineAngle,'|',$bf/o:BarLayout/o:BarBaselineAngle/@uom,'|',$bf/o:BarLayout/o:SideBySideBars/@independentSize,'|',$bf/o:BarLayout/o:SideBySideBars/@order)
+        1|LineStyle,Interior <- concat($bf/o:BarFrame/@visible,'|',local-name($bf/o:BarFrame/o:AreaStyle/*[1]),',',local-name($bf/o:BarFrame/o:AreaStyle/*[2]))
+        3 <- count($bf/o:BarDefinitionList/o:BarDefinition)
+        Pop_1990 <- string($bf/o:BarDefinitionList/o:BarDefinition[1]/o:NumericValueExpression/o:AttributeName)
+        -9999|Pop_2000 * 2 <- concat($bf/o:BarDefinitionList/o:BarDefinition[2]/o:NumericValueExpression/@nullValue,'|',$bf/o:BarDefinitionList/o:BarDefinition[2]/o:NumericValueExpression/o:OrvaneNumericExpression)
+        rgb(0,0,255) <- string($bf/o:BarDefinitionList/o:BarDefinition[2]/o:AreaStyle/o:Interior/@fill)
+        Third|false <- concat($bf/o:BarDefinitionList/o:BarDefinition[3]/o:LegendRowOverride/o:Text,'|',boolean($bf/o:BarDefinitionList/o:BarDefinition[3]/o:LegendRowOverride/@visible))
+        # The pie chart theme.
+        Alignment,PieBaseSize,PieLayout,WedgeDefinitionList <- concat(local-name($pf/*[1]),',',local-name($pf/*[2]),',',local-name($pf/*[3]),',',local-name($pf/*[4]))
+        right|center <- concat($pf/o:Alignment/o:HorizontalAlignment,'|',$pf/o:Alignment/o:VerticalAlignment)
+        1|25000|10|log|0.4|orvane:length in <- concat($pf/o:PieBaseSize/@useScale,'|',$pf/o:PieBaseSize/o:MapScale,'|',$pf/o:PieBaseSize/o:DataValueAtSize,'|',$pf/o:PieBaseSize/o:PieGraduation,'|',$pf/o:PieBaseSize/o:Diameter,'|',$pf/o:PieBaseSize/o:Diameter/@uom)
+        1 <- count($pf/o:PieBaseSize/o:PieGraduation)
+        1|-90|degrees|clockwise|half <- concat($pf/o:PieLayout/@graduatedSize,'|',$pf/o:PieLayout/o:PieStartAngle,'|',$pf/o:PieLayout/o:PieStartAngle/@uom,'|',$pf/o:PieLayout/o:PieDirection,'|',$pf/o:PieLayout/o:PieArea)
+        2 <- count($pf/o:WedgeDefinitionList/o:WedgeDefinition)
+        A|A <- concat($pf/o:WedgeDefinitionList/o:WedgeDefinition[1]/o:NumericValueExpression/o:AttributeName,'|',$pf/o:WedgeDefinitionList/o:WedgeDefinition[1]/o:LegendRowOverride/o:Text)
+        LineStyle,Interior|orvane:brush 3|0 <- concat(local-name($pf/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/*[1]),',',local-name($pf/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/*[2]),'|',$pf/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/o:Interior/o:Defs/o:Pattern/o:Bitmap/@uri,'|',$pf/o:WedgeDefinitionList/o:WedgeDefinition[2]/o:AreaStyle/o:Interior//o:ColorAdjustment[2]/@opacity)
+        # Map legends and their theme legends.
+        2 <- count($md/o:MapLegendSet)
+        MapLegend|MapLegendid25|1 <- concat($md/o:MapLegendSet[1]/o:MapLegend/@name,'|',$md/o:MapLegendSet[1]/o:MapLegend/@alias,'|',$md/o:MapLegendSet[1]/o:MapLegend/@autoLayout)
+        LegendList,LegendLayout <- concat(local-name($md/o:MapLegendSet[1]/o:MapLegend/*[1]),',',local-name($md/o:MapLegendSet[1]/o:MapLegend/*[2]))
+        orvane:imagesize pixel|0|0 <- concat($md/o:MapLegendSet[1]/o:MapLegend/o:LegendLayout/o:LegendFrameSpacing/@uom,'|',$md/o:MapLegendSet[1]/o:MapLegend/o:LegendLayout/o:LegendFrameSpacing/o:VerticalSpacing,'|',$md/o:MapLegendSet[1]/o:MapLegend/o:LegendLayout/o:LegendFrameSpacing/o:HorizontalSpacing)
+        0 <- count($md/o:MapLegendSet[1]/o:MapLegend/o:LegendList/*)
+        ModifierThemeLegend,ObjectThemeLegend <- concat(local-name($leg/*[1]),',',local-name($leg/*[2]))
+        1|0|0|id9|descending|0|1|0 <- concat($leg/*[1]/@visible,'|',$leg/*[1]/@compact,'|',$leg/*[1]/@showFrame,'|',$leg/*[1]/@ref,'|',$leg/*[1]/@rowOrder,'|',$leg/*[1]/@currencyFormat,'|',$leg/*[1]/@showCount,'|',$leg/*[1]/@showZeroCountRow)
+        LegendTitle,LegendTitle,LegendSubTitle,LegendRowStyle,LegendFrameStyle,LegendFrameLocation <- concat(local-name($leg/*[1]/*[1]),',',local-name($leg/*[1]/*[2]),',',local-name($leg/*[1]/*[3]),',',local-name($leg/*[1]/*[4]),',',local-name($leg/*[1]/*[5]),',',local-name($leg/*[1]/*[6]))
+        Population & <dots>|FontStyle <- concat($leg/*[1]/o:LegendTitle[1]/*[1][self::o:Text],'|',local-name($leg/*[1]/o:LegendTitle[1]/*[2]))
+        LineStyle,Interior <- concat(local-name($leg/*[1]/o:LegendFrameStyle/o:AreaStyle/*[1]),',',local-name($leg/*[1]/o:LegendFrameStyle/o:AreaStyle/*[2]))
+        orvane:imagesize pixel|10|20 <- concat($leg/*[1]/o:LegendFrameLocation/o:Offset/@uom,'|',$leg/*[1]/o:LegendFrameLocation/o:Offset/o:XOffset,'|',$leg/*[1]/o:LegendFrameLocation/o:Offset/o:YOffset)
+        true| <- concat(boolean($leg/*[2]/@ref),'|',$leg/*[2]/@ref)
+        ascending|1 <- concat($leg/*[2]/@rowOrder,'|',$leg/*[2]/@currencyFormat)
+        false <- boolean($leg/*/@id)
+        # Every element of the model is in the workspace namespace, but for the GML ones.
+        0 <- count(//*[namespace-uri() != 'http://www.orvane.org/ovx' and namespace-uri() != 'http://www.opengis.net/gml'])
+        2 <- count(//gml:Point)
+)",
+        {{"bf", bf}, {"bt", bt}, {"cond", cond}, {"cp", cp}, {"cs", cs}, {"dc", dc},   {"dd", dd},
+         {"ds", ds}, {"fl", fl}, {"gs", gs},     {"gt", gt}, {"iv", iv}, {"leg", leg}, {"ll", ll},
+         {"lp", lp}, {"md", md}, {"pf", pf},     {"pt", pt}, {"rt", rt}, {"so", so},   {"src", src}});
+    EXPECT_EQ(OvwCheckCases(path, OvwCases(R"(
+        $cases
+)",
+                                           {{"cases", cases}})),
+              "ok");
 }
 
 // A unit that is no length reaches the client as the codespace error, with
@@ -1109,25 +593,17 @@ TEST_F(OvwDocumentExports, AUnitThatIsNoLengthThrowsTheCodespaceErrorToTheClient
     ASSERT_TRUE(doc->Save());
     lib_.destroy(doc);
     const std::string md = "/o:WorkSpace/o:MapDefinitionSet/o:MapDefinition";
-    EXPECT_EQ(OvwCheckCases(path, "3\tcount(" + md +
-                                      "/o:DisplayConditions/o:ZoomAndCenter)\n"
-                                      "0\tcount(" +
-                                      md +
-                                      "/o:DisplayConditions/o:ZoomAndCenter/*)\n"
-                                      "2\tcount(" +
-                                      md +
-                                      "/o:LayerList/o:FeatureLayer/o:Visibility)\n"
-                                      "1\tcount(" +
-                                      md +
-                                      "/o:LayerList/o:FeatureLayer/o:Visibility[1]/o:VisibleRange)\n"
-                                      "0\tcount(" +
-                                      md +
-                                      "/o:LayerList/o:FeatureLayer/o:Visibility[1]//o:ZoomRange)\n"
-                                      "0.000000 1000.000000\tstring(" +
-                                      md +
-                                      "/o:LayerList/o:FeatureLayer/o:Visibility[2]//o:ZoomRange)\n"
-                                      "0\tcount(//o:Diameter)\n"
-                                      "0\tcount(//o:Height | //o:Width)\n"),
+    EXPECT_EQ(OvwCheckCases(path, OvwCases(R"(
+        3 <- count($md/o:DisplayConditions/o:ZoomAndCenter)
+        0 <- count($md/o:DisplayConditions/o:ZoomAndCenter/*)
+        2 <- count($md/o:LayerList/o:FeatureLayer/o:Visibility)
+        1 <- count($md/o:LayerList/o:FeatureLayer/o:Visibility[1]/o:VisibleRange)
+        0 <- count($md/o:LayerList/o:FeatureLayer/o:Visibility[1]//o:ZoomRange)
+        0.000000 1000.000000 <- string($md/o:LayerList/o:FeatureLayer/o:Visibility[2]//o:ZoomRange)
+        0 <- count(//o:Diameter)
+        0 <- count(//o:Height | //o:Width)
+)",
+                                           {{"md", md}})),
               "ok");
 }
 
@@ -1213,59 +689,60 @@ TEST_F(OvwDocumentExports, AFailingOperationLeavesWhatItAppendedBefore) {
                            "o:LabelProperties";
     EXPECT_EQ(
         OvwCheckCases(
-            path, "1\tcount(" + md +
-                      "/o:LayerList/o:ObjectThemeLayer)\n"
-                      "1\tcount(" +
-                      md +
-                      "/o:LayerList/o:FeatureLayer)\n"
-                      "\tstring(" +
-                      md +
-                      "/o:LayerList/o:ObjectThemeLayer/o:DataSourceRef/@ref)\n"
-                      "0\tcount(" +
-                      md +
-                      "/o:LayerList/o:ObjectThemeLayer//o:MapScale)\n"
-                      "0\tcount(" +
-                      md +
-                      "/o:LayerList/o:ObjectThemeLayer//o:SymbolGraduation)\n"
-                      "2\tcount(" +
-                      md +
-                      "/o:LayerList/o:LabelLayer/o:LabelSourceList/o:LabelSource/*)\n"
-                      "1\tcount(" +
-                      lp +
-                      "/*)\n"
-                      "0\tcount(" +
-                      lp +
-                      "/o:LabelLayout/o:Alignment/*/text())\n"
-                      "RName\tstring(" +
-                      rt +
-                      "/@name)\n"
-                      "0\tcount(" +
-                      rt +
-                      "/o:RangeValueExpression/*)\n"
-                      "AllOthersStyle\tlocal-name(" +
-                      rt +
-                      "/o:RangeThemeBinSet/*)\n"
-                      "1\tcount(" +
-                      rt +
-                      "/o:RangeThemeBinSet/*)\n"
-                      "1\tcount(" +
-                      rt +
-                      "/o:RangeThemeBinValueConstraints/o:QuantileExpression)\n"
-                      "0\tcount(" +
-                      rt +
-                      "/o:RangeThemeBinValueConstraints/o:QuantileExpression/*)\n"
-                      "1\tcount(" +
-                      rt +
-                      "/o:RangeThemeBinValueConstraints/o:RangeSpreadMethod)\n"
-                      "equalCount|10\tconcat(" +
-                      rt + "/o:RangeThemeBinValueConstraints/o:RangeSpreadMethod,'|'," + rt +
-                      "/o:RangeThemeBinValueConstraints/o:RoundTo)\n"
-                      "0\tcount(" +
-                      rt +
-                      "/o:RangeThemeBinStyleConstraints)\n"
-                      "7\tstring(//o:FeatureStyleIndividualValueTheme//o:IndividualValueBin/o:NumericValue)\n"
-                      "false\tboolean(//o:FeatureStyleIndividualValueTheme/@name)\n"
-                      "0\tcount(//o:FeatureStyleDensityTheme/@* | //o:FeatureStyleDensityTheme/*)\n"),
+            path,
+            "1 <- count(" + md +
+                "/o:LayerList/o:ObjectThemeLayer)\n"
+                "1 <- count(" +
+                md +
+                "/o:LayerList/o:FeatureLayer)\n"
+                " <- string(" +
+                md +
+                "/o:LayerList/o:ObjectThemeLayer/o:DataSourceRef/@ref)\n"
+                "0 <- count(" +
+                md +
+                "/o:LayerList/o:ObjectThemeLayer//o:MapScale)\n"
+                "0 <- count(" +
+                md +
+                "/o:LayerList/o:ObjectThemeLayer//o:SymbolGraduation)\n"
+                "2 <- count(" +
+                md +
+                "/o:LayerList/o:LabelLayer/o:LabelSourceList/o:LabelSource/*)\n"
+                "1 <- count(" +
+                lp +
+                "/*)\n"
+                "0 <- count(" +
+                lp +
+                "/o:LabelLayout/o:Alignment/*/text())\n"
+                "RName <- string(" +
+                rt +
+                "/@name)\n"
+                "0 <- count(" +
+                rt +
+                "/o:RangeValueExpression/*)\n"
+                "AllOthersStyle <- local-name(" +
+                rt +
+                "/o:RangeThemeBinSet/*)\n"
+                "1 <- count(" +
+                rt +
+                "/o:RangeThemeBinSet/*)\n"
+                "1 <- count(" +
+                rt +
+                "/o:RangeThemeBinValueConstraints/o:QuantileExpression)\n"
+                "0 <- count(" +
+                rt +
+                "/o:RangeThemeBinValueConstraints/o:QuantileExpression/*)\n"
+                "1 <- count(" +
+                rt +
+                "/o:RangeThemeBinValueConstraints/o:RangeSpreadMethod)\n"
+                "equalCount|10 <- concat(" +
+                rt + "/o:RangeThemeBinValueConstraints/o:RangeSpreadMethod,'|'," + rt +
+                "/o:RangeThemeBinValueConstraints/o:RoundTo)\n"
+                "0 <- count(" +
+                rt +
+                "/o:RangeThemeBinStyleConstraints)\n"
+                "7 <- string(//o:FeatureStyleIndividualValueTheme//o:IndividualValueBin/o:NumericValue)\n"
+                "false <- boolean(//o:FeatureStyleIndividualValueTheme/@name)\n"
+                "0 <- count(//o:FeatureStyleDensityTheme/@* | //o:FeatureStyleDensityTheme/*)\n"),
         "ok");
 }
 

@@ -95,144 +95,68 @@ TEST(OvwExportClient, WritesTheMapsOfAWorkspaceAsTheXmlWorkspaceDocument) {
     const std::string pf = ll + "/o:ObjectThemeLayer/o:FeaturePieTheme";
     const std::string gt = ll + "/o:ObjectThemeLayer/o:FeatureGraduatedSymbolTheme";
     const std::string leg = md + "/o:MapLegendSet/o:MapLegend/o:LegendList";
-    const std::string cases =
-        std::string() +
-        // The two tables as data sources, the map as the default definition.
-        "2\tcount(" + ds +
-        "/o:TABFileDataSourceDefinition)\n"
-        "Towns,Seas\tconcat(" +
-        ds + "/*[1]/o:DataSourceName,',', " + ds +
-        "/*[2]/o:DataSourceName)\n"
-        "true\tboolean(substring-after(" +
-        ds +
-        "/*[1]/o:FileName, 'work/') = 'towns.tab')\n"
-        "false\tstring(" +
-        ds +
-        "/*[1]/@readOnly)\n"
-        "id1,id2,id3\tconcat(" +
-        ds + "/*[1]/@id,',', " + ds + "/*[2]/@id,',', " + md +
-        "/@id)\n"
-        "id3\tstring(/o:WorkSpace/o:MapDefinitionSet/@defaultMapDefinition)\n"
-        "1\tcount(" +
-        md +
-        ")\n"
-        "true\tboolean(" +
-        md + "/@name != '' and " + md + "/@name = " + md +
-        "/@alias)\n"
-        // Its display conditions.
-        "true\tboolean(" +
-        dc + "/o:MapSize/o:ImageWidth > 0 and " + dc +
-        "/o:MapSize/o:ImageHeight > 0)\n"
-        "preserveScale\tstring(" +
-        dc +
-        "/o:ResizeMethod)\n"
-        "orvane:coordsys CoordSys Earth Projection 1, 104\tstring(" +
-        dc +
-        "/o:DisplayCoordSys/o:SRSName)\n"
-        // The zoom in the map's distance units.
-        "true|orvane:length mi\tconcat(round(" +
-        dc + "/o:ZoomAndCenter/o:MapZoom * 1.609344) = 800,'|'," + dc +
-        "/o:ZoomAndCenter/o:MapZoom/@uom)\n"
-        "-3.000000,55.000000\tstring(" +
-        dc +
-        "/o:ZoomAndCenter/gml:Point/gml:coordinates)\n"
-        // The layers: labels on top, the chart and symbol themes, the two tables.
-        "LabelLayer,ObjectThemeLayer,ObjectThemeLayer,ObjectThemeLayer,FeatureLayer,FeatureLayer\t"
-        "concat(local-name(" +
-        ll + "/*[1]),',',local-name(" + ll + "/*[2]),',',local-name(" + ll + "/*[3]),',',local-name(" + ll +
-        "/*[4]),',',local-name(" + ll + "/*[5]),',',local-name(" + ll +
-        "/*[6]))\n"
-        "id1|id2\tconcat(" +
-        towns + "/o:DataSourceRef/@ref,'|'," + seas +
-        "/o:DataSourceRef/@ref)\n"
-        // Every layer has its label settings: the towns' shown, the seas' not.
-        "Towns,Seas\tconcat(" +
-        ll + "/o:LabelLayer/o:LabelSourceList/o:LabelSource[1]/@name,','," + ll +
-        "/o:LabelLayer/o:LabelSourceList/o:LabelSource[2]/@name)\n"
-        "true|false\tconcat(" +
-        lp + "/o:LabelVisibility/@visible,'|'," + ll +
-        "/o:LabelLayer//o:LabelSource[@name='Seas']//o:LabelVisibility/@visible)\n"
-        "Name\tstring(" +
-        lp +
-        "/o:LabelText//o:AttributeName)\n"
-        "halo|bold|rgb(0,0,255)\tconcat(" +
-        lp + "/o:LabelText//o:FontStyle/@effect-type,'|'," + lp +
-        "/o:LabelText//o:FontStyle/@font-weight,'|'," + lp +
-        "/o:LabelText//o:FontStyle/@stroke)\n"
-        "left|bottom|4|-4\tconcat(" +
-        lp + "/o:LabelLayout/o:Alignment/o:HorizontalAlignment,'|'," + lp +
-        "/o:LabelLayout/o:Alignment/o:VerticalAlignment,'|'," + lp +
-        "/o:LabelLayout/o:Offset/o:XOffset,'|'," + lp +
-        "/o:LabelLayout/o:Offset/o:YOffset)\n"
-        // The seas: their zoom range, global style and dots.
-        "10.000000 5000.000000|orvane:length km\tconcat(" +
-        seas + "/o:Visibility//o:ZoomRange,'|'," + seas +
-        "/o:Visibility//o:ZoomRange/@uom)\n"
-        "orvane:brush 5|1.5|orvane:length pt\tconcat(" +
-        seas + "//o:FeatureStyleOverrideTheme/o:CompositeStyle/o:AreaStyle/o:Interior//o:Bitmap/@uri,'|'," +
-        seas + "//o:FeatureStyleOverrideTheme/o:CompositeStyle/o:AreaStyle/o:LineStyle/@width,'|'," + seas +
-        "//o:FeatureStyleOverrideTheme/o:CompositeStyle/o:AreaStyle/o:LineStyle/@width-unit)\n"
-        "Depth|10|rgb(255,0,0)\tconcat(" +
-        seas + "//o:FeatureStyleDensityTheme//o:AttributeName,'|'," + seas +
-        "//o:FeatureStyleDensityTheme/o:ValuePerDot,'|'," + seas +
-        "//o:FeatureStyleDensityTheme/o:DotStyle//o:FontSymbol/@stroke)\n"
-        // The towns' ranges and values.
-        "Population|all\tconcat(" +
-        rt + "/o:RangeValueExpression//o:AttributeName,'|'," + rt +
-        "/o:RangeThemeBaseStyle/@applyStylePart)\n"
-        "0 100000|100000 1000000|AllOthersStyle\tconcat(" +
-        rt + "/o:RangeThemeBinSet/*[1]/o:NumericRange,'|'," + rt +
-        "/o:RangeThemeBinSet/*[2]/o:NumericRange,'|',local-name(" + rt +
-        "/o:RangeThemeBinSet/*[3]))\n"
-        "rgb(0,0,255)\tstring(" +
-        rt +
-        "/o:RangeThemeBinSet/*[1]//o:FontSymbol/@stroke)\n"
-        "Small|0\tconcat(" +
-        rt + "/o:RangeThemeBinSet/*[1]/o:LegendRowOverride/o:Text,'|'," + rt +
-        "/o:RangeThemeBinSet/o:AllOthersStyle/o:LegendRowOverride/@visible)\n"
-        "color\tstring(" +
-        rt +
-        "/o:RangeThemeBinStyleConstraints/@spreadMethod)\n"
-        "County|Kent|Lothian|pin.bmp\tconcat(" +
-        iv + "//o:StringValueExpression/o:AttributeName,'|'," + iv +
-        "/o:IndividualValueBinSet/*[1]/o:StringValue,'|'," + iv +
-        "/o:IndividualValueBinSet/*[2]/o:StringValue,'|'," + iv +
-        "/o:IndividualValueBinSet/*[2]//o:Bitmap/@uri)\n"
-        "AllOthersStyle\tlocal-name(" +
-        iv +
-        "/o:IndividualValueBinSet/*[3])\n"
-        // The charts and graduated symbols.
-        "log|0.5|orvane:length in|1|Population,Area\tconcat(" +
-        bf + "/o:BarBaseSize/o:BarGraduation,'|'," + bf + "/o:BarBaseSize/o:Height,'|'," + bf +
-        "/o:BarBaseSize/o:Height/@uom,'|'," + bf + "/o:BarLayout/o:StackedBars/@graduatedSize,'|'," + bf +
-        "/o:BarDefinitionList/o:BarDefinition[1]//o:AttributeName,',', " + bf +
-        "/o:BarDefinitionList/o:BarDefinition[2]//o:AttributeName)\n"
-        "1\tstring(" +
-        bf +
-        "/o:BarFrame/@visible)\n"
-        "const|0.5|90|clockwise|full|2\tconcat(" +
-        pf + "/o:PieBaseSize/o:PieGraduation,'|'," + pf + "/o:PieBaseSize/o:Diameter,'|'," + pf +
-        "/o:PieLayout/o:PieStartAngle,'|'," + pf + "/o:PieLayout/o:PieDirection,'|'," + pf +
-        "/o:PieLayout/o:PieArea,'|',count(" + pf +
-        "/o:WedgeDefinitionList/o:WedgeDefinition))\n"
-        "sqrt|100000|Population\tconcat(" +
-        gt + "/o:SymbolBaseSize/o:SymbolGraduation,'|'," + gt + "/o:SymbolBaseSize/o:DataValueAtSize,'|'," +
-        gt +
-        "/o:NumericValueExpression/o:AttributeName)\n"
-        // One theme legend per theme, each naming its theme's identifier.
-        "6\tcount(" +
-        leg +
-        "/*)\n"
-        "3|3\tconcat(count(" +
-        leg + "/o:ObjectThemeLegend),'|',count(" + leg +
-        "/o:ModifierThemeLegend))\n"
-        "0\tcount(" +
-        leg +
-        "/*[not(@ref = //o:FeatureBarTheme/@id or @ref = //o:FeaturePieTheme/@id or @ref = "
-        "//o:FeatureGraduatedSymbolTheme/@id or @ref = //o:FeatureStyleRangeTheme/@id or @ref = "
-        "//o:FeatureStyleIndividualValueTheme/@id or @ref = //o:FeatureStyleDensityTheme/@id)])\n"
-        "Town & <size>\tstring(" +
-        leg + "/*[@ref = " + rt + "/@id]/o:LegendTitle/o:Text)\n";
+    const std::string cases = OvwCases(R"(
+        # The two tables as data sources, the map as the default definition.
+        2 <- count($ds/o:TABFileDataSourceDefinition)
+        Towns,Seas <- concat($ds/*[1]/o:DataSourceName,',', $ds/*[2]/o:DataSourceName)
+        true <- boolean(substring-after($ds/*[1]/o:FileName, 'work/') = 'towns.tab')
+        false <- string($ds/*[1]/@readOnly)
+        id1,id2,id3 <- concat($ds/*[1]/@id,',', $ds/*[2]/@id,',', $md/@id)
+        id3 <- string(/o:WorkSpace/o:MapDefinitionSet/@defaultMapDefinition)
+        1 <- count($md)
+        true <- boolean($md/@name != '' and $md/@name = $md/@alias)
+        # Its display conditions.
+        true <- boolean($dc/o:MapSize/o:ImageWidth > 0 and $dc/o:MapSize/o:ImageHeight > 0)
+        preserveScale <- string($dc/o:ResizeMethod)
+        orvane:coordsys CoordSys Earth Projection 1, 104 <- string($dc/o:DisplayCoordSys/o:SRSName)
+        # The zoom in the map's distance units.
+        true|orvane:length mi <- concat(round($dc/o:ZoomAndCenter/o:MapZoom * 1.609344) = 800,'|',$dc/o:ZoomAndCenter/o:MapZoom/@uom)
+        -3.000000,55.000000 <- string($dc/o:ZoomAndCenter/gml:Point/gml:coordinates)
+        # The layers: labels on top, the chart and symbol themes, the two tables.
+        LabelLayer,ObjectThemeLayer,ObjectThemeLayer,ObjectThemeLayer,FeatureLayer,FeatureLayer <- concat(local-name($ll/*[1]),',',local-name($ll/*[2]),',',local-name($ll/*[3]),',',local-name($ll/*[4]),',',local-name($ll/*[5]),',',local-name($ll/*[6]))
+        id1|id2 <- concat($towns/o:DataSourceRef/@ref,'|',$seas/o:DataSourceRef/@ref)
+        # Every layer has its label settings: the towns' shown, the seas' not.
+        Towns,Seas <- concat($ll/o:LabelLayer/o:LabelSourceList/o:LabelSource[1]/@name,',',$ll/o:LabelLayer/o:LabelSourceList/o:LabelSource[2]/@name)
+        true|false <- concat($lp/o:LabelVisibility/@visible,'|',$ll/o:LabelLayer//o:LabelSource[@name='Seas']//o:LabelVisibility/@visible)
+        Name <- string($lp/o:LabelText//o:AttributeName)
+        halo|bold|rgb(0,0,255) <- concat($lp/o:LabelText//o:FontStyle/@effect-type,'|',$lp/o:LabelText//o:FontStyle/@font-weight,'|',$lp/o:LabelText//o:FontStyle/@stroke)
+        left|bottom|4|-4 <- concat($lp/o:LabelLayout/o:Alignment/o:HorizontalAlignment,'|',$lp/o:LabelLayout/o:Alignment/o:VerticalAlignment,'|',$lp/o:LabelLayout/o:Offset/o:XOffset,'|',$lp/o:LabelLayout/o:Offset/o:YOffset)
+        # The seas: their zoom range, global style and dots.
+        10.000000 5000.000000|orvane:length km <- concat($seas/o:Visibility//o:ZoomRange,'|',$seas/o:Visibility//o:ZoomRange/@uom)
+        orvane:brush 5|1.5|orvane:length pt <- concat($seas//o:FeatureStyleOverrideTheme/o:CompositeStyle/o:AreaStyle/o:Interior//o:Bitmap/@uri,'|',$seas//o:FeatureStyleOverrideTheme/o:CompositeStyle/o:AreaStyle/o:LineStyle/@width,'|',$seas//o:FeatureStyleOverrideTheme/o:CompositeStyle/o:AreaStyle/o:LineStyle/@width-unit)
+        Depth|10|rgb(255,0,0) <- concat($seas//o:FeatureStyleDensityTheme//o:AttributeName,'|',$seas//o:FeatureStyleDensityTheme/o:ValuePerDot,'|',$seas//o:FeatureStyleDensityTheme/o:DotStyle//o:FontSymbol/@stroke)
+        # The towns' ranges and values.
+        Population|all <- concat($rt/o:RangeValueExpression//o:AttributeName,'|',$rt/o:RangeThemeBaseStyle/@applyStylePart)
+        0 100000|100000 1000000|AllOthersStyle <- concat($rt/o:RangeThemeBinSet/*[1]/o:NumericRange,'|',$rt/o:RangeThemeBinSet/*[2]/o:NumericRange,'|',local-name($rt/o:RangeThemeBinSet/*[3]))
+        rgb(0,0,255) <- string($rt/o:RangeThemeBinSet/*[1]//o:FontSymbol/@stroke)
+        Small|0 <- concat($rt/o:RangeThemeBinSet/*[1]/o:LegendRowOverride/o:Text,'|',$rt/o:RangeThemeBinSet/o:AllOthersStyle/o:LegendRowOverride/@visible)
+        color <- string($rt/o:RangeThemeBinStyleConstraints/@spreadMethod)
+        County|Kent|Lothian|pin.bmp <- concat($iv//o:StringValueExpression/o:AttributeName,'|',$iv/o:IndividualValueBinSet/*[1]/o:StringValue,'|',$iv/o:IndividualValueBinSet/*[2]/o:StringValue,'|',$iv/o:IndividualValueBinSet/*[2]//o:Bitmap/@uri)
+        AllOthersStyle <- local-name($iv/o:IndividualValueBinSet/*[3])
+        # The charts and graduated symbols.
+        log|0.5|orvane:length in|1|Population,Area <- concat($bf/o:BarBaseSize/o:BarGraduation,'|',$bf/o:BarBaseSize/o:Height,'|',$bf/o:BarBaseSize/o:Height/@uom,'|',$bf/o:BarLayout/o:StackedBars/@graduatedSize,'|',$bf/o:BarDefinitionList/o:BarDefinition[1]//o:AttributeName,',', $bf/o:BarDefinitionList/o:BarDefinition[2]//o:AttributeName)
+        1 <- string($bf/o:BarFrame/@visible)
+        const|0.5|90|clockwise|full|2 <- concat($pf/o:PieBaseSize/o:PieGraduation,'|',$pf/o:PieBaseSize/o:Diameter,'|',$pf/o:PieLayout/o:PieStartAngle,'|',$pf/o:PieLayout/o:PieDirection,'|',$pf/o:PieLayout/o:PieArea,'|',count($pf/o:WedgeDefinitionList/o:WedgeDefinition))
+        sqrt|100000|Population <- concat($gt/o:SymbolBaseSize/o:SymbolGraduation,'|',$gt/o:SymbolBaseSize/o:DataValueAtSize,'|',$gt/o:NumericValueExpression/o:AttributeName)
+        # One theme legend per theme, each naming its theme's identifier.
+        6 <- count($leg/*)
+        3|3 <- concat(count($leg/o:ObjectThemeLegend),'|',count($leg/o:ModifierThemeLegend))
+        0 <- count($leg/*[not(@ref = //o:FeatureBarTheme/@id or @ref = //o:FeaturePieTheme/@id or @ref = //o:FeatureGraduatedSymbolTheme/@id or @ref = //o:FeatureStyleRangeTheme/@id or @ref = //o:FeatureStyleIndividualValueTheme/@id or @ref = //o:FeatureStyleDensityTheme/@id)])
+        Town & <size> <- string($leg/*[@ref = $rt/@id]/o:LegendTitle/o:Text)
+)",
+                                       {{"bf", bf},
+                                        {"dc", dc},
+                                        {"ds", ds},
+                                        {"gt", gt},
+                                        {"iv", iv},
+                                        {"leg", leg},
+                                        {"ll", ll},
+                                        {"lp", lp},
+                                        {"md", md},
+                                        {"pf", pf},
+                                        {"rt", rt},
+                                        {"seas", seas},
+                                        {"towns", towns}});
     EXPECT_EQ(OvwCheckCases(path, cases), "ok");
 }
 

@@ -6,7 +6,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "gmlbridge/document/ovwdocument.h"
 #include "tests/gmlbridge/gmltest.h"
@@ -41,8 +44,18 @@ struct OvwLibrary {
     OvwLibrary& operator=(const OvwLibrary&) = delete;
 };
 
-// "ok" when every case (EXPECTED, a tab, an XPath) holds of the document,
-// else the cases that do not.
+// Cases written one a line as EXPECTED <- XPATH, with each $name replaced by
+// its path (the longer names first).
+inline std::string OvwCases(std::string text, std::vector<std::pair<std::string, std::string>> names) {
+    std::sort(names.begin(), names.end(),
+              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    for (const auto& [name, value] : names)
+        for (std::size_t at = 0; (at = text.find("$" + name, at)) != std::string::npos; at += value.size())
+            text.replace(at, name.size() + 1, value);
+    return text;
+}
+
+// "ok" when every case holds of the document, else the cases that do not.
 inline std::string OvwCheckCases(const std::string& document, const std::string& cases) {
     const std::string path = document + ".cases";
     FILE* f = std::fopen(path.c_str(), "w");
