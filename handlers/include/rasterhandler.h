@@ -67,7 +67,10 @@ inline constexpr std::uint8_t kGeoCoordSysNone = 0;
 inline constexpr std::uint8_t kGeoCoordSysCode = 1;        // a numeric code
 inline constexpr std::uint8_t kGeoCoordSysParameters = 2;  // a projection parameter block
 
-// A control point of the aligned layout: image position first.
+// A control point of the aligned layout: image position first. In a record
+// of four points (photohandler's) the engine reads the pixel position as
+// naming the pixel whose centre lies at the world position; in one of three
+// (adrghandler's) and in the packed layout, as the corner position.
 struct GeoControlPoint {
     double pixelX, pixelY, pixelZ;  // pixelZ 0
     double worldX, worldY, worldZ;  // worldZ 0

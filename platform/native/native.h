@@ -457,6 +457,11 @@ int pwl_native_fdlg_bar_visible(void* dialog, int ours);
 // choice does not fit. The file dialogs' test driver stands in for the user.
 int pwl_native_choose_folder(PwlNwnd owner, const char* title, char* folder, int size);
 
+// A picture of the shown top-level window titled `title` (into pngPath when
+// given): the count of its colours (up to about 1000) and of its menu bar's
+// items; 0 when no such window is shown.
+int pwl_native_grab_window(const char* title, const char* pngPath, int* menuItems);
+
 // The toolkit widget of a window, as an opaque pointer, for dialogs that
 // plug-ins build with the toolkit themselves and want placed over it.
 void* pwl_native_toolkit_widget(PwlNwnd window);

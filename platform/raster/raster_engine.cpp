@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -134,11 +135,15 @@ class RasterEngine final : public OvRasterEngine, public OvRasterHost {
         std::fclose(f);
         std::int32_t error = kOvErrNone;
         std::string why;
-        // A plug-in that claims the file reads it.
+        // A plug-in that claims the file reads it, given its full path.
         LoadHandlers();
+        char* real = handlers_.empty() ? nullptr : ::realpath(path, nullptr);
+        const std::string full = real ? real : path;
+        std::free(real);
         for (const auto& binding : handlers_) {
-            if (!HandlerClaims(*binding, path)) continue;
-            std::unique_ptr<HandlerImage> image = HandlerImage::Open(binding.get(), path, &error, &why);
+            if (!HandlerClaims(*binding, full.c_str())) continue;
+            std::unique_ptr<HandlerImage> image =
+                HandlerImage::Open(binding.get(), full.c_str(), &error, &why);
             if (!image) {
                 openError_ = error;
                 openReason_ = why;

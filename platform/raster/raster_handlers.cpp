@@ -90,6 +90,13 @@ const char* UnitName(std::uint16_t code) {
 
 constexpr int kHandlerBand = 64;
 
+// A double as an integer within [lo, hi] (NaN: lo): a cast out of range is undefined.
+std::int64_t Bounded(double v, std::int64_t lo, std::int64_t hi) {
+    if (!(v >= static_cast<double>(lo))) return lo;
+    if (v >= static_cast<double>(hi)) return hi;
+    return static_cast<std::int64_t>(v);
+}
+
 }  // namespace
 
 bool HandlerBind(void* module, HandlerBinding* out, std::string* why) {
@@ -331,10 +338,10 @@ int HandlerImage::Draw(const OvPixelRect& source, const OvIntRect& d, int x0, in
     // The part of the picture that the visible destination shows.
     const double sxa = source.left + (x0 - d.left) * fx, sxb = source.left + (x1 - d.left) * fx;
     const double sya = source.top + (y0 - d.top) * fy, syb = source.top + (y1 - d.top) * fy;
-    const std::int32_t il = static_cast<std::int32_t>(std::clamp(std::floor(sxa), 0.0, double(W)));
-    const std::int32_t ir = static_cast<std::int32_t>(std::clamp(std::ceil(sxb), 0.0, double(W)));
-    const std::int32_t it = static_cast<std::int32_t>(std::clamp(std::floor(sya), 0.0, double(H)));
-    const std::int32_t ib = static_cast<std::int32_t>(std::clamp(std::ceil(syb), 0.0, double(H)));
+    const std::int32_t il = static_cast<std::int32_t>(Bounded(std::floor(sxa), 0, W));
+    const std::int32_t ir = static_cast<std::int32_t>(Bounded(std::ceil(sxb), 0, W));
+    const std::int32_t it = static_cast<std::int32_t>(Bounded(std::floor(sya), 0, H));
+    const std::int32_t ib = static_cast<std::int32_t>(Bounded(std::ceil(syb), 0, H));
     std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * kHandlerBand, 0u);
     if (ir <= il || ib <= it) {
         for (int by = y0; by < y1; by += kHandlerBand)
@@ -343,9 +350,9 @@ int HandlerImage::Draw(const OvPixelRect& source, const OvIntRect& d, int x0, in
     }
     const double zoom = fx;
     const std::int32_t wi = ir - il, hi = ib - it;
-    const RasterHandlerRect output{
-        0, 0, std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(wi / zoom))),
-        std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(hi / zoom)))};
+    const RasterHandlerRect output{0, 0,
+                                   static_cast<std::int32_t>(Bounded(std::round(wi / zoom), 1, 1 << 30)),
+                                   static_cast<std::int32_t>(Bounded(std::round(hi / zoom), 1, 1 << 30))};
     const RasterHandlerRect src{il, it, ir, ib};
     std::int32_t lineWidth = 0;
     if (!binding_->startDraw(&record_, &output, &src, zoom, &lineWidth) || lineWidth <= 0) {
@@ -360,12 +367,11 @@ int HandlerImage::Draw(const OvPixelRect& source, const OvIntRect& d, int x0, in
     std::vector<std::int32_t> columns(static_cast<std::size_t>(w));
     for (int i = 0; i < w; ++i) {
         const double sx = source.left + (x0 + i + 0.5 - d.left) * fx;
-        columns[i] = sx < 0 || sx >= W
-                         ? -1
-                         : std::clamp(static_cast<std::int32_t>(std::floor((sx - il - 0.5) / pitch + 0.5)), 0,
-                                      lineWidth - 1);
+        columns[i] = sx < 0 || sx >= W ? -1
+                                       : static_cast<std::int32_t>(Bounded(
+                                             std::floor((sx - il - 0.5) / pitch + 0.5), 0, lineWidth - 1));
     }
-    const std::int64_t lastLine = static_cast<std::int64_t>(std::ceil(hi / pitch)) + 1;
+    const std::int64_t lastLine = Bounded(std::ceil(hi / pitch), 0, std::int64_t{1} << 32) + 1;
     std::int64_t current = -1;
     const std::uint8_t* line = nullptr;
     int result = 1;
@@ -378,12 +384,12 @@ int HandlerImage::Draw(const OvPixelRect& source, const OvIntRect& d, int x0, in
                 std::fill(o, o + w, 0u);
                 continue;
             }
-            const std::int64_t want = std::clamp<std::int64_t>(
-                static_cast<std::int64_t>(std::floor((sy - it - 0.5) / pitch + 0.5)), 0, lastLine);
+            const std::int64_t want = Bounded(std::floor((sy - it - 0.5) / pitch + 0.5), 0, lastLine);
             while (current < want) {
                 void* next = nullptr;
                 std::int16_t flag = 0;
-                const std::int32_t row = it + static_cast<std::int32_t>(std::floor((current + 1) * pitch));
+                const std::int32_t row =
+                    it + static_cast<std::int32_t>(Bounded(std::floor((current + 1) * pitch), 0, H));
                 if (!binding_->getLine(&record_, row, &next, &flag) || !next) {
                     *error = kOvErrDamaged;
                     result = 0;

@@ -424,6 +424,7 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     ASSERT_GE(titles.size(), 9u) << "menu titles in " << band.Describe();
     // The statement window first, so that it can tell what the dialog opened.
     ASSERT_TRUE(ShowStatementWindow());
+    const Image beforeOpen = desk.WaitForStill(frame.area, 300);
 
     ASSERT_TRUE(desk.Key("o", kModCtrl));
     WindowInfo dialog = desk.WaitForWindow(
@@ -437,6 +438,12 @@ TEST_F(CommandsOnDesk, FileOpenOpensTheTableTypedIntoTheDialog) {
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(
         desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)));
+    // The table opens in a map window after the dialog has gone: on a busy
+    // machine the frame can hold still a while before the map shows.
+    ASSERT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(frame.area), beforeOpen, {}, 8) > 15000; },
+                          ScaledMs(20000)))
+        << "no map window after the dialog\n"
+        << app.Err();
     desk.WaitForStill(frame.area, 300);
 
     // The table's map window now covers the statement window: hiding and
