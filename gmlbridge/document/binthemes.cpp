@@ -7,29 +7,6 @@
 
 // ---- Bins ----
 
-template <class Build>
-bool OvwThemeBins::PutStyle(Build&& build) {
-    return OvwRun([&] {
-        OvwCheck(static_cast<bool>(composite_), kOvwStepState);
-        OvwNode element = OvwStyled(build());
-        OvwAppend(composite_.get(), element.get());
-    });
-}
-
-template <class Build>
-bool OvwThemeBins::PutArea(OVWDocumentImpl* doc, Build&& build) {
-    return OvwRun([&] {
-        OvwCheck(doc->XmlDocument() != nullptr && composite_, kOvwStepState);
-        if (!area_) {
-            OvwNode area = OvwMake(doc, "AreaStyle");
-            OvwAppend(composite_.get(), area.get());
-            area_ = std::move(area);
-        }
-        OvwNode element = OvwStyled(build());
-        OvwAppend(area_.get(), element.get());
-    });
-}
-
 bool OvwThemeBins::AddLegendRowOverride(OVWDocumentImpl* doc, int bin, const char* text, bool visible) {
     return OvwRun([&] {
         // The all-others style counts among the bins where it was added.
@@ -70,44 +47,15 @@ const char* StyleSpreadText(int kind) {
 
 OVWUniqueValueThemeImpl::OVWUniqueValueThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList,
                                                  const char* name)
-    : doc_(doc), bins_("IndividualValueBinSet", "IndividualValueBin") {
+    : OvwBinnedThemeWriter(doc, "IndividualValueBinSet", "IndividualValueBin") {
     if (!doc_) throw kNoDocument;
-    if (!OvwRun([&] {
-            OvwCheck(doc_->XmlDocument() != nullptr && name != nullptr, kOvwStepState);
-            name_ = name;
-            theme_ = OvwAppendNew(doc_, themeList, "FeatureStyleIndividualValueTheme");
-            styles_ = OvwMakeStyleWriter(doc_);
-        }))
-        throw kBuildFailed;
-}
-
-bool OVWUniqueValueThemeImpl::SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange,
-                                                 std::int16_t zoomUnit, bool minInclusive,
-                                                 bool maxInclusive) {
-    return OvwRun([&] {
-        OvwWriteVisibilityRange(doc_, theme_.get(), visible, rangeEnabled, zoomRange, zoomUnit, minInclusive,
-                                maxInclusive);
-    });
-}
-
-bool OVWUniqueValueThemeImpl::SetVisible(bool visible) {
-    return OvwRun([&] { OvwWriteVisibility(doc_, theme_.get(), visible); });
-}
-
-void OVWUniqueValueThemeImpl::Release() {
-    delete this;
-}
-
-void OVWUniqueValueThemeImpl::RegisterId(int key) {
-    OvwRun([&] { OvwRegisterModifierId(doc_, theme_.get(), name_, key); });
+    if (!OvwRun([&] { BuildTheme(themeList, "FeatureStyleIndividualValueTheme", name); })) throw kBuildFailed;
 }
 
 bool OVWUniqueValueThemeImpl::SetValueExpression(const char* name, const char* expression, int valueType,
                                                  bool isColumn, bool hasNullValue, double nullValue) {
     return OvwRun([&] {
-        OvwCheck(name != nullptr, kOvwStepState);
-        OvwAttr(theme_.get(), kOvwName, name + UtilString(expression ? expression : ""));
-        OvwNode container = OvwAppendNew(doc_, theme_.get(), "IndividualValueExpression");
+        OvwNode container = WriteExpressionContainer(name, expression, "IndividualValueExpression");
         // The bins take their value element from the type even when this fails later.
         valueType_ = valueType;
         OvwWriteValueExpression(doc_, container.get(), valueType >= 0 && valueType <= 3 ? valueType : 1,
@@ -133,88 +81,24 @@ bool OVWUniqueValueThemeImpl::AddBin(const char* value, bool allOthers) {
     });
 }
 
-bool OVWUniqueValueThemeImpl::SetBinLineStyle(double width, int penPattern, int colour, bool widthInPixels) {
-    return bins_.PutStyle([&] { return styles_->WriteLineStyle(width, penPattern, colour, widthInPixels); });
-}
-
-bool OVWUniqueValueThemeImpl::SetBinAreaBorder(double width, int penPattern, int colour, bool widthInPixels) {
-    return bins_.PutArea(doc_,
-                         [&] { return styles_->WriteLineStyle(width, penPattern, colour, widthInPixels); });
-}
-
-bool OVWUniqueValueThemeImpl::SetBinAreaInterior(int brushPattern, int foreground, int background,
-                                                 bool transparent) {
-    return bins_.PutArea(
-        doc_, [&] { return styles_->WriteInterior(brushPattern, foreground, background, transparent); });
-}
-
-bool OVWUniqueValueThemeImpl::SetBinFontSymbol(const char* family, int character, int colour, double size,
-                                               bool bold, bool border, bool halo, int haloColour, bool shadow,
-                                               std::int16_t rotation) {
-    return bins_.PutStyle([&] {
-        return styles_->WriteFontSymbol(family, character, colour, size, bold, border, halo, haloColour,
-                                        shadow, rotation);
-    });
-}
-
-bool OVWUniqueValueThemeImpl::SetBinBitmapSymbol(const char* bitmapFile, int colour, double size,
-                                                 bool showBackground, bool applyColour, bool nativeSize) {
-    return bins_.PutStyle([&] {
-        return styles_->WriteBitmapSymbol(bitmapFile, colour, size, showBackground, applyColour, nativeSize);
-    });
-}
-
-bool OVWUniqueValueThemeImpl::SetBinCompatibleSymbol(int character, int colour, double size) {
-    return bins_.PutStyle([&] { return styles_->WriteCompatibleSymbol(character, colour, size); });
-}
-
-bool OVWUniqueValueThemeImpl::AddBinLegendRowOverride(int bin, const char* text, bool visible) {
-    return bins_.AddLegendRowOverride(doc_, bin, text, visible);
-}
-
 // ---- Ranges ----
 
 OVWRangesThemeImpl::OVWRangesThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* name)
-    : doc_(doc), bins_("RangeThemeBinSet", "RangeThemeBin") {
+    : OvwBinnedThemeWriter(doc, "RangeThemeBinSet", "RangeThemeBin") {
     if (!doc_) throw kNoDocument;
     if (!OvwRun([&] {
-            OvwCheck(doc_->XmlDocument() != nullptr && name != nullptr, kOvwStepState);
-            name_ = name;
-            theme_ = OvwAppendNew(doc_, themeList, "FeatureStyleRangeTheme");
+            BuildTheme(themeList, "FeatureStyleRangeTheme", name);
             // The classification settings enter the theme when their spread is set.
             valueConstraints_ = OvwMake(doc_, "RangeThemeBinValueConstraints");
             styleConstraints_ = OvwMake(doc_, "RangeThemeBinStyleConstraints");
-            styles_ = OvwMakeStyleWriter(doc_);
         }))
         throw kBuildFailed;
-}
-
-bool OVWRangesThemeImpl::SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange,
-                                            std::int16_t zoomUnit, bool minInclusive, bool maxInclusive) {
-    return OvwRun([&] {
-        OvwWriteVisibilityRange(doc_, theme_.get(), visible, rangeEnabled, zoomRange, zoomUnit, minInclusive,
-                                maxInclusive);
-    });
-}
-
-bool OVWRangesThemeImpl::SetVisible(bool visible) {
-    return OvwRun([&] { OvwWriteVisibility(doc_, theme_.get(), visible); });
-}
-
-void OVWRangesThemeImpl::Release() {
-    delete this;
-}
-
-void OVWRangesThemeImpl::RegisterId(int key) {
-    OvwRun([&] { OvwRegisterModifierId(doc_, theme_.get(), name_, key); });
 }
 
 bool OVWRangesThemeImpl::SetValueExpression(const char* name, const char* expression, int valueType,
                                             bool isColumn, bool hasNullValue, double nullValue) {
     return OvwRun([&] {
-        OvwCheck(name != nullptr, kOvwStepState);
-        OvwAttr(theme_.get(), kOvwName, name + UtilString(expression ? expression : ""));
-        OvwNode container = OvwAppendNew(doc_, theme_.get(), "RangeValueExpression");
+        OvwNode container = WriteExpressionContainer(name, expression, "RangeValueExpression");
         valueType_ = valueType;
         // Ranges are of numbers or dates.
         OvwCheck(valueType == 1 || valueType == 2, kOvwStepState);
@@ -290,45 +174,6 @@ bool OVWRangesThemeImpl::AddBin(const char* low, const char* high, bool allOther
             OvwAppendNewText(doc_, bin, valueType_ == 2 ? "DateRange" : "NumericRange", range.c_str());
         });
     });
-}
-
-bool OVWRangesThemeImpl::SetBinLineStyle(double width, int penPattern, int colour, bool widthInPixels) {
-    return bins_.PutStyle([&] { return styles_->WriteLineStyle(width, penPattern, colour, widthInPixels); });
-}
-
-bool OVWRangesThemeImpl::SetBinAreaBorder(double width, int penPattern, int colour, bool widthInPixels) {
-    return bins_.PutArea(doc_,
-                         [&] { return styles_->WriteLineStyle(width, penPattern, colour, widthInPixels); });
-}
-
-bool OVWRangesThemeImpl::SetBinAreaInterior(int brushPattern, int foreground, int background,
-                                            bool transparent) {
-    return bins_.PutArea(
-        doc_, [&] { return styles_->WriteInterior(brushPattern, foreground, background, transparent); });
-}
-
-bool OVWRangesThemeImpl::SetBinFontSymbol(const char* family, int character, int colour, double size,
-                                          bool bold, bool border, bool halo, int haloColour, bool shadow,
-                                          std::int16_t rotation) {
-    return bins_.PutStyle([&] {
-        return styles_->WriteFontSymbol(family, character, colour, size, bold, border, halo, haloColour,
-                                        shadow, rotation);
-    });
-}
-
-bool OVWRangesThemeImpl::SetBinBitmapSymbol(const char* bitmapFile, int colour, double size,
-                                            bool showBackground, bool applyColour, bool nativeSize) {
-    return bins_.PutStyle([&] {
-        return styles_->WriteBitmapSymbol(bitmapFile, colour, size, showBackground, applyColour, nativeSize);
-    });
-}
-
-bool OVWRangesThemeImpl::SetBinCompatibleSymbol(int character, int colour, double size) {
-    return bins_.PutStyle([&] { return styles_->WriteCompatibleSymbol(character, colour, size); });
-}
-
-bool OVWRangesThemeImpl::AddBinLegendRowOverride(int bin, const char* text, bool visible) {
-    return bins_.AddLegendRowOverride(doc_, bin, text, visible);
 }
 
 bool OVWRangesThemeImpl::SetRangeSpread(int method, double roundTo, bool allowEmptyRanges) {

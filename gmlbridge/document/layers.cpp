@@ -35,24 +35,13 @@ constexpr LabelAlignment kLabelAlignments[] = {
 // ---- Feature layers ----
 
 OVWFeatureLayerImpl::OVWFeatureLayerImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, const char* name)
-    : doc_(doc), layerList_(layerList) {
+    : OvwVisibleWriter(doc), layerList_(layerList) {
     if (!doc_) throw kNoDocument;
     // The alias is made from the name: a layer without one is refused.
     if (!name) throw kBuildFailed;
     if (!OvwRun([&] { layer_ = WriteLayerElement(doc_, layerList_, "FeatureLayer", name, &id_); }))
         throw kBuildFailed;
-}
-
-bool OVWFeatureLayerImpl::SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange,
-                                             std::int16_t zoomUnit, bool minInclusive, bool maxInclusive) {
-    return OvwRun([&] {
-        OvwWriteVisibilityRange(doc_, layer_.get(), visible, rangeEnabled, zoomRange, zoomUnit, minInclusive,
-                                maxInclusive);
-    });
-}
-
-bool OVWFeatureLayerImpl::SetVisible(bool visible) {
-    return OvwRun([&] { OvwWriteVisibility(doc_, layer_.get(), visible); });
+    visibilityParent_ = layer_.get();
 }
 
 void OVWFeatureLayerImpl::Release() {
@@ -100,11 +89,12 @@ const char* OVWFeatureLayerImpl::Id() {
 // ---- Label layers ----
 
 OVWLabelLayerImpl::OVWLabelLayerImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, const char* name)
-    : doc_(doc), layerList_(layerList) {
+    : OvwVisibleWriter(doc), layerList_(layerList) {
     if (!doc_) throw kNoDocument;
     if (!name) throw kBuildFailed;
     if (!OvwRun([&] {
             layer_ = WriteLayerElement(doc_, layerList_, "LabelLayer", name, &id_);
+            visibilityParent_ = layer_.get();
             styles_ = OvwMakeStyleWriter(doc_);
         }))
         throw kBuildFailed;
@@ -125,18 +115,6 @@ void OVWLabelLayerImpl::Release() {
 
 const char* OVWLabelLayerImpl::Id() {
     return id_.c_str();
-}
-
-bool OVWLabelLayerImpl::SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange,
-                                           std::int16_t zoomUnit, bool minInclusive, bool maxInclusive) {
-    return OvwRun([&] {
-        OvwWriteVisibilityRange(doc_, layer_.get(), visible, rangeEnabled, zoomRange, zoomUnit, minInclusive,
-                                maxInclusive);
-    });
-}
-
-bool OVWLabelLayerImpl::SetVisible(bool visible) {
-    return OvwRun([&] { OvwWriteVisibility(doc_, layer_.get(), visible); });
 }
 
 bool OVWLabelLayerImpl::AddLabelSource(const char* name, long maxLabels) {

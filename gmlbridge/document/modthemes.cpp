@@ -112,27 +112,14 @@ bool OVWStyleOverrideImpl::SetGridStyle(bool greyscale, int opacity, int contras
 // ---- Dot density ----
 
 OVWDensityThemeImpl::OVWDensityThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* name)
-    : doc_(doc) {
+    : OvwVisibleWriter(doc) {
     if (!doc_) throw kNoDocument;
     if (!OvwRun([&] {
-            OvwCheck(doc_->XmlDocument() != nullptr && name != nullptr, kOvwStepState);
-            name_ = name;
-            theme_ = OvwAppendNew(doc_, themeList, "FeatureStyleDensityTheme");
-            styles_ = OvwMakeStyleWriter(doc_);
+            OvwBuildModifierTheme(doc_, themeList, "FeatureStyleDensityTheme", name, &name_, &theme_,
+                                  &styles_);
         }))
         throw kBuildFailed;
-}
-
-bool OVWDensityThemeImpl::SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange,
-                                             std::int16_t zoomUnit, bool minInclusive, bool maxInclusive) {
-    return OvwRun([&] {
-        OvwWriteVisibilityRange(doc_, theme_.get(), visible, rangeEnabled, zoomRange, zoomUnit, minInclusive,
-                                maxInclusive);
-    });
-}
-
-bool OVWDensityThemeImpl::SetVisible(bool visible) {
-    return OvwRun([&] { OvwWriteVisibility(doc_, theme_.get(), visible); });
+    visibilityParent_ = theme_.get();
 }
 
 void OVWDensityThemeImpl::Release() {

@@ -8,44 +8,13 @@
 
 OVWGraduatedSymbolThemeImpl::OVWGraduatedSymbolThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList,
                                                          const char* name)
-    : doc_(doc) {
+    : OvwObjectThemeWriter(doc) {
     if (!doc_) throw kNoDocument;
-    if (!OvwRun([&] {
-            layer_ = OvwWriteObjectThemeLayer(doc_, layerList, name, &id_);
-            styles_ = OvwMakeStyleWriter(doc_);
-        }))
-        throw kBuildFailed;
-}
-
-bool OVWGraduatedSymbolThemeImpl::SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange,
-                                                     std::int16_t zoomUnit, bool minInclusive,
-                                                     bool maxInclusive) {
-    return OvwRun([&] {
-        OvwWriteVisibilityRange(doc_, layer_.get(), visible, rangeEnabled, zoomRange, zoomUnit, minInclusive,
-                                maxInclusive);
-    });
-}
-
-bool OVWGraduatedSymbolThemeImpl::SetVisible(bool visible) {
-    return OvwRun([&] { OvwWriteVisibility(doc_, layer_.get(), visible); });
-}
-
-void OVWGraduatedSymbolThemeImpl::Release() {
-    delete this;
-}
-
-bool OVWGraduatedSymbolThemeImpl::SetDataSourceRef(const char* dataSourceName) {
-    return OvwRun([&] {
-        OvwWriteDataSourceRef(doc_, layer_.get(), dataSourceName);
-        if (!theme_) BuildTheme();
-    });
+    if (!OvwRun([&] { BuildLayer(layerList, name); })) throw kBuildFailed;
 }
 
 void OVWGraduatedSymbolThemeImpl::BuildTheme() {
-    OvwNode theme = OvwMake(doc_, "FeatureGraduatedSymbolTheme");
-    OvwAttr(theme.get(), kOvwId, doc_->NewId());
-    OvwAppend(layer_.get(), theme.get());
-    theme_ = std::move(theme);
+    MakeTheme("FeatureGraduatedSymbolTheme");
     OvwNode alignment = OvwAppendNew(doc_, theme_.get(), "Alignment");
     OvwAppendNewText(doc_, alignment.get(), "HorizontalAlignment", "center");
     OvwAppendNewText(doc_, alignment.get(), "VerticalAlignment", "center");
@@ -56,17 +25,6 @@ void OVWGraduatedSymbolThemeImpl::BuildTheme() {
         baseSize_ = std::move(baseSize);
     }
     OvwAppendNew(doc_, theme_.get(), "SymbolLayout");
-}
-
-void OVWGraduatedSymbolThemeImpl::RegisterId(int key) {
-    OvwRun([&] {
-        OvwCheck(static_cast<bool>(theme_), kOvwStepState);
-        OvwAttr(theme_.get(), kOvwId, doc_->NewIdForKey(key));
-    });
-}
-
-bool OVWGraduatedSymbolThemeImpl::SetSizeAt(double mapScale, double dataValue) {
-    return OvwRun([&] { OvwWriteSizeAt(doc_, baseSize_.get(), mapScale, dataValue); });
 }
 
 bool OVWGraduatedSymbolThemeImpl::AddSymbolElement(bool positive, XmlNodeWrapper* pointStyle) {
@@ -159,43 +117,13 @@ const char* BarOrder(int horizontal, int vertical) {
 
 OVWBarThemeImpl::OVWBarThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, int barCount,
                                  const char* name)
-    : doc_(doc), barCount_(barCount) {
+    : OvwObjectThemeWriter(doc), barCount_(barCount) {
     if (!doc_) throw kNoDocument;
-    if (!OvwRun([&] {
-            layer_ = OvwWriteObjectThemeLayer(doc_, layerList, name, &id_);
-            styles_ = OvwMakeStyleWriter(doc_);
-        }))
-        throw kBuildFailed;
-}
-
-bool OVWBarThemeImpl::SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange,
-                                         std::int16_t zoomUnit, bool minInclusive, bool maxInclusive) {
-    return OvwRun([&] {
-        OvwWriteVisibilityRange(doc_, layer_.get(), visible, rangeEnabled, zoomRange, zoomUnit, minInclusive,
-                                maxInclusive);
-    });
-}
-
-bool OVWBarThemeImpl::SetVisible(bool visible) {
-    return OvwRun([&] { OvwWriteVisibility(doc_, layer_.get(), visible); });
-}
-
-void OVWBarThemeImpl::Release() {
-    delete this;
-}
-
-bool OVWBarThemeImpl::SetDataSourceRef(const char* dataSourceName) {
-    return OvwRun([&] {
-        OvwWriteDataSourceRef(doc_, layer_.get(), dataSourceName);
-        if (!theme_) BuildTheme();
-    });
+    if (!OvwRun([&] { BuildLayer(layerList, name); })) throw kBuildFailed;
 }
 
 void OVWBarThemeImpl::BuildTheme() {
-    OvwNode theme = OvwMake(doc_, "FeatureBarTheme");
-    OvwAttr(theme.get(), kOvwId, doc_->NewId());
-    OvwAppend(layer_.get(), theme.get());
-    theme_ = std::move(theme);
+    MakeTheme("FeatureBarTheme");
     alignment_ = OvwAppendNew(doc_, theme_.get(), "Alignment");
     if (!baseSize_) {
         OvwNode baseSize = OvwMake(doc_, "BarBaseSize");
@@ -213,17 +141,6 @@ void OVWBarThemeImpl::BuildTheme() {
 OvwNode OVWBarThemeImpl::Bar(int bar) {
     OvwCheck(definitions_ && bar >= 0 && bar < barCount_, kOvwStepState);
     return OvwChildAt(definitions_.get(), bar);
-}
-
-void OVWBarThemeImpl::RegisterId(int key) {
-    OvwRun([&] {
-        OvwCheck(static_cast<bool>(theme_), kOvwStepState);
-        OvwAttr(theme_.get(), kOvwId, doc_->NewIdForKey(key));
-    });
-}
-
-bool OVWBarThemeImpl::SetSizeAt(double mapScale, double dataValue) {
-    return OvwRun([&] { OvwWriteSizeAt(doc_, baseSize_.get(), mapScale, dataValue); });
 }
 
 bool OVWBarThemeImpl::SetGraduation(int method) {

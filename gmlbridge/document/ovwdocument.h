@@ -182,13 +182,20 @@ class OVWLabelLayer : public OVWVisibleLayer {
     virtual bool SetConditionLabelPriority() = 0;
 };
 
-// Graduation methods of the object themes: 0 square root, 16 constant, 32 logarithmic.
-class OVWGraduatedSymbolTheme : public OVWVisibleLayer {
+// What the object theme layers share, in the same slots: the data source
+// reference, which builds the theme element (every other operation needs
+// it), the identifier by key and the size at a map scale. Graduation
+// methods: 0 square root, 16 constant, 32 logarithmic.
+class OVWObjectTheme : public OVWVisibleLayer {
   public:
     virtual void Release() = 0;
     virtual bool SetDataSourceRef(const char* dataSourceName) = 0;
     virtual void RegisterId(int key) = 0;
     virtual bool SetSizeAt(double mapScale, double dataValue) = 0;
+};
+
+class OVWGraduatedSymbolTheme : public OVWObjectTheme {
+  public:
     virtual bool AddSymbol(bool positive, const char* family, int character, int colour, double size,
                            bool bold, bool border, bool halo, int haloColour, bool shadow,
                            std::int16_t rotation) = 0;
@@ -203,12 +210,8 @@ class OVWGraduatedSymbolTheme : public OVWVisibleLayer {
 
 // Bars count from 0. Alignment codes: horizontal 1 right, 2 left, 3 centre;
 // vertical 1 bottom, 2 top, 3 centre.
-class OVWBarTheme : public OVWVisibleLayer {
+class OVWBarTheme : public OVWObjectTheme {
   public:
-    virtual void Release() = 0;
-    virtual bool SetDataSourceRef(const char* dataSourceName) = 0;
-    virtual void RegisterId(int key) = 0;
-    virtual bool SetSizeAt(double mapScale, double dataValue) = 0;
     virtual bool SetGraduation(int method) = 0;
     virtual bool SetBarSize(double height, double width, std::int16_t unit) = 0;
     virtual bool SetBarLayout(bool stacked, bool graduatedSize, bool independentSize, int horizontal,
@@ -223,12 +226,8 @@ class OVWBarTheme : public OVWVisibleLayer {
 };
 
 // Wedges count from 0.
-class OVWPieTheme : public OVWVisibleLayer {
+class OVWPieTheme : public OVWObjectTheme {
   public:
-    virtual void Release() = 0;
-    virtual bool SetDataSourceRef(const char* dataSourceName) = 0;
-    virtual void RegisterId(int key) = 0;
-    virtual bool SetSizeAt(double mapScale, double dataValue) = 0;
     virtual bool SetGraduation(int method) = 0;
     virtual bool SetDiameter(double diameter, std::int16_t unit) = 0;
     virtual bool SetPieLayout(bool graduatedSize, bool halfPie, bool clockwise, double startAngle,
@@ -298,9 +297,11 @@ class OVWDensityTheme : public OVWVisibleLayer {
     virtual bool AddLegendRowOverride(const char* text, bool visible) = 0;
 };
 
-// Value types: 0 string, 1 number, 2 date, 3 logical. Base style parts:
-// 1 colour, 2 size, 15 all.
-class OVWUniqueValueTheme : public OVWVisibleLayer {
+// What individual value and range themes share, in the same slots: the
+// expression, the base style part and the styles of the current bin (made by
+// the kind's AddBin). Value types: 0 string, 1 number, 2 date, 3 logical
+// (ranges: 1 or 2). Base style parts: 1 colour, 2 size, 15 all.
+class OVWBinnedTheme : public OVWVisibleLayer {
   public:
     virtual bool SetValueExpression(const char* name, const char* expression, int valueType, bool isColumn,
                                     bool hasNullValue, double nullValue) = 0;
@@ -314,32 +315,22 @@ class OVWUniqueValueTheme : public OVWVisibleLayer {
     virtual bool SetBinBitmapSymbol(const char* bitmapFile, int colour, double size, bool showBackground,
                                     bool applyColour, bool nativeSize) = 0;
     virtual bool SetBinCompatibleSymbol(int character, int colour, double size) = 0;
+    // The bin by its position among the bins, the all-others style included.
     virtual bool AddBinLegendRowOverride(int bin, const char* text, bool visible) = 0;
     virtual void Release() = 0;
     virtual void RegisterId(int key) = 0;
+};
+
+class OVWUniqueValueTheme : public OVWBinnedTheme {
+  public:
     virtual bool AddBin(const char* value, bool allOthers) = 0;
 };
 
-// Value types 1 number, 2 date. Spread methods: 1 equal count, 2 equal size,
-// 3 natural break, 4 standard deviation, 5 quantile. Style spread: 0 none,
-// 1 colour, 2 size; colour spread 0 RGB, 1 HSV; size spread as graduation.
-class OVWRangesTheme : public OVWVisibleLayer {
+// Spread methods: 1 equal count, 2 equal size, 3 natural break, 4 standard
+// deviation, 5 quantile. Style spread: 0 none, 1 colour, 2 size; colour
+// spread 0 RGB, 1 HSV; size spread as graduation.
+class OVWRangesTheme : public OVWBinnedTheme {
   public:
-    virtual bool SetValueExpression(const char* name, const char* expression, int valueType, bool isColumn,
-                                    bool hasNullValue, double nullValue) = 0;
-    virtual bool SetBaseStyle(int stylePart) = 0;
-    virtual bool SetBinLineStyle(double width, int penPattern, int colour, bool widthInPixels) = 0;
-    virtual bool SetBinAreaBorder(double width, int penPattern, int colour, bool widthInPixels) = 0;
-    virtual bool SetBinAreaInterior(int brushPattern, int foreground, int background, bool transparent) = 0;
-    virtual bool SetBinFontSymbol(const char* family, int character, int colour, double size, bool bold,
-                                  bool border, bool halo, int haloColour, bool shadow,
-                                  std::int16_t rotation) = 0;
-    virtual bool SetBinBitmapSymbol(const char* bitmapFile, int colour, double size, bool showBackground,
-                                    bool applyColour, bool nativeSize) = 0;
-    virtual bool SetBinCompatibleSymbol(int character, int colour, double size) = 0;
-    virtual bool AddBinLegendRowOverride(int bin, const char* text, bool visible) = 0;
-    virtual void Release() = 0;
-    virtual void RegisterId(int key) = 0;
     virtual bool SetBaseLineStyle(double width, int penPattern, int colour, bool widthInPixels) = 0;
     virtual bool SetBaseArea(int brushPattern, int foreground, int background, bool transparent) = 0;
     virtual bool SetBaseFontSymbol(const char* family, int character, int colour, double size, bool bold,

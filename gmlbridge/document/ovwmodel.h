@@ -107,6 +107,9 @@ class StyleToXML : public UtilHeapObject {
     OvwNode WritePatternDefs(int brushPattern, int foreground, int background, bool transparent,
                              UtilString* id);
     OvwNode WriteColorAdjustmentSet(int colour1, double opacity1, int colour2, double opacity2);
+    // The FontSymbol of both font symbol kinds with the attributes they
+    // begin with: the character, size and colour; throws a step.
+    OvwNode WriteFontSymbolHead(int character, int colour, double size);
 
   private:
     OVWDocumentImpl* doc_;
@@ -191,17 +194,38 @@ class OVWMapDefinitionImpl : public OVWMapDefinition, public UtilHeapObject {
     UtilString id_;
 };
 
+// ---- What the layer and theme writers share ----
+
+// The visibility operations, written under the element the kind keeps its
+// visibility in (visibilityParent_, set by the kind's construction).
+template <class Interface>
+class OvwVisibleWriter : public Interface {
+  public:
+    bool SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange, std::int16_t zoomUnit,
+                            bool minInclusive, bool maxInclusive) override {
+        return OvwRun([&] {
+            OvwWriteVisibilityRange(doc_, visibilityParent_, visible, rangeEnabled, zoomRange, zoomUnit,
+                                    minInclusive, maxInclusive);
+        });
+    }
+    bool SetVisible(bool visible) override {
+        return OvwRun([&] { OvwWriteVisibility(doc_, visibilityParent_, visible); });
+    }
+
+  protected:
+    explicit OvwVisibleWriter(OVWDocumentImpl* doc) : doc_(doc) {}
+    OVWDocumentImpl* doc_;
+    XmlNodeWrapper* visibilityParent_ = nullptr;
+};
+
 // ---- Layers ----
 
-class OVWFeatureLayerImpl : public OVWFeatureLayer, public UtilHeapObject {
+class OVWFeatureLayerImpl : public OvwVisibleWriter<OVWFeatureLayer>, public UtilHeapObject {
   public:
     enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
 
     OVWFeatureLayerImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, const char* name);
 
-    bool SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange, std::int16_t zoomUnit,
-                            bool minInclusive, bool maxInclusive) override;
-    bool SetVisible(bool visible) override;
     void Release() override;
     bool SetDataSourceRef(const char* dataSourceName) override;
     bool CreateStyleOverrideTheme(OVWStyleOverride** out, const char* name) override;
@@ -214,23 +238,19 @@ class OVWFeatureLayerImpl : public OVWFeatureLayer, public UtilHeapObject {
     // The theme list, made at the first theme.
     XmlNodeWrapper* ThemeList();
 
-    OVWDocumentImpl* doc_;
     XmlNodeWrapper* layerList_;
     OvwNode layer_;
     OvwNode themeList_;
     UtilString id_;
 };
 
-class OVWLabelLayerImpl : public OVWLabelLayer, public UtilHeapObject {
+class OVWLabelLayerImpl : public OvwVisibleWriter<OVWLabelLayer>, public UtilHeapObject {
   public:
     enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
 
     OVWLabelLayerImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, const char* name);
     ~OVWLabelLayerImpl() override;
 
-    bool SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange, std::int16_t zoomUnit,
-                            bool minInclusive, bool maxInclusive) override;
-    bool SetVisible(bool visible) override;
     void Release() override;
     bool AddLabelSource(const char* name, long maxLabels) override;
     bool SetDataSourceRef(const char* dataSourceName) override;
@@ -273,7 +293,6 @@ class OVWLabelLayerImpl : public OVWLabelLayer, public UtilHeapObject {
     XmlNodeWrapper* Properties(XmlNodeWrapper* parent);
     bool WritePriority(XmlNodeWrapper* properties, const char* expression);
 
-    OVWDocumentImpl* doc_;
     XmlNodeWrapper* layerList_;
     OvwNode layer_;
     OvwNode sourceList_;
@@ -292,19 +311,60 @@ class OVWLabelLayerImpl : public OVWLabelLayer, public UtilHeapObject {
 
 // ---- Object themes ----
 
-class OVWGraduatedSymbolThemeImpl : public OVWGraduatedSymbolTheme, public UtilHeapObject {
+// What the graduated symbol, bar and pie writers share: their
+// ObjectThemeLayer, the theme element the first data source reference
+// builds (BuildTheme, the kind's), its base size element and identifiers.
+template <class Interface>
+class OvwObjectThemeWriter : public OvwVisibleWriter<Interface> {
+  public:
+    void Release() override { delete this; }
+    bool SetDataSourceRef(const char* dataSourceName) override {
+        return OvwRun([&] {
+            OvwWriteDataSourceRef(this->doc_, layer_.get(), dataSourceName);
+            if (!theme_) BuildTheme();
+        });
+    }
+    void RegisterId(int key) override {
+        OvwRun([&] {
+            OvwCheck(static_cast<bool>(theme_), kOvwStepState);
+            OvwAttr(theme_.get(), kOvwId, this->doc_->NewIdForKey(key));
+        });
+    }
+    bool SetSizeAt(double mapScale, double dataValue) override {
+        return OvwRun([&] { OvwWriteSizeAt(this->doc_, baseSize_.get(), mapScale, dataValue); });
+    }
+    virtual void BuildTheme() = 0;
+
+  protected:
+    explicit OvwObjectThemeWriter(OVWDocumentImpl* doc) : OvwVisibleWriter<Interface>(doc) {}
+    // The ObjectThemeLayer and the style writer; throws a step.
+    void BuildLayer(XmlNodeWrapper* layerList, const char* name) {
+        layer_ = OvwWriteObjectThemeLayer(this->doc_, layerList, name, &id_);
+        this->visibilityParent_ = layer_.get();
+        styles_ = OvwMakeStyleWriter(this->doc_);
+    }
+    // The theme element, appended with a fresh identifier.
+    void MakeTheme(const char* elementName) {
+        OvwNode theme = OvwMake(this->doc_, elementName);
+        OvwAttr(theme.get(), kOvwId, this->doc_->NewId());
+        OvwAppend(layer_.get(), theme.get());
+        theme_ = std::move(theme);
+    }
+
+    std::unique_ptr<StyleToXML> styles_;
+    OvwNode layer_;
+    OvwNode theme_;
+    OvwNode baseSize_;
+    UtilString id_;
+};
+
+class OVWGraduatedSymbolThemeImpl : public OvwObjectThemeWriter<OVWGraduatedSymbolTheme>,
+                                    public UtilHeapObject {
   public:
     enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
 
     OVWGraduatedSymbolThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, const char* name);
 
-    bool SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange, std::int16_t zoomUnit,
-                            bool minInclusive, bool maxInclusive) override;
-    bool SetVisible(bool visible) override;
-    void Release() override;
-    bool SetDataSourceRef(const char* dataSourceName) override;
-    void RegisterId(int key) override;
-    bool SetSizeAt(double mapScale, double dataValue) override;
     bool AddSymbol(bool positive, const char* family, int character, int colour, double size, bool bold,
                    bool border, bool halo, int haloColour, bool shadow, std::int16_t rotation) override;
     bool AddSymbol(bool positive, const char* bitmapFile, int colour, double size, bool showBackground,
@@ -313,33 +373,20 @@ class OVWGraduatedSymbolThemeImpl : public OVWGraduatedSymbolTheme, public UtilH
     bool SetGraduation(int method) override;
     bool SetValueExpression(const char* text, bool isAttribute, bool hasNullValue, double nullValue) override;
     bool AddLegendRowOverride(int row, const char* text, bool visible) override;
+    void BuildTheme() override;
 
   private:
-    void BuildTheme();
     bool AddSymbolElement(bool positive, XmlNodeWrapper* pointStyle);
 
-    OVWDocumentImpl* doc_;
-    OvwNode layer_;
-    OvwNode theme_;
-    OvwNode baseSize_;
-    std::unique_ptr<StyleToXML> styles_;
-    UtilString id_;
     OvwNode rowOverrides_;
 };
 
-class OVWBarThemeImpl : public OVWBarTheme, public UtilHeapObject {
+class OVWBarThemeImpl : public OvwObjectThemeWriter<OVWBarTheme>, public UtilHeapObject {
   public:
     enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
 
     OVWBarThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, int barCount, const char* name);
 
-    bool SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange, std::int16_t zoomUnit,
-                            bool minInclusive, bool maxInclusive) override;
-    bool SetVisible(bool visible) override;
-    void Release() override;
-    bool SetDataSourceRef(const char* dataSourceName) override;
-    void RegisterId(int key) override;
-    bool SetSizeAt(double mapScale, double dataValue) override;
     bool SetGraduation(int method) override;
     bool SetBarSize(double height, double width, std::int16_t unit) override;
     bool SetBarLayout(bool stacked, bool graduatedSize, bool independentSize, int horizontal,
@@ -351,38 +398,25 @@ class OVWBarThemeImpl : public OVWBarTheme, public UtilHeapObject {
                           double nullValue) override;
     bool SetBarStyle(int bar, int brushPattern, int foreground, int background, bool transparent) override;
     bool AddBarLegendRowOverride(int bar, const char* text, bool visible) override;
+    void BuildTheme() override;
 
   private:
-    void BuildTheme();
     OvwNode Bar(int bar);
 
-    OVWDocumentImpl* doc_;
     std::int32_t barCount_;
-    std::unique_ptr<StyleToXML> styles_;
-    OvwNode layer_;
     OvwNode alignment_;
-    OvwNode theme_;
-    OvwNode baseSize_;
     OvwNode layout_;
     OvwNode definitions_;
     OvwNode frame_;
     OvwNode frameArea_;
-    UtilString id_;
 };
 
-class OVWPieThemeImpl : public OVWPieTheme, public UtilHeapObject {
+class OVWPieThemeImpl : public OvwObjectThemeWriter<OVWPieTheme>, public UtilHeapObject {
   public:
     enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
 
     OVWPieThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, int wedgeCount, const char* name);
 
-    bool SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange, std::int16_t zoomUnit,
-                            bool minInclusive, bool maxInclusive) override;
-    bool SetVisible(bool visible) override;
-    void Release() override;
-    bool SetDataSourceRef(const char* dataSourceName) override;
-    void RegisterId(int key) override;
-    bool SetSizeAt(double mapScale, double dataValue) override;
     bool SetGraduation(int method) override;
     bool SetDiameter(double diameter, std::int16_t unit) override;
     bool SetPieLayout(bool graduatedSize, bool halfPie, bool clockwise, double startAngle, int horizontal,
@@ -392,24 +426,18 @@ class OVWPieThemeImpl : public OVWPieTheme, public UtilHeapObject {
     bool SetWedgeStyle(int wedge, int brushPattern, int foreground, int background, bool transparent,
                        double borderWidth, int borderPattern, int borderColour, bool borderInPixels) override;
     bool AddWedgeLegendRowOverride(int wedge, const char* text, bool visible) override;
+    void BuildTheme() override;
 
     // The start angle of a half pie, in degrees.
     static double HalfPieStartAngle(int horizontal, int vertical, bool clockwise);
 
   private:
-    void BuildTheme();
     OvwNode Wedge(int wedge);
 
-    OVWDocumentImpl* doc_;
     std::int32_t wedgeCount_;
-    std::unique_ptr<StyleToXML> styles_;
-    OvwNode layer_;
     OvwNode alignment_;
-    OvwNode theme_;
-    OvwNode baseSize_;
     OvwNode layout_;
     OvwNode definitions_;
-    UtilString id_;
 };
 
 // ---- Theme legends ----
@@ -483,15 +511,19 @@ class OVWStyleOverrideImpl : public OVWStyleOverride, public UtilHeapObject {
     std::unique_ptr<StyleToXML> styles_;
 };
 
-class OVWDensityThemeImpl : public OVWDensityTheme, public UtilHeapObject {
+// The theme element of a modifier theme that keeps its name for its alias
+// (dot density, individual values, ranges), appended to the theme list with
+// no attributes yet, and the style writer; throws a step.
+void OvwBuildModifierTheme(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* elementName,
+                           const char* name, UtilString* keptName, OvwNode* theme,
+                           std::unique_ptr<StyleToXML>* styles);
+
+class OVWDensityThemeImpl : public OvwVisibleWriter<OVWDensityTheme>, public UtilHeapObject {
   public:
     enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
 
     OVWDensityThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* name);
 
-    bool SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange, std::int16_t zoomUnit,
-                            bool minInclusive, bool maxInclusive) override;
-    bool SetVisible(bool visible) override;
     void Release() override;
     void RegisterId(int key) override;
     bool SetValueExpression(const char* name, const char* expression, bool isColumn, bool hasNullValue,
@@ -501,7 +533,6 @@ class OVWDensityThemeImpl : public OVWDensityTheme, public UtilHeapObject {
     bool AddLegendRowOverride(const char* text, bool visible) override;
 
   private:
-    OVWDocumentImpl* doc_;
     OvwNode theme_;
     std::unique_ptr<StyleToXML> styles_;
     UtilString name_;
@@ -534,93 +565,6 @@ class OvwThemeBins {
     OvwNode area_;
 };
 
-class OVWUniqueValueThemeImpl : public OVWUniqueValueTheme, public UtilHeapObject {
-  public:
-    enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
-
-    OVWUniqueValueThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* name);
-
-    bool SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange, std::int16_t zoomUnit,
-                            bool minInclusive, bool maxInclusive) override;
-    bool SetVisible(bool visible) override;
-    bool SetValueExpression(const char* name, const char* expression, int valueType, bool isColumn,
-                            bool hasNullValue, double nullValue) override;
-    bool SetBaseStyle(int stylePart) override;
-    bool SetBinLineStyle(double width, int penPattern, int colour, bool widthInPixels) override;
-    bool SetBinAreaBorder(double width, int penPattern, int colour, bool widthInPixels) override;
-    bool SetBinAreaInterior(int brushPattern, int foreground, int background, bool transparent) override;
-    bool SetBinFontSymbol(const char* family, int character, int colour, double size, bool bold, bool border,
-                          bool halo, int haloColour, bool shadow, std::int16_t rotation) override;
-    bool SetBinBitmapSymbol(const char* bitmapFile, int colour, double size, bool showBackground,
-                            bool applyColour, bool nativeSize) override;
-    bool SetBinCompatibleSymbol(int character, int colour, double size) override;
-    bool AddBinLegendRowOverride(int bin, const char* text, bool visible) override;
-    void Release() override;
-    void RegisterId(int key) override;
-    bool AddBin(const char* value, bool allOthers) override;
-
-  private:
-    OVWDocumentImpl* doc_;
-    std::int32_t valueType_ = 1;
-    OvwNode theme_;
-    OvwThemeBins bins_;
-    std::unique_ptr<StyleToXML> styles_;
-    UtilString name_;
-};
-
-class OVWRangesThemeImpl : public OVWRangesTheme, public UtilHeapObject {
-  public:
-    enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
-
-    OVWRangesThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* name);
-
-    bool SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange, std::int16_t zoomUnit,
-                            bool minInclusive, bool maxInclusive) override;
-    bool SetVisible(bool visible) override;
-    bool SetValueExpression(const char* name, const char* expression, int valueType, bool isColumn,
-                            bool hasNullValue, double nullValue) override;
-    bool SetBaseStyle(int stylePart) override;
-    bool SetBinLineStyle(double width, int penPattern, int colour, bool widthInPixels) override;
-    bool SetBinAreaBorder(double width, int penPattern, int colour, bool widthInPixels) override;
-    bool SetBinAreaInterior(int brushPattern, int foreground, int background, bool transparent) override;
-    bool SetBinFontSymbol(const char* family, int character, int colour, double size, bool bold, bool border,
-                          bool halo, int haloColour, bool shadow, std::int16_t rotation) override;
-    bool SetBinBitmapSymbol(const char* bitmapFile, int colour, double size, bool showBackground,
-                            bool applyColour, bool nativeSize) override;
-    bool SetBinCompatibleSymbol(int character, int colour, double size) override;
-    bool AddBinLegendRowOverride(int bin, const char* text, bool visible) override;
-    void Release() override;
-    void RegisterId(int key) override;
-    bool SetBaseLineStyle(double width, int penPattern, int colour, bool widthInPixels) override;
-    bool SetBaseArea(int brushPattern, int foreground, int background, bool transparent) override;
-    bool SetBaseFontSymbol(const char* family, int character, int colour, double size, bool bold, bool border,
-                           bool halo, int haloColour, bool shadow, std::int16_t rotation) override;
-    bool SetBaseBitmapSymbol(const char* bitmapFile, int colour, double size, bool showBackground,
-                             bool applyColour, bool nativeSize) override;
-    bool SetBaseCompatibleSymbol(int character, int colour, double size) override;
-    bool AddBin(const char* low, const char* high, bool allOthers) override;
-    bool SetRangeSpread(int method, double roundTo, bool allowEmptyRanges) override;
-    bool SetQuantileExpression(const char* expression, int valueType, bool isColumn) override;
-    bool SetStyleSpread(int kind) override;
-    bool SetColorSpreadMethod(int method) override;
-    bool AddColorInflection(std::int32_t index, int colour) override;
-    bool SetSizeSpreadMethod(int method) override;
-
-  private:
-    template <class Build>
-    bool PutBase(Build&& build);
-
-    OVWDocumentImpl* doc_;
-    std::int32_t valueType_ = 1;
-    OvwNode theme_;
-    OvwThemeBins bins_;
-    OvwNode baseStyle_;
-    OvwNode valueConstraints_;
-    OvwNode styleConstraints_;
-    std::unique_ptr<StyleToXML> styles_;
-    UtilString name_;
-};
-
 template <class ValueWriter>
 void OvwThemeBins::Add(OVWDocumentImpl* doc, XmlNodeWrapper* theme, bool allOthers, ValueWriter&& value) {
     // The previous bin is complete in the document.
@@ -640,3 +584,137 @@ void OvwThemeBins::Add(OVWDocumentImpl* doc, XmlNodeWrapper* theme, bool allOthe
     OvwAppend(bin_.get(), composite.get());
     composite_ = std::move(composite);
 }
+
+template <class Build>
+bool OvwThemeBins::PutStyle(Build&& build) {
+    return OvwRun([&] {
+        OvwCheck(static_cast<bool>(composite_), kOvwStepState);
+        OvwNode element = OvwStyled(build());
+        OvwAppend(composite_.get(), element.get());
+    });
+}
+
+template <class Build>
+bool OvwThemeBins::PutArea(OVWDocumentImpl* doc, Build&& build) {
+    return OvwRun([&] {
+        OvwCheck(doc->XmlDocument() != nullptr && composite_, kOvwStepState);
+        if (!area_) {
+            OvwNode area = OvwMake(doc, "AreaStyle");
+            OvwAppend(composite_.get(), area.get());
+            area_ = std::move(area);
+        }
+        OvwNode element = OvwStyled(build());
+        OvwAppend(area_.get(), element.get());
+    });
+}
+
+// What the individual value and range writers share: the theme element,
+// the bins and their setters, the identifier by key with the alias.
+template <class Interface>
+class OvwBinnedThemeWriter : public OvwVisibleWriter<Interface> {
+  public:
+    bool SetBinLineStyle(double width, int penPattern, int colour, bool widthInPixels) override {
+        return bins_.PutStyle(
+            [&] { return styles_->WriteLineStyle(width, penPattern, colour, widthInPixels); });
+    }
+    bool SetBinAreaBorder(double width, int penPattern, int colour, bool widthInPixels) override {
+        return bins_.PutArea(
+            this->doc_, [&] { return styles_->WriteLineStyle(width, penPattern, colour, widthInPixels); });
+    }
+    bool SetBinAreaInterior(int brushPattern, int foreground, int background, bool transparent) override {
+        return bins_.PutArea(this->doc_, [&] {
+            return styles_->WriteInterior(brushPattern, foreground, background, transparent);
+        });
+    }
+    bool SetBinFontSymbol(const char* family, int character, int colour, double size, bool bold, bool border,
+                          bool halo, int haloColour, bool shadow, std::int16_t rotation) override {
+        return bins_.PutStyle([&] {
+            return styles_->WriteFontSymbol(family, character, colour, size, bold, border, halo, haloColour,
+                                            shadow, rotation);
+        });
+    }
+    bool SetBinBitmapSymbol(const char* bitmapFile, int colour, double size, bool showBackground,
+                            bool applyColour, bool nativeSize) override {
+        return bins_.PutStyle([&] {
+            return styles_->WriteBitmapSymbol(bitmapFile, colour, size, showBackground, applyColour,
+                                              nativeSize);
+        });
+    }
+    bool SetBinCompatibleSymbol(int character, int colour, double size) override {
+        return bins_.PutStyle([&] { return styles_->WriteCompatibleSymbol(character, colour, size); });
+    }
+    bool AddBinLegendRowOverride(int bin, const char* text, bool visible) override {
+        return bins_.AddLegendRowOverride(this->doc_, bin, text, visible);
+    }
+    void Release() override { delete this; }
+    void RegisterId(int key) override {
+        OvwRun([&] { OvwRegisterModifierId(this->doc_, theme_.get(), name_, key); });
+    }
+
+  protected:
+    OvwBinnedThemeWriter(OVWDocumentImpl* doc, const char* binSetName, const char* binName)
+        : OvwVisibleWriter<Interface>(doc), bins_(binSetName, binName) {}
+    // The theme element and the style writer; throws a step.
+    void BuildTheme(XmlNodeWrapper* themeList, const char* elementName, const char* name) {
+        OvwBuildModifierTheme(this->doc_, themeList, elementName, name, &name_, &theme_, &styles_);
+        this->visibilityParent_ = theme_.get();
+    }
+    // The name attribute (the name text and the expression) and the
+    // expression's container; throws a step.
+    OvwNode WriteExpressionContainer(const char* name, const char* expression, const char* containerName) {
+        OvwCheck(name != nullptr, kOvwStepState);
+        OvwAttr(theme_.get(), kOvwName, name + UtilString(expression ? expression : ""));
+        return OvwAppendNew(this->doc_, theme_.get(), containerName);
+    }
+
+    std::int32_t valueType_ = 1;
+    OvwNode theme_;
+    OvwThemeBins bins_;
+    std::unique_ptr<StyleToXML> styles_;
+    UtilString name_;
+};
+
+class OVWUniqueValueThemeImpl : public OvwBinnedThemeWriter<OVWUniqueValueTheme>, public UtilHeapObject {
+  public:
+    enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
+
+    OVWUniqueValueThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* name);
+
+    bool SetValueExpression(const char* name, const char* expression, int valueType, bool isColumn,
+                            bool hasNullValue, double nullValue) override;
+    bool SetBaseStyle(int stylePart) override;
+    bool AddBin(const char* value, bool allOthers) override;
+};
+
+class OVWRangesThemeImpl : public OvwBinnedThemeWriter<OVWRangesTheme>, public UtilHeapObject {
+  public:
+    enum eCreateError { kNoDocument = 0, kBuildFailed = 1 };
+
+    OVWRangesThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* name);
+
+    bool SetValueExpression(const char* name, const char* expression, int valueType, bool isColumn,
+                            bool hasNullValue, double nullValue) override;
+    bool SetBaseStyle(int stylePart) override;
+    bool SetBaseLineStyle(double width, int penPattern, int colour, bool widthInPixels) override;
+    bool SetBaseArea(int brushPattern, int foreground, int background, bool transparent) override;
+    bool SetBaseFontSymbol(const char* family, int character, int colour, double size, bool bold, bool border,
+                           bool halo, int haloColour, bool shadow, std::int16_t rotation) override;
+    bool SetBaseBitmapSymbol(const char* bitmapFile, int colour, double size, bool showBackground,
+                             bool applyColour, bool nativeSize) override;
+    bool SetBaseCompatibleSymbol(int character, int colour, double size) override;
+    bool AddBin(const char* low, const char* high, bool allOthers) override;
+    bool SetRangeSpread(int method, double roundTo, bool allowEmptyRanges) override;
+    bool SetQuantileExpression(const char* expression, int valueType, bool isColumn) override;
+    bool SetStyleSpread(int kind) override;
+    bool SetColorSpreadMethod(int method) override;
+    bool AddColorInflection(std::int32_t index, int colour) override;
+    bool SetSizeSpreadMethod(int method) override;
+
+  private:
+    template <class Build>
+    bool PutBase(Build&& build);
+
+    OvwNode baseStyle_;
+    OvwNode valueConstraints_;
+    OvwNode styleConstraints_;
+};

@@ -18,13 +18,9 @@ const char* PieVerticalText(int vertical) {
 
 OVWPieThemeImpl::OVWPieThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* layerList, int wedgeCount,
                                  const char* name)
-    : doc_(doc), wedgeCount_(wedgeCount) {
+    : OvwObjectThemeWriter(doc), wedgeCount_(wedgeCount) {
     if (!doc_) throw kNoDocument;
-    if (!OvwRun([&] {
-            layer_ = OvwWriteObjectThemeLayer(doc_, layerList, name, &id_);
-            styles_ = OvwMakeStyleWriter(doc_);
-        }))
-        throw kBuildFailed;
+    if (!OvwRun([&] { BuildLayer(layerList, name); })) throw kBuildFailed;
 }
 
 double OVWPieThemeImpl::HalfPieStartAngle(int horizontal, int vertical, bool clockwise) {
@@ -42,34 +38,8 @@ double OVWPieThemeImpl::HalfPieStartAngle(int horizontal, int vertical, bool clo
     }
 }
 
-bool OVWPieThemeImpl::SetVisibilityRange(bool visible, bool rangeEnabled, const double* zoomRange,
-                                         std::int16_t zoomUnit, bool minInclusive, bool maxInclusive) {
-    return OvwRun([&] {
-        OvwWriteVisibilityRange(doc_, layer_.get(), visible, rangeEnabled, zoomRange, zoomUnit, minInclusive,
-                                maxInclusive);
-    });
-}
-
-bool OVWPieThemeImpl::SetVisible(bool visible) {
-    return OvwRun([&] { OvwWriteVisibility(doc_, layer_.get(), visible); });
-}
-
-void OVWPieThemeImpl::Release() {
-    delete this;
-}
-
-bool OVWPieThemeImpl::SetDataSourceRef(const char* dataSourceName) {
-    return OvwRun([&] {
-        OvwWriteDataSourceRef(doc_, layer_.get(), dataSourceName);
-        if (!theme_) BuildTheme();
-    });
-}
-
 void OVWPieThemeImpl::BuildTheme() {
-    OvwNode theme = OvwMake(doc_, "FeaturePieTheme");
-    OvwAttr(theme.get(), kOvwId, doc_->NewId());
-    OvwAppend(layer_.get(), theme.get());
-    theme_ = std::move(theme);
+    MakeTheme("FeaturePieTheme");
     alignment_ = OvwAppendNew(doc_, theme_.get(), "Alignment");
     OvwNode baseSize = OvwMake(doc_, "PieBaseSize");
     OvwAttrNumber(baseSize.get(), "useScale", 1);
@@ -83,17 +53,6 @@ void OVWPieThemeImpl::BuildTheme() {
 OvwNode OVWPieThemeImpl::Wedge(int wedge) {
     OvwCheck(definitions_ && wedge >= 0 && wedge < wedgeCount_, kOvwStepState);
     return OvwChildAt(definitions_.get(), wedge);
-}
-
-void OVWPieThemeImpl::RegisterId(int key) {
-    OvwRun([&] {
-        OvwCheck(static_cast<bool>(theme_), kOvwStepState);
-        OvwAttr(theme_.get(), kOvwId, doc_->NewIdForKey(key));
-    });
-}
-
-bool OVWPieThemeImpl::SetSizeAt(double mapScale, double dataValue) {
-    return OvwRun([&] { OvwWriteSizeAt(doc_, baseSize_.get(), mapScale, dataValue); });
 }
 
 bool OVWPieThemeImpl::SetGraduation(int method) {

@@ -111,17 +111,22 @@ OvwNode StyleToXML::WriteColorAdjustmentSet(int colour1, double opacity1, int co
     return set;
 }
 
+OvwNode StyleToXML::WriteFontSymbolHead(int character, int colour, double size) {
+    OvwNode symbol = OvwMake(doc_, "FontSymbol");
+    OvwAttr(symbol.get(), "text", SymbolCharacter(character));
+    OvwAttrNumber(symbol.get(), "size", size);
+    OvwAttr(symbol.get(), "size-unit", kPointUnit);
+    OvwAttr(symbol.get(), "stroke", ColorText(colour));
+    OvwAttrNumber(symbol.get(), "stroke-opacity", 1);
+    return symbol;
+}
+
 XmlNodeWrapper* StyleToXML::WriteFontSymbol(const char* family, int character, int colour, double size,
                                             bool bold, bool border, bool halo, int haloColour, bool shadow,
                                             std::int16_t rotation) {
     return Built([&] {
         OvwNode point = OvwMake(doc_, "PointStyle");
-        OvwNode symbol = OvwMake(doc_, "FontSymbol");
-        OvwAttr(symbol.get(), "text", SymbolCharacter(character));
-        OvwAttrNumber(symbol.get(), "size", size);
-        OvwAttr(symbol.get(), "size-unit", kPointUnit);
-        OvwAttr(symbol.get(), "stroke", ColorText(colour));
-        OvwAttrNumber(symbol.get(), "stroke-opacity", 1);
+        OvwNode symbol = WriteFontSymbolHead(character, colour, size);
         OvwAttr(symbol.get(), "family", family);
         OvwAttr(symbol.get(), "font-weight", bold ? "bold" : "normal");
         OvwAttrTruth(symbol.get(), "shadow", shadow);
@@ -167,12 +172,7 @@ XmlNodeWrapper* StyleToXML::WriteBitmapSymbol(const char* bitmapFile, int colour
 XmlNodeWrapper* StyleToXML::WriteCompatibleSymbol(int character, int colour, double size) {
     return Built([&] {
         OvwNode point = OvwMake(doc_, "PointStyle");
-        OvwNode symbol = OvwMake(doc_, "FontSymbol");
-        OvwAttr(symbol.get(), "text", SymbolCharacter(character));
-        OvwAttrNumber(symbol.get(), "size", size);
-        OvwAttr(symbol.get(), "size-unit", kPointUnit);
-        OvwAttr(symbol.get(), "stroke", ColorText(colour));
-        OvwAttrNumber(symbol.get(), "stroke-opacity", 1);
+        OvwNode symbol = WriteFontSymbolHead(character, colour, size);
         OvwAttr(symbol.get(), "family", "Orvane 3.0 Compatible");
         OvwAppend(point.get(), symbol.get());
         return point;

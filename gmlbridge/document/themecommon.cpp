@@ -132,3 +132,12 @@ void OvwRegisterModifierId(OVWDocumentImpl* doc, XmlNodeWrapper* theme, const Ut
     theme->SetAttr(kOvwId, id.c_str());
     theme->SetAttr(kOvwAlias, (name + " " + id).c_str());
 }
+
+void OvwBuildModifierTheme(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* elementName,
+                           const char* name, UtilString* keptName, OvwNode* theme,
+                           std::unique_ptr<StyleToXML>* styles) {
+    OvwCheck(doc->XmlDocument() != nullptr && name != nullptr, kOvwStepState);
+    *keptName = name;
+    *theme = OvwAppendNew(doc, themeList, elementName);
+    *styles = OvwMakeStyleWriter(doc);
+}

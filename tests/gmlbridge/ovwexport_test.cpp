@@ -17,27 +17,13 @@ std::string ExportProgram() {
     return program.substr(0, program.rfind('/') + 1) + "ovwexport";
 }
 
-// Runs the client in a private run folder (its settings and the program's).
+// Runs the client in the run's working folder, with the test's own private
+// settings, as a user runs it.
 RunResult RunExport(const std::vector<std::string>& args, RunOptions* options) {
     PrepareRunFolders(options);
-    ChildSpec spec;
-    spec.argv = {ExportProgram()};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.env = ProgramEnvironment(*options);
-    spec.dir = options->workDir;
-    spec.outFile = options->folder + "/export.out";
-    spec.errFile = options->folder + "/export.err";
-    RunResult r;
-    ChildProcess child;
-    if (!child.Start(spec, &r.why)) return r;
-    r.started = true;
-    r.timedOut = !child.WaitExit(ScaledMs(60000));
-    if (r.timedOut) child.Kill();
-    r.exitCode = child.ExitCode();
-    r.signal = child.Signal();
-    r.out = ReadTextFile(spec.outFile);
-    r.err = ReadTextFile(spec.errFile);
-    return r;
+    std::vector<std::string> argv = {ExportProgram()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunTool(argv, options->workDir);
 }
 
 const char kMaps[] =
