@@ -113,10 +113,6 @@ void OVWLabelLayerImpl::Release() {
     delete this;
 }
 
-const char* OVWLabelLayerImpl::Id() {
-    return id_.c_str();
-}
-
 bool OVWLabelLayerImpl::AddLabelSource(const char* name, long maxLabels) {
     return OvwRun([&] {
         if (!sourceList_) sourceList_ = OvwAppendNew(doc_, layer_.get(), "LabelSourceList");

@@ -285,7 +285,6 @@ class OVWLabelLayerImpl : public OvwVisibleWriter<OVWLabelLayer>, public UtilHea
                                  double angle) override;
     bool SetConditionLabelBaseSize(bool useScale, double mapScale) override;
     bool SetConditionLabelPriority() override;
-    virtual const char* Id();
 
   private:
     // The LabelProperties a label property operation writes into: the
