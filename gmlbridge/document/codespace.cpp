@@ -3,6 +3,7 @@
 // keyword, a blank and a value.
 #include <cstdio>
 
+#include "gmlbridge/coordsys/coordsys.h"
 #include "gmlbridge/document/ovwdocument.h"
 
 namespace {
@@ -53,8 +54,8 @@ UtilString CodespaceFactory::AngleUnit(int angleUnit) const {
 }
 
 UtilString CodespaceFactory::LengthUnit(std::int16_t unitCode) const {
-    // Only the linear units of the units table have a name; an area unit, or
-    // a code the table does not hold, is no length.
+    // An area unit, or a code the units table does not hold, is no length.
+    if (CoordUnitKind(unitCode) != 1) throw kNotLinearUnit;
     for (const LengthName& n : kLengthNames)
         if (n.code == unitCode) return prefix_ + "length " + n.name;
     throw kNotLinearUnit;

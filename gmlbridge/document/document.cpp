@@ -174,13 +174,9 @@ void OVWDocument::Destroy(OVWDocument* document) {
 }
 
 bool OVWDocument::ReportErrors(UtilErrorReportCallback callback) {
-    if (!UtilErrorsPending()) return false;
-    UtilErrorListReport(callback);
-    return true;
+    return UtilErrorListReport(callback);
 }
 
 bool OVWDocument::RetrieveErrors(UtilErrorRetrieveCallback callback) {
-    if (!UtilErrorsPending()) return false;
-    UtilErrorListRetrieve(callback);
-    return true;
+    return UtilErrorListRetrieve(callback);
 }
