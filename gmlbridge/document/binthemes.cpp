@@ -18,7 +18,7 @@ bool OvwThemeBins::AddLegendRowOverride(OVWDocumentImpl* doc, int bin, const cha
 namespace {
 
 // The element of a typed value of an individual value bin.
-const char* BinValueElement(int valueType) {
+const char* BinValueElement(ThemeValueType valueType) {
     switch (valueType) {
         case 0:
             return "StringValue";
@@ -52,7 +52,7 @@ OVWUniqueValueThemeImpl::OVWUniqueValueThemeImpl(OVWDocumentImpl* doc, XmlNodeWr
     if (!OvwRun([&] { BuildTheme(themeList, "FeatureStyleIndividualValueTheme", name); })) throw kBuildFailed;
 }
 
-bool OVWUniqueValueThemeImpl::SetValueExpression(const char* name, const char* expression, int valueType,
+bool OVWUniqueValueThemeImpl::SetValueExpression(const char* name, const char* expression, ThemeValueType valueType,
                                                  bool isColumn, bool hasNullValue, double nullValue) {
     return OvwRun([&] {
         OvwNode container = WriteExpressionContainer(name, expression, "IndividualValueExpression");
@@ -95,7 +95,7 @@ OVWRangesThemeImpl::OVWRangesThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* the
         throw kBuildFailed;
 }
 
-bool OVWRangesThemeImpl::SetValueExpression(const char* name, const char* expression, int valueType,
+bool OVWRangesThemeImpl::SetValueExpression(const char* name, const char* expression, ThemeValueType valueType,
                                             bool isColumn, bool hasNullValue, double nullValue) {
     return OvwRun([&] {
         OvwNode container = WriteExpressionContainer(name, expression, "RangeValueExpression");
@@ -195,7 +195,7 @@ bool OVWRangesThemeImpl::SetRangeSpread(int method, double roundTo, bool allowEm
     });
 }
 
-bool OVWRangesThemeImpl::SetQuantileExpression(const char* expression, int valueType, bool isColumn) {
+bool OVWRangesThemeImpl::SetQuantileExpression(const char* expression, ThemeValueType valueType, bool isColumn) {
     return OvwRun([&] {
         OvwNode quantile = OvwAppendNew(doc_, valueConstraints_.get(), "QuantileExpression");
         OvwCheck(valueType == 1, kOvwStepState);
@@ -231,8 +231,6 @@ bool OVWRangesThemeImpl::AddColorInflection(std::int32_t index, int colour) {
 
 bool OVWRangesThemeImpl::SetSizeSpreadMethod(int method) {
     return OvwRun([&] {
-        const char* text = OvwGraduationText(method);
-        OvwCheck(text != nullptr, kOvwStepText);
-        OvwAppendNewText(doc_, styleConstraints_.get(), "SizeSpreadMethod", text);
+        OvwWriteGraduation(doc_, styleConstraints_.get(), "SizeSpreadMethod", method);
     });
 }

@@ -69,7 +69,7 @@ UtilString CodespaceFactory::BrushCode(std::int32_t pattern) const {
     return prefix_ + "brush " + Decimal(pattern);
 }
 
-UtilString CodespaceFactory::FilterOperator(std::int32_t operatorCode) const {
+UtilString CodespaceFactory::FilterOperator(FilterOperatorCode operatorCode) const {
     constexpr std::int32_t count = sizeof kOperatorNames / sizeof kOperatorNames[0];
     if (operatorCode < 0 || operatorCode >= count) throw kBadOperator;
     return prefix_ + "op " + kOperatorNames[operatorCode];

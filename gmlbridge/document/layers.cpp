@@ -58,28 +58,27 @@ XmlNodeWrapper* OVWFeatureLayerImpl::ThemeList() {
     return themeList_.get();
 }
 
-bool OVWFeatureLayerImpl::CreateStyleOverrideTheme(OVWStyleOverride** out, const char* name) {
+template <class Impl, class Interface>
+bool OVWFeatureLayerImpl::CreateTheme(Interface** out, const char* name) {
     if (out) *out = nullptr;
     XmlNodeWrapper* list = ThemeList();
-    return list && OvwCreateObject<OVWStyleOverrideImpl>(out, doc_, list, name);
+    return list && OvwCreateObject<Impl>(out, doc_, list, name);
+}
+
+bool OVWFeatureLayerImpl::CreateStyleOverrideTheme(OVWStyleOverride** out, const char* name) {
+    return CreateTheme<OVWStyleOverrideImpl>(out, name);
 }
 
 bool OVWFeatureLayerImpl::CreateDensityTheme(OVWDensityTheme** out, const char* name) {
-    if (out) *out = nullptr;
-    XmlNodeWrapper* list = ThemeList();
-    return list && OvwCreateObject<OVWDensityThemeImpl>(out, doc_, list, name);
+    return CreateTheme<OVWDensityThemeImpl>(out, name);
 }
 
 bool OVWFeatureLayerImpl::CreateUniqueValueTheme(OVWUniqueValueTheme** out, const char* name) {
-    if (out) *out = nullptr;
-    XmlNodeWrapper* list = ThemeList();
-    return list && OvwCreateObject<OVWUniqueValueThemeImpl>(out, doc_, list, name);
+    return CreateTheme<OVWUniqueValueThemeImpl>(out, name);
 }
 
 bool OVWFeatureLayerImpl::CreateRangesTheme(OVWRangesTheme** out, const char* name) {
-    if (out) *out = nullptr;
-    XmlNodeWrapper* list = ThemeList();
-    return list && OvwCreateObject<OVWRangesThemeImpl>(out, doc_, list, name);
+    return CreateTheme<OVWRangesThemeImpl>(out, name);
 }
 
 const char* OVWFeatureLayerImpl::Id() {
@@ -234,12 +233,8 @@ bool OVWLabelLayerImpl::SetLabelLayout(int position, int, int xOffset, int yOffs
         OvwNode alignment = OvwAppendNew(doc_, layout.get(), "Alignment");
         // A position outside the table leaves both alignments without text.
         const bool known = position >= 0 && position <= 8;
-        OvwNode horizontal = OvwMake(doc_, "HorizontalAlignment");
-        if (known) OvwText(horizontal.get(), kLabelAlignments[position].horizontal);
-        OvwAppend(alignment.get(), horizontal.get());
-        OvwNode vertical = OvwMake(doc_, "VerticalAlignment");
-        if (known) OvwText(vertical.get(), kLabelAlignments[position].vertical);
-        OvwAppend(alignment.get(), vertical.get());
+        OvwWriteAlignment(doc_, alignment.get(), known ? kLabelAlignments[position].horizontal : nullptr,
+                          known ? kLabelAlignments[position].vertical : nullptr);
         OvwNode offset = OvwAppendNew(doc_, layout.get(), "Offset");
         OvwAttr(offset.get(), kOvwUom, doc_->Codespace()->PixelUnit());
         OvwAppendNewText(doc_, offset.get(), "XOffset", OvwFormat("%d", xOffset).c_str());

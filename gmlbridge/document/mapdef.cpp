@@ -84,10 +84,7 @@ bool OVWMapDefinitionImpl::SetZoomAndCenter(std::int16_t zoomUnit, const char* c
                                             const double* center) {
     return OvwRun([&] {
         OvwNode zoomAndCenter = OvwAppendNew(doc_, displayConditions_.get(), "ZoomAndCenter");
-        OvwNode mapZoom = OvwMake(doc_, "MapZoom");
-        OvwNumberText(mapZoom.get(), zoom);
-        OvwAttr(mapZoom.get(), kOvwUom, doc_->Codespace()->LengthUnit(zoomUnit));
-        OvwAppend(zoomAndCenter.get(), mapZoom.get());
+        OvwWriteLength(doc_, zoomAndCenter.get(), "MapZoom", zoom, zoomUnit);
         OvwNode point = OvwMakeGml(doc_, kOvwGmlPoint);
         OvwAttr(point.get(), kOvwSrsName, doc_->Codespace()->CoordSysCode(coordSysClause));
         OvwAppend(zoomAndCenter.get(), point.get());

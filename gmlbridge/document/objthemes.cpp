@@ -58,11 +58,7 @@ bool OVWGraduatedSymbolThemeImpl::AddSymbol(bool positive, int character, int co
 bool OVWGraduatedSymbolThemeImpl::SetGraduation(int method) {
     return OvwRun([&] {
         OvwCheck(static_cast<bool>(baseSize_), kOvwStepState);
-        OvwNode graduation = OvwMake(doc_, "SymbolGraduation");
-        const char* text = OvwGraduationText(method);
-        OvwCheck(text != nullptr, kOvwStepText);
-        OvwText(graduation.get(), text);
-        OvwAppend(baseSize_.get(), graduation.get());
+        OvwWriteGraduation(doc_, baseSize_.get(), "SymbolGraduation", method);
     });
 }
 
@@ -146,25 +142,15 @@ OvwNode OVWBarThemeImpl::Bar(int bar) {
 bool OVWBarThemeImpl::SetGraduation(int method) {
     return OvwRun([&] {
         OvwCheck(static_cast<bool>(baseSize_), kOvwStepState);
-        OvwNode graduation = OvwMake(doc_, "BarGraduation");
-        const char* text = OvwGraduationText(method);
-        OvwCheck(text != nullptr, kOvwStepText);
-        OvwText(graduation.get(), text);
-        OvwAppend(baseSize_.get(), graduation.get());
+        OvwWriteGraduation(doc_, baseSize_.get(), "BarGraduation", method);
     });
 }
 
 bool OVWBarThemeImpl::SetBarSize(double height, double width, std::int16_t unit) {
     return OvwRun([&] {
         OvwCheck(static_cast<bool>(baseSize_), kOvwStepState);
-        const double sizes[2] = {height, width};
-        const char* names[2] = {"Height", "Width"};
-        for (int i = 0; i < 2; ++i) {
-            OvwNode size = OvwMake(doc_, names[i]);
-            OvwNumberText(size.get(), sizes[i]);
-            OvwAttr(size.get(), kOvwUom, doc_->Codespace()->LengthUnit(unit));
-            OvwAppend(baseSize_.get(), size.get());
-        }
+        OvwWriteLength(doc_, baseSize_.get(), "Height", height, unit);
+        OvwWriteLength(doc_, baseSize_.get(), "Width", width, unit);
     });
 }
 
@@ -172,12 +158,7 @@ bool OVWBarThemeImpl::SetBarLayout(bool stacked, bool graduatedSize, bool indepe
                                    int vertical) {
     const bool aligned = OvwRun([&] {
         OvwCheck(alignment_ && layout_, kOvwStepState);
-        OvwNode h = OvwMake(doc_, "HorizontalAlignment");
-        if (const char* text = BarHorizontalText(horizontal)) OvwText(h.get(), text);
-        OvwAppend(alignment_.get(), h.get());
-        OvwNode v = OvwMake(doc_, "VerticalAlignment");
-        if (const char* text = BarVerticalText(vertical)) OvwText(v.get(), text);
-        OvwAppend(alignment_.get(), v.get());
+        OvwWriteAlignment(doc_, alignment_.get(), BarHorizontalText(horizontal), BarVerticalText(vertical));
     });
     if (!aligned) return false;
     // What follows the alignment is written as far as it goes.

@@ -43,6 +43,13 @@ enum : int {
     kOvwSourceWms = 11,
 };
 
+// The type of the values a theme classifies: 0 string, 1 number, 2 date,
+// 3 logical.
+using ThemeValueType = std::int32_t;
+// A filter operator of a label condition, 0 "eq" to 17 "or"
+// (CodespaceFactory::FilterOperator).
+using FilterOperatorCode = std::int32_t;
+
 class GML_EXPORT OVWDocument {
   public:
     virtual ~OVWDocument() = default;
@@ -91,7 +98,7 @@ class CodespaceFactory : public UtilHeapObject {
     UtilString LengthUnit(std::int16_t unitCode) const;
     UtilString PenCode(std::int32_t pattern) const;
     UtilString BrushCode(std::int32_t pattern) const;
-    UtilString FilterOperator(std::int32_t operatorCode) const;
+    UtilString FilterOperator(FilterOperatorCode operatorCode) const;
     UtilString CoordSysCode(const char* coordSysClause) const;
 
   private:
@@ -303,7 +310,7 @@ class OVWDensityTheme : public OVWVisibleLayer {
 // (ranges: 1 or 2). Base style parts: 1 colour, 2 size, 15 all.
 class OVWBinnedTheme : public OVWVisibleLayer {
   public:
-    virtual bool SetValueExpression(const char* name, const char* expression, int valueType, bool isColumn,
+    virtual bool SetValueExpression(const char* name, const char* expression, ThemeValueType valueType, bool isColumn,
                                     bool hasNullValue, double nullValue) = 0;
     virtual bool SetBaseStyle(int stylePart) = 0;
     virtual bool SetBinLineStyle(double width, int penPattern, int colour, bool widthInPixels) = 0;
@@ -341,7 +348,7 @@ class OVWRangesTheme : public OVWBinnedTheme {
     virtual bool SetBaseCompatibleSymbol(int character, int colour, double size) = 0;
     virtual bool AddBin(const char* low, const char* high, bool allOthers) = 0;
     virtual bool SetRangeSpread(int method, double roundTo, bool allowEmptyRanges) = 0;
-    virtual bool SetQuantileExpression(const char* expression, int valueType, bool isColumn) = 0;
+    virtual bool SetQuantileExpression(const char* expression, ThemeValueType valueType, bool isColumn) = 0;
     virtual bool SetStyleSpread(int kind) = 0;
     virtual bool SetColorSpreadMethod(int method) = 0;
     virtual bool AddColorInflection(std::int32_t index, int colour) = 0;

@@ -132,7 +132,7 @@ void OvwWriteVisibilityRange(OVWDocumentImpl* doc, XmlNodeWrapper* parent, bool 
 void OvwWriteDataSourceRef(OVWDocumentImpl* doc, XmlNodeWrapper* parent, const char* dataSourceName);
 // The typed value expression (0 string, 1 number, 2 date, 3 logical), appended
 // to the container first and filled after.
-void OvwWriteValueExpression(OVWDocumentImpl* doc, XmlNodeWrapper* container, int valueType,
+void OvwWriteValueExpression(OVWDocumentImpl* doc, XmlNodeWrapper* container, ThemeValueType valueType,
                              const char* expression, bool isColumn, bool hasNullValue, double nullValue);
 // LegendRowOverride (or the graduated symbols' SymbolLegendRowOverride with
 // its row): only making the elements can fail.
@@ -142,6 +142,15 @@ void OvwWriteSymbolRowOverride(OVWDocumentImpl* doc, XmlNodeWrapper* set, int ro
                                bool visible);
 // The text of a graduation or size spread method (0, 16, 32), null for another.
 const char* OvwGraduationText(int method);
+// The named element with the method's text, appended; another method fails the step.
+void OvwWriteGraduation(OVWDocumentImpl* doc, XmlNodeWrapper* parent, const char* name, int method);
+// The named element holding a length, its unit as uom, appended; a unit that
+// is no length throws its codespace error to the caller.
+void OvwWriteLength(OVWDocumentImpl* doc, XmlNodeWrapper* parent, const char* name, double value,
+                    std::int16_t unit);
+// HorizontalAlignment and VerticalAlignment, appended; a null text leaves its element empty.
+void OvwWriteAlignment(OVWDocumentImpl* doc, XmlNodeWrapper* alignment, const char* horizontal,
+                       const char* vertical);
 // The text of a base style part (1, 2, 15), null for another.
 const char* OvwStylePartText(int part);
 // The ObjectThemeLayer of an object theme, appended to the layer list, with
@@ -237,6 +246,9 @@ class OVWFeatureLayerImpl : public OvwVisibleWriter<OVWFeatureLayer>, public Uti
   private:
     // The theme list, made at the first theme.
     XmlNodeWrapper* ThemeList();
+    // A theme of the kind under this layer's theme list (made at the first).
+    template <class Impl, class Interface>
+    bool CreateTheme(Interface** out, const char* name);
 
     XmlNodeWrapper* layerList_;
     OvwNode layer_;
@@ -666,7 +678,7 @@ class OvwBinnedThemeWriter : public OvwVisibleWriter<Interface> {
         return OvwAppendNew(this->doc_, theme_.get(), containerName);
     }
 
-    std::int32_t valueType_ = 1;
+    ThemeValueType valueType_ = 1;
     OvwNode theme_;
     OvwThemeBins bins_;
     std::unique_ptr<StyleToXML> styles_;
@@ -679,7 +691,7 @@ class OVWUniqueValueThemeImpl : public OvwBinnedThemeWriter<OVWUniqueValueTheme>
 
     OVWUniqueValueThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* name);
 
-    bool SetValueExpression(const char* name, const char* expression, int valueType, bool isColumn,
+    bool SetValueExpression(const char* name, const char* expression, ThemeValueType valueType, bool isColumn,
                             bool hasNullValue, double nullValue) override;
     bool SetBaseStyle(int stylePart) override;
     bool AddBin(const char* value, bool allOthers) override;
@@ -691,7 +703,7 @@ class OVWRangesThemeImpl : public OvwBinnedThemeWriter<OVWRangesTheme>, public U
 
     OVWRangesThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* themeList, const char* name);
 
-    bool SetValueExpression(const char* name, const char* expression, int valueType, bool isColumn,
+    bool SetValueExpression(const char* name, const char* expression, ThemeValueType valueType, bool isColumn,
                             bool hasNullValue, double nullValue) override;
     bool SetBaseStyle(int stylePart) override;
     bool SetBaseLineStyle(double width, int penPattern, int colour, bool widthInPixels) override;
@@ -703,7 +715,7 @@ class OVWRangesThemeImpl : public OvwBinnedThemeWriter<OVWRangesTheme>, public U
     bool SetBaseCompatibleSymbol(int character, int colour, double size) override;
     bool AddBin(const char* low, const char* high, bool allOthers) override;
     bool SetRangeSpread(int method, double roundTo, bool allowEmptyRanges) override;
-    bool SetQuantileExpression(const char* expression, int valueType, bool isColumn) override;
+    bool SetQuantileExpression(const char* expression, ThemeValueType valueType, bool isColumn) override;
     bool SetStyleSpread(int kind) override;
     bool SetColorSpreadMethod(int method) override;
     bool AddColorInflection(std::int32_t index, int colour) override;

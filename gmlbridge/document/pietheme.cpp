@@ -58,19 +58,14 @@ OvwNode OVWPieThemeImpl::Wedge(int wedge) {
 bool OVWPieThemeImpl::SetGraduation(int method) {
     return OvwRun([&] {
         OvwCheck(static_cast<bool>(baseSize_), kOvwStepState);
-        const char* text = OvwGraduationText(method);
-        OvwCheck(text != nullptr, kOvwStepText);
-        OvwAppendNewText(doc_, baseSize_.get(), "PieGraduation", text);
+        OvwWriteGraduation(doc_, baseSize_.get(), "PieGraduation", method);
     });
 }
 
 bool OVWPieThemeImpl::SetDiameter(double diameter, std::int16_t unit) {
     return OvwRun([&] {
         OvwCheck(static_cast<bool>(baseSize_), kOvwStepState);
-        OvwNode size = OvwMake(doc_, "Diameter");
-        OvwNumberText(size.get(), diameter);
-        OvwAttr(size.get(), kOvwUom, doc_->Codespace()->LengthUnit(unit));
-        OvwAppend(baseSize_.get(), size.get());
+        OvwWriteLength(doc_, baseSize_.get(), "Diameter", diameter, unit);
     });
 }
 
@@ -79,12 +74,7 @@ bool OVWPieThemeImpl::SetPieLayout(bool graduatedSize, bool halfPie, bool clockw
     return OvwRun([&] {
         OvwCheck(alignment_ && layout_, kOvwStepState);
         OvwAttrNumber(layout_.get(), "graduatedSize", graduatedSize ? 1 : 0);
-        OvwNode h = OvwMake(doc_, "HorizontalAlignment");
-        if (const char* text = PieHorizontalText(horizontal)) OvwText(h.get(), text);
-        OvwAppend(alignment_.get(), h.get());
-        OvwNode v = OvwMake(doc_, "VerticalAlignment");
-        if (const char* text = PieVerticalText(vertical)) OvwText(v.get(), text);
-        OvwAppend(alignment_.get(), v.get());
+        OvwWriteAlignment(doc_, alignment_.get(), PieHorizontalText(horizontal), PieVerticalText(vertical));
         // A half pie's start follows from its alignment and direction.
         OvwNode angle = OvwMake(doc_, "PieStartAngle");
         OvwNumberText(angle.get(), halfPie ? HalfPieStartAngle(horizontal, vertical, clockwise) : startAngle);

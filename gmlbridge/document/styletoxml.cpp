@@ -22,6 +22,15 @@ XmlNodeWrapper* Built(Body&& body) {
 }
 
 // The one-character text of a symbol's character code (its low byte).
+// What raster and grid styles share: contrast and brightness from percent,
+// opacity from 0 to 255.
+void WriteImageAdjustments(XmlNodeWrapper* style, bool greyscale, int opacity, int contrast, int brightness) {
+    OvwAttrNumber(style, "contrast", contrast / 100.0);
+    OvwAttrNumber(style, "brightness", brightness / 100.0);
+    OvwAttrNumber(style, "opacity", opacity / 255.0);
+    OvwAttrTruth(style, "grayscale", greyscale);
+}
+
 UtilString SymbolCharacter(int character) {
     const char c = static_cast<char>(character & 0xFF);
     return UtilString(&c, c ? 1 : 0);
@@ -210,10 +219,7 @@ XmlNodeWrapper* StyleToXML::WriteRasterStyle(bool greyscale, bool transparent, i
                                              int opacity, int contrast, int brightness) {
     return Built([&] {
         OvwNode raster = OvwMake(doc_, "RasterStyle");
-        OvwAttrNumber(raster.get(), "contrast", contrast / 100.0);
-        OvwAttrNumber(raster.get(), "brightness", brightness / 100.0);
-        OvwAttrNumber(raster.get(), "opacity", opacity / 255.0);
-        OvwAttrTruth(raster.get(), "grayscale", greyscale);
+        WriteImageAdjustments(raster.get(), greyscale, opacity, contrast, brightness);
         OvwAttrTruth(raster.get(), "transparent", transparent);
         OvwAttr(raster.get(), "transparent-color", ColorText(transparentColour));
         return raster;
@@ -223,10 +229,7 @@ XmlNodeWrapper* StyleToXML::WriteRasterStyle(bool greyscale, bool transparent, i
 XmlNodeWrapper* StyleToXML::WriteGridStyle(bool greyscale, int opacity, int contrast, int brightness) {
     return Built([&] {
         OvwNode grid = OvwMake(doc_, "GridStyle");
-        OvwAttrNumber(grid.get(), "contrast", contrast / 100.0);
-        OvwAttrNumber(grid.get(), "brightness", brightness / 100.0);
-        OvwAttrNumber(grid.get(), "opacity", opacity / 255.0);
-        OvwAttrTruth(grid.get(), "grayscale", greyscale);
+        WriteImageAdjustments(grid.get(), greyscale, opacity, contrast, brightness);
         return grid;
     });
 }

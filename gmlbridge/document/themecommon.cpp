@@ -36,7 +36,7 @@ void OvwWriteDataSourceRef(OVWDocumentImpl* doc, XmlNodeWrapper* parent, const c
     OvwAppend(parent, ref.get());
 }
 
-void OvwWriteValueExpression(OVWDocumentImpl* doc, XmlNodeWrapper* container, int valueType,
+void OvwWriteValueExpression(OVWDocumentImpl* doc, XmlNodeWrapper* container, ThemeValueType valueType,
                              const char* expression, bool isColumn, bool hasNullValue, double nullValue) {
     static const char* const kTyped[] = {"StringValueExpression", "NumericValueExpression",
                                          "DateValueExpression", "BooleanValueExpression"};
@@ -77,6 +77,30 @@ void OvwWriteSymbolRowOverride(OVWDocumentImpl* doc, XmlNodeWrapper* set, int ro
         override->AppendChild(line.get());
     }
     if (set) set->AppendChild(override.get());
+}
+
+void OvwWriteGraduation(OVWDocumentImpl* doc, XmlNodeWrapper* parent, const char* name, int method) {
+    const char* text = OvwGraduationText(method);
+    OvwCheck(text != nullptr, kOvwStepText);
+    OvwAppendNewText(doc, parent, name, text);
+}
+
+void OvwWriteLength(OVWDocumentImpl* doc, XmlNodeWrapper* parent, const char* name, double value,
+                    std::int16_t unit) {
+    OvwNode length = OvwMake(doc, name);
+    OvwNumberText(length.get(), value);
+    OvwAttr(length.get(), kOvwUom, doc->Codespace()->LengthUnit(unit));
+    OvwAppend(parent, length.get());
+}
+
+void OvwWriteAlignment(OVWDocumentImpl* doc, XmlNodeWrapper* alignment, const char* horizontal,
+                       const char* vertical) {
+    OvwNode h = OvwMake(doc, "HorizontalAlignment");
+    if (horizontal) OvwText(h.get(), horizontal);
+    OvwAppend(alignment, h.get());
+    OvwNode v = OvwMake(doc, "VerticalAlignment");
+    if (vertical) OvwText(v.get(), vertical);
+    OvwAppend(alignment, v.get());
 }
 
 const char* OvwGraduationText(int method) {

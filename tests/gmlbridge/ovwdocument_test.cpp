@@ -27,6 +27,17 @@ void KeepCode(int& code, const char*&, unsigned&, const char*&, unsigned&) {
 class OvwDocumentExports : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(lib_.Ready()) << dlerror(); }
+    // A new document with the data source Towns and the map definition M, or null.
+    OVWDocument* TownsDocument(const std::string& path, OVWMapDefinition** map) {
+        *map = nullptr;
+        OVWDocument* doc = lib_.create(path.c_str());
+        if (doc && !(doc->AddDataSourceDefinition("/data/towns.tab", "Towns", false, kOvwSourceTable) &&
+                     doc->CreateMapDefinition(map, "M", "M"))) {
+            lib_.destroy(doc);
+            return nullptr;
+        }
+        return doc;
+    }
     OvwLibrary lib_;
 };
 
@@ -554,11 +565,9 @@ TEST_F(OvwDocumentExports, EveryKindIsWrittenWhereTheFormatPlacesIt) {
 // what the operation appended before that step left in the document.
 TEST_F(OvwDocumentExports, AUnitThatIsNoLengthThrowsTheCodespaceErrorToTheClient) {
     const std::string path = DocumentPath("codespace");
-    OVWDocument* doc = lib_.create(path.c_str());
-    ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(doc->AddDataSourceDefinition("/data/towns.tab", "Towns", false, kOvwSourceTable));
     OVWMapDefinition* map = nullptr;
-    ASSERT_TRUE(doc->CreateMapDefinition(&map, "M", "M"));
+    OVWDocument* doc = TownsDocument(path, &map);
+    ASSERT_NE(doc, nullptr);
     const double center[2] = {0, 0}, range[2] = {0, 1000};
     auto thrown = [](auto&& call) -> int {
         try {
@@ -611,11 +620,9 @@ TEST_F(OvwDocumentExports, AUnitThatIsNoLengthThrowsTheCodespaceErrorToTheClient
 // failing step stay, nothing after it is written.
 TEST_F(OvwDocumentExports, AFailingOperationLeavesWhatItAppendedBefore) {
     const std::string path = DocumentPath("failing");
-    OVWDocument* doc = lib_.create(path.c_str());
-    ASSERT_NE(doc, nullptr);
-    ASSERT_TRUE(doc->AddDataSourceDefinition("/data/towns.tab", "Towns", false, kOvwSourceTable));
     OVWMapDefinition* map = nullptr;
-    ASSERT_TRUE(doc->CreateMapDefinition(&map, "M", "M"));
+    OVWDocument* doc = TownsDocument(path, &map);
+    ASSERT_NE(doc, nullptr);
     // A theme without a name is not made, and writes nothing.
     OVWPieTheme* unnamed = reinterpret_cast<OVWPieTheme*>(1);
     EXPECT_FALSE(map->CreatePieTheme(&unnamed, 2, nullptr));
