@@ -52,8 +52,9 @@ OVWUniqueValueThemeImpl::OVWUniqueValueThemeImpl(OVWDocumentImpl* doc, XmlNodeWr
     if (!OvwRun([&] { BuildTheme(themeList, "FeatureStyleIndividualValueTheme", name); })) throw kBuildFailed;
 }
 
-bool OVWUniqueValueThemeImpl::SetValueExpression(const char* name, const char* expression, ThemeValueType valueType,
-                                                 bool isColumn, bool hasNullValue, double nullValue) {
+bool OVWUniqueValueThemeImpl::SetValueExpression(const char* name, const char* expression,
+                                                 ThemeValueType valueType, bool isColumn, bool hasNullValue,
+                                                 double nullValue) {
     return OvwRun([&] {
         OvwNode container = WriteExpressionContainer(name, expression, "IndividualValueExpression");
         // The bins take their value element from the type even when this fails later.
@@ -95,8 +96,9 @@ OVWRangesThemeImpl::OVWRangesThemeImpl(OVWDocumentImpl* doc, XmlNodeWrapper* the
         throw kBuildFailed;
 }
 
-bool OVWRangesThemeImpl::SetValueExpression(const char* name, const char* expression, ThemeValueType valueType,
-                                            bool isColumn, bool hasNullValue, double nullValue) {
+bool OVWRangesThemeImpl::SetValueExpression(const char* name, const char* expression,
+                                            ThemeValueType valueType, bool isColumn, bool hasNullValue,
+                                            double nullValue) {
     return OvwRun([&] {
         OvwNode container = WriteExpressionContainer(name, expression, "RangeValueExpression");
         valueType_ = valueType;
@@ -195,7 +197,8 @@ bool OVWRangesThemeImpl::SetRangeSpread(int method, double roundTo, bool allowEm
     });
 }
 
-bool OVWRangesThemeImpl::SetQuantileExpression(const char* expression, ThemeValueType valueType, bool isColumn) {
+bool OVWRangesThemeImpl::SetQuantileExpression(const char* expression, ThemeValueType valueType,
+                                               bool isColumn) {
     return OvwRun([&] {
         OvwNode quantile = OvwAppendNew(doc_, valueConstraints_.get(), "QuantileExpression");
         OvwCheck(valueType == 1, kOvwStepState);
@@ -230,7 +233,5 @@ bool OVWRangesThemeImpl::AddColorInflection(std::int32_t index, int colour) {
 }
 
 bool OVWRangesThemeImpl::SetSizeSpreadMethod(int method) {
-    return OvwRun([&] {
-        OvwWriteGraduation(doc_, styleConstraints_.get(), "SizeSpreadMethod", method);
-    });
+    return OvwRun([&] { OvwWriteGraduation(doc_, styleConstraints_.get(), "SizeSpreadMethod", method); });
 }

@@ -310,8 +310,8 @@ class OVWDensityTheme : public OVWVisibleLayer {
 // (ranges: 1 or 2). Base style parts: 1 colour, 2 size, 15 all.
 class OVWBinnedTheme : public OVWVisibleLayer {
   public:
-    virtual bool SetValueExpression(const char* name, const char* expression, ThemeValueType valueType, bool isColumn,
-                                    bool hasNullValue, double nullValue) = 0;
+    virtual bool SetValueExpression(const char* name, const char* expression, ThemeValueType valueType,
+                                    bool isColumn, bool hasNullValue, double nullValue) = 0;
     virtual bool SetBaseStyle(int stylePart) = 0;
     virtual bool SetBinLineStyle(double width, int penPattern, int colour, bool widthInPixels) = 0;
     virtual bool SetBinAreaBorder(double width, int penPattern, int colour, bool widthInPixels) = 0;
