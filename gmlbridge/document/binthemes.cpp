@@ -121,11 +121,7 @@ bool OVWRangesThemeImpl::SetBaseStyle(int stylePart) {
 
 template <class Build>
 bool OVWRangesThemeImpl::PutBase(Build&& build) {
-    return OvwRun([&] {
-        OvwCheck(static_cast<bool>(baseStyle_), kOvwStepState);
-        OvwNode element = OvwStyled(build());
-        OvwAppend(baseStyle_.get(), element.get());
-    });
+    return OvwPutStyled(baseStyle_.get(), build);
 }
 
 bool OVWRangesThemeImpl::SetBaseLineStyle(double width, int penPattern, int colour, bool widthInPixels) {
@@ -138,11 +134,9 @@ bool OVWRangesThemeImpl::SetBaseArea(int brushPattern, int foreground, int backg
         const bool built = OvwRun([&] {
             area = OvwMake(doc_, "AreaStyle");
             // A fixed border: one black pixel, solid.
-            OvwNode border = OvwStyled(styles_->WriteLineStyle(1, 2, 0, true));
-            OvwAppend(area.get(), border.get());
-            OvwNode interior =
-                OvwStyled(styles_->WriteInterior(brushPattern, foreground, background, transparent));
-            OvwAppend(area.get(), interior.get());
+            OvwAppendStyled(area.get(), styles_->WriteLineStyle(1, 2, 0, true));
+            OvwAppendStyled(area.get(),
+                            styles_->WriteInterior(brushPattern, foreground, background, transparent));
         });
         return built ? area.Take() : nullptr;
     });

@@ -182,10 +182,9 @@ bool OVWLabelLayerImpl::SetLabelText(const char* family, double size, int foregr
         OvwNode text = OvwMake(doc_, "LabelText");
         OvwAttr(text.get(), "justification", "right");
         OvwNode style = OvwAppendNew(doc_, text.get(), "BaseLabelStyle");
-        OvwNode font =
-            OvwStyled(styles_->WriteFontStyle(family, size, foreground, background, italic, bold, box, halo,
-                                              allCapitals, underline, strikeout, shadow, expanded));
-        OvwAppend(style.get(), font.get());
+        OvwAppendStyled(style.get(),
+                        styles_->WriteFontStyle(family, size, foreground, background, italic, bold, box, halo,
+                                                allCapitals, underline, strikeout, shadow, expanded));
         if (attributeName) {
             OvwNode tokens = OvwAppendNew(doc_, text.get(), "StringTokenList");
             OvwNode token = OvwAppendNew(doc_, tokens.get(), "StringToken");
@@ -209,8 +208,7 @@ bool OVWLabelLayerImpl::SetLabelCallout(bool visible, const char* end, double wi
         OvwNode callout = OvwMake(doc_, "LabelCallout");
         OvwAttrTruth(callout.get(), "visible", visible);
         OvwAttr(callout.get(), "end", end);
-        OvwNode line = OvwStyled(styles_->WriteLineStyle(width, penPattern, colour, widthInPixels));
-        OvwAppend(callout.get(), line.get());
+        OvwAppendStyled(callout.get(), styles_->WriteLineStyle(width, penPattern, colour, widthInPixels));
         OvwAppend(properties, callout.get());
     });
 }

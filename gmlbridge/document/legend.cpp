@@ -76,10 +76,9 @@ bool OVWThemeLegendImpl::SetRowStyle(const char* family, double size, int foregr
                                      bool underline, bool strikeout, bool shadow, bool expanded) {
     return OvwRun([&] {
         OvwNode rowStyle = OvwMake(doc_, "LegendRowStyle");
-        OvwNode font =
-            OvwStyled(styles_->WriteFontStyle(family, size, foreground, background, italic, bold, box, halo,
-                                              allCapitals, underline, strikeout, shadow, expanded));
-        OvwAppend(rowStyle.get(), font.get());
+        OvwAppendStyled(rowStyle.get(),
+                        styles_->WriteFontStyle(family, size, foreground, background, italic, bold, box, halo,
+                                                allCapitals, underline, strikeout, shadow, expanded));
         OvwAppend(legend_.get(), rowStyle.get());
     });
 }

@@ -41,8 +41,7 @@ bool OVWStyleOverrideImpl::Put(OvwNode* container, const char* containerName, Bu
             }
             into = container;
         }
-        OvwNode element = OvwStyled(build());
-        OvwAppend(into->get(), element.get());
+        OvwAppendStyled(into->get(), build());
     });
 }
 
@@ -150,8 +149,7 @@ bool OVWDensityThemeImpl::SetValuePerDot(double value) {
 bool OVWDensityThemeImpl::SetDotStyle(int character, int colour, double size) {
     return OvwRun([&] {
         OvwNode dot = OvwAppendNew(doc_, theme_.get(), "DotStyle");
-        OvwNode point = OvwStyled(styles_->WriteCompatibleSymbol(character, colour, size));
-        OvwAppend(dot.get(), point.get());
+        OvwAppendStyled(dot.get(), styles_->WriteCompatibleSymbol(character, colour, size));
     });
 }
 

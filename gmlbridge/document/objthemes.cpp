@@ -186,8 +186,7 @@ bool OVWBarThemeImpl::SetBarLayout(bool stacked, bool graduatedSize, bool indepe
 bool OVWBarThemeImpl::SetFramePen(double width, int penPattern, int colour, bool widthInPixels) {
     return OvwRun([&] {
         OvwCheck(static_cast<bool>(frameArea_), kOvwStepState);
-        OvwNode line = OvwStyled(styles_->WriteLineStyle(width, penPattern, colour, widthInPixels));
-        OvwAppend(frameArea_.get(), line.get());
+        OvwAppendStyled(frameArea_.get(), styles_->WriteLineStyle(width, penPattern, colour, widthInPixels));
     });
 }
 
@@ -196,9 +195,8 @@ bool OVWBarThemeImpl::SetFrameFill(bool visible, int brushPattern, int foregroun
     return OvwRun([&] {
         OvwCheck(frame_ && frameArea_, kOvwStepState);
         OvwAttrNumber(frame_.get(), "visible", visible ? 1 : 0);
-        OvwNode interior =
-            OvwStyled(styles_->WriteInterior(brushPattern, foreground, background, transparent));
-        OvwAppend(frameArea_.get(), interior.get());
+        OvwAppendStyled(frameArea_.get(),
+                        styles_->WriteInterior(brushPattern, foreground, background, transparent));
     });
 }
 
@@ -215,9 +213,8 @@ bool OVWBarThemeImpl::SetBarStyle(int bar, int brushPattern, int foreground, int
     return OvwRun([&] {
         OvwNode definition = Bar(bar);
         OvwNode area = OvwMake(doc_, "AreaStyle");
-        OvwNode interior =
-            OvwStyled(styles_->WriteInterior(brushPattern, foreground, background, transparent));
-        OvwAppend(area.get(), interior.get());
+        OvwAppendStyled(area.get(),
+                        styles_->WriteInterior(brushPattern, foreground, background, transparent));
         OvwAppend(definition.get(), area.get());
     });
 }

@@ -120,6 +120,17 @@ class StyleToXML : public UtilHeapObject {
 std::unique_ptr<StyleToXML> OvwMakeStyleWriter(OVWDocumentImpl* doc);
 // A style writer's element as a holder; throws the style step when there is none.
 OvwNode OvwStyled(XmlNodeWrapper* element);
+// A style writer's element appended to the parent; throws as OvwStyled and OvwAppend.
+void OvwAppendStyled(XmlNodeWrapper* parent, XmlNodeWrapper* element);
+// The operation of a style setter: the element build gives (a style
+// writer's), appended to the container; without one, nothing is built.
+template <class Build>
+bool OvwPutStyled(XmlNodeWrapper* container, Build&& build) {
+    return OvwRun([&] {
+        OvwCheck(container != nullptr, kOvwStepState);
+        OvwAppendStyled(container, build());
+    });
+}
 
 // ---- What the theme writers share ----
 
@@ -598,11 +609,7 @@ void OvwThemeBins::Add(OVWDocumentImpl* doc, XmlNodeWrapper* theme, bool allOthe
 
 template <class Build>
 bool OvwThemeBins::PutStyle(Build&& build) {
-    return OvwRun([&] {
-        OvwCheck(static_cast<bool>(composite_), kOvwStepState);
-        OvwNode element = OvwStyled(build());
-        OvwAppend(composite_.get(), element.get());
-    });
+    return OvwPutStyled(composite_.get(), build);
 }
 
 template <class Build>
@@ -614,8 +621,7 @@ bool OvwThemeBins::PutArea(OVWDocumentImpl* doc, Build&& build) {
             OvwAppend(composite_.get(), area.get());
             area_ = std::move(area);
         }
-        OvwNode element = OvwStyled(build());
-        OvwAppend(area_.get(), element.get());
+        OvwAppendStyled(area_.get(), build());
     });
 }
 

@@ -99,12 +99,10 @@ bool OVWPieThemeImpl::SetWedgeStyle(int wedge, int brushPattern, int foreground,
     return OvwRun([&] {
         OvwNode definition = Wedge(wedge);
         OvwNode area = OvwMake(doc_, "AreaStyle");
-        OvwNode line =
-            OvwStyled(styles_->WriteLineStyle(borderWidth, borderPattern, borderColour, borderInPixels));
-        OvwAppend(area.get(), line.get());
-        OvwNode interior =
-            OvwStyled(styles_->WriteInterior(brushPattern, foreground, background, transparent));
-        OvwAppend(area.get(), interior.get());
+        OvwAppendStyled(area.get(),
+                        styles_->WriteLineStyle(borderWidth, borderPattern, borderColour, borderInPixels));
+        OvwAppendStyled(area.get(),
+                        styles_->WriteInterior(brushPattern, foreground, background, transparent));
         OvwAppend(definition.get(), area.get());
     });
 }

@@ -59,6 +59,11 @@ OvwNode OvwStyled(XmlNodeWrapper* element) {
     return held;
 }
 
+void OvwAppendStyled(XmlNodeWrapper* parent, XmlNodeWrapper* element) {
+    OvwNode held = OvwStyled(element);
+    OvwAppend(parent, held.get());
+}
+
 UtilString StyleToXML::ColorText(int colour) {
     const unsigned c = static_cast<unsigned>(colour);
     return OvwFormat("rgb(%u,%u,%u)", (c >> 16) & 0xFFu, (c >> 8) & 0xFFu, c & 0xFFu);
