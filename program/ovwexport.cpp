@@ -422,11 +422,22 @@ struct LabelSpec {
     std::string zoomUnit;
 };
 
+// A raster layer's own display settings, as the program's defaults until given.
+struct RasterLook {
+    bool given = false;
+    int contrast = 50, brightness = 50;  // percent
+    int alpha = 255;                     // 0 clear to 255 opaque
+    bool transparent = false, grey = false;
+    int colour = 0;  // the transparent colour
+};
+
 struct LayerSpec {
     std::string alias;
     std::unique_ptr<ThemeSpec> theme;  // null for a plain layer
     int display = 1;                   // 0 off, 1 graphic, 2 global, 3 value
     StyleSet global;
+    RasterLook look;
+    bool grid = false;  // the layer of a grid table
     bool zoomed = false, zoomOn = false;
     double zoomLow = 0, zoomHigh = 0;
     std::string zoomUnit = "mi";
@@ -575,6 +586,23 @@ void ReadLabel(const std::vector<std::string>& lines, std::size_t* i, LabelSpec*
     }
 }
 
+// One item of a raster layer's display settings, a line each in the window text.
+bool ReadRasterLook(Cursor& c, RasterLook* look) {
+    if (c.Take("Contrast")) {
+        look->contrast = static_cast<int>(c.Number());
+    } else if (c.Take("Brightness")) {
+        look->brightness = static_cast<int>(c.Number());
+    } else if (c.Take("Alpha")) {
+        look->alpha = static_cast<int>(c.Number());
+    } else if (c.Take("Color")) {
+        look->colour = static_cast<int>(c.Number());
+    } else if (!c.OnOff("Transparency", &look->transparent) && !c.OnOff("Grayscale", &look->grey)) {
+        return false;
+    }
+    look->given = true;
+    return true;
+}
+
 void ReadSetMap(const std::string& text, MapSpec* map, const std::vector<LayerSpec*>& byNumber) {
     std::vector<std::string> lines;
     for (std::size_t p = 0; p <= text.size();) {
@@ -627,6 +655,7 @@ void ReadSetMap(const std::string& text, MapSpec* map, const std::vector<LayerSp
             layer->zoomOn = !c.Take("Off");
         } else if (layer && c.Peek().Is("Label")) {
             ReadLabel(lines, &i, &layer->label);
+        } else if (layer && ReadRasterLook(c, &layer->look)) {
         }
     }
 }
@@ -1218,7 +1247,16 @@ void WriteStyleOverride(Writer& w, OVWFeatureLayer* layer, const LayerSpec& l) {
     OVWStyleOverride* o = nullptr;
     if (!layer->CreateStyleOverrideTheme(&o, l.alias.c_str()) || !o)
         return w.Check(false, "a style override");
-    const StyleSet& s = l.global;
+    if (l.look.given) {
+        const RasterLook& r = l.look;
+        w.Check(l.grid
+                    ? o->SetGridStyle(r.grey, r.alpha, r.contrast, r.brightness)
+                    : o->SetRasterStyle(r.grey, r.transparent, r.colour, r.alpha, r.contrast, r.brightness),
+                "the raster display");
+    }
+    // A style of the layer's own only where the layer shows it.
+    static const StyleSet kNoStyle;
+    const StyleSet& s = l.display == 2 ? l.global : kNoStyle;
     if (s.line.given)
         w.Check(o->SetLineStyle(s.line.Width(), s.line.pattern, s.line.colour, s.line.Pixels()), "a line");
     if (s.brush.given)
@@ -1311,7 +1349,7 @@ void WriteMap(Writer& w, OVWMapDefinition* map, MapSpec& spec, int mapNumber) {
         }
         w.Check(layer->SetDataSourceRef(l.alias.c_str()), "a data source reference");
         ThemeVisibility(w, layer, l);
-        if (l.display == 2) WriteStyleOverride(w, layer, l);
+        if (l.display == 2 || l.look.given) WriteStyleOverride(w, layer, l);
         // The modifier themes on this layer, as they lie above it.
         for (std::size_t j = 0; j < i; ++j) {
             LayerSpec& t = spec.layers[j];
@@ -1450,6 +1488,11 @@ int main(int argc, char** argv) {
             for (std::size_t k = 0; k < names.size() && k < kinds.size(); ++k)
                 layerTypes[names[k]] = std::atoi(kinds[k].c_str());
         }
+        for (MapSpec& map : maps)
+            for (LayerSpec& l : map.layers) {
+                auto it = layerTypes.find(l.alias);
+                l.grid = !l.theme && it != layerTypes.end() && it->second == 4;
+            }
     }
 
     // The library, from the program's library folder, started as its host starts it.

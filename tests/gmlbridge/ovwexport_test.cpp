@@ -1,7 +1,8 @@
 // The workspace document client, build/bin/ovwexport, as a user runs it: a
 // workspace that maps two tables with labels, a global style and one theme
 // of every kind the program makes, written as the XML workspace document and
-// read back with lxml by XPath; and the clear failures of a bad run.
+// read back with lxml by XPath; a picture's and a grid's own display
+// settings; and the clear failures of a bad run.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -144,6 +145,60 @@ TEST(OvwExportClient, WritesTheMapsOfAWorkspaceAsTheXmlWorkspaceDocument) {
                                         {"seas", seas},
                                         {"towns", towns}});
     EXPECT_EQ(OvwCheckCases(path, cases), "ok");
+}
+
+// A picture of 4 x 2 pixels, red on the left and blue on the right, and the
+// raster table that places it.
+const char kPicture[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x02\x08\x02"
+    "\x00\x00\x00\xf0\xca\xea\x34\x00\x00\x00\x13\x49\x44\x41\x54\x78\x9c\x63\x38\x21\x27\x07\x44\x60\xe2\x04"
+    "\x03\x32\x07\x00\x69\xba\x08\x21\x8a\x02\xde\xba\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+const char kPictureTable[] =
+    "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  File \"pic.png\"\n"
+    "  Type \"RASTER\" (0,2) (0,0) Label \"Pt 1\", (4,2) (4,0) Label \"Pt 2\", (0,0) (0,2) Label \"Pt 3\"\n"
+    "  CoordSys NonEarth Units \"m\" Bounds (-100, -100) (100, 100)\n  Units \"m\"\n";
+constexpr char kPlane[] = "CoordSys NonEarth Units \"m\" Bounds (-100, -100) (100, 100)";
+
+TEST(OvwExportClient, RasterAndGridLayersKeepTheirOwnDisplaySettings) {
+    RunOptions options;
+    options.folder = NewRunFolder("ovwexport-raster");
+    PrepareRunFolders(&options);
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/pic.png", std::string(kPicture, sizeof kPicture - 1)));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/pic.tab", kPictureTable));
+    std::string body = std::string("Open Table \"pic.tab\" As Pic\n") +
+                       "Create Table Pts (V Float) File \"pts.tab\"\nCreate Map For Pts " + kPlane +
+                       "\nSet " + kPlane + "\n";
+    for (const char* point : {"1, CreatePoint(0, 0)", "5, CreatePoint(4, 0)", "9, CreatePoint(0, 2)"})
+        body += std::string("Insert Into Pts (V, Obj) Values (") + point + ")\n";
+    body +=
+        "Commit Table Pts\n"
+        "Create Grid From Pts With V Into \"made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : 10 "
+        "Cell Size 1 Units \"m\" Interpolate With \"idw\" Version \"100\" Using 2 \"Exponent\" : \"2\", "
+        "\"Search Radius\" : \"0\"\n"
+        "Map From Pic, made, Pts\n"
+        "Set Map Layer 1 Contrast 60 Brightness 40 Alpha 128 Grayscale On Transparency On Color 255\n"
+        "Set Map Layer 2 Brightness 70 Grayscale On\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/raster.kws", std::string(kWorkspaceHeader) + body));
+    const RunResult r = RunExport({"raster.kws", "raster.xml"}, &options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::string ll = "/o:WorkSpace/o:MapDefinitionSet/o:MapDefinition/o:LayerList";
+    const std::string pic = ll + "/o:FeatureLayer[@name='Pic']//o:FeatureStyleOverrideTheme/o:CompositeStyle";
+    const std::string grid =
+        ll + "/o:FeatureLayer[@name='made']//o:FeatureStyleOverrideTheme/o:CompositeStyle";
+    const std::string cases = OvwCases(R"(
+        # The picture, the grid and the points table, each its own kind of source.
+        Pic|made|Pts <- concat(//o:RasterFileDataSourceDefinition/o:DataSourceName,'|',//o:GridFileDataSourceDefinition/o:DataSourceName,'|',//o:TABFileDataSourceDefinition/o:DataSourceName)
+        # The picture's display: percent as fractions, alpha as opacity.
+        0.6|0.4|5020|true|true|rgb(0,0,255) <- concat($pic/o:RasterStyle/@contrast,'|',$pic/o:RasterStyle/@brightness,'|',round($pic/o:RasterStyle/@opacity * 10000),'|',$pic/o:RasterStyle/@grayscale,'|',$pic/o:RasterStyle/@transparent,'|',$pic/o:RasterStyle/@transparent-color)
+        1|0 <- concat(count($pic/*),'|',count($pic/o:GridStyle))
+        # The grid's: its contrast as the program's default, no transparency.
+        0.5|0.7|1|true <- concat($grid/o:GridStyle/@contrast,'|',$grid/o:GridStyle/@brightness,'|',$grid/o:GridStyle/@opacity,'|',$grid/o:GridStyle/@grayscale)
+        1 <- count($grid/*)
+        # A layer left as its table shows it has no override.
+        0 <- count($ll/o:FeatureLayer[@name='Pts']//o:FeatureStyleOverrideTheme)
+)",
+                                       {{"grid", grid}, {"ll", ll}, {"pic", pic}});
+    EXPECT_EQ(OvwCheckCases(options.workDir + "/raster.xml", cases), "ok");
 }
 
 TEST(OvwExportClient, AWorkspaceThatFailsOrAMissingOneWritesNothing) {
