@@ -159,6 +159,15 @@ Flag16 SrvSdoAddJoins(SrvConnection* c, ServerTableLink* link, std::string* from
                : 0;
 }
 
+std::string SrvSdoRowOrder(const SrvConnection* c, const ServerTableLink* link) {
+    const SrvCatalogEntry* e = link ? link->catalogEntry : nullptr;
+    if (!e || e->kind != 8 || link->geometryColumnCount < 1) return "";
+    const std::string geometry = SdoGeometryTable(c, link);
+    std::string keys;
+    for (const char* key : kSdoOrderKeys) keys += "," + geometry + "." + SqlIdentifierPlain(c->quote, key);
+    return keys;
+}
+
 void SqlCondOracleSdoRect(const SrvCatalogEntry* e, SrvSearchRecord* search, const DRect& r, std::string* out) {
     *out = "1=1";
     if (!search || search->borrowed || (search->object && search->refine) || !e->coordSys) return;

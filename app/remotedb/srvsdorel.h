@@ -45,6 +45,11 @@ Flag16 SqlAddSdoOrder(const SrvConnection* connection, const ServerTableLink* li
 Flag16 SrvSdoAddJoins(SrvConnection* connection, ServerTableLink* link, std::string* from, std::string* where,
                       std::string* tail);
 
+// The keys after a row's own that keep the rows of one geometry together in
+// their order (", " and the geometry table's element and row numbers); empty
+// for other tables.
+std::string SrvSdoRowOrder(const SrvConnection* connection, const ServerTableLink* link);
+
 // The server condition of a rectangle (of the table's coordinates): every
 // row comes ("1=1") and the objects are sifted here, by the search object
 // already set or else by the rectangle, which becomes it.
