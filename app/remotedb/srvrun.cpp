@@ -893,11 +893,11 @@ Flag16 SrvLinkSetSearchGeometry(SrvConnection* c, const char* text, ServerTableL
     }
     if (!text || !*text) return 1;
     // The servers that are told the table's coordinate system are told it
-    // before its geometry; one that cannot be told has it not used.
+    // before its geometry. The geometry is in the table's coordinates all the
+    // same: one that cannot be told is said so, and the search goes on.
     if ((e->kind == 1 || e->kind == 4 || e->kind == 14) && !SrvLinkSetServerProjection(c, link, e->coordSys)) {
         ReportError(kSevNotice, kMsgSrvSearchProjection);
         ErrFlush(1);
-        return 1;
     }
     MapObject made;
     InitMapObject(&made, kObjNone);

@@ -119,8 +119,8 @@ Flag16 SqlWhereAddSdoJoin(const SrvConnection* c, const ServerTableLink* link, s
     std::string text = *where;
     while (!text.empty() && std::strchr(" \t\n\r", text.back())) text.pop_back();
     // The query's own condition stays whole before the join.
-    const std::string join = " " + table + "." + SrvQuoteIdentifier(c, link->catalogEntry->spatialColumn) +
-                             " = " + geometryTable + "." + SrvQuoteIdentifier(c, "SDO_GID");
+    const std::string join = table + "." + SrvQuoteIdentifier(c, link->catalogEntry->spatialColumn) + " = " +
+                             geometryTable + "." + SrvQuoteIdentifier(c, "SDO_GID");
     *where = SdoTrimmed(text).empty() ? join : "(" + SdoTrimmed(text) + ") AND " + join;
     return 1;
 }
@@ -144,14 +144,15 @@ Flag16 SqlAddSdoOrder(const SrvConnection* c, const ServerTableLink* link, std::
     const char* q = c->quote;
     std::string keys = table + "." + SqlIdentifierPlain(q, link->catalogEntry->spatialColumn);
     for (const char* key : kSdoOrderKeys) keys += "," + geometryTable + "." + SqlIdentifierPlain(q, key);
-    *tail = scanned + " " + (ordered ? "," : "ORDER BY ") + keys + " " + SdoTrimmed(kept) + " ";
+    *tail = (scanned.empty() ? "" : scanned + " ") + (ordered ? "," : "ORDER BY ") + keys + " " + SdoTrimmed(kept) +
+            " ";
     return 1;
 }
 
 Flag16 SrvSdoAddJoins(SrvConnection* c, ServerTableLink* link, std::string* from, std::string* where,
                       std::string* tail) {
-    if (!link->catalogEntry || !link->tableName || !SrvOracleOrdinateCount(c, link, link->tableName->text))
-        return 1;
+    // The select list was given the geometry items once the ordinate count was read.
+    if (!link->catalogEntry || link->ordinatePairs < 1 || link->geometryColumnCount < 1) return 1;
     const std::string table = SdoBusinessTable(c, link), geometry = SdoGeometryTable(c, link);
     return SqlFromAddSdoGeomTable(c, from, geometry) && SqlWhereAddSdoJoin(c, link, where, table, geometry) &&
                    SqlAddSdoOrder(c, link, tail, table, geometry)

@@ -301,3 +301,76 @@ TEST(ServerCondition, SearchObjectFormsBySpatialType) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of a driver log that bind a parameter.
+std::string BoundLines(const std::string& log) {
+    std::string out;
+    std::size_t at = 0;
+    while ((at = log.find("run ?1=", at)) != std::string::npos) {
+        const std::size_t end = log.find('\n', at);
+        out += log.substr(at, end - at) + "\n";
+        at = end;
+    }
+    return out;
+}
+
+// The Object variable's area kept with a linked table: Server Refresh in a
+// later run, where the variable is gone, binds the same geometry to the
+// condition's parameter again (the transfer record, the extension's blob on
+// SQL Server, Oracle's arrays).
+TEST(ServerCondition, KeptSearchGeometryIsBoundAgainWhenRefreshed) {
+    const std::string kRows = "on SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:binary:4000\n";
+    const std::string oracle =
+        "version 9.2.0.1.0\non select count(*) from the(*\ncolumns n:float\nrow 2\non select SRID from "
+        "*\ncolumns SRID:float\nrow 8307\n";
+    const std::string qv =
+        "database GIS\non select count(*) from sysobjects*\ncolumns n:integer\nrow 1\n"
+        "on exec sp_spatial_query 'select JQ_Version*\ncolumns v:char:20\nrow 4.5.5\n"
+        "on select id_column, udf_name from fn_qv_udfs('SCOTT', 'PARCELS', 'GEOM') where udf_type = 'p'\n"
+        "columns ID_COLUMN:char:64, UDF_NAME:char:64\nrow OBJ_ID | fn_parcels_p\n"
+        "on select id_column, udf_name from fn_qv_udfs('SCOTT', 'PARCELS', 'GEOM') where udf_type = 's'\n"
+        "columns ID_COLUMN:char:64, UDF_NAME:char:64\nrow OBJ_ID | fn_parcels_s\n"
+        "on exec sp_spatial_query 'Select JQ_SetProjection*\ncolumns v:char:10\nrow 1\n";
+    struct KeptCase {
+        const char* name;
+        const char* kind;
+        const char* type;
+        std::string extra;
+        const char* bound;  // how the parameter's value starts in the log
+    } const cases[] = {
+        {"the extension on Informix", "IUS", "11.2", kRows, "run ?1=x'"},
+        {"the extension on DB2", "DB2_US", "12.2", kRows, "run ?1=x'"},
+        {"Oracle Spatial", "Oracle_Spatial", "13.2",
+         oracle + "on SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:object\n", "run ?1=sdo(2003"},
+        {"SQL Server with the extension", "Microsoft SQL Server", "14.2",
+         qv + "on *SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:binary:4000\n", "run ?1=x'"},
+    };
+    for (const KeptCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunOptions options;
+        PrepareRunFolders(&options);
+        const std::string script = options.workDir + "/cond.script";
+        const std::string log = options.workDir + "/cond.log";
+        ASSERT_TRUE(WriteTextFile(script, ConditionScript(log, k.kind, k.type, k.extra)));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                        "Dim c As Integer\nDim t As Object\n"
+                                        "Create Region Into Variable t 1 4 (1, 2) (3, 2) (3, 4) (1, 2)\n"
+                                        "c = Server_Connect(\"SCRIPT\", \"FILE=" +
+                                        script +
+                                        "\")\nServer c Link Table \"select id, geom from parcels where obj "
+                                        "within t\" Into parcels File \"parcels.TAB\"\n",
+                                    options);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        const std::string first = BoundLines(ReadTextFile(log));
+        ASSERT_NE(first.find(k.bound), std::string::npos) << ReadTextFile(log);
+        ASSERT_TRUE(WriteTextFile(log, ""));
+        RunResult again = RunStatements(
+            std::string(kWorkspaceHeader) + "Open Table \"parcels.TAB\"\nServer Refresh parcels\n", options);
+        ASSERT_TRUE(again.Succeeded()) << again.Describe();
+        EXPECT_EQ(BoundLines(ReadTextFile(log)), first) << ReadTextFile(log);
+    }
+}
+
+}  // namespace
