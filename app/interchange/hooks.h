@@ -25,6 +25,7 @@ constexpr std::uint16_t kMenuItemSubMenu = 0x40;
 struct AutoSearchHit {
     std::int32_t rowId;
     TableRec* table;
+    std::uint32_t serial;  // the table's, when it was found (TableRec::serial)
     char alias[32];
 };
 

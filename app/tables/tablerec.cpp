@@ -231,6 +231,8 @@ Flag16 CheckNewTableName(const char* name, int report) {
 void TableRegister(TableRec* t) {
     TableLayoutChanged();
     if (!t) return;
+    static std::uint32_t lastSerial = 0;
+    if (!t->serial) t->serial = ++lastSerial;
     TableRec* replaced = nullptr;
     TableRec* old = nullptr;
     if (FindTableByNameEx(t->alias, nullptr, &old, 1) && old != t) {

@@ -241,6 +241,9 @@ struct TableRec {
     // User actions taken away by Set Table (1: off): browse, close, display
     // in a map, edit, add to a map, remove from a map.
     std::int16_t userOff[6];
+    // Given once, when the table is registered: a record made later at the
+    // same address never has the same one.
+    std::uint32_t serial;
 };
 
 enum : int { kUserBrowse = 0, kUserClose, kUserDisplayMap, kUserEdit, kUserMap, kUserRemoveMap };
