@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "bench/benchfolder.h"
 #include "core/errors.h"
 #include "docwins/browser.h"
 #include "frame/startup.h"
@@ -29,9 +30,7 @@ const std::string& Folder() {
     static std::string folder = [] {
         char why[256];
         if (!RuntimeStart(why, sizeof why)) std::fprintf(stderr, "runtime: %s\n", why);
-        char tmpl[] = "/tmp/orvane-bench-browser-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
+        return BenchTempFolder("orvane-bench-browser");
     }();
     return folder;
 }

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/benchfolder.h"
 #include "bench/benchprogram.h"
 
 extern char** environ;
@@ -38,11 +39,7 @@ const char* const kPython = "/usr/bin/python3";
 const char* const kHeader = "!Workspace\n!Version 780\n!Charset WindowsLatin1\n";
 
 const std::string& Folder() {
-    static std::string folder = [] {
-        char tmpl[] = "/tmp/orvane-bench-scripts-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
-    }();
+    static std::string folder = [] { return BenchTempFolder("orvane-bench-scripts"); }();
     return folder;
 }
 

@@ -193,6 +193,7 @@ BENCHMARK(BM_BufferOfPolylines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #include <cstdio>
 
+#include "bench/benchfolder.h"
 #include "coordsys/hooks.h"
 #include "coordsys/sessioncs.h"
 #include "core/hooks.h"
@@ -212,9 +213,7 @@ std::string gDir;
 bool Start() {
     static bool started = false;
     if (started) return true;
-    char folder[] = "/tmp/orvane-bench-XXXXXX";
-    if (!mkdtemp(folder)) return false;
-    gDir = folder;
+    gDir = BenchTempFolder("orvane-bench-topology");
     setenv("ORVANE_REGISTRY", (gDir + "/registry.txt").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     char why[256];

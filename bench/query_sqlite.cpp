@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchfolder.h"
 #include "bench/benchprogram.h"
 #include "core/errors.h"
 #include "frame/startup.h"
@@ -53,18 +54,7 @@ const std::string& Folder() {
     static std::string folder = [] {
         char why[256];
         if (!RuntimeStart(why, sizeof why)) std::fprintf(stderr, "runtime: %s\n", why);
-        char tmpl[] = "/tmp/orvane-bench-query-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        // The tables are large: the folder goes with the run.
-        static char made_copy[sizeof tmpl];
-        if (made) {
-            std::memcpy(made_copy, tmpl, sizeof tmpl);
-            std::atexit([] {
-                std::error_code ignored;
-                std::filesystem::remove_all(made_copy, ignored);
-            });
-        }
-        return std::string(made ? made : "/tmp");
+        return BenchTempFolder("orvane-bench-query");
     }();
     return folder;
 }

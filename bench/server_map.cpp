@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchfolder.h"
 #include "bench/benchprogram.h"
 
 namespace {
@@ -51,11 +52,7 @@ std::string OdbcDriver() {
 }
 
 const std::string& Folder() {
-    static std::string folder = [] {
-        char tmpl[] = "/tmp/orvane-bench-server-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
-    }();
+    static std::string folder = [] { return BenchTempFolder("orvane-bench-server"); }();
     return folder;
 }
 

@@ -1,13 +1,12 @@
 // Rows of a native table against SQLite on the same rows in the same run:
 // Insert of N rows then Commit, and a Fetch Next walk reading three columns.
-// Orvane is driven through its statement interpreter as a script would, and
-// also directly through the table API; SQLite through prepared statements on
-// a database file (synchronous off: neither side forces the disk). Times are
-// process CPU times, so the load of the machine does not enter; the rows'
-// values and statement texts are made outside them, for both sides. Each
-// benchmark checks that both sides hold the same rows and reports
-// orvane_ms, sqlite_ms and ratio = Orvane / SQLite; the data file the
-// Insert statements wrote is checked to hold the table API's bytes.
+// Orvane is driven through its statement interpreter as a script would (the
+// Inserts as the lines of a statement file), and also directly through the
+// table API; SQLite through prepared statements on a database file (synchronous off: neither side forces the
+// disk). Times are process CPU times, so the load of the machine does not enter; the rows' values and
+// statement texts are made outside them, for both sides. Each benchmark checks that both sides hold the same
+// rows and reports orvane_ms, sqlite_ms and ratio = Orvane / SQLite; the data file the Insert statements
+// wrote is checked to hold the table API's bytes.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -21,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchfolder.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "frame/startup.h"
 #include "kestrel/expr.h"
+#include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
@@ -39,9 +40,7 @@ const std::string& Folder() {
     static std::string folder = [] {
         char why[256];
         if (!RuntimeStart(why, sizeof why)) std::fprintf(stderr, "runtime: %s\n", why);
-        char tmpl[] = "/tmp/orvane-bench-rows-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
+        return BenchTempFolder("orvane-bench-rows");
     }();
     return folder;
 }
@@ -108,27 +107,31 @@ bool CreateTable(const char* name) {
                TablePath(name) + "\"");
 }
 
-// Orvane through statements: Create Table, one Insert statement a row, Commit Table.
+// Orvane through statements: Create Table, one Insert statement a row read
+// from a statement file (its lines with their line ends, as a script gives
+// them; the file is written outside the time), Commit Table.
 bool OrvaneInsertStatements(std::int64_t rows, Stopwatch* watch) {
     watch->Start();
     bool ok = CreateTable("InsStmt");
     watch->Stop();
-    NameBatch batch;
-    std::vector<std::string> texts;
-    for (std::int64_t i = 1; ok && i <= rows; i += kBatchRows) {
-        batch.Make(i, rows);
-        texts.clear();
-        for (std::int64_t k = 0; k < batch.count; ++k) {
-            const std::string n = std::to_string(i + k);
-            texts.push_back("Insert Into InsStmt (A, B, C) Values (" + n + ", \"" + batch.names[k] + "\", " +
-                            n + ".5)");
+    const std::string path = Folder() + "/inserts.kws";
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "!Workspace\n!Version 780\n!Charset WindowsLatin1\n";
+        NameBatch batch;
+        for (std::int64_t i = 1; i <= rows; i += kBatchRows) {
+            batch.Make(i, rows);
+            for (std::int64_t k = 0; k < batch.count; ++k) {
+                const std::string n = std::to_string(i + k);
+                file << "Insert Into InsStmt (A, B, C) Values (" << n << ", \"" << batch.names[k] << "\", "
+                     << n << ".5)\n";
+            }
         }
-        watch->Start();
-        for (const std::string& text : texts)
-            if (!(ok = Run(text))) break;
-        watch->Stop();
+        ok = ok && static_cast<bool>(file);
     }
     watch->Start();
+    ErrClear();
+    ok = ok && RunFileByHeader(path.c_str(), 0, nullptr, 0) != 0;
     ok = ok && Run("Commit Table InsStmt");
     watch->Stop();
     return ok;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchfolder.h"
 #include "core/file.h"
 #include "core/memory.h"
 #include "frame/startup.h"
@@ -29,9 +30,7 @@ const std::string& Folder() {
         char why[256];
         RuntimeStart(why, sizeof why);
         if (!FileCachePresent()) FileCacheInit();
-        char tmpl[] = "/tmp/orvane-bench-rtree-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        return std::string(made ? made : "/tmp");
+        return BenchTempFolder("orvane-bench-rtree");
     }();
     return folder;
 }

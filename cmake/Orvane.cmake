@@ -81,6 +81,11 @@ function(orv_static_library name dir layer)
     message(FATAL_ERROR "${dir}: layer '${layer}' has no place in ORV_LAYERS (cmake/Orvane.cmake)")
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  # The toolkit's own sources make the library the native layer opens on first
+  # use (platform/native/CMakeLists.txt), never the layer itself.
+  if(layer STREQUAL "native")
+    list(FILTER srcs EXCLUDE REGEX "_qt\\.cpp$")
+  endif()
   if(NOT srcs)
     return()
   endif()

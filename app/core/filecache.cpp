@@ -36,19 +36,24 @@ struct FileCacheBlock {
     std::int32_t dirtyTo;
 };
 constexpr std::uint32_t kDirty = 1;
-constexpr std::int32_t kEmpty = -1;
 constexpr int kReadAheadBytes = 64 * 1024;
 // Writes of at least this much pass the cache for the whole blocks it does not hold.
 constexpr std::int32_t kWriteThroughBytes = 64 * 1024;
 
-std::vector<FileCacheBlock> gDescs;
+// The descriptors and the hash come from calloc, whose pages the system gives
+// as they are first touched: a run that reads little never pays for a large
+// cache. Only the first gLive descriptors are in the ring; the next one joins
+// it when every one in it holds a block, where a full ring would have handed
+// out one of its never used descriptors.
 FileCacheBlock* gDesc = nullptr;
 unsigned char* gBuf = nullptr;
 int gBlocks = 0;
+int gLive = 0;
+constexpr int kFirstLiveBlocks = 16;
 int gSize = 0;
 int gReadAhead = 0;  // blocks read at once by a sequential reader
 int gHead = 0;
-std::vector<std::int32_t> gHash;  // descriptor numbers, kEmpty where free
+std::int32_t* gHash = nullptr;  // descriptor numbers + 1, 0 where free
 std::uint32_t gHashMask = 0;
 // Per file slot: cached blocks, dirty blocks, and the block a sequential reader asks for next.
 struct SlotCounts {
@@ -74,6 +79,17 @@ bool HasBlocks(std::int32_t handle) {
     return handle >= kFileHandleBase && i < gFileSlots.size() && gFileSlots[i].blocks > 0;
 }
 
+// A descriptor holding no block, with the buffer of its own number.
+void InitDescriptor(int n) {
+    gDesc[n].buffer = n;
+    gDesc[n].handle = 0;
+    gDesc[n].block = 0;
+    gDesc[n].valid = 0;
+    gDesc[n].flags = 0;
+    gDesc[n].fileNext = gDesc[n].filePrev = -1;
+    gDesc[n].dirtyNext = gDesc[n].dirtyPrev = -1;
+}
+
 unsigned char* BufferOf(int d) {
     return gBuf + static_cast<std::size_t>(gDesc[d].buffer) * static_cast<std::size_t>(gSize);
 }
@@ -91,29 +107,29 @@ std::uint32_t HashOf(std::int32_t handle, std::int32_t block) {
 // The descriptor holding the block, or -1.
 int CacheLookup(std::int32_t handle, std::int32_t block) {
     for (std::uint32_t i = HashOf(handle, block);; i = (i + 1) & gHashMask) {
-        std::int32_t d = gHash[i];
-        if (d == kEmpty) return -1;
+        std::int32_t d = gHash[i] - 1;
+        if (d < 0) return -1;
         if (gDesc[d].handle == handle && gDesc[d].block == block) return d;
     }
 }
 
 void HashInsert(int d) {
     std::uint32_t i = HashOf(gDesc[d].handle, gDesc[d].block);
-    while (gHash[i] != kEmpty) i = (i + 1) & gHashMask;
-    gHash[i] = d;
+    while (gHash[i] != 0) i = (i + 1) & gHashMask;
+    gHash[i] = d + 1;
 }
 
 // Linear probing: the entries after the removed one move back where their probe allows.
 void HashRemove(int d) {
     std::uint32_t i = HashOf(gDesc[d].handle, gDesc[d].block);
-    while (gHash[i] != d) i = (i + 1) & gHashMask;
+    while (gHash[i] != d + 1) i = (i + 1) & gHashMask;
     std::uint32_t j = i;
     for (;;) {
-        gHash[i] = kEmpty;
+        gHash[i] = 0;
         for (;;) {
             j = (j + 1) & gHashMask;
-            if (gHash[j] == kEmpty) return;
-            int e = gHash[j];
+            if (gHash[j] == 0) return;
+            int e = gHash[j] - 1;
             std::uint32_t home = HashOf(gDesc[e].handle, gDesc[e].block);
             // The entry may stay where it is when its home lies cyclically in (i, j].
             bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
@@ -310,16 +326,20 @@ void BlocksOf(std::int32_t handle, std::vector<int>* out, bool dirtyOnly) {
 // freed. A block whose file cannot be written back is passed over (it stays
 // dirty) rather than blocking every other file's use of the cache.
 int CacheAssign(std::int32_t handle, std::int32_t block) {
+    if (gDesc[Tail()].handle != 0 && gLive < gBlocks) {
+        InitDescriptor(gLive);
+        LinkBeforeHead(gLive++);
+    }
     int d = Tail();
     std::int32_t failedHandle = 0;
     int tries = 0;
-    for (; tries < gBlocks; ++tries, d = gDesc[d].prev) {
+    for (; tries < gLive; ++tries, d = gDesc[d].prev) {
         if (!(gDesc[d].flags & kDirty)) break;
         if (gDesc[d].handle == failedHandle) continue;
         if (CacheFlush(gDesc[d].handle)) break;
         failedHandle = gDesc[d].handle;
     }
-    if (tries == gBlocks) return -1;
+    if (tries == gLive) return -1;
     CacheEvict(d);
     gDesc[d].handle = handle;
     gDesc[d].block = block;
@@ -435,12 +455,14 @@ int ReadSetting(const char* name, int fallback) {
 }
 
 void FreeCache() {
-    gDescs.clear();
+    std::free(gDesc);
     std::free(gBuf);
+    std::free(gHash);
     gDesc = nullptr;
     gBuf = nullptr;
+    gHash = nullptr;
     gBlocks = 0;
-    gHash.clear();
+    gLive = 0;
     gFileSlots.clear();
 }
 
@@ -448,26 +470,24 @@ Flag16 BuildCache(int blocks, int size, int readAhead) {
     // Pages of the buffers are taken from the system as blocks are first used.
     gBuf = static_cast<unsigned char*>(
         std::calloc(static_cast<std::size_t>(blocks), static_cast<std::size_t>(size)));
-    if (!gBuf) return 0;
-    gDescs.assign(static_cast<std::size_t>(blocks), FileCacheBlock{});
-    gDesc = gDescs.data();
+    std::uint32_t hashSize = 1;
+    while (hashSize < static_cast<std::uint32_t>(blocks) * 2) hashSize <<= 1;
+    gDesc =
+        static_cast<FileCacheBlock*>(std::calloc(static_cast<std::size_t>(blocks), sizeof(FileCacheBlock)));
+    gHash = static_cast<std::int32_t*>(std::calloc(hashSize, sizeof(std::int32_t)));
+    if (!gBuf || !gDesc || !gHash) {
+        FreeCache();
+        return 0;
+    }
     gBlocks = blocks;
     gSize = size;
     gReadAhead = std::min(readAhead, blocks / 4);
-    for (int n = 0; n < blocks; ++n) {
-        gDesc[n].next = (n + 1) % blocks;
-        gDesc[n].prev = (n + blocks - 1) % blocks;
-        gDesc[n].buffer = n;
-        gDesc[n].handle = 0;
-        gDesc[n].block = 0;
-        gDesc[n].valid = 0;
-        gDesc[n].flags = 0;
-        gDesc[n].fileNext = gDesc[n].filePrev = -1;
-        gDesc[n].dirtyNext = gDesc[n].dirtyPrev = -1;
+    gLive = std::min(blocks, kFirstLiveBlocks);
+    for (int n = 0; n < gLive; ++n) {
+        InitDescriptor(n);
+        gDesc[n].next = (n + 1) % gLive;
+        gDesc[n].prev = (n + gLive - 1) % gLive;
     }
-    std::uint32_t hashSize = 1;
-    while (hashSize < static_cast<std::uint32_t>(blocks) * 2) hashSize <<= 1;
-    gHash.assign(hashSize, kEmpty);
     gHashMask = hashSize - 1;
     gFileSlots.clear();
     gHead = 0;

@@ -1,5 +1,7 @@
 // The folders preference dialog over its copy of preferences section 11, and
 // the folder chooser it opens.
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 
@@ -158,8 +160,21 @@ bool RunFolderSelection(char* folder, int size) {
     record.helpFile = help.c_str();
     record.helpContext = 68;
     record.resourceModule = ResLibraryHandle();
+    // The library draws with the widget toolkit: it is loaded the first time
+    // a folder is chosen, so runs that choose none never load the toolkit.
+    using Chooser = int (*)(DirectoryDialogRecord*);
+    static Chooser choose = nullptr;
+    if (!choose) {
+        void* lib = LoadLibraryQuiet("libovseldir.so");
+        if (!lib) return false;
+        choose = reinterpret_cast<Chooser>(dlsym(lib, "GetDirectoryName"));
+        if (!choose) {
+            ReportError(kSevError, kMsgLibraryLoadFailed, "libovseldir.so", nullptr);
+            return false;
+        }
+    }
     PwlModalRun run = pwl_win_modal_begin(nullptr);
-    int answer = GetDirectoryName(&record);
+    int answer = choose(&record);
     pwl_win_modal_end(&run);
     return answer == 1;
 }

@@ -767,6 +767,8 @@ Flag16 TakePlainName(char* out, std::size_t size) {
     char next = p ? *p : '\0';
     bool ends = next == ',' || next == ')' || next == '(' || next == '"' || next == '=';
     if (!file && !next) ends = true;
+    // At the end of a file's line the name ends when the next line cannot go on with it.
+    if (file && !next && LexPeekNextLineEnds()) ends = true;
     if (!file && ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_'))
         ends = !(ChrLower(static_cast<unsigned char>(p[0])) == 'm' && p[1] &&
                  ChrLower(static_cast<unsigned char>(p[1])) == 'o' && p[2] &&

@@ -245,6 +245,13 @@ bool InsertIsAlnum(unsigned char c) {
     return ChrIsAlnum(c) != 0;
 }
 
+// Whether only a line end ("\n", "\r\n" or "\r") is left at p.
+bool InsertIsLineEnd(const char* p) {
+    if (*p == '\r') ++p;
+    if (*p == '\n') ++p;
+    return *p == '\0';
+}
+
 char InsertNextMark(const char* p) {
     while (*p == ' ' || *p == '\t') ++p;
     return *p;
@@ -252,8 +259,9 @@ char InsertNextMark(const char* p) {
 
 // The shape of the statement text after "insert": the text with each number
 // or string that stands alone between "(" or "," and "," or ")" replaced by a
-// mark. False for a text that is not kept (long, several lines, comments,
-// marks of its own, a multi-byte character set).
+// mark; a line end closing the text is no part of it. False for a text that
+// is not kept (long, several lines, comments, marks of its own, a multi-byte
+// character set).
 bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteralSpan>* spans) {
     key->clear();
     spans->clear();
@@ -263,7 +271,12 @@ bool InsertShapeOf(const char* rest, std::string* key, std::vector<InsertLiteral
     key->reserve(n);
     for (const char* p = rest; *p;) {
         const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 && c != '\t') return false;
+        if (c < 0x20 && c != '\t') {
+            // A statement file's line reaches here with its line end, which
+            // ends the shape as the end of the text does.
+            if (InsertIsLineEnd(p)) break;
+            return false;
+        }
         if (c == '\'') return false;
         std::size_t length = 0;
         bool text = false;

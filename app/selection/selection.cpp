@@ -171,7 +171,8 @@ IdSet AllRowIds(TableRec* table) {
         }
         ReleaseTable(table);
     }
-    std::sort(ids.begin(), ids.end());
+    // A query's rows mostly come in the base's order already.
+    if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
     for (std::size_t i = 0; i < ids.size();) {
         std::size_t j = i;
         while (j + 1 < ids.size() && ids[j + 1] <= ids[j] + 1) ++j;

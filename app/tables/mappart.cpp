@@ -345,6 +345,19 @@ Flag16 MapPartStoreObject(MapPartWriteContext*, MapPartRec* part, const MapObjec
     return 1;
 }
 
+Flag16 MapPartStoreSorted(MapPartWriteContext* ctx, MapPartRec* part, MapTreeAppendState* order,
+                          const MapObject* o, std::int32_t row) {
+    if (part->storageKind != kStorageMapFile) return MapPartStoreObject(ctx, part, o, row, -1);
+    MapPartStorage* st = MapPartStorageOf(part);
+    if (!st) return 0;
+    st->changeCount++;
+    int check = CheckStorable(o);
+    if (check <= 0) return check < 0 ? 1 : 0;
+    if (!MapTreeAppendSorted(&st->map, order, o, row, PartStore, part)) return 0;
+    MapPartNoteObject(part, o);
+    return 1;
+}
+
 Flag16 MapPartDeleteObject(MapPartWriteContext*, MapPartRec* part, std::int32_t row) {
     MapPartStorage* st = MapPartStorageOf(part);
     if (st) st->changeCount++;

@@ -76,6 +76,12 @@ Flag16 MapPartWriteBegin(MapPartWriteContext* ctx, MapPartRec* part);
 void MapPartWriteEnd(MapPartWriteContext* ctx, MapPartRec* part);
 Flag16 MapPartStoreObject(MapPartWriteContext* ctx, MapPartRec* part, const MapObject* object,
                           std::int32_t row, std::int32_t hint);
+// Stores an object of a bulk load in spatial order into a map file part, as
+// MapTreeAppendSorted places it (`order` from MapTreeAppendBegin); the part's
+// extent and counters follow as with MapPartStoreObject.
+struct MapTreeAppendState;
+Flag16 MapPartStoreSorted(MapPartWriteContext* ctx, MapPartRec* part, MapTreeAppendState* order,
+                          const MapObject* object, std::int32_t row);
 Flag16 MapPartUpdateObject(MapPartWriteContext* ctx, MapPartRec* part, const MapObject* object,
                            std::int32_t row, std::int32_t hint);
 Flag16 MapPartDeleteObject(MapPartWriteContext* ctx, MapPartRec* part, std::int32_t row);

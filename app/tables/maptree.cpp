@@ -118,6 +118,10 @@ void SpatialSort(std::vector<IndexEntry>* entries, const IntRect& node) {
 }
 
 // A leaf's header fields.
+}  // namespace
+
+// Named (not file-local) because the bulk load's state, of outside linkage, holds them.
+namespace maptree_detail {
 struct Leaf {
     std::vector<unsigned char> b;
     IntPoint centre() const { return IntPoint{GetI32(b.data() + 4), GetI32(b.data() + 8)}; }
@@ -125,6 +129,11 @@ struct Leaf {
     std::int32_t firstCoord() const { return GetI32(b.data() + 12); }
     std::int32_t lastCoord() const { return GetI32(b.data() + 16); }
 };
+}  // namespace maptree_detail
+
+namespace {
+
+using maptree_detail::Leaf;
 
 void InitLeaf(Leaf* leaf, int blockSize, const IntPoint& centre) {
     leaf->b.assign(static_cast<std::size_t>(blockSize), 0);
@@ -780,11 +789,19 @@ using MovedList = std::vector<std::pair<std::int32_t, std::int32_t>>;
 // The new file's side of a pack: the path to the leaf being filled (root
 // first, the leaf's level last; empty before the first object), that leaf's
 // bytes, and the source parent node the last object came from.
+}  // namespace
+
+namespace maptree_detail {
 struct PackTarget {
     std::vector<MapTreeLevel> path;
     Leaf leaf;
     std::int32_t sourceParent = 0;
 };
+}  // namespace maptree_detail
+
+namespace {
+
+using maptree_detail::PackTarget;
 
 // Appends one object of a pack. Objects of one source parent fill a leaf as
 // long as they fit, so that neighbours in the old tree stay neighbours; any
@@ -839,6 +856,31 @@ bool PackAppend(MapFileState* mf, PackTarget* t, const MapObject* o, std::int32_
     std::vector<IndexEntry> up{IndexEntry{chosen.rect, chosen.pos}, IndexEntry{o->bounds, pos}};
     return AdjustPath(mf, std::move(stack), std::move(up), pos, &t->path);
 }
+
+}  // namespace
+
+struct MapTreeAppendState {
+    maptree_detail::PackTarget target;
+};
+
+MapTreeAppendState* MapTreeAppendBegin() {
+    return new MapTreeAppendState;
+}
+
+void MapTreeAppendEnd(MapTreeAppendState* state) {
+    delete state;
+}
+
+Flag16 MapTreeAppendSorted(MapFileState* mf, MapTreeAppendState* state, const MapObject* object,
+                           std::int32_t row, MapRowStoreFn store, void* storeData) {
+    if (!state || !store) return 0;
+    MapObject o = *object;
+    o.rowId = row;
+    // Every object counts as of one source leaf: it goes on in the last leaf while it fits.
+    return PackAppend(mf, &state->target, &o, 1, store, storeData) ? 1 : 0;
+}
+
+namespace {
 
 struct PackPass {
     MapFileState* from;

@@ -41,6 +41,15 @@ Flag16 MapTreeDelete(MapFileState* mf, std::int32_t row, MapRowLookupFn lookup, 
 // a plain insert. The old kind goes to the part's counters.
 Flag16 MapTreeReplace(MapFileState* mf, const MapObject* object, std::int32_t row, MapRowLookupFn lookup,
                       void* lookupData, MapRowStoreFn store, void* storeData, ObjectKind* oldKind);
+// A bulk load of objects that come in spatial order: each goes on in the leaf
+// the one before went to while it fits, else into a new leaf beside the one
+// an insert would choose, so no leaf is searched for or split. The state
+// lives from the first object to the last (MapTreeAppendEnd frees it).
+struct MapTreeAppendState;
+MapTreeAppendState* MapTreeAppendBegin();
+void MapTreeAppendEnd(MapTreeAppendState* state);
+Flag16 MapTreeAppendSorted(MapFileState* mf, MapTreeAppendState* state, const MapObject* object,
+                           std::int32_t row, MapRowStoreFn store, void* storeData);
 // Takes back the deletion of a row's record (a replace whose insert failed).
 Flag16 MapTreeUndelete(MapFileState* mf, std::int32_t address, std::int32_t row);
 // Rewrites the file in spatial order without deleted records, replacing it

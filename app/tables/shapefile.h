@@ -102,6 +102,7 @@ class ShapefileReader {
     void Close();
     bool ReadShape(std::int32_t n, ShapefileShape* shape);
     std::int32_t ShapeType() const { return main_->header.shapeType; }
+    const ShapefileHeader& MainHeader() const { return main_->header; }
     std::int32_t RecordCount() const { return index_->recordCount; }
     const std::string& MainPath() const { return main_->path; }
     const std::string& IndexPath() const { return index_->path; }

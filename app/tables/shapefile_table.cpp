@@ -2,12 +2,14 @@
 // the same number, stored in the table's map part under a progress run; and
 // the metadata keys that keep a shapefile table's coordinate system, cache
 // setting and default styles in its definition.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coordsys/prjlist.h"
@@ -25,6 +27,7 @@
 #include "geometry/rect.h"
 #include "res/msgids.h"
 #include "tables/mappart.h"
+#include "tables/maptree.h"
 #include "tables/metadata.h"
 #include "tables/shapefile.h"
 #include "tables/tablerec.h"
@@ -47,7 +50,67 @@ struct Conversion {
     std::int32_t nulls;
     int kind;
     bool failed;
+    // The records in the order their objects go into the tree (spatial), and
+    // the tree's bulk-load state.
+    std::vector<std::int32_t> order;
+    MapTreeAppendState* append;
 };
+
+// Where the centre of a shape's box falls along a Hilbert curve over the
+// file's box: records near each other on the curve are near on the map, so
+// their objects fill the tree's leaves as neighbours.
+std::uint64_t ShapeCurveKey(const ShapefileShape& s, const ShapefileHeader& h) {
+    constexpr std::uint32_t kSide = 1u << 16;
+    const bool point = ShapefileObjectKind(s.shapeType) == kObjPoint;
+    const double cx = point ? s.box[0] : (s.box[0] + s.box[2]) / 2;
+    const double cy = point ? s.box[1] : (s.box[1] + s.box[3]) / 2;
+    auto cell = [&](double v, double lo, double hi) {
+        const double f = hi > lo ? (v - lo) / (hi - lo) : 0.0;
+        if (!(f > 0)) return 0u;
+        return f >= 1 ? kSide - 1 : static_cast<std::uint32_t>(f * kSide);
+    };
+    std::uint32_t x = cell(cx, h.xMin, h.xMax), y = cell(cy, h.yMin, h.yMax);
+    std::uint64_t d = 0;
+    for (std::uint32_t side = kSide / 2; side > 0; side /= 2) {
+        const std::uint32_t rx = (x & side) ? 1 : 0, ry = (y & side) ? 1 : 0;
+        d += static_cast<std::uint64_t>(side) * side * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = kSide - 1 - x;
+                y = kSide - 1 - y;
+            }
+            std::swap(x, y);
+        }
+    }
+    return d;
+}
+
+// From this many records on the tree is built in one sorted pass. Its order
+// is the order a map draws the objects in; a small file keeps the order of its
+// records, as inserting them one at a time gives it.
+constexpr std::int32_t kSortedLoadRecords = 4096;
+
+// Reads every record's box once and orders the records along the curve (a
+// small file keeps its records' order); false after a report when a record
+// cannot be read.
+bool OrderRecords(Conversion& c) {
+    c.order.clear();
+    if (c.rows < kSortedLoadRecords) {
+        for (std::int32_t n = 1; n <= c.rows; ++n) c.order.push_back(n);
+        return true;
+    }
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keyed;
+    keyed.reserve(static_cast<std::size_t>(c.rows > 0 ? c.rows : 0));
+    const ShapefileHeader& h = c.reader->MainHeader();
+    for (std::int32_t n = 1; n <= c.rows; ++n) {
+        if (!c.reader->ReadShape(n, &c.shape)) return false;
+        keyed.push_back({ShapeCurveKey(c.shape, h), n});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    c.order.reserve(keyed.size());
+    for (const auto& k : keyed) c.order.push_back(k.second);
+    return true;
+}
 
 void ToInternal(Conversion& c, std::int32_t first, std::int32_t count) {
     c.coords.resize(static_cast<std::size_t>(count));
@@ -161,7 +224,7 @@ Flag16 ConvertStep(ProgressTask* task) {
     auto* c = static_cast<Conversion*>(task->data);
     std::uint32_t start = TickCount100();
     while (c->next <= c->rows) {
-        std::int32_t n = c->next++;
+        std::int32_t n = c->order[static_cast<std::size_t>(c->next++ - 1)];
         if (!c->reader->ReadShape(n, &c->shape) || !BuildObject(*c)) {
             c->failed = true;
             return 0;
@@ -169,7 +232,9 @@ Flag16 ConvertStep(ProgressTask* task) {
         ++c->processed;
         if (c->object.kind == kObjNone) {
             ++c->nulls;
-        } else if (!MapPartStoreObject(&c->ctx, &c->base->mapPart, &c->object, n, -1)) {
+        } else if (!(c->rows < kSortedLoadRecords
+                         ? MapPartStoreObject(&c->ctx, &c->base->mapPart, &c->object, n, -1)
+                         : MapPartStoreSorted(&c->ctx, &c->base->mapPart, c->append, &c->object, n))) {
             c->failed = true;
             return 0;
         }
@@ -214,9 +279,12 @@ bool Convert(Conversion& c) {
             ok = false;
         }
     }
+    // The objects go into the tree in one sorted pass, as a bulk load would build it.
+    ok = ok && OrderRecords(c);
     bool mapOpen = ok && MapPartOpen(&c.base->mapPart, kFileAccessUpdate) != 0;
     ok = ok && mapOpen;
     if (ok) {
+        c.append = MapTreeAppendBegin();
         MapPartWriteBegin(&c.ctx, &c.base->mapPart);
         ProgressTask task;
         std::string title = MessageFill(LoadResString(kMsgShapefileReading), {c.spec->alias});
@@ -228,6 +296,8 @@ bool Convert(Conversion& c) {
         ok = ran && !c.failed;
         if (!ok && !c.failed && ErrCount() == 0) ReportError(kSevError, kMsgShapefileStopped, c.spec->alias);
         MapPartWriteEnd(&c.ctx, &c.base->mapPart);
+        MapTreeAppendEnd(c.append);
+        c.append = nullptr;
     }
     if (mapOpen && !MapPartClose(&c.base->mapPart)) ok = false;
     if (acquired) ReleaseTable(c.table);

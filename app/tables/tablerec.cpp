@@ -231,8 +231,6 @@ Flag16 CheckNewTableName(const char* name, int report) {
 void TableRegister(TableRec* t) {
     TableLayoutChanged();
     if (!t) return;
-    static std::uint32_t lastSerial = 0;
-    if (!t->serial) t->serial = ++lastSerial;
     TableRec* replaced = nullptr;
     TableRec* old = nullptr;
     if (FindTableByNameEx(t->alias, nullptr, &old, 1) && old != t) {
@@ -283,6 +281,8 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
         ReportError(kSevError, kMsgOutOfMemory);
         return nullptr;
     }
+    static std::uint32_t gTableOpenSerial = 0;
+    t->openSerial = ++gTableOpenSerial;
     t->hidden = static_cast<std::uint8_t>(rq->hidden ? 1 : 0);
     t->interactive = rq->interactive;
     t->readOnlyOpen = rq->readOnlyOpen;

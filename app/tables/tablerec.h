@@ -241,9 +241,9 @@ struct TableRec {
     // User actions taken away by Set Table (1: off): browse, close, display
     // in a map, edit, add to a map, remove from a map.
     std::int16_t userOff[6];
-    // Given once, when the table is registered: a record made later at the
-    // same address never has the same one.
-    std::uint32_t serial;
+    // Unique among the records made in this run: a holder of a record's
+    // address tells it from a later record made at the same address.
+    std::uint32_t openSerial;
 };
 
 enum : int { kUserBrowse = 0, kUserClose, kUserDisplayMap, kUserEdit, kUserMap, kUserRemoveMap };

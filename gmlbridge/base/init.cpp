@@ -13,6 +13,7 @@
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
 #include "gmlbridge/base/text.h"
+#include "gmlbridge/coordsys/registry.h"
 
 namespace {
 UtilInit* gUtilInit = nullptr;
@@ -70,11 +71,14 @@ UtilInit::UtilInit(std::uint32_t poolClassCount, const HeapPoolClass* poolClasse
         Undo();
         throw kStepFailed;
     }
+    // 8. The coordinate systems.
+    CoordSysLibraryStart();
 }
 
 UtilInit::~UtilInit() = default;
 
 void UtilInit::Undo() {
+    CoordSysLibraryEnd();
     UtilCharsetTerm();
     if (cacheMade_) FileCacheShutdown();
     cacheMade_ = false;

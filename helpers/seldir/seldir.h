@@ -1,5 +1,5 @@
 #pragma once
-// The folder selection dialog (libovseldir.so, which the program links): a
+// The folder selection dialog (libovseldir.so, which the program loads): a
 // modal dialog in which the user picks a folder from a tree of the file
 // system, with the checks the caller's option bits ask for when the choice
 // is accepted. Its caption (text 2501) and its three messages (texts 3470 to

@@ -1,5 +1,6 @@
 #include "platform/dbus/dbusbus.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <systemd/sd-bus.h>
 #include <time.h>
@@ -63,6 +64,78 @@ DbusValue DbusValue::AsVariant() const {
 
 namespace {
 
+// sd-bus (libsystemd and the libraries under it) is opened on the first bus:
+// a run that never serves nor calls on a bus never loads it.
+constexpr const char* kSdBusLibrary = "libsystemd.so.0";
+// clang-format off
+#define ORV_SDBUS_FUNCTIONS(X) \
+    X(sd_bus_add_fallback) \
+    X(sd_bus_call) \
+    X(sd_bus_call_async) \
+    X(sd_bus_error_free) \
+    X(sd_bus_flush) \
+    X(sd_bus_flush_close_unref) \
+    X(sd_bus_get_events) \
+    X(sd_bus_get_fd) \
+    X(sd_bus_get_timeout) \
+    X(sd_bus_get_unique_name) \
+    X(sd_bus_match_signal) \
+    X(sd_bus_message_append_basic) \
+    X(sd_bus_message_close_container) \
+    X(sd_bus_message_enter_container) \
+    X(sd_bus_message_exit_container) \
+    X(sd_bus_message_get_error) \
+    X(sd_bus_message_get_interface) \
+    X(sd_bus_message_get_member) \
+    X(sd_bus_message_get_path) \
+    X(sd_bus_message_get_sender) \
+    X(sd_bus_message_get_type) \
+    X(sd_bus_message_new_method_call) \
+    X(sd_bus_message_new_method_return) \
+    X(sd_bus_message_new_signal) \
+    X(sd_bus_message_open_container) \
+    X(sd_bus_message_peek_type) \
+    X(sd_bus_message_read) \
+    X(sd_bus_message_read_basic) \
+    X(sd_bus_message_ref) \
+    X(sd_bus_message_rewind) \
+    X(sd_bus_message_set_destination) \
+    X(sd_bus_message_unref) \
+    X(sd_bus_open_user) \
+    X(sd_bus_process) \
+    X(sd_bus_release_name) \
+    X(sd_bus_reply_method_errorf) \
+    X(sd_bus_request_name) \
+    X(sd_bus_send) \
+    X(sd_bus_slot_set_destroy_callback) \
+    X(sd_bus_slot_set_floating) \
+    X(sd_bus_slot_unref) \
+    X(sd_bus_wait)
+// clang-format on
+
+struct SdBusLibrary {
+#define ORV_SDBUS_FIELD(f) decltype(&::f) f = nullptr;
+    ORV_SDBUS_FUNCTIONS(ORV_SDBUS_FIELD)
+#undef ORV_SDBUS_FIELD
+    bool loaded = false;
+};
+
+const SdBusLibrary& SdBus() {
+    static const SdBusLibrary lib = [] {
+        SdBusLibrary l;
+        void* h = dlopen(kSdBusLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!h) return l;
+        l.loaded = true;
+#define ORV_SDBUS_FIND(f)                                 \
+    l.f = reinterpret_cast<decltype(&::f)>(dlsym(h, #f)); \
+    l.loaded = l.loaded && l.f;
+        ORV_SDBUS_FUNCTIONS(ORV_SDBUS_FIND)
+#undef ORV_SDBUS_FIND
+        return l;
+    }();
+    return lib;
+}
+
 void SetWhy(std::string* why, const char* what, int r) {
     if (why) *why = std::string(what) + ": " + std::strerror(r < 0 ? -r : r);
 }
@@ -71,20 +144,20 @@ int AppendBasic(sd_bus_message* m, char type, const DbusValue& v) {
     switch (type) {
         case 's':
         case 'o':
-            return sd_bus_message_append_basic(m, type, v.s.c_str());
+            return SdBus().sd_bus_message_append_basic(m, type, v.s.c_str());
         case 'i': {
             std::int32_t n = static_cast<std::int32_t>(v.i);
-            return sd_bus_message_append_basic(m, 'i', &n);
+            return SdBus().sd_bus_message_append_basic(m, 'i', &n);
         }
         case 'n': {
             std::int16_t n = static_cast<std::int16_t>(v.i);
-            return sd_bus_message_append_basic(m, 'n', &n);
+            return SdBus().sd_bus_message_append_basic(m, 'n', &n);
         }
         case 'd':
-            return sd_bus_message_append_basic(m, 'd', &v.d);
+            return SdBus().sd_bus_message_append_basic(m, 'd', &v.d);
         case 'b': {
             int b = v.i ? 1 : 0;
-            return sd_bus_message_append_basic(m, 'b', &b);
+            return SdBus().sd_bus_message_append_basic(m, 'b', &b);
         }
         default:
             return -EINVAL;
@@ -94,21 +167,21 @@ int AppendBasic(sd_bus_message* m, char type, const DbusValue& v) {
 int AppendValue(sd_bus_message* m, const DbusValue& v) {
     if (v.type == 'a') {
         char sig[2] = {v.inner, 0};
-        int r = sd_bus_message_open_container(m, 'a', sig);
+        int r = SdBus().sd_bus_message_open_container(m, 'a', sig);
         if (r < 0) return r;
         for (const std::string& item : v.items) {
-            r = sd_bus_message_append_basic(m, v.inner, item.c_str());
+            r = SdBus().sd_bus_message_append_basic(m, v.inner, item.c_str());
             if (r < 0) return r;
         }
-        return sd_bus_message_close_container(m);
+        return SdBus().sd_bus_message_close_container(m);
     }
     if (v.type != 'v') return AppendBasic(m, v.type, v);
     char sig[2] = {v.inner, 0};
-    int r = sd_bus_message_open_container(m, 'v', sig);
+    int r = SdBus().sd_bus_message_open_container(m, 'v', sig);
     if (r < 0) return r;
     r = AppendBasic(m, v.inner, v);
     if (r < 0) return r;
-    return sd_bus_message_close_container(m);
+    return SdBus().sd_bus_message_close_container(m);
 }
 
 int AppendAll(sd_bus_message* m, const DbusValues& values) {
@@ -126,55 +199,55 @@ int ReadBasic(sd_bus_message* m, char type, DbusValue* v) {
         case 'o':
         case 'g': {
             const char* s = nullptr;
-            int r = sd_bus_message_read_basic(m, type, &s);
+            int r = SdBus().sd_bus_message_read_basic(m, type, &s);
             if (r > 0) v->s = s ? s : "";
             return r;
         }
         case 'i': {
             std::int32_t n = 0;
-            int r = sd_bus_message_read_basic(m, 'i', &n);
+            int r = SdBus().sd_bus_message_read_basic(m, 'i', &n);
             v->i = n;
             return r;
         }
         case 'u': {
             std::uint32_t n = 0;
-            int r = sd_bus_message_read_basic(m, 'u', &n);
+            int r = SdBus().sd_bus_message_read_basic(m, 'u', &n);
             v->i = n;
             return r;
         }
         case 'n': {
             std::int16_t n = 0;
-            int r = sd_bus_message_read_basic(m, 'n', &n);
+            int r = SdBus().sd_bus_message_read_basic(m, 'n', &n);
             v->i = n;
             return r;
         }
         case 'q': {
             std::uint16_t n = 0;
-            int r = sd_bus_message_read_basic(m, 'q', &n);
+            int r = SdBus().sd_bus_message_read_basic(m, 'q', &n);
             v->i = n;
             return r;
         }
         case 'x': {
             std::int64_t n = 0;
-            int r = sd_bus_message_read_basic(m, 'x', &n);
+            int r = SdBus().sd_bus_message_read_basic(m, 'x', &n);
             v->i = n;
             return r;
         }
         case 'y': {
             std::uint8_t n = 0;
-            int r = sd_bus_message_read_basic(m, 'y', &n);
+            int r = SdBus().sd_bus_message_read_basic(m, 'y', &n);
             v->i = n;
             return r;
         }
         case 'd': {
             double x = 0;
-            int r = sd_bus_message_read_basic(m, 'd', &x);
+            int r = SdBus().sd_bus_message_read_basic(m, 'd', &x);
             v->d = x;
             return r;
         }
         case 'b': {
             int b = 0;
-            int r = sd_bus_message_read_basic(m, 'b', &b);
+            int r = SdBus().sd_bus_message_read_basic(m, 'b', &b);
             v->i = b ? 1 : 0;
             return r;
         }
@@ -189,7 +262,7 @@ int ReadAll(sd_bus_message* m, DbusValues* out) {
     for (;;) {
         char type = 0;
         const char* contents = nullptr;
-        int r = sd_bus_message_peek_type(m, &type, &contents);
+        int r = SdBus().sd_bus_message_peek_type(m, &type, &contents);
         if (r < 0) return r;
         if (r == 0) return 1;
         DbusValue v;
@@ -198,25 +271,25 @@ int ReadAll(sd_bus_message* m, DbusValues* out) {
             if (!contents || (std::strcmp(contents, "s") != 0 && std::strcmp(contents, "o") != 0))
                 return -EINVAL;
             v.inner = contents[0];
-            r = sd_bus_message_enter_container(m, 'a', contents);
+            r = SdBus().sd_bus_message_enter_container(m, 'a', contents);
             if (r < 0) return r;
             for (;;) {
                 const char* item = nullptr;
-                r = sd_bus_message_read_basic(m, v.inner, &item);
+                r = SdBus().sd_bus_message_read_basic(m, v.inner, &item);
                 if (r < 0) return r;
                 if (r == 0) break;
                 v.items.push_back(item ? item : "");
             }
-            r = sd_bus_message_exit_container(m);
+            r = SdBus().sd_bus_message_exit_container(m);
             if (r < 0) return r;
         } else if (type == 'v') {
             if (!contents || std::strlen(contents) != 1) return -EINVAL;
             v.inner = contents[0];
-            r = sd_bus_message_enter_container(m, 'v', contents);
+            r = SdBus().sd_bus_message_enter_container(m, 'v', contents);
             if (r < 0) return r;
             r = ReadBasic(m, v.inner, &v);
             if (r < 0) return r;
-            r = sd_bus_message_exit_container(m);
+            r = SdBus().sd_bus_message_exit_container(m);
             if (r < 0) return r;
         } else {
             r = ReadBasic(m, type, &v);
@@ -231,8 +304,8 @@ int ReadAll(sd_bus_message* m, DbusValues* out) {
 
 // The bus takes the slot over: floating adds the bus's own reference, so ours goes.
 void KeepFloating(sd_bus_slot* slot) {
-    sd_bus_slot_set_floating(slot, 1);
-    sd_bus_slot_unref(slot);
+    SdBus().sd_bus_slot_set_floating(slot, 1);
+    SdBus().sd_bus_slot_unref(slot);
 }
 
 struct Fallback {
@@ -243,7 +316,7 @@ struct Fallback {
 int FallbackEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
     auto* f = static_cast<Fallback*>(userdata);
     std::uint8_t kind = 0;
-    if (sd_bus_message_get_type(m, &kind) < 0 || kind != SD_BUS_MESSAGE_METHOD_CALL) return 0;
+    if (SdBus().sd_bus_message_get_type(m, &kind) < 0 || kind != SD_BUS_MESSAGE_METHOD_CALL) return 0;
     DbusCall call{m, 0};
     int handled = f->handler(f->context, &call);
     return handled || call.answered ? 1 : 0;
@@ -262,7 +335,7 @@ int PendingEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
     auto* p = static_cast<Pending*>(userdata);
     if (!p->done) return 0;
     DbusValues results;
-    const sd_bus_error* e = sd_bus_message_get_error(m);
+    const sd_bus_error* e = SdBus().sd_bus_message_get_error(m);
     if (e) {
         results.push_back(DbusValue::Text(e->message ? e->message : (e->name ? e->name : "")));
         p->done(p->context, 0, results);
@@ -287,7 +360,7 @@ int NameOwnerEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
     const char* name = nullptr;
     const char* before = nullptr;
     const char* after = nullptr;
-    if (sd_bus_message_read(m, "sss", &name, &before, &after) < 0) return 0;
+    if (SdBus().sd_bus_message_read(m, "sss", &name, &before, &after) < 0) return 0;
     if (name && after && !*after) w->gone(w->context, name);
     return 0;
 }
@@ -305,8 +378,8 @@ int SignalEntry(sd_bus_message* m, void* userdata, sd_bus_error*) {
     auto* w = static_cast<SignalWatch*>(userdata);
     DbusValues args;
     if (ReadAll(m, &args) <= 0) return 0;
-    const char* sender = sd_bus_message_get_sender(m);
-    const char* path = sd_bus_message_get_path(m);
+    const char* sender = SdBus().sd_bus_message_get_sender(m);
+    const char* path = SdBus().sd_bus_message_get_path(m);
     w->heard(w->context, sender ? sender : "", path ? path : "", args);
     return 0;
 }
@@ -335,8 +408,23 @@ int DbusOpenSession(DbusBus** bus, std::string* why) {
         if (why) *why = "the session bus address names a TCP transport; only a local bus is used";
         return 0;
     }
+    // Without an address nor the runtime folder sd-bus has nothing to connect
+    // to (it gives ENOMEDIUM): a run without a session never loads it.
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if ((!address || !*address) && (!runtime || !*runtime)) {
+        SetWhy(why, "cannot connect to the session bus", ENOMEDIUM);
+        return 0;
+    }
+    if (!SdBus().loaded) {
+        if (why) {
+            *why = "cannot load ";
+            *why += kSdBusLibrary;
+        }
+        return 0;
+    }
     sd_bus* b = nullptr;
-    int r = sd_bus_open_user(&b);
+    int r = SdBus().sd_bus_open_user(&b);
     if (r < 0) {
         SetWhy(why, "cannot connect to the session bus", r);
         return 0;
@@ -349,14 +437,14 @@ int DbusOpenSession(DbusBus** bus, std::string* why) {
 void DbusClose(DbusBus* bus) {
     if (!bus) return;
     if (bus->bus) {
-        sd_bus_flush(bus->bus);
-        sd_bus_flush_close_unref(bus->bus);
+        SdBus().sd_bus_flush(bus->bus);
+        SdBus().sd_bus_flush_close_unref(bus->bus);
     }
     delete bus;
 }
 
 int DbusRequestName(DbusBus* bus, const char* name, std::string* why) {
-    int r = sd_bus_request_name(bus->bus, name, 0);
+    int r = SdBus().sd_bus_request_name(bus->bus, name, 0);
     if (r < 0) {
         SetWhy(why, "cannot claim the bus name", r);
         return 0;
@@ -365,7 +453,7 @@ int DbusRequestName(DbusBus* bus, const char* name, std::string* why) {
 }
 
 int DbusRequestNameQueued(DbusBus* bus, const char* name, std::string* why) {
-    int r = sd_bus_request_name(bus->bus, name, SD_BUS_NAME_QUEUE);
+    int r = SdBus().sd_bus_request_name(bus->bus, name, SD_BUS_NAME_QUEUE);
     if (r < 0) {
         SetWhy(why, "cannot claim the bus name", r);
         return 0;
@@ -374,104 +462,108 @@ int DbusRequestNameQueued(DbusBus* bus, const char* name, std::string* why) {
 }
 
 void DbusReleaseName(DbusBus* bus, const char* name) {
-    if (bus && bus->bus) sd_bus_release_name(bus->bus, name);
+    if (bus && bus->bus) SdBus().sd_bus_release_name(bus->bus, name);
 }
 
 const char* DbusUniqueName(DbusBus* bus) {
     const char* name = nullptr;
-    if (sd_bus_get_unique_name(bus->bus, &name) < 0) return "";
+    if (SdBus().sd_bus_get_unique_name(bus->bus, &name) < 0) return "";
     return name;
 }
 
 int DbusAddFallback(DbusBus* bus, const char* prefix, DbusHandler handler, void* context) {
     auto* f = new Fallback{handler, context};
     sd_bus_slot* slot = nullptr;
-    if (sd_bus_add_fallback(bus->bus, &slot, prefix, FallbackEntry, f) < 0) {
+    if (SdBus().sd_bus_add_fallback(bus->bus, &slot, prefix, FallbackEntry, f) < 0) {
         delete f;
         return 0;
     }
-    sd_bus_slot_set_destroy_callback(slot, FreeFallback);
+    SdBus().sd_bus_slot_set_destroy_callback(slot, FreeFallback);
     KeepFloating(slot);
     return 1;
 }
 
 const char* DbusCallPath(DbusCall* call) {
-    const char* s = sd_bus_message_get_path(call->message);
+    const char* s = SdBus().sd_bus_message_get_path(call->message);
     return s ? s : "";
 }
 const char* DbusCallInterface(DbusCall* call) {
-    const char* s = sd_bus_message_get_interface(call->message);
+    const char* s = SdBus().sd_bus_message_get_interface(call->message);
     return s ? s : "";
 }
 const char* DbusCallMember(DbusCall* call) {
-    const char* s = sd_bus_message_get_member(call->message);
+    const char* s = SdBus().sd_bus_message_get_member(call->message);
     return s ? s : "";
 }
 const char* DbusCallSender(DbusCall* call) {
-    const char* s = sd_bus_message_get_sender(call->message);
+    const char* s = SdBus().sd_bus_message_get_sender(call->message);
     return s ? s : "";
 }
 
 int DbusCallArgs(DbusCall* call, DbusValues* args) {
-    sd_bus_message_rewind(call->message, 1);
+    SdBus().sd_bus_message_rewind(call->message, 1);
     return ReadAll(call->message, args) > 0 ? 1 : 0;
 }
 
 int DbusReply(DbusCall* call, const DbusValues& results) {
     sd_bus_message* reply = nullptr;
-    int r = sd_bus_message_new_method_return(call->message, &reply);
+    int r = SdBus().sd_bus_message_new_method_return(call->message, &reply);
     if (r >= 0) r = AppendAll(reply, results);
-    if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-    sd_bus_message_unref(reply);
+    if (r >= 0) r = SdBus().sd_bus_send(nullptr, reply, nullptr);
+    SdBus().sd_bus_message_unref(reply);
     call->answered = 1;
     return r >= 0 ? 1 : 0;
 }
 
 int DbusReplyError(DbusCall* call, const char* name, const char* text) {
     call->answered = 1;
-    return sd_bus_reply_method_errorf(call->message, name, "%s", text ? text : "") >= 0 ? 1 : 0;
+    return SdBus().sd_bus_reply_method_errorf(call->message, name, "%s", text ? text : "") >= 0 ? 1 : 0;
 }
 
 DbusCall* DbusCallKeep(DbusCall* call) {
     call->answered = 1;
-    return new DbusCall{sd_bus_message_ref(call->message), 0};
+    return new DbusCall{SdBus().sd_bus_message_ref(call->message), 0};
 }
 
 void DbusCallFree(DbusCall* call) {
     if (!call) return;
-    sd_bus_message_unref(call->message);
+    SdBus().sd_bus_message_unref(call->message);
     delete call;
+}
+
+int DbusFd(DbusBus* bus) {
+    return bus ? SdBus().sd_bus_get_fd(bus->bus) : -1;
 }
 
 int DbusProcess(DbusBus* bus, std::uint64_t waitMicros) {
     for (;;) {
-        int r = sd_bus_process(bus->bus, nullptr);
+        int r = SdBus().sd_bus_process(bus->bus, nullptr);
         if (r < 0) return 0;
         if (r == 0) break;
     }
     if (waitMicros == 0) return 1;
-    int r = sd_bus_wait(bus->bus, waitMicros);
+    int r = SdBus().sd_bus_wait(bus->bus, waitMicros);
     return r < 0 && r != -EINTR ? 0 : 1;
 }
 
 int DbusCallAsync(DbusBus* bus, const char* destination, const char* path, const char* interface,
                   const char* member, const DbusValues& args, DbusDone done, void* context) {
     sd_bus_message* m = nullptr;
-    int r = sd_bus_message_new_method_call(bus->bus, &m, destination, path, interface, member);
+    int r = SdBus().sd_bus_message_new_method_call(bus->bus, &m, destination, path, interface, member);
     if (r >= 0) r = AppendAll(m, args);
     if (r < 0) {
-        sd_bus_message_unref(m);
+        SdBus().sd_bus_message_unref(m);
         return 0;
     }
     auto* p = new Pending{done, context};
     sd_bus_slot* slot = nullptr;
-    r = sd_bus_call_async(bus->bus, &slot, m, PendingEntry, p, 0);
-    sd_bus_message_unref(m);
+    r = SdBus().sd_bus_call_async(bus->bus, &slot, m, PendingEntry, p, 0);
+    SdBus().sd_bus_message_unref(m);
     if (r < 0) {
         delete p;
         return 0;
     }
-    sd_bus_slot_set_destroy_callback(slot, FreePending);
+    SdBus().sd_bus_slot_set_destroy_callback(slot, FreePending);
     KeepFloating(slot);
     return 1;
 }
@@ -482,38 +574,38 @@ int DbusCallWait(DbusBus* bus, const char* destination, const char* path, const 
     results->clear();
     if (errorName) errorName->clear();
     sd_bus_message* m = nullptr;
-    int r = sd_bus_message_new_method_call(bus->bus, &m, destination, path, interface, member);
+    int r = SdBus().sd_bus_message_new_method_call(bus->bus, &m, destination, path, interface, member);
     if (r >= 0) r = AppendAll(m, args);
     if (r < 0) {
-        sd_bus_message_unref(m);
+        SdBus().sd_bus_message_unref(m);
         if (errorName) *errorName = "local.Error.BadArguments";
         return 0;
     }
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
-    r = sd_bus_call(bus->bus, m, timeoutMicros, &error, &reply);
-    sd_bus_message_unref(m);
+    r = SdBus().sd_bus_call(bus->bus, m, timeoutMicros, &error, &reply);
+    SdBus().sd_bus_message_unref(m);
     if (r < 0) {
         if (errorName) *errorName = error.name ? error.name : "local.Error.Failed";
         results->push_back(DbusValue::Text(error.message ? error.message : std::strerror(-r)));
-        sd_bus_error_free(&error);
+        SdBus().sd_bus_error_free(&error);
         return 0;
     }
     r = ReadAll(reply, results);
-    sd_bus_message_unref(reply);
+    SdBus().sd_bus_message_unref(reply);
     return r > 0 ? 1 : 0;
 }
 
 int DbusWatchNamesGone(DbusBus* bus, DbusNameGone gone, void* context) {
     auto* w = new NameWatch{gone, context};
     sd_bus_slot* slot = nullptr;
-    int r = sd_bus_match_signal(bus->bus, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus", "NameOwnerChanged", NameOwnerEntry, w);
+    int r = SdBus().sd_bus_match_signal(bus->bus, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                        "org.freedesktop.DBus", "NameOwnerChanged", NameOwnerEntry, w);
     if (r < 0) {
         delete w;
         return 0;
     }
-    sd_bus_slot_set_destroy_callback(slot, FreeNameWatch);
+    SdBus().sd_bus_slot_set_destroy_callback(slot, FreeNameWatch);
     KeepFloating(slot);
     return 1;
 }
@@ -529,7 +621,7 @@ namespace {
 
 int PendingCollect(sd_bus_message* m, void* userdata, sd_bus_error*) {
     auto* p = static_cast<DbusPending*>(userdata);
-    const sd_bus_error* e = sd_bus_message_get_error(m);
+    const sd_bus_error* e = SdBus().sd_bus_message_get_error(m);
     if (e) {
         p->state = -1;
         p->errorName = e->name ? e->name : "local.Error.Failed";
@@ -549,15 +641,15 @@ int PendingCollect(sd_bus_message* m, void* userdata, sd_bus_error*) {
 DbusPending* DbusCallStart(DbusBus* bus, const char* destination, const char* path, const char* interface,
                            const char* member, const DbusValues& args, std::uint64_t timeoutMicros) {
     sd_bus_message* m = nullptr;
-    int r = sd_bus_message_new_method_call(bus->bus, &m, destination, path, interface, member);
+    int r = SdBus().sd_bus_message_new_method_call(bus->bus, &m, destination, path, interface, member);
     if (r >= 0) r = AppendAll(m, args);
     if (r < 0) {
-        sd_bus_message_unref(m);
+        SdBus().sd_bus_message_unref(m);
         return nullptr;
     }
     auto* p = new DbusPending;
-    r = sd_bus_call_async(bus->bus, &p->slot, m, PendingCollect, p, timeoutMicros);
-    sd_bus_message_unref(m);
+    r = SdBus().sd_bus_call_async(bus->bus, &p->slot, m, PendingCollect, p, timeoutMicros);
+    SdBus().sd_bus_message_unref(m);
     if (r < 0) {
         delete p;
         return nullptr;
@@ -584,18 +676,18 @@ const std::string& DbusPendingErrorText(const DbusPending* pending) {
 void DbusPendingFree(DbusPending* pending) {
     if (!pending) return;
     // Dropping the slot forgets the call: a late answer goes nowhere.
-    sd_bus_slot_unref(pending->slot);
+    SdBus().sd_bus_slot_unref(pending->slot);
     delete pending;
 }
 
 int DbusEmitSignal(DbusBus* bus, const char* destination, const char* path, const char* interface,
                    const char* member, const DbusValues& args) {
     sd_bus_message* m = nullptr;
-    int r = sd_bus_message_new_signal(bus->bus, &m, path, interface, member);
-    if (r >= 0 && destination && *destination) r = sd_bus_message_set_destination(m, destination);
+    int r = SdBus().sd_bus_message_new_signal(bus->bus, &m, path, interface, member);
+    if (r >= 0 && destination && *destination) r = SdBus().sd_bus_message_set_destination(m, destination);
     if (r >= 0) r = AppendAll(m, args);
-    if (r >= 0) r = sd_bus_send(bus->bus, m, nullptr);
-    sd_bus_message_unref(m);
+    if (r >= 0) r = SdBus().sd_bus_send(bus->bus, m, nullptr);
+    SdBus().sd_bus_message_unref(m);
     return r >= 0 ? 1 : 0;
 }
 
@@ -603,12 +695,12 @@ int DbusWatchSignal(DbusBus* bus, const char* interface, const char* member, Dbu
                     void* context) {
     auto* w = new SignalWatch{heard, context};
     sd_bus_slot* slot = nullptr;
-    int r = sd_bus_match_signal(bus->bus, &slot, nullptr, nullptr, interface, member, SignalEntry, w);
+    int r = SdBus().sd_bus_match_signal(bus->bus, &slot, nullptr, nullptr, interface, member, SignalEntry, w);
     if (r < 0) {
         delete w;
         return 0;
     }
-    sd_bus_slot_set_destroy_callback(slot, FreeSignalWatch);
+    SdBus().sd_bus_slot_set_destroy_callback(slot, FreeSignalWatch);
     KeepFloating(slot);
     return 1;
 }
@@ -621,15 +713,15 @@ int DbusWaitAny(DbusBus* const* buses, int count, std::uint64_t waitMicros) {
     std::uint64_t until = now + waitMicros;
     for (int i = 0; i < count && n < kMost; ++i) {
         if (!buses[i] || !buses[i]->bus) continue;
-        int fd = sd_bus_get_fd(buses[i]->bus);
-        int events = sd_bus_get_events(buses[i]->bus);
+        int fd = SdBus().sd_bus_get_fd(buses[i]->bus);
+        int events = SdBus().sd_bus_get_events(buses[i]->bus);
         if (fd < 0 || events < 0) return 0;
         fds[n].fd = fd;
         fds[n].events = static_cast<short>(events);
         fds[n].revents = 0;
         ++n;
         std::uint64_t deadline = 0;
-        if (sd_bus_get_timeout(buses[i]->bus, &deadline) >= 0 && deadline < until) until = deadline;
+        if (SdBus().sd_bus_get_timeout(buses[i]->bus, &deadline) >= 0 && deadline < until) until = deadline;
     }
     if (n == 0) return 0;
     std::uint64_t micros = until > now ? until - now : 0;

@@ -1,5 +1,6 @@
 #include "platform/mdb/mdbdb.h"
 
+#include <dlfcn.h>
 #include <mdbtools.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -24,6 +25,53 @@ struct MdbTable {
 };
 
 namespace {
+
+// libmdb (and glib under it) is opened on the first database: a run that
+// reads none never loads them.
+constexpr const char* kMdbLibrary = "libmdb.so.3";
+// clang-format off
+#define ORV_MDB_FUNCTIONS(X) \
+    X(mdb_bind_column) \
+    X(mdb_close) \
+    X(mdb_fetch_row) \
+    X(mdb_free_tabledef) \
+    X(mdb_get_int16) \
+    X(mdb_get_int32) \
+    X(mdb_is_user_table) \
+    X(mdb_map_find_next) \
+    X(mdb_open) \
+    X(mdb_read_catalog) \
+    X(mdb_read_columns) \
+    X(mdb_read_indices) \
+    X(mdb_read_pg) \
+    X(mdb_read_row) \
+    X(mdb_read_table) \
+    X(mdb_rewind_table) \
+    X(mdb_set_boolean_fmt_numbers)
+// clang-format on
+
+struct MdbLibrary {
+#define ORV_MDB_FIELD(f) decltype(&::f) f = nullptr;
+    ORV_MDB_FUNCTIONS(ORV_MDB_FIELD)
+#undef ORV_MDB_FIELD
+    bool loaded = false;
+};
+
+const MdbLibrary& MdbLib() {
+    static const MdbLibrary lib = [] {
+        MdbLibrary l;
+        void* h = dlopen(kMdbLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!h) return l;
+        l.loaded = true;
+#define ORV_MDB_FIND(f)                                   \
+    l.f = reinterpret_cast<decltype(&::f)>(dlsym(h, #f)); \
+    l.loaded = l.loaded && l.f;
+        ORV_MDB_FUNCTIONS(ORV_MDB_FIND)
+#undef ORV_MDB_FIND
+        return l;
+    }();
+    return lib;
+}
 
 std::vector<MdbError>& Errors() {
     static std::vector<MdbError> errors;
@@ -84,7 +132,8 @@ bool PagesInside(MdbDatabase* db, MdbTableDef* def) {
     if (!def->usage_map || def->map_sz < 1) return false;
     guint32 page = 0;
     for (int guard = 0; guard < 1 << 20; ++guard) {
-        gint32 next = mdb_map_find_next(db->handle, def->usage_map, static_cast<unsigned>(def->map_sz), page);
+        gint32 next =
+            MdbLib().mdb_map_find_next(db->handle, def->usage_map, static_cast<unsigned>(def->map_sz), page);
         if (next <= 0) return next == 0;
         if (next >= db->pageCount) return false;
         page = static_cast<guint32>(next);
@@ -108,29 +157,37 @@ int MdbOpen(const char* path, MdbDatabase** database) {
     struct stat st {};
     if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return Fail(kMdbErrFileNotFound, std::string("Could not find file '") + (path ? path : "") + "'.");
+    if (!MdbLib().loaded) {
+        std::string why = "The Access database reader (";
+        why += kMdbLibrary;
+        why += ") could not be loaded to read '";
+        why += path;
+        why += "'.";
+        return Fail(kMdbErrNotDatabase, why);
+    }
     auto* db = new (std::nothrow) MdbDatabase;
     if (!db) return Fail(kMdbErrNoMemory, "Out of memory.");
     db->path = path;
-    db->handle = mdb_open(path, MDB_NOFLAGS);
+    db->handle = MdbLib().mdb_open(path, MDB_NOFLAGS);
     bool ok = db->handle != nullptr;
     if (ok) {
         std::int64_t pageSize = db->handle->fmt->pg_size;
         ok = pageSize > 0 && st.st_size % pageSize == 0;
         db->pageCount = ok ? st.st_size / pageSize : 0;
     }
-    if (ok) ok = mdb_read_catalog(db->handle, MDB_TABLE) != nullptr;
+    if (ok) ok = MdbLib().mdb_read_catalog(db->handle, MDB_TABLE) != nullptr;
     if (!ok) {
         MdbClose(db);
         return Fail(kMdbErrNotDatabase, std::string("Unrecognized database format '") + path + "'.");
     }
-    mdb_set_boolean_fmt_numbers(db->handle);
+    MdbLib().mdb_set_boolean_fmt_numbers(db->handle);
     *database = db;
     return kMdbOk;
 }
 
 void MdbClose(MdbDatabase* db) {
     if (!db) return;
-    if (db->handle) mdb_close(db->handle);
+    if (db->handle) MdbLib().mdb_close(db->handle);
     delete db;
 }
 
@@ -152,7 +209,7 @@ int MdbTableNames(MdbDatabase* db, std::vector<std::string>* names) {
     if (!db || !db->handle || !db->handle->catalog) return Fail(kMdbErrNotDatabase, "No database is open.");
     for (unsigned i = 0; i < db->handle->num_catalog; ++i) {
         auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(db->handle->catalog, i));
-        if (e->object_type == MDB_TABLE && mdb_is_user_table(e) && e->flags == 0)
+        if (e->object_type == MDB_TABLE && MdbLib().mdb_is_user_table(e) && e->flags == 0)
             names->push_back(e->object_name);
     }
     return kMdbOk;
@@ -194,16 +251,16 @@ int MdbTableOpen(MdbDatabase* db, const char* name, MdbTable** table) {
     }
     if (!entry)
         return Fail(kMdbErrItemNotFound, std::string("Table '") + (name ? name : "") + "' not found.");
-    MdbTableDef* def = mdb_read_table(entry);
-    if (!def || !mdb_read_columns(def) || !PagesInside(db, def)) {
-        if (def) mdb_free_tabledef(def);
+    MdbTableDef* def = MdbLib().mdb_read_table(entry);
+    if (!def || !MdbLib().mdb_read_columns(def) || !PagesInside(db, def)) {
+        if (def) MdbLib().mdb_free_tabledef(def);
         return Fail(kMdbErrNotDatabase, "Table '" + std::string(name) + "' cannot be read: '" + db->path +
                                             "' is damaged or cut short.");
     }
-    mdb_read_indices(def);
+    MdbLib().mdb_read_indices(def);
     auto* t = new (std::nothrow) MdbTable;
     if (!t) {
-        mdb_free_tabledef(def);
+        MdbLib().mdb_free_tabledef(def);
         return Fail(kMdbErrNoMemory, "Out of memory.");
     }
     t->database = db;
@@ -218,7 +275,7 @@ int MdbTableOpen(MdbDatabase* db, const char* name, MdbTable** table) {
         char* buffer = nullptr;
         if (c->col_type == MDB_TEXT || c->col_type == MDB_BOOL) {
             buffer = static_cast<char*>(std::calloc(1, db->handle->bind_size + 1));
-            if (buffer) mdb_bind_column(def, static_cast<int>(i) + 1, buffer, nullptr);
+            if (buffer) MdbLib().mdb_bind_column(def, static_cast<int>(i) + 1, buffer, nullptr);
         }
         t->buffers.push_back(buffer);
     }
@@ -238,14 +295,14 @@ int MdbTableOpen(MdbDatabase* db, const char* name, MdbTable** table) {
         }
         t->indexes.push_back(d);
     }
-    mdb_rewind_table(def);
+    MdbLib().mdb_rewind_table(def);
     *table = t;
     return kMdbOk;
 }
 
 void MdbTableClose(MdbTable* t) {
     if (!t) return;
-    if (t->def) mdb_free_tabledef(t->def);
+    if (t->def) MdbLib().mdb_free_tabledef(t->def);
     for (char* b : t->buffers) std::free(b);
     delete t;
 }
@@ -261,12 +318,12 @@ const std::vector<MdbIndexDesc>& MdbTableIndexes(const MdbTable* t) {
 int MdbTableRewind(MdbTable* t) {
     if (!t || !t->def) return 0;
     t->current = false;
-    return mdb_rewind_table(t->def) == 0 ? 1 : 0;
+    return MdbLib().mdb_rewind_table(t->def) == 0 ? 1 : 0;
 }
 
 int MdbTableNext(MdbTable* t) {
     if (!t || !t->def) return 0;
-    t->current = mdb_fetch_row(t->def) != 0;
+    t->current = MdbLib().mdb_fetch_row(t->def) != 0;
     return t->current ? 1 : 0;
 }
 
@@ -282,15 +339,15 @@ int MdbTableSeekLocator(MdbTable* t, std::uint32_t locator) {
     std::uint32_t page = locator >> 8;
     unsigned row = locator & 0xff;
     if (page < 1 || page >= t->database->pageCount) return 0;
-    if (mdb_read_pg(mdb, page) != mdb->fmt->pg_size) return 0;
+    if (MdbLib().mdb_read_pg(mdb, page) != mdb->fmt->pg_size) return 0;
     if (mdb->pg_buf[0] != 0x01 ||
-        static_cast<unsigned long>(mdb_get_int32(mdb->pg_buf, 4)) != t->def->entry->table_pg)
+        static_cast<unsigned long>(MdbLib().mdb_get_int32(mdb->pg_buf, 4)) != t->def->entry->table_pg)
         return 0;
-    unsigned rows = static_cast<unsigned>(mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset));
+    unsigned rows = static_cast<unsigned>(MdbLib().mdb_get_int16(mdb->pg_buf, mdb->fmt->row_count_offset));
     if (row >= rows) return 0;
     t->def->cur_phys_pg = page;
     t->def->cur_row = row + 1;
-    if (!mdb_read_row(t->def, row)) return 0;
+    if (!MdbLib().mdb_read_row(t->def, row)) return 0;
     t->current = true;
     return 1;
 }

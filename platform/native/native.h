@@ -121,6 +121,7 @@ enum : int {
     PWLN_MDICLIENT = 2,  // the document area of a frame
     PWLN_MDICHILD = 3,   // a document window inside a document area
     PWLN_DIALOG = 4,     // a dialog box: a frame of its own whose client area holds controls
+    PWLN_FOREIGN = 5,    // a window of another program that windows of ours are made in
 };
 
 // Style bits of a native window.
@@ -457,6 +458,11 @@ int pwl_native_fdlg_bar_visible(void* dialog, int ours);
 // choice does not fit. The file dialogs' test driver stands in for the user.
 int pwl_native_choose_folder(PwlNwnd owner, const char* title, char* folder, int size);
 
+// A picture of the shown top-level window titled `title` (into pngPath when
+// given): the count of its colours (up to about 1000) and of its menu bar's
+// items; 0 when no such window is shown.
+int pwl_native_grab_window(const char* title, const char* pngPath, int* menuItems);
+
 // The toolkit widget of a window, as an opaque pointer, for dialogs that
 // plug-ins build with the toolkit themselves and want placed over it.
 void* pwl_native_toolkit_widget(PwlNwnd window);
@@ -618,6 +624,19 @@ struct PwlNativeDriver {
     // The outer width of a document window whose title bar shows `title`
     // whole beside its icon and buttons.
     int (*document_title_width)(const char* title);
+    // A window of another program (a native window number of the system's)
+    // in which windows of ours can be made as children; null when no such
+    // window exists. The same number gives the same handle.
+    PwlNwnd (*foreign_window)(uintptr_t id);
+    // The process that owns a native window of the system's, from the window
+    // or its nearest ancestor that names it; 0 when unknown.
+    long (*window_owner_pid)(uintptr_t id);
+    // Moves a child window into another parent: one of ours, or a native
+    // window of the system's by its number (another program's), where it
+    // lies as a window of its own at its place, kept inside the new parent.
+    // Neither puts it back where it was made. 0 when the window or the
+    // parent does not exist.
+    int (*set_parent)(PwlNwnd w, PwlNwnd parent, uintptr_t foreignId);
     // A top-level window's own rectangle on the screen, the window manager's
     // decoration left out: where a frame put back at a later start stands
     // exactly as it stood.

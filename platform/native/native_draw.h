@@ -189,6 +189,14 @@ struct PwlNativeDrawDriver {
 
 PwlNativeDrawDriver* pwl_native_draw_driver();
 
+#if ORV_TEST_HOOKS
+// The toolkit's own aliased odd-even fill of the closed ring (count x, y
+// pairs) on a one-bit mask of width x height: out (width * height bytes, row
+// by row) gets 1 for each pixel inside. For the tests that hold the drawn
+// polygon fill to it; 0 for bad arguments.
+int pwl_native_toolkit_ring_fill(const int32_t* xy, int count, int width, int height, uint8_t* out);
+#endif
+
 // Hook-ups of the window driver: presenting a window's image on paint and
 // forgetting it when the window goes.
 // A window the program drew nothing into shows its own background.

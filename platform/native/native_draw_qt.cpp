@@ -471,6 +471,55 @@ void fillPath(Cover& c, const QPainterPath& path) {
     mp.into(c, 1, true);
 }
 
+// The pixels the toolkit's aliased odd-even fill of a closed ring covers,
+// marked straight into the cover: a scanline through the pixel centres, each
+// edge's crossing in 16.16 fixed point from a slope cut toward zero, a pixel
+// taken when its centre lies right of one crossing and not right of the next.
+// It gives the very pixels of a one-bit mask painted by the toolkit, without
+// an image and a painter for every polygon. False for a ring whose points lie
+// so far out that the toolkit would clip it first (the caller paints it then).
+bool fillRing(Cover& c, const std::vector<QPoint>& pts) {
+    constexpr int kFarOut = 16384;
+    struct Edge {
+        int top, bottom;  // the scanlines it crosses: top <= y < bottom
+        int x0, y0;
+        int64_t slope;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+        QPoint a = pts[i], b = pts[(i + 1) % pts.size()];
+        if (std::abs(a.x()) > kFarOut || std::abs(a.y()) > kFarOut) return false;
+        if (a.y() == b.y()) continue;
+        if (a.y() > b.y()) std::swap(a, b);
+        const int64_t dx = b.x() - a.x(), dy = b.y() - a.y();
+        edges.push_back(Edge{a.y(), b.y(), a.x(), a.y(), dx * 65536 / dy});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& l, const Edge& r) { return l.top < r.top; });
+    std::vector<const Edge*> active;
+    std::vector<int64_t> xs;
+    size_t next = 0;
+    const int first = std::max(c.box.top(), edges.empty() ? 0 : edges.front().top);
+    for (int y = first; y <= c.box.bottom() && (next < edges.size() || !active.empty()); ++y) {
+        while (next < edges.size() && edges[next].top <= y) active.push_back(&edges[next++]);
+        active.erase(
+            std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->bottom <= y; }),
+            active.end());
+        if (active.size() < 2) continue;
+        xs.clear();
+        for (const Edge* e : active)
+            xs.push_back(int64_t{e->x0} * 65536 + (2 * int64_t{y - e->y0} + 1) * e->slope / 2);
+        std::sort(xs.begin(), xs.end());
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+            // Centre x + 0.5 in (left, right]: from floor(left - 0.5) + 1 to floor(right - 0.5).
+            const int x0 = static_cast<int>(std::floor((static_cast<double>(xs[k]) - 32768) / 65536)) + 1;
+            const int x1 = static_cast<int>(std::floor((static_cast<double>(xs[k + 1]) - 32768) / 65536));
+            c.span(y, x0, x1, 1, true);
+        }
+    }
+    return true;
+}
+
 // Paths record the shape instead of drawing it.
 bool recordPath(PwlNdc d, const QPainterPath& shape) {
     if (!d->in_path) return false;
@@ -487,6 +536,22 @@ QPainterPath polyPath(const std::vector<QPoint>& pts, bool closed) {
     if (closed) p.closeSubpath();
     return p;
 }
+
+#if ORV_TEST_HOOKS
+}  // namespace
+
+int pwl_native_toolkit_ring_fill(const int32_t* xy, int count, int width, int height, uint8_t* out) {
+    if (!xy || count < 2 || width <= 0 || height <= 0 || !out) return 0;
+    std::vector<QPoint> pts;
+    for (int i = 0; i < count; ++i) pts.emplace_back(xy[2 * i], xy[2 * i + 1]);
+    Cover c(QRect(0, 0, width, height));
+    fillPath(c, polyPath(pts, true));
+    std::memcpy(out, c.m.data(), c.m.size());
+    return 1;
+}
+
+namespace {
+#endif
 
 std::vector<QPoint> devPoints(PwlNdc d, const int32_t* xy, int count) {
     std::vector<QPoint> pts;
@@ -1128,15 +1193,17 @@ int polygonE(PwlNdc d, const int32_t* xy, int count) {
     if (d->recording) return recPoints(d, kOpPolygon, xy, count);
     std::vector<QPoint> pts = devPoints(d, xy, count);
     if (pts.size() < 2) return 1;
-    QPainterPath fill = polyPath(pts, true);
-    if (recordPath(d, fill)) return 1;
+    if (d->in_path) {
+        recordPath(d, polyPath(pts, true));
+        return 1;
+    }
     PwlNobj pen = penOf(d);
     QRect box =
         grow(QPolygon(QList<QPoint>(pts.begin(), pts.end())).boundingRect(), pen->width + 1) & surfaceBox(d);
     if (box.isEmpty()) return 1;
     Cover c(box);
     strokeOutline(d, c, pts, true);
-    if (brushPaints(d)) fillPath(c, fill);
+    if (brushPaints(d) && !fillRing(c, pts)) fillPath(c, polyPath(pts, true));
     applyCover(d, c, pen->color);
     return 1;
 }

@@ -1,40 +1,26 @@
-// Text between the program's bytes and the toolkit, through the core's
-// character-set code.
+// Text between the program's bytes and the toolkit, through the program's
+// own conversions (its host).
 #include "platform/native/native_text_qt.h"
 
 #include <cstring>
 
-#include "core/charset.h"
+#include "platform/native/native_module.h"
 #include "platform/native/native_text.h"
 
-namespace {
-void (*gTextLossReport)(int replaced) = nullptr;
-}  // namespace
-
 std::string pwl_native_text_to_utf8(const char* text, int length) {
-    return CsSysToUtf8(text ? text : "", length);
-}
-
-std::string pwl_native_text_from_utf8_quiet(const char* utf8, int length, int* replaced) {
-    int lost = 0;
-    std::string out = CsSysFromUtf8(utf8 ? utf8 : "", length, &lost);
-    if (replaced) *replaced = lost;
-    return out;
+    return pwl_native_host()->text_to_utf8(text, length);
 }
 
 std::string pwl_native_text_from_utf8(const char* utf8, int length) {
-    int lost = 0;
-    std::string out = pwl_native_text_from_utf8_quiet(utf8, length, &lost);
-    pwl_native_text_loss(lost);
-    return out;
+    return pwl_native_host()->text_from_utf8(utf8, length);
+}
+
+std::string pwl_native_text_from_utf8_quiet(const char* utf8, int length, int* replaced) {
+    return pwl_native_host()->text_from_utf8_quiet(utf8, length, replaced);
 }
 
 void pwl_native_text_loss(int replaced) {
-    if (replaced > 0 && gTextLossReport) gTextLossReport(replaced);
-}
-
-void pwl_native_set_text_loss_report(void (*report)(int replaced)) {
-    gTextLossReport = report;
+    pwl_native_host()->text_loss(replaced);
 }
 
 QString pwl_qt_text(const char* text, qsizetype length) {

@@ -17,6 +17,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program's own libraries beside a copy of the program in `top`/bin: the
+// resources it reads at start, the access helper that answers the write
+// checks of the files it makes, and the toolkit a desktop run opens.
+void LinkProgramLibraries(const std::string& program, const std::string& top) {
+    const std::string lib = fs::path(program).parent_path().parent_path().string() + "/lib/";
+    for (const char* name : {"libOVRES780.so", "libovsecutil.so", "libOVNATIVE780.so"}) {
+        std::error_code ec;
+        fs::create_symlink(lib + name, top + "/lib/" + name, ec);
+        ASSERT_FALSE(ec) << name << ": " << ec.message();
+    }
+}
+
 // The statements each mode runs: a drawing imported and exported again, a
 // shapefile registered and opened; what they made is printed by the caller.
 std::string Interchange(const std::string& fx, const std::string& dir) {
@@ -94,14 +106,9 @@ TEST(StartModes, TheDesktopsStartUpProgram) {
     fs::create_directories(top + "/bin");
     fs::create_directories(top + "/lib");
     std::string program = OrvProgramPath();
-    std::string library = fs::path(program).parent_path().parent_path().string() + "/lib/libOVRES780.so";
     // A hard link: the program finds its folder through the path it was started by.
     ASSERT_EQ(link(program.c_str(), (top + "/bin/orvanepro").c_str()), 0) << "cannot link " << program;
-    fs::create_symlink(library, top + "/lib/libOVRES780.so", ec);
-    ASSERT_FALSE(ec) << ec.message();
-    // The access helper answers the write checks of the files the program makes.
-    fs::create_symlink(fs::path(library).parent_path() / "libovsecutil.so", top + "/lib/libovsecutil.so", ec);
-    ASSERT_FALSE(ec) << ec.message();
+    LinkProgramLibraries(program, top);
     std::string dir = NewRunFolder("desktop");
     ASSERT_TRUE(
         WriteTextFile(top + "/bin/previewdlg.ksx", std::string(kWorkspaceHeader) + Interchange(fx, dir)));
@@ -140,12 +147,8 @@ TEST(StartModes, TheFirstStartAfterASetUpRunsThePerUserStepOnce) {
     fs::create_directories(top + "/bin");
     fs::create_directories(top + "/lib");
     std::string program = OrvProgramPath();
-    std::string library = fs::path(program).parent_path().parent_path().string() + "/lib/libOVRES780.so";
     ASSERT_EQ(link(program.c_str(), (top + "/bin/orvanepro").c_str()), 0) << "cannot link " << program;
-    fs::create_symlink(library, top + "/lib/libOVRES780.so", ec);
-    ASSERT_FALSE(ec) << ec.message();
-    fs::create_symlink(fs::path(library).parent_path() / "libovsecutil.so", top + "/lib/libovsecutil.so", ec);
-    ASSERT_FALSE(ec) << ec.message();
+    LinkProgramLibraries(program, top);
     ASSERT_TRUE(
         WriteTextFile(top + "/bin/AddUser.kws", std::string(kWorkspaceHeader) + "Print \"user set up\"\n"));
     struct Case {

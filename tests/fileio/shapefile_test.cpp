@@ -149,6 +149,51 @@ TEST(ShapefileTable, EveryRecordAgreesWithPyshpAndShapely) {
     }
 }
 
+// A file of many records has its tree built in one pass over the records in
+// spatial order: every row keeps its own object, and window searches find
+// what they found when the objects were inserted one at a time.
+TEST(ShapefileTable, AManyRecordFileKeepsEveryRowsObjectAndItsSearches) {
+    ORV_REQUIRE_FIXTURES(fx);
+    for (int count : {3000, 9000}) {
+        SCOPED_TRACE(count);
+        const std::string dir = NewRunFolder("grid");
+        RunResult made = RunChecker("make_grid_shapefile.py", {dir + "/grid", std::to_string(count)});
+        ASSERT_TRUE(made.Succeeded()) << made.Describe();
+        const std::string body =
+            Register(dir + "/grid.shp", dir + "/grid.tab", kPlane) +
+            "Open Table \"grid.tab\" As G\n"
+            "Set" +
+            std::string(kPlane) +
+            "\n"
+            "Print \"rows \" + TableInfo(G, 8)\n"
+            // Each row's object is the square of its own cell.
+            "Select * From G Where Abs(CentroidX(obj) - ((N Mod 100) * 10 + 4)) > 0.001 Or "
+            "Abs(CentroidY(obj) - (Int(N / 100) * 10 + 4)) > 0.001 Or Abs(Area(obj, \"sq m\") - 64) > 0.01 "
+            "Into Bad NoSelect\n"
+            "Print \"bad \" + TableInfo(Bad, 8)\n"
+            "Dim w As Object\n"
+            "Create Rect Into Variable w (95, 95) (205, 205)\n"
+            "Select * From G Where obj Intersects w Into Hit NoSelect\n"
+            "Print \"hit \" + TableInfo(Hit, 8)\n"
+            "Select * From G Where obj Entirely Within w Into Inside NoSelect\n"
+            "Print \"inside \" + TableInfo(Inside, 8)\n"
+            "Select Sum(N) \"s\" From Inside Into S NoSelect\n"
+            "Fetch First From S\n"
+            "Print \"sum \" + S.s\n";
+        RunResult r = RunIn(dir, body);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_TRUE(Has(r.out, "rows " + std::to_string(count) + "\n")) << r.out;
+        EXPECT_TRUE(Has(r.out, "bad 0\n")) << r.out;
+        // Cells 9 .. 20 across and up touch the window, 10 .. 19 lie inside it.
+        EXPECT_TRUE(Has(r.out, "hit 144\n")) << r.out;
+        EXPECT_TRUE(Has(r.out, "inside 100\n")) << r.out;
+        long sum = 0;
+        for (int row = 10; row <= 19; ++row)
+            for (int col = 10; col <= 19; ++col) sum += row * 100 + col;
+        EXPECT_TRUE(Has(r.out, "sum " + std::to_string(sum) + "\n")) << r.out;
+    }
+}
+
 TEST(ShapefileTable, ObjectKindsAndAttributeColumns) {
     ORV_REQUIRE_FIXTURES(fx);
     std::string dir = NewRunFolder("kinds");

@@ -223,6 +223,45 @@ TEST(InsertShapes, ThousandsOfRowsWithChangesInOneEditGiveTheSameRows) {
     EXPECT_EQ(lineCount, static_cast<std::size_t>(kRows));
 }
 
+// Lines ending in "\r\n" or in nothing (the file's last line), and values
+// holding tabs, control characters (the shape's own marks among them), quotes
+// and quote marks: each line of a kept shape gives the rows a parse gives.
+TEST(InsertShapes, LineEndsControlCharactersAndQuotesGiveTheSameRows) {
+    const std::vector<std::string> values = {
+        "1, \"plain\", 1.5",       "2, \"tab\there\", 2.5", "3, \"mark\x01one\", 3.5",
+        "4, \"mark\x02two\", 4.5", "5, \"bell\x07\", 5.5",  "6, \"q\"\"q\"\"\", 6.5",
+        "7, \"it's\", 7.5",        "8, \"\t\", 8.5",        "9, \"\x1b[0m\", 9.5",
+        "10, \"end\", 10.5",
+    };
+    for (const char* end : {"\n", "\r\n"}) {
+        SCOPED_TRACE(end[0] == '\r' ? "CR LF" : "LF");
+        auto script = [&](bool parsed) {
+            std::string text = std::string(kWorkspaceHeader) + kMakeShapeTable + end;
+            for (const std::string& v : values)
+                text += "Insert Into T (A, B, C) Values (" + v + ")" + (parsed ? " ' parsed" : "") + end;
+            text += std::string("Commit Table T") + end + kExportShapeTable + end;
+            // The last line has no line end.
+            return text + "Insert Into T (A, B, C) Values (11, \"last\", 11.5)" + (parsed ? " ' parsed" : "");
+        };
+        RunOptions options;
+        options.timeoutMs = 60000;
+        RunResult kept = RunStatements(script(false), options);
+        RunResult parsed = RunStatements(script(true), options);
+        ASSERT_TRUE(kept.Succeeded()) << kept.Describe();
+        ASSERT_TRUE(parsed.Succeeded()) << parsed.Describe();
+        const std::string keptRows = ReadTextFile(kept.folder + "/work/rows.txt");
+        const std::string keptData = ReadTextFile(kept.folder + "/work/t.dat");
+        EXPECT_EQ(keptRows, ReadTextFile(parsed.folder + "/work/rows.txt"));
+        EXPECT_TRUE(keptData == ReadTextFile(parsed.folder + "/work/t.dat")) << "the data files differ";
+        for (const char* want : {"2,\"tab\there\",2.5", "3,\"mark\x01one\",3.5", "4,\"mark\x02two\",4.5",
+                                 "6,\"q\"\"q\"\"\",6.5", "7,\"it's\",7.5", "10,\"end\",10.5"})
+            EXPECT_NE(keptRows.find(want), std::string::npos) << want << " in\n" << keptRows;
+        std::size_t lineCount = 0;
+        for (char c : keptRows) lineCount += c == '\n';
+        EXPECT_EQ(lineCount, values.size());
+    }
+}
+
 // The errors of a statement text carry no line; a statement file's line does.
 std::string WithoutLocations(const std::string& err) {
     std::string out;
