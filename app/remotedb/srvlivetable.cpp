@@ -258,8 +258,8 @@ bool ServerFetchMoreKeys(LiveTable* t, std::size_t target) {
     const std::string condition = key + " > " + KeyLiteral(*t, t->keys.back());
     return ReadKeyList(t,
                        ThroughProcedure(*t, "SELECT " + key + SiftItems(*t) + " " +
-                                                SqlAddCondition(from.c_str(), condition.c_str()) + " ORDER BY " +
-                                                KeyOrder(*t)),
+                                                SqlAddCondition(from.c_str(), condition.c_str()) +
+                                                " ORDER BY " + KeyOrder(*t)),
                        target);
 }
 
@@ -610,8 +610,7 @@ Flag16 ServerLinkOpenStructure(BaseFileRec* f, ColumnDesc*) {
         ColumnDescsFree(described, count);
     // Rows sifted here, or read several server rows a row, are counted by
     // their keys alone.
-    const bool countedHere =
-        ok && (KeysSifted(*t) || !SrvSdoRowOrder(t->connection, t->link).empty());
+    const bool countedHere = ok && (KeysSifted(*t) || !SrvSdoRowOrder(t->connection, t->link).empty());
     if (ok) ok = ServerFetchKeys(t, countedHere ? 0 : kLiveFirstKeys);
     if (ok && t->mappable && b) ok = ServerPartInit(t, b);
     if (!ok) {
@@ -872,9 +871,9 @@ Flag16 ServerRegisterTable(const char* definitionPath, const ServerRegisterReque
     bool ok = ServerLinkOpen(&t, &count, &columns);
     std::string text;
     if (ok) {
-        text = std::string("!table\n!version ") + std::to_string(ServerDefinitionVersion(t, r.toolkit.c_str())) +
-               "\n!charset " + CsName(SysCharset()) + "\n\nDefinition Table\n  Type " +
-               TypeClauseWord(kStrTypeOdbc) + "\n";
+        text = std::string("!table\n!version ") +
+               std::to_string(ServerDefinitionVersion(t, r.toolkit.c_str())) + "\n!charset " +
+               CsName(SysCharset()) + "\n\nDefinition Table\n  Type " + TypeClauseWord(kStrTypeOdbc) + "\n";
         text += "  Fields " + std::to_string(count) + "\n";
         for (std::int32_t i = 0; ok && i < count; ++i) {
             MakeValidColumnName(columns, count, i);

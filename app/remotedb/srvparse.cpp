@@ -560,8 +560,8 @@ Flag16 SrvLinkAddServerJoins(SrvConnection* c, ServerTableLink* link, std::strin
     if (!entry || !entry->valid) return 1;
     // Oracle's relational model reads the geometry table's rows, one
     // geometry's together; a grouped query cannot give them.
-    if (!parseOnly && SrvKindIs(c, "Oracle SDO Server") && entry->kind == 8 && link->geometryColumnCount > 0 &&
-        !SrvSdoAddJoins(c, link, from, where, tail)) {
+    if (!parseOnly && SrvKindIs(c, "Oracle SDO Server") && entry->kind == 8 &&
+        link->geometryColumnCount > 0 && !SrvSdoAddJoins(c, link, from, where, tail)) {
         ReportError(kSevError, kMsgSrvSdoGrouped, entry->tableName);
         return 0;
     }

@@ -98,7 +98,9 @@ bool AreaOf(const SrvCatalogEntry* e, const MapObject* kept, const char* area, S
     const bool window = StrEqualNoCase(text.c_str(), LoadResString(kStrSqlMapWindow)) != 0;
     if (window || text.find('(') == std::string::npos) {
         const bool selection = StrEqualNoCase(text.c_str(), LoadResString(kStrSqlSelection)) != 0;
-        *kind = window ? SrvAreaKind::kMapWindow : selection ? SrvAreaKind::kSelection : SrvAreaKind::kVariable;
+        *kind = window      ? SrvAreaKind::kMapWindow
+                : selection ? SrvAreaKind::kSelection
+                            : SrvAreaKind::kVariable;
         if (!e->coordSys) return false;
         bool have = false;
         if (kept && kept->kind != kObjNone) {
@@ -336,7 +338,8 @@ Flag16 SrvLinkObjectMatchesSearch(ServerTableLink* link, const MapObject* o) {
 }
 
 Flag16 ServerXYToPoint(ServerTableLink* link, const SrvCatalogEntry* e, const CurrentStylesRec& style,
-                       MapObject* o, SrvStatement* st, std::int32_t xColumn, std::int32_t yColumn, int refine) {
+                       MapObject* o, SrvStatement* st, std::int32_t xColumn, std::int32_t yColumn,
+                       int refine) {
     double x = 0, y = 0;
     bool damaged = false;
     bool read = SrvColumnDouble(st, xColumn, &x, &damaged);
@@ -895,7 +898,8 @@ Flag16 SrvLinkSetSearchGeometry(SrvConnection* c, const char* text, ServerTableL
     // The servers that are told the table's coordinate system are told it
     // before its geometry. The geometry is in the table's coordinates all the
     // same: one that cannot be told is said so, and the search goes on.
-    if ((e->kind == 1 || e->kind == 4 || e->kind == 14) && !SrvLinkSetServerProjection(c, link, e->coordSys)) {
+    if ((e->kind == 1 || e->kind == 4 || e->kind == 14) &&
+        !SrvLinkSetServerProjection(c, link, e->coordSys)) {
         ReportError(kSevNotice, kMsgSrvSearchProjection);
         ErrFlush(1);
     }

@@ -91,7 +91,8 @@ Flag16 SqlSelectAddSdoColumns(const SrvConnection* c, ServerTableLink* link, std
     items->erase(items->begin() + static_cast<std::ptrdiff_t>(index));
     const std::string id = SrvQuoteIdentifier(c, e->spatialColumn);
     items->push_back(correlation && correlation[0] ? std::string(correlation) + "." + id : id);
-    for (const char* column : {"SDO_ETYPE", "SDO_ESEQ", "SDO_SEQ"}) items->push_back(SrvQuoteIdentifier(c, column));
+    for (const char* column : {"SDO_ETYPE", "SDO_ESEQ", "SDO_SEQ"})
+        items->push_back(SrvQuoteIdentifier(c, column));
     for (std::int32_t i = 1; i <= link->ordinatePairs; ++i) {
         items->push_back(SrvQuoteIdentifier(c, ("SDO_X" + std::to_string(i)).c_str()));
         items->push_back(SrvQuoteIdentifier(c, ("SDO_Y" + std::to_string(i)).c_str()));
@@ -144,8 +145,8 @@ Flag16 SqlAddSdoOrder(const SrvConnection* c, const ServerTableLink* link, std::
     const char* q = c->quote;
     std::string keys = table + "." + SqlIdentifierPlain(q, link->catalogEntry->spatialColumn);
     for (const char* key : kSdoOrderKeys) keys += "," + geometryTable + "." + SqlIdentifierPlain(q, key);
-    *tail = (scanned.empty() ? "" : scanned + " ") + (ordered ? "," : "ORDER BY ") + keys + " " + SdoTrimmed(kept) +
-            " ";
+    *tail = (scanned.empty() ? "" : scanned + " ") + (ordered ? "," : "ORDER BY ") + keys + " " +
+            SdoTrimmed(kept) + " ";
     return 1;
 }
 
@@ -169,7 +170,8 @@ std::string SrvSdoRowOrder(const SrvConnection* c, const ServerTableLink* link) 
     return keys;
 }
 
-void SqlCondOracleSdoRect(const SrvCatalogEntry* e, SrvSearchRecord* search, const DRect& r, std::string* out) {
+void SqlCondOracleSdoRect(const SrvCatalogEntry* e, SrvSearchRecord* search, const DRect& r,
+                          std::string* out) {
     *out = "1=1";
     if (!search || search->borrowed || (search->object && search->refine) || !e->coordSys) return;
     auto* box = new MapObject;
@@ -216,7 +218,8 @@ Flag16 SdoRowsToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* st
         end = st->endFlag != 0;
         const bool sameGeometry = !end && SameCell(st, type - 1, first);
         double next = 0;
-        const bool sameElement = sameGeometry && SrvColumnDouble(st, type + 1, &next, &damaged) && next == element;
+        const bool sameElement =
+            sameGeometry && SrvColumnDouble(st, type + 1, &next, &damaged) && next == element;
         if (!sameElement && !points.empty()) {
             sections.push_back(points);
             points.clear();

@@ -36,7 +36,8 @@ Flag16 SqlSelectAddSdoColumns(const SrvConnection* connection, ServerTableLink* 
 // the geometry table: the geometry table in the FROM list (once), the join
 // on the geometry id after the WHERE clause, and the ordering keys after the
 // query's own (0 for a grouped query, which cannot be read as geometry rows).
-Flag16 SqlFromAddSdoGeomTable(const SrvConnection* connection, std::string* from, const std::string& geometryTable);
+Flag16 SqlFromAddSdoGeomTable(const SrvConnection* connection, std::string* from,
+                              const std::string& geometryTable);
 Flag16 SqlWhereAddSdoJoin(const SrvConnection* connection, const ServerTableLink* link, std::string* where,
                           const std::string& table, const std::string& geometryTable);
 Flag16 SqlAddSdoOrder(const SrvConnection* connection, const ServerTableLink* link, std::string* tail,

@@ -136,7 +136,8 @@ TEST(ServerArea, MapWindowLinkRunsOverItsViewWhenRefreshed) {
             "Commit Table anchor\n"
             "Map From anchor\n"
             "Set Map Center (8, 60) Zoom 500 Units \"km\"\n"
-            "Server c Link Table \"select id, name, x, y from shop where obj within MapWindowRegion\" Into near "
+            "Server c Link Table \"select id, name, x, y from shop where obj within MapWindowRegion\" Into "
+            "near "
             "File \"near.TAB\"\n"
             "Print \"rows \" + TableInfo(near, 8)\n",
         options);
@@ -150,9 +151,10 @@ TEST(ServerArea, MapWindowLinkRunsOverItsViewWhenRefreshed) {
     };
     const std::string first = rowsStatement();
     ASSERT_FALSE(first.empty()) << ReadTextFile(trace);
-    ASSERT_EQ(OrvTestShellOutput("sqlite3 '" + db +
-                                 "' \"insert into shop values (4,'Drammen',10.2,59.74),(5,'Kiruna',20.2,67.85)\""),
-              "");
+    ASSERT_EQ(
+        OrvTestShellOutput("sqlite3 '" + db +
+                           "' \"insert into shop values (4,'Drammen',10.2,59.74),(5,'Kiruna',20.2,67.85)\""),
+        "");
     ASSERT_TRUE(WriteTextFile(trace, ""));
     RunResult again = RunStatements(std::string(kWorkspaceHeader) +
                                         "Open Table \"near.TAB\"\nServer Refresh near\n"

@@ -309,12 +309,12 @@ TEST_P(ServerLive, SearchedAreaIsKeptWithTheTableAndRunAgain) {
     const std::string both =
         "Fetch Rec 1 From byvar\nPrint TableInfo(byvar, 8) + \" \" + byvar.name\n"
         "Fetch Rec 2 From byvar\nPrint byvar.name\n";
-    RunResult again = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"byvar.TAB\"\nServer Refresh byvar\n" +
-                                        both + "Close Table byvar\nOpen Table \"byvar.TAB\"\nServer Refresh byvar\n" +
-                                        both +
-                                        "Open Table \"live.TAB\" As live\n"
-                                        "Fetch Rec 2 From live\nPrint TableInfo(live, 8) + \" \" + live.name\n",
-                                    options);
+    RunResult again = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"byvar.TAB\"\nServer Refresh byvar\n" + both +
+            "Close Table byvar\nOpen Table \"byvar.TAB\"\nServer Refresh byvar\n" + both +
+            "Open Table \"live.TAB\" As live\n"
+            "Fetch Rec 2 From live\nPrint TableInfo(live, 8) + \" \" + live.name\n",
+        options);
     ASSERT_TRUE(again.Succeeded()) << s.name << again.Describe();
     EXPECT_EQ(again.out, "2 Oslo\nDrammen\n2 Oslo\nDrammen\n2 Drammen\n") << s.name;
 
@@ -325,13 +325,13 @@ TEST_P(ServerLive, SearchedAreaIsKeptWithTheTableAndRunAgain) {
     ASSERT_NE(at, std::string::npos) << tab;
     ASSERT_TRUE(WriteTextFile(options.workDir + "/byvar.TAB",
                               tab.substr(0, at) + "POLYGON ((4 58, 12" + tab.substr(at + area.size())));
-    RunResult damaged =
-        RunStatements(std::string(kWorkspaceHeader) + "Open Table \"byvar.TAB\"\nServer Refresh byvar\n", options);
+    RunResult damaged = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"byvar.TAB\"\nServer Refresh byvar\n", options);
     EXPECT_TRUE(CleanFailure(damaged)) << s.name << damaged.Describe();
     EXPECT_NE(damaged.err.find("The search geometry kept with the table cannot be read."), std::string::npos)
         << s.name << damaged.Describe();
-    RunResult kept =
-        RunStatements(std::string(kWorkspaceHeader) + "Open Table \"byvar.TAB\"\nPrint TableInfo(byvar, 8)\n", options);
+    RunResult kept = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"byvar.TAB\"\nPrint TableInfo(byvar, 8)\n", options);
     EXPECT_EQ(kept.out, "2\n") << s.name << kept.Describe();
     if (s.db.empty()) s.Sql("drop table if exists " + s.table);
 }
@@ -856,7 +856,7 @@ TEST(ServerLiveSql, KeyListCountContinuationAndFetchByDialect) {
          "select * from dbo.parcels where zone = 'A' order by name",
          "2",
          "3|7|Oslo",
-         {"SELECT \"DBO\".\"PARCELS\".\"ID\" from dbo.parcels where (zone = 'A') AND "
+         {"SELECT \"DBO\".\"PARCELS\".\"ID\" FROM dbo.parcels WHERE (zone = 'A') AND "
           "\"DBO\".\"PARCELS\".\"ID\" "
           ">= 0 ORDER BY \"DBO\".\"PARCELS\".\"ID\"",
           "SELECT \"ID\", \"NAME\", \"ZONE\" FROM dbo.parcels WHERE (zone = 'A' ) AND "
@@ -870,9 +870,9 @@ TEST(ServerLiveSql, KeyListCountContinuationAndFetchByDialect) {
          "select p.ID, p.NAME from parcels p where p.NAME <> 'x' order by p.NAME",
          "55",
          "60|55|Semi; --",
-         {"SELECT `p`.`ID` from parcels p where (p.NAME <> 'x') AND `p`.`ID` >= 0 ORDER BY `p`.`ID`",
-          "SELECT COUNT(*) from parcels p where p.NAME <> 'x'",
-          "SELECT `p`.`ID` from parcels p where (p.NAME <> 'x') AND `p`.`ID` > 49 ORDER BY `p`.`ID`",
+         {"SELECT `p`.`ID` FROM parcels p WHERE (p.NAME <> 'x') AND `p`.`ID` >= 0 ORDER BY `p`.`ID`",
+          "SELECT COUNT(*) FROM parcels p WHERE p.NAME <> 'x'",
+          "SELECT `p`.`ID` FROM parcels p WHERE (p.NAME <> 'x') AND `p`.`ID` > 49 ORDER BY `p`.`ID`",
           "SELECT p.ID, p.NAME FROM parcels p WHERE (p.NAME <> 'x' ) AND `p`.`ID` = 55 order by p.NAME"}},
     };
     for (const SqlCase& c : cases) {

@@ -44,8 +44,8 @@ const char* const kSdoRows =
     "row 3 | well | 30 | 1 | 0 | 0 | 20 | 20 | NULL | NULL\n";
 
 std::string SdoConnect(const std::string& script) {
-    return std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script +
-           "\")\n";
+    return std::string(kWorkspaceHeader) +
+           "Dim c As Integer\nc = Server_Connect(\"SCRIPT\", \"FILE=" + script + "\")\n";
 }
 
 // One line a row: its key and name, then for a line or a region its type
@@ -53,11 +53,13 @@ std::string SdoConnect(const std::string& script) {
 // place.
 std::string PrintRow(int row, bool point) {
     const std::string o = "parcels.obj";
-    std::string text = "Fetch Rec " + std::to_string(row) + " From parcels\nPrint parcels.id + \" \" + parcels.name";
+    std::string text =
+        "Fetch Rec " + std::to_string(row) + " From parcels\nPrint parcels.id + \" \" + parcels.name";
     if (point) return text + " + \" point \" + CentroidX(" + o + ") + \",\" + CentroidY(" + o + ")\n";
-    return text + " + \" \" + ObjectInfo(" + o + ", 1) + \" \" + ObjectInfo(" + o + ", 21) + \" \" + ObjectInfo(" +
-           o + ", 22) + \" \" + ObjectGeography(" + o + ", 1) + \",\" + ObjectGeography(" + o +
-           ", 2) + \",\" + ObjectGeography(" + o + ", 3) + \",\" + ObjectGeography(" + o + ", 4)\n";
+    return text + " + \" \" + ObjectInfo(" + o + ", 1) + \" \" + ObjectInfo(" + o +
+           ", 21) + \" \" + ObjectInfo(" + o + ", 22) + \" \" + ObjectGeography(" + o +
+           ", 1) + \",\" + ObjectGeography(" + o + ", 2) + \",\" + ObjectGeography(" + o +
+           ", 3) + \",\" + ObjectGeography(" + o + ", 4)\n";
 }
 
 // The names of the first n rows on one line.
@@ -75,8 +77,8 @@ TEST(ServerSdo, GeometryRowsBecomeOneObjectARow) {
     PrepareRunFolders(&options);
     const std::string script = options.workDir + "/sdo.script";
     const std::string log = options.workDir + "/sdo.log";
-    ASSERT_TRUE(WriteTextFile(script, SdoScript(log, "4", "on SELECT id, name, parcels.\"GID\"*\n" +
-                                                              std::string(kSdoRows))));
+    ASSERT_TRUE(WriteTextFile(
+        script, SdoScript(log, "4", "on SELECT id, name, parcels.\"GID\"*\n" + std::string(kSdoRows))));
     RunResult r = RunStatements(SdoConnect(script) +
                                     "Server c Link Table \"select id, name, gid from parcels\" Into parcels\n"
                                     "Print \"rows \" + TableInfo(parcels, 8)\n" +
@@ -85,20 +87,21 @@ TEST(ServerSdo, GeometryRowsBecomeOneObjectARow) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     // The field's ring of five points (the pair left NULL gives none) and its
     // hole, each closed; the road's three points; the well.
-    EXPECT_EQ(r.out,
-              "rows 3\n1 field 7 2 5 0,0,4,4\n2 road 4 1 3 10,10,13,13\n3 well point 20,20\n")
+    EXPECT_EQ(r.out, "rows 3\n1 field 7 2 5 0,0,4,4\n2 road 4 1 3 10,10,13,13\n3 well point 20,20\n")
         << r.Describe();
     const std::string sent = ReadTextFile(log);
     EXPECT_NE(sent.find("exec Select SDO_ORDCNT from \"PARCELS_SDOLAYER\"\n"), std::string::npos) << sent;
-    EXPECT_NE(sent.find("exec SELECT id, name, parcels.\"GID\", \"SDO_ETYPE\", \"SDO_ESEQ\", \"SDO_SEQ\", "
-                        "\"SDO_X1\", \"SDO_Y1\", \"SDO_X2\", \"SDO_Y2\" FROM parcels,\"PARCELS_SDOGEOM\" WHERE "
-                        "\"PARCELS\".\"GID\" = \"PARCELS_SDOGEOM\".\"SDO_GID\" ORDER BY "
-                        "\"PARCELS\".GID,\"PARCELS_SDOGEOM\".SDO_ESEQ,\"PARCELS_SDOGEOM\".SDO_SEQ\n"),
-              std::string::npos)
+    EXPECT_NE(
+        sent.find("exec SELECT id, name, parcels.\"GID\", \"SDO_ETYPE\", \"SDO_ESEQ\", \"SDO_SEQ\", "
+                  "\"SDO_X1\", \"SDO_Y1\", \"SDO_X2\", \"SDO_Y2\" FROM parcels,\"PARCELS_SDOGEOM\" WHERE "
+                  "\"PARCELS\".\"GID\" = \"PARCELS_SDOGEOM\".\"SDO_GID\" ORDER BY "
+                  "\"PARCELS\".GID,\"PARCELS_SDOGEOM\".SDO_ESEQ,\"PARCELS_SDOGEOM\".SDO_SEQ\n"),
+        std::string::npos)
         << sent;
     // The program writes no geometry rows: the objects are kept read-only.
-    EXPECT_NE(ReadTextFile(options.workDir + "/parcels.TAB").find("\"\\DATALINK\\ObjectsReadOnly\" = \"TRUE\""),
-              std::string::npos);
+    EXPECT_NE(
+        ReadTextFile(options.workDir + "/parcels.TAB").find("\"\\DATALINK\\ObjectsReadOnly\" = \"TRUE\""),
+        std::string::npos);
 }
 
 TEST(ServerSdo, QueriesGetTheGeometryTableJoinAndOrdering) {
@@ -112,7 +115,8 @@ TEST(ServerSdo, QueriesGetTheGeometryTableJoinAndOrdering) {
     } const cases[] = {
         {"a rectangle: every row is asked for and the objects outside it are left out", "4",
          "select id, name, gid from parcels where obj intersects rectangle(9,9,30,30)",
-         "FROM parcels,\"PARCELS_SDOGEOM\" WHERE ((1=1)) AND \"PARCELS\".\"GID\" = \"PARCELS_SDOGEOM\".\"SDO_GID\" "
+         "FROM parcels,\"PARCELS_SDOGEOM\" WHERE ((1=1)) AND \"PARCELS\".\"GID\" = "
+         "\"PARCELS_SDOGEOM\".\"SDO_GID\" "
          "ORDER BY \"PARCELS\".GID,\"PARCELS_SDOGEOM\".SDO_ESEQ,\"PARCELS_SDOGEOM\".SDO_SEQ",
          2, "road well "},
         {"the query's own condition stays whole before the join, its ordering first", "4",
@@ -121,8 +125,8 @@ TEST(ServerSdo, QueriesGetTheGeometryTableJoinAndOrdering) {
          ",\"PARCELS\".GID,\"PARCELS_SDOGEOM\".SDO_ESEQ,\"PARCELS_SDOGEOM\".SDO_SEQ",
          3, "field road well "},
         {"a FOR part stays last", "4", "select id, name, gid from parcels for update",
-         "ORDER BY \"PARCELS\".GID,\"PARCELS_SDOGEOM\".SDO_ESEQ,\"PARCELS_SDOGEOM\".SDO_SEQ for update",
-         3, "field road well "},
+         "ORDER BY \"PARCELS\".GID,\"PARCELS_SDOGEOM\".SDO_ESEQ,\"PARCELS_SDOGEOM\".SDO_SEQ for update", 3,
+         "field road well "},
         {"seven ordinates a row are three pairs", "7", "select id, name, gid from parcels",
          "\"SDO_X3\", \"SDO_Y3\" FROM parcels", 0, ""},
         {"a grouped query cannot be read as geometry rows", "4",
@@ -134,15 +138,17 @@ TEST(ServerSdo, QueriesGetTheGeometryTableJoinAndOrdering) {
         PrepareRunFolders(&options);
         const std::string script = options.workDir + "/sdo.script";
         const std::string log = options.workDir + "/sdo.log";
-        ASSERT_TRUE(WriteTextFile(script, SdoScript(log, k.ordinates, "on SELECT id, name, parcels.\"GID\"*\n" +
-                                                                         std::string(kSdoRows))));
-        RunResult r = RunStatements(
-            SdoConnect(script) + "Server c Link Table \"" + k.query + "\" Into parcels\n" + PrintNames(k.count),
-            options);
+        ASSERT_TRUE(WriteTextFile(
+            script,
+            SdoScript(log, k.ordinates, "on SELECT id, name, parcels.\"GID\"*\n" + std::string(kSdoRows))));
+        RunResult r = RunStatements(SdoConnect(script) + "Server c Link Table \"" + k.query +
+                                        "\" Into parcels\n" + PrintNames(k.count),
+                                    options);
         const std::string sent = ReadTextFile(log);
         if (!k.sent[0]) {
             EXPECT_TRUE(CleanFailure(r)) << r.Describe();
-            EXPECT_NE(r.err.find("A grouped query on table PARCELS cannot read its objects"), std::string::npos)
+            EXPECT_NE(r.err.find("A grouped query on table PARCELS cannot read its objects"),
+                      std::string::npos)
                 << r.Describe();
             EXPECT_EQ(sent.find("SDOGEOM"), std::string::npos) << sent;
             continue;
@@ -169,12 +175,12 @@ TEST(ServerSdo, LiveTableReadsOneObjectARow) {
         "SDO_X1:float, SDO_Y1:float, SDO_X2:float, SDO_Y2:float\n"
         "row 2 | road | 20 | 2 | 0 | 0 | 10 | 10 | 11 | 12\n"
         "row 2 | road | 20 | 2 | 0 | 1 | 13 | 13 | NULL | NULL\n";
-    ASSERT_TRUE(WriteTextFile(
-        script, SdoScript(log, "4",
-                          "on SELECT \"PARCELS\".\"ID\" FROM*\ncolumns ID:integer\n"
-                          "row 1\nrow 1\nrow 1\nrow 1\nrow 1\nrow 2\nrow 2\nrow 3\n"
-                          "on SELECT id, name, parcels.\"GID\"*\"PARCELS\".\"ID\" = 2*\n" +
-                              road + "on SELECT id, name, parcels.\"GID\"*\n" + kSdoRows)));
+    ASSERT_TRUE(
+        WriteTextFile(script, SdoScript(log, "4",
+                                        "on SELECT \"PARCELS\".\"ID\" FROM*\ncolumns ID:integer\n"
+                                        "row 1\nrow 1\nrow 1\nrow 1\nrow 1\nrow 2\nrow 2\nrow 3\n"
+                                        "on SELECT id, name, parcels.\"GID\"*\"PARCELS\".\"ID\" = 2*\n" +
+                                            road + "on SELECT id, name, parcels.\"GID\"*\n" + kSdoRows)));
     RunResult r = RunStatements(std::string(kWorkspaceHeader) +
                                     "Register Table \"parcels\" Type ODBC Table \"select id, name, gid from "
                                     "parcels\" Connection \"DRIVER=SCRIPT;FILE=" +
@@ -187,7 +193,8 @@ TEST(ServerSdo, LiveTableReadsOneObjectARow) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_EQ(r.out, "rows 3\n2 road 4 1 3 10,10,13,13\n") << r.Describe();
     const std::string sent = ReadTextFile(log);
-    EXPECT_NE(sent.find("ORDER BY \"PARCELS\".\"ID\",\"PARCELS_SDOGEOM\".SDO_ESEQ,\"PARCELS_SDOGEOM\".SDO_SEQ"),
-              std::string::npos)
+    EXPECT_NE(
+        sent.find("ORDER BY \"PARCELS\".\"ID\",\"PARCELS_SDOGEOM\".SDO_ESEQ,\"PARCELS_SDOGEOM\".SDO_SEQ"),
+        std::string::npos)
         << sent;
 }
