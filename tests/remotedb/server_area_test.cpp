@@ -28,15 +28,23 @@ std::string AreaShopsDb(const std::string& db) {
         "(1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)\" 2>&1");
 }
 
+// The run's folders and the shops database in them, or the test skips
+// (fails where the tools are required) without the SQLite driver.
+#define ORV_AREA_SHOPS(options, db)                                                                 \
+    do {                                                                                            \
+        if (::access(kAreaSqliteDriver, R_OK) != 0 || !ToolPresent("sqlite3")) {                    \
+            if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed"; \
+            GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";                   \
+        }                                                                                           \
+        PrepareRunFolders(&(options));                                                              \
+        (db) = (options).workDir + "/shops.db";                                                     \
+        ASSERT_EQ(AreaShopsDb(db), "");                                                             \
+    } while (0)
+
 TEST(ServerArea, MapWindowConditionFetchesTheRowsInTheView) {
-    if (::access(kAreaSqliteDriver, R_OK) != 0 || !ToolPresent("sqlite3")) {
-        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
-        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
-    }
     RunOptions options;
-    PrepareRunFolders(&options);
-    const std::string db = options.workDir + "/shops.db";
-    ASSERT_EQ(AreaShopsDb(db), "");
+    std::string db;
+    ORV_AREA_SHOPS(options, db);
     const std::string head = std::string(kWorkspaceHeader) +
                              "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DRIVER=" + kAreaSqliteDriver +
                              ";Database=" + db + "\")\n";
@@ -115,14 +123,9 @@ TEST(ServerArea, MapWindowConditionFetchesTheRowsInTheView) {
 // in a later run, where no map window is open, asks the server for the same
 // rectangle, and the rows the server holds in it now arrive.
 TEST(ServerArea, MapWindowLinkRunsOverItsViewWhenRefreshed) {
-    if (::access(kAreaSqliteDriver, R_OK) != 0 || !ToolPresent("sqlite3")) {
-        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
-        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
-    }
     RunOptions options;
-    PrepareRunFolders(&options);
-    const std::string db = options.workDir + "/shops.db";
-    ASSERT_EQ(AreaShopsDb(db), "");
+    std::string db;
+    ORV_AREA_SHOPS(options, db);
     const std::string trace = options.workDir + "/trace.txt";
     options.env.push_back({"ORV_SRV_TRACE", trace});
     RunResult r = RunStatements(

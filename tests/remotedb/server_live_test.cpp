@@ -201,6 +201,13 @@ std::string LiveCatalogue(const LiveServer& s) {
            s.table + "';";
 }
 
+// The catalogue and a point table of three towns with X and Y columns.
+std::string LiveTowns(const LiveServer& s) {
+    return LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+           "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
+           " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)";
+}
+
 // A live table with point columns is drawn in a map; a point moved in it
 // and committed reaches the server and is drawn where it went.
 TEST_P(ServerLive, PointTableIsMappedAndItsMovedPointCommitted) {
@@ -208,11 +215,7 @@ TEST_P(ServerLive, PointTableIsMappedAndItsMovedPointCommitted) {
     PrepareRunFolders(&options);
     LiveServer s{};
     ORV_LIVE_SERVER(GetParam(), s, options);
-    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
-                    "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
-                    " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
-              "")
-        << s.name;
+    ASSERT_EQ(s.Sql(LiveTowns(s)), "") << s.name;
     const std::string save =
         "Set Map Center (10, 62) Zoom 2000 Units \"km\"\n"
         "Save Window FrontWindow() As \"NAME.png\" Type \"PNG\" Width 4 Units \"in\" Height 4 Units \"in\" "
@@ -272,11 +275,7 @@ TEST_P(ServerLive, SearchedAreaIsKeptWithTheTableAndRunAgain) {
     PrepareRunFolders(&options);
     LiveServer s{};
     ORV_LIVE_SERVER(GetParam(), s, options);
-    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
-                    "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
-                    " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
-              "")
-        << s.name;
+    ASSERT_EQ(s.Sql(LiveTowns(s)), "") << s.name;
     const std::string query = "select id, name, x, y from " + s.table + " where obj within t";
     // Bergen lies in the triangle's rectangle, outside the triangle.
     RunResult linked = RunStatements(
@@ -508,11 +507,7 @@ TEST_P(ServerLive, PointClearedInTheMapIsDeletedOnTheServer) {
     PrepareRunFolders(&options);
     LiveServer s{};
     ORV_LIVE_SERVER(GetParam(), s, options);
-    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
-                    "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
-                    " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
-              "")
-        << s.name;
+    ASSERT_EQ(s.Sql(LiveTowns(s)), "") << s.name;
     const std::string tab = options.workDir + "/live.TAB";
     RunResult made =
         RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" +
