@@ -28,6 +28,14 @@ const struct Rgb kWizThemeRamp { 208, 128, 128 };
 class WizardOnDesk : public DeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("thmwizard-"); }
+    // The template `name` used last, so that the template step offers it first.
+    void UseTemplateFirst(const std::string& name) {
+        const std::string templates = options.configHome + "/orvane/Templates";
+        std::error_code made;
+        std::filesystem::create_directories(templates, made);
+        ASSERT_FALSE(made) << made.message();
+        ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", name + "\t4000000000\n"));
+    }
 };
 
 TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
@@ -37,12 +45,8 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
         WriteTextFile(options.workDir + "/map.kws", ReadTextFile(OrvExamplesPath("map.kws")) +
                                                         // No selection: the layer list starts on the towns.
                                                         "Run Menu Command 304\n"));
-    // The point template used last, so that the template step offers it first.
-    const std::string templates = options.configHome + "/orvane/Templates";
-    std::error_code made;
-    std::filesystem::create_directories(templates, made);
-    ASSERT_FALSE(made) << made.message();
-    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Point Ranges, Red\t4000000000\n"));
+    UseTemplateFirst("Point Ranges, Red");
+    if (HasFatalFailure()) return;
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"map.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -150,12 +154,9 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesAGridFromTheColouredGridTemplate) {
               std::to_string(100 + (i % 3) * 400) + ", " + std::to_string(100 + (i / 3) * 400) + "))\n";
     ws += "Commit Table Pts\nMap From Pts\n";
     ASSERT_TRUE(WriteTextFile(options.workDir + "/pts.kws", ws));
-    // The coloured grid template used last, so that the grid kind offers it first.
-    const std::string templates = options.configHome + "/orvane/Templates";
-    std::error_code made;
-    std::filesystem::create_directories(templates, made);
-    ASSERT_FALSE(made) << made.message();
-    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Grid, Colours\t4000000000\n"));
+    // The coloured grid template first, so that the grid kind offers it.
+    UseTemplateFirst("Grid, Colours");
+    if (HasFatalFailure()) return;
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"pts.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -235,11 +236,8 @@ TEST_F(WizardOnDesk, TheGridStepClipsTheGridToARegionTable) {
           "Insert Into West (Name, Obj) Values (\"w\", half)\nCommit Table West\nMap From Pts, West\n"
           "Set Map Layer \"West\" Display Global Brush (1, 0, 0) Pen (1, 2, 0)\n";
     ASSERT_TRUE(WriteTextFile(options.workDir + "/pts.kws", ws));
-    const std::string templates = options.configHome + "/orvane/Templates";
-    std::error_code made;
-    std::filesystem::create_directories(templates, made);
-    ASSERT_FALSE(made) << made.message();
-    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Grid, Colours\t4000000000\n"));
+    UseTemplateFirst("Grid, Colours");
+    if (HasFatalFailure()) return;
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"pts.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -659,11 +657,8 @@ TEST_F(WizardOnDesk, TheSelectionsEntryIsNamedApartFromItsTable) {
     ASSERT_TRUE(WriteExampleWorkspace("chosen.kws",
                                       "Open Table \"towns.tab\" As Towns\nMap From Towns\n"
                                       "Select * From Towns Where RowID <= 2\n"));
-    const std::string templates = options.configHome + "/orvane/Templates";
-    std::error_code made;
-    std::filesystem::create_directories(templates, made);
-    ASSERT_FALSE(made) << made.message();
-    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Region Ranges, Red\t4000000000\n"));
+    UseTemplateFirst("Region Ranges, Red");
+    if (HasFatalFailure()) return;
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"chosen.kws"});
     ASSERT_NE(frame.id, 0u);
