@@ -54,11 +54,15 @@ TEST_F(LegendWindowOnDesk, OpensInFrontWithTheMapsSymbolSizes) {
     shown = desk.WaitForStill(frame.area, 300);
     KeepShot(shown, "legendwin-shown");
     ASSERT_TRUE(came) << "no theme legend in front of the map\n" << app.Err();
-    // Where the picture changed: the legend window.
+    // Where the map's picture changed: the legend window (the menu and tool
+    // bars above and the status bar below left out, which may change too).
     Image changed = shown;
     for (int y = 0; y < shown.height; ++y)
-        for (int x = 0; x < shown.width; ++x)
-            changed.Set(x, y, shown.At(x, y).Near(map.At(x, y), 8) ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
+        for (int x = 0; x < shown.width; ++x) {
+            const bool bars = y < shown.height / 10 || y > shown.height * 19 / 20;
+            changed.Set(x, y,
+                        bars || shown.At(x, y).Near(map.At(x, y), 8) ? Rgb{255, 255, 255} : Rgb{0, 0, 0});
+        }
     const Rect legend = BoxOf(changed, Rgb{0, 0, 0}, {}, 0);
     ASSERT_FALSE(legend.Empty());
     // The one green town on the map, and the green sample of the legend.
