@@ -106,16 +106,16 @@ std::string DlgControlText(PwlWindow* dialog, int id) {
     return buffer;
 }
 
-void DlgSetControlText(PwlWindow* dialog, int id, const char* text) {
+void DlgSetItemText(PwlWindow* dialog, int id, const char* text) {
     if (PwlWindow* c = dialog ? pwl_ctl_get(dialog, id) : nullptr) pwl_win_set_title(c, text ? text : "");
 }
 
 void DlgSetInt(PwlWindow* dialog, int id, std::int32_t value) {
-    DlgSetControlText(dialog, id, DlgIntText(value).c_str());
+    DlgSetItemText(dialog, id, DlgIntText(value).c_str());
 }
 
 void DlgSetDouble(PwlWindow* dialog, int id, double value) {
-    DlgSetControlText(dialog, id, DlgDoubleText(value).c_str());
+    DlgSetItemText(dialog, id, DlgDoubleText(value).c_str());
 }
 
 void WinSetNativeText(PwlWindow* window, const char* text) {
@@ -338,7 +338,7 @@ namespace {
 void DlgSetShownText(PwlWindow* dialog, int id, const std::string& text) {
     std::string utf8(text.size() * 4 + 1, '\0');
     if (!CsToUtf8(text.c_str(), SysCharset(), utf8.data(), utf8.size())) utf8 = text;
-    DlgSetControlText(dialog, id, utf8.c_str());
+    DlgSetItemText(dialog, id, utf8.c_str());
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ Flag16 DlgTextToTypedValue(const char* text, int type, ValueCell* cell);
 Flag16 DlgCheckColumnName(PwlWindow* dialog, int id, const char* name);
 // The text of a control (at most 255 characters).
 std::string DlgControlText(PwlWindow* dialog, int id);
-void DlgSetControlText(PwlWindow* dialog, int id, const char* text);
+void DlgSetItemText(PwlWindow* dialog, int id, const char* text);
 // A control enabled or disabled, a check box or radio button set or cleared; none of that id: nothing.
 void DlgEnableControl(PwlWindow* dialog, int id, bool on);
 void DlgSetChecked(PwlWindow* dialog, int id, bool on);

@@ -494,7 +494,7 @@ void MatchListFill(PwlWindow* w, MatchDlgState* s, int kind, int selected) {
 
 void MatchSetText(PwlWindow* w, MatchDlgState* s, int id, const char* text) {
     s->quiet = true;
-    DlgSetControlText(w, id, text);
+    DlgSetItemText(w, id, text);
     s->quiet = false;
 }
 

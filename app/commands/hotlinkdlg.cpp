@@ -70,7 +70,7 @@ std::int32_t HlDialogProc(PwlWindow* d, PwlEvent* e) {
         if (PwlWindow* list = pwl_ctl_get(d, kHlExpr))
             pwl_list_insert(list, 0, LoadResString(kStrPickerNone));
         DlgSelectListText(d, kHlExpr, r->found[0] ? r->found : LoadResString(kStrPickerNone));
-        DlgSetControlText(d, kHlExpr, r->found[0] ? r->found : LoadResString(kStrPickerNone));
+        DlgSetItemText(d, kHlExpr, r->found[0] ? r->found : LoadResString(kStrPickerNone));
         DlgSetChecked(d, kHlRelative, r->relative);
         DlgSetChecked(d, kHlSaveDefault, r->saveDefault);
         HlShowMode(d, *r);

@@ -150,7 +150,7 @@ std::int32_t TextOptionsProc(PwlWindow* w, PwlEvent* e) {
         pwl_win_set_title(w, LoadResString(csv ? kStrCsvOptionsTitle : kStrTextOptionsTitle));
         const bool tab = d->options->delimiter == '\t';
         char other[2] = {tab ? gLastOtherDelimiter : d->options->delimiter, 0};
-        DlgSetControlText(w, kIdOptOtherText, other);
+        DlgSetItemText(w, kIdOptOtherText, other);
         DlgLimitText(w, kIdOptOtherText, 1);
         ShowDelimiterChoice(w, tab);
         for (int id : {kIdOptTab, kIdOptOther, kIdOptOtherText})

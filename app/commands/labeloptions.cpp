@@ -122,8 +122,8 @@ bool LabelDlgLoad(PwlWindow* d, LabelDlgRec* r) {
     r->autoOff = !LayerLabelGetAuto(l);
     const int unit = r->map->distanceUnits.unit;
     const char* name = UnitLongName(unit);
-    DlgSetControlText(d, kLoMinUnit, name ? name : "");
-    DlgSetControlText(d, kLoMaxUnit, name ? name : "");
+    DlgSetItemText(d, kLoMinUnit, name ? name : "");
+    DlgSetItemText(d, kLoMaxUnit, name ? name : "");
     if (LayerLabelZoomRange(l, &r->zoomMin, &r->zoomMax))
         r->visibility = 2;
     else
@@ -136,7 +136,7 @@ bool LabelDlgLoad(PwlWindow* d, LabelDlgRec* r) {
     r->most = LayerLabelGetMax(l);
     DlgSetInt(d, kLoOffset, r->offset);
     if (r->most == kNoLimit)
-        DlgSetControlText(d, kLoMax, "");
+        DlgSetItemText(d, kLoMax, "");
     else
         DlgSetInt(d, kLoMax, r->most);
     LabelDlgSetLineKind(r->lineKind == 1   ? kLoLineSimple
@@ -223,7 +223,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
         TableRec* table = LayerGetSourceTable(r->layer);
         if (table) DlgFillColumnList(d, kLoExpr, &table, 1, nullptr, 0);
         if (r->exprRead) DlgSelectListText(d, kLoExpr, r->expr);
-        DlgSetControlText(d, kLoExpr, r->expr);
+        DlgSetItemText(d, kLoExpr, r->expr);
         LabelPositionPictures(d, kLoPosition, r->position);
         LoShowSamples(d, *r);
     } else if (e->kind == kPwlEvClose) {

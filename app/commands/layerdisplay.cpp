@@ -111,8 +111,8 @@ void LdShowZoom(PwlWindow* d, DisplayRun* r) {
     DlgSetChecked(d, kLdZoomLayering, on);
     for (int id = kLdZoomMinCaption; id <= kLdZoomMaxUnit; ++id) DlgEnableControl(d, id, on);
     if (!on) {
-        DlgSetControlText(d, kLdZoomMin, "");
-        DlgSetControlText(d, kLdZoomMax, "");
+        DlgSetItemText(d, kLdZoomMin, "");
+        DlgSetItemText(d, kLdZoomMax, "");
         return;
     }
     DlgSetDouble(d, kLdZoomMin, r->zoomMin);
@@ -178,8 +178,8 @@ std::int32_t LayerDisplayDialogProc(PwlWindow* d, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         DlgCenter(d);
         const std::string unit = UnitLongName(r->units) ? UnitLongName(r->units) : "";
-        DlgSetControlText(d, kLdZoomMinUnit, unit.c_str());
-        DlgSetControlText(d, kLdZoomMaxUnit, unit.c_str());
+        DlgSetItemText(d, kLdZoomMinUnit, unit.c_str());
+        DlgSetItemText(d, kLdZoomMaxUnit, unit.c_str());
         const bool cosmetic = LdCosmetic(r->copy);
         for (int id : {kLdZoomLayering, kLdOverride, kLdArrows, kLdNodes, kLdCentroids})
             DlgEnableControl(d, id, !cosmetic);

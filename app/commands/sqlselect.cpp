@@ -113,7 +113,7 @@ void SqlSelectSuggestJoin(PwlWindow* w) {
                 condition = a + ".Obj Contains " + b + ".Obj";
             else if (join.relation == 2)
                 condition = a + ".Obj Within " + b + ".Obj";
-            if (!condition.empty()) DlgSetControlText(w, kIdSqlWhere, condition.c_str());
+            if (!condition.empty()) DlgSetItemText(w, kIdSqlWhere, condition.c_str());
         }
     }
     gSql.previousCount = gSql.count;
@@ -152,9 +152,9 @@ bool SqlSelectCheck(PwlWindow* w) {
 
 void SqlSelectLoadFields(PwlWindow* w) {
     const std::string* f = gSql.fields;
-    DlgSetControlText(w, kIdSqlColumns, f[0].empty() ? LoadResString(kStrSqlColumnsDefault) : f[0].c_str());
-    for (int i = 1; i < 5; ++i) DlgSetControlText(w, kIdSqlColumns + i, f[i].c_str());
-    DlgSetControlText(w, kIdSqlInto, f[5].empty() ? kSelectionName : f[5].c_str());
+    DlgSetItemText(w, kIdSqlColumns, f[0].empty() ? LoadResString(kStrSqlColumnsDefault) : f[0].c_str());
+    for (int i = 1; i < 5; ++i) DlgSetItemText(w, kIdSqlColumns + i, f[i].c_str());
+    DlgSetItemText(w, kIdSqlInto, f[5].empty() ? kSelectionName : f[5].c_str());
 }
 
 // The text a list inserts into the current field: its caret shift, whether
@@ -249,9 +249,9 @@ std::int32_t SqlSelectDialogProc(PwlWindow* w, PwlEvent* e) {
             gSql.browse = gSql.browse ? 0 : 1;
             break;
         case kIdSqlClear:
-            DlgSetControlText(w, kIdSqlColumns, LoadResString(kStrSqlColumnsDefault));
-            for (int f = kIdSqlTables; f <= kIdSqlOrder; ++f) DlgSetControlText(w, f, "");
-            DlgSetControlText(w, kIdSqlInto, kSelectionName);
+            DlgSetItemText(w, kIdSqlColumns, LoadResString(kStrSqlColumnsDefault));
+            for (int f = kIdSqlTables; f <= kIdSqlOrder; ++f) DlgSetItemText(w, f, "");
+            DlgSetItemText(w, kIdSqlInto, kSelectionName);
             gSql.valid = 0;
             gSql.count = 0;
             gSql.current = kIdSqlTables;

@@ -183,14 +183,14 @@ std::int32_t Map3DDlgProc(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<View3DCreateRecord*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
-        DlgSetControlText(w, kId3DRoll, "45");
-        DlgSetControlText(w, kId3DElevation, "55");
-        DlgSetControlText(w, kId3DLightX, "0");
-        DlgSetControlText(w, kId3DLightY, "0");
-        DlgSetControlText(w, kId3DLightZ, "1");
-        DlgSetControlText(w, kId3DResX, "75");
-        DlgSetControlText(w, kId3DResY, "75");
-        DlgSetControlText(w, kId3DScale, "1");
+        DlgSetItemText(w, kId3DRoll, "45");
+        DlgSetItemText(w, kId3DElevation, "55");
+        DlgSetItemText(w, kId3DLightX, "0");
+        DlgSetItemText(w, kId3DLightY, "0");
+        DlgSetItemText(w, kId3DLightZ, "1");
+        DlgSetItemText(w, kId3DResX, "75");
+        DlgSetItemText(w, kId3DResY, "75");
+        DlgSetItemText(w, kId3DScale, "1");
         DlgFillUnitList(w, kId3DUnits, 0, -1);
         if (PwlWindow* list = pwl_ctl_get(w, kId3DUnits)) {
             r->unitItems = pwl_list_count(list);
@@ -200,7 +200,7 @@ std::int32_t Map3DDlgProc(PwlWindow* w, PwlEvent* e) {
         }
         const std::int16_t unit = ObjectsCmdDistanceUnit(r->window);
         const std::string name = unit >= 0 ? UnitShortNameText(unit) : std::string();
-        for (int i = 0; i < 3; ++i) DlgSetControlText(w, kId3DUnitX + i, name.c_str());
+        for (int i = 0; i < 3; ++i) DlgSetItemText(w, kId3DUnitX + i, name.c_str());
         View3DDlgSwatches(w, r);
         DlgCenter(w);
         return 1;
@@ -287,8 +287,8 @@ std::int32_t PrismDlgProc(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<View3DCreateRecord*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
-        DlgSetControlText(w, kId3DRoll, "45");
-        DlgSetControlText(w, kId3DElevation, "55");
+        DlgSetItemText(w, kId3DRoll, "45");
+        DlgSetItemText(w, kId3DElevation, "55");
         std::vector<std::string> names;
         if (MapWinRec* map = MapWinFromWindow(r->window))
             for (int i = 0; i < LayerListCount(&map->layers); ++i) {
