@@ -66,7 +66,8 @@ void SelectOnly(PwlWindow* list, int index) {
 bool OneCandidate() {
     int candidates = 0;
     for (const std::string& name : PickerTableNames(nullptr, 0))
-        if (TableRec* t = PickerTableOfText(name.c_str(), nullptr); t && TblIsWritableBase(t)) ++candidates;
+        if (TableRec* t = FindTableOrSelection(name.c_str(), nullptr); t && TblIsWritableBase(t))
+            ++candidates;
     return candidates == 1;
 }
 

@@ -141,7 +141,7 @@ Flag16 DlgListChoose(PwlWindow* dialog, int id, int index) {
 }
 
 TableRec* DlgGetListTable(PwlWindow* dialog, int id, Flag16* isSelection) {
-    return PickerTableOfText(DlgListChosenText(dialog, id).substr(0, 31).c_str(), isSelection);
+    return FindTableOrSelection(DlgListChosenText(dialog, id).substr(0, 31).c_str(), isSelection);
 }
 
 TableRec* DlgGetChosenTable(PwlWindow* dialog, int id, int allowSelection) {

@@ -62,7 +62,7 @@ Remembered gLast;
 bool TableStillOpen(TableRec* table) {
     if (!table) return false;
     for (const std::string& name : PickerTableNames(nullptr, 0))
-        if (PickerTableOfText(name.c_str(), nullptr) == table) return true;
+        if (FindTableOrSelection(name.c_str(), nullptr) == table) return true;
     return false;
 }
 
