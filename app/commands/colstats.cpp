@@ -84,7 +84,7 @@ void ColumnStatsFillColumns(PwlWindow* w, ColumnStatsState* s) {
     if (name == s->tableName) return;
     StrCopyBounded(s->tableName, name.c_str(), sizeof s->tableName);
     TableRec* table = FindTableByName(s->tableName);
-    DlgFillColumnList(w, kCsColumn, &table, 1, ColumnIsNumeric, 0);
+    DlgFillColumnListByType(w, kCsColumn, &table, 1, 1, 0);
 }
 
 std::int32_t ColumnStatsChooseProc(PwlWindow* w, PwlEvent* e) {

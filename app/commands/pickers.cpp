@@ -101,6 +101,12 @@ void DlgFillColumnList(PwlWindow* dialog, int id, TableRec* const* tables, int c
     DlgFillListFromNames(dialog, id, PickerColumnNames(tables, count, filter, options));
 }
 
+void DlgFillColumnListByType(PwlWindow* dialog, int id, TableRec* const* tables, int count, int type,
+                             int options) {
+    const ColumnFilter filter = type == 1 ? ColumnIsNumeric : type == 2 ? ColumnIsRangeable : nullptr;
+    DlgFillColumnList(dialog, id, tables, count, filter, options);
+}
+
 void DlgListAddSeparatorItems(PwlWindow* dialog, int id, int options) {
     PwlWindow* list = ListOf(dialog, id);
     if (!list) return;

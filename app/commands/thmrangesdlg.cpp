@@ -244,7 +244,7 @@ std::int32_t ThemeRangesDialogProc(PwlWindow* d, PwlEvent* e) {
         DlgFillListFromNames(d, 5, methods);
         DlgListChoose(d, 5, RangesMethodPosition(t->s.method));
         TableRec* table = ThmGetTable(t);
-        DlgFillColumnList(d, 10, &table, table ? 1 : 0, ColumnIsNumeric, 0);
+        DlgFillColumnListByType(d, 10, &table, table ? 1 : 0, 1, 0);
         char second[257] = {};
         if (!ThmGetSecondaryExprText(t, second, sizeof second) || !DlgSelectListText(d, 10, second))
             DlgListChoose(d, 10, 0);

@@ -239,7 +239,7 @@ TableRec* PrismChosenTable(PwlWindow* w, View3DCreateRecord* r) {
 
 void PrismFillValues(PwlWindow* w, View3DCreateRecord* r) {
     TableRec* tables[1] = {PrismChosenTable(w, r)};
-    DlgFillColumnList(w, kIdPrismValue, tables, tables[0] ? 1 : 0, ColumnIsNumeric, kPickExpression);
+    DlgFillColumnListByType(w, kIdPrismValue, tables, tables[0] ? 1 : 0, 1, kPickExpression);
     r->expression = DlgListChosenText(w, kIdPrismValue);
 }
 
