@@ -251,6 +251,16 @@ Flag16 DlgGetIntChecked(PwlWindow* dialog, int id, std::int32_t* value, std::int
     return 0;
 }
 
+Flag16 DlgGetOptionalInt(PwlWindow* dialog, int id, std::int32_t* value, std::int32_t min, std::int32_t max,
+                         std::int32_t fallback) {
+    *value = fallback;
+    if (DlgControlText(dialog, id).empty()) return 1;
+    std::int32_t v = fallback;
+    if (!DlgGetIntChecked(dialog, id, &v, min, max)) return 0;
+    *value = v;
+    return 1;
+}
+
 Flag16 DlgGetIntInRange(PwlWindow* dialog, int id, int* value, int min, int max) {
     std::int32_t v = 0;
     if (!DlgGetIntChecked(dialog, id, &v, min, max)) return 0;

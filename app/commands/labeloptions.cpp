@@ -201,16 +201,6 @@ bool LabelDlgApply(LabelDlgRec* r) {
     return LayerSetLabelExpr(l, table, code) != 0;
 }
 
-// An integer box: empty gives the default; a bad value warns and refuses.
-bool LoIntOrDefault(PwlWindow* d, int id, std::int32_t* value, std::int32_t min, std::int32_t max,
-                    std::int32_t empty) {
-    if (DlgControlText(d, id).empty()) {
-        *value = empty;
-        return true;
-    }
-    return DlgGetIntChecked(d, id, value, min, max) != 0;
-}
-
 std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<LabelDlgRec*>(pwl_win_get_data(d));
     if (!r) return 1;
@@ -284,8 +274,8 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
                 break;
             case 1: {
                 std::int32_t most = kNoLimit, offset = 0;
-                if (!LoIntOrDefault(d, kLoMax, &most, 1, kNoLimit, kNoLimit)) return 1;
-                if (!LoIntOrDefault(d, kLoOffset, &offset, 0, 200, 0)) return 1;
+                if (!DlgGetOptionalInt(d, kLoMax, &most, 1, kNoLimit, kNoLimit)) return 1;
+                if (!DlgGetOptionalInt(d, kLoOffset, &offset, 0, 200, 0)) return 1;
                 r->most = most;
                 r->offset = offset;
                 if (r->visibility == 2) {
