@@ -5,6 +5,8 @@
 // the library); the library's own code includes it too, so both sides share
 // one declaration of each type.
 
+#include "geometry/rect.h"
+
 // The library's file and the name it is known by to itself.
 inline constexpr char kGmlBridgeLibrary[] = "libgmlbridge.so";
 
@@ -48,6 +50,12 @@ class WMSClient;
 class WFSClient;
 class WFSGetFeatureXml;
 class WFSFilter;
+class WMSCapabilities;
+class WMSMapDefinition;
+class WMSServerList;
+class WFSServerList;
+class WFSCapabilities;
+class WFSColumnInfo;
 inline constexpr const char* kGmlBoundNames[11] = {
     "CreateOVKSGMLImport",
     "DestroyOVKSGMLImport",
@@ -71,3 +79,258 @@ using GmlRetrieveErrorsFn = bool (*)(UtilErrorRetrieveCallback callback);
 using GmlGetFeatureXmlDestroyFn = void (*)(WFSGetFeatureXml*& document);
 using GmlFilterCreateFn = WFSFilter* (*)(const WFSFilter* source);
 using GmlFilterDestroyFn = void (*)(WFSFilter*& filter);
+
+// Optional, not one of the eleven: the host's wait call-back, called about
+// every 100 ms while a request of the clients waits for its server; true
+// stops the request (it fails as cancelled). A library without it blocks
+// within its time-outs.
+using GmlRequestWaitFn = bool (*)();
+using GmlSetRequestWaitFn = void (*)(GmlRequestWaitFn wait);
+inline constexpr char kGmlSetRequestWaitName[] = "UtilSetRequestWait";
+
+// ---- The objects of the WMS and WFS clients, as the host calls them ----
+// Each interface lists its operations in the order of their slots; the first
+// is the deleting destructor. What an operation hands out through an
+// out-pointer is the caller's (freed through its Release, or Destroy for the
+// clients), except the capabilities documents, which their client keeps.
+// Rectangles are minimum x, minimum y, maximum x, maximum y.
+
+class VersionNumber;
+class OvRasterEngine;
+class WMSLayer;
+class WMSStyle;
+class WMSSRSImpl;
+class WMSSRSEnumerator;
+class WMSServerEntry;
+class WFSServerEntry;
+
+class WMSClient {
+  public:
+    virtual ~WMSClient() = default;
+    virtual bool GetCapabilities(WMSCapabilities** out, const char* url, const char* answerFile) = 0;
+    virtual bool CreateMapDefinition(WMSMapDefinition** out, const char* file) = 0;
+    virtual bool CreateServerList(WMSServerList** out, const char* file) = 0;
+    virtual void SetTimeouts(int connect, int send, int receive) = 0;
+    virtual bool CachedCapabilities(WMSCapabilities** out, const char* url, const char* answerFile) = 0;
+    virtual bool AcceptsImageFormat(const VersionNumber& version, const char* format) = 0;
+    virtual bool AcceptsInfoFormat(const VersionNumber& version, const char* format) = 0;
+    virtual bool FindPreferredFormat(const VersionNumber& version, const char* const* formats, unsigned count,
+                                     int& index) = 0;
+    virtual OvRasterEngine* GetRasterEngineObject() = 0;
+
+    GML_EXPORT static WMSClient* Create(const char* imageFormats);
+    GML_EXPORT static void Destroy(WMSClient*& client);
+    GML_EXPORT static bool ReportErrors(UtilErrorReportCallback callback);
+    GML_EXPORT static bool RetrieveErrors(UtilErrorRetrieveCallback callback);
+};
+
+class WFSClient {
+  public:
+    virtual ~WFSClient() = default;
+    virtual bool GetCapabilities(WFSCapabilities** out, const char* url, const char* answerFile) = 0;
+    virtual bool GetFeatureTypeDescription(WFSColumnInfo** out, const char* url, const char* typeName,
+                                           const char* answerFile) = 0;
+    virtual bool OpenGetFeatureXml(WFSGetFeatureXml** out, const char* tableDescriptionFile) = 0;
+    virtual bool MakeGetFeatureXml(WFSGetFeatureXml** out, const char* url, const char* typeName,
+                                   const char* srsName) = 0;
+    virtual bool CreateServerList(WFSServerList** out, const char* file) = 0;
+    virtual void SetTimeouts(int connect, int send, int receive) = 0;
+    virtual bool CachedCapabilities(WFSCapabilities** out, const char* url, const char* answerFile) = 0;
+    virtual bool CachedFeatureType(WFSColumnInfo** out, const char* url, const char* typeName,
+                                   const char* answerFile) = 0;
+    virtual bool CreateGetFeatureXmlFromFile(WFSGetFeatureXml** out, const char* file) = 0;
+    virtual bool CreateGetFeatureXml(WFSGetFeatureXml** out, const char* url, const char* typeName,
+                                     const char* srsName) = 0;
+    virtual bool IsOutputFormat(const VersionNumber& version, const char* format) = 0;
+
+    GML_EXPORT static WFSClient* Create();
+    GML_EXPORT static void Destroy(WFSClient*& client);
+    GML_EXPORT static bool ReportErrors(UtilErrorReportCallback callback);
+    GML_EXPORT static bool RetrieveErrors(UtilErrorRetrieveCallback callback);
+};
+
+// A GetFeature document of the WFS side: freed through Destroy.
+class WFSGetFeatureXml {
+  public:
+    virtual ~WFSGetFeatureXml() = default;
+    GML_EXPORT static void Destroy(WFSGetFeatureXml*& document);
+};
+
+// One OGC filter operator of the WFS side: copied through Create, freed through Destroy.
+class WFSFilter {
+  public:
+    virtual ~WFSFilter() = default;
+    GML_EXPORT static WFSFilter* Create(const WFSFilter* source);
+    GML_EXPORT static void Destroy(WFSFilter*& filter);
+};
+
+// The WFS side's capabilities document and feature type description, which
+// their client keeps.
+class WFSCapabilities {
+  public:
+    virtual ~WFSCapabilities() = default;
+};
+class WFSColumnInfo {
+  public:
+    virtual ~WFSColumnInfo() = default;
+};
+
+// What the capabilities document and every layer share: the layers below.
+class WMSLayerContainer {
+  public:
+    virtual ~WMSLayerContainer() = default;
+    virtual unsigned GetLayerCount() = 0;
+    virtual unsigned CountLayers(bool onlyRequestable) = 0;
+    virtual bool FindLayer(WMSLayer** out, const char* name) = 0;
+    virtual bool GetLayer(WMSLayer** out, unsigned index) = 0;
+};
+
+class WMSLayer : public WMSLayerContainer {
+  public:
+    virtual bool IsRequestable() = 0;
+    virtual bool IsQueryable() = 0;
+    virtual const char* GetTitle() = 0;
+    virtual const char* GetName() = 0;
+    virtual const char* GetAbstract() = 0;
+    virtual unsigned GetStyleCount() = 0;
+    virtual bool FindStyle(WMSStyle** out, const char* name) = 0;
+    virtual bool GetStyle(WMSStyle** out, unsigned index) = 0;
+    virtual bool FindStyleIndex(int* index, const char* name) = 0;
+    virtual int GetSelectedStyle() = 0;
+    virtual void SetSelectedStyle(unsigned index) = 0;
+    virtual unsigned GetSRSCount() = 0;
+    virtual bool GetSRS(WMSSRSImpl** out, unsigned index) = 0;
+    virtual bool CreateSRSEnumerator(WMSSRSEnumerator** out, bool inherited) = 0;
+    virtual bool GetLatLonBoundingBox(DRect* out) = 0;
+    virtual bool GetBoundingBox(const char* srs, DRect* out) = 0;
+    virtual bool GetNoSubsets() = 0;
+    virtual bool GetFixedWidth() = 0;
+    virtual bool GetFixedHeight() = 0;
+    virtual bool HasLatLonBoundingBox() = 0;
+    virtual void SetQueryable(bool on) = 0;
+    virtual void SetNoSubsets(bool on) = 0;
+    virtual void SetFixedWidth(bool on) = 0;
+    virtual void SetFixedHeight(bool on) = 0;
+    virtual const char* SetTitle(const char* text) = 0;
+    virtual const char* SetName(const char* text) = 0;
+    virtual const char* SetAbstract(const char* text) = 0;
+    virtual const char* AddSRS(const char* text) = 0;
+    virtual const char* AddStyle(const char* name, const char* title) = 0;
+    virtual bool SetLatLonBoundingBox(const DRect* box) = 0;
+    virtual bool SetBoundingBox(const char* srs, const DRect* box) = 0;
+};
+
+class WMSStyle {
+  public:
+    virtual ~WMSStyle() = default;
+    virtual const char* GetName() = 0;
+    virtual const char* GetTitle() = 0;
+};
+
+// One spatial reference system identifier, split at its first colon.
+class WMSSRSImpl {
+  public:
+    virtual ~WMSSRSImpl() = default;
+    virtual const char* GetAuthority() = 0;
+    virtual const char* GetCode() = 0;
+    virtual bool GetCodeNumber(unsigned* out) = 0;
+    virtual const char* GetText() = 0;
+};
+
+class WMSSRSEnumerator {
+  public:
+    virtual ~WMSSRSEnumerator() = default;
+    virtual void Release() = 0;
+    virtual bool Reset() = 0;
+    virtual bool Next(WMSSRSImpl** out) = 0;
+    virtual bool Contains(const char* text) = 0;
+};
+
+class WMSCapabilities : public WMSLayerContainer {
+  public:
+    virtual const char* GetServerUrl() = 0;
+    virtual const char* GetMapUrl() = 0;
+    virtual const char* GetFeatureInfoUrl() = 0;
+    virtual const VersionNumber& GetVersion() = 0;
+    virtual const char* GetServiceName() = 0;
+    virtual const char* GetServiceTitle() = 0;
+    virtual const char* GetServiceAbstract() = 0;
+    virtual int GetMapFormatCount() = 0;
+    virtual int GetDefaultMapFormat() = 0;
+    virtual bool GetMapFormat(const char** out, int index) = 0;
+    virtual bool CheckFeatureInfoSupport(bool report) = 0;
+    virtual bool HasFeatureInfoFormat(const char* format) = 0;
+    virtual int GetFeatureInfoFormatCount() = 0;
+    virtual int GetDefaultFeatureInfoFormat() = 0;
+    virtual bool GetFeatureInfoFormat(const char** out, int index) = 0;
+    virtual int GetSRSCount() = 0;
+    virtual bool GetSRS(WMSSRSImpl** out, int index) = 0;
+    virtual int GetExceptionFormatCount() = 0;
+    virtual bool GetExceptionFormatAt(const char** out, int index) = 0;
+    virtual bool CreateMapDefinition(WMSMapDefinition** out, const char* fileName) = 0;
+};
+
+class WMSMapDefinition {
+  public:
+    virtual ~WMSMapDefinition() = default;
+    virtual void Release() = 0;
+    virtual bool Clone(WMSMapDefinition** out, const char* fileName) = 0;
+    virtual bool GetCapabilities(WMSCapabilities** out, const char* answerFile) = 0;
+    virtual bool GetMap(const DRect* box, int width, int height, const char* imageFile) = 0;
+    virtual bool GetFeatureInfo(const DRect* box, int width, int height, int x, int y,
+                                const char* answerFile) = 0;
+    virtual bool GetFeatureInfoAs(const DRect* box, int width, int height, int x, int y,
+                                  const char* infoFormat, const char* answerFile) = 0;
+    virtual bool HasQueryableLayers(bool report) = 0;
+    virtual bool AddLayer(WMSLayer* layer, const char* style) = 0;
+    virtual unsigned GetLayerCount() = 0;
+    virtual bool GetLayer(unsigned index, char* name, unsigned nameSize, char* style, unsigned styleSize) = 0;
+    virtual bool RemoveLayer(unsigned index) = 0;
+    virtual bool SetLayerStyle(unsigned index, const char* style) = 0;
+    virtual bool MoveLayerUp(unsigned index) = 0;
+    virtual bool MoveLayerDown(unsigned index) = 0;
+    virtual bool GetSRS(char* buffer, unsigned size) = 0;
+    virtual bool SetSRS(const char* srs) = 0;
+    virtual bool CreateSRSEnumerator(WMSSRSEnumerator** out, bool inherited) = 0;
+    virtual bool GetImageFormat(char* buffer, unsigned size) = 0;
+    virtual bool SetImageFormat(const char* format) = 0;
+    virtual bool GetTransparent(bool* out) = 0;
+    virtual bool SetTransparent(bool transparent) = 0;
+    virtual bool GetBackgroundColor(unsigned long* out) = 0;
+    virtual bool SetBackgroundColor(unsigned long colour) = 0;
+    virtual bool GetLatLonBoundingBox(DRect* out) = 0;
+    virtual bool GetBoundingBox(DRect* out) = 0;
+    virtual bool GetImageFileExtension(char* buffer, unsigned size) = 0;
+    virtual bool GetInfoFileExtension(const char* infoFormat, const char** ext) = 0;
+};
+
+// A server list file and its entries (the two services' lists are twins).
+template <class Entry>
+class OgcServerList {
+  public:
+    virtual ~OgcServerList() = default;
+    virtual void Release() = 0;
+    virtual bool CreateServer(Entry** out, const char* address, const char* description) = 0;
+    virtual bool AddServerEntry(Entry* entry) = 0;
+    virtual bool AddServer(const char* address, const char* description) = 0;
+    virtual bool RemoveServer(Entry* entry) = 0;
+    virtual bool FirstServer(Entry** out) = 0;
+    virtual bool NextServer(Entry** out) = 0;
+    virtual bool SetDefault(Entry* entry) = 0;
+    virtual bool GetDefault(Entry** out) = 0;
+    virtual bool Save() = 0;
+};
+
+class OgcServerEntry {
+  public:
+    virtual ~OgcServerEntry() = default;
+    virtual void Release() = 0;
+    virtual const char* GetAddress() = 0;
+    virtual bool SetAddress(const char* text) = 0;
+    virtual const char* GetDescription() = 0;
+    virtual bool SetDescription(const char* text) = 0;
+};
+class WMSServerEntry : public OgcServerEntry {};
+class WFSServerEntry : public OgcServerEntry {};
+class WMSServerList : public OgcServerList<WMSServerEntry> {};
+class WFSServerList : public OgcServerList<WFSServerEntry> {};

@@ -10,6 +10,7 @@
 #include "docwins/view3d.h"
 #include "frame/appmain.h"
 #include "interchange/autobus.h"
+#include "interchange/autoreg.h"
 #include "interchange/dxfcommand.h"
 #include "interchange/filestmts.h"
 #include "interchange/hooks.h"
@@ -74,6 +75,6 @@ void StopAboveFrame() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const ProgramParts parts{StartAboveFrame, StopAboveFrame, AutomationServe};
+    const ProgramParts parts{StartAboveFrame, StopAboveFrame, AutomationServe, RegisterAutomationServer};
     return FrameProgramMain(argc, argv, &parts);
 }

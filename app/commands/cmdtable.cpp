@@ -61,6 +61,7 @@
 #include "geometry/idset.h"
 #include "interchange/editclip.h"
 #include "interchange/selection.h"
+#include "interchange/wmsdialog.h"
 #include "kestrel/wsave.h"
 #include "maptools/infowin.h"
 #include "maptools/reshape.h"
@@ -263,7 +264,8 @@ const CommandEntry kTable[] = {
     {115, 115, [](C) { return MailSendDocument(nullptr, 1); }},
     {116, 116, [](C) { return DbmsOpenTableCommand(); }},
     {117, 117, [](C) { return SaveQueryCommand(); }},
-    {118, 119, CommandNotBuilt},                                    // WMS, WFS
+    {118, 118, [](C) { return WmsOpenCommand(); }},
+    {119, 119, CommandNotBuilt},  // WFS
     {124, 124, [](C) { return CmdServerDialog124(); }},
     {125, 125, [](C) { return CmdServerConnect125(); }},
     {126, 126, [](C) { return DbmsNewServerTableCommand(); }},
@@ -312,7 +314,8 @@ const CommandEntry kTable[] = {
     {417, 417, [](C) { return CmdServerStatement417(); }},  // Unlink
     {418, 418, [](C) { return CmdServerTableStyle(); }},
     {419, 420, TableObjectsCommand},
-    {421, 422, CommandNotBuilt},
+    {421, 421, [](C) { return WmsRefreshCommand(); }},
+    {422, 422, CommandNotBuilt},
     {501, 501, [](C) { return LineStyleCommand(); }},
     {502, 502, [](C) { return RegionStyleCommand(); }},
     {503, 503, [](C) { return SymbolStyleCommand(); }},

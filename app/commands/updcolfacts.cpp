@@ -134,12 +134,12 @@ std::string UpdColNewColumnName(TableRec* target, const char* value, int proport
     char buffer[64];
     StrCopyBounded(buffer, name.c_str(), 32);
     MakeValidIdentifier(buffer);
-    std::vector<std::string> used;
+    ColumnNameSet used;
     const QueryColumn* columns = TableColumns(target);
     for (int c = 0; columns && c < target->columnCount; ++c) {
         char n[64];
         ColumnNameOrCol(n, sizeof n, &columns[c], c);
-        used.push_back(n);
+        used.Add(n);
     }
     MakeValidColumnName(buffer, &used);
     return buffer;

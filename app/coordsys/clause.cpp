@@ -48,12 +48,6 @@ std::string Num12(double v) {
     return s;
 }
 
-std::string Num14(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", 14, v);
-    return buf;
-}
-
 std::string Int(long v) {
     return std::to_string(v);
 }
@@ -116,7 +110,20 @@ Flag16 CoordSysToClause(const CoordSysRec* rec, char* text, std::size_t size, Fl
     return 1;
 }
 
+namespace {
+
+void Number14Text(double value, char* out, std::size_t size) {
+    std::snprintf(out, size, "%.*g", 14, value);
+}
+
+}  // namespace
+
 Flag16 CoordSysToParamList(const CoordSysRec* rec, char* text, std::size_t size, Flag16 withBounds) {
+    return CSysWriteParamList(rec, text, size, withBounds, Number14Text);
+}
+
+Flag16 CSysWriteParamList(const CoordSysRec* rec, char* text, std::size_t size, Flag16 withBounds,
+                          CSysNumberText numberText) {
     if (text == nullptr || size == 0) return 0;
     text[0] = 0;
     const std::int16_t type = rec->type;
@@ -135,6 +142,11 @@ Flag16 CoordSysToParamList(const CoordSysRec* rec, char* text, std::size_t size,
                           !DoublesNearlyEqual(b.x2, def.x2, 10) || !DoublesNearlyEqual(b.y2, def.y2, 10);
         }
     }
+    auto num = [numberText](double v) {
+        char buf[400];
+        numberText(v, buf, sizeof buf);
+        return std::string(buf);
+    };
     std::size_t used = 0;
     bool first = true;
     auto put = [&](const std::string& piece) {
@@ -154,26 +166,25 @@ Flag16 CoordSysToParamList(const CoordSysRec* rec, char* text, std::size_t size,
         if (DatumFindNumber(&d, &number)) {
             if (!put(Int(number))) return 0;
         } else {
-            for (const std::string& s :
-                 {Int(9999), Int(d.ellipsoid), Num14(d.dX), Num14(d.dY), Num14(d.dZ), Num14(d.rX),
-                  Num14(d.rY), Num14(d.rZ), Num14(d.scale), Num14(d.primeMeridian)})
+            for (const std::string& s : {Int(9999), Int(d.ellipsoid), num(d.dX), num(d.dY), num(d.dZ),
+                                         num(d.rX), num(d.rY), num(d.rZ), num(d.scale), num(d.primeMeridian)})
                 if (!put(s)) return 0;
         }
         if (type >= 2) {
             if (!put(Int(rec->params.units))) return 0;
             const int n = ProjParamCount(type);
             for (int i = 0; i < n; ++i)
-                if (!put(Num14(rec->params.params[i]))) return 0;
+                if (!put(num(rec->params.params[i]))) return 0;
         }
     }
     if (affine) {
         if (!put(Int(rec->params.affineUnits))) return 0;
         for (double c : rec->params.affine)
-            if (!put(Num14(c))) return 0;
+            if (!put(num(c))) return 0;
     }
     if (writeBounds) {
         for (double v : {b.x1, b.y1, b.x2, b.y2})
-            if (!put(Num14(v))) return 0;
+            if (!put(num(v))) return 0;
     }
     return 1;
 }

@@ -157,14 +157,16 @@ Flag16 AffineIsUnrotated(const double coeffs[6]) {
 // ---------------------------------------------------------------------------
 // Construction
 
-void SetupProjection(CoordSysRec* rec) {
+void CSysSetRoutines(CoordSysRec* rec) {
     const ProjRoutines* r = ProjRoutinesForType(rec->type);
     rec->scaleFactor = r->scale;
     rec->inverse = r->inverse;
     rec->forward = r->forward;
     rec->rectInverse = r->rectInverse;
     rec->rectForward = r->rectForward;
-    if (r->init) r->init(rec);
+}
+
+void CSysFinishProjection(CoordSysRec* rec) {
     if (rec->type == 0 || rec->type == 1 || !ProjTypeIsValid(rec->type)) {
         rec->originLon = 0.0;
         rec->lonExtent = 0.0;
@@ -175,17 +177,30 @@ void SetupProjection(CoordSysRec* rec) {
     rec->referenceY = pts[1].y;
 }
 
-void CSysInit(CoordSysRec* rec, std::int16_t type, const ProjParams* params) {
-    std::memset(rec, 0, sizeof *rec);
-    rec->type = type;
+void SetupProjection(CoordSysRec* rec) {
+    CSysSetRoutines(rec);
+    const ProjRoutines* r = ProjRoutinesForType(rec->type);
+    if (r->init) r->init(rec);
+    CSysFinishProjection(rec);
+}
+
+void CSysApplyParams(CoordSysRec* rec, const ProjParams* params) {
     rec->params = *params;
-    if (type != 0 && params->datum.ellipsoid != kEllipsoidNoDatum) {
+    if (rec->type != 0 && params->datum.ellipsoid != kEllipsoidNoDatum) {
         rec->flags &= ~kCSysNoDatum;
         EllipsoidLookup(params->datum.ellipsoid, &rec->ellipsoid);
     } else {
         rec->flags |= kCSysNoDatum;
         EllipsoidLookup(kEllipsoidNoDatum, &rec->ellipsoid);
     }
+}
+
+void CSysInit(CoordSysRec* rec, std::int16_t type, const ProjParams* params) {
+    // params may lie inside rec.
+    const ProjParams copy = *params;
+    std::memset(rec, 0, sizeof *rec);
+    rec->type = type;
+    CSysApplyParams(rec, &copy);
     SetupProjection(rec);
 }
 

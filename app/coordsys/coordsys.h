@@ -64,6 +64,16 @@ void DatumShift(const DPoint* in, const DatumRec* src, const EllipsoidParams* sr
                 const DatumRec* dst, const EllipsoidParams* dstEll, std::uint32_t count);
 void DatumShiftGeneral(const DPoint* in, const DatumRec* src, const EllipsoidParams* srcEll, DPoint* out,
                        const DatumRec* dst, const EllipsoidParams* dstEll, std::uint32_t count);
+// The fixed Tokyo regional record (datum 1015) for the Tokyo side of a shift
+// between a zero-shift GRS 80 or WGS 84 datum and a Tokyo datum: 1 when the
+// pair is such a pair (and the points are shifted), else 0 and nothing done.
+constexpr int kDatumTokyoFixed = 1015;
+Flag16 DatumShiftFixedTokyo(const DPoint* in, const DatumRec* src, const EllipsoidParams* srcEll, DPoint* out,
+                            const DatumRec* dst, const EllipsoidParams* dstEll, std::uint32_t count);
+// Whether DatumShift takes that record where no grid shifted such a pair
+// (off in the program, which shifts by the datums as given; the GML
+// library's start turns it on).
+void DatumShiftSetTokyoFixed(Flag16 on);
 void DatumShiftMolodensky(const DPoint* in, const DatumRec* src, const EllipsoidParams* srcEll, DPoint* out,
                           const DatumRec* dst, const EllipsoidParams* dstEll, std::uint32_t count);
 
@@ -152,6 +162,13 @@ void CSysInitPlain(CoordSysRec* rec);
 void CSysCopyForView(CoordSysRec* rec, const CoordSysRec* src, const DRect* rect);
 void CSysCopyWithBounds(CoordSysRec* rec, const CoordSysRec* src, const DRect* bounds);
 void SetupProjection(CoordSysRec* rec);
+// The steps of CSysInit, for a caller that runs the type's init routine
+// itself (the GML library's projection classes): the block with its
+// ellipsoid and no-datum flag, the routine slots of the record's type, and
+// the origin x and edge y that follow from the init routine's origin.
+void CSysApplyParams(CoordSysRec* rec, const ProjParams* params);
+void CSysSetRoutines(CoordSysRec* rec);
+void CSysFinishProjection(CoordSysRec* rec);
 
 // Mapping setters
 void CSysSetScaleOffset(CoordSysRec* rec, double sx, double sy, double ox, double oy);
@@ -202,6 +219,14 @@ void CSysShiftViewOrigin(CoordSysRec* rec, double dx, double dy);
 // vertical); the low 16 bits horizontal, high 16 bits vertical resolution.
 void CSysSetDeviceResolution(std::uint32_t resolution);
 double DeviceAspectRatio(const CoordSysRec* rec);
+// numerator / denominator, times the cosine that a longitude/latitude
+// record keeps when it has neither a registration nor a clause affine.
+double CSysAspectRatio(const CoordSysRec* rec, double numerator, double denominator);
+// The two view mappings with the aspect ratio given (the ones above take
+// the screen's, DeviceAspectRatio).
+void CSysSetViewMappingAspect(CoordSysRec* rec, const IntRect* device, const DRect* view, double aspect);
+void CSysSetViewByCenterAspect(CoordSysRec* rec, const IntRect* device, const DPoint* centre,
+                               double zoomWidth, std::int16_t units, double aspect);
 
 // ---------------------------------------------------------------------------
 // Conversions of one coordinate system (arrays may alias)
@@ -300,6 +325,9 @@ void CSysAdjustLineLength(DPoint* a, DPoint* b, const CoordSysRec* rec, double t
                           Flag16 moveBoth, Flag16 axis);
 Flag16 CSysDistanceToDeltas(const IntPoint* point, double distance, double* dx, double* dy,
                             const CoordSysRec* rec, std::int16_t units, std::int16_t distanceType);
+// The same from a point in coordinates.
+Flag16 CSysDistanceToDeltasAt(const DPoint* coords, double distance, double* dx, double* dy,
+                              const CoordSysRec* rec, std::int16_t units, std::int16_t distanceType);
 void CSysOffsetByAngle(IntPoint* delta, const IntPoint* point, double angle, double distance,
                        std::int16_t units, std::int16_t distanceType, const CoordSysRec* rec);
 

@@ -29,15 +29,19 @@ void CSysSetDeviceResolution(std::uint32_t resolution) {
     gDeviceResolution = resolution;
 }
 
+double CSysAspectRatio(const CoordSysRec* rec, double numerator, double denominator) {
+    double r = numerator / denominator;
+    if (rec->type == 1 && !(rec->flags & kCSysRegAffine) && !(rec->params.affineFlags & 1))
+        r *= rec->derived.value[0];
+    return r;
+}
+
 double DeviceAspectRatio(const CoordSysRec* rec) {
     double h = gDeviceResolution & 0xffffu;
     double v = gDeviceResolution >> 16;
     if (h <= 0) h = 1;
     if (v <= 0) v = 1;
-    double r = h / v;
-    if (rec->type == 1 && !(rec->flags & kCSysRegAffine) && !(rec->params.affineFlags & 1))
-        r *= rec->derived.value[0];
-    return r;
+    return CSysAspectRatio(rec, h, v);
 }
 
 void CSysSetDeviceRect(const IntRect* device, CoordSysRec* rec) {
@@ -59,6 +63,10 @@ void CSysSetDeviceRect(const IntRect* device, CoordSysRec* rec) {
 }
 
 void CSysSetViewMapping(CoordSysRec* rec, const IntRect* device, const DRect* view) {
+    CSysSetViewMappingAspect(rec, device, view, DeviceAspectRatio(rec));
+}
+
+void CSysSetViewMappingAspect(CoordSysRec* rec, const IntRect* device, const DRect* view, double aspect) {
     DRect v = *view;
     ClampCoordRect(&v);
     double w = ClampScaleMagnitude(v.x2 - v.x1);
@@ -76,7 +84,7 @@ void CSysSetViewMapping(CoordSysRec* rec, const IntRect* device, const DRect* vi
     CSysSetDeviceRect(device, rec);
     const bool keepAspect = rec->type != 0 || CSysParamsNonEarthAspect(&rec->params) != 0;
     if (keepAspect) {
-        const double r = DeviceAspectRatio(rec);
+        const double r = aspect;
         const double e = rec->devHeight * w;
         const double f = rec->devWidth * h / r;
         double vw, vh;
@@ -102,6 +110,11 @@ void CSysSetViewMapping(CoordSysRec* rec, const IntRect* device, const DRect* vi
 
 void CSysSetViewByCenter(CoordSysRec* rec, const IntRect* device, const DPoint* centre, double zoomWidth,
                          std::int16_t units) {
+    CSysSetViewByCenterAspect(rec, device, centre, zoomWidth, units, DeviceAspectRatio(rec));
+}
+
+void CSysSetViewByCenterAspect(CoordSysRec* rec, const IntRect* device, const DPoint* centre,
+                               double zoomWidth, std::int16_t units, double aspect) {
     DPoint c = *centre;
     ClampCoordMagnitude(&c);
     const int o = CSysGetOrientation(rec);
@@ -113,8 +126,7 @@ void CSysSetViewByCenter(CoordSysRec* rec, const IntRect* device, const DPoint* 
     UnitsConvert(&width, CSysGetUnits(rec), std::fabs(zoomWidth), units);
     width *= CSysScaleFactorAtRaw(rec, &c);
     const double vw = ClampScaleMagnitude(width * xs);
-    const double r = DeviceAspectRatio(rec);
-    const double vh = ClampScaleMagnitude(std::fabs(r * rec->devHeight * vw / rec->devWidth) * ys);
+    const double vh = ClampScaleMagnitude(std::fabs(aspect * rec->devHeight * vw / rec->devWidth) * ys);
     rec->viewWidth = vw;
     rec->viewHeight = vh;
     rec->viewX = c.x - vw / 2.0;

@@ -27,7 +27,36 @@ bool PassThrough(const DPoint& p, DPoint* out) {
     return false;
 }
 
+// The GML library's start turns the fixed Tokyo record on (docs/gmlbridge.md).
+bool gTokyoFixedRecord = false;
+
+bool IsZeroShift(const DatumRec* d) {
+    return DatumIsGrs80Zero(d) || DatumIsWgs84Zero(d);
+}
+
+bool IsTokyo(const DatumRec* d) {
+    return DatumIsTokyo(d) || DatumIsTokyoRegional(d);
+}
+
 }  // namespace
+
+void DatumShiftSetTokyoFixed(Flag16 on) {
+    gTokyoFixedRecord = on != 0;
+}
+
+Flag16 DatumShiftFixedTokyo(const DPoint* in, const DatumRec* src, const EllipsoidParams* srcEll, DPoint* out,
+                            const DatumRec* dst, const EllipsoidParams* dstEll, std::uint32_t count) {
+    const bool toTokyo = IsZeroShift(src) && IsTokyo(dst);
+    const bool fromTokyo = IsTokyo(src) && IsZeroShift(dst);
+    if (!toTokyo && !fromTokyo) return 0;
+    DatumRec fixed;
+    DatumLookup(kDatumTokyoFixed, &fixed);
+    if (toTokyo)
+        DatumShiftGeneral(in, src, srcEll, out, &fixed, dstEll, count);
+    else
+        DatumShiftGeneral(in, &fixed, srcEll, out, dst, dstEll, count);
+    return 1;
+}
 
 void DatumShiftGeneral(const DPoint* in, const DatumRec* src, const EllipsoidParams* srcEll, DPoint* out,
                        const DatumRec* dst, const EllipsoidParams* dstEll, std::uint32_t count) {
@@ -112,5 +141,6 @@ void DatumShift(const DPoint* in, const DatumRec* src, const EllipsoidParams* sr
     }
     if (DatumShiftJapaneseGrid(in, src, srcEll, out, dst, dstEll, count)) return;
     if (DatumShiftFrenchGrid(in, src, srcEll, out, dst, dstEll, count)) return;
+    if (gTokyoFixedRecord && DatumShiftFixedTokyo(in, src, srcEll, out, dst, dstEll, count)) return;
     DatumShiftGeneral(in, src, srcEll, out, dst, dstEll, count);
 }

@@ -126,6 +126,12 @@ Flag16 CSysDistanceToDeltas(const IntPoint* point, double distance, double* dx, 
                             const CoordSysRec* rec, std::int16_t units, std::int16_t distanceType) {
     DPoint c;
     CSysIntToCoords(point, &c, rec, 1);
+    return CSysDistanceToDeltasAt(&c, distance, dx, dy, rec, units, distanceType);
+}
+
+Flag16 CSysDistanceToDeltasAt(const DPoint* coords, double distance, double* dx, double* dy,
+                              const CoordSysRec* rec, std::int16_t units, std::int16_t distanceType) {
+    const DPoint c = *coords;
     const std::int16_t display = CSysGetUnits(rec);
     const double sign = distance < 0 ? -1.0 : 1.0;
     DPoint a = c, b = c;

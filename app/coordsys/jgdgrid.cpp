@@ -297,18 +297,11 @@ Flag16 DatumShiftJapaneseGrid(const DPoint* in, const DatumRec* src, const Ellip
     bool toTokyo = isZero(src) && isTokyo(dst);
     bool toJgd = isTokyo(src) && isZero(dst);
     if (!toTokyo && !toJgd) return 0;
-    // The fixed Tokyo regional record used where the grid cannot serve.
-    DatumRec fixed;
-    DatumLookup(1015, &fixed);
     for (std::uint32_t i = 0; i < count; ++i) {
         DPoint p = in[i];
         Flag16 ok = toTokyo ? JgdToTokyo(st, &p, &out[i]) : JgdToJgd2000(st, &p, &out[i]);
-        if (!ok) {
-            if (toTokyo)
-                DatumShiftGeneral(&p, src, srcEll, &out[i], &fixed, dstEll, 1);
-            else
-                DatumShiftGeneral(&p, &fixed, srcEll, &out[i], dst, dstEll, 1);
-        }
+        // Where the grid cannot serve, the fixed Tokyo regional record.
+        if (!ok) DatumShiftFixedTokyo(&p, src, srcEll, &out[i], dst, dstEll, 1);
     }
     return 1;
 }

@@ -41,32 +41,15 @@ double SphericalRingArea(const IntPoint* p, std::int32_t n, const IntRect* bound
                          int unit) {
     IntPoint centre;
     RectCenter(bounds, &centre);
-    DPoint ref, refRad;
+    DPoint ref;
     CSysIntToLonLat(&centre, &ref, cs, 1);
-    LonLatToRadians(&ref, &refRad);
-    double sum = 0.0;
-    DPoint prevRad{0, 0};
-    double prevC = 0.0;
+    SphericalRingSum sum(ref);
     for (std::int32_t i = 0; i < n; ++i) {
-        DPoint ll, rad;
+        DPoint ll;
         CSysIntToLonLat(&p[i], &ll, cs, 1);
-        LonLatToRadians(&ll, &rad);
-        double c = GreatCircleAngle(&rad, &refRad);
-        if (i > 0) {
-            double a = prevC;
-            double b = GreatCircleAngle(&prevRad, &rad);
-            double s = (a + b + c) / 2.0;
-            double prod =
-                std::tan(s / 2) * std::tan((s - a) / 2) * std::tan((s - b) / 2) * std::tan((s - c) / 2);
-            double e = std::fabs(4.0 * std::atan(std::sqrt(std::fabs(prod))));
-            double dlon0 = prevRad.x - refRad.x, dlat0 = prevRad.y - refRad.y;
-            double dlon1 = rad.x - refRad.x, dlat1 = rad.y - refRad.y;
-            sum += (dlat0 * dlon1 - dlon0 * dlat1 > 0) ? e : -e;
-        }
-        prevRad = rad;
-        prevC = c;
+        sum.Add(ll);
     }
-    double area = std::fabs(sum * kSphereRadius * kSphereRadius);
+    const double area = sum.SquareMetres();
     double out = area;
     UnitsConvert(&out, unit, area, kUnitSquareMetre);
     return out;
@@ -93,6 +76,33 @@ MemHandle AsRegion(const MapObject* o) {
     return nullptr;
 }
 }  // namespace
+
+SphericalRingSum::SphericalRingSum(const DPoint& centre) {
+    LonLatToRadians(&centre, &ref_);
+}
+
+void SphericalRingSum::Add(const DPoint& lonLat) {
+    DPoint rad;
+    LonLatToRadians(&lonLat, &rad);
+    const double c = GreatCircleAngle(&rad, &ref_);
+    if (count_++ > 0) {
+        const double a = prevC_;
+        const double b = GreatCircleAngle(&prev_, &rad);
+        const double s = (a + b + c) / 2.0;
+        const double prod =
+            std::tan(s / 2) * std::tan((s - a) / 2) * std::tan((s - b) / 2) * std::tan((s - c) / 2);
+        const double e = std::fabs(4.0 * std::atan(std::sqrt(std::fabs(prod))));
+        const double dlon0 = prev_.x - ref_.x, dlat0 = prev_.y - ref_.y;
+        const double dlon1 = rad.x - ref_.x, dlat1 = rad.y - ref_.y;
+        sum_ += (dlat0 * dlon1 - dlon0 * dlat1 > 0) ? e : -e;
+    }
+    prev_ = rad;
+    prevC_ = c;
+}
+
+double SphericalRingSum::SquareMetres() const {
+    return std::fabs(sum_ * kSphereRadius * kSphereRadius);
+}
 
 void MeasureCoordSysInit(CoordSysRec* rec) {
     CSysInitPlain(rec);

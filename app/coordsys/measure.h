@@ -2,6 +2,7 @@
 // Areas, perimeters and lengths of objects in a coordinate system and unit.
 // Each measure takes (object, coordinate system, unit, mode, &planar); planar receives 1 when the last piece
 // was measured in the plane. The point-in-object tests are in geometry/spatial.h.
+#include "coordsys/sphericalarea.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
 

@@ -61,6 +61,13 @@ Flag16 CSysListFindNameIn(CSysList* list, const CoordSysRec* rec, char* buffer, 
 Flag16 CoordSysToClause(const CoordSysRec* rec, char* text, std::size_t size, Flag16 withBounds);
 Flag16 ClauseToCoordSys(CoordSysRec* rec, const char* text, Flag16 withBounds);
 Flag16 CoordSysToParamList(const CoordSysRec* rec, char* text, std::size_t size, Flag16 withBounds);
+// The numeric list with each double written by `numberText` (CoordSysToParamList
+// writes 14 significant digits); integers are written in decimal. Fails when
+// the type is invalid or an item would not leave room for the terminating
+// zero (what was written stays).
+using CSysNumberText = void (*)(double value, char* out, std::size_t size);
+Flag16 CSysWriteParamList(const CoordSysRec* rec, char* text, std::size_t size, Flag16 withBounds,
+                          CSysNumberText numberText);
 Flag16 CoordSysToSrsText(const CoordSysRec* rec, char* text, std::size_t unused, Flag16 withBounds);
 
 // The default systems kept as clause text in the preferences; a clause that

@@ -178,9 +178,13 @@ DPoint projimpl::ProjRegionalEvaluate(const double* t, double x, double y) {
     return Pt(EvalPoly(p2, d, dy, dx), EvalPoly(p1, d, dx, dy));
 }
 
-std::int16_t ProjTypeIsUsable(std::int16_t type) {
+Flag16 ProjRegionalTablesPresent(std::int16_t type) {
     const RegionalGrid* g = RegionalGridFor(type);
-    if (g && (!g->forwardTable || !g->inverseTable)) {
+    return g && (!g->forwardTable || !g->inverseTable) ? 0 : 1;
+}
+
+std::int16_t ProjTypeIsUsable(std::int16_t type) {
+    if (!ProjRegionalTablesPresent(type)) {
         ReportNoGridTable(type);
         return 0;
     }

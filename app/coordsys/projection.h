@@ -11,6 +11,8 @@
 //   clamped and undefined results take the far value 1e9.
 #include <cstdint>
 
+#include "core/types.h"
+
 struct CoordSysRec;
 struct DPoint;
 struct DRect;
@@ -128,3 +130,5 @@ ORV_PROJ_RECT(25)
 // Regional grids of types 21..23: a type without its polynomial tables cannot
 // be used. Reports the error and returns 0 for such a type, 1 otherwise.
 std::int16_t ProjTypeIsUsable(std::int16_t type);
+// The same question, answered without a report.
+Flag16 ProjRegionalTablesPresent(std::int16_t type);

@@ -123,6 +123,13 @@ void XformRectWithSampling(const DRect* in, const CoordTransform* t, DRect* out,
                            XformRectFn rect);
 void XformIntRectWithSampling(const IntRect* in, const CoordTransform* t, IntRect* out, XformPointsFn points,
                               XformRectFn rect);
+// The two above with the choice given: `plain` takes the rectangle routine,
+// else the four corners and the centre go through the point routine and the
+// result keeps the mean lengths of the transformed edges around the centre.
+void XformRectSized(const DRect* in, const CoordTransform* t, DRect* out, XformPointsFn points,
+                    XformRectFn rect, Flag16 plain);
+void XformIntRectSized(const IntRect* in, const CoordTransform* t, IntRect* out, XformPointsFn points,
+                       XformRectFn rect, Flag16 plain);
 void XformViewPointToDataRect(const CoordTransform* t, const IntRect* in, IntRect* out);
 void XformDataRectToViewSampled(const CoordTransform* t, const IntRect* in, IntRect* out);
 void XformViewDPointToDataRect(const CoordTransform* t, const DRect* in, IntRect* out);

@@ -316,7 +316,12 @@ void XformSetLinearRect(CoordTransform* t, const IntRect* dataRect) {
 
 void XformRectWithSampling(const DRect* in, const CoordTransform* t, DRect* out, XformPointsFn points,
                            XformRectFn rect) {
-    if (t->flags & kXformLinear) {
+    XformRectSized(in, t, out, points, rect, (t->flags & kXformLinear) ? 1 : 0);
+}
+
+void XformRectSized(const DRect* in, const CoordTransform* t, DRect* out, XformPointsFn points,
+                    XformRectFn rect, Flag16 plain) {
+    if (plain) {
         rect(nullptr, in, nullptr, out, t);
         return;
     }
@@ -342,7 +347,12 @@ void XformRectWithSampling(const DRect* in, const CoordTransform* t, DRect* out,
 
 void XformIntRectWithSampling(const IntRect* in, const CoordTransform* t, IntRect* out, XformPointsFn points,
                               XformRectFn rect) {
-    if (t->flags & kXformLinear) {
+    XformIntRectSized(in, t, out, points, rect, (t->flags & kXformLinear) ? 1 : 0);
+}
+
+void XformIntRectSized(const IntRect* in, const CoordTransform* t, IntRect* out, XformPointsFn points,
+                       XformRectFn rect, Flag16 plain) {
+    if (plain) {
         rect(in, nullptr, out, nullptr, t);
         return;
     }

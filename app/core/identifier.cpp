@@ -46,8 +46,10 @@ void MakeValidIdentifier(char* text) {
         p[i] = '_';
     }
     if (IsDigit(p[0]) || p[0] == '#' || IsTypeMark(p[0])) {
+        // The mark goes in front and the name stays within 31 characters:
+        // a full name of a 32-byte field loses its last one.
         std::size_t n = std::strlen(text);
-        if (n == 32) n = 30;
+        if (n > 30) n = 30;
         std::memmove(text + 1, text, n);
         text[0] = '_';
         text[n + 1] = '\0';

@@ -203,6 +203,10 @@ Flag16 CreatePrismMapStatement() {
         if (!windowGiven) spec.source = nullptr;
         std::int32_t n = 0;
         if (!ParseIntExpr(&n)) return 0;
+        if (n < 1) {
+            ReportNumberArgument(kKwLayer, n);
+            return 0;
+        }
         spec.layerIndex = n - 1;
     } else {
         if (!spec.source) {

@@ -332,9 +332,12 @@ int FrameProgramMain(int argc, char** argv, const ProgramParts* parts) {
     FrameModes* modes = FrameModesGet();
     int status = 0;
     if (modes->registration) {
-        // No automation registry exists here: the request is told and ignored.
-        ReportError(kSevError, kMsgNoRegistration, modes->registerLast ? "-RegServer" : "-UnregServer");
-        ErrFlush(1);
+        if (parts && parts->registerServers) {
+            status = parts->registerServers(modes->registerLast ? 1 : 0);
+        } else {
+            ReportError(kSevError, kMsgNoRegistration, modes->registerLast ? "-RegServer" : "-UnregServer");
+            ErrFlush(1);
+        }
     } else if (modes->automation && HasDisplay()) {
         // The client may show the frame (the Visible property): the service
         // runs beside the windows of a frame that starts hidden.

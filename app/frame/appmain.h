@@ -51,6 +51,9 @@ struct ProgramParts {
     void (*start)();
     void (*stop)();
     int (*serveAutomation)();
+    // -RegServer (1) and -UnregServer (0): writes or removes the registration
+    // of the automation server and of the embeddable map object; the exit status.
+    int (*registerServers)(int on);
 };
 
 // The whole program, one start for every mode: the runtime, the parts above

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "core/path.h"
 #include "frame/dispatch.h"
@@ -13,6 +14,7 @@
 #include "frame/statusbar.h"
 #include "frame/stmtwin.h"
 #include "frame/winreg.h"
+#include "frame/winstmts.h"
 #include "frame/winwrap.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -32,6 +34,19 @@ std::int16_t* ShownFlag(PwlWindow* w) {
 bool IsFloatingKind(std::int32_t kind) {
     return kind == kWinKindMessage || kind == kWinKindRuler || kind == kWinKindInfo ||
            kind == kWinKindLegend || kind == kWinKindStatistics || kind == kWinKindButtonPad;
+}
+
+// Set Window ... Parent of the floating kinds: the native number of the parent.
+std::map<std::int32_t, std::int32_t> gFloatParents;
+
+void ApplyFloatParent(PwlWindow* window, std::int32_t kind) {
+    auto it = gFloatParents.find(kind);
+    PwlNativeDriver* d = pwl_native_driver();
+    auto* native = static_cast<PwlNwnd>(pwl_win_native_of(window));
+    if (it == gFloatParents.end() || !d || !d->set_parent || !native) return;
+    PwlWindow* ours = it->second ? WinFromNativeNumber(it->second) : nullptr;
+    d->set_parent(native, ours ? static_cast<PwlNwnd>(pwl_win_native_of(ours)) : nullptr,
+                  ours ? 0 : static_cast<std::uintptr_t>(static_cast<std::uint32_t>(it->second)));
 }
 
 std::int16_t Clamp(int v, int content, int view) {
@@ -58,6 +73,12 @@ Flag16 FloatShow(PwlWindow* window, int show, const PwlRect* place, bool inactiv
     WinSendNotifyValue(window, kNotifyFloatShown, want);
     if (want == now && !place) return 0;
     if (place) pwl_win_move(window, place);
+    if (want) {
+        std::int32_t kind = 0;
+        void* data = nullptr;
+        GetWindowKind(window, &kind, &data);
+        ApplyFloatParent(window, kind);
+    }
     if (want && inactive && window->native)
         pwl_native_driver()->show_window(window->native, PWLN_SW_SHOW_OVER);
     else
@@ -91,6 +112,12 @@ void FloatWinsHideAll(int show) {
         }
     }
     if (show && frame) pwl_win_show(frame, 1);
+}
+
+void FloatWinSetParent(int kind, std::int32_t nativeNumber) {
+    gFloatParents[kind] = nativeNumber;
+    for (int i = 0; i < WinRegistryCount(); ++i)
+        if (WindowRec* r = WinRegistryAt(i); r && r->kind == kind) ApplyFloatParent(r->window, kind);
 }
 
 Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value) {

@@ -23,6 +23,11 @@ void FloatWinsHideAll(int show);
 // Open Window, Close Window, Set Window Show or Hide of the special windows
 // (request: a window kind). 0 when the request is not handled.
 Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value);
+// The parent of the floating window of a kind (Set Window ... Parent): a
+// native window number of ours or of another program (the window of a
+// program that embeds our map), 0 for the frame again. The window moves
+// into it now, and whenever it shows.
+void FloatWinSetParent(int kind, std::int32_t nativeNumber);
 
 // The head of a simple scrolled window's kind record; a floating window's
 // record starts with it, so its first word is the shown flag.

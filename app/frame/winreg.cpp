@@ -19,6 +19,7 @@
 #include "frame/winprint.h"
 #include "frame/winwrap.h"
 #include "kestrel/runstate.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "pwlwin/src/pwl_winstate.h"
@@ -118,6 +119,23 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
     }
     if (!parent) parent = FrameWindow();
     if (!parent) parent = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
+    PwlRect childRect{};
+    if ((mode & 0x3fff) == 1) {
+        // A child of the next-document parent: a plain child window without frame options.
+        pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
+        layerType = 7;
+        optionA = 0;
+        optionB = 0;
+        if (auto* foreign = reinterpret_cast<PwlNwnd>(pwl_attr_get(nullptr, kPwlAttrNativeParent))) {
+            // It fills the window it is made in.
+            int w = 0, h = 0;
+            if (PwlNativeDriver* d = pwl_native_driver()) d->get_client_size(foreign, &w, &h);
+            childRect = (w <= 0 || h <= 0 || w > 32767 || h > 32767)
+                            ? PwlRect{0, 0, 120, 160}
+                            : PwlRect{0, 0, static_cast<std::int16_t>(h), static_cast<std::int16_t>(w)};
+            rect = &childRect;
+        }
+    }
     auto* r = new (std::nothrow) WindowRec;
     if (!r) {
         pwl_attr_set(nullptr, kPwlAttrNextIconId, 0);

@@ -822,17 +822,23 @@ Flag16 SetWindowStatement() {
     }
     // Checks that need the whole statement: nothing is changed before they pass.
     if (w.has & kHasParent) {
-        if (w.parent != 0 && !WinFromNativeNumber(w.parent)) {
+        if (w.parent != 0 && !WinFromNativeNumber(w.parent) && !WinForeignNative(w.parent)) {
             char text[32];
             std::snprintf(text, sizeof text, "hwnd=%lu",
                           static_cast<unsigned long>(static_cast<std::uint32_t>(w.parent)));
             ReportError(kSevError, kMsgNoSuchWindow, text);
             return 0;
         }
-        // Moving a window under another native window needs the window to be
-        // made again from its workspace text, which this build cannot do yet.
-        ReportError(kSevError, kMsgNotAvailable, "Set Window Parent");
-        return 0;
+        if (!IsFloatingSpecialKind(kind)) {
+            // Moving a document window under another native window needs it
+            // made again from its workspace text, which this build cannot do yet.
+            ReportError(kSevError, kMsgNotAvailable, "Set Window Parent");
+            return 0;
+        }
+        // A floating tool window moves into its new parent (0: back into the frame).
+        FloatWinSetParent(kind, w.parent);
+        w.has &= ~static_cast<std::uint32_t>(kHasParent);
+        if (!w.has) return 1;
     }
     if (kind == kWinKindHelp) return ApplyHelp(w);
     if (kind == kWinKindStatement) {

@@ -48,6 +48,13 @@ Flag16 StatusBarHiddenByStatement();
 PwlWindow* WinFromNativeNumber(std::int32_t number);
 // The native window number of a window as scripts see it (0 for none).
 std::int32_t WinNativeNumber(PwlWindow* window);
+// A window of another program by its native number, as a parent or owner
+// for windows of ours; null when the display has no such window.
+struct PwlNativeWindow_;
+PwlNativeWindow_* WinForeignNative(std::int32_t number);
+// Whether a native window belongs to this program or to its companion map
+// server (the process that owns it runs a program file of either name).
+Flag16 WinIsSameProgram(std::uint32_t nativeWindow);
 
 // Whether the current statement has ended: no token, or a word that starts
 // the next statement.

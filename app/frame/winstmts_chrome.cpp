@@ -1,6 +1,8 @@
 // Show and Hide of the tool windows, StatusBar, Set Application Window and
 // Set Next Document; the window numbers scripts pass for native windows, the
 // snap settings of map and layout windows and the style-picker word.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +23,7 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "platform/native/native.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
@@ -234,13 +237,16 @@ Flag16 SetApplicationWindowStmt() {
     std::int32_t number = 0;
     if (!ParseIntExpr(&number)) return 0;
     PwlWindow* window = number ? WinFromNativeNumber(number) : nullptr;
-    if (number && !window) {
+    // A window of another program that embeds ours stands in for the frame.
+    PwlNwnd native = window   ? static_cast<PwlNwnd>(pwl_win_native_of(window))
+                     : number ? WinForeignNative(number)
+                              : nullptr;
+    if (number && !native) {
         // Reported, but the statement goes on without a change.
         ReportNoWindow(number);
         return 1;
     }
-    pwl_attr_set(nullptr, kPwlAttrModalOwner,
-                 reinterpret_cast<PwlAttrValue>(window ? pwl_win_native_of(window) : nullptr));
+    pwl_attr_set(nullptr, kPwlAttrModalOwner, reinterpret_cast<PwlAttrValue>(native));
     return 1;
 }
 
@@ -249,6 +255,7 @@ Flag16 SetNextDocumentStmt() {
     if (!ExpectKeyword(kKwDocument)) return 0;
     bool hasParent = false, hasStyle = false;
     PwlWindow* parent = nullptr;
+    PwlNwnd foreignParent = nullptr;
     std::int32_t style = 0;
     while (!WinStmtAtEnd()) {
         if (TestKeyword(kKwParent)) {
@@ -256,12 +263,18 @@ Flag16 SetNextDocumentStmt() {
             std::int32_t number = 0;
             if (!ParseIntExpr(&number)) return 0;
             PwlWindow* w = number ? WinFromNativeNumber(number) : nullptr;
+            PwlNwnd foreign = nullptr;
             if (number && !w) {
-                // Not a window of this program: the clause is dropped.
-                ReportError(kSevError, kMsgOperationNotSupported);
-                continue;
+                // A window of the companion map server may hold ours; any
+                // other program's may not: the clause is dropped.
+                if (WinIsSameProgram(static_cast<std::uint32_t>(number))) foreign = WinForeignNative(number);
+                if (!foreign) {
+                    ReportError(kSevError, kMsgOperationNotSupported);
+                    continue;
+                }
             }
             parent = w;
+            foreignParent = foreign;
             hasParent = true;
         } else if (TestKeyword(kKwStyle)) {
             AdvanceToken();
@@ -276,7 +289,7 @@ Flag16 SetNextDocumentStmt() {
     }
     if (hasParent)
         pwl_attr_set(nullptr, kPwlAttrNativeParent,
-                     reinterpret_cast<PwlAttrValue>(parent ? pwl_win_native_of(parent) : nullptr));
+                     reinterpret_cast<PwlAttrValue>(parent ? pwl_win_native_of(parent) : foreignParent));
     if (hasStyle) pwl_attr_set(nullptr, kAttrNextDocumentStyle, style);
     return 1;
 }
@@ -292,6 +305,38 @@ PwlWindow* WinFromNativeNumber(std::int32_t number) {
         if (WindowRec* r = WinRegistryAt(i); r && matches(r->window)) return r->window;
     auto* task = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
     return matches(task) ? task : nullptr;
+}
+
+PwlNwnd WinForeignNative(std::int32_t number) {
+    PwlNativeDriver* d = pwl_native_driver();
+    if (!number || !d || !d->foreign_window) return nullptr;
+    return d->foreign_window(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(number)));
+}
+
+Flag16 WinIsSameProgram(std::uint32_t nativeWindow) {
+    if (!nativeWindow) return 1;
+    PwlNativeDriver* d = pwl_native_driver();
+    const long pid = d && d->window_owner_pid ? d->window_owner_pid(nativeWindow) : 0;
+    if (pid <= 0) return 0;
+    // The base names of the two program files, without folder and extension.
+    auto baseName = [](const std::string& exe) {
+        std::string name = exe.substr(exe.rfind('/') + 1);
+        return name.substr(0, name.find('.'));
+    };
+    auto exeOf = [](const std::string& link) {
+        char path[4096] = {};
+        const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
+        return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+    };
+    std::string link = "/proc/";
+    link += std::to_string(pid);
+    link += "/exe";
+    const std::string theirs = exeOf(link), ours = exeOf("/proc/self/exe");
+    if (theirs.empty() || ours.empty()) return 0;
+    const std::string name = baseName(theirs);
+    return StrEqualNoCase(name.c_str(), baseName(ours).c_str()) || StrEqualNoCase(name.c_str(), "Geoframe")
+               ? 1
+               : 0;
 }
 
 std::int32_t WinNativeNumber(PwlWindow* window) {

@@ -67,10 +67,10 @@ void ArcObjSetFromPointsReversed(MapObject* arc, const IntPoint* p1, const IntPo
     ArcObjComputeBounds(arc);
 }
 
-IntRect ArcObjComputeBounds(MapObject* arc) {
-    IntRect r = arc->u.arc.rect;
+IntRect ArcBounds(const IntRect* rect, int start, int end) {
+    IntRect r = *rect;
     RectNormalize(&r);
-    double s = arc->u.arc.start / 10.0, e = arc->u.arc.end / 10.0;
+    double s = start / 10.0, e = end / 10.0;
     while (s < 0) s += 360;
     while (e <= s) e += 360;
     const int qs = static_cast<int>(std::floor(s / 90)) % 4, qe = static_cast<int>(std::floor(e / 90)) % 4;
@@ -80,7 +80,7 @@ IntRect ArcObjComputeBounds(MapObject* arc) {
         out = r;
     } else {
         IntPoint a{}, b{};
-        ArcGeometry(&r, arc->u.arc.start, arc->u.arc.end, &a, &b);
+        ArcGeometry(&r, start, end, &a, &b);
         RectFromPoints(&out, &a, &b);
         const std::int32_t cx = static_cast<std::int32_t>((static_cast<std::int64_t>(r.x1) + r.x2) / 2);
         const std::int32_t cy = static_cast<std::int32_t>((static_cast<std::int64_t>(r.y1) + r.y2) / 2);
@@ -88,8 +88,25 @@ IntRect ArcObjComputeBounds(MapObject* arc) {
         const IntPoint extreme[4] = {{cx, r.y2}, {r.x1, cy}, {cx, r.y1}, {r.x2, cy}};
         for (int q = qs; q != qe; q = (q + 1) % 4) RectExtendByPoint(&out, &extreme[q]);
     }
-    arc->bounds = out;
     return out;
+}
+
+IntRect ArcObjComputeBounds(MapObject* arc) {
+    arc->bounds = ArcBounds(&arc->u.arc.rect, arc->u.arc.start, arc->u.arc.end);
+    return arc->bounds;
+}
+
+void EllipseArcPoints(const IntPoint& centre, double a, double b, double t0, double step, std::int32_t count,
+                      IntPoint* out) {
+    auto clampTrunc = [](double v) {
+        if (v > kCoordLimit) return kCoordLimit;
+        if (v < -kCoordLimit) return -kCoordLimit;
+        return static_cast<std::int32_t>(std::trunc(v));
+    };
+    for (std::int32_t i = 0; i < count; ++i) {
+        double t = t0 + static_cast<double>(i) * step;
+        out[i] = IntPoint{clampTrunc(a * std::cos(t) + centre.x), clampTrunc(b * std::sin(t) + centre.y)};
+    }
 }
 
 void ArcRectFromDrag(IntRect* rect, const IntPoint* p1, const IntPoint* p2) {

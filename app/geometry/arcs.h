@@ -29,6 +29,14 @@ void ArcObjSetFromPointsReversed(MapObject* arc, const IntPoint* p1, const IntPo
 IntRect ArcObjComputeBounds(MapObject* arc);
 // The ellipse rectangle of a quarter arc dragged from p1 to p2.
 void ArcRectFromDrag(IntRect* rect, const IntPoint* p1, const IntPoint* p2);
+// count points (centre.x + a cos(t0 + i step), centre.y + b sin(t0 + i step)),
+// rounded toward zero and held within +-1,000,000,000.
+void EllipseArcPoints(const IntPoint& centre, double a, double b, double t0, double step, std::int32_t count,
+                      IntPoint* out);
+// The rectangle of an arc of the ellipse inscribed in rect: its end points
+// and the extreme points of the quadrants it passes (the whole rectangle for
+// almost a whole turn).
+IntRect ArcBounds(const IntRect* rect, int start, int end);
 // Angles after a transform that mirrors x and/or y (a mirrored arc runs the
 // other way), brought into the stored form.
 void ArcAnglesNormalize(std::int16_t* start, std::int16_t* end, int mirrorX, int mirrorY);

@@ -47,16 +47,31 @@ Flag16 SegmentStep(const IntPoint* a, const IntPoint* b, void* user) {
 
 Flag16 SmoothStep(const IntPoint* p0, const IntPoint* p1, const IntPoint* p2, void* user) {
     auto* w = static_cast<Walk*>(user);
-    const double ax = static_cast<double>(p0->x) - w->p->x, ay = static_cast<double>(p0->y) - w->p->y;
-    const double bx = static_cast<double>(p1->x) - w->p->x, by = static_cast<double>(p1->y) - w->p->y;
-    const double cx = static_cast<double>(p2->x) - w->p->x, cy = static_cast<double>(p2->y) - w->p->y;
+    std::int32_t d = QuadPiecePointDistance(w->p, p0, p1, p2, w->best);
+    if (d < w->best) {
+        w->best = d;
+        if (w->nearest) {
+            w->nearest[0] = *p0;
+            w->nearest[1] = *p2;
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+std::int32_t QuadPiecePointDistance(const IntPoint* p, const IntPoint* p0, const IntPoint* p1,
+                                    const IntPoint* p2, std::int32_t best) {
+    const double ax = static_cast<double>(p0->x) - p->x, ay = static_cast<double>(p0->y) - p->y;
+    const double bx = static_cast<double>(p1->x) - p->x, by = static_cast<double>(p1->y) - p->y;
+    const double cx = static_cast<double>(p2->x) - p->x, cy = static_cast<double>(p2->y) - p->y;
     // |B(t) - p|^2 as a degree-4 Bernstein polynomial.
     const double c[5] = {ax * ax + ay * ay, ax * bx + ay * by,
                          (ax * cx + ay * cy + 2 * (bx * bx + by * by)) / 3, bx * cx + by * cy,
                          cx * cx + cy * cy};
     const double m = *std::min_element(c, c + 5);
     // The control polygon bounds the curve: a piece that cannot come nearer is skipped.
-    if (m > 0 && w->best < Truncate(std::sqrt(m))) return 1;
+    if (m > 0 && best < Truncate(std::sqrt(m))) return best;
     const double derivative[4] = {c[1] - c[0], c[2] - c[1], c[3] - c[2], c[4] - c[3]};
     double roots[3];
     int n = BezierCubicRootsInUnit(derivative, roots);
@@ -64,19 +79,11 @@ Flag16 SmoothStep(const IntPoint* p0, const IntPoint* p1, const IntPoint* p2, vo
     int count = 2;
     for (int i = 0; i < n; ++i) candidates[count++] = roots[i];
     for (int i = 0; i < count; ++i) {
-        std::int32_t d = QuadBezierPointDistance(candidates[i], w->p, p0, p2, p1);
-        if (d < w->best) {
-            w->best = d;
-            if (w->nearest) {
-                w->nearest[0] = *p0;
-                w->nearest[1] = *p2;
-            }
-        }
+        std::int32_t d = QuadBezierPointDistance(candidates[i], p, p0, p2, p1);
+        if (d < best) best = d;
     }
-    return 1;
+    return best;
 }
-
-}  // namespace
 
 std::int32_t PointDistanceInt(const IntPoint* a, const IntPoint* b) {
     return Truncate(std::sqrt(SqDist(a, b)));

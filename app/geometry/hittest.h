@@ -31,6 +31,11 @@ std::int32_t TextLabelLineDistance(const MapObject* text, const IntPoint* p, Int
 std::int32_t QuadBezierPointDistance(double t, const IntPoint* p, const IntPoint* start, const IntPoint* end,
                                      const IntPoint* control);
 
+// The distance from p to the quadratic piece from p0 through the control p1
+// to p2, or best when the piece comes no nearer.
+std::int32_t QuadPiecePointDistance(const IntPoint* p, const IntPoint* p0, const IntPoint* p1,
+                                    const IntPoint* p2, std::int32_t best);
+
 // Root finders of the smooth-polyline measure; each gives the number of roots written.
 int SolveQuadratic(double a, double b, double c, double roots[2]);
 int SolveCubic(double roots[3], double a, double b, double c, double d);

@@ -233,6 +233,10 @@ Flag16 ObjGrowDataBlock(std::int32_t nodes, MapObject* o, SectionRec** lockedTab
 Flag16 ObjInsertSections(MapObject* o, int count, std::int32_t nodes, int asGroup, int* firstIndex);
 Flag16 ObjAddSections(MapObject* o, int count, std::int32_t nodes, int* firstIndex);
 Flag16 ObjAddSection(MapObject* o, std::int32_t nodes, int* index);
+// Appends `count` sections in one pass over the block: section i takes the
+// next counts[i] nodes of `nodes` (a region's ring also its closing node).
+// 0 after the report when the object cannot hold them.
+Flag16 ObjAppendSections(MapObject* o, int count, const std::int32_t* counts, const IntPoint* nodes);
 Flag16 ObjDeleteSection(MapObject* o, int section);
 bool ObjRingsAreValid(const MapObject* o);
 Flag16 ObjCompactNodes(MapObject* o, SectionRec** lockedTable);

@@ -1,9 +1,11 @@
 // Derived data: bounds, section order, hole nesting and label points.
 #include "geometry/objderived.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/memory.h"
 #include "geometry/collection.h"
@@ -50,6 +52,52 @@ void MoveBlockToFront(SectionRec* t, int front, int at, int len) {
     rev(front, at - 1);
     rev(at, at + len - 1);
     rev(front, at + len - 1);
+}
+
+// The order the pass-by-pass choice of the largest gives, in n log n steps: at
+// each place, from the first on, the first of the largest sizes (above 0) at
+// or after it is swapped into it. `sizes` and `t` follow the swaps.
+bool SortLargestFirst(SectionRec* t, double* sizes, int n) {
+    int leaves = 1;
+    while (leaves < n) leaves *= 2;
+    // Each node holds the position of the first largest size below it (-1: none).
+    std::vector<int> best(static_cast<std::size_t>(2 * leaves), -1);
+    auto pick = [&](int a, int b) {
+        if (a < 0) return b;
+        if (b < 0) return a;
+        return sizes[b] > sizes[a] ? b : a;  // the earlier wins a tie
+    };
+    auto set = [&](int p) {
+        int node = leaves + p;
+        best[static_cast<std::size_t>(node)] = sizes[p] > 0.0 ? p : -1;
+        for (node /= 2; node >= 1; node /= 2)
+            best[static_cast<std::size_t>(node)] =
+                pick(best[static_cast<std::size_t>(2 * node)], best[static_cast<std::size_t>(2 * node + 1)]);
+    };
+    for (int p = 0; p < n; ++p) best[static_cast<std::size_t>(leaves + p)] = sizes[p] > 0.0 ? p : -1;
+    for (int node = leaves - 1; node >= 1; --node)
+        best[static_cast<std::size_t>(node)] =
+            pick(best[static_cast<std::size_t>(2 * node)], best[static_cast<std::size_t>(2 * node + 1)]);
+    // The first largest within [from, n).
+    auto query = [&](int from) {
+        int left = -1, right = -1;
+        for (int a = leaves + from, b = leaves + n; a < b; a /= 2, b /= 2) {
+            if (a & 1) left = pick(left, best[static_cast<std::size_t>(a++)]);
+            if (b & 1) right = pick(best[static_cast<std::size_t>(--b)], right);
+        }
+        return pick(left, right);
+    };
+    bool moved = false;
+    for (int i = 0; i + 1 < n; ++i) {
+        const int found = query(i);
+        if (found <= i) continue;
+        moved = true;
+        std::swap(t[i], t[found]);
+        std::swap(sizes[i], sizes[found]);
+        set(i);
+        set(found);
+    }
+    return moved;
 }
 
 bool RingInsideRing(const MapObject* o, const SectionRec* locked, int inner, int outer) {
@@ -127,6 +175,11 @@ Flag16 ObjSortSectionsBySize(MapObject* o, int keepGroups) {
     if (sizes)
         for (int s = 0; s < n; ++s) sizes[s] = isHead(s) ? SectionSize(o, s) : 0.0;
     int passes = region && !keepGroups ? n - 1 : 1;
+    if (passes > 1 && sizes) {
+        const bool sorted = SortLargestFirst(t, sizes, n);
+        BlockFree(sizes);
+        return sorted;
+    }
     bool moved = false;
     for (int i = 0; i < passes; ++i) {
         double best = 0.0;
@@ -171,35 +224,122 @@ Flag16 ObjSortSectionsBySize(MapObject* o, int keepGroups) {
     return moved;
 }
 
+namespace {
+// The holes a head ring has taken so far, found by the corner of a ring's
+// bounds: a hole that holds the ring holds that corner. Each hole is kept in
+// the cells of a grid over the head's bounds that its own bounds cover, a
+// wide one in a list looked at for every ring.
+class HoleGrid {
+  public:
+    explicit HoleGrid(const IntRect& area) : area_(area) {}
+    void Add(int hole, const IntRect& b) {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        CellOf(b.x1, b.y1, &x1, &y1);
+        CellOf(b.x2, b.y2, &x2, &y2);
+        if ((x2 - x1 + 1) * (y2 - y1 + 1) > kMostCells) {
+            wide_.push_back(hole);
+            return;
+        }
+        for (int y = y1; y <= y2; ++y)
+            for (int x = x1; x <= x2; ++x) cells_[static_cast<std::size_t>(y * kCells + x)].push_back(hole);
+    }
+    // Calls `test` with each hole that may hold the bounds; true once one does.
+    template <class Test>
+    bool AnyHolds(const IntRect& b, Test test) const {
+        int x = 0, y = 0;
+        CellOf(b.x1, b.y1, &x, &y);
+        for (int hole : cells_[static_cast<std::size_t>(y * kCells + x)])
+            if (test(hole)) return true;
+        for (int hole : wide_)
+            if (test(hole)) return true;
+        return false;
+    }
+
+  private:
+    static constexpr int kCells = 32, kMostCells = 16;
+    void CellOf(std::int32_t px, std::int32_t py, int* cx, int* cy) const {
+        auto cell = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+            if (hi <= lo) return 0;
+            const std::int64_t c = (std::clamp(v, lo, hi) - lo) * kCells / (hi - lo + 1);
+            return static_cast<int>(std::clamp<std::int64_t>(c, 0, kCells - 1));
+        };
+        *cx = cell(px, area_.x1, area_.x2);
+        *cy = cell(py, area_.y1, area_.y2);
+    }
+    IntRect area_;
+    std::vector<std::vector<int>> cells_ = std::vector<std::vector<int>>(kCells * kCells);
+    std::vector<int> wide_;
+};
+}  // namespace
+
 Flag16 ObjNestRegionHoles(MapObject* o) {
     if (o->kind != kObjRegion || !o->data) return 0;
     int n = o->u.poly.sectionCount;
     if (n == 0) return 0;
     bool wasLocked = (o->flags & kObjFlagSectionsLocked) != 0;
     SectionRec* t = ObjLockSections(o, 1);
-    bool moved = false;
-    t[n - 1].holeCount = 0;
-    int h = 0;
-    while (h < n - 1) {
-        t[h].holeCount = 0;
-        for (int k = h + 1; k < n; ++k) {
-            int holes = t[h].holeCount;
-            if (k <= h + holes) continue;
-            if (!RingInsideRing(o, t, k, h)) continue;
-            bool island = false;
-            for (int j = h + 1; j <= h + holes && !island; ++j) island = RingInsideRing(o, t, k, j);
-            if (island) continue;
-            int to = h + holes + 1;
-            if (k != to) {
-                SectionRec r = t[k];
-                std::memmove(&t[to + 1], &t[to], static_cast<std::size_t>(k - to) * sizeof(SectionRec));
-                t[to] = r;
-                moved = true;
-            }
-            t[h].holeCount = static_cast<std::int16_t>(holes + 1);
-            t[to].holeCount = 0;
+    // Each ring in turn that no ring before it took is a head: it takes, in
+    // their order, the later rings that lie inside it and inside none of the
+    // holes it took already; they follow it. Only rings whose bounds lie
+    // within the head's are looked at: the rings are kept in a grid over the
+    // object by the corner of their bounds.
+    const std::vector<SectionRec> rings(t, t + n);
+    IntRect all = rings[0].bounds;
+    for (const SectionRec& r : rings) RectUnion(&all, &r.bounds);
+    const int side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 1024);
+    auto cellOf = [&](std::int32_t v, std::int32_t lo, std::int32_t hi) {
+        if (hi <= lo) return 0;
+        const std::int64_t c = (static_cast<std::int64_t>(std::clamp(v, lo, hi)) - lo) * side /
+                               (static_cast<std::int64_t>(hi) - lo + 1);
+        return static_cast<int>(c);
+    };
+    std::vector<std::vector<int>> cells(static_cast<std::size_t>(side) * side);
+    for (int i = 0; i < n; ++i) {
+        const IntRect& b = rings[static_cast<std::size_t>(i)].bounds;
+        cells[static_cast<std::size_t>(cellOf(b.y1, all.y1, all.y2) * side + cellOf(b.x1, all.x1, all.x2))]
+            .push_back(i);
+    }
+    std::vector<char> taken(static_cast<std::size_t>(n), 0);
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(n));
+    std::vector<std::int16_t> holeCounts(static_cast<std::size_t>(n), 0);
+    std::vector<int> candidates;
+    for (int h = 0; h < n; ++h) {
+        if (taken[static_cast<std::size_t>(h)]) continue;
+        taken[static_cast<std::size_t>(h)] = 1;
+        order.push_back(h);
+        const std::size_t headAt = order.size() - 1;
+        const IntRect& hb = rings[static_cast<std::size_t>(h)].bounds;
+        candidates.clear();
+        const int cx1 = cellOf(hb.x1, all.x1, all.x2), cx2 = cellOf(hb.x2, all.x1, all.x2);
+        const int cy1 = cellOf(hb.y1, all.y1, all.y2), cy2 = cellOf(hb.y2, all.y1, all.y2);
+        for (int cy = cy1; cy <= cy2; ++cy)
+            for (int cx = cx1; cx <= cx2; ++cx)
+                for (int k : cells[static_cast<std::size_t>(cy * side + cx)])
+                    if (k > h && !taken[static_cast<std::size_t>(k)] &&
+                        RectIsInside(&rings[static_cast<std::size_t>(k)].bounds, &hb))
+                        candidates.push_back(k);
+        std::sort(candidates.begin(), candidates.end());
+        HoleGrid holes(hb);
+        int count = 0;
+        for (int k : candidates) {
+            if (!RingInsideRing(o, rings.data(), k, h)) continue;
+            if (holes.AnyHolds(rings[static_cast<std::size_t>(k)].bounds,
+                               [&](int j) { return RingInsideRing(o, rings.data(), k, j); }))
+                continue;
+            holes.Add(k, rings[static_cast<std::size_t>(k)].bounds);
+            taken[static_cast<std::size_t>(k)] = 1;
+            order.push_back(k);
+            ++count;
         }
-        h += 1 + t[h].holeCount;
+        holeCounts[headAt] = static_cast<std::int16_t>(count);
+    }
+    bool moved = false;
+    for (int i = 0; i < n; ++i) {
+        const int from = order[static_cast<std::size_t>(i)];
+        if (from != i) moved = true;
+        t[i] = rings[static_cast<std::size_t>(from)];
+        t[i].holeCount = holeCounts[static_cast<std::size_t>(i)];
     }
     if (!wasLocked) ObjUnlockSections(o, t, 1);
     return moved;

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
+#include "geometry/arcs.h"
 #include "geometry/collection.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
@@ -260,15 +261,7 @@ std::int32_t ObjCurveToNodes(const MapObject* o, std::int32_t resolution, MemHan
     double b = static_cast<double>((static_cast<std::int64_t>(r.y2) - r.y1) / 2);
     double step = static_cast<double>(sweep) * std::numbers::pi / (static_cast<double>(count - 1) * 1800.0);
     double t0 = start * std::numbers::pi / 1800.0;
-    auto clampTrunc = [](double v) {
-        if (v > kCoordLimit) return kCoordLimit;
-        if (v < -kCoordLimit) return -kCoordLimit;
-        return static_cast<std::int32_t>(std::trunc(v));
-    };
-    for (std::int64_t i = 0; i < count; ++i) {
-        double t = t0 + static_cast<double>(i) * step;
-        out[i] = IntPoint{clampTrunc(a * std::cos(t) + c.x), clampTrunc(b * std::sin(t) + c.y)};
-    }
+    EllipseArcPoints(c, a, b, t0, step, static_cast<std::int32_t>(count), out);
     // Rounding error at a full turn would leave the chain a unit short of closed.
     if (sweep == 3600) out[count - 1] = out[0];
     if (nodes) *nodes = out;

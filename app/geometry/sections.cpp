@@ -277,6 +277,58 @@ Flag16 ObjAddSection(MapObject* o, std::int32_t nodes, int* index) {
     return ObjInsertSections(o, 1, nodes, 0, index);
 }
 
+Flag16 ObjAppendSections(MapObject* o, int count, const std::int32_t* counts, const IntPoint* nodes) {
+    if (!ObjIsPolyKind(o) || count < 0) return 0;
+    if (count == 0) return 1;
+    const int n = o->u.poly.sectionCount;
+    if (count + n > kMaxSections) {
+        ReportError(kSevError, GrowthMessage(o));
+        return 0;
+    }
+    const bool region = o->kind == kObjRegion;
+    std::int64_t given = 0;
+    for (int i = 0; i < count; ++i) {
+        if (counts[i] < 0) return 0;
+        given += counts[i];
+    }
+    if (given > static_cast<std::int64_t>(kMaxObjectData)) {
+        ReportError(kSevError, GrowthMessage(o));
+        return 0;
+    }
+    Unlocked guard(o);
+    if (!ObjGrowDataBlock(static_cast<std::int32_t>(given), o, nullptr, count)) return 0;
+    // The nodes held so far move once past the new section records.
+    char* base = Base(o);
+    const std::int32_t shift = kSectionRecSize * count;
+    std::size_t held = static_cast<std::size_t>(o->u.poly.dataSize - n * kSectionRecSize);
+    std::memmove(base + (n + count) * kSectionRecSize, base + n * kSectionRecSize, held);
+    SectionRec* t = Table(o);
+    for (int i = 0; i < n; ++i) t[i].nodeOffset += shift;
+    std::intptr_t at = o->u.poly.dataSize + shift;
+    const IntPoint* from = nodes;
+    for (int i = 0; i < count; ++i) {
+        SectionRec& r = t[n + i];
+        std::memset(&r, 0, sizeof r);
+        RectSetEmpty(&r.bounds);
+        r.nodeOffset = at;
+        const std::int32_t k = counts[i];
+        if (k > 0) {
+            std::memcpy(base + at, from, static_cast<std::size_t>(k) * kNodeSize);
+            r.nodeCount = k;
+            // A ring stands closed, as one made node by node would.
+            if (region) {
+                std::memcpy(base + at + static_cast<std::intptr_t>(k) * kNodeSize, from, kNodeSize);
+                ++r.nodeCount;
+            }
+        }
+        at += static_cast<std::intptr_t>(r.nodeCount) * kNodeSize;
+        from += k;
+    }
+    o->u.poly.sectionCount = static_cast<std::int16_t>(n + count);
+    o->u.poly.dataSize = static_cast<std::int32_t>(at);
+    return 1;
+}
+
 Flag16 ObjDeleteSection(MapObject* o, int section) {
     if (!ObjIsPolyKind(o)) return 0;
     if (!o->data) return 1;

@@ -666,7 +666,11 @@ Flag16 ObjEntirelyWithin(const MapObject* a, const MapObject* b) {
 }
 
 Flag16 EllipseContainsPoint(const IntPoint* p, const MapObject* o) {
-    const IntRect& r = o->bounds;
+    return EllipseRectContainsPoint(p, &o->bounds);
+}
+
+Flag16 EllipseRectContainsPoint(const IntPoint* p, const IntRect* rect) {
+    const IntRect& r = *rect;
     double a = (static_cast<double>(r.x2) - r.x1) / 2.0, b = (static_cast<double>(r.y2) - r.y1) / 2.0;
     if (a == 0.0 || b == 0.0) return 0;
     double dx = p->x - (static_cast<double>(r.x1) + r.x2) / 2.0;

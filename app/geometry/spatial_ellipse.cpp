@@ -13,8 +13,7 @@ struct Ellipse {
     double cx, cy, rx, ry;
 };
 
-Ellipse EllipseOf(const MapObject* o) {
-    const IntRect& r = o->bounds;
+Ellipse EllipseOf(const IntRect& r) {
     return Ellipse{(static_cast<double>(r.x1) + r.x2) / 2, (static_cast<double>(r.y1) + r.y2) / 2,
                    (static_cast<double>(r.x2) - r.x1) / 2, (static_cast<double>(r.y2) - r.y1) / 2};
 }
@@ -57,7 +56,11 @@ Flag16 SegmentHitsEllipse(const IntPoint* a, const IntPoint* b, void* u) {
 }  // namespace
 
 Flag16 SegmentMeetsEllipse(const IntPoint* p, const IntPoint* q, const MapObject* e) {
-    Ellipse el = EllipseOf(e);
+    return SegmentMeetsEllipseRect(p, q, &e->bounds);
+}
+
+Flag16 SegmentMeetsEllipseRect(const IntPoint* p, const IntPoint* q, const IntRect* bounds) {
+    Ellipse el = EllipseOf(*bounds);
     if (el.rx == 0 || el.ry == 0) return 0;
     if (p->x == q->x) {
         double dx = p->x - el.cx;
@@ -103,7 +106,11 @@ Flag16 EllipseArcQuartic(double a, double b, double c, double d, double e, doubl
 }
 
 Flag16 EllipsesCross(const MapObject* e1, const MapObject* e2) {
-    Ellipse a = EllipseOf(e1), b = EllipseOf(e2);
+    return EllipseRectsCross(&e1->bounds, &e2->bounds);
+}
+
+Flag16 EllipseRectsCross(const IntRect* r1, const IntRect* r2) {
+    Ellipse a = EllipseOf(*r1), b = EllipseOf(*r2);
     // The arcs run on the ellipse with the smaller minor semi-axis.
     const Ellipse& arc = std::min(b.rx, b.ry) < std::min(a.rx, a.ry) ? b : a;
     const Ellipse& other = &arc == &a ? b : a;

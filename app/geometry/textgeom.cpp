@@ -82,3 +82,18 @@ void StrReplaceChar(char* text, int from, int to) {
         if (!StrIsLeadByte(p) && static_cast<unsigned char>(*p) == static_cast<unsigned char>(from))
             *p = static_cast<char>(to);
 }
+
+std::int16_t PlacementToJustification(std::int16_t placement) {
+    switch (placement) {
+        case 1:
+        case 4:
+        case 6:
+            return 2;
+        case 3:
+        case 5:
+        case 8:
+            return 0;
+        default:
+            return 1;
+    }
+}

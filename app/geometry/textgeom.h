@@ -14,6 +14,8 @@
 void RectRotateCorners(const DRect* rect, int angle, DPoint corners[4]);
 // The rectangle becomes the bounds of its turned corners.
 void RectRotateBounds(DRect* rect, int angle);
+// Placement 1, 4, 6: right (2); 3, 5, 8: left (0); others centre (1).
+std::int16_t PlacementToJustification(std::int16_t placement);
 // The height of n lines of height h at a spacing code: 0 single, 1 one and a
 // half, 2 double.
 double TextBlockHeight(int lines, double lineHeight, int spacing);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -28,6 +29,10 @@ struct Exported {
 struct Service {
     DbusBus* bus = nullptr;
     bool automationMode = false;
+    // Started by the bus for a client that called the name: the factory
+    // serves that one client, so the name is given up once the object is
+    // handed out and the next client's call starts a program of its own.
+    bool singleUse = false;
     std::map<AutoObject*, Exported> objects;
     std::map<std::string, AutoObject*> byPath;
     std::uint64_t nextId = 1;
@@ -343,7 +348,9 @@ int HandleFactory(DbusCall* call) {
     AutoObject* app = nullptr;
     int status = AutoClassFactoryCreateInstance(false, &app);
     if (status != kAutoOk) return ReplyStatus(call, status, AutoException{});
-    return DbusReply(call, {DbusValue::Path(HandOut(app, DbusCallSender(call)))});
+    const int replied = DbusReply(call, {DbusValue::Path(HandOut(app, DbusCallSender(call)))});
+    if (gService->singleUse) DbusReleaseName(gService->bus, kAutoBusName);
+    return replied;
 }
 
 int Dispatch(void*, DbusCall* call) {
@@ -403,6 +410,9 @@ Flag16 StartAutomationServer(bool automationMode, std::string* why) {
     if (gService) return 1;
     auto* s = new Service;
     s->automationMode = automationMode;
+    // The bus tells the programs it starts by this variable.
+    const char* starter = std::getenv("DBUS_STARTER_ADDRESS");
+    s->singleUse = automationMode && starter && *starter;
     if (!DbusOpenSession(&s->bus, why)) {
         delete s;
         return 0;

@@ -167,6 +167,7 @@ Flag16 Search(std::int32_t id, int mode, double x1, double y1, double x2, double
         AutoSearchHit& h = (*hits)[n];
         h = AutoSearchHit{};
         h.table = f->table;
+        h.tableSerial = f->table->openSerial;
         h.rowId = TableFindDerivedRow(f->table, f->row, nullptr);
         if (h.rowId <= 0) h.rowId = f->row;
         StrCopyBounded(h.alias, f->table->alias, sizeof h.alias);

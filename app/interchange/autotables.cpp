@@ -40,11 +40,21 @@ AutoVariant Referenced(AutoObject* o) {
     return AutoVariant::Object(o);
 }
 
+// A table record as an object saw it: its address and the serial that tells
+// it from a later record made at the same address.
+struct AutoTableRef {
+    TableRec* table = nullptr;
+    std::uint32_t serial = 0;
+    AutoTableRef() = default;
+    explicit AutoTableRef(TableRec* t) : table(t), serial(t ? t->openSerial : 0) {}
+    explicit AutoTableRef(const AutoSearchHit& hit) : table(hit.table), serial(hit.tableSerial) {}
+};
+
 // The record the alias names now, when it is still the one stored.
-TableRec* StillOpen(const char* alias, TableRec* stored) {
-    if (!stored || !alias || !*alias) return nullptr;
+TableRec* StillOpen(const char* alias, const AutoTableRef& stored) {
+    if (!stored.table || !alias || !*alias) return nullptr;
     TableRec* now = FindTableByName(alias);
-    return now == stored ? now : nullptr;
+    return now == stored.table && now->openSerial == stored.serial ? now : nullptr;
 }
 
 // The objects of this family hold their parent for their whole life and are
@@ -161,7 +171,8 @@ class AutoFields : public AutoTableFamily {
 
 // The text of one column of one row, or null (false) for a column position
 // out of range, a table that has gone or a row that does not read.
-bool CellText(const char* alias, TableRec* stored, std::int32_t rowId, int column, std::string* out) {
+bool CellText(const char* alias, const AutoTableRef& stored, std::int32_t rowId, int column,
+              std::string* out) {
     TableRec* table = StillOpen(alias, stored);
     if (!table || column < 0 || column >= table->columnCount) return false;
     if (!AcquireTable(table)) return false;
@@ -181,7 +192,7 @@ bool CellText(const char* alias, TableRec* stored, std::int32_t rowId, int colum
 
 class AutoRow : public AutoTableFamily {
   public:
-    AutoRow(AutoObject* parent, std::string alias, TableRec* table, std::int32_t rowId)
+    AutoRow(AutoObject* parent, std::string alias, AutoTableRef table, std::int32_t rowId)
         : AutoTableFamily(parent), alias_(std::move(alias)), table_(table), rowId_(rowId) {}
     const AutoInterface& Interface() const override { return kIOVRow; }
     int Member(int member, AutoArgs& args, AutoVariant* result) override {
@@ -221,7 +232,7 @@ class AutoRow : public AutoTableFamily {
 
   private:
     std::string alias_;
-    TableRec* table_;
+    AutoTableRef table_;
     std::int32_t rowId_;
 };
 
@@ -263,7 +274,7 @@ class AutoRows : public AutoTableFamily {
 class AutoTableRows : public AutoRows {
   public:
     AutoTableRows(AutoObject* parent, TableRec* table, const char* alias)
-        : AutoRows(parent, TableRowCount(table)), table_(table), alias_(alias) {}
+        : AutoRows(parent, TableRowCount(table)), table_(AutoTableRef(table)), alias_(alias) {}
     AutoObject* MakeRow(std::int32_t index) override {
         auto* r = new (std::nothrow) AutoRow(this, alias_, table_, index + 1);
         if (r) r->AddRef();
@@ -271,7 +282,7 @@ class AutoTableRows : public AutoRows {
     }
 
   private:
-    TableRec* table_;
+    AutoTableRef table_;
     std::string alias_;
 };
 
@@ -281,7 +292,7 @@ class AutoSearchRows : public AutoRows {
         : AutoRows(parent, static_cast<std::int32_t>(hits->size())), hits_(hits) {}
     AutoObject* MakeRow(std::int32_t index) override {
         const AutoSearchHit& hit = (*hits_)[static_cast<std::size_t>(index)];
-        auto* r = new (std::nothrow) AutoRow(this, hit.alias, hit.table, hit.rowId);
+        auto* r = new (std::nothrow) AutoRow(this, hit.alias, AutoTableRef(hit), hit.rowId);
         if (r) r->AddRef();
         return r;
     }
@@ -298,7 +309,7 @@ class AutoSearchInfo : public AutoTableFamily {
         : AutoTableFamily(parent), hits_(std::move(hits)) {
         if (!hits_.empty()) {
             StrCopyBounded(name_, hits_[0].alias, sizeof name_);
-            table_ = hits_[0].table;
+            table_ = AutoTableRef(hits_[0]);
         }
     }
     const AutoInterface& Interface() const override { return kIOVSearchInfo; }
@@ -353,13 +364,13 @@ class AutoSearchInfo : public AutoTableFamily {
   private:
     std::vector<AutoSearchHit> hits_;
     char name_[32] = {};
-    TableRec* table_ = nullptr;
+    AutoTableRef table_;
 };
 
 class AutoTable : public AutoTableFamily {
   public:
     AutoTable(AutoObject* parent, const char* name, TableRec* table)
-        : AutoTableFamily(parent), table_(table) {
+        : AutoTableFamily(parent), table_(AutoTableRef(table)) {
         StrCopyBounded(name_, name, sizeof name_);
     }
     const AutoInterface& Interface() const override { return kIOVTable; }
@@ -392,7 +403,7 @@ class AutoTable : public AutoTableFamily {
 
   private:
     char name_[32] = {};
-    TableRec* table_;
+    AutoTableRef table_;
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -10,14 +13,20 @@
 #include "core/strings.h"
 #include "core/tempfile.h"
 #include "docwins/winpicture.h"
+#include "frame/winids.h"
 #include "frame/winreg.h"
 #include "interchange/clipformats.h"
 #include "interchange/editclip.h"
 #include "kestrel/filerun.h"
+#include "kestrel/windows.h"
+#include "kestrel/wintext.h"
 #include "kestrel/wsave.h"
 #include "mapwin/mapexport.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_window.h"
+#include "tables/opentables.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -47,6 +56,42 @@ Flag16 DataRenderPicture(PwlWindow* window, int kind, std::vector<unsigned char>
     PathRemove(path);
     return ok;
 }
+
+// The document windows and tables open before a paste: a paste of window
+// text that fails leaves none of its own behind, as if nothing of it ran.
+class PasteLeftovers {
+  public:
+    PasteLeftovers() {
+        for (int i = 0; i < WinRegistryCount(); ++i)
+            if (const WindowRec* r = WinRegistryAt(i)) windows_.insert(r->window);
+        for (TableRec* t = TableUserListFirst(); t; t = t->next) tables_.insert(t);
+    }
+    void Remove() const {
+        std::vector<std::int32_t> windows;
+        for (int i = 0; i < WinRegistryCount(); ++i) {
+            const WindowRec* r = WinRegistryAt(i);
+            if (r && WinKindIsDocument(r->kind) && !windows_.count(r->window) && pwl_win_is_valid(r->window))
+                windows.push_back(r->window->serial);
+        }
+        // Closed as a statement closes them: nothing is asked.
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            WinIdEnableCloseBox(*it, 1);
+            SetWindowCloseByStatement(1);
+            WinIdSendEvent(*it, 5);
+            SetWindowCloseByStatement(0);
+        }
+        // The tables last opened first: a query goes before its sources.
+        std::vector<std::string> tables;
+        for (TableRec* t = TableUserListFirst(); t; t = t->next)
+            if (!tables_.count(t)) tables.emplace_back(t->alias);
+        for (auto it = tables.rbegin(); it != tables.rend(); ++it)
+            if (FindTableByName(it->c_str())) CloseTableByName(it->c_str(), 0);
+    }
+
+  private:
+    std::set<PwlWindow*> windows_;
+    std::set<TableRec*> tables_;
+};
 
 }  // namespace
 
@@ -116,6 +161,9 @@ Flag16 WinCopyToClipboardOle(PwlWindow* window, int formats) {
 }
 
 Flag16 ClipRunWorkspaceText(std::uint16_t version, const std::string& text) {
+    // Any program may own the clipboard: the text is read whole first, and
+    // runs as window text only.
+    if (!WindowTextCheck(text)) return 0;
     char path[kPathSize] = {};
     if (!TempFileNameExt(path, nullptr, "KWS")) return 0;
     {
@@ -127,7 +175,13 @@ Flag16 ClipRunWorkspaceText(std::uint16_t version, const std::string& text) {
             return 0;
         }
     }
-    const Flag16 ok = RunFileByHeader(path, 0, nullptr, 0);
+    const PasteLeftovers before;
+    Flag16 ok = 0;
+    {
+        WindowTextRun restricted;
+        ok = RunFileByHeader(path, 0, nullptr, 0);
+    }
     PathRemove(path);
+    if (!ok) before.Remove();
     return ok;
 }

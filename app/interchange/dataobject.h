@@ -31,5 +31,6 @@ Flag16 MapDataObjectGetData(const MapDataObject* object, const char* format, std
 // and its workspace text. 1 when something went onto the clipboard.
 Flag16 WinCopyToClipboardOle(PwlWindow* window, int formats);
 
-// Runs pasted workspace text of a version as an opened workspace runs.
+// Runs pasted workspace text of a version as an opened workspace runs,
+// restricted to what a window's text holds (kestrel/wintext.h).
 Flag16 ClipRunWorkspaceText(std::uint16_t version, const std::string& text);

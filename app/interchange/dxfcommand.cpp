@@ -143,7 +143,11 @@ void DxfLayerTableName(const DxfReader* r, DxfLayer* layer) {
 
 std::string DxfLayerLine(const DxfLayer* layer) {
     std::string name = layer->name;
-    if (name.size() > 16) name = name.substr(0, 13) + "...";
+    if (name.size() > 16) {
+        // Cut and appended in place: GCC sees false bounds faults in a "+" of a temporary.
+        name.resize(13);
+        name += "...";
+    }
     std::string path = layer->outputPath;
     if (path.size() > 40) {
         std::size_t first = path.find_first_of("/\\");

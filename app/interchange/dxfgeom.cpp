@@ -10,8 +10,10 @@ namespace {
 constexpr double kStepDegrees = 5.0;
 
 int Steps(double sweepDegrees) {
-    int n = static_cast<int>(std::ceil(std::fabs(sweepDegrees) / kStepDegrees));
-    return std::clamp(n, 1, 720);
+    // Bounded before it becomes a count: a drawing may give any sweep, not a number at all.
+    const double n = std::ceil(std::fabs(sweepDegrees) / kStepDegrees);
+    if (!(n >= 1)) return 1;
+    return n >= 720 ? 720 : static_cast<int>(n);
 }
 
 }  // namespace

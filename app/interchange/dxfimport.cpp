@@ -50,6 +50,10 @@ namespace {
 constexpr int kMaxDepth = 16;
 // No drawing makes more shapes than this (inserts of inserts can multiply without end).
 constexpr std::size_t kMaxShapes = 4000000;
+// Nor does it take more steps than this, counting every entity and every
+// place of a block's array however little they make: arrays of arrays of a
+// block that makes nothing would otherwise run on past any shape count.
+constexpr std::size_t kMaxVisits = 4 * kMaxShapes;
 constexpr int kMaxArray = 1000;
 
 std::string Upper(const std::string& s) {
@@ -107,8 +111,14 @@ struct Importer {
     std::vector<AttributeSet> attributeSets;
     std::map<std::string, int> skipped;  // entity type -> count
     std::set<std::string> active;        // blocks being inserted
-    std::size_t shapeCount = 0;
-    bool tooLarge = false;
+    std::size_t shapeCount = 0, visits = 0;
+    bool tooLarge = false, tooManyVisits = false;
+
+    // Counts one step of the walk; false once the walk has taken too many.
+    bool Visit() {
+        if (++visits > kMaxVisits) tooManyVisits = tooLarge = true;
+        return !tooLarge;
+    }
     Output* out = nullptr;
 
     Importer(const DxfImportRequest& r, const DxfDrawing& drawing) : rq(r), d(drawing) {}
@@ -751,7 +761,7 @@ struct Importer {
         double columnGap = e.Real(44), rowGap = e.Real(45);
         active.insert(name);
         for (int row = 0; row < rows && !tooLarge; ++row) {
-            for (int col = 0; col < columns && !tooLarge; ++col) {
+            for (int col = 0; col < columns && Visit(); ++col) {
                 DxfAffine place =
                     dimension ? DxfAffine{}
                               : DxfInsertMap({e.Real(10), e.Real(20)}, sx, sy, e.Real(50),
@@ -767,6 +777,7 @@ struct Importer {
     }
 
     void Entity(const DxfEntity& e, const Context& c) {
+        if (!Visit()) return;
         if (rq.visibleOnly && (e.Int(60) == 1 || LayerHidden(Layer(e, c)))) return;
         const std::string& t = e.type;
         if (t == "POINT")
@@ -1042,7 +1053,7 @@ std::vector<ColumnPlan> PlanColumns(const DxfImportRequest& rq, const Output& o,
         handleWidth = std::max(handleWidth, s.handle.size());
         if (s.attributes >= 0) used.insert(s.attributes);
     }
-    std::vector<std::string> names;
+    ColumnNameSet names;
     auto add = [&](const std::string& name, int type, int width, int decimals, ColumnRole role,
                    int attribute) {
         char n[32];
@@ -1326,6 +1337,11 @@ Flag16 DxfImport(const DxfImportRequest& rq) {
     }
     for (const DxfEntity& e : d.entities) {
         im.TopLevel(e);
+        if (im.tooManyVisits) {
+            ReportError(kSevError, kMsgDxfTooManySteps, rq.source.c_str(),
+                        std::to_string(kMaxVisits).c_str());
+            return 0;
+        }
         if (im.tooLarge) {
             ReportError(kSevError, kMsgDxfTooLarge, rq.source.c_str(), std::to_string(kMaxShapes).c_str());
             return 0;

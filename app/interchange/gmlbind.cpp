@@ -13,6 +13,7 @@
 #include "core/platform.h"
 #include "core/registry.h"
 #include "core/strings.h"
+#include "interchange/wmslayers.h"
 #include "res/msgids.h"
 
 namespace {
@@ -212,7 +213,31 @@ Flag16 LoadGmlBridge() {
     if (!bound) return 0;
     gGml.library = library;
     gGml.term = term;
+    // The library's requests wait through the program: the desktop stays drawn and Esc stops them.
+    if (auto setWait = reinterpret_cast<GmlSetRequestWaitFn>(dlsym(library, kGmlSetRequestWaitName)))
+        setWait(WmsRequestWait);
     return 1;
+}
+
+WMSClient* GetWmsClient() {
+    if (!LoadGmlBridge()) return nullptr;
+    if (gGml.wmsClient) return gGml.wmsClient;
+    // The picture formats the raster engine shows, in the order they are preferred.
+    WMSClient* client = Entry<GmlWmsCreateFn>(2)(".PNG;.JPG;.TIF;.GIF");
+    if (!client) return nullptr;
+    client->SetTimeouts(gGml.wms.connect, gGml.wms.send, gGml.wms.receive);
+    gGml.wmsClient = client;
+    return client;
+}
+
+WFSClient* GetWfsClient() {
+    if (!LoadGmlBridge()) return nullptr;
+    if (gGml.wfsClient) return gGml.wfsClient;
+    WFSClient* client = Entry<GmlWfsCreateFn>(5)();
+    if (!client) return nullptr;
+    client->SetTimeouts(gGml.wfs.connect, gGml.wfs.send, gGml.wfs.receive);
+    gGml.wfsClient = client;
+    return client;
 }
 
 void GmlBridgeRelease() {

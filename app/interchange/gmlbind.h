@@ -21,8 +21,12 @@ struct GmlTimeouts {
 GmlTimeouts WfsTimeouts();
 GmlTimeouts WmsTimeouts();
 
-// The one WMS and WFS client of the run, destroyed by the shut-down (the
-// library is bound for it if it was not).
+// The one WMS and WFS client of the run, made at the first request (with the
+// time-outs handed to it); null when the library cannot be bound or the
+// client not made (the next request tries again).
+WMSClient* GetWmsClient();
+WFSClient* GetWfsClient();
+// The clients destroyed by the shut-down (the library is bound for it if it was not).
 void WmsClientDestroy();
 void WfsClientDestroy();
 // Both, WMS first: the shut-down's step.

@@ -4,6 +4,7 @@
 #include "interchange/automapwin.h"
 #include "interchange/gmlbind.h"
 #include "interchange/services.h"
+#include "interchange/wmslayers.h"
 #include "kestrel/hooks.h"
 #include "mapwin/mapfns.h"
 
@@ -61,6 +62,7 @@ void InterchangeSetAppRunTime(const AutoAppRunTime* runtime) {
 
 void InterchangeStart() {
     InterchangeProgramHooks(1);
+    WmsServicesInstall(1);
     // Automation objects of an application that ends point at nothing from then on.
     KestrelHooks up = *KestrelGetHooks();
     up.appEnded = AppEnded;
@@ -72,6 +74,7 @@ void InterchangeStop() {
     up.appEnded = nullptr;
     KestrelSetHooks(&up);
     InterchangeProgramHooks(0);
+    WmsServicesInstall(0);
     // The end of the run: the GML library, if it was bound, ends and goes.
     GmlBridgeRelease();
 }

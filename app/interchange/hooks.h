@@ -25,6 +25,7 @@ constexpr std::uint16_t kMenuItemSubMenu = 0x40;
 struct AutoSearchHit {
     std::int32_t rowId;
     TableRec* table;
+    std::uint32_t tableSerial;  // the record's openSerial when the hit was found
     char alias[32];
 };
 

@@ -615,6 +615,12 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
     return CheckWantedKind(*kind, wantedKind);
 }
 
+void ReportNumberArgument(KeywordId word, double number) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", number);
+    ReportError(kSevError, kMsgArgOutOfRange, KeywordText(word), text);
+}
+
 Flag16 ParseLayerRef(std::int32_t window, int* index) {
     int kind = (window && KestrelGetHooks()->kindOf) ? KestrelGetHooks()->kindOf(window) : 0;
     if (kind != 1 && kind != 27) {
@@ -642,6 +648,11 @@ Flag16 ParseLayerRef(std::int32_t window, int* index) {
         FreeValue(&value);
     }
     if (isNumber) {
+        // A layer number becomes an index: it must be a whole layer number first.
+        if (!(number >= 0 && number <= 2147483647.0)) {
+            ReportNumberArgument(kKwLayer, number);
+            return 0;
+        }
         *index = static_cast<int>(number) - 1;
         return 1;
     }
@@ -883,6 +894,10 @@ Flag16 ParseTableTypeClause(TableTypeRec* rec, int context, std::int16_t* linked
                     if (TestKeyword(kWantNumber) && CurrentToken()->type != kValStringLit) {
                         double code = 0;
                         if (!ValueToDouble(CurrentToken(), &code)) return 0;
+                        if (!(code >= 0 && code <= 255)) {
+                            ReportNumberArgument(kKwDelimiter, code);
+                            return 0;
+                        }
                         rec->options.delimiter = static_cast<char>(static_cast<int>(code));
                         AdvanceToken();
                     } else {

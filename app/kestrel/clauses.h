@@ -9,6 +9,7 @@
 #include "core/types.h"
 #include "geometry/stylegroup.h"
 #include "geometry/styles.h"
+#include "kestrel/kwids.h"
 
 struct ProjParams;
 struct DRect;
@@ -52,7 +53,11 @@ Flag16 ParseTripleExpr(double* x, double* y, double* z);
 int ParseOnOff(int defaultValue);
 Flag16 ParseDistanceType(std::int16_t* type);
 Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind);
+// A layer by name or number (0 the cosmetic layer, giving index -1); a number
+// outside 0 .. 2,147,483,647 is an argument out of range.
 Flag16 ParseLayerRef(std::int32_t window, int* index);
+// Reports a number given to a clause word that is out of its range (message 644).
+void ReportNumberArgument(KeywordId word, double number);
 
 struct ColumnTypeSpec {
     std::uint8_t type;  // 1 char, 2 decimal, 3 integer, 4 smallint, 5 date, 6 logical, 8 float; 0 none

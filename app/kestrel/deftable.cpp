@@ -153,25 +153,21 @@ Flag16 DefinitionTypeClause(TableDefinitionContext* ctx, BaseTableRec* b) {
         ReportError(kSevError, kMsgTypeWord);
         return 0;
     }
-    // Raster images and grids are read by their owner.
-    if (StrEqualNoCase(word, "RASTER")) {
+    // Raster images, grids and web maps are read by their owner.
+    const bool wms = StrEqualNoCase(word, "WMS");
+    if (wms || StrEqualNoCase(word, "RASTER")) {
         const KestrelHooks* up = KestrelGetHooks();
         if (!up->rasterTypeClause) {
-            ReportError(kSevError, kMsgNotAvailable, "Type RASTER");
+            ReportError(kSevError, kMsgNotAvailable, wms ? "Type WMS" : "Type RASTER");
             return 0;
         }
         AdvanceToken();
-        return up->rasterTypeClause(ctx);
+        return up->rasterTypeClause(ctx, wms ? 1 : 0);
     }
-    // Web-map and WFS tables need their own records, which this build does not make yet.
-    static const char* const kLater[] = {"WMS", "WFS"};
-    for (const char* later : kLater) {
-        if (StrEqualNoCase(word, later)) {
-            char what[48];
-            std::snprintf(what, sizeof what, "Type %s", later);
-            ReportError(kSevError, kMsgNotAvailable, what);
-            return 0;
-        }
+    // WFS tables need their own records, which this build does not make yet.
+    if (StrEqualNoCase(word, "WFS")) {
+        ReportError(kSevError, kMsgNotAvailable, "Type WFS");
+        return 0;
     }
     TableTypeRec rec;
     std::memset(&rec, 0, sizeof rec);

@@ -36,6 +36,7 @@
 #include "kestrel/tablestmts.h"
 #include "kestrel/tooltarget.h"
 #include "kestrel/variables.h"
+#include "kestrel/wintext.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -325,6 +326,8 @@ Flag16 DispatchOneStatement() {
         word[0] = '\0';
         if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
         ReportError(kSevError, kMsgDefinitionStatementRefused, word);
+        result = 0;
+    } else if (WindowTextRestricted() && !WindowTextAllowsStatement(id, route ? route->name : nullptr)) {
         result = 0;
     } else if (route) {
         if (route->refused) {

@@ -10,6 +10,7 @@
 #include "kestrel/lexcache.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
+#include "kestrel/wintext.h"
 #include "kestrel_lib/builtins.h"
 #include "res/msgids.h"
 #include "tables/opentables.h"
@@ -402,6 +403,7 @@ Flag16 ExprCompilePrimary(ExprWork* w) {
     }
     if (CurrentKeyword() == kKwLParen) {
         int index = BuiltinLookup(name, SyntaxVersionInForce());
+        if (index >= 0 && WindowTextRestricted() && !WindowTextAllowsFunction(name)) return 0;
         if (index >= 0) return CompileCallArgs(w, name, index);
     }
     if (gExprCompile.namesForbidden) {

@@ -169,9 +169,10 @@ struct KestrelHooks {
     Flag16 (*specialWindowRequest)(int kind, std::int32_t window, int value);
 
     // ---- Raster images and grids ----
-    // The rest of a definition's Type "RASTER" clause (the current token
-    // after the word): the raster record into the context. Empty: not available.
-    Flag16 (*rasterTypeClause)(TableDefinitionContext* context);
+    // The rest of a definition's Type "RASTER" clause, or of Type "WMS" with
+    // wms set (the current token after the word): the raster record into the
+    // context. Empty: not available.
+    Flag16 (*rasterTypeClause)(TableDefinitionContext* context, int wms);
     // The rest of Register Table for a raster kind (0 image, 1 grid, 2 web
     // map) after the type word. Empty: not available.
     Flag16 (*rasterRegister)(const char* source, int kind);

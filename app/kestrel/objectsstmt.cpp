@@ -518,7 +518,7 @@ Flag16 CreateObjectAsStatement(KeywordId) {
             if (!ParseDoubleExpr(&r)) return 0;
             std::int32_t lo = 0, hi = 0;
             BufferResolutionRange(0, &lo, &hi, nullptr);
-            if (r != static_cast<std::int32_t>(r) ||
+            if (!(r >= lo && r <= hi) || r != static_cast<std::int32_t>(r) ||
                 !BufferResolutionRange(static_cast<std::int32_t>(r), nullptr, nullptr, nullptr)) {
                 char a[16], b[16];
                 std::snprintf(a, sizeof a, "%d", lo);

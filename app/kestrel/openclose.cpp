@@ -22,6 +22,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
+#include "kestrel/wintext.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
@@ -142,6 +143,8 @@ Flag16 OpenTableStatement() {
         }
     }
 
+    // Window text from outside reads its tables, never edits them.
+    if (WindowTextRestricted()) readOnly = 1;
     // A table found on the search path is opened from there.
     SearchPathRec* search = SearchPathLoad();
     char found[kPathSize];

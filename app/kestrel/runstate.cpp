@@ -16,6 +16,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexcache.h"
 #include "kestrel/program.h"
+#include "kestrel/wintext.h"
 #include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
@@ -160,6 +161,10 @@ InterpreterContext* SavedContextAt(int depth) {
 }
 }  // namespace
 
+int RunNestingDepth() {
+    return gRunNesting;
+}
+
 Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
                      TableDefinitionContext* definition) {
     RunNestingGuard nesting;
@@ -170,6 +175,9 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
     InterpreterContext* ctx = SavedContextAt(gRunNesting);
     if (!ctx) return 0;
     SaveInterpreterContext(ctx);
+    WindowTextRunStarts(gRunNesting);
+    // What a restricted run compiles is compiled anew and checked.
+    if (WindowTextRestricted()) ExprCacheInvalidate();
 
     if (definition) gState.definition = *definition;
     if (gState.pendingSyntaxVersion) {
@@ -242,6 +250,7 @@ Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
 
     if (definition) *definition = gState.definition;
     RestoreInterpreterContext(ctx);
+    WindowTextRunEnds(gRunNesting);
 
     if (result && ErrCount() != 0) result = 0;
     if (endedApp && RunningApp() == endedApp) gState.programRunState = kProgramEnding;

@@ -59,6 +59,8 @@ void RestoreInterpreterContext(const InterpreterContext* block);
 // definition context, when given, is copied in before and back after the run.
 Flag16 RunStatements(const char* text, FileHandle file, std::int32_t linesRead,
                      TableDefinitionContext* definition);
+// How many runs are nested now (0 outside any).
+int RunNestingDepth();
 
 // Ends the running program once its current statement returns (Terminate Application).
 void EndRunningApplication();

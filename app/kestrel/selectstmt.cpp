@@ -140,28 +140,10 @@ bool SingleNumber(ExprCode code, double* x) {
     return true;
 }
 
-// A name not yet in `used` ("_2", "_3", ... appended when it is), added to it.
-void MakeUniqueName(char name[32], std::vector<std::string>* used) {
-    auto taken = [&](const char* n) {
-        for (const std::string& u : *used)
-            if (StrEqualNoCase(u.c_str(), n)) return true;
-        return false;
-    };
-    if (taken(name)) {
-        char stem[26];
-        StrCopyBounded(stem, name, sizeof stem);
-        for (unsigned n = 2;; ++n) {
-            std::snprintf(name, 32, "%s_%u", stem, n);
-            if (!taken(name)) break;
-        }
-    }
-    used->emplace_back(name);
-}
-
 // Binds the items to the From tables and makes the query columns.
 bool BuildQueryColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
     std::vector<QueryColumn> columns;
-    std::vector<std::string> used;
+    ColumnNameSet used;
     bool ok = true;
     if (star) {
         for (int t = 0; t < q->sourceCount && ok; ++t) {
@@ -205,7 +187,7 @@ bool BuildQueryColumns(TableRec* q, std::vector<SelectItem>* items, bool star) {
             if (item.alias[0])
                 MakeValidColumnName(name, &used);
             else
-                MakeUniqueName(name, &used);
+                used.MakeUnique(name);
             StrCopyBounded(c.name, name, sizeof c.name);
             columns.push_back(c);
         }

@@ -32,6 +32,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
 #include "kestrel/serverstmt.h"
+#include "kestrel/wintext.h"
 #include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
 #include "tables/driverops.h"
@@ -334,7 +335,10 @@ Flag16 RunStatement() {
         MemHandle textHandle = nullptr;
         if (!(word == kKwApplication ? ParsePathExpr(&textHandle) : ParseStringExpr(&textHandle))) return 0;
         std::string text = TakeText(&textHandle);
-        if (word == kKwCommand) return ExecStatementText(text.c_str(), 0);
+        if (word == kKwCommand) {
+            WindowTextCarry carry;
+            return ExecStatementText(text.c_str(), 0);
+        }
         if (word == kKwApplication) return RunFileByHeader(text.c_str(), 0, nullptr, 1);
         return StartProgram(text);
     }

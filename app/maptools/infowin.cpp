@@ -475,7 +475,7 @@ void InfoWinSetLayer(InfoWinRec* rec, LayerRec* layer) {
     if (rec) rec->layer = layer;
 }
 
-void InfoWinShowHits(PwlWindow* window, const std::vector<ToolHit>& hits) {
+void InfoWinShowHits(PwlWindow* window, const std::vector<ToolHit>& hits, const std::vector<InfoHit>* lines) {
     InfoWinRec* rec = gInfoRec;
     PwlWindow* w = gInfoWindow;
     if (!rec || !w) return;
@@ -497,6 +497,7 @@ void InfoWinShowHits(PwlWindow* window, const std::vector<ToolHit>& hits) {
         }
         rec->hits.push_back(hit);
     }
+    if (lines) rec->hits.insert(rec->hits.end(), lines->begin(), lines->end());
     rec->currentHit = 0;
     if (rec->hits.size() == 1) {
         InfoWinShowCurrentHit(rec);

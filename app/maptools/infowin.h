@@ -34,8 +34,10 @@ struct InfoHit {
     LayerRec* layer;
     TableRec* table;
     char tableName[32];
-    char value[32];
-    std::int16_t gridCell;  // a cell of a grid layer: value is the cell's, there is no row
+    char value[256];
+    // A cell of a grid layer, or a line of a web map's feature information:
+    // value is the cell's (or the line), there is no row.
+    std::int16_t gridCell;
 };
 
 struct InfoEditSlot {
@@ -95,7 +97,9 @@ void InfoWinFree();
 // The hits of an Info tool click in `window`: one shows its row, several
 // fill the list, none empties the window. A grid cell has no row: it is
 // always shown as its line of the list, with the cell's value.
-void InfoWinShowHits(PwlWindow* window, const std::vector<ToolHit>& hits);
+// Lines of a web map's feature information follow as hits without rows.
+void InfoWinShowHits(PwlWindow* window, const std::vector<ToolHit>& hits,
+                     const std::vector<InfoHit>* lines = nullptr);
 // Record mode for one row of a table (show: the window is shown; keepList:
 // the hits stay for "<<", ">>" and the list button). The result of the row's fetch.
 Flag16 InfoWinSetRows(TableRec* table, std::int32_t row, int show, int keepList);

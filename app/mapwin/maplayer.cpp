@@ -17,6 +17,7 @@
 #include "mapwin/seamlesslayer.h"
 #include "mapwin/stylesetlayer.h"
 #include "raster/rasterdisplay.h"
+#include "raster/rastertable.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
@@ -132,6 +133,9 @@ Flag16 LayerFree(MemHandle* handle, LayerRec* layer) {
     if (layer && layer->labelState) LabelStateFree(&layer->labelState);
     if (layer) HotlinkFree(&layer->hotlink);
     if (layer) RasterDisplayFree(&layer->rasterDisplay);
+    // A web map's picture of this layer goes with it.
+    if (layer && LayerTableStillOpen(layer) && LayerIsWmsImage(layer))
+        RasterWmsImageFree(RasterPartOf(layer->table), layer);
     // The legend rows built for the layer go with it, and so do the
     // cartographic legend frames that describe it.
     if (layer) LayerRecLegendItemsFree(layer);

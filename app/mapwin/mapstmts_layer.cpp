@@ -18,6 +18,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/wintext.h"
 #include "mapwin/labelstate.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/mapevents.h"
@@ -253,8 +254,13 @@ Flag16 CheckWork(MapWinRec*, MapLayerWork* w) {
     LayerRec* layer = w->layer;
     bool wantsEditable = (w->work->flags & kLayerEditable) && !(layer->flags & kLayerEditable);
     if (wantsEditable && !LayerIsEditable(layer)) {
-        ReportError(kSevError, kMsgLayerNotEditable);
-        return 0;
+        // Window text from outside opens its tables read-only: their layers
+        // stay as they can be, and the window is made all the same.
+        if (!WindowTextRestricted()) {
+            ReportError(kSevError, kMsgLayerNotEditable);
+            return 0;
+        }
+        w->work->flags &= ~kLayerEditable;
     }
     if (w->hotlinkGiven) {
         char name[100];

@@ -257,21 +257,6 @@ std::int32_t TextCopyString(const MapObject* o, MemHandle* handle, std::int32_t*
     return length;
 }
 
-std::int16_t PlacementToJustification(std::int16_t placement) {
-    switch (placement) {
-        case 1:
-        case 4:
-        case 6:
-            return 2;
-        case 3:
-        case 5:
-        case 8:
-            return 0;
-        default:
-            return 1;
-    }
-}
-
 double TextSpacingFactor(std::int16_t code) {
     return code == 1 ? 1.5 : code == 2 ? 2.0 : 1.0;
 }

@@ -5,6 +5,7 @@
 
 #include "core/types.h"
 #include "geometry/mapobject.h"
+#include "geometry/textgeom.h"
 
 struct CoordTransform;
 struct PwlWindow;
@@ -33,8 +34,6 @@ Flag16 ObjDrawArc(PwlWindow* w, const IntRect* rect, std::int16_t start, std::in
 std::int32_t TextCopyString(const MapObject* o, MemHandle* handle, std::int32_t* lineCount);
 // 1 + the newlines within `length`; 1 when there is more than one line.
 Flag16 TextLineCount(const char* text, std::int32_t length, std::int32_t* count);
-// Placement 1, 4, 6: right (2); 3, 5, 8: left (0); others centre (1).
-std::int16_t PlacementToJustification(std::int16_t placement);
 // The line spacing factor of a spacing code (0: 1, 1: 1.5, 2: 2).
 double TextSpacingFactor(std::int16_t code);
 // The reference corner of a w x h box placed at (x, y) with label offset d.

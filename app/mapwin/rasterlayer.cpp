@@ -5,7 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
+#include "core/strings.h"
 #include "frame/winprint.h"
 #include "geometry/rect.h"
 #include "mapwin/maplayer.h"
@@ -15,6 +17,7 @@
 #include "pwlwin/src/pwl_draw.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
+#include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -72,11 +75,93 @@ Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, PwlWindow
     return ok ? 1 : 0;
 }
 
+namespace {
+
+// A web map's layer: the service's picture of exactly the part of the view
+// its layers cover, fetched into the layer's own temporary file (unless it
+// holds that picture already) and drawn as a picture of the moment.
+Flag16 WmsLayerDraw(PwlWindow* window, const IntRect& device, const CoordTransform* xf, LayerRec* layer,
+                    RasterPartRec* part, const RasterDisplayRec& display) {
+    // The layer's data side is the table's internal coordinates; the service
+    // is asked in the coordinates of its system.
+    const CoordSysRec* cs = &part->def.coordSys;
+    DRect area{}, bounds{};
+    if (!BoxThrough(xf, true, device.x1, device.y1, device.x2, device.y2, &area)) return 1;
+    if (!RasterWmsBounds(part, &bounds)) return 1;
+    auto convert = [cs](const DRect& r, bool toInternal) {
+        const DPoint in[2] = {{r.x1, r.y1}, {r.x2, r.y2}};
+        DPoint o[2];
+        if (toInternal)
+            CSysCoordsToInternalD(in, o, cs, 2);
+        else
+            CSysInternalToCoordsD(in, o, cs, 2);
+        return DRect{std::min(o[0].x, o[1].x), std::min(o[0].y, o[1].y), std::max(o[0].x, o[1].x),
+                     std::max(o[0].y, o[1].y)};
+    };
+    const DRect inner = convert(bounds, true);
+    area.x1 = std::max(area.x1, inner.x1), area.y1 = std::max(area.y1, inner.y1);
+    area.x2 = std::min(area.x2, inner.x2), area.y2 = std::min(area.y2, inner.y2);
+    if (!(area.x2 > area.x1) || !(area.y2 > area.y1)) return 1;
+    DRect shown{};
+    if (!BoxThrough(xf, false, area.x1, area.y1, area.x2, area.y2, &shown)) return 1;
+    const DRect box = convert(area, false);
+    const OvIntRect dest{
+        static_cast<std::int32_t>(std::lround(shown.x1)), static_cast<std::int32_t>(std::lround(shown.y1)),
+        static_cast<std::int32_t>(std::lround(shown.x2)), static_cast<std::int32_t>(std::lround(shown.y2))};
+    int width = dest.right - dest.left, height = dest.bottom - dest.top;
+    if (width <= 0 || height <= 0) return 1;
+    // No service draws a picture larger than the screen: a larger one (a
+    // print page) is asked at a fraction and laid over the whole area.
+    for (int k = 2; width > 4096 || height > 4096; ++k) {
+        width = (dest.right - dest.left) / k;
+        height = (dest.bottom - dest.top) / k;
+    }
+    char file[kPathSize];
+    if (!RasterWmsImageFile(part, layer, file, sizeof file)) return 0;
+    if (!RasterWmsRequestImage(part, layer, &box, width, height)) return 0;
+    // The picture is the part's only for this drawing.
+    MemHandle previous = part->image;
+    part->image = nullptr;
+    char definition[kPathSize];
+    StrCopyBounded(definition, part->path, sizeof definition);
+    Flag16 ok = RasterTableOpen(file, part);
+    // The part's file stays the map definition's.
+    StrCopyBounded(part->path, definition, sizeof part->path);
+    RasterImageRec* rec = ImageOf(part);
+    if (ok && rec) {
+        const OvPixelRect source{0, 0, static_cast<double>(rec->width), static_cast<double>(rec->height)};
+        RasterSetTransparency(rec, display.transparent, display.transparentColour);
+        ok =
+            RasterDrawImage(rec, &source, window, nullptr, &dest, 0, ColourRgbSwap(display.transparentColour),
+                            display.greyScale, display.contrast, display.brightness, display.alpha);
+        if (ok)
+            if (PwlNdc off = pwl_pict_get_offscreen_dc(window))
+                ok = RasterDrawImage(rec, &source, window, off, &dest, 0,
+                                     ColourRgbSwap(display.transparentColour), display.greyScale,
+                                     display.contrast, display.brightness, display.alpha);
+    }
+    if (part->image) RasterTableClose(part);
+    part->image = previous;
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
 Flag16 RasterLayerDraw(PwlWindow* window, MapWinRec* map, const CoordTransform* xf, LayerRec* layer) {
     if (!layer || !xf) return 1;
     RasterPartRec* part = RasterPartOf(layer->table);
+    if (part && part->kind == kRasterKindWms) {
+        if (part->drawFailed) return 1;
+        const RasterDisplayRec display = layer->rasterDisplay ? *layer->rasterDisplay : part->display;
+        IntRect device{};
+        MapRenderDeviceRect(map, window, &device);
+        // A picture the service did not give is reported (its errors are
+        // queued) and the layers above it still draw; the next drawing asks again.
+        WmsLayerDraw(window, device, xf, layer, part, display);
+        return 1;
+    }
     RasterImageRec* rec = ImageOf(part);
-    if (!part || !rec || part->kind == kRasterKindWms || part->drawFailed) return 1;
+    if (!part || !rec || part->drawFailed) return 1;
     const RasterDisplayRec display = layer->rasterDisplay ? *layer->rasterDisplay : part->display;
     IntRect device{};
     MapRenderDeviceRect(map, window, &device);

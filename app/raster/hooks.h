@@ -3,10 +3,13 @@
 // window that places control points, the projection chooser, and opening a
 // registered table as File > Open does. Every slot stands in the list below
 // the table; an empty one answers as written there.
+#include <cstdint>
+
 #include "core/hookcheck.h"
 #include "core/types.h"
 
 struct CoordSysRec;
+struct DRect;
 struct RasterDefRec;
 struct TableRec;
 
@@ -27,6 +30,29 @@ struct RasterHooks {
     Flag16 (*openTableFile)(const char* path);
     // NotifyTableChanged: the windows that show the table draw it again. Empty: they are not told.
     void (*notifyTable)(TableRec* table);
+    // The WMS services of a WMS table (raster kind 2), over the GML library's
+    // WMS client. The layer list of a map definition file, loaded, read again
+    // and freed (its temporary images deleted). Empty: no WMS table opens (0).
+    Flag16 (*wmsListLoad)(const char* path, void** list);
+    Flag16 (*wmsListReload)(const char* path, void** list);
+    void (*wmsListFree)(void** list);
+    // The layers' bounds in a coordinate system (1 when none lay within its
+    // own bounds, which are then taken). Empty: the system's bounds (1).
+    Flag16 (*wmsBounds)(void* list, DRect* out, const CoordSysRec* coordSys);
+    // The background colour (0x00RRGGBB) and whether the picture is transparent. Empty: white, 0.
+    Flag16 (*wmsBackground)(void* list, std::uint32_t* colour);
+    // The temporary picture file of one map window layer (its key) and the
+    // picture of a box at a size into it, unless it holds that one already;
+    // the layer's record and file let go. Empty: no picture (0), nothing.
+    Flag16 (*wmsImageFile)(const void* layer, void* list, char* out, int size);
+    Flag16 (*wmsRequestImage)(const void* layer, void* list, const DRect* box, int width, int height);
+    void (*wmsImageFree)(const void* layer, void* list);
+    // The service's information under pixel (x, y) of a picture of the box
+    // at the size (the Info tool): each line handed to the call-back, the
+    // client's error text's lines when the service gave none. 0 when the
+    // table has no layer that can be queried. Empty: nothing (0).
+    Flag16 (*wmsFeatureInfo)(void* list, const DRect* box, int width, int height, int x, int y,
+                             void (*line)(const char* text, void* data), void* data);
 };
 
 inline constexpr HookSlot kRasterHookSlots[] = {
@@ -35,6 +61,15 @@ inline constexpr HookSlot kRasterHookSlots[] = {
     ORV_HOOK_FILLED(RasterHooks, chooseCoordSys, "commands"),
     ORV_HOOK_FILLED(RasterHooks, openTableFile, "commands"),
     ORV_HOOK_FILLED(RasterHooks, notifyTable, "analysis"),
+    ORV_HOOK_FILLED(RasterHooks, wmsListLoad, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsListReload, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsListFree, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsBounds, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsBackground, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsImageFile, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsRequestImage, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsImageFree, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsFeatureInfo, "interchange"),
 };
 
 // Copied; null empties every hook.

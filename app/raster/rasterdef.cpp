@@ -106,12 +106,48 @@ void ApplyRasterStyle(RasterPartRec* part, std::int32_t code, std::int32_t value
 
 }  // namespace
 
-Flag16 RasterTypeClause(TableDefinitionContext* ctx) {
+namespace {
+
+// "RasterStyle code value [, code value ...]" with only the codes allowed.
+Flag16 ParseRasterStyles(RasterPartRec* part, bool wms) {
+    AdvanceToken();
+    for (;;) {
+        std::int32_t code = 0, value = 0;
+        if (!ParseIntExpr(&code) || !ParseIntExpr(&value)) return 0;
+        // A web map takes only its brightness, contrast, grey scale and opacity.
+        if (!wms || code == 1 || code == 2 || code == 3 || code == 8) ApplyRasterStyle(part, code, value);
+        if (!TestKeyword(kKwComma)) break;
+        AdvanceToken();
+    }
+    return 1;
+}
+
+// The rest of Type "WMS": CoordSys (required), then Charset and RasterStyle settings.
+Flag16 WmsTypeClause(RasterPartRec* part) {
+    if (!RequireKeyword(kKwCoordSys) || !ParseCoordSys(&part->def.coordSys)) return 0;
+    for (;;) {
+        if (TestKeyword(kKwCharset)) {
+            std::int16_t charset = 0;
+            if (!ParseCharsetClause(&charset)) return 0;
+        } else if (TestKeyword(kKwRasterstyle)) {
+            if (!ParseRasterStyles(part, true)) return 0;
+        } else {
+            break;
+        }
+    }
+    part->savedDisplay = part->display;
+    return 1;
+}
+
+}  // namespace
+
+Flag16 RasterTypeClause(TableDefinitionContext* ctx, int wms) {
     if (!ctx) return 0;
     FreeHandle(&ctx->rasterRecord);
-    if (!RasterPartNew(&ctx->rasterRecord, kRasterKindImage)) return 0;
+    if (!RasterPartNew(&ctx->rasterRecord, wms ? kRasterKindWms : kRasterKindImage)) return 0;
     auto* part = static_cast<RasterPartRec*>(ctx->rasterRecord);
     ctx->stage = 3;
+    if (wms) return WmsTypeClause(part);
     std::vector<RasterControlPoint> points;
     if (!ParsePointList(&points, true)) return 0;
     std::int16_t units = -1;
@@ -129,14 +165,7 @@ Flag16 RasterTypeClause(TableDefinitionContext* ctx) {
                 return 0;
             }
         } else if (TestKeyword(kKwRasterstyle)) {
-            AdvanceToken();
-            for (;;) {
-                std::int32_t code = 0, value = 0;
-                if (!ParseIntExpr(&code) || !ParseIntExpr(&value)) return 0;
-                ApplyRasterStyle(part, code, value);
-                if (!TestKeyword(kKwComma)) break;
-                AdvanceToken();
-            }
+            if (!ParseRasterStyles(part, false)) return 0;
         } else {
             break;
         }
@@ -165,6 +194,19 @@ Flag16 RasterTypeClause(TableDefinitionContext* ctx) {
 Flag16 RasterDefinitionTypeText(const TypeClauseWriter& w, std::string* out) {
     const RasterPartRec* part = RasterPartOfBase(w.table);
     if (!part || !out) return 0;
+    if (part->kind == kRasterKindWms) {
+        // A web map keeps its coordinate system and the settings it takes.
+        char clause[1024];
+        if (!CoordSysToClause(&part->def.coordSys, clause, sizeof clause, 0)) return 0;
+        std::string s = std::string("\"WMS\"\n  ") + clause;
+        const RasterDisplayRec& d = part->display;
+        if (d.brightness != 50) s += "\n  RasterStyle 1 " + std::to_string(d.brightness);
+        if (d.contrast != 50) s += "\n  RasterStyle 2 " + std::to_string(d.contrast);
+        if (d.greyScale) s += "\n  RasterStyle 3 1";
+        if (d.alpha != 255) s += "\n  RasterStyle 8 " + std::to_string(d.alpha);
+        *out = s;
+        return 1;
+    }
     std::string s = "\"RASTER\"";
     const RasterDefRec& def = part->def;
     for (int i = 0; i < def.count; ++i) {
@@ -195,10 +237,6 @@ Flag16 RasterDefinitionTypeText(const TypeClauseWriter& w, std::string* out) {
 }
 
 Flag16 RasterRegisterStatement(const char* source, int kind) {
-    if (kind == kRasterKindWms) {
-        ReportError(kSevError, kMsgNotAvailable, "Register Table (WMS)");
-        return 0;
-    }
     std::vector<RasterControlPoint> points;
     CoordSysRec cs{};
     bool coordSys = false;
@@ -223,6 +261,11 @@ Flag16 RasterRegisterStatement(const char* source, int kind) {
         } else {
             break;
         }
+    }
+    // A web map needs the coordinate system its requests are made in.
+    if (kind == kRasterKindWms && !coordSys) {
+        RequireKeyword(kKwCoordSys);
+        return 0;
     }
     if (!definition[0]) PathCompanionName(definition, source);
     PathFixSeparators(definition);

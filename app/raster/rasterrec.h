@@ -86,6 +86,8 @@ struct RasterPartRec {
     std::int16_t reliefShown;  // a grid shows its relief shading
     std::int16_t drawFailed;   // a drawing failed and was reported: the picture is not drawn again
     char path[kPathSize];      // the picture's file
+    std::int32_t wmsValue;     // a WMS table's value given at its opening
+    void* wmsList;             // a WMS table's layer list (the WMS services' own)
 };
 
 inline RasterImageRec* ImageOf(RasterPartRec* part) {

@@ -486,17 +486,15 @@ Flag16 RasterRegisterCore(MemHandle image, RasterDefRec* def, TableRec* register
     return 0;
 }
 
-Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kind, int openAfter,
-                             int interactive, const CoordSysRec* coordSys, int count,
-                             const RasterControlPoint* points) {
-    if (!source || !definition || kind == kRasterKindWms) {
-        ReportSimpleError(kMsgRasterNoPicture);
-        return 0;
-    }
+namespace {
+
+// The base record of a picture being registered: its alias, its definition
+// file claimed and its raster part of the kind; null after a report.
+BaseTableRec* NewRegisterBase(const char* source, const char* definition, int kind) {
     auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
     if (!b) {
         ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
+        return nullptr;
     }
     char alias[32];
     PathToAlias(definition, alias);
@@ -507,10 +505,83 @@ Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kin
     if (b->definition <= 0 || !RasterPartNew(&b->raster, kind)) {
         ReportError(kSevError, kMsgRegisterFileOpen, definition);
         ReleaseJobBase(b);
-        return 0;
+        return nullptr;
     }
     if (TableDefinitionExtras* extras = TableDefinitionExtrasFor(b, 1))
         StrCopyBounded(extras->dataFile, source, sizeof extras->dataFile);
+    return b;
+}
+
+// A web map's definition: written from its coordinate system, with no picture to open.
+Flag16 WmsTableOpenRecord(const char* source, const char* definition, const CoordSysRec* coordSys) {
+    BaseTableRec* b = NewRegisterBase(source, definition, kRasterKindWms);
+    if (!b) return 0;
+    RasterPartRec* part = RasterPartOfBase(b);
+    part->def.coordSys = *coordSys;
+    StrCopyBounded(part->path, source, sizeof part->path);
+    TableSetVersions(b, 750);
+    MapPartInit(&b->mapPart, kStorageBoundsOnly, b, 0, &part->def.coordSys, 0, 0);
+    const Flag16 saved = SaveDefinition(b);
+    ReleaseJobBase(b);
+    return saved;
+}
+
+}  // namespace
+
+Flag16 RasterWmsBounds(RasterPartRec* part, DRect* out) {
+    if (!part || !out) return 0;
+    const RasterHooks* hooks = RasterGetHooks();
+    if (part->wmsList && hooks->wmsBounds) {
+        hooks->wmsBounds(part->wmsList, out, &part->def.coordSys);
+        return 1;
+    }
+    CSysGetBounds(&part->def.coordSys, out, CSysGetUnits(&part->def.coordSys));
+    return 1;
+}
+
+Flag16 RasterWmsImageFile(RasterPartRec* part, const void* layer, char* out, int size) {
+    const RasterHooks* hooks = RasterGetHooks();
+    return part && part->wmsList && hooks->wmsImageFile ? hooks->wmsImageFile(layer, part->wmsList, out, size)
+                                                        : 0;
+}
+
+Flag16 RasterWmsRequestImage(RasterPartRec* part, const void* layer, const DRect* box, int width,
+                             int height) {
+    const RasterHooks* hooks = RasterGetHooks();
+    return part && part->wmsList && hooks->wmsRequestImage
+               ? hooks->wmsRequestImage(layer, part->wmsList, box, width, height)
+               : 0;
+}
+
+void RasterWmsImageFree(RasterPartRec* part, const void* layer) {
+    const RasterHooks* hooks = RasterGetHooks();
+    if (part && part->wmsList && hooks->wmsImageFree) hooks->wmsImageFree(layer, part->wmsList);
+}
+
+Flag16 RasterWmsReload(RasterPartRec* part, const char* path) {
+    const RasterHooks* hooks = RasterGetHooks();
+    return part && hooks->wmsListReload ? hooks->wmsListReload(path, &part->wmsList) : 0;
+}
+
+Flag16 RasterWmsFeatureInfo(RasterPartRec* part, const DRect* box, int width, int height, int x, int y,
+                            void (*line)(const char* text, void* data), void* data) {
+    const RasterHooks* hooks = RasterGetHooks();
+    return part && part->wmsList && hooks->wmsFeatureInfo
+               ? hooks->wmsFeatureInfo(part->wmsList, box, width, height, x, y, line, data)
+               : 0;
+}
+
+Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kind, int openAfter,
+                             int interactive, const CoordSysRec* coordSys, int count,
+                             const RasterControlPoint* points) {
+    if (source && definition && kind == kRasterKindWms && coordSys)
+        return WmsTableOpenRecord(source, definition, coordSys);
+    if (!source || !definition || kind == kRasterKindWms) {
+        ReportSimpleError(kMsgRasterNoPicture);
+        return 0;
+    }
+    BaseTableRec* b = NewRegisterBase(source, definition, kind);
+    if (!b) return 0;
     RasterPartRec* part = RasterPartOfBase(b);
     if (!RasterTableOpen(source, part)) {
         ReleaseJobBase(b);
@@ -553,10 +624,55 @@ Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kin
     return ok;
 }
 
+namespace {
+
+// A web map's map part: the layers' bounds in its system; its background
+// colour the transparent one.
+void WmsMapPartOfLayers(BaseTableRec* base, RasterPartRec* part) {
+    const RasterHooks* hooks = RasterGetHooks();
+    DRect bounds{};
+    RasterWmsBounds(part, &bounds);
+    MapPartInit(&base->mapPart, kStorageBoundsOnly, base, 0, &part->def.coordSys, 0, 0);
+    IntRect r{};
+    CSysCoordsRectToInt(&bounds, &r, &part->def.coordSys);
+    base->mapPart.bounds = r;
+    base->mapPart.extent = r;
+    std::uint32_t colour = 0xFFFFFF;
+    part->display.transparent = hooks->wmsBackground ? hooks->wmsBackground(part->wmsList, &colour) : 0;
+    part->display.transparentColour = colour & 0xFFFFFF;
+    part->display.colourKnown = 1;
+    part->savedDisplay = part->display;
+}
+
+}  // namespace
+
+Flag16 RasterWmsRefresh(TableRec* table, const char* coordSysClause) {
+    BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    RasterPartRec* part = RasterPartOfBase(base);
+    if (!part || part->kind != kRasterKindWms || !RasterWmsReload(part, part->path)) return 0;
+    if (coordSysClause && *coordSysClause) ClauseToCoordSys(&part->def.coordSys, coordSysClause, 1);
+    WmsMapPartOfLayers(base, part);
+    SaveDefinition(base);
+    if (RasterGetHooks()->notifyTable) RasterGetHooks()->notifyTable(table);
+    return 1;
+}
+
 Flag16 RasterTableDefine(const char* path, BaseTableRec* base, RasterPartRec* part) {
     if (!part || !base) {
         ReportSimpleError(kMsgRasterNoPicture);
         return 0;
+    }
+    if (part->kind == kRasterKindWms) {
+        // The service's layers give the bounds; its background colour is the transparent one.
+        const RasterHooks* hooks = RasterGetHooks();
+        if (!hooks->wmsListLoad) {
+            ReportError(kSevError, kMsgNotAvailable, "Type WMS");
+            return 0;
+        }
+        if (!hooks->wmsListLoad(path, &part->wmsList)) return 0;
+        StrCopyBounded(part->path, path ? path : "", sizeof part->path);
+        WmsMapPartOfLayers(base, part);
+        return 1;
     }
     if (!RasterTableOpen(path, part)) return 0;
     RasterImageRec* rec = ImageOf(part);
@@ -619,6 +735,7 @@ void RasterTableFree(MemHandle* handle) {
     if (!handle || !*handle) return;
     auto* part = static_cast<RasterPartRec*>(*handle);
     if (part->kind != kRasterKindWms && part->image) RasterTableClose(part);
+    if (part->wmsList && RasterGetHooks()->wmsListFree) RasterGetHooks()->wmsListFree(&part->wmsList);
     RasterDefFree(&part->def);
     FreeHandle(handle);
 }

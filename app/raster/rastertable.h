@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "geometry/rect.h"
 #include "raster/hooks.h"
 #include "raster/rasterrec.h"
 
@@ -68,6 +69,22 @@ RasterPartRec* RasterPartOfDef(RasterDefRec* def);
 // Opens the raster part of an open grid table again from its file (after
 // the file changed), registering it again when asked.
 Flag16 RasterTableReopen(const char* file, const char* alias, int registerAgain);
+
+// A WMS part's services (raster kind 2): its layers' bounds in its
+// coordinate system, the temporary picture of a map window layer (its key)
+// and the picture of a box at a size into it, the layer's picture let go, and
+// the layer list read again from its map definition file.
+Flag16 RasterWmsBounds(RasterPartRec* part, DRect* out);
+Flag16 RasterWmsImageFile(RasterPartRec* part, const void* layer, char* out, int size);
+Flag16 RasterWmsRequestImage(RasterPartRec* part, const void* layer, const DRect* box, int width, int height);
+void RasterWmsImageFree(RasterPartRec* part, const void* layer);
+Flag16 RasterWmsReload(RasterPartRec* part, const char* path);
+// A WMS table whose map definition file was changed: read again, its
+// coordinate system (a CoordSys clause, or null to keep it), bounds and
+// background taken again, its definition saved and its windows told.
+Flag16 RasterWmsRefresh(TableRec* table, const char* coordSysClause);
+Flag16 RasterWmsFeatureInfo(RasterPartRec* part, const DRect* box, int width, int height, int x, int y,
+                            void (*line)(const char* text, void* data), void* data);
 
 // The transparent colour of a raster part, given red in the low byte.
 Flag16 RasterSetTransparentColour(RasterPartRec* part, int on, std::uint32_t colour);

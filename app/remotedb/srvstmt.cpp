@@ -833,7 +833,7 @@ Flag16 SrvCreateResultTable(SrvConnection* c, SrvStatement* st) {
     std::string text = std::string("Create Table \"") + st->targetTable + "\" (";
     std::int32_t n = c->entries->numColumns(c, st);
     if (n < 0) SrvReportConnError(c);
-    std::vector<std::string> used;
+    ColumnNameSet used;
     for (std::int32_t i = 1; i <= n; ++i) {
         if (i > 1) text += ",";
         std::string name = SrvColumnNameText(c, st, i, 1);

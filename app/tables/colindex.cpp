@@ -42,7 +42,14 @@ Flag16 IndexColumnDefine(const char* text, IndexFile* file, IndexColumn* column,
                          int unique) {
     if (!IndexNumberParse(text, file, column)) return 0;
     column->unique = static_cast<std::uint8_t>(unique != 0);
-    return IndexKeyInit(&column->key, ColumnKeyType(type), width);
+    if (!IndexKeyInit(&column->key, ColumnKeyType(type), width)) return 0;
+    // The tree's keys must be as long as the column's: a file that says
+    // otherwise would have its keys copied past the column's key.
+    if (file->slots[column->number - 1].keyLength != column->key.width) {
+        IndexKeyClear(&column->key);
+        return 0;
+    }
+    return 1;
 }
 
 Flag16 IndexNumberParse(const char* text, IndexFile* file, IndexColumn* column) {

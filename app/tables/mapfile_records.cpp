@@ -774,7 +774,18 @@ bool DecodeArc(const RecordRead& r) {
         o->u.arc.rect = GetRect(rec + 9);
         GetPenBrush(r.mf, rec + 41, o, IsInline(r.d), false, r.keepCounts);
     }
-    while (o->u.arc.end <= o->u.arc.start) o->u.arc.end = static_cast<std::int16_t>(o->u.arc.end + 3600);
+    // The end lies after the start, whole turns later. A record from outside
+    // may hold angles no arc has, near the end of the 16-bit range: they are
+    // taken within one turn, so that the end can be reached at all.
+    int start = o->u.arc.start, end = o->u.arc.end;
+    if (end <= start) end += ((start - end) / 3600 + 1) * 3600;
+    if (end > INT16_MAX) {
+        start = (start % 3600 + 3600) % 3600;
+        end = (o->u.arc.end % 3600 + 3600) % 3600;
+        if (end <= start) end += 3600;
+    }
+    o->u.arc.start = static_cast<std::int16_t>(start);
+    o->u.arc.end = static_cast<std::int16_t>(end);
     return true;
 }
 

@@ -78,10 +78,32 @@ bool RectAllZero(const IntRect& r) {
     return !r.x1 && !r.y1 && !r.x2 && !r.y2;
 }
 
-std::size_t FindNode(const MapPartStorage* st, std::int32_t row) {
-    for (std::size_t i = 0; i < st->nodes.size(); ++i)
-        if (st->nodes[i].row == row) return i;
-    return st->nodes.size();
+// The node of a row (its first, when a row has two), or the list's size.
+std::size_t FindNode(MapPartStorage* st, std::int32_t row) {
+    if (!st->rowAtValid) {
+        st->rowAt.clear();
+        st->rowAt.reserve(st->nodes.size());
+        for (std::size_t i = 0; i < st->nodes.size(); ++i) st->rowAt.try_emplace(st->nodes[i].row, i);
+        st->rowAtValid = true;
+    }
+    auto it = st->rowAt.find(row);
+    return it == st->rowAt.end() ? st->nodes.size() : it->second;
+}
+
+void NodesAppend(MapPartStorage* st, const MapListNode& node) {
+    if (st->rowAtValid) st->rowAt.try_emplace(node.row, st->nodes.size());
+    st->nodes.push_back(node);
+}
+
+void NodesInsert(MapPartStorage* st, std::size_t at, const MapListNode& node) {
+    if (at >= st->nodes.size()) return NodesAppend(st, node);
+    st->nodes.insert(st->nodes.begin() + static_cast<std::ptrdiff_t>(at), node);
+    st->rowAtValid = false;
+}
+
+void NodesErase(MapPartStorage* st, std::size_t at) {
+    st->nodes.erase(st->nodes.begin() + static_cast<std::ptrdiff_t>(at));
+    st->rowAtValid = false;
 }
 
 MapObject* NodeObject(const MapListNode& n) {
@@ -289,13 +311,10 @@ bool ListInsert(MapPartStorage* st, const MapObject* o, std::int32_t row, std::i
     if (!h) return false;
     static_cast<MapObject*>(h)->rowId = row;
     MapListNode node{h, row};
-    if (hint == 0) {
-        st->nodes.insert(st->nodes.begin(), node);
-    } else if (hint > 0 && static_cast<std::size_t>(hint) < st->nodes.size()) {
-        st->nodes.insert(st->nodes.begin() + hint, node);
-    } else {
-        st->nodes.push_back(node);
-    }
+    if (hint >= 0 && static_cast<std::size_t>(hint) < st->nodes.size())
+        NodesInsert(st, static_cast<std::size_t>(hint), node);
+    else
+        NodesAppend(st, node);
     return true;
 }
 
@@ -399,7 +418,7 @@ Flag16 MapPartDeleteObject(MapPartWriteContext*, MapPartRec* part, std::int32_t 
                 InitMapObject(old, kObjNone);
             } else {
                 FreeMapObject(&st->nodes[i].object);
-                st->nodes.erase(st->nodes.begin() + static_cast<std::ptrdiff_t>(i));
+                NodesErase(st, i);
             }
             removed = true;
             break;
@@ -436,7 +455,7 @@ Flag16 MapPartMarkDeleted(MapPartWriteContext* ctx, MapPartRec* part, std::int32
     MemHandle h = nullptr;
     MapObject* mark = nullptr;
     if (!NewMapObject(&h, &mark, kObjNone, 0)) return 0;
-    st->nodes.push_back(MapListNode{h, row});
+    NodesAppend(st, MapListNode{h, row});
     return 1;
 }
 
@@ -479,8 +498,8 @@ Flag16 MapPartUpdateObject(MapPartWriteContext* ctx, MapPartRec* part, const Map
         if (hint >= 0 && static_cast<std::size_t>(hint) != i &&
             static_cast<std::size_t>(hint) < st->nodes.size()) {
             MapListNode n = st->nodes[i];
-            st->nodes.erase(st->nodes.begin() + static_cast<std::ptrdiff_t>(i));
-            st->nodes.insert(st->nodes.begin() + hint, n);
+            NodesErase(st, i);
+            NodesInsert(st, static_cast<std::size_t>(hint), n);
         }
         MapPartNoteObject(part, o);
         AddCounts(part, counts, -1);
@@ -610,7 +629,7 @@ Flag16 MapPartFeedObject(MapPartRec* part, const MapObject* o, std::int32_t row)
     MemHandle h = ObjClone(o);
     if (!h) return 0;
     static_cast<MapObject*>(h)->rowId = row;
-    st->nodes.push_back(MapListNode{h, row});
+    NodesAppend(st, MapListNode{h, row});
     return 1;
 }
 
@@ -619,6 +638,7 @@ void MapPartFeedReset(MapPartRec* part) {
     if (!st || part->storageKind != kStorageList) return;
     for (MapListNode& n : st->nodes) FreeMapObject(&n.object);
     st->nodes.clear();
+    st->rowAtValid = false;
     st->changeCount++;
 }
 

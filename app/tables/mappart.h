@@ -4,6 +4,7 @@
 // keeps a coordinate system and bounds (kind 3). Server tables (kind 4) are
 // refused here.
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/types.h"
@@ -23,7 +24,12 @@ struct MapListNode {
 struct MapPartStorage {
     MapFileState map;                // kind 1
     std::vector<MapListNode> nodes;  // kind 2, in list order
-    std::int32_t changeCount;        // raised by every store, replace and delete
+    // Where each row's (first) node stands in `nodes`: kept up to date while
+    // the list grows at its end, made again at the next look-up after a
+    // change that moves nodes (mappart.cpp changes `nodes` only through it).
+    std::unordered_map<std::int32_t, std::size_t> rowAt;
+    bool rowAtValid;
+    std::int32_t changeCount;  // raised by every store, replace and delete
     std::int32_t largestData;
     std::int32_t scanBufferSize;
 };

@@ -29,16 +29,6 @@ constexpr int kVersionRegistered = 300;
 constexpr int kVersionAccess = 410;
 constexpr int kVersionShapefile = 700;
 
-void RemoveMapFiles(const char* definitionPath) {
-    for (FileKind kind : {FileKind{5}, FileKind{6}}) {
-        char path[kPathSize], found[kPathSize];
-        PathCopyWithKindExt(path, definitionPath, kind);
-        if (!PathFileExists(path, kFileKindAnyName) && PathFindCase(path, found, sizeof found))
-            StrCopyBounded(path, found, sizeof path);
-        PathRemove(path);
-    }
-}
-
 // The latest modification of a shapefile's three files, for its refresh.
 bool ShapefileNewest(const char* dbfPath, struct stat* newest) {
     bool any = false;
@@ -114,7 +104,7 @@ Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, in
                   : driverType == kDriverShapefile ? kVersionShapefile
                                                    : kVersionRegistered;
     // Objects converted from an earlier registration are made again.
-    if (shapefile) RemoveMapFiles(definitionPath);
+    if (shapefile) ShapefileCacheRemove(definitionPath);
     TableSetVersions(b, version);
     // An Access table's row keys are written while its columns are read: an old
     // file of them waits aside until the new definition is in place.
@@ -190,7 +180,7 @@ Flag16 ForeignTableRefresh(const char* sourcePath, const char* definitionPath, B
         newer = s.st_mtim.tv_sec > d.st_mtim.tv_sec ||
                 (s.st_mtim.tv_sec == d.st_mtim.tv_sec && s.st_mtim.tv_nsec > d.st_mtim.tv_nsec);
         // The objects converted from the old shapes go with them.
-        if (newer) RemoveMapFiles(definitionPath);
+        if (newer) ShapefileCacheRemove(definitionPath);
     } else if (!FileTimesCompare(sourcePath, definitionPath, &newer)) {
         return 0;
     }

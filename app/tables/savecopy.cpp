@@ -52,7 +52,7 @@ bool PlainColumnRef(MemHandle code, BaseTableRec** base, int* number) {
 // The copy's column for a source column: a plain reference keeps its base
 // column's type and width; a computed column takes its result type.
 // Names are made valid for a table ("COL2" becomes "_COL2") and kept apart.
-void CopyColumnDesc(const QueryColumn& q, int number, ColumnDesc* c, std::vector<std::string>* used) {
+void CopyColumnDesc(const QueryColumn& q, int number, ColumnDesc* c, ColumnNameSet* used) {
     ColumnNameOrCol(c->name, sizeof c->name, &q, number);
     MakeValidColumnName(c->name, used);
     BaseTableRec* base = nullptr;
@@ -403,7 +403,7 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
         b->columns[0].cell.type = kColInteger;
         b->columns[0].width = 4;
     }
-    std::vector<std::string> used;
+    ColumnNameSet used;
     for (int i = 0; i < count; ++i) CopyColumnDesc(qcols[i], i, &b->columns[i], &used);
     TableRec* copy = SpareTableCreate(&work, b);
     Flag16 ok = copy != nullptr;

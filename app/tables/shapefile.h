@@ -157,6 +157,18 @@ void ShapefileDefaultCoordSys(ShapefileTableSpec* spec);
 // The coordinate system of a shapefile's .prj (ESRI well-known text) as
 // CoordSys clause text; false when there is none or it is not understood.
 bool ShapefilePrjClause(const char* shapefilePath, std::string* clause);
+// The objects a shapefile table keeps beside its definition (PersistentCache
+// On): its map and id files, made under the work name and renamed into place
+// when whole, and then a stamp of the shapes and rows they were made from.
+// The work name: the definition's path without its extension, and "~new".
+std::string ShapefileCacheWorkPath(const char* definitionPath);
+// Removes the kept objects, their stamp and a work left by a run cut short.
+void ShapefileCacheRemove(const char* definitionPath);
+// Whether the kept objects are whole and made from the shapefile as it is now
+// (its shapes' and index's sizes and times, the table's rows).
+bool ShapefileCacheCurrent(const char* definitionPath, const char* shapefilePath, std::int32_t rows);
+// Writes the stamp once the files are in place; false when it cannot be.
+bool ShapefileCacheStamp(const char* definitionPath, const char* shapefilePath, std::int32_t rows);
 // The dBASE file beside a shapefile path (any of its files).
 std::string ShapefileDbfPath(const char* path);
 // The character set named by a shapefile's .cpg: 1 a set of the program,

@@ -44,6 +44,10 @@ struct Conversion {
     MapObject object;
     std::vector<DPoint> coords;
     std::vector<IntPoint> nodes;
+    // The sections of the shape being built: their node counts and nodes,
+    // put into the object in one pass when every part is read.
+    std::vector<std::int32_t> partCounts;
+    std::vector<IntPoint> partNodes;
     std::int32_t rows;
     std::int32_t next;  // the row read next
     std::int32_t processed;
@@ -125,39 +129,31 @@ void ToInternal(Conversion& c, std::int32_t first, std::int32_t count) {
 
 // One part of the shape as a section; a ring without its closing point, and
 // a ring of fewer than three nodes is no ring.
-bool AddSection(Conversion& c, std::int32_t first, std::int32_t count, bool ring) {
+void AddSection(Conversion& c, std::int32_t first, std::int32_t count, bool ring) {
     ToInternal(c, first, count);
     std::int32_t n = count;
     if (ring && n > 1 && c.nodes[0].x == c.nodes[static_cast<std::size_t>(n - 1)].x &&
         c.nodes[0].y == c.nodes[static_cast<std::size_t>(n - 1)].y)
         --n;
-    if (ring && n < 3) return true;
-    if (n < 1) return true;
-    int index = -1;
-    if (!ObjAddSection(&c.object, n, &index)) return false;
-    return ObjInsertNodes(&c.object, index, 0, c.nodes.data(), n) != 0;
+    if (ring && n < 3) return;
+    if (n < 1) return;
+    c.partCounts.push_back(n);
+    c.partNodes.insert(c.partNodes.end(), c.nodes.begin(), c.nodes.begin() + n);
 }
 
 // The triangles of a multipatch strip or fan, each a ring of three.
-bool AddTriangles(Conversion& c, std::int32_t first, std::int32_t count, bool fan) {
+void AddTriangles(Conversion& c, std::int32_t first, std::int32_t count, bool fan) {
     for (std::int32_t i = 2; i < count; ++i) {
         std::int32_t a = fan ? first : first + i - 2;
         std::int32_t idx[3] = {a, first + i - 1, first + i};
-        std::vector<double> saved(6);
         const double* p = c.shape.points.data();
-        for (int k = 0; k < 3; ++k) {
-            saved[2 * k] = p[2 * idx[k]];
-            saved[2 * k + 1] = p[2 * idx[k] + 1];
-        }
         c.coords.resize(3);
         c.nodes.resize(3);
-        for (int k = 0; k < 3; ++k) c.coords[k] = DPoint{saved[2 * k], saved[2 * k + 1]};
+        for (int k = 0; k < 3; ++k) c.coords[k] = DPoint{p[2 * idx[k]], p[2 * idx[k] + 1]};
         CSysCoordsToInt(c.coords.data(), c.nodes.data(), &c.spec->coordSys, 3);
-        int index = -1;
-        if (!ObjAddSection(&c.object, 3, &index) || !ObjInsertNodes(&c.object, index, 0, c.nodes.data(), 3))
-            return false;
+        c.partCounts.push_back(3);
+        c.partNodes.insert(c.partNodes.end(), c.nodes.begin(), c.nodes.end());
     }
-    return true;
 }
 
 // The object of the shape just read; false when it could not be built (with
@@ -192,16 +188,20 @@ bool BuildObject(Conversion& c) {
             } else {
                 o.pen = spec.styles.linePen;
             }
-            for (std::int32_t i = 0; ok && i < s.partCount; ++i) {
+            c.partCounts.clear();
+            c.partNodes.clear();
+            for (std::int32_t i = 0; i < s.partCount; ++i) {
                 std::int32_t first = s.partStarts[static_cast<std::size_t>(i)];
                 std::int32_t end =
                     i + 1 < s.partCount ? s.partStarts[static_cast<std::size_t>(i + 1)] : s.pointCount;
                 int type = s.partTypes.empty() ? 5 : s.partTypes[static_cast<std::size_t>(i)];
                 if (type == 0 || type == 1)
-                    ok = AddTriangles(c, first, end - first, type == 1);
+                    AddTriangles(c, first, end - first, type == 1);
                 else
-                    ok = AddSection(c, first, end - first, region);
+                    AddSection(c, first, end - first, region);
             }
+            ok = ObjAppendSections(&o, static_cast<int>(c.partCounts.size()), c.partCounts.data(),
+                                   c.partNodes.data()) != 0;
             if (ok && ObjSectionCount(&o) == 0) {
                 // Nothing drawable in it: the row gets no object.
                 ObjFreeData(&o);
@@ -410,10 +410,21 @@ Flag16 ShapefileOpenTable(const ShapefileTableSpec* spec) {
         c.reader = &reader;
         c.kind = ShapefileObjectKind(reader.ShapeType());
         ok = MakeMapPart(b, spec);
+        // A cache to keep is written under its work name and put in place
+        // when whole, its stamp last: a run cut short leaves none that
+        // passes for whole.
+        char definition[kPathSize] = {};
+        const bool keep = ok && spec->persistentCache && b->definition > 0;
+        if (keep) {
+            FileGetPath(b->definition, definition);
+            ok = MapPartRename(&b->mapPart, ShapefileCacheWorkPath(definition).c_str()) != 0;
+        }
         if (ok) ok = Convert(c);
+        if (ok && keep) ok = MapPartRename(&b->mapPart, definition) != 0;
         if (ok) {
             // A kept cache stays beside the definition for the next open.
-            if (spec->persistentCache) b->mapPart.flags &= static_cast<std::uint16_t>(~kMapPartDeleteFiles);
+            if (keep && ShapefileCacheStamp(definition, spec->path, b->file.rowCount))
+                b->mapPart.flags &= static_cast<std::uint16_t>(~kMapPartDeleteFiles);
         } else if (b->mapPart.storage) {
             // Nothing half-converted is left: the objects and their files go.
             TableSetObjectBase(b, 0);

@@ -2,6 +2,7 @@
 // that open tables present.
 #include "tables/tablerec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -281,6 +282,8 @@ TableRec* TableRecCreate(const TableRecRequest* rq) {
         ReportError(kSevError, kMsgOutOfMemory);
         return nullptr;
     }
+    static std::uint32_t gTableOpenSerial = 0;
+    t->openSerial = ++gTableOpenSerial;
     t->hidden = static_cast<std::uint8_t>(rq->hidden ? 1 : 0);
     t->interactive = rq->interactive;
     t->readOnlyOpen = rq->readOnlyOpen;
@@ -950,14 +953,41 @@ bool IsReservedColumnName(const char* name) {
     return true;
 }
 
-bool NameUsed(const std::vector<std::string>& used, const char* name) {
-    for (const std::string& u : used)
-        if (StrEqualNoCase(u.c_str(), name)) return true;
-    return false;
+// The name as the set keeps it: each byte folded as the case-blind comparison folds it.
+std::string ColumnNameKey(const char* name) {
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(ChrLower(static_cast<unsigned char>(c)));
+    return key;
 }
 }  // namespace
 
-void MakeValidColumnName(char* name, std::vector<std::string>* used) {
+bool ColumnNameSet::Has(const char* name) const {
+    return names_.count(ColumnNameKey(name)) != 0;
+}
+
+void ColumnNameSet::Add(const char* name) {
+    names_.insert(ColumnNameKey(name));
+}
+
+void ColumnNameSet::MakeUnique(char name[32]) {
+    if (Has(name)) {
+        char stem[26];
+        StrCopyBounded(stem, name, sizeof stem);
+        // Names only join the set, so none below the last one given is free.
+        unsigned& n = next_.try_emplace(ColumnNameKey(stem), 2).first->second;
+        for (;; ++n) {
+            // A long stem gives way to the digits, so the name never loses them.
+            const int digits = std::snprintf(nullptr, 0, "%u", n);
+            const int keep = std::min<int>(static_cast<int>(std::strlen(stem)), 30 - digits);
+            std::snprintf(name, 32, "%.*s_%u", keep, stem, n);
+            if (!Has(name)) break;
+        }
+        ++n;
+    }
+    Add(name);
+}
+
+void MakeValidColumnName(char* name, ColumnNameSet* used) {
     char work[32];
     StrCopyBounded(work, name, sizeof work);
     if (IsValidIdentifier(work) && IsReservedColumnName(work)) {
@@ -967,17 +997,7 @@ void MakeValidColumnName(char* name, std::vector<std::string>* used) {
     } else if (!IsValidIdentifier(work)) {
         MakeValidIdentifier(work);
     }
-    if (used) {
-        if (NameUsed(*used, work)) {
-            char stem[26];
-            StrCopyBounded(stem, work, sizeof stem);
-            for (unsigned n = 2;; ++n) {
-                std::snprintf(work, sizeof work, "%s_%u", stem, n);
-                if (!NameUsed(*used, work)) break;
-            }
-        }
-        used->emplace_back(work);
-    }
+    if (used) used->MakeUnique(work);
     StrCopyBounded(name, work, 32);
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "coordsys/coordsys.h"
@@ -241,6 +243,9 @@ struct TableRec {
     // User actions taken away by Set Table (1: off): browse, close, display
     // in a map, edit, add to a map, remove from a map.
     std::int16_t userOff[6];
+    // Unique among the records made in this run: a holder of a record's
+    // address tells it from a later record made at the same address.
+    std::uint32_t openSerial;
 };
 
 enum : int { kUserBrowse = 0, kUserClose, kUserDisplayMap, kUserEdit, kUserMap, kUserRemoveMap };
@@ -395,10 +400,24 @@ Flag16 ResolveColumnRef(int tableCount, TableRec** tables, const char* name, Tab
 Flag16 CheckColumnName(const char* name);
 // The column's name, or "COL<n>" where the name cannot stand in statement text.
 void ColumnNameOrCol(char* out, std::size_t size, const QueryColumn* column, int number);
+// Column names handed out so far, told apart without regard to case, with the
+// next number to try after each stem: a name made unique costs the same
+// however many of its kind came before.
+class ColumnNameSet {
+  public:
+    bool Has(const char* name) const;
+    void Add(const char* name);
+    // The name, or "<stem>_2", "<stem>_3", ... when it is taken (the stem: its
+    // first 25 bytes), the first that is free; it joins the set.
+    void MakeUnique(char name[32]);
+
+  private:
+    std::unordered_set<std::string> names_;
+    std::unordered_map<std::string, unsigned> next_;
+};
 // Turns a text into a valid column name (at most 31 characters) in place; with
-// a list of names in use, a taken name gets "_2", "_3", ... and the final name
-// joins the list.
-void MakeValidColumnName(char* name, std::vector<std::string>* usedNames);
+// the names in use, a taken name gets "_2", "_3", ... and joins them.
+void MakeValidColumnName(char* name, ColumnNameSet* usedNames);
 // The name (by ColumnNameOrCol) of the first column whose expression equals code.
 Flag16 QueryColumnName(TableRec* table, MemHandle code, char* out, std::size_t size);
 // Replaces a text that names a column (without regard to case) by that column's name.

@@ -72,17 +72,6 @@ void DataFilePath(const TableDefinitionContext& ctx, const char* defPath, int dr
         StrCopyBounded(out, found, kPathSize);
 }
 
-// The map and id files of a definition, wherever their case.
-void RemoveMapFiles(const char* defPath) {
-    for (FileKind kind : {kMapKind, FileKind{6}}) {
-        char path[kPathSize], found[kPathSize];
-        PathCopyWithKindExt(path, defPath, kind);
-        if (!PathFileExists(path, kFileKindAnyName) && PathFindCase(path, found, sizeof found))
-            StrCopyBounded(path, found, sizeof path);
-        PathRemove(path);
-    }
-}
-
 bool DataBesideDefinition(FileHandle data, FileHandle definition) {
     char a[kPathSize], b[kPathSize];
     FileGetFolder(data, a);
@@ -201,9 +190,11 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
     if (shapefile) {
         StrCopyBounded(shapes->path, dataPath, sizeof shapes->path);
         b->file.block.dbf.shapeCache = static_cast<std::uint8_t>(shapes->persistentCache != 0);
-        // Objects left by a run that was not to keep them are made again.
-        if (hasMap && !shapes->persistentCache) {
-            RemoveMapFiles(defPath);
+        // Objects left by a run that was not to keep them, by a run cut short,
+        // or made from other shapes, are made again.
+        if (!hasMap || !shapes->persistentCache ||
+            !ShapefileCacheCurrent(defPath, dataPath, b->file.rowCount)) {
+            ShapefileCacheRemove(defPath);
             hasMap = false;
         }
         if (!shapes->coordSysSet) ShapefileDefaultCoordSys(shapes);

@@ -26,18 +26,28 @@ void Put(ThemeEntry& e, const char* text) {
     e.flags &= ~kThmEntryTextUser;
 }
 
-std::string FormatCell(const ThemeRec* t, const ValueCell* cell, std::size_t limit) {
+// The digits of the theme's legend numbers, worked out once for all its entries
+// (they depend on every bound), and whether they are written in scientific form.
+struct LegendFormat {
+    std::int32_t digits;
+    Flag16 scientific;
+};
+
+LegendFormat LegendFormatOf(const ThemeRec* t) {
+    return {ThmLegendDigits(t, t->kind), ThmRangeBoundValue(t)};
+}
+
+std::string FormatCell(const LegendFormat& f, const ValueCell* cell, std::size_t limit) {
     char text[96] = {};
-    const std::int32_t digits = ThmLegendDigits(t, t->kind);
-    ValueFormatForLegend(cell, text, limit + 1 < sizeof text ? limit + 1 : sizeof text, digits,
-                         ThmRangeBoundValue(t));
+    ValueFormatForLegend(cell, text, limit + 1 < sizeof text ? limit + 1 : sizeof text, f.digits,
+                         f.scientific);
     return text;
 }
 
-std::string LegendNumberText(const ThemeRec* t, double x, std::size_t limit) {
+std::string LegendNumberText(const LegendFormat& f, double x, std::size_t limit) {
     ValueCell c{};
     MakeNumberValue(x, kValFloat, &c);
-    std::string s = FormatCell(t, &c, limit);
+    std::string s = FormatCell(f, &c, limit);
     FreeValue(&c);
     return s;
 }
@@ -180,11 +190,12 @@ void ThmBuildLegendTexts(ThemeRec* t, int force) {
     switch (t->kind) {
         case kThmRanges: {
             if (WriteAllowed(s.entries[0], force)) Put(s.entries[0], LoadResString(kStrThemeAllOthers));
+            const LegendFormat f = LegendFormatOf(t);
             for (std::int32_t i = 1; i <= s.n; ++i) {
                 ThemeEntry& e = s.entries[i];
                 if (!WriteAllowed(e, force)) continue;
-                std::string text = FormatCell(t, &e.low, 20) + " " + LoadResString(kStrThemeRangeTo) + " " +
-                                   FormatCell(t, &e.high, 20);
+                std::string text = FormatCell(f, &e.low, 20) + " " + LoadResString(kStrThemeRangeTo) + " " +
+                                   FormatCell(f, &e.high, 20);
                 Put(e, text.c_str());
             }
             return;
@@ -194,6 +205,7 @@ void ThmBuildLegendTexts(ThemeRec* t, int force) {
             char expr[257] = {};
             int type = 0;
             ThmGetExprTextFor(t, 0, expr, sizeof expr, &type);
+            const LegendFormat f = LegendFormatOf(t);
             for (std::int32_t i = 1; i <= s.n; ++i) {
                 ThemeEntry& e = s.entries[i];
                 if (type == kValLogical) {
@@ -205,7 +217,7 @@ void ThmBuildLegendTexts(ThemeRec* t, int force) {
                     continue;
                 }
                 if (!WriteAllowed(e, force)) continue;
-                Put(e, FormatCell(t, &e.low, 80).c_str());
+                Put(e, FormatCell(f, &e.low, 80).c_str());
             }
             return;
         }
@@ -213,14 +225,15 @@ void ThmBuildLegendTexts(ThemeRec* t, int force) {
             if (((s.chartFlags >> 7) & 3) != 0 && s.n >= 6) {
                 const double v = s.sizeValue;
                 const double factor[3] = {1.0, 0.5, 0.1};
+                const LegendFormat f = LegendFormatOf(t);
                 for (int k = 0; k < 3; ++k) {
                     ThemeEntry& neg = s.entries[1 + k];
                     FreeValue(&neg.low);
                     std::memset(&neg.low, 0, sizeof neg.low);
                     MakeNumberValue(-v * factor[k], kValFloat, &neg.low);
-                    if (WriteAllowed(neg, force)) Put(neg, FormatCell(t, &neg.low, 20).c_str());
+                    if (WriteAllowed(neg, force)) Put(neg, FormatCell(f, &neg.low, 20).c_str());
                     ThemeEntry& pos = s.entries[6 - k];
-                    if (WriteAllowed(pos, force)) Put(pos, LegendNumberText(t, v * factor[k], 20).c_str());
+                    if (WriteAllowed(pos, force)) Put(pos, LegendNumberText(f, v * factor[k], 20).c_str());
                 }
             } else if (s.n >= 1) {
                 Put(s.entries[1], "");
@@ -325,10 +338,11 @@ void ThmLegendRebuild(ThemeRec* t) {
             s.colourDefaults = coloured > s.n / 2 ? 1 : 0;
             ThmDefaultStyles(t);
             const bool stored = t->valuesStored && t->valuesUse;
+            const LegendFormat f = LegendFormatOf(t);
             for (std::int32_t i = 1; i <= std::min(s.n, 16); ++i) {
                 ThemeEntry& e = s.entries[i];
                 if (stored) {
-                    Put(e, FormatCell(t, &e.low, 80).c_str());
+                    Put(e, FormatCell(f, &e.low, 80).c_str());
                 } else if (Automatic(e)) {
                     const std::string number = std::to_string(i);
                     Put(e, MessageFill(LoadResString(kStrThemeFrameValue), {number.c_str()}).c_str());

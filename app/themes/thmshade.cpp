@@ -89,6 +89,19 @@ Flag16 ParseEntryStyles(ThemeEntry* e) {
     }
 }
 
+// A theme holds at most as many ranges or values as an individual-values
+// theme may (the table's distinct values): a statement that gives more is
+// refused with the count it gave.
+constexpr std::int32_t kThmMaxEntries = 1600;
+
+Flag16 EntryCountAllowed(const ThemeRec* t, std::int32_t count) {
+    if (count <= kThmMaxEntries || (t->kind != kThmRanges && t->kind != kThmValues)) return 1;
+    const std::string given = std::to_string(count), most = std::to_string(kThmMaxEntries);
+    ReportError(kSevError, t->kind == kThmRanges ? kMsgThemeTooManyRanges : kMsgThemeTooManyValues,
+                given.c_str(), most.c_str());
+    return 0;
+}
+
 bool AtEntriesEnd() {
     return StatementEndsHere() || TestKeyword(kKwHash);
 }
@@ -116,6 +129,7 @@ Flag16 ParseEntryList(ThemeRec* t, bool redistricter, int valueType) {
         if (!TestKeyword(kKwComma)) break;
         AdvanceToken();
     }
+    if (!EntryCountAllowed(t, s.n)) return 0;
     bool haveDefault = false;
     if (TestKeyword(kKwDefault)) {
         if (!ParseThemeEntry(&set, &dflt, t->kind, 1, redistricter, valueType)) return 0;
@@ -271,7 +285,8 @@ Flag16 ParseValuesClauses(ThemeRec* t, int isSet) {
         ThemeEntry e{};
         ThemeStyleSet d{};
         DefaultsOf(s.n + 1, s.colourDefaults, &d);
-        if (!ParseThemeEntry(&d, &e, kThmValues, 0, redistricter, type) || !ThemeEntryAppend(t, &e)) {
+        if (!ParseThemeEntry(&d, &e, kThmValues, 0, redistricter, type) || !EntryCountAllowed(t, s.n + 1) ||
+            !ThemeEntryAppend(t, &e)) {
             ThmEntryClear(&e);
             return 0;
         }
@@ -362,7 +377,7 @@ Flag16 RangesFromArrays(ThemeRec* t, const ValueCell* valuesCell, const ValueCel
     }
     ThemeSettings& s = t->s;
     const std::int32_t ranges = values->count / 2;
-    if (!ThmAllocEntries(t, ranges)) return 0;
+    if (!EntryCountAllowed(t, ranges) || !ThmAllocEntries(t, ranges)) return 0;
     const int type = ThmExprType(t);
     ThemeStyleSet last{};
     DefaultsOf(1, s.colourDefaults, &last);
@@ -394,12 +409,16 @@ Flag16 RangesFromArrays(ThemeRec* t, const ValueCell* valuesCell, const ValueCel
 
 Flag16 ThemeEntryAppend(ThemeRec* t, const ThemeEntry* e) {
     const std::int32_t n = t->s.n;
-    ThemeEntry* grown = nullptr;
-    if (!ThmAllocArray(&grown, n + 2)) return 0;
-    if (t->s.entries) std::memcpy(grown, t->s.entries, sizeof(ThemeEntry) * static_cast<std::size_t>(n + 1));
-    grown[n + 1] = *e;
-    ThmFreeArray(&t->s.entries);
-    t->s.entries = grown;
+    const std::size_t need = sizeof(ThemeEntry) * static_cast<std::size_t>(n + 2);
+    MemHandle block = t->s.entries;
+    if (GetHandleSize(&block) < need) {
+        // The block grows by half again (its new part zeroed), so a statement
+        // of many entries appends them in linear time.
+        void* p = nullptr;
+        if (!ResizeHandle(static_cast<std::uint32_t>(need + need / 2), &block, &p)) return 0;
+        t->s.entries = static_cast<ThemeEntry*>(p);
+    }
+    t->s.entries[n + 1] = *e;
     t->s.n = n + 1;
     return 1;
 }

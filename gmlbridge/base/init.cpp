@@ -13,9 +13,14 @@
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
 #include "gmlbridge/base/text.h"
+#include "gmlbridge/coordsys/registry.h"
+#include "platform/topology/qvx.h"
 
 namespace {
 UtilInit* gUtilInit = nullptr;
+constexpr int kUtilTermSteps = 8;
+void (*gUtilTermSteps[kUtilTermSteps])() = {};
+int gUtilTermStepCount = 0;
 
 constexpr char kTextLibrary[] = "libLexibank.so";
 
@@ -70,11 +75,16 @@ UtilInit::UtilInit(std::uint32_t poolClassCount, const HeapPoolClass* poolClasse
         Undo();
         throw kStepFailed;
     }
+    // 8. The coordinate systems.
+    CoordSysLibraryStart();
 }
 
 UtilInit::~UtilInit() = default;
 
 void UtilInit::Undo() {
+    // The topology engine's context, made by the geometry's first set operation.
+    qv_te_release();
+    CoordSysLibraryEnd();
     UtilCharsetTerm();
     if (cacheMade_) FileCacheShutdown();
     cacheMade_ = false;
@@ -119,7 +129,14 @@ bool InitUtilities(const char* moduleName, bool closeAtOnce, GmlSharingRetryFn r
                           kUtilCacheBlockSize, moduleName);
 }
 
+bool UtilAtTerm(void (*step)()) {
+    if (!step || gUtilTermStepCount >= kUtilTermSteps) return false;
+    gUtilTermSteps[gUtilTermStepCount++] = step;
+    return true;
+}
+
 void UtilTerm() {
+    while (gUtilTermStepCount > 0) gUtilTermSteps[--gUtilTermStepCount]();
     if (!gUtilInit) return;
     UtilInit* init = gUtilInit;
     gUtilInit = nullptr;

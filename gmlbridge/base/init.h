@@ -39,6 +39,9 @@ bool UtilInitCreate(std::uint32_t poolClassCount, const HeapPoolClass* poolClass
                     const char* moduleName);
 // Whether the utility layer is up.
 bool UtilInitialised();
+// A step for the end of the library, run by UtilTerm before the utility
+// layer goes (the last one given first); false when no room is left.
+bool UtilAtTerm(void (*step)());
 // The path of the text library beside a module (its folder and the text
 // library's file name); false when the module cannot be found.
 bool UtilTextLibraryPath(const char* moduleName, char* out, std::size_t size);

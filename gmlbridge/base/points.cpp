@@ -310,6 +310,15 @@ bool CoordListParser::Parse(const char* text, int length, bool startAfresh) {
 
 // ---- Version numbers ----
 
+VersionNumber::VersionNumber(const char* text) {
+    WriteText();
+    Assign(text);
+}
+
+void VersionNumber::WriteText() {
+    std::snprintf(text_, sizeof text_, "%u.%u.%u", major_, minor_, release_);
+}
+
 void VersionNumber::Parse(const char* text) {
     major_ = minor_ = release_ = 0;
     const char* p = text ? text : "";
@@ -330,7 +339,49 @@ void VersionNumber::Parse(const char* text) {
             number(&release_);
         }
     }
-    std::snprintf(text_, sizeof text_, "%u.%u.%u", major_, minor_, release_);
+    WriteText();
+}
+
+void VersionNumber::Assign(const char* text) {
+    if (!text) return;
+    const char* p = text;
+    // A part read and failed is 0, and the parts after it are not read.
+    auto number = [&p](unsigned* out) {
+        std::uint32_t v = 0;
+        const char* end = nullptr;
+        if (!UtilParseUnsigned10(p, &v, &end)) {
+            *out = 0;
+            return false;
+        }
+        *out = v;
+        p = end;
+        return true;
+    };
+    if (number(&major_) && *p == '.') {
+        ++p;
+        if (number(&minor_) && *p == '.') {
+            ++p;
+            number(&release_);
+        }
+    }
+    WriteText();
+}
+
+bool VersionNumber::Equals(const VersionNumber& o) const {
+    return major_ == o.major_ && minor_ == o.minor_ && release_ == o.release_;
+}
+
+bool VersionNumber::IsGreater(const VersionNumber& o) const {
+    if (major_ != o.major_) return major_ > o.major_;
+    if (minor_ != o.minor_) return minor_ > o.minor_;
+    return release_ > o.release_;
+}
+
+void VersionNumber::CopyNumbers(const VersionNumberIface& other) {
+    major_ = other.GetMajor();
+    minor_ = other.GetMinor();
+    release_ = other.GetRelease();
+    UtilStrCopyN(text_, other.GetText(), sizeof text_);
 }
 
 VersionNumber* VersionNumber::FromText(const char* text) {
@@ -342,9 +393,6 @@ VersionNumber* VersionNumber::FromText(const char* text) {
 VersionNumber* VersionNumber::CopyFrom(const VersionNumberIface& other) {
     VersionNumber* v = new VersionNumber();
     if (!v) return nullptr;
-    v->major_ = other.Major();
-    v->minor_ = other.Minor();
-    v->release_ = other.Release();
-    UtilStrCopyN(v->text_, other.Text(), sizeof v->text_);
+    v->CopyNumbers(other);
     return v;
 }

@@ -130,27 +130,45 @@ CoordListParser* CoordListParserCreate(PointBuffer* buffer, const char* coordina
 class VersionNumberIface {
   public:
     virtual ~VersionNumberIface() = default;
-    virtual unsigned Major() const = 0;
-    virtual unsigned Minor() const = 0;
-    virtual unsigned Release() const = 0;
-    virtual const char* Text() const = 0;
+    virtual unsigned GetMajor() const = 0;
+    virtual unsigned GetMinor() const = 0;
+    virtual unsigned GetRelease() const = 0;
+    virtual const char* GetText() const = 0;
 };
 
+// A protocol version major.minor.release, compared number by number.
 class VersionNumber : public VersionNumberIface, public UtilHeapObject {
   public:
-    VersionNumber() = default;
+    VersionNumber() { Parse(nullptr); }
+    // 0.0.0, then the text read over it (Assign).
+    explicit VersionNumber(const char* text);
+    VersionNumber(const VersionNumber& other) { CopyNumbers(other); }
+    VersionNumber& operator=(const VersionNumber& other) {
+        CopyNumbers(other);
+        return *this;
+    }
     // A new value read from "major.minor.release" (parts missing or unreadable are 0).
     static VersionNumber* FromText(const char* text);
     // A new value with the other's numbers and text, read through its operations.
     static VersionNumber* CopyFrom(const VersionNumberIface& other);
     // Reads the text into the three numbers and writes the text "%u.%u.%u".
     void Parse(const char* text);
-    unsigned Major() const override { return major_; }
-    unsigned Minor() const override { return minor_; }
-    unsigned Release() const override { return release_; }
-    const char* Text() const override { return text_; }
+    // Reads the text over the numbers: a part the text does not come to
+    // keeps its number, a part that cannot be read becomes 0; a null text
+    // changes nothing. The text is written again.
+    void Assign(const char* text);
+    bool Equals(const VersionNumber& other) const;
+    bool IsGreater(const VersionNumber& other) const;
+    bool IsAtLeast(const VersionNumber& other) const { return Equals(other) || IsGreater(other); }
+    bool IsLess(const VersionNumber& other) const { return !IsAtLeast(other); }
+    unsigned GetMajor() const override { return major_; }
+    unsigned GetMinor() const override { return minor_; }
+    unsigned GetRelease() const override { return release_; }
+    const char* GetText() const override { return text_; }
 
   private:
+    void CopyNumbers(const VersionNumberIface& other);
+    void WriteText();
     unsigned major_ = 0, minor_ = 0, release_ = 0;
     char text_[36] = {};
 };

@@ -8,6 +8,7 @@
 // and copies keep all 32.
 #include <cstdint>
 
+#include "geometry/styles.h"
 #include "gmlbridge/base/heap.h"
 #include "gmlbridge/base/proptree.h"
 
@@ -129,8 +130,7 @@ bool StyleLinesEqual(const cLineStyle& a, const cLineStyle& b);
 // opaque brushes.
 bool StyleBrushesEqual(const cBrush& a, const cBrush& b);
 
-// ---- Symbols: 0 vector, 1 font, 2 bitmap ----
-enum : int { kSymbolVector = 0, kSymbolFont = 1, kSymbolBitmap = 2 };
+// ---- Symbols: 0 vector, 1 font, 2 bitmap (the program's kinds, geometry/styles.h) ----
 class cVectorSymbol;
 class cFontSymbol;
 class cBitmapSymbol;

@@ -136,7 +136,20 @@ class XmlNodeWrapperImpl final : public XmlNodeWrapper {
         XmlNodeWrapper* a = Attribute(name);
         bool ok = a && a->GetTextString(out);
         delete a;
+        if (!ok && name && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == ':' || name[5] == '\0')) {
+            UtilString n, uri;
+            for (std::int32_t i = 0; !ok && GetNamespaceAt(i, n, uri); ++i)
+                if (n == name) {
+                    out = uri;
+                    ok = true;
+                }
+        }
         return ok;
+    }
+    std::int32_t GetNamespaceCount() override { return XmlNodeNamespaceCount(node_); }
+    bool GetNamespaceAt(std::int32_t index, UtilString& name, UtilString& uri) override {
+        std::string n, u;
+        return XmlNodeNamespaceAt(node_, index, &n, &u) && FromUtf8(n, name) && FromUtf8(u, uri);
     }
     bool GetFirstChild(XmlNodeWrapper** out) override { return Out(out, XmlNodeFirstChild(node_)); }
     bool GetLastChild(XmlNodeWrapper** out) override { return Out(out, XmlNodeLastChild(node_)); }

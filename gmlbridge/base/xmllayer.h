@@ -101,6 +101,10 @@ class XmlNodeWrapper : public UtilHeapObject {
     virtual bool SetAttrUInt(const char* name, std::uint32_t value) = 0;
     virtual bool SetAttr(const char* name, const char* value) = 0;
     virtual bool SetAttrDouble(const char* name, double value) = 0;
+    // The namespace declarations of an element ("xmlns", "xmlns:p"), which
+    // the attribute getters by name answer too, as the DOM has them.
+    virtual std::int32_t GetNamespaceCount() = 0;
+    virtual bool GetNamespaceAt(std::int32_t index, UtilString& name, UtilString& uri) = 0;
 };
 
 class XmlNodeListWrapper : public UtilHeapObject {

@@ -531,6 +531,10 @@ void DbusCallFree(DbusCall* call) {
     delete call;
 }
 
+int DbusFd(DbusBus* bus) {
+    return bus ? SdBus().sd_bus_get_fd(bus->bus) : -1;
+}
+
 int DbusProcess(DbusBus* bus, std::uint64_t waitMicros) {
     for (;;) {
         int r = SdBus().sd_bus_process(bus->bus, nullptr);

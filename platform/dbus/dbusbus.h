@@ -68,6 +68,10 @@ int DbusReplyError(DbusCall* call, const char* name, const char* text);
 DbusCall* DbusCallKeep(DbusCall* call);
 void DbusCallFree(DbusCall* call);
 
+// The descriptor to watch for input of the connection (a loop of a toolkit
+// waits on it and then calls DbusProcess); -1 when there is none.
+int DbusFd(DbusBus* bus);
+
 // Works through what has arrived, then waits at most `waitMicros` for more.
 // 0 when the connection is gone.
 int DbusProcess(DbusBus* bus, std::uint64_t waitMicros);

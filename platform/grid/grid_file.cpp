@@ -1,9 +1,12 @@
 // Grid files: float GeoTIFF read and written through libtiff and libgeotiff.
 #include "platform/grid/grid_file.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <geotiff/geotiffio.h>
 #include <geotiff/geovalues.h>
 #include <geotiff/xtiffio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -412,26 +415,66 @@ std::string Hex6(std::uint32_t c) {
     return t;
 }
 
+// A save writes a file of its own beside the target ("<name>.new~" and six
+// letters), locked while it is written, and renames it over the target at
+// the end. One that nothing holds locked was left by a save that was cut
+// short: the next read or save of the target removes it.
+const char* const kGridWorkMark = ".new~";
+
+void RemoveLeftWork(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kGridWorkMark;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+        const std::string left = folder + "/" + e->d_name;
+        const int fd = ::open(left.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        // A save under way holds its file locked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(left.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
 // Writes through a file beside the target, renamed over it at the end.
 template <typename Fill>
 bool WriteReplacing(const std::string& path, std::string* why, Fill fill) {
-    const std::string temp = path + ".new~";
+    RemoveLeftWork(path);
+    std::string temp = path + kGridWorkMark + "XXXXXX";
+    const int lock = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (lock < 0) {
+        *why = "the file cannot be created";
+        return false;
+    }
+    ::flock(lock, LOCK_EX);
     bool ok = false;
     {
         GridTiff t;
         if (!t.Open(&temp, nullptr, 0, "w")) {
             *why = t.log.empty() ? "the file cannot be created" : t.log;
+            ::unlink(temp.c_str());
+            ::close(lock);
             return false;
         }
         ok = fill(t.tif);
         if (ok && t.tif && !TIFFFlush(t.tif)) ok = false;
         if (!ok && why->empty()) *why = t.log;
     }
+    // A new file gets the permissions a plain create gives, not the private ones of its work file.
+    if (ok) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(lock, 0666 & ~mask);
+    }
     if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
         *why = "the file cannot be replaced";
         ok = false;
     }
     if (!ok) ::unlink(temp.c_str());
+    ::close(lock);
     return ok;
 }
 
@@ -529,6 +572,7 @@ void GridInfoParse(const char* text, std::size_t size, GridData* g) {
 }
 
 bool GridFileRead(const std::string& path, GridData* g, std::string* why) {
+    RemoveLeftWork(path);
     GridTiff t;
     if (!t.Open(&path, nullptr, 0, "r")) {
         *why = t.log;

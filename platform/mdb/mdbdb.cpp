@@ -26,6 +26,9 @@ struct MdbTable {
 
 namespace {
 
+// What the database format allows a table (the format's own limits).
+constexpr unsigned kMostColumns = 255, kMostIndexes = 32;
+
 // libmdb (and glib under it) is opened on the first database: a run that
 // reads none never loads them.
 constexpr const char* kMdbLibrary = "libmdb.so.3";
@@ -141,6 +144,23 @@ bool PagesInside(MdbDatabase* db, MdbTableDef* def) {
     return false;
 }
 
+// The catalog's own table (MSysObjects, on page 2), read as the reader reads
+// it before it walks the catalog: a damaged file whose catalog has no page
+// map, or pages past its end, is no database (the reader would follow them).
+bool CatalogInside(MdbDatabase* db) {
+    MdbCatalogEntry entry{};
+    entry.mdb = db->handle;
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = 2;
+    std::strcpy(entry.object_name, "MSysObjects");
+    if (db->pageCount <= 2) return false;
+    MdbTableDef* def = MdbLib().mdb_read_table(&entry);
+    if (!def) return false;
+    const bool inside = PagesInside(db, def);
+    MdbLib().mdb_free_tabledef(def);
+    return inside;
+}
+
 }  // namespace
 
 const std::vector<MdbError>& MdbErrors() {
@@ -175,7 +195,7 @@ int MdbOpen(const char* path, MdbDatabase** database) {
         ok = pageSize > 0 && st.st_size % pageSize == 0;
         db->pageCount = ok ? st.st_size / pageSize : 0;
     }
-    if (ok) ok = MdbLib().mdb_read_catalog(db->handle, MDB_TABLE) != nullptr;
+    if (ok) ok = CatalogInside(db) && MdbLib().mdb_read_catalog(db->handle, MDB_TABLE) != nullptr;
     if (!ok) {
         MdbClose(db);
         return Fail(kMdbErrNotDatabase, std::string("Unrecognized database format '") + path + "'.");
@@ -252,6 +272,13 @@ int MdbTableOpen(MdbDatabase* db, const char* name, MdbTable** table) {
     if (!entry)
         return Fail(kMdbErrItemNotFound, std::string("Table '") + (name ? name : "") + "' not found.");
     MdbTableDef* def = MdbLib().mdb_read_table(entry);
+    // A table has at most 255 columns and 32 indexes: the counts of a damaged
+    // definition would have the reader make millions of them.
+    if (def &&
+        (def->num_cols > kMostColumns || def->num_idxs > kMostIndexes || def->num_real_idxs > kMostIndexes)) {
+        MdbLib().mdb_free_tabledef(def);
+        def = nullptr;
+    }
     if (!def || !MdbLib().mdb_read_columns(def) || !PagesInside(db, def)) {
         if (def) MdbLib().mdb_free_tabledef(def);
         return Fail(kMdbErrNotDatabase, "Table '" + std::string(name) + "' cannot be read: '" + db->path +

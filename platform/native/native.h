@@ -121,6 +121,7 @@ enum : int {
     PWLN_MDICLIENT = 2,  // the document area of a frame
     PWLN_MDICHILD = 3,   // a document window inside a document area
     PWLN_DIALOG = 4,     // a dialog box: a frame of its own whose client area holds controls
+    PWLN_FOREIGN = 5,    // a window of another program that windows of ours are made in
 };
 
 // Style bits of a native window.
@@ -623,6 +624,19 @@ struct PwlNativeDriver {
     // The outer width of a document window whose title bar shows `title`
     // whole beside its icon and buttons.
     int (*document_title_width)(const char* title);
+    // A window of another program (a native window number of the system's)
+    // in which windows of ours can be made as children; null when no such
+    // window exists. The same number gives the same handle.
+    PwlNwnd (*foreign_window)(uintptr_t id);
+    // The process that owns a native window of the system's, from the window
+    // or its nearest ancestor that names it; 0 when unknown.
+    long (*window_owner_pid)(uintptr_t id);
+    // Moves a child window into another parent: one of ours, or a native
+    // window of the system's by its number (another program's), where it
+    // lies as a window of its own at its place, kept inside the new parent.
+    // Neither puts it back where it was made. 0 when the window or the
+    // parent does not exist.
+    int (*set_parent)(PwlNwnd w, PwlNwnd parent, uintptr_t foreignId);
     // A top-level window's own rectangle on the screen, the window manager's
     // decoration left out: where a frame put back at a later start stands
     // exactly as it stood.

@@ -50,6 +50,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,7 @@
 #include "platform/native/native_text.h"
 #include "platform/native/native_text_qt.h"
 #include "platform/native/native_views_qt.h"
+#include "platform/native/native_x11_qt.h"
 
 namespace {
 
@@ -97,6 +99,7 @@ struct PwlNativeMenu_ {
 
 struct PwlNativeWindow_ {
     int kind = PWLN_TOPLEVEL;
+    std::uintptr_t foreignId = 0;  // a window of another program: its number
     std::string cls;
     std::string title;
     uint32_t style = 0;
@@ -123,7 +126,11 @@ struct PwlNativeWindow_ {
     PwlNwnd comboOwner = nullptr;  // edit part: its drop-down list
     // The two scroll bars of a window, kept as numbers (min, max, pos).
     int bars[2][3] = {{0, 0, 0}, {0, 0, 0}};
+    // The client while it lies in another parent (Set Window ... Parent): the
+    // window then is that widget alone.
+    QWidget* away = nullptr;
     QWidget* outer() const {
+        if (away) return away;
         if (ctl) return ctl;
         if (main) return main;
         if (sub) return sub;
@@ -399,6 +406,12 @@ class PwlClient : public QWidget {
     void resizeEvent(QResizeEvent*) override {
         QtFrame frame;
         if (!live(owner_)) return;
+        if (owner_->kind == PWLN_FOREIGN) {
+            // The bridge inside another program's window: our windows in it fill it.
+            for (PwlNwnd child : owner_->children)
+                if (QWidget* o = child->outer()) o->setGeometry(rect());
+            return;
+        }
         if (owner_->lastW == width() && owner_->lastH == height()) return;
         // A document area fills the client until the size event places it.
         for (PwlNwnd child : owner_->children)
@@ -411,7 +424,10 @@ class PwlClient : public QWidget {
         QtFrame frame;
         send(owner_, PWLM_MOVE, 0, 0);
     }
-    void paintEvent(QPaintEvent* e) override { paintByProgram(owner_, this, e->region()); }
+    void paintEvent(QPaintEvent* e) override {
+        if (live(owner_) && owner_->kind == PWLN_FOREIGN) return;
+        paintByProgram(owner_, this, e->region());
+    }
 };
 
 namespace {
@@ -654,6 +670,15 @@ void placeClient(PwlNwnd w, int x, int y, int cw, int ch) {
     holdSize(w);
 }
 
+// The bridge inside another program's window, shown and filling that window.
+void showBridge(PwlNwnd bridge) {
+    if (!bridge->client || bridge->client->isVisible()) return;
+    int width = 0, height = 0;
+    if (NativeX11Size(bridge->foreignId, &width, &height))
+        bridge->client->setGeometry(0, 0, std::max(1, width), std::max(1, height));
+    bridge->client->show();
+}
+
 int defaultW() {
     return 640;
 }
@@ -725,6 +750,8 @@ PwlNwnd createWindow(const PwlNativeCreate* c) {
             break;
     }
     if (w->parent) w->parent->children.push_back(w);
+    // The bridge in another program's window shows only while windows of ours lie in it.
+    if (w->parent && w->parent->kind == PWLN_FOREIGN) showBridge(w->parent);
     if (c->style & PWLN_WS_DISABLED) w->outer()->setEnabled(false);
     send(w, PWLM_CREATE, 0, c->param);
     if (!live(w)) return nullptr;
@@ -792,6 +819,7 @@ void destroyWindow(PwlNwnd w) {
     if (w->parent && gWindows.count(w->parent)) {
         auto& sib = w->parent->children;
         sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
+        if (w->parent->kind == PWLN_FOREIGN && sib.empty() && w->parent->client) w->parent->client->hide();
         bool torn = false;
         for (PwlNwnd a = w->parent; a && !torn; a = live(a->parent) ? a->parent : nullptr) torn = a->tearing;
         const bool wasActive = w->parent->mdiActive == w ||
@@ -805,6 +833,8 @@ void destroyWindow(PwlNwnd w) {
         }
     }
     QWidget* o = w->outer();
+    // A client that lies in another parent leaves its empty document frame behind.
+    if (w->away && w->sub) w->sub->deleteLater();
     if (w->sub && w->parent && w->parent->area) w->parent->area->removeSubWindow(w->sub);
     gWindows.erase(w);
     if (next) mdiActivate(next);
@@ -2968,6 +2998,89 @@ int dragData(PwlNwnd source, const char* mime, const void* bytes, int size) {
     return done == Qt::CopyAction ? 1 : 0;
 }
 
+// A window of another program: a native widget of ours lies inside it as
+// the bridge in which our windows are made. It stays hidden until a window
+// of ours is made in it (showBridge), so that a window that only owns our
+// dialogs (Set Application Window) is never covered by it.
+PwlNwnd foreignWindow(std::uintptr_t id) {
+    for (PwlNwnd w : gWindows)
+        if (w->kind == PWLN_FOREIGN && w->foreignId == id && !w->dying) return w;
+    int width = 0, height = 0;
+    if (!NativeX11Size(id, &width, &height)) return nullptr;
+    QWindow* outside = QWindow::fromWinId(static_cast<WId>(id));
+    if (!outside) return nullptr;
+    auto* w = new PwlNativeWindow_;
+    w->kind = PWLN_FOREIGN;
+    w->foreignId = id;
+    w->client = new PwlClient(w, nullptr);
+    w->client->setAttribute(Qt::WA_NativeWindow);
+    w->client->setWindowFlags(Qt::FramelessWindowHint);
+    w->client->winId();
+    gWindows.insert(w);
+    if (QWindow* handle = w->client->windowHandle()) handle->setParent(outside);
+    w->client->setGeometry(0, 0, std::max(1, width), std::max(1, height));
+    return w;
+}
+
+long windowOwnerPid(std::uintptr_t id) {
+    return NativeX11OwnerPid(id);
+}
+
+int setParent(PwlNwnd w, PwlNwnd parent, std::uintptr_t foreignId) {
+    if (!live(w) || (w->kind != PWLN_CHILD && w->kind != PWLN_MDICHILD) || !w->client) return 0;
+    QWidget* o = w->outer();
+    const bool shown = o->isVisible();
+    const QPoint at = o->pos();
+    QWidget* into = live(parent) ? clientWidget(parent) : nullptr;
+    QWindow* outside = nullptr;
+    int width = 0, height = 0;
+    if (foreignId) {
+        if (!NativeX11Size(foreignId, &width, &height)) return 0;
+        // The wrappers of other programs' windows stay for the life of the program.
+        static std::map<std::uintptr_t, QWindow*> wrappers;
+        QWindow*& wrapper = wrappers[foreignId];
+        if (!wrapper) wrapper = QWindow::fromWinId(static_cast<WId>(foreignId));
+        outside = wrapper;
+    } else if (into) {
+        width = into->width();
+        height = into->height();
+    }
+    QWidget* c = w->client;
+    if (c->windowHandle() && !c->parentWidget()) c->windowHandle()->setParent(nullptr);
+    if (!outside && !into) {
+        // Back where it was made.
+        if (!w->away) return 1;
+        w->away = nullptr;
+        if (w->sub) {
+            w->sub->setWidget(c);
+        } else if (live(w->parent)) {
+            c->setParent(clientWidget(w->parent));
+            c->move(at);
+        }
+        if (shown) w->outer()->show();
+        return 1;
+    }
+    if (w->sub) {
+        // The document frame lets its client go (it keeps it otherwise, and refuses it back).
+        w->sub->setWidget(nullptr);
+        w->sub->hide();
+    }
+    w->away = c;
+    if (outside) {
+        c->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        c->setAttribute(Qt::WA_NativeWindow);
+        c->winId();
+        if (c->windowHandle()) c->windowHandle()->setParent(outside);
+    } else {
+        c->setParent(into);
+    }
+    // Kept inside the new parent.
+    c->move(std::clamp(at.x(), 0, std::max(0, width - c->width())),
+            std::clamp(at.y(), 0, std::max(0, height - c->height())));
+    if (shown) c->show();
+    return 1;
+}
+
 PwlNativeDriver gDriver = {
     "qt",
     init,
@@ -3053,6 +3166,9 @@ PwlNativeDriver gDriver = {
     cursorFromPixels,
     documentFrame,
     documentTitleWidth,
+    foreignWindow,
+    windowOwnerPid,
+    setParent,
     getOwnRect,
     setOwnRect,
 };

@@ -185,6 +185,10 @@ enum : int {
 };
 
 void qv_te_tol_init(TopoTolerances* t);
+// Ends the engine's GEOS context (the next call makes a new one): a library
+// that links the client calls it at its end, so nothing of it outlives an
+// unload.
+void qv_te_release();
 void qv_te_pack_init(TopoPack* p);
 int qv_te_append_item_to_list(NList** list, const TopoPack* pack, std::int32_t size);
 void qv_te_spatialobject_init(JqGeometry* g, int unused);

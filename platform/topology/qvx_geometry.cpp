@@ -227,14 +227,22 @@ JqCoord JqUnsetCoord() {
     return JqCoord{kJqUnsetXY, kJqUnsetXY, kJqUnsetZ};
 }
 
+namespace {
+GEOSContextHandle_t gQvxContext = nullptr;
+}  // namespace
+
 GEOSContextHandle_t QvxGeos() {
-    static GEOSContextHandle_t handle = [] {
-        GEOSContextHandle_t h = QVX_GEOS(GEOS_init_r)();
-        QVX_GEOS(GEOSContext_setNoticeHandler_r)(h, GeosNotice);
-        QVX_GEOS(GEOSContext_setErrorHandler_r)(h, GeosNotice);
-        return h;
-    }();
-    return handle;
+    if (!gQvxContext) {
+        gQvxContext = QVX_GEOS(GEOS_init_r)();
+        QVX_GEOS(GEOSContext_setNoticeHandler_r)(gQvxContext, GeosNotice);
+        QVX_GEOS(GEOSContext_setErrorHandler_r)(gQvxContext, GeosNotice);
+    }
+    return gQvxContext;
+}
+
+void qv_te_release() {
+    if (gQvxContext) QVX_GEOS(GEOS_finish_r)(gQvxContext);
+    gQvxContext = nullptr;
 }
 
 GEOSGeometry* QvxToGeos(const JqGeometry* g) {

@@ -67,6 +67,7 @@
     X(GEOSWKTWriter_destroy_r)        \
     X(GEOSWKTWriter_setTrim_r)        \
     X(GEOSWKTWriter_write_r)          \
+    X(GEOS_finish_r)                  \
     X(GEOS_init_r)                    \
     X(GEOSisEmpty_r)                  \
     X(GEOSisValid_r)

@@ -88,6 +88,11 @@ XmlNode* XmlNodeChildAt(const XmlNode* node, int index);
 int XmlNodeAttributeCount(const XmlNode* node);
 XmlNode* XmlNodeAttributeAt(const XmlNode* node, int index);
 XmlNode* XmlNodeAttributeNamed(const XmlNode* node, const char* qualifiedName);
+// The namespace declarations made on an element, as the DOM shows them among
+// its attributes: the name ("xmlns" or "xmlns:prefix") and the URI of each,
+// in the order written. -1 for a node that is no element.
+int XmlNodeNamespaceCount(const XmlNode* node);
+bool XmlNodeNamespaceAt(const XmlNode* node, int index, std::string* name, std::string* uri);
 // Sets or replaces an attribute of an element; "xmlns" and "xmlns:p"
 // declare a namespace.
 bool XmlNodeSetAttribute(XmlNode* element, const char* qualifiedName, const char* value);

@@ -626,6 +626,28 @@ XmlNode* XmlNodeAttributeNamed(const XmlNode* node, const char* qualifiedName) {
     return nullptr;
 }
 
+int XmlNodeNamespaceCount(const XmlNode* node) {
+    xmlNodePtr n = N(node);
+    if (!n || n->type != XML_ELEMENT_NODE) return -1;
+    int count = 0;
+    for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next) ++count;
+    return count;
+}
+
+bool XmlNodeNamespaceAt(const XmlNode* node, int index, std::string* name, std::string* uri) {
+    xmlNodePtr n = N(node);
+    if (!n || n->type != XML_ELEMENT_NODE || index < 0) return false;
+    for (xmlNsPtr ns = n->nsDef; ns; ns = ns->next)
+        if (index-- == 0) {
+            if (name)
+                *name =
+                    ns->prefix ? std::string("xmlns:") + reinterpret_cast<const char*>(ns->prefix) : "xmlns";
+            if (uri) *uri = ns->href ? reinterpret_cast<const char*>(ns->href) : "";
+            return true;
+        }
+    return false;
+}
+
 bool XmlNodeSetAttribute(XmlNode* element, const char* qualifiedName, const char* value) {
     xmlNodePtr n = N(element);
     if (!n || n->type != XML_ELEMENT_NODE || !qualifiedName || !*qualifiedName) return false;

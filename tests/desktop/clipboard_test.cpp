@@ -7,41 +7,15 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <set>
 #include <string>
-#include <thread>
 
+#include "tests/desktop/deskpaste.h"
 #include "tests/support/busrun.h"
 #include "tests/support/xdesk.h"
 
 namespace {
 
 const char* kApp = "IOrvane";
-
-// A paste whose failure the program shows in a message box: the paste runs on
-// its own thread while the box is awaited and answered as a person would.
-BusAnswer PasteAnsweringTheBox(XDesk& desk, AutomationSession& s, bool* boxShown) {
-    const long pid = s.Program().Pid();
-    std::set<unsigned long> before;
-    for (const WindowInfo& w : desk.Windows()) before.insert(w.id);
-    BusAnswer answer;
-    std::thread paste([&] { answer = s.Do("Run Menu Command 204"); });
-    WindowInfo box = desk.WaitForWindow(
-        [&](const WindowInfo& w) { return w.pid == pid && w.viewable && !before.count(w.id); }, 15000);
-    *boxShown = box.id != 0;
-    if (box.id) {
-        desk.Activate(box.id);
-        desk.Key("Return");
-    }
-    paste.join();
-    return answer;
-}
-
-BusAnswer Must(AutomationSession& s, const std::string& statement) {
-    BusAnswer a = s.Do(statement);
-    EXPECT_TRUE(a.ok) << statement << "\n" << a.Describe() << "\n" << s.Program().Err();
-    return a;
-}
 
 TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     ORV_REQUIRE_DESK_TOOLS();
@@ -50,29 +24,23 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     std::string why;
     ASSERT_TRUE(desk.Start(&why)) << why;
 
-    RunOptions oa;
-    oa.display = desk.Display();
-    PrepareRunFolders(&oa);
-    AutomationSession a(oa);
+    RunOptions oa = DeskRunOptions(desk), ob = DeskRunOptions(desk);
+    AutomationSession a(oa), b(ob);
     ASSERT_TRUE(a.Start(&why)) << why;
-    RunOptions ob;
-    ob.display = desk.Display();
-    PrepareRunFolders(&ob);
-    AutomationSession b(ob);
     ASSERT_TRUE(b.Start(&why)) << why;
 
     // The source: longitude/latitude points, one row without an object.
     const std::string pts = oa.folder + "/pts.tab";
-    Must(a, "Create Table Pts (Name Char (10), Pop Integer) File \"" + pts + "\"");
-    Must(a, "Create Map For Pts CoordSys Earth Projection 1, 104");
-    Must(a, "Insert Into Pts (Name, Pop, Obj) Values (\"west\", 20, CreatePoint(-3.5, 52.25))");
-    Must(a, "Insert Into Pts (Name, Pop) Values (\"bare\", 30)");
-    Must(a, "Insert Into Pts (Name, Pop, Obj) Values (\"small\", 5, CreatePoint(1, 50))");
-    Must(a, "Insert Into Pts (Name, Pop, Obj) Values (\"east\", 40, CreatePoint(-2.75, 53.5))");
-    Must(a, "Commit Table Pts");
-    Must(a, "Map From Pts");
-    Must(a, "Select * From Pts Where Pop > 10");
-    Must(a, "Run Menu Command 203");
+    MustDo(a, "Create Table Pts (Name Char (10), Pop Integer) File \"" + pts + "\"");
+    MustDo(a, "Create Map For Pts CoordSys Earth Projection 1, 104");
+    MustDo(a, "Insert Into Pts (Name, Pop, Obj) Values (\"west\", 20, CreatePoint(-3.5, 52.25))");
+    MustDo(a, "Insert Into Pts (Name, Pop) Values (\"bare\", 30)");
+    MustDo(a, "Insert Into Pts (Name, Pop, Obj) Values (\"small\", 5, CreatePoint(1, 50))");
+    MustDo(a, "Insert Into Pts (Name, Pop, Obj) Values (\"east\", 40, CreatePoint(-2.75, 53.5))");
+    MustDo(a, "Commit Table Pts");
+    MustDo(a, "Map From Pts");
+    MustDo(a, "Select * From Pts Where Pop > 10");
+    MustDo(a, "Run Menu Command 203");
 
     // Another program (a spreadsheet, say) reads the rows as tab-separated text.
     const std::string reader = oa.folder + "/reader.py";
@@ -97,18 +65,18 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
 
     // The target: a table in UTM zone 30 shown in a browser.
     const std::string dest = ob.folder + "/dest.tab";
-    Must(b, "Create Table Dest (Name Char (10), Pop Integer) File \"" + dest + "\"");
-    Must(b, "Create Map For Dest CoordSys Earth Projection 8, 104, \"m\", -3, 0, 0.9996, 500000, 0");
-    Must(b, "Browse * From Dest");
-    Must(b, "Run Menu Command 204");
+    MustDo(b, "Create Table Dest (Name Char (10), Pop Integer) File \"" + dest + "\"");
+    MustDo(b, "Create Map For Dest CoordSys Earth Projection 8, 104, \"m\", -3, 0, 0.9996, 500000, 0");
+    MustDo(b, "Browse * From Dest");
+    MustDo(b, "Run Menu Command 204");
     ASSERT_EQ(b.Eval("TableInfo(Dest, 8)").Text(), "3") << b.Program().Err();
     EXPECT_EQ(b.Eval("SelectionInfo(3)").Text(), "3") << "the pasted rows are the selection";
     const char* names[] = {"west", "bare", "east"};
     const char* pops[] = {"20", "30", "40"};
     const double lon[] = {-3.5, 0, -2.75}, lat[] = {52.25, 0, 53.5};
-    Must(b, "Set CoordSys Earth Projection 1, 104");
+    MustDo(b, "Set CoordSys Earth Projection 1, 104");
     for (int r = 0; r < 3; ++r) {
-        Must(b, "Fetch Rec " + std::to_string(r + 1) + " From Dest");
+        MustDo(b, "Fetch Rec " + std::to_string(r + 1) + " From Dest");
         EXPECT_EQ(b.Eval("Dest.Name").Text(), names[r]);
         EXPECT_EQ(b.Eval("Dest.Pop").Text(), pops[r]);
         if (r == 1) {
@@ -119,17 +87,17 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
         EXPECT_NEAR(std::atof(b.Eval("CentroidY(Dest.Obj)").Text().c_str()), lat[r], 1e-5);
     }
     // Stored in the target's own system: UTM metres near the zone's centre.
-    Must(b, "Set CoordSys Earth Projection 8, 104, \"m\", -3, 0, 0.9996, 500000, 0");
-    Must(b, "Fetch Rec 1 From Dest");
+    MustDo(b, "Set CoordSys Earth Projection 8, 104, \"m\", -3, 0, 0.9996, 500000, 0");
+    MustDo(b, "Fetch Rec 1 From Dest");
     EXPECT_NEAR(std::atof(b.Eval("CentroidX(Dest.Obj)").Text().c_str()), 465800, 1000);
 
     // A map window without a selection goes whole: it opens again in the
     // second program, its table with it.
-    Must(a, "Run Menu Command 304");
+    MustDo(a, "Run Menu Command 304");
     const std::string mapId = a.Eval("FrontWindow()").Text();
-    Must(a, "Run Menu Command 203");
+    MustDo(a, "Run Menu Command 203");
     const std::string before = b.Eval("NumWindows()").Text();
-    Must(b, "Run Menu Command 204");
+    MustDo(b, "Run Menu Command 204");
     EXPECT_EQ(std::atoi(b.Eval("NumWindows()").Text().c_str()), std::atoi(before.c_str()) + 1);
     EXPECT_EQ(b.Eval("WindowInfo(FrontWindow(), 3)").Text(), "1") << "the pasted window is a map";
     EXPECT_EQ(b.Eval("LayerInfo(FrontWindow(), 1, 1)").Text(), "Pts");
@@ -156,11 +124,11 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
 
     // Rows go only into a table that takes edits: a query result takes
     // nothing, and the box says so.
-    Must(b, "Browse * From Dest");
-    Must(b, "Select * From Dest Where Pop > 25");
-    Must(b, "Run Menu Command 203");
-    Must(b, "Select Name, Pop From Dest Into Names");
-    Must(b, "Browse * From Names");
+    MustDo(b, "Browse * From Dest");
+    MustDo(b, "Select * From Dest Where Pop > 25");
+    MustDo(b, "Run Menu Command 203");
+    MustDo(b, "Select Name, Pop From Dest Into Names");
+    MustDo(b, "Browse * From Names");
     bool shown = false;
     PasteAnsweringTheBox(desk, b, &shown);
     EXPECT_TRUE(shown) << "no message box came";
@@ -188,7 +156,7 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     ASSERT_TRUE(
         WaitUntil([&] { return ReadTextFile(spec.outFile).find("owned") != std::string::npos; }, 10000))
         << "the clipboard owner did not start";
-    Must(b, "Browse * From Dest");
+    MustDo(b, "Browse * From Dest");
     shown = false;
     PasteAnsweringTheBox(desk, b, &shown);
     EXPECT_TRUE(shown) << "no message box came";
@@ -221,7 +189,7 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     newer.Stop(2000);
 
     // The pasted rows are pending edits until committed.
-    Must(b, "Commit Table Dest");
+    MustDo(b, "Commit Table Dest");
     RunResult endB = b.Finish();
     EXPECT_TRUE(endB.Succeeded()) << endB.Describe();
     RunResult endA = a.Finish();

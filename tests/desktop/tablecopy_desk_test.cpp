@@ -23,19 +23,20 @@ int CopyFilesIn(const std::string& dir) {
 
 TEST(TableCopyOnDesk, CancellingTheProgressLeavesNoCopy) {
     ORV_REQUIRE_DESK_TOOLS();
-    // A table with enough objects that copying it takes a while, made headless first.
+    // A table with enough objects that copying it takes a while (some seconds:
+    // half a million points), made headless first.
     RunOptions options;
     PrepareRunFolders(&options);
     std::string make = std::string(kWorkspaceHeader) +
                        "Create Table Big (Id Integer) File \"big.tab\"\n"
                        "Create Map For Big CoordSys Earth Projection 1, 104\n"
                        "Insert Into Big (Id, Obj) Values (1, CreatePoint(1, 2))\n";
-    for (int i = 0; i < 16; ++i) make += "Insert Into Big (Id, Obj) Select Id + 1, Obj From Big\n";
+    for (int i = 0; i < 19; ++i) make += "Insert Into Big (Id, Obj) Select Id + 1, Obj From Big\n";
     make += "Commit Table Big\nPrint TableInfo(Big, 8)\n";
     options.timeoutMs = 120000;
     RunResult made = RunStatements(make, options, "make.kws");
     ASSERT_TRUE(made.Succeeded()) << made.Describe();
-    ASSERT_EQ(made.out, "65536\n");
+    ASSERT_EQ(made.out, "524288\n");
 
     XDesk desk;
     std::string why;

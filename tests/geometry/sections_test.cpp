@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/apprec.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
+#include "geometry/spatial.h"
 #include "tests/geometry/geomtest.h"
 #include "tests/support/testsupport.h"
 
@@ -308,4 +311,109 @@ TEST(Sections, BorrowedBlockIsNeverMoved) {
     // Freeing the view leaves the owner's block alone.
     FreeMapObject(&view.h);
     ExpectPolyInvariants(owner.get());
+}
+
+// Sections appended in one pass make the block that adding them one by one
+// makes, for regions (closed rings) and polylines, after sections already held.
+TEST(Sections, AppendedInOnePassAsAddedOneByOne) {
+    const std::vector<Ring> held = {Square(0, 0, 10)};
+    const std::vector<Ring> more = {Square(2, 2, 3), Ring{{20, 20}, {30, 20}, {25, 28}}, Square(-5, -5, 50)};
+    for (ObjectKind kind : {kObjRegion, kObjPolyline}) {
+        std::vector<Ring> all = held;
+        all.insert(all.end(), more.begin(), more.end());
+        ObjPtr oneByOne(MakePoly(kind, all));
+        ObjPtr onePass(MakePoly(kind, held));
+        std::vector<std::int32_t> counts;
+        std::vector<IntPoint> nodes;
+        for (const Ring& r : more) {
+            counts.push_back(static_cast<std::int32_t>(r.size()));
+            nodes.insert(nodes.end(), r.begin(), r.end());
+        }
+        ASSERT_TRUE(
+            ObjAppendSections(onePass.get(), static_cast<int>(counts.size()), counts.data(), nodes.data()));
+        ASSERT_EQ(ObjSectionCount(onePass.get()), ObjSectionCount(oneByOne.get()));
+        EXPECT_EQ(onePass->u.poly.dataSize, oneByOne->u.poly.dataSize);
+        for (int s = 0; s < ObjSectionCount(oneByOne.get()); ++s)
+            EXPECT_EQ(SectionNodesOf(onePass.get(), s), SectionNodesOf(oneByOne.get(), s)) << s;
+        ExpectPolyInvariants(onePass.get());
+    }
+}
+
+namespace {
+// The order of a region's rings and their hole counts as the pass-by-pass
+// walk gives them: the largest ring first, place by place, then each head
+// followed by the later rings inside it and inside none of its holes.
+std::vector<std::pair<Ring, int>> WalkedOrder(std::vector<Ring> rings) {
+    auto area = [](const Ring& r) {
+        double sum = 0;
+        Ring c = r;
+        c.push_back(r.front());
+        for (std::size_t i = 1; i < c.size(); ++i)
+            sum += static_cast<double>(c[i].y) * c[i - 1].x - static_cast<double>(c[i].x) * c[i - 1].y;
+        return std::fabs(sum) * 0.5;
+    };
+    for (std::size_t i = 0; i + 1 < rings.size(); ++i) {
+        double best = 0;
+        std::size_t found = rings.size();
+        for (std::size_t k = i; k < rings.size(); ++k)
+            if (area(rings[k]) > best) best = area(rings[k]), found = k;
+        if (found < rings.size() && found > i) std::swap(rings[i], rings[found]);
+    }
+    auto inside = [](const Ring& in, const Ring& out) {
+        ObjPtr o(MakePoly(kObjRegion, {out}));
+        ObjUpdateBounds(o.get());
+        const SectionRec* ring = ObjLockSections(o.get(), 1);
+        bool all = true;
+        Ring closed = in;
+        closed.push_back(in.front());
+        for (const IntPoint& p : closed) all = all && SectionContainsPoint(&p, ring);
+        ObjUnlockSections(o.get(), ObjSections(o.get()), 1);
+        return all;
+    };
+    std::vector<std::pair<Ring, int>> out;
+    std::vector<bool> taken(rings.size(), false);
+    for (std::size_t h = 0; h < rings.size(); ++h) {
+        if (taken[h]) continue;
+        taken[h] = true;
+        const std::size_t head = out.size();
+        out.push_back({rings[h], 0});
+        for (std::size_t k = h + 1; k < rings.size(); ++k) {
+            if (taken[k] || !inside(rings[k], rings[h])) continue;
+            bool island = false;
+            for (std::size_t j = head + 1; j < out.size() && !island; ++j)
+                island = inside(rings[k], out[j].first);
+            if (island) continue;
+            taken[k] = true;
+            out.push_back({rings[k], 0});
+            ++out[head].second;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+// Hundreds of rings nested at random, with sizes that tie: the order and hole
+// counts of a region's recalculation are those of the walk over every pair.
+TEST(Sections, RingsAreOrderedAndNestedAsTheWalkOverEveryPairDoes) {
+    unsigned seed = 11;
+    auto next = [&](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::int32_t>((seed >> 16) % static_cast<unsigned>(below));
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Ring> rings;
+        const int count = 2 + next(300);
+        for (int i = 0; i < count; ++i) rings.push_back(Square(next(40) * 5, next(40) * 5, 1 + next(6) * 5));
+        ObjPtr o(MakePoly(kObjRegion, rings));
+        ObjRecalc(o.get(), 0);
+        const std::vector<std::pair<Ring, int>> want = WalkedOrder(rings);
+        ASSERT_EQ(ObjSectionCount(o.get()), static_cast<std::int32_t>(want.size()));
+        for (int s = 0; s < ObjSectionCount(o.get()); ++s) {
+            Ring got = SectionNodesOf(o.get(), s);
+            got.pop_back();  // the closing node
+            ASSERT_EQ(got, want[static_cast<std::size_t>(s)].first) << "round " << round << " ring " << s;
+            ASSERT_EQ(ObjSections(o.get())[s].holeCount, want[static_cast<std::size_t>(s)].second)
+                << "round " << round << " ring " << s;
+        }
+    }
 }

@@ -68,6 +68,9 @@ TEST(GmlLibraryLoad, ExportsOnlyItsEntries) {
     EXPECT_EQ(dlsym(bridge.module, "UtilAlloc"), nullptr);
     EXPECT_EQ(dlsym(bridge.module, "_Z9UtilAllocmPPvbb"), nullptr);
     EXPECT_EQ(dlsym(bridge.module, "_Z14StrCopyBoundedPcPKcm"), nullptr);
+    // So do the coordinate systems and the program's routines under them.
+    EXPECT_EQ(dlsym(bridge.module, "_Z12ParseSrsNamePKcb"), nullptr);
+    EXPECT_EQ(dlsym(bridge.module, "_Z12Proj8ForwardPK6DPointPS_PK11CoordSysRecj"), nullptr);
 }
 
 TEST(GmlLibraryLoad, DoesNotStartWithoutItsTextLibrary) {

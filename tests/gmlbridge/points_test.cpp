@@ -165,13 +165,13 @@ TEST_F(GmlCoordinates, VersionNumbers) {
     for (const Case& c : cases) {
         VersionNumber* v = VersionNumber::FromText(c.text);
         ASSERT_NE(v, nullptr);
-        EXPECT_EQ(v->Major(), c.major);
-        EXPECT_EQ(v->Minor(), c.minor);
-        EXPECT_EQ(v->Release(), c.release);
-        EXPECT_STREQ(v->Text(), c.written);
+        EXPECT_EQ(v->GetMajor(), c.major);
+        EXPECT_EQ(v->GetMinor(), c.minor);
+        EXPECT_EQ(v->GetRelease(), c.release);
+        EXPECT_STREQ(v->GetText(), c.written);
         VersionNumber* copy = VersionNumber::CopyFrom(*v);
-        EXPECT_STREQ(copy->Text(), c.written);
-        EXPECT_EQ(copy->Minor(), c.minor);
+        EXPECT_STREQ(copy->GetText(), c.written);
+        EXPECT_EQ(copy->GetMinor(), c.minor);
         delete copy;
         delete v;
     }

@@ -1,11 +1,12 @@
 // The GML library in the shipped program: orvanepro loads it (its shut-down
-// destroys the clients of the run, binding the library for it), finds the
-// clients' names missing in this build, ends it and unloads it; the run is
-// otherwise untouched, and under the sanitizers nothing of the start is left.
+// destroys the clients of the run, binding the library for it), binds its
+// eleven names, and at the end ends it and unloads it; the run is otherwise
+// untouched, and under the sanitizers nothing of the start is left.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "gmlbridge/gmlbridge.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 
@@ -29,8 +30,9 @@ TEST(GmlLibraryInProgram, TheProgramLoadsStartsEndsAndUnloadsIt) {
     // Loaded from the program's own library folder, with its text library beside it.
     EXPECT_TRUE(Traced(r.err, "calling init:", "/lib/libgmlbridge.so")) << r.err.substr(0, 4000);
     EXPECT_TRUE(Traced(r.err, "calling init:", "/lib/libLexibank.so"));
-    // A name of the clients is missing: ended and unloaded before the program ends.
-    EXPECT_TRUE(TextHas(r.err, "undefined symbol: CreateOVKSGMLImport"));
+    // Every name is there: bound, and ended and unloaded before the program ends.
+    for (const char* name : kGmlBoundNames)
+        EXPECT_FALSE(TextHas(r.err, std::string("undefined symbol: ") + name));
     EXPECT_TRUE(Traced(r.err, "calling fini:", "/lib/libgmlbridge.so"));
     EXPECT_TRUE(Traced(r.err, "calling fini:", "/lib/libLexibank.so"));
 }

@@ -1,6 +1,8 @@
-// The program's binding of the GML library: the library of this build lacks
-// the clients' names, so every binding fails and is undone; the time-outs
-// come from the settings and the error codes map to the program's messages.
+// The program's binding of the GML library: the library of this build binds
+// with all eleven names, makes the WMS and WFS clients of the run (once
+// each, with the time-outs of the settings) and destroys them; the
+// time-outs come from the settings and the error codes map to the program's
+// messages.
 #include "interchange/gmlbind.h"
 
 #include <gtest/gtest.h>
@@ -20,31 +22,44 @@ void DeleteTimeout(const char* name) {
     WriteRegistrySettings();
 }
 
-TEST(GmlBinding, ALibraryWithoutTheNamesIsNotUsedAndNothingFails) {
-    EXPECT_EQ(LoadGmlBridge(), 0);
-    EXPECT_EQ(LoadGmlBridge(), 0);
+TEST(GmlBinding, TheLibraryBindsAndMakesOneClientOfEachService) {
+    ASSERT_EQ(LoadGmlBridge(), 1);
+    EXPECT_EQ(LoadGmlBridge(), 1);
     EXPECT_FALSE(WmsCollectErrors(0));
     EXPECT_FALSE(WfsCollectErrors(1));
     EXPECT_STREQ(WmsErrorText(), "");
+    WMSClient* wms = GetWmsClient();
+    ASSERT_NE(wms, nullptr);
+    EXPECT_EQ(GetWmsClient(), wms);
+    WFSClient* wfs = GetWfsClient();
+    ASSERT_NE(wfs, nullptr);
+    EXPECT_EQ(GetWfsClient(), wfs);
+    // No filter exists to copy, and no GML file was named: nothing is made.
     EXPECT_EQ(WfsFilterCopy(nullptr), nullptr);
     EXPECT_EQ(GmlImportCreate("parcels.gml"), nullptr);
     WFSGetFeatureXml* document = nullptr;
     WfsDestroyGetFeatureXml(document);
+    EXPECT_EQ(document, nullptr);
     GmlImportDestroy(nullptr);
     GmlClientsRelease();
     GmlBridgeRelease();
 }
 
-TEST(GmlBinding, TheTimeoutsAreReadAtEachAttemptWithTheirDefaults) {
-    LoadGmlBridge();
+TEST(GmlBinding, TheTimeoutsAreReadWhenTheLibraryBindsWithTheirDefaults) {
+    ASSERT_EQ(LoadGmlBridge(), 1);
     EXPECT_EQ(WfsTimeouts().connect, 60);
     EXPECT_EQ(WfsTimeouts().send, 60);
     EXPECT_EQ(WfsTimeouts().receive, 300);
+    // Once bound, the settings are not read again in the run.
     SetTimeout("WFSReceiveTimeout", 30);
     LoadGmlBridge();
+    EXPECT_EQ(WfsTimeouts().receive, 300);
+    GmlBridgeRelease();
+    ASSERT_EQ(LoadGmlBridge(), 1);
     EXPECT_EQ(WfsTimeouts().receive, 30);
     EXPECT_EQ(WmsTimeouts().receive, 300);
     DeleteTimeout("WFSReceiveTimeout");
+    GmlBridgeRelease();
 }
 
 TEST(GmlBinding, LibraryCodesMapToTheProgramsMessages) {

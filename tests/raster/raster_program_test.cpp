@@ -495,6 +495,43 @@ TEST(GridCreation, ReliefShadingMatchesNumpyAndShowsOnTheLayer) {
     }
 }
 
+// Work files of a grid save that was cut short (a relief shading killed
+// midway left "made.tif.new~" beside the grid) go at the next run that reads
+// or saves the grid; the grid itself reads as it was saved.
+TEST(GridCreation, WorkFilesOfASaveCutShortGoAtTheNextRun) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult made = RunStatements(std::string(kWorkspaceHeader) + PointsTable() + CreateGrid("idw", "2"), o);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    auto workFiles = [&] {
+        int n = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(o.workDir))
+            n += e.path().filename().string().rfind("made.tif.new~", 0) == 0;
+        return n;
+    };
+    ASSERT_EQ(workFiles(), 0);
+    const std::string grid = ReadTextFile(o.workDir + "/made.tif");
+    const struct {
+        const char* what;
+        const char* statements;
+    } runs[] = {
+        {"a map of the grid", "Open Table \"made.tab\" As G\nMap From G\nPrint \"mapped\"\n"},
+        {"its relief shading",
+         "Open Table \"made.tab\" As G\nRelief Shade Grid G Horizontal 135 Vertical 45 Scale 50\n"
+         "Print \"mapped\"\n"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        // What a save cut short leaves: a part of the grid under a work name.
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/made.tif.new~", grid.substr(0, grid.size() / 2)));
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/made.tif.new~h3Kd9q", grid.substr(0, grid.size() / 3)));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + run.statements, o);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        EXPECT_TRUE(Has(r.out, "mapped")) << r.Describe();
+        EXPECT_EQ(workFiles(), 0) << "a work file of the save cut short is still there";
+    }
+}
+
 TEST(RasterTables, ASavedCopyOfARasterTableOpensAndDrawsAsTheSource) {
     ORV_REQUIRE_RASTERS(fx);
     RasterRun run;

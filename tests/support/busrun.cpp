@@ -78,21 +78,26 @@ PrivateBus::~PrivateBus() {
     Stop();
 }
 
-bool PrivateBus::Start(std::string* why) {
+bool PrivateBus::Start(std::string* why, const Services* services) {
     Stop();
     if (!BusToolsPresent(why)) return false;
     std::string folder = NewRunFolder("bus");
+    folder_ = folder;
     std::string socket = folder + "/bus";
-    // Our own configuration: one local socket, no service activation, so
-    // nothing outside the test can be started or reached through this bus.
+    // Our own configuration: one local socket, and no service activation
+    // beyond the test's own services, so nothing outside the test can be
+    // started or reached through this bus.
     std::string config = folder + "/bus.conf";
+    const std::string serviceDir =
+        services ? "  <servicedir>" + services->serviceDir + "</servicedir>\n" : std::string();
     WriteTextFile(config,
                   "<busconfig>\n"
                   "  <type>session</type>\n"
                   "  <listen>unix:path=" +
                       socket +
                       "</listen>\n"
-                      "  <auth>EXTERNAL</auth>\n"
+                      "  <auth>EXTERNAL</auth>\n" +
+                      serviceDir +
                       "  <policy context=\"default\">\n"
                       "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                       "    <allow eavesdrop=\"true\"/>\n"
@@ -110,6 +115,15 @@ bool PrivateBus::Start(std::string* why) {
     spec.keepFds = {fds[1]};
     spec.errFile = folder + "/daemon.err";
     spec.dir = folder;
+    if (services) {
+        // The services reach the bus that started them.
+        spec.env = services->env;
+        const std::string address = "DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket;
+        bool set = false;
+        for (std::string& e : spec.env)
+            if (e.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0) e = address, set = true;
+        if (!set) spec.env.push_back(address);
+    }
     bool started = daemon_.Start(spec, why);
     close(fds[1]);
     if (!started) {
@@ -131,6 +145,10 @@ bool PrivateBus::Start(std::string* why) {
 void PrivateBus::Stop() {
     daemon_.Stop(ScaledMs(2000));
     address_.clear();
+}
+
+std::string PrivateBus::Log() const {
+    return folder_.empty() ? std::string() : ReadTextFile(folder_ + "/daemon.err");
 }
 
 DbusBus* PrivateBus::Connect(std::string* why) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dbus/dbusbus.h"
+#include "platform/embed/embedbus.h"
 #include "tests/support/progrun.h"
 
 // Whether dbus-daemon is installed; `why` says what is missing.
@@ -16,19 +17,30 @@ bool BusToolsPresent(std::string* why);
 // A dbus-daemon of our own for the life of the object.
 class PrivateBus {
   public:
+    // Service activation, for tests of programs that a client's call starts:
+    // the daemon starts the services described in `serviceDir` (nothing
+    // else), each with `env` as its whole environment (the bus's own address
+    // as DBUS_SESSION_BUS_ADDRESS is put in).
+    struct Services {
+        std::string serviceDir;
+        std::vector<std::string> env;
+    };
     PrivateBus() = default;
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
-    bool Start(std::string* why);
+    bool Start(std::string* why, const Services* services = nullptr);
     void Stop();
     const std::string& Address() const { return address_; }
+    // What the daemon, and the services it started, wrote to standard error.
+    std::string Log() const;
     // A client connection to this bus, never to another; null with `why`.
     DbusBus* Connect(std::string* why) const;
 
   private:
     ChildProcess daemon_;
     std::string address_;
+    std::string folder_;
 };
 
 // The answer of one call: the results, or the error's name and text.
@@ -97,25 +109,7 @@ class AutomationSession {
 
 // The bytes of a base64 text, as the data objects hand them over.
 inline std::string Unbase64(const std::string& text) {
-    auto digit = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        return c == '+' ? 62 : c == '/' ? 63 : -1;
-    };
-    std::string out;
-    int bits = 0, value = 0;
-    for (char c : text) {
-        const int d = digit(c);
-        if (d < 0) break;
-        value = (value << 6) | d;
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((value >> bits) & 0xFF);
-        }
-    }
-    return out;
+    return EmbedUnbase64(text);
 }
 
 // Skips the test when the bus tools are missing; on CI (CI=true), where

@@ -642,6 +642,26 @@ std::vector<unsigned long> XDesk::Property32(unsigned long id, const std::string
     return LongProperty(x_, id, name.c_str(), AnyPropertyType);
 }
 
+std::vector<WindowInfo> XDesk::Descendants(unsigned long id) {
+    std::vector<WindowInfo> out;
+    if (!x_ || !id) return out;
+    std::vector<unsigned long> todo{id};
+    while (!todo.empty()) {
+        const unsigned long w = todo.back();
+        todo.pop_back();
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x_, w, &root, &parent, &kids, &count)) continue;
+        // Top-most last in the tree's order: walked first to last, depth first.
+        for (unsigned int i = count; i-- > 0;) todo.push_back(kids[i]);
+        if (kids) XFree(kids);
+        if (w == id) continue;
+        WindowInfo info = Info(w);
+        if (info.id) out.push_back(info);
+    }
+    return out;
+}
+
 WindowInfo XDesk::Info(unsigned long id) {
     WindowInfo info;
     info.id = id;
@@ -654,6 +674,10 @@ WindowInfo XDesk::Info(unsigned long id) {
     }
     info.viewable = a.map_state == IsViewable;
     info.overrideRedirect = a.override_redirect;
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x_, id, &root, &parent, &kids, &count)) info.parent = parent;
+    if (kids) XFree(kids);
     int rx = 0, ry = 0;
     Window child = 0;
     XTranslateCoordinates(x_, id, DefaultRootWindow(x_), 0, 0, &rx, &ry, &child);

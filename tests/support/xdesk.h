@@ -82,6 +82,7 @@ struct WindowInfo {
     Rect frame;             // with the window manager's decoration (_NET_FRAME_EXTENTS)
     bool viewable = false;
     bool overrideRedirect = false;  // popups and menus the manager does not frame
+    unsigned long parent = 0;       // the window it lies in (a manager's frame, or the root)
 };
 
 // Modifier keys for Key().
@@ -141,6 +142,9 @@ class XDesk {
     bool WaitForNoWindow(const std::function<bool(const WindowInfo&)>& match, int timeoutMs = 10000);
     // The window as it stands now (its area moves as the manager places it).
     WindowInfo Info(unsigned long id);
+    // The windows inside a window, depth first (those of other programs
+    // embedded in it too), each as Info gives it.
+    std::vector<WindowInfo> Descendants(unsigned long id);
     // A 32-bit property of a window (CARDINAL and the like); empty when absent.
     std::vector<unsigned long> Property32(unsigned long id, const std::string& name);
     // The window that has the input focus (0 when none).

@@ -352,7 +352,7 @@ TEST(ColumnNames, MadeValidAndUnique) {
         EXPECT_STREQ(name, c.out) << c.in;
     }
     // The third column that wants a used name gets "_3" once the second took "_2".
-    std::vector<std::string> used;
+    ColumnNameSet used;
     const char* asked[] = {"Code", "code", "CODE"};
     const char* want[] = {"Code", "code_2", "CODE_3"};
     for (int i = 0; i < 3; ++i) {
@@ -361,12 +361,56 @@ TEST(ColumnNames, MadeValidAndUnique) {
         MakeValidColumnName(name, &used);
         EXPECT_STREQ(name, want[i]);
     }
-    EXPECT_EQ(used.size(), 3u);
+    EXPECT_TRUE(used.Has("code_3"));
     // A long taken name is cut to 25 characters before the suffix.
-    std::vector<std::string> longUsed{"abcdefghijklmnopqrstuvwxyz01234"};
+    ColumnNameSet longUsed;
+    longUsed.Add("abcdefghijklmnopqrstuvwxyz01234");
     char name[32] = "abcdefghijklmnopqrstuvwxyz01234";
     MakeValidColumnName(name, &longUsed);
     EXPECT_STREQ(name, "abcdefghijklmnopqrstuvwxy_2");
+}
+
+// Names made unique by the set are those the walk over every name so far
+// gave, whatever the mix: copies, names that look like made ones, long stems.
+TEST(ColumnNames, UniqueNamesAreThoseOfTheWalkOverEveryName) {
+    auto walk = [](std::vector<std::string>* used, char* name) {
+        auto taken = [&](const char* n) {
+            for (const std::string& u : *used)
+                if (StrEqualNoCase(u.c_str(), n)) return true;
+            return false;
+        };
+        if (taken(name)) {
+            char stem[26];
+            StrCopyBounded(stem, name, sizeof stem);
+            for (unsigned n = 2;; ++n) {
+                std::snprintf(name, 32, "%s_%u", stem, n);
+                if (!taken(name)) break;
+            }
+        }
+        used->emplace_back(name);
+    };
+    const char* pool[] = {"Pop",
+                          "POP",
+                          "pop_3",
+                          "Pop_2",
+                          "Name",
+                          "abcdefghijklmnopqrstuvwxyz0123",
+                          "abcdefghijklmnopqrstuvwxyzXYZ",
+                          "abcdefghijklmnopqrstuvwxy_4",
+                          "x"};
+    std::vector<std::string> walked;
+    ColumnNameSet set;
+    unsigned seed = 7;
+    for (int i = 0; i < 600; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const char* pick = pool[(seed >> 16) % (sizeof pool / sizeof pool[0])];
+        char a[32], b[32];
+        StrCopyBounded(a, pick, sizeof a);
+        StrCopyBounded(b, pick, sizeof b);
+        walk(&walked, a);
+        set.MakeUnique(b);
+        ASSERT_STREQ(b, a) << "name " << i << " (" << pick << ")";
+    }
 }
 
 TEST(ColumnNames, TypeClauseText) {

@@ -130,14 +130,14 @@ TEST(TabOpen, IndexClausesBindToTheIndexFileBesideTheDefinition) {
     FolderCreateTree(dir.c_str());
     MakeNativeDataFile(dir + "/towns.dat", kRoads);
     {
-        // An index file with one tree.
+        // An index file with one tree of the Name column's keys (ten bytes).
         std::string path = dir + "/towns.ind";
         std::remove(path.c_str());
         IndexFile index{};
         ASSERT_TRUE(IndexFileOpen(nullptr, path.c_str(), kIndexFileKind, 0, &index));
         ASSERT_TRUE(IndexFileOpenMode(&index, 2));
         int number = 0;
-        ASSERT_TRUE(IndexTreeCreate(&index, 11, &number));
+        ASSERT_TRUE(IndexTreeCreate(&index, 10, &number));
         ASSERT_EQ(number, 1);
         IndexFileClose(&index);
         IndexFileFree(&index);

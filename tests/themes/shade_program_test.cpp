@@ -127,6 +127,49 @@ TEST(ShadeStatement, ErrorsAreReportedAndTheFileFails) {
     }
 }
 
+// Themes of as many ranges or values as a theme holds are made in time that
+// grows with them, and one more is refused with its count.
+TEST(ShadeStatement, ThousandsOfRangesOrValuesUpToTheirLimit) {
+    auto entries = [](bool ranges, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            if (i) text += ",\n";
+            text += "  " + std::to_string(i) + (ranges ? " : " + std::to_string(i + 1) : std::string()) +
+                    " Brush (2, " + std::to_string(i) + ", 16777215)";
+        }
+        return text;
+    };
+    const struct {
+        bool ranges;
+        int count;
+        const char* found;  // the statement after the theme, or the error
+    } cases[] = {
+        {true, 1600, "Set Legend Layer 1 Title \"Many\""},
+        {false, 1600, "Set Shade 1 Values Delete 1599"},
+        {true, 1601, "The theme is given 1601 ranges; a ranges theme holds at most 1600."},
+        {false, 20000,
+         "The expression has 20000 distinct values; an individual-values theme holds at most 1600."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + (c.ranges ? " ranges" : " values"));
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + Squares() + "Shade 1 With A " +
+                                    (c.ranges ? "Ranges\n" : "Values\n") + entries(c.ranges, c.count) +
+                                    (c.count <= 1600 ? "\n" + std::string(c.found) : std::string()) +
+                                    "\nPrint WindowInfo(FrontWindow(), 15)\n");
+        if (c.count <= 1600) {
+            // The last value is there to delete.
+            ASSERT_TRUE(r.Succeeded()) << r.Describe().substr(0, 2000);
+            EXPECT_NE(std::string::npos,
+                      r.out.find("0 " + std::string(c.ranges ? ": 1 " : "") + "Brush (2,0,"))
+                << r.out.substr(0, 2000);
+        } else {
+            EXPECT_FALSE(r.Succeeded()) << r.Describe().substr(0, 2000);
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_NE(std::string::npos, r.err.find(c.found)) << r.err;
+        }
+    }
+}
+
 // The map window's statement text, run again, gives the same text: every
 // theme comes back with its ranges, styles, settings and legend.
 TEST(ShadeStatement, AMapsTextRunsAgainIntoTheSameThemes) {

@@ -1,0 +1,595 @@
+// The request bases of the WMS and WFS clients and the answer checks.
+#include "gmlbridge/ogc/ogcrequest.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "gmlbridge/base/errorlist.h"
+#include "gmlbridge/base/files.h"
+#include "gmlbridge/base/text.h"
+
+namespace {
+
+struct OgcMessage {
+    int code;
+    const char* text;
+};
+const OgcMessage kOgcMessages[] = {
+    {602, "The WMS Server issued the following exception: ^0"},
+    {603, "The following error was issued while attempting to access the WMS Server: ^0\n(^1)"},
+    {604, "The WMS Server returned no data in response to the request."},
+    {605, "Unable to retrieve capabilities from the WMS Server."},
+    {606,
+     "The WMS Server returned HTML data rather than the requested format.  The specified address may not be "
+     "a "
+     "WMS server or the server could not process the request.\n^0\n"},
+    {607,
+     "The WMS Server returned data which was neither in the requested format nor a recognized WMS service "
+     "exception:\n^0"},
+    {608, "Error accessing temporary file:\n^0"},
+    {609, "The WMS Server does not return GetFeatureInfo data in a format supported by Orvane."},
+    {610, "The WMS Server returned data in ^0 format rather than the requested format of ^1."},
+    {611, "Unable to retrieve feature information from the WMS Server."},
+    {612, "The WMS Server does not support GetFeatureInfo requests."},
+    {613, "There are no queryable layers in the WMS table for the GetFeatureInfo request."},
+    {702, "The WFS Server issued the following exception: ^0"},
+    {703, "The following error was issued while attempting to access the WFS Server: ^0\n(^1)"},
+    {704, "No data returned from WFS Server"},
+    {705, "Unable to retrieve capabilities from the WFS Server."},
+    {706,
+     "The WFS Server returned HTML data rather than the requested format.  The specified address may not be "
+     "a "
+     "WFS server or the server could not process the request.\n^0\n"},
+    {707,
+     "The WFS Server returned data which was neither in the requested format nor a recognized WFS service "
+     "exception:\n^0"},
+    {708, "Error accessing temporary file:\n^0"},
+};
+
+// A message of 1,024 characters at most, as the exception texts are kept.
+UtilString OgcCut(const std::string& text) {
+    return UtilString(text.c_str(), text.size() > 1024 ? 1024 : text.size());
+}
+
+UtilString OgcSystemWhy(const char* path) {
+    UtilString why = std::strerror(errno);
+    if (path && *path) {
+        why += ": ";
+        why += path;
+    }
+    return why;
+}
+
+// UTF-16 to UTF-8.
+void OgcAppendUtf8(UtilString* out, const char16_t* wide, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t c = wide[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            *out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            *out += static_cast<char>(0xC0 | (c >> 6));
+            *out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *out += static_cast<char>(0xE0 | (c >> 12));
+            *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *out += static_cast<char>(0xF0 | (c >> 18));
+            *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+// The namespaces of an exception document's root, for its selection: the
+// default one under the prefix given, and "ogc" when it is declared.
+bool OgcSetExceptionNamespaces(OVXmlDocument* document, XmlNodeWrapper* root, const char* prefix,
+                               bool withOgc, bool* ogcSeen) {
+    UtilString text, value;
+    if (root->GetAttrString("xmlns", value)) text = UtilString("xmlns:") + prefix + "='" + value + "'";
+    if (withOgc && root->GetAttrString("xmlns:ogc", value)) {
+        text += " xmlns:ogc='";
+        text += value;
+        text += "'";
+        *ogcSeen = true;
+    }
+    if (text.empty()) return true;
+    return document->SetProperty("SelectionNamespaces", text.c_str());
+}
+
+// The texts of the exception elements, a line feed between two; an empty one
+// gives its "code" attribute.
+UtilString OgcJoinExceptions(XmlNodeListWrapper* list) {
+    UtilString message;
+    bool first = true;
+    XmlNodeWrapper* node = nullptr;
+    for (std::int32_t i = 0; list && list->GetItem(i, &node); ++i) {
+        UtilString text;
+        node->GetText(text);
+        if (text.empty()) node->GetAttrString("code", text);
+        delete node;
+        node = nullptr;
+        if (!first) message += "\n";
+        message += text;
+        first = false;
+    }
+    return message;
+}
+
+// Reads an answer file in blocks until a block is an HTML page: the text
+// read, and whether one was.
+bool OgcCollectAnswer(const char* path, UtilString* text, bool* html, bool stopAtHtml, UtilString* why) {
+    OgcFile file;
+    if (!file.OpenRead(path, why)) return false;
+    char block[kOgcBlockSize];
+    *html = false;
+    for (;;) {
+        long n = file.Read(block, sizeof block, why);
+        if (n < 0) return false;
+        if (n == 0) break;
+        text->append(block, static_cast<std::size_t>(n));
+        if (!*html && IsHtmlText(block, static_cast<unsigned>(n))) {
+            *html = true;
+            if (stopAtHtml) break;
+        }
+    }
+    return true;
+}
+
+// Streams the open answer into the answer file in blocks: the bytes copied,
+// -1 after a failure, reported with the service's access or file message.
+long long OgcCopyAnswer(HttpAnswer* answer, const char* path, int accessCode, int fileCode) {
+    OgcFile file;
+    UtilString why;
+    if (!file.OpenWrite(path, &why)) {
+        OgcReport(fileCode, why.c_str());
+        return -1;
+    }
+    char block[kOgcBlockSize];
+    long long copied = 0;
+    for (;;) {
+        std::string failure;
+        const long n = HttpAnswerRead(answer, block, sizeof block, &failure);
+        if (n < 0) {
+            OgcReport(accessCode, OgcCut(failure).c_str(), HttpAnswerUrl(answer));
+            return -1;
+        }
+        if (n == 0) break;
+        if (!file.Write(block, static_cast<std::size_t>(n), &why)) {
+            OgcReport(fileCode, why.c_str());
+            return -1;
+        }
+        copied += n;
+    }
+    if (!file.Close(&why)) {
+        OgcReport(fileCode, why.c_str());
+        return -1;
+    }
+    return copied;
+}
+
+// Sends a GET of the URL as it goes out (escaped): the open answer, or null
+// after the service's access message.
+HttpAnswer* OgcSendGet(HttpSession* session, const char* url, int accessCode, UtilString* sent) {
+    *sent = OgcEscapeUrl(url);
+    std::string why;
+    HttpAnswer* answer = HttpOpenUrl(session, sent->c_str(), &why);
+    if (!answer) OgcReport(accessCode, OgcCut(why).c_str(), sent->c_str());
+    return answer;
+}
+
+}  // namespace
+
+const char* OgcMessageText(int code) {
+    for (const OgcMessage& m : kOgcMessages)
+        if (m.code == code) return m.text;
+    return "";
+}
+
+OgcError::OgcError(int code, const char* message, const char* insert0, const char* insert1)
+    : severity_(kOgcSeverity),
+      code_(code),
+      message_(message && *message ? message : " "),
+      insert0_(insert0 && *insert0 ? insert0 : " "),
+      insert1_(insert1 && *insert1 ? insert1 : " ") {}
+
+void OgcError::Report() const {
+    UtilErrorFromText(severity_, code_, message_.c_str(), insert0_.c_str(), insert1_.c_str());
+}
+
+void OgcReport(int code, const char* insert0, const char* insert1) {
+    UtilErrorFromText(kOgcSeverity, code, OgcMessageText(code), insert0 ? insert0 : "",
+                      insert1 ? insert1 : "");
+}
+
+// ---- Answer files ----
+
+OgcFile::~OgcFile() {
+    Close(nullptr);
+}
+
+bool OgcFile::OpenWrite(const char* path, UtilString* why) {
+    Close(nullptr);
+    path_ = path ? path : "";
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0 && why) *why = OgcSystemWhy(path_.c_str());
+    return fd_ >= 0;
+}
+
+bool OgcFile::OpenRead(const char* path, UtilString* why) {
+    Close(nullptr);
+    path_ = path ? path : "";
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0 && why) *why = OgcSystemWhy(path_.c_str());
+    return fd_ >= 0;
+}
+
+bool OgcFile::Write(const char* data, std::size_t size, UtilString* why) {
+    while (size > 0) {
+        ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (why) *why = OgcSystemWhy(path_.c_str());
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+long OgcFile::Read(char* buffer, std::size_t size, UtilString* why) {
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && why) *why = OgcSystemWhy(path_.c_str());
+        return static_cast<long>(n);
+    }
+}
+
+bool OgcFile::Close(UtilString* why) {
+    if (fd_ < 0) return true;
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0 && why) *why = OgcSystemWhy(path_.c_str());
+    return rc == 0;
+}
+
+void CloseFileObject(OgcFile*& file) {
+    if (!file) return;
+    file->Close(nullptr);
+    delete file;
+    file = nullptr;
+}
+
+void CloseFileObject(HttpAnswer*& answer) {
+    HttpAnswerClose(answer);
+    answer = nullptr;
+}
+
+// ---- Checks ----
+
+bool IsHtmlText(const char* data, unsigned length) {
+    if (!data || length == 0) return false;
+    char head[20];
+    const unsigned take = length < 20 ? length - 1 : 19;
+    unsigned n = 0;
+    for (; n < take && data[n]; ++n)
+        head[n] = static_cast<char>(std::toupper(static_cast<unsigned char>(data[n])));
+    head[n] = '\0';
+    return std::strstr(head, "<!DOCTYPE HTML") || std::strstr(head, "<HTML>");
+}
+
+bool CheckServiceException(OVXmlDocument* document) {
+    XmlNodeWrapper* root = nullptr;
+    if (!document || !document->GetDocumentElement(&root) || !root) return false;
+    UtilString name;
+    bool result = false;
+    if (root->GetName(name)) {
+        if (name == "WMTException") {
+            UtilString text;
+            if (root->GetText(text)) {
+                OgcReport(kWfsServiceException, text.c_str());
+                result = true;
+            }
+        } else if (name.find("ServiceExceptionReport") != UtilString::npos) {
+            bool ogc = false;
+            UtilString ns;
+            const bool prefixed = root->GetAttrString("xmlns", ns);
+            if (!OgcSetExceptionNamespaces(document, root, "ov", true, &ogc)) {
+                delete root;
+                throw WFSError(kWfsNoCapabilities, OgcMessageText(kWfsNoCapabilities));
+            }
+            XmlNodeListWrapper* list = nullptr;
+            bool found = root->SelectNodes(prefixed ? "ov:ServiceException" : "ServiceException", &list) &&
+                         list && list->GetCount() > 0;
+            if (!found && ogc) {
+                delete list;
+                list = nullptr;
+                root->SelectNodes("ogc:ServiceException", &list);
+            }
+            OgcReport(kWfsServiceException, OgcJoinExceptions(list).c_str());
+            delete list;
+            result = true;
+        }
+    }
+    delete root;
+    return result;
+}
+
+UtilString OgcEscapeUrl(const char* url) {
+    UtilString text = url ? url : "";
+    bool high = false;
+    for (unsigned char c : text) high = high || c >= 0x80;
+    if (!high) return text;
+    UtilVector<char16_t> wide(text.size() + 1);
+    const int n = UtilAnsiToWide(text.c_str(), wide.data(), wide.size(), true);
+    if (n <= 0) return text;
+    UtilString utf8;
+    OgcAppendUtf8(&utf8, wide.data(), n);
+    static const char kHex[] = "0123456789ABCDEF";
+    UtilString out;
+    for (unsigned char c : utf8) {
+        if (c >= 0x80) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool OgcJoinKeys(const char* base, UtilString* out) {
+    if (!base || !*base) return false;
+    *out = base;
+    if (out->find('?') == UtilString::npos)
+        *out += '?';
+    else if (out->back() != '?' && out->back() != '&')
+        *out += '&';
+    return true;
+}
+
+UtilString OgcQueryValue(const char* text) {
+    const std::string v = HttpPercentEncode(text);
+    return UtilString(v.c_str(), v.size());
+}
+
+bool OgcTempFileName(UtilString* out) {
+    char name[kPathSize];
+    UtilTempFileName(name, nullptr);
+    if (!name[0]) return false;
+    *out = name;
+    return true;
+}
+
+// ---- WMS requests ----
+
+WMSRequest::WMSRequest(HttpSession* session, const char* answerFile)
+    : session_(session), answerPath_(answerFile ? answerFile : ""), autoNamed_(answerFile == nullptr) {}
+
+WMSRequest::~WMSRequest() {
+    Close();
+}
+
+bool WMSRequest::SendGet(const char* url) {
+    answer_ = OgcSendGet(session_, url, kWmsAccessError, &sentUrl_);
+    return answer_ != nullptr;
+}
+
+bool WMSRequest::CopyAnswerToFile(bool complainIfEmpty) {
+    PrepareAnswerFileName();
+    named_ = true;
+    const long long copied = OgcCopyAnswer(answer_, answerPath_.c_str(), kWmsAccessError, kWmsTempFileError);
+    if (copied < 0) return false;
+    if (complainIfEmpty && copied == 0) {
+        WMSError(kWmsNoData, OgcMessageText(kWmsNoData)).Report();
+        return false;
+    }
+    return true;
+}
+
+bool WMSRequest::GetContentType(UtilString& out) {
+    std::string type;
+    if (!answer_ || !HttpAnswerHeader(answer_, "Content-Type", &type)) return false;
+    out = type.c_str();
+    return true;
+}
+
+bool WMSRequest::IsServiceExceptionType() {
+    UtilString type;
+    if (!GetContentType(type)) return false;
+    for (const char* start : {"application/vnd.ogc.se_xml", "application/vnd.ogc.se+xml", "WMS_XML"})
+        if (strncasecmp(type.c_str(), start, std::strlen(start)) == 0) return true;
+    return false;
+}
+
+bool WMSRequest::CheckServiceException(OVXmlDocument* document) {
+    XmlNodeWrapper* root = nullptr;
+    if (!document || !document->GetDocumentElement(&root) || !root) return false;
+    UtilString name;
+    bool result = false;
+    if (root->GetName(name)) {
+        if (name == "WMTException") {
+            UtilString text;
+            if (root->GetText(text)) {
+                OgcReport(kWmsServiceException, text.c_str());
+                result = true;
+            }
+        } else if (name == "ServiceExceptionReport") {
+            bool ogc = false;
+            UtilString ns;
+            const bool prefixed = root->GetAttrString("xmlns", ns);
+            if (OgcSetExceptionNamespaces(document, root, "ov", false, &ogc)) {
+                XmlNodeListWrapper* list = nullptr;
+                if (root->SelectNodes(prefixed ? "ov:ServiceException" : "ServiceException", &list)) {
+                    OgcReport(kWmsServiceException, OgcJoinExceptions(list).c_str());
+                    result = true;
+                }
+                delete list;
+            }
+        }
+    }
+    delete root;
+    return result;
+}
+
+bool WMSRequest::ReportUnexpectedAnswer() {
+    UtilString text, why;
+    bool html = false;
+    if (!OgcCollectAnswer(answerPath_.c_str(), &text, &html, false, &why)) {
+        OgcReport(kWmsTempFileError, why.c_str());
+        return false;
+    }
+    OgcReport(html ? kWmsHtmlAnswer : kWmsUnknownAnswer, text.c_str());
+    return true;
+}
+
+UtilString WMSRequest::QualifyPath(const char* path, const char* prefix) const {
+    const char* p = prefix ? prefix : prefix_.c_str();
+    UtilString out;
+    if (!p || !*p) return path ? path : "";
+    out = p;
+    for (const char* c = path ? path : ""; *c; ++c) {
+        out += *c;
+        if (*c == '/') out += p;
+    }
+    return out;
+}
+
+bool WMSRequest::RegisterNamespaces(OVXmlDocument* document, XmlNodeWrapper* element) {
+    prefix_.clear();
+    if (!document || !element) return false;
+    UtilString text, name, value;
+    // The declarations are the attributes of the element whose names hold "xmlns".
+    for (std::int32_t i = 0; element->GetNamespaceAt(i, name, value); ++i) {
+        if (name == "xmlns") {
+            text += name + ":mydns='" + value + "' ";
+            prefix_ = "mydns:";
+        } else {
+            text += name + "='" + value + "' ";
+        }
+    }
+    return document->SetProperty("SelectionNamespaces", text.c_str());
+}
+
+void WMSRequest::Close() {
+    CloseFileObject(answer_);
+    if (autoNamed_ && named_) {
+        UtilDeleteFile(answerPath_.c_str());
+        answerPath_.clear();
+        named_ = false;
+    }
+}
+
+void WMSRequest::PrepareMapAnswerName() {
+    if (!autoNamed_ || named_) {
+        if (answerPath_.size() > 259) answerPath_.resize(259);
+        return;
+    }
+    if (!OgcTempFileName(&answerPath_)) answerPath_.clear();
+}
+
+bool WMSRequest::LoadAnswer(OVXmlDocument** out) {
+    *out = CreateXmlDocument();
+    if (!*out) return false;
+    bool parseError = false;
+    return (*out)->Load(answerPath_.c_str(), &parseError, false, false) && !parseError;
+}
+
+// ---- WFS requests ----
+
+WFSRequest::WFSRequest(HttpSession* session, const char* answerFile)
+    : session_(session), answerPath_(answerFile ? answerFile : ""), temporaryName_(answerFile == nullptr) {}
+
+WFSRequest::~WFSRequest() {
+    Close();
+}
+
+void WFSRequest::PrepareAnswerFileName() {
+    if (!temporaryName_ || named_) {
+        if (answerPath_.size() > 259) answerPath_.resize(259);
+        char path[kPathSize];
+        UtilStrCopyN(path, answerPath_.c_str(), sizeof path);
+        UtilSetFileExtension(path, ".xml");
+        answerPath_ = path;
+        return;
+    }
+    if (!OgcTempFileName(&answerPath_)) answerPath_.clear();
+}
+
+bool WFSRequest::SendGet(const char* url) {
+    UtilString sent;
+    answer_ = OgcSendGet(session_, url, kWfsAccessError, &sent);
+    return answer_ != nullptr;
+}
+
+bool WFSRequest::SendPost(const char* url, const char* bodyFile) {
+    std::string scheme, host, object;
+    int port = 0;
+    if (!url || !HttpParseUrl(url, &scheme, &host, &port, &object)) return false;
+    UtilString body, why;
+    bool html = false;
+    // The whole body in one buffer (it is the request's own file).
+    OgcFile file;
+    if (!file.OpenRead(bodyFile, &why)) {
+        OgcReport(kWfsAccessError, why.c_str(), url);
+        return false;
+    }
+    file.Close(nullptr);
+    if (!OgcCollectAnswer(bodyFile, &body, &html, false, &why)) {
+        OgcReport(kWfsAccessError, why.c_str(), url);
+        return false;
+    }
+    std::string failure;
+    answer_ = HttpPost(session_, url, "Content-Type: text/xml", body.data(), body.size(), &failure);
+    if (!answer_) {
+        OgcReport(kWfsAccessError, OgcCut(failure).c_str(), url);
+        return false;
+    }
+    return true;
+}
+
+bool WFSRequest::CopyAnswerToFile() {
+    PrepareAnswerFileName();
+    named_ = true;
+    const long long copied = OgcCopyAnswer(answer_, answerPath_.c_str(), kWfsAccessError, kWfsTempFileError);
+    if (copied < 0) return false;
+    if (copied == 0) {
+        WFSError(kWfsNoData, OgcMessageText(kWfsNoData)).Report();
+        return false;
+    }
+    return true;
+}
+
+bool WFSRequest::ReportUnexpectedAnswer() {
+    UtilString text, why;
+    bool html = false;
+    if (!OgcCollectAnswer(answerPath_.c_str(), &text, &html, true, &why)) {
+        OgcReport(kWfsTempFileError, why.c_str());
+        return false;
+    }
+    OgcReport(html ? kWfsHtmlAnswer : kWfsUnknownAnswer, text.c_str());
+    return true;
+}
+
+void WFSRequest::Close() {
+    CloseFileObject(answer_);
+    if (temporaryName_ && named_) {
+        UtilDeleteFile(answerPath_.c_str());
+        answerPath_.clear();
+        named_ = false;
+    }
+}

@@ -1,0 +1,245 @@
+#!/usr/bin/python3
+"""A map server for the tests: MapServer's CGI program behind a small HTTP
+server on 127.0.0.1, over fixtures made here in FOLDER: a shapefile of
+regions and one of towns, two layers in two reference systems (EPSG:4326
+and EPSG:3857), the regions queryable, as WMS and WFS 1.0.0.
+
+    mapserv_http.py FOLDER
+
+makes the fixtures, starts serving on a free port and writes the port into
+FOLDER/port. Every request is logged to FOLDER/requests.log (one line:
+path and query). Routes:
+  /wms?...       MapServer itself
+  /html?...      an HTML page
+  /exception?... a WMS service exception document
+  /wrongtype?... GetMap answers plain text (everything else MapServer's)
+  /truncated?... GetMap answers half of MapServer's image
+  /silent?...    accepts and never answers
+  /redirect?...  a redirect to /wms with the same query
+"""
+import http.server
+import os
+import socketserver
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+import shapefile
+
+REGIONS = [
+    ("Avon", 1, (-8, 42, -2, 48)),
+    ("Brenn", 2, (2, 42, 8, 48)),
+    ("Carrow", 3, (-8, 52, 8, 58)),
+]
+TOWNS = [("Ashby", 100, (-5, 45)), ("Bexley", 200, (5, 45)), ("Crewe", 300, (0, 55))]
+
+MAPFILE = """MAP
+  NAME "orvtest"
+  STATUS ON
+  EXTENT -10 40 10 60
+  SIZE 400 400
+  UNITS DD
+  IMAGECOLOR 255 255 255
+  PROJECTION "init=epsg:4326" END
+  OUTPUTFORMAT
+    NAME "png"
+    DRIVER AGG/PNG
+    MIMETYPE "image/png"
+    IMAGEMODE RGB
+    EXTENSION "png"
+    FORMATOPTION "GAMMA=0.75"
+  END
+  OUTPUTFORMAT
+    NAME "jpeg"
+    DRIVER AGG/JPEG
+    MIMETYPE "image/jpeg"
+    IMAGEMODE RGB
+    EXTENSION "jpg"
+  END
+  WEB
+    METADATA
+      "wms_title" "Orvane test server"
+      "wms_abstract" "Regions and towns for the tests"
+      "wms_onlineresource" "http://127.0.0.1:%(port)d/wms?"
+      "wms_srs" "EPSG:4326 EPSG:3857"
+      "wms_enable_request" "*"
+      "wms_feature_info_mime_type" "text/plain"
+      "wfs_title" "Orvane test server"
+      "wfs_onlineresource" "http://127.0.0.1:%(port)d/wms?"
+      "wfs_srs" "EPSG:4326"
+      "wfs_enable_request" "*"
+    END
+  END
+  LAYER
+    NAME "regions"
+    TYPE POLYGON
+    DATA "regions"
+    STATUS ON
+    TEMPLATE "query.html"
+    CLASSGROUP "plain"
+    PROJECTION "init=epsg:4326" END
+    METADATA
+      "wms_title" "Regions"
+      "wms_abstract" "Three square regions"
+      "wms_include_items" "all"
+      "gml_include_items" "all"
+      "wfs_title" "Regions"
+      "gml_featureid" "CODE"
+    END
+    CLASS
+      NAME "plain"
+      GROUP "plain"
+      STYLE COLOR 200 60 60 OUTLINECOLOR 0 0 0 END
+    END
+    CLASS
+      NAME "bold"
+      GROUP "bold"
+      STYLE COLOR 40 160 40 OUTLINECOLOR 0 0 0 WIDTH 3 END
+    END
+  END
+  LAYER
+    NAME "towns"
+    TYPE POINT
+    DATA "towns"
+    STATUS ON
+    PROJECTION "init=epsg:4326" END
+    METADATA
+      "wms_title" "Towns"
+      "wfs_title" "Towns"
+      "gml_include_items" "all"
+    END
+    CLASS
+      NAME "town"
+      STYLE SYMBOL "dot" SIZE 12 COLOR 30 30 200 END
+    END
+  END
+  SYMBOL NAME "dot" TYPE ELLIPSE FILLED TRUE POINTS 1 1 END END
+END
+"""
+
+EXCEPTION = b"""<?xml version='1.0' encoding="UTF-8"?>
+<ServiceExceptionReport version="1.1.1">
+<ServiceException code="LayerNotDefined">The server refuses this request for the test.</ServiceException>
+</ServiceExceptionReport>
+"""
+HTML = b"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\">\n<html><body><h1>Not a map server</h1></body></html>\n"
+
+
+def make_fixtures(folder):
+    w = shapefile.Writer(os.path.join(folder, "regions"), shapeType=shapefile.POLYGON)
+    w.field("NAME", "C", 20)
+    w.field("CODE", "N", 5, 0)
+    for name, code, (x1, y1, x2, y2) in REGIONS:
+        w.poly([[(x1, y1), (x1, y2), (x2, y2), (x2, y1), (x1, y1)]])
+        w.record(name, code)
+    w.close()
+    w = shapefile.Writer(os.path.join(folder, "towns"), shapeType=shapefile.POINT)
+    w.field("NAME", "C", 20)
+    w.field("PEOPLE", "N", 8, 0)
+    for name, people, (x, y) in TOWNS:
+        w.point(x, y)
+        w.record(name, people)
+    w.close()
+    with open(os.path.join(folder, "query.html"), "w") as f:
+        f.write("<!-- MapServer Template -->\n[NAME]\n")
+    with open(os.path.join(folder, "mapserver.conf"), "w") as f:
+        f.write('CONFIG\n  ENV\n    MS_MAP_PATTERN "."\n  END\nEND\n')
+
+
+def run_mapserv(folder, query):
+    env = {
+        "PATH": "/usr/bin:/bin",
+        "REQUEST_METHOD": "GET",
+        "QUERY_STRING": query,
+        "MS_MAPFILE": os.path.join(folder, "orvtest.map"),
+        "MAPSERVER_CONFIG_FILE": os.path.join(folder, "mapserver.conf"),
+        "PROJ_NETWORK": "OFF",
+    }
+    out = subprocess.run(["mapserv"], env=env, cwd=folder, capture_output=True, timeout=60).stdout
+    head, _, body = out.partition(b"\r\n\r\n")
+    if not _:
+        head, _, body = out.partition(b"\n\n")
+    headers = []
+    for line in head.decode("latin-1").splitlines():
+        if ":" in line:
+            k, v = line.split(":", 1)
+            headers.append((k.strip(), v.strip()))
+    return headers, body
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.0"
+
+    def log_message(self, *args):
+        pass
+
+    def answer(self, type_, body, status=200):
+        self.send_response(status)
+        self.send_header("Content-Type", type_)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        folder = self.server.folder
+        parsed = urllib.parse.urlsplit(self.path)
+        route = parsed.path.strip("/")
+        with self.server.log_lock:
+            with open(os.path.join(folder, "requests.log"), "a") as log:
+                log.write(self.path + "\n")
+        params = {k.upper(): v for k, v in urllib.parse.parse_qsl(parsed.query)}
+        is_map = params.get("REQUEST", "").lower() in ("getmap", "map")
+        if route == "silent":
+            while not self.server.stopping:
+                time.sleep(0.2)
+            return
+        if route == "html":
+            return self.answer("text/html", HTML)
+        if route == "exception":
+            return self.answer("application/vnd.ogc.se_xml", EXCEPTION)
+        if route == "redirect":
+            self.send_response(302)
+            self.send_header("Location", "/wms?" + parsed.query)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if route == "wrongtype" and is_map:
+            return self.answer("text/plain", b"This is not a picture at all.\n")
+        headers, body = run_mapserv(folder, parsed.query)
+        type_ = "text/plain"
+        for k, v in headers:
+            if k.lower() == "content-type":
+                type_ = v
+        if route == "truncated" and is_map:
+            body = body[: len(body) // 2]
+        self.answer(type_, body)
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    folder = os.path.abspath(sys.argv[1])
+    make_fixtures(folder)
+    server = Server(("127.0.0.1", 0), Handler)
+    server.folder = folder
+    server.stopping = False
+    server.log_lock = threading.Lock()
+    port = server.server_address[1]
+    with open(os.path.join(folder, "orvtest.map"), "w") as f:
+        f.write(MAPFILE % {"port": port})
+    with open(os.path.join(folder, "port.tmp"), "w") as f:
+        f.write(str(port))
+    os.rename(os.path.join(folder, "port.tmp"), os.path.join(folder, "port"))
+    try:
+        server.serve_forever()
+    finally:
+        server.stopping = True
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,268 @@
+// The WMS table dialog on the desktop: File > Open WMS Layer shows the
+// servers of the user's list with the default one chosen and its layers,
+// a layer added and a table path given make OK write the map definition,
+// register the WMS table and map it, drawn with the server's picture.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/deskcase.h"
+#include "tests/wms/wmsdesk.h"
+
+namespace {
+
+class WmsDialogOnDesk : public DeskCase {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_MAP_SERVER();
+        DeskCase::SetUp();
+        if (DeskNotReady()) return;
+        std::string why;
+        ASSERT_TRUE(server_.Start(&why)) << why;
+    }
+    TestMapServer server_;
+};
+
+TEST_F(WmsDialogOnDesk, AServerLayerChosenInTheDialogOpensAsAMappedWmsTable) {
+    const std::string list = std::string(
+                                 "<?xml version=\"1.0\"?>\n<OV_WMS_ServerList version=\"1.0\">\n"
+                                 "  <Server><HTTP>") +
+                             server_.Url() +
+                             "</HTTP><Description>Test server</Description><Default/></Server>\n"
+                             "</OV_WMS_ServerList>\n";
+    std::error_code made;
+    std::filesystem::create_directories(options.configHome + "/orvane", made);
+    ASSERT_TRUE(WriteTextFile(options.configHome + "/orvane/OVWMSServers.xml", list));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/open.kws",
+                              std::string(kWorkspaceHeader) + "Run Menu Command 118\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/open.kws"});
+    ASSERT_NE(frame.id, 0u);
+    WindowInfo dialog = app.WaitForTitle("Open WMS Table", ScaledMs(20000));
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    desk.Activate(dialog.id);
+    // The default server's layers fill the list: its first one, the whole map, is chosen.
+    desk.WaitForPicture(
+        dialog.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{0, 0, 0}, Rect{12, 96, 328, 224}, 80) > 40;
+        },
+        ScaledMs(15000));
+    auto at = [&](int x, int y) { desk.Click(dialog.area.x + 2 * x, dialog.area.y + 2 * y); };
+    at(201, 67);   // Add >>
+    at(200, 234);  // the table's path
+    desk.Type(options.workDir + "/server.TAB");
+    KeepShot(desk.WaitForStill(dialog.area, 200), "wms_dialog_filled");
+    at(221, 255);  // OK
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)))
+        << app.Err();
+    // The new table is mapped with the server's red regions.
+    Image map = desk.WaitForPicture(
+        frame.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{200, 60, 60}, {}, 40) > 2000;
+        },
+        ScaledMs(20000));
+    std::string asked;
+    for (const std::string& line : server_.Requests()) asked += line + "\n";
+    EXPECT_GT(CountColour(map, Rgb{200, 60, 60}, {}, 40), 2000) << app.Err() << app.Out() << asked;
+    KeepShot(map, "wms_dialog_map");
+    KeepShotOfFailure("wms_dialog_");
+    const std::string tab = ReadTextFile(options.workDir + "/server.TAB");
+    EXPECT_TRUE(TextHas(tab, "Type \"WMS\"")) << tab;
+    const std::string definition = ReadTextFile(options.workDir + "/server.xml");
+    EXPECT_TRUE(TextHas(definition, "<Name>orvtest</Name>")) << definition;
+    EXPECT_TRUE(TextHas(definition, "<SRS>EPSG:4326</SRS>")) << definition;
+}
+
+TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_)));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/info.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into "
+                          "\"web.TAB\"\n"
+                          "Open Table \"web.TAB\" As Web\nMap From Web\n"
+                          "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height "
+                          "2.2 Units \"in\"\n"
+                          "Run Menu Command 1707\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/info.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    const Rgb red{200, 60, 60};
+    Image map = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, red, {}, 40) > 2000; }, ScaledMs(20000));
+    map = desk.WaitForStill(frame.area);
+    ASSERT_GT(CountColour(map, red, {}, 40), 2000) << app.Err();
+    // The lower right square is Brenn: its middle, found in the picture.
+    Rect lower{0, map.height / 2, map.width, map.height / 2};
+    int rightmost = -1, y = -1;
+    for (int py = 0; py < map.height; ++py)
+        for (int px = 0; px < map.width; ++px)
+            if (map.At(px, py).Near(red, 40) && px >= rightmost) {
+                rightmost = px;
+                y = py;
+            }
+    ASSERT_GE(rightmost, 0);
+    (void)lower;
+    desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
+    // The server is asked what lies there, and the Info window shows its answer.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& line : server_.Requests())
+                if (TextHas(line, "REQUEST=GetFeatureInfo") && TextHas(line, "QUERY_LAYERS=regions"))
+                    return true;
+            return false;
+        },
+        ScaledMs(15000)))
+        << app.Err();
+    Image shown = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, map, {}, 40) > 300; }, ScaledMs(10000));
+    shown = desk.WaitForStill(frame.area);
+    KeepShot(shown, "wms_info");
+    EXPECT_GT(CountDiffering(shown, map, {}, 40), 300) << app.Err();
+}
+
+TEST_F(WmsDialogOnDesk, EscStopsTheWaitForAServerThatNeverAnswers) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_, "silent")));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/slow.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into "
+                          "\"web.TAB\"\nOpen Table \"web.TAB\" As Web\nMap From Web\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/slow.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    // The map asks the server, which keeps it waiting (for five minutes, the time-out).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& line : server_.Requests())
+                if (TextHas(line, "/silent?") && TextHas(line, "REQUEST=GetMap")) return true;
+            return false;
+        },
+        ScaledMs(15000)));
+    const auto start = std::chrono::steady_clock::now();
+    desk.Key("Escape");
+    // The wait ends at once, and the error says so in a box of the program.
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.id != frame.id && !w.overrideRedirect;
+        },
+        ScaledMs(20000));
+    EXPECT_NE(box.id, 0u) << app.Err();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(took).count(), 60);
+    KeepShot(desk.Shot(), "wms_cancelled");
+}
+
+TEST_F(WmsDialogOnDesk, AServerAddedInTheServerListJoinsItsFileWithTheNameItsServerGives) {
+    std::error_code made;
+    std::filesystem::create_directories(options.configHome + "/orvane", made);
+    const std::string file = options.configHome + "/orvane/OVWMSServers.xml";
+    ASSERT_TRUE(WriteTextFile(file, std::string("<?xml version=\"1.0\"?>\n<OV_WMS_ServerList version=\"1.0\">"
+                                                "<Server><HTTP>") +
+                                        server_.Url() +
+                                        "</HTTP><Description>Test server</Description><Default/></Server>"
+                                        "</OV_WMS_ServerList>\n"));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/open.kws",
+                              std::string(kWorkspaceHeader) + "Run Menu Command 118\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/open.kws"});
+    ASSERT_NE(frame.id, 0u);
+    WindowInfo dialog = app.WaitForTitle("Open WMS Table", ScaledMs(20000));
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    desk.Activate(dialog.id);
+    desk.WaitForStill(dialog.area, 200);
+    auto titled = [&](const char* title) {
+        return desk.WaitForWindow([&](const WindowInfo& w) { return w.viewable && w.title == title; },
+                                  ScaledMs(10000));
+    };
+    auto at = [&](const WindowInfo& w, int x, int y) { desk.Click(w.area.x + 2 * x, w.area.y + 2 * y); };
+    at(dialog, 256, 11);  // Servers...
+    WindowInfo list = titled("WMS Servers");
+    ASSERT_NE(list.id, 0u) << app.Err();
+    desk.WaitForStill(list.area, 200);
+    at(list, 290, 13);  // Add...
+    WindowInfo edit = titled("WMS Server");
+    ASSERT_NE(edit.id, 0u) << app.Err();
+    desk.WaitForStill(edit.area, 200);
+    at(edit, 193, 13);
+    desk.Type(server_.Url("redirect"));
+    at(edit, 290, 35);  // Fetch Name: the server's title
+    Image named = desk.WaitForPicture(
+        edit.area,
+        [&](const Image& im) {
+            return CountColour(im, Rgb{0, 0, 0}, Rect{124, 56, 376, 28}, 80) > 40;
+        },
+        ScaledMs(10000));
+    KeepShot(named, "wms_server_named");
+    at(edit, 160, 77);  // OK
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == edit.id; }, ScaledMs(10000)));
+    desk.WaitForStill(list.area, 200);
+    at(list, 160, 157);  // OK: the list is saved
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == list.id; }, ScaledMs(10000)));
+    ASSERT_TRUE(WaitUntil([&] { return TextHas(ReadTextFile(file), "redirect"); }, ScaledMs(10000)))
+        << ReadTextFile(file);
+    const std::string saved = ReadTextFile(file);
+    EXPECT_TRUE(TextHas(saved, "<Description>Orvane test server</Description>")) << saved;
+    EXPECT_TRUE(TextHas(saved, "<Description>Test server</Description>")) << saved;
+    desk.Key("Escape");
+}
+
+TEST_F(WmsDialogOnDesk, ChangeWmsLayersGivesAnOpenTableOtherLayersOfItsServer) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_)));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/change.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into "
+                          "\"web.TAB\"\nOpen Table \"web.TAB\" As Web\nMap From Web\n"
+                          "Run Menu Command 421\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/change.kws"});
+    ASSERT_NE(frame.id, 0u);
+    WindowInfo dialog = app.WaitForTitle("Change WMS Table", ScaledMs(20000));
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    desk.Activate(dialog.id);
+    desk.WaitForPicture(
+        dialog.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{0, 0, 0}, Rect{12, 96, 328, 224}, 80) > 40;
+        },
+        ScaledMs(15000));
+    desk.WaitForStill(dialog.area, 200);
+    auto at = [&](double x, double y) {
+        desk.Click(dialog.area.x + static_cast<int>(2 * x), dialog.area.y + static_cast<int>(2 * y));
+    };
+    at(293, 51.5);  // the table's one layer, the regions
+    at(201, 87);    // << Remove
+    at(50, 65.5);   // the server's third layer, the towns
+    at(201, 67);    // Add >>
+    KeepShot(desk.WaitForStill(dialog.area, 200), "wms_change_filled");
+    at(221, 255);  // OK
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)))
+        << app.Err();
+    ASSERT_TRUE(
+        WaitUntil([&] { return TextHas(ReadTextFile(options.workDir + "/wms.xml"), "<Name>towns</Name>"); },
+                  ScaledMs(10000)))
+        << ReadTextFile(options.workDir + "/wms.xml");
+    EXPECT_FALSE(TextHas(ReadTextFile(options.workDir + "/wms.xml"), "<Name>regions</Name>"));
+    // The map asks the server for the towns now (their points lie on the edges of
+    // their box, so little of them shows), and draws no region.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const std::string& line : server_.Requests())
+                if (TextHas(line, "REQUEST=GetMap") && TextHas(line, "LAYERS=towns&")) return true;
+            return false;
+        },
+        ScaledMs(15000)))
+        << app.Err();
+    Image map = desk.WaitForStill(frame.area, 300);
+    KeepShot(map, "wms_changed_map");
+    EXPECT_EQ(CountColour(map, Rgb{200, 60, 60}, {}, 40), 0) << app.Err();
+}
+
+}  // namespace
