@@ -164,8 +164,9 @@ template <class Render>
 bool LyRenderClipped(LayoutDrawTarget* target, const IntRect& clip, Render render) {
     const bool output = target->printing || target->exporting;
     MapRenderTarget t = target->printing ? MapTargetOfPrinter(target->draw) : MapTargetOfWindow(target->draw);
-    MapRenderOptions o =
-        MapRenderOptionsFor(target->printing ? kMapOutputPrint : output ? kMapOutputExport : kMapOutputFrame);
+    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint
+                                             : output         ? kMapOutputExport
+                                                              : kMapOutputFrame);
     if (output) o.resolution = target->resolution;
     o.styleScale = target->zoom;
     const std::int32_t state = DrawDev()->saveState(target->draw);

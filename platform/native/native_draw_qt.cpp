@@ -5,13 +5,15 @@
 // and the result is exactly the operation's formula. A DC set to smooth
 // copies its shapes and text with the toolkit's anti-aliasing instead; a DC
 // bound to a print page hands them to the page in vectors (native_page_qt.cpp).
+#include "platform/native/native_draw_qt.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPaintDevice>
 #include <QPalette>
 #include <QPointer>
 #include <QRegion>
@@ -24,7 +26,6 @@
 #include <vector>
 
 #include "platform/native/native_draw.h"
-#include "platform/native/native_draw_qt.h"
 #include "platform/native/native_pict.h"
 #include "platform/native/native_text_qt.h"
 
@@ -1294,7 +1295,8 @@ int rectangleE(PwlNdc d, int l, int t, int r, int b) {
     if (d->page) {
         // The outline through the edge pixels' centres; the fill one pixel short, as on an image.
         QPainterPath edge, area;
-        edge.addRect(QRectF(inside.left() + 0.5, inside.top() + 0.5, inside.width() - 1, inside.height() - 1));
+        edge.addRect(
+            QRectF(inside.left() + 0.5, inside.top() + 0.5, inside.width() - 1, inside.height() - 1));
         area.addRect(QRectF(inside.left(), inside.top(), inside.width() - 1, inside.height() - 1));
         return pwl_page_shape(d, area, brushPaints(d), edge, pen, d->st.brush);
     }

@@ -57,7 +57,8 @@ bool pageKept(const PageInk& k, uint32_t c) {
 
 QColor pageColour(uint32_t c, bool invert) {
     if (invert) c = ~c;
-    return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff), static_cast<int>((c >> 16) & 0xff));
+    return QColor(static_cast<int>(c & 0xff), static_cast<int>((c >> 8) & 0xff),
+                  static_cast<int>((c >> 16) & 0xff));
 }
 
 // Sets the painter's clip to the DC's (the page, the system clip, the DC's
@@ -152,11 +153,13 @@ bool pageBrush(PwlNdc d, PwlNobj b, const PageInk& ink, QBrush* out, QBrush* und
         const QRgb back = pageKept(ink, d->st.bk) ? none : pageColour(d->st.bk, ink.invert).rgb();
         if (fore == none && back == none) return false;
         for (int y = 0; y < tile.height(); ++y)
-            for (int x = 0; x < tile.width(); ++x) tile.setPixel(x, y, b->pattern.pixelIndex(x, y) ? back : fore);
+            for (int x = 0; x < tile.width(); ++x)
+                tile.setPixel(x, y, b->pattern.pixelIndex(x, y) ? back : fore);
     } else {
         tile = b->pattern.convertToFormat(QImage::Format_RGB32);
         if (ink.invert) tile.invertPixels();
-        if (ink.keepsOne) tile = pageWithout(tile, qRgb(ink.kept & 0xff, (ink.kept >> 8) & 0xff, ink.kept >> 16));
+        if (ink.keepsOne)
+            tile = pageWithout(tile, qRgb(ink.kept & 0xff, (ink.kept >> 8) & 0xff, ink.kept >> 16));
     }
     *out = QBrush(tile);
     out->setTransform(place);
@@ -247,7 +250,8 @@ int pwl_page_text(PwlNdc d, const QPointF& at, const QString& text, const QFont&
     return 1;
 }
 
-int pwl_page_transfer(PwlNdc d, const QRectF& target, const QImage* image, const QRectF& source, unsigned index) {
+int pwl_page_transfer(PwlNdc d, const QRectF& target, const QImage* image, const QRectF& source,
+                      unsigned index) {
     if (target.isEmpty() || !pageClip(d)) return 1;
     QPainter* p = d->page->painter;
     switch (index) {

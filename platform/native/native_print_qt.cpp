@@ -362,9 +362,8 @@ int pageDialog(char* device, int size, PwlnPageSetup* s, int32_t margins[4]) {
     return 1;
 }
 
-PwlNativePrintDriver gSystem = {defaultPrinter, printerExists, geometry,   jobOpen,      jobPage,
-                                jobEnd,         jobAbort,      printDialog, pageDialog,  jobBeginPage,
-                                jobEndPage};
+PwlNativePrintDriver gSystem = {defaultPrinter, printerExists, geometry,   jobOpen,      jobPage,   jobEnd,
+                                jobAbort,       printDialog,   pageDialog, jobBeginPage, jobEndPage};
 PwlNativePrintDriver* gPrintDriver = &gSystem;
 
 }  // namespace
