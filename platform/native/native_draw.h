@@ -190,6 +190,12 @@ struct PwlNativeDrawDriver {
     // anti-aliasing; rectangles stay exact and the other raster operations
     // keep their exact formula. Gives the state before.
     int (*set_smooth)(PwlNdc dc, int on);
+    // On a print page: pw x ph pixels (as blend_argb takes them) laid over
+    // the w x h rectangle at logical (x, y), scaled, and kept as one image of
+    // their own resolution. 0 for a DC that draws no page (blend_argb lays
+    // pixels on it at its own); with no pixels, whether the DC takes them.
+    int (*place_argb)(PwlNdc dc, int x, int y, int w, int h, const uint32_t* pixels, int pw, int ph,
+                      int stride);
 };
 
 PwlNativeDrawDriver* pwl_native_draw_driver();

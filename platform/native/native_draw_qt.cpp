@@ -2060,6 +2060,15 @@ int blendArgb(PwlNdc d, int x, int y, int w, int h, const uint32_t* px, int stri
     return 1;
 }
 
+int placeArgb(PwlNdc d, int x, int y, int w, int h, const uint32_t* px, int pw, int ph, int stride) {
+    if (!liveDc(d) || !d->page) return 0;
+    if (!px) return 1;
+    if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0 || stride < pw) return 0;
+    const QImage in(reinterpret_cast<const uchar*>(px), pw, ph, static_cast<qsizetype>(stride) * 4,
+                    QImage::Format_ARGB32);
+    return pwl_page_blend(d, QRectF(x - d->st.ox, y - d->st.oy, w, h), in);
+}
+
 PwlNativeDrawDriver gDraw = {
     windowDc,
     memoryDc,
@@ -2135,6 +2144,7 @@ PwlNativeDrawDriver gDraw = {
     recordSnapshot,
     blendArgb,
     setSmooth,
+    placeArgb,
 };
 
 }  // namespace

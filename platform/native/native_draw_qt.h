@@ -92,7 +92,7 @@ int pwl_page_text(PwlNdc d, const QPointF& at, const QString& text, const QFont&
 // into `target`, by the three-operand raster operation's index.
 int pwl_page_transfer(PwlNdc d, const QRectF& target, const QImage* image, const QRectF& source,
                       unsigned index);
-// Pixels with their alpha laid over the page.
+// Pixels with their alpha laid over the page, scaled to `target`.
 int pwl_page_blend(PwlNdc d, const QRectF& target, const QImage& argb);
 // The font as the page's device measures and draws it.
 QFont pwl_page_font(const QFont& font);
