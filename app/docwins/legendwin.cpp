@@ -638,10 +638,8 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
             return;
         case kPwlEvUpdate: {
             // Smooth, as the map draws the legends it holds.
-            const DrawSurfaceInfo screen = DrawScreenSurface();
-            const DrawSurfaceInfo* before = DrawSurfaceAttach(window, &screen);
+            const DrawScreenScope smooth(window);
             LegendWinPaint(window, rec, nullptr, 0);
-            DrawSurfaceAttach(window, before);
             return;
         }
         case kPwlEvClose:

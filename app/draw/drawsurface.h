@@ -32,6 +32,22 @@ DrawSurfaceInfo DrawSurfaceOf(PwlWindow* w);
 // smoothly while a smooth device is attached. Returns the one attached
 // before, for the caller to put back.
 const DrawSurfaceInfo* DrawSurfaceAttach(PwlWindow* w, const DrawSurfaceInfo* info);
+// The screen's device attached to a window for a scope: a window's own
+// painting (a legend, a browser) draws smoothly, as a map does.
+class DrawScreenScope {
+  public:
+    explicit DrawScreenScope(PwlWindow* w) : window_(w), screen_(DrawScreenSurface()) {
+        before_ = DrawSurfaceAttach(w, &screen_);
+    }
+    ~DrawScreenScope() { DrawSurfaceAttach(window_, before_); }
+    DrawScreenScope(const DrawScreenScope&) = delete;
+    DrawScreenScope& operator=(const DrawScreenScope&) = delete;
+
+  private:
+    PwlWindow* window_;
+    DrawSurfaceInfo screen_;
+    const DrawSurfaceInfo* before_ = nullptr;
+};
 // The pen widths of a device.
 inline PenDevice PenDeviceOf(const DrawSurfaceInfo& s) {
     return PenDevice{s.resolution, s.scaleFactor};
