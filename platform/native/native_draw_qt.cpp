@@ -556,12 +556,7 @@ QPen smoothPen(PwlNobj pen, bool dashAnyWidth) {
     qp.setCapStyle(thin ? Qt::SquareCap : Qt::RoundCap);
     qp.setJoinStyle(thin ? Qt::MiterJoin : Qt::RoundJoin);
     if ((thin || dashAnyWidth) && (pen->style == PWLN_PS_DOT || pen->style == PWLN_PS_DASH)) {
-        const double k = 1.0 / std::max(1, pen->width);
-        if (pen->style == PWLN_PS_DOT)
-            qp.setDashPattern({3 * k, 3 * k});
-        else
-            qp.setDashPattern({18 * k, 6 * k});
-        qp.setCapStyle(Qt::FlatCap);
+        pwl_qt_set_dashes(&qp, pen->style, 1.0 / std::max(1, pen->width));
     }
     return qp;
 }

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QPen>
 #include <QRegion>
 #include <cstdint>
 #include <vector>
@@ -73,6 +74,16 @@ struct PwlNativeDc_ {
 // that what it draws goes onto the page as shapes, text and images; a null
 // painter ends the binding. 0 for a dead DC.
 int pwl_native_draw_bind_page(PwlNdc dc, QPainter* painter, QPaintDevice* device, int width, int height);
+
+// The window layer's dots (3 on, 3 off) or dashes (18 on, 6 off) on a pen,
+// `unit` pen widths to one step, with flat ends.
+inline void pwl_qt_set_dashes(QPen* pen, int style, double unit) {
+    if (style == PWLN_PS_DOT)
+        pen->setDashPattern({3 * unit, 3 * unit});
+    else
+        pen->setDashPattern({18 * unit, 6 * unit});
+    pen->setCapStyle(Qt::FlatCap);
+}
 
 // ---- drawing on a bound page (native_page_qt.cpp) ----------------------------
 // Coordinates are device units. Each gives 1 when it drew or had nothing to

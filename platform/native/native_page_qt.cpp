@@ -90,12 +90,7 @@ QPen pagePen(PwlNdc d, PwlNobj pen, const PageInk& ink) {
     p.setJoinStyle(Qt::RoundJoin);
     if (pen->style == PWLN_PS_DOT || pen->style == PWLN_PS_DASH) {
         // The screen's dashes in screen pixels, as long on paper; the pattern counts pen widths.
-        const double k = d->page->screenScale / width;
-        if (pen->style == PWLN_PS_DOT)
-            p.setDashPattern({3 * k, 3 * k});
-        else
-            p.setDashPattern({18 * k, 6 * k});
-        p.setCapStyle(Qt::FlatCap);
+        pwl_qt_set_dashes(&p, pen->style, d->page->screenScale / width);
     }
     return p;
 }
