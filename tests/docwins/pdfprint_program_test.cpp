@@ -1,9 +1,10 @@
 // Maps and layouts printed into PDF files with PrintWin ... File, as a reader
 // of the file finds them: the labels as text, the lines and regions as
 // drawing with no picture of the page, and a raster layer as one image of
-// its own pixels.
+// its own pixels; and their pictures saved smooth.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,59 @@ TEST(PdfPrintProgram, ARasterLayerPrintsAsOneImageOfItsOwnPixels) {
         ASSERT_EQ(rows.size(), 1u) << images.out;
         EXPECT_EQ(rows[0].width, 100) << images.out;
         EXPECT_EQ(rows[0].height, 50) << images.out;
+    }
+}
+
+// A slanted black line beside a red square: the line's edges blend with the
+// white in greys, the square's inside stays pure red.
+TEST(PdfPrintProgram, SavedMapsAndLayoutsAreDrawnSmoothly) {
+    struct Case {
+        const char* name;
+        const char* save;  // after the map, window m
+    } cases[] = {
+        {"map", "Save Window m As \"out.png\" Type \"PNG\"\n"},
+        {"layout",
+         "Layout\nSet CoordSys Layout Units \"in\"\n"
+         "Create Frame (1, 1) (5, 5) Pen (1, 2, 0) Brush (2, 16777215, 16777215) Title WindowInfo(m, 1)\n"
+         "Save Window FrontWindow() As \"out.png\" Type \"PNG\" Resolution 96\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        const RunResult r = RunStatements(
+            std::string(kWorkspaceHeader) +
+                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                "Create Table Shapes (N Integer) File \"shapes.tab\"\n"
+                "Create Map For Shapes CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                "Dim o As Object\n"
+                "Create Line Into Variable o (5, 10) (45, 90) Pen (2, 2, 0)\n"
+                "Insert Into Shapes (N, Obj) Values (1, o)\n"
+                "Create Region Into Variable o 1 4 (55, 30) (95, 30) (95, 70) (55, 70) Pen (1, 2, 16711680) "
+                "Brush (2, 16711680, 16711680)\n"
+                "Insert Into Shapes (N, Obj) Values (2, o)\n"
+                "Commit Table Shapes\nMap From Shapes\nDim m As Integer\nm = FrontWindow()\n"
+                "Set Map Center (50, 50) Zoom 110 Units \"m\"\n" +
+                c.save,
+            o, "smooth.kws");
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        Image im;
+        ASSERT_TRUE(im.LoadPng(o.workDir + "/out.png")) << r.Describe();
+        long greys = 0, black = 0, red = 0, pink = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const Rgb p = im.At(x, y);
+                const bool grey = std::abs(p.r - p.g) < 8 && std::abs(p.g - p.b) < 8;
+                if (grey && p.r < 24) ++black;
+                if (grey && p.r > 40 && p.r < 215) ++greys;
+                if (p.r > 245 && p.g < 10 && p.b < 10) ++red;
+                if (p.r > 245 && p.g > 40 && p.g < 215 && std::abs(p.g - p.b) < 8) ++pink;
+            }
+        EXPECT_GT(black, 40) << "no line";
+        EXPECT_GT(greys, 40) << "the line's edges are not smoothed";
+        EXPECT_GT(red, 2000) << "no red square";
+        // The square's sides are straight: its edges are pure, with no pink.
+        EXPECT_LT(pink, 20);
     }
 }
 
