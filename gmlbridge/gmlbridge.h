@@ -157,7 +157,8 @@ inline unsigned OvksGetU16(const unsigned char* p, unsigned pos) {
     return unsigned(p[pos]) | unsigned(p[pos + 1]) << 8;
 }
 inline unsigned OvksGetU32(const unsigned char* p, unsigned pos) {
-    return unsigned(p[pos]) | unsigned(p[pos + 1]) << 8 | unsigned(p[pos + 2]) << 16 | unsigned(p[pos + 3]) << 24;
+    return unsigned(p[pos]) | unsigned(p[pos + 1]) << 8 | unsigned(p[pos + 2]) << 16 |
+           unsigned(p[pos + 3]) << 24;
 }
 inline int OvksGetI32(const unsigned char* p, unsigned pos) {
     return static_cast<int>(OvksGetU32(p, pos));
@@ -195,7 +196,8 @@ inline void OvksPutF64(unsigned char* p, unsigned pos, double v) {
 }
 // The text pointer of a cell of type 0 or 1 (valid while Row runs).
 inline const char* OvksCellText(const OVKSAllType* cell) {
-    return reinterpret_cast<const char*>(static_cast<unsigned long long>(OvksGetU64(cell->bytes, kOvksValuePos)));
+    return reinterpret_cast<const char*>(
+        static_cast<unsigned long long>(OvksGetU64(cell->bytes, kOvksValuePos)));
 }
 
 // The geometry record of a cell of type 13, read through its positions.

@@ -168,7 +168,8 @@ bool GMLImportCB::ConvertValue(GmlValue* value, OVKSAllType* cell, TextPlacement
             OvksPutU16(c, kHostGeoSymbolAnglePos, orientation);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -200,8 +201,8 @@ bool GMLImportCB::ConvertGeometry(GeoObject* geometry, TextPlacement* text, OVKS
                 c[kHostGeoKindPos] = kHostGeoText;
                 OvksPutU16(c, kHostGeoFontStylePos, text->category == 4 ? 2 : 0);
                 const unsigned colour = (text->category == 5 || text->category == 15) ? 0x0099FF
-                                        : text->category == 8                          ? 0xFF00FF
-                                                                                       : 0;
+                                        : text->category == 8                         ? 0xFF00FF
+                                                                                      : 0;
                 OvksPutU32(c, kHostGeoTextColourPos, colour);
                 if (text->text) {
                     const std::uint32_t ref = StoreText(text->text);
@@ -237,7 +238,8 @@ bool GMLImportCB::ConvertGeometry(GeoObject* geometry, TextPlacement* text, OVKS
                 if (!ref) return false;
                 unsigned char* part = parts.data() + kHostPartSize * i;
                 OvksPutU32(part, kHostPartPointCountPos, static_cast<unsigned>(count));
-                OvksPutU16(part, kHostPartHoleCountPos, static_cast<std::uint16_t>(geometry->GetHoleCount(i)));
+                OvksPutU16(part, kHostPartHoleCountPos,
+                           static_cast<std::uint16_t>(geometry->GetHoleCount(i)));
                 OvksPutU32(part, kHostPartPointsPos, ref);
             }
             const std::uint32_t partsRef = Store(parts.data(), parts.size());
@@ -255,15 +257,16 @@ bool GMLImportCB::ConvertGeometry(GeoObject* geometry, TextPlacement* text, OVKS
         case kGeoCollection:
             c[kHostGeoKindPos] = kHostGeoCollection;
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
 void GMLImportCB::FreeHostValue(OVKSAllType* cell) {
     unsigned char* c = cell->bytes;
     if (c[kOvksTypePos] != kOvksGeometry) return;
-    for (unsigned pos : {kHostGeoPenPos, kHostGeoBrushPos, kHostGeoFontPos, kHostGeoSymbolPos, kHostGeoTextPos,
-                         kHostGeoPartsPos})
+    for (unsigned pos : {kHostGeoPenPos, kHostGeoBrushPos, kHostGeoFontPos, kHostGeoSymbolPos,
+                         kHostGeoTextPos, kHostGeoPartsPos})
         OvksPutU32(c, pos, 0);
     OvksPutU32(c, kHostGeoPartCountPos, 0);
 }

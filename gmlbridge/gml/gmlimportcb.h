@@ -33,7 +33,8 @@ class GmlImportCallback : public UtilHeapObject {
 
 // The four style texts of a code: pen, brush, font name, symbol.
 using GmlStyleEntry = std::array<UtilString, 4>;
-using GmlStyleMap = std::map<int, GmlStyleEntry, std::less<int>, UtilAllocator<std::pair<const int, GmlStyleEntry>>>;
+using GmlStyleMap =
+    std::map<int, GmlStyleEntry, std::less<int>, UtilAllocator<std::pair<const int, GmlStyleEntry>>>;
 // The national agency's style table, codes 0 to 76 (an entry already present is overwritten).
 void FillStyleTable(GmlStyleMap& map);
 
@@ -48,8 +49,10 @@ class GMLImportCB : public GmlImportCallback {
     bool Progress(int position) override;
 
     // The row's conversion, and the release of what it put into one cell.
-    bool ConvertRow(GmlValue** values, OVKSAllType** row, TextPlacement* text, int code, std::uint16_t orientation);
-    bool ConvertValue(GmlValue* value, OVKSAllType* cell, TextPlacement* text, int code, std::uint16_t orientation);
+    bool ConvertRow(GmlValue** values, OVKSAllType** row, TextPlacement* text, int code,
+                    std::uint16_t orientation);
+    bool ConvertValue(GmlValue* value, OVKSAllType* cell, TextPlacement* text, int code,
+                      std::uint16_t orientation);
     bool ConvertGeometry(GeoObject* geometry, TextPlacement* text, OVKSAllType* cell);
     void FreeHostValue(OVKSAllType* cell);
 

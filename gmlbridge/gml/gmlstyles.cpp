@@ -32,11 +32,11 @@ constexpr AreaRow kAreas[] = {
 };
 
 constexpr const char* kLines[] = {
-    "Pen(11, 2, 3355443)",   "Pen(11, 3, 3355443)",  "Pen(11, 2, 16711680)",  "Pen(11, 3, 16711680)",
-    "Pen(14, 2, 39423)",     "Pen(11, 3, 39423)",    "Pen(11, 2, 39423)",     "Pen(12, 5, 3355443)",
-    "Pen(12, 4, 13408614)",  "Pen(13, 3, 6723942)",  "Pen(11, 3, 6723942)",   "Pen(13, 4, 3355443)",
-    "Pen(11, 4, 3355443)",   "Pen(14, 10, 16711935)", "Pen(12, 6, 16711935)", "Pen(14, 12, 16711935)",
-    "Pen(14, 9, 16711935)",  "Pen(13, 12, 16711935)", "Pen(11, 2, 16777215)",
+    "Pen(11, 2, 3355443)",  "Pen(11, 3, 3355443)",   "Pen(11, 2, 16711680)", "Pen(11, 3, 16711680)",
+    "Pen(14, 2, 39423)",    "Pen(11, 3, 39423)",     "Pen(11, 2, 39423)",    "Pen(12, 5, 3355443)",
+    "Pen(12, 4, 13408614)", "Pen(13, 3, 6723942)",   "Pen(11, 3, 6723942)",  "Pen(13, 4, 3355443)",
+    "Pen(11, 4, 3355443)",  "Pen(14, 10, 16711935)", "Pen(12, 6, 16711935)", "Pen(14, 12, 16711935)",
+    "Pen(14, 9, 16711935)", "Pen(13, 12, 16711935)", "Pen(11, 2, 16777215)",
 };
 static_assert(sizeof kLines / sizeof kLines[0] == 19, "line codes 34 to 52");
 
@@ -70,7 +70,8 @@ constexpr SymbolRow kSymbols[] = {
     {72, 75, "Pen(11, 2, 6710886)", 43, 6710886, 8, "Wingdings"},
 };
 
-void Put(GmlStyleMap& map, int code, const char* pen, const char* brush, const char* font, const char* symbol) {
+void Put(GmlStyleMap& map, int code, const char* pen, const char* brush, const char* font,
+         const char* symbol) {
     GmlStyleEntry& entry = map[code];
     entry[0] = pen;
     entry[1] = brush;

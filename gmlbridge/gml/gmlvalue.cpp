@@ -32,31 +32,54 @@ char* HeapCopy(const void* data, std::size_t length, std::size_t allocate) {
 
 void DeleteStyle(std::int32_t type, void* object) {
     switch (type) {
-        case kGmlPen: delete static_cast<cLineStyle*>(object); break;
-        case kGmlBrush: delete static_cast<cBrush*>(object); break;
-        case kGmlSymbol: delete static_cast<cSymbol*>(object); break;
-        case kGmlFont: delete static_cast<cFont*>(object); break;
-        default: break;
+        case kGmlPen:
+            delete static_cast<cLineStyle*>(object);
+            break;
+        case kGmlBrush:
+            delete static_cast<cBrush*>(object);
+            break;
+        case kGmlSymbol:
+            delete static_cast<cSymbol*>(object);
+            break;
+        case kGmlFont:
+            delete static_cast<cFont*>(object);
+            break;
+        default:
+            break;
     }
 }
 
 void* CopyStyle(std::int32_t type, const void* object) {
     switch (type) {
-        case kGmlPen: return StyleLine::CreateCopy(static_cast<const cLineStyle*>(object));
-        case kGmlBrush: return StyleBrush::CreateCopy(static_cast<const cBrush*>(object));
-        case kGmlSymbol: return StyleSymbol::CreateCopy(static_cast<const cSymbol*>(object));
-        case kGmlFont: return StyleFont::CreateCopy(static_cast<const cFont*>(object));
-        default: return nullptr;
+        case kGmlPen:
+            return StyleLine::CreateCopy(static_cast<const cLineStyle*>(object));
+        case kGmlBrush:
+            return StyleBrush::CreateCopy(static_cast<const cBrush*>(object));
+        case kGmlSymbol:
+            return StyleSymbol::CreateCopy(static_cast<const cSymbol*>(object));
+        case kGmlFont:
+            return StyleFont::CreateCopy(static_cast<const cFont*>(object));
+        default:
+            return nullptr;
     }
 }
 
 void StyleClause(std::int32_t type, const void* object, char* out) {
     switch (type) {
-        case kGmlPen: static_cast<const cLineStyle*>(object)->GetPenClause(out); break;
-        case kGmlBrush: static_cast<const cBrush*>(object)->GetClause(out); break;
-        case kGmlSymbol: static_cast<const cSymbol*>(object)->GetClause(out); break;
-        case kGmlFont: static_cast<const cFont*>(object)->GetClause(out); break;
-        default: break;
+        case kGmlPen:
+            static_cast<const cLineStyle*>(object)->GetPenClause(out);
+            break;
+        case kGmlBrush:
+            static_cast<const cBrush*>(object)->GetClause(out);
+            break;
+        case kGmlSymbol:
+            static_cast<const cSymbol*>(object)->GetClause(out);
+            break;
+        case kGmlFont:
+            static_cast<const cFont*>(object)->GetClause(out);
+            break;
+        default:
+            break;
     }
 }
 
@@ -64,35 +87,64 @@ void StyleClause(std::int32_t type, const void* object, char* out) {
 
 const char* GmlValueTypeName(std::int32_t type) {
     switch (type) {
-        case 0: return "None";
-        case 1: return "String";
-        case 2: return "Decimal";
-        case 3: return "Integer";
-        case 4: return "Small Integer";
-        case 5: return "Date";
-        case 6: return "Logical";
-        case 8: return "Float";
-        case 9: return "Memo";
-        case 10: return "UnSupported PCHAR";
-        case 11: return "Pen";
-        case 12: return "Brush";
-        case 13: return "GeoObject";
-        case 14: return "Symbol";
-        case 15: return "Font";
-        case 16: return "Fixed Length String";
-        case 17: return "NULL";
-        case 20: return "Keyword";
-        case 21: return "Unsupported Ident ?";
-        case 22: return "Unsupported SubIdent ?";
-        case 24: return "Unsupported pIdent ?";
-        case 27: return "Binary";
-        case 28: return "Not Implemented Array";
-        case 29: return "Not Implemented Struct";
-        case 30: return "Not Implemented Parameter";
-        case 31: return "Not Implemented SubSelect";
-        case 32: return "Not Implemented Dependnet SubSelect";
-        case 33: return "Not Implemented Dependnet byVarVal";
-        default: return "Unknown Type";
+        case 0:
+            return "None";
+        case 1:
+            return "String";
+        case 2:
+            return "Decimal";
+        case 3:
+            return "Integer";
+        case 4:
+            return "Small Integer";
+        case 5:
+            return "Date";
+        case 6:
+            return "Logical";
+        case 8:
+            return "Float";
+        case 9:
+            return "Memo";
+        case 10:
+            return "UnSupported PCHAR";
+        case 11:
+            return "Pen";
+        case 12:
+            return "Brush";
+        case 13:
+            return "GeoObject";
+        case 14:
+            return "Symbol";
+        case 15:
+            return "Font";
+        case 16:
+            return "Fixed Length String";
+        case 17:
+            return "NULL";
+        case 20:
+            return "Keyword";
+        case 21:
+            return "Unsupported Ident ?";
+        case 22:
+            return "Unsupported SubIdent ?";
+        case 24:
+            return "Unsupported pIdent ?";
+        case 27:
+            return "Binary";
+        case 28:
+            return "Not Implemented Array";
+        case 29:
+            return "Not Implemented Struct";
+        case 30:
+            return "Not Implemented Parameter";
+        case 31:
+            return "Not Implemented SubSelect";
+        case 32:
+            return "Not Implemented Dependnet SubSelect";
+        case 33:
+            return "Not Implemented Dependnet byVarVal";
+        default:
+            return "Unknown Type";
     }
 }
 
@@ -180,7 +232,8 @@ bool GmlValue::CopyFrom(const GmlValue* other, int mode) {
     if (!other) return false;
     if (other == this) return true;
     const std::int32_t t = other->type_;
-    if (TextKind(t)) return StoreText(static_cast<const char*>(other->payload_.pointer), other->length_, mode, t);
+    if (TextKind(t))
+        return StoreText(static_cast<const char*>(other->payload_.pointer), other->length_, mode, t);
     if (t == kGmlDate) return SetDate(static_cast<UtilDate*>(other->payload_.pointer), mode);
     if (t == kGmlBinary) return SetBinary(other->payload_.pointer, other->second_, mode);
     if (StyleKind(t)) return StoreStyle(other->payload_.pointer, t, mode);
@@ -357,7 +410,8 @@ bool GmlValue::SetFromText(const char* text, std::int32_t type, std::int32_t dec
     Clear();
     if (!text) return false;
     switch (type) {
-        case kGmlString: return SetString(text, kGmlCopy);
+        case kGmlString:
+            return SetString(text, kGmlCopy);
         case kGmlDecimal: {
             double v = 0;
             if (decimals < 0 || !UtilParseDouble(text, &v, locale)) return false;
@@ -389,7 +443,8 @@ bool GmlValue::SetFromText(const char* text, std::int32_t type, std::int32_t dec
         }
         case kGmlFixedString:
             return SetFixedString(text, static_cast<std::int32_t>(std::strlen(text)), kGmlCopy);
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -408,27 +463,52 @@ bool GmlValue::CopyValue(const GmlValue* other) {
 std::int32_t GmlValue::GetByteSize() const {
     if (TextKind(type_)) return length_;
     switch (type_) {
-        case 2: case 8: return 8;
-        case 3: case 5: return 4;
-        case 4: return 2;
-        case 6: return 1;
-        default: return 0;
+        case 2:
+        case 8:
+            return 8;
+        case 3:
+        case 5:
+            return 4;
+        case 4:
+            return 2;
+        case 6:
+            return 1;
+        default:
+            return 0;
     }
 }
 
 std::int32_t GmlValue::GetDisplayWidth() const {
     switch (type_) {
-        case 1: case 10: case 21: case 24: case 16: return length_;
-        case 2: return 20;
-        case 3: return 17;
-        case 4: return 8;
-        case 5: return 10;
-        case 6: return 1;
-        case 8: return 27;
-        case 9: return 4;
-        case 11: case 12: case 14: case 15: return 255;
-        case 13: return 25;
-        default: return 0;
+        case 1:
+        case 10:
+        case 21:
+        case 24:
+        case 16:
+            return length_;
+        case 2:
+            return 20;
+        case 3:
+            return 17;
+        case 4:
+            return 8;
+        case 5:
+            return 10;
+        case 6:
+            return 1;
+        case 8:
+            return 27;
+        case 9:
+            return 4;
+        case 11:
+        case 12:
+        case 14:
+        case 15:
+            return 255;
+        case 13:
+            return 25;
+        default:
+            return 0;
     }
 }
 
@@ -471,15 +551,25 @@ char* GmlValue::Format(char* buffer, std::size_t size, std::int32_t decimals, bo
             UtilStrCopyN(work, text, sizeof work);
             break;
         }
-        case kGmlLogical: std::strcpy(work, payload_.logical ? "T" : "F"); break;
-        case kGmlMemo: std::strcpy(work, "memo"); break;
-        case kGmlPen: case kGmlBrush: case kGmlSymbol: case kGmlFont:
+        case kGmlLogical:
+            std::strcpy(work, payload_.logical ? "T" : "F");
+            break;
+        case kGmlMemo:
+            std::strcpy(work, "memo");
+            break;
+        case kGmlPen:
+        case kGmlBrush:
+        case kGmlSymbol:
+        case kGmlFont:
             if (payload_.pointer) StyleClause(type_, payload_.pointer, work);
             break;
         case kGmlGeoObject:
-            if (payload_.pointer) UtilStrCopyN(work, static_cast<const GeoObject*>(payload_.pointer)->GetTypeName(), sizeof work);
+            if (payload_.pointer)
+                UtilStrCopyN(work, static_cast<const GeoObject*>(payload_.pointer)->GetTypeName(),
+                             sizeof work);
             break;
-        default: break;
+        default:
+            break;
     }
     UtilStrCopyN(buffer, work, size);
     return buffer;
@@ -500,8 +590,14 @@ bool GmlValue::GetLogical(std::uint8_t* out) const {
 
 bool GmlValue::GetInteger(std::int32_t* out, bool locale) const {
     *out = 0;
-    if (type_ == kGmlInteger) { *out = payload_.integer; return true; }
-    if (type_ == kGmlSmallInteger) { *out = payload_.small; return true; }
+    if (type_ == kGmlInteger) {
+        *out = payload_.integer;
+        return true;
+    }
+    if (type_ == kGmlSmallInteger) {
+        *out = payload_.small;
+        return true;
+    }
     if (TextKind(type_)) {
         const char* t = static_cast<const char*>(payload_.pointer);
         if (t && UtilParseIntRange(t, out, locale, INT32_MIN, INT32_MAX)) return true;
@@ -510,7 +606,10 @@ bool GmlValue::GetInteger(std::int32_t* out, bool locale) const {
         return false;
     }
     if (type_ == kGmlNone) return true;
-    if (type_ == kGmlLogical) { *out = payload_.logical ? 1 : 0; return true; }
+    if (type_ == kGmlLogical) {
+        *out = payload_.logical ? 1 : 0;
+        return true;
+    }
     if (type_ == kGmlDate) {
         const UtilDate* d = static_cast<const UtilDate*>(payload_.pointer);
         *out = d ? UtilDateToNumber(*d) : 0;
@@ -543,15 +642,27 @@ bool GmlValue::GetSmallInteger(std::int16_t* out, bool locale) const {
 
 bool GmlValue::GetDouble(double* out, bool locale, bool dateAsDayNumber) const {
     *out = 0.0;
-    if (RealKind(type_)) { *out = payload_.real; return true; }
-    if (type_ == kGmlInteger) { *out = payload_.integer; return true; }
-    if (type_ == kGmlSmallInteger) { *out = payload_.small; return true; }
+    if (RealKind(type_)) {
+        *out = payload_.real;
+        return true;
+    }
+    if (type_ == kGmlInteger) {
+        *out = payload_.integer;
+        return true;
+    }
+    if (type_ == kGmlSmallInteger) {
+        *out = payload_.small;
+        return true;
+    }
     if (TextKind(type_)) {
         const char* t = static_cast<const char*>(payload_.pointer);
         return t && UtilParseDouble(t, out, locale);
     }
     if (type_ == kGmlNone) return true;
-    if (type_ == kGmlLogical) { *out = payload_.logical ? 1.0 : 0.0; return true; }
+    if (type_ == kGmlLogical) {
+        *out = payload_.logical ? 1.0 : 0.0;
+        return true;
+    }
     if (type_ == kGmlDate) {
         const UtilDate* d = static_cast<const UtilDate*>(payload_.pointer);
         if (d) *out = dateAsDayNumber ? UtilDateToDayNumber(*d) : UtilDateToNumber(*d);
@@ -633,17 +744,26 @@ bool GmlValue::IsTrue() const {
         return t && *t;
     }
     switch (type_) {
-        case kGmlDecimal: case kGmlFloat: return payload_.real != 0.0;
-        case kGmlNone: return false;
-        case kGmlInteger: return payload_.integer != 0;
-        case kGmlGeoObject: return payload_.pointer != nullptr;
-        case kGmlSmallInteger: return payload_.small != 0;
+        case kGmlDecimal:
+        case kGmlFloat:
+            return payload_.real != 0.0;
+        case kGmlNone:
+            return false;
+        case kGmlInteger:
+            return payload_.integer != 0;
+        case kGmlGeoObject:
+            return payload_.pointer != nullptr;
+        case kGmlSmallInteger:
+            return payload_.small != 0;
         case kGmlDate: {
             const UtilDate* d = static_cast<const UtilDate*>(payload_.pointer);
             return d && !UtilDateIsEmpty(*d);
         }
-        case kGmlLogical: return payload_.logical != 0;
-        default: ConversionError(); return false;
+        case kGmlLogical:
+            return payload_.logical != 0;
+        default:
+            ConversionError();
+            return false;
     }
 }
 
@@ -714,33 +834,74 @@ bool GmlValue::SetTextConverted(const char* text, std::int32_t length, int sourc
     owns_ = 1;
     char* buffer = static_cast<char*>(block);
     const std::size_t capacity = UtilBlockSize(block);
-    const bool fits = UtilStrCopyConvert(text, static_cast<std::size_t>(length), sourceCode, buffer, capacity);
+    const bool fits =
+        UtilStrCopyConvert(text, static_cast<std::size_t>(length), sourceCode, buffer, capacity);
     if (length > 1) UtilTrimTrailingSpace(buffer);
     length_ = static_cast<std::int32_t>(std::strlen(buffer));
     type_ = length > 0 ? kGmlFixedString : kGmlString;
     return fits;
 }
 
-bool GmlValue::IsScalar() const { return TextKind(type_) || NumericKind(type_) || type_ == kGmlDate; }
-bool GmlValue::IsText() const { return TextKind(type_); }
-bool GmlValue::IsBinary() const { return type_ == kGmlBinary; }
-bool GmlValue::IsPChar() const { return type_ == 10 || type_ == 24; }
-bool GmlValue::IsPlainText() const { return type_ == 1 || type_ == 21; }
-bool GmlValue::IsNumber() const { return NumericKind(type_); }
-bool GmlValue::IsReal() const { return RealKind(type_); }
-bool GmlValue::IsIntegral() const { return IntegralKind(type_); }
-bool GmlValue::IsDate() const { return type_ == kGmlDate; }
-bool GmlValue::IsLogical() const { return type_ == kGmlLogical; }
-bool GmlValue::IsGeoObject() const { return type_ == kGmlGeoObject; }
-bool GmlValue::IsGeometry() const { return type_ == kGmlGeoObject; }
-bool GmlValue::IsPen() const { return type_ == kGmlPen; }
-bool GmlValue::IsBrush() const { return type_ == kGmlBrush; }
-bool GmlValue::IsSymbol() const { return type_ == kGmlSymbol; }
-bool GmlValue::IsFont() const { return type_ == kGmlFont; }
-bool GmlValue::IsGeoObjectValue() const { return type_ == kGmlGeoObject; }
-bool GmlValue::IsSubSelect() const { return type_ == 31 || type_ == 32; }
-std::int32_t GmlValue::GetType() const { return type_; }
-const char* GmlValue::GetTypeName() const { return GmlValueTypeName(type_); }
+bool GmlValue::IsScalar() const {
+    return TextKind(type_) || NumericKind(type_) || type_ == kGmlDate;
+}
+bool GmlValue::IsText() const {
+    return TextKind(type_);
+}
+bool GmlValue::IsBinary() const {
+    return type_ == kGmlBinary;
+}
+bool GmlValue::IsPChar() const {
+    return type_ == 10 || type_ == 24;
+}
+bool GmlValue::IsPlainText() const {
+    return type_ == 1 || type_ == 21;
+}
+bool GmlValue::IsNumber() const {
+    return NumericKind(type_);
+}
+bool GmlValue::IsReal() const {
+    return RealKind(type_);
+}
+bool GmlValue::IsIntegral() const {
+    return IntegralKind(type_);
+}
+bool GmlValue::IsDate() const {
+    return type_ == kGmlDate;
+}
+bool GmlValue::IsLogical() const {
+    return type_ == kGmlLogical;
+}
+bool GmlValue::IsGeoObject() const {
+    return type_ == kGmlGeoObject;
+}
+bool GmlValue::IsGeometry() const {
+    return type_ == kGmlGeoObject;
+}
+bool GmlValue::IsPen() const {
+    return type_ == kGmlPen;
+}
+bool GmlValue::IsBrush() const {
+    return type_ == kGmlBrush;
+}
+bool GmlValue::IsSymbol() const {
+    return type_ == kGmlSymbol;
+}
+bool GmlValue::IsFont() const {
+    return type_ == kGmlFont;
+}
+bool GmlValue::IsGeoObjectValue() const {
+    return type_ == kGmlGeoObject;
+}
+bool GmlValue::IsSubSelect() const {
+    return type_ == 31 || type_ == 32;
+}
+std::int32_t GmlValue::GetType() const {
+    return type_;
+}
+const char* GmlValue::GetTypeName() const {
+    return GmlValueTypeName(type_);
+}
 
 int GmlValue::Compare(const GmlValue* other) const {
     if (!other) return 0;
@@ -754,10 +915,14 @@ int GmlValue::Compare(const GmlValue* other) const {
         UtilDate d1{}, d2{};
         if (!GetDate(&d1) || !other->GetDate(&d2)) return 0;
         switch (UtilDateCompare(d1, d2)) {
-            case -1: return 1;
-            case 0: return 2;
-            case 1: return 3;
-            default: return 0;
+            case -1:
+                return 1;
+            case 0:
+                return 2;
+            case 1:
+                return 3;
+            default:
+                return 0;
         }
     }
     if (IntegralKind(a) && IntegralKind(b)) {
@@ -808,7 +973,9 @@ bool GmlValue::ConvertFrom(const GmlValue* other, bool locale, int mode) {
     if (!other) return false;
     if (other == this) return true;
     switch (type_) {
-        case kGmlString: case kGmlIdent: case kGmlFixedString: {
+        case kGmlString:
+        case kGmlIdent:
+        case kGmlFixedString: {
             const bool fixed = type_ == kGmlFixedString;
             if (TextKind(other->type_)) {
                 const char* t = static_cast<const char*>(other->payload_.pointer);
@@ -820,7 +987,8 @@ bool GmlValue::ConvertFrom(const GmlValue* other, bool locale, int mode) {
             return fixed ? SetFixedString(text, static_cast<std::int32_t>(std::strlen(text)), kGmlCopy)
                          : SetString(text, kGmlCopy);
         }
-        case kGmlDecimal: case kGmlFloat: {
+        case kGmlDecimal:
+        case kGmlFloat: {
             double v = 0;
             const bool ok = other->GetDouble(&v, locale, false);
             payload_.real = v;
@@ -849,8 +1017,12 @@ bool GmlValue::ConvertFrom(const GmlValue* other, bool locale, int mode) {
             const bool ok = other->GetDate(&d);
             return SetDate(&d, kGmlCopy) && ok;
         }
-        case kGmlNone: return true;
-        case kGmlPen: case kGmlBrush: case kGmlSymbol: case kGmlFont:
+        case kGmlNone:
+            return true;
+        case kGmlPen:
+        case kGmlBrush:
+        case kGmlSymbol:
+        case kGmlFont:
             if (other->type_ != type_ || !other->payload_.pointer) return false;
             return StoreStyle(other->payload_.pointer, type_, mode);
         case kGmlGeoObject: {
@@ -862,6 +1034,7 @@ bool GmlValue::ConvertFrom(const GmlValue* other, bool locale, int mode) {
         case kGmlBinary:
             if (other->type_ != kGmlBinary) return false;
             return SetBinary(other->payload_.pointer, other->second_, mode);
-        default: return false;
+        default:
+            return false;
     }
 }

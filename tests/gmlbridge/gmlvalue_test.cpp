@@ -1,6 +1,8 @@
 // The typed value: conversions, ranges, ownership and comparisons; and the
 // import adaptor's host cells: types, geometry records, style texts and the
 // release of everything a row held once the host has seen it.
+#include "gmlbridge/gml/gmlvalue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "gmlbridge/geometry/geoobject.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
 #include "gmlbridge/gml/gmlimportcb.h"
-#include "gmlbridge/gml/gmlvalue.h"
 #include "gmltest.h"
 
 namespace {
@@ -208,7 +209,8 @@ class KeepingHost : public OVKSGMLImportCB {
             seen.colour = OvksGetU32(c, kHostGeoTextColourPos);
             seen.fontStyle = OvksGetU16(c, kHostGeoFontStylePos);
             seen.parts = static_cast<int>(OvksGetU32(c, kHostGeoPartCountPos));
-            const unsigned char* parts = static_cast<const unsigned char*>(OVKSRowData(OvksGetU32(c, kHostGeoPartsPos)));
+            const unsigned char* parts =
+                static_cast<const unsigned char*>(OVKSRowData(OvksGetU32(c, kHostGeoPartsPos)));
             for (int i = 0; parts && i < seen.parts; ++i) {
                 seen.points.push_back(static_cast<int>(OvksGetU32(parts + 12 * i, 0)));
                 seen.holes.push_back(static_cast<int>(OvksGetU16(parts + 12 * i, 4)));
