@@ -8,6 +8,7 @@
 
 #include "gmlbridge/base/heap.h"
 #include "gmlbridge/base/text.h"
+#include "gmlbridge/gmlbridge.h"
 
 class GeoObject;
 class cLineStyle;
