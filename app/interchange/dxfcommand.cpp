@@ -21,6 +21,7 @@
 #include "dialogs/filedlgrun.h"
 #include "frame/hooks.h"
 #include "interchange/dxfimport.h"
+#include "interchange/gmldialog.h"
 #include "interchange/hooks.h"
 #include "kestrel/runtext.h"
 #include "kestrel/wsave.h"
@@ -507,7 +508,10 @@ namespace {
 
 constexpr int kKindDxf = 26;
 
+constexpr int kKindGml = 81;
+
 int OpenDrawingOfKind(const char* path, int kind) {
+    if (kind == kKindGml) return GmlOpenFile(path);
     if (kind != kKindDxf) return -1;
     return DxfOpenDrawing(path);
 }

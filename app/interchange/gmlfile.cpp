@@ -310,11 +310,6 @@ Flag16 ImportStep(ProgressTask* task) {
     return 0;
 }
 
-bool Exists(const std::string& path) {
-    char found[kPathSize];
-    return PathFindCase(path.c_str(), found, sizeof found) != 0;
-}
-
 // The library's error texts of the run, as one text.
 std::string LibraryErrors() {
     WfsCollectErrors(0);
@@ -322,6 +317,11 @@ std::string LibraryErrors() {
 }
 
 }  // namespace
+
+bool GmlPathExists(const std::string& path) {
+    char found[kPathSize];
+    return PathFindCase(path.c_str(), found, sizeof found) != 0;
+}
 
 std::string GmlLayerTablePath(const char* source, const char* layer) {
     std::string s = source ? source : "";
@@ -440,7 +440,7 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
         PathMakeAbsoluteChecked(path);
         target = path;
     }
-    if (Exists(target) && !rq.overwrite) {
+    if (GmlPathExists(target) && !rq.overwrite) {
         ReportError(kSevError, kMsgImportTableExists, target.c_str());
         return 0;
     }

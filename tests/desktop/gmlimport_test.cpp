@@ -1,0 +1,71 @@
+// Importing the national agency's topographic GML on the desktop: a GML file
+// named on the command line opens the GML import dialog with the file's
+// tables; OK and the table's name make the table, which opens as a map whose
+// areas have the colours of their feature codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/gmlbridge/osgbfixture.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+std::string GmlFolderListing(const std::string& folder) {
+    std::string names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names += e.path().filename().string() + "\n";
+    return names;
+}
+
+class GmlImportOnDesk : public DeskCase {};
+
+TEST_F(GmlImportOnDesk, TheChosenTableIsImportedAndShownWithItsStyles) {
+    std::string why;
+    // Two buildings, one with a hole: one table in the file.
+    const std::string file =
+        osgbfixture::Header() +
+        osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100, "gml:innerBoundaryIs") +
+        osgbfixture::Area("1000000000000002", "Building", 530150, 180000, 60) + osgbfixture::Footer();
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/blocks.gml", file));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {options.workDir + "/blocks.gml"}, options, &why)) << why;
+    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 250), "gml-import-dialog");
+    // The one table is selected; OK is the default button.
+    desk.Activate(dialog.id);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    WindowInfo save = desk.WaitForTitle("Save Imported Table As", app.Pid(), 5000);
+    ASSERT_NE(save.id, 0u) << "no question where to save the table\n" << app.Err();
+    desk.Activate(save.id);
+    desk.Key("Return");
+    // The name offered: the file's, "_", the table's, as a table definition.
+    const std::string tab = options.workDir + "/blocks_TopographicArea.TAB";
+    ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(tab).empty(); }, ScaledMs(10000)))
+        << "no table made\n"
+        << app.Err() << GmlFolderListing(options.workDir);
+    WindowInfo frame = app.WaitForTitle("Orvane", 10000);
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
+    // The buildings' brush (the style of their feature code) fills the map.
+    const Rgb building{255, 204, 153};
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountColour(desk.Shot(), building, frame.area, 2) > 500; }, ScaledMs(10000)))
+        << "the map shows no building fill\n"
+        << app.Err();
+    KeepShot(desk.WaitForStill(frame.area, 500), "gml-import-map");
+    RunResult ended = app.Close();
+    EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + tab +
+                                "\" As B\nFetch First From B\nPrint B.TOID + \"|\" + ObjectInfo(B.Obj, 21)\n"
+                                "Fetch Next From B\nPrint B.TOID + \"|\" + ObjectInfo(B.Obj, 21)\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_NE(r.out.find("1000000000000001|2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1000000000000002|1"), std::string::npos) << r.out;
+}
+
+}  // namespace
