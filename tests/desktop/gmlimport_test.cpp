@@ -69,3 +69,62 @@ TEST_F(GmlImportOnDesk, TheChosenTableIsImportedAndShownWithItsStyles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The files of the import's table, and spare files of any table.
+int TableFilesIn(const std::string& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename();
+        if (name.rfind("many.", 0) == 0 || name.find('~') != std::string::npos) ++n;
+    }
+    return n;
+}
+
+TEST_F(GmlImportOnDesk, EscapeStopsTheImportAndLeavesNoTable) {
+    std::string why;
+    // Enough areas that reading them takes some seconds.
+    std::string file = osgbfixture::Header();
+    const std::string one = osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 50);
+    file.reserve(one.size() * 150000 + 1000);
+    for (int i = 0; i < 150000; ++i) file += one;
+    file += osgbfixture::Footer();
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/big.gml", file));
+    file.clear();
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/import.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Import \"big.gml\" Type \"GML\" Layer \"TopographicArea\" Into \"many.tab\"\n"
+                          "Print \"imported\"\n"));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {"import.kws"}, options, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    const long pid = app.Pid();
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == pid && w.id != frame.id && !w.overrideRedirect && w.area.w < frame.area.w / 2;
+        },
+        20000);
+    ASSERT_NE(box.id, 0u) << "no progress box\n" << app.Err();
+    KeepShot(desk.Shot(), "gml-import-progress");
+    box = desk.Info(box.id);
+    ASSERT_TRUE(box.id != 0 && box.viewable) << "the import ended before Esc could be pressed\n" << app.Err();
+    desk.Activate(box.id);
+    desk.Key("Escape");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, 20000))
+        << "the progress box stayed\n"
+        << app.Err();
+    // The stop is reported, and nothing of the table is left.
+    WindowInfo note = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == pid && w.id != frame.id && w.id != box.id; }, 20000);
+    EXPECT_NE(note.id, 0u) << "the stopped import was not reported\n" << app.Err();
+    KeepShot(desk.Shot(), "gml-import-stopped");
+    EXPECT_EQ(TableFilesIn(options.workDir), 0);
+    EXPECT_EQ(app.Out().find("imported"), std::string::npos) << app.Out();
+    app.Close();
+}
+
+}  // namespace
