@@ -128,3 +128,53 @@ TEST_F(GmlImportOnDesk, EscapeStopsTheImportAndLeavesNoTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GmlImportOnDesk, AllTablesWithTheCurrentStyles) {
+    std::string why;
+    const std::string file =
+        osgbfixture::Header() + osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
+        osgbfixture::Line("1000000000000002", "Building", "530000,180000 530100,180050") +
+        osgbfixture::Point("1000000000000003", "Terrain And Height", "Spot Height", "530050,180050") +
+        osgbfixture::Footer();
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/three.gml", file));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {options.workDir + "/three.gml"}, options, &why)) << why;
+    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    Image before = desk.WaitForStill(dialog.area, 250);
+    KeepShot(before, "gml-import-three");
+    // "Current styles" is the second of the two choices under the list (the
+    // dialog is laid out in units of 240 by 170); the entry for every table
+    // is chosen already.
+    dialog = desk.Info(dialog.id);
+    desk.Click(dialog.area.x + dialog.area.w * 40 / 240, dialog.area.y + dialog.area.h * 133 / 170);
+    desk.WaitForPicture(
+        dialog.area, [&](const Image& now) { return CountDiffering(before, now) > 10; }, 5000);
+    KeepShot(desk.WaitForStill(dialog.area, 250), "gml-import-current-styles");
+    desk.Activate(dialog.id);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    // Every table beside the file, without a question where.
+    for (const char* table : {"TopographicArea", "TopographicLine", "TopographicPoint"}) {
+        const std::string tab = options.workDir + "/three_" + table + ".TAB";
+        ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(tab).empty(); }, ScaledMs(10000)))
+            << table << " not made\n"
+            << app.Err() << GmlFolderListing(options.workDir);
+    }
+    WindowInfo frame = app.WaitForTitle("Orvane", 10000);
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
+    desk.WaitForStill(frame.area, 500);
+    RunResult ended = app.Close();
+    EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
+    // The area has the program's current brush, not its feature code's.
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"three_TopographicArea.TAB\" As A\n"
+                                    "Fetch First From A\nPrint ObjectInfo(A.Obj, 3)\n",
+                                options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out.find("16764057"), std::string::npos) << r.out;
+}
+
+}  // namespace

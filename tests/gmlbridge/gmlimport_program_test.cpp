@@ -177,4 +177,19 @@ TEST_F(GmlImportProgram, RefusedAndBrokenFilesLeaveNoTable) {
     }
 }
 
+TEST_F(GmlImportProgram, AFileOfOgr2ogrIsRefused) {
+    if (!ToolPresent("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
+    Fixture("points.geojson",
+            "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"name\":"
+            "\"a\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":[530000,180000]}}]}");
+    RunResult made = RunTool({"ogr2ogr", "-f", "GML", "points.gml", "points.geojson"}, options_.workDir);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    RunResult r = Run("Import \"points.gml\" Type \"GML\" Layer \"points\" Into \"out.tab\"\n");
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_TRUE(
+        TextHas(r.err, "points.gml is not a GML file of the national mapping agency's topographic product"))
+        << r.err;
+    EXPECT_FALSE(Exists("out.tab"));
+}
+
 }  // namespace
