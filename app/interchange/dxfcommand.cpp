@@ -478,11 +478,9 @@ Flag16 DxfImportFile(const char* path) {
     return ImportFile(path, nullptr);
 }
 
-Flag16 DxfOpenDrawing(const char* path) {
-    std::vector<std::string> made;
-    if (!ImportFile(path, &made)) return 0;
+Flag16 ImportedTablesOpenAsMaps(const std::vector<std::string>& tables) {
     Flag16 all = 1;
-    for (const std::string& table : made) {
+    for (const std::string& table : tables) {
         std::string text = LoadResString(kStrOpenTableInteractive);
         std::size_t at = text.find("%s");
         if (at == std::string::npos) return 0;
@@ -491,7 +489,7 @@ Flag16 DxfOpenDrawing(const char* path) {
             all = 0;
             continue;
         }
-        // The drawing is shown as a map of its table.
+        // The table is shown as a map.
         char alias[kPathSize] = {};
         PathToAlias(table.c_str(), alias);
         if (!FindTableByName(alias)) continue;
@@ -502,6 +500,12 @@ Flag16 DxfOpenDrawing(const char* path) {
         if (!RunStatementText(map.c_str(), 1)) all = 0;
     }
     return all;
+}
+
+Flag16 DxfOpenDrawing(const char* path) {
+    std::vector<std::string> made;
+    if (!ImportFile(path, &made)) return 0;
+    return ImportedTablesOpenAsMaps(made);
 }
 
 namespace {

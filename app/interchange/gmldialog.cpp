@@ -16,6 +16,7 @@
 #include "dialogs/filedlgrun.h"
 #include "frame/appinit.h"
 #include "frame/help.h"
+#include "interchange/dxfcommand.h"
 #include "interchange/gmlbind.h"
 #include "interchange/gmlfile.h"
 #include "kestrel/runtext.h"
@@ -192,17 +193,5 @@ Flag16 GmlImportFile(const char* path, std::vector<std::string>* made) {
 Flag16 GmlOpenFile(const char* path) {
     std::vector<std::string> made;
     if (!GmlImportFile(path, &made)) return 0;
-    Flag16 all = 1;
-    for (const std::string& table : made) {
-        std::string text = "Open Table " + GmlQuoted(table) + " Interactive";
-        if (!RunStatementText(text.c_str(), 1)) {
-            all = 0;
-            continue;
-        }
-        char alias[kPathSize] = {};
-        PathToAlias(table.c_str(), alias);
-        if (!FindTableByName(alias)) continue;
-        if (!RunStatementText(("Map From " + WsName(alias)).c_str(), 1)) all = 0;
-    }
-    return all;
+    return ImportedTablesOpenAsMaps(made);
 }

@@ -136,19 +136,8 @@ class GmlTableHost final : public OVKSGMLImportCB {
         const unsigned ref = OvksGetU32(cell, pos);
         return ref ? static_cast<const char*>(data_(ref)) : nullptr;
     }
-    bool Add(ColumnAssignment** list, std::int32_t column, ValueCell* v) {
-        auto* n = static_cast<ColumnAssignment*>(std::calloc(1, sizeof(ColumnAssignment)));
-        if (!n) {
-            FreeValue(v);
-            ReportError(kSevError, kMsgOutOfMemory);
-            return false;
-        }
-        n->column = column;
-        n->valueKind = kAssignLiteral;
-        n->value = *v;
-        n->next = *list;
-        *list = n;
-        return true;
+    static bool Add(ColumnAssignment** list, std::int32_t column, ValueCell* v) {
+        return AssignmentListAppendValue(list, column, v) != 0;
     }
     bool Cell(const GmlColumn& c, const OVKSAllType* cell, ColumnAssignment** list) {
         const unsigned char* b = cell->bytes;
