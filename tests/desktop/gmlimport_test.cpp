@@ -178,3 +178,65 @@ TEST_F(GmlImportOnDesk, AllTablesWithTheCurrentStyles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the radio button whose circle is centred `unitsDown` units below the
+// dialog's top (the dialog is 240 by 170 units; the circles stand 11 units
+// in) shows its dot: its centre is dark.
+bool RadioChecked(const Image& dialog, int unitsDown) {
+    const int cx = dialog.width * 11 / 240, cy = dialog.height * unitsDown / 170;
+    long dark = 0;
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x) {
+            const Rgb c = dialog.At(x, y);
+            if (c.r < 128 && c.g < 128 && c.b < 128) ++dark;
+        }
+    return dark >= 10;
+}
+
+TEST_F(GmlImportOnDesk, TheStyleChoiceIsRememberedForTheNextFile) {
+    std::string why;
+    for (const char* name : {"first", "second"})
+        ASSERT_TRUE(WriteTextFile(options.workDir + "/" + name + ".gml",
+                                  osgbfixture::Header() +
+                                      osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
+                                      osgbfixture::Footer()));
+    DeskProgram app;
+    ASSERT_TRUE(
+        desk.Launch(&app, {options.workDir + "/first.gml", options.workDir + "/second.gml"}, options, &why))
+        << why;
+    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    Image first = desk.WaitForStill(dialog.area, 250);
+    EXPECT_TRUE(RadioChecked(first, 121));
+    EXPECT_FALSE(RadioChecked(first, 133));
+    dialog = desk.Info(dialog.id);
+    desk.Click(dialog.area.x + dialog.area.w * 40 / 240, dialog.area.y + dialog.area.h * 133 / 170);
+    Image chosen = desk.WaitForPicture(
+        dialog.area, [&](const Image& now) { return RadioChecked(now, 133); }, 5000);
+    ASSERT_TRUE(RadioChecked(chosen, 133)) << "the second choice did not take the click";
+    desk.Activate(dialog.id);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    WindowInfo save = desk.WaitForTitle("Save Imported Table As", app.Pid(), 5000);
+    ASSERT_NE(save.id, 0u) << app.Err();
+    desk.Activate(save.id);
+    desk.Key("Return");
+    // The second file's dialog starts from the choice made for the first.
+    WindowInfo next = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == app.Pid() && w.title == "GML Import" && w.id != dialog.id;
+        },
+        15000);
+    ASSERT_NE(next.id, 0u) << "no dialog for the second file\n" << app.Err();
+    Image second = desk.WaitForStill(next.area, 250);
+    KeepShot(second, "gml-import-remembered");
+    EXPECT_TRUE(RadioChecked(second, 133));
+    EXPECT_FALSE(RadioChecked(second, 121));
+    desk.Activate(next.id);
+    desk.Key("Escape");
+    app.Close();
+}
+
+}  // namespace
