@@ -122,7 +122,7 @@ Flag16 GmlImportFile(const char* path, std::vector<std::string>* made) {
     c.autoStyleOff = gAutoStyleOff;
     c.import = GmlImportCreate(path);
     if (!c.import) {
-        ShowWarningBox(MessageFill(LoadResString(kMsgGmlNotProduct), {path}).c_str());
+        ShowWarningBox(GmlNotImportedText(path).c_str());
         return 0;
     }
     const std::string title = LoadResString(kStrGmlImportTitle), tables = LoadResString(kStrGmlImportTables);

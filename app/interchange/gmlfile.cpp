@@ -307,6 +307,20 @@ std::string LibraryErrors() {
 
 }  // namespace
 
+std::string GmlNotImportedText(const char* source) {
+    const std::string errors = LibraryErrors();
+    if (errors.empty()) return MessageFill(LoadResString(kMsgGmlNotProduct), {source});
+    return MessageFill(LoadResString(kMsgGmlImportFailed), {source, errors.c_str()});
+}
+
+void GmlReportNotImported(const char* source) {
+    const std::string errors = LibraryErrors();
+    if (errors.empty())
+        ReportError(kSevError, kMsgGmlNotProduct, source);
+    else
+        ReportError(kSevError, kMsgGmlImportFailed, source, errors.c_str());
+}
+
 bool GmlPathExists(const std::string& path) {
     char found[kPathSize];
     return PathFindCase(path.c_str(), found, sizeof found) != 0;
@@ -372,7 +386,7 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
     WfsCollectErrors(0);  // nothing of an earlier use stays with this one
     OVKSGMLImport** holder = GmlImportCreate(src);
     if (!holder) {
-        ReportError(kSevError, kMsgGmlNotProduct, src);
+        GmlReportNotImported(src);
         return 0;
     }
     OVKSGMLImport* import = *holder;

@@ -530,8 +530,13 @@ OSGBReader* OSGBReader::Open(const char* file) {
     r->sax_->PutContentHandler(r->handler_);
     const int result = r->sax_->ParseURL(CsTextToUtf8(file, -1, UtilGetCodePage()).c_str());
     r->sax_->PutContentHandler(nullptr);
-    (void)result;
     if (!r->handler_->Recognised()) {
+        // A file that is simply another document is not reported; one that
+        // cannot be read, or that the XML layer refuses, is.
+        if (result == kXmlSaxRefused)
+            UtilErrorFromResource(4, 805, kLexGmlReadFailed, UtilText(kLexGmlRefused), nullptr);
+        else if (result == kXmlSaxUnreadable)
+            UtilErrorFromResource(4, 805, kLexGmlReadFailed, UtilText(kLexGmlUnreadable), nullptr);
         delete r;
         return nullptr;
     }

@@ -275,10 +275,11 @@ TEST(DxfImport, AKindWithoutAReaderIsRefusedByName) {
     RunResult r = RunIn(dir, "Import \"roads.xls\" Type \"XLS\" Into \"roads.tab\"\n");
     EXPECT_NE(r.exitCode, 0) << r.Describe();
     EXPECT_TRUE(Has(r.err, "Import of XLS files is not available")) << r.Describe();
-    // GML has its reader: a file that is not there is not one it reads.
+    // GML has its reader: a file that is not there is said to be so.
     RunResult gml = RunIn(dir, "Import \"roads.gml\" Type \"GML\" Into \"roads.tab\"\n");
     EXPECT_NE(gml.exitCode, 0) << gml.Describe();
-    EXPECT_TRUE(Has(gml.err, "roads.gml is not a GML file")) << gml.Describe();
+    EXPECT_TRUE(Has(gml.err, "roads.gml could not be imported")) << gml.Describe();
+    EXPECT_TRUE(Has(gml.err, "the file cannot be opened")) << gml.Describe();
     RunResult byName = RunIn(dir, "Import \"roads.mif\"\n");
     EXPECT_TRUE(Has(byName.err, "Import of .mif files is not available")) << byName.Describe();
     RunResult out =

@@ -162,7 +162,7 @@ TEST_F(GmlImportProgram, RefusedAndBrokenFilesLeaveNoTable) {
          "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
              osgbfixture::Header().substr(osgbfixture::Header().find('\n') + 1) + "<x>&b;</x>" +
              osgbfixture::Footer(),
-         "is not a GML file"},
+         "declares entities or names an outside DTD"},
         {"deep", deep, "could not be imported"},
     };
     for (const Case& k : cases) {
