@@ -37,8 +37,8 @@ enum ValueType : std::uint8_t {
     kValName = 21,       // ptr: owned identifier text
     kValNameLit = 24,    // ptr: borrowed identifier text
     kValTextBuf = 27,    // ptr: owned scratch text
-    kValArray = 28,
-    kValArray2 = 29,
+    kValArray = 28,   // ptr: VarBlock of the element cells
+    kValArray2 = 29,  // ptr: VarBlock of a structure's member cells
     kValVarRef = 30,        // ptr: a variable's cell array; extra: index of the cell
     kValSubSelect = 31,     // ptr: TableRec of the sub-select's query
     kValSubSelectCorr = 32  // as 31, correlated with the outer expression
@@ -61,6 +61,16 @@ struct ValueCell {
         void* ptr;
     };
     std::int32_t extra;
+};
+
+// The cells behind an array or structure cell (types 28 and 29).
+struct VarBlock {
+    ValueCell* cells;
+    std::int32_t count;      // elements (or members) in use
+    std::int32_t allocated;  // cells behind `cells`
+    std::uint8_t elementType;
+    std::int16_t structIndex;
+    std::int16_t width;
 };
 
 // Making cells.
