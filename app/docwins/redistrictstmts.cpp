@@ -115,8 +115,8 @@ bool RedistStyleClauses(std::string* out) {
 }
 
 bool RedistAtWindowClause() {
-    return TestKeyword(kKwPosition) || TestKeyword(kKwWidth) || TestKeyword(kKwHeight) || TestKeyword(kKwMin) ||
-           TestKeyword(kKwMax);
+    return TestKeyword(kKwPosition) || TestKeyword(kKwWidth) || TestKeyword(kKwHeight) ||
+           TestKeyword(kKwMin) || TestKeyword(kKwMax);
 }
 
 // The Position, Width, Height, Min and Max clauses of the browser window, as

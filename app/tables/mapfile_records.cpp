@@ -242,8 +242,8 @@ bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWr
             if (!putPoint(secs[s].bounds.x1, secs[s].bounds.y1) ||
                 !putPoint(secs[s].bounds.x2, secs[s].bounds.y2))
                 return false;
-            std::int32_t off = kStoredSectionRecSize * sections + 8 * nodesBeforeOf[static_cast<std::size_t>(s)] -
-                               (shortSec ? 4 * sections : 0);
+            std::int32_t off = kStoredSectionRecSize * sections +
+                               8 * nodesBeforeOf[static_cast<std::size_t>(s)] - (shortSec ? 4 * sections : 0);
             PutI32(b, off);
             if (!put(b, 4)) return false;
         }
@@ -274,13 +274,14 @@ bool ReadPolyData(MapFileState* mf, MapObject* o, int type, std::int32_t coord, 
 // The order in which the node arrays follow the section records: by their
 // stored offsets when these lay the arrays out back to back, else (an older
 // or foreign writer's inexact offsets) section order.
-std::vector<int> StoredNodeOrder(const std::vector<std::int32_t>& counts, const std::vector<std::int32_t>& offsets,
-                                 bool shortSec) {
+std::vector<int> StoredNodeOrder(const std::vector<std::int32_t>& counts,
+                                 const std::vector<std::int32_t>& offsets, bool shortSec) {
     std::vector<int> order(counts.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     if (offsets.size() != counts.size() || counts.size() < 2) return order;
     std::vector<int> byOffset = order;
-    std::stable_sort(byOffset.begin(), byOffset.end(), [&offsets](int a, int b) { return offsets[a] < offsets[b]; });
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [&offsets](int a, int b) { return offsets[a] < offsets[b]; });
     const std::int64_t sections = static_cast<std::int64_t>(counts.size());
     std::int64_t at = kStoredSectionRecSize * sections - (shortSec ? 4 * sections : 0);
     for (int s : byOffset) {

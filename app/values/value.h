@@ -37,8 +37,8 @@ enum ValueType : std::uint8_t {
     kValName = 21,       // ptr: owned identifier text
     kValNameLit = 24,    // ptr: borrowed identifier text
     kValTextBuf = 27,    // ptr: owned scratch text
-    kValArray = 28,   // ptr: VarBlock of the element cells
-    kValArray2 = 29,  // ptr: VarBlock of a structure's member cells
+    kValArray = 28,
+    kValArray2 = 29,
     kValVarRef = 30,        // ptr: a variable's cell array; extra: index of the cell
     kValSubSelect = 31,     // ptr: TableRec of the sub-select's query
     kValSubSelectCorr = 32  // as 31, correlated with the outer expression
