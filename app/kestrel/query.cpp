@@ -2169,6 +2169,28 @@ Flag16 QueryNextSequentialRow(TableRec* q, std::int16_t* end) {
     return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
 }
 
+Flag16 QueryPruneColumns(TableRec* q) {
+    Flag16 dropped = 0;
+    QueryColumn* columns = TableColumns(q);
+    for (int i = q->columnCount - 1; i >= 0; --i) {
+        const auto* block = static_cast<const std::uint8_t*>(columns[i].expression);
+        bool drop = false;
+        for (const std::uint8_t* p = block; p && !drop;) {
+            int type = 0, operand = 0;
+            int op = ExprNextOp(&p, &type, &operand);
+            if (op == kOpEnd) break;
+            if (op == kOpConstant && type == kConstRowId) drop = true;
+            if (op == kOpConstant && type == kConstDerived && q->viewLive) drop = true;
+        }
+        if (drop) {
+            QueryColumnRemove(&q->columns, &q->columnCount, i);
+            columns = TableColumns(q);
+            dropped = 1;
+        }
+    }
+    return dropped;
+}
+
 Flag16 SelectionRebuild(char* nameOut) {
     const SelectionState* sel = SelectionGet();
     TableRec* source = sel->table;
@@ -2209,20 +2231,7 @@ Flag16 SelectionRebuild(char* nameOut) {
     }
     if (ok) {
         // Columns that read a row id cannot be carried by the copy.
-        QueryColumn* columns = TableColumns(q);
-        for (int i = q->columnCount - 1; i >= 0; --i) {
-            bool rowId = false;
-            for (const std::uint8_t* p = static_cast<const std::uint8_t*>(columns[i].expression); p;) {
-                int type = 0, operand = 0;
-                int op = ExprNextOp(&p, &type, &operand);
-                if (op == kOpEnd) break;
-                if (op == kOpConstant && type == kConstRowId) rowId = true;
-            }
-            if (rowId) {
-                QueryColumnRemove(&q->columns, &q->columnCount, i);
-                columns = TableColumns(q);
-            }
-        }
+        QueryPruneColumns(q);
         NextQueryName(q->alias);
     }
     // One row of the new table for each selected id that the source still holds, in id order.
