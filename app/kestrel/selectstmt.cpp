@@ -401,7 +401,6 @@ bool CollectBaseTables(TableRec* q, const TableRec* t) {
     return true;
 }
 
-
 }  // namespace
 
 // The Select after "select" (view: the Select of Create View, named viewName;
