@@ -253,21 +253,18 @@ inline constexpr char kGmlRowDataName[] = "OVKSRowData";
 // column count and columns (with the authority and code of its coordinates),
 // and the import of a table's rows through the host's callback. Made by
 // CreateOVKSGMLImport, freed by DestroyOVKSGMLImport.
-class OVGMLImport;
+// An interface only (its one implementation is the library's), so a host
+// built with the sanitizers finds everything it checks a call through here.
 class OVKSGMLImport {
   public:
-    virtual ~OVKSGMLImport();
-    virtual int GetTables(const char*** names);
-    virtual int GetColumnCount(const char* table);
-    virtual int GetTableInfo(const char* table, OSGBColumnInfo* columns, char* authority, int* code);
-    virtual void Import(const char* table, OVKSAllType** row, OVKSGMLImportCB* host);
+    virtual ~OVKSGMLImport() = default;
+    virtual int GetTables(const char*** names) = 0;
+    virtual int GetColumnCount(const char* table) = 0;
+    virtual int GetTableInfo(const char* table, OSGBColumnInfo* columns, char* authority, int* code) = 0;
+    virtual void Import(const char* table, OVKSAllType** row, OVKSGMLImportCB* host) = 0;
 
     GML_EXPORT static OVKSGMLImport* Create(const char* file, int type);
     GML_EXPORT static long Destroy(OVKSGMLImport* import);
-
-  private:
-    explicit OVKSGMLImport(OVGMLImport* inner) : inner_(inner) {}
-    OVGMLImport* inner_;
 };
 
 // ---- The objects of the WMS and WFS clients, as the host calls them ----
