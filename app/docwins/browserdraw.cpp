@@ -66,17 +66,21 @@ bool RightAligned(int type) {
     return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
 }
 
-// A text in a cell, cut to the cell and the data rectangle.
+// A text in a cell between its edges l and r, cut to the cell and the data
+// rectangle. A text wider than the usual margins leave room for (a title of
+// one letter over a one-character column) gives up the margins first.
 void CellText(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b, const char* text, bool right,
               bool bold) {
     const int n = static_cast<int>(std::strlen(text));
     if (n == 0) return;
     const int cr = std::min(r, rec->dataRight);
-    if (cr <= l) return;
-    BrowserSysClip(w, l, t, cr, b);
+    if (cr <= l + 1) return;
+    const int width = DrawTextWidth(w, text, n);
+    int pad = 5;
+    if (width > r - l - 2 * pad) pad = std::max(1, (r - l - width) / 2);
+    BrowserSysClip(w, l + 1, t, cr, b);
     const int base = b - 2 - (bold ? rec->headerDescent : rec->cellDescent);
-    int x = l + 1;
-    if (right) x = r - DrawTextWidth(w, text, n) - 1;
+    const int x = right ? r - pad - width : l + pad;
     DrawTextAt(w, x, base, text, n);
     BrowserSysUnclip(w);
 }
@@ -92,7 +96,7 @@ void DrawHeaders(PwlWindow* w, BrowserRec* rec, int top) {
         if (i + 1 >= rec->columnEdges.size()) break;
         const int l = static_cast<int>(rec->columnEdges[i]), r = static_cast<int>(rec->columnEdges[i + 1]);
         Outline(w, l, top, r + 1, bottom + 1, kBlack);
-        CellText(w, rec, l + 4, top, r - 4, bottom, rec->columns[c].name, false, true);
+        CellText(w, rec, l, top, r, bottom, rec->columns[c].name, false, true);
     }
 }
 
@@ -109,7 +113,7 @@ void DrawRow(PwlWindow* w, BrowserRec* rec, std::int32_t row, int top, int botto
             ErrClear();
             text[0] = 0;
         }
-        CellText(w, rec, l + 4, top, r - 4, bottom, text, RightAligned(rec->columns[c].type), false);
+        CellText(w, rec, l, top, r, bottom, text, RightAligned(rec->columns[c].type), false);
     }
 }
 

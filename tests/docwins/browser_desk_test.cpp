@@ -576,4 +576,48 @@ TEST_F(BrowserOnDesk, EveryRowOfASelectionsBrowserIsMarked) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// A title of one letter over a column one character wide shows whole, as the
+// same letter over a wide column does.
+TEST_F(BrowserOnDesk, AOneLetterTitleShowsWhole) {
+    // The title's ink over a column of `width` characters, and the picture.
+    auto titleInk = [&](int width, Image* shot, Found* f) {
+        const std::string name = "codes" + std::to_string(width);
+        const std::string path = options.workDir + "/" + name + ".kws";
+        EXPECT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) + "Create Table Codes (D Char (" +
+                                            std::to_string(width) + "), N Integer, Name Char (16)) File \"" +
+                                            options.workDir + "/" + name +
+                                            ".tab\"\n"
+                                            "Insert Into Codes (D, N, Name) Values (\"x\", 1030, \"Oak 100\")\n"
+                                            "Insert Into Codes (D, N, Name) Values (\"y\", 2007, \"Elm 2007\")\n"
+                                            "Insert Into Codes (D, N, Name) Values (\"z\", 90500, \"Ash 30\")\n"
+                                            "Commit Table Codes\n"
+                                            "Browse * From Codes\n"));
+        DeskProgram app;
+        WindowInfo frame = LaunchFrame(&app, {path});
+        if (!frame.id) return Image{};
+        *shot = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return FindBrowser(im, f) && f->lines.size() >= 5; },
+            ScaledMs(15000));
+        *shot = desk.WaitForStill(frame.area, 300);
+        KeepShot(*shot, "browser-title-" + std::to_string(width));
+        EXPECT_TRUE(app.Running()) << app.Err();
+        if (!FindBrowser(*shot, f) || f->lines.size() < 5 || f->edges.size() < 3) {
+            ADD_FAILURE() << "no browser grid\n" << app.Err();
+            return Image{};
+        }
+        const Rect title{f->edges[0] + 1, f->lines[0] + 1, f->edges[1] - f->edges[0] - 1,
+                         f->lines[1] - f->lines[0] - 1};
+        return CellInk(*shot, title);
+    };
+    Image wideShot, narrowShot;
+    Found wide, narrow;
+    const Image whole = titleInk(20, &wideShot, &wide);
+    const Image shown = titleInk(1, &narrowShot, &narrow);
+    ASSERT_FALSE(whole.Empty());
+    ASSERT_FALSE(shown.Empty()) << "no title over the narrow column";
+    EXPECT_TRUE(shown.width == whole.width && CountDiffering(shown, whole, {}, 60) == 0)
+        << "the one-letter title over the narrow column is cut: " << shown.width << " pixels wide, "
+        << whole.width << " over a wide one";
+}
+
 }  // namespace
