@@ -208,6 +208,23 @@ int PrismTexture(void* scene, const std::uint32_t* texture, int tw, int th, cons
     return 1;
 }
 
+// How a prism's faces take the light. The two lights together would drive
+// every upward face past its own colour, a white top into the white
+// background: the faces reflect a share of them, so that a face lit fully
+// by all shows a little under its colour, and keep some ambient light, so
+// that a face turned from both stays a dark shade of it, not black.
+constexpr double kPrismAmbient = 0.3, kPrismDiffuse = 0.6;
+
+void PrismLighting(Scene3D* s, vtkProperty* property) {
+    double sum = 0;
+    vtkLightCollection* lights = s->renderer->GetLights();
+    lights->InitTraversal();
+    while (vtkLight* l = lights->GetNextItem())
+        if (l->GetSwitch()) sum += l->GetIntensity();
+    property->SetAmbient(kPrismAmbient);
+    property->SetDiffuse(kPrismDiffuse / std::max(1.0, sum));
+}
+
 int PutPrism(void* scene, std::int32_t row, int rings, const int* ringSizes, const double* xy, double height,
              double scale) {
     auto* s = static_cast<Scene3D*>(scene);
@@ -259,6 +276,7 @@ int PutPrism(void* scene, std::int32_t row, int rings, const int* ringSizes, con
         actor->SetTexture(s->prismTexture);
     else
         actor->GetProperty()->SetColor(vtkMath::Random(), vtkMath::Random(), vtkMath::Random());
+    PrismLighting(s, actor->GetProperty());
     auto old = s->prisms.find(row);
     if (old != s->prisms.end()) {
         s->renderer->RemoveActor(old->second.actor);
