@@ -360,6 +360,7 @@ void BrowserClose(PwlWindow* window) {
     // A redistricting session ends with its browser, once the browser no
     // longer reads the districts table the session closes.
     const bool session = RedistrictGetWindow() == window;
+    BrowserSysForgetGrid(window);
     BrowserFreeRecord(window, rec);
     MapSysSetKindData(window, nullptr);
     MapSysDestroy(window);

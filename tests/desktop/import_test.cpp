@@ -115,14 +115,17 @@ TEST_F(ImportOnDesk, TableImportOfADrawingOpensTheTableItMade) {
     desk.Activate(save.id);
     desk.WaitForStill(save.area, 250);
     desk.Key("Return");
-    ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(options.workDir + "/plan.TAB").empty(); }, ScaledMs(10000)))
-        << "no table made\n" << app.Err() << Listing(options.workDir);
+    ASSERT_TRUE(
+        WaitUntil([&] { return !ReadTextFile(options.workDir + "/plan.TAB").empty(); }, ScaledMs(10000)))
+        << "no table made\n"
+        << app.Err() << Listing(options.workDir);
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == save.id; }, ScaledMs(10000)))
         << "the save dialog stayed";
     // The table opens in a map: the drawing's line shows in the layer's red.
     frame = desk.Info(frame.id);
     auto line = [](const Image& im) { return CountColour(im, Rgb{255, 0, 0}, {}, 40); };
-    Image shot = desk.WaitForPicture(frame.area, [&](const Image& im) { return line(im) > 150; }, ScaledMs(15000));
+    Image shot = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return line(im) > 150; }, ScaledMs(15000));
     KeepShot(shot, "import-menu-done");
     EXPECT_GT(line(shot), 150) << "the imported table did not open in a map\n" << app.Err();
     RunResult ended = app.Close();

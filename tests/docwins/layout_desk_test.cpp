@@ -145,8 +145,7 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
         << app.Err();
     const std::string kept = ReadTextFile(work + "/kept.wor");
     EXPECT_NE(kept.find("Create Frame"), std::string::npos) << kept;
-    EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents On"), std::string::npos)
-        << kept;
+    EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents On"), std::string::npos) << kept;
     app.Close();
 
     // The saved workspace rebuilds the layout: its picture shows the patch in
@@ -227,8 +226,11 @@ TEST_F(LayoutOnDesk, AMapFrameShowsItsMapWhileAnotherWindowIsInFront) {
     ASSERT_NE(frame.id, 0u);
     bool shown = false;
     Image laid = desk.WaitForPicture(
-        frame.area, [](const Image& i) { return CountColour(i, Rgb{64, 64, 64}, {}, 8) > 1000; }, ScaledMs(15000),
-        &shown);
+        frame.area,
+        [](const Image& i) {
+            return CountColour(i, Rgb{64, 64, 64}, {}, 8) > 1000;
+        },
+        ScaledMs(15000), &shown);
     ASSERT_TRUE(shown) << "no layout\n" << app.Err();
     laid = desk.WaitForStill(frame.area, 500);
     KeepShot(laid, "layout-frame-behind");

@@ -150,23 +150,22 @@ TEST_F(View3DOnDesk, MapCreatePrismMapFromTheMenuOpensAPaintedPrismWindow) {
 // shade of its colour, so the white one stands out from the white
 // background instead of vanishing into it.
 TEST_F(View3DOnDesk, PrismsShowTheirThemesColoursLitOverTheBackground) {
-    const std::string text =
-        std::string(kWorkspaceHeader) +
-        "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"\n"
-        "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
-        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
-        "Dim z As Object\n"
-        "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700) "
-        "Brush (2, 16777215, 16777215)\n"
-        "Insert Into Zones (Name, H, Obj) Values (\"themed\", 300, z)\n"
-        "Create Region Into Variable z 1 4 (550, 300) (900, 300) (900, 700) (550, 700) "
-        "Brush (2, 16777215, 16777215)\n"
-        "Insert Into Zones (Name, H, Obj) Values (\"plain\", 100, z)\n"
-        "Commit Table Zones\n"
-        "Map From Zones\n"
-        "Shade 1 With H Ranges 200 : 500 Brush (2, 16711680, 16777215)\n"
-        "Create PrismMap From Window FrontWindow() Zones With H\n"
-        "Set Window FrontWindow() Position (0.2, 0.2) Width 5 Height 4 Units \"in\"\n";
+    const std::string text = std::string(kWorkspaceHeader) +
+                             "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"\n"
+                             "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                             "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                             "Dim z As Object\n"
+                             "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700) "
+                             "Brush (2, 16777215, 16777215)\n"
+                             "Insert Into Zones (Name, H, Obj) Values (\"themed\", 300, z)\n"
+                             "Create Region Into Variable z 1 4 (550, 300) (900, 300) (900, 700) (550, 700) "
+                             "Brush (2, 16777215, 16777215)\n"
+                             "Insert Into Zones (Name, H, Obj) Values (\"plain\", 100, z)\n"
+                             "Commit Table Zones\n"
+                             "Map From Zones\n"
+                             "Shade 1 With H Ranges 200 : 500 Brush (2, 16711680, 16777215)\n"
+                             "Create PrismMap From Window FrontWindow() Zones With H\n"
+                             "Set Window FrontWindow() Position (0.2, 0.2) Width 5 Height 4 Units \"in\"\n";
     ASSERT_TRUE(WriteTextFile(options.workDir + "/themed.kws", text));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/themed.kws"});
@@ -192,11 +191,13 @@ TEST_F(View3DOnDesk, PrismsShowTheirThemesColoursLitOverTheBackground) {
         return n;
     };
     Image shown = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return litRed(im) > 2000 && litWhite(im) > 2000; }, ScaledMs(30000));
+        frame.area, [&](const Image& im) { return litRed(im) > 2000 && litWhite(im) > 2000; },
+        ScaledMs(30000));
     shown = desk.WaitForStill(frame.area, 300);
     KeepShot(shown, "prism-themed");
     EXPECT_GT(litRed(shown), 2000) << "the themed prism's top is not lit in the theme's red\n" << app.Err();
-    EXPECT_GT(litWhite(shown), 2000) << "the white prism's top is lost in the white background\n" << app.Err();
+    EXPECT_GT(litWhite(shown), 2000) << "the white prism's top is lost in the white background\n"
+                                     << app.Err();
     KeepShotOfFailure("view3d-");
 }
 
