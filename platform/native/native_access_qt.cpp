@@ -3,6 +3,8 @@
 // through the platform's bridge: the column titles first, then the cells row
 // by row, each with its text. Cells are made when they are first asked for
 // and live as long as the table's interface.
+#include "platform/native/native_access_qt.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QList>
@@ -11,8 +13,6 @@
 #include <algorithm>
 #include <map>
 #include <utility>
-
-#include "platform/native/native_access_qt.h"
 
 namespace {
 
@@ -32,14 +32,17 @@ class GridCell : public QAccessibleInterface, public QAccessibleTableCellInterfa
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return QRect(); }
-    QAccessible::Role role() const override { return row_ < 0 ? QAccessible::ColumnHeader : QAccessible::Cell; }
+    QAccessible::Role role() const override {
+        return row_ < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+    }
     QAccessible::State state() const override {
         QAccessible::State s;
         s.readOnly = true;
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType t) override {
-        return t == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this) : nullptr;
+        return t == QAccessible::TableCellInterface ? static_cast<QAccessibleTableCellInterface*>(this)
+                                                    : nullptr;
     }
     bool isSelected() const override { return false; }
     QList<QAccessibleInterface*> columnHeaderCells() const override;
