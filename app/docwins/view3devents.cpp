@@ -325,7 +325,7 @@ void View3DNotify(PwlWindow* w, View3DRec* rec, NotifyEvent* n) {
         case kNotifyTableData:
         case kNotifyColumnValues:
         case kNotifyObjectStored:
-            if (rec->variant == 2) View3DPrismUpdate(w, rec, n->row > 0 ? n->row : 0);
+            if (rec->variant == 2) PrismUpdate(w, rec, n->row > 0 ? n->row : 0);
             return;
         default:
             return;

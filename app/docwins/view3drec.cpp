@@ -252,8 +252,9 @@ Flag16 CollectRing(const SectionRec* s, void* user) {
     return 1;
 }
 
-// The region of a region-like object, as rings in table coordinates.
-bool ObjectRings(MapObject* o, const CoordSysRec* sys, RingCollect* out) {
+// The outline a prism is extruded from: the region of a region-like
+// object, as rings in table coordinates.
+bool PrismOutline(MapObject* o, const CoordSysRec* sys, RingCollect* out) {
     MapObject* source = o;
     if (o->kind == kObjCollection) source = o->u.collection.region;
     if (!source) return false;
@@ -302,7 +303,7 @@ Flag16 TableRings(View3DRec* rec, std::vector<RowRings>* out) {
     std::int32_t position = 0;
     while (SearchCursorNext(&cursor, 1, &o, &position)) {
         RowRings r{o.rowId > 0 ? o.rowId : position, {}};
-        if (ObjectRings(&o, &rec->tableSys, &r.rings)) out->push_back(std::move(r));
+        if (PrismOutline(&o, &rec->tableSys, &r.rings)) out->push_back(std::move(r));
         ObjFreeData(&o);
         InitMapObject(&o, kObjNone);
     }
@@ -312,7 +313,8 @@ Flag16 TableRings(View3DRec* rec, std::vector<RowRings>* out) {
     return 1;
 }
 
-Flag16 PutRowPrism(const Ov3DApi* api, View3DRec* rec, const RowRings& r) {
+// The prism of one row, its height evaluated for the row.
+Flag16 PrismActor(const Ov3DApi* api, View3DRec* rec, const RowRings& r) {
     double height = 0;
     if (!RowHeight(rec, r.row, &height)) height = 0;
     return api->putPrism(rec->scene, r.row, static_cast<int>(r.rings.sizes.size()), r.rings.sizes.data(),
@@ -320,11 +322,11 @@ Flag16 PutRowPrism(const Ov3DApi* api, View3DRec* rec, const RowRings& r) {
 }
 
 // Every row's prism; the number made, -1 when the table cannot be read.
-int PrismsFromTable(const Ov3DApi* api, View3DRec* rec) {
+int PrismBuildAll(const Ov3DApi* api, View3DRec* rec) {
     std::vector<RowRings> rows;
     if (!TableRings(rec, &rows)) return -1;
     int made = 0;
-    for (const RowRings& r : rows) made += PutRowPrism(api, rec, r);
+    for (const RowRings& r : rows) made += PrismActor(api, rec, r);
     return made;
 }
 
@@ -637,6 +639,52 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     return 1;
 }
 
+namespace {
+
+// The scene of a prism map: the renderer with its background, the two
+// lights, the map's picture as the prisms' texture, one prism a row, the
+// vertical scale that keeps the tallest within reach, and the camera.
+// 0 when built, else the message that says why not.
+MessageId PrismBuildScene(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DSpec& spec) {
+    double background[3], colour[3];
+    Rgb01(spec.background, background);
+    Rgb01(spec.lightColour, colour);
+    rec->scene = api->create(background);
+    if (!rec->scene) return kMsgView3DNeedsDisplay;
+    api->addLight(rec->scene, nullptr, colour, 0);
+    api->addLight(rec->scene, spec.hasLight ? spec.light : nullptr, colour, 0.75);
+    // One picture of the whole table drapes every prism.
+    TableCover(rec);
+    int tw = 0, th = 0;
+    PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
+    const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
+    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &rec->texture, &tw, &th)
+                                                    : MapPicture(map, area, tw, th, &rec->texture);
+    if (textured) {
+        rec->textureW = tw;
+        rec->textureH = th;
+        api->prismTexture(rec->scene, rec->texture.data(), tw, th, rec->cover);
+    } else {
+        api->prismTexture(rec->scene, nullptr, 0, 0, rec->cover);
+    }
+    if (PrismBuildAll(api, rec) <= 0) return kMsgView3DNoRegions;
+    rec->tableStamp = View3DTableStamp(rec->prismTable);
+    rec->tableRows = TableRowCount(rec->prismTable);
+    double b[6] = {};
+    api->op(rec->scene, kOv3DBounds, b);
+    const double scale = View3DPrismScale(b[1] - b[0], b[3] - b[2], b[5] - b[4], rec->scale);
+    if (scale != rec->scale) {
+        rec->scale = scale;
+        api->op(rec->scene, kOv3DScale, &rec->scale);
+    }
+    api->op(rec->scene, kOv3DResetCamera, nullptr);
+    ApplyCamera(api, rec, spec);
+    api->op(rec->scene, kOv3DLightAtCamera, nullptr);
+    return 0;
+}
+
+}  // namespace
+
 Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
     *window = nullptr;
     MemHandle expression = spec->expression;
@@ -681,40 +729,8 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
     int type = 0, width = 0;
     if (ExpressionToText(static_cast<ExprCode>(rec->valueExpression), &type, &width, text, sizeof text))
         rec->expressionText = text;
-    double background[3], colour[3];
-    Rgb01(spec->background, background);
-    Rgb01(spec->lightColour, colour);
-    rec->scene = api->create(background);
-    if (!rec->scene) return fail(kMsgView3DNeedsDisplay, nullptr);
-    api->addLight(rec->scene, nullptr, colour, 0);
-    api->addLight(rec->scene, spec->hasLight ? spec->light : nullptr, colour, 0.75);
-    // One picture of the whole table drapes every prism.
-    TableCover(rec);
-    int tw = 0, th = 0;
-    PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
-    const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
-    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &rec->texture, &tw, &th)
-                                                    : MapPicture(map, area, tw, th, &rec->texture);
-    if (textured) {
-        rec->textureW = tw;
-        rec->textureH = th;
-        api->prismTexture(rec->scene, rec->texture.data(), tw, th, rec->cover);
-    } else {
-        api->prismTexture(rec->scene, nullptr, 0, 0, rec->cover);
-    }
-    if (PrismsFromTable(api, rec) <= 0) return fail(kMsgView3DNoRegions, name);
-    rec->tableStamp = View3DTableStamp(table);
-    rec->tableRows = TableRowCount(table);
-    double b[6] = {};
-    api->op(rec->scene, kOv3DBounds, b);
-    const double scale = View3DPrismScale(b[1] - b[0], b[3] - b[2], b[5] - b[4], rec->scale);
-    if (scale != rec->scale) {
-        rec->scale = scale;
-        api->op(rec->scene, kOv3DScale, &rec->scale);
-    }
-    api->op(rec->scene, kOv3DResetCamera, nullptr);
-    ApplyCamera(api, rec, *spec);
-    api->op(rec->scene, kOv3DLightAtCamera, nullptr);
+    if (const MessageId failed = PrismBuildScene(api, rec, map, *spec))
+        return fail(failed, failed == kMsgView3DNoRegions ? name : nullptr);
     if (temporary) CloseDocumentWindow(map);
     temporary = false;
     PwlWindow* w = nullptr;
@@ -729,7 +745,7 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
     return 1;
 }
 
-void View3DPrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row) {
+void PrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row) {
     const Ov3DApi* api = View3DApi();
     if (!api || !rec->scene || rec->variant != 2) return;
     std::vector<std::int32_t> now;
@@ -745,7 +761,7 @@ void View3DPrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row) {
         now.push_back(r.row);
         const bool known = std::binary_search(had.begin(), had.end(), r.row);
         if (!known || r.row == row) {
-            changed = PutRowPrism(api, rec, r) || changed;
+            changed = PrismActor(api, rec, r) || changed;
             continue;
         }
         double h = 0;
@@ -842,7 +858,7 @@ Flag16 View3DRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t he
     if (rec->variant == 2 && rec->prismTable &&
         (View3DTableStamp(rec->prismTable) != rec->tableStamp ||
          TableRowCount(rec->prismTable) != rec->tableRows))
-        View3DPrismUpdate(nullptr, rec, 0);
+        PrismUpdate(nullptr, rec, 0);
     // The scene renders no larger than 2000 pixels a side; the picture is
     // stretched onto the rest.
     std::int32_t rw = width, rh = height;
