@@ -252,24 +252,28 @@ Flag16 CollectRing(const SectionRec* s, void* user) {
     return 1;
 }
 
-// The outline a prism is extruded from: the region of a region-like
-// object, as rings in table coordinates.
-bool PrismOutline(MapObject* o, const CoordSysRec* sys, RingCollect* out) {
-    MapObject* source = o;
-    if (o->kind == kObjCollection) source = o->u.collection.region;
-    if (!source) return false;
+// The region a prism is extruded from: a collection's region part, a
+// region as it is, a rectangle, rounded rectangle or ellipse turned into a
+// region (into `made`, which the caller frees); null for every other kind.
+const MapObject* PrismPrepareObject(const MapObject* o, MemHandle* made) {
+    *made = nullptr;
+    const MapObject* source = o->kind == kObjCollection ? o->u.collection.region : o;
+    if (!source) return nullptr;
     const int kind = source->kind;
-    if (kind != kObjRegion && kind != kObjRect && kind != kObjRoundRect && kind != kObjEllipse) return false;
+    if (kind == kObjRegion) return source;
+    if (kind != kObjRect && kind != kObjRoundRect && kind != kObjEllipse) return nullptr;
+    *made = ObjToPolylineOrRegion(source, 1);
+    return *made ? static_cast<const MapObject*>(*made) : nullptr;
+}
+
+// The outline polygons of a region-like object, as rings in table coordinates.
+bool PrismOutline(MapObject* o, const CoordSysRec* sys, RingCollect* out) {
+    MemHandle made = nullptr;
+    const MapObject* region = PrismPrepareObject(o, &made);
+    if (!region) return false;
     out->sys = sys;
-    if (kind == kObjRegion) {
-        ObjForEachSection(source, &CollectRing, out);
-    } else {
-        MemHandle h = ObjToPolylineOrRegion(source, 1);
-        if (!h) return false;
-        auto* region = static_cast<MapObject*>(h);
-        ObjForEachSection(region, &CollectRing, out);
-        FreeMapObject(&h);
-    }
+    ObjForEachSection(const_cast<MapObject*>(region), &CollectRing, out);
+    if (made) FreeMapObject(&made);
     return !out->sizes.empty();
 }
 

@@ -225,16 +225,33 @@ void PrismLighting(Scene3D* s, vtkProperty* property) {
     property->SetDiffuse(kPrismDiffuse / std::max(1.0, sum));
 }
 
+// The texture coordinates of a prism's outline: one picture of the whole
+// table drapes every prism, each showing its own part, the picture's top
+// row at the table's northern edge. The extrusion carries them up.
+void PrismTextureCoords(const Scene3D* s, vtkPolyData* outline) {
+    const double w = s->cover[2] - s->cover[0], h = s->cover[3] - s->cover[1];
+    vtkPoints* points = outline->GetPoints();
+    const vtkIdType n = points ? points->GetNumberOfPoints() : 0;
+    vtkNew<vtkFloatArray> tcoords;
+    tcoords->SetNumberOfComponents(2);
+    tcoords->SetName("TCoords");
+    tcoords->SetNumberOfTuples(n);
+    for (vtkIdType i = 0; i < n; ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        const float t[2] = {static_cast<float>(w != 0 ? (p[0] - s->cover[0]) / w : 0),
+                            static_cast<float>(h != 0 ? (s->cover[3] - p[1]) / h : 0)};
+        tcoords->SetTypedTuple(i, t);
+    }
+    outline->GetPointData()->SetTCoords(tcoords);
+}
+
 int PutPrism(void* scene, std::int32_t row, int rings, const int* ringSizes, const double* xy, double height,
              double scale) {
     auto* s = static_cast<Scene3D*>(scene);
     if (rings < 1) return 0;
     vtkNew<vtkPoints> points;
     vtkNew<vtkCellArray> polys;
-    vtkNew<vtkFloatArray> tcoords;
-    tcoords->SetNumberOfComponents(2);
-    tcoords->SetName("TCoords");
-    const double w = s->cover[2] - s->cover[0], h = s->cover[3] - s->cover[1];
     vtkIdType at = 0;
     for (int r = 0; r < rings; ++r) {
         const int n = ringSizes[r];
@@ -246,18 +263,13 @@ int PutPrism(void* scene, std::int32_t row, int rings, const int* ringSizes, con
         for (int i = 0; i < n; ++i, ++at) {
             const double x = xy[2 * at], y = xy[2 * at + 1];
             polys->InsertCellPoint(points->InsertNextPoint(x, y, 0));
-            // One picture of the whole table: each prism shows its own part,
-            // the top row of the picture at the table's northern edge.
-            const float t[2] = {static_cast<float>(w != 0 ? (x - s->cover[0]) / w : 0),
-                                static_cast<float>(h != 0 ? (s->cover[3] - y) / h : 0)};
-            tcoords->InsertNextTypedTuple(t);
         }
     }
     if (polys->GetNumberOfCells() == 0) return 0;
     vtkNew<vtkPolyData> outline;
     outline->SetPoints(points);
     outline->SetPolys(polys);
-    outline->GetPointData()->SetTCoords(tcoords);
+    PrismTextureCoords(s, outline);
     vtkNew<vtkTriangleFilter> triangles;
     triangles->SetInputData(outline);
     auto extrusion = vtkSmartPointer<vtkLinearExtrusionFilter>::New();
