@@ -36,6 +36,8 @@
 #include "mapwin/maprender.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapsys.h"
+#include "objects/objjob.h"
+#include "objects/objops.h"
 #include "pwlwin/src/pwl_imagefile.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rasterbind.h"
@@ -252,25 +254,50 @@ Flag16 CollectRing(const SectionRec* s, void* user) {
     return 1;
 }
 
+// The copy of the window's clip region in the table's system, or null when
+// the source map did not clip (the caller frees it).
+MemHandle PrismClipRegion(const View3DRec* rec) {
+    if (!rec->clipObject) return nullptr;
+    return ObjectsTransformCopy(static_cast<const MapObject*>(rec->clipObject), &rec->clipSys,
+                                &rec->tableSys);
+}
+
 // The region a prism is extruded from: a collection's region part, a
 // region as it is, a rectangle, rounded rectangle or ellipse turned into a
-// region (into `made`, which the caller frees); null for every other kind.
-const MapObject* PrismPrepareObject(const MapObject* o, MemHandle* made) {
+// region, each cut to the clip region when there is one (into `made`, which
+// the caller frees); null for every other kind and for nothing left inside.
+const MapObject* PrismPrepareObject(const MapObject* o, const MapObject* clip, const CoordSysRec* sys,
+                                    MemHandle* made) {
     *made = nullptr;
     const MapObject* source = o->kind == kObjCollection ? o->u.collection.region : o;
     if (!source) return nullptr;
     const int kind = source->kind;
-    if (kind == kObjRegion) return source;
-    if (kind != kObjRect && kind != kObjRoundRect && kind != kObjEllipse) return nullptr;
-    *made = ObjToPolylineOrRegion(source, 1);
-    return *made ? static_cast<const MapObject*>(*made) : nullptr;
+    if (kind != kObjRegion && kind != kObjRect && kind != kObjRoundRect && kind != kObjEllipse)
+        return nullptr;
+    const MapObject* region = source;
+    if (kind != kObjRegion) {
+        *made = ObjToPolylineOrRegion(source, 1);
+        if (!*made) return nullptr;
+        region = static_cast<const MapObject*>(*made);
+    }
+    if (!clip) return region;
+    MemHandle inside = ObjOverlap(region, clip, sys);
+    if (*made) FreeMapObject(made);
+    if (!inside) return nullptr;
+    *made = inside;
+    return static_cast<const MapObject*>(inside);
 }
 
 // The outline polygons of a region-like object, as rings in table coordinates.
-bool PrismOutline(MapObject* o, const CoordSysRec* sys, RingCollect* out) {
+bool PrismOutline(MapObject* o, const MapObject* clip, const CoordSysRec* sys, RingCollect* out) {
+    const int before = ErrCount();
     MemHandle made = nullptr;
-    const MapObject* region = PrismPrepareObject(o, &made);
-    if (!region) return false;
+    const MapObject* region = PrismPrepareObject(o, clip, sys, &made);
+    // A region the clip leaves nothing of gets no prism, and no error.
+    if (!region) {
+        if (ErrCount() > before) ErrClear();
+        return false;
+    }
     out->sys = sys;
     ObjForEachSection(const_cast<MapObject*>(region), &CollectRing, out);
     if (made) FreeMapObject(&made);
@@ -305,12 +332,15 @@ Flag16 TableRings(View3DRec* rec, std::vector<RowRings>* out) {
     MapObject o;
     InitMapObject(&o, kObjNone);
     std::int32_t position = 0;
+    MemHandle clip = PrismClipRegion(rec);
     while (SearchCursorNext(&cursor, 1, &o, &position)) {
         RowRings r{o.rowId > 0 ? o.rowId : position, {}};
-        if (PrismOutline(&o, &rec->tableSys, &r.rings)) out->push_back(std::move(r));
+        if (PrismOutline(&o, static_cast<const MapObject*>(clip), &rec->tableSys, &r.rings))
+            out->push_back(std::move(r));
         ObjFreeData(&o);
         InitMapObject(&o, kObjNone);
     }
+    if (clip) FreeMapObject(&clip);
     ObjFreeData(&o);
     SearchCursorClose(&cursor);
     std::sort(out->begin(), out->end(), [](const RowRings& a, const RowRings& b) { return a.row < b.row; });
@@ -404,6 +434,15 @@ PwlWindow* SourceMap(View3DSpec* spec, bool* temporary) {
     }
     *temporary = true;
     return made;
+}
+
+// A copy of the clip region of a map that clips, in its own system.
+void KeepClip(View3DRec* rec, MapWinRec* m) {
+    MemHandle clip = nullptr;
+    std::int32_t clipSys = 0;
+    if (m->clip && MapWinClipOn(m->clip) && MapWinGetClipObject(m->clip, &clip, &clipSys) && clip &&
+        CoordSysTableGet(static_cast<std::uint8_t>(clipSys), &rec->clipSys))
+        rec->clipObject = ObjClone(static_cast<const MapObject*>(clip));
 }
 
 View3DRec* NewRecord(View3DSpec* spec, PwlWindow* map, int variant) {
@@ -590,11 +629,7 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     }
     View3DRec* rec = NewRecord(spec, map, 1);
     // A map that clips shows only the surface inside its clip region.
-    MemHandle clip = nullptr;
-    std::int32_t clipSys = 0;
-    if (m->clip && MapWinClipOn(m->clip) && MapWinGetClipObject(m->clip, &clip, &clipSys) && clip &&
-        CoordSysTableGet(static_cast<std::uint8_t>(clipSys), &rec->clipSys))
-        rec->clipObject = ObjClone(static_cast<const MapObject*>(clip));
+    KeepClip(rec, m);
     std::vector<std::string> names;
     for (LayerRec* l = m->layers.first; l; l = l->next) {
         if (!LayerTableIsContinuousGrid(l)) continue;
@@ -708,6 +743,8 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
         return 0;
     }
     View3DRec* rec = NewRecord(spec, map, 2);
+    // A map that clips gives prisms of what lies inside its clip region.
+    KeepClip(rec, m);
     rec->valueExpression = expression;
     rec->expressionText = spec->expressionText;
     rec->layerIndex = spec->layerIndex;
