@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/errors.h"
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
 #include "draw/drawdev.h"
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/winwrap.h"
 #include "tables/tablerec.h"
@@ -129,8 +131,32 @@ void BrowserRowMark(PwlWindow* w, const BrowserRec* rec, int position) {
     DrawDev()->setMode(w, 0);
 }
 
+namespace {
+
+// The screen's device attached for the time of a drawing on the window, so
+// that the browser's text and lines are drawn as the screen draws them
+// everywhere else (smoothed); what was attached before is put back.
+class BrowserScreenDevice {
+  public:
+    explicit BrowserScreenDevice(PwlWindow* w) : window_(w), info_(DrawScreenSurface()) {
+        before_ = DrawSurfaceAttach(window_, &info_);
+    }
+    ~BrowserScreenDevice() { DrawSurfaceAttach(window_, before_); }
+    BrowserScreenDevice(const BrowserScreenDevice&) = delete;
+    BrowserScreenDevice& operator=(const BrowserScreenDevice&) = delete;
+
+  private:
+    PwlWindow* window_;
+    DrawSurfaceInfo info_;
+    const DrawSurfaceInfo* before_ = nullptr;
+};
+
+}  // namespace
+
 void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
     if (!rec) return;
+    std::optional<BrowserScreenDevice> device;
+    if (screen) device.emplace(w);
     rec->screen = static_cast<std::int16_t>(screen);
     PwlRect client{};
     WinGetClientRect(w, &client);

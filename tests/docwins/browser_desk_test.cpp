@@ -580,8 +580,10 @@ TEST_F(BrowserOnDesk, EveryRowOfASelectionsBrowserIsMarked) {
 }
 
 // A title of one letter over a column one character wide shows whole, as the
-// same letter over a wide column does.
-TEST_F(BrowserOnDesk, AOneLetterTitleShowsWhole) {
+// same letter over a wide column does, and the header's and cells' text is
+// drawn smoothed, as the desktop draws its text: its glyphs' edges blend
+// into the cell in shades of grey.
+TEST_F(BrowserOnDesk, AOneLetterTitleShowsWholeAndTheTextIsSmoothed) {
     // The title's ink over a column of `width` characters, and the picture.
     auto titleInk = [&](int width, Image* shot, Found* f) {
         const std::string name = "codes" + std::to_string(width);
@@ -621,6 +623,17 @@ TEST_F(BrowserOnDesk, AOneLetterTitleShowsWhole) {
     EXPECT_TRUE(shown.width == whole.width && CountDiffering(shown, whole, {}, 60) == 0)
         << "the one-letter title over the narrow column is cut: " << shown.width << " pixels wide, "
         << whole.width << " over a wide one";
+    // Shades between the cells' white and the text's black, inside the grid.
+    const Rect grid{wide.edges[0] + 1, wide.lines[0] + 1, wide.edges.back() - wide.edges[0] - 1,
+                    wide.lines.back() - wide.lines[0] - 1};
+    long shades = 0;
+    for (int y = grid.y; y < grid.Bottom(); ++y)
+        for (int x = grid.x; x < grid.Right(); ++x) {
+            const Rgb p = wideShot.At(x, y);
+            const int v = (p.r + p.g + p.b) / 3;
+            if (v > 40 && v < 215) ++shades;
+        }
+    EXPECT_GT(shades, 40) << "the browser's text is drawn in black and white only, unsmoothed";
 }
 
 // ---- the grid through the accessibility tree ----
