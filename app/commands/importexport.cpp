@@ -26,6 +26,7 @@
 #include "frame/help.h"
 #include "frame/recent.h"
 #include "interchange/dxfcommand.h"
+#include "interchange/gmldialog.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -424,10 +425,7 @@ Flag16 ExportDelimitedRun(const char* alias, const char* path, int kind, const T
 Flag16 OpenFileByKind(const char* path, int kind) {
     // A drawing opens as the tables it made, each in a map, as an opened file does.
     if (kind == kImpExpDxfKind) return DxfOpenDrawing(path);
-    if (kind == kImpExpGmlKind) {
-        ReportKindNotAvailable("Import of", kind);
-        return 0;
-    }
+    if (kind == kImpExpGmlKind) return GmlImportFile(path, nullptr);
     char target[kPathSize] = {};
     PathCompanionName(target, path);
     TextFileOptions options = TextFileDefaults(kind);
