@@ -1,14 +1,10 @@
-// The WFS side's documents before their own code exists: every construction
+// The WFS side's column descriptions and GetFeature documents before their own code exists: every construction
 // fails with the message of its kind, so the client, its caches and its
 // server list work and the host reports the failure in its own words.
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/ogc/ogcrequest.h"
 #include "gmlbridge/ogc/wfsdocs.h"
-
-WFSCapabilities* WFSCapabilitiesNew(WFSClientImpl*, const char*, const char*) {
-    OgcReport(kWfsNoCapabilities);
-    return nullptr;
-}
+#include "gmlbridge/ogc/wfsfilter.h"
 
 WFSColumnInfo* WFSColumnInfoNew(WFSClientImpl*, const char*, const char*, const char*) {
     UtilErrorFromText(kOgcSeverity, 709, "Unable to retrieve WFS Server DescribeFeatureType.", "", "");
@@ -23,4 +19,12 @@ WFSGetFeatureXml* WFSGetFeatureXmlFromFile(WFSClientImpl*, const char*) {
 WFSGetFeatureXml* WFSGetFeatureXmlNew(WFSClientImpl*, const char*, const char*, const char*) {
     UtilErrorFromText(kOgcSeverity, 711, "Unable to retrieve WFS Server GetFeature.", "", "");
     return nullptr;
+}
+
+bool WfsDescriptionColumn(WFSColumnInfoImpl*, const char*, UtilString*, int*) {
+    return false;
+}
+
+bool WfsColumnInfoNameType(const GMLColumnInfoEx*, UtilString*, int*) {
+    return false;
 }
