@@ -6,11 +6,6 @@
 #include "gmlbridge/ogc/wfsdocs.h"
 #include "gmlbridge/ogc/wfsfilter.h"
 
-WFSColumnInfo* WFSColumnInfoNew(WFSClientImpl*, const char*, const char*, const char*) {
-    UtilErrorFromText(kOgcSeverity, 709, "Unable to retrieve WFS Server DescribeFeatureType.", "", "");
-    return nullptr;
-}
-
 WFSGetFeatureXml* WFSGetFeatureXmlFromFile(WFSClientImpl*, const char*) {
     UtilErrorFromText(kOgcSeverity, 710, "Unable to read WFS Table Description XML file.", "", "");
     return nullptr;
@@ -21,10 +16,3 @@ WFSGetFeatureXml* WFSGetFeatureXmlNew(WFSClientImpl*, const char*, const char*, 
     return nullptr;
 }
 
-bool WfsDescriptionColumn(WFSColumnInfoImpl*, const char*, UtilString*, int*) {
-    return false;
-}
-
-bool WfsColumnInfoNameType(const GMLColumnInfoEx*, UtilString*, int*) {
-    return false;
-}
