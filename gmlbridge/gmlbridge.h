@@ -37,7 +37,7 @@ using UtilErrorRetrieveCallback = void (*)(int& code, const char*& insert0, unsi
 // the objects they make. Class members are looked up by their mangled names,
 // which these declarations of the library's give:
 //   OVKSGMLImport* CreateOVKSGMLImport(const char* path, int importType)   (C)
-//   void DestroyOVKSGMLImport(OVKSGMLImport* import)                        (C)
+//   long DestroyOVKSGMLImport(OVKSGMLImport* import)                        (C)
 //   static WMSClient* WMSClient::Create(const char* imageExtensions)
 //   static void WMSClient::Destroy(WMSClient*& client)
 //   static bool WMSClient::RetrieveErrors(UtilErrorRetrieveCallback callback)
@@ -72,7 +72,7 @@ inline constexpr const char* kGmlBoundNames[11] = {
     "_ZN9WFSFilter7DestroyERPS_",
 };
 using GmlImportCreateFn = OVKSGMLImport* (*)(const char* path, int importType);
-using GmlImportDestroyFn = void (*)(OVKSGMLImport* import);
+using GmlImportDestroyFn = long (*)(OVKSGMLImport* import);
 using GmlWmsCreateFn = WMSClient* (*)(const char* imageExtensions);
 using GmlWmsDestroyFn = void (*)(WMSClient*& client);
 using GmlWfsCreateFn = WFSClient* (*)();
@@ -249,6 +249,28 @@ static_assert(sizeof(OSGBColumnInfo) == 132, "a column record is 132 bytes");
 // null for 0 or a position outside the row's data block.
 using GmlRowDataFn = const void* (*)(unsigned reference);
 inline constexpr char kGmlRowDataName[] = "OVKSRowData";
+
+// The GML import of a file, as the host calls it (operations in slot order):
+// the feature tables the file holds (names owned by the object), a table's
+// column count and columns (with the authority and code of its coordinates),
+// and the import of a table's rows through the host's callback. Made by
+// CreateOVKSGMLImport, freed by DestroyOVKSGMLImport.
+class OVGMLImport;
+class OVKSGMLImport {
+  public:
+    virtual ~OVKSGMLImport();
+    virtual int GetTables(const char*** names);
+    virtual int GetColumnCount(const char* table);
+    virtual int GetTableInfo(const char* table, OSGBColumnInfo* columns, char* authority, int* code);
+    virtual void Import(const char* table, OVKSAllType** row, OVKSGMLImportCB* host);
+
+    GML_EXPORT static OVKSGMLImport* Create(const char* file, int type);
+    GML_EXPORT static long Destroy(OVKSGMLImport* import);
+
+  private:
+    explicit OVKSGMLImport(OVGMLImport* inner) : inner_(inner) {}
+    OVGMLImport* inner_;
+};
 
 // ---- The objects of the WMS and WFS clients, as the host calls them ----
 // Each interface lists its operations in the order of their slots; the first
