@@ -333,12 +333,6 @@ class WFSClient {
     GML_EXPORT static bool RetrieveErrors(UtilErrorRetrieveCallback callback);
 };
 
-// A GetFeature document of the WFS side: freed through Destroy.
-class WFSGetFeatureXml {
-  public:
-    virtual ~WFSGetFeatureXml() = default;
-    GML_EXPORT static void Destroy(WFSGetFeatureXml*& document);
-};
 
 // The fixed column record of the WFS side: the name, then one byte each for
 // the type code (WFS column types: 0 None, 1 Char, 2 Decimal, 3 Integer,
@@ -478,9 +472,69 @@ class WFSCapabilities {
     virtual bool SupportsGml2() = 0;
     virtual WFSFilterCapabilities* GetFilterCapabilities() = 0;
 };
+// The columns of one feature type: records (name, type, width, decimals,
+// mandatory) and the GML side's descriptions, in column order.
 class WFSColumnInfo {
   public:
     virtual ~WFSColumnInfo() = default;
+    virtual unsigned GetColumnCount() = 0;
+    virtual bool GetColumnInfo(GMLColumnInfoEx** out, unsigned index) = 0;
+    virtual bool GetColumnRecord(WFSColumnRecord** out, unsigned index) = 0;
+    virtual unsigned GetAttributeColumnCount() = 0;
+    virtual bool GetAttributeColumnInfo(GMLColumnInfoEx** out, unsigned n) = 0;
+    virtual bool GetAttributeColumnRecord(WFSColumnRecord** out, unsigned n) = 0;
+    virtual const char* GetUrl() = 0;
+    virtual const char* GetTypeName() = 0;
+    virtual bool FindColumn(const char* name, unsigned* index) = 0;
+    virtual const char* GetDescribeFeatureTypeUrl() = 0;
+    virtual int DescribeFeatureTypeUsesPost() = 0;
+};
+
+// One GetFeature query of a WFS feature type (server addresses, columns,
+// coordinate system, property names, filters, maximum): its features are
+// read into the host's rows through its callback. Freed through Destroy.
+class WFSGetFeatureXml {
+  public:
+    virtual ~WFSGetFeatureXml() = default;
+    virtual WFSGetFeatureXml* Clone() = 0;
+    virtual const char* GetCapabilitiesUrl() = 0;
+    virtual const char* GetFeatureUrl() = 0;
+    virtual const char* GetTypeName() = 0;
+    virtual bool GetCoordSysText(char* buffer, unsigned size) = 0;
+    virtual const char* GetSrsName() = 0;
+    virtual bool SetCoordSys(const char* srsName) = 0;
+    virtual const char* SetSrsName(const char* text) = 0;
+    virtual bool AddPropertyName(const char* name) = 0;
+    virtual void ClearPropertyNames() = 0;
+    virtual bool AddFilter(WFSFilter* filter) = 0;
+    virtual void ClearFilters() = 0;
+    virtual void EnableMaxFeatures(bool on) = 0;
+    virtual void SetMaxFeatures(int count) = 0;
+    virtual bool GetMaxFeatures(int* count) = 0;
+    virtual unsigned GetColumnCount() = 0;
+    virtual bool FindColumnInfo(GMLColumnInfoEx** out, const char* name) = 0;
+    virtual bool FindColumn(WFSColumnRecord** out, const char* name) = 0;
+    virtual bool GetColumnInfo(GMLColumnInfoEx** out, unsigned index) = 0;
+    virtual bool GetColumn(WFSColumnRecord** out, unsigned index) = 0;
+    virtual unsigned GetAttributeColumnCount() = 0;
+    virtual bool GetAttributeColumnInfo(GMLColumnInfoEx** out, unsigned n) = 0;
+    virtual bool GetAttributeColumn(WFSColumnRecord** out, unsigned n) = 0;
+    virtual unsigned GetPropertyNameCount() = 0;
+    virtual bool GetPropertyColumnInfo(GMLColumnInfoEx** out, unsigned index) = 0;
+    virtual bool GetPropertyName(const char** out, unsigned index) = 0;
+    virtual unsigned GetFilterCount() = 0;
+    virtual bool GetFilter(WFSFilter** out, unsigned index) = 0;
+    virtual bool SaveTableDescription(const char* file) = 0;
+    virtual bool BuildGetFeatureUrl(char* buffer) = 0;
+    virtual long long RetrieveFeatures(bool reuse, const char* file) = 0;
+    virtual bool ReadFeatures(void* ignored, OVKSAllType** row, OVKSGMLImportCB* callback, bool reuse,
+                              const char* file) = 0;
+    virtual const char* GetDescribeFeatureTypeUrl() = 0;
+    virtual int DescribeFeatureTypeUsesPost() = 0;
+    virtual int GetFeatureUsesPost() = 0;
+    virtual bool HasFilter() = 0;
+
+    GML_EXPORT static void Destroy(WFSGetFeatureXml*& document);
 };
 
 // What the capabilities document and every layer share: the layers below.

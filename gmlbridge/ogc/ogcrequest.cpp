@@ -51,6 +51,15 @@ const OgcMessage kOgcMessages[] = {
      "The WFS Server returned data which was neither in the requested format nor a recognized WFS service "
      "exception:\n^0"},
     {708, "Error accessing temporary file:\n^0"},
+    {709, "Unable to retrieve WFS Server DescribeFeatureType."},
+    {710, "Unable to read WFS Table Description XML file."},
+    {711, "Unable to retrieve WFS Server GetFeature."},
+    {712, "An error occurred while processing the GML returned from the WFS Server."},
+    {713, "An unknown error occurred while trying to parse DescribeFeatureType schema."},
+    {714, "The WFS Server returned capabilities in an unsupported version: ^0."},
+    {715, "The layer is not supported because it has more than one Feature type."},
+    {716, "Unable to process this layer's schema."},
+    {717, "The GML returned by the WFS Server could not be read: ^0"},
 };
 
 // A message of 1,024 characters at most, as the exception texts are kept.

@@ -47,6 +47,15 @@ enum : int {
     kWfsHtmlAnswer = 706,
     kWfsUnknownAnswer = 707,
     kWfsTempFileError = 708,
+    kWfsNoDescribe = 709,
+    kWfsNoTableFile = 710,
+    kWfsNoGetFeature = 711,
+    kWfsBadGml = 712,
+    kWfsUnknownSchemaError = 713,
+    kWfsUnsupportedVersion = 714,
+    kWfsManyFeatureTypes = 715,
+    kWfsBadSchema = 716,
+    kWfsUnreadableGml = 717,
 };
 // The text of a WMS or WFS message number of the table above.
 const char* OgcMessageText(int code);

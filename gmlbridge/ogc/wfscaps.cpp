@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kWfsUnsupportedVersion = 714;
-constexpr char kWfsUnsupportedVersionText[] = "The WFS Server returned capabilities in an unsupported version: ^0.";
 
 // A read that cannot go on: the message is reported by the reading.
 struct CapsStop {
@@ -223,7 +221,7 @@ bool WFSGetCapabilitiesRequest::ReadAnswer() {
         ok = Read(doc, root);
     } catch (const CapsStop& stop) {
         if (stop.code == kWfsUnsupportedVersion)
-            UtilErrorFromText(kOgcSeverity, stop.code, kWfsUnsupportedVersionText, stop.insert.c_str(), "");
+            OgcReport(stop.code, stop.insert.c_str());
         ok = false;
     } catch (const WFSError& e) {
         e.Report();

@@ -11,20 +11,6 @@
 
 namespace {
 
-constexpr int kWfsNoDescribe = 709;
-constexpr char kWfsNoDescribeText[] = "Unable to retrieve WFS Server DescribeFeatureType.";
-constexpr int kWfsNoTableFile = 710;
-constexpr char kWfsNoTableFileText[] = "Unable to read WFS Table Description XML file.";
-
-WFSColumnRecord* NewRecord(const GMLColumnInfoEx* c) {
-    auto* r = new WFSColumnRecord{};
-    std::strncpy(r->name, c->GetName(), sizeof r->name - 1);
-    r->type = static_cast<unsigned char>(c->GetType() & 0xFF);
-    r->width = static_cast<unsigned char>(c->GetWidth() & 0xFF);
-    r->decimals = static_cast<unsigned char>(c->GetDecimals() & 0xFF);
-    r->mandatory = c->IsMandatory() ? 1 : 0;
-    return r;
-}
 
 bool IsAttributeType(int type) {
     return type != 13 && type != 0;
@@ -86,25 +72,25 @@ bool WFSDescribeFeatureTypeRequest::ReadAnswer() {
     WFSLayerSchema* schema = nullptr;
     bool ok = false;
     try {
-        if (!CopyAnswerToFile() || IsAnswerUnusable()) throw WFSError(kWfsNoDescribe, kWfsNoDescribeText);
+        if (!CopyAnswerToFile() || IsAnswerUnusable()) throw WFSError(kWfsNoDescribe, OgcMessageText(kWfsNoDescribe));
         doc = CreateXmlDocument();
         bool parseError = false;
         if (!doc || !doc->SetProperty("SelectionLanguage", "XPath") ||
             !doc->Load(AnswerPath(), &parseError, false, false) || parseError) {
             ReportUnexpectedAnswer();
-            throw WFSError(kWfsNoDescribe, kWfsNoDescribeText);
+            throw WFSError(kWfsNoDescribe, OgcMessageText(kWfsNoDescribe));
         }
-        if (CheckServiceException(doc)) throw WFSError(kWfsNoDescribe, kWfsNoDescribeText);
+        if (CheckServiceException(doc)) throw WFSError(kWfsNoDescribe, OgcMessageText(kWfsNoDescribe));
         schema = new WFSLayerSchema;
-        if (!schema->Load(doc)) throw WFSError(716, "Unable to process this layer's schema.");
+        if (!schema->Load(doc)) throw WFSError(kWfsBadSchema, OgcMessageText(kWfsBadSchema));
         WFSLayerSchema* given = schema;
         schema = nullptr;
-        if (!owner_->SetSchema(given)) throw WFSError(kWfsNoDescribe, kWfsNoDescribeText);
+        if (!owner_->SetSchema(given)) throw WFSError(kWfsNoDescribe, OgcMessageText(kWfsNoDescribe));
         ok = true;
     } catch (const WFSError& e) {
         e.Report();
     } catch (const std::bad_alloc&) {
-        WFSError(kWfsNoDescribe, kWfsNoDescribeText).Report();
+        WFSError(kWfsNoDescribe, OgcMessageText(kWfsNoDescribe)).Report();
     }
     delete schema;
     delete doc;
@@ -221,7 +207,7 @@ WFSColumnInfoImpl::WFSColumnInfoImpl(WFSClientImpl* client, OVXmlDocument* docum
     delete root;
     if (!ok) {
         Free();
-        throw WFSError(kWfsNoTableFile, kWfsNoTableFileText);
+        throw WFSError(kWfsNoTableFile, OgcMessageText(kWfsNoTableFile));
     }
 }
 

@@ -40,17 +40,17 @@ class WFSColumnInfoImpl final : public WFSColumnInfo, public UtilHeapObject {
     WFSColumnInfoImpl& operator=(const WFSColumnInfoImpl&) = delete;
     ~WFSColumnInfoImpl() override;
 
-    virtual unsigned GetColumnCount() { return static_cast<unsigned>(records_.size()); }
-    virtual bool GetColumnInfo(GMLColumnInfoEx** out, unsigned index);
-    virtual bool GetColumnRecord(WFSColumnRecord** out, unsigned index);
-    virtual unsigned GetAttributeColumnCount();
-    virtual bool GetAttributeColumnInfo(GMLColumnInfoEx** out, unsigned n);
-    virtual bool GetAttributeColumnRecord(WFSColumnRecord** out, unsigned n);
-    virtual const char* GetUrl() { return url_.c_str(); }
-    virtual const char* GetTypeName() { return typeName_.c_str(); }
-    virtual bool FindColumn(const char* name, unsigned* index);
-    virtual const char* GetDescribeFeatureTypeUrl() { return describeUrl_.c_str(); }
-    virtual int DescribeFeatureTypeUsesPost() { return describePost_; }
+    unsigned GetColumnCount() override { return static_cast<unsigned>(records_.size()); }
+    bool GetColumnInfo(GMLColumnInfoEx** out, unsigned index) override;
+    bool GetColumnRecord(WFSColumnRecord** out, unsigned index) override;
+    unsigned GetAttributeColumnCount() override;
+    bool GetAttributeColumnInfo(GMLColumnInfoEx** out, unsigned n) override;
+    bool GetAttributeColumnRecord(WFSColumnRecord** out, unsigned n) override;
+    const char* GetUrl() override { return url_.c_str(); }
+    const char* GetTypeName() override { return typeName_.c_str(); }
+    bool FindColumn(const char* name, unsigned* index) override;
+    const char* GetDescribeFeatureTypeUrl() override { return describeUrl_.c_str(); }
+    int DescribeFeatureTypeUsesPost() override { return describePost_; }
     virtual bool SetSchema(WFSLayerSchema* schema);
     virtual void QualifyPath(UtilString& out, const char* path) { out = OgcQualifyPath(path, prefix_.c_str()); }
 

@@ -22,7 +22,7 @@ UtilString FilterQualified(const UtilString& prefix, const char* local) {
 }
 
 // "x,y x,y ..." of internal points converted by the coordinate system.
-UtilString GmlCoordinatesText(const CoordSys* system, const IntPoint* points, std::int32_t count) {
+UtilString GmlPointsText(const CoordSys* system, const IntPoint* points, std::int32_t count) {
     UtilString text;
     for (std::int32_t i = 0; i < count; ++i) {
         DPoint d{};
@@ -59,7 +59,7 @@ class WFSGmlWriterImpl final : public WFSGmlWriter, public UtilHeapObject {
   private:
     XmlNodeWrapper* Element(OVXmlDocument* document, XmlNodeWrapper* parent, const char* name,
                             bool withSrs) {
-        XmlNodeWrapper* e = WfsAppendElement(document, parent, name, kGmlNamespace);
+        XmlNodeWrapper* e = WfsAppendElement(document, parent, name, kOgcGmlNamespace);
         if (e && withSrs && !e->SetAttr("srsName", srsName_.c_str())) {
             delete e;
             return nullptr;
@@ -69,7 +69,7 @@ class WFSGmlWriterImpl final : public WFSGmlWriter, public UtilHeapObject {
     bool Coordinates(OVXmlDocument* document, XmlNodeWrapper* parent, const IntPoint* points,
                      std::int32_t count) {
         XmlNodeWrapper* c = Element(document, parent, "gml:coordinates", false);
-        const bool ok = c && c->SetText(GmlCoordinatesText(system_, points, count).c_str());
+        const bool ok = c && c->SetText(GmlPointsText(system_, points, count).c_str());
         delete c;
         return ok;
     }
@@ -200,6 +200,13 @@ UtilString SrsNameForCoordSys(const CoordSys* system) {
     char text[1001] = {};
     system->WriteParamText(text, sizeof text, true);
     return UtilString("orvane:coordsys ") + text;
+}
+
+CoordSys* WfsParseSrsName(const char* srsName) {
+    const bool registry = EpsgRegistryAddRef();
+    CoordSys* system = ParseSrsName(srsName, true);
+    if (registry) EpsgRegistryRelease();
+    return system;
 }
 
 UtilString WfsFilterNumber(double value) {
@@ -337,7 +344,7 @@ bool WFSFilterImpl::NextOperand(int kind, Operand** out) {
 
 bool WFSFilterImpl::AddGeometryFromBinary(const unsigned char* data, unsigned size, const char* srsName) {
     GeoObject* geometry = GeoObjectImpl::CreateOfType(kGeoNull);
-    CoordSys* system = ParseSrsName(srsName, true);
+    CoordSys* system = WfsParseSrsName(srsName);
     bool filled = false;
     if (geometry && system) {
         cToolSettings* settings = cToolSettings::CreateImpl(0);
@@ -473,9 +480,9 @@ bool WFSFilterImpl::WriteSpatial(OVXmlDocument* document, XmlNodeWrapper* parent
         geometry->GetBounds(&box);
         DRect r{};
         system->IntRectToCoords(&box, &r);
-        XmlNodeWrapper* gbox = WfsAppendElement(document, element, "gml:Box", kGmlNamespace);
+        XmlNodeWrapper* gbox = WfsAppendElement(document, element, "gml:Box", kOgcGmlNamespace);
         ok = gbox && gbox->SetAttr("srsName", SrsNameForCoordSys(system).c_str());
-        XmlNodeWrapper* coords = ok ? WfsAppendElement(document, gbox, "gml:coordinates", kGmlNamespace) : nullptr;
+        XmlNodeWrapper* coords = ok ? WfsAppendElement(document, gbox, "gml:coordinates", kOgcGmlNamespace) : nullptr;
         const UtilString text = WfsFilterNumber(r.x1) + "," + WfsFilterNumber(r.y1) + " " + WfsFilterNumber(r.x2) +
                                 "," + WfsFilterNumber(r.y2);
         ok = coords && coords->SetText(text.c_str());

@@ -99,3 +99,6 @@ XmlNodeWrapper* WfsAppendElement(OVXmlDocument* document, XmlNodeWrapper* parent
                                  const char* uri);
 // The name and type code of a column description of the GML side.
 bool WfsColumnInfoNameType(const GMLColumnInfoEx* column, UtilString* name, int* type);
+// An srsName read into a coordinate system (with bounds), the code registry
+// held for the lookup; null when it names none.
+CoordSys* WfsParseSrsName(const char* srsName);

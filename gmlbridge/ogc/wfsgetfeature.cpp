@@ -1,18 +1,22 @@
 // The GetFeature answer read as events into rows of typed values.
 #include "gmlbridge/ogc/wfsgetfeature.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <new>
 
+#include "core/charset.h"
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/text.h"
 #include "gmlbridge/coordsys/coordsys.h"
 #include "gmlbridge/coordsys/paramlist.h"
 #include "gmlbridge/coordsys/registry.h"
-#include "gmlbridge/geometry/gmlcoords.h"
+#include "gmlbridge/geometry/geoobjectimpl.h"
 #include "gmlbridge/gml/gmlcolumn.h"
 #include "gmlbridge/gml/gmlsax.h"
 #include "gmlbridge/gml/gmlvalue.h"
+#include "gmlbridge/ogc/wfsfilter.h"
 
 namespace {
 
@@ -36,13 +40,6 @@ enum : int {
 constexpr int kStop = -1;
 // The X/Y parity counter of the library's readings.
 unsigned gWfsCoordCounter = 0;
-
-std::int32_t EpsgOf(const CoordSys* system) {
-    if (!system || !EpsgRegistryAddRef()) return 0;
-    const std::int32_t code = EpsgCodeForCoordSys(system);
-    EpsgRegistryRelease();
-    return code;
-}
 
 bool Is(const UtilString& local, const char* name) {
     return local == name || local == UtilString("gml:") + name;
@@ -91,7 +88,6 @@ CWFSGetFeatureSaxHandler::CWFSGetFeatureSaxHandler(const char*, const char* type
     ClearRow();
     names_ = CGmlObjectsMap::Create();
     if (!names_) throw std::bad_alloc();
-    epsg_ = EpsgOf(system_);
 }
 
 CWFSGetFeatureSaxHandler::~CWFSGetFeatureSaxHandler() {
@@ -140,11 +136,11 @@ bool CWFSGetFeatureSaxHandler::CheckSrsName(const XmlSaxAttribute* attributes, i
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(attributes[i].localName, "srsName") != 0) continue;
         const UtilString srs = GmlFromUtf8(attributes[i].value, attributes[i].valueLength);
-        CoordSys* given = ParseSrsName(srs.c_str(), true);
-        const std::int32_t code = EpsgOf(given);
+        CoordSys* given = WfsParseSrsName(srs.c_str());
+        const bool same = given && system_ && given->SameParams(system_, false);
         delete given;
         // Coordinates in another system than the one asked for would be read as if in it.
-        if (!given || (epsg_ != 0 && code != epsg_)) {
+        if (!same) {
             failure_ = UtilString("The WFS Server returned a geometry in the reference system ") + srs +
                        ", not in the one asked for.";
             return false;
@@ -397,7 +393,8 @@ WFSGetFeatureReader::~WFSGetFeatureReader() = default;
 bool WFSGetFeatureReader::Open(const char* answerFile, const CoordSys* system) {
     system_ = system;
     file_ = answerFile ? answerFile : "";
-    opened_ = !file_.empty() && UtilFileExists(file_.c_str());
+    struct stat st {};
+    opened_ = !file_.empty() && ::stat(file_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     return opened_;
 }
 
@@ -427,8 +424,7 @@ bool WFSGetFeatureReader::Read(const char* typeName, UtilVector<GMLColumnInfoEx*
                 const UtilString why = !handler.Failure().empty() ? handler.Failure()
                                        : !errors.text.empty()     ? errors.text
                                                                   : UtilString("The reading was stopped.");
-                UtilErrorFromText(kOgcSeverity, 717, "The GML returned by the WFS Server could not be read: ^0",
-                                  why.c_str(), "");
+                OgcReport(kWfsUnreadableGml, why.c_str());
             }
         }
     } catch (...) {

@@ -9,7 +9,7 @@
 
 class GMLColumnInfoEx;
 class GmlValue;
-class GmlCoordinatesText;
+#include "gmlbridge/geometry/gmlcoords.h"
 class CoordSys;
 class CGmlObjectsMap;
 
@@ -58,7 +58,6 @@ class CWFSGetFeatureSaxHandler final : public XmlSaxContentHandler, public UtilH
     UtilString lastStarted_, coordParent_;
     UtilString text_;
     CGmlObjectsMap* names_ = nullptr;
-    std::int32_t epsg_ = 0;
     UtilString failure_;
     unsigned rows_ = 0;
 };

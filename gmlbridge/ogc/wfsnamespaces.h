@@ -8,7 +8,7 @@
 
 inline constexpr char kWfsNamespace[] = "http://www.opengis.net/wfs";
 inline constexpr char kOgcNamespace[] = "http://www.opengis.net/ogc";
-inline constexpr char kGmlNamespace[] = "http://www.opengis.net/gml";
+inline constexpr char kOgcGmlNamespace[] = "http://www.opengis.net/gml";
 inline constexpr char kXsiNamespace[] = "http://www.w3.org/2001/XMLSchema-instance";
 inline constexpr char kWfsSchemaLocation[] = "http://www.opengis.net/wfs ../wfs/1.0.0/WFS-basic.xsd";
 

@@ -725,18 +725,13 @@ bool WFSLayerSchema::Load(OVXmlDocument* document) {
         reader_ = nullptr;
         if (e.value == 1000 || e.value == 1001) {
             if (!UtilErrorsPending())
-                UtilErrorFromText(kOgcSeverity, e.value == 1000 ? 715 : 716,
-                                  e.value == 1000 ? "The layer is not supported because it has more than one Feature type."
-                                                  : "Unable to process this layer's schema.",
-                                  "", "");
+                OgcReport(e.value == 1000 ? kWfsManyFeatureTypes : kWfsBadSchema);
         } else {
-            UtilErrorFromText(kOgcSeverity, 713, "An unknown error occurred while trying to parse DescribeFeatureType schema.",
-                              "", "");
+            OgcReport(kWfsUnknownSchemaError);
         }
         return false;
     } catch (...) {
-        UtilErrorFromText(kOgcSeverity, 713, "An unknown error occurred while trying to parse DescribeFeatureType schema.",
-                          "", "");
+        OgcReport(kWfsUnknownSchemaError);
         return false;
     }
     loaded_ = reader_ != nullptr;

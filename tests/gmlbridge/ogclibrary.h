@@ -23,6 +23,7 @@ struct OgcLibrary {
     GmlRetrieveErrorsFn wfsRetrieve = nullptr;
     GmlFilterCreateFn filterCreate = nullptr;
     GmlFilterDestroyFn filterDestroy = nullptr;
+    GmlGetFeatureXmlDestroyFn wfsDestroyDocument = nullptr;
     bool Load() {
         // The raster engine the program has loaded: the client's is found beside it.
         raster = dlopen(GmlLibraryPath("libOVRASTER.so").c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -38,9 +39,10 @@ struct OgcLibrary {
         wfsRetrieve = reinterpret_cast<GmlRetrieveErrorsFn>(dlsym(module, kGmlBoundNames[7]));
         filterCreate = reinterpret_cast<GmlFilterCreateFn>(dlsym(module, kGmlBoundNames[9]));
         filterDestroy = reinterpret_cast<GmlFilterDestroyFn>(dlsym(module, kGmlBoundNames[10]));
+        wfsDestroyDocument = reinterpret_cast<GmlGetFeatureXmlDestroyFn>(dlsym(module, kGmlBoundNames[8]));
         setWait = reinterpret_cast<GmlSetRequestWaitFn>(dlsym(module, kGmlSetRequestWaitName));
         return init && term && create && destroy && retrieve && wfsCreate && wfsDestroy && wfsRetrieve &&
-               filterCreate && filterDestroy && init(kGmlBridgeLibrary, false, nullptr);
+               filterCreate && filterDestroy && wfsDestroyDocument && init(kGmlBridgeLibrary, false, nullptr);
     }
     void Unload() {
         if (term) term();

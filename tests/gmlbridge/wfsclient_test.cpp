@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +57,12 @@ class WfsClientLive : public ::testing::Test {
         client_->GetCapabilities(&caps, server_->Url(route).c_str(), nullptr);
         return caps;
     }
+    // The drained errors as one text: code and first insert of each.
+    std::string ErrorText() {
+        std::string text;
+        for (const DrainedError& e : Errors()) text += std::to_string(e.code) + " " + e.insert0 + "\n";
+        return text;
+    }
     static bool OwsLibPresent() {
         return RunTool({"/usr/bin/python3", "-c", "import owslib"}, "/", 20000).Succeeded();
     }
@@ -80,7 +88,7 @@ std::string WfsClientLive::startError_;
 TEST_F(WfsClientLive, CapabilitiesHoldTheFeatureTypesOwsLibReads) {
     ORV_REQUIRE_OWSLIB();
     WFSCapabilities* caps = Capabilities();
-    ASSERT_NE(caps, nullptr) << (Errors().empty() ? 0 : Errors()[0].code);
+    ASSERT_NE(caps, nullptr) << ErrorText();
     std::string ours;
     for (unsigned i = 0; i < caps->GetFeatureTypeCount(); ++i) {
         WFSFeatureType* type = nullptr;
@@ -194,6 +202,294 @@ TEST_F(WfsClientLive, ATemplateFilterIsCopiedBoundAndGivenItsValue) {
     name.type = 13;
     EXPECT_TRUE(boxCopy->BindColumnRecord(&name));
     library_.filterDestroy(boxCopy);
+}
+
+// The host's side of a reading: each row's cells as texts, its geometry as
+// the node counts of its parts and the area of its rings in internal units.
+class RowCollector : public OVKSGMLImportCB {
+  public:
+    RowCollector(unsigned columns, const void* (*rowData)(unsigned)) : columns_(columns), data_(rowData) {}
+    bool Begin() override { return true; }
+    bool End() override { return true; }
+    bool Progress(int position) override {
+        progress = position;
+        return stopAfter < 0 || static_cast<int>(rows.size()) < stopAfter;
+    }
+    bool Row(OVKSAllType** row) override {
+        std::vector<std::string> cells;
+        for (unsigned i = 0; i < columns_; ++i) {
+            const unsigned char* c = row[i]->bytes;
+            char text[64];
+            switch (c[0]) {
+                case kOvksText:
+                    cells.push_back(OvksCellText(row[i]));
+                    break;
+                case kOvksInteger:
+                    cells.push_back(std::to_string(OvksGetI32(c, 8)));
+                    break;
+                case kOvksSmallInteger:
+                    cells.push_back(std::to_string(OvksGetI16(c, 8)));
+                    break;
+                case kOvksFloat:
+                case kOvksDecimal:
+                    std::snprintf(text, sizeof text, "%g", OvksGetF64(c, 8));
+                    cells.push_back(text);
+                    break;
+                case kOvksLogical:
+                    cells.push_back(c[8] ? "T" : "F");
+                    break;
+                case kOvksGeometry: {
+                    std::string counts;
+                    double area = 0;
+                    const auto* parts = static_cast<const unsigned char*>(data_(OvksGetU32(c, kHostGeoPartsPos)));
+                    const unsigned n = OvksGetU32(c, kHostGeoPartCountPos);
+                    for (unsigned k = 0; parts && k < n; ++k) {
+                        const unsigned char* part = parts + kHostPartSize * k;
+                        const int count = OvksGetI32(part, kHostPartPointCountPos);
+                        const unsigned holes = OvksGetU16(part, kHostPartHoleCountPos);
+                        const auto* xy = static_cast<const unsigned char*>(data_(OvksGetU32(part, kHostPartPointsPos)));
+                        double ring = 0;
+                        for (int j = 0; xy && j < count; ++j) {
+                            const int k2 = (j + 1) % count;
+                            ring += double(OvksGetI32(xy, 8 * j)) * OvksGetI32(xy, 8 * k2 + 4) -
+                                    double(OvksGetI32(xy, 8 * k2)) * OvksGetI32(xy, 8 * j + 4);
+                        }
+                        // A part that announces holes starts a polygon; its holes follow it.
+                        if (!counts.empty()) counts += holeLeft_ > 0 ? "," : ";";
+                        // A region's ring comes without its closing node, which GML writes.
+                        counts += std::to_string(count + (c[kHostGeoKindPos] == kHostGeoRegion ? 1 : 0));
+                        area += (holeLeft_ > 0 ? -1 : 1) * std::abs(ring) / 2;
+                        if (holeLeft_ > 0)
+                            --holeLeft_;
+                        else
+                            holeLeft_ = holes;
+                    }
+                    holeLeft_ = 0;
+                    kinds.push_back(c[kHostGeoKindPos]);
+                    char a[64];
+                    std::snprintf(a, sizeof a, "%.9g", area);
+                    cells.push_back(counts + "|" + a);
+                    break;
+                }
+                default:
+                    cells.push_back("");
+                    break;
+            }
+        }
+        rows.push_back(cells);
+        return true;
+    }
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> kinds;
+    int progress = 0, stopAfter = -1;
+
+  private:
+    unsigned columns_;
+    const void* (*data_)(unsigned);
+    unsigned holeLeft_ = 0;
+};
+
+TEST_F(WfsClientLive, DescribeFeatureTypeGivesTheColumnsOfTheSchema) {
+    WFSColumnInfo* info = nullptr;
+    ASSERT_TRUE(client_->GetFeatureTypeDescription(&info, server_->Url().c_str(), "parcels", nullptr))
+        << ErrorText();
+    // The server's types: the geometry, string, integer, double, date (a text
+    // column, as the schema table maps it) and boolean.
+    std::string columns;
+    for (unsigned i = 0; i < info->GetColumnCount(); ++i) {
+        WFSColumnRecord* r = nullptr;
+        ASSERT_TRUE(info->GetColumnRecord(&r, i));
+        columns += std::string(r->name) + ":" + std::to_string(r->type) + " ";
+    }
+    EXPECT_EQ(columns, "msGeometry:13 NAME:1 CODE:3 AREA:8 OPENED:1 ACTIVE:6 ");
+    EXPECT_EQ(info->GetAttributeColumnCount(), 5u);
+    EXPECT_STREQ(info->GetTypeName(), "parcels");
+    unsigned index = 0;
+    EXPECT_TRUE(info->FindColumn("AREA", &index));
+    EXPECT_EQ(index, 3u);
+    EXPECT_FALSE(info->FindColumn("area", &index));
+    // Asked by POST, as the server offers; the body names the type.
+    EXPECT_TRUE(TextHas(server_->Requests().back(), "POST /wms?")) << server_->Requests().back();
+    const std::string posts = ReadTextFile(server_->Folder() + "/posts.log");
+    EXPECT_TRUE(TextHas(posts, "<DescribeFeatureType")) << posts;
+    EXPECT_TRUE(TextHas(posts, ">parcels</")) << posts;
+    // Kept: asked again, the server is not.
+    const std::size_t asked = server_->Requests().size();
+    WFSColumnInfo* again = nullptr;
+    ASSERT_TRUE(client_->GetFeatureTypeDescription(&again, server_->Url().c_str(), "parcels", nullptr));
+    EXPECT_EQ(again, info);
+    EXPECT_EQ(server_->Requests().size(), asked);
+    // A type the server does not have.
+    EXPECT_FALSE(client_->GetFeatureTypeDescription(&again, server_->Url().c_str(), "nothing", nullptr));
+}
+
+class WfsFeaturesLive : public WfsClientLive {
+  protected:
+    // The rows of a reading and OWSLib's lines for the same features.
+    struct Reading {
+        std::vector<std::string> ours, owslib;
+        RowCollector collector{0, nullptr};
+    };
+    WFSGetFeatureXml* Document(const char* type) {
+        WFSGetFeatureXml* doc = nullptr;
+        client_->MakeGetFeatureXml(&doc, server_->Url().c_str(), type, "orvane:coordsys 1,104");
+        return doc;
+    }
+    const void* (*RowData())(unsigned) {
+        return reinterpret_cast<const void* (*)(unsigned)>(dlsym(library_.module, "OVKSRowData"));
+    }
+    // NAME|ring counts|area lines of our rows (areas scaled by the first row's).
+    static std::vector<std::string> Lines(const RowCollector& c, unsigned nameColumn, unsigned geometryColumn) {
+        std::vector<std::string> lines;
+        for (const auto& row : c.rows) lines.push_back(Utf8(row[nameColumn]) + "|" + row[geometryColumn]);
+        return lines;
+    }
+    // Latin-1 as UTF-8 (the replacement character stays).
+    static std::string Utf8(const std::string& latin1) {
+        std::string out;
+        for (unsigned char ch : latin1) {
+            if (ch < 0x80) {
+                out += static_cast<char>(ch);
+            } else {
+                out += static_cast<char>(0xC0 | (ch >> 6));
+                out += static_cast<char>(0x80 | (ch & 0x3F));
+            }
+        }
+        return out;
+    }
+    static std::vector<std::string> OwsLines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::string line;
+        for (char ch : text) {
+            if (ch == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += ch;
+            }
+        }
+        return lines;
+    }
+    // Compares names and ring counts exactly and areas as one constant ratio
+    // (internal units against degrees).
+    static void ExpectSameFeatures(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+        ASSERT_EQ(ours.size(), theirs.size());
+        double ratio = 0;
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            const std::size_t a = ours[i].rfind('|'), b = theirs[i].rfind('|');
+            std::string theirName = theirs[i].substr(0, b);
+            if (theirName.compare(0, 2, "\xCE\xA9") == 0) theirName.replace(0, 2, "_");
+            EXPECT_EQ(ours[i].substr(0, a), theirName);
+            const double mine = std::atof(ours[i].c_str() + a + 1), other = std::atof(theirs[i].c_str() + b + 1);
+            ASSERT_GT(other, 0);
+            if (ratio == 0) ratio = mine / other;
+            EXPECT_NEAR(mine / other / ratio, 1.0, 1e-6) << ours[i] << " / " << theirs[i];
+        }
+    }
+    RunResult Owslib(const std::string& type, const std::string& extra = "") {
+        std::vector<std::string> args = {"/usr/bin/python3", std::string(ORV_GML_TEST_SCRIPTS) + "/wfs_owslib.py",
+                                         "features", server_->Url(), type};
+        if (!extra.empty()) args.push_back(extra);
+        return RunTool(args, server_->Folder(), 60000);
+    }
+};
+
+TEST_F(WfsFeaturesLive, GetFeatureGivesTheServersFeaturesAsRows) {
+    ORV_REQUIRE_OWSLIB();
+    WFSGetFeatureXml* doc = Document("parcels");
+    ASSERT_NE(doc, nullptr) << ErrorText();
+    ASSERT_EQ(doc->GetColumnCount(), 6u);
+    std::vector<OVKSAllType> cells(6);
+    std::vector<OVKSAllType*> row;
+    for (OVKSAllType& c : cells) row.push_back(&c);
+    RowCollector host(6, RowData());
+    ASSERT_TRUE(doc->ReadFeatures(nullptr, row.data(), &host, false, nullptr))
+        << ErrorText();
+    ASSERT_EQ(host.rows.size(), 4u);
+    // Values of each kind, and markup characters as they were; texts come in
+    // the library's character set (Latin-1 here), where Omega has no place.
+    EXPECT_EQ(host.rows[0][1], "Z\xFCrich H\xF6he");
+    EXPECT_EQ(host.rows[1][1], "\xC6r\xF8 & <Sons>");
+    EXPECT_EQ(host.rows[3][1], "_mega");
+    EXPECT_EQ(host.rows[0][2], "11");
+    EXPECT_EQ(host.rows[1][3], "1000.12");
+    EXPECT_EQ(host.rows[2][3], "-7.75");
+    EXPECT_EQ(host.rows[0][4], "2024-01-31");
+    EXPECT_EQ(host.rows[0][5], "T");
+    EXPECT_EQ(host.rows[1][5], "F");
+    for (int kind : host.kinds) EXPECT_EQ(kind, kHostGeoRegion);
+    EXPECT_GT(host.progress, 0);
+    RunResult owslib = Owslib("parcels");
+    ASSERT_TRUE(owslib.Succeeded()) << owslib.Describe();
+    ExpectSameFeatures(Lines(host, 1, 0), OwsLines(owslib.out));
+    library_.wfsDestroyDocument(doc);
+    EXPECT_EQ(doc, nullptr);
+}
+
+TEST_F(WfsFeaturesLive, AColumnFilterAndABoxFilterGiveWhatOwsLibsGetFeatureGives) {
+    ORV_REQUIRE_OWSLIB();
+    WFSCapabilities* caps = Capabilities();
+    ASSERT_NE(caps, nullptr);
+    WFSFilterCapabilities* ops = caps->GetFilterCapabilities();
+    struct Case {
+        const char* column;
+        const char* op;
+        const char* text;
+        double number;
+        const char* owsFilter;
+    } cases[] = {
+        {"AREA", ">", nullptr, 1.0,
+         "<Filter><PropertyIsGreaterThan><PropertyName>AREA</PropertyName><Literal>1</Literal>"
+         "</PropertyIsGreaterThan></Filter>"},
+        // The library takes texts in its own character set (Latin-1 here).
+        {"NAME", "=", "\xC6r\xF8 & <Sons>", 0,
+         "<Filter><PropertyIsEqualTo><PropertyName>NAME</PropertyName><Literal>&#198;r&#248; &amp; &lt;Sons&gt;"
+         "</Literal></PropertyIsEqualTo></Filter>"},
+        {"NAME", "ogc:Like", "Pl%", 0,
+         "<Filter><PropertyIsLike wildCard='%' singleChar='_' escape='\\'><PropertyName>NAME</PropertyName>"
+         "<Literal>Pl%</Literal></PropertyIsLike></Filter>"},
+    };
+    for (bool post : {true, false}) {
+        for (const Case& c : cases) {
+            WFSGetFeatureXml* doc = Document("parcels");
+            ASSERT_NE(doc, nullptr);
+            WFSFilter* op = nullptr;
+            for (unsigned i = 0; i < ops->GetScalarOperatorCount(); ++i) {
+                WFSFilter* f = nullptr;
+                ops->GetScalarOperator(&f, i);
+                if (std::strcmp(f->GetName(), c.op) == 0) op = f;
+            }
+            ASSERT_NE(op, nullptr) << c.op;
+            WFSFilter* filter = library_.filterCreate(op);
+            WFSColumnRecord* column = nullptr;
+            ASSERT_TRUE(doc->FindColumn(&column, c.column));
+            ASSERT_TRUE(filter->BindColumnRecord(column));
+            ASSERT_TRUE(c.text ? filter->AddText(c.text) : filter->AddNumber(c.number));
+            ASSERT_TRUE(doc->AddFilter(filter));
+            if (!post) {
+                // The same query by GET: the filter document goes in the URL.
+                const std::string file = NewRunFolder("wfsget") + "/get.xml";
+                ASSERT_TRUE(doc->SaveTableDescription(file.c_str()));
+                std::string text = ReadTextFile(file);
+                for (std::size_t at; (at = text.find("HttpRequest=\"Post\"")) != std::string::npos;)
+                    text.replace(at, 18, "HttpRequest=\"Get\"");
+                ASSERT_TRUE(WriteTextFile(file, text));
+                library_.wfsDestroyDocument(doc);
+                ASSERT_TRUE(client_->OpenGetFeatureXml(&doc, file.c_str()));
+                EXPECT_EQ(doc->GetFeatureUsesPost(), 0);
+            }
+            std::vector<OVKSAllType> cells(6);
+            std::vector<OVKSAllType*> row;
+            for (OVKSAllType& cell : cells) row.push_back(&cell);
+            RowCollector host(6, RowData());
+            ASSERT_TRUE(doc->ReadFeatures(nullptr, row.data(), &host, false, nullptr)) << c.op;
+            RunResult owslib = Owslib("parcels", c.owsFilter);
+            ASSERT_TRUE(owslib.Succeeded()) << owslib.Describe();
+            EXPECT_FALSE(owslib.out.empty()) << c.op;
+            ExpectSameFeatures(Lines(host, 1, 0), OwsLines(owslib.out));
+            library_.wfsDestroyDocument(doc);
+        }
+    }
 }
 
 TEST_F(WfsClientLive, CapabilitiesOfWhatIsNoServerFailWithTheirMessages) {
