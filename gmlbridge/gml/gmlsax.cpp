@@ -235,10 +235,11 @@ int SaxErrorHandler::Error(int line, int column, const char* message) {
 
 int SaxErrorHandler::FatalError(int line, int, const char* message) {
     if (!failed_) {
-        char where[32];
-        std::snprintf(where, sizeof where, "%d", line);
-        const UtilString text = GmlFromUtf8(message, message ? std::strlen(message) : 0);
-        UtilErrorFromResource(4, 805, kLexGmlReadFailed, text.c_str(), where);
+        UtilString text = GmlFromUtf8(message, message ? std::strlen(message) : 0);
+        char where[48];
+        std::snprintf(where, sizeof where, " (line %d)", line);
+        text += where;
+        UtilErrorFromResource(4, 805, kLexGmlReadFailed, text.c_str(), nullptr);
     }
     failed_ = true;
     return kSaxStop;

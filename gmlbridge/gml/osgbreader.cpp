@@ -494,8 +494,11 @@ int OSGBHandler::EndImport(const char* uri, const char* local) {
             wide.reserve(coordinates_.size());
             for (unsigned char c : coordinates_) wide.push_back(c < 0x80 ? char16_t(c) : u'?');
             if (!codec_->SetCoordinatesText(wide.c_str(), static_cast<std::int32_t>(wide.size()), inner_)) {
-                UtilString fid = TextOf("fid");
-                return Fail(kLexGmlCoordinatesInvalid, fid.c_str());
+                // The program shows the first insert: the whole reason, with the feature's TOID.
+                UtilString reason = UtilText(kLexGmlCoordinatesInvalid);
+                const std::size_t at = reason.find("^0");
+                if (at != UtilString::npos) reason.replace(at, 2, TextOf("fid"));
+                return Fail(kLexGmlCoordinatesInvalid, reason.c_str());
             }
             state_ = kInGeometry;
             return 0;
@@ -617,7 +620,7 @@ int OSGBReader::Import(const char* table, GmlValue** values, GmlImportCallback* 
     if (result == 0 && !handler_->Failed() && !errors_->Failed()) {
         callback->End();
     } else if (!handler_->Stopped() && !handler_->Failed() && !errors_->Failed()) {
-        UtilErrorFromResource(4, 805, kLexGmlReadFailed, file_, "0");
+        UtilErrorFromResource(4, 805, kLexGmlReadFailed, file_, nullptr);
     }
     return -1;
 }
