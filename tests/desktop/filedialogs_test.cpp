@@ -231,6 +231,15 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         const int border = std::min(list.Right(column), list.rows.Right() - 2);
         const int y = dialog.area.y + list.header.CenterY();
         desk.Drag(dialog.area.x + border, y, dialog.area.x + border + 40, y, 1, 10);
+        // A loaded machine may paint the drag late: wait for the wider column, then for a still picture.
+        const int narrow = list.Right(column) - list.Left(column);
+        desk.WaitForPicture(
+            dialog.area,
+            [&](const Image& now) {
+                const FileList l = FindList(now);
+                return l.Found(column) && l.Right(column) - l.Left(column) >= narrow + 25;
+            },
+            ScaledMs(5000));
         const Image widened = desk.WaitForStill(dialog.area, 300);
         const FileList wider = FindList(widened);
         ASSERT_TRUE(wider.Found(column)) << wider.Describe();
@@ -248,6 +257,14 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
             KeepShot(widened, std::string("file-dialog-widened-") + c.name + "-" + names[column]);
         const int moved = std::min(wider.Right(column), wider.rows.Right() - 2);
         desk.Drag(dialog.area.x + moved, y, dialog.area.x + moved - 40, y, 1, 10);
+        const int wide = wider.Right(column) - wider.Left(column);
+        desk.WaitForPicture(
+            dialog.area,
+            [&](const Image& now) {
+                const FileList l = FindList(now);
+                return l.Found(column) && l.Right(column) - l.Left(column) <= wide - 25;
+            },
+            ScaledMs(5000));
         shot = desk.WaitForStill(dialog.area, 300);
         list = FindList(shot);
         ASSERT_TRUE(list.Found(std::min(column + 1, 3))) << list.Describe();
@@ -258,6 +275,13 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         const int border = std::min(list.Right(1), list.rows.Right() - 2);
         const int y = dialog.area.y + list.header.CenterY();
         desk.Drag(dialog.area.x + border, y, dialog.area.x + border + 40, y, 1, 10);
+        desk.WaitForPicture(
+            dialog.area,
+            [&](const Image& now) {
+                const FileList l = FindList(now);
+                return l.Found(1) && l.Right(1) - l.Left(1) >= list.Right(1) - list.Left(1) + 25;
+            },
+            ScaledMs(5000));
         const FileList wide = FindList(desk.WaitForStill(dialog.area, 300));
         ASSERT_TRUE(wide.Found(1)) << wide.Describe();
         ASSERT_GE(wide.Right(1) - wide.Left(1), list.Right(1) - list.Left(1) + 25) << wide.Describe();

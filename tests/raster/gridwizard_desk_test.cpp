@@ -94,10 +94,14 @@ TEST_F(GridWizardOnDesk, SettingsAndStylesOfTheGridStepReachTheGridMade) {
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     desk.WaitForStill(frame.area, 500);
-    desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
-    desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+    ASSERT_TRUE(DropMenuByKey(
+        desk,
+        [&] {
+            desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
+            desk.WaitForStill(frame.area, 300);
+        },
+        "alt+m"))
+        << "no Map menu";
     ASSERT_TRUE(desk.Key("t"));
     WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
     ASSERT_NE(first.id, 0u) << "no first step\n" << app.Err();

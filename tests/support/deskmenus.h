@@ -1,6 +1,7 @@
 #pragma once
 // The frame's menus in screenshots: the menu bar's band, the titles in it
 // and the text lines of a dropped menu.
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -108,4 +109,20 @@ inline bool WaitForMenus(XDesk& desk, std::size_t count) {
             return again.size() >= count && again.back().id == menus.back().id;
         },
         ScaledMs(5000));
+}
+
+// Drops a frame menu by its mnemonic once `front` has put a window in front.
+// On a loaded machine the key may come before the bar holds that window's
+// menus (the key then drops nothing): the click and the key are tried again,
+// after an Escape that leaves the bar.
+inline bool DropMenuByKey(XDesk& desk, const std::function<void()>& front, const std::string& key,
+                          int attempts = 3) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt) desk.Key("Escape");
+        front();
+        if (!desk.Key(key)) return false;
+        if (WaitUntil([&] { return !DroppedMenus(desk).empty(); }, ScaledMs(4000)) && WaitForMenus(desk, 1))
+            return true;
+    }
+    return false;
 }

@@ -113,10 +113,14 @@ TEST_F(LegendOnDesk, CreateLegendThroughItsThreeSteps) {
     // The map in front (a click on its sea), then Map > Create Legend by the mnemonics.
     const Rect sea = BoxOf(before, kSeaBlue, Rect{0, 40, before.width / 2, before.height / 2}, 6);
     ASSERT_FALSE(sea.Empty()) << "no map on screen\n" << app.Err();
-    desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
-    desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+    ASSERT_TRUE(DropMenuByKey(
+        desk,
+        [&] {
+            desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
+            desk.WaitForStill(frame.area, 300);
+        },
+        "alt+m"))
+        << "no Map menu";
     // "g" also marks Set Clip Region: it picks Create Legend, Return chooses it.
     ASSERT_TRUE(desk.Key("g"));
     WaitForMenus(desk, 1);

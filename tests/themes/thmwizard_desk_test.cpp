@@ -54,10 +54,14 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     ASSERT_FALSE(sea.Empty()) << "no map on screen\n" << app.Err();
     const Rect map{sea.x, sea.y, sea.w, sea.h};
     EXPECT_LT(CountColour(before, kWizThemeRed, map, 10), 20) << "red before any theme";
-    desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
-    desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+    ASSERT_TRUE(DropMenuByKey(
+        desk,
+        [&] {
+            desk.Click(frame.area.x + sea.x + 4, frame.area.y + sea.y + 4);
+            desk.WaitForStill(frame.area, 300);
+        },
+        "alt+m"))
+        << "no Map menu";
     ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
     // Each step taken with its default button: the ranges kind and the point
     // template, the towns and their first numeric column, the settings as they come.
@@ -158,10 +162,14 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesAGridFromTheColouredGridTemplate) {
     desk.Activate(frame.id);
     Image before = desk.WaitForStill(frame.area, 500);
     ASSERT_LT(CountColour(before, kGreen, {}, 40), 20) << "green before any grid";
-    desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
-    desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+    ASSERT_TRUE(DropMenuByKey(
+        desk,
+        [&] {
+            desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
+            desk.WaitForStill(frame.area, 300);
+        },
+        "alt+m"))
+        << "no Map menu";
     ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
     WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
     ASSERT_NE(first.id, 0u) << "no first step\n" << app.Err();
@@ -237,10 +245,14 @@ TEST_F(WizardOnDesk, TheGridStepClipsTheGridToARegionTable) {
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
     desk.WaitForStill(frame.area, 500);
-    desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
-    desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+    ASSERT_TRUE(DropMenuByKey(
+        desk,
+        [&] {
+            desk.Click(frame.area.x + frame.area.w / 2, frame.area.y + frame.area.h / 2);
+            desk.WaitForStill(frame.area, 300);
+        },
+        "alt+m"))
+        << "no Map menu";
     ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
     WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
     ASSERT_NE(first.id, 0u) << "no first step\n" << app.Err();
@@ -430,11 +442,15 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
     // second), opens the styles with Alt+S, and there ticks a check box off by
     // its mnemonic.
     auto modify = [&](int downs, const char* styles, const char* mnemonic) {
-        desk.Activate(frame.id);
-        desk.Click(frame.area.x + field.x - 20, frame.area.y + field.y + field.h / 2);
-        desk.WaitForStill(frame.area, 300);
-        ASSERT_TRUE(desk.Key("alt+m"));
-        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+        ASSERT_TRUE(DropMenuByKey(
+            desk,
+            [&] {
+                desk.Activate(frame.id);
+                desk.Click(frame.area.x + field.x - 20, frame.area.y + field.y + field.h / 2);
+                desk.WaitForStill(frame.area, 300);
+            },
+            "alt+m"))
+            << "no Map menu";
         ASSERT_TRUE(desk.Key("m"));
         WindowInfo pick = desk.WaitForTitle("Modify Thematic Map", app.Pid());
         ASSERT_NE(pick.id, 0u) << "no layer choice\n" << app.Err();
@@ -551,11 +567,15 @@ TEST_F(WizardOnDesk, TheRangesButtonChangesTheNumberOfRangesOnTheMap) {
                        blue.Right() - blue.w / 8};
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(before.At(xs[i], y).Near(i < 2 ? kRed : kBlue, 6)) << i;
 
-    desk.Activate(frame.id);
-    desk.Click(frame.area.x + red.x - 10, frame.area.y + y);
-    desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+    ASSERT_TRUE(DropMenuByKey(
+        desk,
+        [&] {
+            desk.Activate(frame.id);
+            desk.Click(frame.area.x + red.x - 10, frame.area.y + y);
+            desk.WaitForStill(frame.area, 300);
+        },
+        "alt+m"))
+        << "no Map menu";
     ASSERT_TRUE(desk.Key("m"));
     WindowInfo settings = desk.WaitForTitle("Modify Thematic Map", app.Pid());
     ASSERT_NE(settings.id, 0u) << "no settings\n" << app.Err();
