@@ -19,3 +19,9 @@ Flag16 GmlImportClauses(const std::string& source);
 Flag16 GmlFileImport(const GmlFileImportRequest& rq);
 // The table the import of a layer of the file proposes (its definition's path).
 std::string GmlLayerTablePath(const char* source, const char* layer);
+
+// Register Table of a WFS table description: a native table at the
+// definition path with the feature type's columns and the features the
+// server gives for the description's query, their geometry as the objects;
+// nothing is left when the server or its answer fails.
+Flag16 WfsRegisterTable(const char* description, const char* definition);

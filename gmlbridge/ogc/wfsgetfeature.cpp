@@ -365,6 +365,9 @@ namespace {
 // Keeps the first fatal error of a parse.
 class WfsSaxErrors final : public XmlSaxErrorHandler {
   public:
+    // An error the parser would pass over (a prefix no namespace declares
+    // among them) ends the reading too: such names cannot be matched.
+    int Error(int line, int column, const char* message) override { return FatalError(line, column, message); }
     int FatalError(int line, int column, const char* message) override {
         if (text.empty())
             text = UtilString("line ") + std::to_string(line).c_str() + ", column " + std::to_string(column).c_str() +

@@ -19,6 +19,9 @@ path and query). Routes:
   /truncated?... GetMap answers half of MapServer's image
   /silent?...    accepts and never answers
   /redirect?...  a redirect to /wms with the same query
+  /canned?...    GetCapabilities as MapServer answers it (its addresses
+                 turned to /canned); any other request, GET or POST, the
+                 bytes of FOLDER/canned.xml as text/xml
 """
 import http.server
 import os
@@ -282,6 +285,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        if route == "canned":
+            return self.canned(parsed.query, params.get("REQUEST", "").lower() == "getcapabilities")
         if route == "wrongtype" and is_map:
             return self.answer("text/plain", b"This is not a picture at all.\n")
         headers, body = run_mapserv(folder, parsed.query)
@@ -294,6 +299,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(type_, body)
 
 
+    def canned(self, query, capabilities):
+        folder = self.server.folder
+        if capabilities:
+            headers, body = run_mapserv(folder, query)
+            port = self.server.server_address[1]
+            body = body.replace(b"127.0.0.1:%d/wms?" % port, b"127.0.0.1:%d/canned?" % port)
+            return self.answer("text/xml", body)
+        with open(os.path.join(folder, "canned.xml"), "rb") as f:
+            return self.answer("text/xml", f.read())
+
     def do_POST(self):
         folder = self.server.folder
         parsed = urllib.parse.urlsplit(self.path)
@@ -303,6 +318,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 log.write("POST " + self.path + "\n")
             with open(os.path.join(folder, "posts.log"), "ab") as log:
                 log.write(body + b"\n")
+        if parsed.path.strip("/") == "canned":
+            return self.canned(parsed.query, False)
         headers, answer = run_mapserv(folder, parsed.query, body, self.headers.get("Content-Type"))
         type_ = "text/plain"
         for k, v in headers:
