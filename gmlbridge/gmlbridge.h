@@ -333,7 +333,6 @@ class WFSClient {
     GML_EXPORT static bool RetrieveErrors(UtilErrorRetrieveCallback callback);
 };
 
-
 // The fixed column record of the WFS side: the name, then one byte each for
 // the type code (WFS column types: 0 None, 1 Char, 2 Decimal, 3 Integer,
 // 4 SmallInt, 5 Date, 6 Logical, 8 Float, 13 Geometry), the width, the

@@ -173,7 +173,8 @@ class GmlTableHost final : public OVKSGMLImportCB {
                 return MakeNumberValue(OvksGetI16(b, kOvksValuePos), kValSmallInt, &v) &&
                        Add(list, c.column, &v);
             case kOvksLogical:
-                return MakeValue(&v, kValLogical, static_cast<int>(b[kOvksValuePos])) && Add(list, c.column, &v);
+                return MakeValue(&v, kValLogical, static_cast<int>(b[kOvksValuePos])) &&
+                       Add(list, c.column, &v);
             case kOvksGeometry: {
                 MapObject object;
                 InitMapObject(&object, kObjNone);
@@ -706,7 +707,8 @@ Flag16 WfsRegisterTable(const char* description, const char* definition) {
     }
     if (!run.read || !host.ok || !host.ended) {
         if (ErrCount() == 0)
-            ReportError(kSevError, kMsgWfsTableFailed, target, errors.empty() ? "the server's answer" : errors.c_str());
+            ReportError(kSevError, kMsgWfsTableFailed, target,
+                        errors.empty() ? "the server's answer" : errors.c_str());
         return 0;
     }
     if (!TableCommit(table->bases[0], 0)) return 0;

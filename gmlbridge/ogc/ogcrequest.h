@@ -263,4 +263,3 @@ void CapsChildNames(XmlNodeWrapper* element, const UtilString& path, Fn fn) {
     delete child;
     delete node;
 }
-

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // A read that cannot go on: the message is reported by the reading.
 struct CapsStop {
     int code;
@@ -46,7 +45,8 @@ bool WFSSRSEntry::GetCodeNumber(unsigned* out) {
 
 // ---- Feature types ----
 
-WFSFeatureTypeImpl::WFSFeatureTypeImpl(const char* name, const NamespaceDecl* decl) : name_(name ? name : "") {
+WFSFeatureTypeImpl::WFSFeatureTypeImpl(const char* name, const NamespaceDecl* decl)
+    : name_(name ? name : "") {
     if (decl) decl_ = new NamespaceDecl(*decl);
     qualified_ = decl_ ? decl_->QualifyName(name_.c_str()) : name_;
 }
@@ -125,7 +125,8 @@ WFSCapabilitiesImpl::WFSCapabilitiesImpl(WFSClientImpl* client, const char* url,
         Free();
         throw kExecuteFailed;
     }
-    if (!namespaces_->Ensure("xmlns:wfs", kWfsNamespace) || !namespaces_->Ensure("xmlns:xsi", kXsiNamespace)) {
+    if (!namespaces_->Ensure("xmlns:wfs", kWfsNamespace) ||
+        !namespaces_->Ensure("xmlns:xsi", kXsiNamespace)) {
         Free();
         throw kCreateFailed;
     }
@@ -220,8 +221,7 @@ bool WFSGetCapabilitiesRequest::ReadAnswer() {
         if (!doc->GetDocumentElement(&root) || !root) throw CapsStop{kWfsNoCapabilities, ""};
         ok = Read(doc, root);
     } catch (const CapsStop& stop) {
-        if (stop.code == kWfsUnsupportedVersion)
-            OgcReport(stop.code, stop.insert.c_str());
+        if (stop.code == kWfsUnsupportedVersion) OgcReport(stop.code, stop.insert.c_str());
         ok = false;
     } catch (const WFSError& e) {
         e.Report();
@@ -257,7 +257,8 @@ bool WFSGetCapabilitiesRequest::Read(OVXmlDocument* doc, XmlNodeWrapper* root) {
     }
     if (CapsText(root, Q("Service/Name"), &text) && !text.empty()) owner_->SetServiceName(text.c_str());
     if (CapsText(root, Q("Service/Title"), &text) && !text.empty()) owner_->SetServiceTitle(text.c_str());
-    if (CapsText(root, Q("Service/Abstract"), &text) && !text.empty()) owner_->SetServiceAbstract(text.c_str());
+    if (CapsText(root, Q("Service/Abstract"), &text) && !text.empty())
+        owner_->SetServiceAbstract(text.c_str());
 
     XmlNodeWrapper* formats = CapsFirst(root, Q("Capability/Request/GetFeature/ResultFormat"));
     const bool hasFormats = formats != nullptr;
@@ -290,7 +291,8 @@ bool WFSGetCapabilitiesRequest::Read(OVXmlDocument* doc, XmlNodeWrapper* root) {
                 UtilString name;
                 if (CapsText(type, Q("Name"), &name) && !name.empty()) {
                     const std::size_t colon = name.find(':');
-                    const UtilString prefix = colon == UtilString::npos ? UtilString() : name.substr(0, colon);
+                    const UtilString prefix =
+                        colon == UtilString::npos ? UtilString() : name.substr(0, colon);
                     const UtilString local = colon == UtilString::npos ? name : name.substr(colon + 1);
                     const NamespaceDecl* decl = nullptr;
                     scopes.FindByPrefix(prefix.c_str(), &decl);
@@ -380,19 +382,20 @@ void WFSGetCapabilitiesRequest::ReadFilterCapabilities(XmlNodeWrapper* root) {
             const char* name;
             Caps::Flag flag;
             bool distance;
-        } kSpatial[] = {{"BBOX", Caps::kBBOX, false},           {"Equals", Caps::kEquals, false},
-                        {"Disjoint", Caps::kDisjoint, false},   {"Touches", Caps::kTouches, false},
-                        {"Within", Caps::kWithin, false},       {"Overlaps", Caps::kOverlaps, false},
-                        {"Crosses", Caps::kCrosses, false},     {"Intersects", Caps::kIntersects, false},
-                        {"Contains", Caps::kContains, false},   {"DWithin", Caps::kDWithin, true},
+        } kSpatial[] = {{"BBOX", Caps::kBBOX, false},         {"Equals", Caps::kEquals, false},
+                        {"Disjoint", Caps::kDisjoint, false}, {"Touches", Caps::kTouches, false},
+                        {"Within", Caps::kWithin, false},     {"Overlaps", Caps::kOverlaps, false},
+                        {"Crosses", Caps::kCrosses, false},   {"Intersects", Caps::kIntersects, false},
+                        {"Contains", Caps::kContains, false}, {"DWithin", Caps::kDWithin, true},
                         {"Beyond", Caps::kBeyond, true}};
         for (const auto& s : kSpatial) {
             const UtilString name = UtilString("ogc:") + s.name;
-            if (!exists((UtilString("ogc:Spatial_Capabilities/ogc:Spatial_Operators/") + name).c_str())) continue;
+            if (!exists((UtilString("ogc:Spatial_Capabilities/ogc:Spatial_Operators/") + name).c_str()))
+                continue;
             caps->SetFlag(s.flag);
-            caps->AddSpatialOperator(s.distance ? make(name.c_str(), kWfsFilterSpatial,
-                                                       {kWfsOperandNumber, kWfsOperandInteger})
-                                                : make(name.c_str(), kWfsFilterSpatial, {kWfsOperandGeometry}));
+            caps->AddSpatialOperator(
+                s.distance ? make(name.c_str(), kWfsFilterSpatial, {kWfsOperandNumber, kWfsOperandInteger})
+                           : make(name.c_str(), kWfsFilterSpatial, {kWfsOperandGeometry}));
         }
     }
     if (exists("ogc:Scalar_Capabilities/ogc:Logical_Operators")) caps->SetFlag(Caps::kLogical);
@@ -416,7 +419,8 @@ void WFSGetCapabilitiesRequest::ReadFilterCapabilities(XmlNodeWrapper* root) {
     }
     if (exists((under + "ogc:Between").c_str())) {
         caps->SetFlag(Caps::kBetween);
-        caps->AddScalarOperator(make("ogc:Between", kWfsFilterComparison, {kWfsOperandUntyped, kWfsOperandUntyped}));
+        caps->AddScalarOperator(
+            make("ogc:Between", kWfsFilterComparison, {kWfsOperandUntyped, kWfsOperandUntyped}));
     }
     if (exists((under + "ogc:NullCheck").c_str())) {
         caps->SetFlag(Caps::kNullCheck);

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 bool IsAttributeType(int type) {
     return type != 13 && type != 0;
 }
@@ -72,7 +71,8 @@ bool WFSDescribeFeatureTypeRequest::ReadAnswer() {
     WFSLayerSchema* schema = nullptr;
     bool ok = false;
     try {
-        if (!CopyAnswerToFile() || IsAnswerUnusable()) throw WFSError(kWfsNoDescribe, OgcMessageText(kWfsNoDescribe));
+        if (!CopyAnswerToFile() || IsAnswerUnusable())
+            throw WFSError(kWfsNoDescribe, OgcMessageText(kWfsNoDescribe));
         doc = CreateXmlDocument();
         bool parseError = false;
         if (!doc || !doc->SetProperty("SelectionLanguage", "XPath") ||
@@ -212,8 +212,13 @@ WFSColumnInfoImpl::WFSColumnInfoImpl(WFSClientImpl* client, OVXmlDocument* docum
 }
 
 WFSColumnInfoImpl::WFSColumnInfoImpl(const WFSColumnInfoImpl& other)
-    : WFSColumnInfo(), UtilHeapObject(), client_(other.client_), url_(other.url_),
-      describeUrl_(other.describeUrl_), describePost_(other.describePost_), typeName_(other.typeName_) {
+    : WFSColumnInfo(),
+      UtilHeapObject(),
+      client_(other.client_),
+      url_(other.url_),
+      describeUrl_(other.describeUrl_),
+      describePost_(other.describePost_),
+      typeName_(other.typeName_) {
     for (const WFSColumnRecord* r : other.records_) records_.push_back(new WFSColumnRecord(*r));
     for (const GMLColumnInfoEx* c : other.columns_) columns_.push_back(GMLColumnInfoEx::Create(c));
 }
@@ -289,13 +294,14 @@ bool WFSColumnInfoImpl::SetSchema(WFSLayerSchema* schema) {
     return schema_->GetColumnRecords(records_) && schema_->GetColumnInfos(columns_);
 }
 
-bool WFSColumnInfoImpl::WriteColumnInfo(OVXmlDocument* document, const char* namespaceUri, bool qualifyFilters) {
+bool WFSColumnInfoImpl::WriteColumnInfo(OVXmlDocument* document, const char* namespaceUri,
+                                        bool qualifyFilters) {
     XmlNodeWrapper* root = nullptr;
     if (!document || !document->GetDocumentElement(&root) || !root) return false;
     XmlNodeWrapper* info = namespaceUri ? document->CreateElementNS("ColumnInfo", namespaceUri)
                                         : document->CreateElement("ColumnInfo");
-    bool ok = info && (!qualifyFilters || info->SetAttrUInt("QualifyFilters", 1)) && root->AppendChild(info) &&
-              !columns_.empty();
+    bool ok = info && (!qualifyFilters || info->SetAttrUInt("QualifyFilters", 1)) &&
+              root->AppendChild(info) && !columns_.empty();
     for (std::size_t i = 0; ok && i < columns_.size(); ++i) {
         const GMLColumnInfoEx* c = columns_[i];
         const char* type = WFSColumnTypeNameOf(c->GetType());
@@ -305,7 +311,8 @@ bool WFSColumnInfoImpl::WriteColumnInfo(OVXmlDocument* document, const char* nam
              column->SetAttr("objrealname", c->GetObjectRealName()) && column->SetAttr("type", type);
         if (ok && (c->GetType() == 1 || c->GetType() == 2))
             ok = column->SetAttrUInt("width", static_cast<std::uint32_t>(c->GetWidth()));
-        if (ok && c->GetType() == 2) ok = column->SetAttrUInt("ndecimals", static_cast<std::uint32_t>(c->GetDecimals()));
+        if (ok && c->GetType() == 2)
+            ok = column->SetAttrUInt("ndecimals", static_cast<std::uint32_t>(c->GetDecimals()));
         if (ok && c->IsMandatory()) ok = column->SetAttrUInt("mandatory", 1);
         if (ok && c->IsAttributeData()) ok = column->SetAttrUInt("attribute_data", 1);
         delete column;
@@ -320,7 +327,8 @@ bool WFSColumnInfoImpl::WriteColumnInfo(OVXmlDocument* document, const char* nam
 bool WfsDescriptionColumn(WFSColumnInfoImpl* description, const char* name, UtilString* uri, int* type) {
     unsigned index = 0;
     GMLColumnInfoEx* c = nullptr;
-    if (!description || !description->FindColumn(name, &index) || !description->GetColumnInfo(&c, index) || !c)
+    if (!description || !description->FindColumn(name, &index) || !description->GetColumnInfo(&c, index) ||
+        !c)
         return false;
     if (uri) *uri = c->GetNamespaceUrl();
     if (type) *type = c->GetType();

@@ -35,7 +35,8 @@ class WFSColumnInfoImpl final : public WFSColumnInfo, public UtilHeapObject {
     // From a server: fetches the type's schema (throws eCreateError on failure).
     WFSColumnInfoImpl(WFSClientImpl* client, const char* url, const char* typeName, const char* answerFile);
     // From a table description file (throws WFSError 710 on failure).
-    WFSColumnInfoImpl(WFSClientImpl* client, OVXmlDocument* document, bool* qualifyFilters, const char* prefix);
+    WFSColumnInfoImpl(WFSClientImpl* client, OVXmlDocument* document, bool* qualifyFilters,
+                      const char* prefix);
     explicit WFSColumnInfoImpl(const WFSColumnInfoImpl& other);
     WFSColumnInfoImpl& operator=(const WFSColumnInfoImpl&) = delete;
     ~WFSColumnInfoImpl() override;
@@ -52,7 +53,9 @@ class WFSColumnInfoImpl final : public WFSColumnInfo, public UtilHeapObject {
     const char* GetDescribeFeatureTypeUrl() override { return describeUrl_.c_str(); }
     int DescribeFeatureTypeUsesPost() override { return describePost_; }
     virtual bool SetSchema(WFSLayerSchema* schema);
-    virtual void QualifyPath(UtilString& out, const char* path) { out = OgcQualifyPath(path, prefix_.c_str()); }
+    virtual void QualifyPath(UtilString& out, const char* path) {
+        out = OgcQualifyPath(path, prefix_.c_str());
+    }
 
     bool WriteColumnInfo(OVXmlDocument* document, const char* namespaceUri, bool qualifyFilters);
 

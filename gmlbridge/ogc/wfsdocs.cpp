@@ -18,15 +18,14 @@
 
 namespace {
 
-
 UtilString Prefixed(const UtilString& prefix, const char* local) {
     return prefix.empty() ? UtilString(local) : prefix + ":" + local;
 }
 
 // A copy of an element of one document under a parent of another: its name,
 // its namespace (by its prefix in the set), attributes, texts and children.
-bool CopyElement(OVXmlDocument* document, XmlNodeWrapper* parent, XmlNodeWrapper* node, const NamespaceSet* set,
-                 int depth) {
+bool CopyElement(OVXmlDocument* document, XmlNodeWrapper* parent, XmlNodeWrapper* node,
+                 const NamespaceSet* set, int depth) {
     if (depth > 256) return false;
     UtilString name;
     if (!node->GetName(name)) return false;
@@ -74,7 +73,8 @@ bool CopyElement(OVXmlDocument* document, XmlNodeWrapper* parent, XmlNodeWrapper
 
 // ---- The GetFeature request ----
 
-WFSGetFeatureRequest::WFSGetFeatureRequest(WFSGetFeatureXmlImpl* owner, HttpSession* session, const char* answerFile)
+WFSGetFeatureRequest::WFSGetFeatureRequest(WFSGetFeatureXmlImpl* owner, HttpSession* session,
+                                           const char* answerFile)
     : WFSRequest(session, answerFile), owner_(owner) {}
 
 bool WFSGetFeatureRequest::BuildUrl(const VersionNumber& version, UtilString& url) {
@@ -83,7 +83,8 @@ bool WFSGetFeatureRequest::BuildUrl(const VersionNumber& version, UtilString& ur
     url += version.GetText();
     url += "&SERVICE=WFS&REQUEST=GetFeature&OUTPUTFORMAT=GML2&TYPENAME=";
     url += OgcQueryValue(owner_->GetTypeName());
-    if (owner_->HasMaximum()) url += (UtilString("&MAXFEATURES=") + std::to_string(owner_->Maximum()).c_str());
+    if (owner_->HasMaximum())
+        url += (UtilString("&MAXFEATURES=") + std::to_string(owner_->Maximum()).c_str());
     if (!owner_->Properties().empty()) {
         UtilString names;
         for (const UtilString& p : owner_->Properties()) {
@@ -99,7 +100,8 @@ bool WFSGetFeatureRequest::BuildUrl(const VersionNumber& version, UtilString& ur
         OVXmlDocument* doc = CreateXmlDocument();
         UtilString file, text, why;
         bool html = false;
-        bool ok = doc && owner_->BuildFilter(doc, nullptr) && OgcTempFileName(&file) && doc->Save(file.c_str());
+        bool ok =
+            doc && owner_->BuildFilter(doc, nullptr) && OgcTempFileName(&file) && doc->Save(file.c_str());
         delete doc;
         if (ok) {
             OgcFile in;
@@ -135,12 +137,14 @@ bool WFSGetFeatureRequest::BuildPostBody(const char* bodyFile, const VersionNumb
     XmlNodeWrapper* query = nullptr;
     do {
         if (!pi || !doc->AppendChild(pi)) break;
-        root = wfs.empty() ? doc->CreateElement("GetFeature") : doc->CreateElementNS((wfs + ":GetFeature").c_str(), kWfsNamespace);
+        root = wfs.empty() ? doc->CreateElement("GetFeature")
+                           : doc->CreateElementNS((wfs + ":GetFeature").c_str(), kWfsNamespace);
         if (!root || !doc->AppendChild(root)) break;
         if (!root->SetAttr("version", version.GetText()) || !root->SetAttr("service", "WFS") ||
             !root->SetAttr("outputFormat", "GML2"))
             break;
-        if (owner_->HasMaximum() && !root->SetAttrUInt("maxFeatures", static_cast<std::uint32_t>(owner_->Maximum())))
+        if (owner_->HasMaximum() &&
+            !root->SetAttrUInt("maxFeatures", static_cast<std::uint32_t>(owner_->Maximum())))
             break;
         if (!set->AddAsAttributes(root)) break;
         query = doc->CreateElementNS(Prefixed(wfs, "Query").c_str(), kWfsNamespace);
@@ -150,8 +154,9 @@ bool WFSGetFeatureRequest::BuildPostBody(const char* bodyFile, const VersionNumb
             GMLColumnInfoEx* c = nullptr;
             if (!owner_->FindColumnInfo(&c, p.c_str()) || !c) continue;
             XmlNodeWrapper* e = WfsAppendElement(doc, query, Prefixed(ogc, "PropertyName"), kOgcNamespace);
-            const UtilString text = owner_->QualifyFilters() ? set->PrefixName(c->GetNamespaceUrl(), c->GetName())
-                                                             : UtilString(c->GetName());
+            const UtilString text = owner_->QualifyFilters()
+                                        ? set->PrefixName(c->GetNamespaceUrl(), c->GetName())
+                                        : UtilString(c->GetName());
             named = named && e && e->SetText(text.c_str());
             delete e;
         }
@@ -181,8 +186,12 @@ bool WFSGetFeatureRequest::ReadAnswer() {
 
 WFSGetFeatureXmlImpl::WFSGetFeatureXmlImpl(WFSClientImpl* client, const char* url, const char* typeName,
                                            const char* srsName)
-    : client_(client), capabilitiesUrl_(url ? url : ""), describeUrl_(capabilitiesUrl_),
-      featureUrl_(capabilitiesUrl_), typeName_(typeName ? typeName : ""), srsName_(srsName ? srsName : "") {
+    : client_(client),
+      capabilitiesUrl_(url ? url : ""),
+      describeUrl_(capabilitiesUrl_),
+      featureUrl_(capabilitiesUrl_),
+      typeName_(typeName ? typeName : ""),
+      srsName_(srsName ? srsName : "") {
     try {
         if (!url || !*url || !client_) throw kCreateFailed;
         WFSCapabilities* caps = nullptr;
@@ -209,7 +218,8 @@ WFSGetFeatureXmlImpl::WFSGetFeatureXmlImpl(WFSClientImpl* client, const char* ur
         namespaces_ = new NamespaceSet(*capabilities_->Namespaces());
         for (unsigned i = 0; i < featureType_->GetColumnCount(); ++i) {
             GMLColumnInfoEx* c = nullptr;
-            if (!featureType_->GetColumnInfo(&c, i) || !c || namespaces_->Contains(c->GetNamespaceUrl())) continue;
+            if (!featureType_->GetColumnInfo(&c, i) || !c || namespaces_->Contains(c->GetNamespaceUrl()))
+                continue;
             const UtilString name = *c->GetNamespacePrefix() ? UtilString("xmlns:") + c->GetNamespacePrefix()
                                                              : UtilString("xmlns");
             auto* d = new NamespaceDecl(name.c_str(), c->GetNamespaceUrl());
@@ -226,10 +236,20 @@ WFSGetFeatureXmlImpl::WFSGetFeatureXmlImpl(WFSClientImpl* client, const char* ur
 }
 
 WFSGetFeatureXmlImpl::WFSGetFeatureXmlImpl(const WFSGetFeatureXmlImpl& source)
-    : WFSGetFeatureXml(), UtilHeapObject(), client_(source.client_), ownsFeatureType_(true),
-      capabilitiesUrl_(source.capabilitiesUrl_), describeUrl_(source.describeUrl_), describePost_(source.describePost_),
-      featureUrl_(source.featureUrl_), featurePost_(source.featurePost_), typeName_(source.typeName_),
-      properties_(source.properties_), maxSet_(source.maxSet_), max_(source.max_), qualify_(source.qualify_) {
+    : WFSGetFeatureXml(),
+      UtilHeapObject(),
+      client_(source.client_),
+      ownsFeatureType_(true),
+      capabilitiesUrl_(source.capabilitiesUrl_),
+      describeUrl_(source.describeUrl_),
+      describePost_(source.describePost_),
+      featureUrl_(source.featureUrl_),
+      featurePost_(source.featurePost_),
+      typeName_(source.typeName_),
+      properties_(source.properties_),
+      maxSet_(source.maxSet_),
+      max_(source.max_),
+      qualify_(source.qualify_) {
     try {
         for (WFSFilter* f : source.filters_) {
             WFSFilter* copy = WFSFilter::Create(f);
@@ -266,8 +286,10 @@ void WFSGetFeatureXmlImpl::Free() {
 }
 
 bool WFSGetFeatureXmlImpl::EnsureFixedNamespaces() {
-    if (!namespaces_->Ensure("xmlns:wfs", kWfsNamespace) || !namespaces_->Ensure("xmlns:ogc", kOgcNamespace) ||
-        !namespaces_->Ensure("xmlns:gml", kOgcGmlNamespace) || !namespaces_->Ensure("xmlns:xsi", kXsiNamespace))
+    if (!namespaces_->Ensure("xmlns:wfs", kWfsNamespace) ||
+        !namespaces_->Ensure("xmlns:ogc", kOgcNamespace) ||
+        !namespaces_->Ensure("xmlns:gml", kOgcGmlNamespace) ||
+        !namespaces_->Ensure("xmlns:xsi", kXsiNamespace))
         return false;
     return namespaces_->Ensure("xsi:schemaLocation", kWfsSchemaLocation);
 }
@@ -341,7 +363,8 @@ bool WFSGetFeatureXmlImpl::FindColumn(WFSColumnRecord** out, const char* name) {
         if (!listed) return false;
     }
     unsigned index = 0;
-    return featureType_ && featureType_->FindColumn(name, &index) && featureType_->GetColumnRecord(out, index);
+    return featureType_ && featureType_->FindColumn(name, &index) &&
+           featureType_->GetColumnRecord(out, index);
 }
 
 bool WFSGetFeatureXmlImpl::GetColumnInfo(GMLColumnInfoEx** out, unsigned index) {
@@ -547,8 +570,10 @@ bool WFSGetFeatureXmlImpl::SaveTableDescription(const char* file) {
         if (!child("GetCapabilities", {{"URL", capabilitiesUrl_.c_str()}}) ||
             !child("DescribeFeatureType",
                    {{"URL", describeUrl_.c_str()}, {"HttpRequest", describePost_ == 1 ? "Post" : "Get"}}) ||
-            !child("GetFeature", {{"URL", featureUrl_.c_str()}, {"HttpRequest", featurePost_ == 1 ? "Post" : "Get"}}) ||
-            !child("Feature", {{"Name", typeName_.c_str()}, {"CoordSys", coordSys}, {"srsName", srsName_.c_str()}}))
+            !child("GetFeature",
+                   {{"URL", featureUrl_.c_str()}, {"HttpRequest", featurePost_ == 1 ? "Post" : "Get"}}) ||
+            !child("Feature",
+                   {{"Name", typeName_.c_str()}, {"CoordSys", coordSys}, {"srsName", srsName_.c_str()}}))
             break;
         if (!featureType_ || !featureType_->WriteColumnInfo(doc, kWfsTableNamespace, qualify_)) break;
         if (!properties_.empty() || HasFilter() || maxSet_) {
@@ -559,7 +584,8 @@ bool WFSGetFeatureXmlImpl::SaveTableDescription(const char* file) {
                 XmlNodeWrapper* list = WfsAppendElement(doc, filters, "ColumnFilters", kWfsTableNamespace);
                 done = list != nullptr;
                 for (const UtilString& p : properties_) {
-                    XmlNodeWrapper* c = done ? WfsAppendElement(doc, list, "Column", kWfsTableNamespace) : nullptr;
+                    XmlNodeWrapper* c =
+                        done ? WfsAppendElement(doc, list, "Column", kWfsTableNamespace) : nullptr;
                     done = c && c->SetAttr("Name", p.c_str());
                     delete c;
                 }
@@ -622,8 +648,8 @@ bool WFSGetFeatureXmlImpl::ReadTableDescription(OVXmlDocument* doc) {
         scopes.ReadDeclarations(root);
         const NamespaceDecl* ogc = nullptr;
         if (!scopes.FindByUri(kOgcNamespace, &ogc)) break;
-        const UtilString selection = UtilString("xmlns:tabdef='") + kWfsTableNamespace + "' " + ogc->AttributeName() +
-                                     "='" + ogc->Uri() + "'";
+        const UtilString selection = UtilString("xmlns:tabdef='") + kWfsTableNamespace + "' " +
+                                     ogc->AttributeName() + "='" + ogc->Uri() + "'";
         if (!doc->SetProperty("SelectionNamespaces", selection.c_str())) break;
         const UtilString ogcPrefix = ogc->Prefix();
         xpathPrefix_ = "tabdef:";
@@ -662,7 +688,8 @@ bool WFSGetFeatureXmlImpl::ReadTableDescription(OVXmlDocument* doc) {
             if (element) {
                 // Kept in a document of its own, written again as it was read.
                 storedFilterDocument_ = CreateXmlDocument();
-                XmlNodeWrapper* holder = storedFilterDocument_ ? storedFilterDocument_->CreateElement("Filters") : nullptr;
+                XmlNodeWrapper* holder =
+                    storedFilterDocument_ ? storedFilterDocument_->CreateElement("Filters") : nullptr;
                 filtersRead = holder && storedFilterDocument_->AppendChild(holder) &&
                               CopyElement(storedFilterDocument_, holder, element, namespaces_, 0) &&
                               holder->GetFirstChild(&storedFilter_) && storedFilter_;

@@ -57,8 +57,7 @@ class WFSGmlWriterImpl final : public WFSGmlWriter, public UtilHeapObject {
     }
 
   private:
-    XmlNodeWrapper* Element(OVXmlDocument* document, XmlNodeWrapper* parent, const char* name,
-                            bool withSrs) {
+    XmlNodeWrapper* Element(OVXmlDocument* document, XmlNodeWrapper* parent, const char* name, bool withSrs) {
         XmlNodeWrapper* e = WfsAppendElement(document, parent, name, kOgcGmlNamespace);
         if (e && withSrs && !e->SetAttr("srsName", srsName_.c_str())) {
             delete e;
@@ -120,8 +119,8 @@ class WFSGmlWriterImpl final : public WFSGmlWriter, public UtilHeapObject {
         bool ok = m != nullptr;
         for (std::int16_t s = 0; ok && s < g->GetSectionCount(); ++s) {
             XmlNodeWrapper* member = Element(document, m, "gml:lineStringMember", false);
-            ok = member && Leaf(document, member, "gml:LineString", false, g->GetSectionNodes(s),
-                                g->GetNodeCount(s));
+            ok = member &&
+                 Leaf(document, member, "gml:LineString", false, g->GetSectionNodes(s), g->GetNodeCount(s));
             delete member;
         }
         delete m;
@@ -247,7 +246,11 @@ void WFSGmlWriter::Destroy(WFSGmlWriter*& writer) {
 WFSFilterImpl::WFSFilterImpl(const char* name, int kind) : name_(name ? name : ""), kind_(kind) {}
 
 WFSFilterImpl::WFSFilterImpl(const WFSFilterImpl& source)
-    : WFSFilter(), UtilHeapObject(), name_(source.name_), kind_(source.kind_), kinds_(source.kinds_),
+    : WFSFilter(),
+      UtilHeapObject(),
+      name_(source.name_),
+      kind_(source.kind_),
+      kinds_(source.kinds_),
       connector_(source.connector_) {
     for (const Operand& v : source.values_) {
         Operand copy = v;
@@ -460,19 +463,19 @@ bool WFSFilterImpl::WriteXml(OVXmlDocument* document, XmlNodeWrapper* parent, co
                                       : WriteScalar(document, parent, namespaces, property);
 }
 
-bool WFSFilterImpl::WriteSpatial(OVXmlDocument* document, XmlNodeWrapper* parent, const NamespaceSet* namespaces,
-                                 const UtilString& property) {
+bool WFSFilterImpl::WriteSpatial(OVXmlDocument* document, XmlNodeWrapper* parent,
+                                 const NamespaceSet* namespaces, const UtilString& property) {
     const GeoObject* geometry = nullptr;
     const CoordSys* system = nullptr;
     if (!GetGeometry(&geometry, &system, 0) || !geometry || !system) return false;
     const UtilString prefix = namespaces->PrefixOf(kOgcNamespace);
     const std::size_t colon = name_.find(':');
     const UtilString local = colon == UtilString::npos ? name_ : name_.substr(colon + 1);
-    XmlNodeWrapper* element = WfsAppendElement(document, parent, FilterQualified(prefix, local.c_str()),
-                                               kOgcNamespace);
+    XmlNodeWrapper* element =
+        WfsAppendElement(document, parent, FilterQualified(prefix, local.c_str()), kOgcNamespace);
     if (!element) return false;
-    XmlNodeWrapper* name = WfsAppendElement(document, element, FilterQualified(prefix, "PropertyName"),
-                                            kOgcNamespace);
+    XmlNodeWrapper* name =
+        WfsAppendElement(document, element, FilterQualified(prefix, "PropertyName"), kOgcNamespace);
     bool ok = name && name->SetText(property.c_str());
     delete name;
     if (ok && name_.find("BBOX") != UtilString::npos) {
@@ -482,9 +485,10 @@ bool WFSFilterImpl::WriteSpatial(OVXmlDocument* document, XmlNodeWrapper* parent
         system->IntRectToCoords(&box, &r);
         XmlNodeWrapper* gbox = WfsAppendElement(document, element, "gml:Box", kOgcGmlNamespace);
         ok = gbox && gbox->SetAttr("srsName", SrsNameForCoordSys(system).c_str());
-        XmlNodeWrapper* coords = ok ? WfsAppendElement(document, gbox, "gml:coordinates", kOgcGmlNamespace) : nullptr;
-        const UtilString text = WfsFilterNumber(r.x1) + "," + WfsFilterNumber(r.y1) + " " + WfsFilterNumber(r.x2) +
-                                "," + WfsFilterNumber(r.y2);
+        XmlNodeWrapper* coords =
+            ok ? WfsAppendElement(document, gbox, "gml:coordinates", kOgcGmlNamespace) : nullptr;
+        const UtilString text = WfsFilterNumber(r.x1) + "," + WfsFilterNumber(r.y1) + " " +
+                                WfsFilterNumber(r.x2) + "," + WfsFilterNumber(r.y2);
         ok = coords && coords->SetText(text.c_str());
         delete coords;
         delete gbox;
@@ -497,8 +501,8 @@ bool WFSFilterImpl::WriteSpatial(OVXmlDocument* document, XmlNodeWrapper* parent
     return ok;
 }
 
-bool WFSFilterImpl::WriteScalar(OVXmlDocument* document, XmlNodeWrapper* parent, const NamespaceSet* namespaces,
-                                const UtilString& property) {
+bool WFSFilterImpl::WriteScalar(OVXmlDocument* document, XmlNodeWrapper* parent,
+                                const NamespaceSet* namespaces, const UtilString& property) {
     static const struct {
         const char* name;
         const char* element;
@@ -531,16 +535,19 @@ bool WFSFilterImpl::WriteScalar(OVXmlDocument* document, XmlNodeWrapper* parent,
         }
     }
     const UtilString prefix = namespaces->PrefixOf(kOgcNamespace);
-    XmlNodeWrapper* element = WfsAppendElement(document, parent, FilterQualified(prefix, local), kOgcNamespace);
+    XmlNodeWrapper* element =
+        WfsAppendElement(document, parent, FilterQualified(prefix, local), kOgcNamespace);
     if (!element) return false;
     bool ok = !like || (element->SetAttr("wildCard", "%") && element->SetAttr("singleChar", "_") &&
                         element->SetAttr("escape", "\\"));
     XmlNodeWrapper* name =
-        ok ? WfsAppendElement(document, element, FilterQualified(prefix, "PropertyName"), kOgcNamespace) : nullptr;
+        ok ? WfsAppendElement(document, element, FilterQualified(prefix, "PropertyName"), kOgcNamespace)
+           : nullptr;
     ok = name && name->SetText(property.c_str());
     delete name;
     if (ok && !kinds_.empty()) {
-        XmlNodeWrapper* lit = WfsAppendElement(document, element, FilterQualified(prefix, "Literal"), kOgcNamespace);
+        XmlNodeWrapper* lit =
+            WfsAppendElement(document, element, FilterQualified(prefix, "Literal"), kOgcNamespace);
         ok = lit && lit->SetText(literal.c_str());
         delete lit;
     }

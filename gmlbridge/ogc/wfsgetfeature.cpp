@@ -111,7 +111,8 @@ int CWFSGetFeatureSaxHandler::StartDocument() {
     return 0;
 }
 
-bool CWFSGetFeatureSaxHandler::ColumnIndex(const UtilString& local, const UtilString& qualified, int* index) const {
+bool CWFSGetFeatureSaxHandler::ColumnIndex(const UtilString& local, const UtilString& qualified,
+                                           int* index) const {
     auto it = byLocal_.find(local);
     if (it == byLocal_.end()) it = byPrefixed_.find(local);
     if (it == byPrefixed_.end() || it == byLocal_.end()) {
@@ -176,7 +177,8 @@ int CWFSGetFeatureSaxHandler::StartElement(const char*, const char* localName, c
                     state_ = kFeature;
                     for (int i = 0; i < count; ++i) {
                         int index = 0;
-                        const UtilString name = GmlFromUtf8(attributes[i].localName, std::strlen(attributes[i].localName));
+                        const UtilString name =
+                            GmlFromUtf8(attributes[i].localName, std::strlen(attributes[i].localName));
                         if (!ColumnIndex(name, name, &index)) continue;
                         current_ = row_[index];
                         auto d = descriptions_.find(name);
@@ -191,8 +193,9 @@ int CWFSGetFeatureSaxHandler::StartElement(const char*, const char* localName, c
                 current_ = row_[index];
                 auto d = descriptions_.find(local);
                 currentDescription_ = d == descriptions_.end() ? nullptr : d->second;
-                const bool geometry = (!geometryLocal_.empty() && (local == geometryLocal_ || qualified == geometryLocal_)) ||
-                                      (!geometryFull_.empty() && (local == geometryFull_ || qualified == geometryFull_));
+                const bool geometry =
+                    (!geometryLocal_.empty() && (local == geometryLocal_ || qualified == geometryLocal_)) ||
+                    (!geometryFull_.empty() && (local == geometryFull_ || qualified == geometryFull_));
                 state_ = geometry ? kGeometry : kProperty;
                 text_.clear();
                 break;
@@ -367,11 +370,14 @@ class WfsSaxErrors final : public XmlSaxErrorHandler {
   public:
     // An error the parser would pass over (a prefix no namespace declares
     // among them) ends the reading too: such names cannot be matched.
-    int Error(int line, int column, const char* message) override { return FatalError(line, column, message); }
+    int Error(int line, int column, const char* message) override {
+        return FatalError(line, column, message);
+    }
     int FatalError(int line, int column, const char* message) override {
         if (text.empty())
-            text = UtilString("line ") + std::to_string(line).c_str() + ", column " + std::to_string(column).c_str() +
-                   ": " + GmlFromUtf8(message, message ? std::strlen(message) : 0);
+            text = UtilString("line ") + std::to_string(line).c_str() + ", column " +
+                   std::to_string(column).c_str() + ": " +
+                   GmlFromUtf8(message, message ? std::strlen(message) : 0);
         return kStop;
     }
     UtilString text;
@@ -419,8 +425,8 @@ bool WFSGetFeatureReader::Read(const char* typeName, UtilVector<GMLColumnInfoEx*
         handler.Reset(1, nullptr);
         WfsSaxErrors errors;
         if (callback->Begin()) {
-            const int result =
-                XmlSaxParseFile(CsTextToUtf8(file_.c_str(), -1, UtilGetCodePage()).c_str(), &handler, &errors);
+            const int result = XmlSaxParseFile(CsTextToUtf8(file_.c_str(), -1, UtilGetCodePage()).c_str(),
+                                               &handler, &errors);
             callback->End();
             ok = result == 0;
             if (!ok) {

@@ -23,12 +23,12 @@ struct SchemaBuiltin {
     std::int32_t code;
 };
 const SchemaBuiltin kSchemaBuiltins[28] = {
-    {"string", 1},    {"boolean", 6},      {"float", 8},        {"double", 8},        {"decimal", 2},
-    {"duration", -1}, {"dateTime", 1},     {"time", 1},         {"date", 1},          {"gYearMonth", 1},
-    {"gYear", 1},     {"gMonthDay", 1},    {"gDay", 1},         {"gMonth", 1},        {"hexBinary", 1},
-    {"base64Binary", 1}, {"anyURI", 1},    {"QName", 1},        {"NOTATION", 1},      {"long", 3},
-    {"int", 3},       {"integer", 3},      {"short", 3},        {"byte", 4},          {"unsignedLong", 4},
-    {"unsignedInt", 4}, {"unsignedShort", 4}, {"unsignedByte", 4},
+    {"string", 1},       {"boolean", 6},       {"float", 8},        {"double", 8},   {"decimal", 2},
+    {"duration", -1},    {"dateTime", 1},      {"time", 1},         {"date", 1},     {"gYearMonth", 1},
+    {"gYear", 1},        {"gMonthDay", 1},     {"gDay", 1},         {"gMonth", 1},   {"hexBinary", 1},
+    {"base64Binary", 1}, {"anyURI", 1},        {"QName", 1},        {"NOTATION", 1}, {"long", 3},
+    {"int", 3},          {"integer", 3},       {"short", 3},        {"byte", 4},     {"unsignedLong", 4},
+    {"unsignedInt", 4},  {"unsignedShort", 4}, {"unsignedByte", 4},
 };
 
 bool SchemaAttr(XmlNodeWrapper* node, const char* name, UtilString* out) {
@@ -62,9 +62,16 @@ std::int32_t SchemaInt(const UtilString& text) {
 // ---- Records ----
 
 SchemaElementDecl::SchemaElementDecl(const SchemaElementDecl& other)
-    : SchemaItem(other), UtilHeapObject(), typeName(other.typeName), substitutionGroup(other.substitutionGroup),
-      reference(other.reference), width(other.width), minOccurs(other.minOccurs), maxOccurs(other.maxOccurs),
-      required(other.required), isAttribute(other.isAttribute) {
+    : SchemaItem(other),
+      UtilHeapObject(),
+      typeName(other.typeName),
+      substitutionGroup(other.substitutionGroup),
+      reference(other.reference),
+      width(other.width),
+      minOccurs(other.minOccurs),
+      maxOccurs(other.maxOccurs),
+      required(other.required),
+      isAttribute(other.isAttribute) {
     for (const SchemaElementDecl* m : other.members) members.push_back(new SchemaElementDecl(*m));
 }
 
@@ -209,7 +216,8 @@ void CWFSSchemaReader::WalkTop() {
         }
         if (it == handlers_.end()) return;
         // Declarations that need a place for their result record nothing here.
-        if (it->second == &CWFSSchemaReader::processAttribute || it->second == &CWFSSchemaReader::processChoice ||
+        if (it->second == &CWFSSchemaReader::processAttribute ||
+            it->second == &CWFSSchemaReader::processChoice ||
             it->second == &CWFSSchemaReader::processSequence)
             return;
         (this->*(it->second))(child, nullptr);
@@ -423,7 +431,8 @@ bool CWFSSchemaReader::processSequence(XmlNodeWrapper* node, void* slot) {
     if (!Enter()) return false;
     auto** type = static_cast<SchemaComplexType**>(slot);
     SchemaComplexType* scratch = nullptr;
-    SchemaComplexType* t = type ? (*type ? *type : (*type = new SchemaComplexType)) : (scratch = new SchemaComplexType);
+    SchemaComplexType* t =
+        type ? (*type ? *type : (*type = new SchemaComplexType)) : (scratch = new SchemaComplexType);
     bool any = false;
     SchemaEachChild(node, [&](XmlNodeWrapper* child, const UtilString& name) {
         any = true;
@@ -519,7 +528,8 @@ bool CWFSSchemaReader::processSimpleType(XmlNodeWrapper* node, void* slot) {
     }
     bool answer = true;
     SchemaEachChild(node, [&](XmlNodeWrapper* child, const UtilString& name) {
-        if (name == "restriction" || name == schemaPrefix_ + "restriction") answer = processRestriction(child, &s);
+        if (name == "restriction" || name == schemaPrefix_ + "restriction")
+            answer = processRestriction(child, &s);
     });
     simpleTypes_.emplace(s.GetName(), s);
     auto** out = static_cast<SchemaSimpleType**>(slot);
@@ -530,7 +540,8 @@ bool CWFSSchemaReader::processSimpleType(XmlNodeWrapper* node, void* slot) {
 // ---- Columns ----
 
 bool CWFSSchemaReader::buildOVTableColInfos() {
-    if (SchemaComplexType* t = FindComplexType(featureElement_)) return AddMemberColumns(columns_, t, nullptr);
+    if (SchemaComplexType* t = FindComplexType(featureElement_))
+        return AddMemberColumns(columns_, t, nullptr);
     if (simpleTypes_.count(featureElement_)) return false;
     auto it = elements_.find(featureElement_);
     if (it == elements_.end()) return false;
@@ -577,7 +588,8 @@ bool CWFSSchemaReader::AddMemberColumns(UtilVector<GMLColumnInfoEx*>& columns, S
             answer = getColInfoTypeFromSchemaType(d, m->typeName);
         }
         if (!answer) {
-            if (SchemaComplexType* t2 = FindComplexType(m->typeName)) answer = AddMemberColumns(columns, t2, name.c_str());
+            if (SchemaComplexType* t2 = FindComplexType(m->typeName))
+                answer = AddMemberColumns(columns, t2, name.c_str());
             GMLColumnInfoEx::Destroy(d);
             continue;
         }
@@ -724,8 +736,7 @@ bool WFSLayerSchema::Load(OVXmlDocument* document) {
     } catch (const tagWFSSchemaError& e) {
         reader_ = nullptr;
         if (e.value == 1000 || e.value == 1001) {
-            if (!UtilErrorsPending())
-                OgcReport(e.value == 1000 ? kWfsManyFeatureTypes : kWfsBadSchema);
+            if (!UtilErrorsPending()) OgcReport(e.value == 1000 ? kWfsManyFeatureTypes : kWfsBadSchema);
         } else {
             OgcReport(kWfsUnknownSchemaError);
         }

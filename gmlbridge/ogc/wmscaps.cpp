@@ -15,7 +15,6 @@
 #include "gmlbridge/ogc/wmsmapdef.h"
 #include "gmlbridge/ogc/wmsmaprequest.h"
 
-
 bool OgcFormatAt(const UtilStringList& list, const char** out, int index) {
     const bool ok = index >= 0 && static_cast<std::size_t>(index) < list.size();
     if (out) *out = ok ? list[static_cast<std::size_t>(index)].c_str() : "";

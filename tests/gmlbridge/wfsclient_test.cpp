@@ -77,12 +77,12 @@ TestMapServer* WfsClientLive::server_ = nullptr;
 bool WfsClientLive::started_ = false;
 std::string WfsClientLive::startError_;
 
-#define ORV_REQUIRE_OWSLIB()                                                                       \
-    do {                                                                                           \
-        if (!OwsLibPresent()) {                                                                    \
-            if (OrvToolsRequired()) FAIL() << "OWSLib (Debian python3-owslib) is not installed";   \
-            GTEST_SKIP() << "OWSLib (Debian python3-owslib) is not installed";                     \
-        }                                                                                          \
+#define ORV_REQUIRE_OWSLIB()                                                                     \
+    do {                                                                                         \
+        if (!OwsLibPresent()) {                                                                  \
+            if (OrvToolsRequired()) FAIL() << "OWSLib (Debian python3-owslib) is not installed"; \
+            GTEST_SKIP() << "OWSLib (Debian python3-owslib) is not installed";                   \
+        }                                                                                        \
     } while (0)
 
 TEST_F(WfsClientLive, CapabilitiesHoldTheFeatureTypesOwsLibReads) {
@@ -101,11 +101,12 @@ TEST_F(WfsClientLive, CapabilitiesHoldTheFeatureTypesOwsLibReads) {
         ASSERT_TRUE(type->GetLatLongBoundingBox(&box));
         char boxText[128];
         std::snprintf(boxText, sizeof boxText, "%.6g,%.6g,%.6g,%.6g", box.x1, box.y1, box.x2, box.y2);
-        ours += std::string(type->GetName()) + "|" + type->GetTitle() + "|" + srs->GetCode() + "|" + boxText + "\n";
+        ours += std::string(type->GetName()) + "|" + type->GetTitle() + "|" + srs->GetCode() + "|" + boxText +
+                "\n";
     }
-    RunResult owslib = RunTool({"/usr/bin/python3", std::string(ORV_GML_TEST_SCRIPTS) + "/wfs_owslib.py", "caps",
-                                server_->Url()},
-                               server_->Folder(), 60000);
+    RunResult owslib = RunTool(
+        {"/usr/bin/python3", std::string(ORV_GML_TEST_SCRIPTS) + "/wfs_owslib.py", "caps", server_->Url()},
+        server_->Folder(), 60000);
     ASSERT_TRUE(owslib.Succeeded()) << owslib.Describe();
     EXPECT_EQ(ours, owslib.out);
     EXPECT_EQ(caps->GetFeatureTypeCount(), 4u);
@@ -241,13 +242,15 @@ class RowCollector : public OVKSGMLImportCB {
                 case kOvksGeometry: {
                     std::string counts;
                     double area = 0;
-                    const auto* parts = static_cast<const unsigned char*>(data_(OvksGetU32(c, kHostGeoPartsPos)));
+                    const auto* parts =
+                        static_cast<const unsigned char*>(data_(OvksGetU32(c, kHostGeoPartsPos)));
                     const unsigned n = OvksGetU32(c, kHostGeoPartCountPos);
                     for (unsigned k = 0; parts && k < n; ++k) {
                         const unsigned char* part = parts + kHostPartSize * k;
                         const int count = OvksGetI32(part, kHostPartPointCountPos);
                         const unsigned holes = OvksGetU16(part, kHostPartHoleCountPos);
-                        const auto* xy = static_cast<const unsigned char*>(data_(OvksGetU32(part, kHostPartPointsPos)));
+                        const auto* xy =
+                            static_cast<const unsigned char*>(data_(OvksGetU32(part, kHostPartPointsPos)));
                         double ring = 0;
                         for (int j = 0; xy && j < count; ++j) {
                             const int k2 = (j + 1) % count;
@@ -339,7 +342,8 @@ class WfsFeaturesLive : public WfsClientLive {
         return reinterpret_cast<const void* (*)(unsigned)>(dlsym(library_.module, "OVKSRowData"));
     }
     // NAME|ring counts|area lines of our rows (areas scaled by the first row's).
-    static std::vector<std::string> Lines(const RowCollector& c, unsigned nameColumn, unsigned geometryColumn) {
+    static std::vector<std::string> Lines(const RowCollector& c, unsigned nameColumn,
+                                          unsigned geometryColumn) {
         std::vector<std::string> lines;
         for (const auto& row : c.rows) lines.push_back(Utf8(row[nameColumn]) + "|" + row[geometryColumn]);
         return lines;
@@ -372,7 +376,8 @@ class WfsFeaturesLive : public WfsClientLive {
     }
     // Compares names and ring counts exactly and areas as one constant ratio
     // (internal units against degrees).
-    static void ExpectSameFeatures(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+    static void ExpectSameFeatures(const std::vector<std::string>& ours,
+                                   const std::vector<std::string>& theirs) {
         ASSERT_EQ(ours.size(), theirs.size());
         double ratio = 0;
         for (std::size_t i = 0; i < ours.size(); ++i) {
@@ -380,15 +385,17 @@ class WfsFeaturesLive : public WfsClientLive {
             std::string theirName = theirs[i].substr(0, b);
             if (theirName.compare(0, 2, "\xCE\xA9") == 0) theirName.replace(0, 2, "_");
             EXPECT_EQ(ours[i].substr(0, a), theirName);
-            const double mine = std::atof(ours[i].c_str() + a + 1), other = std::atof(theirs[i].c_str() + b + 1);
+            const double mine = std::atof(ours[i].c_str() + a + 1),
+                         other = std::atof(theirs[i].c_str() + b + 1);
             ASSERT_GT(other, 0);
             if (ratio == 0) ratio = mine / other;
             EXPECT_NEAR(mine / other / ratio, 1.0, 1e-6) << ours[i] << " / " << theirs[i];
         }
     }
     RunResult Owslib(const std::string& type, const std::string& extra = "") {
-        std::vector<std::string> args = {"/usr/bin/python3", std::string(ORV_GML_TEST_SCRIPTS) + "/wfs_owslib.py",
-                                         "features", server_->Url(), type};
+        std::vector<std::string> args = {"/usr/bin/python3",
+                                         std::string(ORV_GML_TEST_SCRIPTS) + "/wfs_owslib.py", "features",
+                                         server_->Url(), type};
         if (!extra.empty()) args.push_back(extra);
         return RunTool(args, server_->Folder(), 60000);
     }
@@ -403,8 +410,7 @@ TEST_F(WfsFeaturesLive, GetFeatureGivesTheServersFeaturesAsRows) {
     std::vector<OVKSAllType*> row;
     for (OVKSAllType& c : cells) row.push_back(&c);
     RowCollector host(6, RowData());
-    ASSERT_TRUE(doc->ReadFeatures(nullptr, row.data(), &host, false, nullptr))
-        << ErrorText();
+    ASSERT_TRUE(doc->ReadFeatures(nullptr, row.data(), &host, false, nullptr)) << ErrorText();
     ASSERT_EQ(host.rows.size(), 4u);
     // Values of each kind, and markup characters as they were; texts come in
     // the library's character set (Latin-1 here), where Omega has no place.
@@ -443,7 +449,8 @@ TEST_F(WfsFeaturesLive, AColumnFilterAndABoxFilterGiveWhatOwsLibsGetFeatureGives
          "</PropertyIsGreaterThan></Filter>"},
         // The library takes texts in its own character set (Latin-1 here).
         {"NAME", "=", "\xC6r\xF8 & <Sons>", 0,
-         "<Filter><PropertyIsEqualTo><PropertyName>NAME</PropertyName><Literal>&#198;r&#248; &amp; &lt;Sons&gt;"
+         "<Filter><PropertyIsEqualTo><PropertyName>NAME</PropertyName><Literal>&#198;r&#248; &amp; "
+         "&lt;Sons&gt;"
          "</Literal></PropertyIsEqualTo></Filter>"},
         {"NAME", "ogc:Like", "Pl%", 0,
          "<Filter><PropertyIsLike wildCard='%' singleChar='_' escape='\\'><PropertyName>NAME</PropertyName>"

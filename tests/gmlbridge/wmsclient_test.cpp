@@ -54,7 +54,9 @@ class WmsClientLive : public ::testing::Test {
         library_.retrieve(OgcDrain);
         return OgcDrained();
     }
-    static bool HasCode(const std::vector<DrainedError>& errors, int code) { return OgcHasCode(errors, code); }
+    static bool HasCode(const std::vector<DrainedError>& errors, int code) {
+        return OgcHasCode(errors, code);
+    }
     WMSCapabilities* Capabilities(const std::string& route = "wms") {
         WMSCapabilities* caps = nullptr;
         EXPECT_TRUE(client_->GetCapabilities(&caps, server_->Url(route).c_str(), nullptr));

@@ -47,9 +47,15 @@ std::string ParcelsDescription(const TestMapServer& server, const std::string& r
         "xmlns:wfs=\"http://www.opengis.net/wfs\" xmlns:gml=\"http://www.opengis.net/gml\" "
         "xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">\n"
         "<ServerInfo xmlns=\"http://www.orvane.org/tabdef\">\n"
-        "<GetCapabilities URL=\"" + server.Url() + "\"/>\n"
-        "<DescribeFeatureType URL=\"" + url + "\" HttpRequest=\"Post\"/>\n"
-        "<GetFeature URL=\"" + url + "\" HttpRequest=\"" + method + "\"/>\n"
+        "<GetCapabilities URL=\"" +
+        server.Url() +
+        "\"/>\n"
+        "<DescribeFeatureType URL=\"" +
+        url +
+        "\" HttpRequest=\"Post\"/>\n"
+        "<GetFeature URL=\"" +
+        url + "\" HttpRequest=\"" + method +
+        "\"/>\n"
         "<Feature Name=\"parcels\" CoordSys=\"orvane:coordsys 1,104\" srsName=\"EPSG:4326\"/>\n"
         "</ServerInfo>\n"
         "<ColumnInfo xmlns=\"http://www.orvane.org/tabdef\">\n";
@@ -58,12 +64,13 @@ std::string ParcelsDescription(const TestMapServer& server, const std::string& r
         const char* name;
         const char* type;
         const char* width;
-    } columns[] = {{"msGeometry", "Geometry", nullptr}, {"NAME", "Char", "0"}, {"CODE", "Integer", nullptr},
-                   {"AREA", "Float", nullptr},          {"OPENED", "Char", "0"}, {"ACTIVE", "Logical", nullptr}};
+    } columns[] = {
+        {"msGeometry", "Geometry", nullptr}, {"NAME", "Char", "0"},   {"CODE", "Integer", nullptr},
+        {"AREA", "Float", nullptr},          {"OPENED", "Char", "0"}, {"ACTIVE", "Logical", nullptr}};
     for (const C& c : columns) {
-        s += std::string("<Column xmlns=\"\" nsurl=\"") + ns + "\" ns=\"ms\" name=\"" + c.name + "\" objrealname=\"" +
-             c.name + "\" type=\"" + c.type + "\"" + (c.width ? std::string(" width=\"") + c.width + "\"" : "") +
-             "/>\n";
+        s += std::string("<Column xmlns=\"\" nsurl=\"") + ns + "\" ns=\"ms\" name=\"" + c.name +
+             "\" objrealname=\"" + c.name + "\" type=\"" + c.type + "\"" +
+             (c.width ? std::string(" width=\"") + c.width + "\"" : "") + "/>\n";
     }
     s += "</ColumnInfo>\n";
     if (!filter.empty()) s += "<Filters xmlns=\"http://www.orvane.org/tabdef\">" + filter + "</Filters>\n";
@@ -120,8 +127,8 @@ TEST_F(WfsTables, ATableOfTheServerHoldsItsFeaturesAsRowsAndObjects) {
 
 // The names and node counts of OWSLib's features for the same query.
 std::vector<std::string> OwsNames(const TestMapServer& server, const std::string& extra) {
-    RunResult r = RunTool({"/usr/bin/python3", std::string(ORV_WFS_TEST_SCRIPTS) + "/wfs_owslib.py", "features",
-                           server.Url(), "parcels", extra},
+    RunResult r = RunTool({"/usr/bin/python3", std::string(ORV_WFS_TEST_SCRIPTS) + "/wfs_owslib.py",
+                           "features", server.Url(), "parcels", extra},
                           server.Folder(), 60000);
     EXPECT_TRUE(r.Succeeded()) << r.Describe();
     std::vector<std::string> names;
@@ -156,7 +163,8 @@ TEST_F(WfsTables, AColumnFilterAndABoxFilterGiveTheRowsOwsLibGets) {
          "<ogc:Literal>1</ogc:Literal></ogc:PropertyIsGreaterThan></ogc:Filter>",
          "<Filter><PropertyIsGreaterThan><PropertyName>AREA</PropertyName><Literal>1</Literal>"
          "</PropertyIsGreaterThan></Filter>"},
-        {"<ogc:Filter><ogc:BBOX><ogc:PropertyName>msGeometry</ogc:PropertyName><gml:Box srsName=\"EPSG:4326\">"
+        {"<ogc:Filter><ogc:BBOX><ogc:PropertyName>msGeometry</ogc:PropertyName><gml:Box "
+         "srsName=\"EPSG:4326\">"
          "<gml:coordinates>-10,40 0,45</gml:coordinates></gml:Box></ogc:BBOX></ogc:Filter>",
          "bbox:-10,40,0,45"},
     };
@@ -164,7 +172,8 @@ TEST_F(WfsTables, AColumnFilterAndABoxFilterGiveTheRowsOwsLibGets) {
         for (const Case& c : cases) {
             RunOptions o;
             PrepareRunFolders(&o);
-            ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_, "wms", c.filter, method)));
+            ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml",
+                                      ParcelsDescription(*server_, "wms", c.filter, method)));
             const std::vector<std::string> theirs = OwsNames(*server_, c.owslib);
             ASSERT_FALSE(theirs.empty());
             RunResult r = RunStatements(ParcelsStatements(static_cast<int>(theirs.size())), o);
@@ -203,7 +212,8 @@ TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
         {"srsName",
          "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
          "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">"
-         "<gml:featureMember><ms:parcels><ms:msGeometry><gml:Polygon srsName=\"EPSG:27700\"><gml:outerBoundaryIs>"
+         "<gml:featureMember><ms:parcels><ms:msGeometry><gml:Polygon "
+         "srsName=\"EPSG:27700\"><gml:outerBoundaryIs>"
          "<gml:LinearRing><gml:coordinates>0,0 0,10 10,10 0,0</gml:coordinates></gml:LinearRing>"
          "</gml:outerBoundaryIs></gml:Polygon></ms:msGeometry><ms:NAME>far</ms:NAME></ms:parcels>"
          "</gml:featureMember></wfs:FeatureCollection>",
@@ -214,8 +224,9 @@ TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
          "you.</ServiceException></ServiceExceptionReport>",
          "No features for you."},
     };
-    std::string deep = "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
-                       "xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\"><ms:parcels>";
+    std::string deep =
+        "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
+        "xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\"><ms:parcels>";
     for (int i = 0; i < 100000; ++i) deep += "<ms:NAME>";
     cases[3].answer = deep;
     for (const Case& c : cases) {
