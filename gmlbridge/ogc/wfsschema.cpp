@@ -551,9 +551,13 @@ bool CWFSSchemaReader::buildOVTableColInfos() {
 
 bool CWFSSchemaReader::AddMemberColumns(UtilVector<GMLColumnInfoEx*>& columns, SchemaComplexType* type,
                                         const char* prefix) {
-    // A type met again inside its own members would be walked without end.
+    // A type met again inside its own members would be walked without end:
+    // such a schema is refused.
     for (const SchemaComplexType* w : walking_)
-        if (w == type) return false;
+        if (w == type) {
+            tooDeep_ = true;
+            return false;
+        }
     if (walking_.size() >= static_cast<std::size_t>(kSchemaMaxDepth)) {
         tooDeep_ = true;
         return false;

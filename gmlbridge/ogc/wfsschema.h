@@ -131,8 +131,8 @@ class CWFSSchemaReader : public UtilHeapObject {
     UtilVector<GMLColumnInfoEx*> columns_;
     CGmlObjectsMap* gmlNames_ = nullptr;
     // The nesting of declarations being read and the complex types whose
-    // members are being walked: a schema that nests without end or whose
-    // types contain themselves stops instead of exhausting the stack.
+    // members are being walked: a schema that nests beyond reason or whose
+    // types contain themselves is refused instead of exhausting the stack.
     int depth_ = 0;
     bool tooDeep_ = false;
     UtilVector<const SchemaComplexType*> walking_;

@@ -499,6 +499,51 @@ TEST_F(WfsFeaturesLive, AColumnFilterAndABoxFilterGiveWhatOwsLibsGetFeatureGives
     }
 }
 
+TEST_F(WfsClientLive, HostileSchemasEndInAClearErrorAndNoColumns) {
+    const std::string head =
+        "<?xml version='1.0'?><schema targetNamespace=\"urn:t\" xmlns:t=\"urn:t\" "
+        "xmlns=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:gml=\"http://www.opengis.net/gml\">";
+    std::string deep = head + "<element name=\"parcels\" substitutionGroup=\"gml:_Feature\">";
+    // Nested within what the parser takes, beyond what a feature type needs.
+    for (int i = 0; i < 40; ++i) deep += "<complexType><sequence><element name=\"e\">";
+    for (int i = 0; i < 40; ++i) deep += "</element></sequence></complexType>";
+    deep += "</element></schema>";
+    struct Case {
+        const char* name;
+        std::string schema;
+        int code;
+    } cases[] = {
+        // A type that holds itself, directly and through another.
+        {"loop",
+         head + "<element name=\"parcels\" type=\"t:AType\" substitutionGroup=\"gml:_Feature\"/>"
+                "<complexType name=\"AType\"><sequence><element name=\"b\" "
+                "type=\"t:BType\"/></sequence></complexType>"
+                "<complexType name=\"BType\"><sequence><element name=\"a\" "
+                "type=\"t:AType\"/></sequence></complexType>"
+                "</schema>",
+         716},
+        {"two features",
+         head + "<element name=\"parcels\" type=\"t:AType\" substitutionGroup=\"gml:_Feature\"/>"
+                "<element name=\"roads\" type=\"t:AType\" substitutionGroup=\"gml:_Feature\"/>"
+                "<complexType name=\"AType\"><sequence><element name=\"n\" type=\"xsd:string\"/></sequence>"
+                "</complexType></schema>",
+         806},
+        {"deep", deep, 716},
+        {"not XML", "<schema", 709},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteTextFile(server_->Folder() + "/canned.xml", c.schema));
+        // Each case its own address, so that nothing cached answers it.
+        const std::string url = server_->Url("canned") + "case=" + std::to_string(++n) + "&";
+        WFSColumnInfo* info = nullptr;
+        EXPECT_FALSE(client_->GetFeatureTypeDescription(&info, url.c_str(), "parcels", nullptr)) << c.name;
+        const std::vector<DrainedError> errors = Errors();
+        EXPECT_TRUE(OgcHasCode(errors, c.code)) << c.name << " " << (errors.empty() ? 0 : errors[0].code);
+    }
+}
+
 TEST_F(WfsClientLive, CapabilitiesOfWhatIsNoServerFailWithTheirMessages) {
     struct Case {
         const char* route;
