@@ -27,6 +27,9 @@ UtilString GmlPointsText(const CoordSys* system, const IntPoint* points, std::in
     for (std::int32_t i = 0; i < count; ++i) {
         DPoint d{};
         system->IntToCoords(&points[i], &d, 1);
+        // No negative zero in the text.
+        if (d.x == 0) d.x = 0;
+        if (d.y == 0) d.y = 0;
         char x[64], y[64];
         UtilFormatDoubleTrim(d.x, x, sizeof x);
         UtilFormatDoubleTrim(d.y, y, sizeof y);
@@ -144,8 +147,8 @@ class WFSGmlWriterImpl final : public WFSGmlWriter, public UtilHeapObject {
               std::int16_t s) {
         XmlNodeWrapper* b = Element(document, polygon, boundary, false);
         XmlNodeWrapper* ring = b ? Element(document, b, "gml:LinearRing", false) : nullptr;
-        // Rings are stored closed: the node count holds the closing point.
-        const bool ok = ring && Coordinates(document, ring, g->GetSectionNodes(s), g->GetNodeCount(s));
+        // Rings are stored closed: the node after the counted ones closes the ring.
+        const bool ok = ring && Coordinates(document, ring, g->GetSectionNodes(s), g->GetNodeCount(s) + 1);
         delete ring;
         delete b;
         return ok;
