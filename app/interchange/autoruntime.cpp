@@ -125,5 +125,6 @@ void InterchangeProgramHooks(int on) {
     k.automationCallText = on ? AutomationCallText : nullptr;
     k.automationNotifyWindow = on ? NotifyWindow : nullptr;
     k.wfsRegister = on ? WfsRegisterTable : nullptr;
+    k.wfsRefresh = on ? WfsRefreshTable : nullptr;
     KestrelSetHooks(&k);
 }

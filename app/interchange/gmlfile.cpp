@@ -19,6 +19,7 @@
 #include "coordsys/sessioncs.h"
 #include "core/basics.h"
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/identifier.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -34,6 +35,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/objbody.h"
+#include "kestrel/runtext.h"
 #include "kestrel/textobj.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
@@ -576,6 +578,16 @@ bool WfsCoordSys(WFSGetFeatureXml* document, CoordSysRec* cs) {
 
 }  // namespace
 
+// Whether a file is a WFS table description (its root element).
+bool WfsDescriptionFile(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char head[512] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head - 1, f);
+    std::fclose(f);
+    return std::strstr(std::string(head, n).c_str(), "<OV_WFS_TableDefinition") != nullptr;
+}
+
 Flag16 WfsRegisterTable(const char* description, const char* definition) {
     if (!Exists(description)) {
         ReportError(kSevError, kMsgWfsDescriptionMissing, description);
@@ -713,4 +725,30 @@ Flag16 WfsRegisterTable(const char* description, const char* definition) {
     }
     if (!TableCommit(table->bases[0], 0)) return 0;
     return SpareTablePlace(&work, 0, target);
+}
+
+Flag16 WfsRefreshTable(const char* name) {
+    TableRec* cursor = nullptr;
+    TableRec* t = nullptr;
+    if (!FindTableByName(name, &cursor, &t) || !t) {
+        ReportError(kSevError, kMsgTableNotOpen, name);
+        return 0;
+    }
+    char path[kPathSize] = {};
+    if (FileHandle file = TableDefinitionFile(t)) FileGetPath(file, path);
+    char description[kPathSize];
+    StrCopyBounded(description, path, sizeof description);
+    PathSetExtension(description, ".xml");
+    char alias[64];
+    StrCopyBounded(alias, name, sizeof alias);
+    if (!path[0] || !Exists(description) || !WfsDescriptionFile(description)) {
+        ReportError(kSevError, kMsgNotWfsTable, name);
+        return 0;
+    }
+    if (!CloseTableByName(alias, 0)) return 0;
+    const Flag16 made = WfsRegisterTable(description, path);
+    // Made again or not, the table is open again under its name.
+    const std::string open = std::string("Open Table \"") + path + "\" As " + alias;
+    const Flag16 opened = ExecStatementText(open.c_str(), 1);
+    return made && opened;
 }

@@ -25,3 +25,8 @@ std::string GmlLayerTablePath(const char* source, const char* layer);
 // server gives for the description's query, their geometry as the objects;
 // nothing is left when the server or its answer fails.
 Flag16 WfsRegisterTable(const char* description, const char* definition);
+// WFS Refresh Table: an open table whose definition has a WFS table
+// description beside it (the same name, ".xml") is made again from the
+// server's features and opened again under its name; a failed fetch leaves
+// the table as it was.
+Flag16 WfsRefreshTable(const char* table);

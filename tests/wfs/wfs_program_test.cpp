@@ -192,6 +192,33 @@ TEST_F(WfsTables, AColumnFilterAndABoxFilterGiveTheRowsOwsLibGets) {
     }
 }
 
+TEST_F(WfsTables, ARefreshFetchesTheFeaturesAgainAndOnlyAWfsTableRefreshes) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
+    // The description is changed while the table is open: the refresh reads it anew.
+    const std::string filtered =
+        ParcelsDescription(*server_, "wms",
+                           "<ogc:Filter><ogc:PropertyIsLessThan><ogc:PropertyName>CODE</ogc:PropertyName>"
+                           "<ogc:Literal>13</ogc:Literal></ogc:PropertyIsLessThan></ogc:Filter>");
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/filtered.xml", filtered));
+    const std::string statements = std::string(kWorkspaceHeader) +
+                                   "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"
+                                   "Open Table \"parcels.TAB\" As P\n"
+                                   "Print \"before \" + TableInfo(P, 8)\n"
+                                   "Save File \"filtered.xml\" As \"parcels.xml\"\n"
+                                   "WFS Refresh Table P\n"
+                                   "Print \"after \" + TableInfo(P, 8)\n"
+                                   "Create Table Plain (Name Char(10)) File \"plain.tab\"\n"
+                                   "WFS Refresh Table Plain\n";
+    RunResult r = RunStatements(statements, o);
+    EXPECT_TRUE(TextHas(r.out, "before 4")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "after 2")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.err, "Table Plain is not linked to a WFS server.")) << r.Describe();
+    RunResult missing = RunStatements(std::string(kWorkspaceHeader) + "WFS Refresh Table Nowhere\n", o);
+    EXPECT_TRUE(TextHas(missing.err, "Table Nowhere is not open.")) << missing.Describe();
+}
+
 TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
     struct Case {
         const char* name;
