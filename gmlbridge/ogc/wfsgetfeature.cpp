@@ -137,6 +137,8 @@ bool CWFSGetFeatureSaxHandler::CheckSrsName(const XmlSaxAttribute* attributes, i
     for (int i = 0; i < count; ++i) {
         if (std::strcmp(attributes[i].localName, "srsName") != 0) continue;
         const UtilString srs = GmlFromUtf8(attributes[i].value, attributes[i].valueLength);
+        // Every geometry names its system: each text is looked up once.
+        if (srs == checkedSrs_) continue;
         CoordSys* given = WfsParseSrsName(srs.c_str());
         const bool same = given && system_ && given->SameParams(system_, false);
         delete given;
@@ -146,6 +148,7 @@ bool CWFSGetFeatureSaxHandler::CheckSrsName(const XmlSaxAttribute* attributes, i
                        ", not in the one asked for.";
             return false;
         }
+        checkedSrs_ = srs;
     }
     return true;
 }

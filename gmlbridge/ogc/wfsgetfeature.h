@@ -59,6 +59,7 @@ class CWFSGetFeatureSaxHandler final : public XmlSaxContentHandler, public UtilH
     UtilString text_;
     CGmlObjectsMap* names_ = nullptr;
     UtilString failure_;
+    UtilString checkedSrs_;
     unsigned rows_ = 0;
 };
 
