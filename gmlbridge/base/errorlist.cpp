@@ -290,16 +290,18 @@ void UtilErrorListEntryArgs(int entry, int& code, const char*& insert0, unsigned
     length1 = e.length1;
 }
 
-void UtilErrorListReport(UtilErrorReportCallback callback) {
+bool UtilErrorListReport(UtilErrorReportCallback callback) {
+    if (!UtilErrorsPending()) return false;
     UtilString text;
     bool collected = UtilErrorListCollect(true, &text);
     UtilErrorListReset();
     if (callback && collected) callback(text.c_str());
+    return true;
 }
 
-void UtilErrorListRetrieve(UtilErrorRetrieveCallback callback) {
+bool UtilErrorListRetrieve(UtilErrorRetrieveCallback callback) {
+    if (!UtilErrorsPending()) return false;
     UtilErrorList* list = gErrorList;
-    if (!list) return;
     if (!list->overflow) {
         for (int i = 0; i < kErrorEntries && HoldsError(list->entries[i]); ++i) {
             int code;
@@ -310,4 +312,5 @@ void UtilErrorListRetrieve(UtilErrorRetrieveCallback callback) {
         }
     }
     UtilErrorListReset();
+    return true;
 }

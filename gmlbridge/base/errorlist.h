@@ -64,9 +64,11 @@ const char* UtilErrorListFormatEntry(int entry);
 bool UtilErrorListCollect(bool fromStart, UtilString* out);
 void UtilErrorListEntryArgs(int entry, int& code, const char*& insert0, unsigned& length0,
                             const char*& insert1, unsigned& length1);
-// The bodies of the exported ReportErrors and RetrieveErrors.
-void UtilErrorListReport(UtilErrorReportCallback callback);
-void UtilErrorListRetrieve(UtilErrorRetrieveCallback callback);
+// The bodies of every exported ReportErrors and RetrieveErrors: false, and
+// the list left as it is, when no error is pending; otherwise the entries go
+// to the callback and the list is emptied.
+bool UtilErrorListReport(UtilErrorReportCallback callback);
+bool UtilErrorListRetrieve(UtilErrorRetrieveCallback callback);
 
 // The state of the list, for the library's own checks.
 int UtilErrorListCount();

@@ -76,18 +76,6 @@ void OgcDestroy(T*& object) {
     object = nullptr;
 }
 
-bool OgcReportErrors(UtilErrorReportCallback callback) {
-    if (!UtilErrorsPending()) return false;
-    UtilErrorListReport(callback);
-    return true;
-}
-
-bool OgcRetrieveErrors(UtilErrorRetrieveCallback callback) {
-    if (!UtilErrorsPending()) return false;
-    UtilErrorListRetrieve(callback);
-    return true;
-}
-
 void OgcSetSessionTimeouts(HttpSession* session, int connect, int send, int receive) {
     if (connect > 0) HttpSessionSetOption(session, kHttpConnectTimeout, connect * 1000);
     if (send > 0) HttpSessionSetOption(session, kHttpSendTimeout, send * 1000);
@@ -483,19 +471,19 @@ void WFSFilter::Destroy(WFSFilter*& filter) {
 }
 
 bool WMSClient::ReportErrors(UtilErrorReportCallback callback) {
-    return OgcReportErrors(callback);
+    return UtilErrorListReport(callback);
 }
 
 bool WFSClient::ReportErrors(UtilErrorReportCallback callback) {
-    return OgcReportErrors(callback);
+    return UtilErrorListReport(callback);
 }
 
 bool WMSClient::RetrieveErrors(UtilErrorRetrieveCallback callback) {
-    return OgcRetrieveErrors(callback);
+    return UtilErrorListRetrieve(callback);
 }
 
 bool WFSClient::RetrieveErrors(UtilErrorRetrieveCallback callback) {
-    return OgcRetrieveErrors(callback);
+    return UtilErrorListRetrieve(callback);
 }
 
 // The host's wait call-back for the requests of both clients.

@@ -98,8 +98,11 @@ TEST_F(ErrorListTest, ReportGivesAllMessagesInOneTextAndEmptiesTheList) {
     ASSERT_EQ(gReported.size(), 1u);
     EXPECT_EQ(gReported[0], "First. Second x ");
     EXPECT_FALSE(UtilErrorsPending());
-    UtilErrorListReport(KeepReported);
+    // Nothing pending: false, and the callback is not called.
+    EXPECT_FALSE(UtilErrorListReport(KeepReported));
+    EXPECT_FALSE(UtilErrorListRetrieve(KeepRetrieved));
     EXPECT_EQ(gReported.size(), 1u);
+    EXPECT_TRUE(gRetrieved.empty());
 }
 
 TEST_F(ErrorListTest, ThirtyOneErrorsOverflowTheList) {

@@ -54,8 +54,9 @@ TEST_F(OgcParts, FormatsMapToFileKindsByVersion) {
     EXPECT_EQ(InfoFormatKind(v100, "GML.2"), 69);
     const char* names[] = {"image/jpeg", "image/png"};
     const char* gifTiff[] = {"image/gif", "image/tiff"};
-    // The raster engine the program has loaded: the client's is found beside it.
-    void* raster = dlopen(GmlLibraryPath("libOVRASTER.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    // The raster engine the program has loaded: the client's is found beside it. The
+    // program keeps it loaded to its end (its one engine lives as long), and so does this.
+    void* raster = dlopen(GmlLibraryPath("libOVRASTER.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(raster, nullptr) << dlerror();
     try {
         WMSClientImpl client(".PNG;.JPG;.TIF;.GIF");

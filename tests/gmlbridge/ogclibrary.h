@@ -25,8 +25,9 @@ struct OgcLibrary {
     GmlFilterDestroyFn filterDestroy = nullptr;
     GmlGetFeatureXmlDestroyFn wfsDestroyDocument = nullptr;
     bool Load() {
-        // The raster engine the program has loaded: the client's is found beside it.
-        raster = dlopen(GmlLibraryPath("libOVRASTER.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        // The raster engine the program has loaded: the client's is found beside it. The
+        // program keeps it loaded to its end (its one engine lives as long), and so does this.
+        raster = dlopen(GmlLibraryPath("libOVRASTER.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         module = dlopen(GmlLibraryPath(kGmlBridgeLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module) return false;
         auto init = reinterpret_cast<GmlInitUtilitiesFn>(dlsym(module, kGmlInitUtilitiesName));
