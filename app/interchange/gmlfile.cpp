@@ -327,6 +327,77 @@ std::string LibraryErrors() {
     return WfsErrorText();
 }
 
+// A spare native table with a column for each that has a place (names made
+// identifiers, a text without width the widest, a decimal without width a
+// float) and a map in the system; null after its message.
+TableRec* MakeSpareTable(SpareTable* work, const char* target, const std::vector<GmlColumn>& columns, int count,
+                         const CoordSysRec* cs, std::uint8_t* csIndex) {
+    if (!SpareTableBegin(work, target, kDriverNative, 0, target)) return nullptr;
+    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!b) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    b->file.driverType = kDriverNative;
+    DriverBlockInit(kDriverNative, &b->file.block);
+    TableSetVersions(b, 300);
+    b->columns = ColumnDescsAlloc(count > 0 ? count : 1);
+    if (!b->columns) {
+        std::free(b);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    b->columnCount = count;
+    for (const GmlColumn& g : columns) {
+        if (g.column < 0) continue;
+        ColumnDesc& c = b->columns[g.column];
+        char name[32];
+        StrCopyBounded(name, g.name.c_str(), sizeof name);
+        MakeValidIdentifier(name);
+        StrCopyBounded(c.name, name, sizeof c.name);
+        switch (g.type) {
+            case 1:
+                c.cell.type = kColChar;
+                c.width = static_cast<std::uint8_t>(g.width > 0 ? std::min(254, g.width) : 254);
+                break;
+            case 2:
+                if (g.width > 0) {
+                    c.cell.type = kColDecimal;
+                    c.width = static_cast<std::uint8_t>(g.width);
+                    c.decimals = static_cast<std::uint8_t>(g.decimals);
+                } else {
+                    c.cell.type = kColFloat;
+                }
+                break;
+            case 3:
+                c.cell.type = kColInteger;
+                break;
+            case 4:
+                c.cell.type = kColSmallInt;
+                break;
+            case 5:
+                c.cell.type = kColDate;
+                break;
+            case 6:
+                c.cell.type = kColLogical;
+                break;
+            default:
+                c.cell.type = kColFloat;
+                break;
+        }
+    }
+    TableRec* table = SpareTableCreate(work, b);
+    ColumnDescsFree(b->columns, b->columnCount);
+    std::free(b);
+    if (!table) return nullptr;
+    if (!CreateMapForTable(table, cs)) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
+        return nullptr;
+    }
+    if (!CoordSysTableIntern(cs, csIndex)) return nullptr;
+    return table;
+}
+
 }  // namespace
 
 std::string GmlLayerTablePath(const char* source, const char* layer) {
@@ -465,57 +536,9 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
         columns.push_back(g);
     }
     SpareTable work;
-    if (!SpareTableBegin(&work, target.c_str(), kDriverNative, 0, target.c_str())) return 0;
-    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
-    if (!b) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    b->file.driverType = kDriverNative;
-    DriverBlockInit(kDriverNative, &b->file.block);
-    TableSetVersions(b, 300);
-    b->columns = ColumnDescsAlloc(next);
-    if (!b->columns) {
-        std::free(b);
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    b->columnCount = next;
-    for (const GmlColumn& g : columns) {
-        if (g.column < 0) continue;
-        ColumnDesc& c = b->columns[g.column];
-        StrCopyBounded(c.name, g.name.c_str(), sizeof c.name);
-        switch (g.type) {
-            case 1:
-                c.cell.type = kColChar;
-                c.width = static_cast<std::uint8_t>(std::min(254, std::max(1, g.width)));
-                break;
-            case 2:
-                c.cell.type = kColDecimal;
-                c.width = static_cast<std::uint8_t>(g.width);
-                c.decimals = static_cast<std::uint8_t>(g.decimals);
-                break;
-            case 3:
-                c.cell.type = kColInteger;
-                break;
-            case 4:
-                c.cell.type = kColSmallInt;
-                break;
-            default:
-                c.cell.type = kColFloat;
-                break;
-        }
-    }
-    TableRec* table = SpareTableCreate(&work, b);
-    ColumnDescsFree(b->columns, b->columnCount);
-    std::free(b);
-    if (!table) return 0;
-    if (!CreateMapForTable(table, &cs)) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
-        return 0;
-    }
     std::uint8_t csIndex = 0;
-    if (!CoordSysTableIntern(&cs, &csIndex)) return 0;
+    TableRec* table = MakeSpareTable(&work, target.c_str(), columns, next, &cs, &csIndex);
+    if (!table) return 0;
 
     struct stat st {};
     const double size = ::stat(src, &st) == 0 ? static_cast<double>(st.st_size) : 1.0;
@@ -635,71 +658,9 @@ Flag16 WfsRegisterTable(const char* description, const char* definition) {
         columns.push_back(g);
     }
     SpareTable work;
-    if (!SpareTableBegin(&work, target, kDriverNative, 0, target)) return 0;
-    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
-    if (!b) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    b->file.driverType = kDriverNative;
-    DriverBlockInit(kDriverNative, &b->file.block);
-    TableSetVersions(b, 300);
-    b->columns = ColumnDescsAlloc(next > 0 ? next : 1);
-    if (!b->columns) {
-        std::free(b);
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    b->columnCount = next;
-    for (const GmlColumn& g : columns) {
-        if (g.column < 0) continue;
-        ColumnDesc& c = b->columns[g.column];
-        char name[32];
-        StrCopyBounded(name, g.name.c_str(), sizeof name);
-        MakeValidIdentifier(name);
-        StrCopyBounded(c.name, name, sizeof c.name);
-        switch (g.type) {
-            case 1:
-                // A text the schema gives no width gets the widest column.
-                c.cell.type = kColChar;
-                c.width = static_cast<std::uint8_t>(g.width > 0 ? std::min(254, g.width) : 254);
-                break;
-            case 2:
-                if (g.width > 0) {
-                    c.cell.type = kColDecimal;
-                    c.width = static_cast<std::uint8_t>(g.width);
-                    c.decimals = static_cast<std::uint8_t>(g.decimals);
-                } else {
-                    c.cell.type = kColFloat;
-                }
-                break;
-            case 3:
-                c.cell.type = kColInteger;
-                break;
-            case 4:
-                c.cell.type = kColSmallInt;
-                break;
-            case 5:
-                c.cell.type = kColDate;
-                break;
-            case 6:
-                c.cell.type = kColLogical;
-                break;
-            default:
-                c.cell.type = kColFloat;
-                break;
-        }
-    }
-    TableRec* table = SpareTableCreate(&work, b);
-    ColumnDescsFree(b->columns, b->columnCount);
-    std::free(b);
-    if (!table) return 0;
-    if (!CreateMapForTable(table, &cs)) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
-        return 0;
-    }
     std::uint8_t csIndex = 0;
-    if (!CoordSysTableIntern(&cs, &csIndex)) return 0;
+    TableRec* table = MakeSpareTable(&work, target, columns, next, &cs, &csIndex);
+    if (!table) return 0;
 
     ProgressTask task;
     const std::string title = MessageFill(LoadResString(kMsgWfsReading), {document->GetTypeName()});
