@@ -21,22 +21,11 @@
 
 namespace {
 
-class WfsClientLive : public ::testing::Test {
+class WfsClientLive : public MapServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        if (!MapServerToolsPresent(nullptr)) return;
-        server_ = new TestMapServer;
-        std::string why;
-        started_ = server_->Start(&why);
-        startError_ = why;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        ORV_REQUIRE_MAP_SERVER();
-        ASSERT_TRUE(started_) << startError_;
+        MapServerSuite::SetUp();
+        if (!Ready()) return;
         ASSERT_TRUE(library_.Load()) << dlerror();
         client_ = library_.wfsCreate();
         ASSERT_NE(client_, nullptr);
@@ -67,15 +56,9 @@ class WfsClientLive : public ::testing::Test {
         return RunTool({"/usr/bin/python3", "-c", "import owslib"}, "/", 20000).Succeeded();
     }
 
-    static TestMapServer* server_;
-    static bool started_;
-    static std::string startError_;
     OgcLibrary library_;
     WFSClient* client_ = nullptr;
 };
-TestMapServer* WfsClientLive::server_ = nullptr;
-bool WfsClientLive::started_ = false;
-std::string WfsClientLive::startError_;
 
 #define ORV_REQUIRE_OWSLIB()                                                                     \
     do {                                                                                         \

@@ -23,22 +23,11 @@
 
 namespace {
 
-class WmsClientLive : public ::testing::Test {
+class WmsClientLive : public MapServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        if (!MapServerToolsPresent(nullptr)) return;
-        server_ = new TestMapServer;
-        std::string why;
-        started_ = server_->Start(&why);
-        startError_ = why;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        ORV_REQUIRE_MAP_SERVER();
-        ASSERT_TRUE(started_) << startError_;
+        MapServerSuite::SetUp();
+        if (!Ready()) return;
         ASSERT_TRUE(library_.Load()) << dlerror();
         client_ = library_.create(".PNG;.JPG;.TIF;.GIF");
         ASSERT_NE(client_, nullptr);
@@ -63,15 +52,9 @@ class WmsClientLive : public ::testing::Test {
         return caps;
     }
 
-    static TestMapServer* server_;
-    static bool started_;
-    static std::string startError_;
     OgcLibrary library_;
     WMSClient* client_ = nullptr;
 };
-TestMapServer* WmsClientLive::server_ = nullptr;
-bool WmsClientLive::started_ = false;
-std::string WmsClientLive::startError_;
 
 // The layer tree as one text: each layer's name, title, styles and own
 // reference systems, indented by its depth.

@@ -15,26 +15,7 @@
 
 namespace {
 
-class WfsTables : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!MapServerToolsPresent(nullptr)) return;
-        server_ = new TestMapServer;
-        started_ = server_->Start(&startError_);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        started_ = false;
-    }
-    void SetUp() override {
-        ORV_REQUIRE_MAP_SERVER();
-        ASSERT_TRUE(started_) << startError_;
-    }
-    static inline TestMapServer* server_ = nullptr;
-    static inline bool started_ = false;
-    static inline std::string startError_;
-};
+using WfsTables = MapServerSuite;
 
 // A table description of the parcels, as the WFS table dialog writes it,
 // asking its features of the route given, with the filter element given.
