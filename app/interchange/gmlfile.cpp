@@ -330,8 +330,8 @@ std::string LibraryErrors() {
 // A spare native table with a column for each that has a place (names made
 // identifiers, a text without width the widest, a decimal without width a
 // float) and a map in the system; null after its message.
-TableRec* MakeSpareTable(SpareTable* work, const char* target, const std::vector<GmlColumn>& columns, int count,
-                         const CoordSysRec* cs, std::uint8_t* csIndex) {
+TableRec* MakeSpareTable(SpareTable* work, const char* target, const std::vector<GmlColumn>& columns,
+                         int count, const CoordSysRec* cs, std::uint8_t* csIndex) {
     if (!SpareTableBegin(work, target, kDriverNative, 0, target)) return nullptr;
     auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
     if (!b) {
