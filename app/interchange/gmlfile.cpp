@@ -139,19 +139,8 @@ class GmlTableHost final : public OVKSGMLImportCB {
         const unsigned ref = OvksGetU32(cell, pos);
         return ref ? static_cast<const char*>(data_(ref)) : nullptr;
     }
-    bool Add(ColumnAssignment** list, std::int32_t column, ValueCell* v) {
-        auto* n = static_cast<ColumnAssignment*>(std::calloc(1, sizeof(ColumnAssignment)));
-        if (!n) {
-            FreeValue(v);
-            ReportError(kSevError, kMsgOutOfMemory);
-            return false;
-        }
-        n->column = column;
-        n->valueKind = kAssignLiteral;
-        n->value = *v;
-        n->next = *list;
-        *list = n;
-        return true;
+    static bool Add(ColumnAssignment** list, std::int32_t column, ValueCell* v) {
+        return AssignmentListAppendValue(list, column, v) != 0;
     }
     bool Cell(const GmlColumn& c, const OVKSAllType* cell, ColumnAssignment** list) {
         const unsigned char* b = cell->bytes;
@@ -316,11 +305,6 @@ Flag16 ImportStep(ProgressTask* task) {
     return 0;
 }
 
-bool Exists(const std::string& path) {
-    char found[kPathSize];
-    return PathFindCase(path.c_str(), found, sizeof found) != 0;
-}
-
 // The library's error texts of the run, as one text.
 std::string LibraryErrors() {
     WfsCollectErrors(0);
@@ -400,6 +384,25 @@ TableRec* MakeSpareTable(SpareTable* work, const char* target, const std::vector
 
 }  // namespace
 
+std::string GmlNotImportedText(const char* source) {
+    const std::string errors = LibraryErrors();
+    if (errors.empty()) return MessageFill(LoadResString(kMsgGmlNotProduct), {source});
+    return MessageFill(LoadResString(kMsgGmlImportFailed), {source, errors.c_str()});
+}
+
+void GmlReportNotImported(const char* source) {
+    const std::string errors = LibraryErrors();
+    if (errors.empty())
+        ReportError(kSevError, kMsgGmlNotProduct, source);
+    else
+        ReportError(kSevError, kMsgGmlImportFailed, source, errors.c_str());
+}
+
+bool GmlPathExists(const std::string& path) {
+    char found[kPathSize];
+    return PathFindCase(path.c_str(), found, sizeof found) != 0;
+}
+
 std::string GmlLayerTablePath(const char* source, const char* layer) {
     std::string s = source ? source : "";
     std::size_t slash = s.find_last_of("/\\");
@@ -460,7 +463,7 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
     WfsCollectErrors(0);  // nothing of an earlier use stays with this one
     OVKSGMLImport** holder = GmlImportCreate(src);
     if (!holder) {
-        ReportError(kSevError, kMsgGmlNotProduct, src);
+        GmlReportNotImported(src);
         return 0;
     }
     OVKSGMLImport* import = *holder;
@@ -517,7 +520,7 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
         PathMakeAbsoluteChecked(path);
         target = path;
     }
-    if (Exists(target) && !rq.overwrite) {
+    if (GmlPathExists(target) && !rq.overwrite) {
         ReportError(kSevError, kMsgImportTableExists, target.c_str());
         return 0;
     }

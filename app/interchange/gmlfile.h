@@ -17,6 +17,12 @@ struct GmlFileImportRequest {
 // The Import statement's clauses after Type "GML"; the import run.
 Flag16 GmlImportClauses(const std::string& source);
 Flag16 GmlFileImport(const GmlFileImportRequest& rq);
+// Why the library made no import of the file (its errors, or that the file is
+// not the product): as a text, or reported.
+std::string GmlNotImportedText(const char* source);
+void GmlReportNotImported(const char* source);
+// Whether a file of that path exists (names compared as the file system does).
+bool GmlPathExists(const std::string& path);
 // The table the import of a layer of the file proposes (its definition's path).
 std::string GmlLayerTablePath(const char* source, const char* layer);
 

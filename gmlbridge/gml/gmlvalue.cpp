@@ -291,40 +291,29 @@ bool GmlValue::SetStruct(void* data, std::uint32_t value) {
 }
 
 bool GmlValue::SetSubSelect(void* data) {
-    Clear();
-    type_ = kGmlSubSelect;
-    payload_.pointer = data;
-    owns_ = 1;
+    AdoptPointer(kGmlSubSelect, data);
     return true;
 }
 
-bool GmlValue::SetFont(cFont* font) {
+bool GmlValue::AdoptPointer(std::int32_t type, void* pointer) {
     Clear();
-    type_ = kGmlFont;
-    payload_.pointer = font;
+    type_ = type;
+    payload_.pointer = pointer;
     owns_ = 1;
-    return font != nullptr;
+    return pointer != nullptr;
+}
+
+bool GmlValue::SetFont(cFont* font) {
+    return AdoptPointer(kGmlFont, font);
 }
 bool GmlValue::SetSymbol(cSymbol* symbol) {
-    Clear();
-    type_ = kGmlSymbol;
-    payload_.pointer = symbol;
-    owns_ = 1;
-    return symbol != nullptr;
+    return AdoptPointer(kGmlSymbol, symbol);
 }
 bool GmlValue::SetBrush(cBrush* brush) {
-    Clear();
-    type_ = kGmlBrush;
-    payload_.pointer = brush;
-    owns_ = 1;
-    return brush != nullptr;
+    return AdoptPointer(kGmlBrush, brush);
 }
 bool GmlValue::SetPen(cLineStyle* pen) {
-    Clear();
-    type_ = kGmlPen;
-    payload_.pointer = pen;
-    owns_ = 1;
-    return pen != nullptr;
+    return AdoptPointer(kGmlPen, pen);
 }
 
 bool GmlValue::SetDate(UtilDate* date, int mode) {

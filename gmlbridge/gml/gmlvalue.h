@@ -143,6 +143,7 @@ class GmlValue : public UtilHeapObject {
     void Clear();
     bool StoreText(const char* text, std::int32_t length, int mode, std::int32_t type);
     bool StoreStyle(void* object, std::int32_t type, int mode);
+    bool AdoptPointer(std::int32_t type, void* pointer);
     static bool TextKind(std::int32_t t) { return t == 1 || t == 10 || t == 16 || t == 21 || t == 24; }
     static bool NumericKind(std::int32_t t) { return t == 2 || t == 3 || t == 4 || t == 8; }
     static bool RealKind(std::int32_t t) { return t == 2 || t == 8; }

@@ -62,7 +62,7 @@ class OSGBHandler final : public SaxHandlerBase {
         state_ = kRecognise;
     }
     ~OSGBHandler() override {
-        delete geometry_;
+        DropUnfinished();
         delete codec_;
         delete coordSys_;
     }
@@ -98,6 +98,13 @@ class OSGBHandler final : public SaxHandlerBase {
     int Characters(const char* text, std::size_t length) override;
 
   private:
+    // The codec's geometry of a parse that stopped inside it: never handed out, so ours to delete.
+    void DropUnfinished() {
+        if (!codec_) return;
+        GeoObject* stale = nullptr;
+        codec_->GetGeometry(&stale, false);
+        delete stale;
+    }
     int StartTables(const char* uri, const char* local, const XmlSaxAttribute* attributes, int count);
     int StartImport(const char* uri, const char* local, const XmlSaxAttribute* attributes, int count);
     int EndImport(const char* uri, const char* local);
@@ -124,7 +131,6 @@ class OSGBHandler final : public SaxHandlerBase {
     UtilString coordinates_;
     UtilString column_;  // the column element's text, all its chunks
     std::int32_t kind_ = 0;
-    GeoObject* geometry_ = nullptr;
     GmlCoordinatesText* codec_ = nullptr;
     CoordSys* coordSys_ = nullptr;
     bool inner_ = false;
@@ -314,6 +320,7 @@ int OSGBHandler::StartImport(const char* uri, const char* local, const XmlSaxAtt
             state_ = kInGeometry;
             inner_ = false;
             if (!EnsureCodec()) return Fail(kLexGmlCoordinatesInvalid, "");
+            DropUnfinished();
             codec_->CreateGeometry(kind_);
             ApplyAttributes(attributes, count);
             current_ = ColumnNamed("object", false);
@@ -530,8 +537,13 @@ OSGBReader* OSGBReader::Open(const char* file) {
     r->sax_->PutContentHandler(r->handler_);
     const int result = r->sax_->ParseURL(CsTextToUtf8(file, -1, UtilGetCodePage()).c_str());
     r->sax_->PutContentHandler(nullptr);
-    (void)result;
     if (!r->handler_->Recognised()) {
+        // A file that is simply another document is not reported; one that
+        // cannot be read, or that the XML layer refuses, is.
+        if (result == kXmlSaxRefused)
+            UtilErrorFromResource(4, 805, kLexGmlReadFailed, UtilText(kLexGmlRefused), nullptr);
+        else if (result == kXmlSaxUnreadable)
+            UtilErrorFromResource(4, 805, kLexGmlReadFailed, UtilText(kLexGmlUnreadable), nullptr);
         delete r;
         return nullptr;
     }

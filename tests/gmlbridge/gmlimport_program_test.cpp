@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -161,7 +162,7 @@ TEST_F(GmlImportProgram, RefusedAndBrokenFilesLeaveNoTable) {
          "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
              osgbfixture::Header().substr(osgbfixture::Header().find('\n') + 1) + "<x>&b;</x>" +
              osgbfixture::Footer(),
-         "is not a GML file"},
+         "declares entities or names an outside DTD"},
         {"deep", deep, "could not be imported"},
     };
     for (const Case& k : cases) {
@@ -175,6 +176,60 @@ TEST_F(GmlImportProgram, RefusedAndBrokenFilesLeaveNoTable) {
         EXPECT_FALSE(Exists("out.tab"));
         EXPECT_FALSE(Exists("out.dat"));
     }
+}
+
+TEST_F(GmlImportProgram, AFileOfOgr2ogrIsRefused) {
+    if (!ToolPresent("ogr2ogr")) GTEST_SKIP() << "ogr2ogr (gdal-bin) is not installed";
+    Fixture("points.geojson",
+            "{\"type\":\"FeatureCollection\",\"features\":[{\"type\":\"Feature\",\"properties\":{\"name\":"
+            "\"a\"},\"geometry\":{\"type\":\"Point\",\"coordinates\":[530000,180000]}}]}");
+    RunResult made = RunTool({"ogr2ogr", "-f", "GML", "points.gml", "points.geojson"}, options_.workDir);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    RunResult r = Run("Import \"points.gml\" Type \"GML\" Layer \"points\" Into \"out.tab\"\n");
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_TRUE(
+        TextHas(r.err, "points.gml is not a GML file of the national mapping agency's topographic product"))
+        << r.err;
+    EXPECT_FALSE(Exists("out.tab"));
+}
+
+TEST_F(GmlImportProgram, AgreesWithShapely) {
+    if (!RunTool({"/usr/bin/python3", "-c", "import shapely"}, "/", 20000).Succeeded())
+        GTEST_SKIP() << "shapely (python3-shapely) is not installed";
+    std::string file = osgbfixture::Header();
+    for (int i = 0; i < 4; ++i)
+        file += osgbfixture::Area("10000000000002" + std::to_string(10 + i), "Building", 530000 + 150 * i,
+                                  182000, 40 + 20 * i,
+                                  i == 0 ? "" : (i % 2 ? "gml:innerBoundaryIs" : "osgb:innerBoundaryIs"));
+    file += osgbfixture::Footer();
+    const std::string path = Fixture("std.gml", file);
+    RunResult r =
+        Run("Import \"std.gml\" Type \"GML\" Layer \"TopographicArea\"\n" + std::string(kBng) + ListAreas(4));
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    RunResult py =
+        RunTool({"/usr/bin/python3", ORV_GML_TEST_SCRIPTS "/osgb_shapely.py", path}, options_.workDir);
+    ASSERT_TRUE(py.Succeeded()) << py.Describe();
+    int matched = 0;
+    std::size_t at = 0;
+    while (at < py.out.size()) {
+        const std::size_t end = py.out.find('\n', at);
+        const std::string line = py.out.substr(at, end - at);
+        at = end == std::string::npos ? py.out.size() : end + 1;
+        char toid[32] = {};
+        int rings = 0;
+        double area = 0;
+        if (std::sscanf(line.c_str(), "%31s %d %lf", toid, &rings, &area) != 3) continue;
+        const std::size_t row = r.out.find(std::string(toid) + "|");
+        ASSERT_NE(row, std::string::npos) << toid << "\n" << r.out;
+        const std::string fields = r.out.substr(row, r.out.find('\n', row) - row);
+        std::size_t f = 0;
+        for (int k = 0; k < 4; ++k) f = fields.find('|', f) + 1;
+        EXPECT_EQ(std::atoi(fields.c_str() + f), rings) << fields;
+        for (int k = 4; k < 6; ++k) f = fields.find('|', f) + 1;
+        EXPECT_NEAR(std::atof(fields.c_str() + f), area, area * 1e-3) << fields;
+        ++matched;
+    }
+    EXPECT_EQ(matched, 4) << py.out;
 }
 
 }  // namespace
