@@ -615,7 +615,7 @@ bool WfsDescriptionFile(const char* path) {
 }
 
 Flag16 WfsRegisterTable(const char* description, const char* definition) {
-    if (!Exists(description)) {
+    if (!GmlPathExists(description)) {
         ReportError(kSevError, kMsgWfsDescriptionMissing, description);
         return 0;
     }
@@ -705,7 +705,7 @@ Flag16 WfsRefreshTable(const char* name) {
     PathSetExtension(description, ".xml");
     char alias[64];
     StrCopyBounded(alias, name, sizeof alias);
-    if (!path[0] || !Exists(description) || !WfsDescriptionFile(description)) {
+    if (!path[0] || !GmlPathExists(description) || !WfsDescriptionFile(description)) {
         ReportError(kSevError, kMsgNotWfsTable, name);
         return 0;
     }
