@@ -99,7 +99,6 @@ bool WFSGetFeatureRequest::BuildUrl(const VersionNumber& version, UtilString& ur
     if (owner_->HasFilter()) {
         OVXmlDocument* doc = CreateXmlDocument();
         UtilString file, text, why;
-        bool html = false;
         bool ok =
             doc && owner_->BuildFilter(doc, nullptr) && OgcTempFileName(&file) && doc->Save(file.c_str());
         delete doc;
@@ -115,7 +114,6 @@ bool WFSGetFeatureRequest::BuildUrl(const VersionNumber& version, UtilString& ur
                 text.append(block, static_cast<std::size_t>(n));
             }
         }
-        (void)html;
         if (!file.empty()) UtilDeleteFile(file.c_str());
         if (!ok) return false;
         // The filter's own text, made safe as a query value.

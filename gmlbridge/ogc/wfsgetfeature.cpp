@@ -113,15 +113,16 @@ int CWFSGetFeatureSaxHandler::StartDocument() {
 
 bool CWFSGetFeatureSaxHandler::ColumnIndex(const UtilString& local, const UtilString& qualified,
                                            int* index) const {
-    auto it = byLocal_.find(local);
-    if (it == byLocal_.end()) it = byPrefixed_.find(local);
-    if (it == byPrefixed_.end() || it == byLocal_.end()) {
-        it = byLocal_.find(qualified);
-        if (it == byLocal_.end()) it = byPrefixed_.find(qualified);
-        if (it == byPrefixed_.end()) return false;
-    }
-    *index = it->second;
-    return true;
+    // By local name, then by prefixed name; then the same for the qualified name.
+    for (const UtilString* name : {&local, &qualified})
+        for (const UtilMap<UtilString, int>* map : {&byLocal_, &byPrefixed_}) {
+            auto it = map->find(*name);
+            if (it != map->end()) {
+                *index = it->second;
+                return true;
+            }
+        }
+    return false;
 }
 
 void CWFSGetFeatureSaxHandler::StoreText(const UtilString& text) {
