@@ -482,6 +482,49 @@ TEST_F(WfsFeaturesLive, AColumnFilterAndABoxFilterGiveWhatOwsLibsGetFeatureGives
     }
 }
 
+TEST_F(WfsFeaturesLive, ATableDescriptionKeepsItsQueryAndAsksTheServerForIt) {
+    WFSGetFeatureXml* doc = Document("parcels");
+    ASSERT_NE(doc, nullptr) << ErrorText();
+    EXPECT_FALSE(doc->AddPropertyName("name"));
+    ASSERT_TRUE(doc->AddPropertyName("msGeometry"));
+    ASSERT_TRUE(doc->AddPropertyName("NAME"));
+    doc->EnableMaxFeatures(true);
+    doc->SetMaxFeatures(2);
+    EXPECT_EQ(doc->GetColumnCount(), 2u);
+    char url[4096] = {};
+    ASSERT_TRUE(doc->BuildGetFeatureUrl(url));
+    EXPECT_TRUE(TextHas(url, "&TYPENAME=parcels&MAXFEATURES=2&PROPERTYNAME=ms:msGeometry%2Cms:NAME")) << url;
+    const std::string file = NewRunFolder("wfsdesc") + "/parcels.xml";
+    ASSERT_TRUE(doc->SaveTableDescription(file.c_str()));
+    library_.wfsDestroyDocument(doc);
+    WFSGetFeatureXml* again = nullptr;
+    ASSERT_TRUE(client_->OpenGetFeatureXml(&again, file.c_str())) << ErrorText();
+    EXPECT_EQ(again->GetPropertyNameCount(), 2u);
+    int maximum = 0;
+    ASSERT_TRUE(again->GetMaxFeatures(&maximum));
+    EXPECT_EQ(maximum, 2);
+    EXPECT_EQ(again->GetFeatureUsesPost(), 1);
+    EXPECT_STREQ(again->GetTypeName(), "parcels");
+    std::vector<OVKSAllType> cells(2);
+    std::vector<OVKSAllType*> row;
+    for (OVKSAllType& c : cells) row.push_back(&c);
+    RowCollector host(2, RowData());
+    ASSERT_TRUE(again->ReadFeatures(nullptr, row.data(), &host, false, nullptr)) << ErrorText();
+    ASSERT_EQ(host.rows.size(), 2u);
+    EXPECT_EQ(host.rows[0][1], "Z\xFCrich H\xF6he");
+    // The body the server was sent: the maximum and the two property names.
+    const std::string posts = ReadTextFile(server_->Folder() + "/posts.log");
+    EXPECT_TRUE(TextHas(posts, "maxFeatures=\"2\"")) << posts;
+    EXPECT_TRUE(TextHas(posts, ">NAME</ogc:PropertyName>")) << posts;
+    // Read again without asking the server.
+    const std::size_t asked = server_->Requests().size();
+    RowCollector second(2, RowData());
+    ASSERT_TRUE(again->ReadFeatures(nullptr, row.data(), &second, true, nullptr));
+    EXPECT_EQ(second.rows.size(), 2u);
+    EXPECT_EQ(server_->Requests().size(), asked);
+    library_.wfsDestroyDocument(again);
+}
+
 TEST_F(WfsClientLive, HostileSchemasEndInAClearErrorAndNoColumns) {
     const std::string head =
         "<?xml version='1.0'?><schema targetNamespace=\"urn:t\" xmlns:t=\"urn:t\" "
