@@ -423,7 +423,8 @@ Flag16 ExportDelimitedRun(const char* alias, const char* path, int kind, const T
 }
 
 Flag16 OpenFileByKind(const char* path, int kind) {
-    if (kind == kImpExpDxfKind) return DxfImportFile(path);
+    // A drawing opens as the tables it made, each in a map, as an opened file does.
+    if (kind == kImpExpDxfKind) return DxfOpenDrawing(path);
     if (kind == kImpExpGmlKind) return GmlImportFile(path, nullptr);
     char target[kPathSize] = {};
     PathCompanionName(target, path);
