@@ -196,4 +196,16 @@ TEST(CommandLineHeadless, AMissingTableFailsTheRunWithItsMessage) {
     EXPECT_TRUE(Has(r.err, "nonexist")) << r.Describe();
 }
 
+// A run without windows loads none of the widget toolkit, the compound
+// documents' or the window system's libraries: they come with the first window.
+TEST(CommandLineHeadless, ARunWithoutWindowsLoadsNoToolkitLibrary) {
+    RunOptions o;
+    o.env.push_back({"LD_DEBUG", "files"});
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Print \"headless\"\n", o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "headless")) << r.Describe();
+    for (const char* library : {"libQt6Core", "libQt6Gui", "libQt6Widgets", "libgsf", "libX11"})
+        EXPECT_FALSE(Has(r.err, std::string("file=") + library)) << library << " was loaded";
+}
+
 }  // namespace
