@@ -921,6 +921,8 @@ struct EvalState {
     std::unique_ptr<DirectWhere> direct;
     ExprCode directFrom = nullptr;
     bool directTried = false;
+    // The driving table's rows as a sequential walk reads them.
+    RowScan scan{};
 };
 
 std::unordered_map<const TableRec*, EvalState*> gEvals;
@@ -1199,14 +1201,11 @@ void StartPlan(EvalState* st) {
 Flag16 SequentialRow(EvalState* st, std::int16_t* end) {
     TableRec* q = st->q;
     TableRec* from = q->kind == kTableBase || q->kind == kTableFourth ? q : st->driving;
-    *end = 0;
+    if (st->scan.table != from || !from) RowScanStart(&st->scan, from);
     std::int32_t row = st->drivingRow + 1;
-    if (!from || row > TableRowCount(from)) {
-        *end = 1;
-        return 0;
-    }
-    st->drivingRow = row;
-    return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
+    Flag16 loaded = RowScanNext(&st->scan, row, end);
+    if (!*end) st->drivingRow = row;
+    return loaded;
 }
 
 // The access plan's candidate rows are gathered again when the next walk starts.
@@ -1267,6 +1266,7 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
         if (st->restart == 1) {
             QueryAccessPlanRestart(st);
             st->drivingRow = 0;
+            st->scan = RowScan{};
             st->directTried = false;
             st->direct.reset();
             // The index look-ups of an earlier walk may no longer hold.
