@@ -703,6 +703,15 @@ void MapTextConstant(DirectTerm* t) {
 int CompareMappedSpan(const char* a, std::size_t n, const std::string& mapped, const unsigned char* table,
                       bool multiByte) {
     const auto* y = reinterpret_cast<const unsigned char*>(mapped.c_str());
+    if (!multiByte) {
+        // One byte a character: the same comparison without the lead-byte test per byte.
+        const auto* s = reinterpret_cast<const unsigned char*>(a);
+        for (std::size_t k = 0;; ++k) {
+            const unsigned char x = k < n ? table[s[k]] : 0;
+            if (x != y[k]) return x < y[k] ? -1 : 1;
+            if (!x) return 0;
+        }
+    }
     const char* end = a + n;
     std::size_t j = 0;
     for (const char* p = a;; ++p) {
