@@ -4,8 +4,10 @@
 // the file really has before anything is allocated or read by it.
 #include "tables/shapefile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -168,8 +170,8 @@ bool ShapefileMain::Damaged(std::int64_t at) {
     return false;
 }
 
-bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
-                               ShapefileShape* s) {
+bool ShapefileMain::ReadContent(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
+                                std::int64_t most, std::int64_t* bytesOut) {
     if (offset < kHeaderSize || offset + 12 > size) return Damaged(offset);
     std::uint8_t head[8];
     if (FileSeek(file, static_cast<std::int32_t>(offset), SEEK_SET) != offset || FileRead(file, head, 8) != 8)
@@ -183,10 +185,16 @@ bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::in
     }
     std::int64_t bytes = static_cast<std::int64_t>(words) * 2;
     if (words < 2 || offset + 8 + bytes > size) return Damaged(offset);
-    if (buffer_.size() < static_cast<std::size_t>(bytes)) buffer_.resize(static_cast<std::size_t>(bytes));
-    const std::uint8_t* b = buffer_.data();
-    if (FileRead(file, buffer_.data(), static_cast<std::int32_t>(bytes)) != bytes) return Damaged(offset + 8);
-    const std::int64_t content = offset + 8;
+    const std::int64_t read = std::min(bytes, most);
+    if (buffer_.size() < static_cast<std::size_t>(read)) buffer_.resize(static_cast<std::size_t>(read));
+    if (FileRead(file, buffer_.data(), static_cast<std::int32_t>(read)) != read) return Damaged(offset + 8);
+    *bytesOut = bytes;
+    return true;
+}
+
+namespace {
+// The fields every shape's read starts from.
+void ClearShape(ShapefileShape* s, const std::uint8_t* b) {
     s->shapeType = Little32(b);
     s->partCount = 0;
     s->pointCount = 0;
@@ -194,6 +202,49 @@ bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::in
     s->partTypes.clear();
     s->points.clear();
     std::memset(s->box, 0, sizeof s->box);
+}
+}  // namespace
+
+bool ShapefileMain::ReadRecordBox(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
+                                  ShapefileShape* s) {
+    // The type, the box and the counts after it (or a point's x and y).
+    constexpr std::int64_t kBoxPart = 44;
+    std::int64_t bytes = 0;
+    if (!ReadContent(offset, number, contentWords, kBoxPart, &bytes)) return false;
+    const std::uint8_t* b = buffer_.data();
+    const std::int64_t content = offset + 8;
+    ClearShape(s, b);
+    if (!ShapefileTypeValid(s->shapeType)) return Damaged(content);
+    switch (s->shapeType % 10) {
+        case 0:
+            return true;
+        case 1:
+            if (s->shapeType == 31) break;
+            if (bytes < 20) return Damaged(content);
+            s->box[0] = LittleDouble(b + 4);
+            s->box[1] = LittleDouble(b + 12);
+            return true;
+        case 3:
+        case 5:
+        case 8:
+            break;
+        default:
+            return Damaged(content);
+    }
+    const bool multi = s->shapeType % 10 == 8;
+    if (bytes < 36 + (multi ? 4 : 8)) return Damaged(content);
+    for (int i = 0; i < 4; ++i) s->box[i] = LittleDouble(b + 4 + 8 * i);
+    return true;
+}
+
+bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
+                               ShapefileShape* s) {
+    std::int64_t bytes = 0;
+    if (!ReadContent(offset, number, contentWords, std::numeric_limits<std::int64_t>::max(), &bytes))
+        return false;
+    const std::uint8_t* b = buffer_.data();
+    const std::int64_t content = offset + 8;
+    ClearShape(s, b);
     if (!ShapefileTypeValid(s->shapeType)) return Damaged(content);
     // Reads n points of x, y from byte `at`; every value must be a number.
     auto readPoints = [&](std::int64_t at, std::int32_t n) {
@@ -358,14 +409,24 @@ void ShapefileReader::Close() {
     main_->Close();
 }
 
-bool ShapefileReader::ReadShape(std::int32_t n, ShapefileShape* shape) {
-    std::int64_t offset = 0;
-    std::int32_t words = 0;
-    if (!index_->ReadEntry(n, &offset, &words)) return false;
+bool ShapefileReader::Entry(std::int32_t n, std::int64_t* offset, std::int32_t* words) {
+    if (!index_->ReadEntry(n, offset, words)) return false;
     // An entry pointing outside the main file is the index's fault.
-    if (offset < kHeaderSize || offset + 8 + 2ll * words > main_->size || words < 0) {
+    if (*offset < kHeaderSize || *offset + 8 + 2ll * *words > main_->size || *words < 0) {
         ReportError(kSevError, kMsgShapefileIndexMismatch, index_->path.c_str(), Number(n).c_str());
         return false;
     }
-    return main_->ReadRecord(offset, n, words, shape);
+    return true;
+}
+
+bool ShapefileReader::ReadShape(std::int32_t n, ShapefileShape* shape) {
+    std::int64_t offset = 0;
+    std::int32_t words = 0;
+    return Entry(n, &offset, &words) && main_->ReadRecord(offset, n, words, shape);
+}
+
+bool ShapefileReader::ReadShapeBox(std::int32_t n, ShapefileShape* shape) {
+    std::int64_t offset = 0;
+    std::int32_t words = 0;
+    return Entry(n, &offset, &words) && main_->ReadRecordBox(offset, n, words, shape);
 }
