@@ -145,7 +145,8 @@ int CGeoframeView::RestoreMap() {
         return 0;
     };
     SetNextDocumentParent(1);
-    theHost.Do(text);
+    // The text comes from a document, which anybody may have written.
+    theHost.DoWindowText(text);
     if (Failed()) {
         SetNextDocumentParent(0);
         return fail();

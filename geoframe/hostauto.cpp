@@ -187,6 +187,11 @@ void HostAutomation::Do(const std::string& statement) {
     Invoke(0x6001000b, kMethod, &v, nullptr, true, true);
 }
 
+void HostAutomation::DoWindowText(const std::string& text) {
+    DbusValue v = DbusValue::Text(GfToBus(text));
+    Invoke(0x60010013, kMethod, &v, nullptr, true, true);
+}
+
 std::string HostAutomation::Eval(const std::string& expression, bool show) {
     DbusValue v = DbusValue::Text(GfToBus(expression));
     std::string result;

@@ -16,6 +16,8 @@ class HostAutomation {
     void ReleaseDispatch();
 
     void Do(const std::string& statement);
+    // A map's stored workspace text: the main program runs it as window text only.
+    void DoWindowText(const std::string& text);
     std::string Eval(const std::string& expression, bool show = true);
     std::string GetVersion();
     void SetVisible(bool visible);

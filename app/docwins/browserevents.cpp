@@ -13,6 +13,7 @@
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
 #include "docwins/redistrict.h"
+#include "draw/drawsurface.h"
 #include "frame/notify.h"
 #include "frame/winstmts.h"
 #include "frame/winwrap.h"
@@ -488,9 +489,11 @@ int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record) {
         return 1;
     }
     switch (event->kind) {
-        case kBrEvUpdate:
+        case kBrEvUpdate: {
+            const DrawScreenScope smooth(window);
             BrowserDraw(window, rec, 1);
             return 1;
+        }
         case kBrEvSize:
             rec->firstRow = std::min(rec->firstRow, BrowserMaxFirstRow(rec, event->height));
             rec->firstColumn = std::min(rec->firstColumn, BrowserMaxFirstColumn(rec, event->width));

@@ -154,33 +154,26 @@ void LyBorder(PwlWindow* w, const IntRect& f, const MapObject* frame, const Layo
     }
 }
 
-// A frame's content drawn through a render entry: on the screen straight onto
-// the layout's window, clipped, with the zoom as the style scale; for a print
-// or a file into an image of the clip at the output's resolution, copied onto
-// the layout. `render` gets the target, the options and the shift that takes
-// layout pixels to the target's (none on the screen).
+// A frame's content drawn through the render entry straight onto the
+// layout's window, print page or picture, clipped: on the screen with the
+// zoom as the style scale; for a print or a file at the output's resolution,
+// so that a printed page keeps the map's text as text and its lines and
+// regions as paths. `render` gets the target, the options and the shift that
+// takes layout pixels to the target's (none: they are the target's own).
 template <class Render>
 bool LyRenderClipped(LayoutDrawTarget* target, const IntRect& clip, Render render) {
-    if (!target->printing && !target->exporting) {
-        MapRenderTarget t = MapTargetOfWindow(target->draw);
-        MapRenderOptions o = MapRenderOptionsFor(kMapOutputFrame);
-        o.styleScale = target->zoom;
-        const std::int32_t state = DrawDev()->saveState(target->draw);
-        LySetClip(target->draw, clip);
-        const bool ok = render(&t, o, 0, 0);
-        DrawDev()->restoreState(target->draw, state);
-        return ok;
-    }
-    const int w = clip.x2 - clip.x1, h = clip.y2 - clip.y1;
-    MapRenderTarget image{};
-    if (!MapTargetImageBegin(&image, w, h)) return false;
-    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint : kMapOutputExport);
-    o.resolution = target->resolution;
+    const bool output = target->printing || target->exporting;
+    MapRenderTarget t = target->printing ? MapTargetOfPrinter(target->draw) : MapTargetOfWindow(target->draw);
+    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint
+                                             : output         ? kMapOutputExport
+                                                              : kMapOutputFrame);
+    if (output) o.resolution = target->resolution;
     o.styleScale = target->zoom;
-    const bool ok = render(&image, o, -clip.x1, -clip.y1);
-    std::vector<std::uint32_t> pixels;
-    if (!MapTargetImageEnd(&image, &pixels) || !ok) return false;
-    return MapSysBlitPixels(target->draw, clip.x1, clip.y1, w, h, pixels) != 0;
+    const std::int32_t state = DrawDev()->saveState(target->draw);
+    LySetClip(target->draw, clip);
+    const bool ok = render(&t, o, 0, 0);
+    DrawDev()->restoreState(target->draw, state);
+    return ok;
 }
 
 IntRect LyShifted(const IntRect& r, int dx, int dy) {

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "draw/draw.h"
+#include "draw/drawsurface.h"
 #include "frame/dispatch.h"
 #include "frame/font.h"
 #include "frame/menus.h"
@@ -635,9 +636,12 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
             // The statements' "Legend" stays the floating window.
             if (window != gLegendFloat && gLegendFloat) WinRegisteredNotify(gLegendFloat, kWinKindLegend);
             return;
-        case kPwlEvUpdate:
+        case kPwlEvUpdate: {
+            // Smooth, as the map draws the legends it holds.
+            const DrawScreenScope smooth(window);
             LegendWinPaint(window, rec, nullptr, 0);
             return;
+        }
         case kPwlEvClose:
             if (window == gLegendFloat)
                 FloatWinShow(window, 0, nullptr);

@@ -29,7 +29,7 @@ const DrawDevPen kHollowPen = {0, 1, 0, 0};
 std::int32_t gScreenFillLimit = kDrawFillLimitScreen;
 bool gStateSaved = false;
 // The device of the window the primitive in progress draws on.
-DrawSurfaceInfo gDevice{96, 0, 0, 1.0};
+DrawSurfaceInfo gDevice{96, 0, 0, 1.0, 1};
 std::int32_t gSavedScreenLimit = kDrawFillLimitScreen;
 std::int32_t gLayerAttr105 = 0;
 int gThinNodes = 0;

@@ -7,14 +7,14 @@
 #include "pwlwin/src/pwl_draw.h"
 
 DrawSurfaceInfo DrawScreenSurface() {
-    return DrawSurfaceInfo{PenDeviceResolution(), 0, 0, 1.0};
+    return DrawSurfaceInfo{PenDeviceResolution(), 0, 0, 1.0, 1};
 }
 
 DrawSurfaceInfo DrawOutputSurface(std::int32_t resolution) {
     const std::int32_t screen = std::max(1, PenDeviceResolution());
     if (resolution <= 0) resolution = screen;
     const std::int32_t factor = RoundToInt(static_cast<double>(resolution) / screen);
-    return DrawSurfaceInfo{resolution, resolution == screen ? 0 : std::max(1, factor), 1, 1.0};
+    return DrawSurfaceInfo{resolution, resolution == screen ? 0 : std::max(1, factor), 1, 1.0, 1};
 }
 
 DrawSurfaceInfo DrawSurfaceOf(PwlWindow* w) {
@@ -24,7 +24,10 @@ DrawSurfaceInfo DrawSurfaceOf(PwlWindow* w) {
 
 const DrawSurfaceInfo* DrawSurfaceAttach(PwlWindow* w, const DrawSurfaceInfo* info) {
     const void* before = w ? pwl_win_draw_data(w) : nullptr;
-    if (w) pwl_win_set_draw_data(w, info);
+    if (w) {
+        pwl_win_set_draw_data(w, info);
+        pwl_dctx_set_smooth(w, info && info->smooth);
+    }
     return static_cast<const DrawSurfaceInfo*>(before);
 }
 

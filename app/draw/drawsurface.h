@@ -17,19 +17,37 @@ struct DrawSurfaceInfo {
     std::int32_t scaleFactor;  // pixel widths and marker sizes are multiplied by it (0: they are not)
     std::int16_t output;       // an output (export, print): the wider coordinate range, small fill calls
     double styleScale;         // factor of pens, symbols and fonts given in points (1: their own sizes)
+    std::int16_t smooth;       // lines, shapes and text drawn with anti-aliasing
 };
 
-// The screen: its resolution, no factor, not an output.
+// The screen: its resolution, no factor, not an output, smooth.
 DrawSurfaceInfo DrawScreenSurface();
 // A device of `resolution` pixels per inch (0: the screen's): pixel widths
-// grow by the whole ratio to the screen's, as on paper.
+// grow by the whole ratio to the screen's, as on paper; smooth.
 DrawSurfaceInfo DrawOutputSurface(std::int32_t resolution);
 // The device of w: the one attached to it, else the screen.
 DrawSurfaceInfo DrawSurfaceOf(PwlWindow* w);
 // Attaches a device to w until it is detached (null), for the drawings made
-// on w meanwhile; the caller keeps `info` alive as long. Returns the one
-// attached before, for the caller to put back.
+// on w meanwhile; the caller keeps `info` alive as long. The window draws
+// smoothly while a smooth device is attached. Returns the one attached
+// before, for the caller to put back.
 const DrawSurfaceInfo* DrawSurfaceAttach(PwlWindow* w, const DrawSurfaceInfo* info);
+// The screen's device attached to a window for a scope: a window's own
+// painting (a legend, a browser) draws smoothly, as a map does.
+class DrawScreenScope {
+  public:
+    explicit DrawScreenScope(PwlWindow* w) : window_(w), screen_(DrawScreenSurface()) {
+        before_ = DrawSurfaceAttach(w, &screen_);
+    }
+    ~DrawScreenScope() { DrawSurfaceAttach(window_, before_); }
+    DrawScreenScope(const DrawScreenScope&) = delete;
+    DrawScreenScope& operator=(const DrawScreenScope&) = delete;
+
+  private:
+    PwlWindow* window_;
+    DrawSurfaceInfo screen_;
+    const DrawSurfaceInfo* before_ = nullptr;
+};
 // The pen widths of a device.
 inline PenDevice PenDeviceOf(const DrawSurfaceInfo& s) {
     return PenDevice{s.resolution, s.scaleFactor};

@@ -15,6 +15,8 @@
 #include "interchange/autoapps.h"
 #include "interchange/autodataobj.h"
 #include "interchange/automapgen.h"
+#include "interchange/clipformats.h"
+#include "interchange/dataobject.h"
 #include "interchange/hooks.h"
 #include "interchange/services.h"
 #include "kestrel/expr.h"
@@ -43,8 +45,9 @@ const AutoMember kIOrvaneMembers[] = {
     {"SetCallback", 0x60010010, kAutoMethod, "p", 0},
     {"ProductLevel", 0x60010011, kAutoGet, "", 'i'},
     {"OVMapGen", 0x60010012, kAutoGet, "", 'o'},
+    {"DoWindowText", 0x60010013, kAutoMethod, "s", 0},
 };
-const AutoInterface kIOrvane = {"IOrvane", kIOrvaneMembers, 19};
+const AutoInterface kIOrvane = {"IOrvane", kIOrvaneMembers, 20};
 
 namespace {
 
@@ -120,6 +123,16 @@ void AutoApplication::Do(const std::string& command) {
     if (converted) {
         std::string text = converted;
         ExecStatementText(text.c_str(), 0);
+    }
+    AutoTakeOverErrors(AutoAppErrors());
+}
+
+void AutoApplication::DoWindowText(const std::string& text) {
+    const char* converted = BstrToAnsi(text);
+    if (converted) {
+        std::string copy = converted;
+        if (!ClipRunWorkspaceText(kClipWorkspaceNewest, copy) && ErrCount() == 0)
+            ReportError(kSevError, kMsgStatementFailed);
     }
     AutoTakeOverErrors(AutoAppErrors());
 }
@@ -209,6 +222,9 @@ int AutoApplication::Member(int member, AutoArgs& args, AutoVariant* result) {
         case 18:
             mapGen->AddRef();
             *result = AutoVariant::Object(mapGen);
+            return kAutoOk;
+        case 19:
+            DoWindowText(args[0].text);
             return kAutoOk;
     }
     return kAutoMemberNotFound;

@@ -22,6 +22,9 @@ class AutoApplication : public AutoObject {
 
     // Do and Eval as the members run them (each copies its text first).
     void Do(const std::string& command);
+    // A window's workspace text from a document (not a trusted client's
+    // statements): read whole first, then run as window text only.
+    void DoWindowText(const std::string& text);
     // Gives 1 and the text, or 0 (errors taken over).
     Flag16 Eval(const std::string& expression, std::string* result);
 

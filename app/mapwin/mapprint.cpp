@@ -11,6 +11,7 @@
 #include "coordsys/units.h"
 #include "core/errors.h"
 #include "core/utils.h"
+#include "draw/drawdev.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "geometry/drawsvc.h"
@@ -169,48 +170,42 @@ Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow*, IntRect* outRect, const Coor
     return r.x2 > r.x1 && r.y2 > r.y1 ? 1 : 0;
 }
 
-Flag16 MapPrintTilePixels(MapPrintJob* job, IntRect* outRect, std::vector<std::uint32_t>* pixels) {
-    MapWinRec* rec = job ? MapWinFromWindow(job->window) : nullptr;
-    if (!rec || !outRect || !pixels) return 0;
+Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job) {
+    if (!rec || !job || !window) return 0;
     IntRect out{};
     if (!PrintPageFrame(job, job->window, &out, &job->sys)) return 0;
-    *outRect = out;
-    const int w = out.x2 - out.x1, h = out.y2 - out.y1;
-    // The picture pixels the part covers, drawn with the whole picture's system moved by whole pixels,
-    // so that neighbouring pages meet without a seam.
-    const int px = out.x1 - job->page.x1 + job->tile.x1, py = out.y1 - job->page.y1 + job->tile.y1;
+    // Drawn straight onto the page, so that the printer or the PDF gets the
+    // map's text, lines and regions as they are: the whole picture's system
+    // moved by whole pixels onto the page (picture pixel p at page.x1 + p -
+    // tile.x1), so that neighbouring pages meet without a seam, and clipped
+    // to the part of the picture this page shows.
+    const int shiftX = job->page.x1 - job->tile.x1, shiftY = job->page.y1 - job->tile.y1;
     CoordSysRec sys = job->sys;
-    CSysShiftViewOrigin(&sys, -px, -py);
-    const MapRenderLegends legends{IntRect{0, 0, job->pictureWidth, job->pictureHeight}, IntPoint{px, py}};
-    if (!MapWinRenderPixelsAt(job->window, w, h, job->resolution, &sys, pixels, kMapRenderPart, &legends))
-        return 0;
-    return 1;
-}
-
-Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job) {
-    if (!rec || !job) return 0;
-    IntRect out{};
-    std::vector<std::uint32_t> pixels;
-    if (!MapPrintTilePixels(job, &out, &pixels)) return 0;
-    const int w = out.x2 - out.x1, h = out.y2 - out.y1;
-    if (window && WinOptionWord(window, 3)) {
+    CSysShiftViewOrigin(&sys, shiftX, shiftY);
+    const IntRect picture{shiftX, shiftY, shiftX + job->pictureWidth, shiftY + job->pictureHeight};
+    const MapRenderLegends legends{IntRect{0, 0, job->pictureWidth, job->pictureHeight},
+                                   IntPoint{-shiftX, -shiftY}};
+    MapRenderOptions options = MapRenderOptionsFor(kMapOutputPrint);
+    options.resolution = job->resolution;
+    options.legends = &legends;
+    MapRenderTarget target = MapTargetOfPrinter(window);
+    MapRenderView view{};
+    MapRenderViewOfSystem(&sys, &picture, &view);
+    const std::int32_t state = DrawDev()->saveState(window);
+    const std::int16_t clip[4] = {static_cast<std::int16_t>(out.y1), static_cast<std::int16_t>(out.x1),
+                                  static_cast<std::int16_t>(out.y2), static_cast<std::int16_t>(out.x2)};
+    DrawDev()->setClip(window, clip);
+    const Flag16 drawn = MapRender(rec, &view, &target, &options);
+    if (WinOptionWord(window, 3)) {
         // The frame of the whole picture, on the sides this page shows.
-        const int left = job->page.x1 - job->tile.x1, top = job->page.y1 - job->tile.y1;
-        const int right = left + job->pictureWidth - 1, bottom = top + job->pictureHeight - 1;
-        auto put = [&](int x, int y) {
-            if (x >= out.x1 && x < out.x2 && y >= out.y1 && y < out.y2)
-                pixels[static_cast<std::size_t>(y - out.y1) * w + (x - out.x1)] = 0;
-        };
-        for (int x = out.x1; x < out.x2; ++x) {
-            put(x, top);
-            put(x, bottom);
-        }
-        for (int y = out.y1; y < out.y2; ++y) {
-            put(left, y);
-            put(right, y);
-        }
+        const int right = picture.x2 - 1, bottom = picture.y2 - 1;
+        MapSysFill(window, picture.x1, picture.y1, picture.x2, picture.y1 + 1, 0);
+        MapSysFill(window, picture.x1, bottom, picture.x2, bottom + 1, 0);
+        MapSysFill(window, picture.x1, picture.y1, picture.x1 + 1, picture.y2, 0);
+        MapSysFill(window, right, picture.y1, right + 1, picture.y2, 0);
     }
-    return MapSysBlitPixels(window, out.x1, out.y1, w, h, pixels);
+    DrawDev()->restoreState(window, state);
+    return drawn;
 }
 
 void MapPrintJobEnd(MapPrintJob*) {}

@@ -48,9 +48,6 @@ Flag16 MapWinPrintBand(void* unused, MapPrintJob* job, int firstPage);
 Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow* window, IntRect* outRect, const CoordSysRec* coordSys);
 // Draws the current tile into the print window.
 Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job);
-// The current tile drawn into pixels (0x00RRGGBB, rows top-down) at the
-// printer's resolution: outRect receives the part of the page they cover.
-Flag16 MapPrintTilePixels(MapPrintJob* job, IntRect* outRect, std::vector<std::uint32_t>* pixels);
 // The end of a print (the map keeps its view throughout).
 void MapPrintJobEnd(MapPrintJob* job);
 // Command 112: prints the map window through the print loop.

@@ -157,6 +157,12 @@ MapRenderTarget MapTargetOfWindow(PwlWindow* window) {
     return t;
 }
 
+MapRenderTarget MapTargetOfPrinter(PwlWindow* page) {
+    MapRenderTarget t = MapTargetOfWindow(page);
+    t.kind = kMapTargetPrinter;
+    return t;
+}
+
 Flag16 MapTargetImageBegin(MapRenderTarget* target, std::int32_t width, std::int32_t height) {
     if (!target) return 0;
     *target = MapRenderTarget{};

@@ -35,7 +35,7 @@ Flag16 MapRenderViewFit(const MapWinRec* rec, const IntRect* device, MapRenderVi
 // A system given with its view mapping (print tiles, layout frames) onto a device rectangle.
 Flag16 MapRenderViewOfSystem(const CoordSysRec* sys, const IntRect* device, MapRenderView* out);
 
-enum : int { kMapTargetWindow = 0, kMapTargetImage = 1, kMapTargetMetafile = 2 };
+enum : int { kMapTargetWindow = 0, kMapTargetImage = 1, kMapTargetMetafile = 2, kMapTargetPrinter = 3 };
 struct MapRenderTarget {
     int kind;
     PwlWindow* draw;  // what the drawing calls draw on
@@ -45,6 +45,9 @@ struct MapRenderTarget {
 // A window: drawn through its off-screen picture when it keeps one, so the
 // screen shows the drawing progressively and whole at the end.
 MapRenderTarget MapTargetOfWindow(PwlWindow* window);
+// A print job's page (its print window): drawn onto as it is, with no
+// picture between, so that the printer or the PDF gets the drawing itself.
+MapRenderTarget MapTargetOfPrinter(PwlWindow* page);
 // A white memory image of its own; End gives its pixels (0x00RRGGBB, rows
 // top-down) and frees it.
 Flag16 MapTargetImageBegin(MapRenderTarget* target, std::int32_t width, std::int32_t height);

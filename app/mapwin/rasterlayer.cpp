@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
@@ -147,6 +148,71 @@ Flag16 WmsLayerDraw(PwlWindow* window, const IntRect& device, const CoordTransfo
 
 }  // namespace
 
+namespace {
+
+// Rows of colour the engine hands a buffer of the picture's own pixels.
+struct OwnPixels {
+    std::vector<std::uint32_t> px;
+    int width = 0, height = 0;
+};
+int OwnPixelsBlend(void* context, int x, int y, int width, int height, const std::uint32_t* pixels,
+                   int stride) {
+    auto* own = static_cast<OwnPixels*>(context);
+    if (!own || !pixels) return 0;
+    for (int j = 0; j < height; ++j) {
+        const int row = y + j;
+        if (row < 0 || row >= own->height) continue;
+        for (int i = 0; i < width; ++i) {
+            const int col = x + i;
+            if (col >= 0 && col < own->width)
+                own->px[static_cast<std::size_t>(row) * own->width + col] =
+                    pixels[static_cast<std::size_t>(j) * stride + i];
+        }
+    }
+    return 1;
+}
+
+// On a print page the picture goes as one image of its own pixels under the
+// area drawn, which the page scales, so that a PDF keeps it at its own
+// resolution. False where the window draws no page, or where the picture is
+// finer than the page (it is then drawn at the page's pixels).
+bool PlaceOwnPixels(RasterImageRec* rec, PwlWindow* window, const CoordTransform* xf, const DRect& pixels,
+                    const RasterDisplayRec& display, bool* ok) {
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), window);
+    if (!dc || !d || !d->place_argb || !d->place_argb(dc, 0, 0, 0, 0, nullptr, 0, 0, 0)) return false;
+    const double sx1 = std::floor(pixels.x1), sy1 = std::floor(pixels.y1);
+    const double sx2 = std::ceil(pixels.x2), sy2 = std::ceil(pixels.y2);
+    DRect shown{};
+    if (!BoxThrough(xf, false, sx1, sy1, sx2, sy2, &shown)) return false;
+    const long x = std::lround(shown.x1), y = std::lround(shown.y1);
+    const long w = std::lround(shown.x2) - x, h = std::lround(shown.y2) - y;
+    OwnPixels own;
+    own.width = static_cast<int>(sx2 - sx1);
+    own.height = static_cast<int>(sy2 - sy1);
+    if (w <= 0 || h <= 0 || own.width <= 0 || own.height <= 0) return false;
+    if (static_cast<double>(own.width) * own.height > static_cast<double>(w) * h) return false;
+    OvRasterEngine* e = GetRasterEngine();
+    if (!e) return false;
+    own.px.assign(static_cast<std::size_t>(own.width) * own.height, 0);
+    OvDrawTarget target{&own, OwnPixelsBlend, 0, 0, own.width, own.height};
+    const OvPixelRect source{sx1, sy1, sx2, sy2};
+    const OvIntRect dest{0, 0, own.width, own.height};
+    *ok = e->Draw(rec->image, &source, window, &target, nullptr, &dest, rec->transparency, 0,
+                  ColourRgbSwap(display.transparentColour), RasterBreakCallback, WinOptionWord(window, 0),
+                  WinOptionWord(window, 5), WinOptionWord(window, 1), display.greyScale, display.contrast,
+                  display.brightness, display.alpha) != 0;
+    if (!*ok) {
+        RasterReportEngineError(rec->image);
+        return true;
+    }
+    *ok = d->place_argb(dc, static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                        static_cast<int>(h), own.px.data(), own.width, own.height, own.width) != 0;
+    return true;
+}
+
+}  // namespace
+
 Flag16 RasterLayerDraw(PwlWindow* window, MapWinRec* map, const CoordTransform* xf, LayerRec* layer) {
     if (!layer || !xf) return 1;
     RasterPartRec* part = RasterPartOf(layer->table);
@@ -184,6 +250,11 @@ Flag16 RasterLayerDraw(PwlWindow* window, MapWinRec* map, const CoordTransform* 
     if (!BoxThrough(xf, true, dest.left, dest.top, dest.right, dest.bottom, &under)) return 1;
     const OvPixelRect source{under.x1, under.y1, under.x2, under.y2};
     RasterSetTransparency(rec, display.transparent, display.transparentColour);
+    bool placed = true;
+    if (PlaceOwnPixels(rec, window, xf, pixels, display, &placed)) {
+        if (!placed) part->drawFailed = 1;
+        return 1;
+    }
     auto draw = [&](PwlNdc dc) {
         return RasterDrawImage(rec, &source, window, dc, &dest, 0, ColourRgbSwap(display.transparentColour),
                                display.greyScale, display.contrast, display.brightness, display.alpha);

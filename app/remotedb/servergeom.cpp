@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "geometry/objattr.h"
 #include "geometry/objwalk.h"
 #include "geometry/stylerec.h"
 #include "platform/topology/qvx.h"
+#include "remotedb/srvtransfer.h"
 #include "toposession/topology.h"
 
 namespace {
@@ -213,11 +216,10 @@ Flag16 ClientGeometryToBlob(const JqGeometry* g, void** blob, std::uint32_t* len
 // Curves and shapes go as the polylines or regions they draw.
 constexpr std::int32_t kSearchBlobCurveNodes = 100;
 
-}  // namespace
-
-Flag16 ObjectToServerBlob(const MapObject* o, const CoordSysRec* cs, void** blob, std::uint32_t* length) {
-    *blob = nullptr;
-    *length = 0;
+// The client library's geometry of a search object (g freshly made; freed
+// on failure); texts have none.
+Flag16 SearchGeometryOfObject(const MapObject* o, const CoordSysRec* cs, JqGeometry* g) {
+    qv_te_spatialobject_init(g, 0);
     if (!o || !cs || o->kind == kObjNone || o->kind == kObjText) return 0;
     const MapObject* use = o;
     MemHandle converted = nullptr;
@@ -228,12 +230,65 @@ Flag16 ObjectToServerBlob(const MapObject* o, const CoordSysRec* cs, void** blob
         if (!converted) return 0;
         use = static_cast<const MapObject*>(converted);
     }
-    JqGeometry g;
-    qv_te_spatialobject_init(&g, 0);
-    Flag16 ok = ObjectToClientGeometry(use, cs, &g) && nlst_tally(g.items) > 0 &&
-                ClientGeometryToBlob(&g, blob, length);
-    jqgeo_free_geometry(&g);
+    // The conversion frees what it made when it fails.
+    Flag16 ok = ObjectToClientGeometry(use, cs, g);
+    if (ok && nlst_tally(g->items) < 1) {
+        jqgeo_free_geometry(g);
+        ok = 0;
+    }
     if (converted) FreeMapObject(&converted);
+    return ok;
+}
+
+}  // namespace
+
+Flag16 ObjectToServerBlob(const MapObject* o, const CoordSysRec* cs, void** blob, std::uint32_t* length) {
+    *blob = nullptr;
+    *length = 0;
+    JqGeometry g;
+    if (!SearchGeometryOfObject(o, cs, &g)) return 0;
+    Flag16 ok = ClientGeometryToBlob(&g, blob, length);
+    jqgeo_free_geometry(&g);
+    return ok;
+}
+
+Flag16 SrvSearchObjectText(const MapObject* o, std::string* text, const CoordSysRec* cs, std::size_t limit) {
+    text->clear();
+    JqGeometry g;
+    // A kind the library's record cannot hold has no text, and is no failure.
+    if (!SearchGeometryOfObject(o, cs, &g)) return 1;
+    char* written = jqgeo_output_geometry(&g);
+    jqgeo_free_geometry(&g);
+    if (!written) return 0;
+    const std::size_t n = std::strlen(written);
+    if (limit == 0 || n + 1 < limit) *text = written;
+    qv_free(written);
+    return 1;
+}
+
+Flag16 GeomTextToTransfer(const char* text, const CoordSysRec* cs, std::vector<unsigned char>* record,
+                          std::int32_t* length) {
+    if (!text || !*text) return 1;
+    if (!cs) return 0;
+    JqGeometry g;
+    if (!jqgeo_parse_geometry(text, &g)) return 0;
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    // What the transfer record can carry is what the program's objects can.
+    Flag16 ok = jqgeo_prepare_geometry(&g) == 1 && ClientGeometryToObject(&g, cs, &o) && o.kind != kObjNone;
+    jqgeo_free_geometry(&g);
+    std::int32_t room = 0;
+    if (ok) ok = ObjServerBlobSize(&o, &room) && room > 0;
+    if (ok) {
+        std::vector<unsigned char> made(static_cast<std::size_t>(room) + 1, 0);
+        std::int32_t written = 0;
+        ok = ObjectToServerGeometry(&o, cs, made.data(), room, &written) && written > 1;
+        if (ok) {
+            *record = std::move(made);
+            *length = written;
+        }
+    }
+    ObjFreeData(&o);
     return ok;
 }
 

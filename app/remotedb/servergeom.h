@@ -3,7 +3,10 @@
 // byte size of an object's blob, the writer of one polyline or region
 // section, and a text object's server record. Coordinates leave and enter
 // as coordinates of the table's coordinate system.
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "coordsys/coordsys.h"
 #include "geometry/mapobject.h"
@@ -52,3 +55,14 @@ Flag16 ServerBlobToObject(const void* blob, std::uint32_t length, const CoordSys
                           const CurrentStylesRec* styles);
 // The same from the client library's text form of a geometry.
 Flag16 GeomTextToBlob(const char* text, void** blob, std::uint32_t* length);
+// The client library's text of a search object (well-known text, in the
+// coordinates of the system given); an object that has none (a text, no
+// object) gives an empty text and 1. With a limit, a text of limit - 1
+// characters or more is not given.
+Flag16 SrvSearchObjectText(const MapObject* o, std::string* text, const CoordSysRec* cs, std::size_t limit);
+// The transfer record of a geometry text, in the coordinates of the system
+// given; *length is the record's bytes plus one, as the writer reports it.
+// An empty text gives 1 and leaves both untouched; one that does not parse,
+// or holds nothing the record carries, 0.
+Flag16 GeomTextToTransfer(const char* text, const CoordSysRec* cs, std::vector<unsigned char>* record,
+                          std::int32_t* length);

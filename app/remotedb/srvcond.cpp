@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
+#include "geometry/rect.h"
 #include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
@@ -63,19 +64,17 @@ void SrvInsideBoxFilterText(const SrvCatalogEntry* e, const char* alias, const c
                 "))'))=1";
 }
 
-void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const char* quote, const MapObject* search,
-                const SrvWindowTexts& w, std::size_t room, std::string* out) {
-    const std::string head = ColumnAfter(alias, quote, e->spatialColumn) + " intersect ";
+void SqsSearchObjectText(const MapObject* o, std::string* text, std::size_t room, const CoordSysRec* cs) {
     // The server reads its points, like its rectangles, with the Y value first.
-    if (search && ObjIsPolyKind(search) && search->data && search->u.poly.sectionCount == 1 && e->coordSys) {
-        const std::int32_t nodes = ObjSections(search)[0].nodeCount;
-        long left = static_cast<long>(room) - static_cast<long>(head.size());
+    if (o && ObjIsPolyKind(o) && o->data && o->u.poly.sectionCount == 1) {
+        const std::int32_t nodes = ObjSections(o)[0].nodeCount;
+        long left = static_cast<long>(room) - static_cast<long>(text->size());
         if (nodes >= 2 && nodes <= kSqsPolygonMostPoints) {
             std::vector<DPoint> at(static_cast<std::size_t>(nodes));
-            CSysIntToCoords(ObjSectionNodes(search, 0), at.data(), e->coordSys,
-                            static_cast<std::uint32_t>(nodes));
+            CSysIntToCoords(ObjSectionNodes(o, 0), at.data(), cs, static_cast<std::uint32_t>(nodes));
             std::string polygon = "polygon(";
             bool fits = true;
+            // The ring's closing point is left out.
             for (std::int32_t i = 0; i + 1 < nodes; ++i) {
                 left -= 25;
                 if (left <= 26) {
@@ -87,12 +86,29 @@ void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const char* quote, 
                 polygon += point;
             }
             if (fits) {
-                *out += head + polygon + ")";
+                *text += polygon + ")";
                 return;
             }
         }
     }
-    *out += head + "rectangle(" + w.yMin + "," + w.xMin + "," + w.yMax + "," + w.xMax + ")";
+    // A rectangle, and whatever the server could not read as one polygon
+    // (several sections, too many points for the room), goes as its bounds.
+    DRect r{};
+    if (o) CSysIntRectToCoords(&o->bounds, &r, cs);
+    DRectNormalize(&r);
+    char box[720];
+    std::snprintf(box, sizeof box, "rectangle(%.8f,%.8f,%.8f,%.8f)", r.y1, r.x1, r.y2, r.x2);
+    *text += box;
+}
+
+void SqlCondSqs(const SrvCatalogEntry* e, const char* alias, const char* quote, const MapObject* search,
+                const SrvWindowTexts& w, std::size_t room, std::string* out) {
+    std::string text = ColumnAfter(alias, quote, e->spatialColumn) + " intersect ";
+    if (search && e->coordSys)
+        SqsSearchObjectText(search, &text, room, e->coordSys);
+    else
+        text += std::string("rectangle(") + w.yMin + "," + w.xMin + "," + w.yMax + "," + w.xMax + ")";
+    *out += text;
 }
 
 void SrvIusFilterText(const SrvCatalogEntry* e, const char* alias, const char* quote, const SrvWindowTexts& w,

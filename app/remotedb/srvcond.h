@@ -8,6 +8,7 @@
 
 #include "core/types.h"
 
+struct CoordSysRec;
 struct SrvCatalogEntry;
 struct SrvSearchRecord;
 struct ServerTableLink;
@@ -24,6 +25,10 @@ struct SrvWindowTexts {
 void SqlCondQvInformix(const char* alias, const SrvWindowTexts& w, std::string* out);
 void SrvInsideBoxFilterText(const SrvCatalogEntry* entry, const char* alias, const char* quote,
                             const SrvWindowTexts& w, std::string* out, std::size_t room, int parameters);
+// The Autometric SQS form of a search object, appended to the text: a ring
+// or line of at most 650 points that fits the room as its polygon (Y first,
+// the closing point left out), anything else as its rectangle.
+void SqsSearchObjectText(const MapObject* object, std::string* text, std::size_t room, const CoordSysRec* cs);
 // Autometric SQS: a search object of one section goes as its polygon (Y
 // first); a larger one, or none, as the window's rectangle. Room is what the
 // WHERE clause has left.

@@ -18,6 +18,7 @@
 #include "remotedb/srvlink.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
+#include "remotedb/srvstmt.h"
 #include "res/msgids.h"
 
 static_assert(kSrvCodeServerError == kMsgSrvServerError, "the drivers' message numbers are the program's");
@@ -356,6 +357,8 @@ Flag16 SrvCallBindParm(SrvConnection* c, SrvStatement* s, SrvBoundColumn* p, std
 }
 
 Flag16 SrvCallExecutePrep(SrvConnection* c, SrvStatement* s) {
+    // A row held from the last run is no row of the next.
+    SrvDropHeldRow(s);
     return Reported(c, c->entries->executePrep(c, s));
 }
 

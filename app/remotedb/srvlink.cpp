@@ -10,6 +10,7 @@
 #include "geometry/mapobject.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
+#include "remotedb/srvsdo.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -44,6 +45,7 @@ void SrvLinkFree(ServerTableLink* link) {
         delete link->searchObject;
     }
     std::free(link->searchBlob);
+    SdoBuffersFree(&link->oracleSearch);
     delete link;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/srv/srvabi.h"
 
 struct MapObject;
+struct SdoBuffers;
 struct SrvCatalogEntry;
 
 struct SrvSearchRecord {
@@ -46,6 +47,7 @@ struct ServerTableLink {
     void* searchBlob = nullptr;           // the search geometry in the extension's binary form
     std::uint32_t searchBlobLength = 0;
     std::string searchText;                // a search geometry kept in the table's metadata
+    SdoBuffers* oracleSearch = nullptr;    // that geometry as Oracle's arrays (Oracle Spatial); owned
     std::vector<std::string> columns;      // the select items in their final order
     std::int16_t geometryColumnCount = 0;  // trailing items that carry geometry and style
     std::int16_t addedKeyColumns = 0;

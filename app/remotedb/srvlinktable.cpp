@@ -72,9 +72,12 @@ void ServerLinkRelease(LinkedQuery* q) {
     q->link = nullptr;
 }
 
-bool LinkedQueryOpen(SrvConnection* c, const char* query, LinkedQuery* q) {
+// The search geometry kept with the table goes into the link before its
+// query is parsed.
+bool LinkedQueryOpen(SrvConnection* c, const char* query, LinkedQuery* q, const std::string& searchText) {
     q->connection = c;
     q->link = SrvLinkNew(c);
+    q->link->searchText = searchText;
     std::string display;
     q->statement = SrvLinkOpenFromSql(c, q->link, query, &display, 0);
     if (!q->statement || !SrvDescribeColumns(q->statement, q->link, &q->count, &q->columns, &q->coordSys,
@@ -116,10 +119,12 @@ BaseTableRec* LinkedBase(TableRec* table) {
 }
 
 std::string MetaText(TableRec* table, MessageId key) {
-    char value[2048];
-    value[0] = '\0';
-    if (!TableMetadataGet(table, LoadResString(key), sizeof value, value)) return "";
-    return value;
+    // A kept search geometry may be long: the whole value is read.
+    const int size = TableMetadataValueSize(table, LoadResString(key));
+    if (size <= 0) return "";
+    std::vector<char> value(static_cast<std::size_t>(size) + 1, '\0');
+    if (!TableMetadataGet(table, LoadResString(key), static_cast<int>(value.size()), value.data())) return "";
+    return value.data();
 }
 
 // The column list of Create Table for the described columns.
@@ -408,7 +413,9 @@ bool ServerCommitLoadRow(BaseTableRec* b, std::int32_t row, ChangeObjects* objec
 int ReadServerObject(LinkedQuery& q, const std::string& where, MapObject* out) {
     SrvConnection* c = q.connection;
     const std::string sql = SqlAddCondition(q.link->sqlText.c_str(), where.c_str());
-    SrvStatement* st = SrvRunSql(c, sql.c_str());
+    // A search the query binds is bound here as well.
+    SrvStatement* st = sql.find('?') != std::string::npos ? SrvLinkPrepareAndRun(c, q.link, sql.c_str())
+                                                          : SrvRunSql(c, sql.c_str());
     if (!st) return -2;
     Flag16 end = 0;
     const Flag16 ok = SrvFetchKeyRows(st, q.link, q.count, q.columns, out, &end);
@@ -1071,7 +1078,16 @@ Flag16 ServerLinkTable(const char* query, const char* connectString, const char*
         !StrEqualNoCase(c->driverName, LoadResString(kStrSrvDriverDefault)))
         driver = c->driverName;
     LinkedQuery q;
-    if (!LinkedQueryOpen(c, query, &q)) return 0;
+    if (!LinkedQueryOpen(c, query, &q, "")) return 0;
+    // The area the query's conditions searched, kept with the table: it runs
+    // again over the same area when the map window, the selection or the
+    // variable it came from are gone.
+    std::string spatial;
+    if (!SrvBindSpatialParams(q.link, &spatial)) {
+        if (!ErrCount()) ReportError(kSevError, kMsgSrvLinkCopyFailed, alias);
+        ServerLinkRelease(&q);
+        return 0;
+    }
     char quotedAlias[100], quotedFile[2100];
     StrQuoteDouble(quotedAlias, alias, sizeof quotedAlias);
     StrQuoteDouble(quotedFile, file.c_str(), sizeof quotedFile);
@@ -1110,6 +1126,7 @@ Flag16 ServerLinkTable(const char* query, const char* connectString, const char*
     if (ok && !driver.empty()) ok = ServerMetaSet(table, kStrSrvLinkToolkitKey, driver);
     if (ok && objectsFixed && q.mappable) ok = ServerMetaSet(table, kStrSrvLinkObjectsReadOnlyKey, "TRUE");
     if (ok && dataFixed) ok = ServerMetaSet(table, kStrSrvLinkDataReadOnlyKey, "TRUE");
+    if (ok && !spatial.empty()) ok = ServerMetaSet(table, kStrSrvLinkSpatialKey, spatial);
     if (ok) {
         if (objectsFixed && q.mappable) b->readOnly |= 2;
         if (dataFixed) b->readOnly |= 1;
@@ -1138,7 +1155,7 @@ Flag16 ServerCommit(BaseTableRec* b, int mode) {
     std::vector<EditChange> changes;
     if (!EditCollectChanges(b, &changes)) return 0;
     LinkedQuery q;
-    if (!LinkedQueryOpen(c, query.c_str(), &q)) {
+    if (!LinkedQueryOpen(c, query.c_str(), &q, MetaText(table, kStrSrvLinkSpatialKey))) {
         EditChangesFree(&changes);
         ReportError(kSevError, kMsgSrvLinkCommitConnect, table->alias);
         return 0;
@@ -1190,7 +1207,7 @@ Flag16 ServerTableRefresh(const char* alias) {
     }
     SrvConnection* c = ServerLinkConnect(b, table);
     LinkedQuery q;
-    if (!c || !LinkedQueryOpen(c, query.c_str(), &q)) {
+    if (!c || !LinkedQueryOpen(c, query.c_str(), &q, MetaText(table, kStrSrvLinkSpatialKey))) {
         ReportError(kSevError, kMsgSrvRefreshFailed, table->alias);
         return 0;
     }
@@ -1226,6 +1243,9 @@ Flag16 ServerTableRefresh(const char* alias) {
     }
     if (ok) ok = ServerCopyRows(table, &q);
     b->readOnly = readOnly;
+    // The packed copy's definition was written as a plain table's: the link
+    // is written back, or the table would open unlinked the next time.
+    if (ok) ok = SaveTableDefinition(b) != 0;
     ServerLinkRelease(&q);
     if (!ok) {
         TableRollback(b);

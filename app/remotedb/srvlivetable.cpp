@@ -19,7 +19,9 @@
 #include "geometry/stylelist.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvlink.h"
+#include "remotedb/srvparse.h"
 #include "remotedb/srvrun.h"
+#include "remotedb/srvsdorel.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -44,6 +46,7 @@ constexpr std::size_t kLiveKeysAhead = 50;
 struct LiveTable {
     BaseTableRec* owner = nullptr;
     std::string query;
+    std::string searchText;  // the area its query searched, kept with the definition
     SrvConnection* connection = nullptr;
     ServerTableLink* link = nullptr;
     std::int32_t columnCount = 0;
@@ -106,8 +109,25 @@ std::string KeyReference(const LiveTable& t) {
     return TableReference(t) + "." + SrvQuoteIdentifier(t.connection, t.keyName.c_str());
 }
 
-// The link query from its FROM up to its GROUP BY or ORDER BY.
-std::string FromPart(const std::string& query) {
+// The statement the server runs for the link (read inside the spatial
+// query procedure that takes it).
+std::string ServerText(const LiveTable& t) {
+    std::string inner;
+    if (t.link->viaSpatialQuery && SpatialQueryUnwrap(t.link->sqlText.c_str(), &inner)) return inner;
+    return t.link->sqlText;
+}
+
+// The key list's order: by key, and for Oracle's relational model the rows
+// of one geometry together after it.
+std::string KeyOrder(const LiveTable& t) {
+    return KeyReference(t) + SrvSdoRowOrder(t.connection, t.link);
+}
+
+// That statement from its FROM up to its GROUP BY or ORDER BY: the query's
+// spatial conditions in the server's own SQL, with the tables and joins
+// they need.
+std::string FromPart(const LiveTable& t) {
+    const std::string query = ServerText(t);
     const char* text = query.c_str();
     const char* from = SqlFindFrom(text);
     if (!from) return "";
@@ -132,6 +152,12 @@ std::string KeyLiteral(const LiveTable& t, double key) {
     return out[0] ? out : "NULL";
 }
 
+// A statement of the table's own: through the spatial query procedure when
+// the link's statement goes through it.
+std::string ThroughProcedure(const LiveTable& t, const std::string& sql) {
+    return t.link->viaSpatialQuery ? SpatialQueryWrap(sql) : sql;
+}
+
 SrvStatement* RunText(const LiveTable& t, const std::string& sql) {
     if (sql.find('?') != std::string::npos) return SrvLinkPrepareAndRun(t.connection, t.link, sql.c_str());
     return SrvRunSql(t.connection, sql.c_str());
@@ -144,12 +170,34 @@ void AddKey(LiveTable* t, double key) {
     t->keyRows[key] = static_cast<std::int32_t>(t->keys.size());
 }
 
+// Whether the rows the server gives are sifted here by the search object
+// (the server searched by its rectangle): the key lists then read each
+// row's geometry as well and leave out the rows outside it.
+bool KeysSifted(const LiveTable& t) {
+    const SrvSearchRecord* search = t.link->search;
+    return search && search->refine && search->object && t.link->geometryColumnCount > 0;
+}
+
+// The geometry items a sifted key list reads after the key.
+std::string SiftItems(const LiveTable& t) {
+    std::string items;
+    if (!KeysSifted(t)) return items;
+    const std::vector<std::string>& columns = t.link->columns;
+    for (std::size_t i = columns.size() - static_cast<std::size_t>(t.link->geometryColumnCount);
+         i < columns.size(); ++i)
+        items += ", " + columns[i];
+    return items;
+}
+
 // Reads the key list a statement gives until `target` keys are known (0: to
 // its end); the end of the list sets allFetched.
 bool ReadKeyList(LiveTable* t, const std::string& sql, std::size_t target) {
     SrvStatement* st = RunText(*t, sql);
     if (!st) return false;
     bool ok = true;
+    const bool sifted = KeysSifted(*t);
+    MapObject object;
+    InitMapObject(&object, kObjNone);
     for (;;) {
         if (target && t->keys.size() >= target) break;
         if (!SrvFetchRow(t->connection, st, kSrvFetchNext)) {
@@ -159,6 +207,12 @@ bool ReadKeyList(LiveTable* t, const std::string& sql, std::size_t target) {
         if (st->endFlag) {
             t->allFetched = true;
             break;
+        }
+        if (sifted) {
+            const Flag16 meets = ServerRowToObject(t->connection, t->link, st, &object, 1, 1);
+            ObjFreeData(&object);
+            InitMapObject(&object, kObjNone);
+            if (!meets) continue;
         }
         ValueCell cell{};
         cell.type = kValFloat;
@@ -178,43 +232,46 @@ bool ReadKeyList(LiveTable* t, const std::string& sql, std::size_t target) {
 // The key list from its start, the table's keys of 0 and above in order,
 // until `limit` keys are known (0: all of them).
 bool ServerFetchKeys(LiveTable* t, std::size_t limit) {
-    const std::string from = FromPart(t->query);
+    const std::string from = FromPart(*t);
     if (from.empty()) {
         ReportError(kSevError, kMsgSrvLinkNoKey, AliasOf(t));
         return false;
     }
     const std::string key = KeyReference(*t);
-    return ReadKeyList(
-        t,
-        "SELECT " + key + " " + SqlAddCondition(from.c_str(), (key + " >= 0").c_str()) + " ORDER BY " + key,
-        limit);
+    return ReadKeyList(t,
+                       ThroughProcedure(*t, "SELECT " + key + SiftItems(*t) + " " +
+                                                SqlAddCondition(from.c_str(), (key + " >= 0").c_str()) +
+                                                " ORDER BY " + KeyOrder(*t)),
+                       limit);
 }
 
 // The key list continued after the last key known, until `target` keys are
 // known (0: to its end).
 bool ServerFetchMoreKeys(LiveTable* t, std::size_t target) {
     if (t->keys.empty()) return ServerFetchKeys(t, target);
-    const std::string from = FromPart(t->query);
+    const std::string from = FromPart(*t);
     if (from.empty()) {
         ReportError(kSevError, kMsgSrvLinkNoKey, AliasOf(t));
         return false;
     }
     const std::string key = KeyReference(*t);
     const std::string condition = key + " > " + KeyLiteral(*t, t->keys.back());
-    return ReadKeyList(
-        t, "SELECT " + key + " " + SqlAddCondition(from.c_str(), condition.c_str()) + " ORDER BY " + key,
-        target);
+    return ReadKeyList(t,
+                       ThroughProcedure(*t, "SELECT " + key + SiftItems(*t) + " " +
+                                                SqlAddCondition(from.c_str(), condition.c_str()) +
+                                                " ORDER BY " + KeyOrder(*t)),
+                       target);
 }
 
 // The row fetch by key: the link's statement limited to the row of a key.
 std::string ServerPrepareKeyLookup(const LiveTable& t, double key) {
     const std::string condition = KeyReference(t) + " = " + KeyLiteral(t, key);
-    return SqlAddCondition(t.link->sqlText.c_str(), condition.c_str());
+    return ThroughProcedure(t, SqlAddCondition(ServerText(t).c_str(), condition.c_str()));
 }
 
 std::int32_t ServerRowCount(LiveTable* t) {
-    std::string from = FromPart(t->query);
-    SrvStatement* st = from.empty() ? nullptr : RunText(*t, "SELECT COUNT(*) " + from);
+    std::string from = FromPart(*t);
+    SrvStatement* st = from.empty() ? nullptr : RunText(*t, ThroughProcedure(*t, "SELECT COUNT(*) " + from));
     if (!st) {
         ErrClear();
         return 0;
@@ -250,8 +307,15 @@ void LiveTableDelete(LiveTable* t) {
 bool ServerLinkOpen(LiveTable* t, std::int32_t* count, ColumnDesc** columns) {
     std::string display;
     t->link = SrvLinkNew(t->connection);
+    t->link->searchText = t->searchText;
     SrvStatement* st = SrvLinkOpenFromSql(t->connection, t->link, t->query.c_str(), &display, 0);
     if (!st) return false;
+    // The area the query searched stays with the definition, for the runs
+    // where the map window, selection or variable it came from are gone.
+    if (!SrvBindSpatialParams(t->link, &t->searchText)) {
+        SrvCloseStatement(t->connection, st);
+        return false;
+    }
     Flag16 editable = 0, mappable = 0;
     bool ok = SrvDescribeColumns(st, t->link, count, columns, &t->coordSys, &editable, &mappable) != 0;
     int key = ok ? SrvFindKeyColumn(t->connection, st, t->link) : -1;
@@ -370,7 +434,8 @@ bool AreaIsRead(const LiveTable& t, const DRect& r) {
 std::string ServerPrepareRectQuery(const LiveTable& t, const DRect* area, bool* limited) {
     const std::string condition = area ? AreaCondition(t, *area) : std::string();
     *limited = !condition.empty();
-    return condition.empty() ? t.link->sqlText : SqlAddCondition(t.link->sqlText.c_str(), condition.c_str());
+    return condition.empty() ? t.link->sqlText
+                             : ThroughProcedure(t, SqlAddCondition(ServerText(t).c_str(), condition.c_str()));
 }
 
 // The row buffers of an object read: the columns as the server described
@@ -508,6 +573,7 @@ bool ServerPartInit(LiveTable* t, BaseTableRec* b) {
 // query, the connect string and the driver (toolkit).
 void ServerReadDefinitionKeys(LiveTable* t, BaseTableRec* b, std::string* connect, std::string* toolkit) {
     t->query = MetaValue(b, LoadResString(kStrSrvLinkQueryKey));
+    t->searchText = MetaValue(b, LoadResString(kStrSrvLinkSpatialKey));
     *connect = MetaValue(b, LoadResString(kStrSrvLinkConnectKey));
     *toolkit = MetaValue(b, LoadResString(kStrSrvLinkToolkitKey));
 }
@@ -542,7 +608,10 @@ Flag16 ServerLinkOpenStructure(BaseFileRec* f, ColumnDesc*) {
         t->scratch = described;
     else if (described)
         ColumnDescsFree(described, count);
-    if (ok) ok = ServerFetchKeys(t, kLiveFirstKeys);
+    // Rows sifted here, or read several server rows a row, are counted by
+    // their keys alone.
+    const bool countedHere = ok && (KeysSifted(*t) || !SrvSdoRowOrder(t->connection, t->link).empty());
+    if (ok) ok = ServerFetchKeys(t, countedHere ? 0 : kLiveFirstKeys);
     if (ok && t->mappable && b) ok = ServerPartInit(t, b);
     if (!ok) {
         LiveTableDelete(t);
@@ -741,9 +810,11 @@ bool WriteDefinitionFile(const char* path, const std::string& text) {
     return ok;
 }
 
-// The definition version of a server table: 550 for the Oracle Spatial
-// driver (its name compared without regard to case), else 500.
-int ServerDefinitionVersion(const char* toolkit) {
+// The definition version of a server table: 650 when it keeps a search
+// geometry, else 550 for the Oracle Spatial driver (its name compared
+// without regard to case), else 500.
+int ServerDefinitionVersion(const LiveTable& t, const char* toolkit) {
+    if (!t.searchText.empty()) return 650;
     return StrEqualNoCase(toolkit ? toolkit : "", LoadResString(kStrSrvDriverOracle)) ? 550 : 500;
 }
 
@@ -763,6 +834,8 @@ bool ServerWriteDefinition(const LiveTable& t, const ServerRegisterRequest& r, S
                MetadataSet(tree, LoadResString(kStrSrvLinkToolkitKey), OneLineText(r.toolkit).c_str())) &&
               MetadataSet(tree, kLiveCacheKey, r.cache ? "ON" : "OFF") &&
               MetadataSet(tree, kLiveMbrSearchKey, r.mbrSearch ? "ON" : "OFF") &&
+              (t.searchText.empty() ||
+               MetadataSetValue(tree, LoadResString(kStrSrvLinkSpatialKey), t.searchText.c_str())) &&
               (t.editable || MetadataSet(tree, LoadResString(kStrSrvLinkDataReadOnlyKey), "TRUE"));
     if (ok) {
         MetadataLineIO io{nullptr,
@@ -798,9 +871,9 @@ Flag16 ServerRegisterTable(const char* definitionPath, const ServerRegisterReque
     bool ok = ServerLinkOpen(&t, &count, &columns);
     std::string text;
     if (ok) {
-        text = std::string("!table\n!version ") + std::to_string(ServerDefinitionVersion(r.toolkit.c_str())) +
-               "\n!charset " + CsName(SysCharset()) + "\n\nDefinition Table\n  Type " +
-               TypeClauseWord(kStrTypeOdbc) + "\n";
+        text = std::string("!table\n!version ") +
+               std::to_string(ServerDefinitionVersion(t, r.toolkit.c_str())) + "\n!charset " +
+               CsName(SysCharset()) + "\n\nDefinition Table\n  Type " + TypeClauseWord(kStrTypeOdbc) + "\n";
         text += "  Fields " + std::to_string(count) + "\n";
         for (std::int32_t i = 0; ok && i < count; ++i) {
             MakeValidColumnName(columns, count, i);

@@ -16,6 +16,7 @@
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvkind.h"
 #include "remotedb/srvlink.h"
+#include "remotedb/srvsdorel.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "res/msgids.h"
@@ -219,6 +220,13 @@ Flag16 PlaceGeometryColumns(SrvConnection* c, ServerTableLink* link, std::vector
             trailing = 1;
             break;
         }
+        case 8:
+            // The rows of the geometry table come joined; without its ordinate
+            // count the table has no objects to read.
+            edited = SrvOracleOrdinateCount(c, link, tableText) &&
+                     SqlSelectAddSdoColumns(c, link, items, correlation.c_str(), found);
+            trailing = static_cast<std::int16_t>(2 * link->ordinatePairs + 3);
+            break;
         case 13:
             edited = SrvOracleGeometryItem(c, link, items, correlation.c_str(), pseudo ? 1 : 0, found);
             trailing = 1;
@@ -547,9 +555,16 @@ Flag16 SrvLinkBuildSelect(std::string* out, const std::string& select, const std
 }
 
 Flag16 SrvLinkAddServerJoins(SrvConnection* c, ServerTableLink* link, std::string* from, std::string* where,
-                             int parseOnly) {
+                             std::string* tail, int parseOnly) {
     const SrvCatalogEntry* entry = link->catalogEntry;
     if (!entry || !entry->valid) return 1;
+    // Oracle's relational model reads the geometry table's rows, one
+    // geometry's together; a grouped query cannot give them.
+    if (!parseOnly && SrvKindIs(c, "Oracle SDO Server") && entry->kind == 8 &&
+        link->geometryColumnCount > 0 && !SrvSdoAddJoins(c, link, from, where, tail)) {
+        ReportError(kSevError, kMsgSrvSdoGrouped, entry->tableName);
+        return 0;
+    }
     // DB2 searches its r-tree for the condition's area and joins it on the key.
     if (!parseOnly && SrvKindIs(c, "DB2_US") && entry->kind == 12 && !link->searchAreaText.empty()) {
         SrvDb2AddRtreeTable(c, entry, link->searchAreaText, from);
@@ -625,11 +640,6 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     }
     if (!PlaceGeometryColumns(c, link, &items, firstName.c_str())) return 0;
     if (!link->catalogEntry) SrvLoadCatalogEntry(c, link, link->tableName->text);
-    if (!link->searchText.empty()) {
-        // A search geometry kept as text needs the extension's conversions.
-        ReportError(kSevError, kMsgSrvSearchText);
-        return 0;
-    }
     SqlSelectHasAggregate(c, link, items);
     if (SrvLinkLoadTableInfo(c, link) && !SrvLinkAddKeyColumns(c, link, &items)) return 0;
     if (link->geometryColumnCount > 0 &&
@@ -648,15 +658,19 @@ Flag16 SrvParseLinkSql(const char* query, SrvConnection* c, ServerTableLink* lin
     std::free(link->searchBlob);
     link->searchBlob = nullptr;
     link->searchBlobLength = 0;
+    // The search geometry kept from an earlier run stands for the area it was
+    // made of; the conditions below find it on the link.
+    if (!link->searchText.empty() && !SrvLinkSetSearchGeometry(c, link->searchText.c_str(), link)) return 0;
     if (!SrvRewriteSpatialWhere(&displayWhere, c, link, &where, firstName.c_str())) return 0;
     if (SrvIsQvSqlServer(c) && !link->viaSpatialQuery && SrvLinkNeedsSpatialQuery(c, items, where))
         link->viaSpatialQuery = 1;
     std::string from = Trimmed(clauses.from);
-    SrvLinkAddServerJoins(c, link, &from, &where, parseOnly);
+    std::string tail = clauses.tail;
+    if (!SrvLinkAddServerJoins(c, link, &from, &where, &tail, parseOnly)) return 0;
     if (display) {
         SrvLinkBuildSelect(display, displaySelect, from, displayWhere, clauses.tail, link->viaSpatialQuery);
     }
-    SrvLinkBuildSelect(&link->sqlText, select, from, where, clauses.tail, link->viaSpatialQuery);
+    SrvLinkBuildSelect(&link->sqlText, select, from, where, tail, link->viaSpatialQuery);
     if (parseOnly && link->search && link->search->editResult != expectedEdit) return 0;
     return 1;
 }

@@ -8,6 +8,9 @@
 #include "core/types.h"
 #include "platform/srv/srvabi.h"
 
+struct CoordSysRec;
+struct DRect;
+struct MapObject;
 struct ServerTableLink;
 
 struct SqlClauses {
@@ -26,11 +29,21 @@ Flag16 SpatialQueryUnwrap(const char* text, std::string* inner);
 std::string SpatialQueryWrap(const std::string& text);
 Flag16 SrvLinkBuildSelect(std::string* out, const std::string& select, const std::string& from,
                           const std::string& where, const std::string& tail, int wrap);
-// The tables and joins a dialect's spatial search needs in the FROM list and
-// the WHERE clause: DB2's r-tree (not while only parsing) and SQL Server's
-// search function.
+// The tables and joins a dialect's spatial search needs in the FROM list,
+// the WHERE clause and the tail: DB2's r-tree and Oracle's relational
+// geometry table with its ordering (neither while only parsing) and SQL
+// Server's search function. 0 (reported) for a grouped query on Oracle's
+// relational model.
 Flag16 SrvLinkAddServerJoins(SrvConnection* connection, ServerTableLink* link, std::string* from,
-                             std::string* where, int parseOnly);
+                             std::string* where, std::string* tail, int parseOnly);
+// The search geometry a link keeps as text (in the table's coordinates)
+// made again: the search object every area of the query's conditions then
+// stands for, refining the rows, and the server's form of it bound where a
+// condition takes a parameter (the transfer record, the extension's blob on
+// SQL Server, Oracle's arrays). 0 (reported) when the text cannot be read.
+Flag16 SrvLinkSetSearchGeometry(SrvConnection* connection, const char* text, ServerTableLink* link);
+// The closed outline of a rectangle of the system's coordinates.
+Flag16 RectToRegionPoints(MapObject* object, const DRect& rect, const CoordSysRec* cs);
 // The spatial conditions of a WHERE clause written in the table's dialect.
 Flag16 SrvRewriteSpatialWhere(std::string* display, SrvConnection* connection, ServerTableLink* link,
                               std::string* where, const char* firstReference);

@@ -13,6 +13,7 @@
 #include "core/strings.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
+#include "remotedb/srvsdorel.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -217,14 +218,7 @@ Flag16 SrvSqsIsSpatial(SrvConnection* c, const char* table) {
 }
 
 Flag16 SrvOracleOrdinateCountProbe(SrvConnection* c, const char* table) {
-    SrvTableName name;
-    if (!ProbeSplit(c, table, &name)) return 0;
-    // The relational model keeps its ordinates in the table's _SDOGEOM companion.
-    return ProbeGivesRow(c, "SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = " +
-                                SqlQuoteLiteral((std::string(name.table) + "_SDOGEOM").c_str()) +
-                                " HAVING COUNT(*) > 0")
-               ? 1
-               : 0;
+    return SrvOracleOrdinateCount(c, nullptr, table);
 }
 
 Flag16 SrvOracleHasGeometryColumn(SrvConnection* c, const char* table) {

@@ -19,6 +19,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
+#include "geometry/objderived.h"
 #include "geometry/rect.h"
 #include "geometry/spatial.h"
 #include "remotedb/hooks.h"
@@ -30,6 +31,7 @@
 #include "remotedb/srvlink.h"
 #include "remotedb/srvparse.h"
 #include "remotedb/srvsdo.h"
+#include "remotedb/srvsdorel.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
@@ -75,14 +77,16 @@ std::string Fixed(double x) {
 }
 
 // Where a condition's area comes from.
-enum class SrvAreaKind { kRectangle, kParameter, kSelection, kVariable };
+enum class SrvAreaKind { kRectangle, kParameter, kMapWindow, kSelection, kVariable };
 
 // The area of a condition as a rectangle in the table's system: an explicit
 // rectangle of four numbers, the most recent map window's view, the current
 // selection or an Object variable (their object, in the table's system, goes
-// to searchObject), or "?" (a parameter). False when no server condition can
-// be written.
-bool AreaOf(const SrvCatalogEntry* e, const char* area, SrvAreaKind* kind, DRect* r,
+// to searchObject), or "?" (a parameter). A search geometry the link keeps
+// from an earlier run stands for the map window, the selection and the
+// variable, which need not exist any more. False when no server condition
+// can be written.
+bool AreaOf(const SrvCatalogEntry* e, const MapObject* kept, const char* area, SrvAreaKind* kind, DRect* r,
             MapObject* searchObject) {
     *kind = SrvAreaKind::kRectangle;
     std::string text = area ? area : "";
@@ -91,22 +95,34 @@ bool AreaOf(const SrvCatalogEntry* e, const char* area, SrvAreaKind* kind, DRect
         return true;
     }
     const RemoteDbHooks* up = RemoteDbGetHooks();
-    if (StrEqualNoCase(text.c_str(), LoadResString(kStrSqlMapWindow)))
-        return e->coordSys && up->mapWindowArea && up->mapWindowArea(e->coordSys, r);
-    if (text.find('(') == std::string::npos) {
-        const bool selection = StrEqualNoCase(text.c_str(), LoadResString(kStrSqlSelection));
-        *kind = selection ? SrvAreaKind::kSelection : SrvAreaKind::kVariable;
+    const bool window = StrEqualNoCase(text.c_str(), LoadResString(kStrSqlMapWindow)) != 0;
+    if (window || text.find('(') == std::string::npos) {
+        const bool selection = StrEqualNoCase(text.c_str(), LoadResString(kStrSqlSelection)) != 0;
+        *kind = window      ? SrvAreaKind::kMapWindow
+                : selection ? SrvAreaKind::kSelection
+                            : SrvAreaKind::kVariable;
+        if (!e->coordSys) return false;
         bool have = false;
-        DRect view{};
-        // The selection counts only where a map window shows it.
-        if (e->coordSys && selection && up->selectionObject && up->mapWindowArea &&
-            up->mapWindowArea(e->coordSys, &view))
-            have = up->selectionObject(e->coordSys, searchObject) != 0;
-        else if (e->coordSys && !selection && up->objectVariable)
+        if (kept && kept->kind != kObjNone) {
+            have = ObjCopy(kept, searchObject) != 0;
+        } else if (window) {
+            return up->mapWindowArea && up->mapWindowArea(e->coordSys, r);
+        } else if (selection) {
+            // The selection counts only where a map window shows it.
+            DRect view{};
+            if (up->selectionObject && up->mapWindowArea && up->mapWindowArea(e->coordSys, &view))
+                have = up->selectionObject(e->coordSys, searchObject) != 0;
+        } else if (up->objectVariable) {
             have = up->objectVariable(text.c_str(), e->coordSys, searchObject) != 0;
+        }
         if (!have || searchObject->kind == kObjNone) return false;
         CSysIntRectToCoords(&searchObject->bounds, r, e->coordSys);
         DRectNormalize(r);
+        // The window's area goes to the server as its rectangle alone.
+        if (window) {
+            ObjFreeData(searchObject);
+            InitMapObject(searchObject, kObjNone);
+        }
         return true;
     }
     std::size_t open = text.find('(');
@@ -133,6 +149,22 @@ bool AreaOf(const SrvCatalogEntry* e, const char* area, SrvAreaKind* kind, DRect
     if (*p) return false;
     *r = DRect{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]), std::max(v[1], v[3])};
     return true;
+}
+
+// The search record's object replaced (taken over, or freed with none).
+void SetSearchObject(SrvSearchRecord* search, MapObject* object, const CoordSysRec* cs) {
+    if (search->object) {
+        ObjFreeData(search->object);
+        delete search->object;
+        search->object = nullptr;
+    }
+    delete search->objectCoordSys;
+    search->objectCoordSys = nullptr;
+    if (!object) return;
+    search->object = new MapObject;
+    *search->object = *object;
+    InitMapObject(object, kObjNone);
+    if (cs) search->objectCoordSys = new CoordSysRec(*cs);
 }
 
 // The condition of a table whose geometry sits in a column of the server's
@@ -193,49 +225,47 @@ void SrvBuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const cha
     DRect r{};
     MapObject searchObject;
     InitMapObject(&searchObject, kObjNone);
-    if (!AreaOf(e, area, &kind, &r, &searchObject)) {
+    if (!AreaOf(e, link->searchObject, area, &kind, &r, &searchObject)) {
         ObjFreeData(&searchObject);
         return;
     }
     const bool parameter = kind == SrvAreaKind::kParameter;
     const MapObject* bound = nullptr;
-    if (link->search) {
+    if (link->search && !link->search->borrowed) {
         link->search->refine = 0;
+        if (parameter) SetSearchObject(link->search, nullptr, nullptr);
+        // The window's view is kept as its closed outline, so that the link
+        // runs again over the same area; the server is asked for its
+        // rectangle alone.
+        if (kind == SrvAreaKind::kMapWindow && RectToRegionPoints(&searchObject, r, e->coordSys))
+            SetSearchObject(link->search, &searchObject, e->coordSys);
+    }
+    if (link->search && !link->search->borrowed && searchObject.kind != kObjNone) {
         // The selection's or the variable's object: fetched objects are tested
         // against it, where the server's condition is its rectangle alone.
-        if (searchObject.kind != kObjNone && !link->search->borrowed) {
-            if (link->search->object) {
-                ObjFreeData(link->search->object);
-                delete link->search->object;
-            }
-            link->search->object = new MapObject;
-            *link->search->object = searchObject;
-            InitMapObject(&searchObject, kObjNone);
-            delete link->search->objectCoordSys;
-            link->search->objectCoordSys = new CoordSysRec(*e->coordSys);
-            const bool pointKind = e->kind == 1 || e->kind == 4 || e->kind == 9 || e->kind == 10;
-            link->search->refine = kind == SrvAreaKind::kVariable || pointKind ? 1 : 0;
-            bound = link->search->object;
-            // More tiles than Oracle's index may be asked for: every row comes,
-            // and the object sifts them here.
-            if (e->kind == 13 && SrvOracleTooManyTiles(e, r.x2 - r.x1, r.y2 - r.y1)) {
-                *server = " 1=1";
+        SetSearchObject(link->search, &searchObject, e->coordSys);
+        const bool sifted = e->kind == 1 || e->kind == 4 || e->kind == 8 || e->kind == 9 || e->kind == 10;
+        link->search->refine = kind == SrvAreaKind::kVariable || sifted ? 1 : 0;
+        bound = link->search->object;
+        // More tiles than Oracle's index may be asked for: every row comes,
+        // and the object sifts them here.
+        if (e->kind == 13 && SrvOracleTooManyTiles(e, r.x2 - r.x1, r.y2 - r.y1)) {
+            *server = " 1=1";
+            *display = *server;
+            link->search->refine = 1;
+            return;
+        }
+        // The extensions' own geometry columns take the object itself, bound
+        // when the statement runs.
+        if (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13) {
+            const SrvTableName* name = link->tableName;
+            const char* correlation = name ? (name->alias[0] ? name->alias : name->text) : "";
+            SrvBoundSearchFilterText(e, correlation, c->quote, code, server, &link->searchAreaText);
+            if (!server->empty()) {
                 *display = *server;
-                link->search->refine = 1;
-                return;
+                link->prepareState = 2;
             }
-            // The extensions' own geometry columns take the object itself, bound
-            // when the statement runs.
-            if (e->kind == 5 || e->kind == 11 || e->kind == 12 || e->kind == 13) {
-                const SrvTableName* name = link->tableName;
-                const char* correlation = name ? (name->alias[0] ? name->alias : name->text) : "";
-                SrvBoundSearchFilterText(e, correlation, c->quote, code, server, &link->searchAreaText);
-                if (!server->empty()) {
-                    *display = *server;
-                    link->prepareState = 2;
-                }
-                return;
-            }
+            return;
         }
     }
     ObjFreeData(&searchObject);
@@ -257,6 +287,12 @@ void SrvBuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const cha
             XYFilterText(e, alias.c_str(), x1.c_str(), y1.c_str(), x2.c_str(), y2.c_str(), c->quote, server,
                          kWhereRoom, parameter ? 1 : 0);
             break;
+        case 8:
+            if (!parameter) {
+                SqlCondOracleSdoRect(e, link->search, r, server);
+                link->prepareState = 0;
+            }
+            break;
         default:
             DialectCondition(c, link, e, r, parameter, bound,
                              SrvWindowTexts{x1.c_str(), y1.c_str(), x2.c_str(), y2.c_str()}, display, server);
@@ -264,14 +300,14 @@ void SrvBuildSpatialCondition(SrvConnection* c, ServerTableLink* link, const cha
     }
 }
 
-bool ColumnIsNull(SrvStatement* st, std::int32_t column) {
+}  // namespace
+
+bool SrvColumnIsNull(SrvStatement* st, std::int32_t column) {
     return column < 1 || column > st->columnCount || st->columns[column - 1].length == -1;
 }
 
-// A coordinate column's value; false for NULL and, with *damaged set, for a
-// value that is there but is no finite number.
-bool ColumnDouble(SrvStatement* st, std::int32_t column, double* x, bool* damaged) {
-    if (ColumnIsNull(st, column)) return false;
+bool SrvColumnDouble(SrvStatement* st, std::int32_t column, double* x, bool* damaged) {
+    if (SrvColumnIsNull(st, column)) return false;
     const SrvBoundColumn& b = st->columns[column - 1];
     if (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2) {
         const char* text = static_cast<const char*>(b.buffer);
@@ -296,17 +332,18 @@ bool ColumnDouble(SrvStatement* st, std::int32_t column, double* x, bool* damage
     return true;
 }
 
-Flag16 ObjectMatchesSearch(ServerTableLink* link, const MapObject* o) {
+Flag16 SrvLinkObjectMatchesSearch(ServerTableLink* link, const MapObject* o) {
     if (!link->search || !link->search->object) return 1;
     return ObjIntersects(link->search->object, o);
 }
 
-Flag16 XYToPoint(ServerTableLink* link, const SrvCatalogEntry* e, const CurrentStylesRec& style, MapObject* o,
-                 SrvStatement* st, std::int32_t xColumn, std::int32_t yColumn, int refine) {
+Flag16 ServerXYToPoint(ServerTableLink* link, const SrvCatalogEntry* e, const CurrentStylesRec& style,
+                       MapObject* o, SrvStatement* st, std::int32_t xColumn, std::int32_t yColumn,
+                       int refine) {
     double x = 0, y = 0;
     bool damaged = false;
-    bool read = ColumnDouble(st, xColumn, &x, &damaged);
-    read = ColumnDouble(st, yColumn, &y, &damaged) && read;
+    bool read = SrvColumnDouble(st, xColumn, &x, &damaged);
+    read = SrvColumnDouble(st, yColumn, &y, &damaged) && read;
     if (damaged) link->objectUnreadable = 1;
     if (!read || !e->coordSys) {
         ObjFreeData(o);
@@ -322,9 +359,11 @@ Flag16 XYToPoint(ServerTableLink* link, const SrvCatalogEntry* e, const CurrentS
     o->u.point.y = p.y;
     o->u.point.symbol = style.symbol;
     o->bounds = IntRect{p.x, p.y, p.x, p.y};
-    if (refine && link->search && link->search->refine) return ObjectMatchesSearch(link, o);
+    if (refine && link->search && link->search->refine) return SrvLinkObjectMatchesSearch(link, o);
     return 1;
 }
+
+namespace {
 
 // A geometry column of Oracle's object type whose record does not say its
 // dimensions takes the catalogue's (the last result column, type 90).
@@ -345,7 +384,7 @@ Flag16 OracleRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const Curren
                          MapObject* o, SrvStatement* st, std::int32_t column, int refine) {
     ObjFreeData(o);
     InitMapObject(o, kObjNone);
-    if (ColumnIsNull(st, column) || !e->coordSys) return 1;
+    if (SrvColumnIsNull(st, column) || !e->coordSys) return 1;
     const SrvBoundColumn& b = st->columns[column - 1];
     if (b.typeCode != kSrvTypeServerObject || !b.buffer ||
         b.length < static_cast<std::int32_t>(sizeof(SrvSdoGeometry))) {
@@ -362,7 +401,7 @@ Flag16 OracleRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const Curren
     }
     e->oracle815 = old;
     if (refine && link->search && link->search->refine && o->kind != kObjNone)
-        return ObjectMatchesSearch(link, o);
+        return SrvLinkObjectMatchesSearch(link, o);
     return 1;
 }
 
@@ -380,7 +419,7 @@ Flag16 TransferRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const Curr
                            MapObject* o, SrvStatement* st, std::int32_t column, int refine) {
     ObjFreeData(o);
     InitMapObject(o, kObjNone);
-    if (ColumnIsNull(st, column) || !e->coordSys) return 1;
+    if (SrvColumnIsNull(st, column) || !e->coordSys) return 1;
     const SrvBoundColumn& b = st->columns[column - 1];
     if (b.length == -2) {
         st->truncated = 1;
@@ -398,7 +437,7 @@ Flag16 TransferRowToObject(ServerTableLink* link, SrvCatalogEntry* e, const Curr
         return 1;
     }
     if (refine && link->search && link->search->refine && o->kind != kObjNone)
-        return ObjectMatchesSearch(link, o);
+        return SrvLinkObjectMatchesSearch(link, o);
     return 1;
 }
 
@@ -412,7 +451,7 @@ Flag16 QvBlobRowToObject(SrvConnection* c, ServerTableLink* link, SrvCatalogEntr
                          int refine) {
     ObjFreeData(o);
     InitMapObject(o, kObjNone);
-    if (!SrvKindIs(c, "SQL Server QV") || ColumnIsNull(st, column) || !e->coordSys) return 1;
+    if (!SrvKindIs(c, "SQL Server QV") || SrvColumnIsNull(st, column) || !e->coordSys) return 1;
     const SrvBoundColumn& b = st->columns[column - 1];
     if (b.length == -2) {
         st->truncated = 1;
@@ -424,7 +463,7 @@ Flag16 QvBlobRowToObject(SrvConnection* c, ServerTableLink* link, SrvCatalogEntr
         return 1;
     }
     if (refine && link->viaSpatialQuery && link->search && link->search->refine && o->kind != kObjNone)
-        return ObjectMatchesSearch(link, o);
+        return SrvLinkObjectMatchesSearch(link, o);
     return 1;
 }
 
@@ -657,6 +696,22 @@ Flag16 SrvBindGeometryParam(SrvConnection* c, ServerTableLink* link, SrvStatemen
                             SrvGeometryParam* param, int count) {
     const SrvCatalogEntry* e = link->catalogEntry;
     if (!e) return 1;
+    // The search geometry the link keeps goes as it was read from its text.
+    const bool kept = o && link->searchObject && link->search && o == link->search->object;
+    if (kept && e->kind == 13 && link->oracleSearch) {
+        SrvBoundColumn& b = param->parameter;
+        b.typeCode = kSrvTypeServerObject;
+        b.bufferSize = static_cast<std::int32_t>(sizeof link->oracleSearch->geometry);
+        b.buffer = &link->oracleSearch->geometry;
+        return BindToEvery(c, st, &b, count);
+    }
+    if (kept && e->kind != 14 && e->kind != 13 && link->searchBlob) {
+        SrvBoundColumn& b = param->parameter;
+        b.typeCode = kSrvTypeBinary;
+        b.bufferSize = static_cast<std::int32_t>(link->searchBlobLength);
+        b.buffer = link->searchBlob;
+        return BindToEvery(c, st, &b, count);
+    }
     switch (e->kind) {
         case 13:
             return SrvOracleBindGeometry(c, e, st, o, param, count);
@@ -746,6 +801,12 @@ int SrvLinkSubstituteSearchObject(ServerTableLink* link, SrvConnection* c, SrvSt
         case 6:
             if (!SubstituteRectXYXY(o, &text, e->coordSys)) return -1;
             break;
+        case 7:
+            text.erase(at);
+            if (!e->coordSys) return -1;
+            SqsSearchObjectText(o, &text, kWhereRoom, e->coordSys);
+            text += kept;
+            break;
         default:
             return -1;
     }
@@ -764,7 +825,7 @@ Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* 
     if (!e || !e->valid) return 1;
     CurrentStylesRec style = e->style;
     if (e->renditionType == 1 && link->styleColumn >= 0 && link->styleColumn < st->columnCount &&
-        !ColumnIsNull(st, link->styleColumn + 1)) {
+        !SrvColumnIsNull(st, link->styleColumn + 1)) {
         const SrvBoundColumn& b = st->columns[link->styleColumn];
         if (b.typeCode == kSrvTypeChar || b.typeCode == kSrvTypeChar2) {
             CurrentStylesRec row{};
@@ -774,17 +835,19 @@ Flag16 ServerRowToObject(SrvConnection* c, ServerTableLink* link, SrvStatement* 
     std::int32_t n = st->columnCount;
     switch (e->kind) {
         case 1:
-            return XYToPoint(link, e, style, o, st, n - 2, n - 1, refine);
+            return ServerXYToPoint(link, e, style, o, st, n - 2, n - 1, refine);
         case 4:
         case 6:
         case 9:
         case 10:
-            return XYToPoint(link, e, style, o, st, n - 1, n, refine);
+            return ServerXYToPoint(link, e, style, o, st, n - 1, n, refine);
         case 5:
         case 7:
         case 11:
         case 12:
             return TransferRowToObject(link, e, style, o, st, n, refine);
+        case 8:
+            return SdoRowsToObject(c, link, st, o, style, refine);
         case 13:
             return OracleRowToObject(link, e, style, o, st, n, refine);
         case 14:
@@ -799,4 +862,100 @@ MapObject* ServerDefaultObject(const IntRect& r) {
     InitMapObject(o, kObjRect);
     o->bounds = r;
     return o;
+}
+
+Flag16 RectToRegionPoints(MapObject* o, const DRect& r, const CoordSysRec* cs) {
+    ObjFreeData(o);
+    InitMapObject(o, kObjNone);
+    if (!cs) return 0;
+    const std::vector<DPoint> corners = {{r.x1, r.y1}, {r.x2, r.y1}, {r.x2, r.y2}, {r.x1, r.y2}};
+    if (!ObjSetKind(o, kObjRegion, 0) || !SdoAddSectionPoints(o, corners, cs)) {
+        ObjFreeData(o);
+        InitMapObject(o, kObjNone);
+        return 0;
+    }
+    ObjRecalc(o, 1);
+    return 1;
+}
+
+Flag16 SrvLinkSetSearchGeometry(SrvConnection* c, const char* text, ServerTableLink* link) {
+    // Made again at every parse, from the text alone.
+    if (link->searchObject) {
+        ObjFreeData(link->searchObject);
+        delete link->searchObject;
+        link->searchObject = nullptr;
+    }
+    std::free(link->searchBlob);
+    link->searchBlob = nullptr;
+    link->searchBlobLength = 0;
+    SdoBuffersFree(&link->oracleSearch);
+    SrvCatalogEntry* e = link->catalogEntry;
+    if (!e || !e->valid || !e->coordSys) {
+        ReportError(kSevError, kMsgSrvSearchTextBad);
+        return 0;
+    }
+    if (!text || !*text) return 1;
+    // The servers that are told the table's coordinate system are told it
+    // before its geometry. The geometry is in the table's coordinates all the
+    // same: one that cannot be told is said so, and the search goes on.
+    if ((e->kind == 1 || e->kind == 4 || e->kind == 14) &&
+        !SrvLinkSetServerProjection(c, link, e->coordSys)) {
+        ReportError(kSevNotice, kMsgSrvSearchProjection);
+        ErrFlush(1);
+    }
+    MapObject made;
+    InitMapObject(&made, kObjNone);
+    bool ok = false;
+    if (e->kind == 13) {
+        std::int16_t old = 0;
+        ok = GeomTextToSdo(text, link, e->oracle815) &&
+             OracleOrdinatesToObject(&link->oracleSearch->geometry, &e->style, e->coordSys, &made, &old);
+    } else if (e->kind == 14) {
+        // SQL Server's extension is handed its own blob.
+        ok = GeomTextToBlob(text, &link->searchBlob, &link->searchBlobLength) &&
+             ServerBlobToObject(link->searchBlob, link->searchBlobLength, e->coordSys, &made, &e->style);
+    } else {
+        std::vector<unsigned char> record;
+        std::int32_t length = 0;
+        ok = GeomTextToTransfer(text, e->coordSys, &record, &length) && length > 1 &&
+             ServerGeometryToObject(record.data(), length, &e->style, e->coordSys, &made, 1);
+        // The record as the extensions' tables bind it, without the zero after it.
+        if (ok && (link->searchBlob = std::malloc(static_cast<std::size_t>(length - 1))) != nullptr) {
+            std::memcpy(link->searchBlob, record.data(), static_cast<std::size_t>(length - 1));
+            link->searchBlobLength = static_cast<std::uint32_t>(length - 1);
+        }
+    }
+    if (!ok || made.kind == kObjNone) {
+        ObjFreeData(&made);
+        std::free(link->searchBlob);
+        link->searchBlob = nullptr;
+        link->searchBlobLength = 0;
+        SdoBuffersFree(&link->oracleSearch);
+        ReportError(kSevError, kMsgSrvSearchTextBad);
+        return 0;
+    }
+    link->searchObject = new MapObject;
+    InitMapObject(link->searchObject, kObjNone);
+    if (!ObjCopy(&made, link->searchObject)) {
+        ObjFreeData(&made);
+        return 0;
+    }
+    // Rows are refined by it even where no condition names its area.
+    if (link->search && !link->search->borrowed) {
+        SetSearchObject(link->search, &made, e->coordSys);
+        link->search->refine = 1;
+    }
+    ObjFreeData(&made);
+    return 1;
+}
+
+Flag16 SrvBindSpatialParams(ServerTableLink* link, std::string* text) {
+    text->clear();
+    const SrvCatalogEntry* e = link->catalogEntry;
+    const MapObject* o = link->search ? link->search->object : nullptr;
+    if (!e || !e->coordSys || !o || o->kind == kObjNone) return 1;
+    if ((e->kind == 9 || e->kind == 10) && link->sqlText.find('?') != std::string::npos &&
+        !SubstituteRectXXYY(o, &link->sqlText, e->coordSys))
+        return 0;
+    return SrvSearchObjectText(o, text, e->coordSys, 0);
 }

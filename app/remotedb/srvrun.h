@@ -53,8 +53,26 @@ SrvStatement* SrvLinkPrepareAndRun(SrvConnection* connection, ServerTableLink* l
 // -1 nothing to write for the storage kind, 0 failure, 1 prepared again with the search written in.
 int SrvLinkSubstituteSearchObject(ServerTableLink* link, SrvConnection* connection, SrvStatement* statement,
                                   MapObject* searchObject);
+// The search geometry of a link that its table keeps between runs: the
+// search object as text in the table's coordinates (empty: none, or one
+// that has no text form). Point tables of kinds 9 and 10 also get its
+// rectangle in the statement's "?" marks. 0 when it cannot be written.
+Flag16 SrvBindSpatialParams(ServerTableLink* link, std::string* text);
 // 0 tells the caller to skip the row (it does not meet the search).
 Flag16 ServerRowToObject(SrvConnection* connection, ServerTableLink* link, SrvStatement* statement,
                          MapObject* object, int refine, int convert);
+// Whether a result column (1-based) is NULL or not there.
+bool SrvColumnIsNull(SrvStatement* statement, std::int32_t column);
+// A coordinate column's value; false for NULL and, with *damaged set, for a
+// value that is there but is no finite number.
+bool SrvColumnDouble(SrvStatement* statement, std::int32_t column, double* x, bool* damaged);
+// Whether a fetched object meets the link's search object (none: it does).
+Flag16 SrvLinkObjectMatchesSearch(ServerTableLink* link, const MapObject* object);
+// The point of an X and a Y column in the table's coordinates, with the
+// style's symbol; NULL in either gives no object. With refine set and a
+// search to refine by, 0 for a point outside it.
+Flag16 ServerXYToPoint(ServerTableLink* link, const SrvCatalogEntry* entry, const CurrentStylesRec& style,
+                       MapObject* object, SrvStatement* statement, std::int32_t xColumn, std::int32_t yColumn,
+                       int refine);
 // A rectangle object of the given bounds.
 MapObject* ServerDefaultObject(const IntRect& rect);

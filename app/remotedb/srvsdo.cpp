@@ -13,11 +13,22 @@
 #include "geometry/collection.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
+#include "remotedb/servergeom.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
+#include "remotedb/srvlink.h"
 #include "remotedb/srvsession.h"
 #include "remotedb/srvsql.h"
 #include "remotedb/srvstmt.h"
+#include "remotedb/srvtransfer.h"
+
+bool SdoAddSectionPoints(MapObject* o, const std::vector<DPoint>& pts, const CoordSysRec* cs) {
+    std::vector<IntPoint> nodes(pts.size());
+    CSysCoordsToInt(pts.data(), nodes.data(), cs, static_cast<std::uint32_t>(pts.size()));
+    int index = 0;
+    if (!ObjAddSection(o, 0, &index)) return false;
+    return ObjInsertNodes(o, index, 0, nodes.data(), static_cast<std::int32_t>(nodes.size())) != 0;
+}
 
 namespace {
 
@@ -178,14 +189,6 @@ bool RingPoints(const SdoView& v, std::int32_t e, std::vector<DPoint>* out, std:
     return out->size() >= 3;
 }
 
-bool AddSectionPoints(MapObject* o, const std::vector<DPoint>& pts, const CoordSysRec* cs) {
-    std::vector<IntPoint> nodes(pts.size());
-    CSysCoordsToInt(pts.data(), nodes.data(), cs, static_cast<std::uint32_t>(pts.size()));
-    int index = 0;
-    if (!ObjAddSection(o, 0, &index)) return false;
-    return ObjInsertNodes(o, index, 0, nodes.data(), static_cast<std::int32_t>(nodes.size())) != 0;
-}
-
 bool SdoToPolyline(const SdoView& v, bool oneChain, const CurrentStylesRec* style, const CoordSysRec* cs,
                    MapObject* o) {
     if (!ObjSetKind(o, kObjPolyline, 0)) return false;
@@ -246,7 +249,7 @@ bool SdoToPolyline(const SdoView& v, bool oneChain, const CurrentStylesRec* styl
             if (!ChainPoints(v, first, last, &pts)) return false;
             e = last + 1;
         }
-        if (pts.size() < 2 || !AddSectionPoints(o, pts, cs)) return false;
+        if (pts.size() < 2 || !SdoAddSectionPoints(o, pts, cs)) return false;
     }
     if (ObjSectionCount(o) < 1) return false;
     ObjRecalc(o, 1);
@@ -260,7 +263,7 @@ bool SdoToRegion(const SdoView& v, const CurrentStylesRec* style, const CoordSys
     while (e < v.elements) {
         std::vector<DPoint> pts;
         std::int32_t next = e + 1;
-        if (!RingPoints(v, e, &pts, &next) || !AddSectionPoints(o, pts, cs)) return false;
+        if (!RingPoints(v, e, &pts, &next) || !SdoAddSectionPoints(o, pts, cs)) return false;
         e = next;
     }
     if (ObjSectionCount(o) < 1) return false;
@@ -338,12 +341,12 @@ bool SdoToCollection(const SdoView& v, const CurrentStylesRec* style, const Coor
                 last = e + k;
             }
             MapObject* l = ok ? part(1) : nullptr;
-            ok = l && ChainPoints(v, first, last, &pts) && pts.size() >= 2 && AddSectionPoints(l, pts, cs);
+            ok = l && ChainPoints(v, first, last, &pts) && pts.size() >= 2 && SdoAddSectionPoints(l, pts, cs);
             next = last + 1;
         } else if (type == 3 || type == 5) {
             std::vector<DPoint> pts;
             MapObject* r = part(2);
-            ok = r && RingPoints(v, e, &pts, &next) && AddSectionPoints(r, pts, cs);
+            ok = r && RingPoints(v, e, &pts, &next) && SdoAddSectionPoints(r, pts, cs);
         }
         e = next;
     }
@@ -737,6 +740,34 @@ Flag16 OracleOrdinatesToObject(const SrvSdoGeometry* g, const CurrentStylesRec* 
         MakeEmpty(o);
         return 0;
     }
+    return 1;
+}
+
+void SdoBuffersFree(SdoBuffers** blocks) {
+    if (!blocks) return;
+    delete *blocks;
+    *blocks = nullptr;
+}
+
+Flag16 GeomTextToSdo(const char* text, ServerTableLink* link, std::int16_t oldFormat) {
+    const SrvCatalogEntry* e = link ? link->catalogEntry : nullptr;
+    // An empty text makes no record, and so no arrays.
+    if (!e || !e->coordSys || !text || !*text) return 0;
+    std::vector<unsigned char> record;
+    std::int32_t length = 0;
+    if (!GeomTextToTransfer(text, e->coordSys, &record, &length) || record.empty()) return 0;
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    auto* blocks = new SdoBuffers;
+    Flag16 ok = ServerGeometryToObject(record.data(), length, &e->style, e->coordSys, &o, 1) &&
+                ObjectToOracleOrdinates(&o, e->coordSys, blocks, oldFormat, e->sridNull, e->srid);
+    ObjFreeData(&o);
+    if (!ok) {
+        SdoBuffersFree(&blocks);
+        return 0;
+    }
+    SdoBuffersFree(&link->oracleSearch);
+    link->oracleSearch = blocks;
     return 1;
 }
 

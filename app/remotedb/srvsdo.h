@@ -10,6 +10,7 @@
 #include "geometry/mapobject.h"
 #include "platform/srv/srvabi.h"
 
+struct ServerTableLink;
 struct SrvConnection;
 struct SrvCatalogEntry;
 
@@ -19,6 +20,13 @@ struct SdoBuffers {
     std::vector<std::int32_t> elemInfo;
     std::vector<double> ordinates;
 };
+
+// Frees the arrays of a search geometry (none is allowed).
+void SdoBuffersFree(SdoBuffers** blocks);
+// A search geometry's text (the client library's form, in the table's
+// coordinates) as the link's Oracle arrays, in the release's numbering
+// (oldFormat) and with the table's SRID. 0 when it cannot be read.
+Flag16 GeomTextToSdo(const char* text, ServerTableLink* link, std::int16_t oldFormat);
 
 // The object of a geometry record; *oldFormat is 1 for the one-digit type
 // form. 0 (the object empty) when the arrays are damaged or malformed; an
@@ -30,6 +38,9 @@ Flag16 OracleOrdinatesToObject(const SrvSdoGeometry* g, const CurrentStylesRec* 
 // that has no Oracle form.
 Flag16 ObjectToOracleOrdinates(const MapObject* o, const CoordSysRec* cs, SdoBuffers* out,
                                std::int16_t oldFormat, std::int16_t sridNull, std::int32_t srid);
+
+// Points of the coordinate system added to the object as its next section.
+bool SdoAddSectionPoints(MapObject* o, const std::vector<DPoint>& points, const CoordSysRec* cs);
 
 // The coordinate system clause the program keeps for an Oracle SRID; null
 // when the SRID is not one it knows.

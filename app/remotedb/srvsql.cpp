@@ -11,6 +11,7 @@
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvdriver.h"
 #include "remotedb/srvlink.h"
+#include "remotedb/srvsdo.h"
 #include "remotedb/srvsession.h"
 #include "res/msgids.h"
 #include "tables/tabledriver.h"
@@ -538,6 +539,7 @@ Flag16 SrvLinkSetSpatialInfo(ServerTableLink* link, const char* reference) {
         std::free(link->searchBlob);
         link->searchBlob = nullptr;
         link->searchBlobLength = 0;
+        SdoBuffersFree(&link->oracleSearch);
     }
     link->catalogEntry = nullptr;
     link->columns.clear();

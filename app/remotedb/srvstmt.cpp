@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -402,10 +403,49 @@ void SrvStatementFree(ServerSession* s, SrvStatement* st) {
         if (s->lastStatement == it) s->lastStatement = prev;
         break;
     }
+    SrvDropHeldRow(st);
     std::free(st->targetTable);
     std::free(st->targetFile);
     MemHandle h = st;
     FreeHandle(&h);
+}
+
+void SrvRowCopyOut(const SrvStatement* st, SrvRowValues* row) {
+    row->lengths.clear();
+    row->bytes.clear();
+    for (std::int32_t i = 0; st && st->columns && i < st->columnCount; ++i) {
+        const SrvBoundColumn& b = st->columns[i];
+        row->lengths.push_back(b.length);
+        const auto* p = static_cast<const unsigned char*>(b.buffer);
+        row->bytes.emplace_back(p, p && b.bufferSize > 0 ? p + b.bufferSize : p);
+    }
+}
+
+void SrvRowCopyIn(SrvStatement* st, const SrvRowValues& row) {
+    for (std::int32_t i = 0; st && st->columns && i < st->columnCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (k >= row.lengths.size()) break;
+        SrvBoundColumn& b = st->columns[i];
+        b.length = row.lengths[k];
+        if (b.buffer && b.bufferSize > 0 && row.bytes[k].size() == static_cast<std::size_t>(b.bufferSize))
+            std::memcpy(b.buffer, row.bytes[k].data(), row.bytes[k].size());
+    }
+}
+
+Flag16 SrvHoldRow(SrvStatement* st) {
+    if (!st) return 0;
+    SrvDropHeldRow(st);
+    auto* row = new (std::nothrow) SrvRowValues;
+    if (!row) return 0;
+    SrvRowCopyOut(st, row);
+    st->heldRow = row;
+    return 1;
+}
+
+void SrvDropHeldRow(SrvStatement* st) {
+    if (!st || !st->heldRow) return;
+    delete static_cast<SrvRowValues*>(st->heldRow);
+    st->heldRow = nullptr;
 }
 
 SrvStatement* SrvRunSql(SrvConnection* c, const char* sql) {
@@ -535,8 +575,15 @@ Flag16 SrvFetchRow(SrvConnection* c, SrvStatement* st, std::int32_t direction) {
     RemoteDbUserBreak();
     st->endFlag = 0;
     c->errorCode = 0;
-    if (!c->entries->fetch(c, st, st->columns, direction)) return FetchFailed(c, st, direction);
-    SrvRowFromServer(c, st);
+    if (st->heldRow && direction == kSrvFetchNext) {
+        // Read before, and already in the program's character set.
+        SrvRowCopyIn(st, *static_cast<const SrvRowValues*>(st->heldRow));
+        SrvDropHeldRow(st);
+    } else {
+        SrvDropHeldRow(st);
+        if (!c->entries->fetch(c, st, st->columns, direction)) return FetchFailed(c, st, direction);
+        SrvRowFromServer(c, st);
+    }
     Flag16 result = 1;
     for (std::int32_t i = 1; i <= st->columnCount; ++i) {
         SrvBoundColumn* b = &st->columns[i - 1];
@@ -597,6 +644,8 @@ Flag16 SrvLinkGeometryUpdatable(SrvConnection* c, ServerTableLink* link, SrvStat
             if (i >= 1 && !SrvColumnUpdatable(c, st, i, e->spatialColumn)) return 0;
     }
     if (e->kind == 7 && !c->sqsFlag) return 0;
+    // The relational model's geometry rows are not written by the program.
+    if (e->kind == 8) return 0;
     if (e->kind == 13 && e->dimensions != 2) return 0;
     return 1;
 }

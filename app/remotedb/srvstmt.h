@@ -25,8 +25,21 @@ SrvStatement* SrvRunSql(SrvConnection* connection, const char* sql);
 SrvStatement* SrvPrepareSql(SrvConnection* connection, const char* sql);
 Flag16 SrvCloseStatement(SrvConnection* connection, SrvStatement* statement);
 Flag16 SrvStatementEof(SrvConnection* connection, SrvStatement* statement);
-// 1 for a row or the end (end flag 1); 0 on failure.
+// 1 for a row or the end (end flag 1); 0 on failure. A row held back
+// (SrvHoldRow) is given by the next forward fetch instead of the driver's.
 Flag16 SrvFetchRow(SrvConnection* connection, SrvStatement* statement, std::int32_t direction);
+// The values of a statement's current row, copied so that they can be put back.
+struct SrvRowValues {
+    std::vector<std::int32_t> lengths;
+    std::vector<std::vector<unsigned char>> bytes;
+};
+void SrvRowCopyOut(const SrvStatement* statement, SrvRowValues* row);
+void SrvRowCopyIn(SrvStatement* statement, const SrvRowValues& row);
+// The current row is given once more by the next forward fetch: a reader
+// that had to read one row past what it wanted (the cursor may only go
+// forward).
+Flag16 SrvHoldRow(SrvStatement* statement);
+void SrvDropHeldRow(SrvStatement* statement);
 Flag16 SrvColumnToValue(SrvConnection* connection, SrvStatement* statement, ValueCell* cell,
                         std::int32_t column);
 std::int32_t SrvBoundColumnLength(SrvConnection* connection, SrvStatement* statement, std::int32_t column);

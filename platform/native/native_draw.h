@@ -185,6 +185,17 @@ struct PwlNativeDrawDriver {
     // `stride` pixels apart, over the DC at logical (x, y), within its clip.
     // A recording DC keeps them as a bitmap, white where nothing is drawn.
     int (*blend_argb)(PwlNdc dc, int x, int y, int w, int h, const uint32_t* pixels, int stride);
+    // Smoothing (part of the saved state, off in a new DC): lines, curves,
+    // polygons and text copied with the copy-pen operation are drawn with
+    // anti-aliasing; rectangles stay exact and the other raster operations
+    // keep their exact formula. Gives the state before.
+    int (*set_smooth)(PwlNdc dc, int on);
+    // On a print page: pw x ph pixels (as blend_argb takes them) laid over
+    // the w x h rectangle at logical (x, y), scaled, and kept as one image of
+    // their own resolution. 0 for a DC that draws no page (blend_argb lays
+    // pixels on it at its own); with no pixels, whether the DC takes them.
+    int (*place_argb)(PwlNdc dc, int x, int y, int w, int h, const uint32_t* pixels, int pw, int ph,
+                      int stride);
 };
 
 PwlNativeDrawDriver* pwl_native_draw_driver();

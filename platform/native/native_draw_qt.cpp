@@ -2,11 +2,16 @@
 // mask (Qt's painter with anti-aliasing off for curves, our own stepping for
 // lines and rectangles), then every covered pixel is combined with the
 // screen by the raster operation in one loop, so each pixel is written once
-// and the result is exactly the operation's formula.
+// and the result is exactly the operation's formula. A DC set to smooth
+// copies its shapes and text with the toolkit's anti-aliasing instead; a DC
+// bound to a print page hands them to the page in vectors (native_page_qt.cpp).
+#include "platform/native/native_draw_qt.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
@@ -23,47 +28,6 @@
 #include "platform/native/native_draw.h"
 #include "platform/native/native_pict.h"
 #include "platform/native/native_text_qt.h"
-
-struct PwlNativeGdiObject_ {
-    int kind = 0;
-    bool stock = false;
-    int style = 0, width = 1;  // pens
-    uint32_t color = 0;
-    int brush_kind = 0, hatch = 0;  // brushes
-    QImage pattern;                 // pattern brushes (8 by 8 or larger, 1 or 32 bits)
-    PwlNativeLogFont lf{};
-    QFont font;
-    bool system_font = false;
-    QImage image;  // bitmaps: Format_RGB32, or Format_Mono for 1 bit
-    QRegion region;
-    std::vector<int32_t> records;  // pictures: header and records, as in their byte form
-    int selected = 0;              // how many DCs hold it
-};
-
-// What SaveDC keeps; part of the DC the header declares, so not file-local.
-struct PwlNativeDcState {
-    PwlNobj pen = nullptr, brush = nullptr, font = nullptr, bitmap = nullptr;
-    int rop2 = PWLN_R2_COPYPEN;
-    int bk_opaque = 1;
-    uint32_t bk = 0xffffff, text = 0;
-    int bx = 0, by = 0;  // brush origin
-    int ox = 0, oy = 0;  // window origin
-    int cx = 0, cy = 0;  // current position
-    bool has_clip = false;
-    QRegion clip;
-};
-
-struct PwlNativeDc_ {
-    PwlNwnd window = nullptr;
-    PwlNativeDcState st;
-    std::vector<PwlNativeDcState> saved;
-    bool has_system = false;
-    QRegion system;
-    bool in_path = false, path_done = false;
-    QPainterPath path;
-    bool recording = false;  // a picture DC: every call becomes a record
-    std::vector<int32_t> rec;
-};
 
 namespace {
 
@@ -321,9 +285,19 @@ QRect devRect(PwlNdc d, int l, int t, int r, int b) {
     return QRect(QPoint(l - d->st.ox, t - d->st.oy), QPoint(r - d->st.ox - 1, b - d->st.oy - 1));
 }
 
+// What a DC draws on: its image, or the print page it is bound to.
 QRect surfaceBox(PwlNdc d) {
+    if (d->page) return d->page->box;
     QImage* img = surface(d);
     return img ? QRect(0, 0, img->width(), img->height()) : QRect();
+}
+
+// The area a DC's drawing may reach: its surface cut by the system clip and its own.
+QRegion drawableArea(PwlNdc d) {
+    QRegion r(surfaceBox(d));
+    if (d->has_system) r &= d->system;
+    if (d->st.has_clip) r &= d->st.clip;
+    return r;
 }
 
 // Lines of width 1: every pixel from the start up to, not including, the end.
@@ -563,9 +537,64 @@ QRect grow(const QRect& r, int by) {
     return r.adjusted(-by, -by, by, by);
 }
 
+// ---------------------------------------------------------------------------
+// Smooth drawing: a DC set to smooth draws what it copies with the toolkit's
+// anti-aliasing, straight onto its image, so that the edges of curves,
+// slanted lines, filled shapes and glyphs blend with what lies under them.
+// Paths go through the pixel centres, where the exact coverage above puts
+// its edges. Rectangles are exact either way; the other raster operations
+// (feedback that a second drawing takes away) keep the exact coverage.
+
+bool smoothCopy(PwlNdc d) {
+    return d->st.smooth && d->st.rop2 == PWLN_R2_COPYPEN && !d->page;
+}
+
+QPen smoothPen(PwlNobj pen, bool dashAnyWidth) {
+    QPen qp(QColor(toQ(pen->color)));
+    qp.setWidth(std::max(1, pen->width));
+    const bool thin = pen->width <= 1;
+    qp.setCapStyle(thin ? Qt::SquareCap : Qt::RoundCap);
+    qp.setJoinStyle(thin ? Qt::MiterJoin : Qt::RoundJoin);
+    if ((thin || dashAnyWidth) && (pen->style == PWLN_PS_DOT || pen->style == PWLN_PS_DASH)) {
+        pwl_qt_set_dashes(&qp, pen->style, 1.0 / std::max(1, pen->width));
+    }
+    return qp;
+}
+
+// Fills `fill` (solid brushes smoothly, the others by the exact coverage)
+// and strokes `outline`, both already in device pixels, onto the DC's image.
+int smoothDraw(PwlNdc d, const QPainterPath* fill, const QPainterPath* outline, const QRect& bounds,
+               bool dashAnyWidth) {
+    QImage* img = surface(d);
+    if (!img) return 1;
+    PwlNobj pen = penOf(d);
+    const QRect box = grow(bounds, pen->width + 2) & QRect(0, 0, img->width(), img->height());
+    const QRegion clip = effectiveClip(d, *img) & QRegion(box);
+    if (clip.isEmpty()) return 1;
+    const bool fills = fill && brushPaints(d);
+    const bool solid = fills && d->st.brush->brush_kind == PWLN_BS_SOLID;
+    if (fills && !solid) {
+        Cover c(box);
+        fillPath(c, *fill);
+        applyCover(d, c, pen->color);
+    }
+    const bool strokes = outline && pen->style != PWLN_PS_NULL;
+    if (!solid && !strokes) return 1;
+    QPainter p(img);
+    p.setClipRegion(clip);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (solid) p.fillPath(fill->translated(0.5, 0.5), QColor(toQ(d->st.brush->color)));
+    if (strokes) p.strokePath(outline->translated(0.5, 0.5), smoothPen(pen, dashAnyWidth));
+    p.end();
+    shown(d, clip.boundingRect());
+    return 1;
+}
+
 // Fills a closed shape and strokes its outline.
 int drawClosed(PwlNdc d, const QPainterPath& fill, const QPainterPath& outline, const QRect& bounds) {
     if (recordPath(d, fill)) return 1;
+    if (d->page) return pwl_page_shape(d, fill, brushPaints(d), outline, penOf(d), d->st.brush);
+    if (smoothCopy(d)) return smoothDraw(d, &fill, &outline, bounds, true);
     PwlNobj pen = penOf(d);
     QRect box = grow(bounds, pen->width + 1) & surfaceBox(d);
     if (box.isEmpty()) return 1;
@@ -753,6 +782,8 @@ void unselectAll(PwlNativeDcState& st) {
 
 void deleteDc(PwlNdc d) {
     if (!liveDc(d)) return;
+    delete d->page;
+    d->page = nullptr;
     unselectAll(d->st);
     for (PwlNativeDcState& s : d->saved) unselectAll(s);
     gDcs.erase(d);
@@ -777,6 +808,13 @@ int64_t getPixel(PwlNdc d, int x, int y) {
 }
 
 int setPixel(PwlNdc d, int x, int y, uint32_t color) {
+    if (liveDc(d) && d->page) {
+        PwlNativeGdiObject_ dot;
+        dot.kind = PWLN_OBJ_BRUSH;
+        dot.brush_kind = PWLN_BS_SOLID;
+        dot.color = color & 0xffffff;
+        return pwl_page_fill(d, QRectF(x - d->st.ox, y - d->st.oy, 1, 1), &dot);
+    }
     QImage* img = surface(d);
     if (!img) return 0;
     x -= d->st.ox;
@@ -791,6 +829,11 @@ int setPixel(PwlNdc d, int x, int y, uint32_t color) {
 }
 
 int surfaceSize(PwlNdc d, int* w, int* h) {
+    if (liveDc(d) && d->page) {
+        if (w) *w = d->page->box.width();
+        if (h) *h = d->page->box.height();
+        return 1;
+    }
     QImage* img = surface(d);
     if (!img) return 0;
     if (w) *w = img->width();
@@ -968,6 +1011,12 @@ int setRop2(PwlNdc d, int rop) {
 int getRop2(PwlNdc d) {
     return liveDc(d) ? d->st.rop2 : 0;
 }
+int setSmooth(PwlNdc d, int on) {
+    if (!liveDc(d)) return 0;
+    const int old = d->st.smooth ? 1 : 0;
+    d->st.smooth = on != 0;
+    return old;
+}
 void setBkMode(PwlNdc d, int opaque) {
     if (liveDc(d)) d->st.bk_opaque = opaque ? 1 : 0;
 }
@@ -1053,8 +1102,8 @@ int selectClip(PwlNdc d, PwlNobj rgn, int mode) {
     if (!liveObj(rgn) || rgn->kind != PWLN_OBJ_REGION) return PWLN_CLIP_ERROR;
     if (mode == PWLN_RGN_COPY || !d->st.has_clip) {
         if (mode == PWLN_RGN_AND && !d->st.has_clip) {
-            QImage* img = surface(d);
-            d->st.clip = img ? (rgn->region & QRegion(0, 0, img->width(), img->height())) : rgn->region;
+            const QRect area = surfaceBox(d);
+            d->st.clip = !area.isEmpty() ? (rgn->region & QRegion(area)) : rgn->region;
         } else {
             d->st.clip = rgn->region;
         }
@@ -1072,8 +1121,7 @@ int selectClip(PwlNdc d, PwlNobj rgn, int mode) {
 int getClipBox(PwlNdc d, int* l, int* t, int* r, int* b) {
     if (!liveDc(d)) return PWLN_CLIP_ERROR;
     // The DC's own clip, as set; without one the drawable surface.
-    QImage* img = surface(d);
-    QRegion eff = d->st.has_clip ? d->st.clip : (img ? effectiveClip(d, *img) : QRegion());
+    QRegion eff = d->st.has_clip ? d->st.clip : drawableArea(d);
     QRect box = eff.boundingRect();
     if (l) *l = box.left() + d->st.ox;
     if (t) *t = box.top() + d->st.oy;
@@ -1161,6 +1209,13 @@ int lineTo(PwlNdc d, int x, int y) {
     }
     PwlNobj pen = penOf(d);
     if (pen->style == PWLN_PS_NULL) return 1;
+    if (d->page || smoothCopy(d)) {
+        QPainterPath line;
+        line.moveTo(x0, y0);
+        line.lineTo(x1, y1);
+        if (d->page) return pwl_page_shape(d, QPainterPath(), false, line, pen, nullptr);
+        return smoothDraw(d, nullptr, &line, QRect(QPoint(x0, y0), QPoint(x1, y1)).normalized(), false);
+    }
     QRect box =
         grow(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1))),
              pen->width + 1) &
@@ -1179,6 +1234,11 @@ int polylineE(PwlNdc d, const int32_t* xy, int count) {
     if (pts.size() < 2) return 1;
     if (recordPath(d, polyPath(pts, false))) return 1;
     PwlNobj pen = penOf(d);
+    if (d->page) return pwl_page_shape(d, QPainterPath(), false, polyPath(pts, false), pen, nullptr);
+    if (smoothCopy(d) && pen->style != PWLN_PS_NULL) {
+        const QPainterPath line = polyPath(pts, false);
+        return smoothDraw(d, nullptr, &line, line.boundingRect().toAlignedRect(), false);
+    }
     QRect box =
         grow(QPolygon(QList<QPoint>(pts.begin(), pts.end())).boundingRect(), pen->width + 1) & surfaceBox(d);
     if (box.isEmpty()) return 1;
@@ -1198,6 +1258,11 @@ int polygonE(PwlNdc d, const int32_t* xy, int count) {
         return 1;
     }
     PwlNobj pen = penOf(d);
+    if (d->page || smoothCopy(d)) {
+        const QPainterPath ring = polyPath(pts, true);
+        if (d->page) return pwl_page_shape(d, ring, brushPaints(d), ring, pen, d->st.brush);
+        return smoothDraw(d, &ring, &ring, ring.boundingRect().toAlignedRect(), false);
+    }
     QRect box =
         grow(QPolygon(QList<QPoint>(pts.begin(), pts.end())).boundingRect(), pen->width + 1) & surfaceBox(d);
     if (box.isEmpty()) return 1;
@@ -1222,6 +1287,14 @@ int rectangleE(PwlNdc d, int l, int t, int r, int b) {
         return 1;
     PwlNobj pen = penOf(d);
     int w = pen->style == PWLN_PS_NULL ? 0 : pen->width;
+    if (d->page) {
+        // The outline through the edge pixels' centres; the fill one pixel short, as on an image.
+        QPainterPath edge, area;
+        edge.addRect(
+            QRectF(inside.left() + 0.5, inside.top() + 0.5, inside.width() - 1, inside.height() - 1));
+        area.addRect(QRectF(inside.left(), inside.top(), inside.width() - 1, inside.height() - 1));
+        return pwl_page_shape(d, area, brushPaints(d), edge, pen, d->st.brush);
+    }
     QRect box = grow(inside, w + 1) & surfaceBox(d);
     if (box.isEmpty()) return 1;
     // The fill covers one pixel less on the right and at the bottom.
@@ -1324,6 +1397,8 @@ int arcE(PwlNdc d, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     QPainterPath p = arcPath(rf, x1 - d->st.ox, y1 - d->st.oy, x2 - d->st.ox, y2 - d->st.oy, 0);
     if (recordPath(d, p)) return 1;
     PwlNobj pen = penOf(d);
+    if (d->page) return pwl_page_shape(d, QPainterPath(), false, p, pen, nullptr);
+    if (smoothCopy(d)) return smoothDraw(d, nullptr, &p, rf.toAlignedRect(), true);
     QRect box = grow(rf.toAlignedRect(), pen->width + 1) & surfaceBox(d);
     if (box.isEmpty()) return 1;
     Cover c(box);
@@ -1335,6 +1410,7 @@ int arcE(PwlNdc d, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
 int invertRect(PwlNdc d, int l, int t, int r, int b) {
     if (!liveDc(d)) return 0;
     if (d->recording) return recDraw(d, kOpInvert, {l, t, r, b});
+    if (d->page) return 1;  // a page has no pixels to invert
     QRect box = devRect(d, l, t, r, b) & surfaceBox(d);
     if (box.isEmpty()) return 1;
     Cover c(box);
@@ -1352,6 +1428,10 @@ int fillRect(PwlNdc d, int l, int t, int r, int b, PwlNobj brush) {
         int kind = brush->brush_kind == PWLN_BS_PATTERN ? PWLN_BS_SOLID : brush->brush_kind;
         recWords(d, kOpFillRect, {l, t, r, b, kind, brush->hatch, static_cast<int32_t>(brush->color)});
         return 1;
+    }
+    if (d->page) {
+        const QRect area = devRect(d, l, t, r, b);
+        return pwl_page_fill(d, QRectF(area.left(), area.top(), area.width(), area.height()), brush);
     }
     QRect box = devRect(d, l, t, r, b) & surfaceBox(d);
     if (box.isEmpty()) return 1;
@@ -1395,6 +1475,14 @@ int recTransfer(PwlNdc dst, int x, int y, int w, int h, PwlNdc src, int sx, int 
 int stretchBlt(PwlNdc dst, int x, int y, int w, int h, PwlNdc src, int sx, int sy, int sw, int sh,
                uint32_t rop) {
     if (liveDc(dst) && dst->recording) return recTransfer(dst, x, y, w, h, src, sx, sy, sw, sh, rop);
+    if (liveDc(dst) && dst->page) {
+        if (w <= 0 || h <= 0) return 0;
+        QImage* in = src ? surface(src) : nullptr;
+        if (src && !in) return 0;
+        const QRectF target(x - dst->st.ox, y - dst->st.oy, w, h);
+        const QRectF source(in ? sx - src->st.ox : 0, in ? sy - src->st.oy : 0, sw, sh);
+        return pwl_page_transfer(dst, target, in, source, (rop >> 16) & 0xff);
+    }
     QImage* out = surface(dst);
     if (!out || w <= 0 || h <= 0) return 0;
     QImage* in = src ? surface(src) : nullptr;
@@ -1444,6 +1532,15 @@ int textOut(PwlNdc d, int x, int y, const char* text, int length) {
         w.insert(w.end(), packed.begin(), packed.end());
         return recDraw(d, kOpText, w);
     }
+    const PwlNobj fo = liveObj(d->st.font) ? d->st.font : nullptr;
+    const int esc = fo ? fo->lf.escapement % 3600 : 0;
+    if (d->page) {
+        const QString s = pwl_qt_text(text, length);
+        const QFontMetricsF fm(pwl_page_font(fontOf(d)), d->page->device);
+        const QPointF at(x - d->st.ox, y - d->st.oy);
+        return pwl_page_text(d, at, s, fontOf(d), esc,
+                             QRectF(at, QSizeF(fm.horizontalAdvance(s), fm.ascent() + fm.descent())));
+    }
     QImage* img = surface(d);
     if (!img) return 0;
     QString s = pwl_qt_text(text, length);
@@ -1453,10 +1550,32 @@ int textOut(PwlNdc d, int x, int y, const char* text, int length) {
     int dx = x - d->st.ox, dy = y - d->st.oy;
     QRect cell(dx, dy, std::max(1, w), std::max(1, h));
     // A font with an escapement turns its text about the cell's top-left corner.
-    const PwlNobj fo = liveObj(d->st.font) ? d->st.font : nullptr;
-    const int esc = fo ? fo->lf.escapement % 3600 : 0;
     QRect box = grow(cell, esc ? w + h : fm.maxWidth()) & QRect(0, 0, img->width(), img->height());
     if (box.isEmpty()) return 1;
+    if (smoothCopy(d)) {
+        // The glyphs blended onto the image; the opaque background first, as the exact way fills it.
+        const QRegion clip = effectiveClip(d, *img) & QRegion(box);
+        if (clip.isEmpty()) return 1;
+        QPainter p(img);
+        p.setClipRegion(clip);
+        if (d->st.bk_opaque && !esc) p.fillRect(cell, QColor(toQ(d->st.bk)));
+        QFont smooth = f;
+        smooth.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::PreferMatch));
+        p.setFont(smooth);
+        p.setPen(QColor(toQ(d->st.text)));
+        p.setRenderHint(QPainter::TextAntialiasing, true);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        if (esc) {
+            p.translate(dx, dy);
+            p.rotate(-esc / 10.0);
+            p.drawText(0, fm.ascent(), s);
+        } else {
+            p.drawText(dx, dy + fm.ascent(), s);
+        }
+        p.end();
+        shown(d, clip.boundingRect());
+        return 1;
+    }
     QImage mask(box.size(), QImage::Format_Grayscale8);
     mask.fill(0);
     QPainter p(&mask);
@@ -1487,9 +1606,15 @@ int textOut(PwlNdc d, int x, int y, const char* text, int length) {
     return 1;
 }
 
+// Fonts measured as the DC's device draws them: a print page by the outlines.
+QFontMetrics metricsOf(PwlNdc d) {
+    if (d->page) return QFontMetrics(pwl_page_font(fontOf(d)), d->page->device);
+    return QFontMetrics(fontOf(d));
+}
+
 int textExtent(PwlNdc d, const char* text, int length, int* w, int* h) {
     if (!liveDc(d) || !text || length < 0) return 0;
-    QFontMetrics fm(fontOf(d));
+    QFontMetrics fm = metricsOf(d);
     if (w) *w = fm.horizontalAdvance(pwl_qt_text(text, length));
     if (h) *h = fm.ascent() + fm.descent();
     return 1;
@@ -1497,7 +1622,7 @@ int textExtent(PwlNdc d, const char* text, int length, int* w, int* h) {
 
 int textMetrics(PwlNdc d, PwlNativeTextMetrics* out) {
     if (!liveDc(d) || !out) return 0;
-    QFontMetrics fm(fontOf(d));
+    QFontMetrics fm = metricsOf(d);
     out->ascent = fm.ascent();
     out->descent = fm.descent();
     out->height = fm.ascent() + fm.descent();
@@ -1509,7 +1634,7 @@ int textMetrics(PwlNdc d, PwlNativeTextMetrics* out) {
 
 int charTrailing(PwlNdc d, unsigned char ch) {
     if (!liveDc(d)) return 0;
-    QFontMetrics fm(fontOf(d));
+    QFontMetrics fm = metricsOf(d);
     return fm.rightBearing(QChar(ch));
 }
 
@@ -1909,6 +2034,11 @@ int blendArgb(PwlNdc d, int x, int y, int w, int h, const uint32_t* px, int stri
             }
         return recDraw(d, kOpBitmap, words);
     }
+    if (d->page) {
+        const QImage in(reinterpret_cast<const uchar*>(px), w, h, static_cast<qsizetype>(stride) * 4,
+                        QImage::Format_ARGB32);
+        return pwl_page_blend(d, QRectF(x - d->st.ox, y - d->st.oy, w, h), in);
+    }
     QImage* out = surface(d);
     if (!out) return 0;
     const QRect box = QRect(x - d->st.ox, y - d->st.oy, w, h) & QRect(0, 0, out->width(), out->height());
@@ -1923,6 +2053,15 @@ int blendArgb(PwlNdc d, int x, int y, int w, int h, const uint32_t* px, int stri
     p.end();
     shown(d, clip.boundingRect());
     return 1;
+}
+
+int placeArgb(PwlNdc d, int x, int y, int w, int h, const uint32_t* px, int pw, int ph, int stride) {
+    if (!liveDc(d) || !d->page) return 0;
+    if (!px) return 1;
+    if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0 || stride < pw) return 0;
+    const QImage in(reinterpret_cast<const uchar*>(px), pw, ph, static_cast<qsizetype>(stride) * 4,
+                    QImage::Format_ARGB32);
+    return pwl_page_blend(d, QRectF(x - d->st.ox, y - d->st.oy, w, h), in);
 }
 
 PwlNativeDrawDriver gDraw = {
@@ -1999,12 +2138,27 @@ PwlNativeDrawDriver gDraw = {
     recordMapping,
     recordSnapshot,
     blendArgb,
+    setSmooth,
+    placeArgb,
 };
 
 }  // namespace
 
 PwlNativeDrawDriver* pwl_native_draw_driver() {
     return &gDraw;
+}
+
+int pwl_native_draw_bind_page(PwlNdc dc, QPainter* painter, QPaintDevice* device, int width, int height) {
+    if (!liveDc(dc)) return 0;
+    delete dc->page;
+    dc->page = nullptr;
+    if (!painter || !device) return 1;
+    dc->page = new PwlNativePage;
+    dc->page->painter = painter;
+    dc->page->device = device;
+    dc->page->box = QRect(0, 0, std::max(1, width), std::max(1, height));
+    dc->page->screenScale = std::max(1.0, device->logicalDpiX() / 96.0);
+    return 1;
 }
 
 void pwl_native_draw_present(PwlNwnd w, void* widget) {

@@ -1,11 +1,14 @@
 #pragma once
 // Printers beneath the window layer: the printers the system knows (CUPS
-// through Qt's print support), their page geometry, print jobs that take
-// whole page images, and the system's print and page set-up dialogs. A job
+// through Qt's print support), their page geometry, print jobs whose pages
+// are drawn in vectors through a drawing context (or handed over as whole
+// page images), and the system's print and page set-up dialogs. A job
 // printed to a file writes PDF; the file appears under its name only when the
 // job ends well. The calls go through one table of function pointers so
 // tests can swap in failing or recording ones.
 #include <cstdint>
+
+#include "platform/native/native_draw.h"
 
 // The device that writes PDF files; it exists with or without printers.
 constexpr const char* kPwlnPdfDevice = "PDF";
@@ -47,6 +50,13 @@ struct PwlNativePrintDriver {
     int (*print_dialog)(char* device, int size, PwlnPageSetup* setup, int32_t* first_page, int32_t* last_page,
                         char* file);
     int (*page_dialog)(char* device, int size, PwlnPageSetup* setup, int32_t margins_thou[4]);
+    // Pages in vectors: from begin to end, what is drawn through `dc` goes
+    // onto the job's next page as it is drawn (text as text in embedded
+    // fonts, lines and regions as paths, images at their own resolution);
+    // width x height is the printable area in dots. A driver without these
+    // takes each page as an image (job_page).
+    int (*job_begin_page)(PwlnJob job, PwlNdc dc, int width, int height);
+    int (*job_end_page)(PwlnJob job, PwlNdc dc);
 };
 
 // Buttons of the program's own that the system's print dialog shows beside

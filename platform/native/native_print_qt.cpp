@@ -1,6 +1,7 @@
-// Printers over Qt's print support. Pages arrive as finished images at the
-// job's resolution and are placed one to one on the printable area, so what
-// prints is exactly what the window layer drew.
+// Printers over Qt's print support. A page is drawn onto the job's device
+// through the printer context bound to the job's painter, in vectors; pages
+// that arrive as finished images at the job's resolution are placed one to
+// one on the printable area.
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/native/native_draw_qt.h"
 #include "platform/native/native_print.h"
 #include "platform/native/native_text_qt.h"
 
@@ -28,6 +30,7 @@ struct PwlnPrintJob_ {
     QPainter painter;
     int pages = 0;
     bool failed = false;
+    PwlNdc bound = nullptr;  // the context drawing the page under way
 };
 
 namespace {
@@ -172,21 +175,55 @@ PwlnJob jobOpen(const char* device, const char* file, const char* title, const P
     return job.release();
 }
 
-int jobPage(PwlnJob job, const void* bits, int width, int height, int stride) {
-    if (!job || job->failed || !bits || width <= 0 || height <= 0) return 0;
-    QPagedPaintDevice* dev = job->pdf ? static_cast<QPagedPaintDevice*>(job->pdf.get())
-                                      : static_cast<QPagedPaintDevice*>(job->printer.get());
+QPagedPaintDevice* jobDevice(PwlnJob job) {
+    return job->pdf ? static_cast<QPagedPaintDevice*>(job->pdf.get())
+                    : static_cast<QPagedPaintDevice*>(job->printer.get());
+}
+
+// The painter on the job's next page: the first page begins the painting.
+bool jobNextPage(PwlnJob job) {
+    QPagedPaintDevice* dev = jobDevice(job);
     if (job->pages == 0) {
         if (!job->painter.begin(dev)) {
             job->failed = true;
-            return 0;
+            return false;
         }
-        // Maps print crisp: the page image is stored without lossy compression.
+        // Maps print crisp: images are stored without lossy compression.
         job->painter.setRenderHint(QPainter::LosslessImageRendering);
+        job->painter.setRenderHint(QPainter::Antialiasing);
     } else if (!dev->newPage()) {
+        job->failed = true;
+        return false;
+    }
+    return true;
+}
+
+void jobUnbind(PwlnJob job) {
+    if (job->bound) pwl_native_draw_bind_page(job->bound, nullptr, nullptr, 0, 0);
+    job->bound = nullptr;
+}
+
+int jobBeginPage(PwlnJob job, PwlNdc dc, int width, int height) {
+    if (!job || job->failed || job->bound || !dc || width <= 0 || height <= 0) return 0;
+    if (!jobNextPage(job)) return 0;
+    if (!pwl_native_draw_bind_page(dc, &job->painter, jobDevice(job), width, height)) {
         job->failed = true;
         return 0;
     }
+    job->bound = dc;
+    return 1;
+}
+
+int jobEndPage(PwlnJob job, PwlNdc dc) {
+    if (!job || !job->bound || job->bound != dc) return 0;
+    jobUnbind(job);
+    job->pages++;
+    return job->failed ? 0 : 1;
+}
+
+int jobPage(PwlnJob job, const void* bits, int width, int height, int stride) {
+    if (!job || job->failed || job->bound || !bits || width <= 0 || height <= 0) return 0;
+    if (!jobNextPage(job)) return 0;
     QImage page(static_cast<const uchar*>(bits), width, height, stride, QImage::Format_RGB32);
     job->painter.drawImage(QPoint(0, 0), page);
     job->pages++;
@@ -195,6 +232,7 @@ int jobPage(PwlnJob job, const void* bits, int width, int height, int stride) {
 
 void jobAbort(PwlnJob job) {
     if (!job) return;
+    jobUnbind(job);
     if (job->painter.isActive()) job->painter.end();
     if (job->printer) job->printer->abort();
     job->pdf.reset();
@@ -204,15 +242,18 @@ void jobAbort(PwlnJob job) {
 
 int jobEnd(PwlnJob job) {
     if (!job) return 0;
+    // A page still being drawn is ended with the job.
+    if (job->bound) {
+        jobUnbind(job);
+        job->pages++;
+    }
     if (job->failed) {
         jobAbort(job);
         return 0;
     }
     // A document of no pages still makes a valid file of one empty page.
     if (job->pages == 0) {
-        QPagedPaintDevice* dev = job->pdf ? static_cast<QPagedPaintDevice*>(job->pdf.get())
-                                          : static_cast<QPagedPaintDevice*>(job->printer.get());
-        if (!job->painter.begin(dev)) {
+        if (!job->painter.begin(jobDevice(job))) {
             jobAbort(job);
             return 0;
         }
@@ -321,8 +362,8 @@ int pageDialog(char* device, int size, PwlnPageSetup* s, int32_t margins[4]) {
     return 1;
 }
 
-PwlNativePrintDriver gSystem = {defaultPrinter, printerExists, geometry,    jobOpen,   jobPage,
-                                jobEnd,         jobAbort,      printDialog, pageDialog};
+PwlNativePrintDriver gSystem = {defaultPrinter, printerExists, geometry,   jobOpen,      jobPage,   jobEnd,
+                                jobAbort,       printDialog,   pageDialog, jobBeginPage, jobEndPage};
 PwlNativePrintDriver* gPrintDriver = &gSystem;
 
 }  // namespace

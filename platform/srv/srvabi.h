@@ -263,6 +263,7 @@ struct SrvStatement {
     char* targetTable;       // the native table a fetch fills (owned)
     char* targetFile;        // its file, or null (owned)
     SrvConnection* connection;
+    void* heldRow;     // a row read ahead of its turn, given by the next fetch (owned)
     void* driverData;  // D: the driver's own state of the statement
 };
 

@@ -14,6 +14,7 @@ namespace {
 struct CtxEntry {
     int32_t serial;
     PwlDrawContext dc;
+    int16_t smooth;
 };
 
 std::unordered_map<const PwlWindow*, CtxEntry>& contexts() {
@@ -83,19 +84,37 @@ static bool isPrintWindow(PwlWindow* w) {
     return w && (w->kind & kPwlKindPrint);
 }
 
-PwlDrawContext* pwl_dctx_of(PwlWindow* w) {
+static CtxEntry* entryOf(PwlWindow* w) {
     if (!pwl_win_is_valid(w)) return nullptr;
     pwl_gdi();
     auto& m = contexts();
     auto it = m.find(w);
     if (it == m.end() || it->second.serial != w->serial) {
-        CtxEntry e{w->serial, {}};
+        CtxEntry e{w->serial, {}, 0};
         pwl_dctx_init(&e.dc);
         const PwlRect& c = w->clip_rect;
         if (!c.top && !c.left && !c.bottom && !c.right) w->clip_rect = kPwlWholeRect;
         it = m.insert_or_assign(w, e).first;
     }
-    return &it->second.dc;
+    return &it->second;
+}
+
+PwlDrawContext* pwl_dctx_of(PwlWindow* w) {
+    CtxEntry* e = entryOf(w);
+    return e ? &e->dc : nullptr;
+}
+
+void pwl_dctx_set_smooth(PwlWindow* w, int on) {
+    if (CtxEntry* e = entryOf(w)) e->smooth = on ? 1 : 0;
+}
+
+int pwl_dctx_smooth(PwlWindow* w) {
+    CtxEntry* e = entryOf(w);
+    return e && e->smooth ? 1 : 0;
+}
+
+void pwl_gdi_apply_smooth(PwlWindow* w, PwlNdc dc) {
+    if (dc) pwl_gdi_drv()->set_smooth(dc, pwl_dctx_smooth(w));
 }
 
 // A context the checks reach only after the kind test.

@@ -18,7 +18,9 @@ PwlNdc drawDc(PwlWindow* w, int32_t code) {
         pwl_err_raise(code);
         return nullptr;
     }
-    return pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
+    PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), w);
+    pwl_gdi_apply_smooth(w, dc);
+    return dc;
 }
 
 bool isPrint(PwlWindow* w) {
@@ -438,6 +440,7 @@ void pwl_draw_text(PwlWindow* w, int h, int v, const char* text, int32_t length)
     }
     int y = v - tm.ascent;
     if ((ctx->font.size == kPwlFontNative && ori != 0) || dc != tdc) pwl_gdi_select_font(w, dc);
+    pwl_gdi_apply_smooth(w, dc);
     if (ctx->mode == 0) {
         pwl_gdi_drv()->text_out(dc, h, y, text, length);
         return;

@@ -124,6 +124,15 @@ void pwl_no_op();                                                              /
 // The window side calls this when a record is freed: its context and DC go.
 void pwl_gdi_window_gone(PwlWindow* window);
 PwlDrawContext* pwl_dctx_of(PwlWindow* window);  // the window's own context (null: not a drawing window)
+// Smooth drawing of a window (off for a new one): its lines, curves, filled
+// shapes and text go onto its device with anti-aliasing (rectangles stay
+// exact, the feedback modes keep their formula). The drawing layer sets it
+// for the drawings of a device that asks for it; it stays with the window,
+// whichever context the window draws through.
+void pwl_dctx_set_smooth(PwlWindow* window, int on);
+int pwl_dctx_smooth(PwlWindow* window);
+// The window's smoothing given to the context it draws through now.
+void pwl_gdi_apply_smooth(PwlWindow* window, PwlNdc dc);
 int pwl_gdi_select_pen(PwlWindow* window, PwlNdc dc);
 void pwl_gdi_set_mode_opaque(PwlWindow* window, PwlNdc dc, int32_t mode);
 int pwl_gdi_select_brush(PwlWindow* window, PwlNdc dc);

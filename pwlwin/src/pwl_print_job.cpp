@@ -6,8 +6,11 @@
 //
 // The job's steps map to the printer driver: starting the document opens
 // the job (a printer, or a PDF file written beside its name), a page starts
-// as a blank image at the printer's resolution and its end hands the image
-// to the job, and the document's end finishes or abandons the job.
+// by binding the printer context to the job's page, so that the page is
+// drawn in vectors, and its end finishes the page; a driver that takes page
+// images gets a blank image at the printer's resolution to draw into and,
+// at the page's end, that image. The document's end finishes or abandons
+// the job.
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +38,7 @@ struct PrintWindow {
     PwlnJob job;
     PwlPrintRecord* record;  // the record the document was begun with
     PwlNobj page_bitmap;
+    int16_t vector_page;  // the page under way is drawn onto the job's device
     PwlnPageGeometry geometry;
     char status[64];
 };
@@ -158,11 +162,18 @@ void undoBegin(PrintWindow* pw, PwlPrintRecord* r) {
     }
 }
 
-// A fresh white page image selected into the printer context.
+// The printer context bound to the job's next page, or a fresh white page
+// image selected into it.
 int32_t startPage(PrintWindow* pw) {
     PwlNativeDrawDriver* d = pwl_gdi_drv();
     int w = pw->geometry.page_width, h = pw->geometry.page_height;
     if (w <= 0 || h <= 0) return kPwlSpError;
+    PwlNativePrintDriver* printer = pwl_native_print_driver();
+    if (printer->job_begin_page && printer->job_end_page) {
+        if (!printer->job_begin_page(pw->job, pw->dc, w, h)) return kPwlSpError;
+        pw->vector_page = 1;
+        return 1;
+    }
     PwlNobj bmp = d->create_bitmap(w, h, 32, nullptr, 0);
     if (!bmp) return kPwlSpOutOfMemory;
     PwlNobj old = d->select(pw->dc, bmp);
@@ -172,6 +183,10 @@ int32_t startPage(PrintWindow* pw) {
 }
 
 int32_t endPage(PrintWindow* pw) {
+    if (pw->vector_page) {
+        pw->vector_page = 0;
+        return pwl_native_print_driver()->job_end_page(pw->job, pw->dc) ? 1 : kPwlSpError;
+    }
     PwlNativeDrawDriver* d = pwl_gdi_drv();
     int bw = 0, bh = 0, bpp = 0;
     if (!pw->page_bitmap || !d->bitmap_info(pw->page_bitmap, &bw, &bh, &bpp)) return kPwlSpError;

@@ -56,6 +56,8 @@ TEST(AreaToolsOnDesk, AMarqueeOverSomeTownsSelectsExactlyThoseTowns) {
     ExampleMap m;
     ASSERT_TRUE(m.Start("Run Menu Command 1722\n")) << m.why;
     std::vector<Rect> dots = TownDots(m.shot, m.map);
+    dots.erase(std::remove_if(dots.begin(), dots.end(), [&](const Rect& d) { return !SolidDot(m.shot, d); }),
+               dots.end());
     ASSERT_GE(dots.size(), 4u) << m.app.Err();
     KeepShot(m.shot, "marquee-before");
     // A band from the map's left edge to a gap between two towns, well clear

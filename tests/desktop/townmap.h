@@ -61,6 +61,17 @@ inline std::vector<Rect> TownDots(const Image& image, const Rect& area) {
     return dots;
 }
 
+// Whether a blob TownDots found is a town's solid dot, dark through its
+// middle: a bold label letter, whose smoothed glyph can be as compact, has
+// strokes and holes there.
+inline bool SolidDot(const Image& image, const Rect& dot) {
+    const int cx = dot.CenterX(), cy = dot.CenterY();
+    int n = 0;
+    for (int y = cy - 2; y < cy + 2; ++y)
+        for (int x = cx - 2; x < cx + 2; ++x) n += Dark(image.At(x, y));
+    return n >= 11;
+}
+
 // The map's picture: the rows and columns in which the sea covers a long run.
 inline Rect SeaBox(const Image& image) {
     int top = -1, bottom = -1, left = image.width, right = -1;

@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "dialogs/dlgrun.h"
 #include "docwins/graph.h"
+#include "kestrel/runstate.h"
 #include "mapwin/mapsys.h"
 #include "platform/chart/chart.h"
 #include "pwlwin/src/pwl_ctl.h"

@@ -177,8 +177,10 @@ TEST(GraphProgram, EveryGalleryKindPrintsItsSeries) {
     for (const auto& t : templates) {
         GraphPage page;
         ASSERT_TRUE(ReadPage(o.workDir + "/" + t[0] + ".pdf", o.workDir + "/page", &page, 144)) << t[0];
-        // The first series' blue: bars, faces, lines, areas, wedges, points or bubbles.
-        EXPECT_GT(CountNear(page, 0x44, 0x72, 0xC4), 60) << t[0];
+        // The first series' blue: bars, faces, lines, areas, wedges, points or
+        // bubbles; the smallest, a scatter point, is a diamond of about 8 by 8
+        // pixels whose edges the page's rendering blends with the paper.
+        EXPECT_GT(CountNear(page, 0x44, 0x72, 0xC4), 30) << t[0];
     }
 }
 

@@ -29,10 +29,10 @@ struct StoredCase {
 };
 
 // The "Contents" stream as the layout gives it, with a workspace text that
-// makes a map of the towns.
-std::string Contents(const StoredCase& c, const std::string& maps) {
+// makes a map of the towns, and then `after`.
+std::string Contents(const StoredCase& c, const std::string& maps, const std::string& after = "") {
     const std::string text = "Open Table \"" + maps + "/towns\" As towns Interactive\nMap From towns\n" +
-                             "  Width 4 Units \"in\" Height 3 Units \"in\"\n";
+                             "  Width 4 Units \"in\" Height 3 Units \"in\"\n" + after;
     std::string s;
     PutLittle(&s, c.magic, 4);
     PutLittle(&s, c.version, 2);
@@ -162,6 +162,33 @@ TEST(GeoframeStoredForm, AnotherVersionOrAnotherObjectIsToldAndTheServerEnds) {
         EXPECT_TRUE(o.container.Running());
         EXPECT_TRUE(o.Close(e)) << e.bus.Log();
     }
+}
+
+// Anybody may have written a document: its map's text runs as a window's
+// text only, and a statement no window's text holds stops all of it.
+TEST(GeoframeStoredForm, AStoredTextThatHoldsOtherStatementsRunsNothing) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ORV_REQUIRE_BUS_TOOLS();
+    EmbedDesk e;
+    std::string why;
+    ASSERT_TRUE(e.Start(&why)) << why;
+    const std::string maps = e.CopyMaps();
+    ASSERT_FALSE(maps.empty());
+    const std::string victim = e.Folder() + "/victim.txt";
+    ASSERT_TRUE(WriteTextFile(victim, "kept\n"));
+    const StoredCase c{"Hostile", 0x02100D02, 780, false, false, nullptr};
+    const std::string document = e.Folder() + "/hostile.stg";
+    ASSERT_TRUE(WriteDocument(document, Contents(c, maps, "Kill \"" + victim + "\"\n"), &why)) << why;
+    ChildProcess server;
+    ASSERT_TRUE(e.StartMapServer(&server, "server", &why)) << why;
+    OpenedObject o;
+    ASSERT_TRUE(o.Open(e, document, "hostile", &why)) << why;
+    ASSERT_TRUE(AnswerServerBox(e, server.Pid())) << e.Errors("server");
+    EXPECT_TRUE(TextHas(e.Errors("server"), "holds the statement Kill")) << e.Errors("server");
+    EXPECT_EQ(ReadTextFile(victim), "kept\n");
+    // Nothing of the text ran: no map was made in the object.
+    EXPECT_TRUE(e.MapWindow(o.window.id).Empty());
+    EXPECT_TRUE(o.Close(e)) << e.bus.Log();
 }
 
 TEST(GeoframeErrors, AMissingMainProgramIsToldAndTheServerEnds) {

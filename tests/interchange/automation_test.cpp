@@ -223,10 +223,23 @@ TEST_F(AutomationTables, ObjectsOfAClosedTableGiveNullAndNeverReadIt) {
     EXPECT_EQ(Text(BusCall(first, "", "Value", {DbusValue::Text("Name").AsVariant()})), "");
     EXPECT_EQ(ResultPath(BusGet(table, "IOVTable", "Fields")), "/");
     EXPECT_EQ(ResultPath(BusGet(table, "IOVTable", "Rows")), "/");
-    // Opened again under the same alias, the old objects still do not read the new record.
+    // Opened again under the same alias, the old objects still do not read
+    // the new record, also when it is made where the old one was: each round
+    // takes a table object while it is open, closes and opens it again (the
+    // record often comes back to the same place) and asks the old one.
     std::string dir = OrvTestFolder("auto_tables");
-    ASSERT_TRUE(BusCall(BusApp(), "", "Do", {DbusValue::Text("Open Table \"" + dir + "/towns\"")}).ok);
+    const DbusValue open = DbusValue::Text("Open Table \"" + dir + "/towns\"");
+    ASSERT_TRUE(BusCall(BusApp(), "", "Do", {open}).ok);
     EXPECT_EQ(ResultPath(BusGet(table, "IOVTable", "Fields")), "/");
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const std::string held = ResultPath(BusCall(MapGen(), "", "GetTable", {DbusValue::Text("towns")}));
+        ASSERT_NE(held, "/");
+        ASSERT_NE(ResultPath(BusGet(held, "IOVTable", "Fields")), "/");
+        ASSERT_TRUE(BusCall(BusApp(), "", "Do", {DbusValue::Text("Close Table Towns")}).ok);
+        ASSERT_TRUE(BusCall(BusApp(), "", "Do", {open}).ok);
+        EXPECT_EQ(ResultPath(BusGet(held, "IOVTable", "Fields")), "/");
+    }
     EXPECT_EQ(Number(BusGet(BusApp(), kApp, "LastErrorCode")), 0);
 }
 

@@ -22,6 +22,7 @@
 #include "tables/objstore.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "tests/support/colours.h"
 #include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
 
@@ -105,7 +106,8 @@ struct CosmeticTest : ::testing::Test {
             for (int dx = -8; dx <= 8; ++dx) {
                 int px_ = static_cast<int>(h) + dx, py = static_cast<int>(v) + dy;
                 if (px_ < 0 || py < 0 || px_ >= width || py >= height) continue;
-                if (px[static_cast<std::size_t>(py) * width + px_] == 0x0000FF) ++count;
+                // The symbol's ink, its smoothed edges blended with the white around it.
+                if (ColourNear(px[static_cast<std::size_t>(py) * width + px_], 0x0000FF, 96)) ++count;
             }
         return count;
     }

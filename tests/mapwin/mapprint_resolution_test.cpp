@@ -21,6 +21,7 @@
 #include "mapwin/mapview.h"
 #include "platform/native/native_print.h"
 #include "pwlwin/src/pwl_imagefile.h"
+#include "tests/support/colours.h"
 #include "tests/support/ppm.h"
 #include "tests/support/runtext.h"
 
@@ -214,10 +215,22 @@ TEST_F(MapOutputTest, PagesMeetWithoutGapOrOverlap) {
     for (int first = 1; MapWinPrintBand(nullptr, &job, first); first = 0) {
         if (first) whole = job.sys;
         ++pages;
+        // The page drawn as a print draws it, onto a page of its own.
         IntRect out{};
-        std::vector<std::uint32_t> px;
-        ASSERT_TRUE(MapPrintTilePixels(&job, &out, &px));
+        ASSERT_TRUE(PrintPageFrame(&job, w, &out, &job.sys));
+        const int pw = job.page.x2, ph = job.page.y2;
+        PwlWindow* page = DrawImageSurfaceCreate(pw, ph);
+        ASSERT_NE(nullptr, page);
+        ASSERT_TRUE(MapWinPrintPage(page, rec, &job));
+        std::vector<std::uint32_t> whole(static_cast<std::size_t>(pw) * ph);
+        ASSERT_TRUE(DrawImageSurfacePixels(page, whole.data(), static_cast<std::int32_t>(whole.size())));
+        DrawImageSurfaceDestroy(page);
         const int ow = out.x2 - out.x1;
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(ow) * (out.y2 - out.y1));
+        for (int y = out.y1; y < out.y2; ++y)
+            for (int x = out.x1; x < out.x2; ++x)
+                px[static_cast<std::size_t>(y - out.y1) * ow + (x - out.x1)] =
+                    whole[static_cast<std::size_t>(y) * pw + x];
         for (int y = out.y1; y < out.y2; ++y)
             for (int x = out.x1; x < out.x2; ++x) {
                 const int cx = x - job.page.x1 + job.tile.x1, cy = y - job.page.y1 + job.tile.y1;
@@ -231,13 +244,15 @@ TEST_F(MapOutputTest, PagesMeetWithoutGapOrOverlap) {
     MapPrintJobEnd(&job);
     // Every pixel of the picture printed exactly once.
     EXPECT_EQ(0, std::count_if(covered.begin(), covered.end(), [](int n) { return n != 1; }));
-    // And as the whole picture drawn at once.
+    // And as the whole picture drawn at once: a shape cut at a page's edge
+    // gets its cut corners rounded to whole pixels, so its smoothed edges may
+    // blend a shade apart, nothing more.
     std::vector<std::uint32_t> all;
     ASSERT_TRUE(MapWinRenderPixelsAt(w, W, H, 300, &whole, &all));
     ASSERT_EQ(all.size(), stitched.size());
     std::size_t differ = 0;
     for (std::size_t i = 0; i < all.size(); ++i)
-        if ((all[i] & 0xFFFFFF) != (stitched[i] & 0xFFFFFF)) ++differ;
+        if (!ColourNear(all[i], stitched[i], 16)) ++differ;
     EXPECT_EQ(0u, differ);
     // The lines do cross the seams (the picture is not blank).
     Pixels p{W, H, all};

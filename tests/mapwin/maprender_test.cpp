@@ -22,6 +22,7 @@
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
+#include "tests/support/colours.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ struct MapRenderTest : ::testing::Test {
         EXPECT_TRUE(MapTargetImageEnd(&target, &px));
         return px;
     }
-    static int Count(const std::vector<std::uint32_t>& px, std::uint32_t colour) {
+    static int Count(const std::vector<std::uint32_t>& px, std::uint32_t colour, int tolerance = 0) {
         int n = 0;
-        for (std::uint32_t p : px) n += (p & 0xFFFFFF) == colour;
+        for (std::uint32_t p : px) n += ColourNear(p, colour, tolerance);
         return n;
     }
 };
@@ -113,7 +114,7 @@ TEST_F(MapRenderTest, AnImageTargetAndAWindowTargetGetTheSamePixels) {
     EXPECT_GT(Count(image, 0xCCFFCC), width * height / 4);  // the brush inside the thick pen
     EXPECT_GT(Count(image, 0x008000), 100);
     EXPECT_GT(Count(image, 0xFF0000), 50);
-    EXPECT_GT(Count(image, 0x000000), 30);  // the labels' text
+    EXPECT_GT(Count(image, 0x000000, 96), 30);  // the labels' text, its glyphs smoothed
     // An export's drawing into the window and into an image.
     const IntRect device{0, 0, width, height};
     MapRenderView fit{};

@@ -243,7 +243,7 @@ TEST_F(MapWindowTest, EscStopsARedrawAndTheMapStillShowsWhatWasDrawn) {
 }
 
 // A metafile read back with the window layer's readers and played over a
-// bitmap of the size it was exported at.
+// bitmap of the size it was exported at, smoothly as a map draws.
 bool ReadMetafilePicture(const std::string& path, bool emf, Image* out, std::vector<std::int32_t>* words) {
     PwlNobj pict = emf ? pwl_emf_read_file(path.c_str()) : pwl_wmf_read_file(path.c_str());
     if (!pict) return false;
@@ -256,6 +256,7 @@ bool ReadMetafilePicture(const std::string& path, bool emf, Image* out, std::vec
     PwlNobj bmp = d->create_bitmap(out->w, out->h, 32, nullptr, 0);
     PwlNdc dc = d->memory_dc(nullptr);
     d->select(dc, bmp);
+    d->set_smooth(dc, 1);
     bool ok = d->play_picture_into(dc, pict, 0, 0, out->w, out->h) == 1;
     out->px.resize(static_cast<std::size_t>(out->w) * out->h);
     ok = ok && d->bitmap_bits(bmp, out->px.data(), static_cast<int>(out->px.size() * 4)) > 0;

@@ -85,8 +85,9 @@ struct FakePrinter {
     }
 
     static PwlNativePrintDriver* driver() {
-        static PwlNativePrintDriver d = {defaultPrinter, exists, geometry,  open, page, end,
-                                         abort,          dialog, pageDialog};
+        // Pages come as images, which the tests read pixel by pixel.
+        static PwlNativePrintDriver d = {defaultPrinter, exists, geometry,   open,    page,   end,
+                                         abort,          dialog, pageDialog, nullptr, nullptr};
         return &d;
     }
     uint32_t pixel(size_t pageIndex, int x, int y) const {

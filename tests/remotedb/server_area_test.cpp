@@ -15,25 +15,36 @@ namespace {
 
 const char* const kAreaSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
+// The map catalogue and three towns in a SQLite database; what sqlite3 said.
+std::string AreaShopsDb(const std::string& db) {
+    return OrvTestShellOutput(
+        "sqlite3 '" + db +
+        "' \"create table ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME "
+        "varchar(64), SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, "
+        "DB_Y_UR float, COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), "
+        "YCOLUMNNAME varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), "
+        "RENDITIONTABLE varchar(64), NUMBER_ROWS integer); create table shop(id integer primary "
+        "key, name varchar(40), x float, y float); insert into shop values "
+        "(1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)\" 2>&1");
+}
+
+// The run's folders and the shops database in them, or the test skips
+// (fails where the tools are required) without the SQLite driver.
+#define ORV_AREA_SHOPS(options, db)                                                                 \
+    do {                                                                                            \
+        if (::access(kAreaSqliteDriver, R_OK) != 0 || !ToolPresent("sqlite3")) {                    \
+            if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed"; \
+            GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";                   \
+        }                                                                                           \
+        PrepareRunFolders(&(options));                                                              \
+        (db) = (options).workDir + "/shops.db";                                                     \
+        ASSERT_EQ(AreaShopsDb(db), "");                                                             \
+    } while (0)
+
 TEST(ServerArea, MapWindowConditionFetchesTheRowsInTheView) {
-    if (::access(kAreaSqliteDriver, R_OK) != 0 || !ToolPresent("sqlite3")) {
-        if (OrvToolsRequired()) FAIL() << "the SQLite ODBC driver or sqlite3 is not installed";
-        GTEST_SKIP() << "the SQLite ODBC driver or sqlite3 is not installed";
-    }
     RunOptions options;
-    PrepareRunFolders(&options);
-    const std::string db = options.workDir + "/shops.db";
-    ASSERT_EQ(
-        OrvTestShellOutput(
-            "sqlite3 '" + db +
-            "' \"create table ORVANE_MAPCATALOG(SPATIALTYPE float, TABLENAME varchar(64), OWNERNAME "
-            "varchar(64), SPATIALCOLUMN varchar(64), DB_X_LL float, DB_Y_LL float, DB_X_UR float, "
-            "DB_Y_UR float, COORDINATESYSTEM varchar(254), SYMBOL varchar(254), XCOLUMNNAME varchar(64), "
-            "YCOLUMNNAME varchar(64), RENDITIONTYPE integer, RENDITIONCOLUMN varchar(64), "
-            "RENDITIONTABLE varchar(64), NUMBER_ROWS integer); create table shop(id integer primary "
-            "key, name varchar(40), x float, y float); insert into shop values "
-            "(1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)\" 2>&1"),
-        "");
+    std::string db;
+    ORV_AREA_SHOPS(options, db);
     const std::string head = std::string(kWorkspaceHeader) +
                              "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DRIVER=" + kAreaSqliteDriver +
                              ";Database=" + db + "\")\n";
@@ -106,6 +117,56 @@ TEST(ServerArea, MapWindowConditionFetchesTheRowsInTheView) {
         EXPECT_TRUE(CleanFailure(none)) << none.Describe();
         EXPECT_NE(none.err.find("no SQL for that spatial condition"), std::string::npos) << none.Describe();
     }
+}
+
+// A link limited to the map window keeps the window's view: Server Refresh
+// in a later run, where no map window is open, asks the server for the same
+// rectangle, and the rows the server holds in it now arrive.
+TEST(ServerArea, MapWindowLinkRunsOverItsViewWhenRefreshed) {
+    RunOptions options;
+    std::string db;
+    ORV_AREA_SHOPS(options, db);
+    const std::string trace = options.workDir + "/trace.txt";
+    options.env.push_back({"ORV_SRV_TRACE", trace});
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"DRIVER=" +
+            kAreaSqliteDriver + ";Database=" + db +
+            "\")\n"
+            "Server c Create Map For \"shop\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+            "Create Table anchor (n Integer) File \"anchor.TAB\"\n"
+            "Create Map For anchor CoordSys Earth Projection 1, 104\n"
+            "Insert Into anchor (n, Obj) Values (1, CreatePoint(8, 60))\n"
+            "Commit Table anchor\n"
+            "Map From anchor\n"
+            "Set Map Center (8, 60) Zoom 500 Units \"km\"\n"
+            "Server c Link Table \"select id, name, x, y from shop where obj within MapWindowRegion\" Into "
+            "near "
+            "File \"near.TAB\"\n"
+            "Print \"rows \" + TableInfo(near, 8)\n",
+        options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "rows 2\n") << r.Describe();
+    // The statement of the link, as the driver was sent it.
+    auto rowsStatement = [&]() {
+        const std::string text = ReadTextFile(trace);
+        std::size_t at = text.rfind("SELECT id, name, x, y FROM shop WHERE");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    const std::string first = rowsStatement();
+    ASSERT_FALSE(first.empty()) << ReadTextFile(trace);
+    ASSERT_EQ(
+        OrvTestShellOutput("sqlite3 '" + db +
+                           "' \"insert into shop values (4,'Drammen',10.2,59.74),(5,'Kiruna',20.2,67.85)\""),
+        "");
+    ASSERT_TRUE(WriteTextFile(trace, ""));
+    RunResult again = RunStatements(std::string(kWorkspaceHeader) +
+                                        "Open Table \"near.TAB\"\nServer Refresh near\n"
+                                        "Print \"rows \" + TableInfo(near, 8)\n"
+                                        "Fetch Rec 3 From near\nPrint near.name\n",
+                                    options);
+    ASSERT_TRUE(again.Succeeded()) << again.Describe();
+    EXPECT_EQ(again.out, "rows 3\nDrammen\n") << again.Describe();
+    EXPECT_EQ(rowsStatement(), first);
 }
 
 }  // namespace

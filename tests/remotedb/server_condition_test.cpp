@@ -29,6 +29,37 @@ std::string ConditionScript(const std::string& log, const std::string& kind, con
            "Pen (1, 2, 0) Brush (2, 255, 16777215) | NO_COLUMN | NO_COLUMN\n";
 }
 
+// The rows' statement answering with its columns and no rows, and Oracle
+// Spatial's answers about the table (its version, dimensions and SRID).
+const char* const kRows = "on SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:binary:4000\n";
+const std::string kOracleAnswers =
+    "version 9.2.0.1.0\non select count(*) from the(*\ncolumns n:float\nrow 2\non select SRID from "
+    "*\ncolumns SRID:float\nrow 8307\n";
+
+// Links PARCELS through the scripted server with the condition given, an
+// Object variable t (a triangle) as its area, into parcels.TAB.
+RunResult LinkWithVariableArea(const std::string& script, const std::string& where, RunOptions& options) {
+    return RunStatements(std::string(kWorkspaceHeader) +
+                             "Dim c As Integer\nDim t As Object\n"
+                             "Create Region Into Variable t 1 4 (1, 2) (3, 2) (3, 4) (1, 2)\n"
+                             "c = Server_Connect(\"SCRIPT\", \"FILE=" +
+                             script + "\")\nServer c Link Table \"select id, geom from parcels where " +
+                             where + "\" Into parcels File \"parcels.TAB\"\n",
+                         options);
+}
+
+// The lines of a driver log that bind a parameter.
+std::string BoundLines(const std::string& log) {
+    std::string out;
+    std::size_t at = 0;
+    while ((at = log.find("run ?1=", at)) != std::string::npos) {
+        const std::size_t end = log.find('\n', at);
+        out += log.substr(at, end - at) + "\n";
+        at = end;
+    }
+    return out;
+}
+
 TEST(ServerCondition, RectangleConditionBySpatialType) {
     const std::string oracle =
         "on select count(*) from the(*\ncolumns n:float\nrow 2\non select SRID from *\ncolumns "
@@ -126,32 +157,46 @@ namespace {
 // An Object variable as the area on the tables whose geometry sits in a
 // column of the server's own type: the condition compares with a parameter,
 // and the variable's object is bound to it as the server's geometry (the
-// transfer record, or Oracle's element arrays) when the query runs.
+// transfer record, the extension's blob on SQL Server, Oracle's element
+// arrays) when the query runs. The area is kept with the linked table:
+// Server Refresh in a later run, where the variable is gone, binds the same
+// geometry again.
 TEST(ServerCondition, ObjectVariableIsBoundAsTheSearchGeometry) {
-    // The rows' statement answers with its columns and no rows.
-    const std::string kRows = "on SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:binary:4000\n";
-    const std::string oracle =
-        "version 9.2.0.1.0\non select count(*) from the(*\ncolumns n:float\nrow 2\non select SRID from "
-        "*\ncolumns SRID:float\nrow 8307\n";
+    const std::string qv =
+        "database GIS\non select count(*) from sysobjects*\ncolumns n:integer\nrow 1\n"
+        "on exec sp_spatial_query 'select JQ_Version*\ncolumns v:char:20\nrow 4.5.5\n"
+        "on select id_column, udf_name from fn_qv_udfs('SCOTT', 'PARCELS', 'GEOM') where udf_type = 'p'\n"
+        "columns ID_COLUMN:char:64, UDF_NAME:char:64\nrow OBJ_ID | fn_parcels_p\n"
+        "on select id_column, udf_name from fn_qv_udfs('SCOTT', 'PARCELS', 'GEOM') where udf_type = 's'\n"
+        "columns ID_COLUMN:char:64, UDF_NAME:char:64\nrow OBJ_ID | fn_parcels_s\n"
+        "on exec sp_spatial_query 'Select JQ_SetProjection*\ncolumns v:char:10\nrow 1\n";
     struct BoundCase {
         const char* name;
         const char* kind;
         const char* type;
         std::string extra;
         const char* where;
-        const char* sent;   // after WHERE
+        const char* sent;   // after FROM parcels
         const char* bound;  // how the parameter's value starts in the log
     } const cases[] = {
         {"the extension on Informix, within", "IUS", "11.2", kRows, "obj within t",
-         "(ST_CONTAINED_BY(parcels.GEOM, ?::ST_SPATIAL))", "run ?1=x'"},
+         " WHERE (ST_CONTAINED_BY(parcels.GEOM, ?::ST_SPATIAL))", "run ?1=x'"},
         {"the maker's extension on Informix, intersects", "IUS", "5.2", kRows, "obj intersects t",
-         "(parcels.QV_GEOMETRY OVERLAPS ?)", "run ?1=x'"},
+         " WHERE (parcels.QV_GEOMETRY OVERLAPS ?)", "run ?1=x'"},
         {"the extension on DB2, intersects", "DB2_US", "12.2", kRows, "obj intersects t",
-         "(ST_OVERLAPS(parcels.GEOM, QV2_MORPH_IN(CAST(? AS ST_SPATIAL_TYPE)))= qv2_true())", "run ?1=x'"},
+         " WHERE (ST_OVERLAPS(parcels.GEOM, QV2_MORPH_IN(CAST(? AS ST_SPATIAL_TYPE)))= qv2_true())",
+         "run ?1=x'"},
         {"Oracle Spatial, within", "Oracle_Spatial", "13.2",
-         oracle + "on SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:object\n", "obj within t",
-         "(mdsys.sdo_relate(parcels.\"GEOM\", ?, 'mask=(INSIDE+COVEREDBY) querytype=WINDOW') = 'TRUE')",
+         kOracleAnswers + "on SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:object\n",
+         "obj within t",
+         " WHERE (mdsys.sdo_relate(parcels.\"GEOM\", ?, 'mask=(INSIDE+COVEREDBY) querytype=WINDOW') = "
+         "'TRUE')",
          "run ?1=sdo(2003"},
+        {"SQL Server with the extension, within", "Microsoft SQL Server", "14.2",
+         qv + "on *SELECT id, geom FROM parcels*\ncolumns ID:integer, GEOM:binary:4000\n", "obj within t",
+         ",\"GIS\".\"SCOTT\".\"fn_parcels_s\"(?, 'ST_Overlaps', 1) WHERE (parcels.\"OBJ_ID\" = "
+         "\"GIS\".\"SCOTT\".\"fn_parcels_s\".\"member\")",
+         "run ?1=x'"},
     };
     for (const BoundCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -160,19 +205,18 @@ TEST(ServerCondition, ObjectVariableIsBoundAsTheSearchGeometry) {
         const std::string script = options.workDir + "/cond.script";
         const std::string log = options.workDir + "/cond.log";
         ASSERT_TRUE(WriteTextFile(script, ConditionScript(log, k.kind, k.type, k.extra)));
-        RunResult r =
-            RunStatements(std::string(kWorkspaceHeader) +
-                              "Dim c As Integer\nDim t As Object\n"
-                              "Create Region Into Variable t 1 4 (1, 2) (3, 2) (3, 4) (1, 2)\n"
-                              "c = Server_Connect(\"SCRIPT\", \"FILE=" +
-                              script + "\")\nServer c Link Table \"select id, geom from parcels where " +
-                              k.where + "\" Into parcels\n",
-                          options);
+        RunResult r = LinkWithVariableArea(script, k.where, options);
         EXPECT_TRUE(r.Succeeded()) << r.Describe();
         const std::string sent = ReadTextFile(log);
-        EXPECT_NE(sent.find(std::string("FROM parcels WHERE ") + k.sent + "\n"), std::string::npos)
+        EXPECT_NE(sent.find(std::string("FROM parcels") + k.sent + "\n"), std::string::npos)
             << sent << r.Describe();
-        EXPECT_NE(sent.find(k.bound), std::string::npos) << sent;
+        const std::string first = BoundLines(sent);
+        EXPECT_NE(first.find(k.bound), std::string::npos) << sent;
+        ASSERT_TRUE(WriteTextFile(log, ""));
+        RunResult again = RunStatements(
+            std::string(kWorkspaceHeader) + "Open Table \"parcels.TAB\"\nServer Refresh parcels\n", options);
+        ASSERT_TRUE(again.Succeeded()) << again.Describe();
+        EXPECT_EQ(BoundLines(ReadTextFile(log)), first) << ReadTextFile(log);
     }
 }
 

@@ -201,6 +201,13 @@ std::string LiveCatalogue(const LiveServer& s) {
            s.table + "';";
 }
 
+// The catalogue and a point table of three towns with X and Y columns.
+std::string LiveTowns(const LiveServer& s) {
+    return LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
+           "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
+           " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)";
+}
+
 // A live table with point columns is drawn in a map; a point moved in it
 // and committed reaches the server and is drawn where it went.
 TEST_P(ServerLive, PointTableIsMappedAndItsMovedPointCommitted) {
@@ -208,11 +215,7 @@ TEST_P(ServerLive, PointTableIsMappedAndItsMovedPointCommitted) {
     PrepareRunFolders(&options);
     LiveServer s{};
     ORV_LIVE_SERVER(GetParam(), s, options);
-    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
-                    "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
-                    " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
-              "")
-        << s.name;
+    ASSERT_EQ(s.Sql(LiveTowns(s)), "") << s.name;
     const std::string save =
         "Set Map Center (10, 62) Zoom 2000 Units \"km\"\n"
         "Save Window FrontWindow() As \"NAME.png\" Type \"PNG\" Width 4 Units \"in\" Height 4 Units \"in\" "
@@ -258,6 +261,77 @@ TEST_P(ServerLive, PointTableIsMappedAndItsMovedPointCommitted) {
     EXPECT_GT(RowsWithContent(before, oslo).size(), 0u) << KeepShot(before, "live_before");
     EXPECT_GT(RowsWithContent(after, centre).size(), 0u) << KeepShot(after, "live_after");
     EXPECT_EQ(RowsWithContent(after, oslo).size(), 0u) << KeepShot(after, "live_after");
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
+// A query limited to an Object variable, linked and read live: the table
+// keeps the variable's area with its definition, so that a later run, where
+// the variable is gone, asks the server again over that area and keeps the
+// rows inside it (not only those of its rectangle), after Server Refresh
+// and after the table was closed and opened again. A kept area that cannot
+// be read is told of, and the rows of the local copy stay.
+TEST_P(ServerLive, SearchedAreaIsKeptWithTheTableAndRunAgain) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveTowns(s)), "") << s.name;
+    const std::string query = "select id, name, x, y from " + s.table + " where obj within t";
+    // Bergen lies in the triangle's rectangle, outside the triangle.
+    RunResult linked = RunStatements(
+        std::string(kWorkspaceHeader) + "Dim c As Integer\nDim t As Object\nc = Server_Connect(\"ODBC\", \"" +
+            s.Connect() + "\")\nServer c Create Map For \"" + s.table +
+            "\" Type XYINDEX (\"x\", \"y\") CoordSys Earth Projection 1, 104\n"
+            "Create Region Into Variable t 1 4 (4, 58) (12, 58) (12, 62) (4, 58)\n"
+            "Server c Link Table \"" +
+            query +
+            "\" Into byvar File \"byvar.TAB\"\n"
+            "Register Table \"" +
+            s.table + "\" Type ODBC Table \"" + query + "\" Connection \"" + s.Connect() +
+            "\" Into \"live.TAB\"\n"
+            "Open Table \"live.TAB\" As live\n"
+            "Fetch First From byvar\nPrint TableInfo(byvar, 8) + \" \" + byvar.name\n"
+            "Fetch First From live\nPrint TableInfo(live, 8) + \" \" + live.name\n",
+        options);
+    ASSERT_TRUE(linked.Succeeded()) << s.name << linked.Describe();
+    EXPECT_EQ(linked.out, "1 Oslo\n1 Oslo\n") << s.name;
+    for (const char* file : {"/byvar.TAB", "/live.TAB"})
+        EXPECT_NE(ReadTextFile(options.workDir + file)
+                      .find("\"\\DATALINK\\SpatialParameters\" = \"POLYGON ((4 58, 12 58, 12 62, 4 58))\""),
+                  std::string::npos)
+            << s.name << file;
+
+    // A town inside the triangle and one in its rectangle alone come to the server.
+    ASSERT_EQ(s.Sql("insert into " + s.table + " values (4,'Drammen',10.2,59.74),(5,'Stavanger',5.73,58.97)"),
+              "")
+        << s.name;
+    const std::string both =
+        "Fetch Rec 1 From byvar\nPrint TableInfo(byvar, 8) + \" \" + byvar.name\n"
+        "Fetch Rec 2 From byvar\nPrint byvar.name\n";
+    RunResult again = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"byvar.TAB\"\nServer Refresh byvar\n" + both +
+            "Close Table byvar\nOpen Table \"byvar.TAB\"\nServer Refresh byvar\n" + both +
+            "Open Table \"live.TAB\" As live\n"
+            "Fetch Rec 2 From live\nPrint TableInfo(live, 8) + \" \" + live.name\n",
+        options);
+    ASSERT_TRUE(again.Succeeded()) << s.name << again.Describe();
+    EXPECT_EQ(again.out, "2 Oslo\nDrammen\n2 Oslo\nDrammen\n2 Drammen\n") << s.name;
+
+    // The kept area damaged: the refresh is refused and the copy keeps its rows.
+    const std::string tab = ReadTextFile(options.workDir + "/byvar.TAB");
+    const std::string area = "POLYGON ((4 58, 12 58, 12 62, 4 58))";
+    const std::size_t at = tab.find(area);
+    ASSERT_NE(at, std::string::npos) << tab;
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/byvar.TAB",
+                              tab.substr(0, at) + "POLYGON ((4 58, 12" + tab.substr(at + area.size())));
+    RunResult damaged = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"byvar.TAB\"\nServer Refresh byvar\n", options);
+    EXPECT_TRUE(CleanFailure(damaged)) << s.name << damaged.Describe();
+    EXPECT_NE(damaged.err.find("The search geometry kept with the table cannot be read."), std::string::npos)
+        << s.name << damaged.Describe();
+    RunResult kept = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"byvar.TAB\"\nPrint TableInfo(byvar, 8)\n", options);
+    EXPECT_EQ(kept.out, "2\n") << s.name << kept.Describe();
     if (s.db.empty()) s.Sql("drop table if exists " + s.table);
 }
 
@@ -433,11 +507,7 @@ TEST_P(ServerLive, PointClearedInTheMapIsDeletedOnTheServer) {
     PrepareRunFolders(&options);
     LiveServer s{};
     ORV_LIVE_SERVER(GetParam(), s, options);
-    ASSERT_EQ(s.Sql(LiveCatalogue(s) + " drop table if exists " + s.table + "; create table " + s.table +
-                    "(id integer primary key, name varchar(40), x float, y float); insert into " + s.table +
-                    " values (1,'Oslo',10.75,59.91),(2,'Bergen',5.32,60.39),(3,'Tromso',18.96,69.65)"),
-              "")
-        << s.name;
+    ASSERT_EQ(s.Sql(LiveTowns(s)), "") << s.name;
     const std::string tab = options.workDir + "/live.TAB";
     RunResult made =
         RunStatements(std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" +
@@ -781,7 +851,7 @@ TEST(ServerLiveSql, KeyListCountContinuationAndFetchByDialect) {
          "select * from dbo.parcels where zone = 'A' order by name",
          "2",
          "3|7|Oslo",
-         {"SELECT \"DBO\".\"PARCELS\".\"ID\" from dbo.parcels where (zone = 'A') AND "
+         {"SELECT \"DBO\".\"PARCELS\".\"ID\" FROM dbo.parcels WHERE (zone = 'A') AND "
           "\"DBO\".\"PARCELS\".\"ID\" "
           ">= 0 ORDER BY \"DBO\".\"PARCELS\".\"ID\"",
           "SELECT \"ID\", \"NAME\", \"ZONE\" FROM dbo.parcels WHERE (zone = 'A' ) AND "
@@ -795,9 +865,9 @@ TEST(ServerLiveSql, KeyListCountContinuationAndFetchByDialect) {
          "select p.ID, p.NAME from parcels p where p.NAME <> 'x' order by p.NAME",
          "55",
          "60|55|Semi; --",
-         {"SELECT `p`.`ID` from parcels p where (p.NAME <> 'x') AND `p`.`ID` >= 0 ORDER BY `p`.`ID`",
-          "SELECT COUNT(*) from parcels p where p.NAME <> 'x'",
-          "SELECT `p`.`ID` from parcels p where (p.NAME <> 'x') AND `p`.`ID` > 49 ORDER BY `p`.`ID`",
+         {"SELECT `p`.`ID` FROM parcels p WHERE (p.NAME <> 'x') AND `p`.`ID` >= 0 ORDER BY `p`.`ID`",
+          "SELECT COUNT(*) FROM parcels p WHERE p.NAME <> 'x'",
+          "SELECT `p`.`ID` FROM parcels p WHERE (p.NAME <> 'x') AND `p`.`ID` > 49 ORDER BY `p`.`ID`",
           "SELECT p.ID, p.NAME FROM parcels p WHERE (p.NAME <> 'x' ) AND `p`.`ID` = 55 order by p.NAME"}},
     };
     for (const SqlCase& c : cases) {

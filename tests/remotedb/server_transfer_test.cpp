@@ -269,4 +269,53 @@ TEST(ServerTransfer, WrittenObjectsAreBoundAsRecords) {
     EXPECT_EQ(sent.substr(end - (2 * 36 + 1), 2 * 36 + 1), mp.substr(mp.size() - (2 * 36 + 1))) << sent;
 }
 
+// A linked table whose query binds its search (an Object variable's
+// triangle): the commit reads a changed row's object back from the server
+// with the search bound as the rows were, in the run that linked it and in
+// a later one, where the variable is gone and the table's kept geometry is
+// bound instead.
+TEST(ServerTransfer, CommitReadsObjectsBackWithTheSearchBound) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    std::string script = options.workDir + "/ius.script";
+    std::string log = options.workDir + "/ius.log";
+    auto point = [](double x, double y) { return Record().U8(1).Box(x, y, x, y).Zeros(4).D(x).D(y).Hex(); };
+    ASSERT_TRUE(WriteTextFile(script, TransferScript(log, "row 1 | " + point(2.5, 2.5) + "\n")));
+    auto move = [](const char* x) {
+        return std::string("Update parcels Set Obj = CreatePoint(") + x +
+               ", 2.5) Where RowID = 1\nCommit Table parcels\n";
+    };
+    // The read-back and the update of the commit, as the server was sent them.
+    auto commitSent = [&](const std::string& bound, const std::string& moved) {
+        return "prepare SELECT id, geom FROM parcels WHERE ((ST_CONTAINED_BY(parcels.GEOM, ?::ST_SPATIAL))) "
+               "AND "
+               "\"ID\" = 1\nrun ?1=" +
+               bound + "\nprepare UPDATE \"PARCELS\" SET \"GEOM\"=? WHERE \"ID\" = 1\nrun ?1=" + moved + "\n";
+    };
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Dim c As Integer\nDim t As Object\n"
+                          "Create Region Into Variable t 1 4 (1, 2) (3, 2) (3, 4) (1, 2)\n"
+                          "c = Server_Connect(\"SCRIPT\", \"FILE=" +
+                          script +
+                          "\")\nServer c Link Table \"select id, geom from parcels where obj within t\" "
+                          "Into parcels File \"parcels.TAB\"\n" +
+                          move("2.75"),
+                      options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe() << ReadTextFile(log);
+    std::string sent = ReadTextFile(log);
+    const std::size_t at = sent.find("run ?1=");
+    ASSERT_NE(at, std::string::npos) << sent;
+    const std::string triangle = sent.substr(at + 7, sent.find('\n', at) - at - 7);
+    EXPECT_NE(sent.find(commitSent(triangle, point(2.75, 2.5))), std::string::npos) << sent;
+    // The server holds the moved point now; the next run moves it again.
+    ASSERT_TRUE(WriteTextFile(script, TransferScript(log, "row 1 | " + point(2.75, 2.5) + "\n")));
+    ASSERT_TRUE(WriteTextFile(log, ""));
+    RunResult again =
+        RunStatements(std::string(kWorkspaceHeader) + "Open Table \"parcels.TAB\"\n" + move("2.25"), options);
+    ASSERT_TRUE(again.Succeeded()) << again.Describe() << ReadTextFile(log);
+    sent = ReadTextFile(log);
+    EXPECT_NE(sent.find(commitSent(triangle, point(2.25, 2.5))), std::string::npos) << sent;
+}
+
 }  // namespace

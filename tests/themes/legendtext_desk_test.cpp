@@ -3,6 +3,7 @@
 // in the picture the map is saved as.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,6 @@
 #include "tests/support/xdesk.h"
 
 namespace {
-
-const Rgb kLegTextRed{255, 0, 0};
 
 // The runs of text ink in one row of a legend, left to right; ink runs closer
 // than three blank columns are one word.
@@ -46,16 +45,41 @@ std::vector<InkWord> LegTextWords(const Image& im, int from, int to, int top, in
     return words;
 }
 
+// A pixel of a red range symbol: red, or red blended with the white around
+// it (full red stays full) where a smoothed outline covers the pixel only
+// in part.
+bool LegTextRed(const Rgb& c) {
+    return c.r >= 240 && c.r - std::max(c.g, c.b) >= 64;
+}
+
+// The box of the red symbol pixels in one row of `area` (w 0: none).
+Rect LegTextRedRun(const Image& im, const Rect& area, int y) {
+    int x1 = -1, x2 = -1;
+    for (int x = area.x; x < area.Right() && x < im.width; ++x)
+        if (LegTextRed(im.At(x, y))) {
+            if (x1 < 0) x1 = x;
+            x2 = x;
+        }
+    return x1 < 0 ? Rect{} : Rect{x1, y, x2 - x1 + 1, 1};
+}
+
+long LegTextRedCount(const Image& im, const Rect& area) {
+    long n = 0;
+    for (int y = area.y; y < area.Bottom() && y < im.height; ++y)
+        for (int x = area.x; x < area.Right() && x < im.width; ++x) n += LegTextRed(im.At(x, y));
+    return n;
+}
+
 // The legend's rows: the bands of rows that hold a red range symbol in `area`.
 std::vector<Rect> LegTextSymbolRows(const Image& im, const Rect& area) {
     std::vector<Rect> rows;
     bool inside = false;
-    for (int y = area.y; y < area.Bottom(); ++y) {
-        const bool red = CountColour(im, kLegTextRed, Rect{area.x, y, area.w, 1}, 40) > 0;
-        if (red && !inside) rows.push_back(BoxOf(im, kLegTextRed, Rect{area.x, y, area.w, 1}, 40));
+    for (int y = area.y; y < area.Bottom() && y < im.height; ++y) {
+        const Rect line = LegTextRedRun(im, area, y);
+        const bool red = line.w > 0;
+        if (red && !inside) rows.push_back(line);
         if (red) {
             Rect& r = rows.back();
-            const Rect line = BoxOf(im, kLegTextRed, Rect{area.x, y, area.w, 1}, 40);
             const int right = std::max(r.Right(), line.Right());
             r.x = std::min(r.x, line.x);
             r.w = right - r.x;
@@ -114,8 +138,7 @@ TEST_F(LegendTextOnDesk, RangeCountsStandClearOfTheirLabelsOnScreenAndSaved) {
     const Rect corner{0, 0, frame.area.w, frame.area.h};
     bool shown = false;
     Image im = desk.WaitForPicture(
-        frame.area, [&](const Image& i) { return CountColour(i, kLegTextRed, corner, 40) > 40; }, 15000,
-        &shown);
+        frame.area, [&](const Image& i) { return LegTextRedCount(i, corner) > 40; }, 15000, &shown);
     im = desk.WaitForStill(frame.area);
     KeepShot(im, "legtext-window");
     ASSERT_TRUE(shown) << "no legend in the map\n" << app.Err();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,37 @@ const struct Rgb kWizSeaBlue { 0xBE, 0xDC, 0xF5 };
 const struct Rgb kWizThemeRed { 255, 0, 0 };
 const struct Rgb kWizThemeGrey { 192, 192, 192 };
 const struct Rgb kWizThemeRamp { 208, 128, 128 };
+
+const struct Rgb kWizLandGreen { 0xCC, 0xFF, 0xCC };
+
+// The pixels of `area` that hold ink of `colour` over the sea or the land: a
+// smoothed outline blends its colour with what lies under it, so a pixel
+// counts when it lies on the way from the sea's or the land's colour to the
+// ink's, at least half way.
+long WizInkCount(const Image& im, Rgb colour, const Rect& area) {
+    const Rect r = area.Empty() ? im.Bounds() : area.Intersect(im.Bounds());
+    const Rgb grounds[] = {kWizSeaBlue, kWizLandGreen};
+    long n = 0;
+    for (int y = r.y; y < r.Bottom(); ++y)
+        for (int x = r.x; x < r.Right(); ++x) {
+            const Rgb p = im.At(x, y);
+            for (const Rgb& g : grounds) {
+                const double d[3] = {double(colour.r) - g.r, double(colour.g) - g.g, double(colour.b) - g.b};
+                const double q[3] = {double(p.r) - g.r, double(p.g) - g.g, double(p.b) - g.b};
+                const double len = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+                if (len <= 0) continue;
+                const double a = (q[0] * d[0] + q[1] * d[1] + q[2] * d[2]) / len;
+                if (a < 0.5 || a > 1.1) continue;
+                bool near = true;
+                for (int c = 0; c < 3; ++c) near = near && std::abs(q[c] - a * d[c]) <= 8;
+                if (near) {
+                    ++n;
+                    break;
+                }
+            }
+        }
+    return n;
+}
 
 class WizardOnDesk : public DeskCase {
   protected:
@@ -53,7 +85,7 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     const Rect sea = BoxOf(before, kWizSeaBlue, Rect{0, 40, before.width / 2, before.height / 2}, 6);
     ASSERT_FALSE(sea.Empty()) << "no map on screen\n" << app.Err();
     const Rect map{sea.x, sea.y, sea.w, sea.h};
-    EXPECT_LT(CountColour(before, kWizThemeRed, map, 10), 20) << "red before any theme";
+    EXPECT_LT(WizInkCount(before, kWizThemeRed, map), 20) << "red before any theme";
     ASSERT_TRUE(DropMenuByKey(
         desk,
         [&] {
@@ -88,14 +120,14 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
     // The towns now draw as the template's stars, their colours spread from
     // the lowest range's grey to the highest's red: the second range between them.
     auto themed = [&](const Image& now) {
-        return CountColour(now, kWizThemeRed, map, 10) > 40 && CountColour(now, kWizThemeRamp, map, 10) > 100;
+        return WizInkCount(now, kWizThemeRed, map) > 40 && WizInkCount(now, kWizThemeRamp, map) > 100;
     };
     bool shown = false;
     Image after = desk.WaitForPicture(frame.area, themed, 20000, &shown);
     after = desk.WaitForStill(frame.area, 500);
     KeepShot(after, "thmwizard-map");
     EXPECT_TRUE(themed(after)) << "no red and ramped theme symbols on the map\n" << app.Err();
-    EXPECT_GT(CountColour(after, kWizThemeGrey, map, 6), 20) << "no grey symbols of the lowest range";
+    EXPECT_GT(WizInkCount(after, kWizThemeGrey, map), 20) << "no grey symbols of the lowest range";
     // File > Save Workspace: the map's statements hold the Shade the wizard ran.
     const std::vector<Rect> titles = MenuBarTitles(after, MenuBarBand(after));
     ASSERT_FALSE(titles.empty());
