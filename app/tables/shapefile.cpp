@@ -171,24 +171,39 @@ bool ShapefileMain::Damaged(std::int64_t at) {
 }
 
 bool ShapefileMain::ReadContent(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
-                                std::int64_t most, std::int64_t* bytesOut) {
+                                std::int64_t most, std::int64_t* bytesOut, const std::uint8_t** contentOut) {
     if (offset < kHeaderSize || offset + 12 > size) return Damaged(offset);
-    std::uint8_t head[8];
-    if (FileSeek(file, static_cast<std::int32_t>(offset), SEEK_SET) != offset || FileRead(file, head, 8) != 8)
-        return Damaged(offset);
-    std::int32_t recordNumber = Big32(head);
-    std::int32_t words = Big32(head + 4);
-    if (recordNumber != number || words != contentWords) {
+    if (FileSeek(file, static_cast<std::int32_t>(offset), SEEK_SET) != offset) return Damaged(offset);
+    auto mismatch = [&]() {
         std::string index = WithExtension(path.c_str(), ".shx");
         ReportError(kSevError, kMsgShapefileIndexMismatch, index.c_str(), Number(number).c_str());
         return false;
+    };
+    // A record the index places wholly within the file: its head and content in one read.
+    const std::int64_t whole = 8 + 2ll * contentWords;
+    if (contentWords >= 2 && offset + whole <= size) {
+        const std::int64_t want = 8 + std::min(whole - 8, most);
+        if (buffer_.size() < static_cast<std::size_t>(want)) buffer_.resize(static_cast<std::size_t>(want));
+        if (FileRead(file, buffer_.data(), static_cast<std::int32_t>(want)) == want) {
+            if (Big32(buffer_.data()) != number || Big32(buffer_.data() + 4) != contentWords) return mismatch();
+            *bytesOut = whole - 8;
+            *contentOut = buffer_.data() + 8;
+            return true;
+        }
+        if (FileSeek(file, static_cast<std::int32_t>(offset), SEEK_SET) != offset) return Damaged(offset);
     }
+    std::uint8_t head[8];
+    if (FileRead(file, head, 8) != 8) return Damaged(offset);
+    std::int32_t recordNumber = Big32(head);
+    std::int32_t words = Big32(head + 4);
+    if (recordNumber != number || words != contentWords) return mismatch();
     std::int64_t bytes = static_cast<std::int64_t>(words) * 2;
     if (words < 2 || offset + 8 + bytes > size) return Damaged(offset);
     const std::int64_t read = std::min(bytes, most);
     if (buffer_.size() < static_cast<std::size_t>(read)) buffer_.resize(static_cast<std::size_t>(read));
     if (FileRead(file, buffer_.data(), static_cast<std::int32_t>(read)) != read) return Damaged(offset + 8);
     *bytesOut = bytes;
+    *contentOut = buffer_.data();
     return true;
 }
 
@@ -210,8 +225,8 @@ bool ShapefileMain::ReadRecordBox(std::int64_t offset, std::int32_t number, std:
     // The type, the box and the counts after it (or a point's x and y).
     constexpr std::int64_t kBoxPart = 44;
     std::int64_t bytes = 0;
-    if (!ReadContent(offset, number, contentWords, kBoxPart, &bytes)) return false;
-    const std::uint8_t* b = buffer_.data();
+    const std::uint8_t* b = nullptr;
+    if (!ReadContent(offset, number, contentWords, kBoxPart, &bytes, &b)) return false;
     const std::int64_t content = offset + 8;
     ClearShape(s, b);
     if (!ShapefileTypeValid(s->shapeType)) return Damaged(content);
@@ -240,9 +255,9 @@ bool ShapefileMain::ReadRecordBox(std::int64_t offset, std::int32_t number, std:
 bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
                                ShapefileShape* s) {
     std::int64_t bytes = 0;
-    if (!ReadContent(offset, number, contentWords, std::numeric_limits<std::int64_t>::max(), &bytes))
+    const std::uint8_t* b = nullptr;
+    if (!ReadContent(offset, number, contentWords, std::numeric_limits<std::int64_t>::max(), &bytes, &b))
         return false;
-    const std::uint8_t* b = buffer_.data();
     const std::int64_t content = offset + 8;
     ClearShape(s, b);
     if (!ShapefileTypeValid(s->shapeType)) return Damaged(content);
@@ -358,14 +373,31 @@ bool ShapefileIndex::ReadHeader() {
 }
 
 Flag16 ShapefileIndex::Open() {
-    return FileOpen(file, kFileAccessRead, nullptr) >= 0 ? 1 : 0;
+    if (FileOpen(file, kFileAccessRead, nullptr) < 0) return 0;
+    // The entries are read whole (a conversion asks for them out of order);
+    // an index too large for that, or one that cannot be read so, is read entry by entry.
+    constexpr std::int64_t kMostHeld = 64ll << 20;
+    const std::int64_t bytes = 8ll * recordCount;
+    entries_.clear();
+    if (recordCount > 0 && bytes <= kMostHeld && FileSeek(file, kHeaderSize, SEEK_SET) == kHeaderSize) {
+        entries_.resize(static_cast<std::size_t>(bytes));
+        if (FileRead(file, entries_.data(), static_cast<std::int32_t>(bytes)) != bytes) entries_.clear();
+    }
+    return 1;
 }
 
 void ShapefileIndex::Close() {
+    std::vector<std::uint8_t>().swap(entries_);
     FileCloseIfOpen(file);
 }
 
 bool ShapefileIndex::ReadEntry(std::int32_t n, std::int64_t* offset, std::int32_t* contentWords) {
+    if (n >= 1 && n <= recordCount && !entries_.empty()) {
+        const std::uint8_t* e = entries_.data() + 8 * static_cast<std::size_t>(n - 1);
+        *offset = static_cast<std::int64_t>(static_cast<std::uint32_t>(Big32(e))) * 2;
+        *contentWords = Big32(e + 4);
+        return true;
+    }
     std::uint8_t b[8];
     std::int32_t at = 92 + 8 * n;
     if (n < 1 || n > recordCount || FileSeek(file, at, SEEK_SET) != at || FileRead(file, b, 8) != 8) {

@@ -69,7 +69,7 @@ class ShapefileMain {
     bool Damaged(std::int64_t at);
     // The record's head checked and its content read, up to `most` bytes of it.
     bool ReadContent(std::int64_t offset, std::int32_t number, std::int32_t contentWords, std::int64_t most,
-                     std::int64_t* bytes);
+                     std::int64_t* bytes, const std::uint8_t** content);
     std::vector<std::uint8_t> buffer_;
     std::int64_t shortAt_ = -1;  // where a header found the file cut short
 };
@@ -95,6 +95,7 @@ class ShapefileIndex {
   private:
     bool ReadHeader();
     std::int64_t shortAt_ = -1;
+    std::vector<std::uint8_t> entries_;  // every entry while open, when it could be read so
 };
 
 class ShapefileReader {
