@@ -5,6 +5,7 @@
 #include "tables/shapefile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -33,7 +34,10 @@ std::int32_t Little32(const std::uint8_t* p) {
 
 double LittleDouble(const std::uint8_t* p) {
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&bits, p, sizeof bits);
+    else
+        for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
     double d = 0;
     std::memcpy(&d, &bits, sizeof d);
     return d;
@@ -264,12 +268,15 @@ bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::in
     // Reads n points of x, y from byte `at`; every value must be a number.
     auto readPoints = [&](std::int64_t at, std::int32_t n) {
         s->points.resize(static_cast<std::size_t>(n) * 2);
+        double* out = s->points.data();
+        const std::uint8_t* from = b + at;
+        bool finite = true;
         for (std::int32_t i = 0; i < 2 * n; ++i) {
-            double v = LittleDouble(b + at + 8 * i);
-            if (!std::isfinite(v)) return false;
-            s->points[static_cast<std::size_t>(i)] = v;
+            const double v = LittleDouble(from + 8 * i);
+            finite = finite && std::isfinite(v);
+            out[i] = v;
         }
-        return true;
+        return finite;
     };
     switch (s->shapeType % 10) {
         case 0:
