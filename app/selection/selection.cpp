@@ -167,7 +167,8 @@ IdSet AllRowIds(TableRec* table) {
     if (AcquireTable(table)) {
         std::vector<std::int32_t> piece(std::min<std::int32_t>(count, 4096));
         for (std::int32_t row = 1; row <= count;) {
-            const std::int32_t n = std::min<std::int32_t>(count - row + 1, static_cast<std::int32_t>(piece.size()));
+            const std::int32_t n =
+                std::min<std::int32_t>(count - row + 1, static_cast<std::int32_t>(piece.size()));
             TableBaseRowsOf(table, row, n, base, piece.data());
             for (std::int32_t k = 0; k < n; ++k)
                 if (piece[k] > 0) ids.push_back(piece[k]);

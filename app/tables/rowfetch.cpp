@@ -370,7 +370,8 @@ std::int32_t TableBaseRowOf(TableRec* t, std::int32_t row, BaseTableRec* b) {
     return record[i];
 }
 
-void TableBaseRowsOf(TableRec* t, std::int32_t first, std::int32_t count, BaseTableRec* b, std::int32_t* out) {
+void TableBaseRowsOf(TableRec* t, std::int32_t first, std::int32_t count, BaseTableRec* b,
+                     std::int32_t* out) {
     std::int32_t done = 0;
     const int i = t && TableReadsRowIds(t) && first >= 1 ? BaseIndexOf(t, b) : -1;
     // A query's row ids are read in pieces of many records, each record as ReadRowIdRecord decodes it.

@@ -6,7 +6,7 @@
 
 #include "core/types.h"
 #include "tables/tabledriver.h"  // BaseFileReadFn
-#include "tables/tablerec.h"  // BaseTableOf
+#include "tables/tablerec.h"     // BaseTableOf
 
 struct TableRec;
 struct BaseTableRec;

@@ -189,7 +189,8 @@ bool ShapefileMain::ReadContent(std::int64_t offset, std::int32_t number, std::i
         const std::int64_t want = 8 + std::min(whole - 8, most);
         if (buffer_.size() < static_cast<std::size_t>(want)) buffer_.resize(static_cast<std::size_t>(want));
         if (FileRead(file, buffer_.data(), static_cast<std::int32_t>(want)) == want) {
-            if (Big32(buffer_.data()) != number || Big32(buffer_.data() + 4) != contentWords) return mismatch();
+            if (Big32(buffer_.data()) != number || Big32(buffer_.data() + 4) != contentWords)
+                return mismatch();
             *bytesOut = whole - 8;
             *contentOut = buffer_.data() + 8;
             return true;
