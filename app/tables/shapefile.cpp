@@ -225,6 +225,34 @@ void ClearShape(ShapefileShape* s, const std::uint8_t* b) {
 }
 }  // namespace
 
+int ShapefileMain::ReadHead(ShapefileShape* s, const std::uint8_t* b, std::int64_t bytes,
+                            std::int64_t content) {
+    auto damaged = [&]() {
+        Damaged(content);
+        return 0;
+    };
+    ClearShape(s, b);
+    if (!ShapefileTypeValid(s->shapeType)) return damaged();
+    switch (s->shapeType % 10) {
+        case 0:
+            return 1;
+        case 1:
+            if (s->shapeType == 31) break;
+            if (bytes < 20) return damaged();
+            return 2;
+        case 3:
+        case 5:
+        case 8:
+            break;
+        default:
+            return damaged();
+    }
+    const bool multi = s->shapeType % 10 == 8;
+    if (bytes < 36 + (multi ? 4 : 8)) return damaged();
+    for (int i = 0; i < 4; ++i) s->box[i] = LittleDouble(b + 4 + 8 * i);
+    return 3;
+}
+
 bool ShapefileMain::ReadRecordBox(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
                                   ShapefileShape* s) {
     // The type, the box and the counts after it (or a point's x and y).
@@ -232,29 +260,12 @@ bool ShapefileMain::ReadRecordBox(std::int64_t offset, std::int32_t number, std:
     std::int64_t bytes = 0;
     const std::uint8_t* b = nullptr;
     if (!ReadContent(offset, number, contentWords, kBoxPart, &bytes, &b)) return false;
-    const std::int64_t content = offset + 8;
-    ClearShape(s, b);
-    if (!ShapefileTypeValid(s->shapeType)) return Damaged(content);
-    switch (s->shapeType % 10) {
-        case 0:
-            return true;
-        case 1:
-            if (s->shapeType == 31) break;
-            if (bytes < 20) return Damaged(content);
-            s->box[0] = LittleDouble(b + 4);
-            s->box[1] = LittleDouble(b + 12);
-            return true;
-        case 3:
-        case 5:
-        case 8:
-            break;
-        default:
-            return Damaged(content);
+    const int head = ReadHead(s, b, bytes, offset + 8);
+    if (head == 2) {
+        s->box[0] = LittleDouble(b + 4);
+        s->box[1] = LittleDouble(b + 12);
     }
-    const bool multi = s->shapeType % 10 == 8;
-    if (bytes < 36 + (multi ? 4 : 8)) return Damaged(content);
-    for (int i = 0; i < 4; ++i) s->box[i] = LittleDouble(b + 4 + 8 * i);
-    return true;
+    return head != 0;
 }
 
 bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
@@ -264,8 +275,6 @@ bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::in
     if (!ReadContent(offset, number, contentWords, std::numeric_limits<std::int64_t>::max(), &bytes, &b))
         return false;
     const std::int64_t content = offset + 8;
-    ClearShape(s, b);
-    if (!ShapefileTypeValid(s->shapeType)) return Damaged(content);
     // Reads n points of x, y from byte `at`; every value must be a number.
     auto readPoints = [&](std::int64_t at, std::int32_t n) {
         s->points.resize(static_cast<std::size_t>(n) * 2);
@@ -279,31 +288,20 @@ bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::in
         }
         return finite;
     };
-    switch (s->shapeType % 10) {
-        case 0:
-            return true;
-        case 1: {
-            if (s->shapeType == 31) break;
-            if (bytes < 20) return Damaged(content);
-            s->pointCount = 1;
-            if (!readPoints(4, 1)) return Damaged(content + 4);
-            s->box[0] = s->points[0];
-            s->box[1] = s->points[1];
-            return true;
-        }
-        case 3:
-        case 5:
-        case 8:
-            break;
-        default:
-            return Damaged(content);
+    const int head = ReadHead(s, b, bytes, content);
+    if (head == 0) return false;
+    if (head == 1) return true;
+    if (head == 2) {
+        s->pointCount = 1;
+        if (!readPoints(4, 1)) return Damaged(content + 4);
+        s->box[0] = s->points[0];
+        s->box[1] = s->points[1];
+        return true;
     }
     // Shapes with a box: the multipoint has no parts.
     const bool multi = s->shapeType % 10 == 8;
     const bool patch = s->shapeType == 31;
     const std::int64_t countsAt = 36;
-    if (bytes < countsAt + (multi ? 4 : 8)) return Damaged(content);
-    for (int i = 0; i < 4; ++i) s->box[i] = LittleDouble(b + 4 + 8 * i);
     std::int32_t parts = multi ? 1 : Little32(b + countsAt);
     std::int32_t points = Little32(b + countsAt + (multi ? 0 : 4));
     std::int64_t at = countsAt + (multi ? 4 : 8);

@@ -67,6 +67,10 @@ class ShapefileMain {
   private:
     bool ReadHeader();
     bool Damaged(std::int64_t at);
+    // A record's type and, for a shape with one, its box, from its content:
+    // 0 after a report of damage, 1 for a null shape, 2 for a point (its x
+    // and y unread), 3 when parts and points follow.
+    int ReadHead(ShapefileShape* shape, const std::uint8_t* content, std::int64_t bytes, std::int64_t at);
     // The record's head checked and its content read, up to `most` bytes of it.
     bool ReadContent(std::int64_t offset, std::int32_t number, std::int32_t contentWords, std::int64_t most,
                      std::int64_t* bytes, const std::uint8_t** content);
