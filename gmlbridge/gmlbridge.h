@@ -35,7 +35,7 @@ using UtilErrorRetrieveCallback = void (*)(int& code, const char*& insert0, unsi
 // the objects they make. Class members are looked up by their mangled names,
 // which these declarations of the library's give:
 //   OVKSGMLImport* CreateOVKSGMLImport(const char* path, int importType)   (C)
-//   void DestroyOVKSGMLImport(OVKSGMLImport* import)                        (C)
+//   long DestroyOVKSGMLImport(OVKSGMLImport* import)                        (C)
 //   static WMSClient* WMSClient::Create(const char* imageExtensions)
 //   static void WMSClient::Destroy(WMSClient*& client)
 //   static bool WMSClient::RetrieveErrors(UtilErrorRetrieveCallback callback)
@@ -70,7 +70,7 @@ inline constexpr const char* kGmlBoundNames[11] = {
     "_ZN9WFSFilter7DestroyERPS_",
 };
 using GmlImportCreateFn = OVKSGMLImport* (*)(const char* path, int importType);
-using GmlImportDestroyFn = void (*)(OVKSGMLImport* import);
+using GmlImportDestroyFn = long (*)(OVKSGMLImport* import);
 using GmlWmsCreateFn = WMSClient* (*)(const char* imageExtensions);
 using GmlWmsDestroyFn = void (*)(WMSClient*& client);
 using GmlWfsCreateFn = WFSClient* (*)();
@@ -87,6 +87,188 @@ using GmlFilterDestroyFn = void (*)(WFSFilter*& filter);
 using GmlRequestWaitFn = bool (*)();
 using GmlSetRequestWaitFn = void (*)(GmlRequestWaitFn wait);
 inline constexpr char kGmlSetRequestWaitName[] = "UtilSetRequestWait";
+
+// ---- The GML import's host rows ----
+// One cell of a host row: 64 bytes of a fixed layout that both deliverables
+// read and write field by field (little-endian, fixed widths). The value at
+// position 8 is 8 bytes wide and holds a whole pointer (the texts of types 0
+// and 1); the geometry record's 4-byte reference fields hold the 32-bit
+// position, plus one, of their data in the row's data block, which the
+// library keeps while it calls the host's Row and which OVKSRowData
+// resolves (0 is no data).
+struct OVKSAllType {
+    alignas(8) unsigned char bytes[64];
+};
+static_assert(sizeof(OVKSAllType) == 64, "a host row cell is 64 bytes");
+
+enum : unsigned char {
+    kOvksNone = 0,
+    kOvksText = 1,
+    kOvksDecimal = 2,
+    kOvksInteger = 3,
+    kOvksSmallInteger = 4,
+    kOvksDate = 5,
+    kOvksLogical = 6,
+    kOvksFloat = 8,
+    kOvksGeometry = 13,
+};
+
+// Positions in the cell; the geometry record (type 13) fills 8 to 63.
+enum : unsigned {
+    kOvksTypePos = 0,
+    kOvksValuePos = 8,
+    kHostGeoKindPos = 8,
+    kHostGeoPenPos = 12,
+    kHostGeoBrushPos = 16,
+    kHostGeoFontPos = 20,
+    kHostGeoSymbolPos = 24,
+    kHostGeoSymbolAnglePos = 28,
+    kHostGeoFontStylePos = 30,
+    kHostGeoTextColourPos = 32,
+    kHostGeoTextPos = 36,
+    kHostGeoTextAnglePos = 40,
+    kHostGeoAnchorPos = 42,
+    kHostGeoTextHeightPos = 48,
+    kHostGeoPartCountPos = 56,
+    kHostGeoPartsPos = 60,
+};
+// Geometry kinds of the record.
+enum : unsigned char {
+    kHostGeoNone = 0,
+    kHostGeoPoint = 1,
+    kHostGeoLine = 2,
+    kHostGeoPolyline = 4,
+    kHostGeoRegion = 5,
+    kHostGeoText = 6,
+    kHostGeoMultipoint = 13,
+    kHostGeoCollection = 14,
+};
+// One part of a geometry record: 12 bytes (point count, hole count, unused,
+// the reference of its points: point count pairs of int32 x, y).
+inline constexpr unsigned kHostPartSize = 12;
+inline constexpr unsigned kHostPartPointCountPos = 0;
+inline constexpr unsigned kHostPartHoleCountPos = 4;
+inline constexpr unsigned kHostPartPointsPos = 8;
+
+inline unsigned OvksGetU8(const unsigned char* p, unsigned pos) {
+    return p[pos];
+}
+inline unsigned OvksGetU16(const unsigned char* p, unsigned pos) {
+    return unsigned(p[pos]) | unsigned(p[pos + 1]) << 8;
+}
+inline unsigned OvksGetU32(const unsigned char* p, unsigned pos) {
+    return unsigned(p[pos]) | unsigned(p[pos + 1]) << 8 | unsigned(p[pos + 2]) << 16 |
+           unsigned(p[pos + 3]) << 24;
+}
+inline int OvksGetI32(const unsigned char* p, unsigned pos) {
+    return static_cast<int>(OvksGetU32(p, pos));
+}
+inline short OvksGetI16(const unsigned char* p, unsigned pos) {
+    return static_cast<short>(OvksGetU16(p, pos));
+}
+inline unsigned long long OvksGetU64(const unsigned char* p, unsigned pos) {
+    return static_cast<unsigned long long>(OvksGetU32(p, pos)) |
+           static_cast<unsigned long long>(OvksGetU32(p, pos + 4)) << 32;
+}
+inline double OvksGetF64(const unsigned char* p, unsigned pos) {
+    const unsigned long long bits = OvksGetU64(p, pos);
+    double v;
+    __builtin_memcpy(&v, &bits, 8);
+    return v;
+}
+inline void OvksPutU8(unsigned char* p, unsigned pos, unsigned v) {
+    p[pos] = static_cast<unsigned char>(v);
+}
+inline void OvksPutU16(unsigned char* p, unsigned pos, unsigned v) {
+    p[pos] = static_cast<unsigned char>(v);
+    p[pos + 1] = static_cast<unsigned char>(v >> 8);
+}
+inline void OvksPutU32(unsigned char* p, unsigned pos, unsigned v) {
+    for (unsigned i = 0; i < 4; ++i) p[pos + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void OvksPutU64(unsigned char* p, unsigned pos, unsigned long long v) {
+    for (unsigned i = 0; i < 8; ++i) p[pos + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void OvksPutF64(unsigned char* p, unsigned pos, double v) {
+    unsigned long long bits;
+    __builtin_memcpy(&bits, &v, 8);
+    OvksPutU64(p, pos, bits);
+}
+// The text pointer of a cell of type 0 or 1 (valid while Row runs).
+inline const char* OvksCellText(const OVKSAllType* cell) {
+    return reinterpret_cast<const char*>(
+        static_cast<unsigned long long>(OvksGetU64(cell->bytes, kOvksValuePos)));
+}
+
+// The geometry record of a cell of type 13, read through its positions.
+struct HostGeometry {
+    unsigned char bytes[56];  // cell positions 8 to 63
+};
+struct HostGeometryPart {
+    unsigned char bytes[kHostPartSize];
+};
+static_assert(sizeof(HostGeometry) == 56 && sizeof(HostGeometryPart) == 12, "geometry record sizes");
+
+// The placement of a cartographic text that a reader passes with a row
+// (inside the library only): the adaptor takes the text over.
+struct TextPlacement {
+    unsigned char present;
+    char* text;
+    short font;
+    int category;  // 4 historic interest, 5 inland water, 8 administrative, 15 tidal water, else 0
+    double height;
+    short angle;  // tenths of a degree
+    unsigned short anchor;
+};
+
+// The host's side of an import: the library calls these on the caller's
+// thread, inside Import (or a WFS read). Slot 0 is the host's own.
+class OVKSGMLImportCB {
+  public:
+    virtual ~OVKSGMLImportCB() = default;
+    virtual bool Begin() = 0;
+    virtual bool Row(OVKSAllType** row) = 0;
+    virtual bool End() = 0;
+    virtual bool Progress(int position) = 0;
+};
+
+// A column of a feature table of the national agency's product as the
+// import describes it: 132 bytes (name, GmlValue type code, width, decimals).
+struct OSGBColumnInfo {
+    char name[128];
+    unsigned char type;
+    unsigned char width;
+    unsigned char decimals;
+    unsigned char unused;
+};
+static_assert(sizeof(OSGBColumnInfo) == 132, "a column record is 132 bytes");
+
+// The data a geometry record's reference names, while the library calls Row;
+// null for 0 or a position outside the row's data block.
+using GmlRowDataFn = const void* (*)(unsigned reference);
+inline constexpr char kGmlRowDataName[] = "OVKSRowData";
+
+// The GML import of a file, as the host calls it (operations in slot order):
+// the feature tables the file holds (names owned by the object), a table's
+// column count and columns (with the authority and code of its coordinates),
+// and the import of a table's rows through the host's callback. Made by
+// CreateOVKSGMLImport, freed by DestroyOVKSGMLImport.
+class OVGMLImport;
+class OVKSGMLImport {
+  public:
+    virtual ~OVKSGMLImport();
+    virtual int GetTables(const char*** names);
+    virtual int GetColumnCount(const char* table);
+    virtual int GetTableInfo(const char* table, OSGBColumnInfo* columns, char* authority, int* code);
+    virtual void Import(const char* table, OVKSAllType** row, OVKSGMLImportCB* host);
+
+    GML_EXPORT static OVKSGMLImport* Create(const char* file, int type);
+    GML_EXPORT static long Destroy(OVKSGMLImport* import);
+
+  private:
+    explicit OVKSGMLImport(OVGMLImport* inner) : inner_(inner) {}
+    OVGMLImport* inner_;
+};
 
 // ---- The objects of the WMS and WFS clients, as the host calls them ----
 // Each interface lists its operations in the order of their slots; the first

@@ -34,7 +34,7 @@ Flag16 ExpressionCheckText(const char* text, TableRec* const* tables, int count,
     ExprCode code = nullptr;
     int type = 0, width = 0;
     char shown[512];
-    bool ok = !t.empty() && CompileExpressionText(t.c_str(), &code, nullptr) &&
+    bool ok = !t.empty() && (code = CompileExpressionTextQuiet(t.c_str())) != nullptr &&
               BindExpressionNames(n, bound, &code) &&
               ExpressionToText(code, &type, &width, shown, sizeof shown);
     FreeExprCode(&code);

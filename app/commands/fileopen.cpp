@@ -354,6 +354,12 @@ Flag16 RegisterForeignFileSimple(const char* path, int kind, std::string* defini
     return RunStatementText(text.c_str(), 1);
 }
 
+Flag16 RegisterForeignFile(const char* path, int kind, std::string* definition, bool* cancelled) {
+    *cancelled = false;
+    return kind == kKindShapefile ? RegisterShapefile(path, definition, cancelled)
+                                  : RegisterForeignFileSimple(path, kind, definition);
+}
+
 Flag16 OpenTableFile(const char* path) {
     return OpenTableFromDialog(nullptr, path);
 }
@@ -403,11 +409,7 @@ Flag16 FileOpenCommand(int serverForm, int kind) {
         } else {
             std::string definition;
             bool cancelled = false;
-            const Flag16 registered =
-                chosenKind == kKindShapefile
-                    ? RegisterShapefile(files[i].c_str(), &definition, &cancelled)
-                    : RegisterForeignFileSimple(files[i].c_str(), chosenKind, &definition);
-            if (registered) {
+            if (RegisterForeignFile(files[i].c_str(), chosenKind, &definition, &cancelled)) {
                 ok = definition.empty() ? 1 : OpenTableFromDialog(nullptr, definition.c_str());
             } else if (!cancelled) {
                 if (ErrCount() == 0) {

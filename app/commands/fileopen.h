@@ -35,6 +35,10 @@ Flag16 OpenTableFile(const char* path);
 // without a definition is registered (in the raster image window when it
 // places nothing itself) and opens when that ends: definition comes back empty.
 Flag16 RegisterForeignFileSimple(const char* path, int kind, std::string* definition);
+// A foreign file chosen in the Open dialog registered by its kind: a
+// shapefile with its options dialog, the others as above. *cancelled tells a
+// cancel of the dialog apart from a failure.
+Flag16 RegisterForeignFile(const char* path, int kind, std::string* definition, bool* cancelled);
 // The automatic view of a table just opened (the language's
 // OpenTableViewChoice answers with it); 0 when the most recent map window has
 // no map record.

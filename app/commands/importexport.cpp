@@ -26,6 +26,7 @@
 #include "frame/help.h"
 #include "frame/recent.h"
 #include "interchange/dxfcommand.h"
+#include "interchange/gmldialog.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -423,10 +424,7 @@ Flag16 ExportDelimitedRun(const char* alias, const char* path, int kind, const T
 
 Flag16 OpenFileByKind(const char* path, int kind) {
     if (kind == kImpExpDxfKind) return DxfImportFile(path);
-    if (kind == kImpExpGmlKind) {
-        ReportKindNotAvailable("Import of", kind);
-        return 0;
-    }
+    if (kind == kImpExpGmlKind) return GmlImportFile(path, nullptr);
     char target[kPathSize] = {};
     PathCompanionName(target, path);
     TextFileOptions options = TextFileDefaults(kind);

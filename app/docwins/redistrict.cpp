@@ -457,7 +457,8 @@ Flag16 RedistrictDeleteDistrict(RedistrictSession* s, int index, bool ask) {
     return 1;
 }
 
-Flag16 RedistrictApplyStyles(RedistrictSession* s, const std::string& district, const std::string& clauses) {
+Flag16 RedistrictSetDistrictStyle(RedistrictSession* s, const std::string& district,
+                                  const std::string& clauses) {
     if (clauses.empty()) return 1;
     const int d = RedistrictFindDistrict(s, district);
     if (d < 0) return 0;

@@ -73,4 +73,5 @@ void RedistrictSetCurrent(RedistrictSession* s, int index);
 Flag16 RedistrictAssignSelection(RedistrictSession* s, const std::string* from);
 Flag16 RedistrictDeleteDistrict(RedistrictSession* s, int index, bool ask);
 // Style clause text (Pen, Brush, Symbol) applied to one district's theme entry.
-Flag16 RedistrictApplyStyles(RedistrictSession* s, const std::string& district, const std::string& clauses);
+Flag16 RedistrictSetDistrictStyle(RedistrictSession* s, const std::string& district,
+                                  const std::string& clauses);

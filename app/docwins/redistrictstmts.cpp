@@ -114,6 +114,42 @@ bool RedistStyleClauses(std::string* out) {
     }
 }
 
+bool RedistAtWindowClause() {
+    return TestKeyword(kKwPosition) || TestKeyword(kKwWidth) || TestKeyword(kKwHeight) ||
+           TestKeyword(kKwMin) || TestKeyword(kKwMax);
+}
+
+// The Position, Width, Height, Min and Max clauses of the browser window, as
+// the Map statement reads them, kept as the browser's placement text.
+bool RedistrictWindowClauses(std::string* place) {
+    while (RedistAtWindowClause()) {
+        if (TestKeyword(kKwPosition)) {
+            AdvanceToken();
+            double x = 0, y = 0;
+            if (!ExpectKeyword(kKwLParen) || !ParseDoubleExpr(&x) || !ExpectKeyword(kKwComma) ||
+                !ParseDoubleExpr(&y) || !ExpectKeyword(kKwRParen))
+                return false;
+            double unit = 1;
+            if (TestKeyword(kKwUnits)) {
+                AdvanceToken();
+                std::string u;
+                if (!ParseStringExprText(&u)) return false;
+                unit = u == "cm" ? 2.54 : u == "mm" ? 25.4 : u == "pt" ? 72 : 1;
+            }
+            *place += " Position (" + WsNumber(x / unit) + ", " + WsNumber(y / unit) + ")";
+        } else if (TestKeyword(kKwWidth) || TestKeyword(kKwHeight)) {
+            const bool isWidth = TestKeyword(kKwWidth) != 0;
+            AdvanceToken();
+            double inches = 0;
+            if (!RedistLength(&inches)) return false;
+            *place += std::string(isWidth ? " Width " : " Height ") + WsNumber(inches);
+        } else {
+            AdvanceToken();  // Min and Max: the browser opens in its usual state
+        }
+    }
+    return true;
+}
+
 Flag16 CreateRedistricterStatement() {
     AdvanceToken();  // "redistricter"
     RedistrictSession* s = RedistrictState();
@@ -189,28 +225,8 @@ Flag16 CreateRedistricterStatement() {
             AdvanceToken();
             if (!window) break;
             if (!ParseLayerRef(window, &layer)) return 0;
-        } else if (TestKeyword(kKwPosition)) {
-            AdvanceToken();
-            double x = 0, y = 0;
-            if (!ExpectKeyword(kKwLParen) || !ParseDoubleExpr(&x) || !ExpectKeyword(kKwComma) ||
-                !ParseDoubleExpr(&y) || !ExpectKeyword(kKwRParen))
-                return 0;
-            double unit = 1;
-            if (TestKeyword(kKwUnits)) {
-                AdvanceToken();
-                std::string u;
-                if (!ParseStringExprText(&u)) return 0;
-                unit = u == "cm" ? 2.54 : u == "mm" ? 25.4 : u == "pt" ? 72 : 1;
-            }
-            place += " Position (" + WsNumber(x / unit) + ", " + WsNumber(y / unit) + ")";
-        } else if (TestKeyword(kKwWidth) || TestKeyword(kKwHeight)) {
-            const bool isWidth = TestKeyword(kKwWidth) != 0;
-            AdvanceToken();
-            double inches = 0;
-            if (!RedistLength(&inches)) return 0;
-            place += std::string(isWidth ? " Width " : " Height ") + WsNumber(inches);
-        } else if (TestKeyword(kKwMin) || TestKeyword(kKwMax)) {
-            AdvanceToken();
+        } else if (RedistAtWindowClause()) {
+            if (!RedistrictWindowClauses(&place)) return 0;
         } else if (TestKeyword(kKwShow) || TestKeyword(kKwHide)) {
             next.showUnassigned = TestKeyword(kKwShow) != 0;
             AdvanceToken();
@@ -287,7 +303,7 @@ Flag16 SetRedistricterStatement() {
                 ReportError(kSevError, kMsgRedistNameUsed, district.c_str());
                 return 0;
             }
-            ok = RedistrictNewDistrict(s, district) && RedistrictApplyStyles(s, district, styles);
+            ok = RedistrictNewDistrict(s, district) && RedistrictSetDistrictStyle(s, district, styles);
         } else if (TestKeyword(kKwRemove)) {
             AdvanceToken();
             if (!RedistDistrictName(s, &district)) return 0;
@@ -307,7 +323,7 @@ Flag16 SetRedistricterStatement() {
             if (ok && RedistrictFindDistrict(s, to) < 0) ok = RedistrictNewDistrict(s, to) != 0;
             if (ok) {
                 RedistrictSetCurrent(s, RedistrictFindDistrict(s, to));
-                ok = RedistrictAssignSelection(s, &district) && RedistrictApplyStyles(s, to, styles);
+                ok = RedistrictAssignSelection(s, &district) && RedistrictSetDistrictStyle(s, to, styles);
             }
             if (!ok) district = to;
         } else if (TestKeyword(kKwTarget)) {
@@ -319,7 +335,7 @@ Flag16 SetRedistricterStatement() {
         } else {
             if (!RedistDistrictName(s, &district) || !RedistStyleClauses(&styles)) return 0;
             ok = !styles.empty() && RedistrictFindDistrict(s, district) >= 0 &&
-                 RedistrictApplyStyles(s, district, styles);
+                 RedistrictSetDistrictStyle(s, district, styles);
         }
         if (!ok) {
             ReportError(kSevError, kMsgRedistNoSuchDistrict, district.c_str());

@@ -111,7 +111,8 @@ PixelBitmap* LoadFor(const void* module, int kind, int id, const char* file) {
     return nullptr;
 }
 
-void Draw(PwlWindow* w, const PixelBitmap* b, int sx, int sy, int sw, int sh, int x, int y) {
+// Part of a bitmap (sw x sh from sx, sy) to the window at x, y.
+void BitmapBlit(PwlWindow* w, const PixelBitmap* b, int x, int y, int sw, int sh, int sx, int sy) {
     if (!w || !b || sw <= 0 || sh <= 0) return;
     sw = std::min(sw, b->width - sx);
     sh = std::min(sh, b->height - sy);
@@ -330,7 +331,7 @@ PixelBitmap* ButtonFramesPicture(int cw, int ch) {
 
 Flag16 ButtonFrameDraw(PwlWindow* w, const ButtonImageSet* set, int frame, int x, int y) {
     if (!w || !set || !set->frames || frame < 0 || frame > 3) return 0;
-    Draw(w, set->frames, frame * set->cellWidth, 0, set->cellWidth, set->cellHeight, x, y);
+    BitmapBlit(w, set->frames, x, y, set->cellWidth, set->cellHeight, frame * set->cellWidth, 0);
     return 1;
 }
 
@@ -369,7 +370,7 @@ Flag16 BitmapDrawState(PwlWindow* w, const ButtonImageSet* set, int x, int y, in
         const int sw = std::min(set->cellWidth - 6, s->cellWidth),
                   sh = std::min(set->cellHeight - 6, s->cellHeight);
         const int shift = state & 1;
-        Draw(w, s->states, k * s->cellWidth, row * s->cellHeight, sw, sh, x + 3 + shift, y + 3 + shift);
+        BitmapBlit(w, s->states, x + 3 + shift, y + 3 + shift, sw, sh, k * s->cellWidth, row * s->cellHeight);
         return 1;
     }
     return 0;

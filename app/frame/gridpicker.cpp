@@ -374,7 +374,7 @@ void PickerPointerAt(PickerRec* r, int x, int y, int kind) {
     }
 }
 
-void PickerPopupMove(PwlWindow* dialog, std::int32_t id, int x, int y) {
+void PickerForwardMouseMove(PwlWindow* dialog, std::int32_t id, int x, int y) {
     PickerRec* r = PickerFind(dialog, id);
     if (!r || !r->shown) return;
     int px = 0, py = 0;
@@ -382,7 +382,7 @@ void PickerPopupMove(PwlWindow* dialog, std::int32_t id, int x, int y) {
     PickerPointerAt(r, px, py, kPwlEvMouseMove);
 }
 
-void PickerPopupRelease(PwlWindow* dialog, std::int32_t id, int x, int y) {
+void PickerForwardMouseUp(PwlWindow* dialog, std::int32_t id, int x, int y) {
     PickerRec* r = PickerFind(dialog, id);
     if (!r || !r->shown) return;
     int px = 0, py = 0;
@@ -392,7 +392,7 @@ void PickerPopupRelease(PwlWindow* dialog, std::int32_t id, int x, int y) {
     PickerPointerAt(r, px, py, kPwlEvMouseUp);
 }
 
-void PickerPopupKey(PwlWindow* dialog, std::int32_t id, std::int32_t key, int ctrl) {
+void PickerForwardKey(PwlWindow* dialog, std::int32_t id, std::int32_t key, int ctrl) {
     PickerRec* r = PickerFind(dialog, id);
     if (!r) return;
     if (ctrl || (r->commitOnly && !r->shown)) {
@@ -421,9 +421,9 @@ void GridPickerInstall(int on) {
     h.pickerSelect = on ? PickerSelect : nullptr;
     h.pickerShowPopup = on ? PickerShowPopup : nullptr;
     h.pickerRelease = on ? PickerRelease : nullptr;
-    h.pickerPopupMove = on ? PickerPopupMove : nullptr;
-    h.pickerPopupRelease = on ? PickerPopupRelease : nullptr;
-    h.pickerPopupKey = on ? PickerPopupKey : nullptr;
+    h.pickerPopupMove = on ? PickerForwardMouseMove : nullptr;
+    h.pickerPopupRelease = on ? PickerForwardMouseUp : nullptr;
+    h.pickerPopupKey = on ? PickerForwardKey : nullptr;
     h.pickerReplacePicture = on ? PickerReplacePicture : nullptr;
     h.pickerIsShown = on ? PickerIsShown : nullptr;
     DialogsSetHooks(&h);

@@ -81,10 +81,10 @@ void PickerReplacePicture(BitmapRec* picture, BitmapRec* old);
 std::int32_t MatrixPickerEventHandler(PwlWindow* window, PwlEvent* event);
 // The press of the picture control dragged outside it, and its release, in
 // the control's client coordinates.
-void PickerPopupMove(PwlWindow* dialog, std::int32_t id, int x, int y);
-void PickerPopupRelease(PwlWindow* dialog, std::int32_t id, int x, int y);
+void PickerForwardMouseMove(PwlWindow* dialog, std::int32_t id, int x, int y);
+void PickerForwardMouseUp(PwlWindow* dialog, std::int32_t id, int x, int y);
 // A key of the popup: 13, 27, 301-306, 309, 310 (ctrl: a modifier is held).
-void PickerPopupKey(PwlWindow* dialog, std::int32_t id, std::int32_t key, int ctrl);
+void PickerForwardKey(PwlWindow* dialog, std::int32_t id, std::int32_t key, int ctrl);
 
 // ---- The rules, on a record alone ----
 

@@ -159,7 +159,7 @@ void GridTick(PickerRec* r) {
     } else if (y < 0) {
         next = r->selected - r->columns;
     }
-    if (next >= 0) PickerPopupKey(r->dialog, r->id, next > r->selected ? 302 : 301, 0);
+    if (next >= 0) PickerForwardKey(r->dialog, r->id, next > r->selected ? 302 : 301, 0);
     PickerPopupRefresh(r);
 }
 

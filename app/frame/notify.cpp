@@ -216,15 +216,20 @@ void WinTableListDropEverywhere(TableRec* table) {
     }
 }
 
+namespace {
+// The windows of a dependency list count one dependant less; the list empties.
+void WinDependentListFree(std::vector<WinDependency>* list) {
+    for (const WinDependency& d : *list)
+        if (WindowRec* dep = WinGetRecord(d.window))
+            if (dep->dependantCount > 0) --dep->dependantCount;
+    list->clear();
+}
+}  // namespace
+
 Flag16 WinDependentAdd(int reset, PwlWindow* window, PwlWindow* dependency, int32_t value) {
     WindowRec* r = WinGetRecord(window);
     if (!r) return 0;
-    if (reset) {
-        for (const WinDependency& d : r->dependencies)
-            if (WindowRec* dep = WinGetRecord(d.window))
-                if (dep->dependantCount > 0) --dep->dependantCount;
-        r->dependencies.clear();
-    }
+    if (reset) WinDependentListFree(&r->dependencies);
     if (dependency) {
         r->dependencies.push_back({dependency, value});
         if (WindowRec* dep = WinGetRecord(dependency)) ++dep->dependantCount;

@@ -21,6 +21,7 @@
 #include "dialogs/filedlgrun.h"
 #include "frame/hooks.h"
 #include "interchange/dxfimport.h"
+#include "interchange/gmldialog.h"
 #include "interchange/hooks.h"
 #include "kestrel/runtext.h"
 #include "kestrel/wsave.h"
@@ -477,11 +478,9 @@ Flag16 DxfImportFile(const char* path) {
     return ImportFile(path, nullptr);
 }
 
-Flag16 DxfOpenDrawing(const char* path) {
-    std::vector<std::string> made;
-    if (!ImportFile(path, &made)) return 0;
+Flag16 ImportedTablesOpenAsMaps(const std::vector<std::string>& tables) {
     Flag16 all = 1;
-    for (const std::string& table : made) {
+    for (const std::string& table : tables) {
         std::string text = LoadResString(kStrOpenTableInteractive);
         std::size_t at = text.find("%s");
         if (at == std::string::npos) return 0;
@@ -490,7 +489,7 @@ Flag16 DxfOpenDrawing(const char* path) {
             all = 0;
             continue;
         }
-        // The drawing is shown as a map of its table.
+        // The table is shown as a map.
         char alias[kPathSize] = {};
         PathToAlias(table.c_str(), alias);
         if (!FindTableByName(alias)) continue;
@@ -503,11 +502,20 @@ Flag16 DxfOpenDrawing(const char* path) {
     return all;
 }
 
+Flag16 DxfOpenDrawing(const char* path) {
+    std::vector<std::string> made;
+    if (!ImportFile(path, &made)) return 0;
+    return ImportedTablesOpenAsMaps(made);
+}
+
 namespace {
 
 constexpr int kKindDxf = 26;
 
+constexpr int kKindGml = 81;
+
 int OpenDrawingOfKind(const char* path, int kind) {
+    if (kind == kKindGml) return GmlOpenFile(path);
     if (kind != kKindDxf) return -1;
     return DxfOpenDrawing(path);
 }

@@ -5,6 +5,7 @@
 // the resource library's statement pieces and run. Paths and layer names go
 // into the statement only as quoted strings.
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 #include "geometry/rect.h"
@@ -14,6 +15,8 @@ struct ExportOptions;
 
 // 1 when the statement ran successfully, else 0.
 Flag16 DxfImportFile(const char* path);
+// Opens each imported table and shows it as a map; 0 when one failed.
+Flag16 ImportedTablesOpenAsMaps(const std::vector<std::string>& tables);
 
 // Both rectangles of the transform become `rect`.
 void DxfTransformReset(const DRect& rect, DxfTransform* transform);

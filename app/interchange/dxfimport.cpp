@@ -1122,19 +1122,7 @@ std::vector<ColumnPlan> PlanColumns(const DxfImportRequest& rq, const Output& o,
 }
 
 bool Literal(ColumnAssignment** list, std::int32_t column, ValueCell* v) {
-    auto* n = static_cast<ColumnAssignment*>(std::calloc(1, sizeof(ColumnAssignment)));
-    if (!n) {
-        FreeValue(v);
-        ReportError(kSevError, kMsgOutOfMemory);
-        return false;
-    }
-    n->column = column;
-    n->valueKind = kAssignLiteral;
-    n->value = *v;  // the node owns the value from here
-    ColumnAssignment** tail = list;
-    while (*tail) tail = &(*tail)->next;
-    *tail = n;
-    return true;
+    return AssignmentListAppendValue(list, column, v) != 0;
 }
 
 bool TextLiteral(ColumnAssignment** list, std::int32_t column, const std::string& text) {

@@ -335,3 +335,8 @@ void GmlImportDestroy(OVKSGMLImport** import) {
     Entry<GmlImportDestroyFn>(1)(*import);
     *import = nullptr;
 }
+
+GmlRowDataFn GmlRowDataEntry() {
+    if (!LoadGmlBridge()) return nullptr;
+    return reinterpret_cast<GmlRowDataFn>(dlsym(gGml.library, kGmlRowDataName));
+}

@@ -56,3 +56,6 @@ WFSFilter* WfsFilterCopy(const WFSFilter* source);
 // holds it, or null when the library is not bound or the import not made.
 OVKSGMLImport** GmlImportCreate(const char* path);
 void GmlImportDestroy(OVKSGMLImport** import);
+// The resolver of a host row's data references while the library calls Row;
+// null when the library is not bound or lacks it.
+GmlRowDataFn GmlRowDataEntry();

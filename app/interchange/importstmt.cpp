@@ -17,6 +17,7 @@
 #include "core/strings.h"
 #include "interchange/dxfimport.h"
 #include "interchange/filestmts.h"
+#include "interchange/gmlfile.h"
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
@@ -30,6 +31,7 @@ const ImportKind kImportKinds[] = {
     {"DXF", ".dxf", DxfImportClauses},
     {"ASCII", ".txt", TextImportClauses},
     {"CSV", ".csv", CsvImportClauses},
+    {"GML", ".gml", GmlImportClauses},
 };
 
 std::string TakeText(MemHandle* h) {

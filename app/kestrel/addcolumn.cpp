@@ -19,7 +19,11 @@
 #include "kestrel/lexer.h"
 #include "kestrel/wsave.h"
 #include "res/msgids.h"
+#include "tables/colindex.h"
 #include "tables/collink.h"
+#include "tables/indexfile.h"
+#include "tables/indexkey.h"
+#include "tables/indexref.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
@@ -118,20 +122,71 @@ bool Equal(const ValueCell& a, const ValueCell& b) {
     return CompareValues(&a, &b, &order, 0) && order == 0;
 }
 
-// Guesses the join: sampled source values looked up in the target's indexed columns.
-bool TableUpdateColumnScan(AddColumnRequest* r) {
-    QueryColumn* tcols = TableColumns(r->target);
-    std::vector<int> probes;
-    for (int i = 0; tcols && i < r->target->columnCount; ++i) {
+// One indexed column of the target: its index, open, and the key it seeks.
+struct AddColumnProbe {
+    IndexRef ref{};
+    IndexKey key{};
+    int column = -1;
+    std::vector<int> hits;  // per source column
+};
+
+void AddColumnProbesFree(std::vector<AddColumnProbe>* probes) {
+    for (AddColumnProbe& p : *probes) {
+        IndexRefClose(&p.ref);
+        IndexKeyClear(&p.key);
+    }
+    probes->clear();
+}
+
+// A probe for every target column that is a base column with an index; any
+// failure frees them all.
+bool AddColumnProbesOpen(TableRec* target, std::vector<AddColumnProbe>* probes) {
+    probes->clear();
+    QueryColumn* cols = TableColumns(target);
+    for (int i = 0; cols && i < target->columnCount; ++i) {
         BaseTableRec* b = nullptr;
         int n = -1;
-        if (ExprIsColumnRef(tcols[i].expression, &b, &n) && b && n >= 0 && n < b->columnCount &&
-            b->columns[n].index)
-            probes.push_back(i);
+        if (!ExprIsColumnRef(cols[i].expression, &b, &n) || !b || n < 0 || n >= b->columnCount ||
+            !b->columns[n].index)
+            continue;
+        probes->emplace_back();
+        AddColumnProbe& p = probes->back();
+        IndexRefInit(&p.ref);
+        p.column = i;
+        if (!IndexRefForColumnIndex(target, b, n, &p.ref) || !IndexRefMakeKey(&p.ref, &p.key) ||
+            !IndexRefOpen(&p.ref)) {
+            AddColumnProbesFree(probes);
+            return false;
+        }
     }
-    std::int32_t sourceRows = TableRowCount(r->source), targetRows = TableRowCount(r->target);
-    if (probes.empty() || sourceRows < 1) return false;
-    std::vector<std::vector<int>> hits(probes.size(), std::vector<int>(r->source->columnCount, 0));
+    return true;
+}
+
+// Whether the target has a row whose probe column holds the value.
+bool AddColumnProbeSeek(AddColumnProbe& p, const ValueCell& value, int decimals) {
+    std::uint16_t sortCheck = p.ref.openFile ? IndexFileSortCrc(p.ref.openFile) : 0;
+    if (!MakeFieldKey(&value, &p.key, decimals, sortCheck)) return false;
+    IndexKey found{};
+    IndexRefMakeKey(&p.ref, &found);
+    bool hit = IndexRefSeek(&p.ref, kSeekFind, &p.key, &found) != 0;
+    IndexKeyClear(&found);
+    return hit;
+}
+
+// Guesses the join: sampled source values looked up in the target's indexed columns.
+bool TableUpdateColumnScan(AddColumnRequest* r) {
+    std::vector<AddColumnProbe> probes;
+    if (!AddColumnProbesOpen(r->target, &probes)) {
+        ErrClear();
+        return false;
+    }
+    std::int32_t sourceRows = TableRowCount(r->source);
+    if (probes.empty() || sourceRows < 1) {
+        AddColumnProbesFree(&probes);
+        return false;
+    }
+    for (AddColumnProbe& p : probes) p.hits.assign(static_cast<std::size_t>(r->source->columnCount), 0);
+    QueryColumn* scols = TableColumns(r->source);
     int read = 0, tries = 0;
     for (; tries < kGuessTries && read < kGuessRows; ++tries) {
         std::int32_t row = static_cast<std::int32_t>(static_cast<double>(std::rand()) * sourceRows / 32767.0);
@@ -146,29 +201,27 @@ bool TableUpdateColumnScan(AddColumnRequest* r) {
                 FreeValue(&sv);
                 continue;
             }
-            for (std::size_t p = 0; p < probes.size(); ++p) {
-                for (std::int32_t tr = 1; tr <= targetRows; ++tr) {
-                    if (!FetchRow(r->target, kFetchRow, tr, nullptr, nullptr, &end)) continue;
-                    ValueCell tv{};
-                    bool same = ColumnValue(r->target, probes[p], &tv) && Equal(tv, sv);
-                    FreeValue(&tv);
-                    if (same) {
-                        ++hits[p][sc];
-                        break;
-                    }
-                }
-            }
+            for (AddColumnProbe& p : probes)
+                if (AddColumnProbeSeek(p, sv, scols ? scols[sc].decimals : 0))
+                    ++p.hits[static_cast<std::size_t>(sc)];
             FreeValue(&sv);
         }
     }
+    std::vector<std::vector<int>> hits;
+    std::vector<int> columns;
+    for (AddColumnProbe& p : probes) {
+        hits.push_back(p.hits);
+        columns.push_back(p.column);
+    }
+    AddColumnProbesFree(&probes);
     ErrClear();  // values that could not be compared are no evidence
     if (read < kGuessRows || tries > kGuessTries - 1) return false;
     int best = 0;
-    for (std::size_t p = 0; p < probes.size(); ++p)
+    for (std::size_t p = 0; p < hits.size(); ++p)
         for (int sc = 0; sc < r->source->columnCount; ++sc)
-            if (hits[p][sc] > best) {
-                best = hits[p][sc];
-                r->targetColumn = probes[p];
+            if (hits[p][static_cast<std::size_t>(sc)] > best) {
+                best = hits[p][static_cast<std::size_t>(sc)];
+                r->targetColumn = columns[p];
                 r->sourceColumn = sc;
             }
     if (best < kGuessHits) return false;

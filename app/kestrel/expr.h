@@ -146,6 +146,9 @@ Flag16 BindExpressionNames(int tableCount, TableRec** tables, ExprCode* code);
 void FreeExprCode(ExprCode* code);
 // Compiles a whole text (the expression must use all of it); none on failure.
 Flag16 CompileExpressionText(const char* text, ExprCode* code, std::uint8_t* info);
+// The same without leaving an error queued (the queue is cleared whatever
+// happened); none on failure.
+ExprCode CompileExpressionTextQuiet(const char* text);
 
 Flag16 ExprAppendBytes(int toCode, ExprWork* work, int* at, const void* bytes, int count);
 Flag16 ExprEmitByte(ExprWork* work, int byte);

@@ -755,6 +755,13 @@ Flag16 CompileExpressionText(const char* text, ExprCode* code, std::uint8_t* inf
     return ok;
 }
 
+ExprCode CompileExpressionTextQuiet(const char* text) {
+    ExprCode code = nullptr;
+    if (!text || !CompileExpressionText(text, &code, nullptr)) code = nullptr;
+    ErrClear();
+    return code;
+}
+
 Flag16 TakePlainName(char* out, std::size_t size) {
     if (!out || size == 0 || GetRunMode() != kRunText || !gLexer.cursor || gLexer.cursor != &gLexer.token ||
         gLexer.token.type != kValNameLit || gExprCompile.namesForbidden)

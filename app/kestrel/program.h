@@ -26,14 +26,6 @@ constexpr int kHandlerSlotTool = 3;  // the program's own tool
 // Variable types that only compiled programs have: an array cell (28) and a
 // structure cell (29) point at a VarBlock of element or member cells.
 constexpr std::uint8_t kValStruct = kValArray2;
-struct VarBlock {
-    ValueCell* cells;
-    std::int32_t count;      // elements (or members) in use
-    std::int32_t allocated;  // cells behind `cells`
-    std::uint8_t elementType;
-    std::int16_t structIndex;
-    std::int16_t width;
-};
 
 // One declared library of an application.
 struct DeclaredLibrary {

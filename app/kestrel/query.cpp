@@ -82,6 +82,31 @@ bool IsNodeOp(int op) {
            op == kKwAny || op == kKwAll || op == kKwIn || (op >= kKwWithin && op <= kKwLike);
 }
 
+// A node of the operator over the operand items it takes; `item` becomes the
+// one item (of kind node) that stands for them.
+void QueryPlanAddNode(std::vector<PlanNode>* nodes, const std::vector<PlanItem>& args, PlanItem* item, int op,
+                      int type, int operand, int end) {
+    const int pops = static_cast<int>(args.size());
+    PlanNode n{};
+    n.op = op;
+    n.start = item->start;
+    n.end = end;
+    n.parent = -1;
+    n.count = pops < 3 ? pops : 3;
+    for (int i = 0; i < n.count; ++i) n.items[i] = args[static_cast<std::size_t>(i)];
+    if (op == kKwAny || op == kKwAll) {
+        n.comparison = operand;
+        n.subList = type == 255 && n.items[1].kind == kItemSubSelect;
+        if (!n.subList) n.items[1].kind = kItemOther;
+    }
+    int index = static_cast<int>(nodes->size());
+    for (int i = 0; i < n.count; ++i)
+        if (n.items[i].kind == kItemNode) (*nodes)[n.items[i].node].parent = index;
+    nodes->push_back(n);
+    item->kind = kItemNode;
+    item->node = index;
+}
+
 // Builds the operand items and nodes of a code block; false on an operation it does not know.
 bool ExprBuildPlanTree(const std::uint8_t* block, std::vector<PlanNode>* nodes) {
     std::vector<PlanItem> stack;
@@ -153,24 +178,7 @@ bool ExprBuildPlanTree(const std::uint8_t* block, std::vector<PlanNode>* nodes) 
         stack.resize(stack.size() - pops);
         item.start = pops ? args[0].start : at;
         if (node) {
-            PlanNode n{};
-            n.op = op;
-            n.start = item.start;
-            n.end = end;
-            n.parent = -1;
-            n.count = pops < 3 ? pops : 3;
-            for (int i = 0; i < n.count; ++i) n.items[i] = args[i];
-            if (op == kKwAny || op == kKwAll) {
-                n.comparison = operand;
-                n.subList = type == 255 && n.items[1].kind == kItemSubSelect;
-                if (!n.subList) n.items[1].kind = kItemOther;
-            }
-            int index = static_cast<int>(nodes->size());
-            for (int i = 0; i < n.count; ++i)
-                if (n.items[i].kind == kItemNode) (*nodes)[n.items[i].node].parent = index;
-            nodes->push_back(n);
-            item.kind = kItemNode;
-            item.node = index;
+            QueryPlanAddNode(nodes, args, &item, op, type, operand, end);
         } else {
             bool constant = op == kKwNegate || IsArithmetic(op) || pops > 0;
             for (const PlanItem& a : args)
@@ -345,6 +353,7 @@ bool PlanSpatial(TableRec* query, const PlanNode& n, ValueCell* value, QueryAcce
 }
 
 bool QuerySetupAccess(TableRec* query, QueryAccessPlan* plan, const std::vector<PlanNode>& nodes, int chosen);
+bool QueryPlanStart(TableRec* query, QueryAccessPlan* plan, const PlanNode& n, int op, ValueCell* value);
 
 // Plans, prepares and strips one condition of the Where code.
 bool QueryPlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* plan) {
@@ -369,7 +378,6 @@ bool QuerySetupAccess(TableRec* query, QueryAccessPlan* plan, const std::vector<
     const PlanNode& n = nodes[chosen];
     int op = 0, constSide = 0;
     NodeShape(n, &op, &constSide);
-    const PlanItem& col = n.items[1 - constSide];
     ValueCell value{};
     char text[256];
     if (n.items[constSide].kind == kItemSubSelect) {
@@ -384,32 +392,43 @@ bool QuerySetupAccess(TableRec* query, QueryAccessPlan* plan, const std::vector<
     char* kept = nullptr;
     if (AllocHandle(static_cast<std::uint32_t>(std::strlen(text) + 1), &plan->valueText, &kept))
         std::memcpy(kept, text, std::strlen(text) + 1);
-    bool ok = true;
+    if (!QueryPlanStart(query, plan, n, op, &value)) return false;
+    BlankNode(block, nodes, chosen);
+    return true;
+}
+
+// The plan's search prepared from the computed constant (taken over) or the
+// kept sub-select: the index key, the row id, or the spatial transform.
+bool QueryPlanStart(TableRec* query, QueryAccessPlan* plan, const PlanNode& n, int op, ValueCell* value) {
+    int shapeOp = 0, constSide = 0;
+    NodeShape(n, &shapeOp, &constSide);
+    const PlanItem& col = n.items[1 - constSide];
     if (IsSpatialOp(op)) {
-        ok = PlanSpatial(query, n, &value, plan);
-        FreeValue(&value);
-    } else if (col.kind == kItemRowId) {
+        bool ok = PlanSpatial(query, n, value, plan);
+        FreeValue(value);
+        return ok;
+    }
+    if (col.kind == kItemRowId) {
         std::int32_t row = 0;
-        ok = plan->sub || ValueToInt(&value, &row) != 0;
+        bool ok = plan->sub || ValueToInt(value, &row) != 0;
         plan->kind = kAccessRowId;
         plan->rowId = row;
-        FreeValue(&value);
-    } else {
-        auto* ip = new IndexPlan{};
-        BaseTableRec* base = query->bases[0];
-        TableIndexOf(base, col.column, &ip->file, &ip->column);
-        if (!IndexKeyInit(&ip->key, ip->column->key.cell.type, ip->column->key.width)) {
-            FreeValue(&value);
-            delete ip;
-            return false;
-        }
-        ip->value = value;
-        plan->kind = kAccessIndex;
-        plan->column = col.column;
-        plan->detail = ip;
+        FreeValue(value);
+        return ok;
     }
-    if (!ok) return false;
-    BlankNode(block, nodes, chosen);
+    auto* ip = new IndexPlan{};
+    BaseTableRec* base = query->bases[0];
+    TableIndexOf(base, col.column, &ip->file, &ip->column);
+    if (!IndexKeyInit(&ip->key, ip->column->key.cell.type, ip->column->key.width)) {
+        FreeValue(value);
+        delete ip;
+        return false;
+    }
+    ip->value = *value;
+    *value = ValueCell{};
+    plan->kind = kAccessIndex;
+    plan->column = col.column;
+    plan->detail = ip;
     return true;
 }
 
@@ -2159,6 +2178,28 @@ Flag16 QueryNextSequentialRow(TableRec* q, std::int16_t* end) {
     return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
 }
 
+Flag16 QueryPruneColumns(TableRec* q) {
+    Flag16 dropped = 0;
+    QueryColumn* columns = TableColumns(q);
+    for (int i = q->columnCount - 1; i >= 0; --i) {
+        const auto* block = static_cast<const std::uint8_t*>(columns[i].expression);
+        bool drop = false;
+        for (const std::uint8_t* p = block; p && !drop;) {
+            int type = 0, operand = 0;
+            int op = ExprNextOp(&p, &type, &operand);
+            if (op == kOpEnd) break;
+            if (op == kOpConstant && type == kConstRowId) drop = true;
+            if (op == kOpConstant && type == kConstDerived && q->viewLive) drop = true;
+        }
+        if (drop) {
+            QueryColumnRemove(&q->columns, &q->columnCount, i);
+            columns = TableColumns(q);
+            dropped = 1;
+        }
+    }
+    return dropped;
+}
+
 Flag16 SelectionRebuild(char* nameOut) {
     const SelectionState* sel = SelectionGet();
     TableRec* source = sel->table;
@@ -2199,20 +2240,7 @@ Flag16 SelectionRebuild(char* nameOut) {
     }
     if (ok) {
         // Columns that read a row id cannot be carried by the copy.
-        QueryColumn* columns = TableColumns(q);
-        for (int i = q->columnCount - 1; i >= 0; --i) {
-            bool rowId = false;
-            for (const std::uint8_t* p = static_cast<const std::uint8_t*>(columns[i].expression); p;) {
-                int type = 0, operand = 0;
-                int op = ExprNextOp(&p, &type, &operand);
-                if (op == kOpEnd) break;
-                if (op == kOpConstant && type == kConstRowId) rowId = true;
-            }
-            if (rowId) {
-                QueryColumnRemove(&q->columns, &q->columnCount, i);
-                columns = TableColumns(q);
-            }
-        }
+        QueryPruneColumns(q);
         NextQueryName(q->alias);
     }
     // One row of the new table for each selected id that the source still holds, in id order.

@@ -84,4 +84,7 @@ void QueryResultFree(TableRec* query);
 // Builds a query table of exactly the selected rows (those its source still
 // holds, in row-id order), registers it and gives its alias (32 bytes); 0
 // without a selection or after a report.
+// Drops the columns a query cannot carry: those that read a row id, and in
+// a live view those that read a derived column. 1 when one was dropped.
+Flag16 QueryPruneColumns(TableRec* query);
 Flag16 SelectionRebuild(char* nameOut);

@@ -401,25 +401,6 @@ bool CollectBaseTables(TableRec* q, const TableRec* t) {
     return true;
 }
 
-void PruneColumns(TableRec* q) {
-    QueryColumn* columns = TableColumns(q);
-    for (int i = q->columnCount - 1; i >= 0; --i) {
-        const auto* block = static_cast<const std::uint8_t*>(columns[i].expression);
-        bool drop = false;
-        for (const std::uint8_t* p = block; p && !drop;) {
-            int type = 0, operand = 0;
-            int op = ExprNextOp(&p, &type, &operand);
-            if (op == kOpEnd) break;
-            if (op == kOpConstant && type == kConstRowId) drop = true;
-            if (op == kOpConstant && type == kConstDerived && q->viewLive) drop = true;
-        }
-        if (drop) {
-            QueryColumnRemove(&q->columns, &q->columnCount, i);
-            columns = TableColumns(q);
-        }
-    }
-}
-
 }  // namespace
 
 // The Select after "select" (view: the Select of Create View, named viewName;
@@ -524,7 +505,7 @@ Flag16 RunSelect(const char* viewName, bool check) {
     if (view) q->viewLive = 1;
     if (ok) ok = BuildQueryColumns(q, &items, star);
     FreeItems(&items);
-    if (ok) PruneColumns(q);
+    if (ok) QueryPruneColumns(q);
     char into[32] = {};
     bool noselect = false, hasGroup = false, hasOrder = false;
     while (ok && HaveToken()) {

@@ -152,10 +152,8 @@ Flag16 BiUBound(ValueCell** top, const BuiltinFunctionRec* row) {
     ValueCell* cell = call.Arg(1);
     if (cell->type != kValVarRef || !cell->ptr) return FnBadArg(call, 1);
     const ValueCell* target = static_cast<const ValueCell*>(cell->ptr) + cell->extra;
-    if (target->type != kValArray && target->type != kValArray2) return FnBadArg(call, 1);
-    // The array cell's layout belongs to the variables code, which does not
-    // publish it yet.
-    return FnNotAvailable(call);
+    if (target->type != kValArray || !target->ptr) return FnBadArg(call, 1);
+    return FnSetInt(call.Result(), static_cast<const VarBlock*>(target->ptr)->count);
 }
 
 Flag16 BiSystemInfo(ValueCell** top, const BuiltinFunctionRec* row) {

@@ -447,7 +447,7 @@ PwlWindow* CartStmtLegendWindow() {
 }
 
 // "n [, n]...": 1-based frame numbers of the legend, kept 0-based.
-Flag16 CartParseFrameIdList(MapWinRec* legend, std::vector<std::int32_t>* ids) {
+Flag16 ParseFrameIdList(MapWinRec* legend, std::vector<std::int32_t>* ids) {
     const std::int32_t count = LayerListCount(&legend->layers);
     for (;;) {
         std::int32_t n = 0;
@@ -609,7 +609,7 @@ Flag16 SetCartographicLegendStmt() {
             AdvanceToken();
             if (!TestKeyword(kKwOrder)) return ReportSyntaxHere();
             AdvanceToken();
-            if (!CartParseFrameIdList(legend, &order)) return 0;
+            if (!ParseFrameIdList(legend, &order)) return 0;
         } else if (TestKeyword(kKwStyle)) {
             AdvanceToken();
             if (!CartParseStyleSize(&large)) return 0;
@@ -633,22 +633,50 @@ Flag16 SetCartographicLegendStmt() {
                             align ? CartLegendLayoutWord(legend) : 0, sizeGiven ? 1 : 0, large);
 }
 
+// A style row of a frame's rowCount rows, named once in one change.
+bool CheckStyleRow(std::int32_t rowCount, std::int32_t row, const std::vector<CartRowChange>& rows) {
+    if (row < 1 || row > rowCount) {
+        CartReportNumber(kMsgLegendStyleOutOfRange, row);
+        return false;
+    }
+    for (const CartRowChange& r : rows)
+        if (r.entry == row) {
+            CartReportNumber(kMsgLegendStyleRepeated, row);
+            return false;
+        }
+    return true;
+}
+
+// A frame (0-based index) of the legend's count frames, named once in one statement.
+bool CheckFrameLayer(std::int32_t count, std::int32_t index, const std::vector<CartFrameChange>& changes) {
+    if (index < 0 || index >= count) {
+        CartReportNumber(kMsgLegendFrameOutOfRange, index + 1);
+        return false;
+    }
+    for (const CartFrameChange& c : changes)
+        if (c.frame == index) {
+            CartReportNumber(kMsgLegendRepeated, index + 1);
+            return false;
+        }
+    return true;
+}
+
+// A change of a frame that starts from the preferred fonts and border.
+void FrameChangeInit(CartFrameChange* ch, std::int32_t frame, const CartDefaultFrame& prefs) {
+    ch->frame = frame;
+    ch->titleFont = prefs.titleFont;
+    ch->subtitleFont = prefs.subtitleFont;
+    ch->styleFont = prefs.styleFont;
+    ch->border = prefs.border;
+}
+
 // The row changes of an Alter Style clause: ID n {Text "t" | styles}..., after "Style" [Font].
 Flag16 CartParseRowChanges(LayerRec* frame, CartFrameChange* ch) {
     const std::int32_t rows = CartLegendCountStyles(frame);
     while (TestKeyword(kKwId)) {
         AdvanceToken();
         std::int32_t n = 0;
-        if (!ParseIntExpr(&n)) return 0;
-        if (n < 1 || n > rows) {
-            CartReportNumber(kMsgLegendStyleOutOfRange, n);
-            return 0;
-        }
-        for (const CartRowChange& r : ch->rows)
-            if (r.entry == n) {
-                CartReportNumber(kMsgLegendStyleRepeated, n);
-                return 0;
-            }
+        if (!ParseIntExpr(&n) || !CheckStyleRow(rows, n, ch->rows)) return 0;
         CartRowChange r;
         r.entry = n;
         if (TestKeyword(kKwText)) {
@@ -685,22 +713,9 @@ Flag16 AlterCartographicFrameStmt() {
     while (TestKeyword(kKwId)) {
         AdvanceToken();
         std::int32_t n = 0;
-        if (!ParseIntExpr(&n)) return 0;
-        if (n < 1 || n > count) {
-            CartReportNumber(kMsgLegendFrameOutOfRange, n);
-            return 0;
-        }
-        for (const CartFrameChange& c : changes)
-            if (c.frame == n - 1) {
-                CartReportNumber(kMsgLegendRepeated, n);
-                return 0;
-            }
+        if (!ParseIntExpr(&n) || !CheckFrameLayer(count, n - 1, changes)) return 0;
         CartFrameChange ch;
-        ch.frame = n - 1;
-        ch.titleFont = prefs.titleFont;
-        ch.subtitleFont = prefs.subtitleFont;
-        ch.styleFont = prefs.styleFont;
-        ch.border = prefs.border;
+        FrameChangeInit(&ch, n - 1, prefs);
         LayerRec* frame = LayerListNth(&legend->layers, ch.frame);
         const std::int32_t layer = CartLegendFrameLayerIndex(legend, frame);
         for (;;) {
@@ -766,7 +781,7 @@ Flag16 RemoveCartographicFrameStmt() {
     if (!TestKeyword(kKwId)) return ReportSyntaxHere();
     AdvanceToken();
     std::vector<std::int32_t> ids;
-    if (!CartParseFrameIdList(legend, &ids)) return 0;
+    if (!ParseFrameIdList(legend, &ids)) return 0;
     if (!MapStmtAtEnd()) return ReportSyntaxHere();
     return CartLegendRemoveFrames(window, ids);
 }

@@ -43,6 +43,7 @@ struct ObjectsJob {
     const BufferBlock* buffer = nullptr;
     ValueCell* variable = nullptr;
     std::int32_t givenRow = 0;
+    bool givenTaken = false;  // the given row went into the run
     ObjectsOptions options{};
     SnapSettings snap{};
     OffsetSettings offset{};

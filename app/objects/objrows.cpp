@@ -19,6 +19,7 @@
 #include "objects/objops.h"
 #include "res/msgids.h"
 #include "tables/hooks.h"
+#include "tables/rowfetch.h"
 #include "toposession/topology.h"
 
 namespace {
@@ -462,6 +463,8 @@ Flag16 AddToSession(ObjectsJob* job, std::int32_t row, const MapObject* o) {
     return TopoAddObject(&job->session, o, 0, 1, id, 0, job->op != kObjOpCheck, bp) ? 1 : 2;
 }
 
+Flag16 TakeObject(ObjectsJob* job, std::int32_t row, MapObject& o);
+
 // One source row; 0 stops the job.
 Flag16 TakeRow(ObjectsJob* job, std::int32_t row) {
     MapObject o;
@@ -470,6 +473,39 @@ Flag16 TakeRow(ObjectsJob* job, std::int32_t row) {
         ObjFreeData(&o);
         return 1;
     }
+    return TakeObject(job, row, o);
+}
+
+// The given row of the target comes before the source rows and takes part
+// in the result it receives; its object is brought into the run's system.
+// It goes into the session without a source row (id 0).
+Flag16 TakeGivenRow(ObjectsJob* job) {
+    TableRec* t = job->target;
+    SearchCursor c{};
+    MapObject o;
+    InitMapObject(&o, kObjNone);
+    std::int16_t end = 0;
+    bool have = SearchCursorOpen(&c, t) && FetchRow(t, kFetchRow, job->givenRow, nullptr, nullptr, &end) &&
+                !end && SearchCursorFetch(&c, TableObjectRowOf(t, job->givenRow), 1, &o, nullptr);
+    SearchCursorClose(&c);
+    if (!have || ObjIsEmpty(&o)) {
+        ObjFreeData(&o);
+        return 1;
+    }
+    if (!job->sameTable) {
+        MemHandle moved = ObjectsTransformCopy(&o, &job->targetBase->mapPart.coordsys, &job->cs);
+        ObjFreeData(&o);
+        if (!moved) return Stop(kMsgNoMemoryForOperation);
+        InitMapObject(&o, kObjNone);
+        Flag16 copied = ObjCopy(static_cast<MapObject*>(moved), &o);
+        FreeMapObject(&moved);
+        if (!copied) return Stop(kMsgNoMemoryForOperation);
+    }
+    return TakeObject(job, 0, o);
+}
+
+// Feeds one row's object (owned by the call) to the operation.
+Flag16 TakeObject(ObjectsJob* job, std::int32_t row, MapObject& o) {
     ++job->groupCount;
     int in = CheckInput(job, &o);
     if (in == kInputStop) {
@@ -540,6 +576,14 @@ Flag16 RunObjectsStatement(ProgressTask* task) {
     auto start = std::chrono::steady_clock::now();
     while (job->groupIndex < job->groups.size()) {
         const std::vector<std::int32_t>& g = job->groups[job->groupIndex];
+        if (job->givenRow && !job->givenTaken) {
+            job->givenTaken = true;
+            if (!TakeGivenRow(job) || job->failed) {
+                job->failed = true;
+                task->done = 1;
+                return 0;
+            }
+        }
         if (job->rowIndex < g.size()) {
             std::int32_t row = g[job->rowIndex++];
             if (!TakeRow(job, row) || job->failed) {

@@ -338,6 +338,20 @@ class GridClip {
     std::vector<GridClipArea> areas_;
 };
 
+// The clipping step: the areas of the clipping tables and the clipping
+// objects, in the grid's system `cs`; false when one cannot be taken.
+bool GridClipTable(GridRequest* rq, const CoordSysRec* cs, GridClip* clip) {
+    bool clipped = true;
+    for (TableRec* t : rq->clipTables) clipped = clipped && clip->AddTable(t, cs);
+    for (GridRequest::ClipObject& c : rq->clipObjects) {
+        CoordSysRec own{};
+        clipped = clipped && (c.coordSys == kCoordSysCurrentIndex ? GetCurrentCoordSys(&own)
+                                                                  : CoordSysTableGet(c.coordSys, &own));
+        if (clipped) clip->AddRegion(&c.region, &own, cs);
+    }
+    return clipped;
+}
+
 // The cells' places: the west and north edges and the cell size.
 struct GridCellPlaces {
     const CoordSysRec* cs = nullptr;
@@ -639,15 +653,7 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         return 0;
     }
     GridClip clip;
-    bool clipped = true;
-    for (TableRec* t : rq->clipTables) clipped = clipped && clip.AddTable(t, &cs);
-    for (GridRequest::ClipObject& c : rq->clipObjects) {
-        CoordSysRec own{};
-        clipped = clipped && (c.coordSys == kCoordSysCurrentIndex ? GetCurrentCoordSys(&own)
-                                                                  : CoordSysTableGet(c.coordSys, &own));
-        if (clipped) clip.AddRegion(&c.region, &own, &cs);
-    }
-    if (!clipped) {
+    if (!GridClipTable(rq, &cs, &clip)) {
         ge->GE_CloseContinuousGrid(&grid);
         PathRemove(rq->file.c_str());
         saved.Restore();

@@ -153,9 +153,14 @@ void CloseTable(AccessState* s) {
     AccessCloseDatabase(&s->database);
 }
 
+// The database of the table file, kept in the state (never made here: the
+// engine only reads).
+bool AccessOpenDatabase(AccessState* s) {
+    return AccessOpenDatabaseFile(-1, 0, 1, s->path.c_str(), nullptr, &s->database) == kMdbOk;
+}
+
 bool OpenTable(AccessState* s) {
-    if (AccessOpenDatabaseFile(-1, 0, 1, s->path.c_str(), nullptr, &s->database) != kMdbOk ||
-        MdbTableOpen(s->database, s->tableName.c_str(), &s->table) != kMdbOk) {
+    if (!AccessOpenDatabase(s) || MdbTableOpen(s->database, s->tableName.c_str(), &s->table) != kMdbOk) {
         AccessReportErrors();
         CloseTable(s);
         return false;
@@ -194,6 +199,17 @@ std::int32_t CurrentKey(AccessState* s) {
     return static_cast<std::int32_t>(v.integer);
 }
 
+// The table's current record becomes the row's; a row whose record is gone
+// sets deleted.
+bool AccessSeekRow(AccessState* s, std::int32_t row, int* deleted) {
+    std::int32_t key = 0;
+    if (!RowKeyRead(s, row, &key) || key == 0) return false;
+    auto at = s->seek.find(key);
+    if (at != s->seek.end() && MdbTableSeekLocator(s->table, at->second) && CurrentKey(s) == key) return true;
+    if (deleted) *deleted = 1;
+    return false;
+}
+
 // Every record's key and place, in key order.
 bool ScanRecords(AccessState* s, std::vector<std::int32_t>* keys) {
     s->seek.clear();
@@ -209,9 +225,28 @@ bool ScanRecords(AccessState* s, std::vector<std::int32_t>* keys) {
     return true;
 }
 
-// The row count from the row-key file, then records newer than the highest
-// key seen become new last rows.
-bool SyncRows(BaseFileRec* f, AccessState* s) {
+// Records newer than the highest key seen become new last rows.
+bool AccessCatchUpRows(AccessState* s) {
+    std::vector<std::int32_t> keys;
+    if (!ScanRecords(s, &keys)) return false;
+    std::vector<std::int32_t> newer;
+    for (std::int32_t k : keys)
+        if (k > s->highestKey) newer.push_back(k);
+    if (newer.empty()) return true;
+    if (!RowKeysOpen(s, kFileAccessUpdate)) return false;
+    for (std::int32_t k : newer) {
+        if (!RowKeyWrite(s, s->rowCount + 1, k)) {
+            RowKeysClose(s);
+            return false;
+        }
+        ++s->rowCount;
+        s->highestKey = k;
+    }
+    return RowKeysClose(s);
+}
+
+// The row count from the row-key file, then the rows added by others.
+bool AccessSyncRows(BaseFileRec* f, AccessState* s) {
     if (!RowKeysOpen(s, kFileAccessRead)) return false;
     std::int32_t length = FileGetLength(s->rowKeys);
     if (length < 0) return false;
@@ -225,23 +260,7 @@ bool SyncRows(BaseFileRec* f, AccessState* s) {
         }
     }
     RowKeysClose(s);
-    std::vector<std::int32_t> keys;
-    if (!ScanRecords(s, &keys)) return false;
-    std::vector<std::int32_t> newer;
-    for (std::int32_t k : keys)
-        if (k > s->highestKey) newer.push_back(k);
-    if (!newer.empty()) {
-        if (!RowKeysOpen(s, kFileAccessUpdate)) return false;
-        for (std::int32_t k : newer) {
-            if (!RowKeyWrite(s, s->rowCount + 1, k)) {
-                RowKeysClose(s);
-                return false;
-            }
-            ++s->rowCount;
-            s->highestKey = k;
-        }
-        if (!RowKeysClose(s)) return false;
-    }
+    if (!AccessCatchUpRows(s)) return false;
     f->rowCount = s->rowCount;
     return true;
 }
@@ -446,7 +465,7 @@ Flag16 AccessOpenStructure(BaseFileRec* f, ColumnDesc* columns) {
     if (ok) {
         RowKeysClose(s);
         FindCounter(s);
-        ok = SyncRows(f, s);
+        ok = AccessSyncRows(f, s);
     }
     if (ok) {
         MapFields(f, s);
@@ -562,7 +581,7 @@ Flag16 AccessOpenFile(BaseFileRec* f, int, std::uint32_t* changed) {
             CloseTable(s);
             if (!OpenTable(s)) return 0;
             FindCounter(s);
-            if (!SyncRows(f, s)) return 0;
+            if (!AccessSyncRows(f, s)) return 0;
             MapFields(f, s);
             if (changed) *changed |= 1;
         }
@@ -593,14 +612,7 @@ Flag16 AccessReadRow(BaseFileRec* f, std::int32_t row, ColumnDesc* columns, int*
     if (deleted) *deleted = 0;
     AccessState* s = AccessStateOf(f);
     if (!s || !s->table || row < 1 || row > s->rowCount) return 0;
-    std::int32_t key = 0;
-    if (!RowKeyRead(s, row, &key) || key == 0) return 0;
-    auto at = s->seek.find(key);
-    bool found = at != s->seek.end() && MdbTableSeekLocator(s->table, at->second) && CurrentKey(s) == key;
-    if (!found) {
-        if (deleted) *deleted = 1;
-        return 0;
-    }
+    if (!AccessSeekRow(s, row, deleted)) return 0;
     const std::vector<MdbFieldDesc>& fields = MdbTableFields(s->table);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         int c = s->fieldColumn[i];

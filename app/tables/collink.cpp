@@ -68,11 +68,18 @@ std::uint32_t StampOf(const TableRec* t) {
     return s;
 }
 
-// A dynamic link whose tables changed computes again; the rows the tables
-// were on are read again afterwards, so that the reader sees its own row.
-void Refresh(ColumnLink* link) {
+void ColumnLinkMaterialize(ColumnLink* link);
+
+// A dynamic link whose tables changed since it was computed computes again.
+void ColumnLinkSync(ColumnLink* link) {
     if (link->kind != kLinkDynamic || !link->recompute || link->state == kLinkComputing) return;
     if (link->state == kLinkComputed && ColumnLinkTablesStamp(link) == link->stamp) return;
+    ColumnLinkMaterialize(link);
+}
+
+// Every row of the link computed; the rows the tables were on are read again
+// afterwards, so that the reader sees its own row.
+void ColumnLinkMaterialize(ColumnLink* link) {
     RowPosition target{}, source{};
     RowPositionSave(&target, link->table);
     RowPositionSave(&source, link->source);
@@ -242,7 +249,7 @@ ColumnLink* ColumnLinkAt(BaseTableRec* b, int entry) {
 
 const ValueCell* ColumnLinkFetch(ColumnLink* link, std::int32_t baseRow) {
     if (!link) return nullptr;
-    Refresh(link);
+    ColumnLinkSync(link);
     const auto& cells = link->values->cells;
     ValueCell& out = link->column.cell;
     link->cellRow = 0;
@@ -260,7 +267,7 @@ const ValueCell* ColumnLinkValue(BaseTableRec* b, int entry) {
     auto* links = LinksOf(b);
     if (!links || entry < 0 || entry >= static_cast<int>(links->size())) return nullptr;
     ColumnLink* link = (*links)[static_cast<std::size_t>(entry)];
-    Refresh(link);
+    ColumnLinkSync(link);
     std::int32_t row = b->file.currentRow;
     const auto& cells = link->values->cells;
     ValueCell& out = link->column.cell;
@@ -300,7 +307,7 @@ void ColumnLinksForgetTable(TableRec* gone) {
         for (ColumnLink* link : *links) {
             if (link->kind != kLinkDynamic || (link->source != gone && link->table != gone)) continue;
             // Bring it up to date while its source can still be read, then let go.
-            if (link->table != gone) Refresh(link);
+            if (link->table != gone) ColumnLinkSync(link);
             ColumnLinkDispose(link);
         }
     }

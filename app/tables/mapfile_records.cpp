@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "coordsys/units.h"
 #include "core/assert.h"
@@ -212,6 +213,20 @@ bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWr
     std::int32_t totalNodes = 0;
     for (int s = 0; s < sections; ++s) totalNodes += secs[s].nodeCount;
     memSize += 8 * totalNodes;
+    // The node arrays go out in their storage order, which the node numbers
+    // of the language follow; each section record points at its own array.
+    // A region whose ring groups are not stored back to back goes out in
+    // section order instead, as its rings need.
+    std::vector<int> order(static_cast<std::size_t>(sections));
+    for (int n = 0; n < sections; ++n) order[static_cast<std::size_t>(n)] = n;
+    if (sections > 1 && (o->kind != kObjRegion || ObjRingsAreValid(o)))
+        std::stable_sort(order.begin(), order.end(),
+                         [secs](int a, int b) { return secs[a].nodeOffset < secs[b].nodeOffset; });
+    std::vector<std::int32_t> nodesBeforeOf(static_cast<std::size_t>(sections), 0);
+    for (int n = 0; n < sections; ++n) {
+        nodesBeforeOf[static_cast<std::size_t>(order[static_cast<std::size_t>(n)])] = nodesBefore;
+        nodesBefore += secs[order[static_cast<std::size_t>(n)]].nodeCount;
+    }
     if (!IsSingleSectionType(type)) {
         for (int s = 0; s < sections; ++s) {
             unsigned char b[8];
@@ -227,14 +242,13 @@ bool WritePolyData(const MapObject* o, int type, const IntPoint& origin, CoordWr
             if (!putPoint(secs[s].bounds.x1, secs[s].bounds.y1) ||
                 !putPoint(secs[s].bounds.x2, secs[s].bounds.y2))
                 return false;
-            std::int32_t off =
-                kStoredSectionRecSize * sections + 8 * nodesBefore - (shortSec ? 4 * sections : 0);
+            std::int32_t off = kStoredSectionRecSize * sections +
+                               8 * nodesBeforeOf[static_cast<std::size_t>(s)] - (shortSec ? 4 * sections : 0);
             PutI32(b, off);
             if (!put(b, 4)) return false;
-            nodesBefore += secs[s].nodeCount;
         }
     }
-    for (int s = 0; s < sections; ++s) {
+    for (int s : order) {
         const IntPoint* nodes = ObjSectionNodes(o, s);
         for (std::int32_t i = 0; i < secs[s].nodeCount; ++i)
             if (!putPoint(nodes[i].x, nodes[i].y)) return false;
@@ -257,6 +271,26 @@ bool ReadPolyData(MapFileState* mf, MapObject* o, int type, std::int32_t coord, 
     return ReadPolyDataFrom(r, o, type, storedSize, sections, origin);
 }
 
+// The order in which the node arrays follow the section records: by their
+// stored offsets when these lay the arrays out back to back, else (an older
+// or foreign writer's inexact offsets) section order.
+std::vector<int> StoredNodeOrder(const std::vector<std::int32_t>& counts,
+                                 const std::vector<std::int32_t>& offsets, bool shortSec) {
+    std::vector<int> order(counts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    if (offsets.size() != counts.size() || counts.size() < 2) return order;
+    std::vector<int> byOffset = order;
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [&offsets](int a, int b) { return offsets[a] < offsets[b]; });
+    const std::int64_t sections = static_cast<std::int64_t>(counts.size());
+    std::int64_t at = kStoredSectionRecSize * sections - (shortSec ? 4 * sections : 0);
+    for (int s : byOffset) {
+        if (offsets[static_cast<std::size_t>(s)] != at) return order;
+        at += 8 * static_cast<std::int64_t>(counts[static_cast<std::size_t>(s)]);
+    }
+    return byOffset;
+}
+
 bool ReadPolyDataFrom(CoordReader& r, MapObject* o, int type, std::int32_t storedSize, int sections,
                       const IntPoint& origin) {
     bool compact = IsCompactPolyType(type);
@@ -270,6 +304,7 @@ bool ReadPolyDataFrom(CoordReader& r, MapObject* o, int type, std::int32_t store
     };
     std::vector<std::int32_t> counts;
     std::vector<std::int16_t> holes;
+    std::vector<std::int32_t> offsets;
     if (IsSingleSectionType(type)) {
         std::int32_t dataSize = compact ? storedSize * 2 + 28 : storedSize + 28;
         std::int32_t n = (dataSize - 28) / 8;
@@ -298,8 +333,10 @@ bool ReadPolyDataFrom(CoordReader& r, MapObject* o, int type, std::int32_t store
             if (total > kMapMaxNodes) return false;
             counts.push_back(n);
             holes.push_back(h);
+            offsets.push_back(GetI32(b));
         }
     }
+    std::vector<int> order = StoredNodeOrder(counts, offsets, shortSec);
     // Rebuild the node block exactly as stored: the sections are laid out
     // directly, since the editing calls would close region rings again.
     std::int64_t totalNodes = 0;
@@ -313,7 +350,8 @@ bool ReadPolyDataFrom(CoordReader& r, MapObject* o, int type, std::int32_t store
     if (!base) return false;
     std::intptr_t end = o->u.poly.dataSize;
     if (static_cast<std::int64_t>(GetHandleSize(&o->data)) < end + 8 * totalNodes) return false;
-    for (std::size_t s = 0; s < counts.size(); ++s) {
+    for (int at : order) {
+        const std::size_t s = static_cast<std::size_t>(at);
         SectionRec* sec = ObjSections(o) + first + s;
         sec->nodeCount = 0;
         sec->nodeOffset = end;

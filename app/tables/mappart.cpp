@@ -776,7 +776,7 @@ Flag16 MapPartStylesIncomplete(const MapPartRec* part) {
     return 0;
 }
 
-Flag16 MapPartCollectStyles(MapPartRec* part, StyleListRec* list) {
+Flag16 MapPartStyleList(MapPartRec* part, StyleListRec* list) {
     if (part && list && part->feed && part->feed->styles)
         return part->feed->styles(part, list, part->feedData);
     if (!part || !list || part->storageKind != kStorageMapFile) return 0;

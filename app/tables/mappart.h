@@ -106,7 +106,7 @@ Flag16 MapPartStylesIncomplete(const MapPartRec* part);
 // Opens the part for reading and adds its style-table entries to the list;
 // 1 when any entry was added.
 struct StyleListRec;
-Flag16 MapPartCollectStyles(MapPartRec* part, StyleListRec* list);
+Flag16 MapPartStyleList(MapPartRec* part, StyleListRec* list);
 
 Flag16 MapPartScanOpen(MapPartScan* scan, MapPartRec* part);
 Flag16 MapPartScanOpenRect(MapPartScan* scan, MapPartRec* part, const IntRect* rect);

@@ -121,10 +121,8 @@ Flag16 RegisterTableWrite(const char* definitionPath, const char* sourcePath, in
     if (b->definition <= 0) {
         ReportError(kSevError, kMsgDefinitionNotWritten, definitionPath);
     } else if (!Inspect(b, sourcePath)) {
-        if (ErrFirstCode() != 1825) {
-            ErrClear();
-            ReportError(kSevError, kMsgForeignNotReadable, definitionPath);
-        }
+        // The driver's own account of the damage stays before ours.
+        if (ErrFirstCode() != 1825) ReportError(kSevError, kMsgForeignNotReadable, definitionPath);
     } else {
         b->file.columnCount = b->columnCount;
         ok = WriteTableDefinition(b, shapefile, nullptr);

@@ -413,6 +413,22 @@ Flag16 AssignmentListAppend(ColumnAssignment** list, std::int32_t column, MemHan
     return 1;
 }
 
+Flag16 AssignmentListAppendValue(ColumnAssignment** list, std::int32_t column, ValueCell* value) {
+    auto* n = static_cast<ColumnAssignment*>(std::calloc(1, sizeof(ColumnAssignment)));
+    if (!n) {
+        FreeValue(value);
+        ReportError(kSevError, kMsgNoMemoryForOperation);
+        return 0;
+    }
+    n->column = column;
+    n->valueKind = kAssignLiteral;
+    n->value = *value;  // the node owns the value from here
+    ColumnAssignment** tail = list;
+    while (*tail) tail = &(*tail)->next;
+    *tail = n;
+    return 1;
+}
+
 void AssignmentListFree(ColumnAssignment** list) {
     ColumnAssignment* n = list ? *list : nullptr;
     while (n) {

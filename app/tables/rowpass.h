@@ -33,6 +33,9 @@ Flag16 ColumnAssignValue(ColumnDesc* column, const ValueCell* value);
 
 // Appends a node that takes the code over (kAssignExpression); 0 when out of memory.
 Flag16 AssignmentListAppend(ColumnAssignment** list, std::int32_t column, MemHandle code);
+// Appends a node that takes the value over (kAssignLiteral); 0 when out of
+// memory, the value then freed.
+Flag16 AssignmentListAppendValue(ColumnAssignment** list, std::int32_t column, ValueCell* value);
 // Frees the nodes with the codes they own and their literal values.
 void AssignmentListFree(ColumnAssignment** list);
 

@@ -326,7 +326,7 @@ Flag16 SearchCursorCollectStyles(SearchCursor* c, StyleListRec* list) {
     bool pass =
         ExprItemGetCode(list->item) != nullptr || c->part2 != nullptr || MapPartStylesIncomplete(c->part1);
     if (!pass) {
-        MapPartCollectStyles(c->part1, list);
+        MapPartStyleList(c->part1, list);
         return StyleListCount(list) > 0 ? 1 : 0;
     }
     StylePass p{c, list, nullptr, nullptr, false};

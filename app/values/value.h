@@ -63,6 +63,16 @@ struct ValueCell {
     std::int32_t extra;
 };
 
+// The cells behind an array or structure cell (types 28 and 29).
+struct VarBlock {
+    ValueCell* cells;
+    std::int32_t count;      // elements (or members) in use
+    std::int32_t allocated;  // cells behind `cells`
+    std::uint8_t elementType;
+    std::int16_t structIndex;
+    std::int16_t width;
+};
+
 // Making cells.
 // MakeValue arguments by type: 1, 16 const char*; 2, 8 double; 3, 4, 6 int;
 // 5 const DateRec*; 13 MemHandle, int csys; 0 none;

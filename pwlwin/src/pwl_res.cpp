@@ -40,9 +40,10 @@ int32_t Provide(int kind, int id, const char* name, void* buffer, size_t size) {
 int gBaseX = 0, gBaseY = 0;
 void EnsureBase() {
     if (gBaseX > 0 && gBaseY > 0) return;
-    uint32_t units = pwl_sys_dialog_base_units();
-    gBaseX = static_cast<int>(units & 0xffff);
-    gBaseY = static_cast<int>(units >> 16);
+    int32_t units[2] = {0, 0};
+    DialogBaseUnits(units);
+    gBaseX = units[0];
+    gBaseY = units[1];
     if (gBaseX <= 0) gBaseX = 8;
     if (gBaseY <= 0) gBaseY = 16;
 }

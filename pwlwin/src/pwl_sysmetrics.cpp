@@ -65,6 +65,7 @@ int32_t pwl_sys_color_count() {
     return 1 << 24;
 }
 
-uint32_t pwl_sys_dialog_base_units() {
-    return (16u << 16) | 8u;
+void DialogBaseUnits(int32_t units[2]) {
+    units[0] = 8;
+    units[1] = 16;
 }

@@ -30,5 +30,5 @@ uint32_t pwl_sys_window_color();
 void pwl_sys_screen_dpi(int32_t* x, int32_t* y);
 // Number of colours the desktop shows (capped at 2^24).
 int32_t pwl_sys_color_count();
-// Dialog base units: horizontal in the low 16 bits, vertical in the high.
-uint32_t pwl_sys_dialog_base_units();
+// Dialog base units: horizontal, then vertical.
+void DialogBaseUnits(int32_t units[2]);

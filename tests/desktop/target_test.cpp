@@ -77,11 +77,12 @@ TEST(TargetStatements, EraseOutsideKeepsOnlyWhatLiesInTheSelection) {
 }
 
 TEST(TargetStatements, CombineIntoTheTargetJoinsTheSelectionInItsRow) {
-    // The target's row holds b u c (175); the selected rows are gone.
+    // The target's row holds a u b u c (250): its own object takes part; the
+    // selected rows are gone.
     Outcome o = RunOnTarget("Name = \"a\"", "Name <> \"a\"", "Objects Combine Into Target");
     ASSERT_TRUE(o.ran) << o.describe;
     EXPECT_EQ(o.rows, 1) << o.describe;
-    EXPECT_NEAR(o.area, 175, 0.01) << o.describe;
+    EXPECT_NEAR(o.area, 250, 0.01) << o.describe;
 }
 
 TEST(TargetStatements, WithoutATargetTheStatementSaysSoAndTheRunFails) {

@@ -272,9 +272,14 @@ TEST(DxfImport, ADamagedFileIsReportedWhereAndLeavesNothing) {
 
 TEST(DxfImport, AKindWithoutAReaderIsRefusedByName) {
     std::string dir = NewRunFolder("kind");
-    RunResult r = RunIn(dir, "Import \"roads.gml\" Type \"GML\" Into \"roads.tab\"\n");
+    RunResult r = RunIn(dir, "Import \"roads.xls\" Type \"XLS\" Into \"roads.tab\"\n");
     EXPECT_NE(r.exitCode, 0) << r.Describe();
-    EXPECT_TRUE(Has(r.err, "Import of GML files is not available")) << r.Describe();
+    EXPECT_TRUE(Has(r.err, "Import of XLS files is not available")) << r.Describe();
+    // GML has its reader: a file that is not there is said to be so.
+    RunResult gml = RunIn(dir, "Import \"roads.gml\" Type \"GML\" Into \"roads.tab\"\n");
+    EXPECT_NE(gml.exitCode, 0) << gml.Describe();
+    EXPECT_TRUE(Has(gml.err, "roads.gml could not be imported")) << gml.Describe();
+    EXPECT_TRUE(Has(gml.err, "the file cannot be opened")) << gml.Describe();
     RunResult byName = RunIn(dir, "Import \"roads.mif\"\n");
     EXPECT_TRUE(Has(byName.err, "Import of .mif files is not available")) << byName.Describe();
     RunResult out =

@@ -85,7 +85,7 @@ TEST(StartModes, AutomationClients) {
     }
     EXPECT_EQ(s.Eval("TableInfo(Drawn, 8)").Text(), "26");
     EXPECT_EQ(s.Eval("TableInfo(Poly, 8)").Text(), "4");
-    // A kind without a reader is refused by name through automation too.
+    // A file the GML reader does not take is refused through automation too.
     BusAnswer refused = s.Do("Import \"roads.gml\" Type \"GML\" Into " + Quote(dir + "/roads.tab"));
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(Has(refused.errorText, "GML")) << refused.Describe();

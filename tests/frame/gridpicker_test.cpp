@@ -171,10 +171,10 @@ TEST(GridPickerPopup, KeysAndClicksChooseACellAndTellTheDialog) {
     ASSERT_NE(rec, nullptr);
     ASSERT_NE(rec->popup, nullptr);
     const int before = Notices(w);
-    PickerPopupKey(w, 12, 302, 0);  // Down: cell 5
+    PickerForwardKey(w, 12, 302, 0);  // Down: cell 5
     EXPECT_EQ(PickerGetSelection(w, 12), 5);
     EXPECT_EQ(Notices(w), before + 1);
-    PickerPopupKey(w, 12, 302, 1);  // with Ctrl: nothing but a beep
+    PickerForwardKey(w, 12, 302, 1);  // with Ctrl: nothing but a beep
     EXPECT_EQ(PickerGetSelection(w, 12), 5);
     // A click on cell 1 of the popup: chosen, the popup hidden, the dialog told.
     PwlEvent down{}, up{};
@@ -191,7 +191,7 @@ TEST(GridPickerPopup, KeysAndClicksChooseACellAndTellTheDialog) {
     EXPECT_GE(Notices(w), before + 2);
     // Enter closes and tells; the record goes with its control.
     PickerShowPopup(w, 12);
-    PickerPopupKey(w, 12, 13, 0);
+    PickerForwardKey(w, 12, 13, 0);
     EXPECT_FALSE(PickerIsShown(w, 12));
     PickerRemove(w, 12);
     EXPECT_EQ(PickerGetSelection(w, 12), -1);

@@ -107,4 +107,34 @@ TEST(GmlLibraryStart, AHeapManagerThatExistsStopsTheStartBeforeTheErrorList) {
     UtilSetTextSource(source);
 }
 
+// The national agency's reader as the library exports it by name, for hosts
+// that use it without the host-facing import object.
+TEST(GmlLibraryLoad, TheAgencyReaderIsExportedByName) {
+    LoadedBridge bridge(GmlLibraryPath(kGmlBridgeLibrary));
+    ASSERT_NE(bridge.module, nullptr) << dlerror();
+    ASSERT_TRUE(bridge.Start());
+    using CreateFn = void* (*)(const char*);
+    using DestroyFn = long (*)(void*);
+    auto create = reinterpret_cast<CreateFn>(dlsym(bridge.module, "CreateOVOSGBImport"));
+    auto destroy = reinterpret_cast<DestroyFn>(dlsym(bridge.module, "DestroyOVGMLImport"));
+    auto row = reinterpret_cast<GmlRowDataFn>(dlsym(bridge.module, kGmlRowDataName));
+    ASSERT_NE(create, nullptr);
+    ASSERT_NE(destroy, nullptr);
+    ASSERT_NE(row, nullptr);
+    const std::string folder = OrvTestFolder("agency-export");
+    const std::string product = folder + "/product.gml", other = folder + "/other.gml";
+    ASSERT_TRUE(WriteTextFile(product,
+                              "<?xml version=\"1.0\"?><osgb:FeatureCollection xmlns:osgb=\""
+                              "http://www.ordnancesurvey.co.uk/xml/namespaces/osgb\"/>"));
+    ASSERT_TRUE(WriteTextFile(other, "<?xml version=\"1.0\"?><FeatureCollection/>"));
+    void* reader = create(product.c_str());
+    EXPECT_NE(reader, nullptr);
+    EXPECT_EQ(destroy(reader), 0);
+    EXPECT_EQ(create(other.c_str()), nullptr);
+    EXPECT_EQ(destroy(nullptr), 0);
+    // Outside a host's Row there is no row data to reach.
+    EXPECT_EQ(row(1), nullptr);
+    bridge.End();
+}
+
 }  // namespace

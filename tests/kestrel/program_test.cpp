@@ -2,6 +2,7 @@
 // is a statement file of tests/data/kestrel/run (tests/support/progcase.h).
 #include <fstream>
 
+#include "kestrel_lib/builtins.h"
 #include "tests/support/ksxasm.h"
 #include "tests/support/progcase.h"
 
@@ -78,6 +79,23 @@ TEST(StatementsThroughTheProgram, AVoronoiDiagramAndAUnionOpenTheProgramsLibrari
 
 TEST(StatementsThroughTheProgram, AProgramWhoseStructureHoldsItselfIsRefused) {
     ExpectProgramCase("kestrel", "struct_self", 1, Assembled("SelfType"));
+}
+
+TEST(StatementsThroughTheProgram, CombineIntoTargetTakesTheTargetsOwnObject) {
+    ExpectProgramCase("kestrel", "combine_target", 0);
+}
+
+TEST(StatementsThroughTheProgram, UBoundGivesTheElementCount) {
+    ExpectProgramCase("kestrel", "ubound", 0, [](const std::string& work) {
+        const std::string ubound = "fn:" + std::to_string(BuiltinLookup("UBound", 9999)) + "/1";
+        std::ofstream f(work + "/UBound.kasm");
+        f << "version 780\ncharset WindowsLatin1\nsources \"UBound.kb\"\n"
+             "global integer a array 5\nproc Main\n  local string b array 12\n"
+             "  stmt Print {\"size \" &g:a "
+          << ubound << " &}\n  stmt Print {\"size \" &l:b " << ubound << " &}\n  end_program\nend\n";
+        f.close();
+        return f && Assembled("UBound")(work);
+    });
 }
 
 }  // namespace

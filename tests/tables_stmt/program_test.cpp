@@ -70,4 +70,8 @@ TEST(FolderOfADefinition, ACommitCutShortIsPutBackInAMovedFolder) {
     ExpectProgramCase("tables_stmt", "commit_recover", 0);
 }
 
+TEST(NativeTableObjects, SectionsKeepTheirOrderThroughStoreAndRead) {
+    ExpectProgramCase("tables_stmt", "section_order", 0);
+}
+
 }  // namespace

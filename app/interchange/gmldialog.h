@@ -1,0 +1,33 @@
+#pragma once
+// File > Import of a GML file: the table chooser (dialog 1700) over the GML
+// library's list of the file's tables, then the import of the chosen table
+// (or of every table) by Import statements.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+#include "gmlbridge/gmlbridge.h"
+
+struct PwlWindow;
+struct PwlEvent;
+
+struct GmlImportChoice {
+    char path[260];
+    std::int16_t allTables;
+    char tableName[81];
+    OVKSGMLImport** import;
+    std::int16_t accepted;
+    std::int32_t autoStyleOff;
+};
+
+std::int32_t GmlImportChooserProc(PwlWindow* dialog, PwlEvent* event);
+// The tables of the file through the import object (names owned by it); 0
+// without an object.
+Flag16 GmlImportListTables(OVKSGMLImport** import, const char*** names, int* count);
+// After a single-table import: nothing to end in this system.
+void GmlImportDialogEnd();
+// The whole flow for a file; `made` gets the tables made. 0 when nothing was imported.
+Flag16 GmlImportFile(const char* path, std::vector<std::string>* made);
+// The same, and each table made opened and shown as a map.
+Flag16 GmlOpenFile(const char* path);

@@ -1,0 +1,544 @@
+// The import of a table of the national agency's topographic GML: the GML
+// library reads the file as it goes and hands each feature over as a host
+// row; each row becomes a row of a spare native table, which takes its name
+// only when the whole file was read. A file that breaks off, a stopped
+// import or a refused file leaves no table behind.
+#include "interchange/gmlfile.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "coordsys/prjlist.h"
+#include "coordsys/sessioncs.h"
+#include "core/basics.h"
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/path.h"
+#include "core/progress.h"
+#include "core/strings.h"
+#include "geometry/mapobject.h"
+#include "geometry/objattr.h"
+#include "geometry/objderived.h"
+#include "geometry/objstyle.h"
+#include "interchange/gmlbind.h"
+#include "kestrel/clauses.h"
+#include "kestrel/kwids.h"
+#include "kestrel/lexer.h"
+#include "kestrel/objbody.h"
+#include "kestrel/textobj.h"
+#include "res/msgids.h"
+#include "tables/rowedit.h"
+#include "tables/rowpass.h"
+#include "tables/sparetable.h"
+#include "tables/tabledriver.h"
+#include "tables/tablemaint.h"
+#include "tables/tablerec.h"
+#include "values/value.h"
+
+namespace {
+
+// The product's coordinates, the British National Grid (authority POSC, code 27700).
+constexpr char kBritishNationalGrid[] =
+    "CoordSys Earth Projection 8, 79, \"m\", -2, 49, 0.9996012717, 400000, -100000";
+
+struct GmlColumn {
+    std::string name;
+    int type;  // the library's type code
+    int width, decimals;
+    int column;  // in the table; -1 for the geometry
+};
+
+bool ParsePen(const char* text, PenStyle* pen) {
+    int w = 0, p = 0;
+    unsigned long c = 0;
+    if (!text || std::sscanf(text, "Pen(%d, %d, %lu)", &w, &p, &c) != 3) return false;
+    *pen = PenStyle{static_cast<std::int16_t>(w), static_cast<std::uint32_t>(p), 0,
+                    static_cast<std::uint32_t>(c)};
+    return true;
+}
+
+bool ParseBrush(const char* text, BrushStyle* brush) {
+    int p = 0;
+    unsigned long f = 0, b = 0;
+    if (!text) return false;
+    const int n = std::sscanf(text, "Brush(%d, %lu, %lu)", &p, &f, &b);
+    if (n < 2) return false;
+    // Without a background colour the pattern's background is not painted.
+    *brush = BrushStyle{static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(f),
+                        n == 3 ? static_cast<std::uint32_t>(b) : 0xFFFFFFu,
+                        static_cast<std::uint8_t>(n == 3 ? 0 : 1)};
+    return true;
+}
+
+bool ParseSymbol(const char* text, SymbolStyle* symbol) {
+    int shape = 0, size = 0;
+    unsigned long colour = 0;
+    char font[64] = {};
+    if (!text || std::sscanf(text, "Symbol(%d, %lu, %d, \"%63[^\"]\"", &shape, &colour, &size, font) != 4)
+        return false;
+    symbol->kind = kSymbolFont;
+    symbol->shape = static_cast<std::int16_t>(shape);
+    symbol->colour = static_cast<std::uint32_t>(colour);
+    symbol->size = static_cast<std::int16_t>(size);
+    StrCopyBounded(symbol->fontName, font, sizeof symbol->fontName);
+    return true;
+}
+
+class GmlTableHost final : public OVKSGMLImportCB {
+  public:
+    GmlTableHost(const std::vector<GmlColumn>& columns, TableRec* table, std::uint8_t csIndex,
+                 const CoordSysRec* cs, bool autoStyle, GmlRowDataFn data, ProgressTask* task, double size)
+        : columns_(columns),
+          table_(table),
+          csIndex_(csIndex),
+          cs_(cs),
+          autoStyle_(autoStyle),
+          data_(data),
+          task_(task),
+          size_(size > 0 ? size : 1) {}
+
+    bool Begin() override { return true; }
+    bool End() override {
+        ended = true;
+        return true;
+    }
+    bool Progress(int position) override {
+        if (task_) {
+            const double target = std::min(1.0, position / size_) * task_->total;
+            if (target > task_->amount) ProgressAdvance(task_, (target - task_->amount) / 100.0, 1.0, 0);
+            if (ProgressTaskCancelled(task_)) cancelled = true;
+        }
+        return ok && !cancelled;
+    }
+    bool Row(OVKSAllType** row) override {
+        ColumnAssignment* list = nullptr;
+        for (std::size_t i = 0; ok && i < columns_.size(); ++i) ok = Cell(columns_[i], row[i], &list);
+        std::int32_t last = 0;
+        if (ok) ok = TableInsertRows(table_, list, nullptr, 0, &last) != 0;
+        AssignmentListFree(&list);
+        ++rows;
+        return ok;
+    }
+
+    bool ok = true, ended = false, cancelled = false;
+    long rows = 0;
+
+  private:
+    const char* Text(const unsigned char* cell, unsigned pos) const {
+        const unsigned ref = OvksGetU32(cell, pos);
+        return ref ? static_cast<const char*>(data_(ref)) : nullptr;
+    }
+    static bool Add(ColumnAssignment** list, std::int32_t column, ValueCell* v) {
+        return AssignmentListAppendValue(list, column, v) != 0;
+    }
+    bool Cell(const GmlColumn& c, const OVKSAllType* cell, ColumnAssignment** list) {
+        const unsigned char* b = cell->bytes;
+        ValueCell v{};
+        switch (b[kOvksTypePos]) {
+            case kOvksNone:
+                return true;
+            case kOvksText: {
+                const char* s = OvksCellText(cell);
+                return MakeValue(&v, kValString, s ? s : "") && Add(list, c.column, &v);
+            }
+            case kOvksDecimal:
+            case kOvksFloat:
+                return MakeNumberValue(OvksGetF64(b, kOvksValuePos), c.type == 2 ? kValDecimal : kValFloat,
+                                       &v) &&
+                       Add(list, c.column, &v);
+            case kOvksInteger:
+                return MakeNumberValue(OvksGetI32(b, kOvksValuePos), kValInteger, &v) &&
+                       Add(list, c.column, &v);
+            case kOvksSmallInteger:
+                return MakeNumberValue(OvksGetI16(b, kOvksValuePos), kValSmallInt, &v) &&
+                       Add(list, c.column, &v);
+            case kOvksGeometry: {
+                MapObject object;
+                InitMapObject(&object, kObjNone);
+                bool drawable = false;
+                const bool made = MakeObject(b, &object, &drawable);
+                bool done = made;
+                if (made && drawable)
+                    done = MakeObjectValue(&object, csIndex_, &v) && Add(list, kColumnObject, &v);
+                ObjFreeData(&object);
+                return done;
+            }
+            default:
+                return true;
+        }
+    }
+
+    // The geometry record as a map object of the table's grid (the library's
+    // grid of the same system); styles from the record's texts unless the
+    // import takes the current styles.
+    bool MakeObject(const unsigned char* b, MapObject* o, bool* drawable) {
+        const int kind = b[kHostGeoKindPos];
+        const unsigned partCount = OvksGetU32(b, kHostGeoPartCountPos);
+        const auto* parts = static_cast<const unsigned char*>(data_(OvksGetU32(b, kHostGeoPartsPos)));
+        auto partPoints = [&](unsigned k, std::int32_t* count) -> const IntPoint* {
+            *count = static_cast<std::int32_t>(OvksGetU32(parts + 12 * k, kHostPartPointCountPos));
+            return static_cast<const IntPoint*>(data_(OvksGetU32(parts + 12 * k, kHostPartPointsPos)));
+        };
+        const char* pen = autoStyle_ ? Text(b, kHostGeoPenPos) : nullptr;
+        const char* brush = autoStyle_ ? Text(b, kHostGeoBrushPos) : nullptr;
+        const char* font = autoStyle_ ? Text(b, kHostGeoFontPos) : nullptr;
+        const char* symbolText = autoStyle_ ? Text(b, kHostGeoSymbolPos) : nullptr;
+        auto begin = [&](ObjectKind k) { return ObjSetKind(o, k, 0) && ObjApplyCurrentStyle(o); };
+        switch (kind) {
+            case kHostGeoPoint: {
+                std::int32_t n = 0;
+                const IntPoint* p = parts && partCount ? partPoints(0, &n) : nullptr;
+                if (!p || n < 1) return true;
+                if (!begin(kObjPoint)) return false;
+                SymbolStyle symbol = CurrentStyles.symbol;
+                if (ParseSymbol(symbolText, &symbol))
+                    symbol.rotation = static_cast<std::int16_t>(OvksGetI16(b, kHostGeoSymbolAnglePos));
+                ObjSetPointAndSymbol(o, p, &symbol);
+                *drawable = true;
+                return true;
+            }
+            case kHostGeoLine:
+            case kHostGeoPolyline:
+            case kHostGeoRegion: {
+                const bool region = kind == kHostGeoRegion;
+                if (!parts || partCount == 0) return true;
+                if (!begin(region ? kObjRegion : kObjPolyline)) return false;
+                for (unsigned k = 0; k < partCount; ++k) {
+                    std::int32_t n = 0;
+                    const IntPoint* p = partPoints(k, &n);
+                    if (!p) continue;
+                    std::vector<IntPoint> ip(p, p + n);
+                    if (region && ip.size() > 1 && ip.front().x == ip.back().x && ip.front().y == ip.back().y)
+                        ip.pop_back();
+                    if (ip.size() < (region ? 3u : 2u)) continue;
+                    int index = -1;
+                    const auto count = static_cast<std::int32_t>(ip.size());
+                    if (!ObjAddSection(o, count, &index) || !ObjInsertNodes(o, index, 0, ip.data(), count))
+                        return false;
+                }
+                if (ObjSectionCount(o) == 0) return true;
+                PenStyle p{};
+                if (ParsePen(pen, &p)) o->pen = p;
+                BrushStyle br{};
+                if (region && ParseBrush(brush, &br)) o->brush = br;
+                ObjRecalc(o, 1);
+                *drawable = true;
+                return true;
+            }
+            case kHostGeoText: {
+                std::int32_t n = 0;
+                const IntPoint* p = parts && partCount ? partPoints(0, &n) : nullptr;
+                const char* text = Text(b, kHostGeoTextPos);
+                if (!p || n < 1 || !text || !*text) return true;
+                if (!begin(kObjText) || !ObjSetText(o, text)) return false;
+                ObjTextVariant& t = o->u.text;
+                t.font = CurrentStyles.font;
+                if (font && *font) StrCopyBounded(t.font.faceName, font, sizeof t.font.faceName);
+                if (autoStyle_) {
+                    t.font.foreColour = OvksGetU32(b, kHostGeoTextColourPos);
+                    if (OvksGetU16(b, kHostGeoFontStylePos) == 2) t.font.style |= 2u;
+                }
+                // The height is in the grid's metres; the width a guess from the length.
+                double h = OvksGetF64(b, kHostGeoTextHeightPos);
+                if (!(h > 0)) h = 1;
+                DPoint at[1];
+                CSysIntToCoords(p, at, cs_, 1);
+                const double w = h * 0.6 * static_cast<double>(std::strlen(text));
+                DPoint corners[2] = {at[0], {at[0].x + w, at[0].y + h}};
+                IntPoint ip[2];
+                CSysCoordsToInt(corners, ip, cs_, 2);
+                RectFromPoints(&t.box, &ip[0], &ip[1]);
+                t.height = t.box.y2 - t.box.y1;
+                t.flags &= ~0xFEu;
+                long angle = std::lround(OvksGetI16(b, kHostGeoTextAnglePos) % 3600);
+                if (angle < 0) angle += 3600;
+                t.angle = static_cast<std::int16_t>(angle);
+                TextObjScaleForCoordSys(&t.box, t.angle, cs_);
+                TextObjRotateBox(o);
+                o->bounds = t.box;
+                RectCenter(&t.box, &t.lineEnd);
+                *drawable = true;
+                return true;
+            }
+            default:
+                return true;  // no geometry, or a kind the program does not draw
+        }
+    }
+
+    const std::vector<GmlColumn>& columns_;
+    TableRec* table_;
+    std::uint8_t csIndex_;
+    const CoordSysRec* cs_;
+    bool autoStyle_;
+    GmlRowDataFn data_;
+    ProgressTask* task_;
+    double size_;
+};
+
+struct ImportRun {
+    OVKSGMLImport* import;
+    const char* table;
+    std::vector<OVKSAllType>* cells;
+    GmlTableHost* host;
+};
+
+Flag16 ImportStep(ProgressTask* task) {
+    auto* run = static_cast<ImportRun*>(task->data);
+    std::vector<OVKSAllType*> row;
+    for (OVKSAllType& c : *run->cells) row.push_back(&c);
+    run->import->Import(run->table, row.data(), run->host);
+    task->done = 1;
+    return 0;
+}
+
+// The library's error texts of the run, as one text.
+std::string LibraryErrors() {
+    WfsCollectErrors(0);
+    return WfsErrorText();
+}
+
+}  // namespace
+
+std::string GmlNotImportedText(const char* source) {
+    const std::string errors = LibraryErrors();
+    if (errors.empty()) return MessageFill(LoadResString(kMsgGmlNotProduct), {source});
+    return MessageFill(LoadResString(kMsgGmlImportFailed), {source, errors.c_str()});
+}
+
+void GmlReportNotImported(const char* source) {
+    const std::string errors = LibraryErrors();
+    if (errors.empty())
+        ReportError(kSevError, kMsgGmlNotProduct, source);
+    else
+        ReportError(kSevError, kMsgGmlImportFailed, source, errors.c_str());
+}
+
+bool GmlPathExists(const std::string& path) {
+    char found[kPathSize];
+    return PathFindCase(path.c_str(), found, sizeof found) != 0;
+}
+
+std::string GmlLayerTablePath(const char* source, const char* layer) {
+    std::string s = source ? source : "";
+    std::size_t slash = s.find_last_of("/\\");
+    std::size_t dot = s.rfind('.');
+    std::string stem = s, ext;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        stem = s.substr(0, dot);
+        ext = s.substr(dot);
+    }
+    std::string named = stem + "_" + (layer ? layer : "") + ext;
+    char path[kPathSize];
+    PathCompanionName(path, named.c_str());
+    return path;
+}
+
+Flag16 GmlImportClauses(const std::string& source) {
+    GmlFileImportRequest rq;
+    rq.source = source;
+    for (;;) {
+        KeywordId id = HaveToken() ? CurrentKeyword() : 0;
+        if (id == kKwLayer) {
+            AdvanceToken();
+            if (!ParseStringExprText(&rq.layer)) return 0;
+        } else if (id == kKwStyle) {
+            AdvanceToken();
+            if (!ExpectKeyword(kKwAuto)) return 0;
+            if (TestKeyword(kKwOn)) {
+                rq.autoStyle = true;
+            } else if (TestKeyword(kKwOff)) {
+                rq.autoStyle = false;
+            } else {
+                ReportExpected(kKwOn);
+                return 0;
+            }
+            AdvanceToken();
+        } else if (id == kKwInto) {
+            AdvanceToken();
+            MemHandle h = nullptr;
+            if (!ParseTablePathExpr(&h)) return 0;
+            rq.into = h ? static_cast<const char*>(h) : "";
+            FreeHandle(&h);
+        } else if (id == kKwOverwrite) {
+            AdvanceToken();
+            rq.overwrite = true;
+        } else {
+            break;
+        }
+    }
+    return GmlFileImport(rq);
+}
+
+Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
+    const char* src = rq.source.c_str();
+    if (!LoadGmlBridge()) {
+        ReportError(kSevError, kMsgGmlLibraryMissing);
+        return 0;
+    }
+    WfsCollectErrors(0);  // nothing of an earlier use stays with this one
+    OVKSGMLImport** holder = GmlImportCreate(src);
+    if (!holder) {
+        GmlReportNotImported(src);
+        return 0;
+    }
+    OVKSGMLImport* import = *holder;
+    struct Release {
+        OVKSGMLImport** h;
+        ~Release() { GmlImportDestroy(h); }
+    } release{holder};
+    const char** names = nullptr;
+    const int count = import->GetTables(&names);
+    std::string layer = rq.layer;
+    if (count <= 0) {
+        const std::string errors = LibraryErrors();
+        if (!errors.empty())
+            ReportError(kSevError, kMsgGmlImportFailed, src, errors.c_str());
+        else
+            ReportError(kSevError, kMsgGmlNoTables, src);
+        return 0;
+    }
+    if (layer.empty()) {
+        if (count > 1) {
+            ReportError(kSevError, kMsgGmlNeedLayer, src);
+            return 0;
+        }
+        layer = names[0];
+    }
+    bool listed = false;
+    for (int i = 0; i < count; ++i) listed = listed || std::strcmp(names[i], layer.c_str()) == 0;
+    if (!listed) {
+        ReportError(kSevError, kMsgGmlNoLayer, src, layer.c_str());
+        return 0;
+    }
+    const int n = import->GetColumnCount(layer.c_str());
+    std::vector<OSGBColumnInfo> info(static_cast<std::size_t>(n > 0 ? n : 0));
+    char authority[8] = {};
+    int code = 0;
+    import->GetTableInfo(layer.c_str(), info.data(), authority, &code);
+    if (std::strcmp(authority, "POSC") != 0 || code != 27700) {
+        const std::string system = std::string(authority) + " " + std::to_string(code);
+        ReportError(kSevError, kMsgGmlCoordSysUnknown, src, system.c_str());
+        return 0;
+    }
+    CoordSysRec cs{};
+    if (!ClauseToCoordSys(&cs, kBritishNationalGrid, 1)) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
+        return 0;
+    }
+    std::string target;
+    if (rq.into.empty()) {
+        target = GmlLayerTablePath(src, layer.c_str());
+    } else {
+        char path[kPathSize];
+        StrCopyBounded(path, rq.into.c_str(), sizeof path);
+        PathFixSeparators(path);
+        PathMakeAbsoluteChecked(path);
+        target = path;
+    }
+    if (GmlPathExists(target) && !rq.overwrite) {
+        ReportError(kSevError, kMsgImportTableExists, target.c_str());
+        return 0;
+    }
+    GmlRowDataFn data = GmlRowDataEntry();
+    if (!data) {
+        ReportError(kSevError, kMsgGmlLibraryMissing);
+        return 0;
+    }
+
+    // The table's columns: every value but the geometry, which is the object.
+    std::vector<GmlColumn> columns;
+    int next = 0;
+    for (const OSGBColumnInfo& c : info) {
+        GmlColumn g{c.name, c.type, c.width, c.decimals, -1};
+        if (c.type != 13) g.column = next++;
+        columns.push_back(g);
+    }
+    SpareTable work;
+    if (!SpareTableBegin(&work, target.c_str(), kDriverNative, 0, target.c_str())) return 0;
+    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!b) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    b->file.driverType = kDriverNative;
+    DriverBlockInit(kDriverNative, &b->file.block);
+    TableSetVersions(b, 300);
+    b->columns = ColumnDescsAlloc(next);
+    if (!b->columns) {
+        std::free(b);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    b->columnCount = next;
+    for (const GmlColumn& g : columns) {
+        if (g.column < 0) continue;
+        ColumnDesc& c = b->columns[g.column];
+        StrCopyBounded(c.name, g.name.c_str(), sizeof c.name);
+        switch (g.type) {
+            case 1:
+                c.cell.type = kColChar;
+                c.width = static_cast<std::uint8_t>(std::min(254, std::max(1, g.width)));
+                break;
+            case 2:
+                c.cell.type = kColDecimal;
+                c.width = static_cast<std::uint8_t>(g.width);
+                c.decimals = static_cast<std::uint8_t>(g.decimals);
+                break;
+            case 3:
+                c.cell.type = kColInteger;
+                break;
+            case 4:
+                c.cell.type = kColSmallInt;
+                break;
+            default:
+                c.cell.type = kColFloat;
+                break;
+        }
+    }
+    TableRec* table = SpareTableCreate(&work, b);
+    ColumnDescsFree(b->columns, b->columnCount);
+    std::free(b);
+    if (!table) return 0;
+    if (!CreateMapForTable(table, &cs)) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
+        return 0;
+    }
+    std::uint8_t csIndex = 0;
+    if (!CoordSysTableIntern(&cs, &csIndex)) return 0;
+
+    struct stat st {};
+    const double size = ::stat(src, &st) == 0 ? static_cast<double>(st.st_size) : 1.0;
+    ProgressTask task;
+    const std::string title = MessageFill(LoadResString(kMsgGmlImporting), {layer.c_str(), src});
+    ProgressTaskInit(&task, nullptr, title.c_str(), 1, 1000);
+    GmlTableHost host(columns, table, csIndex, &cs, rq.autoStyle, data, &task, size);
+    std::vector<OVKSAllType> cells(columns.size(), OVKSAllType{});
+    ImportRun run{import, layer.c_str(), &cells, &host};
+    task.data = &run;
+    task.step = ImportStep;
+    ProgressRun(&task);
+    const std::string errors = LibraryErrors();
+    if (host.cancelled) {
+        ReportError(kSevError, kMsgGmlImportStopped, src);
+        return 0;
+    }
+    if (!host.ok) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgGmlImportFailed, src, errors.c_str());
+        return 0;
+    }
+    if (!host.ended) {
+        ReportError(kSevError, kMsgGmlImportFailed, src,
+                    errors.empty() ? "the file ends early" : errors.c_str());
+        return 0;
+    }
+    if (!TableCommit(table->bases[0], 0)) return 0;
+    return SpareTablePlace(&work, 0, target.c_str());
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The import of the national mapping agency's topographic GML files: the
+// Import statement's GML kind (Layer, Style Auto, Into, Overwrite), run
+// through the GML library's import, and the table chooser of File > Import.
+#include <string>
+
+#include "core/types.h"
+
+struct GmlFileImportRequest {
+    std::string source;
+    std::string layer;
+    std::string into;  // empty: the source's name, "_" and the layer
+    bool overwrite = false;
+    bool autoStyle = true;
+};
+
+// The Import statement's clauses after Type "GML"; the import run.
+Flag16 GmlImportClauses(const std::string& source);
+Flag16 GmlFileImport(const GmlFileImportRequest& rq);
+// Why the library made no import of the file (its errors, or that the file is
+// not the product): as a text, or reported.
+std::string GmlNotImportedText(const char* source);
+void GmlReportNotImported(const char* source);
+// Whether a file of that path exists (names compared as the file system does).
+bool GmlPathExists(const std::string& path);
+// The table the import of a layer of the file proposes (its definition's path).
+std::string GmlLayerTablePath(const char* source, const char* layer);

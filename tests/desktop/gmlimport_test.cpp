@@ -1,0 +1,242 @@
+// Importing the national agency's topographic GML on the desktop: a GML file
+// named on the command line opens the GML import dialog with the file's
+// tables; OK and the table's name make the table, which opens as a map whose
+// areas have the colours of their feature codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/gmlbridge/osgbfixture.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+std::string GmlFolderListing(const std::string& folder) {
+    std::string names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        names += e.path().filename().string() + "\n";
+    return names;
+}
+
+class GmlImportOnDesk : public DeskCase {};
+
+TEST_F(GmlImportOnDesk, TheChosenTableIsImportedAndShownWithItsStyles) {
+    std::string why;
+    // Two buildings, one with a hole: one table in the file.
+    const std::string file =
+        osgbfixture::Header() +
+        osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100, "gml:innerBoundaryIs") +
+        osgbfixture::Area("1000000000000002", "Building", 530150, 180000, 60) + osgbfixture::Footer();
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/blocks.gml", file));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {options.workDir + "/blocks.gml"}, options, &why)) << why;
+    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 250), "gml-import-dialog");
+    // The one table is selected; OK is the default button.
+    desk.Activate(dialog.id);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    WindowInfo save = desk.WaitForTitle("Save Imported Table As", app.Pid(), 5000);
+    ASSERT_NE(save.id, 0u) << "no question where to save the table\n" << app.Err();
+    desk.Activate(save.id);
+    desk.Key("Return");
+    // The name offered: the file's, "_", the table's, as a table definition.
+    const std::string tab = options.workDir + "/blocks_TopographicArea.TAB";
+    ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(tab).empty(); }, ScaledMs(10000)))
+        << "no table made\n"
+        << app.Err() << GmlFolderListing(options.workDir);
+    WindowInfo frame = app.WaitForTitle("Orvane", 10000);
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
+    // The buildings' brush (the style of their feature code) fills the map.
+    const Rgb building{255, 204, 153};
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountColour(desk.Shot(), building, frame.area, 2) > 500; }, ScaledMs(10000)))
+        << "the map shows no building fill\n"
+        << app.Err();
+    KeepShot(desk.WaitForStill(frame.area, 500), "gml-import-map");
+    RunResult ended = app.Close();
+    EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + tab +
+                                "\" As B\nFetch First From B\nPrint B.TOID + \"|\" + ObjectInfo(B.Obj, 21)\n"
+                                "Fetch Next From B\nPrint B.TOID + \"|\" + ObjectInfo(B.Obj, 21)\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_NE(r.out.find("1000000000000001|2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1000000000000002|1"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The files of the import's table, and spare files of any table.
+int TableFilesIn(const std::string& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename();
+        if (name.rfind("many.", 0) == 0 || name.find('~') != std::string::npos) ++n;
+    }
+    return n;
+}
+
+TEST_F(GmlImportOnDesk, EscapeStopsTheImportAndLeavesNoTable) {
+    std::string why;
+    // Enough areas that reading them takes some seconds.
+    std::string file = osgbfixture::Header();
+    const std::string one = osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 50);
+    file.reserve(one.size() * 150000 + 1000);
+    for (int i = 0; i < 150000; ++i) file += one;
+    file += osgbfixture::Footer();
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/big.gml", file));
+    file.clear();
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/import.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Import \"big.gml\" Type \"GML\" Layer \"TopographicArea\" Into \"many.tab\"\n"
+                          "Print \"imported\"\n"));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {"import.kws"}, options, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << app.Err();
+    const long pid = app.Pid();
+    WindowInfo box = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == pid && w.id != frame.id && !w.overrideRedirect && w.area.w < frame.area.w / 2;
+        },
+        20000);
+    ASSERT_NE(box.id, 0u) << "no progress box\n" << app.Err();
+    KeepShot(desk.Shot(), "gml-import-progress");
+    box = desk.Info(box.id);
+    ASSERT_TRUE(box.id != 0 && box.viewable) << "the import ended before Esc could be pressed\n" << app.Err();
+    desk.Activate(box.id);
+    desk.Key("Escape");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, 20000))
+        << "the progress box stayed\n"
+        << app.Err();
+    // The stop is reported, and nothing of the table is left.
+    WindowInfo note = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == pid && w.id != frame.id && w.id != box.id; }, 20000);
+    EXPECT_NE(note.id, 0u) << "the stopped import was not reported\n" << app.Err();
+    KeepShot(desk.Shot(), "gml-import-stopped");
+    EXPECT_EQ(TableFilesIn(options.workDir), 0);
+    EXPECT_EQ(app.Out().find("imported"), std::string::npos) << app.Out();
+    app.Close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GmlImportOnDesk, AllTablesWithTheCurrentStyles) {
+    std::string why;
+    const std::string file =
+        osgbfixture::Header() + osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
+        osgbfixture::Line("1000000000000002", "Building", "530000,180000 530100,180050") +
+        osgbfixture::Point("1000000000000003", "Terrain And Height", "Spot Height", "530050,180050") +
+        osgbfixture::Footer();
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/three.gml", file));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {options.workDir + "/three.gml"}, options, &why)) << why;
+    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    Image before = desk.WaitForStill(dialog.area, 250);
+    KeepShot(before, "gml-import-three");
+    // "Current styles" is the second of the two choices under the list (the
+    // dialog is laid out in units of 240 by 170); the entry for every table
+    // is chosen already.
+    dialog = desk.Info(dialog.id);
+    desk.Click(dialog.area.x + dialog.area.w * 40 / 240, dialog.area.y + dialog.area.h * 133 / 170);
+    desk.WaitForPicture(
+        dialog.area, [&](const Image& now) { return CountDiffering(before, now) > 10; }, 5000);
+    KeepShot(desk.WaitForStill(dialog.area, 250), "gml-import-current-styles");
+    desk.Activate(dialog.id);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    // Every table beside the file, without a question where.
+    for (const char* table : {"TopographicArea", "TopographicLine", "TopographicPoint"}) {
+        const std::string tab = options.workDir + "/three_" + table + ".TAB";
+        ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(tab).empty(); }, ScaledMs(10000)))
+            << table << " not made\n"
+            << app.Err() << GmlFolderListing(options.workDir);
+    }
+    WindowInfo frame = app.WaitForTitle("Orvane", 10000);
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
+    desk.WaitForStill(frame.area, 500);
+    RunResult ended = app.Close();
+    EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
+    // The area has the program's current brush, not its feature code's.
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"three_TopographicArea.TAB\" As A\n"
+                                    "Fetch First From A\nPrint ObjectInfo(A.Obj, 3)\n",
+                                options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out.find("16764057"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the radio button whose circle is centred `unitsDown` units below the
+// dialog's top (the dialog is 240 by 170 units; the circles stand 11 units
+// in) shows its dot: its centre is dark.
+bool RadioChecked(const Image& dialog, int unitsDown) {
+    const int cx = dialog.width * 11 / 240, cy = dialog.height * unitsDown / 170;
+    long dark = 0;
+    for (int y = cy - 2; y <= cy + 2; ++y)
+        for (int x = cx - 2; x <= cx + 2; ++x) {
+            const Rgb c = dialog.At(x, y);
+            if (c.r < 128 && c.g < 128 && c.b < 128) ++dark;
+        }
+    return dark >= 10;
+}
+
+TEST_F(GmlImportOnDesk, TheStyleChoiceIsRememberedForTheNextFile) {
+    std::string why;
+    for (const char* name : {"first", "second"})
+        ASSERT_TRUE(WriteTextFile(options.workDir + "/" + name + ".gml",
+                                  osgbfixture::Header() +
+                                      osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
+                                      osgbfixture::Footer()));
+    DeskProgram app;
+    ASSERT_TRUE(
+        desk.Launch(&app, {options.workDir + "/first.gml", options.workDir + "/second.gml"}, options, &why))
+        << why;
+    WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+    Image first = desk.WaitForStill(dialog.area, 250);
+    EXPECT_TRUE(RadioChecked(first, 121));
+    EXPECT_FALSE(RadioChecked(first, 133));
+    dialog = desk.Info(dialog.id);
+    desk.Click(dialog.area.x + dialog.area.w * 40 / 240, dialog.area.y + dialog.area.h * 133 / 170);
+    Image chosen = desk.WaitForPicture(
+        dialog.area, [&](const Image& now) { return RadioChecked(now, 133); }, 5000);
+    ASSERT_TRUE(RadioChecked(chosen, 133)) << "the second choice did not take the click";
+    desk.Activate(dialog.id);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+    WindowInfo save = desk.WaitForTitle("Save Imported Table As", app.Pid(), 5000);
+    ASSERT_NE(save.id, 0u) << app.Err();
+    desk.Activate(save.id);
+    desk.Key("Return");
+    // The second file's dialog starts from the choice made for the first.
+    WindowInfo next = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == app.Pid() && w.title == "GML Import" && w.id != dialog.id;
+        },
+        15000);
+    ASSERT_NE(next.id, 0u) << "no dialog for the second file\n" << app.Err();
+    Image second = desk.WaitForStill(next.area, 250);
+    KeepShot(second, "gml-import-remembered");
+    EXPECT_TRUE(RadioChecked(second, 133));
+    EXPECT_FALSE(RadioChecked(second, 121));
+    desk.Activate(next.id);
+    desk.Key("Escape");
+    app.Close();
+}
+
+}  // namespace
