@@ -331,6 +331,11 @@ Flag16 RowScanNext(RowScan* s, std::int32_t row, std::int16_t* end) {
     TableRec* t = s->table;
     BaseTableRec* b = s->base;
     *end = 0;
+    // A table opened again between two rows of a walk has a base of its own.
+    if (b && (t->baseCount < 1 || t->bases[0] != b)) {
+        RowScanStart(s, t);
+        b = s->base;
+    }
     // An edit or a row cache may have come since the start: those rows take the long way.
     if (!b || (b->edit && !b->bypassEdit) || b->file.rowCache || row < 1) {
         if (!t || row > TableRowCount(t)) {
