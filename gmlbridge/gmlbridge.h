@@ -5,6 +5,8 @@
 // the library); the library's own code includes it too, so both sides share
 // one declaration of each type.
 
+#include <cstdint>
+
 #include "geometry/rect.h"
 
 // The library's file and the name it is known by to itself.
@@ -253,21 +255,18 @@ inline constexpr char kGmlRowDataName[] = "OVKSRowData";
 // column count and columns (with the authority and code of its coordinates),
 // and the import of a table's rows through the host's callback. Made by
 // CreateOVKSGMLImport, freed by DestroyOVKSGMLImport.
-class OVGMLImport;
+// An interface only (its one implementation is the library's), so a host
+// built with the sanitizers finds everything it checks a call through here.
 class OVKSGMLImport {
   public:
-    virtual ~OVKSGMLImport();
-    virtual int GetTables(const char*** names);
-    virtual int GetColumnCount(const char* table);
-    virtual int GetTableInfo(const char* table, OSGBColumnInfo* columns, char* authority, int* code);
-    virtual void Import(const char* table, OVKSAllType** row, OVKSGMLImportCB* host);
+    virtual ~OVKSGMLImport() = default;
+    virtual int GetTables(const char*** names) = 0;
+    virtual int GetColumnCount(const char* table) = 0;
+    virtual int GetTableInfo(const char* table, OSGBColumnInfo* columns, char* authority, int* code) = 0;
+    virtual void Import(const char* table, OVKSAllType** row, OVKSGMLImportCB* host) = 0;
 
     GML_EXPORT static OVKSGMLImport* Create(const char* file, int type);
     GML_EXPORT static long Destroy(OVKSGMLImport* import);
-
-  private:
-    explicit OVKSGMLImport(OVGMLImport* inner) : inner_(inner) {}
-    OVGMLImport* inner_;
 };
 
 // ---- The objects of the WMS and WFS clients, as the host calls them ----
@@ -331,19 +330,120 @@ class WFSClient {
     GML_EXPORT static bool RetrieveErrors(UtilErrorRetrieveCallback callback);
 };
 
-// A GetFeature document of the WFS side: freed through Destroy.
-class WFSGetFeatureXml {
-  public:
-    virtual ~WFSGetFeatureXml() = default;
-    GML_EXPORT static void Destroy(WFSGetFeatureXml*& document);
+// The fixed column record of the WFS side: the name, then one byte each for
+// the type code (WFS column types: 0 None, 1 Char, 2 Decimal, 3 Integer,
+// 4 SmallInt, 5 Date, 6 Logical, 8 Float, 13 Geometry), the width, the
+// decimals and the mandatory flag.
+struct WFSColumnRecord {
+    char name[128];
+    unsigned char type;
+    unsigned char width;
+    unsigned char decimals;
+    unsigned char mandatory;
 };
+static_assert(sizeof(WFSColumnRecord) == 132, "the column record is 132 bytes");
 
-// One OGC filter operator of the WFS side: copied through Create, freed through Destroy.
+class GMLColumnInfoEx;
+class GeoObject;
+class CoordSys;
+class OVXmlDocument;
+class XmlNodeWrapper;
+class NamespaceSet;
+class WFSColumnInfoImpl;
+
+// One OGC filter operator of the WFS side (a server's template, or a copy of
+// one bound to a column with its operands): copied through Create, freed
+// through Destroy. Kinds: 0 spatial, 1 comparison, 2 like. Operand kinds:
+// 0 geometry, 1 number, 2 text, 3 integer, 4 untyped (until bound).
 class WFSFilter {
   public:
     virtual ~WFSFilter() = default;
+    virtual int GetKind() const = 0;
+    virtual const char* GetName() const = 0;
+    virtual unsigned GetOperandCount() const = 0;
+    virtual bool GetOperandKind(int* out, unsigned index) const = 0;
+    virtual bool BindColumn(const GMLColumnInfoEx* column) = 0;
+    virtual bool BindColumnRecord(const WFSColumnRecord* column) = 0;
+    virtual void SetConnector(const char* text) = 0;
+    virtual bool AddGeometryFromBinary(const unsigned char* data, unsigned size, const char* srsName) = 0;
+    virtual bool AddGeometry(const GeoObject* geometry, const CoordSys* system) = 0;
+    virtual bool AddNumber(double value) = 0;
+    virtual bool AddText(const char* text) = 0;
+    virtual bool AddInteger(std::int32_t value) = 0;
+    virtual bool GetPropertyName(const char** out) const = 0;
+    virtual bool GetConnector(const char** out) const = 0;
+    virtual bool GetGeometry(const GeoObject** geometry, const CoordSys** system, unsigned index) const = 0;
+    virtual bool GetNumber(double* out, unsigned index) const = 0;
+    virtual bool GetText(const char** out, unsigned index) const = 0;
+    virtual bool GetInteger(std::int32_t* out, unsigned index) const = 0;
+    virtual int AddOperand(int kind) = 0;
+    virtual bool BindColumns(WFSColumnInfoImpl* description) = 0;
+    virtual bool WriteXml(OVXmlDocument* document, XmlNodeWrapper* parent, const NamespaceSet* namespaces,
+                          WFSColumnInfoImpl* description, bool qualify) = 0;
+
     GML_EXPORT static WFSFilter* Create(const WFSFilter* source);
     GML_EXPORT static void Destroy(WFSFilter*& filter);
+};
+
+// The SRS a WFS feature type announces, split into authority and code.
+class WFSSRSImpl {
+  public:
+    virtual ~WFSSRSImpl() = default;
+    virtual const char* GetAuthority() = 0;
+    virtual const char* GetCode() = 0;
+    virtual const char* GetText() = 0;
+    virtual bool GetCodeNumber(unsigned* out) = 0;
+    virtual const char* GetSrsName() = 0;
+    virtual const char* GetCodeText() = 0;
+};
+
+// One feature type of a WFS server's capabilities (the capabilities keep it).
+class WFSFeatureType {
+  public:
+    virtual ~WFSFeatureType() = default;
+    virtual const char* GetTitle() = 0;
+    virtual const char* GetName() = 0;
+    virtual const char* GetNamespacePrefix() = 0;
+    virtual const char* GetQualifiedName() = 0;
+    virtual const char* GetAbstract() = 0;
+    virtual bool GetSRS(WFSSRSImpl** out) = 0;
+    virtual bool GetLatLongBoundingBox(DRect* out) = 0;
+    virtual bool HasLatLongBoundingBox() = 0;
+    virtual const char* GetNamespaceUri() = 0;
+    virtual void SetTitle(const char* text) = 0;
+    virtual void SetAbstract(const char* text) = 0;
+    virtual void SetSRS(const char* srsName) = 0;
+    virtual bool SetLatLongBoundingBox(const DRect* box) = 0;
+};
+
+// The filter operators a WFS server announces, as template filters.
+class WFSFilterCapabilities {
+  public:
+    virtual ~WFSFilterCapabilities() = default;
+    virtual bool HasSpatialOperators() = 0;
+    virtual unsigned GetSpatialOperatorCount() = 0;
+    virtual bool GetSpatialOperator(WFSFilter** out, unsigned index) = 0;
+    virtual bool HasEquals() = 0;
+    virtual bool HasDisjoint() = 0;
+    virtual bool HasTouches() = 0;
+    virtual bool HasWithin() = 0;
+    virtual bool HasOverlaps() = 0;
+    virtual bool HasCrosses() = 0;
+    virtual bool HasIntersects() = 0;
+    virtual bool HasContains() = 0;
+    virtual bool HasDWithin() = 0;
+    virtual bool HasBeyond() = 0;
+    virtual bool HasBBOX() = 0;
+    virtual bool HasScalarOperators() = 0;
+    virtual bool HasSimpleComparisons() = 0;
+    virtual unsigned GetScalarOperatorCount() = 0;
+    virtual bool GetScalarOperator(WFSFilter** out, unsigned index) = 0;
+    virtual bool HasLike() = 0;
+    virtual bool HasNullCheck() = 0;
+    virtual bool HasBetween() = 0;
+    virtual bool HasLogicalOperators() = 0;
+    virtual bool HasArithmeticOperators() = 0;
+    virtual bool HasSimpleArithmetic() = 0;
 };
 
 // The WFS side's capabilities document and feature type description, which
@@ -351,10 +451,86 @@ class WFSFilter {
 class WFSCapabilities {
   public:
     virtual ~WFSCapabilities() = default;
+    virtual const char* GetUrl() = 0;
+    virtual const char* GetDescribeFeatureTypeUrl() = 0;
+    virtual const char* GetGetFeatureUrl() = 0;
+    virtual int DescribeFeatureTypeUsesPost() = 0;
+    virtual int GetFeatureUsesPost() = 0;
+    virtual const VersionNumber& GetVersion() = 0;
+    virtual const char* GetServiceName() = 0;
+    virtual const char* GetServiceTitle() = 0;
+    virtual const char* GetServiceAbstract() = 0;
+    virtual unsigned GetFeatureTypeCount() = 0;
+    virtual bool GetFeatureType(WFSFeatureType** out, unsigned index) = 0;
+    virtual bool FindFeatureType(WFSFeatureType** out, const char* name) = 0;
+    virtual unsigned GetResultFormatCount() = 0;
+    virtual bool GetResultFormat(const char** out, unsigned index) = 0;
+    virtual bool SupportsGml2() = 0;
+    virtual WFSFilterCapabilities* GetFilterCapabilities() = 0;
 };
+// The columns of one feature type: records (name, type, width, decimals,
+// mandatory) and the GML side's descriptions, in column order.
 class WFSColumnInfo {
   public:
     virtual ~WFSColumnInfo() = default;
+    virtual unsigned GetColumnCount() = 0;
+    virtual bool GetColumnInfo(GMLColumnInfoEx** out, unsigned index) = 0;
+    virtual bool GetColumnRecord(WFSColumnRecord** out, unsigned index) = 0;
+    virtual unsigned GetAttributeColumnCount() = 0;
+    virtual bool GetAttributeColumnInfo(GMLColumnInfoEx** out, unsigned n) = 0;
+    virtual bool GetAttributeColumnRecord(WFSColumnRecord** out, unsigned n) = 0;
+    virtual const char* GetUrl() = 0;
+    virtual const char* GetTypeName() = 0;
+    virtual bool FindColumn(const char* name, unsigned* index) = 0;
+    virtual const char* GetDescribeFeatureTypeUrl() = 0;
+    virtual int DescribeFeatureTypeUsesPost() = 0;
+};
+
+// One GetFeature query of a WFS feature type (server addresses, columns,
+// coordinate system, property names, filters, maximum): its features are
+// read into the host's rows through its callback. Freed through Destroy.
+class WFSGetFeatureXml {
+  public:
+    virtual ~WFSGetFeatureXml() = default;
+    virtual WFSGetFeatureXml* Clone() = 0;
+    virtual const char* GetCapabilitiesUrl() = 0;
+    virtual const char* GetFeatureUrl() = 0;
+    virtual const char* GetTypeName() = 0;
+    virtual bool GetCoordSysText(char* buffer, unsigned size) = 0;
+    virtual const char* GetSrsName() = 0;
+    virtual bool SetCoordSys(const char* srsName) = 0;
+    virtual const char* SetSrsName(const char* text) = 0;
+    virtual bool AddPropertyName(const char* name) = 0;
+    virtual void ClearPropertyNames() = 0;
+    virtual bool AddFilter(WFSFilter* filter) = 0;
+    virtual void ClearFilters() = 0;
+    virtual void EnableMaxFeatures(bool on) = 0;
+    virtual void SetMaxFeatures(int count) = 0;
+    virtual bool GetMaxFeatures(int* count) = 0;
+    virtual unsigned GetColumnCount() = 0;
+    virtual bool FindColumnInfo(GMLColumnInfoEx** out, const char* name) = 0;
+    virtual bool FindColumn(WFSColumnRecord** out, const char* name) = 0;
+    virtual bool GetColumnInfo(GMLColumnInfoEx** out, unsigned index) = 0;
+    virtual bool GetColumn(WFSColumnRecord** out, unsigned index) = 0;
+    virtual unsigned GetAttributeColumnCount() = 0;
+    virtual bool GetAttributeColumnInfo(GMLColumnInfoEx** out, unsigned n) = 0;
+    virtual bool GetAttributeColumn(WFSColumnRecord** out, unsigned n) = 0;
+    virtual unsigned GetPropertyNameCount() = 0;
+    virtual bool GetPropertyColumnInfo(GMLColumnInfoEx** out, unsigned index) = 0;
+    virtual bool GetPropertyName(const char** out, unsigned index) = 0;
+    virtual unsigned GetFilterCount() = 0;
+    virtual bool GetFilter(WFSFilter** out, unsigned index) = 0;
+    virtual bool SaveTableDescription(const char* file) = 0;
+    virtual bool BuildGetFeatureUrl(char* buffer) = 0;
+    virtual long long RetrieveFeatures(bool reuse, const char* file) = 0;
+    virtual bool ReadFeatures(void* ignored, OVKSAllType** row, OVKSGMLImportCB* callback, bool reuse,
+                              const char* file) = 0;
+    virtual const char* GetDescribeFeatureTypeUrl() = 0;
+    virtual int DescribeFeatureTypeUsesPost() = 0;
+    virtual int GetFeatureUsesPost() = 0;
+    virtual bool HasFilter() = 0;
+
+    GML_EXPORT static void Destroy(WFSGetFeatureXml*& document);
 };
 
 // What the capabilities document and every layer share: the layers below.

@@ -216,7 +216,7 @@ void AggShowValue(AggPage* p, PwlWindow* w) {
         }
         if (p->valueKnown) p->edited = c;
     }
-    DlgSetControlText(w, kAggValue, p->shown.c_str());
+    DlgSetItemText(w, kAggValue, p->shown.c_str());
     AggEnable(w, kAggValue, p->valueKnown && r->wantData && r->selectedCount == 1);
 }
 
@@ -303,12 +303,12 @@ std::int32_t AggDialogProc(PwlWindow* w, PwlEvent* e) {
         DlgShowControl(w, kAggSource, differs ? 1 : 0);
         DlgShowControl(w, kAggWeight, differs ? 0 : 1);
         DlgShowControl(w, kAggLabel, differs ? 0 : 1);
-        DlgSetControlText(w, kAggText, LoadResString(differs ? kStrAggSourceColumn : kStrAggWeightColumn));
+        DlgSetItemText(w, kAggText, LoadResString(differs ? kStrAggSourceColumn : kStrAggWeightColumn));
         if (r->op <= kOpOffset && r->onePerRow) {
             for (int id : {static_cast<int>(kAggWeight), static_cast<int>(kAggLabel), kAggRadioFirst + 2,
                            kAggRadioFirst + 3})
                 DlgShowControl(w, id, 0);
-            DlgSetControlText(w, kAggText, "");
+            DlgSetItemText(w, kAggText, "");
         }
         if (r->op >= kOpSplit) DlgShowControl(w, kAggRadioLast, 0);
         std::vector<std::string> items = ObjOpSourceItems(r);

@@ -107,8 +107,8 @@ void FieldsShowSelected(PwlWindow* w, FieldsRun* r) {
     std::vector<int> rows = FieldsSelected(w);
     r->filling = true;
     const bool one = rows.size() == 1 && rows[0] < static_cast<int>(r->items.size());
-    DlgSetControlText(w, kIdFlName, one ? r->items[static_cast<std::size_t>(rows[0])].name : "");
-    DlgSetControlText(w, kIdFlExpression, one ? r->items[static_cast<std::size_t>(rows[0])].expression : "");
+    DlgSetItemText(w, kIdFlName, one ? r->items[static_cast<std::size_t>(rows[0])].name : "");
+    DlgSetItemText(w, kIdFlExpression, one ? r->items[static_cast<std::size_t>(rows[0])].expression : "");
     r->filling = false;
     r->editedItem = -1;
 }
@@ -230,7 +230,7 @@ std::int32_t BrowserFieldsProc(PwlWindow* w, PwlEvent* e) {
             StrCopyBounded(text, DlgControlText(w, kIdFlExpression).c_str(), sizeof text);
             TableRec* tables[1] = {r->table};
             if (DlgRun3570(text, sizeof text, tables, 1, 0)) {
-                DlgSetControlText(w, kIdFlExpression, text);
+                DlgSetItemText(w, kIdFlExpression, text);
                 std::vector<int> rows = FieldsSelected(w);
                 if (rows.size() == 1) r->editedItem = rows[0];
             }

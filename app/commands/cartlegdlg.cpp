@@ -86,7 +86,7 @@ std::int32_t CartWinPropsCallback(PwlWindow* d, PwlEvent* e) {
         CartDlgCheck(d, 40, r->edited.smartPan);
     };
     if (e->kind == kPwlEvCreate) {
-        DlgSetControlText(d, 10, r->edited.title.c_str());
+        DlgSetItemText(d, 10, r->edited.title.c_str());
         DlgLimitText(d, 10, 100);
         show();
         return 1;
@@ -223,9 +223,9 @@ void CartStyleFillList(PwlWindow* d, CartStyleRun* r) {
 }
 
 void CartStyleShow(PwlWindow* d, CartStyleRun* r) {
-    DlgSetControlText(d, 20, CartDlgFontText(r->edited.titleFont).c_str());
-    DlgSetControlText(d, 40, CartDlgFontText(r->edited.subtitleFont).c_str());
-    DlgSetControlText(d, 70, CartDlgFontText(r->edited.entryFont).c_str());
+    DlgSetItemText(d, 20, CartDlgFontText(r->edited.titleFont).c_str());
+    DlgSetItemText(d, 40, CartDlgFontText(r->edited.subtitleFont).c_str());
+    DlgSetItemText(d, 70, CartDlgFontText(r->edited.entryFont).c_str());
     CartDlgCheck(d, 50, r->edited.border);
     CartDlgEnable(d, 60, r->edited.border);
 }
@@ -235,7 +235,7 @@ void CartStyleShowEntry(PwlWindow* d, CartStyleRun* r) {
     std::string text = any ? r->edited.entries[static_cast<std::size_t>(r->selected)].label : std::string();
     std::string shown;
     for (char ch : text) shown += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-    DlgSetControlText(d, 90, shown.c_str());
+    DlgSetItemText(d, 90, shown.c_str());
     CartDlgEnable(d, 90, any);
 }
 
@@ -257,8 +257,8 @@ std::int32_t CartStyleDlgCallback(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<CartStyleRun*>(pwl_win_get_data(d));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
-        DlgSetControlText(d, 10, r->edited.title.c_str());
-        DlgSetControlText(d, 30, r->edited.subtitle.c_str());
+        DlgSetItemText(d, 10, r->edited.title.c_str());
+        DlgSetItemText(d, 30, r->edited.subtitle.c_str());
         DlgLimitText(d, 10, 256);
         DlgLimitText(d, 30, 256);
         DlgLimitText(d, 90, 256);

@@ -153,7 +153,7 @@ std::int32_t CartStepOneProc(PwlWindow* d, PwlEvent* e) {
         s->pair.downId = 16;
         s->pair.flags = kPairCopy | kPairTake | kPairRestore;
         ListPairInit(&s->pair, kStrListPairAdd, kStrListPairRemove, kStrListPairUp, kStrListPairDown);
-        DlgSetControlText(d, 10, r->sourceTitle.c_str());
+        DlgSetItemText(d, 10, r->sourceTitle.c_str());
         for (int i : r->available)
             ListCtlInsert(pwl_ctl_get(d, 11), -1, CartLayerName(CartLayerAt(r, i)).c_str(), i);
         for (int i : r->chosen)
@@ -239,9 +239,9 @@ void CartStepTwoShow(PwlWindow* d, CartLegendDlgRecord* r) {
     CartCheck(d, 24, r->styleSize == 0);
     CartCheck(d, 25, r->styleSize != 0);
     CartCheck(d, 22, r->border);
-    DlgSetControlText(d, 17, CartFontText(r->defaults.titleFont).c_str());
-    DlgSetControlText(d, 19, CartFontText(r->defaults.subtitleFont).c_str());
-    DlgSetControlText(d, 21, CartFontText(r->defaults.styleFont).c_str());
+    DlgSetItemText(d, 17, CartFontText(r->defaults.titleFont).c_str());
+    DlgSetItemText(d, 19, CartFontText(r->defaults.subtitleFont).c_str());
+    DlgSetItemText(d, 21, CartFontText(r->defaults.styleFont).c_str());
 }
 
 void CartStepTwoRead(PwlWindow* d, CartLegendDlgRecord* r) {
@@ -269,11 +269,11 @@ std::int32_t CartStepTwoProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<CartLegendDlgRecord*>(pwl_win_get_data(d));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
-        DlgSetControlText(d, 10, r->sourceTitle.c_str());
-        DlgSetControlText(d, 12, r->legendTitle.c_str());
-        DlgSetControlText(d, 16, r->defaults.title.c_str());
-        DlgSetControlText(d, 18, r->defaults.subtitle.c_str());
-        DlgSetControlText(d, 20, r->defaults.style.c_str());
+        DlgSetItemText(d, 10, r->sourceTitle.c_str());
+        DlgSetItemText(d, 12, r->legendTitle.c_str());
+        DlgSetItemText(d, 16, r->defaults.title.c_str());
+        DlgSetItemText(d, 18, r->defaults.subtitle.c_str());
+        DlgSetItemText(d, 20, r->defaults.style.c_str());
         for (int id : {12, 13, 14, 15, 24, 25}) CartEnable(d, id, !r->add);
         CartStepTwoShow(d, r);
         return 1;
@@ -484,8 +484,8 @@ void CartLegendFrameShow(PwlWindow* d, CartLegendDlgRecord* r) {
     const int layer = CartShownLayer(d, r);
     if (layer < 0) return;
     CartLegendFrameChoice& f = r->frames[static_cast<std::size_t>(layer)];
-    DlgSetControlText(d, 12, f.title.c_str());
-    DlgSetControlText(d, 13, f.subtitle.c_str());
+    DlgSetItemText(d, 12, f.title.c_str());
+    DlgSetItemText(d, 13, f.subtitle.c_str());
     LayerRec* l = CartLayerAt(r, layer);
     const bool theme = !l || LayerIsNumberedOrGrid(l);
     for (int id : {14, 15, 20, 21, 22}) CartEnable(d, id, !theme);

@@ -209,9 +209,9 @@ Flag16 View3DPropertiesCommand(C command) {
     PwlWindow* front = GetLastDocumentWindow();
     if (!front || MapUiWindowKind(front) != kView3DKind) return CommandNotBuilt(command);
     if (command == 2107)
-        View3DViewDialog(front);
+        View3DViewDialogRun(front);
     else
-        View3DPropertiesDialog(front);
+        View3DDialogRun(front);
     return 1;
 }
 

@@ -84,7 +84,7 @@ void ColumnStatsFillColumns(PwlWindow* w, ColumnStatsState* s) {
     if (name == s->tableName) return;
     StrCopyBounded(s->tableName, name.c_str(), sizeof s->tableName);
     TableRec* table = FindTableByName(s->tableName);
-    DlgFillColumnList(w, kCsColumn, &table, 1, ColumnIsNumeric, 0);
+    DlgFillColumnListByType(w, kCsColumn, &table, 1, 1, 0);
 }
 
 std::int32_t ColumnStatsChooseProc(PwlWindow* w, PwlEvent* e) {
@@ -129,8 +129,8 @@ std::int32_t ColumnStatsResultProc(PwlWindow* w, PwlEvent* e) {
     if (!s) return 1;
     if (e->kind == kPwlEvCreate) {
         const ColumnStats& st = s->stats;
-        DlgSetControlText(w, 4, s->tableName);
-        DlgSetControlText(w, 5, s->columnName);
+        DlgSetItemText(w, 4, s->tableName);
+        DlgSetItemText(w, 5, s->columnName);
         DlgSetInt(w, 6, st.count);
         DlgSetDouble(w, 7, st.minimum);
         DlgSetDouble(w, 8, st.maximum);

@@ -204,10 +204,10 @@ void ConflictListColumns(PwlWindow* w) {
 }
 
 void ConflictShowRow(PwlWindow* w, const ConflictListRow& r) {
-    DlgSetControlText(w, kIdCfName, ((r.key ? "* " : "") + r.name).c_str());
-    DlgSetControlText(w, kIdCfCurrent, r.current.c_str());
-    DlgSetControlText(w, kIdCfOld, r.hasOld ? r.old.c_str() : "");
-    DlgSetControlText(w, kIdCfLocal, r.hasLocal ? r.local.c_str() : "");
+    DlgSetItemText(w, kIdCfName, ((r.key ? "* " : "") + r.name).c_str());
+    DlgSetItemText(w, kIdCfCurrent, r.current.c_str());
+    DlgSetItemText(w, kIdCfOld, r.hasOld ? r.old.c_str() : "");
+    DlgSetItemText(w, kIdCfLocal, r.hasLocal ? r.local.c_str() : "");
     for (int id : {kIdCfKeepRow, kIdCfWriteRow})
         if (PwlWindow* c = pwl_ctl_get(w, id)) pwl_win_enable(c, r.cellsEnabled ? 1 : 0);
 }
@@ -316,7 +316,7 @@ std::int32_t ConflictDialogProc(PwlWindow* w, PwlEvent* e) {
     if (!p) return 1;
     if (e->kind == kPwlEvCreate) {
         DlgCenter(w);
-        DlgSetControlText(w, kIdCfText, LoadResString(p->text));
+        DlgSetItemText(w, kIdCfText, LoadResString(p->text));
         ConflictListColumns(w);
         p->result = kConflictCancel;
         ConflictRedraw(w, p);

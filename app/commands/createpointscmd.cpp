@@ -126,8 +126,8 @@ std::int32_t CreatePointsDlgProc(PwlWindow* w, PwlEvent* e) {
         if (!s->chosen.table.empty()) DlgSelectListText(w, kCpTable, s->chosen.table.c_str());
         pwl_ctl_set_checked(pwl_ctl_get(w, kCpAllColumns), s->chosen.allColumns);
         pwl_ctl_set_checked(pwl_ctl_get(w, kCpReplace), s->chosen.replace);
-        DlgSetControlText(w, kCpXFactor, "1");
-        DlgSetControlText(w, kCpYFactor, "1");
+        DlgSetItemText(w, kCpXFactor, "1");
+        DlgSetItemText(w, kCpYFactor, "1");
         CreatePointsFillColumns(w, s, true);
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(w);

@@ -197,8 +197,8 @@ std::int32_t OracleLoginCallback(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrDbmsOracleLoginTitle));
         login->result = 0;
-        DlgSetControlText(w, 5, login->user);
-        DlgSetControlText(w, 7, login->server);
+        DlgSetItemText(w, 5, login->user);
+        DlgSetItemText(w, 7, login->server);
         DlgFocusControl(w, login->user[0] ? 6 : 5);
         return 1;
     }
@@ -313,8 +313,8 @@ void DbmsChooserShow(PwlWindow* w, DbmsChooserRun* r) {
     DbmsListFill(w, kIdChOwner, c.ownerCombo, c.ownerSel);
     DlgEnableControl(w, kIdChOwner, c.ownerEnabled);
     DbmsListFill(w, kIdChTables, c.tableList, c.tableSel);
-    DlgSetControlText(w, kIdChDatabase, c.databaseShown ? c.databaseText.c_str() : "");
-    DlgSetControlText(w, kIdChName, c.tableName.c_str());
+    DlgSetItemText(w, kIdChDatabase, c.databaseShown ? c.databaseText.c_str() : "");
+    DlgSetItemText(w, kIdChName, c.tableName.c_str());
 }
 
 std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
@@ -372,7 +372,7 @@ std::int32_t DbmsChooserProc(PwlWindow* w, PwlEvent* e) {
         case kIdChTables: {
             const int at = DbmsListSelected(w, kIdChTables);
             ServerTableSelected(&r->state, at);
-            DlgSetControlText(w, kIdChName, c.tableName.c_str());
+            DlgSetItemText(w, kIdChName, c.tableName.c_str());
             if (e->control.a == PWLN_LBN_DBLCLK) {
                 ServerTableDoubleClick(&r->state);
                 PwlEvent ok{};
@@ -739,7 +739,7 @@ void DbmsWhereRowShow(PwlWindow* w, int row) {
     }
     DlgShowControl(w, b + 2, 0);
     DlgShowControl(w, b + 3, 1);
-    DlgSetControlText(w, b + 3, on ? r.value.c_str() : "");
+    DlgSetItemText(w, b + 3, on ? r.value.c_str() : "");
     DlgEnableControl(w, b + 3, on);
 }
 
@@ -882,7 +882,7 @@ std::int32_t SrvSqlDialogHandler(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrDbmsSqlTitle));
         if (!s->haveQuery) SrvBuildQuery();
-        DlgSetControlText(w, 5, s->query.c_str());
+        DlgSetItemText(w, 5, s->query.c_str());
         DlgEnableControl(w, 8, !s->lastSql.empty());
         return 1;
     }
@@ -917,7 +917,7 @@ std::int32_t SrvSqlDialogHandler(PwlWindow* w, PwlEvent* e) {
                 ShowWarningBox(MessageFill(LoadResString(kMsgDbmsSqlLoadFailed), {path}).c_str());
                 return 1;
             }
-            DlgSetControlText(w, 5, text.c_str());
+            DlgSetItemText(w, 5, text.c_str());
             return 1;
         }
         case 7: {
@@ -936,7 +936,7 @@ std::int32_t SrvSqlDialogHandler(PwlWindow* w, PwlEvent* e) {
             return 1;
         }
         case 8:
-            DlgSetControlText(w, 5, s->lastSql.c_str());
+            DlgSetItemText(w, 5, s->lastSql.c_str());
             return 1;
         default:
             return 1;
@@ -1033,7 +1033,7 @@ Flag16 SrvTablePathBrowse(PwlWindow* w, int edit) {
     StrCopyBounded(path, DialogFieldText(w, edit, 261).c_str(), sizeof path);
     FileKind kind = 1;
     if (FileDlgSaveAs(path, LoadResString(kStrDbmsOpenTitle), 0, &kind, nullptr, nullptr) != 2) return 0;
-    DlgSetControlText(w, edit, path);
+    DlgSetItemText(w, edit, path);
     return 1;
 }
 
@@ -1043,7 +1043,7 @@ std::int32_t SrvOpenDialogHandler(PwlWindow* w, PwlEvent* e) {
     DbmsOpenRecord* rec = r->record;
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrDbmsOpenTitle));
-        DlgSetControlText(w, 50, rec->path.c_str());
+        DlgSetItemText(w, 50, rec->path.c_str());
         DlgCheckRadio(w, rec->toolkit ? 57 : 58, 57, 58);
         DlgSetChecked(w, 59, rec->cache);
         DlgCheckRadio(w, rec->useSql ? 53 : 52, 52, 53);
@@ -1528,7 +1528,7 @@ std::int32_t SrvSaveChoiceHandler(PwlWindow* w, PwlEvent* e) {
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrDbmsSaveChoiceTitle));
-        DlgSetControlText(w, 8, r->text.c_str());
+        DlgSetItemText(w, 8, r->text.c_str());
         DlgCheckRadio(w, 5, 5, 7);
         return 1;
     }

@@ -96,7 +96,7 @@ void SrvNewFillCombo(PwlWindow* w, int id, const std::vector<std::string>& items
         pwl_list_clear(list);
         for (const std::string& s : items) pwl_list_insert(list, -1, s.c_str());
     }
-    DlgSetControlText(w, id, text.c_str());
+    DlgSetItemText(w, id, text.c_str());
 }
 
 // The first float column whose name reads like the axis, else the default name.
@@ -285,7 +285,7 @@ std::int32_t SrvNewTableHandler(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrSrvNewTitle));
         for (int i = s->pageCount; i < 3; ++i) DlgShowControl(w, kSrvNewTabFirst + i, 0);
-        DlgSetControlText(w, 50, s->path.c_str());
+        DlgSetItemText(w, 50, s->path.c_str());
         if (PwlWindow* c = pwl_ctl_get(w, 50)) pwl_ctl_set_text_sel(c, 0, 32767);
         DlgFocusControl(w, 50);
         DlgCheckRadio(w, s->toolkit ? 57 : 58, 57, 58);
@@ -348,7 +348,7 @@ std::int32_t SrvNewTableHandler(PwlWindow* w, PwlEvent* e) {
             StrCopyBounded(path, DialogFieldText(w, 50, 260).c_str(), sizeof path);
             FileKind kind = 1;
             if (FileDlgSaveAs(path, LoadResString(kStrSrvNewTitle), 0, &kind, nullptr, nullptr) == 2) {
-                DlgSetControlText(w, 50, path);
+                DlgSetItemText(w, 50, path);
                 s->path = path;
                 // The file dialog asked about a file that exists already.
                 s->acceptedPath = path;
@@ -396,7 +396,7 @@ std::int32_t SrvNewTableHandler(PwlWindow* w, PwlEvent* e) {
         case 22:
             s->perRowStyle = !s->perRowStyle;
             DlgSetChecked(w, 22, s->perRowStyle);
-            if (s->perRowStyle && DlgControlText(w, 23).empty()) DlgSetControlText(w, 23, "OV_STYLE");
+            if (s->perRowStyle && DlgControlText(w, 23).empty()) DlgSetItemText(w, 23, "OV_STYLE");
             SrvNewStylePageApply(w, s);
             return 1;
         default:

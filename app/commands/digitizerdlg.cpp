@@ -162,7 +162,7 @@ std::int32_t TakePointProc(PwlWindow* w, PwlEvent* e) {
         if (!TabletReadState(&x, &y, &buttons)) return 1;
         const IntPoint at{x, y};
         if (!gDigTablet.anyShown || at.x != gDigTablet.shown.x || at.y != gDigTablet.shown.y) {
-            DlgSetControlText(w, 4, TabletText(at).c_str());
+            DlgSetItemText(w, 4, TabletText(at).c_str());
             gDigTablet.shown = at;
             gDigTablet.anyShown = true;
         }
@@ -218,7 +218,7 @@ std::int32_t ButtonsProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         DlgCenter(w);
         r->confirmed = false;
-        DlgSetControlText(w, 4, LoadResString(kStrDigitizerPressClick));
+        DlgSetItemText(w, 4, LoadResString(kStrDigitizerPressClick));
         PollStart(w);
     } else if (IsPoll(e)) {
         std::int32_t x = 0, y = 0;
@@ -229,7 +229,7 @@ std::int32_t ButtonsProc(PwlWindow* w, PwlEvent* e) {
             while (!(buttons & 1u)) buttons >>= 1, ++number;
             if (gDigTablet.learned == 0) {
                 r->button1 = number;
-                DlgSetControlText(w, 4, LoadResString(kStrDigitizerPressDouble));
+                DlgSetItemText(w, 4, LoadResString(kStrDigitizerPressDouble));
             } else {
                 r->button2 = number;
             }
@@ -285,16 +285,16 @@ std::int32_t PointProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         DlgCenter(w);
         DlgLimitText(w, 4, 30);
-        DlgSetControlText(w, 4, p.name);
+        DlgSetItemText(w, 4, p.name);
         const std::string unit = UnitName(r->displayUnit);
-        DlgSetControlText(w, 7, unit.c_str());
-        DlgSetControlText(w, 8, unit.c_str());
+        DlgSetItemText(w, 7, unit.c_str());
+        DlgSetItemText(w, 8, unit.c_str());
         if (r->editing) {
             const int d = r->degrees ? 6 : 2;
-            DlgSetControlText(w, 5, DigNumber(r->degrees ? p.lon : p.x, d).c_str());
-            DlgSetControlText(w, 6, DigNumber(r->degrees ? p.lat : p.y, d).c_str());
+            DlgSetItemText(w, 5, DigNumber(r->degrees ? p.lon : p.x, d).c_str());
+            DlgSetItemText(w, 6, DigNumber(r->degrees ? p.lat : p.y, d).c_str());
         }
-        DlgSetControlText(w, 9, TabletText(IntPoint{p.tabletX, p.tabletY}).c_str());
+        DlgSetItemText(w, 9, TabletText(IntPoint{p.tabletX, p.tabletY}).c_str());
         DlgFocusControl(w, 5);
         if (PwlWindow* x = pwl_ctl_get(w, 5)) pwl_ctl_set_text_sel(x, 0, -1);
         PointOkState(w);
@@ -308,7 +308,7 @@ std::int32_t PointProc(PwlWindow* w, PwlEvent* e) {
         } else if (id == 11) {
             DigitizerControlPoint kept = p;
             if (RunTakePoint(r))
-                DlgSetControlText(w, 9, TabletText(IntPoint{p.tabletX, p.tabletY}).c_str());
+                DlgSetItemText(w, 9, TabletText(IntPoint{p.tabletX, p.tabletY}).c_str());
             else
                 p = kept;
         } else if (id == 12) {
@@ -370,8 +370,8 @@ int SelectedRow(PwlWindow* w) {
 
 void ListRefresh(PwlWindow* w, DigSetupRec* r, int keep) {
     const std::string unit = UnitName(r->displayUnit);
-    DlgSetControlText(w, 12, MessageFill(LoadResString(kStrDigitizerColumnX), {unit.c_str()}).c_str());
-    DlgSetControlText(w, 13, MessageFill(LoadResString(kStrDigitizerColumnY), {unit.c_str()}).c_str());
+    DlgSetItemText(w, 12, MessageFill(LoadResString(kStrDigitizerColumnX), {unit.c_str()}).c_str());
+    DlgSetItemText(w, 13, MessageFill(LoadResString(kStrDigitizerColumnY), {unit.c_str()}).c_str());
     PwlWindow* list = pwl_ctl_get(w, 4);
     if (!list) return;
     const bool fit = FitPoints(&r->points);
@@ -423,7 +423,7 @@ std::int32_t ListProc(PwlWindow* w, PwlEvent* e) {
         DlgSetTabStops(w, 4, kStrDigitizerTabStops);
         char unit[64] = {};
         StrCopyBounded(unit, UnitName(MapWinPaperUnits()).c_str(), sizeof unit);
-        DlgSetControlText(w, 14, MessageFill(LoadResString(kStrDigitizerTabletUnits), {unit}).c_str());
+        DlgSetItemText(w, 14, MessageFill(LoadResString(kStrDigitizerTabletUnits), {unit}).c_str());
         if (PwlWindow* c = pwl_ctl_get(w, 10)) pwl_win_enable(c, EarthProjection(r->projection) ? 1 : 0);
         if (PwlWindow* c = pwl_ctl_get(w, 11)) pwl_win_enable(c, gDigTablet.buttons > 1 ? 1 : 0);
         UnitsList(w, r);

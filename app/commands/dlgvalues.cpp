@@ -106,16 +106,16 @@ std::string DlgControlText(PwlWindow* dialog, int id) {
     return buffer;
 }
 
-void DlgSetControlText(PwlWindow* dialog, int id, const char* text) {
+void DlgSetItemText(PwlWindow* dialog, int id, const char* text) {
     if (PwlWindow* c = dialog ? pwl_ctl_get(dialog, id) : nullptr) pwl_win_set_title(c, text ? text : "");
 }
 
 void DlgSetInt(PwlWindow* dialog, int id, std::int32_t value) {
-    DlgSetControlText(dialog, id, DlgIntText(value).c_str());
+    DlgSetItemText(dialog, id, DlgIntText(value).c_str());
 }
 
 void DlgSetDouble(PwlWindow* dialog, int id, double value) {
-    DlgSetControlText(dialog, id, DlgDoubleText(value).c_str());
+    DlgSetItemText(dialog, id, DlgDoubleText(value).c_str());
 }
 
 void WinSetNativeText(PwlWindow* window, const char* text) {
@@ -251,6 +251,16 @@ Flag16 DlgGetIntChecked(PwlWindow* dialog, int id, std::int32_t* value, std::int
     return 0;
 }
 
+Flag16 DlgGetOptionalInt(PwlWindow* dialog, int id, std::int32_t* value, std::int32_t min, std::int32_t max,
+                         std::int32_t fallback) {
+    *value = fallback;
+    if (DlgControlText(dialog, id).empty()) return 1;
+    std::int32_t v = fallback;
+    if (!DlgGetIntChecked(dialog, id, &v, min, max)) return 0;
+    *value = v;
+    return 1;
+}
+
 Flag16 DlgGetIntInRange(PwlWindow* dialog, int id, int* value, int min, int max) {
     std::int32_t v = 0;
     if (!DlgGetIntChecked(dialog, id, &v, min, max)) return 0;
@@ -338,7 +348,7 @@ namespace {
 void DlgSetShownText(PwlWindow* dialog, int id, const std::string& text) {
     std::string utf8(text.size() * 4 + 1, '\0');
     if (!CsToUtf8(text.c_str(), SysCharset(), utf8.data(), utf8.size())) utf8 = text;
-    DlgSetControlText(dialog, id, utf8.c_str());
+    DlgSetItemText(dialog, id, utf8.c_str());
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ Flag16 DlgGetLong(PwlWindow* dialog, int id, std::int32_t* value);
 Flag16 DlgGetInt(PwlWindow* dialog, int id, int* value);
 // Refusals show messages 3091, 3090 or 3730 and select the control's text.
 Flag16 DlgGetIntChecked(PwlWindow* dialog, int id, std::int32_t* value, std::int32_t min, std::int32_t max);
+// The same, where an empty control stands for `fallback` (the value starts as it).
+Flag16 DlgGetOptionalInt(PwlWindow* dialog, int id, std::int32_t* value, std::int32_t min, std::int32_t max,
+                         std::int32_t fallback);
 Flag16 DlgGetIntInRange(PwlWindow* dialog, int id, int* value, int min, int max);
 Flag16 DlgGetDouble(PwlWindow* dialog, int id, double* value);
 Flag16 DlgGetDoubleInRange(PwlWindow* dialog, int id, double* value, double min, double max);
@@ -65,7 +68,7 @@ Flag16 DlgTextToTypedValue(const char* text, int type, ValueCell* cell);
 Flag16 DlgCheckColumnName(PwlWindow* dialog, int id, const char* name);
 // The text of a control (at most 255 characters).
 std::string DlgControlText(PwlWindow* dialog, int id);
-void DlgSetControlText(PwlWindow* dialog, int id, const char* text);
+void DlgSetItemText(PwlWindow* dialog, int id, const char* text);
 // A control enabled or disabled, a check box or radio button set or cleared; none of that id: nothing.
 void DlgEnableControl(PwlWindow* dialog, int id, bool on);
 void DlgSetChecked(PwlWindow* dialog, int id, bool on);

@@ -83,10 +83,10 @@ std::int32_t ExpressionDialogProc(PwlWindow* w, PwlEvent* e) {
     if (!d) return 1;
     ExpressionDialogRec* r = d->record;
     if (e->kind == kPwlEvCreate) {
-        DlgSetControlText(w, kIdPrompt, LoadResString(PromptOf(r->expected)));
+        DlgSetItemText(w, kIdPrompt, LoadResString(PromptOf(r->expected)));
         DlgFillColumnList(w, kIdColumns, r->tables, r->tableCount < 10 ? r->tableCount : 10, nullptr,
                           kPickObjectColumn);
-        DlgSetControlText(w, kIdText, r->text ? r->text : "");
+        DlgSetItemText(w, kIdText, r->text ? r->text : "");
         DlgLimitText(w, kIdText, kMaxText);
         if (PwlWindow* edit = pwl_ctl_get(w, kIdText)) pwl_ctl_set_text_sel(edit, 0, -1);
         CtlComboFill(w, kIdOperators, LoadResString(kStrExprOperatorItems), 1);

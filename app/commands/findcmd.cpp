@@ -494,7 +494,7 @@ void MatchListFill(PwlWindow* w, MatchDlgState* s, int kind, int selected) {
 
 void MatchSetText(PwlWindow* w, MatchDlgState* s, int id, const char* text) {
     s->quiet = true;
-    DlgSetControlText(w, id, text);
+    DlgSetItemText(w, id, text);
     s->quiet = false;
 }
 
@@ -523,7 +523,7 @@ int MatchBestEntry(const MatchDlgState* s, const char* sought) {
 std::string MatchAddressText(const GeocodeOptions* o) {
     if (!o->numberGiven) return o->address;
     std::int16_t after = 0;
-    PrefsGet(&after, 6, 0, sizeof after);
+    AddrPrefsGet(&after, 6, 0, sizeof after);
     char text[300];
     if (after)
         std::snprintf(text, sizeof text, "%s %ld", o->address, static_cast<long>(o->houseNumber));

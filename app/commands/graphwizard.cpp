@@ -177,7 +177,7 @@ std::int32_t GalleryProc(PwlWindow* d, PwlEvent* e) {
 
 TableRec* ChosenTable(PwlWindow* d, Flag16* selection) {
     const std::string text = DlgListChosenText(d, kColTable);
-    return text.empty() ? nullptr : PickerTableOfText(text.c_str(), selection);
+    return text.empty() ? nullptr : FindTableOrSelection(text.c_str(), selection);
 }
 
 void FillLabels(PwlWindow* d, WizardRun* r) {

@@ -316,7 +316,7 @@ void ShowTexts(PwlWindow* d, const GridLook& g) {
                    {kGlTranslucency, kGlTranslucencyText, g.translucency}};
     for (const auto& s : sliders) {
         if (PwlWindow* bar = pwl_ctl_get(d, s.bar)) pwl_scroll_set_pos(bar, 2, s.value);
-        DlgSetControlText(d, s.text, (std::to_string(s.value) + "%").c_str());
+        DlgSetItemText(d, s.text, (std::to_string(s.value) + "%").c_str());
     }
     DlgSetChecked(d, kGlGrey, g.grey);
     DlgSetChecked(d, kGlRelief, g.relief);
@@ -341,7 +341,7 @@ void ReadCount(PwlWindow* d, GridLookRun* run) {
         DlgListChoose(d, kGlCount, 0);
     } else if (n > 255) {
         n = 255;
-        DlgSetControlText(d, kGlCount, "255");
+        DlgSetItemText(d, kGlCount, "255");
     }
     if (n == run->look.count) return;
     GridLookSetCount(&run->look, n);
@@ -512,7 +512,7 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
             if (g.count <= 16)
                 DlgListChoose(d, kGlCount, g.count - 2);
             else
-                DlgSetControlText(d, kGlCount, std::to_string(g.count).c_str());
+                DlgSetItemText(d, kGlCount, std::to_string(g.count).c_str());
             DlgFillListFromNames(d, kGlMethod, methods);
             DlgListChoose(d, kGlMethod, g.method);
             DlgSetDouble(d, kGlHorizontal, g.horizontal);

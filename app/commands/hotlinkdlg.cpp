@@ -70,7 +70,7 @@ std::int32_t HlDialogProc(PwlWindow* d, PwlEvent* e) {
         if (PwlWindow* list = pwl_ctl_get(d, kHlExpr))
             pwl_list_insert(list, 0, LoadResString(kStrPickerNone));
         DlgSelectListText(d, kHlExpr, r->found[0] ? r->found : LoadResString(kStrPickerNone));
-        DlgSetControlText(d, kHlExpr, r->found[0] ? r->found : LoadResString(kStrPickerNone));
+        DlgSetItemText(d, kHlExpr, r->found[0] ? r->found : LoadResString(kStrPickerNone));
         DlgSetChecked(d, kHlRelative, r->relative);
         DlgSetChecked(d, kHlSaveDefault, r->saveDefault);
         HlShowMode(d, *r);
@@ -108,20 +108,6 @@ std::int32_t HlDialogProc(PwlWindow* d, PwlEvent* e) {
         }
     }
     return 1;
-}
-
-// The settings as the table's default, under its metadata keys.
-void HlSaveMetadata(const HotlinkDlgRec& r) {
-    if (!r.table) return;
-    char expr[240];
-    StrCopyBounded(expr, r.edited, sizeof expr);
-    static const char* const kModes[3] = {"HOTLINK_MODE_LABEL", "HOTLINK_MODE_OBJ", "HOTLINK_MODE_BOTH"};
-    bool ok = TableMetadataSetAndSave(r.table, "\\ActiveObject\\Expr", expr) != 0;
-    if (ok && r.mode >= 0 && r.mode <= 2)
-        ok = TableMetadataSetAndSave(r.table, "\\ActiveObject\\Mode", kModes[r.mode]) != 0;
-    if (ok) TableMetadataSetAndSave(r.table, "\\ActiveObject\\Relative", r.relative ? "TRUE" : "FALSE");
-    // A default that cannot be kept leaves the layer's new settings as they are.
-    ErrClear();
 }
 
 }  // namespace
@@ -166,6 +152,7 @@ Flag16 HotlinkDialogRun(LayerRec* layer) {
     if (std::strcmp(r.edited, r.found) != 0 && !LayerSetHotlinkExpr(layer, r.edited)) return 0;
     if (r.mode != LayerGetHotlink(layer)) LayerSetHotlinkMode(layer, r.mode);
     if (r.relative != (LayerHotlinkRelative(layer) != 0)) LayerSetHotlinkRelative(layer, r.relative ? 1 : 0);
-    if (r.saveDefault) HlSaveMetadata(r);
+    // The layer now has the settings; they become the table's default.
+    if (r.saveDefault && r.table) HotlinkSaveMetadata(layer->hotlink, r.table);
     return 1;
 }

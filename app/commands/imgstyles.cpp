@@ -115,7 +115,7 @@ bool PickAt(PwlWindow* d, ImageStylesRun* run, int h, int v) {
     r.colourKnown = 1;
     r.transparent = 1;
     run->picking = false;
-    DlgSetControlText(d, kIsPrompt, "");
+    DlgSetItemText(d, kIsPrompt, "");
     return true;
 }
 
@@ -131,7 +131,7 @@ void ShowStyles(PwlWindow* d, const RasterDisplayRec& r) {
                    {kIsTranslucency, kIsTranslucencyText, Translucency(r)}};
     for (const auto& s : sliders) {
         if (PwlWindow* bar = pwl_ctl_get(d, s.bar)) pwl_scroll_set_pos(bar, 2, s.value);
-        DlgSetControlText(d, s.text, (std::to_string(s.value) + "%").c_str());
+        DlgSetItemText(d, s.text, (std::to_string(s.value) + "%").c_str());
     }
     DlgSetChecked(d, kIsGrey, r.greyScale != 0);
     DlgSetChecked(d, kIsTransparent, r.transparent != 0);
@@ -183,12 +183,12 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
             changed = true;
         } else {
             run->picking = true;
-            DlgSetControlText(d, kIsPrompt, LoadResString(kStrPickTransparent));
+            DlgSetItemText(d, kIsPrompt, LoadResString(kStrPickTransparent));
             ShowStyles(d, r);
         }
     } else if (id == kIsPick) {
         run->picking = true;
-        DlgSetControlText(d, kIsPrompt, LoadResString(kStrPickTransparent));
+        DlgSetItemText(d, kIsPrompt, LoadResString(kStrPickTransparent));
     } else if (id == kIsOk) {
         run->accepted = true;
         pwl_win_destroy(d);

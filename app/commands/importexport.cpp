@@ -151,7 +151,7 @@ std::int32_t TextOptionsProc(PwlWindow* w, PwlEvent* e) {
         pwl_win_set_title(w, LoadResString(csv ? kStrCsvOptionsTitle : kStrTextOptionsTitle));
         const bool tab = d->options->delimiter == '\t';
         char other[2] = {tab ? gLastOtherDelimiter : d->options->delimiter, 0};
-        DlgSetControlText(w, kIdOptOtherText, other);
+        DlgSetItemText(w, kIdOptOtherText, other);
         DlgLimitText(w, kIdOptOtherText, 1);
         ShowDelimiterChoice(w, tab);
         for (int id : {kIdOptTab, kIdOptOther, kIdOptOtherText})
@@ -423,7 +423,8 @@ Flag16 ExportDelimitedRun(const char* alias, const char* path, int kind, const T
 }
 
 Flag16 OpenFileByKind(const char* path, int kind) {
-    if (kind == kImpExpDxfKind) return DxfImportFile(path);
+    // A drawing opens as the tables it made, each in a map, as an opened file does.
+    if (kind == kImpExpDxfKind) return DxfOpenDrawing(path);
     if (kind == kImpExpGmlKind) return GmlImportFile(path, nullptr);
     char target[kPathSize] = {};
     PathCompanionName(target, path);

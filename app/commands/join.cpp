@@ -58,12 +58,12 @@ std::int32_t JoinSpecifyDialogProc(PwlWindow* w, PwlEvent* e) {
     JoinRecord& j = d->work;
     if (e->kind == kPwlEvCreate) {
         std::string first = TableNameOrSelection(j.first), second = TableNameOrSelection(j.second);
-        DlgSetControlText(w, kIdFirstCaption, WithName(kStrJoinColumnsOf, first).c_str());
-        DlgSetControlText(w, kIdSecondCaption, WithName(kStrJoinColumnsOf, second).c_str());
+        DlgSetItemText(w, kIdFirstCaption, WithName(kStrJoinColumnsOf, first).c_str());
+        DlgSetItemText(w, kIdSecondCaption, WithName(kStrJoinColumnsOf, second).c_str());
         if (d->offered) {
             CtlComboFill(w, kIdRelations, LoadResString(kStrJoinRelations), 1);
-            DlgSetControlText(w, kIdRelationCaption, WithName(kStrJoinRelationOf, first).c_str());
-            DlgSetControlText(w, kIdGeographic, WithName(kStrJoinObjectsOf, second).c_str());
+            DlgSetItemText(w, kIdRelationCaption, WithName(kStrJoinRelationOf, first).c_str());
+            DlgSetItemText(w, kIdGeographic, WithName(kStrJoinObjectsOf, second).c_str());
         }
         TableRec *a[1] = {j.first}, *b[1] = {j.second};
         DlgFillColumnList(w, kIdFirstColumns, a, 1, nullptr, 0);

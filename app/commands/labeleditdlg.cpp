@@ -162,7 +162,7 @@ std::int32_t LabelEditDialogProc(PwlWindow* d, PwlEvent* e) {
         LabelEditSetLineKind(kLeLineNone + r->lineKind, r, d);
         DlgSetInt(d, kLeOffset, r->offset);
         DlgSetDouble(d, kLeAngle, r->angle);
-        DlgSetControlText(d, kLeText, r->text.c_str());
+        DlgSetItemText(d, kLeText, r->text.c_str());
         return 1;
     }
     if (e->kind == kPwlEvClose) {

@@ -80,14 +80,14 @@ struct LabelDlgRec {
     bool accepted = false;
 };
 
-void LoSetVisibilityMode(int command, PwlWindow* d, LabelDlgRec* r) {
+void LabelDlgSetVisibilityMode(int command, PwlWindow* d, LabelDlgRec* r) {
     r->visibility = command == kLoOn ? 3 : command == kLoOff ? 1 : 2;
     for (int id : {kLoOn, kLoOff, kLoRange}) DlgSetChecked(d, id, id == command);
     for (int id : {kLoZoomMin, kLoZoomMax, kLoMinUnit, kLoMaxUnit, kLoMinCaption, kLoMaxCaption})
         DlgEnableControl(d, id, r->visibility == 2);
 }
 
-void LoSetLineKind(int command, LabelDlgRec* r, PwlWindow* d) {
+void LabelDlgSetLineKind(int command, LabelDlgRec* r, PwlWindow* d) {
     r->lineKind = command == kLoLineSimple ? 1 : command == kLoLineArrow ? 2 : 0;
     for (int id : {kLoLineNone, kLoLineSimple, kLoLineArrow}) DlgSetChecked(d, id, id == command);
     DlgEnableControl(d, kLoLinePen, r->lineKind != 0);
@@ -105,7 +105,7 @@ void LoShowSamples(PwlWindow* d, const LabelDlgRec& r) {
     PicCtlSetEnabled(d, kLoLinePen, r.lineKind != 0);
 }
 
-bool LoLoad(PwlWindow* d, LabelDlgRec* r) {
+bool LabelDlgLoad(PwlWindow* d, LabelDlgRec* r) {
     LayerRec* l = r->layer;
     if (!LayerHasLabels(l)) return false;
     LayerGetLabelFont(l, &r->font);
@@ -122,8 +122,8 @@ bool LoLoad(PwlWindow* d, LabelDlgRec* r) {
     r->autoOff = !LayerLabelGetAuto(l);
     const int unit = r->map->distanceUnits.unit;
     const char* name = UnitLongName(unit);
-    DlgSetControlText(d, kLoMinUnit, name ? name : "");
-    DlgSetControlText(d, kLoMaxUnit, name ? name : "");
+    DlgSetItemText(d, kLoMinUnit, name ? name : "");
+    DlgSetItemText(d, kLoMaxUnit, name ? name : "");
     if (LayerLabelZoomRange(l, &r->zoomMin, &r->zoomMax))
         r->visibility = 2;
     else
@@ -136,11 +136,14 @@ bool LoLoad(PwlWindow* d, LabelDlgRec* r) {
     r->most = LayerLabelGetMax(l);
     DlgSetInt(d, kLoOffset, r->offset);
     if (r->most == kNoLimit)
-        DlgSetControlText(d, kLoMax, "");
+        DlgSetItemText(d, kLoMax, "");
     else
         DlgSetInt(d, kLoMax, r->most);
-    LoSetLineKind(r->lineKind == 1 ? kLoLineSimple : r->lineKind == 2 ? kLoLineArrow : kLoLineNone, r, d);
-    LoSetVisibilityMode(r->visibility == 2 ? kLoRange : r->visibility == 3 ? kLoOn : kLoOff, d, r);
+    LabelDlgSetLineKind(r->lineKind == 1   ? kLoLineSimple
+                        : r->lineKind == 2 ? kLoLineArrow
+                                           : kLoLineNone,
+                        r, d);
+    LabelDlgSetVisibilityMode(r->visibility == 2 ? kLoRange : r->visibility == 3 ? kLoOn : kLoOff, d, r);
     DlgSetChecked(d, kLoParallel, r->parallel);
     DlgSetChecked(d, kLoDuplicates, r->duplicates);
     DlgSetChecked(d, kLoOverlap, r->overlap);
@@ -171,7 +174,7 @@ ExprCode LabelExprCompile(const char* text, int tableCount, TableRec** tables) {
     return code;
 }
 
-bool LoApply(LabelDlgRec* r) {
+bool LabelDlgApply(LabelDlgRec* r) {
     LayerRec* l = r->layer;
     LayerLabelSetLineKind(l, r->lineKind);
     LayerLabelSetPosition(l, r->position);
@@ -198,29 +201,19 @@ bool LoApply(LabelDlgRec* r) {
     return LayerSetLabelExpr(l, table, code) != 0;
 }
 
-// An integer box: empty gives the default; a bad value warns and refuses.
-bool LoIntOrDefault(PwlWindow* d, int id, std::int32_t* value, std::int32_t min, std::int32_t max,
-                    std::int32_t empty) {
-    if (DlgControlText(d, id).empty()) {
-        *value = empty;
-        return true;
-    }
-    return DlgGetIntChecked(d, id, value, min, max) != 0;
-}
-
 std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<LabelDlgRec*>(pwl_win_get_data(d));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
         DlgCenter(d);
-        if (!LoLoad(d, r)) {
+        if (!LabelDlgLoad(d, r)) {
             pwl_win_destroy(d);
             return 1;
         }
         TableRec* table = LayerGetSourceTable(r->layer);
         if (table) DlgFillColumnList(d, kLoExpr, &table, 1, nullptr, 0);
         if (r->exprRead) DlgSelectListText(d, kLoExpr, r->expr);
-        DlgSetControlText(d, kLoExpr, r->expr);
+        DlgSetItemText(d, kLoExpr, r->expr);
         LabelPositionPictures(d, kLoPosition, r->position);
         LoShowSamples(d, *r);
     } else if (e->kind == kPwlEvClose) {
@@ -236,7 +229,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLoOn:
             case kLoOff:
             case kLoRange:
-                LoSetVisibilityMode(id, d, r);
+                LabelDlgSetVisibilityMode(id, d, r);
                 break;
             case kLoDuplicates:
                 r->duplicates = !r->duplicates;
@@ -257,7 +250,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLoLineNone:
             case kLoLineSimple:
             case kLoLineArrow:
-                LoSetLineKind(id, r, d);
+                LabelDlgSetLineKind(id, r, d);
                 break;
             case kLoFont: {
                 FontStyle font = r->font;
@@ -281,8 +274,8 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
                 break;
             case 1: {
                 std::int32_t most = kNoLimit, offset = 0;
-                if (!LoIntOrDefault(d, kLoMax, &most, 1, kNoLimit, kNoLimit)) return 1;
-                if (!LoIntOrDefault(d, kLoOffset, &offset, 0, 200, 0)) return 1;
+                if (!DlgGetOptionalInt(d, kLoMax, &most, 1, kNoLimit, kNoLimit)) return 1;
+                if (!DlgGetOptionalInt(d, kLoOffset, &offset, 0, 200, 0)) return 1;
                 r->most = most;
                 r->offset = offset;
                 if (r->visibility == 2) {
@@ -293,7 +286,7 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
                     r->zoomMax = hi;
                 }
                 StrCopyBounded(r->expr, DlgControlText(d, kLoExpr).c_str(), sizeof r->expr);
-                if (!LoApply(r)) return 1;
+                if (!LabelDlgApply(r)) return 1;
                 r->accepted = true;
                 pwl_win_destroy(d);
                 break;

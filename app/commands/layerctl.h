@@ -25,6 +25,9 @@ std::vector<std::string> LayerControlStatements(LayerList* working, const LayerR
 void LayerControlApply(LayerList* working, const LayerRec* mapCosmetic, const LayerList* mapLayers,
                        const MapWinRec* map);
 
+// Copies of every layer of `mapLayers` added to `working`, each numbered by
+// its index in the map's list; 0 with `working` emptied when a copy failed.
+Flag16 LayerListCopyNumbered(const LayerList* mapLayers, LayerList* working);
 // Copies of the map's layers, numbered by their index, under a copy of the
 // cosmetic layer; 0 after a report (nothing is left allocated then).
 Flag16 LayerControlWorkingList(const MapWinRec* map, LayerList* working);
@@ -32,7 +35,7 @@ Flag16 LayerControlWorkingList(const MapWinRec* map, LayerList* working);
 // Puts an added layer at its default place: above the first listed layer
 // whose class (1 points, 2 lines, 3 regions, 5 grids, 6 images) is not
 // lower than its own; gives its index.
-void LayerControlInsertByClass(LayerList* list, LayerRec* layer, int* index);
+void LayerListInsertByClass(LayerList* list, LayerRec* layer, int* index);
 
 // Map > Layer Control for a map window.
 Flag16 LayerControlCmd(PwlWindow* window, MapWinRec* map);

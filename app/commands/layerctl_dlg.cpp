@@ -15,6 +15,7 @@
 #include "commands/layerlists.h"
 #include "commands/ownerlist.h"
 #include "commands/pickers.h"
+#include "commands/tablefacts.h"
 #include "commands/thmwizard.h"
 #include "core/boxes.h"
 #include "core/errors.h"
@@ -131,15 +132,27 @@ std::vector<int> LcSelected(PwlWindow* d) {
     return rows;
 }
 
-void LcFill(PwlWindow* d, LayerCtlState* s, const std::vector<int>& select) {
-    PwlWindow* list = pwl_ctl_get(d, kLcList);
-    if (!list) return;
+using LcRowTextFn = std::string (*)(LayerRec*, const MapWinRec*);
+using LcRowFilter = bool (*)(const LayerRec*);
+
+// One row for each layer of `layers` that passes `filter` (every layer
+// without one), then `select` chosen; redrawn once.
+bool LayerControlFillList(PwlWindow* d, int control, const LayerList* layers, const MapWinRec* map,
+                          LcRowTextFn rowText, LcRowFilter filter, const std::vector<int>& select) {
+    PwlWindow* list = pwl_ctl_get(d, control);
+    if (!list) return false;
     pwl_list_suspend(list);
     pwl_list_clear(list);
-    for (LayerRec* l : LcRows(s)) pwl_list_insert(list, -1, LcRowText(l, s->map).c_str());
+    for (LayerRec* l = layers->first; l; l = l->next)
+        if (!filter || filter(l)) pwl_list_insert(list, -1, rowText(l, map).c_str());
     for (int r : select)
         if (r >= 0 && r < pwl_list_count(list)) pwl_list_select(list, r, 1);
     pwl_list_resume(list);
+    return true;
+}
+
+void LcFill(PwlWindow* d, LayerCtlState* s, const std::vector<int>& select) {
+    LayerControlFillList(d, kLcList, s->working, s->map, LcRowText, nullptr, select);
 }
 
 // A plain layer's group: the thematic layers directly above it and itself.
@@ -237,8 +250,11 @@ bool LcRemoveAllowed(const std::vector<LayerRec*>& rows, const std::vector<int>&
     return plainLeft > 0;
 }
 
-bool LcAddAllowed() {
-    return TableCountPassing(TblHasObjectsWritable, nullptr) > 0;
+// Any open table of the user's whose objects a map can show, the hidden ones aside.
+bool LayerControlAddAllowed() {
+    for (TableRec* t = TableUserListFirst(); t; t = t->next)
+        if (TableIsListable(t) && !t->hidden && TblHasObjectsWritable(t)) return true;
+    return false;
 }
 
 void LcShowCell(PwlWindow* d, int id, LayerRec* l, int column, const MapWinRec* map) {
@@ -266,26 +282,13 @@ void LcSetButtons(PwlWindow* d, LayerCtlState* s) {
     std::vector<int> ignored;
     DlgEnableControl(d, kLcUp, LcMoveGroups(s, sel, false, &ignored, false));
     DlgEnableControl(d, kLcDown, LcMoveGroups(s, sel, true, &ignored, false));
-    DlgEnableControl(d, kLcAdd, LcAddAllowed());
+    DlgEnableControl(d, kLcAdd, LayerControlAddAllowed());
     DlgEnableControl(d, kLcRemove, LcRemoveAllowed(rows, sel));
     DlgEnableControl(d, kLcDisplay, sel.size() == 1);
     DlgEnableControl(d, kLcHotlink, sel.size() == 1 && first && !(first->flags & kLayerCosmetic));
     DlgEnableControl(d, kLcLabelOptions,
                      sel.size() == 1 && first && !LcIsThematic(first) && LayerHasLabels(first));
     DlgEnableControl(d, kLcTheme, sel.size() == 1 && first && LcHasThemeDialog(first));
-}
-
-void LcTheme(PwlWindow* d, LayerCtlState* s) {
-    const std::vector<int> sel = LcSelected(d);
-    const std::vector<LayerRec*> rows = LcRows(s);
-    if (sel.size() != 1 || sel[0] < 0 || sel[0] >= static_cast<int>(rows.size())) return;
-    LayerRec* layer = rows[static_cast<std::size_t>(sel[0])];
-    if (!LcHasThemeDialog(layer) || !CommandWindowStillOpen(s->window)) return;
-    if (LayerTableIsContinuousGrid(layer))
-        GridLookDialog(s->window, layer->controlPosition);
-    else
-        ThemeModifyLayer(s->window, s->map, layer->controlPosition);
-    if (pwl_win_is_valid(d)) LcFill(d, s, sel);
 }
 
 void LcClearEditable(LayerCtlState* s, LayerRec* keep) {
@@ -350,27 +353,36 @@ void LcToggleColumn(PwlWindow* d, LayerCtlState* s, int column) {
     LcFill(d, s, sel);
 }
 
+// A new layer of the table named, at its default place in the working list;
+// false when the table is gone (after a warning) or no memory is left.
+bool LayerControlAddTable(LayerCtlState* s, const std::string& name) {
+    TableRec* table = FindTableByName(name.c_str());
+    if (!table) {
+        ShowWarningBox(MessageFill(LoadResString(kMsgLayerCtlNoTable), {name.c_str()}).c_str());
+        return false;
+    }
+    MemHandle h = nullptr;
+    LayerRec* layer = nullptr;
+    if (!LayerAlloc(&h, &layer)) {
+        ReportError(kSevError, kMsgNoMemoryForOperation);
+        return false;
+    }
+    LayerInit(layer, table);
+    layer->controlPosition = -1;
+    layer->sourceLayer = nullptr;
+    layer->map = s->map;
+    int index = 0;
+    LayerListInsertByClass(s->working, layer, &index);
+    return true;
+}
+
 void LcAdd(PwlWindow* d, LayerCtlState* s) {
     std::vector<std::string> names;
     if (!DlgChooseTable(1850, TblHasObjectsWritable, &names, 1)) return;
     for (const std::string& name : names) {
-        TableRec* table = FindTableByName(name.c_str());
-        if (!table) {
-            ShowWarningBox(MessageFill(LoadResString(kMsgLayerCtlNoTable), {name.c_str()}).c_str());
-            continue;
-        }
-        MemHandle h = nullptr;
-        LayerRec* layer = nullptr;
-        if (!LayerAlloc(&h, &layer)) {
-            ReportError(kSevError, kMsgNoMemoryForOperation);
-            return;
-        }
-        LayerInit(layer, table);
-        layer->controlPosition = -1;
-        layer->sourceLayer = nullptr;
-        layer->map = s->map;
-        int index = 0;
-        LayerControlInsertByClass(s->working, layer, &index);
+        // The selection stands for its base table's rows; a layer shows a table.
+        if (name.empty()) continue;
+        if (LayerControlAddTable(s, name)) LcFill(d, s, {});
     }
     LcFill(d, s, {1});
 }
@@ -398,13 +410,23 @@ void LcRemove(PwlWindow* d, LayerCtlState* s) {
     LcFill(d, s, {std::min(sel.front(), count - 1)});
 }
 
-// One of the option dialogs (display, label, hotlink) over the one selected
-// layer of the working list; its row is shown again when the dialog took.
-void LcLayerOptions(PwlWindow* d, LayerCtlState* s, int command) {
+// The sub-dialog of one row (display, label or hotlink options of the
+// working copy; the theme or grid colours of the map's own layer); the rows
+// are shown again when it took.
+void LayerControlOpenSubDialog(PwlWindow* d, LayerCtlState* s, int command) {
     const std::vector<int> sel = LcSelected(d);
     const std::vector<LayerRec*> rows = LcRows(s);
     if (sel.size() != 1 || sel[0] < 0 || sel[0] >= static_cast<int>(rows.size())) return;
     LayerRec* layer = rows[static_cast<std::size_t>(sel[0])];
+    if (command == kLcTheme) {
+        if (!LcHasThemeDialog(layer) || !CommandWindowStillOpen(s->window)) return;
+        if (LayerTableIsContinuousGrid(layer))
+            GridLookDialog(s->window, layer->controlPosition);
+        else
+            ThemeModifyLayer(s->window, s->map, layer->controlPosition);
+        if (pwl_win_is_valid(d)) LcFill(d, s, sel);
+        return;
+    }
     const Flag16 taken = command == kLcDisplay        ? LayerDisplayDialogRun(s->map, layer)
                          : command == kLcLabelOptions ? LabelOptionsDialogRun(s->map, layer)
                                                       : HotlinkDialogRun(layer);
@@ -441,7 +463,7 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLcList: {
                 // A double click on a layer's name opens its display options.
                 if (e->control.a == PWLN_LBN_DBLCLK) {
-                    LcLayerOptions(d, s, kLcDisplay);
+                    LayerControlOpenSubDialog(d, s, kLcDisplay);
                     break;
                 }
                 // A click on a check cell switches that column for the selected rows.
@@ -481,10 +503,8 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLcDisplay:
             case kLcLabelOptions:
             case kLcHotlink:
-                LcLayerOptions(d, s, id);
-                break;
             case kLcTheme:
-                LcTheme(d, s);
+                LayerControlOpenSubDialog(d, s, id);
                 break;
             case kLcHelp:
                 ShowHelpTopic(1, kLayerCtlDialog);
@@ -499,7 +519,7 @@ std::int32_t LayerControlDialogProc(PwlWindow* d, PwlEvent* e) {
 
 }  // namespace
 
-void LayerControlInsertByClass(LayerList* list, LayerRec* layer, int* index) {
+void LayerListInsertByClass(LayerList* list, LayerRec* layer, int* index) {
     auto classOf = [](const LayerRec* l, bool themeTable) {
         if (LayerIsGrid(l)) return 5;
         if (LayerIsRaster(l) || LayerIsWmsImage(l)) return 6;
@@ -524,23 +544,37 @@ void LayerControlInsertByClass(LayerList* list, LayerRec* layer, int* index) {
     if (index) *index = i;
 }
 
+namespace {
+
+// A copy of `source` at the end of `list`, numbered `position`.
+bool LcCopyLayerInto(LayerList* list, const LayerRec* source, int position) {
+    MemHandle h = nullptr;
+    LayerRec* copy = nullptr;
+    LayerCopyArgs args{source, &h, &copy};
+    if (!LayerListCopy(&args)) return false;
+    copy->next = nullptr;
+    copy->controlPosition = position;
+    if (copy->labelState && source->labelState) LabelStateCopy(copy->labelState, source->labelState, 1);
+    LayerListInsert(list, copy, 0);
+    return true;
+}
+
+}  // namespace
+
+Flag16 LayerListCopyNumbered(const LayerList* mapLayers, LayerList* working) {
+    int i = 0;
+    for (const LayerRec* l = mapLayers ? mapLayers->first : nullptr; l; l = l->next, ++i)
+        if (!LcCopyLayerInto(working, l, i)) {
+            LayerListFree(working);
+            return 0;
+        }
+    return 1;
+}
+
 Flag16 LayerControlWorkingList(const MapWinRec* map, LayerList* working) {
     *working = LayerList{};
-    auto copyOne = [&](const LayerRec* source, int position) -> bool {
-        MemHandle h = nullptr;
-        LayerRec* copy = nullptr;
-        LayerCopyArgs args{source, &h, &copy};
-        if (!LayerListCopy(&args)) return false;
-        copy->next = nullptr;
-        copy->controlPosition = position;
-        if (copy->labelState && source->labelState) LabelStateCopy(copy->labelState, source->labelState, 1);
-        LayerListInsert(working, copy, 0);
-        return true;
-    };
-    bool ok = map && map->cosmeticLayer && copyOne(map->cosmeticLayer, -2);
-    int i = 0;
-    for (const LayerRec* l = map ? map->layers.first : nullptr; ok && l; l = l->next, ++i) ok = copyOne(l, i);
-    if (!ok) {
+    if (!map || !map->cosmeticLayer || !LcCopyLayerInto(working, map->cosmeticLayer, -2) ||
+        !LayerListCopyNumbered(&map->layers, working)) {
         LayerListFree(working);
         ReportError(kSevError, kMsgNoMemoryForOperation);
         return 0;

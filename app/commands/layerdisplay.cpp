@@ -111,8 +111,8 @@ void LdShowZoom(PwlWindow* d, DisplayRun* r) {
     DlgSetChecked(d, kLdZoomLayering, on);
     for (int id = kLdZoomMinCaption; id <= kLdZoomMaxUnit; ++id) DlgEnableControl(d, id, on);
     if (!on) {
-        DlgSetControlText(d, kLdZoomMin, "");
-        DlgSetControlText(d, kLdZoomMax, "");
+        DlgSetItemText(d, kLdZoomMin, "");
+        DlgSetItemText(d, kLdZoomMax, "");
         return;
     }
     DlgSetDouble(d, kLdZoomMin, r->zoomMin);
@@ -172,14 +172,14 @@ void LdRunStyleButton(DisplayRun* r, int id) {
     }
 }
 
-std::int32_t LdDisplayProc(PwlWindow* d, PwlEvent* e) {
+std::int32_t LayerDisplayDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<DisplayRun*>(pwl_win_get_data(d));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
         DlgCenter(d);
         const std::string unit = UnitLongName(r->units) ? UnitLongName(r->units) : "";
-        DlgSetControlText(d, kLdZoomMinUnit, unit.c_str());
-        DlgSetControlText(d, kLdZoomMaxUnit, unit.c_str());
+        DlgSetItemText(d, kLdZoomMinUnit, unit.c_str());
+        DlgSetItemText(d, kLdZoomMaxUnit, unit.c_str());
         const bool cosmetic = LdCosmetic(r->copy);
         for (int id : {kLdZoomLayering, kLdOverride, kLdArrows, kLdNodes, kLdCentroids})
             DlgEnableControl(d, id, !cosmetic);
@@ -320,7 +320,8 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
         DialogDef(kPwlCtlPushButton, 146, 172, 160, 222, "Help", kLdHelp),
         PwlControlDef{},
     };
-    RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, LdDisplayProc, reinterpret_cast<PwlAttrValue>(&r));
+    RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, LayerDisplayDialogProc,
+                      reinterpret_cast<PwlAttrValue>(&r));
     if (r.accepted) LayerCopySettings(working, r.copy);
     LayerFree(&r.copyHandle, r.copy);
     gDisplayOpen = false;

@@ -66,7 +66,8 @@ void SelectOnly(PwlWindow* list, int index) {
 bool OneCandidate() {
     int candidates = 0;
     for (const std::string& name : PickerTableNames(nullptr, 0))
-        if (TableRec* t = PickerTableOfText(name.c_str(), nullptr); t && TblIsWritableBase(t)) ++candidates;
+        if (TableRec* t = FindTableOrSelection(name.c_str(), nullptr); t && TblIsWritableBase(t))
+            ++candidates;
     return candidates == 1;
 }
 
@@ -119,10 +120,10 @@ int ListCtlFindInsertPos(PwlWindow* list, std::int32_t data) {
 
 Flag16 ListPairInit(ListPairRec* p, MessageId add, MessageId remove, MessageId up, MessageId down) {
     if (!p || !p->dialog) return 0;
-    DlgSetControlText(p->dialog, p->addId, LoadResString(add));
-    DlgSetControlText(p->dialog, p->removeId, LoadResString(remove));
-    DlgSetControlText(p->dialog, p->upId, LoadResString(up));
-    DlgSetControlText(p->dialog, p->downId, LoadResString(down));
+    DlgSetItemText(p->dialog, p->addId, LoadResString(add));
+    DlgSetItemText(p->dialog, p->removeId, LoadResString(remove));
+    DlgSetItemText(p->dialog, p->upId, LoadResString(up));
+    DlgSetItemText(p->dialog, p->downId, LoadResString(down));
     p->sourceCount = p->chosenCount = 0;
     p->source = pwl_ctl_get(p->dialog, p->sourceId);
     p->chosen = pwl_ctl_get(p->dialog, p->chosenId);

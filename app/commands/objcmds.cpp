@@ -107,7 +107,7 @@ void ObjCmdSetCheck(PwlWindow* dialog, int id, bool on) {
 
 // A picture button's caption: the style clause it stands for.
 void ObjCmdShowStyle(PwlWindow* dialog, int id, const std::string& text) {
-    DlgSetControlText(dialog, id, text.c_str());
+    DlgSetItemText(dialog, id, text.c_str());
 }
 
 // The region style of an overlap or gap: fill, then border.

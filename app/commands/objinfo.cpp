@@ -258,7 +258,7 @@ PageIds OiIdsFor(ObjectKind kind, bool editable) {
 }
 
 void OiSetText(PwlWindow* w, int id, const std::string& text) {
-    if (id) DlgSetControlText(w, id, text.c_str());
+    if (id) DlgSetItemText(w, id, text.c_str());
 }
 
 std::string OiFormatted(MessageId id, const char* a, const char* b = "", const char* c = "") {
@@ -327,7 +327,7 @@ void OiShowCollection(PwlWindow* w, PageRun* run) {
         if (part) {
             OiShowMeasuresOf(w, r, *part, group.measure);
         } else {
-            DlgSetControlText(w, group.caption, "");
+            DlgSetItemText(w, group.caption, "");
             if (PwlWindow* c = pwl_ctl_get(w, group.style)) pwl_win_show(c, 0);
             for (int id : group.measure)
                 if (id) DlgEnableControl(w, id, false);
@@ -511,7 +511,7 @@ void OiShowText(PwlWindow* w, PageRun* run) {
     const PageIds& p = run->ids;
     const bool editable = r.flags & kObjInfoEditable;
     const char* shown = r.text ? static_cast<const char*>(LockHandle(r.text)) : "";
-    DlgSetControlText(w, p.text, shown);
+    DlgSetItemText(w, p.text, shown);
     if (r.text) UnlockHandle(r.text);
     const MapObject& o = r.object;
     DlgCheckRadio(w, p.justify + OiTextAttr(o, kAttrTextJustify), p.justify, p.justify + 2);
@@ -521,7 +521,7 @@ void OiShowText(PwlWindow* w, PageRun* run) {
     for (int id = p.justify; id <= p.labelLine + 2; ++id) DlgEnableControl(w, id, editable);
     DlgEnableControl(w, p.font, editable);
     DlgEnableControl(w, p.textPen, editable && lineKind != 0);
-    DlgSetControlText(w, p.angle, DlgDoubleText(r.shownTextAngle).c_str());
+    DlgSetItemText(w, p.angle, DlgDoubleText(r.shownTextAngle).c_str());
     OiTextEnableAngle(w, p, static_cast<std::size_t>(std::max<std::int16_t>(o.u.text.length, 0)), editable);
 }
 
@@ -651,8 +651,8 @@ std::int32_t OiPageProc(PwlWindow* w, PwlEvent* e) {
         if (p.lineStart) OiShowLine(w, run);
         OiShowShape(w, run);
         if (p.angles) {
-            DlgSetControlText(w, p.angles, DlgDoubleText(r.shownStartAngle).c_str());
-            DlgSetControlText(w, p.angles + 1, DlgDoubleText(r.shownEndAngle).c_str());
+            DlgSetItemText(w, p.angles, DlgDoubleText(r.shownStartAngle).c_str());
+            DlgSetItemText(w, p.angles + 1, DlgDoubleText(r.shownEndAngle).c_str());
         }
         if (p.radius) r.shownRadius = OiShowValue(w, p.radius, r.radius);
         if (p.measure[0]) OiShowMeasures(w, *run);
@@ -1176,8 +1176,8 @@ void OifShowScale(PwlWindow* w, FrameRun* r) {
         DlgEnableControl(w, id, isMap && (r->editable || id == kOifScaleCaption || id == kOifScaleUnit));
     if (!isMap) {
         r->scale = r->shownScale = -1;
-        DlgSetControlText(w, kOifScale, "");
-        DlgSetControlText(w, kOifScaleUnit, "");
+        DlgSetItemText(w, kOifScale, "");
+        DlgSetItemText(w, kOifScaleUnit, "");
         return;
     }
     r->scale = OifMeasureScale(r);
@@ -1185,15 +1185,15 @@ void OifShowScale(PwlWindow* w, FrameRun* r) {
     if (r->ratio) {
         double ratio = 0;
         UnitsConvert(&ratio, r->paperUnit, r->scale, mapUnit);
-        DlgSetControlText(w, kOifScaleCaption, LoadResString(kStrObjInfoFrameRatio));
+        DlgSetItemText(w, kOifScaleCaption, LoadResString(kStrObjInfoFrameRatio));
         ratio = OiShowValue(w, kOifScale, ratio);
         UnitsConvert(&r->scale, mapUnit, ratio, r->paperUnit);
-        DlgSetControlText(w, kOifScaleUnit, "");
+        DlgSetItemText(w, kOifScaleUnit, "");
     } else {
-        DlgSetControlText(w, kOifScaleCaption,
-                          OiFormatted(kStrObjInfoFrameScale, OiUnitText(r->paperUnit).c_str()).c_str());
+        DlgSetItemText(w, kOifScaleCaption,
+                       OiFormatted(kStrObjInfoFrameScale, OiUnitText(r->paperUnit).c_str()).c_str());
         r->scale = OiShowValue(w, kOifScale, r->scale);
-        DlgSetControlText(w, kOifScaleUnit, OiUnitText(mapUnit).c_str());
+        DlgSetItemText(w, kOifScaleUnit, OiUnitText(mapUnit).c_str());
     }
     r->shownScale = r->scale;
 }

@@ -273,7 +273,7 @@ std::int32_t BufferProc(PwlWindow* w, PwlEvent* e) {
         DlgFillUnitList(w, 5, 0, r->distanceUnit);
         DlgSetInt(w, 6, r->smoothness);
         TableRec* tables[1] = {r->sourceTable};
-        DlgFillColumnList(w, 7, tables, 1, ColumnIsNumeric, kPickExpression);
+        DlgFillColumnListByType(w, 7, tables, 1, 1, kPickExpression);
         if (r->useExpression && !r->expression.empty()) DlgSelectListText(w, 7, r->expression.c_str());
         DlgShowControl(w, 12, p->fromWindow ? 0 : 1);
         if (PwlWindow* ok = pwl_ctl_get(w, 1))

@@ -101,6 +101,12 @@ void DlgFillColumnList(PwlWindow* dialog, int id, TableRec* const* tables, int c
     DlgFillListFromNames(dialog, id, PickerColumnNames(tables, count, filter, options));
 }
 
+void DlgFillColumnListByType(PwlWindow* dialog, int id, TableRec* const* tables, int count, int type,
+                             int options) {
+    const ColumnFilter filter = type == 1 ? ColumnIsNumeric : type == 2 ? ColumnIsRangeable : nullptr;
+    DlgFillColumnList(dialog, id, tables, count, filter, options);
+}
+
 void DlgListAddSeparatorItems(PwlWindow* dialog, int id, int options) {
     PwlWindow* list = ListOf(dialog, id);
     if (!list) return;
@@ -141,7 +147,7 @@ Flag16 DlgListChoose(PwlWindow* dialog, int id, int index) {
 }
 
 TableRec* DlgGetListTable(PwlWindow* dialog, int id, Flag16* isSelection) {
-    return PickerTableOfText(DlgListChosenText(dialog, id).substr(0, 31).c_str(), isSelection);
+    return FindTableOrSelection(DlgListChosenText(dialog, id).substr(0, 31).c_str(), isSelection);
 }
 
 TableRec* DlgGetChosenTable(PwlWindow* dialog, int id, int allowSelection) {

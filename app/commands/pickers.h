@@ -16,6 +16,9 @@ void DlgFillTableList(PwlWindow* dialog, int id, TableFilter filter, int options
 void DlgFillTableListBox(PwlWindow* dialog, int id, TableFilter filter);
 void DlgFillColumnList(PwlWindow* dialog, int id, TableRec* const* tables, int count, ColumnFilter filter,
                        int options);
+// The same by the kind of column: 1 numeric, 2 numeric and dates, any other all.
+void DlgFillColumnListByType(PwlWindow* dialog, int id, TableRec* const* tables, int count, int type,
+                             int options);
 // A plain list of the names of the column records that pass the filter.
 void DlgFillListFromItems(PwlWindow* dialog, int id, const QueryColumn* columns, int count,
                           ColumnFilter filter);

@@ -98,11 +98,11 @@ std::int32_t SectionLong(const std::uint8_t* section, int offset) {
 void SystemShowSizes(PwlWindow* w, const SystemRun* r) {
     const std::uint8_t* s = r->section.data();
     const char* name = UnitLongName(r->shownUnit);
-    DlgSetControlText(w, kSysWidthUnit, name ? name : "");
-    DlgSetControlText(w, kSysHeightUnit, name ? name : "");
+    DlgSetItemText(w, kSysWidthUnit, name ? name : "");
+    DlgSetItemText(w, kSysHeightUnit, name ? name : "");
     if (!SectionWord(s, 24)) {
-        DlgSetControlText(w, kSysWidth, "");
-        DlgSetControlText(w, kSysHeight, "");
+        DlgSetItemText(w, kSysWidth, "");
+        DlgSetItemText(w, kSysHeight, "");
         return;
     }
     for (const auto& [id, offset] : {std::pair{kSysWidth, 16}, std::pair{kSysHeight, 8}}) {
@@ -132,11 +132,11 @@ std::string TwoDigits(int n) {
 Flag16 SystemDescribeWindow(PwlWindow* w, std::int16_t year) {
     if (!DateWindowIsValid(year)) return 0;
     const std::string low = TwoDigits(year - 1), high = TwoDigits(year);
-    DlgSetControlText(
+    DlgSetItemText(
         w, kSysWindowLow,
         year == 0 ? "" : MessageFill(LoadResString(kStrYearWindowLow), {low.c_str(), low.c_str()}).c_str());
-    DlgSetControlText(w, kSysWindowHigh,
-                      MessageFill(LoadResString(kStrYearWindowHigh), {high.c_str(), high.c_str()}).c_str());
+    DlgSetItemText(w, kSysWindowHigh,
+                   MessageFill(LoadResString(kStrYearWindowHigh), {high.c_str(), high.c_str()}).c_str());
     return 1;
 }
 
@@ -149,9 +149,9 @@ void SystemShowWindow(PwlWindow* w, const SystemRun* r) {
         DlgSetInt(w, kSysWindowYear, year);
         SystemDescribeWindow(w, year);
     } else {
-        DlgSetControlText(w, kSysWindowYear, "");
-        DlgSetControlText(w, kSysWindowLow, LoadResString(kStrYearWindowNoneFirst));
-        DlgSetControlText(w, kSysWindowHigh, LoadResString(kStrYearWindowNoneSecond));
+        DlgSetItemText(w, kSysWindowYear, "");
+        DlgSetItemText(w, kSysWindowLow, LoadResString(kStrYearWindowNoneFirst));
+        DlgSetItemText(w, kSysWindowHigh, LoadResString(kStrYearWindowNoneSecond));
     }
 }
 
@@ -311,7 +311,7 @@ void StartupShow(PwlWindow* w, StartupRun* r) {
     if (r->servers) {
         const char* label = reinterpret_cast<const char*>(StartupSection(r, 1) + kStartupConnLabel);
         const std::string shown(label, strnlen(label, kStartupConnLabelSize - 1));
-        DlgSetControlText(w, kStartConnLabel, shown.empty() ? LoadResString(kStrStatusNone) : shown.c_str());
+        DlgSetItemText(w, kStartConnLabel, shown.empty() ? LoadResString(kStrStatusNone) : shown.c_str());
         DlgEnableControl(w, kStartConnClear, !shown.empty());
     }
 }

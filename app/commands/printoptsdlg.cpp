@@ -167,14 +167,14 @@ void PrintOptsShowRange(PwlWindow* d, PrintOptsRun* r) {
     if (!s->pageRange) {
         s->firstPage = 1;
         s->lastPage = kPrintLastPageAll;
-        DlgSetControlText(d, 15, "");
-        DlgSetControlText(d, 16, "");
+        DlgSetItemText(d, 15, "");
+        DlgSetItemText(d, 16, "");
     } else {
         DlgSetInt(d, 15, s->firstPage);
         if (s->lastPage != kPrintLastPageAll)
             DlgSetInt(d, 16, s->lastPage);
         else
-            DlgSetControlText(d, 16, "");
+            DlgSetItemText(d, 16, "");
     }
     r->updating = false;
 }
@@ -211,7 +211,7 @@ std::int32_t PrintOptsBrowserDlg(PwlWindow* d, PwlEvent* e) {
         if (!DlgGetLong(d, id, &page) || page < 1) {
             if (!DlgControlText(d, id).empty()) {
                 r->updating = true;
-                DlgSetControlText(d, id, "");
+                DlgSetItemText(d, id, "");
                 r->updating = false;
             }
             return 1;
@@ -346,7 +346,7 @@ void PrintOptsMapInit(PwlWindow* d) {
     // Label 22 was made with its text (PrintOptsScaleLabel), which keeps its mnemonic.
     r->scaleInPaper = PrintOptsScaleAsRatio();
     r->updating = true;
-    DlgSetControlText(d, 24, r->scaleInPaper ? "" : UnitLongName(s->distUnit));
+    DlgSetItemText(d, 24, r->scaleInPaper ? "" : UnitLongName(s->distUnit));
     r->updating = false;
 }
 

@@ -129,7 +129,7 @@ std::int32_t ProjectionBoundsDlgCallback(PwlWindow* w, PwlEvent* e) {
         DlgSetRectValue(rec->bounds, w, ids[0], 0, rec->bounds, &format);
         char unit[32] = {};
         UnitShortName(rec->boundsUnits, unit, sizeof unit);
-        DlgSetControlText(w, kIdUnits, unit);
+        DlgSetItemText(w, kIdUnits, unit);
         return 1;
     }
     if (e->kind == kPwlEvClose) {

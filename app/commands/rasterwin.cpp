@@ -222,8 +222,8 @@ void Enable(PwlWindow* w, int id, bool on) {
 void SelectionChanged(RasterWinRec* r) {
     const bool chosen = SelectedPoint(*r) >= 0;
     for (int id : {kRwEdit, kRwDelete, kRwGoTo}) Enable(r->window, id, chosen);
-    DlgSetControlText(r->window, kRwStatus,
-                      LoadResString(chosen ? kStrRasterClickToMove : kStrRasterClickToPlace));
+    DlgSetItemText(r->window, kRwStatus,
+                   LoadResString(chosen ? kStrRasterClickToMove : kStrRasterClickToPlace));
 }
 
 void ZoomStates(RasterWinRec* r) {
@@ -251,8 +251,8 @@ void FillList(RasterWinRec* r, int keep) {
     if (keep >= n) keep = n - 1;
     if (keep >= 0) pwl_list_select(list, keep, 1);
     const std::string unit = UnitText(DisplayUnit(*r));
-    DlgSetControlText(r->window, kRwHeading,
-                      MessageFill(LoadResString(kStrRasterListHeading), {unit.c_str()}).c_str());
+    DlgSetItemText(r->window, kRwHeading,
+                   MessageFill(LoadResString(kStrRasterListHeading), {unit.c_str()}).c_str());
     SelectionChanged(r);
 }
 
@@ -362,16 +362,16 @@ std::int32_t PointDialogProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         DlgCenter(w);
         DlgLimitText(w, 4, 31);
-        DlgSetControlText(w, 4, p.name);
+        DlgSetItemText(w, 4, p.name);
         if (edit->pixelKnown) {
-            DlgSetControlText(w, 7, std::to_string(p.imageX).c_str());
-            DlgSetControlText(w, 8, std::to_string(p.imageY).c_str());
+            DlgSetItemText(w, 7, std::to_string(p.imageX).c_str());
+            DlgSetItemText(w, 8, std::to_string(p.imageY).c_str());
         }
         if (edit->row >= 0 || edit->mapKnown) {
             edit->shownX = NumberText(p.displayX, decimals);
             edit->shownY = NumberText(p.displayY, decimals);
-            DlgSetControlText(w, 5, edit->shownX.c_str());
-            DlgSetControlText(w, 6, edit->shownY.c_str());
+            DlgSetItemText(w, 5, edit->shownX.c_str());
+            DlgSetItemText(w, 6, edit->shownY.c_str());
         }
         DlgFocusControl(w, edit->pixelKnown ? 5 : 7);
         if (PwlWindow* c = pwl_ctl_get(w, edit->pixelKnown ? 5 : 7)) pwl_ctl_set_text_sel(c, 0, -1);

@@ -54,7 +54,7 @@ struct RedistrictDialogRun {
     bool ok = false;
 };
 
-void RedistListShow(PwlWindow* w, int id, const std::vector<RedistrictItem>& items) {
+void RedistrictListShow(PwlWindow* w, int id, const std::vector<RedistrictItem>& items) {
     PwlWindow* list = pwl_ctl_get(w, id);
     if (!list) return;
     pwl_list_clear(list);
@@ -97,7 +97,7 @@ void RedistLayerChosen(PwlWindow* w, RedistrictDialogRun* r) {
             if (columns) pwl_list_insert(columns, -1, TableColumns(t)[i].name);
         }
     if (columns && !r->columns.empty()) pwl_list_select(columns, 0, 1);
-    r->available = RedistrictAvailableItems(t);
+    RedistrictFillAvailable(t, &r->available);
     r->chosen.push_back(RedistDistrictItem(w, r, t));
     r->chosen.push_back(RedistrictItem{"Count", "Count", 1});
     const RedistrictItem brush{LoadResString(kStrRedistBrush), "Brush", 5},
@@ -107,8 +107,8 @@ void RedistLayerChosen(PwlWindow* w, RedistrictDialogRun* r) {
     r->chosen.push_back(style);
     for (const RedistrictItem* other : {&brush, &symbol, &pen})
         if (other->kind != style.kind) r->available.push_back(*other);
-    RedistListShow(w, kIdRdSource, r->available);
-    RedistListShow(w, kIdRdChosen, r->chosen);
+    RedistrictListShow(w, kIdRdSource, r->available);
+    RedistrictListShow(w, kIdRdChosen, r->chosen);
     if (PwlWindow* chosen = pwl_ctl_get(w, kIdRdChosen)) pwl_list_select(chosen, 1, 1);
 }
 
@@ -146,12 +146,12 @@ void RedistMove(PwlWindow* w, RedistrictDialogRun* r, int id) {
         const int at = rows[0], to = id == kIdRdUp ? at - 1 : at + 1;
         if (at < 1 || to < 1 || to >= static_cast<int>(r->chosen.size())) return;
         std::swap(r->chosen[static_cast<std::size_t>(at)], r->chosen[static_cast<std::size_t>(to)]);
-        RedistListShow(w, kIdRdChosen, r->chosen);
+        RedistrictListShow(w, kIdRdChosen, r->chosen);
         if (PwlWindow* chosen = pwl_ctl_get(w, kIdRdChosen)) pwl_list_select(chosen, to, 1);
         return;
     }
-    RedistListShow(w, kIdRdSource, r->available);
-    RedistListShow(w, kIdRdChosen, r->chosen);
+    RedistrictListShow(w, kIdRdSource, r->available);
+    RedistrictListShow(w, kIdRdChosen, r->chosen);
 }
 
 void RedistButtons(PwlWindow* w, RedistrictDialogRun* r) {
@@ -213,7 +213,7 @@ std::int32_t RedistrictDialogProc(PwlWindow* w, PwlEvent* e) {
         case kIdRdColumn:
             if (!r->chosen.empty()) {
                 r->chosen[0] = RedistDistrictItem(w, r, RedistChosenTable(w, r));
-                RedistListShow(w, kIdRdChosen, r->chosen);
+                RedistrictListShow(w, kIdRdChosen, r->chosen);
             }
             break;
         case kIdRdSource:
@@ -243,8 +243,9 @@ std::int32_t RedistrictDialogProc(PwlWindow* w, PwlEvent* e) {
 
 }  // namespace
 
-std::vector<RedistrictItem> RedistrictAvailableItems(TableRec* table) {
-    std::vector<RedistrictItem> items;
+void RedistrictFillAvailable(TableRec* table, std::vector<RedistrictItem>* available) {
+    std::vector<RedistrictItem>& items = *available;
+    items.clear();
     for (int i = 0; table && i < table->columnCount; ++i) {
         const QueryColumn& c = TableColumns(table)[i];
         if (c.type != 2 && c.type != 3 && c.type != 4 && c.type != 8) continue;
@@ -255,7 +256,6 @@ std::vector<RedistrictItem> RedistrictAvailableItems(TableRec* table) {
         items.push_back(RedistrictItem{("Pct(" + std::string(c.name) + ")").substr(0, 31),
                                        ("Percent(" + std::string(name) + ")").substr(0, 31), 3});
     }
-    return items;
 }
 
 std::string RedistrictStatementText(const std::string& table, const std::vector<RedistrictItem>& chosen) {

@@ -16,7 +16,7 @@ struct RedistrictItem {
 };
 
 // The sum and share of every numeric column, in column order.
-std::vector<RedistrictItem> RedistrictAvailableItems(TableRec* table);
+void RedistrictFillAvailable(TableRec* table, std::vector<RedistrictItem>* available);
 // "Create Redistricter <table> By <district> With <value>, ..." from the
 // chosen items, the district column first.
 std::string RedistrictStatementText(const std::string& table, const std::vector<RedistrictItem>& chosen);

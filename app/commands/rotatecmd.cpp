@@ -210,8 +210,8 @@ void RotateDefaultPoint(PwlWindow* window, DPoint* point, DatumRec* datum) {
 void RotateShowPoint(PwlWindow* dialog) {
     DPoint shown{};
     CSysGeoToCoords(&gRotate.point, &gRotate.datum, &shown, &gRotate.coordSys, 1);
-    DlgSetControlText(dialog, kIdRotX, RotateNumber(shown.x).c_str());
-    DlgSetControlText(dialog, kIdRotY, RotateNumber(shown.y).c_str());
+    DlgSetItemText(dialog, kIdRotX, RotateNumber(shown.x).c_str());
+    DlgSetItemText(dialog, kIdRotY, RotateNumber(shown.y).c_str());
 }
 
 void RotateInitSettings(RotateSettings* s, PwlWindow* window) {

@@ -89,8 +89,8 @@ bool SelLoadQuery(PwlWindow* w, const SelectQuery& q) {
         return false;
     }
     SelFillOrderList(w);
-    DlgSetControlText(w, kIdSelWhere, q.condition.c_str());
-    DlgSetControlText(w, kIdSelInto, q.into.empty() ? kSelectionName : q.into.c_str());
+    DlgSetItemText(w, kIdSelWhere, q.condition.c_str());
+    DlgSetItemText(w, kIdSelInto, q.into.empty() ? kSelectionName : q.into.c_str());
     std::string order = q.order.substr(0, q.order.find_first_of(" ,"));
     PwlWindow* list = pwl_ctl_get(w, kIdSelOrder);
     bool found = false;
@@ -122,7 +122,7 @@ bool SelectDlgValidate(PwlWindow* w, SelectState* s) {
         char name[32] = {};
         StrCopyBounded(name, into.c_str(), sizeof name);
         MakeValidIdentifier(name);
-        DlgSetControlText(w, kIdSelInto, name);
+        DlgSetItemText(w, kIdSelInto, name);
         ReportError(kSevError, kMsgResultNameMadeValid);
         DlgFocusControl(w, kIdSelInto);
         return false;
@@ -211,8 +211,8 @@ void SelLoadTemplate(PwlWindow* w, SelectState* s) {
     if (FileDlgOpen(path, LoadResString(kStrLoadTemplateTitle), 0x80000, &kind, nullptr) != 2) return;
     QueryDef query{};
     if (LoadQueryFile(&query, path) && !SelectDlgLoad(s, w, &query)) {
-        DlgSetControlText(w, kIdSelInto, kSelectionName);
-        DlgSetControlText(w, kIdSelWhere, SelTrimmed(SelTextOf(query.where).substr(0, 255)).c_str());
+        DlgSetItemText(w, kIdSelInto, kSelectionName);
+        DlgSetItemText(w, kIdSelWhere, SelTrimmed(SelTextOf(query.where).substr(0, 255)).c_str());
         if (PwlWindow* c = pwl_ctl_get(w, kIdSelWhere)) pwl_ctl_set_text_sel(c, 0, 32767);
     }
     PrefsSetKindFolder(kQueryFileKind, SelFolderOf(path).c_str());
@@ -226,7 +226,7 @@ std::int32_t SelectDlgCallback(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(kStrSelectTitle));
         DlgFillTableList(w, kIdSelTable, TblCanEditObjects, 0);
-        DlgSetControlText(w, kIdSelInto, kSelectionName);
+        DlgSetItemText(w, kIdSelInto, kSelectionName);
         DlgLimitText(w, kIdSelWhere, 255);
         DlgLimitText(w, kIdSelInto, 31);
         SelFillOrderList(w);
@@ -264,7 +264,7 @@ std::int32_t SelectDlgCallback(PwlWindow* w, PwlEvent* e) {
             StrCopyBounded(text, SelTrimmed(DlgControlText(w, kIdSelWhere)).c_str(), sizeof text);
             TableRec* tables[1] = {DlgGetChosenTable(w, kIdSelTable, 1)};
             if (DlgRun3570(text, sizeof text, tables, 1, kExprExpectLogical))
-                DlgSetControlText(w, kIdSelWhere, text);
+                DlgSetItemText(w, kIdSelWhere, text);
             break;
         }
         case kIdSelBrowse:

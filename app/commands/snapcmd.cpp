@@ -127,7 +127,7 @@ std::int32_t SnapDialogProc(PwlWindow* w, PwlEvent* e) {
             break;
         case kIdSnapVector:
             // For areas both tolerances are one.
-            if (s->region) DlgSetControlText(w, kIdSnapNode, DlgControlText(w, kIdSnapVector).c_str());
+            if (s->region) DlgSetItemText(w, kIdSnapNode, DlgControlText(w, kIdSnapVector).c_str());
             return 1;
         case 1:
             if (SnapTake(w, s)) {

@@ -97,7 +97,7 @@ std::string SqlJoinColumn(TableRec* table, int number) {
     return name;
 }
 
-void SqlSuggestJoin(PwlWindow* w) {
+void SqlSelectSuggestJoin(PwlWindow* w) {
     if (gSql.count == 2 && gSql.previousCount != 2 && SqlFieldText(w, kIdSqlWhere).empty() &&
         gSql.tables[0] && gSql.tables[1]) {
         JoinRecord join;
@@ -113,7 +113,7 @@ void SqlSuggestJoin(PwlWindow* w) {
                 condition = a + ".Obj Contains " + b + ".Obj";
             else if (join.relation == 2)
                 condition = a + ".Obj Within " + b + ".Obj";
-            if (!condition.empty()) DlgSetControlText(w, kIdSqlWhere, condition.c_str());
+            if (!condition.empty()) DlgSetItemText(w, kIdSqlWhere, condition.c_str());
         }
     }
     gSql.previousCount = gSql.count;
@@ -124,16 +124,22 @@ void SqlParseTablesField(PwlWindow* w) {
     if (text.size() > 255) text.resize(255);
     if (SqlSelectParseTables(text.c_str(), gSql.tables, &gSql.count, &gSql.valid)) {
         SqlFillColumns(w, 24);
-        SqlSuggestJoin(w);
+        SqlSelectSuggestJoin(w);
     }
 }
 
-// Builds and parses the statement without running it.
-bool SqlCheckStatement(PwlWindow* w) {
-    std::string fields[6];
+// The statement of the dialog's six fields; false (after the report) when
+// the columns field is empty.
+bool SqlSelectBuildStatement(PwlWindow* w, std::string fields[6], std::string* text) {
     for (int i = 0; i < 6; ++i) fields[i] = SqlFieldText(w, kIdSqlColumns + i);
-    std::string text = SqlSelectBuildText(fields);
-    if (text.empty()) return false;
+    *text = SqlSelectBuildText(fields);
+    return !text->empty();
+}
+
+// Builds and parses the statement without running it.
+bool SqlSelectCheck(PwlWindow* w) {
+    std::string fields[6], text;
+    if (!SqlSelectBuildStatement(w, fields, &text)) return false;
     int before = ErrCount();
     if (!SelectCheckText(text.c_str())) {
         if (ErrCount() == before) ReportError(kSevError, kMsgExpressionInvalid);
@@ -144,11 +150,11 @@ bool SqlCheckStatement(PwlWindow* w) {
     return true;
 }
 
-void SqlLoadFields(PwlWindow* w) {
+void SqlSelectLoadFields(PwlWindow* w) {
     const std::string* f = gSql.fields;
-    DlgSetControlText(w, kIdSqlColumns, f[0].empty() ? LoadResString(kStrSqlColumnsDefault) : f[0].c_str());
-    for (int i = 1; i < 5; ++i) DlgSetControlText(w, kIdSqlColumns + i, f[i].c_str());
-    DlgSetControlText(w, kIdSqlInto, f[5].empty() ? kSelectionName : f[5].c_str());
+    DlgSetItemText(w, kIdSqlColumns, f[0].empty() ? LoadResString(kStrSqlColumnsDefault) : f[0].c_str());
+    for (int i = 1; i < 5; ++i) DlgSetItemText(w, kIdSqlColumns + i, f[i].c_str());
+    DlgSetItemText(w, kIdSqlInto, f[5].empty() ? kSelectionName : f[5].c_str());
 }
 
 // The text a list inserts into the current field: its caret shift, whether
@@ -205,7 +211,7 @@ std::int32_t SqlSelectDialogProc(PwlWindow* w, PwlEvent* e) {
         CtlComboFill(w, kIdSqlFunctionList, functions.c_str(), 1);
         CtlComboFill(w, kIdSqlAggregateList, LoadResString(kStrAggNumeric), 1);
         for (int id : {kIdSqlOperatorList, kIdSqlFunctionList, kIdSqlAggregateList}) DlgListChoose(w, id, 0);
-        SqlLoadFields(w);
+        SqlSelectLoadFields(w);
         std::string tables = DlgControlText(w, kIdSqlTables);
         SqlSelectParseTables(tables.c_str(), gSql.tables, &gSql.count, &gSql.valid);
         DlgFillTableList(w, kIdSqlTableList, TblCanEditObjects, 0);
@@ -224,7 +230,7 @@ std::int32_t SqlSelectDialogProc(PwlWindow* w, PwlEvent* e) {
     int id = e->control.id;
     switch (id) {
         case 1:
-            if (SqlCheckStatement(w)) {
+            if (SqlSelectCheck(w)) {
                 gSql.ok = true;
                 pwl_win_destroy(w);
             } else {
@@ -236,16 +242,16 @@ std::int32_t SqlSelectDialogProc(PwlWindow* w, PwlEvent* e) {
             pwl_win_destroy(w);
             return 0;
         case kIdSqlVerify:
-            if (SqlCheckStatement(w)) ReportError(kSevNotice, kMsgExpressionValid);
+            if (SqlSelectCheck(w)) ReportError(kSevNotice, kMsgExpressionValid);
             ErrFlush(1);
             break;
         case kIdSqlBrowse:
             gSql.browse = gSql.browse ? 0 : 1;
             break;
         case kIdSqlClear:
-            DlgSetControlText(w, kIdSqlColumns, LoadResString(kStrSqlColumnsDefault));
-            for (int f = kIdSqlTables; f <= kIdSqlOrder; ++f) DlgSetControlText(w, f, "");
-            DlgSetControlText(w, kIdSqlInto, kSelectionName);
+            DlgSetItemText(w, kIdSqlColumns, LoadResString(kStrSqlColumnsDefault));
+            for (int f = kIdSqlTables; f <= kIdSqlOrder; ++f) DlgSetItemText(w, f, "");
+            DlgSetItemText(w, kIdSqlInto, kSelectionName);
             gSql.valid = 0;
             gSql.count = 0;
             gSql.current = kIdSqlTables;
@@ -309,6 +315,11 @@ Flag16 SqlSelectParseTables(const char* text, TableRec* tables[kSqlSelectMaxTabl
     return changed ? 1 : 0;
 }
 
+void StmtAppendSpaced(std::string* statement, const char* text) {
+    if (statement->empty() || statement->back() != ' ') *statement += ' ';
+    *statement += text;
+}
+
 std::string SqlSelectBuildText(const std::string fields[6]) {
     std::string columns = SqlTrimmedRight(fields[0]);
     if (columns.empty()) {
@@ -321,8 +332,7 @@ std::string SqlSelectBuildText(const std::string fields[6]) {
     for (int i = 1; i < 6; ++i) {
         std::string field = SqlTrimmedRight(fields[i]);
         if (field.empty() && i != 1) continue;
-        if (text.empty() || text.back() != ' ') text += ' ';
-        text += LoadResString(kWords[i]);
+        StmtAppendSpaced(&text, LoadResString(kWords[i]));
         text += ' ';
         text += field;
     }

@@ -18,6 +18,9 @@ Flag16 SqlSelectParseTables(const char* text, TableRec* tables[kSqlSelectMaxTabl
 
 // The statement of the six fields (trailing blanks cut); empty after message
 // 9848 when the columns field is empty.
+// Appends `text` to a statement, after one blank unless it ends in one.
+void StmtAppendSpaced(std::string* statement, const char* text);
+
 std::string SqlSelectBuildText(const std::string fields[6]);
 
 Flag16 SqlSelectCommand();

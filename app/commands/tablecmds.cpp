@@ -278,8 +278,8 @@ Flag16 AppendRowsCommand() {
                            reinterpret_cast<PwlAttrValue>(&c)) ||
         !c.chosen)
         return 0;
-    TableRec* source = PickerTableOfText(c.from.c_str(), nullptr);
-    TableRec* target = PickerTableOfText(c.to.c_str(), nullptr);
+    TableRec* source = FindTableOrSelection(c.from.c_str(), nullptr);
+    TableRec* target = FindTableOrSelection(c.to.c_str(), nullptr);
     if (!source || !target) return 0;
     int n = std::min(PickerColumnCount(source), PickerColumnCount(target));
     std::string columns;

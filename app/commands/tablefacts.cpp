@@ -196,7 +196,7 @@ std::vector<std::string> PickerItemNames(const QueryColumn* columns, int count, 
     return names;
 }
 
-TableRec* PickerTableOfText(const char* text, Flag16* isSelection) {
+TableRec* FindTableOrSelection(const char* text, Flag16* isSelection) {
     if (isSelection) *isSelection = 0;
     char name[32];
     StrCopyBounded(name, text ? text : "", sizeof name);
@@ -238,7 +238,7 @@ Flag16 PickerColumnText(const char* entry, TableRec* const* tables, int count, c
         if (dot == std::string::npos) return 0;
         prefix = text.substr(0, dot + 1);
         column = text.substr(dot + 1);
-        table = PickerTableOfText(text.substr(0, dot).c_str(), nullptr);
+        table = FindTableOrSelection(text.substr(0, dot).c_str(), nullptr);
     }
     int number = PickerColumnIndex(table, column.c_str());
     if (number < 0) return 0;

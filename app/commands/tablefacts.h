@@ -47,7 +47,7 @@ std::vector<std::string> PickerColumnNames(TableRec* const* tables, int count, C
 // The names of the column records that pass the filter.
 std::vector<std::string> PickerItemNames(const QueryColumn* columns, int count, ColumnFilter filter);
 // A list's text back to its table ("Selection" sets *isSelection); null when none.
-TableRec* PickerTableOfText(const char* text, Flag16* isSelection);
+TableRec* FindTableOrSelection(const char* text, Flag16* isSelection);
 // A column entry as statement text (the COL form for names that are no
 // identifier, a "table." prefix kept); 0 when no such column.
 Flag16 PickerColumnText(const char* entry, TableRec* const* tables, int count, char* out, int size);

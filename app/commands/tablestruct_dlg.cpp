@@ -245,7 +245,7 @@ namespace {
 
 void StructShowEntry(PwlWindow* w, TableStructState* s) {
     const ColumnEntry& e = s->edited;
-    DlgSetControlText(w, kIdStName, e.name);
+    DlgSetItemText(w, kIdStName, e.name);
     DlgSetInt(w, kIdStWidth, e.width);
     DlgSetInt(w, kIdStDecimals, e.decimals);
     DlgListChoose(w, kIdStType, TypeItemOf(e.type));

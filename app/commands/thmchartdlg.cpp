@@ -151,7 +151,7 @@ void ChartCreateCommon(PwlWindow* d, ChartStyleRun* r, int firstPosition, int un
     ThmChartPosition(r->work, &h, &v);
     r->position = ThmChartPositionIndex(h, v);
     ChartDrawPositions(d, firstPosition, r->position);
-    DlgSetControlText(d, unitId, UnitShortNameText(s.sizeUnit).substr(0, 16).c_str());
+    DlgSetItemText(d, unitId, UnitShortNameText(s.sizeUnit).substr(0, 16).c_str());
     r->function = s.sizeFunction == kThmSizeConst ? 1 : s.sizeFunction == kThmSizeLog ? 2 : 0;
 }
 
@@ -341,7 +341,7 @@ std::int32_t BarStyleProc(PwlWindow* d, PwlEvent* e) {
     ThemeRec* t = r->work;
     if (e->kind == kPwlEvCreate) {
         ChartCreateCommon(d, r, 23, 13);
-        DlgSetControlText(d, 16, UnitShortNameText(t->s.sizeUnit).substr(0, 16).c_str());
+        DlgSetItemText(d, 16, UnitShortNameText(t->s.sizeUnit).substr(0, 16).c_str());
         ThmSeriesSample(&t->s, -1, 18, d);
         ThmSeriesSample(&t->s, -1, 32, d);
         const int mode = ThmChartSizeMode(t, nullptr);

@@ -70,9 +70,9 @@ std::string LegendRowText(const ThemeRec* t, int row) {
 void LegendFill(PwlWindow* d, const ThemeRec* t) {
     char text[256] = {};
     ThmLegendTitle(t, text, sizeof text);
-    DlgSetControlText(d, 5, text);
+    DlgSetItemText(d, 5, text);
     ThmLegendSubtitle(t, text, sizeof text);
-    DlgSetControlText(d, 7, text);
+    DlgSetItemText(d, 7, text);
     std::vector<std::string> rows;
     for (int row = 0; row < LegendRows(t); ++row) rows.push_back(LegendRowText(t, row));
     DlgFillListFromNames(d, 12, rows);
@@ -81,12 +81,12 @@ void LegendFill(PwlWindow* d, const ThemeRec* t) {
 void LegendShowRow(PwlWindow* d, LegendDlgRun* r) {
     const ThemeRec* t = r->work;
     DlgListChoose(d, 12, r->row);
-    DlgSetControlText(d, 13, LegendRowText(t, r->row).c_str());
+    DlgSetItemText(d, 13, LegendRowText(t, r->row).c_str());
     if (PwlWindow* edit = pwl_ctl_get(d, 13)) pwl_ctl_set_text_sel(edit, 0, -1);
     const ThemeEntry* e = ThmEntryAt(t, LegendEntry(t, r->row));
     const std::int32_t count = e ? e->count : 0;
     const std::string number = std::to_string(count);
-    DlgSetControlText(
+    DlgSetItemText(
         d, 14,
         MessageFill(LoadResString(count == 1 ? kStrLegendRowRecord : kStrLegendRowRecords), {number.c_str()})
             .c_str());

@@ -102,8 +102,8 @@ void ThemeRangesListFill(ThemeRec* t, PwlWindow* d, int event, int row, int pend
         // over what the user is typing into either of them.
         const ThemeEntry& e = s.entries[row + 1];
         if (event == 0 || event == 1 || event == 5 || event == 11) {
-            DlgSetControlText(d, 14, RangesBoundText(t, &e.low).c_str());
-            DlgSetControlText(d, 16, RangesBoundText(t, &e.high).c_str());
+            DlgSetItemText(d, 14, RangesBoundText(t, &e.low).c_str());
+            DlgSetItemText(d, 16, RangesBoundText(t, &e.high).c_str());
         }
     }
 }
@@ -118,13 +118,13 @@ void RangesFill(PwlWindow* d, RangesDialogRun* r, int event, bool pending) {
 
 void RangesMarkPending(PwlWindow* d, RangesDialogRun* r, int event) {
     r->pending = true;
-    DlgSetControlText(d, 1, LoadResString(kStrThemeRangesRecalc));
+    DlgSetItemText(d, 1, LoadResString(kStrThemeRangesRecalc));
     RangesFill(d, r, event, true);
 }
 
 void RangesPendingDone(PwlWindow* d, RangesDialogRun* r) {
     r->pending = false;
-    DlgSetControlText(d, 1, "OK");
+    DlgSetItemText(d, 1, "OK");
     RangesFill(d, r, 1, false);
 }
 
@@ -244,14 +244,14 @@ std::int32_t ThemeRangesDialogProc(PwlWindow* d, PwlEvent* e) {
         DlgFillListFromNames(d, 5, methods);
         DlgListChoose(d, 5, RangesMethodPosition(t->s.method));
         TableRec* table = ThmGetTable(t);
-        DlgFillColumnList(d, 10, &table, table ? 1 : 0, ColumnIsNumeric, 0);
+        DlgFillColumnListByType(d, 10, &table, table ? 1 : 0, 1, 0);
         char second[257] = {};
         if (!ThmGetSecondaryExprText(t, second, sizeof second) || !DlgSelectListText(d, 10, second))
             DlgListChoose(d, 10, 0);
         r->column = DlgListChosenText(d, 10);
         const double step = ThmRoundStep(t);
         if (step == 0)
-            DlgSetControlText(d, 7, LoadResString(kStrPickerNone));
+            DlgSetItemText(d, 7, LoadResString(kStrPickerNone));
         else
             DlgSetDouble(d, 7, step);
         std::vector<std::string> counts;

@@ -169,8 +169,8 @@ std::int32_t RangesStyleProc(PwlWindow* d, PwlEvent* e) {
         const bool up = (t->s.options & kThmOptAscending) != 0;
         const ThemeEntry* first = ThmEntryAt(t, up ? 1 : n);
         const ThemeEntry* last = ThmEntryAt(t, up ? n : 1);
-        if (first) DlgSetControlText(d, 8, first->legend);
-        if (last) DlgSetControlText(d, 9, last->legend);
+        if (first) DlgSetItemText(d, 8, first->legend);
+        if (last) DlgSetItemText(d, 9, last->legend);
         RsFillInflection(d, t);
         RsDrawAll(d, t);
         ThmEntrySample(d, 35, t, -1);

@@ -632,10 +632,10 @@ struct FieldStep {
 void FieldStepGridName(PwlWindow* d, FieldStep* s) {
     if (!s->grid) return;
     const std::string field = DlgListChosenText(d, 9);
-    DlgSetControlText(d, 17,
-                      field.empty()
-                          ? ""
-                          : ThmWizGridFileName(ThmWizLayerTable(s->w->map, s->w->layerIndex), field).c_str());
+    DlgSetItemText(d, 17,
+                   field.empty()
+                       ? ""
+                       : ThmWizGridFileName(ThmWizLayerTable(s->w->map, s->w->layerIndex), field).c_str());
 }
 
 void FieldStepColumns(PwlWindow* d, FieldStep* s) {
@@ -738,7 +738,7 @@ std::int32_t FieldStepProc(PwlWindow* d, PwlEvent* e) {
                     // The grid file the theme is made into; its folder is where the next grid goes.
                     std::string path = DlgControlText(d, 17);
                     if (!GridFileNameCheck(&path)) {
-                        DlgSetControlText(d, 17, path.c_str());
+                        DlgSetItemText(d, 17, path.c_str());
                         break;
                     }
                     ThmGridSetInfoText(w->theme, path.c_str());
@@ -958,7 +958,7 @@ std::int32_t TemplateSaveProc(PwlWindow* d, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         TemplListNew(&s->list, d, 4, 8, w->templates, gTplSortOrder);
         DlgLimitText(d, 5, 64);
-        DlgSetControlText(d, 5, w->templateName.c_str());
+        DlgSetItemText(d, 5, w->templateName.c_str());
         DlgSetChecked(d, 7, ThmLegendHasUserTexts(w->theme) != 0);
         DlgSetChecked(d, 10, ThmValuesNumeric(w->theme) != 0);
         DlgEnableControl(d, 10, w->theme->kind == kThmValues);
@@ -973,7 +973,7 @@ std::int32_t TemplateSaveProc(PwlWindow* d, PwlEvent* e) {
     if (id == 4 || id == 8 || id == 9) {
         const int code = ThmTemplateListEvent(&s->list, e);
         if (id != 4) gTplSortOrder = id - 8;
-        if (code == kTplSelChanged) DlgSetControlText(d, 5, TemplListSelText(&s->list).c_str());
+        if (code == kTplSelChanged) DlgSetItemText(d, 5, TemplListSelText(&s->list).c_str());
         return 1;
     }
     if (id == 10) {
@@ -1203,8 +1203,8 @@ std::int32_t SettingsStepProc(PwlWindow* d, PwlEvent* e) {
             k == kThmDotDensity || k == kThmRanges || (k == kThmGrid && GridInterpolatorKnown(w->theme)));
         DlgEnableControl(d, 8, k != kThmDotDensity);
         DlgEnableControl(d, 9, k != kThmGrid);
-        DlgSetControlText(d, 7,
-                          LoadResString(k == kThmRanges ? kStrThemeRangesButton : kStrThemeSettingsButton));
+        DlgSetItemText(d, 7,
+                       LoadResString(k == kThmRanges ? kStrThemeRangesButton : kStrThemeSettingsButton));
         if (!w->wizard) DlgShowControl(d, kWizBack, 0);
         DlgEnableControl(d, 14, w->wizard == 0);
         DlgSetModeValue(1);
@@ -1516,8 +1516,8 @@ Flag16 ThemeCreateWizard(PwlWindow* window, MapWinRec* map) {
     if (!w.templates || !map) return 0;
     const int selectionLayer = MapWinSelectionLayerIndex(map);
     if (selectionLayer >= 0)
-        w.selectionLabel =
-            MessageFill(LoadResString(kStrThemeLayerName), {ThmWizLayerName(map, selectionLayer).c_str()});
+        w.selectionLabel = MessageFill(LoadResString(kStrThemeSelectionEntry),
+                                       {ThmWizLayerName(map, selectionLayer).c_str()});
     MapWinGetZoomInfo(map, &w.zoom);
     w.cartLegend = CartLegendFindForMap(window);
     CartDefaultFrame prefs;

@@ -62,7 +62,7 @@ Remembered gLast;
 bool TableStillOpen(TableRec* table) {
     if (!table) return false;
     for (const std::string& name : PickerTableNames(nullptr, 0))
-        if (PickerTableOfText(name.c_str(), nullptr) == table) return true;
+        if (FindTableOrSelection(name.c_str(), nullptr) == table) return true;
     return false;
 }
 
@@ -193,7 +193,7 @@ std::int32_t UpdateColumnDialogProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         pwl_win_set_title(w, LoadResString(s->title ? s->title : kStrUpdateColumnTitle));
         if (s->mode == kUpdColFixedTarget) {
-            DlgSetControlText(w, kIdFixedTarget, s->targetName);
+            DlgSetItemText(w, kIdFixedTarget, s->targetName);
             for (int id : {kIdTarget, kIdColumn, kIdBrowse}) Show(w, id, false);
         } else {
             DlgFillTableList(w, kIdTarget, TblCanEditObjectsRec, 0);
@@ -203,7 +203,7 @@ std::int32_t UpdateColumnDialogProc(PwlWindow* w, PwlEvent* e) {
                 s->target = t;
                 StrCopyBounded(s->targetName, PickerTableAlias(t).c_str(), sizeof s->targetName);
             }
-            DlgSetControlText(w, kIdExpression, s->value);
+            DlgSetItemText(w, kIdExpression, s->value);
             for (int id : {kIdFixedTarget, kIdFixedLabel}) Show(w, id, false);
         }
         DlgFillTableList(w, kIdSource, UpdColSourceFilter, 0);
@@ -261,7 +261,7 @@ std::int32_t UpdateColumnDialogProc(PwlWindow* w, PwlEvent* e) {
             TableRec* tables[1] = {s->target};
             if (DlgRun3570(text, sizeof text, tables, 1, 0) && text[0]) {
                 StrCopyBounded(s->value, text, sizeof s->value);
-                DlgSetControlText(w, kIdExpression, text);
+                DlgSetItemText(w, kIdExpression, text);
             }
             break;
         }
@@ -279,7 +279,7 @@ std::int32_t UpdateColumnDialogProc(PwlWindow* w, PwlEvent* e) {
             break;
         case kIdClear:
             s->value[0] = s->weight[0] = '\0';
-            DlgSetControlText(w, kIdExpression, "");
+            DlgSetItemText(w, kIdExpression, "");
             break;
         case 1:
             if (TakeOk(w, s)) {

@@ -183,14 +183,14 @@ std::int32_t Map3DDlgProc(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<View3DCreateRecord*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
-        DlgSetControlText(w, kId3DRoll, "45");
-        DlgSetControlText(w, kId3DElevation, "55");
-        DlgSetControlText(w, kId3DLightX, "0");
-        DlgSetControlText(w, kId3DLightY, "0");
-        DlgSetControlText(w, kId3DLightZ, "1");
-        DlgSetControlText(w, kId3DResX, "75");
-        DlgSetControlText(w, kId3DResY, "75");
-        DlgSetControlText(w, kId3DScale, "1");
+        DlgSetItemText(w, kId3DRoll, "45");
+        DlgSetItemText(w, kId3DElevation, "55");
+        DlgSetItemText(w, kId3DLightX, "0");
+        DlgSetItemText(w, kId3DLightY, "0");
+        DlgSetItemText(w, kId3DLightZ, "1");
+        DlgSetItemText(w, kId3DResX, "75");
+        DlgSetItemText(w, kId3DResY, "75");
+        DlgSetItemText(w, kId3DScale, "1");
         DlgFillUnitList(w, kId3DUnits, 0, -1);
         if (PwlWindow* list = pwl_ctl_get(w, kId3DUnits)) {
             r->unitItems = pwl_list_count(list);
@@ -200,7 +200,7 @@ std::int32_t Map3DDlgProc(PwlWindow* w, PwlEvent* e) {
         }
         const std::int16_t unit = ObjectsCmdDistanceUnit(r->window);
         const std::string name = unit >= 0 ? UnitShortNameText(unit) : std::string();
-        for (int i = 0; i < 3; ++i) DlgSetControlText(w, kId3DUnitX + i, name.c_str());
+        for (int i = 0; i < 3; ++i) DlgSetItemText(w, kId3DUnitX + i, name.c_str());
         View3DDlgSwatches(w, r);
         DlgCenter(w);
         return 1;
@@ -239,7 +239,7 @@ TableRec* PrismChosenTable(PwlWindow* w, View3DCreateRecord* r) {
 
 void PrismFillValues(PwlWindow* w, View3DCreateRecord* r) {
     TableRec* tables[1] = {PrismChosenTable(w, r)};
-    DlgFillColumnList(w, kIdPrismValue, tables, tables[0] ? 1 : 0, ColumnIsNumeric, kPickExpression);
+    DlgFillColumnListByType(w, kIdPrismValue, tables, tables[0] ? 1 : 0, 1, kPickExpression);
     r->expression = DlgListChosenText(w, kIdPrismValue);
 }
 
@@ -287,8 +287,8 @@ std::int32_t PrismDlgProc(PwlWindow* w, PwlEvent* e) {
     auto* r = reinterpret_cast<View3DCreateRecord*>(pwl_win_get_data(w));
     if (!r) return 1;
     if (e->kind == kPwlEvCreate) {
-        DlgSetControlText(w, kId3DRoll, "45");
-        DlgSetControlText(w, kId3DElevation, "55");
+        DlgSetItemText(w, kId3DRoll, "45");
+        DlgSetItemText(w, kId3DElevation, "55");
         std::vector<std::string> names;
         if (MapWinRec* map = MapWinFromWindow(r->window))
             for (int i = 0; i < LayerListCount(&map->layers); ++i) {
@@ -395,7 +395,7 @@ bool View3DPropsApply(PwlWindow* w, View3DPropsRecord* p) {
     return true;
 }
 
-std::int32_t View3DPropsProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t View3DPropsDialogProc(PwlWindow* w, PwlEvent* e) {
     auto* p = reinterpret_cast<View3DPropsRecord*>(pwl_win_get_data(w));
     if (!p) return 1;
     View3DRec* rec = p->rec;
@@ -552,7 +552,7 @@ void View3DViewApply(View3DViewRecord* p) {
     NotifyWindowChanged(p->window);
 }
 
-std::int32_t View3DViewProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t View3DViewDialogProc(PwlWindow* w, PwlEvent* e) {
     auto* p = reinterpret_cast<View3DViewRecord*>(pwl_win_get_data(w));
     if (!p) return 1;
     switch (e->kind) {
@@ -663,7 +663,7 @@ void PrismMapCreateDialog(PwlWindow* window) {
     View3DDlgRun(&r, kCreatePrismDialog, defs, PrismDlgProc);
 }
 
-void View3DPropertiesDialog(PwlWindow* window) {
+void View3DDialogRun(PwlWindow* window) {
     View3DRec* rec = window ? View3DFromWindow(window) : nullptr;
     if (!rec || !rec->scene) return;
     View3DPropsRecord p;
@@ -701,11 +701,11 @@ void View3DPropertiesDialog(PwlWindow* window) {
     defs.push_back(DialogDef(kPwlCtlPushButton, 120, 96, 134, 146, cancel.c_str(), 2));
     defs.push_back(DialogDef(kPwlCtlPushButton, 120, 152, 134, 202, "Help", kId3DHelp));
     defs.push_back(PwlControlDef{});
-    RunNumberedDialog(prism ? 7504 : 7501, defs.data(), kDlgEventMask, View3DPropsProc,
+    RunNumberedDialog(prism ? 7504 : 7501, defs.data(), kDlgEventMask, View3DPropsDialogProc,
                       reinterpret_cast<PwlAttrValue>(&p));
 }
 
-void View3DViewDialog(PwlWindow* window) {
+void View3DViewDialogRun(PwlWindow* window) {
     View3DRec* rec = window ? View3DFromWindow(window) : nullptr;
     if (!rec || !rec->scene || !View3DApi()) return;
     View3DViewRecord p;
@@ -759,7 +759,7 @@ void View3DViewDialog(PwlWindow* window) {
         DialogDef(kPwlCtlPushButton, 180, 294, 194, 354, "Help", kId3DHelp),
         PwlControlDef{},
     };
-    RunNumberedDialog(7502, defs, kDlgEventMask, View3DViewProc, reinterpret_cast<PwlAttrValue>(&p));
+    RunNumberedDialog(7502, defs, kDlgEventMask, View3DViewDialogProc, reinterpret_cast<PwlAttrValue>(&p));
     // The preview rendered the scene at its own size: the window renders afresh.
     View3DInvalidate(window, rec);
 }

@@ -21,7 +21,7 @@ void Map3DCreateDialog(PwlWindow* window);
 void PrismMapCreateDialog(PwlWindow* window);
 // The 3D window's Properties: scale, light and colours (a 3D map's
 // resolution, a prism map's height expression), changed at once on OK.
-void View3DPropertiesDialog(PwlWindow* window);
+void View3DDialogRun(PwlWindow* window);
 // The 3D window's View: a preview of the camera, turned, moved and zoomed by
 // the dialog's buttons, given to the window on Apply or OK.
-void View3DViewDialog(PwlWindow* window);
+void View3DViewDialogRun(PwlWindow* window);

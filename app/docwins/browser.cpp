@@ -29,7 +29,7 @@ namespace {
 
 std::int64_t gFetches = 0;
 
-void FreeColumns(BrowserRec* rec) {
+void BrowserFreeColumns(BrowserRec* rec) {
     for (int i = 0; rec->columns && i < rec->columnCount; ++i) QueryColumnFree(&rec->columns[i]);
     MemHandle h = rec->columns;
     if (h) FreeHandle(&h);
@@ -196,15 +196,25 @@ void BrowserRelayout(PwlWindow* window, BrowserRec* rec) {
 
 void BrowserPlaceEditorAfterScroll(PwlWindow* window, BrowserRec* rec);
 
+namespace {
+
+// After a font change: the font measured again, the window laid out again
+// (an open editor follows its cell) and drawn anew.
+void BrowserRefreshFont(PwlWindow* window, BrowserRec* rec) {
+    BrowserMeasureFont(window, rec);
+    BrowserRelayout(window, rec);
+    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserSysInvalidateAll(window);
+}
+
+}  // namespace
+
 Flag16 BrowserSetFont(PwlWindow* window, BrowserRec* rec, const FontStyle* font, std::uint32_t mask) {
     if (!rec || !font) return 0;
     const FontStyle before = rec->font;
     FontMergeAttrs(&rec->font, font, mask ? mask : kMergeFontAll);
     if (std::memcmp(&before, &rec->font, sizeof before) == 0) return 0;
-    BrowserMeasureFont(window, rec);
-    BrowserRelayout(window, rec);
-    BrowserPlaceEditorAfterScroll(window, rec);
-    BrowserSysInvalidateAll(window);
+    BrowserRefreshFont(window, rec);
     NotifyWindowChanged(window);
     return 1;
 }
@@ -280,13 +290,13 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
         BrowserRec tmp;
         tmp.columns = columns;
         tmp.columnCount = columnCount;
-        FreeColumns(&tmp);
+        BrowserFreeColumns(&tmp);
         return 0;
     }
     rec->columns = columns;
     rec->columnCount = columnCount;
     if (!table || !MapWinHostEnsure()) {
-        FreeColumns(rec);
+        BrowserFreeColumns(rec);
         delete rec;
         return 0;
     }
@@ -305,7 +315,7 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
     }
     PwlWindow* w = BrowserSysCreate(where, rec);
     if (!w || !MapSysIsValid(w)) {
-        FreeColumns(rec);
+        BrowserFreeColumns(rec);
         delete rec;
         return 0;
     }
@@ -335,7 +345,7 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
 Flag16 BrowserApplyFields(PwlWindow* window, BrowserRec* rec, QueryColumn* columns, std::int32_t count) {
     if (!rec || !columns || count <= 0) return 0;
     BrowserEndEdit(window, rec, 1);
-    FreeColumns(rec);
+    BrowserFreeColumns(rec);
     rec->columns = columns;
     rec->columnCount = count;
     rec->firstColumn = 0;
@@ -350,7 +360,7 @@ Flag16 BrowserApplyFields(PwlWindow* window, BrowserRec* rec, QueryColumn* colum
 void BrowserFreeRecord(PwlWindow* window, BrowserRec* rec) {
     if (!rec) return;
     BrowserEndEdit(window, rec, 1);
-    FreeColumns(rec);
+    BrowserFreeColumns(rec);
     delete rec;
 }
 
@@ -360,6 +370,7 @@ void BrowserClose(PwlWindow* window) {
     // A redistricting session ends with its browser, once the browser no
     // longer reads the districts table the session closes.
     const bool session = RedistrictGetWindow() == window;
+    BrowserSysForgetGrid(window);
     BrowserFreeRecord(window, rec);
     MapSysSetKindData(window, nullptr);
     MapSysDestroy(window);

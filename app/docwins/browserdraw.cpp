@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "core/errors.h"
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
 #include "draw/drawdev.h"
+#include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/winwrap.h"
 #include "tables/tablerec.h"
@@ -66,17 +68,21 @@ bool RightAligned(int type) {
     return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
 }
 
-// A text in a cell, cut to the cell and the data rectangle.
+// A text in a cell between its edges l and r, cut to the cell and the data
+// rectangle. A text wider than the usual margins leave room for (a title of
+// one letter over a one-character column) gives up the margins first.
 void CellText(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b, const char* text, bool right,
               bool bold) {
     const int n = static_cast<int>(std::strlen(text));
     if (n == 0) return;
     const int cr = std::min(r, rec->dataRight);
-    if (cr <= l) return;
-    BrowserSysClip(w, l, t, cr, b);
+    if (cr <= l + 1) return;
+    const int width = DrawTextWidth(w, text, n);
+    int pad = 5;
+    if (width > r - l - 2 * pad) pad = std::max(1, (r - l - width) / 2);
+    BrowserSysClip(w, l + 1, t, cr, b);
     const int base = b - 2 - (bold ? rec->headerDescent : rec->cellDescent);
-    int x = l + 1;
-    if (right) x = r - DrawTextWidth(w, text, n) - 1;
+    const int x = right ? r - pad - width : l + pad;
     DrawTextAt(w, x, base, text, n);
     BrowserSysUnclip(w);
 }
@@ -92,7 +98,7 @@ void DrawHeaders(PwlWindow* w, BrowserRec* rec, int top) {
         if (i + 1 >= rec->columnEdges.size()) break;
         const int l = static_cast<int>(rec->columnEdges[i]), r = static_cast<int>(rec->columnEdges[i + 1]);
         Outline(w, l, top, r + 1, bottom + 1, kBlack);
-        CellText(w, rec, l + 4, top, r - 4, bottom, rec->columns[c].name, false, true);
+        CellText(w, rec, l, top, r, bottom, rec->columns[c].name, false, true);
     }
 }
 
@@ -109,7 +115,7 @@ void DrawRow(PwlWindow* w, BrowserRec* rec, std::int32_t row, int top, int botto
             ErrClear();
             text[0] = 0;
         }
-        CellText(w, rec, l + 4, top, r - 4, bottom, text, RightAligned(rec->columns[c].type), false);
+        CellText(w, rec, l, top, r, bottom, text, RightAligned(rec->columns[c].type), false);
     }
 }
 
@@ -125,8 +131,32 @@ void BrowserRowMark(PwlWindow* w, const BrowserRec* rec, int position) {
     DrawDev()->setMode(w, 0);
 }
 
+namespace {
+
+// The screen's device attached for the time of a drawing on the window, so
+// that the browser's text and lines are drawn as the screen draws them
+// everywhere else (smoothed); what was attached before is put back.
+class BrowserScreenDevice {
+  public:
+    explicit BrowserScreenDevice(PwlWindow* w) : window_(w), info_(DrawScreenSurface()) {
+        before_ = DrawSurfaceAttach(window_, &info_);
+    }
+    ~BrowserScreenDevice() { DrawSurfaceAttach(window_, before_); }
+    BrowserScreenDevice(const BrowserScreenDevice&) = delete;
+    BrowserScreenDevice& operator=(const BrowserScreenDevice&) = delete;
+
+  private:
+    PwlWindow* window_;
+    DrawSurfaceInfo info_;
+    const DrawSurfaceInfo* before_ = nullptr;
+};
+
+}  // namespace
+
 void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
     if (!rec) return;
+    std::optional<BrowserScreenDevice> device;
+    if (screen) device.emplace(w);
     rec->screen = static_cast<std::int16_t>(screen);
     PwlRect client{};
     WinGetClientRect(w, &client);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/strings.h"
 #include "dialogs/events.h"
 #include "docwins/browser.h"
 #include "docwins/redistrict.h"
@@ -22,6 +23,7 @@
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
 #include "pwlwin/src/pwl_window.h"
+#include "tables/tablerec.h"
 
 namespace {
 
@@ -95,9 +97,39 @@ void BrowserSysInstall(int on) {
     FrameSetKindHandler(kWinKindBrowser, on ? &Handler : nullptr);
 }
 
+namespace {
+
+// The grid as assistive technology reads it: the browser's rows and columns,
+// the column names as titles and each cell's text as drawn.
+int GridRowCount(void* record) {
+    return static_cast<BrowserRec*>(record)->rowCount;
+}
+int GridColumnCount(void* record) {
+    return static_cast<BrowserRec*>(record)->columnCount;
+}
+int GridTitle(void* record, int column, char* out, int size) {
+    const BrowserRec* rec = static_cast<BrowserRec*>(record);
+    if (column < 0 || column >= rec->columnCount || size <= 0) return 0;
+    StrCopyBounded(out, rec->columns[column].name, static_cast<std::size_t>(size));
+    return 1;
+}
+int GridCellText(void* record, int row, int column, char* out, int size) {
+    return BrowserCellText(static_cast<BrowserRec*>(record), row + 1, column, out, size);
+}
+const PwlNativeGridAccess kBrowserGrid = {GridRowCount, GridColumnCount, GridTitle, GridCellText};
+
+}  // namespace
+
 PwlWindow* BrowserSysCreate(const std::int16_t rect[4], void* record) {
     PwlRect r{rect[0], rect[1], rect[2], rect[3]};
-    return WinCreate(&r, "", kPwlTypeDocument, 1, 1, 1, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindBrowser, record);
+    PwlWindow* w =
+        WinCreate(&r, "", kPwlTypeDocument, 1, 1, 1, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindBrowser, record);
+    if (w && record) pwl_win_set_grid_access(w, &kBrowserGrid, record);
+    return w;
+}
+
+void BrowserSysForgetGrid(PwlWindow* window) {
+    pwl_win_set_grid_access(window, nullptr, nullptr);
 }
 
 void BrowserSysSetTitle(PwlWindow* window, const char* alias) {

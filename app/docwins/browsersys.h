@@ -50,7 +50,10 @@ void BrowserSysInstall(int on);
 
 // A registered document window of kind 2 (top, left, bottom, right), shown
 // later; null when it cannot be made.
+// Its client area reads as a table of the record's rows to assistive
+// technology, until BrowserSysForgetGrid (before the record goes).
 PwlWindow* BrowserSysCreate(const std::int16_t rect[4], void* record);
+void BrowserSysForgetGrid(PwlWindow* window);
 void BrowserSysSetTitle(PwlWindow* window, const char* alias);
 // 1 when the window was already being closed (else it is marked so now).
 Flag16 BrowserSysClosing(PwlWindow* window);

@@ -49,7 +49,7 @@ struct LayoutRec {
     std::uint8_t autoscroll = 1;
     std::int16_t ruler = 1;
     std::int16_t pageBreaks = 1;
-    std::int16_t frameContents = kFrameContentsActive;
+    std::int16_t frameContents = kFrameContentsOn;
     double zoom = 1;  // screen size over paper size
     std::int32_t twipsPerUnit = kTwipsPerInch;
     std::int16_t majorSubdivisions = 2;

@@ -14,6 +14,7 @@
 #include "draw/draw.h"
 #include "draw/drawsurface.h"
 #include "frame/dispatch.h"
+#include "frame/floatwin.h"
 #include "frame/font.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
@@ -185,6 +186,22 @@ bool LegWinOtherMapExists(PwlWindow* leaving) {
     return false;
 }
 
+// The floating legend floats: a map brought to the front, or grown to fill
+// the frame, stays under it. The toolkit stacks a window it maximises only
+// after telling it of its new size, so the legend rises once that is done.
+std::int32_t gLegendRaiseTimer = 0;
+
+void LegWinRaiseNow(PwlWindow* w) {
+    if (w == gLegendFloat && FloatWinIsShown(w) && w->native && pwl_native_driver())
+        pwl_native_driver()->raise_window(w->native);
+}
+
+void LegWinFloatOver(PwlWindow* w) {
+    if (w != gLegendFloat || !FloatWinIsShown(w)) return;
+    LegWinRaiseNow(w);
+    if (!gLegendRaiseTimer) gLegendRaiseTimer = pwl_timer_create(w, 0);
+}
+
 void LegWinUpdate(PwlWindow* w, LegendWinRecord* rec, PwlWindow* source, int change) {
     switch (change) {
         case 0:
@@ -204,6 +221,7 @@ void LegWinUpdate(PwlWindow* w, LegendWinRecord* rec, PwlWindow* source, int cha
                 LegWinAdopt(w, rec, source);
                 LegWinRelayout(w, rec);
             }
+            LegWinFloatOver(w);
             return;
         case 3:
             if (!rec->source && IsWindowOfKind(source, kWinKindMap)) {
@@ -213,6 +231,7 @@ void LegWinUpdate(PwlWindow* w, LegendWinRecord* rec, PwlWindow* source, int cha
             if (rec->source == source && rec->scroll.shown) WinInvalidateRect(w, nullptr);
             return;
         case 4:
+            LegWinFloatOver(w);
             // The source was resized: an attached window stays inside it.
             if (rec->attached && rec->source == source) {
                 PwlRect r{};
@@ -481,6 +500,8 @@ void LegendWinFree() {
     delete gLegendFloatRec;
     gLegendFloatRec = nullptr;
     gLegendFloat = nullptr;
+    if (gLegendRaiseTimer) pwl_timer_kill(gLegendRaiseTimer);
+    gLegendRaiseTimer = 0;
 }
 
 void LegendWinNotify(PwlWindow* source, int change) {
@@ -666,6 +687,13 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
         case kPwlEvVScroll:
         case kPwlEvHScroll:
             WinScrollByEvent(window, event, &rec->scroll);
+            return;
+        case kPwlEvTimer:
+            if (gLegendRaiseTimer && event->timer.id == gLegendRaiseTimer) {
+                pwl_timer_kill(gLegendRaiseTimer);
+                gLegendRaiseTimer = 0;
+                LegWinRaiseNow(window);
+            }
             return;
         case kEvNotify: {
             NotifyEvent* n = EventNotify(event);

@@ -139,7 +139,7 @@ Flag16 View3DLight(View3DRec* rec, double out[6]);
 std::uint32_t View3DBackground(View3DRec* rec);
 // Follows a change of the prism table: prisms of rows gone are removed, new
 // rows gain one, changed heights (and the row's object when row >= 1) follow.
-void View3DPrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row);
+void PrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row);
 // Every grid mesh refitted to the record's resolution (3D maps).
 Flag16 View3DRebuildGrids(PwlWindow* window, View3DRec* rec);
 // The textures drawn again from a fresh map made by the window's statements.

@@ -48,7 +48,7 @@ void Changed(PwlWindow* w, View3DRec* rec) {
     NotifyWindowChanged(w);
 }
 
-void Paint(PwlWindow* w, View3DRec* rec) {
+void View3DRedraw(PwlWindow* w, View3DRec* rec) {
     int width = 0, height = 0;
     MapSysClientSize(w, &width, &height);
     if (width < 1 || height < 1) return;
@@ -88,7 +88,7 @@ void AfterCameraMove(const Ov3DApi* api, View3DRec* rec) {
     if (rec->variant == 2) api->op(rec->scene, kOv3DLightAtCamera, nullptr);
 }
 
-void DragStep(PwlWindow* w, View3DRec* rec, int x, int y) {
+void View3DDragStep(PwlWindow* w, View3DRec* rec, int x, int y) {
     const Ov3DApi* api = View3DApi();
     if (!api || !rec->scene) return;
     if (gView3DDrag.pan) {
@@ -109,7 +109,7 @@ void DragStep(PwlWindow* w, View3DRec* rec, int x, int y) {
 }
 
 // The zoom tools: a click zooms about the point, which comes to the middle.
-void ZoomClick(PwlWindow* w, View3DRec* rec, int x, int y, bool in) {
+void View3DZoomTool(PwlWindow* w, View3DRec* rec, int x, int y, bool in) {
     const Ov3DApi* api = View3DApi();
     if (!api || !rec->scene || rec->busy) return;
     rec->busy = 1;
@@ -166,7 +166,7 @@ void InfoPickCell(PwlWindow* window, View3DRec* rec, int x, int y) {
 }
 
 // The Info tool: the row of the prism under the point in the Info window.
-void InfoPick(PwlWindow* window, View3DRec* rec, int x, int y) {
+void View3DPick(PwlWindow* window, View3DRec* rec, int x, int y) {
     const Ov3DApi* api = View3DApi();
     if (rec->variant == 1) return InfoPickCell(window, rec, x, y);
     if (!api || !rec->scene || rec->variant != 2 || !rec->prismTable) return;
@@ -175,7 +175,7 @@ void InfoPick(PwlWindow* window, View3DRec* rec, int x, int y) {
     if (InfoWindow()) InfoWinSetRows(rec->prismTable, row, 1, 0);
 }
 
-void WheelZoom(PwlWindow* window, std::int32_t delta) {
+void View3DWheelZoom(PwlWindow* window, std::int32_t delta) {
     View3DRec* rec = View3DFromWindow(window);
     const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
     if (!api || rec->busy) return;
@@ -191,7 +191,7 @@ void WheelZoom(PwlWindow* window, std::int32_t delta) {
     Changed(window, rec);
 }
 
-void MoveCamera(PwlWindow* window, void* record, int h, int v) {
+void View3DPan(PwlWindow* window, void* record, int h, int v) {
     auto* rec = static_cast<View3DRec*>(record);
     const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
     if (!api || rec->busy) return;
@@ -203,7 +203,7 @@ void MoveCamera(PwlWindow* window, void* record, int h, int v) {
     rec->busy = 0;
 }
 
-void SwapView(PwlWindow* w, View3DRec* rec) {
+void View3DSwapView(PwlWindow* w, View3DRec* rec) {
     const Ov3DApi* api = View3DApi();
     if (!api || !rec->scene) return;
     double now[14];
@@ -217,13 +217,23 @@ void SwapView(PwlWindow* w, View3DRec* rec) {
     Changed(w, rec);
 }
 
-void ToggleWireframe(PwlWindow* w, View3DRec* rec) {
+void View3DToggleWireframe(PwlWindow* w, View3DRec* rec) {
     const Ov3DApi* api = View3DApi();
     if (!api || !rec->scene) return;
     rec->wireframe = rec->wireframe ? 0 : 1;
     double on = rec->wireframe;
     api->op(rec->scene, kOv3DWireframe, &on);
     MenuCheckCommand(2104, rec->wireframe);
+    Changed(w, rec);
+}
+
+// 3D Window > Reset: the camera back to where it shows the whole scene.
+void View3DResetCamera(PwlWindow* w, View3DRec* rec) {
+    const Ov3DApi* api = View3DApi();
+    if (api && rec->scene) {
+        api->op(rec->scene, kOv3DResetCamera, nullptr);
+        AfterCameraMove(api, rec);
+    }
     Changed(w, rec);
 }
 
@@ -250,7 +260,15 @@ Flag16 CopyPicture(PwlWindow* w, View3DRec* rec) {
     return put;
 }
 
-void UpdateMenus(PwlWindow* w, View3DRec* rec) {
+// The tools a 3D window takes: select, grabber, zoom in and out, info; any
+// other current tool gives way to the select tool.
+void View3DUpdateTools() {
+    const std::int32_t current = ToolCommandOf(ToolGetCurrent());
+    if (current != 1701 && current != 1702 && current != 1705 && current != 1706 && current != 1707)
+        ToolSelect(kView3DSelectCommand);
+}
+
+void View3DUpdateMenus(PwlWindow* w, View3DRec* rec) {
     if (w != GetFrontWindow()) return;
     MenuDeferUpdates(1);
     MenuEnableCommand(112, 1);
@@ -260,29 +278,23 @@ void UpdateMenus(PwlWindow* w, View3DRec* rec) {
     for (int c : {201, 202, 204, 205, 206, 207, 209, 303}) MenuEnableCommand(c, 0);
     MenuEnableCommand(203, 1);
     MenuCheckCommand(2104, rec->wireframe);
-    // The tools a 3D window takes: select, grabber, zoom in and out, info.
-    const std::int32_t current = ToolCommandOf(ToolGetCurrent());
-    if (current != 1701 && current != 1702 && current != 1705 && current != 1706 && current != 1707)
-        ToolSelect(kView3DSelectCommand);
+    View3DUpdateTools();
     MenuDeferUpdates(0);
 }
 
-Flag16 Command(PwlWindow* w, View3DRec* rec, int command) {
-    const Ov3DApi* api = View3DApi();
+Flag16 View3DCommand(PwlWindow* w, View3DRec* rec, int command) {
     switch (command) {
         case 2101:
-            if (api && rec->scene) api->op(rec->scene, kOv3DResetCamera, nullptr);
-            if (api && rec->scene) AfterCameraMove(api, rec);
-            Changed(w, rec);
+            View3DResetCamera(w, rec);
             return 1;
         case 203:
             CopyPicture(w, rec);
             return 1;
         case 2104:
-            ToggleWireframe(w, rec);
+            View3DToggleWireframe(w, rec);
             return 1;
         case 2106:
-            SwapView(w, rec);
+            View3DSwapView(w, rec);
             return 1;
         case 2105:
             // A copy of the window: its own workspace text run again.
@@ -301,30 +313,30 @@ Flag16 Command(PwlWindow* w, View3DRec* rec, int command) {
     }
 }
 
-void Notified(PwlWindow* w, View3DRec* rec, NotifyEvent* n) {
+void View3DNotify(PwlWindow* w, View3DRec* rec, NotifyEvent* n) {
     switch (n->code) {
         case kNotifyTableLeaving:
         case kNotifyQueryChanged:
             View3DClose(w, rec);
             return;
         case kNotifyMenusRebuilt:
-            UpdateMenus(w, rec);
+            View3DUpdateMenus(w, rec);
             return;
         case kNotifyTableData:
         case kNotifyColumnValues:
         case kNotifyObjectStored:
-            if (rec->variant == 2) View3DPrismUpdate(w, rec, n->row > 0 ? n->row : 0);
+            if (rec->variant == 2) PrismUpdate(w, rec, n->row > 0 ? n->row : 0);
             return;
         default:
             return;
     }
 }
 
-void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+void View3DEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     auto* rec = static_cast<View3DRec*>(record);
     if (!event) return;
     if (NotifyEvent* n = EventNotify(event)) {
-        if (rec) Notified(window, rec, n);
+        if (rec) View3DNotify(window, rec, n);
         return;
     }
     if (!rec) {
@@ -336,14 +348,14 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (event->focus.active) {
                 // The 3D window's own menu stands in the menu bar.
                 MenuFrontWindowChanged(kView3DMenu);
-                UpdateMenus(window, rec);
+                View3DUpdateMenus(window, rec);
             }
             return;
         case kPwlEvSize:
             View3DInvalidate(window, rec);
             return;
         case kPwlEvUpdate:
-            Paint(window, rec);
+            View3DRedraw(window, rec);
             return;
         case kPwlEvClose:
             View3DClose(window, rec);
@@ -352,11 +364,11 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (event->mouse.button != 0) break;
             const std::int32_t tool = ToolCommandOf(ToolGetCurrent());
             if (tool == kView3DZoomInCommand || tool == kView3DZoomOutCommand) {
-                ZoomClick(window, rec, event->mouse.h, event->mouse.v, tool == kView3DZoomInCommand);
+                View3DZoomTool(window, rec, event->mouse.h, event->mouse.v, tool == kView3DZoomInCommand);
                 return;
             }
             if (tool == kView3DInfoCommand) {
-                InfoPick(window, rec, event->mouse.h, event->mouse.v);
+                View3DPick(window, rec, event->mouse.h, event->mouse.v);
                 return;
             }
             View3DCamera(rec, rec->savedView);
@@ -368,11 +380,11 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             return;
         }
         case kPwlEvMouseMove:
-            if (gView3DDrag.on) DragStep(window, rec, event->mouse.h, event->mouse.v);
+            if (gView3DDrag.on) View3DDragStep(window, rec, event->mouse.h, event->mouse.v);
             return;
         case kPwlEvMouseUp:
             if (gView3DDrag.on) {
-                DragStep(window, rec, event->mouse.h, event->mouse.v);
+                View3DDragStep(window, rec, event->mouse.h, event->mouse.v);
                 gView3DDrag.on = false;
                 pwl_cursor_set(window, 0);
                 NotifyWindowChanged(window);
@@ -380,7 +392,7 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             return;
         case kPwlEvChar:
             if (event->key.key == 'W' || event->key.key == 'w') {
-                ToggleWireframe(window, rec);
+                View3DToggleWireframe(window, rec);
                 return;
             }
             if (event->key.key == kView3DStereoKey && event->key.shift) {
@@ -393,7 +405,7 @@ void EventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             }
             break;
         case kEvCommand:
-            if (Command(window, rec, EventCommand(event))) return;
+            if (View3DCommand(window, rec, EventCommand(event))) return;
             break;
         default:
             break;
@@ -411,15 +423,15 @@ void ReleaseRecord(PwlWindow* window) {
 }  // namespace
 
 void View3DStart() {
-    FrameSetKindHandler(kView3DKind, &EventHandler);
+    FrameSetKindHandler(kView3DKind, &View3DEventHandler);
     FrameSetKindRelease(kView3DKind, &ReleaseRecord);
     View3DStatementsInstall(1);
     View3DWsInstall(1);
     View3DInfoInstall(1);
     View3DPrintInstall(1);
     FrameHooks hooks = *FrameGetHooks();
-    hooks.view3dWheelZoom = &WheelZoom;
-    hooks.view3dMoveCamera = &MoveCamera;
+    hooks.view3dWheelZoom = &View3DWheelZoom;
+    hooks.view3dMoveCamera = &View3DPan;
     FrameSetHooks(&hooks);
 }
 

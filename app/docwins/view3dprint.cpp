@@ -38,28 +38,36 @@ Flag16 View3DPrintSetPage(PwlWindow*, void** data, PrintSettings* s, int first) 
     return 1;
 }
 
-void View3DPrintPage(PwlWindow* printWindow, void* data, PrintSettings* s) {
-    auto* job = static_cast<View3DPrintJob*>(data);
-    if (!job || !View3DFromWindow(s->window)) return;
-    // Rendered at most 2000 pixels a side, then drawn to the printed size.
-    const double shrink =
-        std::min(1.0, static_cast<double>(kView3DPrintMaxSide) / std::max(job->width, job->height));
-    const auto rw = std::max<std::int32_t>(1, static_cast<std::int32_t>(job->width * shrink));
-    const auto rh = std::max<std::int32_t>(1, static_cast<std::int32_t>(job->height * shrink));
+// The scene of `window` rendered at most 2000 pixels a side and drawn into
+// a rectangle of another window's surface (a print page); 0 when it could
+// not be rendered or drawn.
+Flag16 View3DDrawInto(PwlWindow* target, PwlWindow* window, const PwlRect& dest) {
+    const std::int32_t width = std::max(1, dest.right - dest.left),
+                       height = std::max(1, dest.bottom - dest.top);
+    const double shrink = std::min(1.0, static_cast<double>(kView3DPrintMaxSide) / std::max(width, height));
+    const auto rw = std::max<std::int32_t>(1, static_cast<std::int32_t>(width * shrink));
+    const auto rh = std::max<std::int32_t>(1, static_cast<std::int32_t>(height * shrink));
     std::vector<std::uint32_t> pixels;
-    if (!View3DRenderPixels(s->window, rw, rh, &pixels)) return;
+    if (!View3DRenderPixels(window, rw, rh, &pixels)) return 0;
     std::vector<std::uint8_t> image(sizeof(PwlBitmapDesc) + pixels.size() * 4);
     const PwlBitmapDesc desc{0, rw, rh, rw * 4, 1, 32, 0};
     std::memcpy(image.data(), &desc, sizeof desc);
     std::memcpy(image.data() + sizeof desc, pixels.data(), pixels.size() * 4);
     PwlNobj bitmap = pwl_bitmap_from_memory(image.data(), image.size());
-    if (!bitmap) return;
+    if (!bitmap) return 0;
+    pwl_pict_draw(target, bitmap, &dest);
+    pwl_gdi_delete_object(bitmap);
+    return 1;
+}
+
+void View3DPrintPage(PwlWindow* printWindow, void* data, PrintSettings* s) {
+    auto* job = static_cast<View3DPrintJob*>(data);
+    if (!job || !View3DFromWindow(s->window)) return;
     auto c16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32000, 32000)); };
     const std::int32_t x = job->left + (job->pageW - job->width) / 2,
                        y = job->top + (job->pageH - job->height) / 2;
     const PwlRect dest{c16(y), c16(x), c16(y + job->height), c16(x + job->width)};
-    pwl_pict_draw(printWindow, bitmap, &dest);
-    pwl_gdi_delete_object(bitmap);
+    View3DDrawInto(printWindow, s->window, dest);
 }
 
 void View3DPrintFinish(void* data) {

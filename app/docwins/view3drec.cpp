@@ -36,6 +36,8 @@
 #include "mapwin/maprender.h"
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapsys.h"
+#include "objects/objjob.h"
+#include "objects/objops.h"
 #include "pwlwin/src/pwl_imagefile.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rasterbind.h"
@@ -252,23 +254,53 @@ Flag16 CollectRing(const SectionRec* s, void* user) {
     return 1;
 }
 
-// The region of a region-like object, as rings in table coordinates.
-bool ObjectRings(MapObject* o, const CoordSysRec* sys, RingCollect* out) {
-    MapObject* source = o;
-    if (o->kind == kObjCollection) source = o->u.collection.region;
-    if (!source) return false;
+// The copy of the window's clip region in the table's system, or null when
+// the source map did not clip (the caller frees it).
+MemHandle PrismClipRegion(const View3DRec* rec) {
+    if (!rec->clipObject) return nullptr;
+    return ObjectsTransformCopy(static_cast<const MapObject*>(rec->clipObject), &rec->clipSys,
+                                &rec->tableSys);
+}
+
+// The region a prism is extruded from: a collection's region part, a
+// region as it is, a rectangle, rounded rectangle or ellipse turned into a
+// region, each cut to the clip region when there is one (into `made`, which
+// the caller frees); null for every other kind and for nothing left inside.
+const MapObject* PrismPrepareObject(const MapObject* o, const MapObject* clip, const CoordSysRec* sys,
+                                    MemHandle* made) {
+    *made = nullptr;
+    const MapObject* source = o->kind == kObjCollection ? o->u.collection.region : o;
+    if (!source) return nullptr;
     const int kind = source->kind;
-    if (kind != kObjRegion && kind != kObjRect && kind != kObjRoundRect && kind != kObjEllipse) return false;
-    out->sys = sys;
-    if (kind == kObjRegion) {
-        ObjForEachSection(source, &CollectRing, out);
-    } else {
-        MemHandle h = ObjToPolylineOrRegion(source, 1);
-        if (!h) return false;
-        auto* region = static_cast<MapObject*>(h);
-        ObjForEachSection(region, &CollectRing, out);
-        FreeMapObject(&h);
+    if (kind != kObjRegion && kind != kObjRect && kind != kObjRoundRect && kind != kObjEllipse)
+        return nullptr;
+    const MapObject* region = source;
+    if (kind != kObjRegion) {
+        *made = ObjToPolylineOrRegion(source, 1);
+        if (!*made) return nullptr;
+        region = static_cast<const MapObject*>(*made);
     }
+    if (!clip) return region;
+    MemHandle inside = ObjOverlap(region, clip, sys);
+    if (*made) FreeMapObject(made);
+    if (!inside) return nullptr;
+    *made = inside;
+    return static_cast<const MapObject*>(inside);
+}
+
+// The outline polygons of a region-like object, as rings in table coordinates.
+bool PrismOutline(MapObject* o, const MapObject* clip, const CoordSysRec* sys, RingCollect* out) {
+    const int before = ErrCount();
+    MemHandle made = nullptr;
+    const MapObject* region = PrismPrepareObject(o, clip, sys, &made);
+    // A region the clip leaves nothing of gets no prism, and no error.
+    if (!region) {
+        if (ErrCount() > before) ErrClear();
+        return false;
+    }
+    out->sys = sys;
+    ObjForEachSection(const_cast<MapObject*>(region), &CollectRing, out);
+    if (made) FreeMapObject(&made);
     return !out->sizes.empty();
 }
 
@@ -300,19 +332,23 @@ Flag16 TableRings(View3DRec* rec, std::vector<RowRings>* out) {
     MapObject o;
     InitMapObject(&o, kObjNone);
     std::int32_t position = 0;
+    MemHandle clip = PrismClipRegion(rec);
     while (SearchCursorNext(&cursor, 1, &o, &position)) {
         RowRings r{o.rowId > 0 ? o.rowId : position, {}};
-        if (ObjectRings(&o, &rec->tableSys, &r.rings)) out->push_back(std::move(r));
+        if (PrismOutline(&o, static_cast<const MapObject*>(clip), &rec->tableSys, &r.rings))
+            out->push_back(std::move(r));
         ObjFreeData(&o);
         InitMapObject(&o, kObjNone);
     }
+    if (clip) FreeMapObject(&clip);
     ObjFreeData(&o);
     SearchCursorClose(&cursor);
     std::sort(out->begin(), out->end(), [](const RowRings& a, const RowRings& b) { return a.row < b.row; });
     return 1;
 }
 
-Flag16 PutRowPrism(const Ov3DApi* api, View3DRec* rec, const RowRings& r) {
+// The prism of one row, its height evaluated for the row.
+Flag16 PrismActor(const Ov3DApi* api, View3DRec* rec, const RowRings& r) {
     double height = 0;
     if (!RowHeight(rec, r.row, &height)) height = 0;
     return api->putPrism(rec->scene, r.row, static_cast<int>(r.rings.sizes.size()), r.rings.sizes.data(),
@@ -320,11 +356,11 @@ Flag16 PutRowPrism(const Ov3DApi* api, View3DRec* rec, const RowRings& r) {
 }
 
 // Every row's prism; the number made, -1 when the table cannot be read.
-int PrismsFromTable(const Ov3DApi* api, View3DRec* rec) {
+int PrismBuildAll(const Ov3DApi* api, View3DRec* rec) {
     std::vector<RowRings> rows;
     if (!TableRings(rec, &rows)) return -1;
     int made = 0;
-    for (const RowRings& r : rows) made += PutRowPrism(api, rec, r);
+    for (const RowRings& r : rows) made += PrismActor(api, rec, r);
     return made;
 }
 
@@ -398,6 +434,15 @@ PwlWindow* SourceMap(View3DSpec* spec, bool* temporary) {
     }
     *temporary = true;
     return made;
+}
+
+// A copy of the clip region of a map that clips, in its own system.
+void KeepClip(View3DRec* rec, MapWinRec* m) {
+    MemHandle clip = nullptr;
+    std::int32_t clipSys = 0;
+    if (m->clip && MapWinClipOn(m->clip) && MapWinGetClipObject(m->clip, &clip, &clipSys) && clip &&
+        CoordSysTableGet(static_cast<std::uint8_t>(clipSys), &rec->clipSys))
+        rec->clipObject = ObjClone(static_cast<const MapObject*>(clip));
 }
 
 View3DRec* NewRecord(View3DSpec* spec, PwlWindow* map, int variant) {
@@ -584,11 +629,7 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     }
     View3DRec* rec = NewRecord(spec, map, 1);
     // A map that clips shows only the surface inside its clip region.
-    MemHandle clip = nullptr;
-    std::int32_t clipSys = 0;
-    if (m->clip && MapWinClipOn(m->clip) && MapWinGetClipObject(m->clip, &clip, &clipSys) && clip &&
-        CoordSysTableGet(static_cast<std::uint8_t>(clipSys), &rec->clipSys))
-        rec->clipObject = ObjClone(static_cast<const MapObject*>(clip));
+    KeepClip(rec, m);
     std::vector<std::string> names;
     for (LayerRec* l = m->layers.first; l; l = l->next) {
         if (!LayerTableIsContinuousGrid(l)) continue;
@@ -637,6 +678,52 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     return 1;
 }
 
+namespace {
+
+// The scene of a prism map: the renderer with its background, the two
+// lights, the map's picture as the prisms' texture, one prism a row, the
+// vertical scale that keeps the tallest within reach, and the camera.
+// 0 when built, else the message that says why not.
+MessageId PrismBuildScene(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DSpec& spec) {
+    double background[3], colour[3];
+    Rgb01(spec.background, background);
+    Rgb01(spec.lightColour, colour);
+    rec->scene = api->create(background);
+    if (!rec->scene) return kMsgView3DNeedsDisplay;
+    api->addLight(rec->scene, nullptr, colour, 0);
+    api->addLight(rec->scene, spec.hasLight ? spec.light : nullptr, colour, 0.75);
+    // One picture of the whole table drapes every prism.
+    TableCover(rec);
+    int tw = 0, th = 0;
+    PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
+    const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
+    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &rec->texture, &tw, &th)
+                                                    : MapPicture(map, area, tw, th, &rec->texture);
+    if (textured) {
+        rec->textureW = tw;
+        rec->textureH = th;
+        api->prismTexture(rec->scene, rec->texture.data(), tw, th, rec->cover);
+    } else {
+        api->prismTexture(rec->scene, nullptr, 0, 0, rec->cover);
+    }
+    if (PrismBuildAll(api, rec) <= 0) return kMsgView3DNoRegions;
+    rec->tableStamp = View3DTableStamp(rec->prismTable);
+    rec->tableRows = TableRowCount(rec->prismTable);
+    double b[6] = {};
+    api->op(rec->scene, kOv3DBounds, b);
+    const double scale = View3DPrismScale(b[1] - b[0], b[3] - b[2], b[5] - b[4], rec->scale);
+    if (scale != rec->scale) {
+        rec->scale = scale;
+        api->op(rec->scene, kOv3DScale, &rec->scale);
+    }
+    api->op(rec->scene, kOv3DResetCamera, nullptr);
+    ApplyCamera(api, rec, spec);
+    api->op(rec->scene, kOv3DLightAtCamera, nullptr);
+    return 0;
+}
+
+}  // namespace
+
 Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
     *window = nullptr;
     MemHandle expression = spec->expression;
@@ -656,6 +743,8 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
         return 0;
     }
     View3DRec* rec = NewRecord(spec, map, 2);
+    // A map that clips gives prisms of what lies inside its clip region.
+    KeepClip(rec, m);
     rec->valueExpression = expression;
     rec->expressionText = spec->expressionText;
     rec->layerIndex = spec->layerIndex;
@@ -681,40 +770,8 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
     int type = 0, width = 0;
     if (ExpressionToText(static_cast<ExprCode>(rec->valueExpression), &type, &width, text, sizeof text))
         rec->expressionText = text;
-    double background[3], colour[3];
-    Rgb01(spec->background, background);
-    Rgb01(spec->lightColour, colour);
-    rec->scene = api->create(background);
-    if (!rec->scene) return fail(kMsgView3DNeedsDisplay, nullptr);
-    api->addLight(rec->scene, nullptr, colour, 0);
-    api->addLight(rec->scene, spec->hasLight ? spec->light : nullptr, colour, 0.75);
-    // One picture of the whole table drapes every prism.
-    TableCover(rec);
-    int tw = 0, th = 0;
-    PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
-    const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
-    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &rec->texture, &tw, &th)
-                                                    : MapPicture(map, area, tw, th, &rec->texture);
-    if (textured) {
-        rec->textureW = tw;
-        rec->textureH = th;
-        api->prismTexture(rec->scene, rec->texture.data(), tw, th, rec->cover);
-    } else {
-        api->prismTexture(rec->scene, nullptr, 0, 0, rec->cover);
-    }
-    if (PrismsFromTable(api, rec) <= 0) return fail(kMsgView3DNoRegions, name);
-    rec->tableStamp = View3DTableStamp(table);
-    rec->tableRows = TableRowCount(table);
-    double b[6] = {};
-    api->op(rec->scene, kOv3DBounds, b);
-    const double scale = View3DPrismScale(b[1] - b[0], b[3] - b[2], b[5] - b[4], rec->scale);
-    if (scale != rec->scale) {
-        rec->scale = scale;
-        api->op(rec->scene, kOv3DScale, &rec->scale);
-    }
-    api->op(rec->scene, kOv3DResetCamera, nullptr);
-    ApplyCamera(api, rec, *spec);
-    api->op(rec->scene, kOv3DLightAtCamera, nullptr);
+    if (const MessageId failed = PrismBuildScene(api, rec, map, *spec))
+        return fail(failed, failed == kMsgView3DNoRegions ? name : nullptr);
     if (temporary) CloseDocumentWindow(map);
     temporary = false;
     PwlWindow* w = nullptr;
@@ -729,7 +786,7 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
     return 1;
 }
 
-void View3DPrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row) {
+void PrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row) {
     const Ov3DApi* api = View3DApi();
     if (!api || !rec->scene || rec->variant != 2) return;
     std::vector<std::int32_t> now;
@@ -745,7 +802,7 @@ void View3DPrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row) {
         now.push_back(r.row);
         const bool known = std::binary_search(had.begin(), had.end(), r.row);
         if (!known || r.row == row) {
-            changed = PutRowPrism(api, rec, r) || changed;
+            changed = PrismActor(api, rec, r) || changed;
             continue;
         }
         double h = 0;
@@ -842,7 +899,7 @@ Flag16 View3DRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t he
     if (rec->variant == 2 && rec->prismTable &&
         (View3DTableStamp(rec->prismTable) != rec->tableStamp ||
          TableRowCount(rec->prismTable) != rec->tableRows))
-        View3DPrismUpdate(nullptr, rec, 0);
+        PrismUpdate(nullptr, rec, 0);
     // The scene renders no larger than 2000 pixels a side; the picture is
     // stretched onto the rest.
     std::int32_t rw = width, rh = height;

@@ -6,6 +6,7 @@
 #include "interchange/automapwin.h"
 #include "interchange/automation.h"
 #include "interchange/gmlbind.h"
+#include "interchange/gmlfile.h"
 #include "interchange/services.h"
 #include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
@@ -123,5 +124,7 @@ void InterchangeProgramHooks(int on) {
     KestrelHooks k = *KestrelGetHooks();
     k.automationCallText = on ? AutomationCallText : nullptr;
     k.automationNotifyWindow = on ? NotifyWindow : nullptr;
+    k.wfsRegister = on ? WfsRegisterTable : nullptr;
+    k.wfsRefresh = on ? WfsRefreshTable : nullptr;
     KestrelSetHooks(&k);
 }

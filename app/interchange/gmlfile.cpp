@@ -19,6 +19,8 @@
 #include "coordsys/sessioncs.h"
 #include "core/basics.h"
 #include "core/errors.h"
+#include "core/file.h"
+#include "core/identifier.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/path.h"
@@ -33,6 +35,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/objbody.h"
+#include "kestrel/runtext.h"
 #include "kestrel/textobj.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
@@ -159,6 +162,9 @@ class GmlTableHost final : public OVKSGMLImportCB {
                        Add(list, c.column, &v);
             case kOvksSmallInteger:
                 return MakeNumberValue(OvksGetI16(b, kOvksValuePos), kValSmallInt, &v) &&
+                       Add(list, c.column, &v);
+            case kOvksLogical:
+                return MakeValue(&v, kValLogical, static_cast<int>(b[kOvksValuePos])) &&
                        Add(list, c.column, &v);
             case kOvksGeometry: {
                 MapObject object;
@@ -303,6 +309,77 @@ Flag16 ImportStep(ProgressTask* task) {
 std::string LibraryErrors() {
     WfsCollectErrors(0);
     return WfsErrorText();
+}
+
+// A spare native table with a column for each that has a place (names made
+// identifiers, a text without width the widest, a decimal without width a
+// float) and a map in the system; null after its message.
+TableRec* MakeSpareTable(SpareTable* work, const char* target, const std::vector<GmlColumn>& columns,
+                         int count, const CoordSysRec* cs, std::uint8_t* csIndex) {
+    if (!SpareTableBegin(work, target, kDriverNative, 0, target)) return nullptr;
+    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!b) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    b->file.driverType = kDriverNative;
+    DriverBlockInit(kDriverNative, &b->file.block);
+    TableSetVersions(b, 300);
+    b->columns = ColumnDescsAlloc(count > 0 ? count : 1);
+    if (!b->columns) {
+        std::free(b);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    b->columnCount = count;
+    for (const GmlColumn& g : columns) {
+        if (g.column < 0) continue;
+        ColumnDesc& c = b->columns[g.column];
+        char name[32];
+        StrCopyBounded(name, g.name.c_str(), sizeof name);
+        MakeValidIdentifier(name);
+        StrCopyBounded(c.name, name, sizeof c.name);
+        switch (g.type) {
+            case 1:
+                c.cell.type = kColChar;
+                c.width = static_cast<std::uint8_t>(g.width > 0 ? std::min(254, g.width) : 254);
+                break;
+            case 2:
+                if (g.width > 0) {
+                    c.cell.type = kColDecimal;
+                    c.width = static_cast<std::uint8_t>(g.width);
+                    c.decimals = static_cast<std::uint8_t>(g.decimals);
+                } else {
+                    c.cell.type = kColFloat;
+                }
+                break;
+            case 3:
+                c.cell.type = kColInteger;
+                break;
+            case 4:
+                c.cell.type = kColSmallInt;
+                break;
+            case 5:
+                c.cell.type = kColDate;
+                break;
+            case 6:
+                c.cell.type = kColLogical;
+                break;
+            default:
+                c.cell.type = kColFloat;
+                break;
+        }
+    }
+    TableRec* table = SpareTableCreate(work, b);
+    ColumnDescsFree(b->columns, b->columnCount);
+    std::free(b);
+    if (!table) return nullptr;
+    if (!CreateMapForTable(table, cs)) {
+        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
+        return nullptr;
+    }
+    if (!CoordSysTableIntern(cs, csIndex)) return nullptr;
+    return table;
 }
 
 }  // namespace
@@ -462,57 +539,9 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
         columns.push_back(g);
     }
     SpareTable work;
-    if (!SpareTableBegin(&work, target.c_str(), kDriverNative, 0, target.c_str())) return 0;
-    auto* b = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
-    if (!b) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    b->file.driverType = kDriverNative;
-    DriverBlockInit(kDriverNative, &b->file.block);
-    TableSetVersions(b, 300);
-    b->columns = ColumnDescsAlloc(next);
-    if (!b->columns) {
-        std::free(b);
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    b->columnCount = next;
-    for (const GmlColumn& g : columns) {
-        if (g.column < 0) continue;
-        ColumnDesc& c = b->columns[g.column];
-        StrCopyBounded(c.name, g.name.c_str(), sizeof c.name);
-        switch (g.type) {
-            case 1:
-                c.cell.type = kColChar;
-                c.width = static_cast<std::uint8_t>(std::min(254, std::max(1, g.width)));
-                break;
-            case 2:
-                c.cell.type = kColDecimal;
-                c.width = static_cast<std::uint8_t>(g.width);
-                c.decimals = static_cast<std::uint8_t>(g.decimals);
-                break;
-            case 3:
-                c.cell.type = kColInteger;
-                break;
-            case 4:
-                c.cell.type = kColSmallInt;
-                break;
-            default:
-                c.cell.type = kColFloat;
-                break;
-        }
-    }
-    TableRec* table = SpareTableCreate(&work, b);
-    ColumnDescsFree(b->columns, b->columnCount);
-    std::free(b);
-    if (!table) return 0;
-    if (!CreateMapForTable(table, &cs)) {
-        if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
-        return 0;
-    }
     std::uint8_t csIndex = 0;
-    if (!CoordSysTableIntern(&cs, &csIndex)) return 0;
+    TableRec* table = MakeSpareTable(&work, target.c_str(), columns, next, &cs, &csIndex);
+    if (!table) return 0;
 
     struct stat st {};
     const double size = ::stat(src, &st) == 0 ? static_cast<double>(st.st_size) : 1.0;
@@ -541,4 +570,149 @@ Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
     }
     if (!TableCommit(table->bases[0], 0)) return 0;
     return SpareTablePlace(&work, 0, target.c_str());
+}
+
+// ---- WFS tables ----
+
+namespace {
+
+struct WfsReadRun {
+    WFSGetFeatureXml* document;
+    std::vector<OVKSAllType>* cells;
+    GmlTableHost* host;
+    bool read;
+};
+
+Flag16 WfsReadStep(ProgressTask* task) {
+    auto* run = static_cast<WfsReadRun*>(task->data);
+    std::vector<OVKSAllType*> row;
+    for (OVKSAllType& c : *run->cells) row.push_back(&c);
+    // What was retrieved is read, without asking the server again.
+    run->read = run->document->ReadFeatures(nullptr, row.data(), run->host, true, nullptr);
+    task->done = 1;
+    return 0;
+}
+
+// The program's coordinate system of the library's "orvane:coordsys" text.
+bool WfsCoordSys(WFSGetFeatureXml* document, CoordSysRec* cs) {
+    char text[512] = {};
+    if (!document->GetCoordSysText(text, sizeof text)) return false;
+    const char* list = std::strncmp(text, "orvane:coordsys ", 16) == 0 ? text + 16 : text;
+    const std::string clause = std::string("CoordSys Earth Projection ") + list;
+    return ClauseToCoordSys(cs, clause.c_str(), 1) != 0;
+}
+
+}  // namespace
+
+// Whether a file is a WFS table description (its root element).
+bool WfsDescriptionFile(const char* path) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    char head[512] = {};
+    const std::size_t n = std::fread(head, 1, sizeof head - 1, f);
+    std::fclose(f);
+    return std::strstr(std::string(head, n).c_str(), "<OV_WFS_TableDefinition") != nullptr;
+}
+
+Flag16 WfsRegisterTable(const char* description, const char* definition) {
+    if (!GmlPathExists(description)) {
+        ReportError(kSevError, kMsgWfsDescriptionMissing, description);
+        return 0;
+    }
+    WFSClient* client = GetWfsClient();
+    if (!client) {
+        ReportError(kSevError, kMsgGmlLibraryMissing);
+        return 0;
+    }
+    WfsCollectErrors(0);
+    WFSGetFeatureXml* document = nullptr;
+    if (!client->OpenGetFeatureXml(&document, description) || !document) {
+        ReportError(kSevError, kMsgWfsTableFailed, description, LibraryErrors().c_str());
+        return 0;
+    }
+    struct Release {
+        WFSGetFeatureXml*& d;
+        ~Release() { WfsDestroyGetFeatureXml(d); }
+    } release{document};
+    CoordSysRec cs{};
+    if (!WfsCoordSys(document, &cs)) {
+        ReportError(kSevError, kMsgWfsTableFailed, description, "its coordinate system is not known");
+        return 0;
+    }
+    GmlRowDataFn data = GmlRowDataEntry();
+    if (!data) {
+        ReportError(kSevError, kMsgGmlLibraryMissing);
+        return 0;
+    }
+    char target[kPathSize];
+    StrCopyBounded(target, definition, sizeof target);
+    PathMakeAbsoluteChecked(target);
+
+    // One column a usable property (char, decimal, integer, smallint, date,
+    // logical, float); the geometry is the object; others make no column.
+    std::vector<GmlColumn> columns;
+    int next = 0;
+    for (unsigned i = 0; i < document->GetColumnCount(); ++i) {
+        WFSColumnRecord* r = nullptr;
+        if (!document->GetColumn(&r, i) || !r) continue;
+        GmlColumn g{r->name, r->type, r->width, r->decimals, -1};
+        const bool usable = (r->type >= 1 && r->type <= 6) || r->type == 8;
+        if (usable) g.column = next++;
+        columns.push_back(g);
+    }
+    SpareTable work;
+    std::uint8_t csIndex = 0;
+    TableRec* table = MakeSpareTable(&work, target, columns, next, &cs, &csIndex);
+    if (!table) return 0;
+
+    ProgressTask task;
+    const std::string title = MessageFill(LoadResString(kMsgWfsReading), {document->GetTypeName()});
+    ProgressTaskInit(&task, nullptr, title.c_str(), 1, 1000);
+    // The answer's size is known only once it is in: the progress then follows it.
+    GmlTableHost host(columns, table, csIndex, &cs, false, data, &task,
+                      static_cast<double>(document->RetrieveFeatures(false, nullptr)));
+    std::vector<OVKSAllType> cells(columns.size(), OVKSAllType{});
+    WfsReadRun run{document, &cells, &host, false};
+    task.data = &run;
+    task.step = WfsReadStep;
+    ProgressRun(&task);
+    const std::string errors = LibraryErrors();
+    if (host.cancelled) {
+        ReportError(kSevError, kMsgWfsTableStopped, target);
+        return 0;
+    }
+    if (!run.read || !host.ok || !host.ended) {
+        if (ErrCount() == 0)
+            ReportError(kSevError, kMsgWfsTableFailed, target,
+                        errors.empty() ? "the server's answer" : errors.c_str());
+        return 0;
+    }
+    if (!TableCommit(table->bases[0], 0)) return 0;
+    return SpareTablePlace(&work, 0, target);
+}
+
+Flag16 WfsRefreshTable(const char* name) {
+    TableRec* cursor = nullptr;
+    TableRec* t = nullptr;
+    if (!FindTableByName(name, &cursor, &t) || !t) {
+        ReportError(kSevError, kMsgTableNotOpen, name);
+        return 0;
+    }
+    char path[kPathSize] = {};
+    if (FileHandle file = TableDefinitionFile(t)) FileGetPath(file, path);
+    char description[kPathSize];
+    StrCopyBounded(description, path, sizeof description);
+    PathSetExtension(description, ".xml");
+    char alias[64];
+    StrCopyBounded(alias, name, sizeof alias);
+    if (!path[0] || !GmlPathExists(description) || !WfsDescriptionFile(description)) {
+        ReportError(kSevError, kMsgNotWfsTable, name);
+        return 0;
+    }
+    if (!CloseTableByName(alias, 0)) return 0;
+    const Flag16 made = WfsRegisterTable(description, path);
+    // Made again or not, the table is open again under its name.
+    const std::string open = std::string("Open Table \"") + path + "\" As " + alias;
+    const Flag16 opened = ExecStatementText(open.c_str(), 1);
+    return made && opened;
 }

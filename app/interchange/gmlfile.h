@@ -25,3 +25,14 @@ void GmlReportNotImported(const char* source);
 bool GmlPathExists(const std::string& path);
 // The table the import of a layer of the file proposes (its definition's path).
 std::string GmlLayerTablePath(const char* source, const char* layer);
+
+// Register Table of a WFS table description: a native table at the
+// definition path with the feature type's columns and the features the
+// server gives for the description's query, their geometry as the objects;
+// nothing is left when the server or its answer fails.
+Flag16 WfsRegisterTable(const char* description, const char* definition);
+// WFS Refresh Table: an open table whose definition has a WFS table
+// description beside it (the same name, ".xml") is made again from the
+// server's features and opened again under its name; a failed fetch leaves
+// the table as it was.
+Flag16 WfsRefreshTable(const char* table);

@@ -227,9 +227,11 @@ bool AddrFindNumber(GeocodeOptions* o, SearchCursor* cursor) {
                                   o->offsetUnits)) {
                 std::int32_t score =
                     allZero ? kAddrFarScore : AddrRangeDistance(n, r) + (o->numberGiven ? 1 : 0);
-                auto at = std::find_if(o->candidates.begin(), o->candidates.end(),
-                                       [score](const AddrCandidate& c) { return c.score >= score; });
-                o->candidates.insert(at, AddrCandidateAt(o, &p, row, score));
+                AddrCandidate made = AddrCandidateAt(o, &p, row, score);
+                auto at = std::find_if(
+                    o->candidates.begin(), o->candidates.end(),
+                    [&made](const AddrCandidate& c) { return AddrCandidateCompare(c, made) >= 0; });
+                o->candidates.insert(at, std::move(made));
                 sorted = true;
             }
             ObjFreeData(&object);
@@ -479,8 +481,7 @@ Flag16 AddrSplitNumber(char* text, std::int32_t* number, int after) {
         which -= 2;
     }
     if (which == 0 || !std::isdigit(static_cast<unsigned char>(text[words[which].start]))) return 0;
-    *number = static_cast<std::int32_t>(
-        std::clamp(std::strtol(text + words[which].start, nullptr, 10), -2147483647L, 2147483647L));
+    *number = StrToLongBounded(text + words[which].start, static_cast<int>(words[which].length));
     text[words[which].start] = 0;
     StrTrimRight(text);
     return 1;
@@ -624,9 +625,25 @@ void AddrDecideRanges(GeocodeOptions* o) {
     o->hasRanges = 1;
 }
 
+void AddrPrefsGet(void* buffer, int section, int offset, int length) {
+    PrefsGet(buffer, section, offset, length);
+}
+
+int AddrCandidateCompare(const AddrCandidate& a, const AddrCandidate& b) {
+    return a.score < b.score ? -1 : a.score > b.score ? 1 : 0;
+}
+
+std::int32_t StrToLongBounded(const char* text, int n) {
+    char digits[256] = {};
+    const std::size_t count = text ? std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), 255) : 0;
+    std::memcpy(digits, text ? text : "", std::min(count, text ? std::strlen(text) : 0));
+    std::int32_t value = 0;
+    return StrToLong(digits, &value) ? value : 0;
+}
+
 void AddrPrefsLoad(GeocodeOptions* o) {
     std::int16_t f[7] = {};
-    PrefsGet(f, 6, 0, sizeof f);
+    AddrPrefsGet(f, 6, 0, sizeof f);
     o->insetPercent = static_cast<std::int16_t>(std::clamp<int>(f[1], 0, 50));
     o->offset = static_cast<std::int16_t>(std::max<int>(f[2], 0));
     o->offsetUnits = static_cast<std::uint16_t>(f[3]);
@@ -682,7 +699,7 @@ void AddrMatchReset(GeocodeOptions* o) {
 
 Flag16 AddrMatch(GeocodeOptions* o) {
     std::int16_t after = 0;
-    PrefsGet(&after, 6, 0, sizeof after);
+    AddrPrefsGet(&after, 6, 0, sizeof after);
     SearchCursor cursor{};
     bool ok = true;
     if (o->stage == 1) {

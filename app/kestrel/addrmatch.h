@@ -98,3 +98,13 @@ Flag16 AddrMatch(GeocodeOptions* options);
 void AddrMatchReset(GeocodeOptions* options);
 // Section 6 of the preferences: inset, offset and units into the options.
 void AddrPrefsLoad(GeocodeOptions* options);
+// Bytes of a preferences section for the address engine; section 6 holds the
+// geocoding ones, its first 16-bit flag saying that house numbers follow
+// the street name.
+void AddrPrefsGet(void* buffer, int section, int offset, int length);
+// -1, 0 or 1 as a's distance score is below, equal to or above b's: the
+// order of the candidates a sorted insertion keeps.
+int AddrCandidateCompare(const AddrCandidate& a, const AddrCandidate& b);
+// The decimal number in the first n characters of a text (at most 255 are
+// read); 0 when they hold none.
+std::int32_t StrToLongBounded(const char* text, int n);

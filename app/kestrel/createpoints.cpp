@@ -84,7 +84,7 @@ Flag16 CreatePointsStep(ProgressTask* task) {
         MapObject point;
         InitMapObject(&point, kObjPoint);
         ObjSetPointAndSymbol(&point, &ip, &p->symbol);
-        const Flag16 stored = ObjStoreInTableRow(t, row, &point, nullptr, nullptr, -1);
+        const Flag16 stored = CreatePointsStore(p, &point, row);
         ObjFreeData(&point);
         if (!stored) {
             s->failed = true;
@@ -108,6 +108,11 @@ const char* CreatePointsProgressText(ProgressTask* task, char* buffer) {
 }
 
 }  // namespace
+
+Flag16 CreatePointsStore(CreatePointsSettings* p, MapObject* point, std::int32_t row) {
+    // The table's store replaces a row's object and adds a missing one alike.
+    return ObjStoreInTableRow(p->table, row, point, nullptr, nullptr, -1);
+}
 
 Flag16 CreatePointsHasNumericColumns(const TableRec* table) {
     if (!table) return 0;

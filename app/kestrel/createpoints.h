@@ -9,6 +9,7 @@
 #include "geometry/styles.h"
 
 struct TableRec;
+struct MapObject;
 
 struct CreatePointsSettings {
     TableRec* table = nullptr;
@@ -22,6 +23,9 @@ struct CreatePointsSettings {
 
 // Whether the table has at least two numeric columns.
 Flag16 CreatePointsHasNumericColumns(const TableRec* table);
+// Stores a point as the object of a row, in place of the object the row had;
+// 0 when the table refused it.
+Flag16 CreatePointsStore(CreatePointsSettings* settings, MapObject* point, std::int32_t row);
 // The whole run under the progress dialog; 0 when it could not start or a
 // store failed (the rows done keep their points).
 Flag16 CreatePointsRun(CreatePointsSettings* settings);

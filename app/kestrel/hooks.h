@@ -178,6 +178,14 @@ struct KestrelHooks {
     Flag16 (*rasterRegister)(const char* source, int kind);
     // Create Grid, with "grid" the current token. Empty: not available.
     Flag16 (*createGrid)();
+
+    // ---- WFS tables ----
+    // Register Table of a WFS table description: the table made at the
+    // definition path and filled with the server's features. Empty: not available.
+    Flag16 (*wfsRegister)(const char* description, const char* definition);
+    // WFS Refresh Table of an open table: its features fetched again from its
+    // server. Empty: no open table is a WFS table.
+    Flag16 (*wfsRefresh)(const char* table);
     // Find ... Interactive after a failed match: the match dialog over the
     // run; 1 when the user found the address. Without a shown frame the
     // failure stands.
@@ -245,6 +253,8 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, rasterTypeClause, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, rasterRegister, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, createGrid, "raster"),
+    ORV_HOOK_FILLED(KestrelHooks, wfsRegister, "interchange"),
+    ORV_HOOK_FILLED(KestrelHooks, wfsRefresh, "interchange"),
     ORV_HOOK_FILLED(KestrelHooks, addrMatchDialog, "commands"),
 };
 

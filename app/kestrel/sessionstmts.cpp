@@ -201,7 +201,27 @@ Flag16 RegisterTableStatement() {
         TableTypeRecFree(&rec);
         return 0;
     }
-    if (wfs || linked) {
+    if (wfs) {
+        // A WFS table description: the table is made beside it, or where Into says.
+        TableTypeRecFree(&rec);
+        char made[kPathSize];
+        if (TestKeyword(kKwInto)) {
+            AdvanceToken();
+            MemHandle into = nullptr;
+            if (!ParseTablePathExpr(&into)) return 0;
+            StrCopyBounded(made, TakeText(&into).c_str(), sizeof made);
+        } else {
+            PathCompanionName(made, source.c_str());
+        }
+        PathFixSeparators(made);
+        const KestrelHooks* up = KestrelGetHooks();
+        if (!up->wfsRegister) {
+            ReportError(kSevError, kMsgNotAvailable, "Register Table (WFS)");
+            return 0;
+        }
+        return up->wfsRegister(source.c_str(), made);
+    }
+    if (linked) {
         TableTypeRecFree(&rec);
         ReportError(kSevError, kMsgNotAvailable, "Register Table (WFS)");
         return 0;

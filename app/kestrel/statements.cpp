@@ -13,6 +13,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/expr.h"
 #include "kestrel/filestmts.h"
+#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "res/msgids.h"
@@ -107,9 +108,12 @@ Flag16 WfsStatement() {
         ReportError(kSevError, kMsgTableNotOpen, name);
         return 0;
     }
-    // The open tables of this build are never filled from a WFS server.
-    ReportError(kSevError, kMsgNotWfsTable, name);
-    return 0;
+    const KestrelHooks* up = KestrelGetHooks();
+    if (!up->wfsRefresh) {
+        ReportError(kSevError, kMsgNotWfsTable, name);
+        return 0;
+    }
+    return up->wfsRefresh(name);
 }
 
 Flag16 SetFileTimeoutStmt() {

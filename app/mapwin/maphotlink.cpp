@@ -134,10 +134,16 @@ void HotlinkReset(HotlinkRec* rec, TableRec* table) {
     rec->table = table;
     rec->mode = kHotlinkBoth;
     rec->relative = 1;
-    TableMetadataTree* tree = MetadataOf(table);
-    if (!tree) return;
+    HotlinkLoadMetadata(rec);
+}
+
+Flag16 HotlinkLoadMetadata(HotlinkRec* rec) {
+    TableMetadataTree* tree = rec ? MetadataOf(rec->table) : nullptr;
+    if (!tree) return 0;
+    int read = 0;
     char value[512] = {};
     if (MetadataGet(tree, "\\ActiveObject\\Mode", value, sizeof value) > 0) {
+        ++read;
         if (StrEqualNoCase(value, "HOTLINK_MODE_LABEL"))
             rec->mode = kHotlinkLabels;
         else if (StrEqualNoCase(value, "HOTLINK_MODE_OBJ"))
@@ -146,14 +152,36 @@ void HotlinkReset(HotlinkRec* rec, TableRec* table) {
             rec->mode = kHotlinkBoth;
     }
     value[0] = 0;
-    if (MetadataGet(tree, "\\ActiveObject\\Relative", value, sizeof value) > 0)
+    if (MetadataGet(tree, "\\ActiveObject\\Relative", value, sizeof value) > 0) {
+        ++read;
         rec->relative = StrEqualNoCase(value, "FALSE") ? 0 : 1;
+    }
     value[0] = 0;
     if (MetadataGet(tree, "\\ActiveObject\\Expr", value, sizeof value) > 0 && !IsClearingText(value)) {
         // A stored expression that no longer compiles leaves the layer without one, quietly.
         int before = ErrCount();
-        if (!HotlinkSetExpr(rec, value) && ErrCount() > before) ErrClear();
+        if (HotlinkSetExpr(rec, value))
+            ++read;
+        else if (ErrCount() > before)
+            ErrClear();
     }
+    return read == 3 ? 1 : 0;
+}
+
+Flag16 HotlinkSaveMetadata(const HotlinkRec* rec, TableRec* table) {
+    if (!rec || !table) return 0;
+    char expr[240];
+    StrCopyBounded(expr, rec->exprText, sizeof expr);
+    static const char* const kModes[3] = {"HOTLINK_MODE_LABEL", "HOTLINK_MODE_OBJ", "HOTLINK_MODE_BOTH"};
+    bool ok = TableMetadataSetAndSave(table, "\\ActiveObject\\Expr", expr) != 0;
+    if (ok && rec->mode >= 0 && rec->mode <= 2)
+        ok = TableMetadataSetAndSave(table, "\\ActiveObject\\Mode", kModes[rec->mode]) != 0;
+    if (ok)
+        ok =
+            TableMetadataSetAndSave(table, "\\ActiveObject\\Relative", rec->relative ? "TRUE" : "FALSE") != 0;
+    // A default that cannot be kept leaves the settings in use as they are.
+    if (!ok) ErrClear();
+    return ok ? 1 : 0;
 }
 
 std::int32_t HotlinkGetMode(const HotlinkRec* rec) {

@@ -26,6 +26,12 @@ Flag16 HotlinkCopy(HotlinkRec* target, const HotlinkRec* source);
 // Cleared, attached to the table and filled from its metadata keys
 // "\ActiveObject\Expr", "\ActiveObject\Mode" and "\ActiveObject\Relative".
 void HotlinkReset(HotlinkRec* rec, TableRec* table);
+// The table's stored settings (its metadata keys under \ActiveObject) into
+// the record; 1 when all three were read.
+Flag16 HotlinkLoadMetadata(HotlinkRec* rec);
+// The record's settings as the table's stored ones, written with the table's
+// definition; 0 (its errors cleared) when they cannot be kept.
+Flag16 HotlinkSaveMetadata(const HotlinkRec* rec, TableRec* table);
 // -1 without a record.
 std::int32_t HotlinkGetMode(const HotlinkRec* rec);
 // Modes outside 0..2 are refused and change nothing.

@@ -20,6 +20,7 @@
 #include "tables/searchcursor.h"
 #include "themes/theme.h"
 #include "themes/thmlegend.h"
+#include "themes/thmstyles.h"
 
 namespace {
 
@@ -92,6 +93,17 @@ Flag16 ThmLegendThemeFromTheme(const ThemeRec* theme, ThmLegendTheme* out, ThmLe
             e[i].brush = s.styles.brush;
             e[i].symbol = s.styles.symbol;
             e[i].flags = s.flags;
+            // A row's sample is the style its rows are drawn in: the entry's
+            // style merged as the theme applies it (the base symbol in the
+            // entry's colour, say), so that legend and map agree.
+            if (theme->kind == kThmRanges || theme->kind == kThmValues) {
+                // The resolvers only read the theme (its dominant class is cached on first use).
+                auto* resolving = const_cast<ThemeRec*>(theme);
+                ThmEntryResolveSymbol(resolving, i, &e[i].symbol);
+                ThmEntryResolvePen(resolving, i, &e[i].linePen);
+                ThmEntryResolveBrush(resolving, i, &e[i].brush);
+                ThmEntryResolveBorderPen(theme, i, &e[i].borderPen);
+            }
             // Bar and pie series take their brushes from the expression slots.
             if ((theme->kind == kThmBars || theme->kind == kThmPies) && i >= 1 && i <= st.exprCount)
                 e[i].brush = st.slots[i - 1].brush;

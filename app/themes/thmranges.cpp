@@ -38,6 +38,19 @@ struct RangeWork {
     std::size_t Count() const { return values->size(); }
 };
 
+// The bound between a range whose last value is `last` and the next range,
+// whose first value is `next`: the value rounded to the step when that still
+// parts the two (rounded up, a bound above `next` would draw it into the range
+// below and leave the next range short), else rounded down, else `next` itself.
+double EqualCountBoundBetween(double last, double next, double step) {
+    if (!(step > 0)) return next;
+    const double nearest = RoundToStep(next, step);
+    if (nearest > last && nearest <= next) return nearest;
+    const double down = step * std::floor(next / step);
+    if (down > last && down <= next) return down;
+    return next;
+}
+
 void EqualCountSegment(RangeWork* w, std::int32_t first, std::int32_t m, double low, double high,
                        std::int64_t v) {
     if (m <= 0) return;
@@ -57,7 +70,9 @@ void EqualCountSegment(RangeWork* w, std::int32_t first, std::int32_t m, double 
             bound = RoundToStep(w->Value(w->pos++), w->step);
         // Values that round to the bound are drawn into this range.
         while (w->pos < w->Count() && RoundToStep(w->Value(w->pos), w->step) <= bound) ++w->pos;
-        w->highs[r] = w->pos < w->Count() ? RoundToStep(w->Value(w->pos), w->step) : bound;
+        w->highs[r] = w->pos < w->Count() && w->pos > 0
+                          ? EqualCountBoundBetween(w->Value(w->pos - 1), w->Value(w->pos), w->step)
+                          : bound;
     }
 }
 

@@ -8,7 +8,7 @@
 #include "gmlbridge/gml/gmlvalue.h"
 #include "gmlbridge/gml/osgbreader.h"
 
-OVKSGMLImport::~OVKSGMLImport() {
+OVKSGMLImportImpl::~OVKSGMLImportImpl() {
     OVGMLImport::Destroy(inner_);
 }
 
@@ -17,11 +17,11 @@ OVKSGMLImport* OVKSGMLImport::Create(const char* file, int type) {
     OVGMLImport* inner = OVGMLImport::CreateOSGB(file);
     if (!inner) return nullptr;
     void* block = nullptr;
-    if (!UtilAlloc(sizeof(OVKSGMLImport), &block, true, true)) {
+    if (!UtilAlloc(sizeof(OVKSGMLImportImpl), &block, true, true)) {
         OVGMLImport::Destroy(inner);
         return nullptr;
     }
-    return new (block) OVKSGMLImport(inner);
+    return new (block) OVKSGMLImportImpl(inner);
 }
 
 long OVKSGMLImport::Destroy(OVKSGMLImport* import) {
@@ -32,22 +32,22 @@ long OVKSGMLImport::Destroy(OVKSGMLImport* import) {
     return 0;
 }
 
-int OVKSGMLImport::GetTables(const char*** names) {
+int OVKSGMLImportImpl::GetTables(const char*** names) {
     char** list = nullptr;
     const int n = inner_->GetTables(&list);
     if (names) *names = const_cast<const char**>(list);
     return n;
 }
 
-int OVKSGMLImport::GetColumnCount(const char* table) {
+int OVKSGMLImportImpl::GetColumnCount(const char* table) {
     return inner_->GetColumnCount(table);
 }
 
-int OVKSGMLImport::GetTableInfo(const char* table, OSGBColumnInfo* columns, char* authority, int* code) {
+int OVKSGMLImportImpl::GetTableInfo(const char* table, OSGBColumnInfo* columns, char* authority, int* code) {
     return inner_->GetTableInfo(table, columns, authority, code);
 }
 
-void OVKSGMLImport::Import(const char* table, OVKSAllType** row, OVKSGMLImportCB* host) {
+void OVKSGMLImportImpl::Import(const char* table, OVKSAllType** row, OVKSGMLImportCB* host) {
     const int n = GetColumnCount(table);
     if (n <= 0) return;
     void* block = nullptr;

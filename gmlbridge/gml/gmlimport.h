@@ -6,6 +6,20 @@
 
 class OVGMLImport;
 
+// The host's import object: the national agency's reader behind it.
+class OVKSGMLImportImpl final : public OVKSGMLImport {
+  public:
+    explicit OVKSGMLImportImpl(OVGMLImport* inner) : inner_(inner) {}
+    ~OVKSGMLImportImpl() override;
+    int GetTables(const char*** names) override;
+    int GetColumnCount(const char* table) override;
+    int GetTableInfo(const char* table, OSGBColumnInfo* columns, char* authority, int* code) override;
+    void Import(const char* table, OVKSAllType** row, OVKSGMLImportCB* host) override;
+
+  private:
+    OVGMLImport* inner_;
+};
+
 extern "C" {
 GML_EXPORT OVKSGMLImport* CreateOVKSGMLImport(const char* path, int importType);
 GML_EXPORT OVGMLImport* CreateOVOSGBImport(const char* path);

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "gmlbridge/base/errorlist.h"
@@ -50,6 +51,15 @@ const OgcMessage kOgcMessages[] = {
      "The WFS Server returned data which was neither in the requested format nor a recognized WFS service "
      "exception:\n^0"},
     {708, "Error accessing temporary file:\n^0"},
+    {709, "Unable to retrieve WFS Server DescribeFeatureType."},
+    {710, "Unable to read WFS Table Description XML file."},
+    {711, "Unable to retrieve WFS Server GetFeature."},
+    {712, "An error occurred while processing the GML returned from the WFS Server."},
+    {713, "An unknown error occurred while trying to parse DescribeFeatureType schema."},
+    {714, "The WFS Server returned capabilities in an unsupported version: ^0."},
+    {715, "The layer is not supported because it has more than one Feature type."},
+    {716, "Unable to process this layer's schema."},
+    {717, "The GML returned by the WFS Server could not be read: ^0"},
 };
 
 // A message of 1,024 characters at most, as the exception texts are kept.
@@ -458,15 +468,7 @@ bool WMSRequest::ReportUnexpectedAnswer() {
 }
 
 UtilString WMSRequest::QualifyPath(const char* path, const char* prefix) const {
-    const char* p = prefix ? prefix : prefix_.c_str();
-    UtilString out;
-    if (!p || !*p) return path ? path : "";
-    out = p;
-    for (const char* c = path ? path : ""; *c; ++c) {
-        out += *c;
-        if (*c == '/') out += p;
-    }
-    return out;
+    return OgcQualifyPath(path, prefix ? prefix : prefix_.c_str());
 }
 
 bool WMSRequest::RegisterNamespaces(OVXmlDocument* document, XmlNodeWrapper* element) {
@@ -585,6 +587,71 @@ bool WFSRequest::ReportUnexpectedAnswer() {
     return true;
 }
 
+bool WFSRequest::BuildPostBody(const char*, const VersionNumber&) {
+    return false;
+}
+
+bool WFSRequest::ExecuteExchange(bool post, const char* postUrl) {
+    bool ok = false;
+    for (const char* attempt : {"1.0.0"}) {
+        UtilErrorListClear();
+        const VersionNumber version(attempt);
+        if (post) {
+            UtilString body;
+            if (!OgcTempFileName(&body) || !BuildPostBody(body.c_str(), version)) {
+                if (!body.empty()) UtilDeleteFile(body.c_str());
+                break;
+            }
+            const bool sent = session_ && SendPost(postUrl, body.c_str());
+            UtilDeleteFile(body.c_str());
+            if (!sent) break;
+        } else {
+            UtilString url;
+            if (!BuildUrl(version, url) || !session_ || !SendGet(url.c_str())) break;
+        }
+        if (ReadAnswer()) {
+            ok = true;
+            break;
+        }
+        Close();
+    }
+    if (ok) UtilErrorListClear();
+    CloseFileObject(answer_);
+    return ok;
+}
+
+bool WFSRequest::IsAnswerUnusable() {
+    std::string type;
+    if (!answer_ || !HttpAnswerHeader(answer_, "Content-Type", &type)) return false;
+    if (type.find("text/xml") == std::string::npos) {
+        ReportUnexpectedAnswer();
+        return true;
+    }
+    std::string length;
+    unsigned long size = 0;
+    if (HttpAnswerHeader(answer_, "Content-Length", &length)) {
+        size = std::strtoul(length.c_str(), nullptr, 10);
+    } else {
+        // A streamed answer names no length: the file's own size decides, so a
+        // large answer is never loaded whole to look for an exception.
+        struct stat st {};
+        if (::stat(answerPath_.c_str(), &st) == 0) size = static_cast<unsigned long>(st.st_size);
+    }
+    if (size >= 10000) return false;
+    OVXmlDocument* doc = CreateXmlDocument();
+    bool parseError = false;
+    bool unusable = true;
+    try {
+        unusable = !doc || !doc->SetProperty("SelectionLanguage", "XPath") ||
+                   !doc->Load(answerPath_.c_str(), &parseError, false, false) || parseError ||
+                   CheckServiceException(doc);
+    } catch (const WFSError& e) {
+        e.Report();
+    }
+    delete doc;
+    return unusable;
+}
+
 void WFSRequest::Close() {
     CloseFileObject(answer_);
     if (temporaryName_ && named_) {
@@ -592,4 +659,42 @@ void WFSRequest::Close() {
         answerPath_.clear();
         named_ = false;
     }
+}
+
+// ---- XPath reading ----
+
+bool CapsAttrNumber(XmlNodeWrapper* node, const char* name, double* out) {
+    UtilString text;
+    return node->GetAttrString(name, text) && UtilParseDoubleDot(text.c_str(), out, nullptr);
+}
+
+bool CapsTextNumber(XmlNodeWrapper* node, double* out) {
+    UtilString text;
+    return node->GetText(text) && UtilParseDoubleDot(text.c_str(), out, nullptr);
+}
+
+// The first node of a path below the element (null when none).
+XmlNodeWrapper* CapsFirst(XmlNodeWrapper* element, const UtilString& path) {
+    XmlNodeWrapper* node = nullptr;
+    if (!element->SelectSingleNode(path.c_str(), &node)) return nullptr;
+    return node;
+}
+
+// The text of the first node of a path; false when it is missing.
+bool CapsText(XmlNodeWrapper* element, const UtilString& path, UtilString* out) {
+    XmlNodeWrapper* node = CapsFirst(element, path);
+    bool ok = node && node->GetText(*out);
+    delete node;
+    return ok;
+}
+
+UtilString OgcQualifyPath(const char* path, const char* prefix) {
+    UtilString out;
+    if (!prefix || !*prefix) return path ? path : "";
+    out = prefix;
+    for (const char* c = path ? path : ""; *c; ++c) {
+        out += *c;
+        if (*c == '/') out += prefix;
+    }
+    return out;
 }

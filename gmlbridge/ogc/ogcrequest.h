@@ -47,6 +47,15 @@ enum : int {
     kWfsHtmlAnswer = 706,
     kWfsUnknownAnswer = 707,
     kWfsTempFileError = 708,
+    kWfsNoDescribe = 709,
+    kWfsNoTableFile = 710,
+    kWfsNoGetFeature = 711,
+    kWfsBadGml = 712,
+    kWfsUnknownSchemaError = 713,
+    kWfsUnsupportedVersion = 714,
+    kWfsManyFeatureTypes = 715,
+    kWfsBadSchema = 716,
+    kWfsUnreadableGml = 717,
 };
 // The text of a WMS or WFS message number of the table above.
 const char* OgcMessageText(int code);
@@ -191,11 +200,66 @@ class WFSRequest : public UtilHeapObject {
     bool CopyAnswerToFile();
     void Close();
     const char* AnswerPath() const { return answerPath_.c_str(); }
+    // Whether the copied answer is no XML of the server's (the report made).
+    bool IsAnswerUnusable();
 
   protected:
+    // The exchange of every WFS request: the versions tried in turn (only
+    // 1.0.0), each by POST to the URL given (a body written first) or by GET.
+    bool ExecuteExchange(bool post, const char* postUrl);
+    virtual bool BuildPostBody(const char* bodyFile, const VersionNumber& version);
+
     HttpSession* session_;
     HttpAnswer* answer_ = nullptr;
     UtilString answerPath_;
     bool temporaryName_;
     bool named_ = false;
 };
+
+// XPath reading helpers of the capabilities readers of both services.
+// A number of an attribute or of an element's text, read with a point.
+bool CapsAttrNumber(XmlNodeWrapper* node, const char* name, double* out);
+bool CapsTextNumber(XmlNodeWrapper* node, double* out);
+// The first node of a path below the element (null when none).
+XmlNodeWrapper* CapsFirst(XmlNodeWrapper* element, const UtilString& path);
+// The text of the first node of a path; false when it is missing.
+bool CapsText(XmlNodeWrapper* element, const UtilString& path, UtilString* out);
+// The "xmlns" path rule: the prefix before the path's first step and after every "/".
+UtilString OgcQualifyPath(const char* path, const char* prefix);
+
+// Each node of a path, handed to fn in document order.
+template <class Fn>
+void CapsEach(XmlNodeWrapper* element, const UtilString& path, Fn fn) {
+    XmlNodeListWrapper* list = nullptr;
+    if (!element->SelectNodes(path.c_str(), &list) || !list) {
+        delete list;
+        return;
+    }
+    XmlNodeWrapper* node = nullptr;
+    for (std::int32_t i = 0; list->GetItem(i, &node); ++i) {
+        fn(node);
+        delete node;
+        node = nullptr;
+    }
+    delete list;
+}
+
+// The node names of the element children of the first node of a path (the
+// formats of WMS 1.0.0, empty elements named after them).
+template <class Fn>
+void CapsChildNames(XmlNodeWrapper* element, const UtilString& path, Fn fn) {
+    XmlNodeWrapper* node = CapsFirst(element, path);
+    if (!node) return;
+    XmlNodeWrapper* child = nullptr;
+    for (bool more = node->GetFirstChild(&child) && child; more;) {
+        int type = 0;
+        UtilString name;
+        if (child->GetNodeType(type) && type == kXmlElementNode && child->GetName(name)) fn(name.c_str());
+        XmlNodeWrapper* next = nullptr;
+        more = child->GetNextSibling(&next) && next;
+        delete child;
+        child = next;
+    }
+    delete child;
+    delete node;
+}

@@ -41,6 +41,7 @@ struct HttpAnswer {
     bool uploadDone = true;
     curl_off_t lastUp = -1, lastDown = -1;
     std::chrono::steady_clock::time_point lastActivity;
+    std::chrono::steady_clock::time_point lastWait;
 };
 
 namespace {
@@ -161,7 +162,15 @@ void Drive(HttpAnswer* a) {
     while (CURLMsg* m = curl_multi_info_read(a->multi, &left))
         if (m->msg == CURLMSG_DONE && m->easy_handle == a->easy) FinishWith(a, m->data.result);
     if (a->finished) return;
+    // What the transfer gave (after a pause it gives what it kept) is read
+    // first; waiting on the socket then would stand still for nothing.
+    if (a->pending.size() > a->taken) return;
     curl_multi_poll(a->multi, nullptr, 0, kHttpPollMs, nullptr);
+    // The host's wait call-back runs about every poll interval, not at each
+    // block: a fast answer is not slowed by the desktop's drawing.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - a->lastWait < std::chrono::milliseconds(kHttpPollMs)) return;
+    a->lastWait = now;
     if (gHttpWait && gHttpWait()) {
         a->cancelled = true;
         FinishWith(a, CURLE_ABORTED_BY_CALLBACK);

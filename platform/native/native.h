@@ -475,6 +475,18 @@ enum : uint32_t {
     PWLN_MB_SYSTEMMODAL = 0x1000
 };
 
+// What assistive technology reads of a window that draws a grid of rows
+// itself: its row and column counts, each column's title and each cell's
+// text (rows and columns from 0), written as UTF-8 into `out` and cut to
+// `size`; 0 when there is none. Called from the toolkit's accessibility
+// while the program waits in its loop.
+struct PwlNativeGridAccess {
+    int (*rows)(void* data);
+    int (*columns)(void* data);
+    int (*title)(void* data, int column, char* out, int size);
+    int (*cell)(void* data, int row, int column, char* out, int size);
+};
+
 struct PwlNativeDriver {
     const char* name;
     // Starts the toolkit when needed; the sink receives every native input.
@@ -642,6 +654,10 @@ struct PwlNativeDriver {
     // exactly as it stood.
     void (*get_own_rect)(PwlNwnd w, int* x, int* y, int* width, int* height);
     void (*set_own_rect)(PwlNwnd w, int x, int y, int width, int height);
+    // A window's client area shown to assistive technology as a table of the
+    // grid it draws (null: as a plain area again). `access` and `data` live
+    // until they are taken back or the window is destroyed.
+    void (*set_grid_access)(PwlNwnd w, const PwlNativeGridAccess* access, void* data);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

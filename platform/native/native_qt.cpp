@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "platform/native/native.h"
+#include "platform/native/native_access_qt.h"
 #include "platform/native/native_draw.h"
 #include "platform/native/native_filedlg_qt.h"
 #include "platform/native/native_places_qt.h"
@@ -357,6 +358,9 @@ class PwlClient : public QWidget {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
     PwlNwnd owner_;
+    // The grid it shows to assistive technology, when it draws one.
+    const PwlNativeGridAccess* grid_ = nullptr;
+    void* gridData_ = nullptr;
 
   protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -429,6 +433,13 @@ class PwlClient : public QWidget {
         paintByProgram(owner_, this, e->region());
     }
 };
+
+const PwlNativeGridAccess* pwl_native_grid_of(QObject* object, void** data) {
+    auto* client = dynamic_cast<PwlClient*>(object);
+    if (!client || !client->grid_ || !live(client->owner_)) return nullptr;
+    if (data) *data = client->gridData_;
+    return client->grid_;
+}
 
 namespace {
 
@@ -960,6 +971,13 @@ void screenRect(PwlNwnd w, bool decoration, int* x, int* y, int* width, int* hei
 
 void getOwnRect(PwlNwnd w, int* x, int* y, int* width, int* height) {
     screenRect(w, false, x, y, width, height);
+}
+
+void setGridAccess(PwlNwnd w, const PwlNativeGridAccess* access, void* data) {
+    if (!live(w) || !w->client) return;
+    w->client->grid_ = access;
+    w->client->gridData_ = access ? data : nullptr;
+    pwl_native_grid_changed(w->client);
 }
 
 void setOwnRect(PwlNwnd w, int x, int y, int width, int height) {
@@ -3171,6 +3189,7 @@ PwlNativeDriver gDriver = {
     setParent,
     getOwnRect,
     setOwnRect,
+    setGridAccess,
 };
 
 }  // namespace

@@ -356,6 +356,10 @@ void pwl_win_accept_drops(PwlWindow* window, PwlDropHandler handler);
 // screen; a null handler refuses it again.
 using PwlDataDropHandler = void (*)(PwlWindow* window, const void* bytes, int size, int x, int y);
 void pwl_win_accept_data_drops(PwlWindow* window, const char* mime, PwlDataDropHandler handler);
+// The window's client area shown to assistive technology as the table of
+// the grid it draws (null: as a plain area again); `access` and `data` live
+// until taken back or the window is destroyed.
+void pwl_win_set_grid_access(PwlWindow* window, const PwlNativeGridAccess* access, void* data);
 // Drags the data out of a window (the copy action) until the button is let
 // go; 1 when another window took it.
 PwlFlag pwl_win_drag_data(PwlWindow* source, const char* mime, const void* bytes, int size);

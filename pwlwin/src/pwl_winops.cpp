@@ -352,6 +352,12 @@ void pwl_win_accept_data_drops(PwlWindow* window, const char* mime, PwlDataDropH
     d->accept_data_drops(window->native, mime, handler ? DeliverDataDrop : nullptr);
 }
 
+void pwl_win_set_grid_access(PwlWindow* window, const PwlNativeGridAccess* access, void* data) {
+    if (!pwl_win_is_valid(window) || !window->native) return;
+    PwlNativeDriver* d = pwl_native_driver();
+    if (d->set_grid_access) d->set_grid_access(window->native, access, data);
+}
+
 PwlFlag pwl_win_drag_data(PwlWindow* source, const char* mime, const void* bytes, int size) {
     if (!pwl_win_is_valid(source) || !source->native) return 0;
     PwlNativeDriver* d = pwl_native_driver();

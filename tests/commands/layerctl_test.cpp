@@ -152,7 +152,7 @@ void LcAddExtra(LayerCtlDiff* f) {
     l->controlPosition = -1;
     l->map = f->map;
     int index = 0;
-    LayerControlInsertByClass(&f->working, l, &index);
+    LayerListInsertByClass(&f->working, l, &index);
 }
 
 const std::vector<LcDiffCase>& LcCases() {

@@ -184,16 +184,16 @@ TEST_F(ChooserRun, CoordinatesAndTheRoundingListInRealControls) {
         double v = -12.5;
         EXPECT_TRUE(DlgGetCoordValue(d, 4, &dms, &v));  // the same value still reads
         EXPECT_NEAR(v, -12.5, 1e-9);
-        DlgSetControlText(d, 4, "45 15 36");
+        DlgSetItemText(d, 4, "45 15 36");
         EXPECT_TRUE(DlgGetCoordValue(d, 4, &dms, &v));
         EXPECT_NEAR(v, 45.26, 1e-9);
-        DlgSetControlText(d, 4, "");
+        DlgSetItemText(d, 4, "");
         EXPECT_FALSE(DlgGetCoordValue(d, 4, &dms, &v));
         EXPECT_NEAR(v, 45.26, 1e-9);
         EXPECT_DOUBLE_EQ(DlgSetDistanceText(d, 5, 0, 3.14159, &plain), 3.14);
         double p = 3.14;
         EXPECT_FALSE(DlgGetCoordValue(d, 5, &plain, &p));
-        DlgSetControlText(d, 5, "2.5");
+        DlgSetItemText(d, 5, "2.5");
         EXPECT_TRUE(DlgGetCoordValue(d, 5, &plain, &p));
         EXPECT_DOUBLE_EQ(p, 2.5);
         pwl_ctl_click(pwl_ctl_get(d, 2));

@@ -1,12 +1,14 @@
 // Importing a drawing on the desktop: a DXF file named on the command line
 // opens the import dialog; its Projection button offers the projection
 // chooser, and the projection chosen there is the one the new table gets.
+// Table > Import of a drawing opens the table it made.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/xdesk.h"
 
 namespace {
@@ -83,6 +85,51 @@ TEST_F(ImportOnDesk, TheProjectionChosenInTheDxfDialogGoesToTheTable) {
                                 "\" As Plan\nPrint TableInfo(Plan, 29)\nClose Table Plan\n");
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_NE(r.out.find("NonEarth Units \"m\""), std::string::npos) << r.Describe();
+}
+
+// Table > Import of a drawing opens the table it made, as every import
+// does: once the table is saved the frame shows it as a map with the
+// drawing's line.
+TEST_F(ImportOnDesk, TableImportOfADrawingOpensTheTableItMade) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/plan.dxf", OneLineDrawing()));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+a"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Table menu";
+    ASSERT_TRUE(desk.Key("i"));
+    WindowInfo choose = desk.WaitForTitle("Import File", app.Pid());
+    ASSERT_NE(choose.id, 0u) << "no Import File dialog\n" << app.Err();
+    desk.WaitForStill(choose.area, 300);
+    ASSERT_TRUE(desk.Type(options.workDir + "/plan.dxf"));
+    ASSERT_TRUE(desk.Key("Return"));
+    WindowInfo dialog = desk.WaitForTitle("DXF Import Information", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no import dialog\n" << app.Err();
+    dialog = desk.Info(dialog.id);
+    desk.WaitForStill(dialog.area, 250);
+    desk.Click(dialog.area.x + dialog.area.w * 150 / 300, dialog.area.y + dialog.area.h * 205 / 220);
+    WindowInfo save = desk.WaitForTitle("Save Imported Table As", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(save.id, 0u) << "no question where to save the table\n" << app.Err();
+    desk.Activate(save.id);
+    desk.WaitForStill(save.area, 250);
+    desk.Key("Return");
+    ASSERT_TRUE(
+        WaitUntil([&] { return !ReadTextFile(options.workDir + "/plan.TAB").empty(); }, ScaledMs(10000)))
+        << "no table made\n"
+        << app.Err() << Listing(options.workDir);
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == save.id; }, ScaledMs(10000)))
+        << "the save dialog stayed";
+    // The table opens in a map: the drawing's line shows in the layer's red.
+    frame = desk.Info(frame.id);
+    auto line = [](const Image& im) { return CountColour(im, Rgb{255, 0, 0}, {}, 40); };
+    Image shot = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return line(im) > 150; }, ScaledMs(15000));
+    KeepShot(shot, "import-menu-done");
+    EXPECT_GT(line(shot), 150) << "the imported table did not open in a map\n" << app.Err();
+    RunResult ended = app.Close();
+    EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
 }
 
 }  // namespace

@@ -17,11 +17,11 @@ const Rgb kLayerCtlInk{0, 0, 0};
 class LayerControlOnDesk : public DeskCase {
   protected:
     // The example towns in a map, then Map > Layer Control by the mnemonics.
-    void OpenLayerControl(DeskProgram& app, const std::string& more = "") {
-        ASSERT_TRUE(WriteExampleWorkspace("towns.kws",
-                                          "Open Table \"towns.tab\" As Towns\n"
-                                          "Map From Towns\n" +
-                                              more));
+    void OpenLayerControl(DeskProgram& app, const std::string& more = "", const std::string& first = "") {
+        ASSERT_TRUE(WriteExampleWorkspace("towns.kws", first +
+                                                           "Open Table \"towns.tab\" As Towns\n"
+                                                           "Map From Towns\n" +
+                                                           more));
         frame = LaunchFrame(&app, {"towns.kws"});
         ASSERT_NE(frame.id, 0u);
         desk.Activate(frame.id);
@@ -30,6 +30,7 @@ class LayerControlOnDesk : public DeskCase {
             frame.area, [&](const Image& now) { return CountColour(now, kLayerCtlInk, {}, 40) > 400; },
             10000);
         before = desk.WaitForStill(frame.area);
+        KeepShot(before, "layer-control-opened");
         ASSERT_GT(CountColour(before, kLayerCtlInk, {}, 40), 400) << "no towns on screen\n" << app.Err();
 
         // The map is the white area of the frame's top half.
@@ -153,6 +154,60 @@ TEST_F(LayerControlOnDesk, HidingALayerRepaintsTheMapWithoutIt) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// Add... is on while a mappable table is open: it asks for tables and adds a
+// layer of each chosen, a region layer below the towns' points; OK draws it.
+TEST_F(LayerControlOnDesk, AddPutsAnOpenTableIntoTheMap) {
+    DeskProgram app;
+    const Rgb magenta{255, 0, 255};
+    OpenLayerControl(app, "",
+                     "Create Table Lots (Name Char(10)) File \"lots.tab\"\n"
+                     "Create Map For Lots CoordSys Earth Projection 1, 104\n"
+                     "Set Style Brush MakeBrush(2, 16711935, 16711935)\n"
+                     "Dim o As Object\n"
+                     "Create Region Into Variable o 1 4 (-179, -85) (179, -85) (179, 85) (-179, 85)\n"
+                     "Insert Into Lots (Name, Obj) Values (\"all\", o)\n"
+                     "Commit Table Lots\n");
+    if (HasFatalFailure()) return;
+    const Image shown = desk.WaitForStill(dialog.area);
+    KeepShot(shown, "layer-control-add");
+    // Add... at 216..276 by 116..130 of the dialog's 290 by 174 units: its
+    // caption is black, not the grey of a button that is off.
+    const Rect add{dialog.area.w * 220 / 290, dialog.area.h * 118 / 174, dialog.area.w * 52 / 290,
+                   dialog.area.h * 10 / 174};
+    EXPECT_GT(CountColour(shown, Rgb{0, 0, 0}, add, 40), 10) << "Add... is greyed";
+    desk.Activate(dialog.id);
+    desk.Click(dialog.area.x + add.CenterX(), dialog.area.y + add.CenterY());
+    WindowInfo chooser = desk.WaitForTitle("Choose Table", app.Pid(), ScaledMs(10000));
+    ASSERT_NE(chooser.id, 0u) << "no table chooser\n" << app.Err();
+    KeepShot(desk.WaitForStill(chooser.area, 200), "layer-control-add-chooser");
+    desk.Activate(chooser.id);
+    // Every table listed, and OK.
+    desk.Click(chooser.area.x + chooser.area.w / 2, chooser.area.y + chooser.area.h * 30 / 150);
+    ASSERT_TRUE(desk.Key("a", kModCtrl));
+    KeepShot(desk.WaitForStill(chooser.area, 200), "layer-control-add-chosen");
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == chooser.id; })) << app.Err();
+    // The list grew by the rows added.
+    ASSERT_TRUE(
+        WaitUntil([&] { return CountDiffering(desk.Shot(dialog.area), shown, {}, 8) > 20; }, ScaledMs(5000)))
+        << "no layer was added";
+    KeepShot(desk.WaitForStill(dialog.area, 200), "layer-control-added");
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
+    bool changed = false;
+    Image after = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& now) {
+            return CountColour(now, magenta, mapArea, 30) > mapArea.w * mapArea.h / 4 &&
+                   CountColour(now, kLayerCtlInk, mapArea, 40) > townInk / 2;
+        },
+        10000, &changed);
+    KeepShot(after, "layer-control-add-after");
+    EXPECT_TRUE(changed) << "magenta " << CountColour(after, magenta, mapArea, 30) << ", towns' ink "
+                         << CountColour(after, kLayerCtlInk, mapArea, 40) << " of " << townInk << "\n"
+                         << app.Err();
+}
 // Display... opens the towns' display options; a zoom range that ends below
 // the map's zoom, OK and OK, and the map is drawn without the towns.
 TEST_F(LayerControlOnDesk, ADisplayZoomRangeHidesTheLayerBeyondIt) {

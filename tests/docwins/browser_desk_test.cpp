@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/busrun.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/testlocale.h"
@@ -574,6 +577,217 @@ TEST_F(BrowserOnDesk, EveryRowOfASelectionsBrowserIsMarked) {
         EXPECT_TRUE(Dark(shot, f.buttonX, y)) << "row " << row + 1 << " of the selection is not marked";
     }
     EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A title of one letter over a column one character wide shows whole, as the
+// same letter over a wide column does, and the header's and cells' text is
+// drawn smoothed, as the desktop draws its text: its glyphs' edges blend
+// into the cell in shades of grey.
+TEST_F(BrowserOnDesk, AOneLetterTitleShowsWholeAndTheTextIsSmoothed) {
+    // The title's ink over a column of `width` characters, and the picture.
+    auto titleInk = [&](int width, Image* shot, Found* f) {
+        const std::string name = "codes" + std::to_string(width);
+        const std::string path = options.workDir + "/" + name + ".kws";
+        EXPECT_TRUE(WriteTextFile(
+            path, std::string(kWorkspaceHeader) + "Create Table Codes (D Char (" + std::to_string(width) +
+                      "), N Integer, Name Char (16)) File \"" + options.workDir + "/" + name +
+                      ".tab\"\n"
+                      "Insert Into Codes (D, N, Name) Values (\"x\", 1030, \"Oak 100\")\n"
+                      "Insert Into Codes (D, N, Name) Values (\"y\", 2007, \"Elm 2007\")\n"
+                      "Insert Into Codes (D, N, Name) Values (\"z\", 90500, \"Ash 30\")\n"
+                      "Commit Table Codes\n"
+                      "Browse * From Codes\n"));
+        DeskProgram app;
+        WindowInfo frame = LaunchFrame(&app, {path});
+        if (!frame.id) return Image{};
+        *shot = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return FindBrowser(im, f) && f->lines.size() >= 5; },
+            ScaledMs(15000));
+        *shot = desk.WaitForStill(frame.area, 300);
+        KeepShot(*shot, "browser-title-" + std::to_string(width));
+        EXPECT_TRUE(app.Running()) << app.Err();
+        if (!FindBrowser(*shot, f) || f->lines.size() < 5 || f->edges.size() < 3) {
+            ADD_FAILURE() << "no browser grid\n" << app.Err();
+            return Image{};
+        }
+        const Rect title{f->edges[0] + 1, f->lines[0] + 1, f->edges[1] - f->edges[0] - 1,
+                         f->lines[1] - f->lines[0] - 1};
+        return CellInk(*shot, title);
+    };
+    Image wideShot, narrowShot;
+    Found wide, narrow;
+    const Image whole = titleInk(20, &wideShot, &wide);
+    const Image shown = titleInk(1, &narrowShot, &narrow);
+    ASSERT_FALSE(whole.Empty());
+    ASSERT_FALSE(shown.Empty()) << "no title over the narrow column";
+    EXPECT_TRUE(shown.width == whole.width && CountDiffering(shown, whole, {}, 60) == 0)
+        << "the one-letter title over the narrow column is cut: " << shown.width << " pixels wide, "
+        << whole.width << " over a wide one";
+    // Shades between the cells' white and the text's black, inside the grid.
+    const Rect grid{wide.edges[0] + 1, wide.lines[0] + 1, wide.edges.back() - wide.edges[0] - 1,
+                    wide.lines.back() - wide.lines[0] - 1};
+    long shades = 0;
+    for (int y = grid.y; y < grid.Bottom(); ++y)
+        for (int x = grid.x; x < grid.Right(); ++x) {
+            const Rgb p = wideShot.At(x, y);
+            const int v = (p.r + p.g + p.b) / 3;
+            if (v > 40 && v < 215) ++shades;
+        }
+    EXPECT_GT(shades, 40) << "the browser's text is drawn in black and white only, unsmoothed";
+}
+
+// ---- the grid through the accessibility tree ----
+// The program's accessible objects as a screen reader reaches them: the
+// toolkit asks the session bus's org.a11y.Bus for the accessibility bus and
+// serves its objects there. Both buses are private ones; the test answers
+// for org.a11y.Bus itself and reads the objects with gdbus.
+class BrowserA11yBus {
+  public:
+    explicit BrowserA11yBus(std::string address) : address_(std::move(address)) {}
+    // What a method answered, as gdbus prints it ("" on a failed call).
+    std::string Call(const std::string& dest, const std::string& path, const std::string& method,
+                     const std::vector<std::string>& args = {}) const {
+        std::vector<std::string> argv = {"gdbus", "call",          "--address", address_,   "--dest",
+                                         dest,    "--object-path", path,        "--method", method};
+        argv.insert(argv.end(), args.begin(), args.end());
+        RunResult r = RunTool(argv, NewRunFolder("gdbus"), 10000);
+        return r.Succeeded() ? r.out : std::string();
+    }
+    std::string Property(const std::string& dest, const std::string& path, const std::string& iface,
+                         const std::string& name) const {
+        return Call(dest, path, "org.freedesktop.DBus.Properties.Get", {iface, name});
+    }
+    // The (bus name, path) pairs an answer names (gdbus marks the type of the
+    // first of an array only).
+    static std::vector<std::pair<std::string, std::string>> Refs(const std::string& answer) {
+        std::vector<std::pair<std::string, std::string>> refs;
+        static const std::regex ref("\\('([^']*)', (?:objectpath )?'([^']*)'\\)");
+        for (auto it = std::sregex_iterator(answer.begin(), answer.end(), ref); it != std::sregex_iterator();
+             ++it)
+            refs.emplace_back((*it)[1], (*it)[2]);
+        return refs;
+    }
+    // The one text or number an answer holds.
+    static std::string Single(const std::string& answer) {
+        std::smatch m;
+        static const std::regex text("'((?:[^'\\\\]|\\\\.)*)'");
+        if (std::regex_search(answer, m, text)) return m[1];
+        static const std::regex number("<(?:uint32 |int32 )?(-?[0-9]+)>");
+        if (std::regex_search(answer, m, number)) return m[1];
+        return "";
+    }
+    // The first object of role "table" under the accessible root of any
+    // program on the bus, or an empty pair.
+    std::pair<std::string, std::string> FindTable() const {
+        const std::string names =
+            Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames");
+        static const std::regex unique("':[0-9.]+'");
+        for (auto it = std::sregex_iterator(names.begin(), names.end(), unique); it != std::sregex_iterator();
+             ++it) {
+            const std::string name = it->str().substr(1, it->str().size() - 2);
+            std::vector<std::pair<std::string, std::string>> todo = {
+                {name, "/org/a11y/atspi/accessible/root"}};
+            std::set<std::string> seen;
+            while (!todo.empty() && seen.size() < 400) {
+                const auto node = todo.back();
+                todo.pop_back();
+                if (!seen.insert(node.second).second) continue;
+                const std::string role =
+                    Single(Call(node.first, node.second, "org.a11y.atspi.Accessible.GetRoleName"));
+                if (role == "table") return node;
+                for (const auto& child :
+                     Refs(Call(node.first, node.second, "org.a11y.atspi.Accessible.GetChildren")))
+                    todo.push_back(child);
+            }
+        }
+        return {};
+    }
+
+  private:
+    std::string address_;
+};
+
+// A screen reader finds the browser's grid as a table: its rows and columns
+// counted as the browser shows them, each column's title its name, and each
+// cell's text the value drawn there.
+TEST_F(BrowserOnDesk, TheGridReadsAsATableThroughTheAccessibilityBus) {
+    ORV_REQUIRE_BUS_TOOLS();
+    if (!ToolPresent("gdbus")) {
+        if (OrvToolsRequired()) FAIL() << "gdbus is missing";
+        GTEST_SKIP() << "no gdbus";
+    }
+    PrivateBus session, a11y;
+    std::string why;
+    ASSERT_TRUE(session.Start(&why)) << why;
+    ASSERT_TRUE(a11y.Start(&why)) << why;
+    DbusBus* launcher = session.Connect(&why);
+    ASSERT_NE(launcher, nullptr) << why;
+    ASSERT_EQ(DbusRequestName(launcher, "org.a11y.Bus", &why), 1) << why;
+    struct Answer {
+        std::string address;
+        int asked = 0;
+    } answer{a11y.Address()};
+    DbusAddFallback(
+        launcher, "/org/a11y/bus",
+        [](void* context, DbusCall* call) {
+            auto* a = static_cast<Answer*>(context);
+            const std::string member = DbusCallMember(call);
+            if (member == "GetAddress") {
+                ++a->asked;
+                return DbusReply(call, {DbusValue::Text(a->address)});
+            }
+            if (member == "Get") return DbusReply(call, {DbusValue::Bool(true).AsVariant()});
+            return DbusReplyError(call, "org.freedesktop.DBus.Error.UnknownMethod", member.c_str());
+        },
+        &answer);
+    options.busAddress = session.Address();
+    options.env.push_back({"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"});
+    const std::string path = options.workDir + "/read.kws";
+    ASSERT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) +
+                                        "Create Table Towns (Name Char (12), Pop Integer) File \"" +
+                                        options.workDir +
+                                        "/towns.tab\"\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
+                                        "Commit Table Towns\n"
+                                        "Browse * From Towns\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {path});
+    ASSERT_NE(frame.id, 0u);
+    BrowserA11yBus bus(a11y.Address());
+    std::pair<std::string, std::string> table;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            DbusProcess(launcher, 200000);
+            if (!answer.asked) return false;
+            table = bus.FindTable();
+            return !table.first.empty();
+        },
+        ScaledMs(20000)))
+        << "no table in the accessibility tree (the accessibility bus asked for " << answer.asked
+        << " times)\n"
+        << app.Err() << a11y.Log();
+    const auto& [name, object] = table;
+    EXPECT_EQ(BrowserA11yBus::Single(bus.Property(name, object, "org.a11y.atspi.Table", "NRows")), "3");
+    EXPECT_EQ(BrowserA11yBus::Single(bus.Property(name, object, "org.a11y.atspi.Table", "NColumns")), "2");
+    auto nameOf = [&](const std::string& answer) {
+        const auto refs = BrowserA11yBus::Refs(answer);
+        if (refs.empty()) return std::string("(none)");
+        return BrowserA11yBus::Single(
+            bus.Property(refs[0].first, refs[0].second, "org.a11y.atspi.Accessible", "Name"));
+    };
+    EXPECT_EQ(nameOf(bus.Call(name, object, "org.a11y.atspi.Table.GetColumnHeader", {"0"})), "Name");
+    EXPECT_EQ(nameOf(bus.Call(name, object, "org.a11y.atspi.Table.GetColumnHeader", {"1"})), "Pop");
+    const char* cells[3][2] = {{"Arden", "1200"}, {"Bree", "800"}, {"Carn", "50"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(nameOf(bus.Call(name, object, "org.a11y.atspi.Table.GetAccessibleAt",
+                                      {std::to_string(r), std::to_string(c)})),
+                      cells[r][c])
+                << "row " << r + 1 << " column " << c + 1;
+    EXPECT_TRUE(app.Running()) << app.Err();
+    DbusClose(launcher);
 }
 
 }  // namespace

@@ -145,8 +145,7 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
         << app.Err();
     const std::string kept = ReadTextFile(work + "/kept.wor");
     EXPECT_NE(kept.find("Create Frame"), std::string::npos) << kept;
-    EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents Active"), std::string::npos)
-        << kept;
+    EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents On"), std::string::npos) << kept;
     app.Close();
 
     // The saved workspace rebuilds the layout: its picture shows the patch in
@@ -207,6 +206,37 @@ TEST_F(LayoutOnDesk, RulersStandBesideAFramedMapOfTowns) {
     KeepShot(laid, "layout-framed-towns");
     // The rulers' two-pixel edge beside the one long line the page has of its own.
     EXPECT_GE(RulerEdgeRows(laid, 250), 3) << "no rulers over the layout";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A new layout's map frame keeps drawing its map while another window is in
+// front: no blue placeholder stands in its place.
+TEST_F(LayoutOnDesk, AMapFrameShowsItsMapWhileAnotherWindowIsInFront) {
+    ASSERT_TRUE(WriteExampleWorkspace("behind.kws",
+                                      "Open Table \"" + options.workDir +
+                                          "/towns.tab\"\nMap From towns\nDim m As Integer\n"
+                                          "m = FrontWindow()\n"
+                                          "Set Window m Position (0.1, 0.1) Width 3 Height 3 Units \"in\"\n"
+                                          "Layout Position (3.5, 0.1) Width 7 Height 6 Units \"in\"\n"
+                                          "Set CoordSys Layout Units \"in\"\n"
+                                          "Create Frame (1, 1) (5, 4) Title WindowInfo(m, 1)\n"
+                                          "Set Window m Front\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/behind.kws"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    Image laid = desk.WaitForPicture(
+        frame.area,
+        [](const Image& i) {
+            return CountColour(i, Rgb{64, 64, 64}, {}, 8) > 1000;
+        },
+        ScaledMs(15000), &shown);
+    ASSERT_TRUE(shown) << "no layout\n" << app.Err();
+    laid = desk.WaitForStill(frame.area, 500);
+    KeepShot(laid, "layout-frame-behind");
+    // A frame of 4 by 3 inches at the layout's zoom holds tens of thousands
+    // of pixels; its placeholder would fill them with pure blue.
+    EXPECT_LT(CountColour(laid, kBlue, {}, 8), 2000) << "the map frame shows a placeholder while behind";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

@@ -145,6 +145,62 @@ TEST_F(View3DOnDesk, MapCreatePrismMapFromTheMenuOpensAPaintedPrismWindow) {
     KeepShotOfFailure("view3d-");
 }
 
+// A prism map of a ranged theme over a region left in its table's white: the
+// themed prism shows the theme's red, and every prism's top is lit to a
+// shade of its colour, so the white one stands out from the white
+// background instead of vanishing into it.
+TEST_F(View3DOnDesk, PrismsShowTheirThemesColoursLitOverTheBackground) {
+    const std::string text = std::string(kWorkspaceHeader) +
+                             "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"\n"
+                             "Create Map For Zones CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                             "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+                             "Dim z As Object\n"
+                             "Create Region Into Variable z 1 4 (100, 300) (450, 300) (450, 700) (100, 700) "
+                             "Brush (2, 16777215, 16777215)\n"
+                             "Insert Into Zones (Name, H, Obj) Values (\"themed\", 300, z)\n"
+                             "Create Region Into Variable z 1 4 (550, 300) (900, 300) (900, 700) (550, 700) "
+                             "Brush (2, 16777215, 16777215)\n"
+                             "Insert Into Zones (Name, H, Obj) Values (\"plain\", 100, z)\n"
+                             "Commit Table Zones\n"
+                             "Map From Zones\n"
+                             "Shade 1 With H Ranges 200 : 500 Brush (2, 16711680, 16777215)\n"
+                             "Create PrismMap From Window FrontWindow() Zones With H\n"
+                             "Set Window FrontWindow() Position (0.2, 0.2) Width 5 Height 4 Units \"in\"\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/themed.kws", text));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/themed.kws"});
+    ASSERT_NE(frame.id, 0u);
+    // Lit tops: the theme's red at less than full strength, and greys just
+    // under the background's white.
+    auto litRed = [](const Image& im) {
+        long n = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const Rgb p = im.At(x, y);
+                if (p.r > 150 && p.r < 248 && p.g < 50 && p.b < 50) ++n;
+            }
+        return n;
+    };
+    auto litWhite = [](const Image& im) {
+        long n = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                const Rgb p = im.At(x, y);
+                if (p.r > 170 && p.r < 246 && std::abs(p.r - p.g) < 6 && std::abs(p.r - p.b) < 6) ++n;
+            }
+        return n;
+    };
+    Image shown = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return litRed(im) > 2000 && litWhite(im) > 2000; },
+        ScaledMs(30000));
+    shown = desk.WaitForStill(frame.area, 300);
+    KeepShot(shown, "prism-themed");
+    EXPECT_GT(litRed(shown), 2000) << "the themed prism's top is not lit in the theme's red\n" << app.Err();
+    EXPECT_GT(litWhite(shown), 2000) << "the white prism's top is lost in the white background\n"
+                                     << app.Err();
+    KeepShotOfFailure("view3d-");
+}
+
 // The prism pixels (the map's red, lit or shaded) of a picture, split into
 // the two windows that show them side by side at the widest gap of empty columns.
 struct View3DDeskShape {

@@ -368,6 +368,31 @@ TEST(View3DProgram, AMapThatClipsShowsOnlyTheSurfaceInsideItsClipRegion) {
     EXPECT_TRUE(View3DHas(View3DMapText(part.out), "Set Map Clipping Object")) << part.out;
 }
 
+// A prism map of a map that clips: each prism is the part of its region
+// inside the clip region; a region wholly outside it gets none.
+TEST(View3DProgram, APrismMapOfAMapThatClipsShowsOnlyWhatLiesInsideTheClip) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    // The clip keeps the western half of the red square and nothing of the blue one.
+    const std::string clip =
+        "Dim c As Object\n"
+        "Create Region Into Variable c 1 4 (0, 0) (275, 0) (275, 1000) (0, 1000)\n"
+        "Set Map Clipping Object c\n";
+    const std::string make =
+        "Create PrismMap From Window FrontWindow() Zones With H Background RGB(255, 255, 255)\n";
+    RunResult whole =
+        RunStatements(View3DZones() + make + View3DSave("whole.png"), View3DRunOptions(), "whole.kws");
+    RunResult part =
+        RunStatements(View3DZones() + clip + make + View3DSave("part.png"), View3DRunOptions(), "part.kws");
+    ASSERT_TRUE(whole.Succeeded()) << whole.Describe();
+    ASSERT_TRUE(part.Succeeded()) << part.Describe();
+    const View3DCounts w = View3DCount(whole.folder + "/work/whole.png"),
+                       p = View3DCount(part.folder + "/work/part.png");
+    ASSERT_GT(w.red, 200) << whole.Describe();
+    ASSERT_GT(w.blue, 200) << whole.Describe();
+    EXPECT_GT(p.red, 100) << "nothing of the red prism inside the clip";
+    EXPECT_LT(p.blue, w.blue / 10) << "the blue region outside the clip got a prism: " << p.blue;
+}
+
 TEST(View3DProgram, AWorkspaceBringsBackThePrismMapWithItsCamera) {
     ORV_REQUIRE_VIEW3D_DISPLAY();
     RunOptions o = View3DRunOptions();

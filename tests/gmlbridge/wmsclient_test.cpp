@@ -16,67 +16,18 @@
 #include "gmlbridge/base/points.h"
 #include "gmlbridge/gmlbridge.h"
 #include "tests/gmlbridge/gmltest.h"
+#include "tests/gmlbridge/ogclibrary.h"
 #include "tests/support/mapserver.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
-struct WmsLibrary {
-    void* raster = nullptr;
-    void* module = nullptr;
-    GmlUtilTermFn term = nullptr;
-    GmlWmsCreateFn create = nullptr;
-    GmlWmsDestroyFn destroy = nullptr;
-    GmlRetrieveErrorsFn retrieve = nullptr;
-    GmlSetRequestWaitFn setWait = nullptr;
-    bool Load() {
-        // The raster engine the program has loaded: the client's is found beside it. The
-        // program keeps it loaded to its end (its one engine lives as long), and so does this.
-        raster = dlopen(GmlLibraryPath("libOVRASTER.so").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        module = dlopen(GmlLibraryPath(kGmlBridgeLibrary).c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module) return false;
-        auto init = reinterpret_cast<GmlInitUtilitiesFn>(dlsym(module, kGmlInitUtilitiesName));
-        term = reinterpret_cast<GmlUtilTermFn>(dlsym(module, kGmlUtilTermName));
-        create = reinterpret_cast<GmlWmsCreateFn>(dlsym(module, kGmlBoundNames[2]));
-        destroy = reinterpret_cast<GmlWmsDestroyFn>(dlsym(module, kGmlBoundNames[3]));
-        retrieve = reinterpret_cast<GmlRetrieveErrorsFn>(dlsym(module, kGmlBoundNames[4]));
-        setWait = reinterpret_cast<GmlSetRequestWaitFn>(dlsym(module, kGmlSetRequestWaitName));
-        return init && term && create && destroy && retrieve && init(kGmlBridgeLibrary, false, nullptr);
-    }
-    void Unload() {
-        if (term) term();
-        if (module) dlclose(module);
-        if (raster) dlclose(raster);
-        *this = WmsLibrary{};
-    }
-};
-
-struct DrainedError {
-    int code;
-    std::string insert0, insert1;
-};
-std::vector<DrainedError> gDrained;
-void Drain(int& code, const char*& insert0, unsigned& length0, const char*& insert1, unsigned& length1) {
-    gDrained.push_back({code, std::string(insert0, length0), std::string(insert1, length1)});
-}
-
-class WmsClientLive : public ::testing::Test {
+class WmsClientLive : public MapServerSuite {
   protected:
-    static void SetUpTestSuite() {
-        if (!MapServerToolsPresent(nullptr)) return;
-        server_ = new TestMapServer;
-        std::string why;
-        started_ = server_->Start(&why);
-        startError_ = why;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        ORV_REQUIRE_MAP_SERVER();
-        ASSERT_TRUE(started_) << startError_;
+        MapServerSuite::SetUp();
+        if (!Ready()) return;
         ASSERT_TRUE(library_.Load()) << dlerror();
         client_ = library_.create(".PNG;.JPG;.TIF;.GIF");
         ASSERT_NE(client_, nullptr);
@@ -88,14 +39,12 @@ class WmsClientLive : public ::testing::Test {
         library_.Unload();
     }
     std::vector<DrainedError> Errors() {
-        gDrained.clear();
-        library_.retrieve(Drain);
-        return gDrained;
+        OgcDrained().clear();
+        library_.retrieve(OgcDrain);
+        return OgcDrained();
     }
     static bool HasCode(const std::vector<DrainedError>& errors, int code) {
-        for (const DrainedError& e : errors)
-            if (e.code == code) return true;
-        return false;
+        return OgcHasCode(errors, code);
     }
     WMSCapabilities* Capabilities(const std::string& route = "wms") {
         WMSCapabilities* caps = nullptr;
@@ -103,15 +52,9 @@ class WmsClientLive : public ::testing::Test {
         return caps;
     }
 
-    static TestMapServer* server_;
-    static bool started_;
-    static std::string startError_;
-    WmsLibrary library_;
+    OgcLibrary library_;
     WMSClient* client_ = nullptr;
 };
-TestMapServer* WmsClientLive::server_ = nullptr;
-bool WmsClientLive::started_ = false;
-std::string WmsClientLive::startError_;
 
 // The layer tree as one text: each layer's name, title, styles and own
 // reference systems, indented by its depth.

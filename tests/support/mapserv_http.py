@@ -2,7 +2,10 @@
 """A map server for the tests: MapServer's CGI program behind a small HTTP
 server on 127.0.0.1, over fixtures made here in FOLDER: a shapefile of
 regions and one of towns, two layers in two reference systems (EPSG:4326
-and EPSG:3857), the regions queryable, as WMS and WFS 1.0.0.
+and EPSG:3857), the regions queryable, as WMS and WFS 1.0.0; for WFS also
+parcels (columns of every kind, names beyond ASCII, rings with holes) and
+roads (lines). POST requests go to MapServer too (bodies logged to
+FOLDER/posts.log).
 
     mapserv_http.py FOLDER
 
@@ -16,6 +19,9 @@ path and query). Routes:
   /truncated?... GetMap answers half of MapServer's image
   /silent?...    accepts and never answers
   /redirect?...  a redirect to /wms with the same query
+  /canned?...    GetCapabilities as MapServer answers it (its addresses
+                 turned to /canned); any other request, GET or POST, the
+                 bytes of FOLDER/canned.xml as text/xml
 """
 import http.server
 import os
@@ -34,6 +40,20 @@ REGIONS = [
     ("Carrow", 3, (-8, 52, 8, 58)),
 ]
 TOWNS = [("Ashby", 100, (-5, 45)), ("Bexley", 200, (5, 45)), ("Crewe", 300, (0, 55))]
+# Parcels for the WFS tests: columns of each kind, names beyond ASCII and
+# rings with holes (outer ring, then holes; each closed).
+PARCELS = [
+    ("Zürich Höhe", 11, 2.5, "20240131", True,
+     [[(-9, 41), (-9, 44), (-6, 44), (-6, 41), (-9, 41)], [(-8, 42), (-7, 42), (-7, 43), (-8, 43), (-8, 42)]]),
+    ("Ærø & <Sons>", 12, 1000.125, "19991231", False,
+     [[(-5, 41), (-5, 44), (-1, 44), (-1, 41), (-5, 41)]]),
+    ("Plain", 13, -7.75, "20000229", True,
+     [[(1, 50), (1, 56), (7, 56), (7, 50), (1, 50)], [(2, 51), (3, 51), (3, 52), (2, 52), (2, 51)],
+      [(4, 53), (6, 53), (6, 55), (4, 55), (4, 53)]]),
+    ("Ωmega", 14, 0.5, "20101010", False,
+     [[(-3, 50), (-3, 52), (-1, 52), (-1, 50), (-3, 50)]]),
+]
+ROADS = [("North Road", 1, [(-9, 59), (0, 50), (9, 59)]), ("South Road", 2, [(-9, 41), (9, 41)])]
 
 MAPFILE = """MAP
   NAME "orvtest"
@@ -69,6 +89,8 @@ MAPFILE = """MAP
       "wfs_title" "Orvane test server"
       "wfs_onlineresource" "http://127.0.0.1:%(port)d/wms?"
       "wfs_srs" "EPSG:4326"
+      "wfs_keywordlist" "orvane,test"
+      "wfs_abstract" "Regions, towns, parcels and roads for the tests"
       "wfs_enable_request" "*"
     END
   END
@@ -115,6 +137,41 @@ MAPFILE = """MAP
       STYLE SYMBOL "dot" SIZE 12 COLOR 30 30 200 END
     END
   END
+  LAYER
+    NAME "parcels"
+    TYPE POLYGON
+    DATA "parcels"
+    STATUS ON
+    ENCODING "UTF-8"
+    PROJECTION "init=epsg:4326" END
+    METADATA
+      "wfs_title" "Parcels"
+      "gml_include_items" "all"
+      "gml_types" "auto"
+      "gml_featureid" "CODE"
+      "gml_OPENED_type" "Date"
+      "gml_ACTIVE_type" "Boolean"
+    END
+    CLASS
+      STYLE COLOR 120 120 200 END
+    END
+  END
+  LAYER
+    NAME "roads"
+    TYPE LINE
+    DATA "roads"
+    STATUS ON
+    PROJECTION "init=epsg:4326" END
+    METADATA
+      "wfs_title" "Roads"
+      "gml_include_items" "all"
+      "gml_types" "auto"
+      "gml_featureid" "ID"
+    END
+    CLASS
+      STYLE COLOR 0 0 0 END
+    END
+  END
   SYMBOL NAME "dot" TYPE ELLIPSE FILLED TRUE POINTS 1 1 END END
 END
 """
@@ -142,22 +199,45 @@ def make_fixtures(folder):
         w.point(x, y)
         w.record(name, people)
     w.close()
+    w = shapefile.Writer(os.path.join(folder, "parcels"), shapeType=shapefile.POLYGON, encoding="utf-8")
+    w.field("NAME", "C", 30)
+    w.field("CODE", "N", 5, 0)
+    w.field("AREA", "N", 12, 3)
+    w.field("OPENED", "D")
+    w.field("ACTIVE", "L")
+    for name, code, area, opened, active, rings in PARCELS:
+        # pyshp takes outer rings clockwise and holes counter-clockwise.
+        w.poly([rings[0]] + [list(reversed(r)) for r in rings[1:]])
+        w.record(name, code, area, opened, active)
+    w.close()
+    with open(os.path.join(folder, "parcels.cpg"), "w") as f:
+        f.write("UTF-8")
+    w = shapefile.Writer(os.path.join(folder, "roads"), shapeType=shapefile.POLYLINE)
+    w.field("NAME", "C", 20)
+    w.field("ID", "N", 5, 0)
+    for name, ident, points in ROADS:
+        w.line([points])
+        w.record(name, ident)
+    w.close()
     with open(os.path.join(folder, "query.html"), "w") as f:
         f.write("<!-- MapServer Template -->\n[NAME]\n")
     with open(os.path.join(folder, "mapserver.conf"), "w") as f:
         f.write('CONFIG\n  ENV\n    MS_MAP_PATTERN "."\n  END\nEND\n')
 
 
-def run_mapserv(folder, query):
+def run_mapserv(folder, query, body=None, content_type=None):
     env = {
         "PATH": "/usr/bin:/bin",
-        "REQUEST_METHOD": "GET",
+        "REQUEST_METHOD": "GET" if body is None else "POST",
         "QUERY_STRING": query,
         "MS_MAPFILE": os.path.join(folder, "orvtest.map"),
         "MAPSERVER_CONFIG_FILE": os.path.join(folder, "mapserver.conf"),
         "PROJ_NETWORK": "OFF",
     }
-    out = subprocess.run(["mapserv"], env=env, cwd=folder, capture_output=True, timeout=60).stdout
+    if body is not None:
+        env["CONTENT_TYPE"] = content_type or "text/xml"
+        env["CONTENT_LENGTH"] = str(len(body))
+    out = subprocess.run(["mapserv"], env=env, cwd=folder, input=body, capture_output=True, timeout=60).stdout
     head, _, body = out.partition(b"\r\n\r\n")
     if not _:
         head, _, body = out.partition(b"\n\n")
@@ -205,6 +285,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        if route == "canned":
+            return self.canned(parsed.query, params.get("REQUEST", "").lower() == "getcapabilities")
         if route == "wrongtype" and is_map:
             return self.answer("text/plain", b"This is not a picture at all.\n")
         headers, body = run_mapserv(folder, parsed.query)
@@ -215,6 +297,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if route == "truncated" and is_map:
             body = body[: len(body) // 2]
         self.answer(type_, body)
+
+
+    def canned(self, query, capabilities):
+        folder = self.server.folder
+        if capabilities:
+            headers, body = run_mapserv(folder, query)
+            port = self.server.server_address[1]
+            body = body.replace(b"127.0.0.1:%d/wms?" % port, b"127.0.0.1:%d/canned?" % port)
+            return self.answer("text/xml", body)
+        with open(os.path.join(folder, "canned.xml"), "rb") as f:
+            return self.answer("text/xml", f.read())
+
+    def do_POST(self):
+        folder = self.server.folder
+        parsed = urllib.parse.urlsplit(self.path)
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0") or 0))
+        with self.server.log_lock:
+            with open(os.path.join(folder, "requests.log"), "a") as log:
+                log.write("POST " + self.path + "\n")
+            with open(os.path.join(folder, "posts.log"), "ab") as log:
+                log.write(body + b"\n")
+        if parsed.path.strip("/") == "canned":
+            return self.canned(parsed.query, False)
+        headers, answer = run_mapserv(folder, parsed.query, body, self.headers.get("Content-Type"))
+        type_ = "text/plain"
+        for k, v in headers:
+            if k.lower() == "content-type":
+                type_ = v
+        self.answer(type_, answer)
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -4,6 +4,8 @@
 // private folder (regions and towns, EPSG:4326 and EPSG:3857, the regions
 // queryable; tests/support/mapserv_http.py says what each route answers).
 // The object stops the server when it goes out of scope.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -49,3 +51,28 @@ class TestMapServer {
             GTEST_SKIP() << orvMissing_;                   \
         }                                                  \
     } while (0)
+
+// One map server for a test suite: started before the suite's first test,
+// stopped after its last; each test needs the tools and a running server.
+class MapServerSuite : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!MapServerToolsPresent(nullptr)) return;
+        server_ = new TestMapServer;
+        started_ = server_->Start(&startError_);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        started_ = false;
+    }
+    void SetUp() override {
+        ORV_REQUIRE_MAP_SERVER();
+        ASSERT_TRUE(started_) << startError_;
+    }
+    // Whether the test goes on after SetUp (not skipped, nothing failed).
+    bool Ready() const { return !IsSkipped() && !HasFatalFailure(); }
+    static inline TestMapServer* server_ = nullptr;
+    static inline bool started_ = false;
+    static inline std::string startError_;
+};

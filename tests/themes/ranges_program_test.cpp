@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,12 +15,17 @@ namespace {
 
 // A table of values in three clusters (0..20, 100..120, 200..220 by 10),
 // saved for the programs to open.
-std::string ValuesTable() {
+std::vector<double> ClusteredValues() {
+    std::vector<double> v;
+    for (int base : {0, 100, 200})
+        for (int k = 0; k <= 20; k += 10) v.push_back(base + k);
+    return v;
+}
+
+std::string ValuesTable(const std::vector<double>& values) {
     std::string s =
         std::string(kWorkspaceHeader) + "Create Table Vals (V Float, W Char(4)) File \"vals.tab\"\n";
-    for (int base : {0, 100, 200})
-        for (int k = 0; k <= 20; k += 10)
-            s += "Insert Into Vals (V, W) Values (" + std::to_string(base + k) + ", \"x\")\n";
+    for (double x : values) s += "Insert Into Vals (V, W) Values (" + std::to_string(x) + ", \"x\")\n";
     return s + "Commit Table Vals\nClose Table Vals\n";
 }
 
@@ -45,10 +51,11 @@ std::vector<double> Bounds(const std::string& out) {
     return v;
 }
 
-RunResult RunRanges(const std::string& program, const std::string& tag) {
+RunResult RunRanges(const std::string& program, const std::string& tag,
+                    const std::vector<double>& values = ClusteredValues()) {
     RunOptions o;
     PrepareRunFolders(&o);
-    RunResult made = RunStatements(ValuesTable(), o, "vals.kws");
+    RunResult made = RunStatements(ValuesTable(values), o, "vals.kws");
     if (made.exitCode != 0) return made;
     std::vector<std::uint8_t> bytes;
     std::string why;
@@ -90,6 +97,42 @@ TEST(RangesProgram, EqualRangesAndNaturalBreaksFillTheArray) {
         EXPECT_GE(n[static_cast<std::size_t>(i)], 120) << natural.out;
         EXPECT_LE(n[static_cast<std::size_t>(i)], 200) << natural.out;
     }
+}
+
+// Equal count over the six example towns' populations gives each range the
+// values numpy's array_split of the sorted values gives it (2 2 2; 2 2 1 1;
+// 2 1 1 1 1), with the program's own rounding and with none.
+TEST(RangesProgram, EqualCountSplitsTheValuesAsEvenlyAsTheyGo) {
+    const std::vector<double> towns = {202800, 144000, 472400, 162100, 264700, 145700};
+    struct Case {
+        int ranges;
+        std::vector<int> counts;
+    };
+    const Case cases[] = {{3, {2, 2, 2}}, {4, {2, 2, 1, 1}}, {5, {2, 1, 1, 1, 1}}};
+    for (const char* round : {"", " Round {1}", " Round {1000}", " Round {10000}"})
+        for (const Case& c : cases) {
+            const std::string tag =
+                "count" + std::to_string(c.ranges) + "r" + std::to_string(std::strlen(round));
+            RunResult r = RunRanges(RangesProgram("float",
+                                                  "From {@Vals} With {@V} Use {\"Equal Count\"} Number {" +
+                                                      std::to_string(c.ranges) + "}" + round,
+                                                  2 * c.ranges),
+                                    tag, towns);
+            ASSERT_EQ(r.exitCode, 0) << tag << r.Describe();
+            const std::vector<double> b = Bounds(r.out);
+            ASSERT_EQ(b.size(), static_cast<std::size_t>(2 * c.ranges)) << tag << r.Describe();
+            std::vector<int> counts(static_cast<std::size_t>(c.ranges), 0);
+            for (double v : towns)
+                for (int i = 0; i < c.ranges; ++i) {
+                    const double lo = b[static_cast<std::size_t>(2 * i)],
+                                 hi = b[static_cast<std::size_t>(2 * i + 1)];
+                    if (v >= lo && (v < hi || (i == c.ranges - 1 && v <= hi))) {
+                        ++counts[static_cast<std::size_t>(i)];
+                        break;
+                    }
+                }
+            EXPECT_EQ(counts, c.counts) << tag << ": " << r.out;
+        }
 }
 
 TEST(RangesProgram, RefusalsAreReported) {

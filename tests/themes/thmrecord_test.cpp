@@ -29,7 +29,7 @@ ValueCell Number(double x) {
     return c;
 }
 
-std::uint32_t Rgb(int r, int g, int b) {
+std::uint32_t ThmRecRgb(int r, int g, int b) {
     return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
            static_cast<std::uint32_t>(b);
 }
@@ -352,23 +352,23 @@ ThemeStyleSet PenSet(std::uint32_t colour, std::int16_t width = 1) {
 
 TEST(ThemeRamp, RgbStepsAreQuantizedAndTheEndsExact) {
     {
-        ThemeStyleSet a = PenSet(0), b = PenSet(Rgb(100, 0, 0));
+        ThemeStyleSet a = PenSet(0), b = PenSet(ThmRecRgb(100, 0, 0));
         Cells c(5);
         ASSERT_TRUE(ThmColorRamp(&a, &b, nullptr, kValPen, 5, 0, 0, c.v.data()));
         const int reds[5] = {0, 32, 48, 80, 100};
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(Rgb(reds[i], 0, 0), c.Pen(i).colour) << i;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(ThmRecRgb(reds[i], 0, 0), c.Pen(i).colour) << i;
     }
     {
         ThemeStyleSet a = PenSet(0xFFFFFF), b = PenSet(0);
         Cells c(3);
         ASSERT_TRUE(ThmColorRamp(&a, &b, nullptr, kValPen, 3, 0, 0, c.v.data()));
-        EXPECT_EQ(Rgb(128, 128, 128), c.Pen(1).colour);
+        EXPECT_EQ(ThmRecRgb(128, 128, 128), c.Pen(1).colour);
     }
-    EXPECT_EQ(Rgb(96, 208, 255), ColorQuantize16(100, 200, 250));
+    EXPECT_EQ(ThmRecRgb(96, 208, 255), ColorQuantize16(100, 200, 250));
 }
 
 TEST(ThemeRamp, HsvTakesTheShorterWayRound) {
-    ThemeStyleSet a = PenSet(Rgb(255, 0, 0)), b = PenSet(Rgb(255, 0, 255));
+    ThemeStyleSet a = PenSet(ThmRecRgb(255, 0, 0)), b = PenSet(ThmRecRgb(255, 0, 255));
     Cells c(3);
     ASSERT_TRUE(ThmColorRamp(&a, &b, nullptr, kValPen, 3, 1, 0, c.v.data()));
     double hue = 0;
@@ -399,7 +399,7 @@ TEST(ThemeRamp, ABackgroundRampClearsTransparency) {
     Cells c(3);
     ASSERT_TRUE(ThmColorRamp(&a, &b, nullptr, kValBrush, 3, 64, 0, c.v.data()));
     EXPECT_EQ(0, c.Brush(1).transparent);
-    EXPECT_EQ(Rgb(128, 128, 128), c.Brush(1).backColour);
+    EXPECT_EQ(ThmRecRgb(128, 128, 128), c.Brush(1).backColour);
     EXPECT_EQ(0u, c.Brush(1).foreColour);
 }
 

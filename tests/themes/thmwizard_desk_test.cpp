@@ -60,6 +60,14 @@ long WizInkCount(const Image& im, Rgb colour, const Rect& area) {
 class WizardOnDesk : public DeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("thmwizard-"); }
+    // The template `name` used last, so that the template step offers it first.
+    void UseTemplateFirst(const std::string& name) {
+        const std::string templates = options.configHome + "/orvane/Templates";
+        std::error_code made;
+        std::filesystem::create_directories(templates, made);
+        ASSERT_FALSE(made) << made.message();
+        ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", name + "\t4000000000\n"));
+    }
 };
 
 TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
@@ -69,12 +77,8 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
         WriteTextFile(options.workDir + "/map.kws", ReadTextFile(OrvExamplesPath("map.kws")) +
                                                         // No selection: the layer list starts on the towns.
                                                         "Run Menu Command 304\n"));
-    // The point template used last, so that the template step offers it first.
-    const std::string templates = options.configHome + "/orvane/Templates";
-    std::error_code made;
-    std::filesystem::create_directories(templates, made);
-    ASSERT_FALSE(made) << made.message();
-    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Point Ranges, Red\t4000000000\n"));
+    UseTemplateFirst("Point Ranges, Red");
+    if (HasFatalFailure()) return;
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"map.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -182,12 +186,9 @@ TEST_F(WizardOnDesk, CreateThematicMapMakesAGridFromTheColouredGridTemplate) {
               std::to_string(100 + (i % 3) * 400) + ", " + std::to_string(100 + (i / 3) * 400) + "))\n";
     ws += "Commit Table Pts\nMap From Pts\n";
     ASSERT_TRUE(WriteTextFile(options.workDir + "/pts.kws", ws));
-    // The coloured grid template used last, so that the grid kind offers it first.
-    const std::string templates = options.configHome + "/orvane/Templates";
-    std::error_code made;
-    std::filesystem::create_directories(templates, made);
-    ASSERT_FALSE(made) << made.message();
-    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Grid, Colours\t4000000000\n"));
+    // The coloured grid template first, so that the grid kind offers it.
+    UseTemplateFirst("Grid, Colours");
+    if (HasFatalFailure()) return;
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"pts.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -267,11 +268,8 @@ TEST_F(WizardOnDesk, TheGridStepClipsTheGridToARegionTable) {
           "Insert Into West (Name, Obj) Values (\"w\", half)\nCommit Table West\nMap From Pts, West\n"
           "Set Map Layer \"West\" Display Global Brush (1, 0, 0) Pen (1, 2, 0)\n";
     ASSERT_TRUE(WriteTextFile(options.workDir + "/pts.kws", ws));
-    const std::string templates = options.configHome + "/orvane/Templates";
-    std::error_code made;
-    std::filesystem::create_directories(templates, made);
-    ASSERT_FALSE(made) << made.message();
-    ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", "Grid, Colours\t4000000000\n"));
+    UseTemplateFirst("Grid, Colours");
+    if (HasFatalFailure()) return;
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"pts.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -666,6 +664,77 @@ TEST_F(WizardOnDesk, TheRangesButtonChangesTheNumberOfRangesOnTheMap) {
     std::string seen;
     for (int i = 0; i < 4; ++i) seen += after.At(xs[i], y).Hex() + " ";
     EXPECT_TRUE(shown) << "the plots kept their two ranges: " << seen << "\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The width of the dark text in `area` of `image`: from its first column of
+// ink to its last; 0 when there is none.
+int WizTextWidth(const Image& image, const Rect& area) {
+    int first = -1, last = -1;
+    for (int x = area.x; x < area.Right() && x < image.width; ++x)
+        for (int y = area.y; y < area.Bottom() && y < image.height; ++y)
+            if (image.At(x, y).Near(Rgb{0, 0, 0}, 80)) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// With rows of the towns selected, the wizard's table list starts on the
+// selection's own entry, which reads "Selection of Towns", far longer than
+// the table's entry "Towns" beside it, so that no one takes it for the table.
+TEST_F(WizardOnDesk, TheSelectionsEntryIsNamedApartFromItsTable) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteExampleWorkspace("chosen.kws",
+                                      "Open Table \"towns.tab\" As Towns\nMap From Towns\n"
+                                      "Select * From Towns Where RowID <= 2\n"));
+    UseTemplateFirst("Region Ranges, Red");
+    if (HasFatalFailure()) return;
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"chosen.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+    ASSERT_TRUE(desk.Key("t"));  // Create Thematic Map
+    WindowInfo first = desk.WaitForTitle("Create Thematic Map - Step 1 of 3", app.Pid());
+    ASSERT_NE(first.id, 0u) << "no wizard\n" << app.Err();
+    desk.WaitForStill(first.area, 300);
+    desk.Activate(first.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    WindowInfo second = desk.WaitForTitle("Create Thematic Map - Step 2 of 3", app.Pid());
+    ASSERT_NE(second.id, 0u) << "no second step\n" << app.Err();
+    // The table list: 64..300 by 8..20 of the step's 320 units wide, its
+    // arrow at the right end left out.
+    const Rect list{second.area.w * 66 / 320, second.area.h * 8 / 110, second.area.w * 212 / 320,
+                    second.area.h * 12 / 110};
+    Image shown = desk.WaitForPicture(
+        second.area, [&](const Image& now) { return WizTextWidth(now, list) > 0; }, 10000);
+    shown = desk.WaitForStill(second.area, 300);
+    KeepShot(shown, "thmwizard-selection-entry");
+    const int selectionWidth = WizTextWidth(shown, list);
+    // The table's own entry, the first of the list, from the list opened.
+    desk.Activate(second.id);
+    desk.Click(second.area.x + list.CenterX(), second.area.y + list.CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) << "the list did not open";
+    ASSERT_TRUE(desk.Key("Home"));
+    ASSERT_TRUE(desk.Key("Return"));
+    bool moved = false;
+    Image table = desk.WaitForPicture(
+        second.area, [&](const Image& now) { return WizTextWidth(now, list) != selectionWidth; }, 5000,
+        &moved);
+    table = desk.WaitForStill(second.area, 300);
+    KeepShot(table, "thmwizard-table-entry");
+    ASSERT_TRUE(moved) << "the list stayed on its entry";
+    const int tableWidth = WizTextWidth(table, list);
+    ASSERT_GT(tableWidth, 0);
+    // "Selection of Towns" is more than three times as wide as "Towns"; the
+    // old "Towns Map" was not twice as wide.
+    EXPECT_GT(selectionWidth * 10, tableWidth * 26) << selectionWidth << " against " << tableWidth;
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == second.id; }));
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

@@ -10,26 +10,7 @@
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 
-class WmsServerTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        if (!MapServerToolsPresent(nullptr)) return;
-        server_ = new TestMapServer;
-        started_ = server_->Start(&startError_);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        started_ = false;
-    }
-    void SetUp() override {
-        ORV_REQUIRE_MAP_SERVER();
-        ASSERT_TRUE(started_) << startError_;
-    }
-    static inline TestMapServer* server_ = nullptr;
-    static inline bool started_ = false;
-    static inline std::string startError_;
-};
+using WmsServerTest = MapServerSuite;
 
 // A map definition of the regions layer (and the towns with towns set) in
 // EPSG:4326 as PNG, asking its maps of the server's route.

@@ -208,16 +208,50 @@ int PrismTexture(void* scene, const std::uint32_t* texture, int tw, int th, cons
     return 1;
 }
 
+// How a prism's faces take the light. The two lights together would drive
+// every upward face past its own colour, a white top into the white
+// background: the faces reflect a share of them, so that a face lit fully
+// by all shows a little under its colour, and keep some ambient light, so
+// that a face turned from both stays a dark shade of it, not black.
+constexpr double kPrismAmbient = 0.3, kPrismDiffuse = 0.6;
+
+void PrismLighting(Scene3D* s, vtkProperty* property) {
+    double sum = 0;
+    vtkLightCollection* lights = s->renderer->GetLights();
+    lights->InitTraversal();
+    while (vtkLight* l = lights->GetNextItem())
+        if (l->GetSwitch()) sum += l->GetIntensity();
+    property->SetAmbient(kPrismAmbient);
+    property->SetDiffuse(kPrismDiffuse / std::max(1.0, sum));
+}
+
+// The texture coordinates of a prism's outline: one picture of the whole
+// table drapes every prism, each showing its own part, the picture's top
+// row at the table's northern edge. The extrusion carries them up.
+void PrismTextureCoords(const Scene3D* s, vtkPolyData* outline) {
+    const double w = s->cover[2] - s->cover[0], h = s->cover[3] - s->cover[1];
+    vtkPoints* points = outline->GetPoints();
+    const vtkIdType n = points ? points->GetNumberOfPoints() : 0;
+    vtkNew<vtkFloatArray> tcoords;
+    tcoords->SetNumberOfComponents(2);
+    tcoords->SetName("TCoords");
+    tcoords->SetNumberOfTuples(n);
+    for (vtkIdType i = 0; i < n; ++i) {
+        double p[3];
+        points->GetPoint(i, p);
+        const float t[2] = {static_cast<float>(w != 0 ? (p[0] - s->cover[0]) / w : 0),
+                            static_cast<float>(h != 0 ? (s->cover[3] - p[1]) / h : 0)};
+        tcoords->SetTypedTuple(i, t);
+    }
+    outline->GetPointData()->SetTCoords(tcoords);
+}
+
 int PutPrism(void* scene, std::int32_t row, int rings, const int* ringSizes, const double* xy, double height,
              double scale) {
     auto* s = static_cast<Scene3D*>(scene);
     if (rings < 1) return 0;
     vtkNew<vtkPoints> points;
     vtkNew<vtkCellArray> polys;
-    vtkNew<vtkFloatArray> tcoords;
-    tcoords->SetNumberOfComponents(2);
-    tcoords->SetName("TCoords");
-    const double w = s->cover[2] - s->cover[0], h = s->cover[3] - s->cover[1];
     vtkIdType at = 0;
     for (int r = 0; r < rings; ++r) {
         const int n = ringSizes[r];
@@ -229,18 +263,13 @@ int PutPrism(void* scene, std::int32_t row, int rings, const int* ringSizes, con
         for (int i = 0; i < n; ++i, ++at) {
             const double x = xy[2 * at], y = xy[2 * at + 1];
             polys->InsertCellPoint(points->InsertNextPoint(x, y, 0));
-            // One picture of the whole table: each prism shows its own part,
-            // the top row of the picture at the table's northern edge.
-            const float t[2] = {static_cast<float>(w != 0 ? (x - s->cover[0]) / w : 0),
-                                static_cast<float>(h != 0 ? (s->cover[3] - y) / h : 0)};
-            tcoords->InsertNextTypedTuple(t);
         }
     }
     if (polys->GetNumberOfCells() == 0) return 0;
     vtkNew<vtkPolyData> outline;
     outline->SetPoints(points);
     outline->SetPolys(polys);
-    outline->GetPointData()->SetTCoords(tcoords);
+    PrismTextureCoords(s, outline);
     vtkNew<vtkTriangleFilter> triangles;
     triangles->SetInputData(outline);
     auto extrusion = vtkSmartPointer<vtkLinearExtrusionFilter>::New();
@@ -259,6 +288,7 @@ int PutPrism(void* scene, std::int32_t row, int rings, const int* ringSizes, con
         actor->SetTexture(s->prismTexture);
     else
         actor->GetProperty()->SetColor(vtkMath::Random(), vtkMath::Random(), vtkMath::Random());
+    PrismLighting(s, actor->GetProperty());
     auto old = s->prisms.find(row);
     if (old != s->prisms.end()) {
         s->renderer->RemoveActor(old->second.actor);

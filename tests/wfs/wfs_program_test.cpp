@@ -1,0 +1,255 @@
+// WFS tables through statement files: a WFS table description registered as
+// a table gets the server's features as rows and objects, with a filter
+// exactly the rows OWSLib's GetFeature with the same filter gives; a server
+// that refuses or an answer that is no feature collection leaves no table.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/mapserver.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using WfsTables = MapServerSuite;
+
+// A table description of the parcels, as the WFS table dialog writes it,
+// asking its features of the route given, with the filter element given.
+std::string ParcelsDescription(const TestMapServer& server, const std::string& route = "wms",
+                               const std::string& filter = "", const char* method = "Post") {
+    const std::string url = server.Url(route);
+    std::string s =
+        "<?xml version=\"1.0\"?>\n"
+        "<OV_WFS_TableDefinition xmlns:ogc=\"http://www.opengis.net/ogc\" "
+        "xmlns:wfs=\"http://www.opengis.net/wfs\" xmlns:gml=\"http://www.opengis.net/gml\" "
+        "xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">\n"
+        "<ServerInfo xmlns=\"http://www.orvane.org/tabdef\">\n"
+        "<GetCapabilities URL=\"" +
+        server.Url() +
+        "\"/>\n"
+        "<DescribeFeatureType URL=\"" +
+        url +
+        "\" HttpRequest=\"Post\"/>\n"
+        "<GetFeature URL=\"" +
+        url + "\" HttpRequest=\"" + method +
+        "\"/>\n"
+        "<Feature Name=\"parcels\" CoordSys=\"orvane:coordsys 1,104\" srsName=\"EPSG:4326\"/>\n"
+        "</ServerInfo>\n"
+        "<ColumnInfo xmlns=\"http://www.orvane.org/tabdef\">\n";
+    const char* ns = "http://mapserver.gis.umn.edu/mapserver";
+    struct C {
+        const char* name;
+        const char* type;
+        const char* width;
+    } columns[] = {
+        {"msGeometry", "Geometry", nullptr}, {"NAME", "Char", "0"},   {"CODE", "Integer", nullptr},
+        {"AREA", "Float", nullptr},          {"OPENED", "Char", "0"}, {"ACTIVE", "Logical", nullptr}};
+    for (const C& c : columns) {
+        s += std::string("<Column xmlns=\"\" nsurl=\"") + ns + "\" ns=\"ms\" name=\"" + c.name +
+             "\" objrealname=\"" + c.name + "\" type=\"" + c.type + "\"" +
+             (c.width ? std::string(" width=\"") + c.width + "\"" : "") + "/>\n";
+    }
+    s += "</ColumnInfo>\n";
+    if (!filter.empty()) s += "<Filters xmlns=\"http://www.orvane.org/tabdef\">" + filter + "</Filters>\n";
+    return s + "</OV_WFS_TableDefinition>\n";
+}
+
+// Registers parcels.xml, opens the table and prints its rows: the row
+// count, then one line a row with its values and its object's node count.
+std::string ParcelsStatements(int rows = 4) {
+    std::string s = std::string(kWorkspaceHeader) +
+                    "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"
+                    "Open Table \"parcels.TAB\" As P\n"
+                    "Print \"rows \" + TableInfo(P, 8)\n";
+    for (int i = 1; i <= rows; ++i)
+        s += "Fetch Rec " + std::to_string(i) +
+             " From P\n"
+             "Print P.NAME + \"|\" + P.CODE + \"|\" + P.AREA + \"|\" + P.OPENED + \"|\" + P.ACTIVE + \"|\" + "
+             "ObjectInfo(P.obj, 20) + \"|\" + ObjectInfo(P.obj, 21)\n";
+    return s + "Print \"done\"\n";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+TEST_F(WfsTables, ATableOfTheServerHoldsItsFeaturesAsRowsAndObjects) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
+    RunResult r = RunStatements(ParcelsStatements(), o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 6u) << r.out;
+    EXPECT_EQ(lines[0], "rows 4");
+    // Values of each kind (the library's texts are Latin-1, where Omega has no
+    // place); the objects are regions of their rings, holes included.
+    EXPECT_EQ(lines[1], "Zürich Höhe|11|2.5|2024-01-31|T|10|2") << r.out;
+    EXPECT_EQ(lines[2], "Ærø & <Sons>|12|1000.12|1999-12-31|F|5|1") << r.out;
+    EXPECT_EQ(lines[3], "Plain|13|-7.75|2000-02-29|T|15|3") << r.out;
+    EXPECT_EQ(lines[4], "_mega|14|0.5|2010-10-10|F|5|1") << r.out;
+    EXPECT_EQ(lines.back(), "done");
+}
+
+// The names and node counts of OWSLib's features for the same query.
+std::vector<std::string> OwsNames(const TestMapServer& server, const std::string& extra) {
+    RunResult r = RunTool({"/usr/bin/python3", std::string(ORV_WFS_TEST_SCRIPTS) + "/wfs_owslib.py",
+                           "features", server.Url(), "parcels", extra},
+                          server.Folder(), 60000);
+    EXPECT_TRUE(r.Succeeded()) << r.Describe();
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(r.out)) {
+        const std::size_t bar = line.find('|');
+        std::string name = line.substr(0, bar);
+        if (name.compare(0, 2, "\xCE\xA9") == 0) name.replace(0, 2, "_");
+        int nodes = 0, rings = 0;
+        std::string counts = line.substr(bar + 1, line.rfind('|') - bar - 1);
+        for (std::size_t at = 0; at < counts.size();) {
+            const std::size_t end = counts.find_first_of(",;", at);
+            nodes += std::atoi(counts.substr(at, end - at).c_str());
+            ++rings;
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        names.push_back(name + "|" + std::to_string(nodes) + "|" + std::to_string(rings));
+    }
+    return names;
+}
+
+TEST_F(WfsTables, AColumnFilterAndABoxFilterGiveTheRowsOwsLibGets) {
+    if (!RunTool({"/usr/bin/python3", "-c", "import owslib"}, "/", 20000).Succeeded()) {
+        if (OrvToolsRequired()) FAIL() << "OWSLib (Debian python3-owslib) is not installed";
+        GTEST_SKIP() << "OWSLib (Debian python3-owslib) is not installed";
+    }
+    struct Case {
+        const char* filter;
+        const char* owslib;
+    } cases[] = {
+        {"<ogc:Filter><ogc:PropertyIsGreaterThan><ogc:PropertyName>AREA</ogc:PropertyName>"
+         "<ogc:Literal>1</ogc:Literal></ogc:PropertyIsGreaterThan></ogc:Filter>",
+         "<Filter><PropertyIsGreaterThan><PropertyName>AREA</PropertyName><Literal>1</Literal>"
+         "</PropertyIsGreaterThan></Filter>"},
+        {"<ogc:Filter><ogc:BBOX><ogc:PropertyName>msGeometry</ogc:PropertyName><gml:Box "
+         "srsName=\"EPSG:4326\">"
+         "<gml:coordinates>-10,40 0,45</gml:coordinates></gml:Box></ogc:BBOX></ogc:Filter>",
+         "bbox:-10,40,0,45"},
+    };
+    for (const char* method : {"Post", "Get"}) {
+        for (const Case& c : cases) {
+            RunOptions o;
+            PrepareRunFolders(&o);
+            ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml",
+                                      ParcelsDescription(*server_, "wms", c.filter, method)));
+            const std::vector<std::string> theirs = OwsNames(*server_, c.owslib);
+            ASSERT_FALSE(theirs.empty());
+            RunResult r = RunStatements(ParcelsStatements(static_cast<int>(theirs.size())), o);
+            ASSERT_TRUE(r.Succeeded()) << r.Describe();
+            const std::vector<std::string> lines = Lines(r.out);
+            ASSERT_EQ(lines.size(), theirs.size() + 2) << r.out;
+            EXPECT_EQ(lines[0], "rows " + std::to_string(theirs.size())) << method << r.out;
+            for (std::size_t i = 0; i < theirs.size(); ++i) {
+                const std::string& ours = lines[i + 1];
+                const std::size_t first = ours.find('|');
+                std::size_t cut = ours.size();
+                for (int k = 0; k < 2; ++k) cut = ours.rfind('|', cut - 1);
+                EXPECT_EQ(ours.substr(0, first) + ours.substr(cut), theirs[i]) << method << " " << c.owslib;
+            }
+        }
+    }
+}
+
+TEST_F(WfsTables, ARefreshFetchesTheFeaturesAgainAndOnlyAWfsTableRefreshes) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
+    // The description is changed while the table is open: the refresh reads it anew.
+    const std::string filtered =
+        ParcelsDescription(*server_, "wms",
+                           "<ogc:Filter><ogc:PropertyIsLessThan><ogc:PropertyName>CODE</ogc:PropertyName>"
+                           "<ogc:Literal>13</ogc:Literal></ogc:PropertyIsLessThan></ogc:Filter>");
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/filtered.xml", filtered));
+    const std::string statements = std::string(kWorkspaceHeader) +
+                                   "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"
+                                   "Open Table \"parcels.TAB\" As P\n"
+                                   "Print \"before \" + TableInfo(P, 8)\n"
+                                   "Save File \"filtered.xml\" As \"parcels.xml\"\n"
+                                   "WFS Refresh Table P\n"
+                                   "Print \"after \" + TableInfo(P, 8)\n"
+                                   "Create Table Plain (Name Char(10)) File \"plain.tab\"\n"
+                                   "WFS Refresh Table Plain\n";
+    RunResult r = RunStatements(statements, o);
+    EXPECT_TRUE(TextHas(r.out, "before 4")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "after 2")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.err, "Table Plain is not linked to a WFS server.")) << r.Describe();
+    RunResult missing = RunStatements(std::string(kWorkspaceHeader) + "WFS Refresh Table Nowhere\n", o);
+    EXPECT_TRUE(TextHas(missing.err, "Table Nowhere is not open.")) << missing.Describe();
+}
+
+TEST_F(WfsTables, AnAnswerThatIsNoFeatureCollectionLeavesNoTable) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        const char* why;
+    } cases[] = {
+        {"truncated",
+         "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
+         "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">"
+         "<gml:featureMember><ms:parcels><ms:NAME>one</ms:NAME></ms:parcels></gml:featureMember>"
+         "<gml:featureMember><ms:parcels><ms:NAME>tw",
+         "line 1"},
+        {"undeclared",
+         "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\">"
+         "<gml:featureMember><ms:parcels><ms:NAME>one</ms:NAME></ms:parcels></gml:featureMember>"
+         "</wfs:FeatureCollection>",
+         "amespace"},
+        {"srsName",
+         "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
+         "xmlns:gml=\"http://www.opengis.net/gml\" xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">"
+         "<gml:featureMember><ms:parcels><ms:msGeometry><gml:Polygon "
+         "srsName=\"EPSG:27700\"><gml:outerBoundaryIs>"
+         "<gml:LinearRing><gml:coordinates>0,0 0,10 10,10 0,0</gml:coordinates></gml:LinearRing>"
+         "</gml:outerBoundaryIs></gml:Polygon></ms:msGeometry><ms:NAME>far</ms:NAME></ms:parcels>"
+         "</gml:featureMember></wfs:FeatureCollection>",
+         "EPSG:27700"},
+        {"nested", "", "line 1"},
+        {"exception",
+         "<?xml version='1.0'?><ServiceExceptionReport version=\"1.2.0\"><ServiceException>No features for "
+         "you.</ServiceException></ServiceExceptionReport>",
+         "No features for you."},
+    };
+    std::string deep =
+        "<?xml version='1.0'?><wfs:FeatureCollection xmlns:wfs=\"http://www.opengis.net/wfs\" "
+        "xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\"><ms:parcels>";
+    for (int i = 0; i < 100000; ++i) deep += "<ms:NAME>";
+    cases[3].answer = deep;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteTextFile(server_->Folder() + "/canned.xml", c.answer));
+        RunOptions o;
+        PrepareRunFolders(&o);
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_, "canned")));
+        RunResult r = RunStatements(ParcelsStatements(0), o);
+        EXPECT_FALSE(r.Succeeded()) << c.name << r.Describe();
+        EXPECT_TRUE(TextHas(r.err, c.why)) << c.name << r.Describe();
+        EXPECT_TRUE(TextHas(r.err, "parcels.TAB")) << c.name << r.Describe();
+        // Nothing half made: no table beside the description.
+        EXPECT_NE(access((o.workDir + "/parcels.TAB").c_str(), F_OK), 0) << c.name;
+        EXPECT_NE(access((o.workDir + "/parcels.dat").c_str(), F_OK), 0) << c.name;
+    }
+}
+
+}  // namespace
