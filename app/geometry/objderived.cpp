@@ -240,6 +240,8 @@ class HoleGrid {
             wide_.push_back(hole);
             return;
         }
+        // The cells are made with the first hole: most heads take none.
+        if (cells_.empty()) cells_.resize(kCells * kCells);
         for (int y = y1; y <= y2; ++y)
             for (int x = x1; x <= x2; ++x) cells_[static_cast<std::size_t>(y * kCells + x)].push_back(hole);
     }
@@ -248,8 +250,9 @@ class HoleGrid {
     bool AnyHolds(const IntRect& b, Test test) const {
         int x = 0, y = 0;
         CellOf(b.x1, b.y1, &x, &y);
-        for (int hole : cells_[static_cast<std::size_t>(y * kCells + x)])
-            if (test(hole)) return true;
+        if (!cells_.empty())
+            for (int hole : cells_[static_cast<std::size_t>(y * kCells + x)])
+                if (test(hole)) return true;
         for (int hole : wide_)
             if (test(hole)) return true;
         return false;
@@ -267,7 +270,7 @@ class HoleGrid {
         *cy = cell(py, area_.y1, area_.y2);
     }
     IntRect area_;
-    std::vector<std::vector<int>> cells_ = std::vector<std::vector<int>>(kCells * kCells);
+    std::vector<std::vector<int>> cells_;
     std::vector<int> wide_;
 };
 }  // namespace
@@ -278,6 +281,12 @@ Flag16 ObjNestRegionHoles(MapObject* o) {
     if (n == 0) return 0;
     bool wasLocked = (o->flags & kObjFlagSectionsLocked) != 0;
     SectionRec* t = ObjLockSections(o, 1);
+    if (n == 1) {
+        // One ring is its own head, without holes.
+        t[0].holeCount = 0;
+        if (!wasLocked) ObjUnlockSections(o, t, 1);
+        return 0;
+    }
     // Each ring in turn that no ring before it took is a head: it takes, in
     // their order, the later rings that lie inside it and inside none of the
     // holes it took already; they follow it. Only rings whose bounds lie

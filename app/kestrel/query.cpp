@@ -722,6 +722,15 @@ void MapTextConstant(DirectTerm* t) {
 int CompareMappedSpan(const char* a, std::size_t n, const std::string& mapped, const unsigned char* table,
                       bool multiByte) {
     const auto* y = reinterpret_cast<const unsigned char*>(mapped.c_str());
+    if (!multiByte) {
+        // One byte a character: the same comparison without the lead-byte test per byte.
+        const auto* s = reinterpret_cast<const unsigned char*>(a);
+        for (std::size_t k = 0;; ++k) {
+            const unsigned char x = k < n ? table[s[k]] : 0;
+            if (x != y[k]) return x < y[k] ? -1 : 1;
+            if (!x) return 0;
+        }
+    }
     const char* end = a + n;
     std::size_t j = 0;
     for (const char* p = a;; ++p) {
@@ -940,6 +949,8 @@ struct EvalState {
     std::unique_ptr<DirectWhere> direct;
     ExprCode directFrom = nullptr;
     bool directTried = false;
+    // The driving table's rows as a sequential walk reads them.
+    RowScan scan{};
 };
 
 std::unordered_map<const TableRec*, EvalState*> gEvals;
@@ -1218,14 +1229,11 @@ void StartPlan(EvalState* st) {
 Flag16 SequentialRow(EvalState* st, std::int16_t* end) {
     TableRec* q = st->q;
     TableRec* from = q->kind == kTableBase || q->kind == kTableFourth ? q : st->driving;
-    *end = 0;
+    if (st->scan.table != from || !from) RowScanStart(&st->scan, from);
     std::int32_t row = st->drivingRow + 1;
-    if (!from || row > TableRowCount(from)) {
-        *end = 1;
-        return 0;
-    }
-    st->drivingRow = row;
-    return FetchRow(from, kFetchRow, row, nullptr, nullptr, nullptr);
+    Flag16 loaded = RowScanNext(&st->scan, row, end);
+    if (!*end) st->drivingRow = row;
+    return loaded;
 }
 
 // The access plan's candidate rows are gathered again when the next walk starts.
@@ -1286,6 +1294,7 @@ bool EvaluateNext(EvalState* st, MessageId breakMessage, const std::int32_t* onl
         if (st->restart == 1) {
             QueryAccessPlanRestart(st);
             st->drivingRow = 0;
+            st->scan = RowScan{};
             st->directTried = false;
             st->direct.reset();
             // The index look-ups of an earlier walk may no longer hold.

@@ -165,9 +165,14 @@ IdSet AllRowIds(TableRec* table) {
     std::vector<std::int32_t> ids;
     ids.reserve(static_cast<std::size_t>(count));
     if (AcquireTable(table)) {
-        for (std::int32_t row = 1; row <= count; ++row) {
-            std::int32_t id = TableBaseRowOf(table, row, base);
-            if (id > 0) ids.push_back(id);
+        std::vector<std::int32_t> piece(std::min<std::int32_t>(count, 4096));
+        for (std::int32_t row = 1; row <= count;) {
+            const std::int32_t n =
+                std::min<std::int32_t>(count - row + 1, static_cast<std::int32_t>(piece.size()));
+            TableBaseRowsOf(table, row, n, base, piece.data());
+            for (std::int32_t k = 0; k < n; ++k)
+                if (piece[k] > 0) ids.push_back(piece[k]);
+            row += n;
         }
         ReleaseTable(table);
     }

@@ -12,7 +12,7 @@ struct BuiltIn {
     const TableDriverOps* ops;
 };
 
-const BuiltIn kBuiltIn[] = {
+constexpr BuiltIn kBuiltIn[] = {
     {kDriverNone, &kNoDriverOps},
     {kDriverDbase, &kDbaseDriverOps},
     {kDriverLotus, &kLotusDriverOps},
@@ -28,24 +28,25 @@ const BuiltIn kBuiltIn[] = {
     {kDriverShapefile, &kShapefileDriverOps},
 };
 
+// Made at compile time (addresses of the drivers' tables are constants), so
+// that it is there before any static initialiser runs and a lookup is a load.
 struct Registry {
     const TableDriverOps* ops[kDriverTypeLimit] = {};
-    Registry() {
-        for (const BuiltIn& b : kBuiltIn) ops[b.type] = b.ops;
-    }
 };
 
-// Filled on first use, so registration never depends on the order of static initialisers.
-Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+constexpr Registry BuiltInRegistry() {
+    Registry r{};
+    for (const BuiltIn& b : kBuiltIn) r.ops[b.type] = b.ops;
+    return r;
 }
+
+constinit Registry gRegistry = BuiltInRegistry();
 
 }  // namespace
 
 Flag16 TableDriverRegister(int type, const TableDriverOps* ops) {
     if (type < 0 || type >= kDriverTypeLimit) return 0;
-    TheRegistry().ops[type] = ops;
+    gRegistry.ops[type] = ops;
     return 1;
 }
 
@@ -65,7 +66,7 @@ void DriverApplyTypeOptions(BaseTableRec* b, int type, const DriverTypeOptions& 
 
 const TableDriverOps* TableDriverOpsFor(int type) {
     if (type < 0 || type >= kDriverTypeLimit) return nullptr;
-    return TheRegistry().ops[type];
+    return gRegistry.ops[type];
 }
 
 void DriverRowAppended(BaseFileRec* f, std::int32_t row) {

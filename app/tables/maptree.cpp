@@ -55,6 +55,7 @@ bool ReadIndex(MapFileState* mf, std::int32_t pos, std::vector<IndexEntry>* out)
     int n = GetI16(b.data() + 2);
     if (n < 0 || n > Capacity(mf)) return false;
     out->clear();
+    out->reserve(static_cast<std::size_t>(n) + 1);  // room for the entry an insert adds
     for (int i = 0; i < n; ++i) {
         const unsigned char* e = b.data() + kIndexEntries + i * kIndexEntrySize;
         out->push_back(

@@ -1,6 +1,7 @@
 // The native data file driver.
 #include "tables/nativedat.h"
 
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -23,8 +24,13 @@ void PutLe(std::uint8_t* p, std::uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-std::uint64_t GetLe(const std::uint8_t* p, int bytes) {
+// Every call names its width, so on a little-endian machine this is one load.
+inline std::uint64_t GetLe(const std::uint8_t* p, int bytes) {
     std::uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, static_cast<std::size_t>(bytes));
+        return v;
+    }
     for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
     return v;
 }

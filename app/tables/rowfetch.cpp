@@ -315,6 +315,46 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
     return result;
 }
 
+void RowScanStart(RowScan* s, TableRec* t) {
+    *s = RowScan{};
+    s->table = t;
+    // A plain table read from its one file; anything else goes through FetchRow.
+    if (!t || t->kind != kTableBase || t->joinByIndex || t->baseCount < 1 || !t->bases[0]) return;
+    BaseTableRec* b = t->bases[0];
+    const int type = b->file.driverType;
+    if (type == kDriverNone || type == kDriverMemory) return;
+    s->read = BaseFileReader(&b->file);
+    if (s->read) s->base = b;
+}
+
+Flag16 RowScanNext(RowScan* s, std::int32_t row, std::int16_t* end) {
+    TableRec* t = s->table;
+    BaseTableRec* b = s->base;
+    *end = 0;
+    // A table opened again between two rows of a walk has a base of its own.
+    if (b && (t->baseCount < 1 || t->bases[0] != b)) {
+        RowScanStart(s, t);
+        b = s->base;
+    }
+    // An edit or a row cache may have come since the start: those rows take the long way.
+    if (!b || (b->edit && !b->bypassEdit) || b->file.rowCache || row < 1) {
+        if (!t || row > TableRowCount(t)) {
+            *end = 1;
+            return 0;
+        }
+        return FetchRow(t, kFetchRow, row, nullptr, nullptr, nullptr);
+    }
+    if (row > b->file.rowCount + b->appendedRows) {
+        *end = 1;
+        return 0;
+    }
+    TableActivityFlag = 1;
+    t->currentRow = row;
+    Flag16 result = BaseFileReadRowWith(s->read, &b->file, b->columns, row);
+    if (!result) TableClearRowBuffers(t);
+    return result;
+}
+
 std::int32_t TableObjectRowOf(TableRec* t, std::int32_t row) {
     if (row == -1 || row == -2) return row;
     if (!t || t->kind < kTableBase || t->kind > kTableFourth) return 0;
@@ -333,6 +373,39 @@ std::int32_t TableBaseRowOf(TableRec* t, std::int32_t row, BaseTableRec* b) {
     std::int32_t record[kMaxBaseTables] = {};
     if (!ReadRowIdRecord(t, row, record)) return 0;
     return record[i];
+}
+
+void TableBaseRowsOf(TableRec* t, std::int32_t first, std::int32_t count, BaseTableRec* b,
+                     std::int32_t* out) {
+    std::int32_t done = 0;
+    const int i = t && TableReadsRowIds(t) && first >= 1 ? BaseIndexOf(t, b) : -1;
+    // A query's row ids are read in pieces of many records, each record as ReadRowIdRecord decodes it.
+    if (i >= 0 && t->rowIdFile > 0 && FileOpen(t->rowIdFile, kFileAccessRead, nullptr) >= 0) {
+        const std::int32_t stride = t->baseCount * 4;
+        const std::int64_t off = static_cast<std::int64_t>(first - 1) * stride;
+        constexpr std::int32_t kPieceRows = 4096;
+        std::vector<std::uint8_t> buf(static_cast<std::size_t>(kPieceRows) * stride);
+        bool ok = off <= 0x7FFFFFFF && FileSeek(t->rowIdFile, static_cast<std::int32_t>(off), 0) == off;
+        while (ok && done < count) {
+            std::int32_t n = std::min(count - done, kPieceRows);
+            // Rows whose record starts past the 31-bit offsets are left to the single read.
+            const std::int64_t last = off + static_cast<std::int64_t>(done + n - 1) * stride;
+            if (last > 0x7FFFFFFF) n -= static_cast<std::int32_t>((last - 0x7FFFFFFF + stride - 1) / stride);
+            if (n <= 0) break;
+            const std::int32_t got = FileRead(t->rowIdFile, buf.data(), n * stride);
+            const std::int32_t whole = got > 0 ? got / stride : 0;
+            for (std::int32_t r = 0; r < whole; ++r) {
+                const std::uint8_t* p = &buf[static_cast<std::size_t>(r) * stride + 4u * i];
+                out[done + r] = static_cast<std::int32_t>(
+                    static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                    (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+            }
+            done += whole;
+            ok = whole == n;
+        }
+        FileClose(t->rowIdFile);
+    }
+    for (; done < count; ++done) out[done] = TableBaseRowOf(t, first + done, b);
 }
 
 int BaseTableOwnerKind(const BaseTableRec* b) {

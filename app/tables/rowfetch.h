@@ -5,7 +5,8 @@
 #include <cstdint>
 
 #include "core/types.h"
-#include "tables/tablerec.h"  // BaseTableOf
+#include "tables/tabledriver.h"  // BaseFileReadFn
+#include "tables/tablerec.h"     // BaseTableOf
 
 struct TableRec;
 struct BaseTableRec;
@@ -16,11 +17,25 @@ enum : int { kFetchNext = 1, kFetchPrev = 2, kFetchFirst = 3, kFetchLast = 4, kF
 Flag16 FetchRow(TableRec* table, int mode, std::int32_t rowNumber, std::int32_t* outRowId,
                 std::int16_t* outSelected, std::int16_t* outEnd);
 Flag16 BaseTableLoadRow(BaseTableRec* baseTable, std::int32_t row);
+
+// The rows of a table read in turn by a scan: RowScanNext(scan, row, &end)
+// does what FetchRow(table, kFetchRow, row, ...) does, and sets end past the
+// last row; what a plain table's reads go through is looked up at the start.
+struct RowScan {
+    TableRec* table = nullptr;
+    BaseTableRec* base = nullptr;  // null: every row goes through FetchRow
+    BaseFileReadFn read = nullptr;
+};
+void RowScanStart(RowScan* scan, TableRec* table);
+Flag16 RowScanNext(RowScan* scan, std::int32_t row, std::int16_t* end);
 void TableClearRowBuffers(TableRec* table);
 Flag16 TableIsServerDirect(const TableRec* table);
 Flag16 BaseTableEditRow(BaseTableRec* baseTable, std::int32_t row, std::int16_t* outPresent);
 std::int32_t TableObjectRowOf(TableRec* table, std::int32_t row);
 std::int32_t TableBaseRowOf(TableRec* table, std::int32_t row, BaseTableRec* baseTable);
+// TableBaseRowOf of `count` rows from `first` on, into out[0 .. count - 1].
+void TableBaseRowsOf(TableRec* table, std::int32_t first, std::int32_t count, BaseTableRec* baseTable,
+                     std::int32_t* out);
 int BaseTableOwnerKind(const BaseTableRec* baseTable);
 Flag16 TableHasPendingEdit(const TableRec* table);
 std::int32_t TableCurrentBase(TableRec* table, BaseTableRec** outBase);

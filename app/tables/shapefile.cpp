@@ -4,8 +4,11 @@
 // the file really has before anything is allocated or read by it.
 #include "tables/shapefile.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -31,7 +34,10 @@ std::int32_t Little32(const std::uint8_t* p) {
 
 double LittleDouble(const std::uint8_t* p) {
     std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&bits, p, sizeof bits);
+    else
+        for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
     double d = 0;
     std::memcpy(&d, &bits, sizeof d);
     return d;
@@ -168,25 +174,47 @@ bool ShapefileMain::Damaged(std::int64_t at) {
     return false;
 }
 
-bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
-                               ShapefileShape* s) {
+bool ShapefileMain::ReadContent(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
+                                std::int64_t most, std::int64_t* bytesOut, const std::uint8_t** contentOut) {
     if (offset < kHeaderSize || offset + 12 > size) return Damaged(offset);
-    std::uint8_t head[8];
-    if (FileSeek(file, static_cast<std::int32_t>(offset), SEEK_SET) != offset || FileRead(file, head, 8) != 8)
-        return Damaged(offset);
-    std::int32_t recordNumber = Big32(head);
-    std::int32_t words = Big32(head + 4);
-    if (recordNumber != number || words != contentWords) {
+    if (FileSeek(file, static_cast<std::int32_t>(offset), SEEK_SET) != offset) return Damaged(offset);
+    auto mismatch = [&]() {
         std::string index = WithExtension(path.c_str(), ".shx");
         ReportError(kSevError, kMsgShapefileIndexMismatch, index.c_str(), Number(number).c_str());
         return false;
+    };
+    // A record the index places wholly within the file: its head and content in one read.
+    const std::int64_t whole = 8 + 2ll * contentWords;
+    if (contentWords >= 2 && offset + whole <= size) {
+        const std::int64_t want = 8 + std::min(whole - 8, most);
+        if (buffer_.size() < static_cast<std::size_t>(want)) buffer_.resize(static_cast<std::size_t>(want));
+        if (FileRead(file, buffer_.data(), static_cast<std::int32_t>(want)) == want) {
+            if (Big32(buffer_.data()) != number || Big32(buffer_.data() + 4) != contentWords)
+                return mismatch();
+            *bytesOut = whole - 8;
+            *contentOut = buffer_.data() + 8;
+            return true;
+        }
+        if (FileSeek(file, static_cast<std::int32_t>(offset), SEEK_SET) != offset) return Damaged(offset);
     }
+    std::uint8_t head[8];
+    if (FileRead(file, head, 8) != 8) return Damaged(offset);
+    std::int32_t recordNumber = Big32(head);
+    std::int32_t words = Big32(head + 4);
+    if (recordNumber != number || words != contentWords) return mismatch();
     std::int64_t bytes = static_cast<std::int64_t>(words) * 2;
     if (words < 2 || offset + 8 + bytes > size) return Damaged(offset);
-    if (buffer_.size() < static_cast<std::size_t>(bytes)) buffer_.resize(static_cast<std::size_t>(bytes));
-    const std::uint8_t* b = buffer_.data();
-    if (FileRead(file, buffer_.data(), static_cast<std::int32_t>(bytes)) != bytes) return Damaged(offset + 8);
-    const std::int64_t content = offset + 8;
+    const std::int64_t read = std::min(bytes, most);
+    if (buffer_.size() < static_cast<std::size_t>(read)) buffer_.resize(static_cast<std::size_t>(read));
+    if (FileRead(file, buffer_.data(), static_cast<std::int32_t>(read)) != read) return Damaged(offset + 8);
+    *bytesOut = bytes;
+    *contentOut = buffer_.data();
+    return true;
+}
+
+namespace {
+// The fields every shape's read starts from.
+void ClearShape(ShapefileShape* s, const std::uint8_t* b) {
     s->shapeType = Little32(b);
     s->partCount = 0;
     s->pointCount = 0;
@@ -194,42 +222,86 @@ bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::in
     s->partTypes.clear();
     s->points.clear();
     std::memset(s->box, 0, sizeof s->box);
-    if (!ShapefileTypeValid(s->shapeType)) return Damaged(content);
-    // Reads n points of x, y from byte `at`; every value must be a number.
-    auto readPoints = [&](std::int64_t at, std::int32_t n) {
-        s->points.resize(static_cast<std::size_t>(n) * 2);
-        for (std::int32_t i = 0; i < 2 * n; ++i) {
-            double v = LittleDouble(b + at + 8 * i);
-            if (!std::isfinite(v)) return false;
-            s->points[static_cast<std::size_t>(i)] = v;
-        }
-        return true;
+}
+}  // namespace
+
+int ShapefileMain::ReadHead(ShapefileShape* s, const std::uint8_t* b, std::int64_t bytes,
+                            std::int64_t content) {
+    auto damaged = [&]() {
+        Damaged(content);
+        return 0;
     };
+    ClearShape(s, b);
+    if (!ShapefileTypeValid(s->shapeType)) return damaged();
     switch (s->shapeType % 10) {
         case 0:
-            return true;
-        case 1: {
+            return 1;
+        case 1:
             if (s->shapeType == 31) break;
-            if (bytes < 20) return Damaged(content);
-            s->pointCount = 1;
-            if (!readPoints(4, 1)) return Damaged(content + 4);
-            s->box[0] = s->points[0];
-            s->box[1] = s->points[1];
-            return true;
-        }
+            if (bytes < 20) return damaged();
+            return 2;
         case 3:
         case 5:
         case 8:
             break;
         default:
-            return Damaged(content);
+            return damaged();
+    }
+    const bool multi = s->shapeType % 10 == 8;
+    if (bytes < 36 + (multi ? 4 : 8)) return damaged();
+    for (int i = 0; i < 4; ++i) s->box[i] = LittleDouble(b + 4 + 8 * i);
+    return 3;
+}
+
+bool ShapefileMain::ReadRecordBox(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
+                                  ShapefileShape* s) {
+    // The type, the box and the counts after it (or a point's x and y).
+    constexpr std::int64_t kBoxPart = 44;
+    std::int64_t bytes = 0;
+    const std::uint8_t* b = nullptr;
+    if (!ReadContent(offset, number, contentWords, kBoxPart, &bytes, &b)) return false;
+    const int head = ReadHead(s, b, bytes, offset + 8);
+    if (head == 2) {
+        s->box[0] = LittleDouble(b + 4);
+        s->box[1] = LittleDouble(b + 12);
+    }
+    return head != 0;
+}
+
+bool ShapefileMain::ReadRecord(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
+                               ShapefileShape* s) {
+    std::int64_t bytes = 0;
+    const std::uint8_t* b = nullptr;
+    if (!ReadContent(offset, number, contentWords, std::numeric_limits<std::int64_t>::max(), &bytes, &b))
+        return false;
+    const std::int64_t content = offset + 8;
+    // Reads n points of x, y from byte `at`; every value must be a number.
+    auto readPoints = [&](std::int64_t at, std::int32_t n) {
+        s->points.resize(static_cast<std::size_t>(n) * 2);
+        double* out = s->points.data();
+        const std::uint8_t* from = b + at;
+        bool finite = true;
+        for (std::int32_t i = 0; i < 2 * n; ++i) {
+            const double v = LittleDouble(from + 8 * i);
+            finite = finite && std::isfinite(v);
+            out[i] = v;
+        }
+        return finite;
+    };
+    const int head = ReadHead(s, b, bytes, content);
+    if (head == 0) return false;
+    if (head == 1) return true;
+    if (head == 2) {
+        s->pointCount = 1;
+        if (!readPoints(4, 1)) return Damaged(content + 4);
+        s->box[0] = s->points[0];
+        s->box[1] = s->points[1];
+        return true;
     }
     // Shapes with a box: the multipoint has no parts.
     const bool multi = s->shapeType % 10 == 8;
     const bool patch = s->shapeType == 31;
     const std::int64_t countsAt = 36;
-    if (bytes < countsAt + (multi ? 4 : 8)) return Damaged(content);
-    for (int i = 0; i < 4; ++i) s->box[i] = LittleDouble(b + 4 + 8 * i);
     std::int32_t parts = multi ? 1 : Little32(b + countsAt);
     std::int32_t points = Little32(b + countsAt + (multi ? 0 : 4));
     std::int64_t at = countsAt + (multi ? 4 : 8);
@@ -307,14 +379,31 @@ bool ShapefileIndex::ReadHeader() {
 }
 
 Flag16 ShapefileIndex::Open() {
-    return FileOpen(file, kFileAccessRead, nullptr) >= 0 ? 1 : 0;
+    if (FileOpen(file, kFileAccessRead, nullptr) < 0) return 0;
+    // The entries are read whole (a conversion asks for them out of order);
+    // an index too large for that, or one that cannot be read so, is read entry by entry.
+    constexpr std::int64_t kMostHeld = 64ll << 20;
+    const std::int64_t bytes = 8ll * recordCount;
+    entries_.clear();
+    if (recordCount > 0 && bytes <= kMostHeld && FileSeek(file, kHeaderSize, SEEK_SET) == kHeaderSize) {
+        entries_.resize(static_cast<std::size_t>(bytes));
+        if (FileRead(file, entries_.data(), static_cast<std::int32_t>(bytes)) != bytes) entries_.clear();
+    }
+    return 1;
 }
 
 void ShapefileIndex::Close() {
+    std::vector<std::uint8_t>().swap(entries_);
     FileCloseIfOpen(file);
 }
 
 bool ShapefileIndex::ReadEntry(std::int32_t n, std::int64_t* offset, std::int32_t* contentWords) {
+    if (n >= 1 && n <= recordCount && !entries_.empty()) {
+        const std::uint8_t* e = entries_.data() + 8 * static_cast<std::size_t>(n - 1);
+        *offset = static_cast<std::int64_t>(static_cast<std::uint32_t>(Big32(e))) * 2;
+        *contentWords = Big32(e + 4);
+        return true;
+    }
     std::uint8_t b[8];
     std::int32_t at = 92 + 8 * n;
     if (n < 1 || n > recordCount || FileSeek(file, at, SEEK_SET) != at || FileRead(file, b, 8) != 8) {
@@ -358,14 +447,24 @@ void ShapefileReader::Close() {
     main_->Close();
 }
 
-bool ShapefileReader::ReadShape(std::int32_t n, ShapefileShape* shape) {
-    std::int64_t offset = 0;
-    std::int32_t words = 0;
-    if (!index_->ReadEntry(n, &offset, &words)) return false;
+bool ShapefileReader::Entry(std::int32_t n, std::int64_t* offset, std::int32_t* words) {
+    if (!index_->ReadEntry(n, offset, words)) return false;
     // An entry pointing outside the main file is the index's fault.
-    if (offset < kHeaderSize || offset + 8 + 2ll * words > main_->size || words < 0) {
+    if (*offset < kHeaderSize || *offset + 8 + 2ll * *words > main_->size || *words < 0) {
         ReportError(kSevError, kMsgShapefileIndexMismatch, index_->path.c_str(), Number(n).c_str());
         return false;
     }
-    return main_->ReadRecord(offset, n, words, shape);
+    return true;
+}
+
+bool ShapefileReader::ReadShape(std::int32_t n, ShapefileShape* shape) {
+    std::int64_t offset = 0;
+    std::int32_t words = 0;
+    return Entry(n, &offset, &words) && main_->ReadRecord(offset, n, words, shape);
+}
+
+bool ShapefileReader::ReadShapeBox(std::int32_t n, ShapefileShape* shape) {
+    std::int64_t offset = 0;
+    std::int32_t words = 0;
+    return Entry(n, &offset, &words) && main_->ReadRecordBox(offset, n, words, shape);
 }

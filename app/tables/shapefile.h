@@ -55,6 +55,9 @@ class ShapefileMain {
     // length as the index gave them. False after a report naming the file and position.
     bool ReadRecord(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
                     ShapefileShape* shape);
+    // ReadRecord of the shape's type and box only (its parts and points are left empty).
+    bool ReadRecordBox(std::int64_t offset, std::int32_t number, std::int32_t contentWords,
+                       ShapefileShape* shape);
 
     FileHandle file = 0;
     ShapefileHeader header{};
@@ -64,6 +67,13 @@ class ShapefileMain {
   private:
     bool ReadHeader();
     bool Damaged(std::int64_t at);
+    // A record's type and, for a shape with one, its box, from its content:
+    // 0 after a report of damage, 1 for a null shape, 2 for a point (its x
+    // and y unread), 3 when parts and points follow.
+    int ReadHead(ShapefileShape* shape, const std::uint8_t* content, std::int64_t bytes, std::int64_t at);
+    // The record's head checked and its content read, up to `most` bytes of it.
+    bool ReadContent(std::int64_t offset, std::int32_t number, std::int32_t contentWords, std::int64_t most,
+                     std::int64_t* bytes, const std::uint8_t** content);
     std::vector<std::uint8_t> buffer_;
     std::int64_t shortAt_ = -1;  // where a header found the file cut short
 };
@@ -89,6 +99,7 @@ class ShapefileIndex {
   private:
     bool ReadHeader();
     std::int64_t shortAt_ = -1;
+    std::vector<std::uint8_t> entries_;  // every entry while open, when it could be read so
 };
 
 class ShapefileReader {
@@ -101,6 +112,8 @@ class ShapefileReader {
     Flag16 Open();
     void Close();
     bool ReadShape(std::int32_t n, ShapefileShape* shape);
+    // The type and box of shape n (as ReadShape gives them), its points unread.
+    bool ReadShapeBox(std::int32_t n, ShapefileShape* shape);
     std::int32_t ShapeType() const { return main_->header.shapeType; }
     const ShapefileHeader& MainHeader() const { return main_->header; }
     std::int32_t RecordCount() const { return index_->recordCount; }
@@ -108,6 +121,8 @@ class ShapefileReader {
     const std::string& IndexPath() const { return index_->path; }
 
   private:
+    // Index entry n, checked to lie within the main file.
+    bool Entry(std::int32_t n, std::int64_t* offset, std::int32_t* words);
     ShapefileMain* main_ = nullptr;
     ShapefileIndex* index_ = nullptr;
 };

@@ -94,9 +94,9 @@ std::uint64_t ShapeCurveKey(const ShapefileShape& s, const ShapefileHeader& h) {
 // records, as inserting them one at a time gives it.
 constexpr std::int32_t kSortedLoadRecords = 4096;
 
-// Reads every record's box once and orders the records along the curve (a
-// small file keeps its records' order); false after a report when a record
-// cannot be read.
+// Reads every record's box (the conversion reads the rest) and orders the
+// records along the curve (a small file keeps its records' order); false
+// after a report when a record cannot be read.
 bool OrderRecords(Conversion& c) {
     c.order.clear();
     if (c.rows < kSortedLoadRecords) {
@@ -107,7 +107,7 @@ bool OrderRecords(Conversion& c) {
     keyed.reserve(static_cast<std::size_t>(c.rows > 0 ? c.rows : 0));
     const ShapefileHeader& h = c.reader->MainHeader();
     for (std::int32_t n = 1; n <= c.rows; ++n) {
-        if (!c.reader->ReadShape(n, &c.shape)) return false;
+        if (!c.reader->ReadShapeBox(n, &c.shape)) return false;
         keyed.push_back({ShapeCurveKey(c.shape, h), n});
     }
     std::sort(keyed.begin(), keyed.end());

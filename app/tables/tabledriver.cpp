@@ -376,6 +376,14 @@ Flag16 BaseFileLoadRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
     return BaseFileReadRow(f, columns, row, nullptr);
 }
 
+BaseFileReadFn BaseFileReader(const BaseFileRec* f) {
+    return OpsOf(f->driverType).readRow;
+}
+
+Flag16 BaseFileReadRowWith(BaseFileReadFn read, BaseFileRec* f, ColumnDesc* columns, std::int32_t row) {
+    return Guarded(kMsgOperationNotSupported, read, f, columns, row);
+}
+
 Flag16 BaseFileAppendRow(BaseFileRec* f, ColumnDesc* columns, std::int32_t* row) {
     const auto append = OpsOf(f->driverType).appendRow;
     if (!append) return Refuse(kMsgRowWriteFailed);

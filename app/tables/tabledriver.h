@@ -146,6 +146,12 @@ Flag16 BaseFileOpen(BaseTableRec* baseTable, BaseFileRec* file, int access);
 Flag16 BaseFileClose(BaseFileRec* file);
 Flag16 BaseFileReadRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t row, int* deleted);
 Flag16 BaseFileLoadRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t row);
+// A driver's row read, as a walk over many rows looks it up once.
+using BaseFileReadFn = Flag16 (*)(BaseFileRec* file, ColumnDesc* columns, std::int32_t row);
+// The driver's read of a file without a row cache (null: it has none).
+BaseFileReadFn BaseFileReader(const BaseFileRec* file);
+// BaseFileReadRow of such a file through the read BaseFileReader gave.
+Flag16 BaseFileReadRowWith(BaseFileReadFn read, BaseFileRec* file, ColumnDesc* columns, std::int32_t row);
 Flag16 BaseFileAppendRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t* row);
 Flag16 BaseFileWriteRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t row);
 // Whether rows of `from` appended to `to` by BaseFileCopyRows give the bytes
