@@ -255,13 +255,15 @@ GmlTimeouts WmsTimeouts() {
     return gGml.wms;
 }
 
+// A run that made no client has nothing to destroy: the library (and the
+// network and security libraries it stands on) is not loaded for it at the end.
 void WmsClientDestroy() {
-    if (LoadGmlBridge()) Entry<GmlWmsDestroyFn>(3)(gGml.wmsClient);
+    if (gGml.wmsClient && LoadGmlBridge()) Entry<GmlWmsDestroyFn>(3)(gGml.wmsClient);
     gGml.wmsClient = nullptr;
 }
 
 void WfsClientDestroy() {
-    if (LoadGmlBridge()) Entry<GmlWfsDestroyFn>(6)(gGml.wfsClient);
+    if (gGml.wfsClient && LoadGmlBridge()) Entry<GmlWfsDestroyFn>(6)(gGml.wfsClient);
     gGml.wfsClient = nullptr;
 }
 

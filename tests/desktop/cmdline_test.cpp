@@ -197,14 +197,17 @@ TEST(CommandLineHeadless, AMissingTableFailsTheRunWithItsMessage) {
 }
 
 // A run without windows loads none of the widget toolkit, the compound
-// documents' or the window system's libraries: they come with the first window.
+// documents' or the window system's libraries (they come with the first
+// window), nor the GML library and its network libraries (the first WMS, WFS
+// or GML use brings them).
 TEST(CommandLineHeadless, ARunWithoutWindowsLoadsNoToolkitLibrary) {
     RunOptions o;
     o.env.push_back({"LD_DEBUG", "files"});
     RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Print \"headless\"\n", o);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_TRUE(Has(r.out, "headless")) << r.Describe();
-    for (const char* library : {"libQt6Core", "libQt6Gui", "libQt6Widgets", "libgsf", "libX11"})
+    for (const char* library :
+         {"libQt6Core", "libQt6Gui", "libQt6Widgets", "libgsf", "libX11", "libgmlbridge", "libcurl"})
         EXPECT_FALSE(Has(r.err, std::string("file=") + library)) << library << " was loaded";
 }
 

@@ -1,7 +1,7 @@
-// The GML library in the shipped program: orvanepro loads it (its shut-down
-// destroys the clients of the run, binding the library for it), binds its
-// eleven names, and at the end ends it and unloads it; the run is otherwise
-// untouched, and under the sanitizers nothing of the start is left.
+// The GML library in the shipped program: orvanepro loads it at the first
+// use (here a GML import, whose file is missing), binds its eleven names, and
+// at the end ends it and unloads it; a run that never uses it never loads it,
+// and under the sanitizers nothing of the start is left.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,9 +24,18 @@ bool Traced(const std::string& trace, const char* event, const char* library) {
 TEST(GmlLibraryInProgram, TheProgramLoadsStartsEndsAndUnloadsIt) {
     RunOptions options;
     options.env.push_back({"LD_DEBUG", "files"});
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Print \"the run goes on\"\n", options);
-    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    // Nothing uses the library: it is never loaded.
+    RunResult plain = RunStatements(std::string(kWorkspaceHeader) + "Print \"the run goes on\"\n", options);
+    ASSERT_TRUE(plain.Succeeded()) << plain.Describe();
+    EXPECT_FALSE(Traced(plain.err, "calling init:", "/lib/libgmlbridge.so")) << plain.err.substr(0, 4000);
+    // An import of a missing file: it fails with its message, the library bound for it.
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Print \"the run goes on\"\n" +
+                                    "Import \"nowhere.gml\" Type \"GML\" Into \"nowhere.tab\"\n",
+                                options);
+    ASSERT_TRUE(r.started && !r.timedOut && r.signal == 0) << r.Describe();
+    EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(TextHas(r.out, "the run goes on"));
+    EXPECT_TRUE(TextHas(r.err, "nowhere.gml")) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
     // Loaded from the program's own library folder, with its text library beside it.
     EXPECT_TRUE(Traced(r.err, "calling init:", "/lib/libgmlbridge.so")) << r.err.substr(0, 4000);
     EXPECT_TRUE(Traced(r.err, "calling init:", "/lib/libLexibank.so"));
