@@ -515,6 +515,13 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
             ScaledMs(5000));
         if (!changed) KeepShot(now, std::string("thmstyles-unchanged-") + styles);
         ASSERT_TRUE(changed) << mnemonic << " changed nothing in " << styles;
+        // What changed may be the box shown pressed, its click still to come (a
+        // busy program runs the click's timer late): a second change is waited
+        // for a while; when none comes, the first was the click.
+        const Image first = now;
+        WaitUntil(
+            [&] { return CountDiffering(now = desk.WaitForStill(dialog.area, 300), first, {}, 30) > 10; },
+            ScaledMs(1500));
         KeepShot(desk.WaitForStill(dialog.area, 300), std::string("thmstyles-clicked-") + styles);
         ASSERT_TRUE(desk.Key("Return"));
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << styles;
