@@ -101,6 +101,7 @@ struct PwlNativeMenu_ {
 struct PwlNativeWindow_ {
     int kind = PWLN_TOPLEVEL;
     std::uintptr_t foreignId = 0;  // a window of another program: its number
+    QWindow* foreignWrapper = nullptr;  // and the toolkit's stand-in for it, ours to free
     std::string cls;
     std::string title;
     uint32_t style = 0;
@@ -860,13 +861,16 @@ void destroyWindow(PwlNwnd w) {
         return;
     }
     if (gQtDepth > 0) {
-        // Inside a Qt handler the widgets may still be on the stack: they go once Qt has returned.
+        // Inside a Qt handler the widgets may still be on the stack: they go once Qt has returned
+        // (the stand-in of another program's window after the client made inside it).
         o->hide();
         o->deleteLater();
+        if (w->foreignWrapper) w->foreignWrapper->deleteLater();
         gDead.push_back(w);
         return;
     }
     delete o;
+    delete w->foreignWrapper;
     delete w;
 }
 
@@ -3030,6 +3034,7 @@ PwlNwnd foreignWindow(std::uintptr_t id) {
     auto* w = new PwlNativeWindow_;
     w->kind = PWLN_FOREIGN;
     w->foreignId = id;
+    w->foreignWrapper = outside;
     w->client = new PwlClient(w, nullptr);
     w->client->setAttribute(Qt::WA_NativeWindow);
     w->client->setWindowFlags(Qt::FramelessWindowHint);
@@ -3054,9 +3059,10 @@ int setParent(PwlNwnd w, PwlNwnd parent, std::uintptr_t foreignId) {
     int width = 0, height = 0;
     if (foreignId) {
         if (!NativeX11Size(foreignId, &width, &height)) return 0;
-        // The wrappers of other programs' windows stay for the life of the program.
-        static std::map<std::uintptr_t, QWindow*> wrappers;
-        QWindow*& wrapper = wrappers[foreignId];
+        // The wrappers of other programs' windows stay for the life of the program
+        // (the table too: destroyed at exit, it would leave them unreachable).
+        static auto* wrappers = new std::map<std::uintptr_t, QWindow*>;
+        QWindow*& wrapper = (*wrappers)[foreignId];
         if (!wrapper) wrapper = QWindow::fromWinId(static_cast<WId>(foreignId));
         outside = wrapper;
     } else if (into) {
