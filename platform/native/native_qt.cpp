@@ -100,7 +100,7 @@ struct PwlNativeMenu_ {
 
 struct PwlNativeWindow_ {
     int kind = PWLN_TOPLEVEL;
-    std::uintptr_t foreignId = 0;  // a window of another program: its number
+    std::uintptr_t foreignId = 0;       // a window of another program: its number
     QWindow* foreignWrapper = nullptr;  // and the toolkit's stand-in for it, ours to free
     std::string cls;
     std::string title;
