@@ -131,31 +131,9 @@ void BrowserRowMark(PwlWindow* w, const BrowserRec* rec, int position) {
     DrawDev()->setMode(w, 0);
 }
 
-namespace {
-
-// The screen's device attached for the time of a drawing on the window, so
-// that the browser's text and lines are drawn as the screen draws them
-// everywhere else (smoothed); what was attached before is put back.
-class BrowserScreenDevice {
-  public:
-    explicit BrowserScreenDevice(PwlWindow* w) : window_(w), info_(DrawScreenSurface()) {
-        before_ = DrawSurfaceAttach(window_, &info_);
-    }
-    ~BrowserScreenDevice() { DrawSurfaceAttach(window_, before_); }
-    BrowserScreenDevice(const BrowserScreenDevice&) = delete;
-    BrowserScreenDevice& operator=(const BrowserScreenDevice&) = delete;
-
-  private:
-    PwlWindow* window_;
-    DrawSurfaceInfo info_;
-    const DrawSurfaceInfo* before_ = nullptr;
-};
-
-}  // namespace
-
 void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
     if (!rec) return;
-    std::optional<BrowserScreenDevice> device;
+    std::optional<DrawScreenScope> device;
     if (screen) device.emplace(w);
     rec->screen = static_cast<std::int16_t>(screen);
     PwlRect client{};

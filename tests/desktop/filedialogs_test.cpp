@@ -183,6 +183,19 @@ class FileDialogsOnDesk : public DeskCase, public ::testing::WithParamInterface<
         ASSERT_TRUE(desk.Type(work));
         ASSERT_TRUE(desk.Key("Return"));
     }
+    // Waits for a dragged column border to be painted where the drag left it: the
+    // column at least (`wider`) or at most `width` pixels wide. A loaded machine paints late.
+    void WaitForColumnWidth(const WindowInfo& dialog, int column, int width, bool wider) {
+        desk.WaitForPicture(
+            dialog.area,
+            [&](const Image& now) {
+                const FileList l = FindList(now);
+                if (!l.Found(column)) return false;
+                const int w = l.Right(column) - l.Left(column);
+                return wider ? w >= width : w <= width;
+            },
+            ScaledMs(5000));
+    }
     std::string work;
     DeskProgram app;
     WindowInfo frame;
@@ -231,15 +244,8 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         const int border = std::min(list.Right(column), list.rows.Right() - 2);
         const int y = dialog.area.y + list.header.CenterY();
         desk.Drag(dialog.area.x + border, y, dialog.area.x + border + 40, y, 1, 10);
-        // A loaded machine may paint the drag late: wait for the wider column, then for a still picture.
         const int narrow = list.Right(column) - list.Left(column);
-        desk.WaitForPicture(
-            dialog.area,
-            [&](const Image& now) {
-                const FileList l = FindList(now);
-                return l.Found(column) && l.Right(column) - l.Left(column) >= narrow + 25;
-            },
-            ScaledMs(5000));
+        WaitForColumnWidth(dialog, column, narrow + 25, true);
         const Image widened = desk.WaitForStill(dialog.area, 300);
         const FileList wider = FindList(widened);
         ASSERT_TRUE(wider.Found(column)) << wider.Describe();
@@ -258,13 +264,7 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         const int moved = std::min(wider.Right(column), wider.rows.Right() - 2);
         desk.Drag(dialog.area.x + moved, y, dialog.area.x + moved - 40, y, 1, 10);
         const int wide = wider.Right(column) - wider.Left(column);
-        desk.WaitForPicture(
-            dialog.area,
-            [&](const Image& now) {
-                const FileList l = FindList(now);
-                return l.Found(column) && l.Right(column) - l.Left(column) <= wide - 25;
-            },
-            ScaledMs(5000));
+        WaitForColumnWidth(dialog, column, wide - 25, false);
         shot = desk.WaitForStill(dialog.area, 300);
         list = FindList(shot);
         ASSERT_TRUE(list.Found(std::min(column + 1, 3))) << list.Describe();
@@ -275,13 +275,7 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         const int border = std::min(list.Right(1), list.rows.Right() - 2);
         const int y = dialog.area.y + list.header.CenterY();
         desk.Drag(dialog.area.x + border, y, dialog.area.x + border + 40, y, 1, 10);
-        desk.WaitForPicture(
-            dialog.area,
-            [&](const Image& now) {
-                const FileList l = FindList(now);
-                return l.Found(1) && l.Right(1) - l.Left(1) >= list.Right(1) - list.Left(1) + 25;
-            },
-            ScaledMs(5000));
+        WaitForColumnWidth(dialog, 1, list.Right(1) - list.Left(1) + 25, true);
         const FileList wide = FindList(desk.WaitForStill(dialog.area, 300));
         ASSERT_TRUE(wide.Found(1)) << wide.Describe();
         ASSERT_GE(wide.Right(1) - wide.Left(1), list.Right(1) - list.Left(1) + 25) << wide.Describe();
