@@ -33,9 +33,11 @@
 #include "platform/native/native_draw.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/inflectionset.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
 #include "raster/rasterrec.h"
+#include "raster/reliefshade.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/tablerec.h"
@@ -89,7 +91,6 @@ struct GridLookRun {
     bool remakeChanged = false;
     MapWinRec* map = nullptr;
     std::int32_t cells = 0;  // the grid's shorter side in cells, its border left out
-    GridLook start;
     const ThemeRec* theme = nullptr;  // the layer's grid theme, for the rounding list
     double round = 0;
     int shownRow = -1;  // the row the value box shows
@@ -172,35 +173,28 @@ void Reverse(GridLook* g) {
     std::reverse(g->colours, g->colours + g->count);
 }
 
-// The colour of a value between the inflections, then brightness, contrast
-// and grey scale as the map shows them.
-std::uint32_t ColourFor(const GridLook& g, double v) {
-    std::uint32_t c = g.colours[0];
-    if (v >= g.values[g.count - 1]) {
-        c = g.colours[g.count - 1];
-    } else {
-        for (int i = 0; i + 1 < g.count; ++i)
-            if (v >= g.values[i] && v < g.values[i + 1]) {
-                c = Blend(g.colours[i], g.colours[i + 1],
-                          (v - g.values[i]) / (g.values[i + 1] - g.values[i]));
-                break;
-            }
+// The working copy's inflections and colour settings as the map draws them.
+struct LookColours {
+    InflectionSet set;
+    explicit LookColours(const GridLook& g) {
+        InflectionSetInit(&set);
+        if (!InflectionSetAllocPalette(&set)) return;
+        InflectionListSetCount(&set, g.count);
+        for (int i = 0; i < g.count; ++i) {
+            const InflectionEntry e{ColourRgbSwap(g.colours[i]), g.values[i], 0, kInflectionValueGiven};
+            InflectionListSet(&set, i, &e, 0);
+        }
+        InflectionSetBrightness(&set, g.brightness);
+        InflectionSetContrast(&set, g.contrast);
+        InflectionSetGrayscale(&set, g.grey);
     }
-    auto table = [&](int level) {
-        if (g.contrast >= 100) return 255;
-        const double slope = std::tan(g.contrast * 0.015708);
-        return std::clamp((g.brightness - 50) * 256 / 50 + static_cast<int>(level * slope), 0, 255);
-    };
-    int r = static_cast<int>((c >> 16) & 0xFF), gr = static_cast<int>((c >> 8) & 0xFF),
-        b = static_cast<int>(c & 0xFF);
-    if (g.grey) {
-        const int level = std::clamp(static_cast<int>(0.30 * r + 0.59 * gr + 0.11 * b), 0, 255);
-        r = gr = b = table(level);
-    } else {
-        r = table(r), gr = table(gr), b = table(b);
-    }
-    return RgbPack(r, gr, b);
-}
+    ~LookColours() { InflectionSetFree(&set); }
+    LookColours(const LookColours&) = delete;
+    LookColours& operator=(const LookColours&) = delete;
+    // The colour of a value between the inflections, then brightness,
+    // contrast and grey scale (0x00RRGGBB).
+    std::uint32_t At(double v) { return ColourRgbSwap(InflectionColorMap(&set, InflectionColorContinuous(&set, v))); }
+};
 
 // The ramp preview: a picture of the control's size, framed in black, one
 // column a value from the first inflection's to the last one's. The dialog
@@ -222,7 +216,8 @@ void ShowRamp(PwlWindow* d, const GridLook& g) {
     fill(0, 0, w, h, 0);
     const int n = w - 2;
     const double first = g.values[0], last = g.values[g.count - 1];
-    for (int k = 0; k < n; ++k) fill(1 + k, 1, 2 + k, h - 1, ColourFor(g, first + k * (last - first) / n));
+    LookColours colours(g);
+    for (int k = 0; k < n; ++k) fill(1 + k, 1, 2 + k, h - 1, colours.At(first + k * (last - first) / n));
     PicCtlPut(d, kGlRamp, StylePictureEnd(surface));
 }
 
@@ -615,7 +610,6 @@ std::string OnOff(bool on) {
 
 // Dialog 6070 over the run's working copy; run->accepted tells OK.
 void GridLookRunDialog(GridLookRun* run) {
-    run->start = run->look;
     auto text = [](MessageId id) { return std::string(LoadResString(id)); };
     const std::string title = text(kStrGridThemeTitle), count = text(kStrGridThemeCount),
                       method = text(kStrGridThemeMethod), reverse = text(kStrGridThemeReverse),
@@ -724,19 +718,27 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     // The layer's theme knows how the inflections were placed.
     const int themed = ThmGridInflectionCount(layer->theme);
     if (themed >= 2) {
-        const GridThemeObject* t = ThmGridObject(layer->theme);
-        run.theme = layer->theme;
-        run.round = ThmRoundStep(layer->theme);
-        run.look.method = t->spreadMethod;
+        const ThemeRec* t = layer->theme;
+        run.theme = t;
+        run.round = ThmRoundStep(t);
+        run.look.method = ThmGridSpreadMethod(t);
         run.look.count = themed;
         for (int i = 0; i < themed; ++i) {
-            run.look.colours[i] = t->colours[i];
-            run.look.values[i] = t->values[i];
-            run.look.percents[i] = t->percents[i];
+            run.look.colours[i] = ThmGridInflectionColor(t, i);
+            run.look.values[i] = ThmGridInflectionValue(t, i);
+            run.look.percents[i] = ThmGridInflectionPercent(t, i);
         }
     }
     run.map = map;
     RasterPartRec* part = RasterPartOf(layer->table);
+    // The light the grid was last shaded with, as its table records it.
+    ReliefShadeSettings made{};
+    ReliefShadeInitDefaults(&made);
+    if (const GridThemeObject* t = ThmGridObject(layer->theme)) ReliefShadeCopy(&made, &t->relief);
+    ReliefShadeReadMetadata(&made, layer->table);
+    run.look.horizontal = made.horizontal;
+    run.look.vertical = made.vertical;
+    run.look.scale = made.scale;
     run.recorded = part && GridMadeRecordLoad(layer->table, &run.record);
     if (run.recorded) {
         double border = 0;
@@ -773,10 +775,11 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     s.contrast = g.contrast, s.brightness = g.brightness, s.translucency = g.translucency;
     s.grey = g.grey, s.relief = g.relief, s.reliefAllowed = g.reliefAllowed;
     s.horizontal = g.horizontal, s.vertical = g.vertical, s.scale = g.scale;
-    // The shading is made again only when it is wanted and is not there as asked.
-    s.shade = g.relief && g.reliefAllowed &&
-              (!run.start.relief || g.horizontal != run.start.horizontal ||
-               g.vertical != run.start.vertical || g.scale != run.start.scale);
+    // The shading is made again only when it is wanted and the grid does not
+    // hold it as asked.
+    const ReliefShadeSettings asked{g.horizontal, g.vertical, g.scale, g.relief ? 1 : 0};
+    s.shade = g.relief && g.reliefAllowed && part &&
+              (ReliefShadeChanged(&asked, layer->table) || !GridHasHillshade(part->path, layer->table));
     const std::string statements =
         GridLookStatements(MapSysIdOf(window), layerIndex + 1, layer->table ? layer->table->alias : "", s);
     // One statement a run: a statement may go on over the next line.
@@ -791,37 +794,36 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
 
 Flag16 GridThemeOptionsDialog(ThemeRec* theme) {
     GridThemeObject* t = ThmGridObject(theme);
-    if (!t || t->count < 2) return 0;
+    const int count = ThmGridInflectionCount(theme);
+    if (!t || count < 2) return 0;
     // A grid not made yet: the range is that of the values it is to be made of.
     double lo = 0, hi = 0;
-    if (!(t->maximum > t->minimum) && ThmValueRange(theme, kThmGrid, &lo, &hi) && hi > lo &&
-        std::isfinite(lo) && std::isfinite(hi)) {
-        t->minimum = lo;
-        t->maximum = hi;
-        if (ByPercent(t->spreadMethod))
-            for (int i = 0; i < t->count; ++i) ThmGridSetInflectionPercent(theme, i, t->percents[i]);
+    if (!(ThmGridRangeMax(theme) > ThmGridRangeMin(theme)) && ThmValueRange(theme, kThmGrid, &lo, &hi) &&
+        hi > lo && std::isfinite(lo) && std::isfinite(hi)) {
+        ThmGridSetRange(theme, lo, hi);
+        if (ByPercent(t->spreadMethod)) InflectionListRescale(&t->inflections, ThmRoundStep(theme));
     }
     GridLookRun run;
     GridLook& g = run.look;
-    g.count = std::min<int>(t->count, 255);
+    g.count = std::min<int>(count, 255);
     for (int i = 0; i < g.count; ++i) {
-        g.colours[i] = t->colours[i];
-        g.values[i] = t->values[i];
-        g.percents[i] = t->percents[i];
+        g.colours[i] = ThmGridInflectionColor(theme, i);
+        g.values[i] = ThmGridInflectionValue(theme, i);
+        g.percents[i] = ThmGridInflectionPercent(theme, i);
     }
     g.method = t->spreadMethod;
-    g.lowest = t->minimum;
-    g.highest = t->maximum;
-    g.contrast = std::clamp(static_cast<int>(std::lround(t->contrast)), 0, 100);
-    g.brightness = std::clamp(static_cast<int>(std::lround(t->brightness)), 0, 100);
-    g.translucency = std::clamp(static_cast<int>(std::lround((255 - t->alpha) / 2.55)), 0, 100);
-    g.grey = t->grayscale != 0;
-    g.relief = t->relief != 0;
+    g.lowest = ThmGridRangeMin(theme);
+    g.highest = ThmGridRangeMax(theme);
+    g.contrast = std::clamp(static_cast<int>(std::lround(ThmGridContrast(theme))), 0, 100);
+    g.brightness = std::clamp(static_cast<int>(std::lround(ThmGridBrightness(theme))), 0, 100);
+    g.translucency = std::clamp(static_cast<int>(std::lround((255 - ThmGridAlpha(theme)) / 2.55)), 0, 100);
+    g.grey = ThmGridGrayscale(theme) != 0;
+    g.relief = ThmGridRelief(theme) != 0;
     // The shading is made with the grid, so it may always be asked for.
     g.reliefAllowed = true;
-    g.horizontal = t->reliefHorizontal;
-    g.vertical = t->reliefVertical;
-    g.scale = t->reliefScale;
+    g.horizontal = t->relief.horizontal;
+    g.vertical = t->relief.vertical;
+    g.scale = t->relief.scale;
     run.theme = theme;
     run.round = ThmRoundStep(theme);
     GridLookRunDialog(&run);

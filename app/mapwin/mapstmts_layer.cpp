@@ -481,10 +481,8 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
                     colours[i] = RgbPack(c.red, c.green, c.blue);
                     positions[i] = w->inflections.values[i];
                 }
-                GridThemeObject* g = ThmGridObject(layer->theme);
-                g->minimum = lo;
-                g->maximum = hi;
-                if (!w->inflectByPercent) GridReadInflections(rec, nullptr, &g->minimum, &g->maximum);
+                if (!w->inflectByPercent) GridReadInflections(rec, nullptr, &lo, &hi);
+                ThmGridSetRange(layer->theme, lo, hi);
                 ThmSetRoundStep(layer->theme, w->inflectRound);
                 ThmGridSetSpreadMethod(layer->theme, method);
                 ThmGridSetInflections(layer->theme, w->inflections.count, colours, positions,

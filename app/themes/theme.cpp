@@ -709,7 +709,7 @@ void ThmSettingsFree(ThemeSettings* s) {
 
 void ThmFree(ThemeRec* t) {
     if (!t) return;
-    ThmGridObjectFree(t);
+    GridThemeObjectFree(&t->grid);
     ThmSettingsFree(&t->s);
     std::memset(t, 0, sizeof *t);
 }
@@ -785,7 +785,9 @@ Flag16 ThmCopy(ThemeRec* to, const ThemeRec* from) {
     to->valuesUse = from->valuesUse;
     to->valuesNumeric = from->valuesNumeric;
     to->grid = nullptr;
-    return ThmSettingsCopy(&to->s, &from->s) && ThmGridObjectCopy(to, from);
+    if (!ThmSettingsCopy(&to->s, &from->s)) return 0;
+    if (from->grid && !(to->grid = GridThemeObjectClone(static_cast<const GridThemeObject*>(from->grid)))) return 0;
+    return 1;
 }
 
 Flag16 ThmSettingsInit(std::int32_t entries, int method, int colour, ThemeSettings* s) {

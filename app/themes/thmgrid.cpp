@@ -24,17 +24,6 @@
 
 namespace {
 
-double GridRoundBy(double v, double step) {
-    return step > 0 ? std::round(v / step) * step : v;
-}
-
-double GridPercentOf(const GridThemeObject& g, double v) {
-    return g.maximum > g.minimum ? (v - g.minimum) * 100.0 / (g.maximum - g.minimum) : 0.0;
-}
-double GridValueOf(const GridThemeObject& g, double p) {
-    return g.minimum + (g.maximum - g.minimum) * p / 100.0;
-}
-
 std::string GridNumberText(double v) {
     char text[40];
     std::snprintf(text, sizeof text, "%.15g", v);
@@ -52,7 +41,70 @@ bool GridMetaNumber(TableRec* table, const char* key, double* out) {
     return true;
 }
 
+InflectionSet* GridInflections(const ThemeRec* theme) {
+    GridThemeObject* g = ThmGridObject(theme);
+    return g ? &g->inflections : nullptr;
+}
+
+// One inflection's fields through the set: the colour (0x00RRGGBB) always,
+// with the value or the percentage when `flags` says so.
+void GridSetEntry(ThemeRec* theme, int n, std::uint32_t rgb, double value, double percent,
+                  std::uint32_t flags) {
+    InflectionSet* set = GridInflections(theme);
+    InflectionEntry e{};
+    if (!InflectionListGet(set, n, &e)) return;
+    if (rgb != 0xFFFFFFFFu) e.colour = ColourRgbSwap(rgb & 0xFFFFFF);
+    e.value = value;
+    e.percent = percent;
+    e.flags = flags;
+    InflectionListSet(set, n, &e, ThmRoundStep(theme));
+}
+
 }  // namespace
+
+Flag16 GridThemeObjectInit(GridThemeObject* g) {
+    if (!g) return 0;
+    std::memset(g, 0, sizeof *g);
+    InflectionSetInit(&g->inflections);
+    if (!InflectionSetAllocPalette(&g->inflections)) return 0;
+    // A theme's colours start as the grid engine draws them.
+    InflectionSetBrightness(&g->inflections, 50);
+    InflectionSetContrast(&g->inflections, 50);
+    g->spreadMethod = kGridKeepValue;
+    ReliefShadeInitDefaults(&g->relief);
+    return 1;
+}
+
+Flag16 GridThemeObjectCopy(GridThemeObject* g, const GridThemeObject* from) {
+    if (!g || !from) return 0;
+    if (g == from) return 1;
+    InflectionSet kept = g->inflections;
+    std::memcpy(g, from, sizeof *g);
+    g->inflections = kept;
+    if (!InflectionSetCopy(&g->inflections, &from->inflections)) return 0;
+    ReliefShadeCopy(&g->relief, &from->relief);
+    return 1;
+}
+
+GridThemeObject* GridThemeObjectClone(const GridThemeObject* from) {
+    GridThemeObject* g = nullptr;
+    if (!from || !ThmAllocArray(&g, 1)) return nullptr;
+    InflectionSetInit(&g->inflections);
+    if (!GridThemeObjectCopy(g, from)) {
+        void* handle = g;
+        GridThemeObjectFree(&handle);
+        return nullptr;
+    }
+    return g;
+}
+
+void GridThemeObjectFree(void** object) {
+    if (!object || !*object) return;
+    auto* g = static_cast<GridThemeObject*>(*object);
+    InflectionSetFree(&g->inflections);
+    ThmFreeArray(&g);
+    *object = nullptr;
+}
 
 ThemeRec* ThmNewGrid() {
     MemHandle h = nullptr;
@@ -63,19 +115,12 @@ ThemeRec* ThmNewGrid() {
     ThmLegendFlagsDefault(t);
     t->legendFlags |= kThmLegendShades;
     GridThemeObject* g = nullptr;
-    if (!ThmAllocArray(&g, 1) || !ThmSetExprCount(t, 1)) {
-        ThmFreeArray(&g);
+    if (ThmAllocArray(&g, 1)) t->grid = g;
+    if (!g || !GridThemeObjectInit(g) || !ThmSetExprCount(t, 1)) {
+        GridThemeObjectFree(&t->grid);
         ThmFreeHandle(&t);
         return nullptr;
     }
-    g->spreadMethod = kGridKeepValue;
-    g->alpha = 255;
-    g->brightness = 50;
-    g->contrast = 50;
-    g->reliefHorizontal = 135;
-    g->reliefVertical = 45;
-    g->reliefScale = 50;
-    t->grid = g;
     ThmDefaultLegendFonts(t);
     return t;
 }
@@ -84,31 +129,16 @@ GridThemeObject* ThmGridObject(const ThemeRec* theme) {
     return theme && theme->kind == kThmGrid ? static_cast<GridThemeObject*>(theme->grid) : nullptr;
 }
 
-void ThmGridObjectFree(ThemeRec* theme) {
-    if (!theme || !theme->grid) return;
-    auto* g = static_cast<GridThemeObject*>(theme->grid);
-    ThmFreeArray(&g);
-    theme->grid = nullptr;
-}
-
-Flag16 ThmGridObjectCopy(ThemeRec* to, const ThemeRec* from) {
-    const GridThemeObject* source = ThmGridObject(from);
-    if (!to || !source) return 1;
-    GridThemeObject* g = nullptr;
-    if (!ThmAllocArray(&g, 1)) return 0;
-    *g = *source;
-    to->grid = g;
-    return 1;
-}
-
 Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
     GridThemeObject* g = ThmGridObject(theme);
     RasterImageRec* rec = ImageOf(RasterPartOf(table));
     InflectionBlock b{};
     double lo = 0, hi = 0;
     if (!g || !rec || !GridReadInflections(rec, &b, &lo, &hi) || b.count < 2) return 0;
-    g->minimum = lo;
-    g->maximum = hi;
+    InflectionSet* set = &g->inflections;
+    InflectionSetRange(set, lo, hi);
+    if (!InflectionSetPalette(set, &b)) return 0;
+    InflectionRoundValues(set);
     double method = kGridKeepValue, step = 0;
     if (!GridMetaNumber(table, "\\Inflections\\Spread Method", &method) || method < 0 || method > 3)
         method = kGridKeepValue;
@@ -116,12 +146,9 @@ Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
     g->spreadMethod = static_cast<std::uint8_t>(method);
     ThmSetRoundStep(theme, step);
     ThmSetTable(theme, table);
-    g->count = std::min<int>(b.count, kGridMaxInflections);
-    for (int i = 0; i < g->count; ++i) {
-        g->colours[i] = RgbPack(b.colours[i].red, b.colours[i].green, b.colours[i].blue);
-        g->values[i] = b.values[i];
-        g->percents[i] = std::round(GridPercentOf(*g, b.values[i]));
-    }
+    InflectionFromTable(set, table);
+    ReliefShadeReadMetadata(&g->relief, table);
+    g->relief.show = RasterPartOf(table)->reliefShown ? 1 : 0;
     char title[256] = {};
     if (!TableMetadataGet(table, "\\Legend\\Title", sizeof title, title) || !title[0])
         StrCopyBounded(title, table->alias, sizeof title);
@@ -130,8 +157,37 @@ Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
 }
 
 std::int32_t ThmGridInflectionCount(const ThemeRec* theme) {
+    return InflectionListCount(GridInflections(theme));
+}
+std::uint32_t ThmGridInflectionColor(const ThemeRec* theme, int n) {
+    InflectionEntry e{};
+    return InflectionListGet(GridInflections(theme), n, &e) ? ColourRgbSwap(e.colour) : 0;
+}
+double ThmGridInflectionValue(const ThemeRec* theme, int n) {
+    InflectionEntry e{};
+    return InflectionListGet(GridInflections(theme), n, &e) ? e.value : 0;
+}
+double ThmGridInflectionPercent(const ThemeRec* theme, int n) {
+    InflectionEntry e{};
+    return InflectionListGet(GridInflections(theme), n, &e) ? e.percent : 0;
+}
+double ThmGridRangeMin(const ThemeRec* theme) {
+    const InflectionSet* set = GridInflections(theme);
+    return set ? set->minimum : 0;
+}
+double ThmGridRangeMax(const ThemeRec* theme) {
+    const InflectionSet* set = GridInflections(theme);
+    return set ? set->maximum : 0;
+}
+void ThmGridSetRange(ThemeRec* theme, double minimum, double maximum) {
+    InflectionSet* set = GridInflections(theme);
+    if (!set) return;
+    InflectionSetRange(set, minimum, maximum);
+    ThmGridSetInflectionCount(theme, InflectionListCount(set));
+}
+int ThmGridSpreadMethod(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->count : 0;
+    return g ? static_cast<int>(g->spreadMethod) : static_cast<int>(kGridKeepValue);
 }
 void ThmGridSetSpreadMethod(ThemeRec* theme, int method) {
     if (GridThemeObject* g = ThmGridObject(theme))
@@ -139,70 +195,76 @@ void ThmGridSetSpreadMethod(ThemeRec* theme, int method) {
 }
 
 void ThmGridSetInflectionValue(ThemeRec* theme, int n, double value) {
-    GridThemeObject* g = ThmGridObject(theme);
-    if (!g || n < 0 || n >= g->count) return;
-    g->values[n] = GridRoundBy(value, ThmRoundStep(theme));
-    g->percents[n] = GridPercentOf(*g, g->values[n]);
+    GridSetEntry(theme, n, 0xFFFFFFFFu, RoundToStep(value, ThmRoundStep(theme)), 0, kInflectionValueGiven);
 }
 void ThmGridSetInflectionPercent(ThemeRec* theme, int n, double percent) {
-    GridThemeObject* g = ThmGridObject(theme);
-    if (!g || n < 0 || n >= g->count) return;
-    g->percents[n] = std::clamp(percent, 0.0, 100.0);
-    g->values[n] = GridRoundBy(GridValueOf(*g, g->percents[n]), ThmRoundStep(theme));
+    GridSetEntry(theme, n, 0xFFFFFFFFu, 0, std::clamp(percent, 0.0, 100.0), kInflectionPercentGiven);
 }
 
 void ThmGridSetInflectionColor(ThemeRec* theme, int n, std::uint32_t rgb) {
-    GridThemeObject* g = ThmGridObject(theme);
-    if (g && n >= 0 && n < g->count) g->colours[n] = rgb & 0xFFFFFF;
+    GridSetEntry(theme, n, rgb, 0, 0, 0);
 }
 
+namespace {
+
+// The count alone: new inflections black at 0.
+bool GridResizeList(InflectionSet* set, int count) {
+    if (!set || !set->block || count < 0 || count > kGridMaxInflections) return false;
+    for (int i = InflectionListCount(set); i < count; ++i) {
+        set->block->values[i] = 0;
+        set->block->colours[i] = OvInflectionColour{};
+        set->percents[i] = 0;
+    }
+    InflectionListSetCount(set, count);
+    return true;
+}
+
+}  // namespace
+
 Flag16 ThmGridSetInflectionCountRaw(ThemeRec* theme, int count) {
-    GridThemeObject* g = ThmGridObject(theme);
-    if (!g || count < 0 || count > kGridMaxInflections) return 0;
-    for (int i = g->count; i < count; ++i) g->colours[i] = 0, g->values[i] = 0, g->percents[i] = 0;
-    g->count = count;
+    if (!GridResizeList(GridInflections(theme), count)) return 0;
     return ThmGridBuildEntries(theme);
 }
 
 void ThmGridSetInflectionCount(ThemeRec* theme, int n) {
     GridThemeObject* g = ThmGridObject(theme);
     if (!g || n < 0 || n > kGridMaxInflections) return;
-    const int c = g->count;
-    const std::uint32_t last = c > 0 ? g->colours[c - 1] : 0;
+    InflectionSet* set = &g->inflections;
+    const int c = InflectionListCount(set);
+    const std::uint32_t last = c > 0 ? ThmGridInflectionColor(theme, c - 1) : 0;
     const bool growing = n > c;
-    if (growing)
-        for (int i = c; i < n; ++i) g->colours[i] = 0, g->values[i] = 0, g->percents[i] = 0;
-    g->count = std::max(n, c);
+    if (growing) GridResizeList(set, n);
+    const double lo = set->minimum, hi = set->maximum;
     switch (g->spreadMethod) {
         case kGridSpreadPercent:
-            for (int i = 0; i < n; ++i)
-                ThmGridSetInflectionPercent(theme, i, n > 1 ? std::round(i * 100.0 / (n - 1)) : 0.0);
+            for (int i = 0; i < n; ++i) set->percents[i] = n > 1 ? std::round(i * 100.0 / (n - 1)) : 0.0;
+            InflectionListRescale(set, ThmRoundStep(theme));
             break;
         case kGridSpreadValue:
             for (int i = 0; i < n; ++i)
-                ThmGridSetInflectionValue(
-                    theme, i, n > 1 ? g->minimum + i * (g->maximum - g->minimum) / (n - 1) : g->minimum);
+                ThmGridSetInflectionValue(theme, i, n > 1 ? lo + i * (hi - lo) / (n - 1) : lo);
             break;
         case kGridKeepPercent:
         case kGridKeepValue:
             if (growing && c >= 2) {
                 const bool percent = g->spreadMethod == kGridKeepPercent;
-                const double* at = percent ? g->percents : g->values;
+                const double* at = percent ? set->percents : set->block->values;
                 const double from = at[c - 2], by = (at[c - 1] - at[c - 2]) / (n - c + 1);
                 for (int i = c - 2; i < n; ++i) {
                     const double v = from + (i - (c - 2)) * by;
                     if (percent)
-                        ThmGridSetInflectionPercent(theme, i, std::round(v));
+                        set->percents[i] = std::round(v);
                     else
-                        g->values[i] = v, g->percents[i] = GridPercentOf(*g, v);
+                        GridSetEntry(theme, i, 0xFFFFFFFFu, v, 0, kInflectionValueGiven);
                 }
+                if (percent) InflectionListRescale(set, ThmRoundStep(theme));
             }
             break;
         default:
             break;
     }
     if (growing && c >= 2) {
-        const std::uint32_t from = g->colours[c - 2];
+        const std::uint32_t from = ThmGridInflectionColor(theme, c - 2);
         for (int i = 1; i <= n - c; ++i) {
             std::uint32_t rgb = 0;
             for (int shift = 0; shift <= 16; shift += 8) {
@@ -210,26 +272,20 @@ void ThmGridSetInflectionCount(ThemeRec* theme, int n) {
                           b = static_cast<int>((last >> shift) & 0xFF);
                 rgb |= static_cast<std::uint32_t>(a + (b - a) * i / (n - c + 1)) << shift;
             }
-            g->colours[c - 2 + i] = rgb;
+            ThmGridSetInflectionColor(theme, c - 2 + i, rgb);
         }
     }
-    if (n != c && n > 0) g->colours[n - 1] = last;
-    g->count = n;
+    if (n != c && n > 0) ThmGridSetInflectionColor(theme, n - 1, last);
+    InflectionListSetCount(set, n);
     ThmGridBuildEntries(theme);
 }
-
-namespace {
-GridThemeObject* GridEdit(ThemeRec* theme) {
-    return ThmGridObject(theme);
-}
-}  // namespace
 
 const char* ThmGridInterpolatorName(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
     return g ? g->interpolator : "";
 }
 void ThmGridSetInterpolatorName(ThemeRec* theme, const char* name) {
-    if (GridThemeObject* g = GridEdit(theme))
+    if (GridThemeObject* g = ThmGridObject(theme))
         StrCopyBounded(g->interpolator, name ? name : "", sizeof g->interpolator);
 }
 const char* ThmGridInterpolatorVersion(const ThemeRec* theme) {
@@ -237,7 +293,7 @@ const char* ThmGridInterpolatorVersion(const ThemeRec* theme) {
     return g ? g->version : "";
 }
 void ThmGridSetInterpolatorVersion(ThemeRec* theme, const char* version) {
-    if (GridThemeObject* g = GridEdit(theme))
+    if (GridThemeObject* g = ThmGridObject(theme))
         StrCopyBounded(g->version, version ? version : "", sizeof g->version);
 }
 std::int32_t ThmGridCellCount(const ThemeRec* theme) {
@@ -245,63 +301,63 @@ std::int32_t ThmGridCellCount(const ThemeRec* theme) {
     return g ? g->cellCount : 0;
 }
 void ThmGridSetCellCount(ThemeRec* theme, std::int32_t count) {
-    if (GridThemeObject* g = GridEdit(theme)) g->cellCount = count;
+    if (GridThemeObject* g = ThmGridObject(theme)) g->cellCount = count;
 }
 double ThmGridBrightness(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->brightness : 0;
+    return g ? InflectionBrightness(&g->inflections) : 0;
 }
 void ThmGridSetBrightness(ThemeRec* theme, int value) {
-    if (GridThemeObject* g = GridEdit(theme)) g->brightness = value;
+    if (GridThemeObject* g = ThmGridObject(theme)) InflectionSetBrightness(&g->inflections, value);
 }
 double ThmGridContrast(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->contrast : 0;
+    return g ? InflectionContrast(&g->inflections) : 0;
 }
 void ThmGridSetContrast(ThemeRec* theme, int value) {
-    if (GridThemeObject* g = GridEdit(theme)) g->contrast = value;
+    if (GridThemeObject* g = ThmGridObject(theme)) InflectionSetContrast(&g->inflections, value);
 }
 std::int32_t ThmGridAlpha(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->alpha : 255;
+    return g ? InflectionAlpha(&g->inflections) : 255;
 }
 void ThmGridSetAlpha(ThemeRec* theme, int alpha) {
-    if (GridThemeObject* g = GridEdit(theme)) g->alpha = static_cast<std::uint8_t>(std::clamp(alpha, 0, 255));
+    if (GridThemeObject* g = ThmGridObject(theme)) InflectionSetAlpha(&g->inflections, alpha);
 }
 Flag16 ThmGridGrayscale(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g && g->grayscale ? 1 : 0;
+    return g ? InflectionGrayscaleFlag(&g->inflections) : 0;
 }
 void ThmGridSetGrayscale(ThemeRec* theme, int on) {
-    if (GridThemeObject* g = GridEdit(theme)) g->grayscale = on ? 1 : 0;
+    if (GridThemeObject* g = ThmGridObject(theme)) InflectionSetGrayscale(&g->inflections, on);
 }
 Flag16 ThmGridRelief(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g && g->relief ? 1 : 0;
+    return g && g->relief.show ? 1 : 0;
 }
 void ThmGridSetRelief(ThemeRec* theme, int on) {
-    if (GridThemeObject* g = GridEdit(theme)) g->relief = on ? 1 : 0;
+    if (GridThemeObject* g = ThmGridObject(theme)) g->relief.show = on ? 1 : 0;
 }
 double ReliefHorizontalAngle(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->reliefHorizontal : 135;
+    return g ? g->relief.horizontal : 135;
 }
 double ReliefVerticalAngle(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->reliefVertical : 45;
+    return g ? g->relief.vertical : 45;
 }
 double ReliefVerticalScale(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->reliefScale : 50;
+    return g ? g->relief.scale : 50;
 }
 void ReliefSetHorizontalAngle(ThemeRec* theme, double angle) {
-    if (GridThemeObject* g = GridEdit(theme)) g->reliefHorizontal = angle;
+    if (GridThemeObject* g = ThmGridObject(theme)) g->relief.horizontal = angle;
 }
 void ReliefSetVerticalAngle(ThemeRec* theme, double angle) {
-    if (GridThemeObject* g = GridEdit(theme)) g->reliefVertical = angle;
+    if (GridThemeObject* g = ThmGridObject(theme)) g->relief.vertical = angle;
 }
 void ReliefSetVerticalScale(ThemeRec* theme, double scale) {
-    if (GridThemeObject* g = GridEdit(theme)) g->reliefScale = scale;
+    if (GridThemeObject* g = ThmGridObject(theme)) g->relief.scale = scale;
 }
 
 std::int32_t ThmGridParamCount(const ThemeRec* theme) {
@@ -316,7 +372,7 @@ Flag16 ThmGridParamAt(const ThemeRec* theme, int n, char* name, std::size_t size
     return 1;
 }
 Flag16 ThmGridSetParam(ThemeRec* theme, const char* name, double value) {
-    GridThemeObject* g = GridEdit(theme);
+    GridThemeObject* g = ThmGridObject(theme);
     if (!g || !name || !name[0]) return 0;
     for (int i = 0; i < g->paramCount; ++i)
         if (StrEqualNoCase(g->params[i].name, name)) {
@@ -344,7 +400,7 @@ void ThmGridIdwDefaults(ThemeRec* theme) {
 }
 
 void ThmGridSetInfoText(ThemeRec* theme, const char* text) {
-    if (GridThemeObject* g = GridEdit(theme))
+    if (GridThemeObject* g = ThmGridObject(theme))
         StrCopyBounded(g->infoText, text ? text : "", sizeof g->infoText);
 }
 const char* ThmGridInfoText(const ThemeRec* theme) {
@@ -352,7 +408,7 @@ const char* ThmGridInfoText(const ThemeRec* theme) {
     return g ? g->infoText : "";
 }
 void ThmGridSetClipTable(ThemeRec* theme, const char* table) {
-    if (GridThemeObject* g = GridEdit(theme))
+    if (GridThemeObject* g = ThmGridObject(theme))
         StrCopyBounded(g->clipTable, table ? table : "", sizeof g->clipTable);
 }
 const char* ThmGridClipTable(const ThemeRec* theme) {
@@ -364,9 +420,9 @@ Flag16 ThmGridSetInflections(ThemeRec* theme, int count, const std::uint32_t* co
                              const double* positions, int byPercent) {
     GridThemeObject* g = ThmGridObject(theme);
     if (!g || count < 2 || count > kGridMaxInflections) return 0;
-    g->count = count;
+    InflectionListSetCount(&g->inflections, count);
     for (int i = 0; i < count; ++i) {
-        g->colours[i] = colours[i] & 0xFFFFFF;
+        ThmGridSetInflectionColor(theme, i, colours[i]);
         if (byPercent)
             ThmGridSetInflectionPercent(theme, i, positions[i]);
         else
@@ -380,16 +436,18 @@ Flag16 ThmGridBuildEntries(ThemeRec* theme) {
     if (!g) return 0;
     // Entries a user named keep their texts where the row stays.
     const std::int32_t before = theme->s.entries ? theme->s.n : 0;
-    if (!ThmAllocEntries(theme, g->count)) return 0;
-    for (int i = 0; i < g->count; ++i) {
+    const int count = ThmGridInflectionCount(theme);
+    if (!ThmAllocEntries(theme, count)) return 0;
+    for (int i = 0; i < count; ++i) {
         ThemeEntry& e = theme->s.entries[i];
         if (i >= before) e.flags = 0;
-        e.styles.brush = BrushStyle{2, g->colours[i], g->colours[i], 0};
+        const std::uint32_t rgb = ThmGridInflectionColor(theme, i);
+        e.styles.brush = BrushStyle{2, rgb, rgb, 0};
         e.flags |= kThmEntryShown | kThmEntryBrush;
-        ThmEntrySetNumber(theme, i, g->values[i]);
+        ThmEntrySetNumber(theme, i, ThmGridInflectionValue(theme, i));
     }
     // The block's last entry stands for nothing in a grid's legend.
-    theme->s.entries[g->count].flags &= ~kThmEntryShown;
+    theme->s.entries[count].flags &= ~kThmEntryShown;
     ThmSetLegendAscending(theme, 0);
     ThmGridLegendTexts(theme, 0);
     return 1;
@@ -399,11 +457,12 @@ void ThmGridLegendTexts(ThemeRec* theme, int force) {
     GridThemeObject* g = ThmGridObject(theme);
     if (!g || !theme->s.entries) return;
     const bool percent = GridSpreadByPercent(g->spreadMethod);
-    for (int i = 0; i < g->count; ++i) {
+    for (int i = 0; i < ThmGridInflectionCount(theme); ++i) {
         ThemeEntry& e = theme->s.entries[i];
         if (!force && (e.flags & kThmEntryTextUser)) continue;
         char text[64] = {};
-        NumFormatForLegend(percent ? g->percents[i] : g->values[i], 9, text, 21, 0,
+        NumFormatForLegend(percent ? ThmGridInflectionPercent(theme, i) : ThmGridInflectionValue(theme, i), 9, text,
+                           21, 0,
                            ThmRangeBoundValue(theme));
         std::string label = text;
         if (percent) label += "%";
@@ -414,16 +473,18 @@ void ThmGridLegendTexts(ThemeRec* theme, int force) {
 
 std::string ThmGridInflectClause(const ThemeRec* theme, int indent, int workspace) {
     const GridThemeObject* g = ThmGridObject(theme);
-    if (!g || g->count < 2) return "";
+    const int count = ThmGridInflectionCount(theme);
+    if (!g || count < 2) return "";
     const bool percent = GridSpreadByPercent(g->spreadMethod);
     const std::string pad(static_cast<std::size_t>(indent + 2), ' ');
-    std::string out = "Inflect " + std::to_string(g->count) + (percent ? " By Percent" : "") + " At";
+    std::string out = "Inflect " + std::to_string(count) + (percent ? " By Percent" : "") + " At";
     out += workspace ? "\n" : " ";
-    for (int i = 0; i < g->count; ++i) {
+    for (int i = 0; i < count; ++i) {
         char colour[48];
-        std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", (g->colours[i] >> 16) & 0xFF,
-                      (g->colours[i] >> 8) & 0xFF, g->colours[i] & 0xFF);
-        const double position = percent ? g->percents[i] : g->values[i];
+        const std::uint32_t rgb = ThmGridInflectionColor(theme, i);
+        std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
+                      rgb & 0xFF);
+        const double position = percent ? ThmGridInflectionPercent(theme, i) : ThmGridInflectionValue(theme, i);
         if (workspace)
             out += pad + colour + GridNumberText(position) + "\n";
         else
@@ -458,7 +519,7 @@ std::string ThmGridWorkspaceText(std::uint32_t, const ThemeRec* theme) {
     char expr[257] = {};
     int type = 0;
     if (!g || !table || !ThmGetExprTextFor(theme, 0, expr, sizeof expr, &type) || !expr[0] ||
-        !g->infoText[0] || g->count < 2 || !g->interpolator[0])
+        !g->infoText[0] || ThmGridInflectionCount(theme) < 2 || !g->interpolator[0])
         return "";
     std::string out = "Create Grid From " + std::string(table->alias) + " With " + expr + " ";
     if (ThmHasIgnoreValue(theme)) out += "Ignore " + GridNumberText(ThmIgnoreValue(theme)) + " ";
@@ -504,11 +565,13 @@ std::string ThmWriteGridClause(std::uint32_t window, const ThemeRec* theme, int 
         if (window) out += "Window " + std::to_string(window) + " ";
         out += "Layer " + std::to_string(layerNumber);
     }
-    if (!previousLayer && g->count >= 2) out += gap + ThmGridInflectClause(theme, 4, workspace);
-    out += gap + std::string("Contrast ") + std::to_string(std::lround(g->contrast));
-    out += gap + std::string("Brightness ") + std::to_string(std::lround(g->brightness));
-    if (workspace ? g->alpha < 255 : true) out += gap + std::string("Alpha ") + std::to_string(g->alpha);
-    out += gap + std::string("Grayscale ") + (g->grayscale ? "On" : "Off");
-    out += gap + std::string("Relief ") + (g->relief ? "On" : "Off");
+    if (!previousLayer && ThmGridInflectionCount(theme) >= 2)
+        out += gap + ThmGridInflectClause(theme, 4, workspace);
+    out += gap + std::string("Contrast ") + std::to_string(std::lround(ThmGridContrast(theme)));
+    out += gap + std::string("Brightness ") + std::to_string(std::lround(ThmGridBrightness(theme)));
+    const std::int32_t alpha = ThmGridAlpha(theme);
+    if (workspace ? alpha < 255 : true) out += gap + std::string("Alpha ") + std::to_string(alpha);
+    out += gap + std::string("Grayscale ") + (ThmGridGrayscale(theme) ? "On" : "Off");
+    out += gap + std::string("Relief ") + (ThmGridRelief(theme) ? "On" : "Off");
     return out;
 }

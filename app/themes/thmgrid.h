@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/types.h"
+#include "raster/inflectionset.h"
+#include "raster/reliefshade.h"
 #include "themes/theme.h"
 
 struct TableRec;
@@ -29,37 +31,38 @@ struct GridThemeParam {
     double value;
 };
 
+// The grid object of a grid theme, in four parts: the grid (how it is made
+// again and the file it makes or shows), the inflections with their colour
+// settings, the interpolator's named parameters, and the relief shading.
 struct GridThemeObject {
-    std::int32_t count;
-    std::uint32_t colours[kGridMaxInflections];  // 0x00RRGGBB
-    double values[kGridMaxInflections];
-    double percents[kGridMaxInflections];
-    std::uint8_t spreadMethod;
-    double minimum, maximum;  // the grid's range of values
-    // How the grid is made again: its interpolator and cell count.
     char interpolator[65];
     char version[5];
     std::int32_t cellCount;
-    std::int32_t paramCount;
-    GridThemeParam params[kGridMaxThemeParams];
-    // How it is drawn.
-    double brightness, contrast;
-    std::uint8_t alpha;
-    std::int16_t grayscale;
-    std::int16_t relief;
-    double reliefHorizontal, reliefVertical, reliefScale;
     char infoText[260];  // the grid file the theme makes or shows
     char clipTable[32];  // the table whose areas the grid is clipped to, or empty
+    InflectionSet inflections;
+    std::uint8_t spreadMethod;
+    std::int32_t paramCount;
+    GridThemeParam params[kGridMaxThemeParams];
+    ReliefShadeSettings relief;
 };
+
+// The four parts made (an inflection set with its block, brightness and
+// contrast neutral, spread method 3, the relief defaults); 0 when memory runs out.
+Flag16 GridThemeObjectInit(GridThemeObject* object);
+Flag16 GridThemeObjectCopy(GridThemeObject* object, const GridThemeObject* from);
+// A new copy; null when memory runs out.
+GridThemeObject* GridThemeObjectClone(const GridThemeObject* from);
+// Releases the parts and the object, and clears the handle.
+void GridThemeObjectFree(void** object);
 
 // A grid theme with no inflections; null when memory runs out.
 ThemeRec* ThmNewGrid();
 GridThemeObject* ThmGridObject(const ThemeRec* theme);
-void ThmGridObjectFree(ThemeRec* theme);
-Flag16 ThmGridObjectCopy(ThemeRec* to, const ThemeRec* from);
 
-// Takes the grid's inflections and range from its picture, and the spread
-// method and round-to step its table records (method 3 and step 0 without).
+// Takes the grid's inflections and range from its picture, the spread
+// method and round-to step its table records (method 3 and step 0 without),
+// the colour settings of its table and the relief settings it records.
 // 0 when the grid gives no inflections; the theme is then unchanged.
 Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table);
 
@@ -67,6 +70,16 @@ inline bool GridSpreadByPercent(int method) {
     return method == kGridSpreadPercent || method == kGridKeepPercent;
 }
 std::int32_t ThmGridInflectionCount(const ThemeRec* theme);
+// Inflection n's colour (0x00RRGGBB), value and percentage.
+std::uint32_t ThmGridInflectionColor(const ThemeRec* theme, int n);
+double ThmGridInflectionValue(const ThemeRec* theme, int n);
+double ThmGridInflectionPercent(const ThemeRec* theme, int n);
+// The grid's range of values.
+double ThmGridRangeMin(const ThemeRec* theme);
+double ThmGridRangeMax(const ThemeRec* theme);
+// A new range of values, then the count rule with the count as it is.
+void ThmGridSetRange(ThemeRec* theme, double minimum, double maximum);
+int ThmGridSpreadMethod(const ThemeRec* theme);
 void ThmGridSetSpreadMethod(ThemeRec* theme, int method);
 // Inflection n's value or percentage set; the other position follows
 // from the grid's range, percentages and values rounded by the round-to step.

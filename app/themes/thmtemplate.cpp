@@ -319,7 +319,7 @@ void TplWriteGrid(TplWriter* w, const ThemeRec* t) {
     TplPutText(b + 81, ThmGridInterpolatorVersion(t), kTplTextSize);
     PutI16(b + 162, static_cast<std::int16_t>(std::lround(ThmGridBrightness(t))));
     PutI16(b + 164, static_cast<std::int16_t>(std::lround(ThmGridContrast(t))));
-    PutU16(b + 166, static_cast<std::uint32_t>(g->count));
+    PutU16(b + 166, static_cast<std::uint32_t>(ThmGridInflectionCount(t)));
     PutU16(b + 168, static_cast<std::uint32_t>(kept));
     PutI32(b + 172, ThmGridCellCount(t));
     b[176] = ThmGridGrayscale(t) ? 1 : 0;
@@ -340,14 +340,16 @@ void TplWriteGrid(TplWriter* w, const ThemeRec* t) {
             p += 172;
         }
     }
-    unsigned char* p = w->Array(20, g->count, 12);
+    const int count = ThmGridInflectionCount(t);
+    unsigned char* p = w->Array(20, count, 12);
     const bool percent = GridSpreadByPercent(g->spreadMethod);
-    for (int i = 0; i < g->count; ++i, p += 12) {
-        TplPutF64(p, percent ? g->percents[i] : g->values[i]);
+    for (int i = 0; i < count; ++i, p += 12) {
+        TplPutF64(p, percent ? ThmGridInflectionPercent(t, i) : ThmGridInflectionValue(t, i));
         p[8] = percent ? 1 : 0;
-        p[9] = static_cast<unsigned char>(g->colours[i] >> 16);
-        p[10] = static_cast<unsigned char>(g->colours[i] >> 8);
-        p[11] = static_cast<unsigned char>(g->colours[i]);
+        const std::uint32_t rgb = ThmGridInflectionColor(t, i);
+        p[9] = static_cast<unsigned char>(rgb >> 16);
+        p[10] = static_cast<unsigned char>(rgb >> 8);
+        p[11] = static_cast<unsigned char>(rgb);
     }
 }
 

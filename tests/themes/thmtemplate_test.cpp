@@ -246,10 +246,9 @@ TEST(ThemeTemplateFile, GridTemplatesKeepInflectionsInterpolatorAndRelief) {
     ThemeHolder g(back);
     ASSERT_EQ(g->kind, kThmGrid);
     ASSERT_EQ(ThmGridInflectionCount(g.t), 4);
-    const GridThemeObject* o = ThmGridObject(g.t);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(o->colours[i], ThmGridObject(grid.t)->colours[i]) << i;
-        EXPECT_EQ(o->values[i], ThmGridObject(grid.t)->values[i]) << i;
+        EXPECT_EQ(ThmGridInflectionColor(g.t, i), ThmGridInflectionColor(grid.t, i)) << i;
+        EXPECT_EQ(ThmGridInflectionValue(g.t, i), ThmGridInflectionValue(grid.t, i)) << i;
     }
     EXPECT_STREQ(ThmGridInterpolatorName(g.t), "IDW");
     EXPECT_EQ(ThmGridParamCount(g.t), 2);
@@ -281,8 +280,8 @@ TEST(ThemeTemplateFile, GridTemplatesKeepInflectionsInterpolatorAndRelief) {
         ThemeHolder h(shortened);
         EXPECT_EQ(ReliefHorizontalAngle(h.t), 135.0) << c.length;
         EXPECT_EQ(ReliefVerticalScale(h.t), 50.0) << c.length;
-        EXPECT_EQ(ThmGridObject(h.t)->spreadMethod, c.spread) << c.length;
-        EXPECT_EQ(ThmGridObject(h.t)->values[2], 35.0) << c.length;
+        EXPECT_EQ(ThmGridSpreadMethod(h.t), c.spread) << c.length;
+        EXPECT_EQ(ThmGridInflectionValue(h.t, 2), 35.0) << c.length;
     }
 }
 
@@ -293,18 +292,17 @@ TEST(ThemeTemplateFile, GridInflectionCountSpreadsAndBlends) {
     const double at[2] = {0, 100};
     ASSERT_TRUE(ThmGridSetInflections(grid.t, 2, colours, at, 1));
     ThmGridSetInflectionCount(grid.t, 5);
-    const GridThemeObject* g = ThmGridObject(grid.t);
-    ASSERT_EQ(g->count, 5);
+    ASSERT_EQ(ThmGridInflectionCount(grid.t), 5);
     const double percents[5] = {0, 25, 50, 75, 100};
     const std::uint32_t blended[5] = {0x000000, 0x3F0000, 0x7F0000, 0xBF0000, 0xFF0000};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(g->percents[i], percents[i]) << i;
-        EXPECT_EQ(g->colours[i], blended[i]) << i;
+        EXPECT_EQ(ThmGridInflectionPercent(grid.t, i), percents[i]) << i;
+        EXPECT_EQ(ThmGridInflectionColor(grid.t, i), blended[i]) << i;
     }
     ThmGridSetInflectionCount(grid.t, 3);
-    EXPECT_EQ(g->count, 3);
-    EXPECT_EQ(g->colours[2], 0xFF0000u) << "the old last colour stays last";
-    EXPECT_EQ(g->colours[1], 0x3F0000u);
+    EXPECT_EQ(ThmGridInflectionCount(grid.t), 3);
+    EXPECT_EQ(ThmGridInflectionColor(grid.t, 2), 0xFF0000u) << "the old last colour stays last";
+    EXPECT_EQ(ThmGridInflectionColor(grid.t, 1), 0x3F0000u);
 }
 
 TEST(ThemeTemplateFile, LargeValueThemesKeepTheirStylesInBlocks) {
