@@ -90,7 +90,7 @@ struct GridLookRun {
     ThemeRec* remake = nullptr;
     bool remakeChanged = false;
     MapWinRec* map = nullptr;
-    std::int32_t cells = 0;  // the grid's shorter side in cells, its border left out
+    std::int32_t cells = 0;           // the grid's shorter side in cells, its border left out
     const ThemeRec* theme = nullptr;  // the layer's grid theme, for the rounding list
     double round = 0;
     int shownRow = -1;  // the row the value box shows
@@ -193,7 +193,9 @@ struct LookColours {
     LookColours& operator=(const LookColours&) = delete;
     // The colour of a value between the inflections, then brightness,
     // contrast and grey scale (0x00RRGGBB).
-    std::uint32_t At(double v) { return ColourRgbSwap(InflectionColorMap(&set, InflectionColorContinuous(&set, v))); }
+    std::uint32_t At(double v) {
+        return ColourRgbSwap(InflectionColorMap(&set, InflectionColorContinuous(&set, v)));
+    }
 };
 
 // The ramp preview: a picture of the control's size, framed in black, one

@@ -120,7 +120,8 @@ std::int32_t InflectionListCount(const InflectionSet* set) {
 }
 
 void InflectionListSetCount(InflectionSet* set, std::int32_t count) {
-    if (set && set->block) set->block->count = static_cast<std::int16_t>(std::clamp<std::int32_t>(count, 0, 255));
+    if (set && set->block)
+        set->block->count = static_cast<std::int16_t>(std::clamp<std::int32_t>(count, 0, 255));
 }
 
 Flag16 InflectionListGet(const InflectionSet* set, std::int32_t n, InflectionEntry* entry) {
@@ -257,7 +258,8 @@ std::uint32_t InflectionColorMap(InflectionSet* set, std::uint32_t colour) {
     const int r = static_cast<int>(colour & 0xFF), g = static_cast<int>((colour >> 8) & 0xFF),
               b = static_cast<int>((colour >> 16) & 0xFF);
     if (set->grey) {
-        const std::uint32_t level = set->lut[std::clamp(static_cast<int>(0.30 * r + 0.59 * g + 0.11 * b), 0, 255)];
+        const std::uint32_t level =
+            set->lut[std::clamp(static_cast<int>(0.30 * r + 0.59 * g + 0.11 * b), 0, 255)];
         return level | level << 8 | level << 16;
     }
     return static_cast<std::uint32_t>(set->lut[r]) | static_cast<std::uint32_t>(set->lut[g]) << 8 |

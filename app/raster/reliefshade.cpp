@@ -128,7 +128,8 @@ Flag16 ReliefShadeChanged(const ReliefShadeSettings* s, TableRec* table) {
     if (!s) return 1;
     ReliefShadeSettings recorded = *s;
     if (!ReliefShadeReadMetadata(&recorded, table)) return 1;
-    return recorded.horizontal == s->horizontal && recorded.vertical == s->vertical && recorded.scale == s->scale
+    return recorded.horizontal == s->horizontal && recorded.vertical == s->vertical &&
+                   recorded.scale == s->scale
                ? 0
                : 1;
 }
@@ -166,7 +167,8 @@ Flag16 ReliefShadeRun(const ReliefShadeSettings* s, const char* path, TableRec* 
     if (!GridEngineTableReady(engine)) return 0;
     GridEngineRecord* ge = engine.record;
     std::int16_t type = 0;
-    if (!ge->GE_OpenToAddHillshade(path, 0, &guard.grid) || !guard.grid || !ge->GE_GetGridType(guard.grid, &type))
+    if (!ge->GE_OpenToAddHillshade(path, 0, &guard.grid) || !guard.grid ||
+        !ge->GE_GetGridType(guard.grid, &type))
         return 0;
     HandHillshadeFile(ge, guard.grid, table);
     ReliefPass p{};

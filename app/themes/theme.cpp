@@ -786,7 +786,8 @@ Flag16 ThmCopy(ThemeRec* to, const ThemeRec* from) {
     to->valuesNumeric = from->valuesNumeric;
     to->grid = nullptr;
     if (!ThmSettingsCopy(&to->s, &from->s)) return 0;
-    if (from->grid && !(to->grid = GridThemeObjectClone(static_cast<const GridThemeObject*>(from->grid)))) return 0;
+    if (from->grid && !(to->grid = GridThemeObjectClone(static_cast<const GridThemeObject*>(from->grid))))
+        return 0;
     return 1;
 }
 

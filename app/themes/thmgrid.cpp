@@ -461,9 +461,8 @@ void ThmGridLegendTexts(ThemeRec* theme, int force) {
         ThemeEntry& e = theme->s.entries[i];
         if (!force && (e.flags & kThmEntryTextUser)) continue;
         char text[64] = {};
-        NumFormatForLegend(percent ? ThmGridInflectionPercent(theme, i) : ThmGridInflectionValue(theme, i), 9, text,
-                           21, 0,
-                           ThmRangeBoundValue(theme));
+        NumFormatForLegend(percent ? ThmGridInflectionPercent(theme, i) : ThmGridInflectionValue(theme, i), 9,
+                           text, 21, 0, ThmRangeBoundValue(theme));
         std::string label = text;
         if (percent) label += "%";
         ThmEntrySetLegendText(theme, i, label.c_str(), 0);
@@ -484,7 +483,8 @@ std::string ThmGridInflectClause(const ThemeRec* theme, int indent, int workspac
         const std::uint32_t rgb = ThmGridInflectionColor(theme, i);
         std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
                       rgb & 0xFF);
-        const double position = percent ? ThmGridInflectionPercent(theme, i) : ThmGridInflectionValue(theme, i);
+        const double position =
+            percent ? ThmGridInflectionPercent(theme, i) : ThmGridInflectionValue(theme, i);
         if (workspace)
             out += pad + colour + GridNumberText(position) + "\n";
         else
