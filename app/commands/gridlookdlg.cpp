@@ -82,7 +82,10 @@ struct GridMadeRecord {
 };
 
 struct GridLookRun {
-    GridLook look;
+    // The working copy of the theme: the inflections, their colour settings
+    // and the relief shading, written back (or handed to the map) on OK.
+    ThemeRec* work = nullptr;
+    bool reliefAllowed = false;
     // The layer's grid made again with other interpolator settings: the
     // record, and a grid theme over its source table holding the new ones.
     bool recorded = false;
@@ -90,10 +93,8 @@ struct GridLookRun {
     ThemeRec* remake = nullptr;
     bool remakeChanged = false;
     MapWinRec* map = nullptr;
-    std::int32_t cells = 0;           // the grid's shorter side in cells, its border left out
-    const ThemeRec* theme = nullptr;  // the layer's grid theme, for the rounding list
-    double round = 0;
-    int shownRow = -1;  // the row the value box shows
+    std::int32_t cells = 0;  // the grid's shorter side in cells, its border left out
+    int shownRow = -1;       // the row the value box shows
     bool accepted = false;
 };
 
@@ -101,109 +102,18 @@ bool ByPercent(int method) {
     return method == 0 || method == 2;
 }
 
-double PercentOf(const GridLook& g, double v) {
-    return g.highest > g.lowest ? (v - g.lowest) * 100.0 / (g.highest - g.lowest) : 0.0;
+bool WorkByPercent(const GridLookRun& run) {
+    return ByPercent(ThmGridSpreadMethod(run.work));
 }
-double ValueOf(const GridLook& g, double p) {
-    return g.lowest + (g.highest - g.lowest) * p / 100.0;
-}
-
-std::uint32_t Blend(std::uint32_t from, std::uint32_t to, double t) {
-    std::uint32_t out = 0;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-        const int a = static_cast<int>((from >> shift) & 0xFF), b = static_cast<int>((to >> shift) & 0xFF);
-        const int c = std::clamp(static_cast<int>(a + (b - a) * t), 0, 255);
-        out |= static_cast<std::uint32_t>(c) << shift;
-    }
-    return out;
-}
-
-}  // namespace
-
-void GridLookSetCount(GridLook* g, int n) {
-    n = std::clamp(n, 2, 255);
-    const int c = g->count;
-    const std::uint32_t last = g->colours[c - 1];
-    const std::uint32_t from = g->colours[std::max(c - 2, 0)];
-    switch (g->method) {
-        case 0:
-        case 1:
-            for (int i = 0; i < n; ++i) {
-                const double p = std::round(i * 100.0 / (n - 1));
-                if (g->method == 0) {
-                    g->percents[i] = p;
-                    g->values[i] = ValueOf(*g, p);
-                } else {
-                    g->values[i] = g->lowest + i * (g->highest - g->lowest) / (n - 1);
-                    g->percents[i] = PercentOf(*g, g->values[i]);
-                }
-            }
-            break;
-        default:
-            if (n > c) {
-                const int base = std::max(c - 2, 0);
-                const double p0 = g->percents[base], v0 = g->values[base];
-                const double dp = (g->percents[c - 1] - p0) / (n - c + 1),
-                             dv = (g->values[c - 1] - v0) / (n - c + 1);
-                for (int i = base + 1; i < n; ++i) {
-                    if (g->method == 2) {
-                        g->percents[i] = std::round(p0 + (i - base) * dp);
-                        g->values[i] = ValueOf(*g, g->percents[i]);
-                    } else {
-                        g->values[i] = v0 + (i - base) * dv;
-                        g->percents[i] = PercentOf(*g, g->values[i]);
-                    }
-                }
-            } else if (n < c) {
-                g->values[n - 1] = g->values[c - 1];
-                g->percents[n - 1] = g->percents[c - 1];
-            }
-            break;
-    }
-    if (n > c)
-        for (int i = 1; i <= n - c; ++i)
-            g->colours[c - 2 + i] = Blend(from, last, static_cast<double>(i) / (n - c + 1));
-    if (n != c) g->colours[n - 1] = last;
-    g->count = n;
-}
-
-namespace {
-
-void Reverse(GridLook* g) {
-    std::reverse(g->colours, g->colours + g->count);
-}
-
-// The working copy's inflections and colour settings as the map draws them.
-struct LookColours {
-    InflectionSet set;
-    explicit LookColours(const GridLook& g) {
-        InflectionSetInit(&set);
-        if (!InflectionSetAllocPalette(&set)) return;
-        InflectionListSetCount(&set, g.count);
-        for (int i = 0; i < g.count; ++i) {
-            const InflectionEntry e{ColourRgbSwap(g.colours[i]), g.values[i], 0, kInflectionValueGiven};
-            InflectionListSet(&set, i, &e, 0);
-        }
-        InflectionSetBrightness(&set, g.brightness);
-        InflectionSetContrast(&set, g.contrast);
-        InflectionSetGrayscale(&set, g.grey);
-    }
-    ~LookColours() { InflectionSetFree(&set); }
-    LookColours(const LookColours&) = delete;
-    LookColours& operator=(const LookColours&) = delete;
-    // The colour of a value between the inflections, then brightness,
-    // contrast and grey scale (0x00RRGGBB).
-    std::uint32_t At(double v) {
-        return ColourRgbSwap(InflectionColorMap(&set, InflectionColorContinuous(&set, v)));
-    }
-};
 
 // The ramp preview: a picture of the control's size, framed in black, one
-// column a value from the first inflection's to the last one's. The dialog
-// layer's picture control shows it, so no paint of the dialog's own is needed.
-void ShowRamp(PwlWindow* d, const GridLook& g) {
+// column a position from the first inflection's to the last one's, in the
+// colours the map draws. The dialog layer's picture control shows it, so no
+// paint of the dialog's own is needed.
+void ShowRamp(PwlWindow* d, const GridLookRun& run) {
     PwlWindow* control = pwl_ctl_get(d, kGlRamp);
-    if (!control) return;
+    const int count = ThmGridInflectionCount(run.work);
+    if (!control || count < 1) return;
     PwlRect area{};
     pwl_win_get_client_rect(control, &area);
     const int w = area.right - area.left, h = area.bottom - area.top;
@@ -217,9 +127,16 @@ void ShowRamp(PwlWindow* d, const GridLook& g) {
     };
     fill(0, 0, w, h, 0);
     const int n = w - 2;
-    const double first = g.values[0], last = g.values[g.count - 1];
-    LookColours colours(g);
-    for (int k = 0; k < n; ++k) fill(1 + k, 1, 2 + k, h - 1, colours.At(first + k * (last - first) / n));
+    const bool percent = WorkByPercent(run);
+    auto at = [&](int i) {
+        return percent ? ThmGridInflectionPercent(run.work, i) : ThmGridInflectionValue(run.work, i);
+    };
+    const double first = at(0), last = at(count - 1);
+    for (int k = 0; k < n; ++k) {
+        const double x = first + k * (last - first) / n;
+        fill(1 + k, 1, 2 + k, h - 1,
+             percent ? ThmGridColorForClass(run.work, x, 1) : ThmGridColorForValue(run.work, x, 1));
+    }
     PicCtlPut(d, kGlRamp, StylePictureEnd(surface));
 }
 
@@ -229,14 +146,20 @@ std::string Number(double v) {
     return text;
 }
 
-void FillList(PwlWindow* d, const GridLook& g) {
+double PositionOf(const GridLookRun& run, int i) {
+    return WorkByPercent(run) ? std::round(ThmGridInflectionPercent(run.work, i))
+                              : ThmGridInflectionValue(run.work, i);
+}
+
+void FillList(PwlWindow* d, const GridLookRun& run) {
     std::vector<std::string> rows;
-    for (int i = 0; i < g.count; ++i)
-        rows.push_back(ByPercent(g.method) ? Number(std::round(g.percents[i])) + "%"
-                                           : DlgDoubleText(g.values[i]));
+    const int count = ThmGridInflectionCount(run.work);
+    for (int i = 0; i < count; ++i)
+        rows.push_back(WorkByPercent(run) ? Number(PositionOf(run, i)) + "%"
+                                          : DlgDoubleText(ThmGridInflectionValue(run.work, i)));
     const int chosen = std::max(DlgListChosenIndex(d, kGlList), 0);
     DlgFillListFromNames(d, kGlList, rows);
-    DlgListChoose(d, kGlList, std::min(chosen, g.count - 1));
+    DlgListChoose(d, kGlList, std::min(chosen, count - 1));
 }
 
 void FillBox(PwlNdc dc, int left, int top, int right, int bottom, std::uint32_t rgb) {
@@ -249,8 +172,10 @@ void FillBox(PwlNdc dc, int left, int top, int right, int bottom, std::uint32_t 
 }
 
 // One row of the inflection list: a framed swatch of its colour, then its position.
-void DrawRow(const PwlDrawItem* item, const GridLook& g) {
-    if (!item || item->id != kGlList || !item->control || item->item < 0 || item->item >= g.count) return;
+void DrawRow(const PwlDrawItem* item, const GridLookRun& run) {
+    if (!item || item->id != kGlList || !item->control || item->item < 0 ||
+        item->item >= ThmGridInflectionCount(run.work))
+        return;
     PwlNativeDrawDriver* d = pwl_native_draw_driver();
     PwlNdc dc = d->window_dc(item->control->native);
     if (!dc) return;
@@ -260,7 +185,8 @@ void DrawRow(const PwlDrawItem* item, const GridLook& g) {
     const int side = std::clamp(r.bottom - r.top - 2, 4, 16);
     const int top = r.top + (r.bottom - r.top - side) / 2;
     FillBox(dc, r.left + 2, top, r.left + 2 + side, top + side, 0);
-    FillBox(dc, r.left + 3, top + 1, r.left + 1 + side, top + side - 1, g.colours[item->item]);
+    FillBox(dc, r.left + 3, top + 1, r.left + 1 + side, top + side - 1,
+            ThmGridInflectionColor(run.work, item->item));
     char text[64] = {};
     pwl_list_get_text(item->control, item->item, text, sizeof text);
     d->select(dc, d->stock(PWLN_STOCK_SYSTEM_FONT));
@@ -273,61 +199,68 @@ void DrawRow(const PwlDrawItem* item, const GridLook& g) {
     d->delete_dc(dc);
 }
 
-double PositionOf(const GridLook& g, int i) {
-    return ByPercent(g.method) ? std::round(g.percents[i]) : g.values[i];
-}
-
 void ShowValue(PwlWindow* d, GridLookRun* run) {
     const int i = DlgListChosenIndex(d, kGlList);
-    run->shownRow = i >= 0 && i < run->look.count ? i : -1;
-    if (run->shownRow >= 0) DlgSetDouble(d, kGlValue, PositionOf(run->look, run->shownRow));
+    run->shownRow = i >= 0 && i < ThmGridInflectionCount(run->work) ? i : -1;
+    if (run->shownRow >= 0) DlgSetDouble(d, kGlValue, PositionOf(*run, run->shownRow));
 }
 
 // The value box read into the row it shows: a value by the value methods
 // (which then keep the values), a percentage by the percent methods.
 void ReadValue(PwlWindow* d, GridLookRun* run) {
-    GridLook& g = run->look;
     const int i = run->shownRow;
     double v = 0;
-    if (i < 0 || i >= g.count || !DlgTextToDouble(DlgControlText(d, kGlValue).c_str(), &v)) return;
-    if (v == PositionOf(g, i)) return;
-    if (ByPercent(g.method)) {
-        g.percents[i] = std::clamp(v, 0.0, 100.0);
-        g.values[i] = ValueOf(g, g.percents[i]);
-        g.method = 2;
+    if (i < 0 || i >= ThmGridInflectionCount(run->work) ||
+        !DlgTextToDouble(DlgControlText(d, kGlValue).c_str(), &v))
+        return;
+    if (v == PositionOf(*run, i)) return;
+    if (WorkByPercent(*run)) {
+        ThmGridSetInflectionPercent(run->work, i, std::clamp(v, 0.0, 100.0));
+        ThmGridSetSpreadMethod(run->work, kGridKeepPercent);
     } else {
-        g.values[i] = v;
-        g.percents[i] = PercentOf(g, v);
-        g.method = 3;
+        ThmGridSetInflectionValue(run->work, i, v);
+        ThmGridSetSpreadMethod(run->work, kGridKeepValue);
     }
-    DlgListChoose(d, kGlMethod, g.method);
-    FillList(d, g);
-    ShowRamp(d, g);
+    ThmGridBuildPalette(run->work);
+    DlgListChoose(d, kGlMethod, ThmGridSpreadMethod(run->work));
+    FillList(d, *run);
+    ShowRamp(d, *run);
 }
 
-void ShowTexts(PwlWindow* d, const GridLook& g) {
+std::int32_t Percent(double v) {
+    return std::clamp(static_cast<std::int32_t>(std::lround(v)), 0, 100);
+}
+
+void ShowTexts(PwlWindow* d, const GridLookRun& run) {
+    const bool relief = ThmGridRelief(run.work) != 0;
     const struct {
-        int bar, text, value;
-    } sliders[] = {{kGlContrast, kGlContrastText, g.contrast},
-                   {kGlBrightness, kGlBrightnessText, g.brightness},
-                   {kGlTranslucency, kGlTranslucencyText, g.translucency}};
+        int bar, text;
+        std::int32_t value;
+    } sliders[] = {{kGlContrast, kGlContrastText, Percent(ThmGridContrast(run.work))},
+                   {kGlBrightness, kGlBrightnessText, Percent(ThmGridBrightness(run.work))},
+                   {kGlTranslucency, kGlTranslucencyText, Percent(ThmGridTranslucency(run.work))}};
     for (const auto& s : sliders) {
         if (PwlWindow* bar = pwl_ctl_get(d, s.bar)) pwl_scroll_set_pos(bar, 2, s.value);
         DlgSetItemText(d, s.text, (std::to_string(s.value) + "%").c_str());
     }
-    DlgSetChecked(d, kGlGrey, g.grey);
-    DlgSetChecked(d, kGlRelief, g.relief);
-    DlgEnableControl(d, kGlRelief, g.reliefAllowed);
-    for (int id = 19; id <= 27; ++id) DlgEnableControl(d, id, g.relief && g.reliefAllowed);
+    DlgSetChecked(d, kGlGrey, ThmGridGrayscale(run.work));
+    DlgSetChecked(d, kGlRelief, relief);
+    DlgEnableControl(d, kGlRelief, run.reliefAllowed);
+    for (int id = 19; id <= 27; ++id) DlgEnableControl(d, id, relief && run.reliefAllowed);
+}
+
+// The inflections made again for the count as it is, and the list rebuilt.
+void Respread(PwlWindow* d, GridLookRun* run, int count) {
+    ThmGridSetInflectionCount(run->work, count);
+    FillList(d, *run);
+    ShowValue(d, run);
+    ShowRamp(d, *run);
 }
 
 void SetMethod(PwlWindow* d, GridLookRun* run, int method) {
-    if (method < 0 || method > 3 || method == run->look.method) return;
-    run->look.method = method;
-    GridLookSetCount(&run->look, run->look.count);
-    FillList(d, run->look);
-    ShowValue(d, run);
-    ShowRamp(d, run->look);
+    if (method < 0 || method > 3 || method == ThmGridSpreadMethod(run->work)) return;
+    ThmGridSetSpreadMethod(run->work, method);
+    Respread(d, run, ThmGridInflectionCount(run->work));
 }
 
 void ReadCount(PwlWindow* d, GridLookRun* run) {
@@ -340,46 +273,45 @@ void ReadCount(PwlWindow* d, GridLookRun* run) {
         n = 255;
         DlgSetItemText(d, kGlCount, "255");
     }
-    if (n == run->look.count) return;
-    GridLookSetCount(&run->look, n);
-    FillList(d, run->look);
-    ShowValue(d, run);
-    ShowRamp(d, run->look);
+    if (n != ThmGridInflectionCount(run->work)) Respread(d, run, n);
 }
 
-// The rounding list: "(None)" is no rounding; value positions are rounded at once.
+// The rounding list: "(None)" is no rounding; the inflections are made again with the new step.
 void ReadRound(PwlWindow* d, GridLookRun* run) {
     double step = 0;
     if (DlgListChosenIndex(d, kGlRound) > 0 && !DlgTextToDouble(DlgControlText(d, kGlRound).c_str(), &step))
         return;
-    if (step < 0 || step == run->round) return;
-    run->round = step;
-    GridLook& g = run->look;
-    if (step > 0 && !ByPercent(g.method))
-        for (int i = 0; i < g.count; ++i) {
-            g.values[i] = std::round(g.values[i] / step) * step;
-            g.percents[i] = PercentOf(g, g.values[i]);
-        }
-    FillList(d, g);
-    ShowValue(d, run);
-    ShowRamp(d, g);
+    if (step < 0 || step == ThmRoundStep(run->work)) return;
+    ThmSetRoundStep(run->work, step);
+    // Values placed by value take the step at once.
+    if (!WorkByPercent(*run))
+        for (int i = 0; i < ThmGridInflectionCount(run->work); ++i)
+            ThmGridSetInflectionValue(run->work, i, ThmGridInflectionValue(run->work, i));
+    Respread(d, run, ThmGridInflectionCount(run->work));
 }
 
 void EditColour(PwlWindow* d, GridLookRun* run) {
     const int i = DlgListChosenIndex(d, kGlList);
-    if (i < 0 || i >= run->look.count) return;
-    std::uint32_t colour = run->look.colours[i];
+    if (i < 0 || i >= ThmGridInflectionCount(run->work)) return;
+    std::uint32_t colour = ThmGridInflectionColor(run->work, i);
     if (DlgRun1750(&colour)) {
-        run->look.colours[i] = colour & 0xFFFFFF;
-        ShowRamp(d, run->look);
+        ThmGridSetInflectionColor(run->work, i, colour & 0xFFFFFF);
+        ThmGridBuildEntries(run->work);
+        ShowRamp(d, *run);
     }
 }
 
-bool ReadRelief(PwlWindow* d, GridLook* g) {
-    if (!g->relief) return true;
-    return DlgGetDoubleInRange(d, kGlScale, &g->scale, 0, 100) &&
-           DlgGetDoubleInRange(d, kGlHorizontal, &g->horizontal, 0, 360) &&
-           DlgGetDoubleInRange(d, kGlVertical, &g->vertical, 0, 360);
+bool ReadRelief(PwlWindow* d, GridLookRun* run) {
+    if (!ThmGridRelief(run->work)) return true;
+    double scale = 0, horizontal = 0, vertical = 0;
+    if (!DlgGetDoubleInRange(d, kGlScale, &scale, 0, 100) ||
+        !DlgGetDoubleInRange(d, kGlHorizontal, &horizontal, 0, 360) ||
+        !DlgGetDoubleInRange(d, kGlVertical, &vertical, 0, 360))
+        return false;
+    ReliefSetVerticalScale(run->work, scale);
+    ReliefSetHorizontalAngle(run->work, horizontal);
+    ReliefSetVerticalAngle(run->work, vertical);
+    return true;
 }
 
 // Whether the working settings are still those the grid was made with.
@@ -441,16 +373,17 @@ std::string GridRemakeText(const GridLookRun& run, const char* file) {
         StrQuoteDouble(out.data(), text.c_str(), out.size());
         return std::string(out.data());
     };
-    const GridLook& l = run.look;
+    const int count = ThmGridInflectionCount(run.work);
     std::string out =
         "Create Grid From " + std::string(source->alias) + " With " + run.record.expression + " ";
     if (run.record.ignore) out += "Ignore " + Number(run.record.ignored) + " ";
-    out += "Into " + quoted(file) + " Inflect " + std::to_string(l.count) + " At ";
-    for (int i = 0; i < l.count; ++i) {
+    out += "Into " + quoted(file) + " Inflect " + std::to_string(count) + " At ";
+    for (int i = 0; i < count; ++i) {
         char colour[48];
-        std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", (l.colours[i] >> 16) & 0xFF,
-                      (l.colours[i] >> 8) & 0xFF, l.colours[i] & 0xFF);
-        out += (i ? ", " : "") + std::string(colour) + Number(l.values[i]);
+        const std::uint32_t rgb = ThmGridInflectionColor(run.work, i);
+        std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
+                      rgb & 0xFF);
+        out += (i ? ", " : "") + std::string(colour) + Number(ThmGridInflectionValue(run.work, i));
     }
     out += " Cell Min " + std::to_string(g->cellCount > 0 ? g->cellCount : 100) + " ";
     for (int i = 0; i < g->paramCount; ++i)
@@ -494,34 +427,35 @@ void GridLookInterpolator(PwlWindow* d, GridLookRun* run) {
 
 std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
     auto* run = reinterpret_cast<GridLookRun*>(pwl_win_get_data(d));
-    if (!run) return 1;
-    GridLook& g = run->look;
+    if (!run || !run->work) return 1;
+    ThemeRec* work = run->work;
     switch (e->kind) {
         case kPwlEvCreate: {
             for (int id : {kGlContrast, kGlBrightness, kGlTranslucency})
                 if (PwlWindow* bar = pwl_ctl_get(d, id)) pwl_scroll_set_range(bar, 2, 0, 100);
-            DlgSetDouble(d, kGlLowest, g.lowest);
-            DlgSetDouble(d, kGlHighest, g.highest);
+            DlgSetDouble(d, kGlLowest, ThmGridRangeMin(work));
+            DlgSetDouble(d, kGlHighest, ThmGridRangeMax(work));
             std::vector<std::string> counts, methods;
             for (int n = 2; n <= 16; ++n) counts.push_back(std::to_string(n));
             for (int m = 0; m < 4; ++m) methods.push_back(DlgResItem(kStrGridSpreadMethods, m));
             DlgFillListFromNames(d, kGlCount, counts);
-            if (g.count <= 16)
-                DlgListChoose(d, kGlCount, g.count - 2);
+            const int count = ThmGridInflectionCount(work);
+            if (count <= 16)
+                DlgListChoose(d, kGlCount, count - 2);
             else
-                DlgSetItemText(d, kGlCount, std::to_string(g.count).c_str());
+                DlgSetItemText(d, kGlCount, std::to_string(count).c_str());
             DlgFillListFromNames(d, kGlMethod, methods);
-            DlgListChoose(d, kGlMethod, g.method);
-            DlgSetDouble(d, kGlHorizontal, g.horizontal);
-            DlgSetDouble(d, kGlVertical, g.vertical);
-            DlgSetDouble(d, kGlScale, g.scale);
-            FillList(d, g);
-            ShowTexts(d, g);
+            DlgListChoose(d, kGlMethod, ThmGridSpreadMethod(work));
+            DlgSetDouble(d, kGlHorizontal, ReliefHorizontalAngle(work));
+            DlgSetDouble(d, kGlVertical, ReliefVerticalAngle(work));
+            DlgSetDouble(d, kGlScale, ReliefVerticalScale(work));
+            FillList(d, *run);
+            ShowTexts(d, *run);
             ShowValue(d, run);
-            if (run->theme) DlgFillRoundingList(d, kGlRound, run->theme);
+            DlgFillRoundingList(d, kGlRound, work);
             // The interpolator settings only of a grid that records how it was made.
             DlgShowControl(d, kGlInterpolator, run->recorded ? 1 : 0);
-            ShowRamp(d, g);
+            ShowRamp(d, *run);
             DlgFocusControl(d, kGlReverse);
             return 1;
         }
@@ -532,30 +466,34 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
             break;
         case kPwlEvProgram:
             if (e->program.code == kPwlProgramDrawItem)
-                DrawRow(static_cast<PwlDrawItem*>(e->program.data), g);
+                DrawRow(static_cast<PwlDrawItem*>(e->program.data), *run);
             return 1;
         default:
             return 1;
     }
     const int id = e->control.id;
-    std::int32_t* slider = id == kGlContrast       ? &g.contrast
-                           : id == kGlBrightness   ? &g.brightness
-                           : id == kGlTranslucency ? &g.translucency
-                                                   : nullptr;
-    if (slider) {
-        const std::int32_t v = SliderStep(e->control.a, e->control.b, *slider);
-        if (v != *slider) {
-            *slider = v;
-            ShowTexts(d, g);
-            if (id != kGlTranslucency) ShowRamp(d, g);
+    if (id == kGlContrast || id == kGlBrightness || id == kGlTranslucency) {
+        const std::int32_t was = Percent(id == kGlContrast     ? ThmGridContrast(work)
+                                         : id == kGlBrightness ? ThmGridBrightness(work)
+                                                               : ThmGridTranslucency(work));
+        const std::int32_t v = SliderStep(e->control.a, e->control.b, was);
+        if (v != was) {
+            if (id == kGlContrast)
+                ThmGridSetContrast(work, v);
+            else if (id == kGlBrightness)
+                ThmGridSetBrightness(work, v);
+            else
+                ThmGridSetTranslucency(work, v);
+            ShowTexts(d, *run);
+            if (id != kGlTranslucency) ShowRamp(d, *run);
         }
     } else if (id == kGlGrey) {
-        g.grey = !g.grey;
-        ShowTexts(d, g);
-        ShowRamp(d, g);
+        ThmGridSetGrayscale(work, !ThmGridGrayscale(work));
+        ShowTexts(d, *run);
+        ShowRamp(d, *run);
     } else if (id == kGlRelief) {
-        g.relief = !g.relief;
-        ShowTexts(d, g);
+        ThmGridSetRelief(work, !ThmGridRelief(work));
+        ShowTexts(d, *run);
     } else if (id == kGlMethod) {
         SetMethod(d, run, DlgListChosenIndex(d, kGlMethod));
     } else if (id == kGlCount) {
@@ -563,8 +501,8 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
     } else if (id == kGlRound) {
         ReadRound(d, run);
     } else if (id == kGlReverse) {
-        Reverse(&g);
-        ShowRamp(d, g);
+        ThmGridReverseColors(work);
+        ShowRamp(d, *run);
     } else if (id == kGlList && e->control.a) {
         EditColour(d, run);
     } else if (id == kGlList) {
@@ -574,7 +512,7 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
         GridLookInterpolator(d, run);
     } else if (id == kGlOk) {
         ReadValue(d, run);
-        if (!ReadRelief(d, &g)) return 1;
+        if (!ReadRelief(d, run)) return 1;
         run->accepted = true;
         pwl_win_destroy(d);
     } else if (id == kGlCancel) {
@@ -583,27 +521,28 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
     return 1;
 }
 
-// What the layer shows now: its inflections, its own display settings (else
-// its table's) and whether its relief shading is shown.
-bool ReadLayer(LayerRec* layer, GridLook* g) {
+// The working copy of a grid layer: its theme (or a theme of its table),
+// with what the layer shows now: its own display settings (else its
+// table's) and whether its relief shading is shown.
+ThemeRec* LayerWorkTheme(LayerRec* layer) {
     RasterPartRec* part = RasterPartOf(layer->table);
-    RasterImageRec* rec = ImageOf(part);
-    InflectionBlock b{};
-    if (!rec || !GridReadInflections(rec, &b, &g->lowest, &g->highest) || b.count < 2) return false;
-    g->count = std::min<int>(b.count, 255);
-    for (int i = 0; i < g->count; ++i) {
-        g->values[i] = b.values[i];
-        g->percents[i] = PercentOf(*g, b.values[i]);
-        g->colours[i] = RgbPack(b.colours[i].red, b.colours[i].green, b.colours[i].blue);
+    if (!part || !ImageOf(part)) return nullptr;
+    ThemeRec* work = nullptr;
+    if (ThmGridInflectionCount(layer->theme) >= 2) {
+        work = ThmClone(layer->theme);
+    } else if ((work = ThmNewGrid()) && !ThmGridAttachTable(work, layer->table)) {
+        ThmFreeHandle(&work);
     }
+    if (!work) return nullptr;
     const RasterDisplayRec& shown = layer->rasterDisplay ? *layer->rasterDisplay : part->display;
-    g->contrast = std::clamp<int>(shown.contrast, 0, 100);
-    g->brightness = std::clamp<int>(shown.brightness, 0, 100);
-    g->translucency = std::clamp(static_cast<int>(std::lround((255 - shown.alpha) / 2.55)), 0, 100);
-    g->grey = shown.greyScale != 0;
-    g->relief = part->reliefShown != 0;
-    g->reliefAllowed = part->kind == kRasterKindGrid;
-    return true;
+    ThmGridSetContrast(work, std::clamp<int>(shown.contrast, 0, 100));
+    ThmGridSetBrightness(work, std::clamp<int>(shown.brightness, 0, 100));
+    ThmGridSetAlpha(work, shown.alpha);
+    ThmGridSetGrayscale(work, shown.greyScale);
+    ThmGridSetRelief(work, part->reliefShown);
+    // The light the grid was last shaded with, as its table records it.
+    ReliefShadeReadMetadata(&ThmGridObject(work)->relief, layer->table);
+    return work;
 }
 
 std::string OnOff(bool on) {
@@ -715,33 +654,21 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     LayerRec* layer = map ? LayerListNth(&map->layers, layerIndex) : nullptr;
     if (!layer || !LayerIsGrid(layer)) return 0;
     GridLookRun run;
-    if (!ReadLayer(layer, &run.look)) return 0;
-    run.look.method = 3;
-    // The layer's theme knows how the inflections were placed.
-    const int themed = ThmGridInflectionCount(layer->theme);
-    if (themed >= 2) {
-        const ThemeRec* t = layer->theme;
-        run.theme = t;
-        run.round = ThmRoundStep(t);
-        run.look.method = ThmGridSpreadMethod(t);
-        run.look.count = themed;
-        for (int i = 0; i < themed; ++i) {
-            run.look.colours[i] = ThmGridInflectionColor(t, i);
-            run.look.values[i] = ThmGridInflectionValue(t, i);
-            run.look.percents[i] = ThmGridInflectionPercent(t, i);
+    run.work = LayerWorkTheme(layer);
+    struct WorkFree {
+        GridLookRun* run;
+        ~WorkFree() {
+            ThmFreeHandle(&run->work);
+            ThmFreeHandle(&run->remake);
         }
-    }
+    } workFree{&run};
+    if (!run.work) return 0;
+    // The layer's own theme knows how its inflections were placed.
+    const bool themed = ThmGridInflectionCount(layer->theme) >= 2;
     run.map = map;
     RasterPartRec* part = RasterPartOf(layer->table);
-    // The light the grid was last shaded with, as its table records it.
-    ReliefShadeSettings made{};
-    ReliefShadeInitDefaults(&made);
-    if (const GridThemeObject* t = ThmGridObject(layer->theme)) ReliefShadeCopy(&made, &t->relief);
-    ReliefShadeReadMetadata(&made, layer->table);
-    run.look.horizontal = made.horizontal;
-    run.look.vertical = made.vertical;
-    run.look.scale = made.scale;
-    run.recorded = part && GridMadeRecordLoad(layer->table, &run.record);
+    run.reliefAllowed = ThmGridCheckFile(run.work) || ThmGridReliefRun(run.work);
+    run.recorded = GridMadeRecordLoad(layer->table, &run.record);
     if (run.recorded) {
         double border = 0;
         for (const auto& p : run.record.params)
@@ -750,37 +677,34 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
             1, std::min(part->width, part->height) - 1 -
                    2 * static_cast<std::int32_t>(border >= 0 && border < 1e6 ? border : 0.0));
     }
-    struct RemakeFree {
-        ThemeRec** theme;
-        ~RemakeFree() { ThmFreeHandle(theme); }
-    } remakeFree{&run.remake};
     GridLookRunDialog(&run);
     if (!run.accepted) return 0;
-    const GridLook& g = run.look;
+    const ThemeRec* g = run.work;
     // New interpolator settings: the grid is made again into its file, which its open table reads again.
-    if (run.remakeChanged && part) {
+    if (run.remakeChanged) {
         const std::string path = part->path;
         const std::string remake = GridRemakeText(run, path.c_str());
         if (remake.empty() || !RunStatementText(remake.c_str(), 1)) return 0;
     }
     GridLookState s;
-    s.count = g.count;
-    s.byPercent = ByPercent(g.method);
-    for (int i = 0; i < g.count; ++i) {
-        s.colours[i] = g.colours[i];
-        s.positions[i] = s.byPercent ? g.percents[i] : g.values[i];
+    s.count = ThmGridInflectionCount(g);
+    s.byPercent = ByPercent(ThmGridSpreadMethod(g));
+    for (int i = 0; i < s.count; ++i) {
+        s.colours[i] = ThmGridInflectionColor(g, i);
+        s.positions[i] = s.byPercent ? ThmGridInflectionPercent(g, i) : ThmGridInflectionValue(g, i);
     }
-    if (themed >= 2) {
-        s.method = g.method;
-        s.round = run.round;
+    if (themed) {
+        s.method = ThmGridSpreadMethod(g);
+        s.round = ThmRoundStep(g);
     }
-    s.contrast = g.contrast, s.brightness = g.brightness, s.translucency = g.translucency;
-    s.grey = g.grey, s.relief = g.relief, s.reliefAllowed = g.reliefAllowed;
-    s.horizontal = g.horizontal, s.vertical = g.vertical, s.scale = g.scale;
+    s.contrast = Percent(ThmGridContrast(g)), s.brightness = Percent(ThmGridBrightness(g));
+    s.translucency = Percent(ThmGridTranslucency(g));
+    s.grey = ThmGridGrayscale(g), s.relief = ThmGridRelief(g), s.reliefAllowed = run.reliefAllowed;
+    const ReliefShadeSettings& asked = ThmGridObject(g)->relief;
+    s.horizontal = asked.horizontal, s.vertical = asked.vertical, s.scale = asked.scale;
     // The shading is made again only when it is wanted and the grid does not
     // hold it as asked.
-    const ReliefShadeSettings asked{g.horizontal, g.vertical, g.scale, g.relief ? 1 : 0};
-    s.shade = g.relief && g.reliefAllowed && part &&
+    s.shade = s.relief && s.reliefAllowed &&
               (ReliefShadeChanged(&asked, layer->table) || !GridHasHillshade(part->path, layer->table));
     const std::string statements =
         GridLookStatements(MapSysIdOf(window), layerIndex + 1, layer->table ? layer->table->alias : "", s);
@@ -795,56 +719,33 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
 }
 
 Flag16 GridThemeOptionsDialog(ThemeRec* theme) {
-    GridThemeObject* t = ThmGridObject(theme);
-    const int count = ThmGridInflectionCount(theme);
-    if (!t || count < 2) return 0;
+    if (ThmGridInflectionCount(theme) < 2) return 0;
+    GridLookRun run;
+    run.work = ThmClone(theme);
+    struct WorkFree {
+        GridLookRun* run;
+        ~WorkFree() { ThmFreeHandle(&run->work); }
+    } workFree{&run};
+    if (!run.work) return 0;
     // A grid not made yet: the range is that of the values it is to be made of.
     double lo = 0, hi = 0;
-    if (!(ThmGridRangeMax(theme) > ThmGridRangeMin(theme)) && ThmValueRange(theme, kThmGrid, &lo, &hi) &&
-        hi > lo && std::isfinite(lo) && std::isfinite(hi)) {
-        ThmGridSetRange(theme, lo, hi);
-        if (ByPercent(t->spreadMethod)) InflectionListRescale(&t->inflections, ThmRoundStep(theme));
+    if (!(ThmGridRangeMax(run.work) > ThmGridRangeMin(run.work)) &&
+        ThmValueRange(run.work, kThmGrid, &lo, &hi) && hi > lo && std::isfinite(lo) && std::isfinite(hi)) {
+        ThmGridSetRange(run.work, lo, hi);
+        if (WorkByPercent(run))
+            InflectionListRescale(&ThmGridObject(run.work)->inflections, ThmRoundStep(run.work));
     }
-    GridLookRun run;
-    GridLook& g = run.look;
-    g.count = std::min<int>(count, 255);
-    for (int i = 0; i < g.count; ++i) {
-        g.colours[i] = ThmGridInflectionColor(theme, i);
-        g.values[i] = ThmGridInflectionValue(theme, i);
-        g.percents[i] = ThmGridInflectionPercent(theme, i);
-    }
-    g.method = t->spreadMethod;
-    g.lowest = ThmGridRangeMin(theme);
-    g.highest = ThmGridRangeMax(theme);
-    g.contrast = std::clamp(static_cast<int>(std::lround(ThmGridContrast(theme))), 0, 100);
-    g.brightness = std::clamp(static_cast<int>(std::lround(ThmGridBrightness(theme))), 0, 100);
-    g.translucency = std::clamp(static_cast<int>(std::lround((255 - ThmGridAlpha(theme)) / 2.55)), 0, 100);
-    g.grey = ThmGridGrayscale(theme) != 0;
-    g.relief = ThmGridRelief(theme) != 0;
     // The shading is made with the grid, so it may always be asked for.
-    g.reliefAllowed = true;
-    g.horizontal = t->relief.horizontal;
-    g.vertical = t->relief.vertical;
-    g.scale = t->relief.scale;
-    run.theme = theme;
-    run.round = ThmRoundStep(theme);
+    run.reliefAllowed = true;
     GridLookRunDialog(&run);
     if (!run.accepted) return 0;
-    const bool byPercent = ByPercent(g.method);
-    std::vector<double> positions(static_cast<std::size_t>(g.count));
-    for (int i = 0; i < g.count; ++i)
-        positions[static_cast<std::size_t>(i)] = byPercent ? g.percents[i] : g.values[i];
-    ThmSetRoundStep(theme, run.round);
-    if (!ThmGridSetInflections(theme, g.count, g.colours, positions.data(), byPercent ? 1 : 0)) return 0;
-    ThmGridSetSpreadMethod(theme, g.method);
-    ThmGridSetContrast(theme, g.contrast);
-    ThmGridSetBrightness(theme, g.brightness);
-    ThmGridSetAlpha(theme, static_cast<int>(std::lround(255 - g.translucency * 2.55)));
-    ThmGridSetGrayscale(theme, g.grey ? 1 : 0);
-    ThmGridSetRelief(theme, g.relief ? 1 : 0);
-    ReliefSetHorizontalAngle(theme, g.horizontal);
-    ReliefSetVerticalAngle(theme, g.vertical);
-    ReliefSetVerticalScale(theme, g.scale);
-    ThmGridLegendTexts(theme, 0);
+    ThmGridLegendTexts(run.work, 0);
+    // The theme takes the working copy whole; a copy that cannot be made leaves it as it was.
+    ThemeRec* kept = ThmClone(run.work);
+    if (!kept) return 0;
+    ThmFree(theme);
+    std::memcpy(static_cast<void*>(theme), kept, sizeof *theme);
+    MemHandle shell = kept;
+    FreeHandle(&shell);
     return 1;
 }

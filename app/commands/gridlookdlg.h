@@ -9,24 +9,6 @@
 struct PwlWindow;
 struct ThemeRec;
 
-// The dialog's working copy of a grid layer's appearance.
-struct GridLook {
-    int count = 2;
-    double values[255] = {};
-    double percents[255] = {};
-    std::uint32_t colours[256] = {};  // 0xRRGGBB
-    int method = 3;                   // 0, 2 by percentage; 1, 3 by value; 0, 1 spread evenly
-    double lowest = 0, highest = 0;
-    int contrast = 50, brightness = 50, translucency = 0;
-    bool grey = false, relief = false, reliefAllowed = false;
-    double horizontal = 135, vertical = 45, scale = 50;
-};
-
-// A new number of inflections (2..255) by the spread method: evenly spread
-// ones anew, or the kept ones continued; new inner ones blend from the one
-// before the old last towards the old last colour, which moves to the end.
-void GridLookSetCount(GridLook* look, int count);
-
 // What the dialog hands on: the inflections at values or percentages, the
 // colour settings and the relief shading.
 struct GridLookState {

@@ -205,6 +205,62 @@ void ThmGridSetInflectionColor(ThemeRec* theme, int n, std::uint32_t rgb) {
     GridSetEntry(theme, n, rgb, 0, 0, 0);
 }
 
+void ThmGridReverseColors(ThemeRec* theme) {
+    const int n = ThmGridInflectionCount(theme);
+    std::vector<std::uint32_t> colours(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) colours[static_cast<std::size_t>(i)] = ThmGridInflectionColor(theme, i);
+    for (int i = 0; i < n; ++i)
+        ThmGridSetInflectionColor(theme, i, colours[static_cast<std::size_t>(n - 1 - i)]);
+    ThmGridBuildEntries(theme);
+}
+
+void ThmGridBuildPalette(ThemeRec* theme) {
+    InflectionSet* set = GridInflections(theme);
+    if (!set) return;
+    InflectionSort(set, GridSpreadByPercent(ThmGridSpreadMethod(theme)) ? 0 : 1);
+    ThmGridBuildEntries(theme);
+}
+
+std::uint32_t ThmGridColorForValue(ThemeRec* theme, double value, int mapped) {
+    InflectionSet* set = GridInflections(theme);
+    if (!set) return 0;
+    const std::uint32_t c = InflectionColorContinuous(set, value);
+    return ColourRgbSwap(mapped ? InflectionColorMap(set, c) : c);
+}
+
+std::uint32_t ThmGridColorForClass(ThemeRec* theme, double percent, int mapped) {
+    InflectionSet* set = GridInflections(theme);
+    if (!set) return 0;
+    const std::uint32_t c = InflectionColorClassified(set, percent);
+    return ColourRgbSwap(mapped ? InflectionColorMap(set, c) : c);
+}
+
+namespace {
+
+// The theme's table when it is a grid table, with its file.
+TableRec* GridThemeTable(const ThemeRec* theme, const char** path) {
+    TableRec* table = ThmGridObject(theme) ? ThmGetTable(theme) : nullptr;
+    const RasterPartRec* part = RasterPartOf(table);
+    if (!part || part->kind != kRasterKindGrid || !part->path[0]) return nullptr;
+    if (path) *path = part->path;
+    return table;
+}
+
+}  // namespace
+
+Flag16 ThmGridCheckFile(const ThemeRec* theme) {
+    TableRec* table = GridThemeTable(theme, nullptr);
+    return table && GridCanAddHillshade(table) ? 1 : 0;
+}
+
+Flag16 ThmGridReliefRun(const ThemeRec* theme) {
+    const char* path = nullptr;
+    TableRec* table = GridThemeTable(theme, &path);
+    if (!table) return 0;
+    const std::string file = path;
+    return ReliefShadeRun(&ThmGridObject(theme)->relief, file.c_str(), table);
+}
+
 namespace {
 
 // The count alone: new inflections black at 0.
@@ -270,7 +326,7 @@ void ThmGridSetInflectionCount(ThemeRec* theme, int n) {
             for (int shift = 0; shift <= 16; shift += 8) {
                 const int a = static_cast<int>((from >> shift) & 0xFF),
                           b = static_cast<int>((last >> shift) & 0xFF);
-                rgb |= static_cast<std::uint32_t>(a + (b - a) * i / (n - c + 1)) << shift;
+                rgb |= static_cast<std::uint32_t>(a + static_cast<double>(b - a) * i / (n - c + 1)) << shift;
             }
             ThmGridSetInflectionColor(theme, c - 2 + i, rgb);
         }
@@ -323,6 +379,12 @@ std::int32_t ThmGridAlpha(const ThemeRec* theme) {
 }
 void ThmGridSetAlpha(ThemeRec* theme, int alpha) {
     if (GridThemeObject* g = ThmGridObject(theme)) InflectionSetAlpha(&g->inflections, alpha);
+}
+double ThmGridTranslucency(const ThemeRec* theme) {
+    return (255 - ThmGridAlpha(theme)) / 2.55;
+}
+void ThmGridSetTranslucency(ThemeRec* theme, double percent) {
+    ThmGridSetAlpha(theme, static_cast<int>(255 - 2.55 * std::clamp(percent, 0.0, 100.0)));
 }
 Flag16 ThmGridGrayscale(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);

@@ -91,6 +91,20 @@ Flag16 ThmGridSetInflections(ThemeRec* theme, int count, const std::uint32_t* co
 // The count rule: growing spreads the positions by the spread method and
 // blends the new colours towards the old last one, which stays last.
 void ThmGridSetInflectionCount(ThemeRec* theme, int count);
+// The colours in reverse order, the values and percentages kept.
+void ThmGridReverseColors(ThemeRec* theme);
+// The inflections in order of their values (spread methods 1 and 3) or their
+// percentages (0 and 2), so that the colours blend between neighbours.
+void ThmGridBuildPalette(ThemeRec* theme);
+// The colour (0x00RRGGBB) of a value, or of a percentage of the grid's
+// values; with `mapped` after grey scale, brightness and contrast.
+std::uint32_t ThmGridColorForValue(ThemeRec* theme, double value, int mapped);
+std::uint32_t ThmGridColorForClass(ThemeRec* theme, double percent, int mapped);
+// Whether the grid engine opens the theme's grid for relief shading.
+Flag16 ThmGridCheckFile(const ThemeRec* theme);
+// Computes the relief shading of the theme's grid with its settings; 0
+// without a grid table or when it did not run to the end.
+Flag16 ThmGridReliefRun(const ThemeRec* theme);
 // The count alone (new inflections black at 0), with the entries to match.
 Flag16 ThmGridSetInflectionCountRaw(ThemeRec* theme, int count);
 void ThmGridSetInflectionColor(ThemeRec* theme, int n, std::uint32_t rgb);
@@ -108,6 +122,9 @@ double ThmGridContrast(const ThemeRec* theme);
 void ThmGridSetContrast(ThemeRec* theme, int value);
 std::int32_t ThmGridAlpha(const ThemeRec* theme);
 void ThmGridSetAlpha(ThemeRec* theme, int alpha);
+// Alpha as a percentage: (255 - alpha) / 2.55; a translucency t stores 255 - 2.55 t, truncated.
+double ThmGridTranslucency(const ThemeRec* theme);
+void ThmGridSetTranslucency(ThemeRec* theme, double percent);
 Flag16 ThmGridGrayscale(const ThemeRec* theme);
 void ThmGridSetGrayscale(ThemeRec* theme, int on);
 Flag16 ThmGridRelief(const ThemeRec* theme);

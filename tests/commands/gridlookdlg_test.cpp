@@ -1,6 +1,7 @@
 // The grid appearance dialog's rules: a new number of inflections by each
 // spread method (even ones anew, kept ones continued, blended inner colours,
-// the old last colour at the new end), and the statements OK hands the map.
+// the old last colour at the new end), the ramp's colours, and the
+// statements OK hands the map.
 #include "commands/gridlookdlg.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "themes/thmgrid.h"
+
 namespace {
 
+struct GridTheme {
+    ThemeRec* t = ThmNewGrid();
+    ~GridTheme() { ThmFreeHandle(&t); }
+};
+
 // Two inflections over values 0..100: blue at 0, red at 100.
-GridLook BlueToRed(int method) {
-    GridLook g;
-    g.method = method;
-    g.lowest = 0;
-    g.highest = 100;
-    g.count = 2;
-    g.values[0] = 0, g.values[1] = 100;
-    g.percents[0] = 0, g.percents[1] = 100;
-    g.colours[0] = 0x0000FF, g.colours[1] = 0xFF0000;
-    return g;
+void BlueToRed(ThemeRec* t, int method) {
+    ThmGridSetRange(t, 0, 100);
+    ThmGridSetSpreadMethod(t, method);
+    const std::uint32_t colours[2] = {0x0000FF, 0xFF0000};
+    const double at[2] = {0, 100};
+    ASSERT_TRUE(ThmGridSetInflections(t, 2, colours, at, 0));
 }
 
+// The dialog's count box and method list regenerate the working theme's
+// inflections by the theme's rule.
 TEST(GridLookCount, EachSpreadMethodPlacesTheNewInflections) {
     const struct {
         int method, from, to;
@@ -32,43 +38,69 @@ TEST(GridLookCount, EachSpreadMethodPlacesTheNewInflections) {
         {1, 2, 5, {0, 25, 50, 75, 100}},
         {2, 2, 5, {0, 25, 50, 75, 100}},
         {3, 2, 3, {0, 50, 100}},
-        // Three to two keeps the first and takes the old last one's place.
-        {3, 3, 2, {0, 100}},
+        // Three to two keeps the first and gives the second the old last colour.
+        {3, 3, 2, {0, 50}},
     };
     for (const auto& c : cases) {
-        GridLook g = BlueToRed(c.method);
-        if (c.from != 2) GridLookSetCount(&g, c.from);
-        GridLookSetCount(&g, c.to);
-        ASSERT_EQ(g.count, c.to) << c.method;
+        GridTheme g;
+        BlueToRed(g.t, c.method);
+        if (c.from != 2) ThmGridSetInflectionCount(g.t, c.from);
+        ThmGridSetInflectionCount(g.t, c.to);
+        ASSERT_EQ(ThmGridInflectionCount(g.t), c.to) << c.method;
         for (int i = 0; i < c.to; ++i)
-            EXPECT_NEAR(g.values[i], c.values[static_cast<std::size_t>(i)], 1e-9)
+            EXPECT_NEAR(ThmGridInflectionValue(g.t, i), c.values[static_cast<std::size_t>(i)], 1e-9)
                 << "method " << c.method << " inflection " << i;
         // The old last colour ends the ramp.
-        EXPECT_EQ(g.colours[c.to - 1], 0xFF0000u) << c.method;
-        EXPECT_EQ(g.colours[0], 0x0000FFu) << c.method;
+        EXPECT_EQ(ThmGridInflectionColor(g.t, c.to - 1), 0xFF0000u) << c.method;
+        EXPECT_EQ(ThmGridInflectionColor(g.t, 0), 0x0000FFu) << c.method;
     }
 }
 
 TEST(GridLookCount, GrowingBlendsTheInnerColoursAndKeepsTheFirstOnes) {
-    GridLook g = BlueToRed(0);
-    GridLookSetCount(&g, 5);
+    GridTheme g;
+    BlueToRed(g.t, 0);
+    ThmGridSetInflectionCount(g.t, 5);
     // From blue towards red in quarters, each channel truncated.
-    EXPECT_EQ(g.colours[1], 0x3F00BFu);
-    EXPECT_EQ(g.colours[2], 0x7F007Fu);
-    EXPECT_EQ(g.colours[3], 0xBF003Fu);
+    EXPECT_EQ(ThmGridInflectionColor(g.t, 1), 0x3F00BFu);
+    EXPECT_EQ(ThmGridInflectionColor(g.t, 2), 0x7F007Fu);
+    EXPECT_EQ(ThmGridInflectionColor(g.t, 3), 0xBF003Fu);
     // Kept by value: growing again leaves the first three as they were.
-    g.method = 3;
-    g.values[1] = 10;
-    GridLookSetCount(&g, 7);
-    EXPECT_EQ(g.values[0], 0);
-    EXPECT_EQ(g.values[1], 10);
-    EXPECT_EQ(g.values[2], 50);
-    EXPECT_EQ(g.colours[6], 0xFF0000u);
-    // Counts outside 2..255 are taken to the nearest.
-    GridLookSetCount(&g, 1);
-    EXPECT_EQ(g.count, 2);
-    GridLookSetCount(&g, 300);
-    EXPECT_EQ(g.count, 255);
+    ThmGridSetSpreadMethod(g.t, 3);
+    ThmGridSetInflectionValue(g.t, 1, 10);
+    ThmGridSetInflectionCount(g.t, 7);
+    EXPECT_EQ(ThmGridInflectionValue(g.t, 0), 0);
+    EXPECT_EQ(ThmGridInflectionValue(g.t, 1), 10);
+    EXPECT_EQ(ThmGridInflectionValue(g.t, 2), 50);
+    EXPECT_EQ(ThmGridInflectionColor(g.t, 6), 0xFF0000u);
+    // Reverse Colors swaps the ends and keeps the values where they were.
+    ThmGridReverseColors(g.t);
+    EXPECT_EQ(ThmGridInflectionColor(g.t, 0), 0xFF0000u);
+    EXPECT_EQ(ThmGridInflectionColor(g.t, 6), 0x0000FFu);
+    EXPECT_EQ(ThmGridInflectionValue(g.t, 1), 10);
+}
+
+// The ramp preview's colours: blended between inflections, then grey scale
+// and the brightness and contrast table.
+TEST(GridLookRamp, ColoursBlendAndFollowBrightnessContrastAndGrey) {
+    GridTheme g;
+    BlueToRed(g.t, 3);
+    // Midway: each channel's midpoint, whole parts.
+    EXPECT_EQ(ThmGridColorForValue(g.t, 50, 1), 0x7F007Fu);
+    EXPECT_EQ(ThmGridColorForValue(g.t, -5, 1), 0x0000FFu);
+    EXPECT_EQ(ThmGridColorForValue(g.t, 500, 1), 0xFF0000u);
+    EXPECT_EQ(ThmGridColorForClass(g.t, 100, 1), 0xFF0000u);
+    ThmGridSetContrast(g.t, 100);
+    EXPECT_EQ(ThmGridColorForValue(g.t, 50, 1), 0xFFFFFFu) << "contrast 100 is all white";
+    EXPECT_EQ(ThmGridColorForValue(g.t, 50, 0), 0x7F007Fu) << "unmapped";
+    ThmGridSetContrast(g.t, 50);
+    ThmGridSetGrayscale(g.t, 1);
+    // 0.30 x 255 + 0.11 x 0 at the red end.
+    EXPECT_EQ(ThmGridColorForValue(g.t, 100, 1), 0x4C4C4Cu);
+    // Translucency is alpha's percentage form.
+    ThmGridSetTranslucency(g.t, 50);
+    EXPECT_EQ(ThmGridAlpha(g.t), 127);
+    ThmGridSetAlpha(g.t, 255);
+    EXPECT_EQ(ThmGridTranslucency(g.t), 0);
 }
 
 TEST(GridLookStatementsTest, TheLayerClauseAndTheReliefStatements) {

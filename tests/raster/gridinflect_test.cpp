@@ -6,6 +6,7 @@
 // recolours the grid on the desktop.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -86,6 +87,31 @@ TEST(GridInflections, SetMapLayerInflectRecoloursTheGridAndTheWorkspaceKeepsIt) 
 }
 
 class GridInflectionsOnDesk : public DeskCase {};
+
+// Map > Modify Thematic Map with a click on the grid at (x, y) of the frame
+// first, which brings its map to the front with its menus; then `act` in
+// the grid dialog, and OK.
+void GridDialogDo(XDesk& desk, DeskProgram& app, const WindowInfo& frame, int x, int y,
+                  const std::function<void()>& act) {
+    WindowInfo dialog;
+    for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
+        desk.Activate(frame.id);
+        desk.Key("Escape");
+        desk.Click(frame.area.x + x, frame.area.y + y);
+        desk.WaitForStill(frame.area, 300);
+        desk.Key("alt+m");
+        if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
+        WaitForMenus(desk, 1);
+        desk.Key("m");
+        dialog = desk.WaitForTitle("Grid Appearance", app.Pid(), ScaledMs(8000));
+    }
+    ASSERT_NE(dialog.id, 0u) << "no grid dialog\n" << app.Err();
+    KeepShot(desk.WaitForStill(dialog.area, 300), "gridlook-dialog");
+    desk.Activate(dialog.id);
+    act();
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+}
 
 // Workspaces are saved by the shown program: the statements run in its frame.
 TEST_F(GridInflectionsOnDesk, ASavedWorkspaceKeepsTheLayersInflections) {
@@ -188,29 +214,8 @@ TEST_F(GridInflectionsOnDesk, TheGridAppearanceDialogRecoloursTheMap) {
             if (highX < 0 && before.At(x, y).Near(kRed, 20)) highX = x, highY = y;
         }
     ASSERT_TRUE(lowX >= 0 && highX >= 0);
-    const long pid = app.Pid();
     // Modify Thematic Map, then `act` in the grid dialog and OK.
-    auto look = [&](const std::function<void()>& act) {
-        WindowInfo dialog;
-        for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
-            // A click on the grid brings its map to the front, with its menus.
-            desk.Activate(frame.id);
-            desk.Key("Escape");
-            desk.Click(frame.area.x + lowX, frame.area.y + lowY);
-            desk.WaitForStill(frame.area, 300);
-            desk.Key("alt+m");
-            if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
-            WaitForMenus(desk, 1);
-            desk.Key("m");
-            dialog = desk.WaitForTitle("Grid Appearance", pid, ScaledMs(8000));
-        }
-        ASSERT_NE(dialog.id, 0u) << "no grid dialog\n" << app.Err();
-        KeepShot(desk.WaitForStill(dialog.area, 300), "gridlook-dialog");
-        desk.Activate(dialog.id);
-        act();
-        ASSERT_TRUE(desk.Key("Return"));
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
-    };
+    auto look = [&](const std::function<void()>& act) { GridDialogDo(desk, app, frame, lowX, lowY, act); };
     // The mnemonic takes the button, Space presses it.
     // The dialog starts on Reverse Colors: Space presses it.
     look([&] { ASSERT_TRUE(desk.Key("space")); });
@@ -241,6 +246,53 @@ TEST_F(GridInflectionsOnDesk, TheGridAppearanceDialogRecoloursTheMap) {
         ScaledMs(15000), &grey);
     if (!grey) KeepShot(greyed, "gridlook-not-grey");
     EXPECT_TRUE(grey) << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A grid shaded by a statement keeps its light in its table: the grid
+// dialog starts from it, and Relief Shading ticked there shows that shading
+// without making it again with other angles.
+TEST_F(GridInflectionsOnDesk, TheGridDialogShowsTheShadingTheGridHoldsAsItWasMade) {
+    if (DeskNotReady()) return;
+    const std::string dir = options.workDir;
+    ASSERT_TRUE(WriteTextFile(dir + "/shaded.kws", std::string(kWorkspaceHeader) + InflectGridStatements() +
+                                                       "Relief Shade Grid made Horizontal 300 Vertical 20 "
+                                                       "Scale 5\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {dir + "/shaded.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const Rgb kBlue{0, 0, 255};
+    bool drawn = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 40) > 100; }, ScaledMs(20000),
+        &drawn);
+    ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
+    const Image before = desk.WaitForStill(frame.area, 500);
+    const Rect low = BoxOf(before, kBlue, {}, 40);
+    ASSERT_FALSE(low.Empty());
+    GridDialogDo(desk, app, frame, low.CenterX(), low.CenterY(), [&] {
+        // From Reverse Colors, past the three sliders and Grayscale, to Relief Shading.
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(desk.Key("Tab"));
+        ASSERT_TRUE(desk.Key("space"));
+    });
+    if (HasFatalFailure()) return;
+    bool lit = false;
+    const Image after = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) { return CountDiffering(before, im, {}, 8) > im.width * im.height / 20; },
+        ScaledMs(15000), &lit);
+    if (!lit) KeepShot(after, "gridlook-not-lit");
+    ASSERT_TRUE(lit) << "the shading is not shown\n" << app.Err();
+    desk.WaitForStill(frame.area, 500);
+    // The file holds the shading of the statement's light still.
+    RunResult check = RunTool({"/usr/bin/python3", std::string(ORV_RASTER_SCRIPTS) + "/check_relief.py",
+                               dir + "/made.tif", "300", "20", "5"},
+                              dir);
+    ASSERT_TRUE(check.Succeeded()) << check.Describe();
+    double difference = 9, spread = 0;
+    ASSERT_EQ(std::sscanf(check.out.c_str(), "difference %lf\nspread %lf", &difference, &spread), 2)
+        << check.out;
+    EXPECT_LE(difference, 1) << check.out;
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

@@ -470,15 +470,24 @@ TEST(GridCreation, ReliefShadingMatchesNumpyAndShowsOnTheLayer) {
     const Light lights[] = {{"135", "45", "50"}, {"300", "20", "5"}};
     for (const Light& l : lights) {
         RasterRun run = RunIn(
-            fx, PointsTable() + CreateGrid("IDW", "2") + "Relief Shade Grid made Horizontal " + l.horizontal +
-                    " Vertical " + l.vertical + " Scale " + l.scale + "\nMap From made\n" +
-                    SaveFront("flat.png") + "Set Map Layer 1 Relief On\n" + SaveFront("lit.png") +
-                    "Register Table \"utm.tif\" Type \"RASTER\" Into \"utm.tab\"\n"
-                    "Open Table \"utm.tab\" As Photo\n"
-                    "Relief Shade Grid Photo Horizontal 1 Vertical 2 Scale 3\n");
+            fx,
+            PointsTable() + CreateGrid("IDW", "2") + "Relief Shade Grid made Horizontal " + l.horizontal +
+                " Vertical " + l.vertical + " Scale " + l.scale + "\nMap From made\n" +
+                SaveFront("flat.png") + "Set Map Layer 1 Relief On\n" + SaveFront("lit.png") +
+                "Register Table \"utm.tif\" Type \"RASTER\" Into \"utm.tab\"\n"
+                "Open Table \"utm.tab\" As Photo\n"
+                // The table keeps the light, closed and opened again.
+                "Close Table made\nOpen Table \"made.tab\" As Again\n"
+                "Print \"light \" + GetMetadata$(Again, \"\\Relief Shading\\Horizontal Angle\") + \"|\" + "
+                "GetMetadata$(Again, \"\\Relief Shading\\Vertical Angle\") + \"|\" + "
+                "GetMetadata$(Again, \"\\Relief Shading\\Vertical Scale Factor\")\n"
+                "Relief Shade Grid Photo Horizontal 1 Vertical 2 Scale 3\n");
         // The shading of a picture that is no grid is refused.
         EXPECT_NE(run.result.exitCode, 0) << run.result.Describe();
         EXPECT_TRUE(Has(run.result.err, "Photo is not a grid table.")) << run.result.Describe();
+        EXPECT_TRUE(Has(run.result.out,
+                        std::string("light ") + l.horizontal + "|" + l.vertical + "|" + l.scale + "\n"))
+            << run.result.Describe();
         RunResult check = RunTool({kPython, std::string(ORV_RASTER_SCRIPTS) + "/check_relief.py",
                                    run.Dir() + "/made.tif", l.horizontal, l.vertical, l.scale},
                                   run.Dir());
