@@ -461,17 +461,24 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
         if (m & kRasterContrast) d->contrast = w->raster.contrast;
         if (m & kRasterBrightness) d->brightness = w->raster.brightness;
         if (m & kRasterGrayscale) d->greyScale = w->raster.greyScale;
-        if (m & kRasterRelief) RasterShowHillshade(layer->table, w->relief);
+        if (m & kRasterRelief) {
+            // A grid's theme keeps the switch, for the statements and dialogs it writes.
+            if (GridThemeObject* g = ThmGridObject(layer->theme)) {
+                g->relief.show = w->relief ? 1 : 0;
+                ReliefShadeApply(&g->relief, layer->table);
+            } else {
+                RasterShowHillshade(layer->table, w->relief);
+            }
+        }
         if (m & kRasterInflect) {
             RasterImageRec* rec = ImageOf(RasterPartOf(layer->table));
-            InflectionBlock b = w->inflections;
+            if (!rec) return 0;
             double lo = 0, hi = 0;
-            // Percentages run over the grid's range of values.
-            if (w->inflectByPercent && rec && GridReadInflections(rec, nullptr, &lo, &hi))
-                for (int i = 0; i < b.count; ++i) b.values[i] = lo + (hi - lo) * b.values[i] / 100.0;
-            if (!rec || !GridApplyInflections(rec, &b)) return 0;
-            // The layer's theme keeps the positions as given, for legends and workspaces.
+            GridReadInflections(rec, nullptr, &lo, &hi);
             if (ThmGridObject(layer->theme) || LayerAttachGridTheme(layer)) {
+                // The layer's theme takes the inflections, keeping the positions as
+                // given for legends and workspaces, and hands them to the grid with
+                // the table's colour settings as they are.
                 int method = w->inflectByPercent ? kGridKeepPercent : kGridKeepValue;
                 if (w->inflectUse) method = w->inflectUse - 1;
                 std::uint32_t colours[kGridMaxInflections];
@@ -481,13 +488,21 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
                     colours[i] = RgbPack(c.red, c.green, c.blue);
                     positions[i] = w->inflections.values[i];
                 }
-                if (!w->inflectByPercent) GridReadInflections(rec, nullptr, &lo, &hi);
                 ThmGridSetRange(layer->theme, lo, hi);
                 ThmSetRoundStep(layer->theme, w->inflectRound);
                 ThmGridSetSpreadMethod(layer->theme, method);
-                ThmGridSetInflections(layer->theme, w->inflections.count, colours, positions,
-                                      w->inflectByPercent);
+                if (!ThmGridSetInflections(layer->theme, w->inflections.count, colours, positions,
+                                           w->inflectByPercent))
+                    return 0;
+                InflectionFromTable(&ThmGridObject(layer->theme)->inflections, layer->table);
+                if (!ThmGridApplyToImage(layer->theme, layer->table)) return 0;
                 MapWinNotifyLegends(window);
+            } else {
+                InflectionBlock b = w->inflections;
+                // Percentages run over the grid's range of values.
+                if (w->inflectByPercent)
+                    for (int i = 0; i < b.count; ++i) b.values[i] = lo + (hi - lo) * b.values[i] / 100.0;
+                if (!GridApplyInflections(rec, &b)) return 0;
             }
         }
         if (m & kRasterAlpha) d->alpha = w->raster.alpha;

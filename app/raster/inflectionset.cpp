@@ -8,6 +8,7 @@
 #include <numeric>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/memory.h"
 #include "core/utils.h"
 #include "raster/rasterdisplay.h"
@@ -235,7 +236,9 @@ Flag16 InflectionFromTable(InflectionSet* set, TableRec* table) {
 }
 
 Flag16 InflectionApplyToImage(const InflectionSet* set, TableRec* table) {
-    if (!set || !set->block || !RasterDisplayReset(table, set->block)) return 0;
+    if (!set || !set->block || !ImageOf(RasterPartOf(table))) return 0;
+    const int errors = ErrCount();
+    if (!RasterDisplayReset(table, set->block) || ErrCount() > errors) return 0;
     return RasterDisplaySet(table, static_cast<std::int32_t>(std::lround(set->brightness)),
                             static_cast<std::int32_t>(std::lround(set->contrast)), set->grey, set->alpha);
 }

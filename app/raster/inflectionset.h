@@ -72,7 +72,9 @@ std::int32_t InflectionAlpha(const InflectionSet* set);
 
 // Brightness, contrast, alpha and grey scale of the table's raster display.
 Flag16 InflectionFromTable(InflectionSet* set, TableRec* table);
-// The block onto the table's picture, then the colour settings onto its display.
+
+// The block onto the table's picture, then the colour settings onto its
+// display; 0 when the grid engine refused the block (reported).
 Flag16 InflectionApplyToImage(const InflectionSet* set, TableRec* table);
 
 // The colour blended between the inflections at a value, or at a percentage

@@ -13,6 +13,7 @@
 #include "themes/theme.h"
 #include "themes/thmcharts.h"
 #include "themes/thmclass.h"
+#include "themes/thmgrid.h"
 #include "themes/thmlegend.h"
 #include "themes/thmranges.h"
 #include "themes/thmstyles.h"
@@ -553,6 +554,9 @@ Flag16 ThmCopyCompatible(ThemeRec* t, const ThemeRec* o) {
             break;
         case kThmValues:
             a = CopyValuesSettings(t, o);
+            break;
+        case kThmGrid:
+            a = ThmGridCopySettings(t, o);
             break;
         default:
             return 0;

@@ -205,6 +205,38 @@ void ThmGridSetInflectionColor(ThemeRec* theme, int n, std::uint32_t rgb) {
     GridSetEntry(theme, n, rgb, 0, 0, 0);
 }
 
+Flag16 ThmGridCopySettings(ThemeRec* theme, const ThemeRec* from) {
+    GridThemeObject* g = ThmGridObject(theme);
+    const GridThemeObject* o = ThmGridObject(from);
+    if (!g || !o) return 0;
+    g->spreadMethod = o->spreadMethod;
+    if (o->spreadMethod == kGridKeepValue) ThmSetRoundStep(theme, 0);
+    const int count = ThmGridInflectionCount(from);
+    if (!ThmGridSetInflectionCountRaw(theme, count)) return 0;
+    for (int i = 0; i < count; ++i) {
+        ThmGridSetInflectionColor(theme, i, ThmGridInflectionColor(from, i));
+        if (o->spreadMethod == kGridKeepValue)
+            ThmGridSetInflectionValue(theme, i, ThmGridInflectionValue(from, i));
+        if (o->spreadMethod == kGridKeepPercent)
+            ThmGridSetInflectionPercent(theme, i, ThmGridInflectionPercent(from, i));
+    }
+    ThmGridSetInflectionCount(theme, count);
+    if (o->interpolator[0]) {
+        ThmGridSetInterpolatorName(theme, o->interpolator);
+        ThmGridSetInterpolatorVersion(theme, o->version);
+        for (int i = 0; i < o->paramCount; ++i) ThmGridSetParam(theme, o->params[i].name, o->params[i].value);
+    }
+    InflectionSet* set = &g->inflections;
+    InflectionSetBrightness(set, InflectionBrightness(&o->inflections));
+    InflectionSetContrast(set, InflectionContrast(&o->inflections));
+    InflectionSetAlpha(set, InflectionAlpha(&o->inflections));
+    InflectionSetGrayscale(set, InflectionGrayscaleFlag(&o->inflections));
+    g->relief.horizontal = o->relief.horizontal;
+    g->relief.vertical = o->relief.vertical;
+    g->relief.scale = o->relief.scale;
+    return 1;
+}
+
 void ThmGridReverseColors(ThemeRec* theme) {
     const int n = ThmGridInflectionCount(theme);
     std::vector<std::uint32_t> colours(static_cast<std::size_t>(n));
@@ -233,6 +265,13 @@ std::uint32_t ThmGridColorForClass(ThemeRec* theme, double percent, int mapped) 
     if (!set) return 0;
     const std::uint32_t c = InflectionColorClassified(set, percent);
     return ColourRgbSwap(mapped ? InflectionColorMap(set, c) : c);
+}
+
+Flag16 ThmGridApplyToImage(ThemeRec* theme, TableRec* table) {
+    GridThemeObject* g = ThmGridObject(theme);
+    if (!g || !InflectionApplyToImage(&g->inflections, table)) return 0;
+    ReliefShadeApply(&g->relief, table);
+    return 1;
 }
 
 namespace {

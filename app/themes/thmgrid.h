@@ -91,6 +91,11 @@ Flag16 ThmGridSetInflections(ThemeRec* theme, int count, const std::uint32_t* co
 // The count rule: growing spreads the positions by the spread method and
 // blends the new colours towards the old last one, which stays last.
 void ThmGridSetInflectionCount(ThemeRec* theme, int count);
+// Another grid theme's settings (a template's): its spread method, its
+// inflections' colours and kept positions under the count rule, its
+// interpolator and parameters when it names one, its colour settings and
+// its relief shading.
+Flag16 ThmGridCopySettings(ThemeRec* theme, const ThemeRec* from);
 // The colours in reverse order, the values and percentages kept.
 void ThmGridReverseColors(ThemeRec* theme);
 // The inflections in order of their values (spread methods 1 and 3) or their
@@ -100,6 +105,9 @@ void ThmGridBuildPalette(ThemeRec* theme);
 // values; with `mapped` after grey scale, brightness and contrast.
 std::uint32_t ThmGridColorForValue(ThemeRec* theme, double value, int mapped);
 std::uint32_t ThmGridColorForClass(ThemeRec* theme, double percent, int mapped);
+// The theme's inflections and colour settings, then its relief switch, onto
+// the grid table's picture; 0 when the grid engine refused them.
+Flag16 ThmGridApplyToImage(ThemeRec* theme, TableRec* table);
 // Whether the grid engine opens the theme's grid for relief shading.
 Flag16 ThmGridCheckFile(const ThemeRec* theme);
 // Computes the relief shading of the theme's grid with its settings; 0

@@ -305,6 +305,37 @@ TEST(ThemeTemplateFile, GridInflectionCountSpreadsAndBlends) {
     EXPECT_EQ(ThmGridInflectionColor(grid.t, 1), 0x3F0000u);
 }
 
+// A grid template applied to a grid theme: the template's colours at its
+// kept values, its interpolator and its colour and relief settings.
+TEST(ThemeTemplateFile, AGridTemplatesSettingsReachTheGridTheme) {
+    ThemeHolder from(ThmNewGrid()), to(ThmNewGrid());
+    ThmGridSetSpreadMethod(from.t, kGridKeepValue);
+    const std::uint32_t colours[3] = {0x00FF00, 0x0000FF, 0xFF0000};
+    const double at[3] = {5, 20, 80};
+    ASSERT_TRUE(ThmGridSetInflections(from.t, 3, colours, at, 0));
+    ThmGridIdwDefaults(from.t);
+    ThmGridSetContrast(from.t, 70);
+    ThmGridSetGrayscale(from.t, 1);
+    ReliefSetHorizontalAngle(from.t, 300);
+    const std::uint32_t two[2] = {0x111111, 0x222222};
+    const double ends[2] = {0, 100};
+    ASSERT_TRUE(ThmGridSetInflections(to.t, 2, two, ends, 0));
+    ThmSetRoundStep(to.t, 10);
+    ASSERT_TRUE(ThmCopyCompatible(to.t, from.t));
+    ASSERT_EQ(ThmGridInflectionCount(to.t), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ThmGridInflectionColor(to.t, i), colours[i]) << i;
+        EXPECT_EQ(ThmGridInflectionValue(to.t, i), at[i]) << i;
+    }
+    EXPECT_EQ(ThmRoundStep(to.t), 0) << "kept values take no rounding";
+    EXPECT_STREQ(ThmGridInterpolatorName(to.t), "IDW");
+    EXPECT_EQ(ThmGridParamCount(to.t), 2);
+    EXPECT_EQ(ThmGridContrast(to.t), 70);
+    EXPECT_TRUE(ThmGridGrayscale(to.t));
+    EXPECT_EQ(ReliefHorizontalAngle(to.t), 300);
+    EXPECT_EQ(ThmGridSpreadMethod(to.t), kGridKeepValue);
+}
+
 TEST(ThemeTemplateFile, LargeValueThemesKeepTheirStylesInBlocks) {
     ThemeHolder values(ThmNewValues());
     ASSERT_TRUE(ThmEntriesRealloc(values.t, 1600));
