@@ -3,13 +3,19 @@
 
 #include "frame/notify.h"
 #include "raster/hooks.h"
+#include "raster/rasterrec.h"
 #include "tables/tablerec.h"
 
 namespace {
 
-// A raster table's picture or registration changed: its windows draw it again.
+// A raster table's picture or registration changed: its windows draw it
+// again, and a grid's themes read how it was shaded or made.
 void NotifyRasterTable(TableRec* table) {
-    if (BaseTableRec* base = BaseTableOf(table)) NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
+    BaseTableRec* base = BaseTableOf(table);
+    if (!base) return;
+    NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
+    const RasterPartRec* part = RasterPartOf(table);
+    if (part && part->kind == kRasterKindGrid) NotifyTableCode(base, kNotifyGridReopened);
 }
 
 }  // namespace

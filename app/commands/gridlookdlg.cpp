@@ -522,8 +522,9 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
 }
 
 // The working copy of a grid layer: its theme (or a theme of its table),
-// with what the layer shows now: its own display settings (else its
-// table's) and whether its relief shading is shown.
+// which knows the light the grid was last shaded with, with what the layer
+// shows now: its own display settings (else its table's) and whether its
+// relief shading is shown.
 ThemeRec* LayerWorkTheme(LayerRec* layer) {
     RasterPartRec* part = RasterPartOf(layer->table);
     if (!part || !ImageOf(part)) return nullptr;
@@ -540,8 +541,6 @@ ThemeRec* LayerWorkTheme(LayerRec* layer) {
     ThmGridSetAlpha(work, shown.alpha);
     ThmGridSetGrayscale(work, shown.greyScale);
     ThmGridSetRelief(work, part->reliefShown);
-    // The light the grid was last shaded with, as its table records it.
-    ReliefShadeReadMetadata(&ThmGridObject(work)->relief, layer->table);
     return work;
 }
 

@@ -44,6 +44,7 @@
 #include "tables/objstore.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
+#include "themes/thmgrid.h"
 
 namespace {
 
@@ -404,7 +405,12 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             if (LayerShowsTable(rec, p->table)) MapUiInvalidate(window);
             return 1;
         case kNtGridSettings:
-            if (LayerShowsTable(rec, p->table)) MapWinRedraw(window);
+            if (!LayerShowsTable(rec, p->table)) return 1;
+            // The grid was shaded or made again: its layers' themes read how.
+            for (LayerRec* l = rec->layers.first; l; l = l->next)
+                if (l->table && BaseTableOf(l->table) == BaseTableOf(p->table) && ThmGridObject(l->theme))
+                    ThmGridRefreshSettings(l->theme);
+            MapWinRedraw(window);
             return 1;
         case kNtOptionsReset:
             if (MapWinCountImageLayers(rec, nullptr) > 0) MapWinRedraw(window);

@@ -60,6 +60,22 @@ void GridSetEntry(ThemeRec* theme, int n, std::uint32_t rgb, double value, doubl
     InflectionListSet(set, n, &e, ThmRoundStep(theme));
 }
 
+// The interpolator's parameters the table records, and the light of its relief shading.
+void GridLoadSettings(ThemeRec* theme, TableRec* table) {
+    GridThemeObject* g = ThmGridObject(theme);
+    if (!g || !table) return;
+    MetadataNode* child = nullptr;
+    TableMetadataTree* tree = TableMetadata(table, 0);
+    if (tree && MetadataFirstChild(tree, "\\Interpolator\\Parameter", &child)) {
+        char name[kMetaPartLimit + 1] = {}, value[kMetaPartLimit + 1] = {};
+        while (child && MetadataChildNext(&child, name, sizeof name, value, sizeof value) >= 0) {
+            double v = 0;
+            if (name[0] && StrToDouble(value, &v)) ThmGridSetParam(theme, name, v);
+        }
+    }
+    ReliefShadeReadMetadata(&g->relief, table);
+}
+
 }  // namespace
 
 Flag16 GridThemeObjectInit(GridThemeObject* g) {
@@ -147,13 +163,17 @@ Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
     ThmSetRoundStep(theme, step);
     ThmSetTable(theme, table);
     InflectionFromTable(set, table);
-    ReliefShadeReadMetadata(&g->relief, table);
+    GridLoadSettings(theme, table);
     g->relief.show = RasterPartOf(table)->reliefShown ? 1 : 0;
     char title[256] = {};
     if (!TableMetadataGet(table, "\\Legend\\Title", sizeof title, title) || !title[0])
         StrCopyBounded(title, table->alias, sizeof title);
     if (!(theme->legendFlags & kThmLegendTitleUser)) ThmSetLegendTitle(theme, title, 0);
     return ThmGridBuildEntries(theme);
+}
+
+void ThmGridRefreshSettings(ThemeRec* theme) {
+    GridLoadSettings(theme, ThmGridObject(theme) ? ThmGetTable(theme) : nullptr);
 }
 
 std::int32_t ThmGridInflectionCount(const ThemeRec* theme) {

@@ -60,6 +60,10 @@ void GridThemeObjectFree(void** object);
 ThemeRec* ThmNewGrid();
 GridThemeObject* ThmGridObject(const ThemeRec* theme);
 
+// The interpolator's parameters and the relief settings again from the grid
+// table's metadata (after the grid was shaded or made again).
+void ThmGridRefreshSettings(ThemeRec* theme);
+
 // Takes the grid's inflections and range from its picture, the spread
 // method and round-to step its table records (method 3 and step 0 without),
 // the colour settings of its table and the relief settings it records.
