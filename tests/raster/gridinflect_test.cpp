@@ -92,7 +92,7 @@ class GridInflectionsOnDesk : public DeskCase {};
 // first, which brings its map to the front with its menus; then `act` in
 // the grid dialog, and OK.
 void GridDialogDo(XDesk& desk, DeskProgram& app, const WindowInfo& frame, int x, int y,
-                  const std::function<void()>& act) {
+                  const std::function<void(const WindowInfo&)>& act) {
     WindowInfo dialog;
     for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
         desk.Activate(frame.id);
@@ -108,7 +108,8 @@ void GridDialogDo(XDesk& desk, DeskProgram& app, const WindowInfo& frame, int x,
     ASSERT_NE(dialog.id, 0u) << "no grid dialog\n" << app.Err();
     KeepShot(desk.WaitForStill(dialog.area, 300), "gridlook-dialog");
     desk.Activate(dialog.id);
-    act();
+    WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(3000));
+    act(dialog);
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
 }
@@ -215,7 +216,9 @@ TEST_F(GridInflectionsOnDesk, TheGridAppearanceDialogRecoloursTheMap) {
         }
     ASSERT_TRUE(lowX >= 0 && highX >= 0);
     // Modify Thematic Map, then `act` in the grid dialog and OK.
-    auto look = [&](const std::function<void()>& act) { GridDialogDo(desk, app, frame, lowX, lowY, act); };
+    auto look = [&](const std::function<void()>& act) {
+        GridDialogDo(desk, app, frame, lowX, lowY, [&](const WindowInfo&) { act(); });
+    };
     // The mnemonic takes the button, Space presses it.
     // The dialog starts on Reverse Colors: Space presses it.
     look([&] { ASSERT_TRUE(desk.Key("space")); });
@@ -270,10 +273,18 @@ TEST_F(GridInflectionsOnDesk, TheGridDialogShowsTheShadingTheGridHoldsAsItWasMad
     const Image before = desk.WaitForStill(frame.area, 500);
     const Rect low = BoxOf(before, kBlue, {}, 40);
     ASSERT_FALSE(low.Empty());
-    GridDialogDo(desk, app, frame, low.CenterX(), low.CenterY(), [&] {
+    GridDialogDo(desk, app, frame, low.CenterX(), low.CenterY(), [&](const WindowInfo& dialog) {
+        const Image unticked = desk.WaitForStill(dialog.area, 300);
         // From Reverse Colors, past the three sliders and Grayscale, to Relief Shading.
         for (int i = 0; i < 5; ++i) ASSERT_TRUE(desk.Key("Tab"));
         ASSERT_TRUE(desk.Key("space"));
+        // Ticked, the box enables the light's fields.
+        bool ticked = false;
+        const Image now = desk.WaitForPicture(
+            dialog.area, [&](const Image& im) { return CountDiffering(unticked, im, {}, 8) > 50; },
+            ScaledMs(5000), &ticked);
+        if (!ticked) KeepShot(now, "gridlook-relief-not-ticked");
+        ASSERT_TRUE(ticked) << "Relief Shading is not ticked\n" << app.Err();
     });
     if (HasFatalFailure()) return;
     bool lit = false;
