@@ -20,6 +20,7 @@
 #include "res/msgids.h"
 #include "tables/hooks.h"
 #include "tables/objstore.h"
+#include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
@@ -87,7 +88,7 @@ Flag16 GeocodeProgressStep(ProgressTask* task) {
     return s->options->runFlag ? 0 : 1;
 }
 
-const char* GeocodeProgressStatus(ProgressTask* task, char* buffer) {
+const char* GeocodeProgressText(ProgressTask* task, char* buffer) {
     GeocodeProgressLine(static_cast<GeocodeRunState*>(task->data)->options, buffer, 256);
     return buffer;
 }
@@ -165,7 +166,7 @@ Flag16 GeocodeNextRow(GeocodeOptions* o, int retry) {
             MapObject point;
             InitMapObject(&point, kObjPoint);
             ObjSetPointAndSymbol(&point, &p, &o->symbol);
-            stored = ObjStoreInTableRow(t, row, &point, nullptr, nullptr, -1) != 0;
+            stored = GeocodeStoreObject(o, &point, row) != 0;
             ObjFreeData(&point);
         }
     }
@@ -175,10 +176,23 @@ Flag16 GeocodeNextRow(GeocodeOptions* o, int retry) {
     return stored || o->interaction == kAddrAutomatic ? 1 : 0;
 }
 
+Flag16 GeocodeStoreObject(GeocodeOptions* o, MapObject* object, std::int32_t row) {
+    return ObjStoreInTableRow(o->geocodeTable, row, object, nullptr, nullptr, -1);
+}
+
+Flag16 GeocodeBeginWrite(GeocodeOptions* o) {
+    if (!GeocodeMakeMappable(o) || !TableObjectBase(o->geocodeTable)) return 0;
+    return AcquireTable(o->geocodeTable);
+}
+
+void GeocodeEndWrite(GeocodeOptions* o) {
+    ReleaseTable(o->geocodeTable);
+}
+
 Flag16 GeocodeRunBegin(GeocodeOptions* o) {
     if (!o->geocodeTable || o->addressColumn < 0) return 0;
     if (!AddrMatchBegin(o)) return 0;
-    if (!GeocodeMakeMappable(o) || !AcquireTable(o->geocodeTable)) {
+    if (!GeocodeBeginWrite(o)) {
         AddrMatchEnd(o);
         return 0;
     }
@@ -190,7 +204,7 @@ Flag16 GeocodeRunBegin(GeocodeOptions* o) {
 
 Flag16 GeocodeRunEnd(GeocodeOptions* o) {
     const bool reached = o->runFlag != 0;
-    ReleaseTable(o->geocodeTable);
+    GeocodeEndWrite(o);
     AddrMatchEnd(o);
     char a[16], b[16], c[16];
     std::snprintf(a, sizeof a, "%d", o->matched);
@@ -209,7 +223,7 @@ Flag16 GeocodeRunAutomatic(GeocodeOptions* o) {
     ProgressTask task{};
     ProgressTaskInit(&task, &s, LoadResString(kStrGeoTitle), 1, std::max<std::int32_t>(s.rows, 1));
     task.step = GeocodeProgressStep;
-    task.statusText = GeocodeProgressStatus;
+    task.statusText = GeocodeProgressText;
     ProgressRun(&task);
     return GeocodeRunEnd(o);
 }
