@@ -56,10 +56,23 @@ TableRec* RedistTable(const std::string& name) {
     return t;
 }
 
+// A table taken for reading its rows while the guard lives.
+struct RedistReading {
+    TableRec* table;
+    bool taken;
+    explicit RedistReading(TableRec* t) : table(t), taken(t && AcquireTable(t)) {}
+    ~RedistReading() {
+        if (taken) ReleaseTable(table);
+    }
+    RedistReading(const RedistReading&) = delete;
+    RedistReading& operator=(const RedistReading&) = delete;
+};
+
 bool RedistCellText(TableRec* t, std::int32_t row, int column, std::string* out) {
     std::int16_t end = 0;
     if (!t || column < 0 || column >= t->columnCount) return false;
-    if (!FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
+    RedistReading reading(t);
+    if (!reading.taken || !FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
     char text[260] = {};
     const int before = ErrCount();
     if (!QueryColumnText(&TableColumns(t)[column], text, sizeof text)) {
@@ -74,7 +87,8 @@ bool RedistCellDouble(TableRec* t, std::int32_t row, int column, double* out) {
     std::int16_t end = 0;
     *out = 0;
     if (!t || column < 0 || column >= t->columnCount) return false;
-    if (!FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
+    RedistReading reading(t);
+    if (!reading.taken || !FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
     const int before = ErrCount();
     if (!QueryColumnEvalDouble(&TableColumns(t)[column], out)) {
         if (ErrCount() > before) ErrClear();
@@ -396,11 +410,17 @@ int RedistrictLayerIndex(const RedistrictSession* s) {
     if (!rec || !source) return s->layerIndex;
     // Layers added or moved since the start shift the source layer.
     LayerTableRef ref{};
-    if (MapWinFindTableLayer(rec, source, &ref, kMatchNoTheme) && ref.layer) {
-        const int at = MapWinLayerIndex(map, ref.layer);
-        if (at >= 0) return at;
+    if (!MapWinFindTableLayer(rec, source, &ref, kMatchNoTheme) || !ref.layer) return s->layerIndex;
+    const int at = MapWinLayerIndex(map, ref.layer);
+    if (at < 0) return s->layerIndex;
+    // The session's theme above it is left aside: the statement that starts
+    // the session again counts the layers without it.
+    int position = 0;
+    for (int i = 0; i < at; ++i) {
+        ThemeRec* t = MapWinLayerTheme(map, i);
+        if (!t || !ThmRedistricterFlag(t)) ++position;
     }
-    return s->layerIndex;
+    return position;
 }
 
 Flag16 RedistrictDistrictValue(const RedistrictSession* s, std::int32_t row, int* index, std::string* value) {
@@ -438,9 +458,11 @@ Flag16 RedistrictReadRowTotals(const RedistrictSession* s, std::int32_t row, Red
     int d = -1;
     if (!RedistrictDistrictValue(s, row, &d, &totals->district)) return 0;
     totals->sums.clear();
-    bool ok = true;
+    RedistReading reading(source);
+    bool ok = reading.taken;
     const int before = ErrCount();
     for (const RedistrictValue& v : s->values) {
+        if (!ok) break;
         if (!RedistIsSum(v)) continue;
         double x = 0;
         ExprCode code = CompileExpressionTextQuiet(v.expression.c_str());
@@ -505,9 +527,12 @@ Flag16 RedistrictAssignFromBrowser(RedistrictSession* s, const std::string* from
     if (SelectionIsEmpty()) return 1;
     // One row moves with its own totals, without a grouping.
     const IdSet* ids = SelectionIds();
-    if (ids && IdSetCount(ids) == 1 && selTable == source) {
-        IdSetIter it{};
-        const std::int32_t row = IdSetNext(ids, 1, &it);
+    IdSetIter it{};
+    const std::int32_t only = ids && IdSetCount(ids) == 1 ? IdSetNext(ids, 1, &it) : 0;
+    // The selection holds base rows: they are the source's rows when it is its base's own table.
+    if (only > 0 && source->baseCount == 1 && source->bases[0] == selBase &&
+        TableBaseRowOf(source, only, nullptr) == only) {
+        const std::int32_t row = only;
         int d = -1;
         if (!RedistrictDistrictValue(s, row, &d, nullptr)) return 0;
         if (d == s->current) return 1;

@@ -68,7 +68,8 @@ void RedistrictSessionFree();
 // notifications are then no edits of the user's.
 Flag16 RedistrictIsLocked(const RedistrictSession* s);
 void RedistrictSetBusy(RedistrictSession* s, int busy);
-// The source layer's position (0-based) in the map window as it is now.
+// The source layer's position (0-based) in the map window as it is now,
+// counted without the session's theme.
 int RedistrictLayerIndex(const RedistrictSession* s);
 // The district of a source row (fetched by number): 1 when the row was read,
 // with the index of its district (-1 when its value names none) and the value.
