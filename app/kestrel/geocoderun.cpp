@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "coordsys/prjlist.h"
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
@@ -16,11 +15,10 @@
 #include "geometry/mapobject.h"
 #include "geometry/objstyle.h"
 #include "kestrel/addrmatch.h"
-#include "kestrel/runtext.h"
+#include "kestrel/createpoints.h"
 #include "res/msgids.h"
 #include "tables/hooks.h"
 #include "tables/objstore.h"
-#include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
@@ -91,17 +89,6 @@ Flag16 GeocodeProgressStep(ProgressTask* task) {
 const char* GeocodeProgressText(ProgressTask* task, char* buffer) {
     GeocodeProgressLine(static_cast<GeocodeRunState*>(task->data)->options, buffer, 256);
     return buffer;
-}
-
-// The geocode table gets a map part in the search table's system when it has none.
-bool GeocodeMakeMappable(GeocodeOptions* o) {
-    BaseTableRec* base = BaseTableOf(o->geocodeTable);
-    if (base && base->mapPart.storageKind) return true;
-    BaseTableRec* search = BaseTableOf(o->searchTable);
-    char clause[1024];
-    if (!search || !CoordSysToClause(&search->mapPart.coordsys, clause, sizeof clause, 1)) return false;
-    std::string text = std::string("Create Map For ") + o->geocodeTable->alias + " " + clause;
-    return ExecStatementText(text.c_str(), 0) != 0;
 }
 
 }  // namespace
@@ -181,8 +168,9 @@ Flag16 GeocodeStoreObject(GeocodeOptions* o, MapObject* object, std::int32_t row
 }
 
 Flag16 GeocodeBeginWrite(GeocodeOptions* o) {
-    if (!GeocodeMakeMappable(o) || !TableObjectBase(o->geocodeTable)) return 0;
-    return AcquireTable(o->geocodeTable);
+    // The geocode table gets a map part in the search table's system when it has none.
+    BaseTableRec* search = BaseTableOf(o->searchTable);
+    return TableBeginPointRun(o->geocodeTable, search ? &search->mapPart.coordsys : nullptr);
 }
 
 void GeocodeEndWrite(GeocodeOptions* o) {
