@@ -616,9 +616,46 @@ Flag16 RedistrictDeleteDistrict(RedistrictSession* s, int index, bool ask) {
     TableRec* districts = RedistTable(s->table);
     if (!districts || !TableDeleteRow(districts, gone.row, 0, 0)) return 0;
     if (!RedistRunBusy(s, RedistShadeText(s) + "Delete " + RedistrictTypedValue(s, gone.text))) ErrClear();
-    s->districts.erase(s->districts.begin() + index);
+    // Moving its rows may have put the list in another order.
+    index = RedistrictFindDistrict(s, gone.text);
+    if (index >= 0) s->districts.erase(s->districts.begin() + index);
     for (std::size_t i = 0; i < s->districts.size(); ++i)
         if (s->districts[i].unassigned) s->current = static_cast<int>(i);
+    RedistUpdateTitle(s);
+    RedistRefreshBrowser(s);
+    return 1;
+}
+
+Flag16 RedistrictRenameDistrict(RedistrictSession* s, int index, const std::string& text) {
+    if (index < 0 || index >= static_cast<int>(s->districts.size())) return 0;
+    RedistrictDistrict& d = s->districts[static_cast<std::size_t>(index)];
+    if (d.unassigned) return 0;
+    if (text == d.text) return 1;
+    if (RedistrictFindDistrict(s, text) >= 0) {
+        ReportError(kSevError, kMsgRedistNameUsed, text.c_str());
+        return 0;
+    }
+    std::string value = text;
+    if (s->type == 1 && s->width > 0 && static_cast<int>(value.size()) > s->width)
+        value.resize(static_cast<std::size_t>(s->width));
+    const std::string from = RedistrictTypedValue(s, d.text), to = RedistrictTypedValue(s, value);
+    // The district's rows are found by a query of the session's own, so the
+    // user's selection stays as it was.
+    const std::string rows = "RedistrictRenamed";
+    if (!RedistRunBusy(s, "Select * From " + s->source + " Where " + s->column + " = " + from + " Into " +
+                              rows + " Noselect"))
+        return 0;
+    TableRec* query = RedistTable(rows);
+    std::string statement;
+    if (query && TableRowCount(query) > 0) statement = "Update " + rows + " Set " + s->column + " = " + to + "\n";
+    statement += "Update " + s->table + " Set COL" + std::to_string(s->districtColumn) + " = " + to +
+                 " Where RowID = " + std::to_string(d.row) + "\nSet Map Redraw Off\n" + RedistShadeText(s) +
+                 "Modify " + from + " To " + to + "\nSet Map Redraw On";
+    const bool ok = RedistRunBusy(s, statement);
+    RedistRunBusy(s, "Close Table " + rows);
+    if (!ok) return 0;
+    d.text = value;
+    RedistrictBuildDistrictList(s);
     RedistUpdateTitle(s);
     RedistRefreshBrowser(s);
     return 1;
@@ -918,12 +955,38 @@ bool RedistRecount(RedistrictSession* s) {
     return true;
 }
 
+// The districts table edited outside the session (a cell of its browser, an
+// Update): a district text that changed renames the district, or goes back
+// when it cannot; counts and sums are taken again from the source.
+void RedistTakeDistrictEdits(RedistrictSession* s) {
+    TableRec* districts = RedistTable(s->table);
+    if (!districts) return;
+    // The changes are read first: a rename may put the list in another order.
+    std::vector<std::pair<RedistrictDistrict, std::string>> changed;
+    for (const RedistrictDistrict& d : s->districts) {
+        std::string now;
+        if (RedistCellText(districts, d.row, s->districtColumn - 1, &now) && now != d.text)
+            changed.emplace_back(d, now);
+    }
+    for (const auto& [d, now] : changed) {
+        if (RedistrictRenameDistrict(s, RedistrictFindDistrict(s, d.text), now)) continue;
+        ErrFlush(0);
+        RedistRunBusy(s, "Update " + s->table + " Set COL" + std::to_string(s->districtColumn) + " = " +
+                             RedistrictTypedValue(s, d.text) + " Where RowID = " + std::to_string(d.row));
+    }
+    s->recountDue = true;
+}
+
 }  // namespace
 
 void RedistrictSourceChanged(TableRec* table, std::int32_t, std::int32_t) {
     RedistrictSession* s = &gDistricting;
     // The session's own statements move the totals themselves.
     if (!s->running || RedistrictIsLocked(s) || !table) return;
+    if (RedistIsOfSource(table, RedistTable(s->table))) {
+        s->districtsEdited = true;
+        return;
+    }
     TableRec* source = RedistTable(s->source);
     if (!RedistIsOfSource(table, source)) return;
     // A change made elsewhere (an Update, a browser cell, an undo) may have
@@ -935,7 +998,12 @@ void RedistrictSourceChanged(TableRec* table, std::int32_t, std::int32_t) {
 
 void RedistrictSettle() {
     RedistrictSession* s = &gDistricting;
-    if (!s->running || RedistrictIsLocked(s) || !s->recountDue) return;
+    if (!s->running || RedistrictIsLocked(s)) return;
+    if (s->districtsEdited) {
+        s->districtsEdited = false;
+        RedistTakeDistrictEdits(s);
+    }
+    if (!s->recountDue) return;
     s->recountDue = false;
     if (!RedistRecount(s)) ErrClear();
 }

@@ -37,6 +37,7 @@ struct RedistrictSession {
     bool running = false;
     bool busy = false;
     bool recountDue = false;  // the source changed outside the session
+    bool districtsEdited = false;  // the districts table changed outside the session
     std::string source;       // alias of the source table
     std::string column;       // the district column's name
     int columnNumber = 0;
@@ -103,6 +104,10 @@ Flag16 RedistrictMoveRow(RedistrictSession* s, std::int32_t row, int toTarget, s
 // The selection (only its rows of district `from` when given) goes to the target.
 Flag16 RedistrictAssignFromBrowser(RedistrictSession* s, const std::string* from);
 Flag16 RedistrictDeleteDistrict(RedistrictSession* s, int index, bool ask);
+// A district takes a new text: its source rows, its districts-table row and
+// its theme value with it. The unassigned district keeps its text; a text
+// that names another district is refused with a report.
+Flag16 RedistrictRenameDistrict(RedistrictSession* s, int index, const std::string& text);
 // Style clause text (Pen, Brush, Symbol) applied to one district's theme entry.
 Flag16 RedistrictSetDistrictStyle(RedistrictSession* s, const std::string& district,
                                   const std::string& clauses);

@@ -237,6 +237,41 @@ TEST(RedistrictProgram, OneSelectedRowMovesWithItsOwnTotals) {
     EXPECT_TRUE(Has(compare, "district 'C' want (10,")) << compare;
 }
 
+// A district text changed in the districts table (as a cell of its browser
+// is edited) renames the district: its source rows and theme value follow. A
+// text another district has, and the unassigned district, go back; a count or
+// sum typed over is taken again from the source.
+TEST(RedistrictProgram, EditingADistrictsTextRenamesTheDistrict) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string edits =
+        "Create Redistricter Wards By Ward With Count, Sum(Pop), Sum(Area)\n"
+        "Select * From Wards Where RowID < 3\n"
+        "Update Districts Set COL1 = \"North\" Where RowID = 1\n"
+        "Print \"selected \" & SelectionInfo(3)\n"
+        "Update Districts Set COL1 = \"North\" Where RowID = 3\n"
+        "Update Districts Set COL1 = \"X\" Where RowID = 4\n"
+        "Update Districts Set COL2 = 99 Where RowID = 2\n"
+        "Set Redistricter Districts Target \"North\"\n"
+        // The theme knows the district by its new text.
+        "Set Redistricter Districts \"North\" Brush (2, 255, 16777215)\n"
+        "Print \"done\"\n";
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + edits + kExports, o, "rename.kws");
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "selected 2\n")) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "done\n")) << r.Describe();
+    EXPECT_TRUE(Has(r.err, "District North already exists")) << r.Describe();
+    const std::string compare = RunCompare(o.workDir);
+    EXPECT_TRUE(Has(compare, "OK\n")) << compare;
+    EXPECT_TRUE(Has(compare, "district 'North' want (10,")) << compare;
+    EXPECT_TRUE(Has(compare, "district 'B' want (10,")) << compare;
+    EXPECT_TRUE(Has(compare, "district 'C' want (10,")) << compare;
+    EXPECT_TRUE(Has(compare, "district '' want (0,")) << compare;
+    EXPECT_FALSE(Has(compare, "'A'")) << compare;
+    EXPECT_FALSE(Has(compare, "'X'")) << compare;
+}
+
 // A layer added above the source layer after the start: the saved session
 // names the source layer where it is then, and starts again over it.
 TEST(RedistrictProgram, TheSavedSessionNamesItsLayerWhereItIsNow) {
