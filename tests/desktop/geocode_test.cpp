@@ -342,6 +342,54 @@ TEST_F(GeocodeOnDesk, FindWarnsWhenTheNearestAddressStandsIn) {
         << app.Err();
 }
 
+// Respecify... in the match dialog: the dialog closes and the Find dialog
+// comes again; its OK brings the match dialog back for the next address.
+TEST_F(GeocodeOnDesk, RespecifyInTheMatchDialogShowsTheFindDialogAgain) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/respecify.kws",
+                              std::string(kWorkspaceHeader) + kGeocodeWorkspace +
+                                  "Close Table Addresses\nFind Using Streets (Name)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"respecify.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    WaitForStreetsDrawn(desk, frame);
+    ASSERT_TRUE(desk.Key("ctrl+f"));
+    WindowInfo match = desk.WaitForTitle("Find", app.Pid());
+    ASSERT_NE(match.id, 0u) << "no match dialog\n" << app.Err();
+    desk.WaitForStill(match.area);
+    desk.Activate(match.id);
+    // A street the index does not hold: the names are listed and Respecify... is offered.
+    ASSERT_TRUE(desk.Type("5 NOWHERE RD"));
+    ASSERT_TRUE(desk.Key("Return"));
+    KeepShot(desk.WaitForStill(match.area, 300), "find-respecify-names");
+    desk.Click(match.area.x + match.area.w * 163 / 290, match.area.y + match.area.h * 179 / 210);
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }))
+        << "the match dialog stayed\n"
+        << app.Err();
+    // The Find dialog is wider for its height than the match dialog.
+    WindowInfo again = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.title == "Find" && w.area.w * 10 > w.area.h * 16;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(again.id, 0u) << "no Find dialog after Respecify\n" << app.Err();
+    KeepShot(desk.WaitForStill(again.area, 300), "find-respecify-dialog");
+    desk.Activate(again.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == again.id; }));
+    WindowInfo next = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.title == "Find" && w.area.w * 10 < w.area.h * 16;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(next.id, 0u) << "no match dialog after the Find dialog\n" << app.Err();
+    desk.WaitForStill(next.area);
+    desk.Activate(next.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == next.id; }));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // Geocode interactively: the rows that match get their points without a
 // question; the dialog stops at the misspelt street and lists the names, the
 // closest is chosen, then the numbers of its ranges, the first is chosen, and
