@@ -466,7 +466,8 @@ std::string AddrRangeEntryText(const MatchDlgState* s, int index) {
     if (r.first == r.second)
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(r.first));
     else
-        std::snprintf(text, sizeof text, "%ld - %ld", static_cast<long>(r.first), static_cast<long>(r.second));
+        std::snprintf(text, sizeof text, "%ld - %ld", static_cast<long>(r.first),
+                      static_cast<long>(r.second));
     return text;
 }
 
@@ -618,7 +619,7 @@ void MatchOfferChoices(PwlWindow* w, MatchDlgState* s) {
         message = o->candidates.size() > 1 ? kStrFindAmbiguous : kStrFindRefineNotFound;
         s->listKind = kListCandidates;
         AddrListFill(w, s, o->candidates.empty() ? kListNone : kListCandidates,
-                      o->candidates.empty() ? 0 : MatchBestEntry(s, o->refineText));
+                     o->candidates.empty() ? 0 : MatchBestEntry(s, o->refineText));
         if (o->candidates.size() > 1 && !o->refineText[0]) message = kStrFindChoosePlace;
     }
     MatchSetText(w, s, kMdMessage, LoadResString(message));
@@ -960,7 +961,8 @@ Flag16 AddrMatchDialogRun(GeocodeOptions* o) {
         DialogDef(kPwlCtlPushButton, 192, 6, 206, 120, handler.c_str(), kMdHandler),
         PwlControlDef{},
     };
-    RunNumberedDialog(kMatchDialog, defs, kMatchDlgEvents, AddrMatchDlgProc, reinterpret_cast<PwlAttrValue>(&s));
+    RunNumberedDialog(kMatchDialog, defs, kMatchDlgEvents, AddrMatchDlgProc,
+                      reinterpret_cast<PwlAttrValue>(&s));
     return s.found ? 1 : 0;
 }
 

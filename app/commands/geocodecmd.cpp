@@ -263,7 +263,6 @@ bool GeocodeDialogRun(GeocodeDlgState* s) {
     return s->ok;
 }
 
-
 // The record's tables and columns from the session's last Geocode choices.
 void GeocodeOptionsFromDefaults(GeocodeOptions* o) {
     const GeocodeDefaults& d = gGeocodeDefaults;
@@ -275,10 +274,12 @@ void GeocodeOptionsFromDefaults(GeocodeOptions* o) {
     o->resultColumn = o->refineTextColumn = o->extraColumn = -1;
     if (o->geocodeTable) {
         o->addressColumn = PickerColumnIndex(o->geocodeTable, d.addressColumn.c_str());
-        if (!d.resultColumn.empty()) o->resultColumn = PickerColumnIndex(o->geocodeTable, d.resultColumn.c_str());
+        if (!d.resultColumn.empty())
+            o->resultColumn = PickerColumnIndex(o->geocodeTable, d.resultColumn.c_str());
         if (!d.refineTextColumn.empty())
             o->refineTextColumn = PickerColumnIndex(o->geocodeTable, d.refineTextColumn.c_str());
-        if (!d.extraColumn.empty()) o->extraColumn = PickerColumnIndex(o->geocodeTable, d.extraColumn.c_str());
+        if (!d.extraColumn.empty())
+            o->extraColumn = PickerColumnIndex(o->geocodeTable, d.extraColumn.c_str());
     }
     o->refineTable = nullptr;
     o->refineColumn = -1;

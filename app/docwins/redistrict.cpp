@@ -647,7 +647,8 @@ Flag16 RedistrictRenameDistrict(RedistrictSession* s, int index, const std::stri
         return 0;
     TableRec* query = RedistTable(rows);
     std::string statement;
-    if (query && TableRowCount(query) > 0) statement = "Update " + rows + " Set " + s->column + " = " + to + "\n";
+    if (query && TableRowCount(query) > 0)
+        statement = "Update " + rows + " Set " + s->column + " = " + to + "\n";
     statement += "Update " + s->table + " Set COL" + std::to_string(s->districtColumn) + " = " + to +
                  " Where RowID = " + std::to_string(d.row) + "\nSet Map Redraw Off\n" + RedistShadeText(s) +
                  "Modify " + from + " To " + to + "\nSet Map Redraw On";

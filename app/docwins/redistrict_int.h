@@ -36,10 +36,10 @@ struct RedistrictDistrict {
 struct RedistrictSession {
     bool running = false;
     bool busy = false;
-    bool recountDue = false;  // the source changed outside the session
+    bool recountDue = false;       // the source changed outside the session
     bool districtsEdited = false;  // the districts table changed outside the session
-    std::string source;       // alias of the source table
-    std::string column;       // the district column's name
+    std::string source;            // alias of the source table
+    std::string column;            // the district column's name
     int columnNumber = 0;
     int type = 1;  // of the district column
     int width = 0;

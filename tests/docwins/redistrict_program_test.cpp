@@ -289,10 +289,10 @@ TEST(RedistrictProgram, TheSavedSessionNamesItsLayerWhereItIsNow) {
     ASSERT_EQ(r.exitCode, 0) << r.Describe();
     const std::string saved = r.out.substr(std::min(r.out.size(), r.out.find("Create Redistricter")));
     EXPECT_TRUE(Has(saved, "Layer 2 ")) << saved;
-    RunResult again = RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + points +
-                                        "Add Map Layer Pts\n" + saved +
-                                        "Print \"rows \" & TableInfo(Districts, 8)\n",
-                                    {}, "again.kws");
+    RunResult again =
+        RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + points + "Add Map Layer Pts\n" +
+                          saved + "Print \"rows \" & TableInfo(Districts, 8)\n",
+                      {}, "again.kws");
     ASSERT_EQ(again.exitCode, 0) << again.Describe() << saved;
     EXPECT_TRUE(Has(again.out, "rows 4\n")) << again.Describe() << saved;
 }
