@@ -614,7 +614,13 @@ Flag16 RedistrictDeleteDistrict(RedistrictSession* s, int index, bool ask) {
     SelectionClear(nullptr);
     // The row is marked deleted, so the other districts keep their row ids.
     TableRec* districts = RedistTable(s->table);
-    if (!districts || !TableDeleteRow(districts, gone.row, 0, 0)) return 0;
+    if (!districts) return 0;
+    // The session's own change: no edit of the districts table to take.
+    const Flag16 was = RedistrictIsLocked(s);
+    RedistrictSetBusy(s, 1);
+    const Flag16 deleted = TableDeleteRow(districts, gone.row, 0, 0);
+    RedistrictSetBusy(s, was);
+    if (!deleted) return 0;
     if (!RedistRunBusy(s, RedistShadeText(s) + "Delete " + RedistrictTypedValue(s, gone.text))) ErrClear();
     // Moving its rows may have put the list in another order.
     index = RedistrictFindDistrict(s, gone.text);
