@@ -6,6 +6,7 @@
 // recolours the grid on the desktop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -271,17 +272,23 @@ TEST_F(GridInflectionsOnDesk, TheGridDialogShowsTheShadingTheGridHoldsAsItWasMad
         &drawn);
     ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
     const Image before = desk.WaitForStill(frame.area, 500);
-    const Rect low = BoxOf(before, kBlue, {}, 40);
-    ASSERT_FALSE(low.Empty());
+    const Rect low = BoxOf(before, kBlue, {}, 40), high = BoxOf(before, Rgb{255, 0, 0}, {}, 40);
+    ASSERT_FALSE(low.Empty() || high.Empty());
+    // The grid lies between its lowest and its highest cells.
+    const int left = std::min(low.x, high.x), top = std::min(low.y, high.y);
+    const Rect grid{left, top, std::max(low.Right(), high.Right()) - left,
+                    std::max(low.Bottom(), high.Bottom()) - top};
     GridDialogDo(desk, app, frame, low.CenterX(), low.CenterY(), [&](const WindowInfo& dialog) {
         const Image unticked = desk.WaitForStill(dialog.area, 300);
-        // From Reverse Colors, past the three sliders and Grayscale, to Relief Shading.
-        for (int i = 0; i < 5; ++i) ASSERT_TRUE(desk.Key("Tab"));
-        ASSERT_TRUE(desk.Key("space"));
-        // Ticked, the box enables the light's fields.
+        const long dark = CountColour(unticked, Rgb{0, 0, 0}, {}, 60);
+        // Alt+L ticks Relief Shading, which enables the light's fields and their labels.
+        ASSERT_TRUE(desk.Key("alt+l"));
         bool ticked = false;
         const Image now = desk.WaitForPicture(
-            dialog.area, [&](const Image& im) { return CountDiffering(unticked, im, {}, 8) > 50; },
+            dialog.area,
+            [&](const Image& im) {
+                return CountColour(im, Rgb{0, 0, 0}, {}, 60) > dark + 300;
+            },
             ScaledMs(5000), &ticked);
         if (!ticked) KeepShot(now, "gridlook-relief-not-ticked");
         ASSERT_TRUE(ticked) << "Relief Shading is not ticked\n" << app.Err();
@@ -290,7 +297,7 @@ TEST_F(GridInflectionsOnDesk, TheGridDialogShowsTheShadingTheGridHoldsAsItWasMad
     bool lit = false;
     const Image after = desk.WaitForPicture(
         frame.area,
-        [&](const Image& im) { return CountDiffering(before, im, {}, 8) > im.width * im.height / 20; },
+        [&](const Image& im) { return CountDiffering(before, im, grid, 8) > grid.w * grid.h / 10; },
         ScaledMs(15000), &lit);
     if (!lit) KeepShot(after, "gridlook-not-lit");
     ASSERT_TRUE(lit) << "the shading is not shown\n" << app.Err();
