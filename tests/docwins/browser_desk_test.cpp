@@ -790,4 +790,105 @@ TEST_F(BrowserOnDesk, TheGridReadsAsATableThroughTheAccessibilityBus) {
     DbusClose(launcher);
 }
 
+// Edit > Undo while a cell is typed over takes the typing back first: Enter
+// then writes nothing. Once a typed value is written, Undo takes back that
+// table edit.
+TEST_F(BrowserOnDesk, UndoTakesBackTheTypingFirstAndThenTheTableEdit) {
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = BrowseTowns(&app,
+                                   std::string(kWorkspaceHeader) +
+                                       "Create Table Towns (Name Char (12), Pop Integer) File \"towns.tab\"\n"
+                                       "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
+                                       "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
+                                       "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
+                                       "Commit Table Towns\n",
+                                   5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    ASSERT_GE(f.lines.size(), 5u);
+    ASSERT_GE(f.edges.size(), 3u);
+    const std::size_t n = f.lines.size();
+    const int rowTop = f.lines[n - 4], rowHeight = f.lines[n - 3] - rowTop;
+    // The first row's Pop cell.
+    const Rect cell{f.edges[1] + 2, rowTop + 2, f.edges[2] - f.edges[1] - 4, rowHeight - 3};
+    const int cellX = frame.area.x + cell.CenterX(), cellY = frame.area.y + cell.CenterY();
+    const Image before = desk.WaitForStill(frame.area);
+    auto shows = [&](bool original, const char* what) {
+        bool seen = false;
+        desk.WaitForPicture(
+            frame.area,
+            [&](const Image& im) {
+                const long d = CountDiffering(im, before, cell, 40);
+                return original ? d == 0 : d > 10;
+            },
+            ScaledMs(5000), &seen);
+        EXPECT_TRUE(seen) << what << "\n" << app.Err();
+        return desk.WaitForStill(frame.area);
+    };
+    auto undo = [&]() {
+        const Image client = desk.WaitForStill(frame.area);
+        std::vector<Rect> edit = DropFrameMenu(desk, frame, client, 1);
+        ASSERT_GE(edit.size(), 2u) << "the Edit menu did not drop";
+        desk.Click(edit[0].CenterX(), edit[0].CenterY());
+        ASSERT_TRUE(desk.WaitForNoWindow(MenuShown));
+    };
+
+    desk.Click(cellX, cellY);
+    desk.WaitForStill(frame.area);
+    desk.Type("98765");
+    shows(false, "the typing does not show");
+    undo();
+    desk.Key("Return");
+    KeepShot(shows(true, "Undo did not take the typing back before Enter"), "browser-undo-typing");
+
+    desk.Click(cellX, cellY);
+    desk.WaitForStill(frame.area);
+    desk.Type("555");
+    desk.Key("Return");
+    shows(false, "the typed value was not written");
+    undo();
+    KeepShot(shows(true, "Undo did not take the table edit back"), "browser-undo-edit");
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Set Window ... ReadOnly: a click on a cell opens no editor, and what is
+// typed then changes no value.
+TEST_F(BrowserOnDesk, AReadOnlyWindowTakesNoTyping) {
+    const std::string path = options.workDir + "/readonly.kws";
+    ASSERT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) +
+                                        "Create Table Towns (Name Char (12), Pop Integer) File \"" +
+                                        options.workDir +
+                                        "/towns.tab\"\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
+                                        "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
+                                        "Commit Table Towns\n"
+                                        "Browse * From Towns\n"
+                                        "Set Window FrontWindow() ReadOnly\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {path});
+    ASSERT_NE(frame.id, 0u);
+    Found f;
+    Image shot = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 5; },
+        ScaledMs(15000));
+    shot = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    const std::size_t n = f.lines.size();
+    const int rowTop = f.lines[n - 4], rowHeight = f.lines[n - 3] - rowTop;
+    const Rect cell{f.edges[1] + 2, rowTop + 2, f.edges[2] - f.edges[1] - 4, rowHeight - 3};
+    desk.Click(frame.area.x + cell.CenterX(), frame.area.y + cell.CenterY());
+    const Image clicked = desk.WaitForStill(frame.area);
+    // No editor and no cursor frame over the cell.
+    EXPECT_EQ(0, CountDiffering(clicked, shot, cell, 40)) << "the cell opened for typing";
+    desk.Type("777");
+    desk.Key("Return");
+    const Image after = desk.WaitForStill(frame.area);
+    KeepShot(after, "browser-read-only");
+    EXPECT_EQ(0, CountDiffering(after, shot, cell, 40)) << "a read-only window took a value";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
