@@ -891,4 +891,79 @@ TEST_F(BrowserOnDesk, AReadOnlyWindowTakesNoTyping) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The column keys move the view through the columns of a table wider than its
+// window (End to the last ones, Home back, Right one on, Left one back), and
+// Browse > Options... turns the grid lines off with its box.
+TEST_F(BrowserOnDesk, ColumnKeysMoveAcrossAndTheOptionsDialogTurnsTheGridOff) {
+    std::string columns, values;
+    for (int c = 1; c <= 12; ++c) {
+        columns += std::string(c > 1 ? ", " : "") + "C" + std::to_string(c) + " Char (10)";
+        values += std::string(c > 1 ? ", " : "") + "\"v" + std::to_string(c * 37 % 100) + "\"";
+    }
+    std::string make =
+        std::string(kWorkspaceHeader) + "Create Table Towns (" + columns + ") File \"towns.tab\"\n";
+    for (int r = 0; r < 3; ++r) make += "Insert Into Towns Values (" + values + ")\n";
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = BrowseTowns(&app, make + "Commit Table Towns\n", 5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    // The first column's title, which each move of the columns changes.
+    const Rect title{f.edges[0] + 2, f.lines[0] + 2, f.edges[1] - f.edges[0] - 4,
+                     f.lines[1] - f.lines[0] - 3};
+    desk.Click(frame.area.x + (f.edges[1] + f.edges[2]) / 2, frame.area.y + (f.lines[0] + f.lines[1]) / 2);
+    const Image first = desk.WaitForStill(frame.area);
+    auto moves = [&](const std::string& key, bool back) {
+        desk.Key(key);
+        bool seen = false;
+        desk.WaitForPicture(
+            frame.area,
+            [&](const Image& im) {
+                const long d = CountDiffering(im, first, title, 40);
+                return back ? d == 0 : d > 10;
+            },
+            ScaledMs(5000), &seen);
+        desk.WaitForStill(frame.area);
+        return seen;
+    };
+    EXPECT_TRUE(moves("End", false)) << "End did not move to the last columns";
+    EXPECT_TRUE(moves("Home", true)) << "Home did not come back to the first column";
+    EXPECT_TRUE(moves("Right", false)) << "Right did not move a column on";
+    EXPECT_TRUE(moves("Left", true)) << "Left did not come back";
+
+    // A horizontal grid line under the first row, well inside the data.
+    const int lineY = f.lines[3];
+    auto lineInk = [&](const Image& im) {
+        long ink = 0;
+        for (int x = f.edges[0] + 4; x < f.edges[2] - 4; ++x) ink += Dark(im, x, lineY) ? 1 : 0;
+        return ink;
+    };
+    ASSERT_GT(lineInk(first), (f.edges[2] - f.edges[0]) / 2);
+    Image client = desk.WaitForStill(frame.area);
+    std::vector<Rect> browse = DropFrameMenu(desk, frame, client, -3);
+    ASSERT_EQ(3u, browse.size()) << "no Browse menu in the bar";
+    desk.Click(browse[2].CenterX(), browse[2].CenterY());
+    WindowInfo dialog = desk.WaitForTitle("Browser Options", app.Pid(), ScaledMs(5000));
+    ASSERT_NE(dialog.id, 0u) << "no options dialog\n" << app.Err();
+    Image box = desk.WaitForStill(dialog.area, 150);
+    KeepShot(box, "browser-options");
+    // The check box is the dialog's first control: its square at the left of the first line.
+    int boxX = -1, boxY = -1;
+    for (int y = 2; y < box.height / 2 && boxX < 0; ++y)
+        for (int x = 2; x < box.width / 3 && boxX < 0; ++x)
+            if (Dark(box, x, y) && Dark(box, x + 6, y) && Dark(box, x, y + 6)) boxX = x + 4, boxY = y + 4;
+    ASSERT_GE(boxX, 0) << "no check box in the dialog";
+    desk.Click(dialog.area.x + boxX, dialog.area.y + boxY);
+    desk.WaitForStill(dialog.area, 150);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    bool off = false;
+    const Image plain = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return lineInk(im) < 5; }, ScaledMs(5000), &off);
+    KeepShot(plain, "browser-grid-off");
+    EXPECT_TRUE(off) << "the grid lines stayed\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
