@@ -888,6 +888,20 @@ TEST_F(BrowserOnDesk, AReadOnlyWindowTakesNoTyping) {
     const Image after = desk.WaitForStill(frame.area);
     KeepShot(after, "browser-read-only");
     EXPECT_EQ(0, CountDiffering(after, shot, cell, 40)) << "a read-only window took a value";
+    // Browse > New Row adds no row to it: its item is off, the rows stay as they were.
+    std::vector<Rect> browse = DropFrameMenu(desk, frame, after, -3);
+    ASSERT_EQ(3u, browse.size()) << "no Browse menu in the bar";
+    desk.Click(browse[1].CenterX(), browse[1].CenterY());
+    desk.WaitForStill(frame.area);
+    if (!desk.WaitForNoWindow(MenuShown, ScaledMs(1000))) desk.Key("Escape");
+    ASSERT_TRUE(desk.WaitForNoWindow(MenuShown));
+    const Image rows = desk.WaitForStill(frame.area);
+    Found g;
+    ASSERT_TRUE(FindBrowser(rows, &g)) << app.Err();
+    EXPECT_EQ(f.lines.size(), g.lines.size()) << "a row was added to a read-only window";
+    const Rect data{f.edges.front(), f.lines[1], f.edges.back() - f.edges.front(),
+                    f.lines.back() - f.lines[1]};
+    EXPECT_EQ(0, CountDiffering(rows, shot, data, 40)) << "the rows moved for a new row";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
