@@ -458,6 +458,15 @@ void MousePress(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
         BrowserEndEdit(window, rec, 1);
         if (ErrCount() > errors) return;
     }
+    // The Info tool shows the row pressed on (a districts browser has none to show).
+    const bool redistricting = window == RedistrictGetWindow();
+    if ((kind == kZoneButtons || kind == kZoneCells) && row >= 1 && BrowserSysInfoToolCurrent()) {
+        BrowserSysInfoRow(redistricting ? nullptr : rec->table, BrowserTableRow(rec, row));
+        return;
+    }
+    // A double click on a row button shows the row too, then presses as a click does.
+    if (kind == kZoneButtons && row >= 1 && event->kind == kBrEvMouseDouble)
+        BrowserSysInfoRow(redistricting ? nullptr : rec->table, BrowserTableRow(rec, row));
     switch (kind) {
         case kZoneButtons:
             if (row < 1) break;
@@ -495,7 +504,7 @@ void MousePress(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
             if (row < 1) break;
             // The districts of a redistricting session are not typed over: a
             // click makes the row's district the target.
-            if (window == RedistrictGetWindow()) {
+            if (redistricting) {
                 RedistrictBrowserRowChosen(window, row);
                 break;
             }

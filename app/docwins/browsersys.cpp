@@ -19,6 +19,7 @@
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "maptools/infotool.h"
+#include "maptools/infowin.h"
 #include "maptools/tools.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
@@ -200,6 +201,17 @@ void BrowserSysCapture(PwlWindow* window, int on) {
         MouseCaptureSet(window);
     else if (MouseCaptureWindow() == window)
         MouseCaptureRelease();
+}
+
+Flag16 BrowserSysInfoToolCurrent() {
+    return ToolGetCurrent() == kToolIdInfo ? 1 : 0;
+}
+
+void BrowserSysInfoRow(TableRec* table, std::int32_t row) {
+    if (table)
+        InfoWinSetRows(table, row, 1, 0);
+    else
+        InfoWinSetRows(nullptr, 0, 0, 0);
 }
 
 void BrowserSysZoneCursor(PwlWindow* window, const CursorZoneList* zones, int h, int v) {

@@ -10,6 +10,7 @@
 struct PwlWindow;
 struct ProgEditCtl;
 struct NotifyEvent;
+struct TableRec;
 
 constexpr int kBrowserKind = 2;
 
@@ -70,6 +71,10 @@ void BrowserSysCheck(int command, int checked);
 // The window's shortcut menu at a client point.
 void BrowserSysShortcut(PwlWindow* window, int h, int v);
 void BrowserSysCapture(PwlWindow* window, int on);
+// Whether the Info tool is the current tool; shows a row of a table in the
+// Info window (none: the window is emptied).
+Flag16 BrowserSysInfoToolCurrent();
+void BrowserSysInfoRow(TableRec* table, std::int32_t row);
 // The cursor of the zone under a client point (the alternative ones while
 // the Info or hotlink tool is current), the arrow outside every zone.
 void BrowserSysZoneCursor(PwlWindow* window, const CursorZoneList* zones, int h, int v);

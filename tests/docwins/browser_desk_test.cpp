@@ -980,4 +980,68 @@ TEST_F(BrowserOnDesk, ColumnKeysMoveAcrossAndTheOptionsDialogTurnsTheGridOff) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The Info window, shown beside a browser: many pixels of the frame changed
+// outside the browser's grid, or a window of its title.
+bool InfoShown(XDesk& desk, const WindowInfo& frame, const Image& before, const Found& f, long pid) {
+    for (const WindowInfo& w : desk.Windows())
+        if (w.pid == pid && w.title.find("Info") != std::string::npos) return true;
+    const Image now = desk.Shot(frame.area);
+    long changed = 0;
+    for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+            if (x <= f.edges.back() + 30 && y <= f.lines.back() + 30) continue;
+            changed += now.At(x, y).Near(before.At(x, y), 40) ? 0 : 1;
+        }
+    return changed > 2000;
+}
+
+// A double click on a row's button shows the row in the Info window (and
+// selects it); with the Info tool, a click on a row's cell shows the row
+// and opens no editor.
+TEST_F(BrowserOnDesk, ADoubleClickOnARowButtonOrAnInfoClickShowsTheRow) {
+    for (const bool tool : {false, true}) {
+        SCOPED_TRACE(tool ? "the Info tool" : "a double click");
+        const std::string path = options.workDir + (tool ? "/info.kws" : "/double.kws");
+        ASSERT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) +
+                                            "Create Table Towns (Name Char (12), Pop Integer) File \"" +
+                                            options.workDir + (tool ? "/info.tab" : "/double.tab") +
+                                            "\"\n"
+                                            "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
+                                            "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
+                                            "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
+                                            "Commit Table Towns\n"
+                                            "Browse * From Towns\n" +
+                                            (tool ? "Run Menu Command 1707\n" : "")));
+        DeskProgram app;
+        WindowInfo frame = LaunchFrame(&app, {path});
+        ASSERT_NE(frame.id, 0u);
+        Found f;
+        Image shot = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 5; },
+            ScaledMs(15000));
+        shot = desk.WaitForStill(frame.area, 300);
+        ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+        const std::size_t n = f.lines.size();
+        const int rowTop = f.lines[n - 4], rowHeight = f.lines[n - 3] - rowTop;
+        const int rowY = rowTop + rowHeight / 2;
+        const Rect cell{f.edges[1] + 2, rowTop + 2, f.edges[2] - f.edges[1] - 4, rowHeight - 3};
+        if (tool) {
+            desk.Click(frame.area.x + cell.CenterX(), frame.area.y + cell.CenterY());
+        } else {
+            desk.Click(frame.area.x + f.buttonX, frame.area.y + rowY);
+            desk.Click(frame.area.x + f.buttonX, frame.area.y + rowY);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return InfoShown(desk, frame, shot, f, app.Pid()); }, ScaledMs(5000)))
+            << "the Info window did not show the row\n"
+            << app.Err();
+        const Image after = desk.WaitForStill(frame.area);
+        KeepShot(after, tool ? "browser-info-tool" : "browser-info-double");
+        if (tool)
+            EXPECT_EQ(0, CountDiffering(after, shot, cell, 40)) << "the Info tool opened the cell for typing";
+        else
+            EXPECT_TRUE(Dark(after, f.buttonX, rowY)) << "the double click did not select the row";
+        EXPECT_TRUE(app.Running()) << app.Err();
+    }
+}
+
 }  // namespace
