@@ -28,6 +28,16 @@ std::string DaysTable(const std::string& columns, const std::vector<std::string>
     return text + "Commit Table Days\n";
 }
 
+// The table Towns of three rows (Arden 1200, Bree 800, Carn 50) made at `file`.
+std::string ThreeTowns(const std::string& file) {
+    return "Create Table Towns (Name Char (12), Pop Integer) File \"" + file +
+           "\"\n"
+           "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
+           "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
+           "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
+           "Commit Table Towns\n";
+}
+
 bool Dark(const Image& im, int x, int y) {
     Rgb c = im.At(x, y);
     return c.r < 90 && c.g < 90 && c.b < 90;
@@ -106,6 +116,34 @@ class BrowserOnDesk : public DeskCase {
             frame.area, [&](const Image& im) { return FindBrowser(im, f) && f->lines.size() >= lines; },
             15000);
         *shot = desk.WaitForStill(frame.area);
+        return frame;
+    }
+    // Waits until `area` of the frame shows as in `ref` (same) or changed
+    // from it, then until the frame holds still; whether it was seen.
+    bool WaitForArea(const WindowInfo& frame, const Image& ref, const Rect& area, bool same) {
+        bool seen = false;
+        desk.WaitForPicture(
+            frame.area,
+            [&](const Image& im) {
+                const long d = CountDiffering(im, ref, area, 40);
+                return same ? d == 0 : d > 10;
+            },
+            ScaledMs(5000), &seen);
+        desk.WaitForStill(frame.area);
+        return seen;
+    }
+    // Writes `statements` into the statement file `name`.kws, opens it in the
+    // program and waits as BrowseTowns does.
+    WindowInfo OpenStatements(DeskProgram* app, const std::string& name, const std::string& statements,
+                              std::size_t lines, Found* f, Image* shot) {
+        const std::string path = options.workDir + "/" + name + ".kws";
+        EXPECT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) + statements));
+        WindowInfo frame = LaunchFrame(app, {path});
+        if (!frame.id) return frame;
+        *shot = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return FindBrowser(im, f) && f->lines.size() >= lines; },
+            ScaledMs(15000));
+        *shot = desk.WaitForStill(frame.area, 300);
         return frame;
     }
 };
@@ -797,14 +835,8 @@ TEST_F(BrowserOnDesk, UndoTakesBackTheTypingFirstAndThenTheTableEdit) {
     DeskProgram app;
     Found f;
     Image shot;
-    WindowInfo frame = BrowseTowns(&app,
-                                   std::string(kWorkspaceHeader) +
-                                       "Create Table Towns (Name Char (12), Pop Integer) File \"towns.tab\"\n"
-                                       "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
-                                       "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
-                                       "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
-                                       "Commit Table Towns\n",
-                                   5, &f, &shot);
+    WindowInfo frame =
+        BrowseTowns(&app, std::string(kWorkspaceHeader) + ThreeTowns("towns.tab"), 5, &f, &shot);
     ASSERT_NE(frame.id, 0u);
     ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
     ASSERT_GE(f.lines.size(), 5u);
@@ -816,15 +848,7 @@ TEST_F(BrowserOnDesk, UndoTakesBackTheTypingFirstAndThenTheTableEdit) {
     const int cellX = frame.area.x + cell.CenterX(), cellY = frame.area.y + cell.CenterY();
     const Image before = desk.WaitForStill(frame.area);
     auto shows = [&](bool original, const char* what) {
-        bool seen = false;
-        desk.WaitForPicture(
-            frame.area,
-            [&](const Image& im) {
-                const long d = CountDiffering(im, before, cell, 40);
-                return original ? d == 0 : d > 10;
-            },
-            ScaledMs(5000), &seen);
-        EXPECT_TRUE(seen) << what << "\n" << app.Err();
+        EXPECT_TRUE(WaitForArea(frame, before, cell, original)) << what << "\n" << app.Err();
         return desk.WaitForStill(frame.area);
     };
     auto undo = [&]() {
@@ -856,25 +880,14 @@ TEST_F(BrowserOnDesk, UndoTakesBackTheTypingFirstAndThenTheTableEdit) {
 // Set Window ... ReadOnly: a click on a cell opens no editor, and what is
 // typed then changes no value.
 TEST_F(BrowserOnDesk, AReadOnlyWindowTakesNoTyping) {
-    const std::string path = options.workDir + "/readonly.kws";
-    ASSERT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) +
-                                        "Create Table Towns (Name Char (12), Pop Integer) File \"" +
-                                        options.workDir +
-                                        "/towns.tab\"\n"
-                                        "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
-                                        "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
-                                        "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
-                                        "Commit Table Towns\n"
-                                        "Browse * From Towns\n"
-                                        "Set Window FrontWindow() ReadOnly\n"));
     DeskProgram app;
-    WindowInfo frame = LaunchFrame(&app, {path});
-    ASSERT_NE(frame.id, 0u);
     Found f;
-    Image shot = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 5; },
-        ScaledMs(15000));
-    shot = desk.WaitForStill(frame.area, 300);
+    Image shot;
+    WindowInfo frame = OpenStatements(&app, "readonly",
+                                      ThreeTowns(options.workDir + "/towns.tab") +
+                                          "Browse * From Towns\nSet Window FrontWindow() ReadOnly\n",
+                                      5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
     ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
     const std::size_t n = f.lines.size();
     const int rowTop = f.lines[n - 4], rowHeight = f.lines[n - 3] - rowTop;
@@ -930,16 +943,7 @@ TEST_F(BrowserOnDesk, ColumnKeysMoveAcrossAndTheOptionsDialogTurnsTheGridOff) {
     const Image first = desk.WaitForStill(frame.area);
     auto moves = [&](const std::string& key, bool back) {
         desk.Key(key);
-        bool seen = false;
-        desk.WaitForPicture(
-            frame.area,
-            [&](const Image& im) {
-                const long d = CountDiffering(im, first, title, 40);
-                return back ? d == 0 : d > 10;
-            },
-            ScaledMs(5000), &seen);
-        desk.WaitForStill(frame.area);
-        return seen;
+        return WaitForArea(frame, first, title, back);
     };
     EXPECT_TRUE(moves("End", false)) << "End did not move to the last columns";
     EXPECT_TRUE(moves("Home", true)) << "Home did not come back to the first column";
@@ -1001,25 +1005,16 @@ bool InfoShown(XDesk& desk, const WindowInfo& frame, const Image& before, const 
 TEST_F(BrowserOnDesk, ADoubleClickOnARowButtonOrAnInfoClickShowsTheRow) {
     for (const bool tool : {false, true}) {
         SCOPED_TRACE(tool ? "the Info tool" : "a double click");
-        const std::string path = options.workDir + (tool ? "/info.kws" : "/double.kws");
-        ASSERT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) +
-                                            "Create Table Towns (Name Char (12), Pop Integer) File \"" +
-                                            options.workDir + (tool ? "/info.tab" : "/double.tab") +
-                                            "\"\n"
-                                            "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
-                                            "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
-                                            "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
-                                            "Commit Table Towns\n"
-                                            "Browse * From Towns\n" +
-                                            (tool ? "Run Menu Command 1707\n" : "")));
+        const std::string name = tool ? "info" : "double";
         DeskProgram app;
-        WindowInfo frame = LaunchFrame(&app, {path});
-        ASSERT_NE(frame.id, 0u);
         Found f;
-        Image shot = desk.WaitForPicture(
-            frame.area, [&](const Image& im) { return FindBrowser(im, &f) && f.lines.size() >= 5; },
-            ScaledMs(15000));
-        shot = desk.WaitForStill(frame.area, 300);
+        Image shot;
+        WindowInfo frame =
+            OpenStatements(&app, name,
+                           ThreeTowns(options.workDir + "/" + name + ".tab") + "Browse * From Towns\n" +
+                               (tool ? "Run Menu Command 1707\n" : ""),
+                           5, &f, &shot);
+        ASSERT_NE(frame.id, 0u);
         ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
         const std::size_t n = f.lines.size();
         const int rowTop = f.lines[n - 4], rowHeight = f.lines[n - 3] - rowTop;
