@@ -738,6 +738,9 @@ int BrowserEventHandler(PwlWindow* window, const BrowserEvent* event, void* reco
                 BrowserUpdateCursor(window, rec);
                 BrowserUpdateMenus(window, rec);
                 BrowserUpdateStatusText(window, rec);
+            } else if (rec->editor) {
+                // The keyboard went to another window: what was typed is written.
+                BrowserEndEdit(window, rec, 1);
             }
             return 0;
         case kBrEvMouseDown:

@@ -1039,4 +1039,44 @@ TEST_F(BrowserOnDesk, ADoubleClickOnARowButtonOrAnInfoClickShowsTheRow) {
     }
 }
 
+// A cell typed over is written when the keyboard goes to another window: a
+// second browser of the table shows the new value.
+TEST_F(BrowserOnDesk, TypingIsWrittenWhenAnotherWindowTakesTheKeyboard) {
+    DeskProgram app;
+    Found f;
+    Image shot;
+    // Two browsers of the table, the second one (in front) to the right of the first.
+    WindowInfo frame = OpenStatements(&app, "twice",
+                                      ThreeTowns(options.workDir + "/towns.tab") +
+                                          "Browse * From Towns\nBrowse * From Towns\n"
+                                          "Set Window FrontWindow() Position (4, 0.2) Units \"in\"\n",
+                                      5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    // The first row's Pop cell of a browser found at `left` in the frame.
+    auto popCell = [](const Found& g, int left) {
+        const std::size_t n = g.lines.size();
+        const int top = g.lines[n - 4], height = g.lines[n - 3] - top;
+        return Rect{left + g.edges[1] + 2, top + 2, g.edges[2] - g.edges[1] - 4, height - 3};
+    };
+    const int secondLeft = f.edges.back() + 30;
+    Found g;
+    ASSERT_TRUE(FindBrowser(shot.Crop(Rect{secondLeft, 0, shot.width - secondLeft, shot.height}), &g))
+        << "no second browser\n"
+        << app.Err();
+    const Rect first = popCell(f, 0), second = popCell(g, secondLeft);
+    auto X = [&](int x) { return frame.area.x + x; };
+    auto Y = [&](int y) { return frame.area.y + y; };
+    desk.Click(X(first.CenterX()), Y(first.CenterY()));
+    desk.WaitForStill(frame.area);
+    desk.Type("4321");
+    ASSERT_TRUE(WaitForArea(frame, shot, first, false)) << "the typing does not show\n" << app.Err();
+    EXPECT_EQ(0, CountDiffering(desk.Shot(frame.area), shot, second, 40)) << "written before the edit ended";
+    // The other browser's header band takes the keyboard; its cell shows what was typed.
+    desk.Click(X(secondLeft + (g.edges[0] + g.edges[1]) / 2), Y((g.lines[0] + g.lines[1]) / 2));
+    EXPECT_TRUE(WaitForArea(frame, shot, second, false)) << "the typing was not written\n" << app.Err();
+    KeepShot(desk.Shot(frame.area), "browser-focus-commit");
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
