@@ -1079,4 +1079,37 @@ TEST_F(BrowserOnDesk, TypingIsWrittenWhenAnotherWindowTakesTheKeyboard) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// With a browser in front, of the mouse tools only those a browser serves
+// are on: Tools > Mouse Tools shows Info in black and Zoom In greyed.
+TEST_F(BrowserOnDesk, ABrowserInFrontOffersOnlyTheToolsItServes) {
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = OpenStatements(
+        &app, "tools", ThreeTowns(options.workDir + "/towns.tab") + "Browse * From Towns\n", 5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    std::vector<Rect> tools = DropFrameMenu(desk, frame, shot, 2);
+    ASSERT_GE(tools.size(), 2u) << "the Tools menu did not drop";
+    // Its second line opens the Mouse Tools.
+    desk.Click(tools[1].CenterX(), tools[1].CenterY());
+    ASSERT_TRUE(WaitForMenus(desk, 2)) << "no Mouse Tools menu";
+    const WindowInfo sub = DroppedMenus(desk).back();
+    const Image menu = desk.WaitForStill(sub.area, 150);
+    KeepShot(menu, "browser-mouse-tools");
+    const std::vector<Rect> lines = MenuLines(menu);
+    // Select, four selections, Zoom In, Zoom Out, Grabber, Info, ...
+    ASSERT_GE(lines.size(), 9u);
+    auto black = [&](const Rect& line) {
+        long ink = 0;
+        for (int y = line.y; y < line.Bottom(); ++y)
+            for (int x = line.x; x < line.Right(); ++x) ink += Dark(menu, x, y) ? 1 : 0;
+        return ink;
+    };
+    EXPECT_GT(black(lines[8]), 10) << "Info is not offered";
+    EXPECT_LT(black(lines[5]), 3) << "Zoom In is offered in a browser";
+    desk.Key("Escape");
+    desk.Key("Escape");
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
