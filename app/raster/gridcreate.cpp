@@ -303,7 +303,8 @@ double ValueHistogram::Percentile(double percent) const {
     while (a > 0 && i < kHistogramBins) a -= static_cast<long long>(bins[static_cast<std::size_t>(i++)]);
     if (a < 0) --i;
     const int at = i > 0 ? i + 1 : i;
-    return minimum + (maximum - minimum) * at / kHistogramBins;
+    // The bin's upper edge can pass the greatest value: no value lies beyond it.
+    return std::clamp(minimum + (maximum - minimum) * at / kHistogramBins, minimum, maximum);
 }
 
 double ValueHistogram::PercentOf(double x) const {
