@@ -498,6 +498,96 @@ Flag16 GridWriterObject::GridWriterScaleValues(OvInflectionBlock* inflections, d
     return engine_.record->GE_SetInflections(grid_handle_, inflections) ? 1 : 0;
 }
 
+// ---- how the grid was made ------------------------------------------------------
+
+namespace {
+std::string GridMetaNumberText(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+}  // namespace
+
+TableRec* GridWriterObject::GridTable() const {
+    char alias[kPathSize] = {};
+    PathToAlias(path_, alias);
+    TableRec* grid = nullptr;
+    return alias[0] && FindTableByName(alias, nullptr, &grid) ? grid : nullptr;
+}
+
+Flag16 GridWriterObject::WriteKeys(const std::vector<std::pair<std::string, std::string>>& keys) const {
+    TableRec* grid = GridTable();
+    if (!grid) return 0;
+    for (const auto& k : keys)
+        if (!TableMetadataSetAndSave(grid, k.first.c_str(), k.second.c_str())) return 0;
+    return 1;
+}
+
+Flag16 GridWriterObject::GridWriterWriteParams(const std::vector<std::pair<std::string, double>>& params,
+                                               const char* name, const char* version) const {
+    std::vector<std::pair<std::string, std::string>> keys;
+    if (name && name[0]) keys.push_back({"\\Interpolator", name});
+    if (version && version[0]) keys.push_back({"\\Interpolator\\Version", version});
+    for (const auto& p : params)
+        keys.push_back({"\\Interpolator\\Parameter\\" + p.first, GridMetaNumberText(p.second)});
+    return WriteKeys(keys);
+}
+
+namespace {
+// A table recorded for making the grid again: a base table by its file, any
+// other (a query, the selection) by its alias too.
+void GridMetaTableKeys(const std::string& key, TableRec* table,
+                       std::vector<std::pair<std::string, std::string>>* keys) {
+    BaseTableRec* base = BaseTableOf(table);
+    char path[kPathSize] = {};
+    if (base && base->definition > 0) FileGetPath(base->definition, path);
+    const bool permanent = table->kind == kTableBase;
+    keys->push_back({key + "\\Is Permanent", permanent ? "TRUE" : "FALSE"});
+    keys->push_back({key, path});
+    if (!permanent) {
+        char alias[33] = {};
+        StrCopyBounded(alias, table->alias, sizeof alias);
+        keys->push_back({key + "\\Alias", alias});
+    }
+}
+}  // namespace
+
+Flag16 GridWriterObject::GridWriterWriteMetadata(TableRec* source, MemHandle expr, const double* ignore,
+                                                 const char* gridType) const {
+    if (!source) return 0;
+    std::vector<std::pair<std::string, std::string>> keys;
+    GridMetaTableKeys("\\Interpolator\\Source Data\\Table", source, &keys);
+    char text[258] = {};
+    int type = 0, width = 0;
+    if (expr && ExpressionToText(expr, &type, &width, text, sizeof text)) {
+        keys.push_back({"\\Interpolator\\Source Data\\Expression", text});
+        keys.push_back({"\\Interpolator\\Source Data\\Expression Type", std::to_string(type)});
+        keys.push_back({"\\Interpolator\\Source Data\\Expression Width", std::to_string(width)});
+        keys.push_back({"\\Interpolator\\Source Data\\Expression Decimal Width", "0"});
+    }
+    if (ignore) keys.push_back({"\\Interpolator\\Source Data\\Ignore", GridMetaNumberText(*ignore)});
+    if (gridType && gridType[0]) keys.push_back({"\\Interpolator\\Source Data\\Grid Type", gridType});
+    return WriteKeys(keys);
+}
+
+Flag16 GridWriterObject::GridWriterWriteClipTable(TableRec* clip) const {
+    if (!clip) return 0;
+    std::vector<std::pair<std::string, std::string>> keys;
+    GridMetaTableKeys("\\Interpolator\\Source Data\\Clip Table", clip, &keys);
+    return WriteKeys(keys);
+}
+
+Flag16 GridWriterObject::GridWriterSetCoordSys(const CoordSysRec* cs) const {
+    char clause[kGridClauseSize] = {};
+    if (!cs || !CoordSysToClause(cs, clause, sizeof clause, CSysGetType(cs) == 0 ? 1 : 0)) return 0;
+    return WriteKeys({{"\\Interpolator\\Source Data\\Grid Coordsys", clause}});
+}
+
+Flag16 GridWriterObject::GridWriterWriteInflections(std::int32_t spread, double step) const {
+    return WriteKeys({{"\\Inflections\\Spread Method", std::to_string(spread)},
+                      {"\\Inflections\\Round By", GridMetaNumberText(step)}});
+}
+
 // ---- the points -----------------------------------------------------------------
 
 void GridPointSourceInit(GridPointSource* s, TableRec* table, MemHandle expr, const double* ignore) {
@@ -719,43 +809,18 @@ struct SavedFiles {
     }
 };
 
-std::string NumberText(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 // How the grid was made, in the new grid table's metadata, so that it can
 // be made again with the same settings.
-Flag16 WriteGridMetadata(GridRequest* rq, const char* definition, BaseTableRec* source,
-                         const CoordSysRec& cs) {
-    char alias[kPathSize] = {};
-    PathToAlias(definition, alias);
-    TableRec* grid = nullptr;
-    if (!FindTableByName(alias, nullptr, &grid) || !grid) return 0;
-    std::vector<std::pair<std::string, std::string>> keys;
-    keys.push_back({"\\Interpolator", rq->interpolator});
-    if (!rq->version.empty()) keys.push_back({"\\Interpolator\\Version", rq->version});
-    for (const GridParam& p : rq->params)
-        keys.push_back({"\\Interpolator\\Parameter\\" + p.name, NumberText(p.value)});
-    char path[kPathSize] = {};
-    if (source->definition > 0) FileGetPath(source->definition, path);
-    keys.push_back({"\\Interpolator\\Source Data\\Table\\Is Permanent", "TRUE"});
-    keys.push_back({"\\Interpolator\\Source Data\\Table", path});
-    char expr[257] = {};
-    int type = 0, width = 0;
-    if (ExpressionToText(rq->expr, &type, &width, expr, sizeof expr))
-        keys.push_back({"\\Interpolator\\Source Data\\Expression", expr});
-    if (rq->ignore) keys.push_back({"\\Interpolator\\Source Data\\Ignore", NumberText(rq->ignored)});
-    char clause[kGridClauseSize] = {};
-    if (CoordSysToClause(&cs, clause, sizeof clause, CSysGetType(&cs) == 0 ? 1 : 0))
-        keys.push_back({"\\Interpolator\\Source Data\\Grid Coordsys", clause});
-    keys.push_back({"\\Inflections\\Spread Method",
-                    rq->spread >= 0 ? std::to_string(rq->spread) : std::string(rq->byPercent ? "1" : "0")});
-    keys.push_back({"\\Inflections\\Round By", NumberText(rq->roundBy)});
-    for (const auto& k : keys)
-        if (!TableMetadataSetAndSave(grid, k.first.c_str(), k.second.c_str())) return 0;
-    return 1;
+Flag16 WriteGridMetadata(GridRequest* rq, GridWriterObject* writer) {
+    std::vector<std::pair<std::string, double>> params;
+    for (const GridParam& p : rq->params) params.push_back({p.name, p.value});
+    const std::int32_t spread = rq->spread >= 0 ? rq->spread : (rq->byPercent ? 1 : 0);
+    return writer->GridWriterWriteParams(params, rq->interpolator.c_str(), rq->version.c_str()) &&
+           writer->GridWriterWriteMetadata(rq->table, rq->expr, rq->ignore ? &rq->ignored : nullptr,
+                                           rq->handler.c_str()) &&
+           writer->GridWriterSetCoordSys(&writer->GridCoordSys()) &&
+           (rq->clipTables.empty() || writer->GridWriterWriteClipTable(rq->clipTables.front())) &&
+           writer->GridWriterWriteInflections(spread, rq->roundBy);
 }
 
 // The clipping step: the union of each clipping table and each clipping
@@ -886,14 +951,14 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         if (openPath[0] && PathMakeAbsoluteChecked(openPath) && PathMakeAbsoluteChecked(wanted) &&
             std::strcmp(openPath, wanted) == 0) {
             if (!RasterTableReopen(rq->file.c_str(), openAlias, 1)) return 0;
-            return WriteGridMetadata(rq, definition, base, cs);
+            return WriteGridMetadata(rq, &writer);
         }
     }
     PathRemove(definition);
     const std::string text = "Register Table " + Quoted(rq->file) + " Type \"GRID\" Into " +
                              Quoted(definition) + "\nOpen Table " + Quoted(definition);
     if (!RunStatementText(text.c_str(), 1)) return 0;
-    return WriteGridMetadata(rq, definition, base, cs);
+    return WriteGridMetadata(rq, &writer);
 }
 
 }  // namespace

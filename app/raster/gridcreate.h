@@ -4,6 +4,8 @@
 // output grid and the interpolation run are parts of their own, which the
 // grid themes use too.
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "coordsys/coordsys.h"
@@ -87,6 +89,16 @@ class GridWriterObject {
     // rounded to the step, and go into the open grid.
     Flag16 GridWriterScaleValues(OvInflectionBlock* inflections, double step);
 
+    // How the grid was made, into the metadata of the new grid's table (found
+    // by the alias of its file); 0 at the first key that cannot be written.
+    Flag16 GridWriterWriteParams(const std::vector<std::pair<std::string, double>>& params, const char* name,
+                                 const char* version) const;
+    Flag16 GridWriterWriteMetadata(TableRec* source, MemHandle expr, const double* ignore,
+                                   const char* gridType) const;
+    Flag16 GridWriterWriteClipTable(TableRec* clip) const;
+    Flag16 GridWriterSetCoordSys(const CoordSysRec* cs) const;
+    Flag16 GridWriterWriteInflections(std::int32_t spread, double step) const;
+
     // From source coordinates to cell space.
     void SourceToCells(double x, double y, double* column, double* row) const;
     bool Rasterized() const { return rows_ > 0 && columns_ > 0; }
@@ -104,6 +116,8 @@ class GridWriterObject {
         CoordTransform fromGrid;
     };
     bool Inside(std::int32_t column, std::int32_t row) const;
+    TableRec* GridTable() const;
+    Flag16 WriteKeys(const std::vector<std::pair<std::string, std::string>>& keys) const;
 
     char path_[kPathSize] = {};
     std::uint32_t grid_handle_ = 0;

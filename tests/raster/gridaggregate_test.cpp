@@ -103,3 +103,43 @@ TEST(GridPoints, PercentInflectionsBecomeValuesOfTheWrittenCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the grid table records of how it was made: a query as its source by
+// alias too, the clipping table, and the value expression's type and width.
+TEST(GridPoints, TheGridTableRecordsItsSourceAndClipTables) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    const std::string get = "GetMetadata$(Made, \"\\Interpolator\\Source Data\\";
+    std::string s =
+        std::string(kWorkspaceHeader) + "Dim r As Object\n" +
+        AggPoints(
+            {{500000, 5000000, 0}, {502000, 5000000, 100}, {500000, 4998000, 50}, {502000, 4998000, 80}}) +
+        "Select * From Pts Where V > 10 Into Big\n"
+        "Create Table Zone (Name Char(8)) File \"zone.tab\"\nCreate Map For Zone " +
+        kAggUtm +
+        "\nCreate Region Into Variable r 1 5 (499000, 4997000) (501000, 4997000) (501000, 5001000) "
+        "(499000, 5001000) (499000, 4997000)\n"
+        "Insert Into Zone (Name, Obj) Values (\"a\", r)\nCommit Table Zone\n"
+        "Create Grid From Big With V Into \"made.tif\" Clipping Table Zone Inflect 2 At RGB(0, 0, 255) : 0, "
+        "RGB(255, 0, 0) : 100 Cell Size 100 Units \"m\" Interpolate With \"IDW\" Using 1 \"Exponent\" : "
+        "\"2\"\n"
+        "Print " +
+        get + "Table\\Is Permanent\") + \"|\" + " + get + "Table\\Alias\") + \"|\" + " + get +
+        "Table\")\n"
+        "Print " +
+        get + "Clip Table\\Is Permanent\") + \"|\" + " + get +
+        "Clip Table\")\n"
+        "Print " +
+        get + "Expression\") + \"|\" + " + get + "Expression Type\")\n";
+    RunResult r = RunStatements(s, options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_NE(r.out.find("FALSE|Big|"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.out.find("pts.tab\n"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.out.find("TRUE|"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.out.find("zone.tab\n"), std::string::npos) << r.Describe();
+    EXPECT_NE(r.out.find("V|"), std::string::npos) << r.Describe();
+}
+
+}  // namespace
