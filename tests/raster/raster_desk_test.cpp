@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "tests/desktop/deskscreen.h"
+#include "tests/raster/rasterdesk.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
 namespace {
-
-const char* const kTifScript = "/make_rasters.py";
 
 // Grey pixels (equal channels, neither white nor black) in `area`.
 long GreyPixels(const Image& im, const Rect& area) {
@@ -43,17 +42,9 @@ class RasterOnDesk : public DeskCase {};
 
 TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
     if (DeskNotReady()) return;
-    {
-        ChildSpec spec;
-        spec.argv = {"/usr/bin/python3", std::string(ORV_RASTER_SCRIPTS) + kTifScript, options.workDir};
-        ChildProcess child;
-        std::string why;
-        ASSERT_TRUE(child.Start(spec, &why)) << why;
-        ASSERT_TRUE(child.WaitExit(ScaledMs(60000)));
-        if (child.ExitCode() != 0) {
-            if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
-            GTEST_SKIP() << "python3-tifffile is missing";
-        }
+    if (!RasterDeskFixtures(options.workDir)) {
+        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+        GTEST_SKIP() << "python3-tifffile is missing";
     }
     ASSERT_TRUE(WriteTextFile(options.workDir + "/styles.kws",
                               std::string(kWorkspaceHeader) +
@@ -73,23 +64,7 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
     // Table by its title, Raster > Adjust Image Styles by the menus' keys; the grey box
     // ticked by its mnemonic; the map checked while the box is open.
     auto styles = [&](const std::function<bool(const Image&)>& meanwhile, const char* close) {
-        WindowInfo dialog;
-        for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
-            // Menus a missed key left open are closed first.
-            desk.Activate(frame.id);
-            desk.Key("Escape");
-            desk.Key("Escape");
-            // The Table title by the mouse: Tools, before it, shares its mnemonic.
-            const Image bar = desk.WaitForStill(frame.area, 300);
-            const std::vector<Rect> titles = MenuBarTitles(bar, MenuBarBand(bar));
-            if (titles.size() < 6) continue;
-            desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-            if (!WaitForMenus(desk, 1)) continue;
-            desk.Key("r");
-            if (!WaitForMenus(desk, 2)) continue;
-            desk.Key("s");
-            dialog = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
-        }
+        const WindowInfo dialog = RasterDeskOpenImageStyles(desk, frame, pid);
         if (!dialog.id) KeepShot(desk.Shot(), "imgstyles-none");
         ASSERT_NE(dialog.id, 0u) << "no image styles\n" << app.Err();
         desk.WaitForStill(dialog.area, 300);
@@ -123,17 +98,9 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
 // it is open: the frame's menus are greyed until it closes.
 TEST_F(RasterOnDesk, TheImageStylesWindowHoldsTheFrameUntilItCloses) {
     if (DeskNotReady()) return;
-    {
-        ChildSpec spec;
-        spec.argv = {"/usr/bin/python3", std::string(ORV_RASTER_SCRIPTS) + kTifScript, options.workDir};
-        ChildProcess child;
-        std::string why;
-        ASSERT_TRUE(child.Start(spec, &why)) << why;
-        ASSERT_TRUE(child.WaitExit(ScaledMs(60000)));
-        if (child.ExitCode() != 0) {
-            if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
-            GTEST_SKIP() << "python3-tifffile is missing";
-        }
+    if (!RasterDeskFixtures(options.workDir)) {
+        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+        GTEST_SKIP() << "python3-tifffile is missing";
     }
     ASSERT_TRUE(WriteTextFile(options.workDir + "/again.kws",
                               std::string(kWorkspaceHeader) +
@@ -155,27 +122,9 @@ TEST_F(RasterOnDesk, TheImageStylesWindowHoldsTheFrameUntilItCloses) {
         const Rect band = MenuBarBand(im);
         return band.Empty() ? -1L : CountColour(im, Rgb{0, 0, 0}, band, 40);
     };
-    // Table > Raster > Adjust Image Styles from the frame's menus.
-    auto ask = [&] {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            desk.Activate(frame.id);
-            desk.Key("Escape");
-            const Image bar = desk.WaitForStill(frame.area, 300);
-            const std::vector<Rect> titles = MenuBarTitles(bar, MenuBarBand(bar));
-            if (titles.size() < 6) continue;
-            desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-            if (!WaitForMenus(desk, 1)) continue;
-            desk.Key("r");
-            if (!WaitForMenus(desk, 2)) continue;
-            desk.Key("s");
-            return true;
-        }
-        return false;
-    };
     const long before = menuInk(desk.WaitForStill(frame.area, 300));
     ASSERT_GT(before, 50) << "no menu titles";
-    ASSERT_TRUE(ask());
-    WindowInfo first = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
+    const WindowInfo first = RasterDeskOpenImageStyles(desk, frame, pid);
     ASSERT_NE(first.id, 0u) << "no image styles\n" << app.Err();
     desk.WaitForStill(first.area, 300);
     bool held = false;
@@ -195,17 +144,9 @@ TEST_F(RasterOnDesk, TheImageStylesWindowHoldsTheFrameUntilItCloses) {
 
 TEST_F(RasterOnDesk, AGreyGeoTiffSurvivesTheSavedWorkspace) {
     if (DeskNotReady()) return;
-    {
-        ChildSpec spec;
-        spec.argv = {"/usr/bin/python3", std::string(ORV_RASTER_SCRIPTS) + kTifScript, options.workDir};
-        ChildProcess child;
-        std::string why;
-        ASSERT_TRUE(child.Start(spec, &why)) << why;
-        ASSERT_TRUE(child.WaitExit(ScaledMs(60000)));
-        if (child.ExitCode() != 0) {
-            if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
-            GTEST_SKIP() << "python3-tifffile is missing";
-        }
+    if (!RasterDeskFixtures(options.workDir)) {
+        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+        GTEST_SKIP() << "python3-tifffile is missing";
     }
     ASSERT_TRUE(WriteTextFile(options.workDir + "/start.kws",
                               std::string(kWorkspaceHeader) +
