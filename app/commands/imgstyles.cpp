@@ -13,6 +13,7 @@
 #include "commands/dlgvalues.h"
 #include "commands/gridlookdlg.h"
 #include "commands/pickers.h"
+#include "commands/rasterwin.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
@@ -300,16 +301,10 @@ Flag16 RasterStylesWindowOpen(RasterPartRec* part, const char* title, void (*don
 }
 
 Flag16 RasterCmd414() {
-    std::vector<std::string> names;
     // Plain pictures only: a grid's colours are its inflections.
-    if (!DlgChooseTable(6410, TblIsImageRaster, &names, 0) || names.empty()) return 0;
-    TableRec* table = nullptr;
-    if (!FindTableByName(names.front().c_str(), nullptr, &table) || !table) return 0;
-    RasterPartRec* part = RasterPartOf(table);
-    if (!part || !part->image) {
-        ReportError(kSevError, kMsgRasterNoPicture);
-        return 0;
-    }
+    RasterPartRec* part = nullptr;
+    TableRec* table = RasterChooseTable(TblIsImageRaster, &part);
+    if (!table) return 0;
     part->savedDisplay = part->display;
     const std::string title = MessageFill(LoadResString(kStrImageStylesTitle), {part->path});
     // When the window closes the maps show what it kept, and OK keeps it in the definition.
