@@ -178,6 +178,13 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
         case kPwlEvClose:
             StylesWindowEnd(d, run, false);
             return 1;
+        case kPwlEvDestroy:
+            // Gone without OK or Cancel (the program ends, its tables may be gone
+            // already): only what the window holds is let go.
+            pwl_win_set_data(d, 0);
+            if (gStylesWindow == d) gStylesWindow = nullptr;
+            delete run;
+            return 1;
         case kPwlEvControl:
             break;
         default:
