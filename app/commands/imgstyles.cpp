@@ -23,6 +23,7 @@
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "mapwin/rasterlayer.h"
+#include "mapwin/rasterstyle.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rasterbind.h"
@@ -127,8 +128,9 @@ bool PickAt(PwlWindow* d, ImageStylesRun* run, int h, int v) {
     return true;
 }
 
+// The translucency shown, a percentage, as the image style window's own reckoning has it.
 int Translucency(const RasterDisplayRec& d) {
-    return std::clamp(static_cast<int>(std::lround((255 - d.alpha) / 2.55)), 0, 100);
+    return std::clamp(TranslucencyPercent(d.alpha), 0, 100);
 }
 
 void ShowStyles(PwlWindow* d, const RasterDisplayRec& r) {
@@ -201,7 +203,7 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
     } else if (id == kIsTranslucency) {
         const std::int32_t t = SliderStep(e->control.a, e->control.b, Translucency(r));
         if (t != Translucency(r)) {
-            r.alpha = static_cast<std::int32_t>(255 - 2.55 * t);
+            r.alpha = TranslucencyFromPercent(t);
             changed = true;
         }
     } else if (id == kIsGrey) {
@@ -285,8 +287,8 @@ Flag16 RasterStylesWindowOpen(RasterPartRec* part, const char* title, void (*don
                   kIsPreview),
         PwlControlDef{},
     };
-    PwlWindow* w =
-        RunNumberedDialog(6430, defs, kDlgEventMask, ImageStylesProc, reinterpret_cast<PwlAttrValue>(run));
+    PwlWindow* w = RunNumberedDialog(kImageStyleHelpTopic, defs, kDlgEventMask, ImageStylesProc,
+                                     reinterpret_cast<PwlAttrValue>(run));
     if (!w || !pwl_win_is_valid(w)) {
         // Ended already (or never made): the run is gone with its window, or was never handed over.
         if (!w) {
