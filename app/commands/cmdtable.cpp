@@ -341,7 +341,12 @@ const CommandEntry kTable[] = {
     {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
     {620, 699, [](C c) { return WindowListRaise(c - 620); }},
     {702, 702, [](C c) { return BrowserFrontCommand(c); }},        // New Row
-    {703, 703, [](C) { return BrowserGridCommand(); }},
+    {703, 703,
+     [](C) {
+         PwlWindow* w = nullptr;
+         BrowserRec* r = BrowserFront(&w);
+         return r ? BrowserGridDialog(r, w) : Flag16{0};
+     }},
     {704, 704, [](C) { return BrowserFieldsDialog(); }},
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},

@@ -41,6 +41,7 @@
 #include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/tablerec.h"
+#include "themes/gridsource.h"
 #include "themes/thmdlgvalues.h"
 #include "themes/thmgrid.h"
 #include "themes/thmranges.h"
@@ -728,8 +729,8 @@ Flag16 GridThemeOptionsDialog(ThemeRec* theme) {
     if (!run.work) return 0;
     // A grid not made yet: the range is that of the values it is to be made of.
     double lo = 0, hi = 0;
-    if (!(ThmGridRangeMax(run.work) > ThmGridRangeMin(run.work)) &&
-        ThmValueRange(run.work, kThmGrid, &lo, &hi) && hi > lo && std::isfinite(lo) && std::isfinite(hi)) {
+    if (!(ThmGridRangeMax(run.work) > ThmGridRangeMin(run.work)) && ThmGridSourceRange(run.work, &lo, &hi) &&
+        hi > lo && std::isfinite(lo) && std::isfinite(hi)) {
         ThmGridSetRange(run.work, lo, hi);
         if (WorkByPercent(run))
             InflectionListRescale(&ThmGridObject(run.work)->inflections, ThmRoundStep(run.work));
