@@ -308,8 +308,16 @@ TableRec* GridThemeTable(const ThemeRec* theme, const char** path) {
 }  // namespace
 
 Flag16 ThmGridCheckFile(const ThemeRec* theme) {
-    TableRec* table = GridThemeTable(theme, nullptr);
-    return table && GridCanAddHillshade(table) ? 1 : 0;
+    const char* path = nullptr;
+    if (!GridThemeTable(theme, &path)) return 0;
+    // Opened to read and closed again: opening it for shading would write it back.
+    GridEngineTable engine{};
+    if (!GridEngineTableMake(&engine)) return 0;
+    std::uint32_t grid = 0;
+    const bool opened = GridEngineTableReady(engine) && engine.record->GE_OpenGrid(path, 0, &grid) && grid;
+    if (opened) engine.record->GE_CloseGrid(&grid);
+    GridEngineTableRelease(&engine);
+    return opened ? 1 : 0;
 }
 
 Flag16 ThmGridReliefRun(const ThemeRec* theme) {

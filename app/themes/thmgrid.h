@@ -112,7 +112,7 @@ std::uint32_t ThmGridColorForClass(ThemeRec* theme, double percent, int mapped);
 // The theme's inflections and colour settings, then its relief switch, onto
 // the grid table's picture; 0 when the grid engine refused them.
 Flag16 ThmGridApplyToImage(ThemeRec* theme, TableRec* table);
-// Whether the grid engine opens the theme's grid for relief shading.
+// Whether the grid engine accepts the theme's grid file.
 Flag16 ThmGridCheckFile(const ThemeRec* theme);
 // Computes the relief shading of the theme's grid with its settings; 0
 // without a grid table or when it did not run to the end.
