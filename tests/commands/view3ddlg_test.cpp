@@ -166,6 +166,13 @@ TEST_F(View3DDlg, CreatePrismMapWritesTheLayerAndTheExpressionAsTheyStand) {
              DlgDriveChoose(d, 51, "Expression...");
          },
          " World With Pop_1990 / 1000"},
+        {"an expression given up",
+         [](PwlWindow* d) {
+             // Cancel chooses the list's first entry again.
+             gView3DAct[3570] = [](PwlWindow* e) { DlgDrivePress(e, 2); };
+             DlgDriveChoose(d, 51, "Expression...");
+         },
+         " World With Pop_1990"},
         {"a changed camera",
          [](PwlWindow* d) {
              DlgDriveType(d, 11, "30");
