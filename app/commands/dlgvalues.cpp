@@ -272,6 +272,13 @@ Flag16 DlgGetDouble(PwlWindow* dialog, int id, double* value) {
     return DlgTextToDouble(DlgControlText(dialog, id).c_str(), value);
 }
 
+Flag16 DlgGetDoubleChanged(PwlWindow* dialog, int id, double* value) {
+    double v = 0;
+    if (!value || !DlgGetDouble(dialog, id, &v) || v == *value) return 0;
+    *value = v;
+    return 1;
+}
+
 Flag16 DlgGetDoubleInRange(PwlWindow* dialog, int id, double* value, double min, double max) {
     double v = 0;
     if (DlgGetDouble(dialog, id, &v) && DlgDoubleWithin(v, min, max)) {

@@ -58,6 +58,8 @@ Flag16 DlgGetOptionalInt(PwlWindow* dialog, int id, std::int32_t* value, std::in
                          std::int32_t fallback);
 Flag16 DlgGetIntInRange(PwlWindow* dialog, int id, int* value, int min, int max);
 Flag16 DlgGetDouble(PwlWindow* dialog, int id, double* value);
+// 1 with the number stored only when the control's number differs from `value`.
+Flag16 DlgGetDoubleChanged(PwlWindow* dialog, int id, double* value);
 Flag16 DlgGetDoubleInRange(PwlWindow* dialog, int id, double* value, double min, double max);
 Flag16 DlgGetPositiveDouble(PwlWindow* dialog, int id, double* value);
 // Reads the control's text as a value of `type` (1 text, 2 and 8 numbers,
