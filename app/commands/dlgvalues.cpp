@@ -19,6 +19,7 @@
 #include "dialogs/piccontrol.h"
 #include "frame/strutil.h"
 #include "frame/winwrap.h"
+#include "geometry/rect.h"
 #include "mapwin/distance.h"
 #include "mapwin/mapstatus.h"
 #include "platform/native/native.h"
@@ -409,6 +410,14 @@ double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
         DlgGetDouble(dialog, id, &shown);
     }
     return shown;
+}
+
+void DlgSetPointValue(DPoint* shown, PwlWindow* dialog, int firstId, int firstLabelId, const DPoint& point,
+                      const UnitDisplayFormat* format) {
+    const double x = DlgSetDistanceText(dialog, firstId, firstLabelId, point.x, format);
+    const double y =
+        DlgSetDistanceText(dialog, firstId + 1, firstLabelId ? firstLabelId + 1 : 0, point.y, format);
+    if (shown) *shown = DPoint{x, y};
 }
 
 void DlgSetRectValue(double shown[4], PwlWindow* dialog, int firstId, int firstLabelId, const double rect[4],

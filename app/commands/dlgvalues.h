@@ -10,6 +10,7 @@
 
 struct PwlWindow;
 struct ValueCell;
+struct DPoint;
 
 // The text readers, apart from any control (the dialog readers use them).
 // 0 when no number could be read; the out value is then left as it was.
@@ -91,5 +92,10 @@ double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
                           const UnitDisplayFormat* format);
 // A rectangle (x1, y1, x2, y2) over the controls firstId .. firstId + 3 (with
 // the labels firstLabelId .. + 3 unless it is 0); `shown` gets the values as read back.
+// A point's x and y over the controls firstId and firstId + 1 (with the
+// labels firstLabelId and firstLabelId + 1 unless it is 0); `shown` gets
+// the pair as read back.
+void DlgSetPointValue(DPoint* shown, PwlWindow* dialog, int firstId, int firstLabelId, const DPoint& point,
+                      const UnitDisplayFormat* format);
 void DlgSetRectValue(double shown[4], PwlWindow* dialog, int firstId, int firstLabelId, const double rect[4],
                      const UnitDisplayFormat* format);
