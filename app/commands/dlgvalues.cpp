@@ -1,6 +1,7 @@
 // Numbers and texts in dialog controls.
 #include "commands/dlgvalues.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -204,6 +205,40 @@ Flag16 WinCenterOver(PwlWindow* window, PwlWindow* parent) {
 Flag16 DlgCenter(PwlWindow* dialog) {
     if (!pwl_win_is_valid(dialog) || !dialog->native) return 0;
     return WinCenterOver(dialog, pwl_win_get_parent(dialog));
+}
+
+void DlgToggleExpanded(PwlWindow* dialog, int firstId, int lastId, int buttonId, int expanded, int centre) {
+    if (!pwl_win_is_valid(dialog)) return;
+    int lowest = 0, highest = 0;
+    bool any = false;
+    for (int id = firstId; id <= lastId; ++id) {
+        DlgShowControl(dialog, id, expanded);
+        PwlWindow* c = pwl_ctl_get(dialog, id);
+        if (!c) continue;
+        PwlRect r{};
+        pwl_win_get_outer_rect(c, &r);  // in the dialog's client area
+        lowest = any ? std::max<int>(lowest, r.bottom) : r.bottom;
+        highest = any ? std::min<int>(highest, r.top) : r.top;
+        any = true;
+    }
+    // A dialog being made is shown first: before that the toolkit has not
+    // given it its frame, and its showing would size it over every control.
+    if (any && dialog->native && !pwl_native_driver()->is_visible(dialog->native)) pwl_win_show(dialog, 1);
+    if (any) {
+        // The window layer places a dialog by its client area.
+        PwlRect outer{};
+        pwl_win_get_outer_rect(dialog, &outer);
+        int bottom = outer.top + (expanded ? lowest + 10 : highest);
+        const int screen = pwl_sys_metric(kPwlSmScreenHeight);
+        const int up = screen > 0 && bottom > screen ? std::min<int>(bottom - screen, outer.top) : 0;
+        bottom -= up;
+        const PwlRect to{static_cast<std::int16_t>(outer.top - up), outer.left,
+                         static_cast<std::int16_t>(bottom), outer.right};
+        pwl_win_move(dialog, &to);
+        if (centre) DlgCenter(dialog);
+    }
+    if (PwlWindow* button = pwl_ctl_get(dialog, buttonId))
+        pwl_win_set_title(button, LoadResString(expanded ? kStrDlgExpandLess : kStrDlgExpandMore));
 }
 
 int DlgTabStopNumbers(const char* text, int* numbers, int max) {

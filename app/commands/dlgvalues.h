@@ -37,6 +37,11 @@ void DlgShowControl(PwlWindow* dialog, int id, int show);
 void DlgCheckRadio(PwlWindow* dialog, int id, int first, int last);
 void DlgFocusControl(PwlWindow* dialog, int id);
 Flag16 DlgCenter(PwlWindow* dialog);
+// Shows (expanded) or hides the controls firstId .. lastId and ends the
+// dialog 10 pixels below the lowest of them, or at the top of the highest,
+// kept on the screen (centred over its parent when asked); the button's
+// caption says what a press does next. A dialog being made is shown first.
+void DlgToggleExpanded(PwlWindow* dialog, int firstId, int lastId, int buttonId, int expanded, int centre);
 // Over the parent (the screen when null): centred across, two fifths of the
 // free height above; kept on the screen. Pure arithmetic in WinCenterPlace.
 Flag16 WinCenterOver(PwlWindow* window, PwlWindow* parent);

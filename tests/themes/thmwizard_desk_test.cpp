@@ -429,6 +429,54 @@ TEST_F(WizardOnDesk, ModifyThematicMapIsOfferedForTheThemeOfAWorkspace) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The graduated symbols' options dialog: More shows the extra settings and
+// the dialog grows to hold them, Less hides them and it shrinks back.
+TEST_F(WizardOnDesk, TheGraduatedOptionsGrowToShowTheirExtraSettings) {
+    if (DeskNotReady()) return;
+    ASSERT_TRUE(WriteExampleWorkspace("graduated.kws",
+                                      "Open Table \"towns.tab\"\nMap From Towns\n"
+                                      "Shade 1 With Population Graduated 0.0:0 100000:24 "
+                                      "Symbol (35, 16711680, 24)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"graduated.kws"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountColour(now, kWizThemeRed, {}, 10) > 100; }, 20000,
+        &shown);
+    ASSERT_TRUE(shown) << "no theme on the map\n" << app.Err();
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+m"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+    ASSERT_TRUE(desk.Key("m"));  // Modify Thematic Map: one theme layer, its settings
+    WindowInfo settings = desk.WaitForTitle("Modify Thematic Map", app.Pid());
+    ASSERT_NE(settings.id, 0u) << app.Err();
+    desk.WaitForStill(settings.area, 200);
+    desk.Activate(settings.id);
+    ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == settings.id; }, ScaledMs(5000)));
+    ASSERT_TRUE(desk.Key("alt+s"));
+    WindowInfo dialog = desk.WaitForTitle("Graduated Symbol Options", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no options dialog\n" << app.Err();
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(5000)));
+    const Image collapsed = desk.WaitForStill(desk.Info(dialog.id).area, 300);
+    KeepShot(collapsed, "thmwizard-graduated-collapsed");
+    const int small = desk.Info(dialog.id).area.h;
+    int tall = 0;
+    ASSERT_TRUE(desk.Key("alt+r"));  // Mo&re >>
+    EXPECT_TRUE(WaitUntil([&] { return (tall = desk.Info(dialog.id).area.h) > small + 30; }, ScaledMs(5000)))
+        << small << " then " << tall;
+    KeepShot(desk.WaitForStill(desk.Info(dialog.id).area, 300), "thmwizard-graduated-expanded");
+    ASSERT_TRUE(desk.Key("alt+s"));  // Le&ss <<
+    int back = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (back = desk.Info(dialog.id).area.h) < tall - 30; }, ScaledMs(5000)))
+        << tall << " then " << back << app.Err();
+    EXPECT_NEAR(back, small, 2);
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // Modify Thematic Map on a map with two theme layers: the layer is chosen,
 // the settings' Styles button opens the kind's styles dialog, and what is
 // changed there shows on the map: the values theme's green fill goes with
