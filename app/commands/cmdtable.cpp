@@ -61,6 +61,7 @@
 #include "geometry/idset.h"
 #include "interchange/editclip.h"
 #include "interchange/selection.h"
+#include "interchange/wfsdialog.h"
 #include "interchange/wmsdialog.h"
 #include "kestrel/wsave.h"
 #include "maptools/infowin.h"
@@ -265,7 +266,7 @@ const CommandEntry kTable[] = {
     {116, 116, [](C) { return DbmsOpenTableCommand(); }},
     {117, 117, [](C) { return SaveQueryCommand(); }},
     {118, 118, [](C) { return WmsOpenCommand(); }},
-    {119, 119, CommandNotBuilt},  // WFS
+    {119, 119, [](C) { return WfsOpenCommand(); }},
     {124, 124, [](C) { return CmdServerDialog124(); }},
     {125, 125, [](C) { return CmdServerConnect125(); }},
     {126, 126, [](C) { return DbmsNewServerTableCommand(); }},

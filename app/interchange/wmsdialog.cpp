@@ -29,6 +29,7 @@
 #include "interchange/wmslayers.h"
 #include "kestrel/runtext.h"
 #include "kestrel/wsave.h"
+#include "mapwin/maprec.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rastertable.h"
@@ -800,17 +801,24 @@ Flag16 WmsOpenCommand() {
                             WsQuote(record->descriptionPath) + " Type \"WMS\" " + record->coordSysClause +
                             " Into " + WsQuote(record->tablePath);
     if (!RunStatementText(statement.c_str(), 1)) return 0;
-    char alias[32];
-    PathToAlias(record->tablePath, alias);
-    std::string open = "Open Table " + WsQuote(record->tablePath) + " As " + WsName(alias) + " Interactive";
-    // The preferred view: a browser (32), a new map (16 and 2), the last map (0: none).
-    if (record->preferredView == 32)
-        open += "\nBrowse * From " + WsName(alias);
-    else if (record->preferredView == 2 || record->preferredView == 16)
-        open += "\nMap From " + WsName(alias);
-    const Flag16 ok = RunStatementText(open.c_str(), 1);
+    const Flag16 ok = OgcOpenNewTable(record->tablePath, record->preferredView);
     record->tablePath[0] = '\0';
     return ok;
+}
+
+Flag16 OgcOpenNewTable(const char* tablePath, std::int32_t preferredView) {
+    char alias[32];
+    PathToAlias(tablePath, alias);
+    std::string open = "Open Table " + WsQuote(tablePath) + " As " + WsName(alias) + " Interactive";
+    // The preferred view: a browser (32), a new map (16 and 2), the last map
+    // window (1, a new one when there is none), nothing (0).
+    if (preferredView == 32)
+        open += "\nBrowse * From " + WsName(alias);
+    else if (preferredView == 1 && MapWinLastWindow())
+        open += "\nAdd Map Layer " + WsName(alias);
+    else if (preferredView == 1 || preferredView == 2 || preferredView == 16)
+        open += "\nMap From " + WsName(alias);
+    return RunStatementText(open.c_str(), 1);
 }
 
 Flag16 WmsRefreshCommand() {

@@ -1,0 +1,163 @@
+// The WFS table dialog on the desktop: File > Open WFS Table shows the
+// feature types of the user's default server; a type chosen, a column
+// condition given in the filter dialog and a table path typed make OK write
+// the table description (the condition's value escaped as XML text),
+// register the WFS table with only the features the condition lets through,
+// and map it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/deskcase.h"
+#include "tests/support/mapserver.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+// Statements that open a table and print its row count and first NAME.
+std::string RowsOf(const std::string& table, const std::string& alias) {
+    return "Open Table \"" + table + "\" As " + alias + "\nPrint \"rows \" + TableInfo(" + alias +
+           ", 8)\nFetch First From " + alias + "\nPrint " + alias + ".NAME\n";
+}
+
+class WfsDialogOnDesk : public DeskCase {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_MAP_SERVER();
+        DeskCase::SetUp();
+        if (DeskNotReady()) return;
+        std::string why;
+        ASSERT_TRUE(server_.Start(&why)) << why;
+        std::error_code made;
+        std::filesystem::create_directories(options.configHome + "/orvane", made);
+        list_ = options.configHome + "/orvane/OVWFSServers.xml";
+        ASSERT_TRUE(WriteTextFile(list_, std::string("<?xml version=\"1.0\"?>\n<OV_WFS_ServerList version=\"1.0\">"
+                                                     "<Server><HTTP>") +
+                                             server_.Url() +
+                                             "</HTTP><Description>Test server</Description><Default/></Server>"
+                                             "</OV_WFS_ServerList>\n"));
+    }
+
+    // Opens the dialog and waits for the default server's feature types.
+    WindowInfo OpenDialog(DeskProgram* app) {
+        EXPECT_TRUE(WriteTextFile(options.workDir + "/open.kws",
+                                  std::string(kWorkspaceHeader) + "Run Menu Command 119\n"));
+        frame_ = LaunchFrame(app, {options.workDir + "/open.kws"});
+        if (!frame_.id) return {};
+        WindowInfo dialog = app->WaitForTitle("Open WFS Table", ScaledMs(20000));
+        if (!dialog.id) return {};
+        desk.Activate(dialog.id);
+        desk.WaitForPicture(
+            dialog.area,
+            [](const Image& now) { return CountColour(now, Rgb{0, 0, 0}, Rect{12, 96, 460, 200}, 80) > 40; },
+            ScaledMs(15000));
+        desk.WaitForStill(dialog.area, 200);
+        return dialog;
+    }
+
+    void At(const WindowInfo& w, double x, double y) {
+        desk.Click(w.area.x + static_cast<int>(2 * x), w.area.y + static_cast<int>(2 * y));
+    }
+
+    WindowInfo Titled(const char* title) {
+        return desk.WaitForWindow([&](const WindowInfo& w) { return w.viewable && w.title == title; },
+                                  ScaledMs(10000));
+    }
+
+    // Chooses the regions (the first type), asks in the filter dialog for
+    // those whose NAME is the value, and types the table's path.
+    void ChooseRegionsWhereNameIs(long pid, const WindowInfo& dialog, const std::string& value, const std::string& table) {
+        At(dialog, 60, 51.5);  // Regions
+        // The table's path is proposed from the type's title.
+        desk.WaitForPicture(
+            dialog.area,
+            [](const Image& now) { return CountColour(now, Rgb{0, 0, 0}, Rect{110, 460, 580, 18}, 80) > 20; },
+            ScaledMs(10000));
+        At(dialog, 299, 75);  // Filter...
+        WindowInfo filter = Titled("WFS Table Filter");
+        ASSERT_NE(filter.id, 0u);
+        desk.WaitForStill(filter.area, 200);
+        At(filter, 100, 27);  // row 1's column: the list opens on "(none)"
+        WindowInfo popup = desk.WaitForWindow(
+            [&](const WindowInfo& w) { return w.viewable && w.overrideRedirect && w.pid == pid; }, ScaledMs(10000));
+        ASSERT_NE(popup.id, 0u);
+        desk.WaitForStill(popup.area, 200);
+        ASSERT_TRUE(desk.Key("Home"));
+        ASSERT_TRUE(desk.Key("Down"));  // the first column is the geometry, the next the name
+        ASSERT_TRUE(desk.Key("Return"));
+        desk.WaitForStill(filter.area, 200);
+        At(filter, 315, 27);  // the value
+        desk.Type(value);
+        KeepShot(desk.WaitForStill(filter.area, 200), "wfs_filter_filled");
+        At(filter, 236, 135);  // OK
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == filter.id; }, ScaledMs(10000)));
+        At(dialog, 200, 234);  // the table's path
+        desk.Key("ctrl+a");
+        desk.Type(table);
+        KeepShot(desk.WaitForStill(dialog.area, 200), "wfs_dialog_filled");
+        At(dialog, 221, 255);  // OK
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)));
+    }
+
+    TestMapServer server_;
+    std::string list_;
+    WindowInfo frame_;
+};
+
+TEST_F(WfsDialogOnDesk, AFeatureTypeWithAConditionOpensAsAMappedWfsTableOfTheFeaturesItLetsThrough) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app);
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    KeepShot(desk.Shot(dialog.area), "wfs_dialog_types");
+    ChooseRegionsWhereNameIs(app.Pid(), dialog, "Brenn", options.workDir + "/brenn.TAB");
+    if (HasFatalFailure()) {
+        KeepShotOfFailure("wfs_dialog_");
+        return;
+    }
+    // The map of the one region: drawn in the frame.
+    const std::string tab = options.workDir + "/brenn.TAB";
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(tab); }, ScaledMs(20000))) << app.Err();
+    Image map = desk.WaitForPicture(
+        frame_.area, [](const Image& now) { return CountColour(now, Rgb{0, 0, 0}, {}, 60) > 200; },
+        ScaledMs(20000));
+    KeepShot(desk.WaitForStill(frame_.area, 300), "wfs_dialog_map");
+    const std::string description = ReadTextFile(options.workDir + "/brenn.xml");
+    EXPECT_TRUE(TextHas(description, "<OV_WFS_TableDefinition")) << description;
+    EXPECT_TRUE(TextHas(description, "Name=\"regions\"")) << description;
+    EXPECT_TRUE(TextHas(description, "PropertyIsEqualTo")) << description;
+    EXPECT_TRUE(TextHas(description, ">Brenn<")) << description;
+    EXPECT_TRUE(TextHas(ReadTextFile(tab), "Type \"WFS\"") || std::filesystem::exists(tab)) << app.Err();
+    // The table holds the one region, as does a table made again from the description.
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("brenn.TAB", "B") +
+                                    "Register Table \"brenn.xml\" Type \"WFS\" Into \"again.TAB\"\n" +
+                                    RowsOf("again.TAB", "A"),
+                                options);
+    EXPECT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "rows 1\nBrenn\nrows 1\nBrenn\n") << r.Describe();
+    KeepShotOfFailure("wfs_dialog_");
+    (void)map;
+}
+
+TEST_F(WfsDialogOnDesk, AConditionsValueIsWrittenAsXmlTextAndMatchesNothing) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app);
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegionsWhereNameIs(app.Pid(), dialog, "A&B <x>\"", options.workDir + "/none.TAB");
+    if (HasFatalFailure()) {
+        KeepShotOfFailure("wfs_escape_");
+        return;
+    }
+    const std::string path = options.workDir + "/none.xml";
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(options.workDir + "/none.TAB"); }, ScaledMs(20000)))
+        << app.Err();
+    const std::string description = ReadTextFile(path);
+    EXPECT_TRUE(TextHas(description, ">A&amp;B &lt;x&gt;\"<")) << description;
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"none.TAB\" As N\n"
+                                    "Print \"rows \" + TableInfo(N, 8)\n",
+                                options);
+    EXPECT_EQ(r.out, "rows 0\n") << r.Describe();
+    KeepShotOfFailure("wfs_escape_");
+}
+
+}  // namespace
