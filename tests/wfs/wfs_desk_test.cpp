@@ -40,9 +40,9 @@ class WfsDialogOnDesk : public DeskCase {
     }
 
     // Opens the dialog and waits for the default server's feature types.
-    WindowInfo OpenDialog(DeskProgram* app) {
+    WindowInfo OpenDialog(DeskProgram* app, const std::string& before = "") {
         EXPECT_TRUE(WriteTextFile(options.workDir + "/open.kws",
-                                  std::string(kWorkspaceHeader) + "Run Menu Command 119\n"));
+                                  std::string(kWorkspaceHeader) + before + "Run Menu Command 119\n"));
         frame_ = LaunchFrame(app, {options.workDir + "/open.kws"});
         if (!frame_.id) return {};
         WindowInfo dialog = app->WaitForTitle("Open WFS Table", ScaledMs(20000));
@@ -65,15 +65,19 @@ class WfsDialogOnDesk : public DeskCase {
                                   ScaledMs(10000));
     }
 
-    // Chooses the regions (the first type), asks in the filter dialog for
-    // those whose NAME is the value, and types the table's path.
-    void ChooseRegionsWhereNameIs(long pid, const WindowInfo& dialog, const std::string& value, const std::string& table) {
-        At(dialog, 60, 51.5);  // Regions
-        // The table's path is proposed from the type's title.
+    // Chooses the regions (the first type) and waits for the table's path
+    // proposed from the type's title.
+    void ChooseRegions(const WindowInfo& dialog) {
+        At(dialog, 60, 51.5);
         desk.WaitForPicture(
             dialog.area,
             [](const Image& now) { return CountColour(now, Rgb{0, 0, 0}, Rect{110, 460, 580, 18}, 80) > 20; },
             ScaledMs(10000));
+    }
+
+    // In the filter dialog, row 1 gets the column `downs` below the first
+    // (the geometry) and, when given, the typed value.
+    void FilterRowOne(long pid, const WindowInfo& dialog, int downs, const std::string& value) {
         At(dialog, 299, 75);  // Filter...
         WindowInfo filter = Titled("WFS Table Filter");
         ASSERT_NE(filter.id, 0u);
@@ -84,20 +88,34 @@ class WfsDialogOnDesk : public DeskCase {
         ASSERT_NE(popup.id, 0u);
         desk.WaitForStill(popup.area, 200);
         ASSERT_TRUE(desk.Key("Home"));
-        ASSERT_TRUE(desk.Key("Down"));  // the first column is the geometry, the next the name
+        for (int i = 0; i < downs; ++i) ASSERT_TRUE(desk.Key("Down"));
         ASSERT_TRUE(desk.Key("Return"));
         desk.WaitForStill(filter.area, 200);
-        At(filter, 315, 27);  // the value
-        desk.Type(value);
+        if (!value.empty()) {
+            At(filter, 315, 27);  // the value
+            desk.Type(value);
+        }
         KeepShot(desk.WaitForStill(filter.area, 200), "wfs_filter_filled");
         At(filter, 236, 135);  // OK
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == filter.id; }, ScaledMs(10000)));
-        At(dialog, 200, 234);  // the table's path
+    }
+
+    // Types the table's path and presses OK; the dialog closes.
+    void FinishAs(const WindowInfo& dialog, const std::string& table) {
+        At(dialog, 200, 234);
         desk.Key("ctrl+a");
         desk.Type(table);
         KeepShot(desk.WaitForStill(dialog.area, 200), "wfs_dialog_filled");
         At(dialog, 221, 255);  // OK
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)));
+    }
+
+    void ChooseRegionsWhereNameIs(long pid, const WindowInfo& dialog, const std::string& value,
+                                  const std::string& table) {
+        ChooseRegions(dialog);
+        FilterRowOne(pid, dialog, 1, value);
+        if (HasFatalFailure()) return;
+        FinishAs(dialog, table);
     }
 
     TestMapServer server_;
@@ -158,6 +176,65 @@ TEST_F(WfsDialogOnDesk, AConditionsValueIsWrittenAsXmlTextAndMatchesNothing) {
                                 options);
     EXPECT_EQ(r.out, "rows 0\n") << r.Describe();
     KeepShotOfFailure("wfs_escape_");
+}
+
+TEST_F(WfsDialogOnDesk, AColumnChosenAsksForTheGeometryAndThatColumnOnly) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app);
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegions(dialog);
+    At(dialog, 299, 55);  // Columns...
+    WindowInfo columns = Titled("WFS Table Columns");
+    ASSERT_NE(columns.id, 0u) << app.Err();
+    desk.WaitForStill(columns.area, 200);
+    // The type's columns: the name first, chosen at the opening; Add >>.
+    At(columns, 165, 31);
+    Image added = desk.WaitForStill(columns.area, 200);
+    KeepShot(added, "wfs_columns_added");
+    At(columns, 165, 185);  // OK
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == columns.id; }, ScaledMs(10000)));
+    FinishAs(dialog, options.workDir + "/named.TAB");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(options.workDir + "/named.TAB"); }, ScaledMs(20000)))
+        << app.Err();
+    const std::string description = ReadTextFile(options.workDir + "/named.xml");
+    // The columns asked for: the geometry first, then the name.
+    const std::size_t asked = description.find("<ColumnFilters");
+    ASSERT_NE(asked, std::string::npos) << description;
+    const std::size_t geometry = description.find("Name=\"msGeometry\"", asked);
+    const std::size_t name = description.find("Name=\"NAME\"", asked);
+    EXPECT_NE(geometry, std::string::npos) << description;
+    EXPECT_NE(name, std::string::npos) << description;
+    EXPECT_LT(geometry, name) << description;
+    EXPECT_EQ(description.find("Name=\"CODE\"", asked), std::string::npos) << description;
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"named.TAB\" As N\n"
+                                    "Print \"rows \" + TableInfo(N, 8) + \" columns \" + TableInfo(N, 4)\n",
+                                options);
+    EXPECT_EQ(r.out, "rows 3 columns 1\n") << r.Describe();
+    KeepShotOfFailure("wfs_columns_");
+}
+
+TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsView) {
+    DeskProgram app;
+    // A map window over the east of the regions: only Brenn lies in its view.
+    WindowInfo dialog = OpenDialog(&app, "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
+                                         "Create Map For Pins CoordSys Earth Projection 1, 104\n"
+                                         "Insert Into Pins (Name, Obj) Values (\"pin\", CreatePoint(5, 45))\n"
+                                         "Commit Table Pins\nMap From Pins\n"
+                                         "Set Map Center (5, 45) Zoom 3 Units \"degree\"\n");
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegions(dialog);
+    FilterRowOne(app.Pid(), dialog, 0, "");
+    ASSERT_FALSE(HasFatalFailure());
+    FinishAs(dialog, options.workDir + "/inview.TAB");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(options.workDir + "/inview.TAB"); }, ScaledMs(20000)))
+        << app.Err();
+    const std::string description = ReadTextFile(options.workDir + "/inview.xml");
+    EXPECT_TRUE(TextHas(description, "BBOX")) << description;
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("inview.TAB", "V"), options);
+    EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
+    KeepShotOfFailure("wfs_box_");
 }
 
 }  // namespace
