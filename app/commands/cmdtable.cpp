@@ -33,6 +33,7 @@
 #include "commands/thmwizard.h"
 #include "commands/updcol.h"
 #include "commands/view3ddlg.h"
+#include "commands/wfsrefresh.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
@@ -316,7 +317,7 @@ const CommandEntry kTable[] = {
     {418, 418, [](C) { return CmdServerTableStyle(); }},
     {419, 420, TableObjectsCommand},
     {421, 421, [](C) { return WmsRefreshCommand(); }},
-    {422, 422, CommandNotBuilt},
+    {422, 422, [](C) { return CmdWfsRefreshTables(); }},
     {501, 501, [](C) { return LineStyleCommand(); }},
     {502, 502, [](C) { return RegionStyleCommand(); }},
     {503, 503, [](C) { return SymbolStyleCommand(); }},

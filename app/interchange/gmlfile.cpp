@@ -691,6 +691,22 @@ Flag16 WfsRegisterTable(const char* description, const char* definition) {
     return SpareTablePlace(&work, 0, target);
 }
 
+namespace {
+// The table's definition path and its WFS table description's.
+bool WfsTablePaths(const TableRec* t, char* path, char* description) {
+    path[0] = description[0] = '\0';
+    if (FileHandle file = TableDefinitionFile(t)) FileGetPath(file, path);
+    StrCopyBounded(description, path, kPathSize);
+    PathSetExtension(description, ".xml");
+    return path[0] && GmlPathExists(description) && WfsDescriptionFile(description);
+}
+}  // namespace
+
+bool WfsTableOfDescription(const TableRec* table) {
+    char path[kPathSize], description[kPathSize];
+    return table && WfsTablePaths(table, path, description);
+}
+
 Flag16 WfsRefreshTable(const char* name) {
     TableRec* cursor = nullptr;
     TableRec* t = nullptr;
@@ -698,14 +714,10 @@ Flag16 WfsRefreshTable(const char* name) {
         ReportError(kSevError, kMsgTableNotOpen, name);
         return 0;
     }
-    char path[kPathSize] = {};
-    if (FileHandle file = TableDefinitionFile(t)) FileGetPath(file, path);
-    char description[kPathSize];
-    StrCopyBounded(description, path, sizeof description);
-    PathSetExtension(description, ".xml");
+    char path[kPathSize], description[kPathSize];
     char alias[64];
     StrCopyBounded(alias, name, sizeof alias);
-    if (!path[0] || !GmlPathExists(description) || !WfsDescriptionFile(description)) {
+    if (!WfsTablePaths(t, path, description)) {
         ReportError(kSevError, kMsgNotWfsTable, name);
         return 0;
     }

@@ -6,6 +6,8 @@
 
 #include "core/types.h"
 
+struct TableRec;
+
 struct GmlFileImportRequest {
     std::string source;
     std::string layer;
@@ -36,3 +38,6 @@ Flag16 WfsRegisterTable(const char* description, const char* definition);
 // server's features and opened again under its name; a failed fetch leaves
 // the table as it was.
 Flag16 WfsRefreshTable(const char* table);
+// Whether an open table is a WFS table: its definition has a WFS table
+// description beside it (same name, ".xml").
+bool WfsTableOfDescription(const TableRec* table);

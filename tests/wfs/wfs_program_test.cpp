@@ -183,6 +183,7 @@ TEST_F(WfsTables, ARefreshFetchesTheFeaturesAgainAndOnlyAWfsTableRefreshes) {
                            "<ogc:Filter><ogc:PropertyIsLessThan><ogc:PropertyName>CODE</ogc:PropertyName>"
                            "<ogc:Literal>13</ogc:Literal></ogc:PropertyIsLessThan></ogc:Filter>");
     ASSERT_TRUE(WriteTextFile(o.workDir + "/filtered.xml", filtered));
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/all.xml", ParcelsDescription(*server_)));
     const std::string statements = std::string(kWorkspaceHeader) +
                                    "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"
                                    "Open Table \"parcels.TAB\" As P\n"
@@ -190,11 +191,16 @@ TEST_F(WfsTables, ARefreshFetchesTheFeaturesAgainAndOnlyAWfsTableRefreshes) {
                                    "Save File \"filtered.xml\" As \"parcels.xml\"\n"
                                    "WFS Refresh Table P\n"
                                    "Print \"after \" + TableInfo(P, 8)\n"
+                                   // The menu's refresh: the one open WFS table, without a dialog.
+                                   "Save File \"all.xml\" As \"parcels.xml\"\n"
+                                   "Run Menu Command 422\n"
+                                   "Print \"menu \" + TableInfo(P, 8)\n"
                                    "Create Table Plain (Name Char(10)) File \"plain.tab\"\n"
                                    "WFS Refresh Table Plain\n";
     RunResult r = RunStatements(statements, o);
     EXPECT_TRUE(TextHas(r.out, "before 4")) << r.Describe();
     EXPECT_TRUE(TextHas(r.out, "after 2")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "menu 4")) << r.Describe();
     EXPECT_TRUE(TextHas(r.err, "Table Plain is not linked to a WFS server.")) << r.Describe();
     RunResult missing = RunStatements(std::string(kWorkspaceHeader) + "WFS Refresh Table Nowhere\n", o);
     EXPECT_TRUE(TextHas(missing.err, "Table Nowhere is not open.")) << missing.Describe();
