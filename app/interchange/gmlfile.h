@@ -6,6 +6,7 @@
 
 #include "core/types.h"
 
+struct ShapefileTableSpec;
 struct TableRec;
 
 struct GmlFileImportRequest {
@@ -32,7 +33,7 @@ std::string GmlLayerTablePath(const char* source, const char* layer);
 // definition path with the feature type's columns and the features the
 // server gives for the description's query, their geometry as the objects;
 // nothing is left when the server or its answer fails.
-Flag16 WfsRegisterTable(const char* description, const char* definition);
+Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options);
 // WFS Refresh Table: an open table whose definition has a WFS table
 // description beside it (the same name, ".xml") is made again from the
 // server's features and opened again under its name; a failed fetch leaves

@@ -11,6 +11,7 @@
 
 #include "coordsys/prjlist.h"
 #include "core/boxes.h"
+#include "core/charset.h"
 #include "core/file.h"
 #include "core/messages.h"
 #include "core/path.h"
@@ -21,6 +22,7 @@
 #include "frame/appinit.h"
 #include "frame/help.h"
 #include "frame/winwrap.h"
+#include "geometry/mapobject.h"
 #include "interchange/gmlbind.h"
 #include "interchange/wmsdialog.h"
 #include "kestrel/runtext.h"
@@ -533,6 +535,7 @@ std::int32_t WfsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
                     PreferredViewToIndex(record->preferredView));
         WfsSetText(dialog, kWfsCtlTable, record->tablePath);
         record->browsedPath[0] = '\0';
+        record->charset = SysCharset();
         StrCopyBounded(record->url, WfsSelectedServerUrl(dialog).c_str(), sizeof record->url);
         WfsServerSelect(dialog, record);
         WfsSetText(dialog, kWfsCtlUrl, record->url);
@@ -675,10 +678,14 @@ Flag16 WfsOpenCommand() {
         return 0;
     }
     if (!record->descriptionPath[0] || !record->coordSysClause[0] || !record->tablePath[0]) return 0;
-    // The description names the table's system; the statement's words make the table.
-    const std::string statement = std::string(LoadResString(kMsgWmsRegisterWords)) + " " +
-                                  WsQuote(record->descriptionPath) + " Type \"WFS\" Into " +
-                                  WsQuote(record->tablePath);
+    // The table takes the current styles as its default styles.
+    const CurrentStylesRec& styles = CurrentStyles;
+    const std::string statement =
+        std::string(LoadResString(kMsgWmsRegisterWords)) + " " + WsQuote(record->descriptionPath) +
+        " Type \"WFS\" " + LoadResString(kMsgWordCharset) + " " + WsQuote(CsName(record->charset)) + " " +
+        record->coordSysClause + " " + WsSymbolClause(styles.symbol) + " linestyle " +
+        WsPenClause(styles.linePen) + " regionstyle " + WsPenClause(styles.borderPen) + " " +
+        WsBrushClause(styles.brush) + " Into " + WsQuote(record->tablePath);
     if (!RunStatementText(statement.c_str(), 1)) return 0;
     return OgcOpenNewTable(record->tablePath, record->preferredView);
 }

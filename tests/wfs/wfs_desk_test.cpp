@@ -12,6 +12,7 @@
 #include "tests/support/deskcase.h"
 #include "tests/support/mapserver.h"
 #include "tests/support/testsupport.h"
+#include "tests/wfs/wfsfixture.h"
 
 namespace {
 
@@ -235,6 +236,41 @@ TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsV
     RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("inview.TAB", "V"), options);
     EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
     KeepShotOfFailure("wfs_box_");
+}
+
+TEST_F(WfsDialogOnDesk, RefreshWfsTablesFetchesTheOneOpenWfsTableAgain) {
+    // The table is made of the parcels whose CODE is below 13; then its
+    // description asks for all of them, and the menu's refresh reads them.
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/parcels.xml",
+                              ParcelsDescription(server_, "wms",
+                                                 "<ogc:Filter><ogc:PropertyIsLessThan><ogc:PropertyName>CODE"
+                                                 "</ogc:PropertyName><ogc:Literal>13</ogc:Literal>"
+                                                 "</ogc:PropertyIsLessThan></ogc:Filter>")));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/all.xml", ParcelsDescription(server_)));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/refresh.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"
+                                  "Open Table \"parcels.TAB\" As P\nMap From P\n"
+                                  "Create Table Plain (Name Char(10)) File \"plain.tab\"\n"
+                                  "Save File \"all.xml\" As \"parcels.xml\"\n"
+                                  "Run Menu Command 422\n"));
+    DeskProgram app;
+    frame_ = LaunchFrame(&app, {options.workDir + "/refresh.kws"});
+    ASSERT_NE(frame_.id, 0u);
+    const std::string count = std::string(kWorkspaceHeader) +
+                              "Open Table \"parcels.TAB\" As Q\nPrint \"rows \" + TableInfo(Q, 8)\n";
+    std::string last;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            last = RunStatements(count, options, "count.kws").out;
+            return last == "rows 4\n";
+        },
+        ScaledMs(20000)))
+        << last << app.Err();
+    // No dialog asked which table: the one WFS table was refreshed.
+    KeepShot(desk.WaitForStill(frame_.area, 300), "wfs_refreshed");
+    const std::string tab = ReadTextFile(options.workDir + "/parcels.TAB");
+    EXPECT_TRUE(TextHas(tab, "Type WFS")) << tab;
 }
 
 }  // namespace
