@@ -99,6 +99,8 @@ bool ParseSymbol(const char* text, SymbolStyle* symbol) {
     return true;
 }
 
+constexpr long kRowsPerCommit = 4096;
+
 class GmlTableHost final : public OVKSGMLImportCB {
   public:
     GmlTableHost(const std::vector<GmlColumn>& columns, TableRec* table, std::uint8_t csIndex,
@@ -132,6 +134,10 @@ class GmlTableHost final : public OVKSGMLImportCB {
         if (ok) ok = TableInsertRows(table_, list, nullptr, 0, &last) != 0;
         AssignmentListFree(&list);
         ++rows;
+        // The new rows are written out as they come, so that the work held in
+        // memory stays the same for any number of features: the table is a
+        // spare one, whose files take their names only when all is read.
+        if (ok && rows % kRowsPerCommit == 0) ok = TableCommit(table_->bases[0], 0) != 0;
         return ok;
     }
 
