@@ -20,6 +20,7 @@
 #include "frame/help.h"
 #include "geometry/mapobject.h"
 #include "interchange/gmlbind.h"
+#include "interchange/ogcdlg.h"
 #include "interchange/wfsdialog.h"
 #include "interchange/wmsdialog.h"
 #include "mapwin/maprec.h"
@@ -72,10 +73,6 @@ PwlWindow* WfcCtl(PwlWindow* dialog, int id) {
     return id ? pwl_ctl_get(dialog, id) : nullptr;
 }
 
-void WfcEnable(PwlWindow* dialog, int id, bool on) {
-    if (PwlWindow* c = WfcCtl(dialog, id)) pwl_win_enable(c, on ? 1 : 0);
-}
-
 void WfcShow(PwlWindow* dialog, int id, bool on) {
     if (PwlWindow* c = WfcCtl(dialog, id)) pwl_win_show(c, on ? 1 : 0);
 }
@@ -84,11 +81,6 @@ std::string WfcItemText(PwlWindow* list, std::int32_t index) {
     char text[1024] = {};
     if (list && index >= 0) pwl_list_get_text(list, index, text, sizeof text);
     return text;
-}
-
-std::int32_t WfcSelectedIndex(PwlWindow* dialog, int id) {
-    PwlWindow* c = WfcCtl(dialog, id);
-    return c ? pwl_list_first_selected(c) : -1;
 }
 
 WFSFilterCapabilities* WfcFilterCaps(WfsTableRecord* record) {
@@ -289,18 +281,18 @@ void ColumnsButtons(PwlWindow* dialog) {
     const std::vector<std::string> chosen = WfcHighlighted(selected, &first);
     std::int32_t availFirst = -1;
     const bool availPicked = !WfcHighlighted(available, &availFirst).empty();
-    WfcEnable(dialog, kColAdd, availPicked);
-    WfcEnable(dialog, kColAddAll, available && pwl_list_count(available) > 0);
+    OgcEnable(dialog, kColAdd, availPicked);
+    OgcEnable(dialog, kColAddAll, available && pwl_list_count(available) > 0);
     bool removable = !chosen.empty() && !gPlaceholder;
     if (removable) {
         const std::int32_t i = WfcIndexOfName(chosen[0].c_str());
         removable = i >= 0 && !gModel.columns[static_cast<std::size_t>(i)].required;
     }
-    WfcEnable(dialog, kColRemove, removable);
-    WfcEnable(dialog, kColRemoveAll, !gPlaceholder);
+    OgcEnable(dialog, kColRemove, removable);
+    OgcEnable(dialog, kColRemoveAll, !gPlaceholder);
     const std::int32_t rows = selected ? pwl_list_count(selected) : 0;
-    WfcEnable(dialog, kColUp, !gPlaceholder && chosen.size() == 1 && first > 0);
-    WfcEnable(dialog, kColDown, !gPlaceholder && chosen.size() == 1 && first >= 0 && first < rows - 1);
+    OgcEnable(dialog, kColUp, !gPlaceholder && chosen.size() == 1 && first > 0);
+    OgcEnable(dialog, kColDown, !gPlaceholder && chosen.size() == 1 && first >= 0 && first < rows - 1);
 }
 
 void ColumnsRefill(PwlWindow* dialog) {
@@ -345,7 +337,8 @@ std::int32_t WfsColumnsDialogProc(PwlWindow* dialog, PwlEvent* event) {
         case kColAvailable:
         case kColAdd: {
             std::int32_t first = -1;
-            for (const std::string& name : WfcHighlighted(available, &first)) WfsColumnSelectByName(name.c_str(), 1);
+            for (const std::string& name : WfcHighlighted(available, &first))
+                WfsColumnSelectByName(name.c_str(), 1);
             ColumnsRefill(dialog);
             WfcSelectRow(available, first);
             if (!gPlaceholder) WfcSelectRow(selected, pwl_list_count(selected) - 1);
@@ -377,7 +370,7 @@ std::int32_t WfsColumnsDialogProc(PwlWindow* dialog, PwlEvent* event) {
         }
         case kColUp:
         case kColDown: {
-            const std::int32_t row = WfcSelectedIndex(dialog, kColSelected);
+            const std::int32_t row = OgcSelected(dialog, kColSelected);
             const std::int32_t to = id == kColUp ? row - 1 : row + 1;
             const std::int32_t a = OrderSlotOfRow(row), b = OrderSlotOfRow(to);
             if (a < 0 || b < 0) break;
@@ -513,14 +506,15 @@ void OperatorFill(PwlWindow* dialog, int row, std::uint8_t type, WfsTableRecord*
             add(op, op->GetName());
         }
     }
-    WfcEnable(dialog, kRows[row].op, type == 13 || (f && f->HasScalarOperators()));
+    OgcEnable(dialog, kRows[row].op, type == 13 || (f && f->HasScalarOperators()));
     std::int32_t chosen = 0;
     for (std::int32_t i = 0; i < pwl_list_count(list); ++i)
         if (WfcItemText(list, i) == gConditions[row].op) chosen = i;
     if (pwl_list_count(list) > 0) pwl_list_select(list, chosen, 1);
-    ValueControlsFor(dialog, row,
-                     gRowOperators[row].empty() ? nullptr : gRowOperators[row][static_cast<std::size_t>(chosen)],
-                     type == 13);
+    ValueControlsFor(
+        dialog, row,
+        gRowOperators[row].empty() ? nullptr : gRowOperators[row][static_cast<std::size_t>(chosen)],
+        type == 13);
 }
 
 void ValueFill(PwlWindow* dialog, int row, std::uint8_t type) {
@@ -544,7 +538,8 @@ void FilterRowRefresh(PwlWindow* dialog, int row, WfsTableRecord* record) {
     const std::int32_t at = columns ? pwl_list_first_selected(columns) : -1;
     const std::string column = WfcItemText(columns, at);
     const bool used = at >= 0 && column != LoadResString(kStrDbmsNoColumn);
-    for (int id : {kRows[row].logical, kRows[row].op, kRows[row].list, kRows[row].edit}) WfcEnable(dialog, id, used);
+    for (int id : {kRows[row].logical, kRows[row].op, kRows[row].list, kRows[row].edit})
+        OgcEnable(dialog, id, used);
     if (used) {
         if (PwlWindow* logical = WfcCtl(dialog, kRows[row].logical)) {
             pwl_list_clear(logical);
@@ -596,7 +591,7 @@ void FilterRowsRefresh(PwlWindow* dialog, WfsTableRecord* record) {
 }
 
 const WFSFilter* RowOperator(PwlWindow* dialog, int row) {
-    const std::int32_t i = WfcSelectedIndex(dialog, kRows[row].op);
+    const std::int32_t i = OgcSelected(dialog, kRows[row].op);
     if (i < 0 || i >= static_cast<std::int32_t>(gRowOperators[row].size())) return nullptr;
     return gRowOperators[row][static_cast<std::size_t>(i)];
 }
@@ -611,7 +606,8 @@ void WfsFilterStore(PwlWindow* dialog) {
         c.used = !column.empty() && column != LoadResString(kStrDbmsNoColumn) ? 1 : 0;
         StrCopyBounded(c.column, c.used ? column.c_str() : "", sizeof c.column);
         PwlWindow* logical = WfcCtl(dialog, kRows[row].logical);
-        StrCopyBounded(c.logical, WfcItemText(logical, logical ? pwl_list_first_selected(logical) : -1).c_str(),
+        StrCopyBounded(c.logical,
+                       WfcItemText(logical, logical ? pwl_list_first_selected(logical) : -1).c_str(),
                        sizeof c.logical);
         PwlWindow* op = WfcCtl(dialog, kRows[row].op);
         StrCopyBounded(c.op, WfcItemText(op, op ? pwl_list_first_selected(op) : -1).c_str(), sizeof c.op);
@@ -641,9 +637,9 @@ std::int32_t WfsFilterDialogProc(PwlWindow* dialog, PwlEvent* event) {
         const bool logical = f && f->HasLogicalOperators();
         for (int row = 0; row < 4; ++row) {
             const bool usable = row == 0 || logical;
-            for (int id : {kRows[row].column, kRows[row].list, kRows[row].edit, kRows[row].logical,
-                           kRows[row].op})
-                WfcEnable(dialog, id, usable);
+            for (int id :
+                 {kRows[row].column, kRows[row].list, kRows[row].edit, kRows[row].logical, kRows[row].op})
+                OgcEnable(dialog, id, usable);
             if (usable) FilterColumnListFill(dialog, row, record);
             WfcShow(dialog, kRows[row].list, false);
         }
@@ -665,7 +661,7 @@ std::int32_t WfsFilterDialogProc(PwlWindow* dialog, PwlEvent* event) {
         }
         if (id == kRows[row].op) {
             const std::string column =
-                WfcItemText(WfcCtl(dialog, kRows[row].column), WfcSelectedIndex(dialog, kRows[row].column));
+                WfcItemText(WfcCtl(dialog, kRows[row].column), OgcSelected(dialog, kRows[row].column));
             ValueControlsFor(dialog, row, RowOperator(dialog, row), RowIsGeometry(column));
             return 1;
         }
@@ -677,8 +673,9 @@ std::int32_t WfsFilterDialogProc(PwlWindow* dialog, PwlEvent* event) {
                 if (!op || OperatorValueKind(op) != 2) continue;
                 if (!WfcTrimmed(DialogFieldText(dialog, kRows[row].edit, 260)).empty()) continue;
                 const std::string column =
-                    WfcItemText(WfcCtl(dialog, kRows[row].column), WfcSelectedIndex(dialog, kRows[row].column));
-                ShowWarningBox(MessageFill(LoadResString(kMsgWfsFilterValueMissing), {column.c_str()}).c_str());
+                    WfcItemText(WfcCtl(dialog, kRows[row].column), OgcSelected(dialog, kRows[row].column));
+                ShowWarningBox(
+                    MessageFill(LoadResString(kMsgWfsFilterValueMissing), {column.c_str()}).c_str());
                 return 1;
             }
             WfcSetResult(5);
@@ -775,7 +772,8 @@ Flag16 ConditionToFilter(WfsTableRecord* record, const WfsFilterCondition& c, ch
         if (ok) {
             std::vector<unsigned char> blob(static_cast<std::size_t>(size), 0);
             std::int32_t length = 0;
-            ok = ObjectToServerGeometry(&object, &record->coordSys, blob.data(), size, &length) && length > 1 &&
+            ok = ObjectToServerGeometry(&object, &record->coordSys, blob.data(), size, &length) &&
+                 length > 1 &&
                  copy->AddGeometryFromBinary(blob.data(), static_cast<unsigned>(length - 1), srsText);
         }
         ObjFreeData(&object);
@@ -803,7 +801,8 @@ Flag16 WfsRequestBuild(PwlWindow*, WfsTableRecord* record) {
         if (gModel.geometry >= 0)
             ok = document->AddPropertyName(gModel.columns[static_cast<std::size_t>(gModel.geometry)].name);
         for (std::int32_t i : gModel.order)
-            if (ok && i != gModel.geometry) ok = document->AddPropertyName(gModel.columns[static_cast<std::size_t>(i)].name);
+            if (ok && i != gModel.geometry)
+                ok = document->AddPropertyName(gModel.columns[static_cast<std::size_t>(i)].name);
     }
     if (!ok) {
         ShowWarningBox(LoadResString(kMsgWfsRequestNotWritten));

@@ -24,6 +24,7 @@
 #include "frame/winwrap.h"
 #include "geometry/mapobject.h"
 #include "interchange/gmlbind.h"
+#include "interchange/ogcdlg.h"
 #include "interchange/wmsdialog.h"
 #include "kestrel/runtext.h"
 #include "kestrel/wsave.h"
@@ -71,27 +72,6 @@ PwlWindow* WfsCtl(PwlWindow* dialog, int id) {
     return pwl_ctl_get(dialog, id);
 }
 
-void WfsEnable(PwlWindow* dialog, int id, bool on) {
-    if (PwlWindow* c = WfsCtl(dialog, id)) pwl_win_enable(c, on ? 1 : 0);
-}
-
-void WfsSetText(PwlWindow* dialog, int id, const char* text) {
-    if (PwlWindow* c = WfsCtl(dialog, id)) pwl_win_set_title(c, text ? text : "");
-}
-
-std::int32_t WfsSelected(PwlWindow* dialog, int id) {
-    PwlWindow* c = WfsCtl(dialog, id);
-    return c ? pwl_list_first_selected(c) : -1;
-}
-
-void WfsListFill(PwlWindow* dialog, int id, const std::vector<std::string>& items, std::int32_t selected) {
-    PwlWindow* c = WfsCtl(dialog, id);
-    if (!c) return;
-    pwl_list_clear(c);
-    for (const std::string& item : items) pwl_list_insert(c, -1, item.c_str());
-    if (selected >= 0 && selected < static_cast<std::int32_t>(items.size())) pwl_list_select(c, selected, 1);
-}
-
 std::vector<std::string> WfsSplit(const char* text, char at) {
     std::vector<std::string> parts;
     const std::string all = text ? text : "";
@@ -109,13 +89,13 @@ std::string WfsTypeLabel(WFSFeatureType* type) {
 }
 
 std::string WfsSelectedServerUrl(PwlWindow* dialog) {
-    const std::int32_t i = WfsSelected(dialog, kWfsCtlServer);
+    const std::int32_t i = OgcSelected(dialog, kWfsCtlServer);
     if (!gWfsDialog || i < 0 || i >= static_cast<std::int32_t>(gWfsDialog->serverUrls.size())) return "";
     return gWfsDialog->serverUrls[static_cast<std::size_t>(i)];
 }
 
 WFSFeatureType* WfsSelectedType(PwlWindow* dialog) {
-    const std::int32_t i = WfsSelected(dialog, kWfsCtlTypes);
+    const std::int32_t i = OgcSelected(dialog, kWfsCtlTypes);
     if (!gWfsDialog || i < 0 || i >= static_cast<std::int32_t>(gWfsDialog->types.size())) return nullptr;
     return gWfsDialog->types[static_cast<std::size_t>(i)];
 }
@@ -127,7 +107,7 @@ void WfsDefaultCoordSys(WfsTableRecord* record) {
 // The check box and the edit of the maximum, handed to the document.
 void WfsMaxRefresh(PwlWindow* dialog, WfsTableRecord* record) {
     if (PwlWindow* c = WfsCtl(dialog, kWfsCtlMaxOn)) pwl_ctl_set_checked(c, record->maxFeaturesOn ? 1 : 0);
-    WfsEnable(dialog, kWfsCtlMax, record->maxFeaturesOn != 0);
+    OgcEnable(dialog, kWfsCtlMax, record->maxFeaturesOn != 0);
     if (record->document) {
         record->document->EnableMaxFeatures(record->maxFeaturesOn == 1);
         record->document->SetMaxFeatures(record->maxFeatures);
@@ -141,13 +121,13 @@ void WfsMaxRead(PwlWindow* dialog, WfsTableRecord* record) {
     const long long n = std::strtoll(text.c_str(), &end, 10);
     const bool number = !text.empty() && end && *end == '\0';
     if (number && n < 1) {
-        WfsSetText(dialog, kWfsCtlMax, std::to_string(record->maxFeatures).c_str());
+        OgcSetText(dialog, kWfsCtlMax, std::to_string(record->maxFeatures).c_str());
         ShowWarningBox(MessageFill(LoadResString(kMsgIntegerOutOfRange), {"1", "2147483647"}).c_str());
     } else if (number && n <= 2147483647LL) {
         record->maxFeatures = static_cast<std::int32_t>(n);
     } else {
         record->maxFeatures = 10;
-        if (!text.empty()) WfsSetText(dialog, kWfsCtlMax, "10");
+        if (!text.empty()) OgcSetText(dialog, kWfsCtlMax, "10");
     }
     WfsMaxRefresh(dialog, record);
 }
@@ -193,7 +173,7 @@ Flag16 WfsDialogOk(PwlWindow* dialog, WfsTableRecord* record) {
     PathSetExtension(table, ".xml");
     StrCopyBounded(record->descriptionPath, table, sizeof record->descriptionPath);
     StrCopyBounded(record->url, WfsSelectedServerUrl(dialog).c_str(), sizeof record->url);
-    record->preferredView = PreferredViewFromIndex(WfsSelected(dialog, kWfsCtlView));
+    record->preferredView = PreferredViewFromIndex(OgcSelected(dialog, kWfsCtlView));
     if (WfsRequestBuild(dialog, record)) {
         record->accepted = 1;
     } else {
@@ -208,10 +188,10 @@ void WfsServerSteps(PwlWindow* dialog, WfsTableRecord* record) {
     WfsServerChanged(dialog);
     WfsServerSelect(dialog, record);
     record->tablePath[0] = record->browsedPath[0] = '\0';
-    WfsSetText(dialog, kWfsCtlTable, "");
+    OgcSetText(dialog, kWfsCtlTable, "");
     WfsDocumentCreate(record, dialog, nullptr, 0);
     PwlWindow* box = WfsCtl(dialog, kWfsCtlServer);
-    WfsEnable(dialog, kWfsCtlServer, box && pwl_list_count(box) > 0);
+    OgcEnable(dialog, kWfsCtlServer, box && pwl_list_count(box) > 0);
 }
 
 }  // namespace
@@ -220,22 +200,33 @@ void WfsServerSteps(PwlWindow* dialog, WfsTableRecord* record) {
 
 std::int32_t PreferredViewToIndex(std::int32_t view) {
     switch (view) {
-        case 32: return 0;
-        case 1: return 1;
-        case 16: return 2;
-        case 2: return 3;
-        case 0: return 4;
-        default: return 3;
+        case 32:
+            return 0;
+        case 1:
+            return 1;
+        case 16:
+            return 2;
+        case 2:
+            return 3;
+        case 0:
+            return 4;
+        default:
+            return 3;
     }
 }
 
 std::int32_t PreferredViewFromIndex(std::int32_t index) {
     switch (index) {
-        case 0: return 32;
-        case 1: return 1;
-        case 2: return 16;
-        case 4: return 0;
-        default: return 2;
+        case 0:
+            return 32;
+        case 1:
+            return 1;
+        case 2:
+            return 16;
+        case 4:
+            return 0;
+        default:
+            return 2;
     }
 }
 
@@ -250,13 +241,7 @@ std::string FileNameSanitize(const char* text) {
 
 Flag16 WfsServerListLoad(WfsTableRecord* record) {
     char path[kPathSize];
-    StrCopyBounded(path, kWfsServerFile, sizeof path);
-    if (!FindSupportFile(path, kFileKindAnyName, 0)) {
-        char folder[kPathSize];
-        FolderGetText(SupportFolderGet(kFolderUserProduct), folder);
-        if (!folder[0]) return 0;
-        StrCopyBounded(path, (std::string(folder) + kWfsServerFile).c_str(), sizeof path);
-    }
+    if (!OgcServerListPath(kWfsServerFile, path)) return 0;
     if (record->servers) record->servers->Release();
     record->servers = nullptr;
     WFSClient* client = GetWfsClient();
@@ -265,53 +250,24 @@ Flag16 WfsServerListLoad(WfsTableRecord* record) {
 }
 
 Flag16 WfsServerComboFind(PwlWindow*, const char* url, std::int32_t* index) {
-    WfsDialogState* s = gWfsDialog;
-    if (!s || !url) return 0;
-    for (std::size_t i = 0; i < s->serverUrls.size(); ++i)
-        if (strcasecmp(s->serverUrls[i].c_str(), url) == 0) {
-            if (index) *index = static_cast<std::int32_t>(i);
-            return 1;
-        }
-    return 0;
+    return gWfsDialog ? OgcUrlIndex(gWfsDialog->serverUrls, url, index) : 0;
 }
 
 void WfsServerComboFill(PwlWindow* dialog, WfsTableRecord* record) {
     WfsDialogState* s = gWfsDialog;
     if (!s || !record->servers) return;
     std::vector<std::string> names;
-    s->serverUrls.clear();
-    WFSServerEntry* entry = nullptr;
-    for (bool more = record->servers->FirstServer(&entry); more && entry;
-         more = record->servers->NextServer(&entry)) {
-        names.push_back(entry->GetDescription());
-        s->serverUrls.push_back(entry->GetAddress());
-        entry->Release();
-    }
-    std::string wanted = record->url;
-    if (wanted.empty() && record->servers->GetDefault(&entry) && entry) {
-        wanted = entry->GetAddress();
-        entry->Release();
-    }
-    std::int32_t index = 0;
-    if (!wanted.empty() && !WfsServerComboFind(dialog, wanted.c_str(), &index)) {
-        // A server not yet in the list joins it, named by its title.
-        std::string name = wanted;
-        CursorBeginWait();
-        WFSCapabilities* caps = nullptr;
-        if (WFSClient* client = GetWfsClient())
-            if (client->GetCapabilities(&caps, wanted.c_str(), nullptr) && caps && *caps->GetServiceTitle())
-                name = std::string(caps->GetServiceTitle()).substr(0, 1023);
-        WFSServerEntry* made = nullptr;
-        if (record->servers->CreateServer(&made, wanted.c_str(), name.c_str()) && made) {
-            record->servers->AddServerEntry(made);
-            record->servers->Save();
-            made->Release();
-        }
-        names.push_back(name);
-        s->serverUrls.push_back(wanted);
-        index = static_cast<std::int32_t>(names.size()) - 1;
-    }
-    WfsListFill(dialog, kWfsCtlServer, names, names.empty() ? -1 : index);
+    const std::int32_t index = OgcServerBoxEntries(
+        record->servers, record->url,
+        [](const char* url) -> std::string {
+            CursorBeginWait();
+            WFSCapabilities* caps = nullptr;
+            if (GetWfsClient() && GetWfsClient()->GetCapabilities(&caps, url, nullptr) && caps)
+                return std::string(caps->GetServiceTitle()).substr(0, 1023);
+            return "";
+        },
+        &names, &s->serverUrls);
+    OgcListFill(dialog, kWfsCtlServer, names, names.empty() ? -1 : index);
 }
 
 // ---- Servers, feature types and their coordinate systems ----
@@ -319,11 +275,11 @@ void WfsServerComboFill(PwlWindow* dialog, WfsTableRecord* record) {
 void WfsServerChanged(PwlWindow* dialog) {
     WfsTableRecord* record = gWfsDialog ? gWfsDialog->record : nullptr;
     const std::string url = WfsSelectedServerUrl(dialog);
-    WfsSetText(dialog, kWfsCtlUrl, url.c_str());
+    OgcSetText(dialog, kWfsCtlUrl, url.c_str());
     if (PwlWindow* c = WfsCtl(dialog, kWfsCtlTypes)) pwl_list_clear(c);
     if (gWfsDialog) gWfsDialog->types.clear();
-    for (int id : {kWfsCtlSrs, kWfsCtlSysName, kWfsCtlAbstract}) WfsSetText(dialog, id, "");
-    for (int id : {kWfsCtlProjection, kWfsCtlFilter, kWfsCtlColumns}) WfsEnable(dialog, id, false);
+    for (int id : {kWfsCtlSrs, kWfsCtlSysName, kWfsCtlAbstract}) OgcSetText(dialog, id, "");
+    for (int id : {kWfsCtlProjection, kWfsCtlFilter, kWfsCtlColumns}) OgcEnable(dialog, id, false);
     if (!record) return;
     StrCopyBounded(record->url, url.c_str(), sizeof record->url);
     record->featureType = nullptr;
@@ -335,8 +291,8 @@ Flag16 WfsServerSelect(PwlWindow* dialog, WfsTableRecord* record) {
     if (url.empty()) return 0;
     WFSClient* client = GetWfsClient();
     if (!client) {
-        WfsEnable(dialog, kWfsCtlFilter, false);
-        WfsEnable(dialog, kWfsCtlColumns, false);
+        OgcEnable(dialog, kWfsCtlFilter, false);
+        OgcEnable(dialog, kWfsCtlColumns, false);
         return 0;
     }
     CursorBeginWait();
@@ -352,9 +308,9 @@ Flag16 WfsServerSelect(PwlWindow* dialog, WfsTableRecord* record) {
         return 0;
     }
     WfsFeatureTypeListFill(dialog, kWfsCtlTypes, caps);
-    WfsSetText(dialog, kWfsCtlUrl, url.c_str());
-    WfsEnable(dialog, kWfsCtlFilter, false);
-    WfsEnable(dialog, kWfsCtlColumns, false);
+    OgcSetText(dialog, kWfsCtlUrl, url.c_str());
+    OgcEnable(dialog, kWfsCtlFilter, false);
+    OgcEnable(dialog, kWfsCtlColumns, false);
     return 1;
 }
 
@@ -369,7 +325,7 @@ void WfsFeatureTypeListFill(PwlWindow* dialog, int control, WFSCapabilities* cap
     }
     PwlWindow* c = WfsCtl(dialog, control);
     if (c) pwl_list_suspend(c);
-    WfsListFill(dialog, control, rows, -1);
+    OgcListFill(dialog, control, rows, -1);
     if (c) pwl_list_resume(c);
 }
 
@@ -399,14 +355,14 @@ void WfsFeatureTypeCoordSys(PwlWindow* dialog, WfsTableRecord* record) {
     CoordSysRec cs{};
     if (record->featureType && record->featureType->GetSRS(&srs) && WfsSrsToCoordSys(srs, &cs)) {
         record->coordSys = cs;
-        WfsEnable(dialog, kWfsCtlProjection, false);
+        OgcEnable(dialog, kWfsCtlProjection, false);
         char name[256] = {};
         if (!CSysListFindName(&cs, name, sizeof name)) CoordSysToClause(&cs, name, sizeof name, 0);
-        WfsSetText(dialog, kWfsCtlSysName, name);
+        OgcSetText(dialog, kWfsCtlSysName, name);
         return;
     }
-    WfsSetText(dialog, kWfsCtlSysName, LoadResString(kMsgWmsUnknownCoordSys));
-    WfsEnable(dialog, kWfsCtlProjection, true);
+    OgcSetText(dialog, kWfsCtlSysName, LoadResString(kMsgWmsUnknownCoordSys));
+    OgcEnable(dialog, kWfsCtlProjection, true);
     WfsDefaultCoordSys(record);
 }
 
@@ -431,9 +387,9 @@ void WfsDefaultTablePath(char* path, const char* other, WFSFeatureType* type) {
 
 void WfsFeatureTypeChoose(WfsTableRecord* record, PwlWindow* dialog, WFSFeatureType* type, Flag16 newChoice) {
     if (!type) return;
-    WfsSetText(dialog, kWfsCtlAbstract, type->GetAbstract());
+    OgcSetText(dialog, kWfsCtlAbstract, type->GetAbstract());
     WFSSRSImpl* srs = nullptr;
-    WfsSetText(dialog, kWfsCtlSrs, type->GetSRS(&srs) && srs ? srs->GetText() : "");
+    OgcSetText(dialog, kWfsCtlSrs, type->GetSRS(&srs) && srs ? srs->GetText() : "");
     record->featureType = type;
     WfsFeatureTypeCoordSys(dialog, record);
     const std::string url = WfsSelectedServerUrl(dialog);
@@ -444,16 +400,16 @@ void WfsFeatureTypeChoose(WfsTableRecord* record, PwlWindow* dialog, WFSFeatureT
     if (loaded) {
         const bool spatial = f && f->HasSpatialOperators() && record->hasGeometry;
         const bool compare = f && f->HasScalarOperators() && record->hasOther;
-        WfsEnable(dialog, kWfsCtlFilter, spatial || compare);
+        OgcEnable(dialog, kWfsCtlFilter, spatial || compare);
     } else {
         WfsShowErrors(dialog);
-        WfsEnable(dialog, kWfsCtlFilter, false);
+        OgcEnable(dialog, kWfsCtlFilter, false);
     }
     record->columnsStale = 0;
-    WfsEnable(dialog, kWfsCtlColumns, record->hasOther != 0);
+    OgcEnable(dialog, kWfsCtlColumns, record->hasOther != 0);
     if (newChoice) {
         WfsDefaultTablePath(record->tablePath, record->browsedPath, type);
-        WfsSetText(dialog, kWfsCtlTable, record->tablePath);
+        OgcSetText(dialog, kWfsCtlTable, record->tablePath);
         record->browsedPath[0] = '\0';
     }
     WFSGetFeatureXml* keep = newChoice ? nullptr : record->document;
@@ -522,23 +478,23 @@ std::int32_t WfsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
     if (!record) return 1;
     if (event->kind == kPwlEvCreate) {
         WfsServerListLoad(record);
-        WfsSetText(dialog, kWfsCtlSrs, "");
-        WfsSetText(dialog, kWfsCtlSysName, "");
-        for (int id : {kWfsCtlProjection, kWfsCtlFilter, kWfsCtlColumns}) WfsEnable(dialog, id, false);
+        OgcSetText(dialog, kWfsCtlSrs, "");
+        OgcSetText(dialog, kWfsCtlSysName, "");
+        for (int id : {kWfsCtlProjection, kWfsCtlFilter, kWfsCtlColumns}) OgcEnable(dialog, id, false);
         WfsDefaultCoordSys(record);
         WFSGetFeatureXml* loaded = nullptr;
         WfsDocumentLoad(record, dialog, &loaded);
         std::string typeName = loaded ? loaded->GetTypeName() : "";
         WfsServerComboFill(dialog, record);
-        WfsSetText(dialog, kWfsCtlMax, std::to_string(record->maxFeatures).c_str());
-        WfsListFill(dialog, kWfsCtlView, WfsSplit(LoadResString(kMsgWfsPreferredViews), ';'),
+        OgcSetText(dialog, kWfsCtlMax, std::to_string(record->maxFeatures).c_str());
+        OgcListFill(dialog, kWfsCtlView, WfsSplit(LoadResString(kMsgWfsPreferredViews), ';'),
                     PreferredViewToIndex(record->preferredView));
-        WfsSetText(dialog, kWfsCtlTable, record->tablePath);
+        OgcSetText(dialog, kWfsCtlTable, record->tablePath);
         record->browsedPath[0] = '\0';
         record->charset = SysCharset();
         StrCopyBounded(record->url, WfsSelectedServerUrl(dialog).c_str(), sizeof record->url);
         WfsServerSelect(dialog, record);
-        WfsSetText(dialog, kWfsCtlUrl, record->url);
+        OgcSetText(dialog, kWfsCtlUrl, record->url);
         WFSFeatureType* type = nullptr;
         if (loaded) {
             for (std::size_t i = 0; i < s->types.size(); ++i)
@@ -555,10 +511,10 @@ std::int32_t WfsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
         } else {
             WfsDestroyGetFeatureXml(loaded);
             record->tablePath[0] = record->browsedPath[0] = '\0';
-            WfsSetText(dialog, kWfsCtlTable, "");
+            OgcSetText(dialog, kWfsCtlTable, "");
         }
         PwlWindow* box = WfsCtl(dialog, kWfsCtlServer);
-        WfsEnable(dialog, kWfsCtlServer, box && pwl_list_count(box) > 0);
+        OgcEnable(dialog, kWfsCtlServer, box && pwl_list_count(box) > 0);
         WfsMaxRefresh(dialog, record);
         return 1;
     }

@@ -198,7 +198,8 @@ void WmsServerListViewFill(PwlWindow* dialog, ServerListDialogData* data) {
     for (OgcServerEntry* e : gServerRows->entries) e->Release();
     gServerRows->entries.clear();
     OgcServerEntry* entry = nullptr;
-    for (bool first = true; SrvOnList(data, [&](auto* l) { return SrvStep(l, &entry, first); }); first = false)
+    for (bool first = true; SrvOnList(data, [&](auto* l) { return SrvStep(l, &entry, first); });
+         first = false)
         gServerRows->entries.push_back(entry);
     std::string wanted = data->url;
     if (wanted.empty()) {

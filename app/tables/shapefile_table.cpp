@@ -440,7 +440,8 @@ Flag16 ShapefileOpenTable(const ShapefileTableSpec* spec) {
 
 Flag16 ShapefileWriteMetadata(MetadataNode* tree, const ShapefileTableSpec* spec) {
     if (!tree || !spec) return 0;
-    const bool ok = MetadataSet(tree, "\\Shapefile\\PersistentCache", FlagText(spec->persistentCache != 0).c_str());
+    const bool ok =
+        MetadataSet(tree, "\\Shapefile\\PersistentCache", FlagText(spec->persistentCache != 0).c_str());
     return WriteTableMetadataKeys(tree, spec) && ok ? 1 : 0;
 }
 

@@ -33,11 +33,12 @@ class WfsDialogOnDesk : public DeskCase {
         std::error_code made;
         std::filesystem::create_directories(options.configHome + "/orvane", made);
         list_ = options.configHome + "/orvane/OVWFSServers.xml";
-        ASSERT_TRUE(WriteTextFile(list_, std::string("<?xml version=\"1.0\"?>\n<OV_WFS_ServerList version=\"1.0\">"
-                                                     "<Server><HTTP>") +
-                                             server_.Url() +
-                                             "</HTTP><Description>Test server</Description><Default/></Server>"
-                                             "</OV_WFS_ServerList>\n"));
+        ASSERT_TRUE(
+            WriteTextFile(list_, std::string("<?xml version=\"1.0\"?>\n<OV_WFS_ServerList version=\"1.0\">"
+                                             "<Server><HTTP>") +
+                                     server_.Url() +
+                                     "</HTTP><Description>Test server</Description><Default/></Server>"
+                                     "</OV_WFS_ServerList>\n"));
     }
 
     // Opens the dialog and waits for the default server's feature types.
@@ -51,7 +52,9 @@ class WfsDialogOnDesk : public DeskCase {
         desk.Activate(dialog.id);
         desk.WaitForPicture(
             dialog.area,
-            [](const Image& now) { return CountColour(now, Rgb{0, 0, 0}, Rect{12, 96, 460, 200}, 80) > 40; },
+            [](const Image& now) {
+                return CountColour(now, Rgb{0, 0, 0}, Rect{12, 96, 460, 200}, 80) > 40;
+            },
             ScaledMs(15000));
         desk.WaitForStill(dialog.area, 200);
         return dialog;
@@ -72,7 +75,9 @@ class WfsDialogOnDesk : public DeskCase {
         At(dialog, 60, 51.5);
         desk.WaitForPicture(
             dialog.area,
-            [](const Image& now) { return CountColour(now, Rgb{0, 0, 0}, Rect{110, 460, 580, 18}, 80) > 20; },
+            [](const Image& now) {
+                return CountColour(now, Rgb{0, 0, 0}, Rect{110, 460, 580, 18}, 80) > 20;
+            },
             ScaledMs(10000));
     }
 
@@ -85,7 +90,8 @@ class WfsDialogOnDesk : public DeskCase {
         desk.WaitForStill(filter.area, 200);
         At(filter, 100, 27);  // row 1's column: the list opens on "(none)"
         WindowInfo popup = desk.WaitForWindow(
-            [&](const WindowInfo& w) { return w.viewable && w.overrideRedirect && w.pid == pid; }, ScaledMs(10000));
+            [&](const WindowInfo& w) { return w.viewable && w.overrideRedirect && w.pid == pid; },
+            ScaledMs(10000));
         ASSERT_NE(popup.id, 0u);
         desk.WaitForStill(popup.area, 200);
         ASSERT_TRUE(desk.Key("Home"));
@@ -98,7 +104,8 @@ class WfsDialogOnDesk : public DeskCase {
         }
         KeepShot(desk.WaitForStill(filter.area, 200), "wfs_filter_filled");
         At(filter, 236, 135);  // OK
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == filter.id; }, ScaledMs(10000)));
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == filter.id; }, ScaledMs(10000)));
     }
 
     // Types the table's path and presses OK; the dialog closes.
@@ -108,7 +115,8 @@ class WfsDialogOnDesk : public DeskCase {
         desk.Type(table);
         KeepShot(desk.WaitForStill(dialog.area, 200), "wfs_dialog_filled");
         At(dialog, 221, 255);  // OK
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)));
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)));
     }
 
     void ChooseRegionsWhereNameIs(long pid, const WindowInfo& dialog, const std::string& value,
@@ -138,7 +146,10 @@ TEST_F(WfsDialogOnDesk, AFeatureTypeWithAConditionOpensAsAMappedWfsTableOfTheFea
     const std::string tab = options.workDir + "/brenn.TAB";
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(tab); }, ScaledMs(20000))) << app.Err();
     Image map = desk.WaitForPicture(
-        frame_.area, [](const Image& now) { return CountColour(now, Rgb{0, 0, 0}, {}, 60) > 200; },
+        frame_.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{0, 0, 0}, {}, 60) > 200;
+        },
         ScaledMs(20000));
     KeepShot(desk.WaitForStill(frame_.area, 300), "wfs_dialog_map");
     const std::string description = ReadTextFile(options.workDir + "/brenn.xml");
@@ -168,11 +179,13 @@ TEST_F(WfsDialogOnDesk, AConditionsValueIsWrittenAsXmlTextAndMatchesNothing) {
         return;
     }
     const std::string path = options.workDir + "/none.xml";
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(options.workDir + "/none.TAB"); }, ScaledMs(20000)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/none.TAB"); }, ScaledMs(20000)))
         << app.Err();
     const std::string description = ReadTextFile(path);
     EXPECT_TRUE(TextHas(description, ">A&amp;B &lt;x&gt;\"<")) << description;
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"none.TAB\" As N\n"
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"none.TAB\" As N\n"
                                     "Print \"rows \" + TableInfo(N, 8)\n",
                                 options);
     EXPECT_EQ(r.out, "rows 0\n") << r.Describe();
@@ -193,10 +206,12 @@ TEST_F(WfsDialogOnDesk, AColumnChosenAsksForTheGeometryAndThatColumnOnly) {
     Image added = desk.WaitForStill(columns.area, 200);
     KeepShot(added, "wfs_columns_added");
     At(columns, 165, 185);  // OK
-    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == columns.id; }, ScaledMs(10000)));
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == columns.id; }, ScaledMs(10000)));
     FinishAs(dialog, options.workDir + "/named.TAB");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(options.workDir + "/named.TAB"); }, ScaledMs(20000)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/named.TAB"); }, ScaledMs(20000)))
         << app.Err();
     const std::string description = ReadTextFile(options.workDir + "/named.xml");
     // The columns asked for: the geometry first, then the name.
@@ -208,7 +223,8 @@ TEST_F(WfsDialogOnDesk, AColumnChosenAsksForTheGeometryAndThatColumnOnly) {
     EXPECT_NE(name, std::string::npos) << description;
     EXPECT_LT(geometry, name) << description;
     EXPECT_EQ(description.find("Name=\"CODE\"", asked), std::string::npos) << description;
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"named.TAB\" As N\n"
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"named.TAB\" As N\n"
                                     "Print \"rows \" + TableInfo(N, 8) + \" columns \" + TableInfo(N, 4)\n",
                                 options);
     EXPECT_EQ(r.out, "rows 3 columns 1\n") << r.Describe();
@@ -218,18 +234,20 @@ TEST_F(WfsDialogOnDesk, AColumnChosenAsksForTheGeometryAndThatColumnOnly) {
 TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsView) {
     DeskProgram app;
     // A map window over the east of the regions: only Brenn lies in its view.
-    WindowInfo dialog = OpenDialog(&app, "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
-                                         "Create Map For Pins CoordSys Earth Projection 1, 104\n"
-                                         "Insert Into Pins (Name, Obj) Values (\"pin\", CreatePoint(5, 45))\n"
-                                         "Commit Table Pins\nMap From Pins\n"
-                                         "Set Map Center (5, 45) Zoom 3 Units \"degree\"\n");
+    WindowInfo dialog = OpenDialog(&app,
+                                   "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
+                                   "Create Map For Pins CoordSys Earth Projection 1, 104\n"
+                                   "Insert Into Pins (Name, Obj) Values (\"pin\", CreatePoint(5, 45))\n"
+                                   "Commit Table Pins\nMap From Pins\n"
+                                   "Set Map Center (5, 45) Zoom 3 Units \"degree\"\n");
     ASSERT_NE(dialog.id, 0u) << app.Err();
     ChooseRegions(dialog);
     FilterRowOne(app.Pid(), dialog, 0, "");
     ASSERT_FALSE(HasFatalFailure());
     FinishAs(dialog, options.workDir + "/inview.TAB");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(options.workDir + "/inview.TAB"); }, ScaledMs(20000)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/inview.TAB"); }, ScaledMs(20000)))
         << app.Err();
     const std::string description = ReadTextFile(options.workDir + "/inview.xml");
     EXPECT_TRUE(TextHas(description, "BBOX")) << description;

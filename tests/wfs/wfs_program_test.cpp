@@ -18,7 +18,6 @@ namespace {
 
 using WfsTables = MapServerSuite;
 
-
 // Registers parcels.xml, opens the table and prints its rows: the row
 // count, then one line a row with its values and its object's node count.
 std::string ParcelsStatements(int rows = 4) {
@@ -139,22 +138,25 @@ TEST_F(WfsTables, TheDefaultStylesGivenGoToTheFeaturesAndStayThroughARefresh) {
     PrepareRunFolders(&o);
     ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
     const std::string styles =
-        "Print \"pen \" + StyleAttr(ObjectInfo(P.obj, 2), 4) + \" brush \" + StyleAttr(ObjectInfo(P.obj, 3), 2)\n";
-    RunResult r = RunStatements(
-        std::string(kWorkspaceHeader) +
-            "Register Table \"parcels.xml\" Type \"WFS\" Charset \"WindowsLatin1\" CoordSys Earth Projection 1, 104 "
-            "linestyle Pen (1, 2, 16711680) regionstyle Pen (3, 2, 255) Brush (2, 65280, 16777215) Into \"parcels.TAB\"\n"
-            "Open Table \"parcels.TAB\" As P\nFetch First From P\n" +
-            styles + "WFS Refresh Table P\nFetch First From P\n" + styles,
-        o);
+        "Print \"pen \" + StyleAttr(ObjectInfo(P.obj, 2), 4) + \" brush \" + StyleAttr(ObjectInfo(P.obj, 3), "
+        "2)\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Register Table \"parcels.xml\" Type \"WFS\" Charset \"WindowsLatin1\" "
+                                    "CoordSys Earth Projection 1, 104 "
+                                    "linestyle Pen (1, 2, 16711680) regionstyle Pen (3, 2, 255) Brush (2, "
+                                    "65280, 16777215) Into \"parcels.TAB\"\n"
+                                    "Open Table \"parcels.TAB\" As P\nFetch First From P\n" +
+                                    styles + "WFS Refresh Table P\nFetch First From P\n" + styles,
+                                o);
     EXPECT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_EQ(r.out, "pen 255 brush 65280\npen 255 brush 65280\n") << r.Describe();
     // The table keeps them, with its system, as metadata keys.
     const std::string tab = ReadTextFile(o.workDir + "/parcels.TAB");
-    for (const char* key : {"\"\\IsReadOnly\" = \"FALSE\"",
-                            "\"\\Spatial Reference\\Geographic\\Projection\\Clause\" = \"CoordSys Earth Projection 1, 104",
-                            "\"\\DefaultStyles\\Pen\\Color\" = \"255\"", "\"\\DefaultStyles\\Brush\\Forecolor\" = \"65280\"",
-                            "\"\\DefaultStyles\\LinePen\\Color\" = \"16711680\""})
+    for (const char* key :
+         {"\"\\IsReadOnly\" = \"FALSE\"",
+          "\"\\Spatial Reference\\Geographic\\Projection\\Clause\" = \"CoordSys Earth Projection 1, 104",
+          "\"\\DefaultStyles\\Pen\\Color\" = \"255\"", "\"\\DefaultStyles\\Brush\\Forecolor\" = \"65280\"",
+          "\"\\DefaultStyles\\LinePen\\Color\" = \"16711680\""})
         EXPECT_TRUE(TextHas(tab, key)) << key << "\n" << tab;
 }
 

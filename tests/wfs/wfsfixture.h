@@ -8,7 +8,7 @@
 // A table description of the parcels, as the WFS table dialog writes it,
 // asking its features of the route given, with the filter element given.
 inline std::string ParcelsDescription(const TestMapServer& server, const std::string& route = "wms",
-                               const std::string& filter = "", const char* method = "Post") {
+                                      const std::string& filter = "", const char* method = "Post") {
     const std::string url = server.Url(route);
     std::string s =
         "<?xml version=\"1.0\"?>\n"
