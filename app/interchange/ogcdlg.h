@@ -15,7 +15,27 @@ struct PwlWindow;
 
 // The path of the list file: found in the standard folders, else the user's
 // folder of the program (a file that may not exist yet); 0 when neither.
+// (path holds kPathSize characters.)
 Flag16 OgcServerListPath(const char* fileName, char* path);
+
+// The service's list object made anew from its file (the old one released);
+// 1 when a list came back.
+template <class Client, class List>
+Flag16 OgcServerListLoad(Client* client, List** list, const char* fileName) {
+    char path[1024];
+    if (!OgcServerListPath(fileName, path)) return 0;
+    if (*list) (*list)->Release();
+    *list = nullptr;
+    return client && client->CreateServerList(list, path) && *list ? 1 : 0;
+}
+
+// A server's service title from its capabilities ("" when they do not come back).
+template <class Caps, class Client>
+std::string OgcServiceTitle(Client* client, const char* url) {
+    Caps* caps = nullptr;
+    if (!client || !client->GetCapabilities(&caps, url, nullptr) || !caps) return "";
+    return std::string(caps->GetServiceTitle()).substr(0, 1023);
+}
 
 // The names and URLs of the list's entries, and the index of the one to
 // select: the wanted URL's, else the default's; a wanted URL not in the list

@@ -240,13 +240,7 @@ std::string FileNameSanitize(const char* text) {
 // ---- The server list ----
 
 Flag16 WfsServerListLoad(WfsTableRecord* record) {
-    char path[kPathSize];
-    if (!OgcServerListPath(kWfsServerFile, path)) return 0;
-    if (record->servers) record->servers->Release();
-    record->servers = nullptr;
-    WFSClient* client = GetWfsClient();
-    if (!client) return 0;
-    return client->CreateServerList(&record->servers, path) && record->servers ? 1 : 0;
+    return OgcServerListLoad(GetWfsClient(), &record->servers, kWfsServerFile);
 }
 
 Flag16 WfsServerComboFind(PwlWindow*, const char* url, std::int32_t* index) {
@@ -259,12 +253,9 @@ void WfsServerComboFill(PwlWindow* dialog, WfsTableRecord* record) {
     std::vector<std::string> names;
     const std::int32_t index = OgcServerBoxEntries(
         record->servers, record->url,
-        [](const char* url) -> std::string {
+        [](const char* url) {
             CursorBeginWait();
-            WFSCapabilities* caps = nullptr;
-            if (GetWfsClient() && GetWfsClient()->GetCapabilities(&caps, url, nullptr) && caps)
-                return std::string(caps->GetServiceTitle()).substr(0, 1023);
-            return "";
+            return OgcServiceTitle<WFSCapabilities>(GetWfsClient(), url);
         },
         &names, &s->serverUrls);
     OgcListFill(dialog, kWfsCtlServer, names, names.empty() ? -1 : index);

@@ -209,13 +209,7 @@ void WmsDialogEnd(PwlWindow* dialog) {
 // ---- The server list ----
 
 Flag16 WmsServerListLoad(WmsTableRecord* record) {
-    char path[kPathSize];
-    if (!OgcServerListPath(kWmsServerFile, path)) return 0;
-    if (record->servers) record->servers->Release();
-    record->servers = nullptr;
-    WMSClient* client = GetWmsClient();
-    if (!client) return 0;
-    return client->CreateServerList(&record->servers, path) && record->servers ? 1 : 0;
+    return OgcServerListLoad(GetWmsClient(), &record->servers, kWmsServerFile);
 }
 
 Flag16 WmsServerComboFind(PwlWindow*, const char* url, std::int32_t* index) {
@@ -228,12 +222,9 @@ void WmsServerComboFill(PwlWindow* dialog, WmsTableRecord* record) {
     std::vector<std::string> names;
     const std::int32_t index = OgcServerBoxEntries(
         record->servers, record->url,
-        [](const char* url) -> std::string {
+        [](const char* url) {
             CursorBeginWait();
-            WMSCapabilities* caps = nullptr;
-            if (GetWmsClient() && GetWmsClient()->GetCapabilities(&caps, url, nullptr) && caps)
-                return caps->GetServiceTitle();
-            return "";
+            return OgcServiceTitle<WMSCapabilities>(GetWmsClient(), url);
         },
         &names, &s->serverUrls);
     OgcListFill(dialog, kWmsCtlServer, names, names.empty() ? -1 : index);
