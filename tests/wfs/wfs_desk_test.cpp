@@ -157,7 +157,11 @@ TEST_F(WfsDialogOnDesk, AFeatureTypeWithAConditionOpensAsAMappedWfsTableOfTheFea
     EXPECT_TRUE(TextHas(description, "Name=\"regions\"")) << description;
     EXPECT_TRUE(TextHas(description, "PropertyIsEqualTo")) << description;
     EXPECT_TRUE(TextHas(description, ">Brenn<")) << description;
-    EXPECT_TRUE(TextHas(ReadTextFile(tab), "Type \"WFS\"") || std::filesystem::exists(tab)) << app.Err();
+    // The table is marked as a WFS table and keeps the current styles as its default styles.
+    const std::string definition = ReadTextFile(tab);
+    EXPECT_TRUE(TextHas(definition, "Type WFS")) << definition;
+    EXPECT_TRUE(TextHas(definition, "\"\\DefaultStyles\\Brush\\Pattern\"")) << definition;
+    EXPECT_TRUE(TextHas(definition, "\"\\DefaultStyles\\Symbol\\Pointsize\"")) << definition;
     // The table holds the one region, as does a table made again from the description.
     RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("brenn.TAB", "B") +
                                     "Register Table \"brenn.xml\" Type \"WFS\" Into \"again.TAB\"\n" +
