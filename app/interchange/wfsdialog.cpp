@@ -24,6 +24,7 @@
 #include "frame/winwrap.h"
 #include "geometry/mapobject.h"
 #include "interchange/gmlbind.h"
+#include "interchange/hooks.h"
 #include "interchange/ogcdlg.h"
 #include "interchange/wmsdialog.h"
 #include "kestrel/runtext.h"
@@ -547,6 +548,17 @@ std::int32_t WfsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
         case kWfsCtlFilter:
             WfsFilterDialogRun(record);
             break;
+        case kWfsCtlProjection: {
+            // The table's system chosen by the user when the server's is not known.
+            const InterchangeHooks& h = InterchangeGetHooks();
+            CoordSysRec cs = record->coordSys;
+            if (!h.chooseCoordSys || h.chooseCoordSys(&cs, 1, nullptr) != 1) break;
+            record->coordSys = cs;
+            char name[256] = {};
+            if (!CSysListFindName(&cs, name, sizeof name)) CoordSysToClause(&cs, name, sizeof name, 0);
+            OgcSetText(dialog, kWfsCtlSysName, name);
+            break;
+        }
         case kWfsCtlMaxOn:
             record->maxFeaturesOn = record->maxFeaturesOn ? 0 : 1;
             WfsMaxRefresh(dialog, record);
