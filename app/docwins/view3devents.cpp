@@ -306,7 +306,7 @@ Flag16 View3DCommand(PwlWindow* w, View3DRec* rec, int command) {
             Changed(w, rec);
             return 1;
         case 112:
-            PrintWindow(w);
+            View3DPrint(w, rec);
             return 1;
         default:
             return 0;
@@ -321,6 +321,9 @@ void View3DNotify(PwlWindow* w, View3DRec* rec, NotifyEvent* n) {
             return;
         case kNotifyMenusRebuilt:
             View3DUpdateMenus(w, rec);
+            return;
+        case kNotifyTableRenamed:
+            View3DSetTitle(w, rec);
             return;
         case kNotifyTableData:
         case kNotifyColumnValues:
@@ -363,6 +366,8 @@ void View3DEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         case kPwlEvMouseDown: {
             if (event->mouse.button != 0) break;
             const std::int32_t tool = ToolCommandOf(ToolGetCurrent());
+            // A press of the select, grabber or zoom tools keeps the view it starts from.
+            if (tool != kView3DInfoCommand) View3DSaveView(rec);
             if (tool == kView3DZoomInCommand || tool == kView3DZoomOutCommand) {
                 View3DZoomTool(window, rec, event->mouse.h, event->mouse.v, tool == kView3DZoomInCommand);
                 return;
@@ -371,7 +376,6 @@ void View3DEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
                 View3DPick(window, rec, event->mouse.h, event->mouse.v);
                 return;
             }
-            View3DCamera(rec, rec->savedView);
             gView3DDrag.on = true;
             gView3DDrag.pan = tool == kView3DGrabberCommand;
             gView3DDrag.x = event->mouse.h;

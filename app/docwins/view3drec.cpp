@@ -88,7 +88,7 @@ bool GridCell(void* user, std::int32_t i, std::int32_t j, double* v) {
 }
 
 // The picture of the map over a rectangle of its coordinates, w x h pixels.
-bool MapPicture(PwlWindow* map, const DRect& area, int w, int h, std::vector<std::uint32_t>* pixels) {
+bool View3DMapTexture(PwlWindow* map, const DRect& area, int w, int h, std::vector<std::uint32_t>* pixels) {
     MapWinRec* rec = MapWinFromWindow(map);
     if (!rec || w < 1 || h < 1) return false;
     CoordSysRec sys = rec->coordSys;
@@ -123,7 +123,7 @@ void PictureSize(double width, double height, int* w, int* h) {
 
 // The mesh of one grid layer at the record's resolution and height factor
 // (the first mesh fixes the factor); its extent comes back in *in.
-Flag16 GridLayerMesh(View3DRec* rec, View3DGridLayer& layer, View3DMesh* mesh, View3DMeshInput* in) {
+Flag16 View3DNewGridSource(View3DRec* rec, View3DGridLayer& layer, View3DMesh* mesh, View3DMeshInput* in) {
     GridEngineTable engine{};
     if (!GridEngineTableMake(&engine)) return 0;
     struct Guard {
@@ -192,12 +192,12 @@ bool GridLayerPicture(PwlWindow* map, const View3DMeshInput& in, std::vector<std
     if (!map) return false;
     const DRect area{std::min(in.west, in.east), std::min(in.south, in.north), std::max(in.west, in.east),
                      std::max(in.south, in.north)};
-    return MapPicture(map, area, *tw, *th, picture);
+    return View3DMapTexture(map, area, *tw, *th, picture);
 }
 
 // The pixels of an image file that replaces the map's picture as the
 // texture; false (and message 373) when it cannot be read.
-bool FileTexture(const std::string& path, std::vector<std::uint32_t>* picture, int* tw, int* th) {
+bool View3DFileTexture(const std::string& path, std::vector<std::uint32_t>* picture, int* tw, int* th) {
     int w = 0, h = 0;
     bool ok = !path.empty() && pwl_image_read(path.c_str(), &w, &h, nullptr, 0) && w > 0 && h > 0 &&
               static_cast<long long>(w) * h <= (1LL << 26);
@@ -215,14 +215,14 @@ bool FileTexture(const std::string& path, std::vector<std::uint32_t>* picture, i
     return true;
 }
 
-Flag16 AddGridSurface(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, View3DGridLayer& layer) {
+Flag16 View3DGridActor(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, View3DGridLayer& layer) {
     View3DMesh mesh;
     View3DMeshInput in{};
-    if (!GridLayerMesh(rec, layer, &mesh, &in)) return 0;
+    if (!View3DNewGridSource(rec, layer, &mesh, &in)) return 0;
     std::vector<std::uint32_t> picture;
     int tw = 0, th = 0;
     // A surface whose image cannot be read stands without a texture.
-    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &picture, &tw, &th)
+    const bool textured = !rec->textureFile.empty() ? View3DFileTexture(rec->textureFile, &picture, &tw, &th)
                                                     : GridLayerPicture(map, in, &picture, &tw, &th);
     return api->addSurface(rec->scene, mesh.nx, mesh.ny, mesh.xyz.data(), mesh.uv.data(), mesh.clipHeight,
                            textured ? picture.data() : nullptr, tw, th, rec->scale)
@@ -420,13 +420,14 @@ void Rgb01(std::uint32_t c, double out[3]) {
     out[2] = (c & 0xFF) / 255.0;
 }
 
-// The map the scene is made from: the given window, or the one the map
-// string makes (closed again by the caller when *temporary).
-PwlWindow* SourceMap(View3DSpec* spec, bool* temporary) {
+// The map the scene is made from: the given window, or else a temporary
+// one that the source map's statements make (closed again by the caller
+// when *temporary).
+PwlWindow* View3DCloneSourceMap(PwlWindow* window, const std::string& statements, bool* temporary) {
     *temporary = false;
-    if (spec->source) return spec->source;
+    if (window) return window;
     PwlWindow* before = MapWinLastWindow();
-    if (spec->mapString.empty() || !RunStatementText(spec->mapString.c_str(), 1)) return nullptr;
+    if (statements.empty() || !RunStatementText(statements.c_str(), 1)) return nullptr;
     PwlWindow* made = MapWinLastWindow();
     if (!made || made == before) {
         Report3D(kMsgNotMap);
@@ -477,7 +478,7 @@ void FreeRecord(View3DRec* rec) {
     delete rec;
 }
 
-Flag16 OpenWindow(View3DRec* rec, PwlWindow** window, const std::string& name) {
+Flag16 OpenWindow(View3DRec* rec, PwlWindow** window) {
     PwlRect r{};
     WinDefaultDocumentPlacement(&r);
     if (!MapWinHostEnsure()) return 0;
@@ -486,7 +487,7 @@ Flag16 OpenWindow(View3DRec* rec, PwlWindow** window, const std::string& name) {
         Report3D(kMsgView3DWindowNotCreated);
         return 0;
     }
-    WinSetKindTitle(w, kView3DKind, name.c_str());
+    View3DSetTitle(w, rec);
     WinShow(w, 1);
     MapSysProcessPending();
     WinInvalidateRect(w, nullptr);
@@ -494,9 +495,11 @@ Flag16 OpenWindow(View3DRec* rec, PwlWindow** window, const std::string& name) {
     return 1;
 }
 
+}  // namespace
+
 // The title's name text: the layers' names joined, cut before the last one
 // when they grow long.
-std::string TitleNames(const std::vector<std::string>& names) {
+std::string View3DTitleNames(const std::vector<std::string>& names) {
     if (names.empty()) return "";
     std::string last = names.back().substr(0, 28);
     std::string text;
@@ -507,6 +510,24 @@ std::string TitleNames(const std::vector<std::string>& names) {
     }
     return text.empty() ? last : text + "," + last;
 }
+
+void View3DSetTitle(PwlWindow* window, View3DRec* rec) {
+    if (!window || !rec) return;
+    // The tables' present names: a renamed table renames its window.
+    std::vector<std::string> names;
+    if (rec->variant == 2) {
+        names.push_back(rec->prismTable ? rec->prismTable->alias : rec->prismLayerName);
+    } else {
+        for (const View3DGridLayer& g : rec->grids) names.push_back(g.table ? g.table->alias : g.name);
+    }
+    WinSetKindTitle(window, kView3DKind, View3DTitleNames(names).c_str());
+}
+
+void View3DSaveView(View3DRec* rec) {
+    View3DCamera(rec, rec->savedView);
+}
+
+namespace {
 
 // The OpenGL driver that the first render loads stays loaded until the
 // process ends: unloaded by the display's close it leaves what it keeps
@@ -613,6 +634,28 @@ View3DRec* View3DFromWindow(PwlWindow* window) {
     return kind == kView3DKind ? static_cast<View3DRec*>(data) : nullptr;
 }
 
+namespace {
+
+// The scene of a 3D map: the renderer with its background, its one light,
+// a surface for every grid layer draped with the map's picture (or the
+// texture file), and the camera. 0 when built, else the message that says
+// why not.
+MessageId View3DBuildScene(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DSpec& spec) {
+    double background[3], colour[3];
+    Rgb01(spec.background, background);
+    Rgb01(spec.lightColour, colour);
+    rec->scene = api->create(background);
+    if (!rec->scene) return kMsgView3DNeedsDisplay;
+    api->addLight(rec->scene, spec.hasLight ? spec.light : nullptr, colour, 0);
+    for (View3DGridLayer& g : rec->grids)
+        if (!View3DGridActor(api, rec, map, g)) return kMsgView3DSceneNotBuilt;
+    api->op(rec->scene, kOv3DResetCamera, nullptr);
+    ApplyCamera(api, rec, spec);
+    return 0;
+}
+
+}  // namespace
+
 Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     *window = nullptr;
     const Ov3DApi* api = View3DApi();
@@ -621,7 +664,7 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
         return 0;
     }
     bool temporary = false;
-    PwlWindow* map = SourceMap(spec, &temporary);
+    PwlWindow* map = View3DCloneSourceMap(spec->source, spec->mapString, &temporary);
     MapWinRec* m = map ? MapWinFromWindow(map) : nullptr;
     if (!m) {
         Report3D(kMsgNotMap);
@@ -630,7 +673,6 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     View3DRec* rec = NewRecord(spec, map, 1);
     // A map that clips shows only the surface inside its clip region.
     KeepClip(rec, m);
-    std::vector<std::string> names;
     for (LayerRec* l = m->layers.first; l; l = l->next) {
         if (!LayerTableIsContinuousGrid(l)) continue;
         RasterPartRec* part = RasterPartOf(LayerGetTable(l));
@@ -643,7 +685,6 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
         g.path = part->path;
         LayerGetCoordSys(l, &g.sys);
         rec->grids.push_back(g);
-        names.push_back(name);
     }
     auto fail = [&](MessageId id) {
         Report3D(id);
@@ -653,27 +694,18 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
         return Flag16{0};
     };
     if (rec->grids.empty()) return fail(kMsgView3DNoContinuousGrid);
-    double background[3], colour[3];
-    Rgb01(spec->background, background);
-    Rgb01(spec->lightColour, colour);
-    rec->scene = api->create(background);
-    if (!rec->scene) return fail(kMsgView3DNeedsDisplay);
-    api->addLight(rec->scene, spec->hasLight ? spec->light : nullptr, colour, 0);
-    for (View3DGridLayer& g : rec->grids)
-        if (!AddGridSurface(api, rec, map, g)) return fail(kMsgView3DSceneNotBuilt);
-    api->op(rec->scene, kOv3DResetCamera, nullptr);
-    ApplyCamera(api, rec, *spec);
+    if (const MessageId failed = View3DBuildScene(api, rec, map, *spec)) return fail(failed);
     if (temporary) CloseDocumentWindow(map);
     temporary = false;
     PwlWindow* w = nullptr;
-    if (!OpenWindow(rec, &w, TitleNames(names))) {
+    if (!OpenWindow(rec, &w)) {
         FreeRecord(rec);
         ReportError(kSevError, kMsgView3DWindowNotCreated);
         return 0;
     }
     for (const View3DGridLayer& g : rec->grids)
         WinTableListAdd(&g == &rec->grids.front() ? 1 : 0, w, g.table);
-    View3DCamera(rec, rec->savedView);
+    View3DSaveView(rec);
     *window = w;
     return 1;
 }
@@ -697,8 +729,9 @@ MessageId PrismBuildScene(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, co
     int tw = 0, th = 0;
     PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
     const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
-    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &rec->texture, &tw, &th)
-                                                    : MapPicture(map, area, tw, th, &rec->texture);
+    const bool textured = !rec->textureFile.empty()
+                              ? View3DFileTexture(rec->textureFile, &rec->texture, &tw, &th)
+                              : View3DMapTexture(map, area, tw, th, &rec->texture);
     if (textured) {
         rec->textureW = tw;
         rec->textureH = th;
@@ -735,7 +768,7 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
         return 0;
     }
     bool temporary = false;
-    PwlWindow* map = SourceMap(spec, &temporary);
+    PwlWindow* map = View3DCloneSourceMap(spec->source, spec->mapString, &temporary);
     MapWinRec* m = map ? MapWinFromWindow(map) : nullptr;
     if (!m) {
         FreeExprCode(&expression);
@@ -775,13 +808,13 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
     if (temporary) CloseDocumentWindow(map);
     temporary = false;
     PwlWindow* w = nullptr;
-    if (!OpenWindow(rec, &w, TitleNames({name}))) {
+    if (!OpenWindow(rec, &w)) {
         FreeRecord(rec);
         ReportError(kSevError, kMsgView3DWindowNotCreated);
         return 0;
     }
     WinTableListAdd(1, w, table);
-    View3DCamera(rec, rec->savedView);
+    View3DSaveView(rec);
     *window = w;
     return 1;
 }
@@ -826,7 +859,7 @@ Flag16 View3DRebuildGrids(PwlWindow* window, View3DRec* rec) {
     for (std::size_t i = 0; i < rec->grids.size(); ++i) {
         View3DMesh mesh;
         View3DMeshInput in{};
-        if (!GridLayerMesh(rec, rec->grids[i], &mesh, &in) ||
+        if (!View3DNewGridSource(rec, rec->grids[i], &mesh, &in) ||
             !api->replaceSurface(rec->scene, static_cast<int>(i), mesh.nx, mesh.ny, mesh.xyz.data(),
                                  mesh.uv.data(), mesh.clipHeight, nullptr, 0, 0)) {
             Report3D(kMsgView3DMeshNotRebuilt);
@@ -842,10 +875,8 @@ Flag16 View3DRefreshTextures(PwlWindow* window, View3DRec* rec) {
     const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
     if (!api) return 0;
     // The map as the window's statements make it now, from its tables' present rows.
-    View3DSpec spec;
-    spec.mapString = rec->statementText;
     bool temporary = false;
-    PwlWindow* map = SourceMap(&spec, &temporary);
+    PwlWindow* map = View3DCloneSourceMap(nullptr, rec->statementText, &temporary);
     if (!map) {
         Report3D(kMsgView3DTexturesNotMade);
         return 0;
@@ -858,7 +889,7 @@ Flag16 View3DRefreshTextures(PwlWindow* window, View3DRec* rec) {
             View3DMesh mesh;
             View3DMeshInput in{};
             // The extent only: the mesh itself stays as it is.
-            ok = GridLayerMesh(rec, rec->grids[i], &mesh, &in) &&
+            ok = View3DNewGridSource(rec, rec->grids[i], &mesh, &in) &&
                  GridLayerPicture(map, in, &picture, &tw, &th) &&
                  api->replaceSurface(rec->scene, static_cast<int>(i), 0, 0, nullptr, nullptr, 0,
                                      picture.data(), tw, th);
@@ -869,7 +900,7 @@ Flag16 View3DRefreshTextures(PwlWindow* window, View3DRec* rec) {
         PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
         const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
         std::vector<std::uint32_t> picture;
-        ok = MapPicture(map, area, tw, th, &picture) ? 1 : 0;
+        ok = View3DMapTexture(map, area, tw, th, &picture) ? 1 : 0;
         if (ok) {
             rec->texture.swap(picture);
             rec->textureW = tw;

@@ -81,7 +81,7 @@ std::int32_t WexFileWrite(void* context, const void* data, std::int32_t length) 
         std::fwrite(data, 1, static_cast<std::size_t>(length), static_cast<FILE*>(context)));
 }
 
-// Draws a browser or layout window onto a surface w x h at a resolution.
+// Draws a browser, layout, graph or 3D window onto a surface w x h at a resolution.
 bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32_t w, std::int32_t h,
                      std::int32_t resolution) {
     DrawSurfaceInfo device = DrawOutputSurface(resolution);
@@ -96,11 +96,14 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
         ok = LayoutRenderInto(source, surface, &rect, resolution);
     else if (kind == kWinKindGraph)
         ok = GraphRenderForExport(source, surface, &area);
+    else if (kind == kWinKind3D)
+        // A metafile holds the scene as one picture.
+        ok = View3DExportImage(source, surface, rect);
     DrawSurfaceAttach(surface, before);
     return ok != 0;
 }
 
-// A browser's or layout's picture as a metafile written to the path.
+// A browser's, layout's, graph's or 3D window's picture as a metafile written to the path.
 bool WexDocumentMetafile(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution,
                          const char* path, int fileKind) {
     MapRenderTarget target{};
@@ -228,16 +231,6 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
         if (!raster) return MapWinExportMetafile(source, path, kind, w, h, xres, res);
         std::vector<std::uint32_t> pixels;
         if (!MapWinRenderPixelsAt(source, w, h, xres, nullptr, &pixels)) return 0;
-        return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
-    }
-    if (windowKind == kWinKind3D) {
-        // A 3D scene is a picture of pixels in every format.
-        std::vector<std::uint32_t> pixels;
-        if (!raster) {
-            ReportError(kSevError, kMsgMapExportFormat, path);
-            return 0;
-        }
-        if (!View3DRenderPixels(source, w, h, &pixels)) return 0;
         return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
     }
     if (!raster) return WexDocumentMetafile(source, windowKind, w, h, res, path, kind) ? 1 : 0;
