@@ -83,6 +83,7 @@ struct View3DRec {
     std::string prismLayerName;
     CoordSysRec tableSys;
     double cover[4] = {0, 0, 1, 1};
+    DRect mapCover{};  // that extent in the map's coordinates, which its picture is taken of
     std::vector<std::uint32_t> texture;  // the prisms' picture
     std::int32_t textureW = 0, textureH = 0;
     // The picture of the last render, at the client size.

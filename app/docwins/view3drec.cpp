@@ -14,6 +14,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
+#include "coordsys/xform.h"
 #include "core/errors.h"
 #include "core/platform.h"
 #include "docwins/view3d.h"
@@ -376,6 +377,38 @@ void TableCover(View3DRec* rec) {
     rec->cover[3] = std::max(out[0].y, out[1].y);
 }
 
+// The map's own coordinates of the prism layer's table extent: the layer's
+// display transform, from the table's system to the map's, taken over from
+// the map's layer at the index, so that the map's picture of that extent
+// lies under the prisms, whatever system the map shows.
+Flag16 PrismTakeLayerTransform(View3DRec* rec, PwlWindow* map, std::int32_t layerIndex) {
+    MapWinRec* m = map ? MapWinFromWindow(map) : nullptr;
+    LayerRec* layer = m ? LayerListNth(&m->layers, layerIndex) : nullptr;
+    IntRect extent{};
+    if (!layer || !rec->prismTable || !TableGetExtent(rec->prismTable, &extent)) return 0;
+    CoordSysRec layerSys{};
+    LayerGetCoordSys(layer, &layerSys);
+    CoordTransform xform{};
+    MakeTransform(&xform, &m->coordSys, &layerSys);
+    IntRect shown{};
+    if (!XformDataToViewRect(&xform, &extent, &shown)) return 0;
+    const IntPoint corners[2] = {{shown.x1, shown.y1}, {shown.x2, shown.y2}};
+    DPoint out[2];
+    CSysIntToCoords(corners, out, &m->coordSys, 2);
+    rec->mapCover = DRect{std::min(out[0].x, out[1].x), std::min(out[0].y, out[1].y),
+                          std::max(out[0].x, out[1].x), std::max(out[0].y, out[1].y)};
+    return 1;
+}
+
+// The map's picture under the prisms: of the table's extent as the map shows it.
+bool PrismMapTexture(View3DRec* rec, PwlWindow* map, std::vector<std::uint32_t>* picture, int* tw, int* th) {
+    TableCover(rec);
+    DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
+    if (PrismTakeLayerTransform(rec, map, rec->layerIndex)) area = rec->mapCover;
+    PictureSize(area.x2 - area.x1, area.y2 - area.y1, tw, th);
+    return View3DMapTexture(map, area, *tw, *th, picture);
+}
+
 // ---- the window ----------------------------------------------------------------
 
 void ApplyCamera(const Ov3DApi* api, View3DRec* rec, const View3DSpec& spec) {
@@ -727,11 +760,9 @@ MessageId PrismBuildScene(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, co
     // One picture of the whole table drapes every prism.
     TableCover(rec);
     int tw = 0, th = 0;
-    PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
-    const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
     const bool textured = !rec->textureFile.empty()
                               ? View3DFileTexture(rec->textureFile, &rec->texture, &tw, &th)
-                              : View3DMapTexture(map, area, tw, th, &rec->texture);
+                              : PrismMapTexture(rec, map, &rec->texture, &tw, &th);
     if (textured) {
         rec->textureW = tw;
         rec->textureH = th;
@@ -895,12 +926,9 @@ Flag16 View3DRefreshTextures(PwlWindow* window, View3DRec* rec) {
                                      picture.data(), tw, th);
         }
     } else {
-        TableCover(rec);
         int tw = 0, th = 0;
-        PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
-        const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
         std::vector<std::uint32_t> picture;
-        ok = View3DMapTexture(map, area, tw, th, &picture) ? 1 : 0;
+        ok = PrismMapTexture(rec, map, &picture, &tw, &th) ? 1 : 0;
         if (ok) {
             rec->texture.swap(picture);
             rec->textureW = tw;

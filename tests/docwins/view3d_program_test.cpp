@@ -587,6 +587,36 @@ TEST(View3DProgram, APrismMapIsTitledByItsLayerAndDrawsInAFrameAndAMetafile) {
     EXPECT_GT(bytes.size(), 100000u);
 }
 
+// A table in longitude and latitude shown in a projected map: the prisms
+// take the map's picture of their own extent (it was a picture of nothing).
+TEST(View3DProgram, PrismsOfATableInAnotherSystemThanTheMapsTakeTheirColours) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"\n"
+            "Create Map For Zones CoordSys Earth Projection 1, 104\n"
+            "Set CoordSys Earth Projection 1, 104\n"
+            "Dim z As Object\n"
+            "Create Region Into Variable z 1 4 (10, 50) (10.4, 50) (10.4, 50.5) (10, 50.5) Pen (1, 2, 0) "
+            "Brush (2, 16711680, 16711680)\n"
+            "Insert Into Zones (Name, H, Obj) Values (\"red\", 300, z)\n"
+            "Create Region Into Variable z 1 4 (10.6, 50) (11, 50) (11, 50.5) (10.6, 50.5) Pen (1, 2, 0) "
+            "Brush (2, 255, 255)\n"
+            "Insert Into Zones (Name, H, Obj) Values (\"blue\", 100, z)\n"
+            "Commit Table Zones\n"
+            "Map From Zones\n"
+            "Set Map CoordSys Earth Projection 10, 104, \"m\", 0\n"
+            "Create PrismMap From Window FrontWindow() Zones With H\n" +
+            View3DSave("ll.png"),
+        o, "ll.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const View3DCounts c = View3DCount(o.workDir + "/ll.png");
+    EXPECT_GT(c.red, 2000) << c.total;
+    EXPECT_GT(c.blue, 2000) << c.total;
+}
+
 TEST(View3DProgram, StatementErrorsAndTheMissingReportDesigner) {
     struct Case {
         std::string text, message;
