@@ -160,6 +160,8 @@ Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft,
 Flag16 NewLayoutCommand();
 Flag16 LayoutAddFrameFor(double dx, double dy, PwlWindow* window, int wholeBox, int kind);
 Flag16 LayoutAddFramesForAll();
+// A frame for every cartographic legend of a map window (kind 1); 0 when one failed.
+Flag16 LayoutAddLegendFramesOf(int kind, PwlWindow* window);
 // The box the printable area of the most recent layout gives a frame (inches).
 void LayoutPrintableBox(PwlWindow* window, double* height, DPoint* topLeft, double* width);
 void LayoutFitBoxCentered(double* height, DPoint* topLeft, double* width);

@@ -183,6 +183,62 @@ namespace {
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
 
 // A framed map of point symbols leaves the rulers drawn: the symbols' drawing
+// New Layout Window on a map with a cartographic legend frames both: the
+// legend in a frame of its own, at its own size (FillFrame Off).
+TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapsCartographicLegendToo) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    ASSERT_TRUE(WriteTextFile(work + "/show.wor", std::string(kWorkspaceHeader) +
+                                                      "Map From Patch Position (8, 0.5) Width 4 Height 3\n"
+                                                      "Dim m As Integer\nm = FrontWindow()\n"
+                                                      "Create Cartographic Legend From Window m Frame From "
+                                                      "Layer 1\nSet Window m Front\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/make.kws", work + "/show.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 2000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no map\n" << app.Err();
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = desk.WaitForTitle("New Layout Window", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no New Layout Window dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    desk.WaitForStill(frame.area, 300);
+    // File > Save Workspace keeps both frames.
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
+    ASSERT_TRUE(desk.Key("w"));
+    WindowInfo save = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
+        },
+        15000);
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.WaitForStill(save.area, 300);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type(work + "/kept.wor"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Create Frame") != std::string::npos; },
+                  ScaledMs(10000)))
+        << "no workspace written\n"
+        << app.Err();
+    const std::string kept = ReadTextFile(work + "/kept.wor");
+    std::size_t frames = 0;
+    for (std::size_t at = kept.find("Create Frame"); at != std::string::npos;
+         at = kept.find("Create Frame", at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 2u) << kept;
+    EXPECT_NE(kept.find("FillFrame Off"), std::string::npos) << kept;
+    app.Close();
+}
+
 // once left the window clipped to the page area, and the rulers vanished.
 TEST_F(LayoutOnDesk, RulersStandBesideAFramedMapOfTowns) {
     ASSERT_TRUE(WriteExampleWorkspace("framed.kws",
