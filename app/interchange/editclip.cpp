@@ -1,5 +1,6 @@
 #include "interchange/editclip.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,9 @@
 
 #include "coordsys/xform.h"
 #include "core/errors.h"
+#include "core/strings.h"
 #include "docwins/browser.h"
+#include "frame/font.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -17,11 +20,13 @@
 #include "interchange/dataobject.h"
 #include "interchange/selection.h"
 #include "kestrel/xformobject.h"
+#include "maptools/texttool.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapsearch.h"
+#include "mapwin/textlayout.h"
 #include "platform/native/native_text.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -389,6 +394,55 @@ Flag16 ClipPasteWorkspace() {
 
 }  // namespace
 
+Flag16 ClipPasteText(PwlWindow* window, int windowKind, void*) {
+    std::uint32_t size = 0;
+    const char* clip =
+        pwl_clip_has_format(0, nullptr) ? static_cast<const char*>(pwl_clip_get(0, nullptr, &size)) : nullptr;
+    if (!clip) return 1;
+    const bool typing = TextTypingActive() && TextTypingWindow() == window;
+    const int limit = kTypingMax - (typing ? TextTypingLength() : 0);
+    // Line ends become line feeds; what cannot be shown is left out.
+    std::string text;
+    for (std::uint32_t i = 0; i < size && clip[i] && static_cast<int>(text.size()) < limit - 1; ++i) {
+        const unsigned char c = static_cast<unsigned char>(clip[i]);
+        if (c == '\r') {
+            text.push_back('\n');
+            if (i + 1 < size && clip[i + 1] == '\n') ++i;
+        } else if (c == '\n' || c >= 0x80 || ChrIsPrint(c)) {
+            text.push_back(static_cast<char>(c));
+        }
+    }
+    if (typing) {
+        for (char c : text) TextTypingKey(window, c == '\n' ? 13 : static_cast<unsigned char>(c), nullptr);
+        return 1;
+    }
+    if (windowKind != kWinKindMap || text.empty()) return 1;
+    // Centred in the window, in the current text font at the map's zoom.
+    PwlRect client{};
+    WinGetClientRect(window, &client);
+    FontStyle font = CurrentStyles.font;
+    if (font.pointSize <= 0) font.pointSize = 12;
+    font.angle = 0;
+    TextSampleFontAtScale(window, &font);
+    FontSelectEx(window, &font, 0);
+    std::int32_t leading = 0, ascent = 0, descent = 0;
+    DrawFontMetrics(window, &leading, &ascent, &descent);
+    std::int32_t width = 0, lines = 0;
+    for (std::size_t from = 0; from <= text.size();) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        if (end > from || end < text.size()) ++lines;
+        width = std::max(width,
+                         DrawTextWidth(window, text.c_str() + from, static_cast<std::int32_t>(end - from)));
+        from = end + 1;
+    }
+    const std::int32_t height = lines * (ascent + descent + leading);
+    const IntPoint anchor{client.left + (client.right - width) / 2,
+                          client.top + (client.bottom - height) / 2};
+    TextTypingCreateObject(window, text.c_str(), static_cast<int>(text.size()), &anchor);
+    return 1;
+}
+
 Flag16 ClipPasteAllowed() {
     if (pwl_clip_has_format(2, kClipFormatWorkspace)) return 1;
     PwlWindow* front = GetFrontWindow();
@@ -431,8 +485,10 @@ Flag16 EditPaste() {
     }
     const bool hasObjects = pwl_clip_has_format(2, kClipFormatObjects) != 0;
     if (rec->kind == kWinKindMap && !hasObjects) {
+        // Plain text in a map becomes a text (or goes on with the text being typed).
+        ClipPasteText(front, rec->kind, rec->kindData);
         pwl_clip_close();
-        return 0;
+        return 1;
     }
     // Damaged objects stop the paste before anything is written.
     std::vector<MapObject> objects;

@@ -196,4 +196,33 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     EXPECT_TRUE(endA.Succeeded()) << endA.Describe();
 }
 
+// Plain text of another program pasted into a map becomes a text object of
+// the map's cosmetic layer, its line ends made line feeds.
+TEST(ClipboardDesk, PlainTextPastedIntoAMapBecomesAText) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ORV_REQUIRE_BUS_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o = DeskRunOptions(desk);
+    AutomationSession s(o);
+    ASSERT_TRUE(s.Start(&why)) << why;
+    MustDo(s, "Create Table Spots (Name Char (10)) File \"" + o.folder + "/spots.tab\"");
+    MustDo(s, "Create Map For Spots CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)");
+    MustDo(s, "Map From Spots");
+    MustDo(s, "Set Map Layer 0 Editable On");
+    ClipboardOwner owner;
+    ASSERT_TRUE(owner.Start(desk, o.folder, "UTF8_STRING", "North\r\nGate\x01", &why)) << why;
+    MustDo(s, "Run Menu Command 204");
+    owner.Stop();
+    const std::string cosmetic = s.Eval("LayerInfo(FrontWindow(), 0, 1)").Text();
+    ASSERT_FALSE(cosmetic.empty()) << s.Program().Err();
+    EXPECT_EQ(s.Eval("TableInfo(" + cosmetic + ", 8)").Text(), "1") << s.Program().Err();
+    MustDo(s, "Fetch First From " + cosmetic);
+    EXPECT_EQ(s.Eval("ObjectInfo(" + cosmetic + ".Obj, 1)").Text(), "10");
+    EXPECT_EQ(s.Eval("ObjectInfo(" + cosmetic + ".Obj, 3)").Text(), "North\nGate") << s.Program().Err();
+    RunResult end = s.Finish();
+    EXPECT_TRUE(end.Succeeded()) << end.Describe();
+}
+
 }  // namespace
