@@ -20,6 +20,7 @@
 #include "interchange/dataobject.h"
 #include "interchange/selection.h"
 #include "kestrel/xformobject.h"
+#include "maptools/reshape.h"
 #include "maptools/texttool.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
@@ -194,7 +195,32 @@ Flag16 ClipCopyRowsText(TableRec* table, int formats) {
     return ok;
 }
 
-Flag16 ClipCopyObjects(PwlWindow*, TableRec* table, MapWinRec*, LayerRec* layer, int formats) {
+MemHandle ClipNodeRangeObject(const MapObject* object, TableRec* table, std::int32_t row) {
+    NodeRange range{};
+    if (!object || !NodeSelGet(&range) || !table || SelectionBaseOf(table) != SelectionGet()->base ||
+        !SelectionHasRow(table, row))
+        return nullptr;
+    std::int32_t node = 0;
+    if (NodeSelSingleNode(&node)) {
+        IntPoint at{};
+        if (!ObjGetNodeAt(object, nullptr, range.section, node, &at)) return nullptr;
+        MemHandle h = nullptr;
+        MapObject* point = nullptr;
+        if (!NewMapObject(&h, &point, kObjPoint, 0) || !point) return nullptr;
+        point->u.point.x = at.x;
+        point->u.point.y = at.y;
+        point->u.point.symbol = CurrentStyles.symbol;
+        point->bounds = IntRect{at.x, at.y, at.x, at.y};
+        return h;
+    }
+    if (!ObjIsPolyKind(object)) return nullptr;
+    const std::int32_t first = ObjWrapNodeIndex(object, nullptr, range.section, range.first);
+    const std::int32_t last = ObjWrapNodeIndex(object, nullptr, range.section, range.last);
+    // A whole ring of a region stays a region; a part of one is a polyline.
+    return ObjExtractNodes(object, range.section, first, last, NodeSelActive() && ObjIsClosedKind(object));
+}
+
+Flag16 ClipCopyObjects(PwlWindow*, TableRec* table, MapWinRec* map, LayerRec* layer, int formats) {
     BaseTableRec* base = ClipObjectBase(table);
     if (!base || !(formats & kClipCopyObjects)) return 0;
     if (!AcquireTable(table)) return 0;
@@ -214,7 +240,17 @@ Flag16 ClipCopyObjects(PwlWindow*, TableRec* table, MapWinRec*, LayerRec* layer,
         }
         MapObject o;
         InitMapObject(&o, kObjNone);
-        const bool has = SearchCursorFetch(&cursor, row, 1, &o, nullptr) && o.kind != kObjNone;
+        bool has = SearchCursorFetch(&cursor, row, 1, &o, nullptr) && o.kind != kObjNone;
+        // In reshape mode the selected nodes stand for their object.
+        MemHandle nodes = has && MapWinIsReshaping(map) ? ClipNodeRangeObject(&o, table, row) : nullptr;
+        if (const MapObject* part = static_cast<const MapObject*>(DerefHandle(nodes))) {
+            MapObject copy;
+            InitMapObject(&copy, kObjNone);
+            has = ObjCopy(part, &copy) != 0;
+            ObjFreeData(&o);
+            o = copy;
+            FreeMapObject(&nodes);
+        }
         if (has) {
             if (any)
                 RectUnion(&bounds, &o.bounds);
@@ -270,7 +306,11 @@ Flag16 EditCopy(int formats) {
         auto* map = static_cast<MapWinRec*>(rec->kindData);
         LayerRec* layer = map ? MapWinSelectionLayer(map) : nullptr;
         if (layer) {
-            done = ClipCopySelectionOf(front, layer->table, map, layer, formats) != 0;
+            // The selected nodes of the reshaped object go without its row's text.
+            const int wanted = MapWinIsReshaping(map) && NodeSelGet(nullptr)
+                                   ? formats & ~(kClipCopyText | kClipCopyRows)
+                                   : formats;
+            done = ClipCopySelectionOf(front, layer->table, map, layer, wanted) != 0;
         } else if (SelectionIsEmpty()) {
             done = ClipCopyWindow(front, formats) != 0;
         }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/desktop/deskpaste.h"
+#include "tests/desktop/mappixels.h"
 #include "tests/support/busrun.h"
 #include "tests/support/xdesk.h"
 
@@ -221,6 +222,64 @@ TEST(ClipboardDesk, PlainTextPastedIntoAMapBecomesAText) {
     MustDo(s, "Fetch First From " + cosmetic);
     EXPECT_EQ(s.Eval("ObjectInfo(" + cosmetic + ".Obj, 1)").Text(), "10");
     EXPECT_EQ(s.Eval("ObjectInfo(" + cosmetic + ".Obj, 3)").Text(), "North\nGate") << s.Program().Err();
+    RunResult end = s.Finish();
+    EXPECT_TRUE(end.Succeeded()) << end.Describe();
+}
+
+// In reshape mode the selected node of the square is what Edit > Copy
+// copies: pasted into another table it is a point where the node was.
+TEST(ClipboardDesk, TheSelectedNodeOfAReshapedObjectIsCopiedAsAPoint) {
+    ORV_REQUIRE_DESK_TOOLS();
+    ORV_REQUIRE_BUS_TOOLS();
+    XDesk desk;
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o = DeskRunOptions(desk);
+    AutomationSession s(o);
+    ASSERT_TRUE(s.Start(&why)) << why;
+    MustDo(s, "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)");
+    MustDo(s, "Create Table Parcels (Name Char (10)) File \"" + o.folder + "/parcels.tab\"");
+    MustDo(s, "Create Map For Parcels CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)");
+    MustDo(s, "Dim o As Object");
+    MustDo(s, "Create Region Into Variable o 1 4 (300, 300) (600, 300) (600, 600) (300, 600)");
+    MustDo(s, "Insert Into Parcels (Name, Obj) Values (\"a\", o)");
+    MustDo(s, "Commit Table Parcels");
+    MustDo(s, "Create Table Dest (Name Char (10)) File \"" + o.folder + "/dest.tab\"");
+    MustDo(s, "Create Map For Dest CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)");
+    MustDo(s, "Map From Parcels");
+    MustDo(s, "Set Map Center (450, 450) Zoom 1100 Units \"m\"");
+    MustDo(s, "Set Map Layer 1 Editable On");
+    MustDo(s, "Set Map Layer 1 Display Global Global Brush (2, 16711935, 16711935)");
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+    const long pid = s.Program().Pid();
+    WindowInfo frame = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == pid && w.viewable && w.area.w > 300; }, ScaledMs(15000));
+    ASSERT_NE(frame.id, 0u) << s.Program().Err();
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image shot = desk.WaitForPicture(
+        frame.area, [](const Image& i) { return BoxOf(i, kMagenta, {}, 40).w > 60; }, ScaledMs(15000),
+        &shown);
+    ASSERT_TRUE(shown) << "no square\n" << s.Program().Err();
+    shot = desk.WaitForStill(frame.area, 300);
+    const Rect square = BoxOf(shot, kMagenta, {}, 40);
+    // Select the square, reshape mode, then a click on its lower left node.
+    desk.Click(frame.area.x + square.CenterX(), frame.area.y + square.CenterY());
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("ctrl+r"));
+    desk.WaitForStill(frame.area, 300);
+    desk.Click(frame.area.x + square.x, frame.area.y + square.Bottom() - 1);
+    desk.WaitForStill(frame.area, 300);
+    MustDo(s, "Run Menu Command 203");
+    MustDo(s, "Browse * From Dest");
+    MustDo(s, "Run Menu Command 204");
+    ASSERT_EQ(s.Eval("TableInfo(Dest, 8)").Text(), "1") << s.Program().Err();
+    MustDo(s, "Fetch First From Dest");
+    EXPECT_EQ(s.Eval("ObjectInfo(Dest.Obj, 1)").Text(), "5") << "a point";
+    EXPECT_NEAR(std::atof(s.Eval("CentroidX(Dest.Obj)").Text().c_str()), 300, 1e-6);
+    EXPECT_NEAR(std::atof(s.Eval("CentroidY(Dest.Obj)").Text().c_str()), 300, 1e-6);
+    MustDo(s, "Rollback Table Dest");
+    s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(false));
     RunResult end = s.Finish();
     EXPECT_TRUE(end.Succeeded()) << end.Describe();
 }
