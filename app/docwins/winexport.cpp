@@ -33,6 +33,7 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/mapmeta.h"
 #include "mapwin/mapmeta_int.h"
@@ -67,7 +68,7 @@ const char* WexFormatName(int kind) {
 
 bool WexExportable(int kind) {
     return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindLayout ||
-           kind == kWinKindGraph || kind == kWinKind3D;
+           kind == kWinKindGraph || kind == kWinKind3D || kind == kWinKindCartLegend;
 }
 
 std::int32_t WexScreenDpi() {
@@ -81,7 +82,31 @@ std::int32_t WexFileWrite(void* context, const void* data, std::int32_t length) 
         std::fwrite(data, 1, static_cast<std::size_t>(length), static_cast<FILE*>(context)));
 }
 
-// Draws a browser, layout, graph or 3D window onto a surface w x h at a resolution.
+// A cartographic legend's whole extent at a resolution, in pixels; false for another window.
+bool WexLegendSize(PwlWindow* window, std::int32_t resolution, std::int32_t* width, std::int32_t* height) {
+    const MapWinRec* legend = CartLegendOfWindow(window);
+    if (!legend) return false;
+    const DRect& a = legend->wholeBounds;
+    *width = static_cast<std::int32_t>(std::lround((a.x2 - a.x1) * resolution));
+    *height = static_cast<std::int32_t>(std::lround((a.y2 - a.y1) * resolution));
+    return *width > 0 && *height > 0;
+}
+
+// A cartographic legend drawn over the surface w x h: its whole extent fitted
+// onto it, its texts, pens and symbols grown as the legend is.
+bool WexDrawLegend(PwlWindow* source, PwlWindow* surface, std::int32_t w, std::int32_t h,
+                   std::int32_t resolution) {
+    std::int32_t ownW = 0, ownH = 0;
+    if (!WexLegendSize(source, resolution, &ownW, &ownH)) return false;
+    MapRenderTarget target = MapTargetOfWindow(surface);
+    MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
+    options.resolution = resolution;
+    options.styleScale = std::min(static_cast<double>(w) / ownW, static_cast<double>(h) / ownH);
+    const IntRect device{0, 0, w, h};
+    return CartLegendRender(source, &target, &device, &options) != 0;
+}
+
+// Draws a browser, layout, graph, 3D window or cartographic legend onto a surface w x h at a resolution.
 bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32_t w, std::int32_t h,
                      std::int32_t resolution) {
     DrawSurfaceInfo device = DrawOutputSurface(resolution);
@@ -96,6 +121,8 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
         ok = LayoutRenderInto(source, surface, &rect, resolution);
     else if (kind == kWinKindGraph)
         ok = GraphRenderForExport(source, surface, &area);
+    else if (kind == kWinKindCartLegend)
+        ok = WexDrawLegend(source, surface, w, h, resolution) ? 1 : 0;
     else if (kind == kWinKind3D)
         // A metafile holds the scene as one picture.
         ok = View3DExportImage(source, surface, rect);
@@ -163,6 +190,7 @@ void ExportWindowBaseSize(PwlWindow* window, std::int32_t* width, std::int32_t* 
         LayoutPixelSize(l, width, height);
         if (*width > 0 && *height > 0) return;
     }
+    if (WexLegendSize(window, WexScreenDpi(), width, height)) return;
     int w = 0, h = 0;
     LayoutSysClientSize(window, &w, &h);
     *width = w + 1;
@@ -174,6 +202,9 @@ void WinExportDefaultSize(PwlWindow* window, std::int32_t resolution, std::int32
     std::int32_t w = 0, h = 0;
     if (LayoutRec* l = LayoutFromWindow(window)) {
         LayoutPixelSize(l, &w, &h);
+    } else if (WexLegendSize(window, resolution > 0 ? resolution : WexScreenDpi(), width, height)) {
+        // A legend's own size is its whole extent, at the resolution already.
+        return;
     } else {
         int cw = 0, ch = 0;
         LayoutSysClientSize(window, &cw, &ch);
