@@ -40,6 +40,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapstatus.h"
+#include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_emf.h"
 #include "pwlwin/src/pwl_imagefile.h"
 #include "res/msgids.h"
@@ -130,17 +131,42 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
     return ok != 0;
 }
 
-// A browser's, layout's, graph's or 3D window's picture as a metafile written to the path.
-bool WexDocumentMetafile(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution,
-                         const char* path, int fileKind) {
+// The window's picture recorded as a metafile picture (the caller destroys it), or null.
+void* WexRecordPicture(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution) {
+    if (kind == kWinKindMap) return MapWinRecordPicture(source, w, h, resolution);
     MapRenderTarget target{};
-    if (!MapTargetMetafileBegin(&target, w, h)) return false;
+    if (!MapTargetMetafileBegin(&target, w, h)) return nullptr;
     const bool drawn = WexDrawDocument(source, kind, target.draw, w, h, resolution);
     void* picture = MapTargetMetafileEnd(&target);
-    if (!picture || !drawn) {
-        if (picture) MapMetaDestroy(picture);
+    if (picture && !drawn) {
+        MapMetaDestroy(picture);
+        return nullptr;
+    }
+    return picture;
+}
+
+// The window's pixels, w x h (0x00RRGGBB, rows top-down).
+bool WexRenderPixels(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t xres,
+                     std::int32_t resolution, std::vector<std::uint32_t>* pixels) {
+    if (kind == kWinKindMap) return MapWinRenderPixelsAt(source, w, h, xres, nullptr, pixels) != 0;
+    PwlWindow* surface = DrawImageSurfaceCreate(w, h);
+    if (!surface) {
+        ReportError(kSevError, kMsgOutOfMemory);
         return false;
     }
+    const bool drawn = WexDrawDocument(source, kind, surface, w, h, resolution);
+    pixels->assign(static_cast<std::size_t>(w) * h, 0xFFFFFF);
+    const bool read =
+        drawn && DrawImageSurfacePixels(surface, pixels->data(), static_cast<std::int32_t>(pixels->size()));
+    DrawImageSurfaceDestroy(surface);
+    return read;
+}
+
+// A browser's, layout's, graph's, legend's or 3D window's picture as a metafile written to the path.
+bool WexDocumentMetafile(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution,
+                         const char* path, int fileKind) {
+    void* picture = WexRecordPicture(source, kind, w, h, resolution);
+    if (!picture) return false;
     if (fileKind == kExportEmf) {
         const bool ok = pwl_emf_write_file(static_cast<PwlNobj>(picture), path) == 1;
         MapMetaDestroy(picture);
@@ -252,30 +278,32 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
         ReportError(kSevError, kMsgNumberOutOfRange, "1", "20000");
         return 0;
     }
-    if (!path) return 0;  // pictures are handed back only as files here
     const bool raster = ExportKindIsRaster(kind) != 0;
     if (!raster && kind != kExportWmf && kind != kExportEmf) {
-        ReportError(kSevError, kMsgMapExportFormat, path);
+        ReportError(kSevError, kMsgMapExportFormat, path ? path : "");
         return 0;
     }
-    if (windowKind == kWinKindMap) {
-        if (!raster) return MapWinExportMetafile(source, path, kind, w, h, xres, res);
+    if (!path) {
+        // The picture handed back: a metafile picture, or a bitmap of the pixels.
+        if (!raster) {
+            *result = WexRecordPicture(source, windowKind, w, h, res);
+            return *result ? 1 : 0;
+        }
         std::vector<std::uint32_t> pixels;
-        if (!MapWinRenderPixelsAt(source, w, h, xres, nullptr, &pixels)) return 0;
-        return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
+        if (!WexRenderPixels(source, windowKind, w, h, xres, res, &pixels)) return 0;
+        std::vector<std::uint8_t> image(sizeof(PwlBitmapDesc) + pixels.size() * 4);
+        const PwlBitmapDesc desc{0, w, h, w * 4, 1, 32, 0};
+        std::memcpy(image.data(), &desc, sizeof desc);
+        std::memcpy(image.data() + sizeof desc, pixels.data(), pixels.size() * 4);
+        *result = pwl_bitmap_from_memory(image.data(), image.size());
+        return *result ? 1 : 0;
     }
-    if (!raster) return WexDocumentMetafile(source, windowKind, w, h, res, path, kind) ? 1 : 0;
-    PwlWindow* surface = DrawImageSurfaceCreate(w, h);
-    if (!surface) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
+    if (!raster) {
+        if (windowKind == kWinKindMap) return MapWinExportMetafile(source, path, kind, w, h, xres, res);
+        return WexDocumentMetafile(source, windowKind, w, h, res, path, kind) ? 1 : 0;
     }
-    const bool drawn = WexDrawDocument(source, windowKind, surface, w, h, res);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0xFFFFFF);
-    const bool read =
-        drawn && DrawImageSurfacePixels(surface, pixels.data(), static_cast<std::int32_t>(pixels.size()));
-    DrawImageSurfaceDestroy(surface);
-    if (!read) return 0;
+    std::vector<std::uint32_t> pixels;
+    if (!WexRenderPixels(source, windowKind, w, h, xres, res, &pixels)) return 0;
     return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
 }
 
@@ -453,6 +481,14 @@ void WinExportStart() {
 
 void WinExportStop() {
     StatementInstall(kKwSave, kKwWindow, nullptr);
+}
+
+void* WinRenderToMetafile(PwlWindow* window, const IntRect* size, std::int32_t xres, std::int32_t yres,
+                          int kind) {
+    IntRect s = size ? *size : IntRect{};
+    void* picture = nullptr;
+    if (!WinRenderPicture(window, nullptr, xres, yres, nullptr, kind, &picture, 0, &s)) return nullptr;
+    return picture;
 }
 
 Flag16 WinRenderPictureFile(PwlWindow* window, const char* path, int kind) {

@@ -119,6 +119,10 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     const std::string png =
         Unbase64(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("image/png")}).Text());
     EXPECT_EQ(png.substr(0, 4), "\x89PNG");
+    const std::string emf =
+        Unbase64(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("image/emf")}).Text());
+    ASSERT_GT(emf.size(), 44u);
+    EXPECT_EQ(emf.substr(40, 4), " EMF");
     EXPECT_FALSE(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("text/plain")}).ok);
     EXPECT_EQ(a.Call(a.App(), kApp, "DataObject", {DbusValue::Int32(987654)}).Text(), "/");
     a.Call(path, "org.orvane.Runtime.Unknown", "Release");
