@@ -160,6 +160,10 @@ Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft,
 Flag16 NewLayoutCommand();
 Flag16 LayoutAddFrameFor(double dx, double dy, PwlWindow* window, int wholeBox, int kind);
 Flag16 LayoutAddFramesForAll();
+// The defaults of a frame drawn with the frame tool (Create Frame's pen and
+// brush, FillFrame on) and the window it proposes to show, offered in the
+// frame's dialog; 1 (also when there is no window to show, without the dialog).
+Flag16 LayoutNewFrameDialog(PwlWindow* window, TableRec* table, MapObject* frame);
 // A frame for every cartographic legend of a map window (kind 1); 0 when one failed.
 Flag16 LayoutAddLegendFramesOf(int kind, PwlWindow* window);
 // The box the printable area of the most recent layout gives a frame (inches).

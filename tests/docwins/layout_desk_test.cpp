@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -236,6 +237,64 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapsCartographicLegendToo) {
         ++frames;
     EXPECT_EQ(frames, 2u) << kept;
     EXPECT_NE(kept.find("FillFrame Off"), std::string::npos) << kept;
+    app.Close();
+}
+
+// The frame tool draws a frame on the page; its dialog offers the map that no
+// frame shows yet, and the frame shows it (saved with its title, FillFrame On).
+TEST_F(LayoutOnDesk, TheFrameToolDrawsAFrameOfTheMapNotFramedYet) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    ASSERT_TRUE(WriteTextFile(work + "/show.wor", std::string(kWorkspaceHeader) +
+                                                      "Map From Patch\nLayout\nSet Window FrontWindow() Max\n"
+                                                      "Run Menu Command 1719\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/make.kws", work + "/show.wor"});
+    ASSERT_NE(frame.id, 0u);
+    desk.WaitForStill(frame.area, 500);
+    const std::set<unsigned long> before = [&] {
+        std::set<unsigned long> ids;
+        for (const WindowInfo& w : desk.Windows()) ids.insert(w.id);
+        return ids;
+    }();
+    const int x1 = frame.area.x + frame.area.w * 2 / 5, y1 = frame.area.y + frame.area.h * 2 / 5;
+    desk.Drag(x1, y1, x1 + frame.area.w / 6, y1 + frame.area.h / 6, 1, 12);
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == app.Pid() && w.viewable && !before.count(w.id); }, 15000);
+    if (!dialog.id) KeepShot(desk.Shot(), "frametool-nodialog");
+    ASSERT_NE(dialog.id, 0u) << "no frame dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    // The frame paints the map: magenta on the page.
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 200; }, 15000, &shown);
+    EXPECT_TRUE(shown) << "the new frame shows no map\n" << app.Err();
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
+    ASSERT_TRUE(desk.Key("w"));
+    WindowInfo save = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
+        },
+        15000);
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    desk.WaitForStill(save.area, 300);
+    ASSERT_TRUE(desk.Key("ctrl+a"));
+    ASSERT_TRUE(desk.Type(work + "/kept.wor"));
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Create Frame") != std::string::npos; },
+                  ScaledMs(10000)))
+        << "no workspace written\n"
+        << app.Err();
+    const std::string kept = ReadTextFile(work + "/kept.wor");
+    // The frame's clauses follow on its next lines.
+    const std::string frameText = kept.substr(kept.find("Create Frame"), 300);
+    EXPECT_NE(frameText.find("Title"), std::string::npos) << frameText;
+    EXPECT_NE(frameText.find("Patch"), std::string::npos) << frameText;
     app.Close();
 }
 
