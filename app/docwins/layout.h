@@ -5,6 +5,7 @@
 // are inches with twips (1,440 an inch) as integers, (0, 0) the first page's
 // top-left corner and y growing down the page. Row order is drawing order.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "coordsys/coordsys.h"
@@ -160,6 +161,10 @@ Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft,
 Flag16 NewLayoutCommand();
 Flag16 LayoutAddFrameFor(double dx, double dy, PwlWindow* window, int wholeBox, int kind);
 Flag16 LayoutAddFramesForAll();
+// A text object of the layout in the current text font: its top-left corner
+// (or, centred, its centre) at the point in inches; a trailing line feed is
+// dropped and an empty text makes nothing (0).
+Flag16 LayoutCreateTextAt(PwlWindow* window, DPoint at, std::string text, int centred);
 // The defaults of a frame drawn with the frame tool (Create Frame's pen and
 // brush, FillFrame on) and the window it proposes to show, offered in the
 // frame's dialog; 1 (also when there is no window to show, without the dialog).

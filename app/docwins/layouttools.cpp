@@ -63,50 +63,13 @@ std::vector<std::string> LytLines(const std::string& text) {
     return lines;
 }
 
-// The typed text as a text object at its corner, in the current text style:
-// a box as wide as its longest line and as high as its lines at the font's size.
+// The typed text as a text object at its corner.
 void LytStoreTyping() {
     LytTyping t = gLytTyping;
     gLytTyping = LytTyping{};
     if (!t.window || !LayoutFromWindow(t.window)) return;
     LayoutInvalidate(t.window);
-    while (!t.text.empty() && t.text.back() == '\n') t.text.pop_back();
-    if (t.text.empty()) return;
-    FontStyle font = CurrentStyles.font;
-    if (font.pointSize <= 0) font.pointSize = 12;
-    FontSelect(t.window, &font);
-    int dpi = 96, dy = 96;
-    LayoutScreenDpi(&dpi, &dy);
-    double widest = 0;
-    const std::vector<std::string> lines = LytLines(t.text);
-    for (const std::string& l : lines)
-        widest = std::max<double>(widest, DrawTextWidth(t.window, l.c_str(), static_cast<int>(l.size())));
-    const double width = std::max(widest / dpi, font.pointSize / 72.0);
-    const double height = lines.size() * font.pointSize * 1.2 / 72.0;
-    char quoted[kLytTypingMax * 2 + 64] = {};
-    StrQuoteDouble(quoted, t.text.c_str(), sizeof quoted);
-    char clause[kStyleClauseSize] = {};
-    FontClauseText(font, clause, sizeof clause);
-    char corners[160];
-    std::snprintf(corners, sizeof corners, " (%.6g, %.6g) (%.6g, %.6g) ", t.at.x, t.at.y, t.at.x + width,
-                  t.at.y + height);
-    // The page's inches for the statement, and the program's own system after it.
-    PwlWindow* front = LayoutSysFront();
-    CoordSysRec saved{};
-    const bool haveSaved = GetCurrentCoordSys(&saved) != 0;
-    char layoutClause[304] = {};
-    LayoutRec* layout = LayoutFromWindow(t.window);
-    if (layout->base &&
-        CoordSysToClause(&layout->base->mapPart.coordsys, layoutClause, sizeof layoutClause, 0))
-        RunStatementText((std::string("Set ") + layoutClause).c_str(), 0);
-    const std::string create = "Create Text Into Window " + std::to_string(LayoutSysIdOf(t.window)) + " " +
-                               quoted + corners + clause;
-    RunStatementText(create.c_str(), 1);
-    char back[304] = {};
-    if (haveSaved && CoordSysToClause(&saved, back, sizeof back, 1))
-        RunStatementText((std::string("Set ") + back).c_str(), 0);
-    // The statements' echo may have made its window; the layout keeps the front.
-    if (front == t.window && LayoutSysFront() != t.window && LayoutSysIsValid(t.window)) WinRaise(t.window);
+    LayoutCreateTextAt(t.window, t.at, t.text, 0);
 }
 
 IntPoint LytAt(const PwlEvent* e) {
@@ -279,6 +242,50 @@ void LytDrawnFrame(PwlWindow* window, LayoutRec* layout, IntRect px) {
 }
 
 }  // namespace
+
+Flag16 LayoutCreateTextAt(PwlWindow* window, DPoint at, std::string text, int centred) {
+    if (!LayoutFromWindow(window)) return 0;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.empty()) return 0;
+    // A box as wide as its longest line and as high as its lines at the font's size.
+    FontStyle font = CurrentStyles.font;
+    if (font.pointSize <= 0) font.pointSize = 12;
+    FontSelect(window, &font);
+    int dpi = 96, dy = 96;
+    LayoutScreenDpi(&dpi, &dy);
+    double widest = 0;
+    const std::vector<std::string> lines = LytLines(text);
+    for (const std::string& l : lines)
+        widest = std::max<double>(widest, DrawTextWidth(window, l.c_str(), static_cast<int>(l.size())));
+    const double width = std::max(widest / dpi, font.pointSize / 72.0);
+    const double height = lines.size() * font.pointSize * 1.2 / 72.0;
+    if (centred) at = DPoint{at.x - width / 2, at.y - height / 2};
+    char quoted[kLytTypingMax * 2 + 64] = {};
+    StrQuoteDouble(quoted, text.c_str(), sizeof quoted);
+    char clause[kStyleClauseSize] = {};
+    FontClauseText(font, clause, sizeof clause);
+    char corners[160];
+    std::snprintf(corners, sizeof corners, " (%.6g, %.6g) (%.6g, %.6g) ", at.x, at.y, at.x + width,
+                  at.y + height);
+    // The page's inches for the statement, and the program's own system after it.
+    PwlWindow* front = LayoutSysFront();
+    CoordSysRec saved{};
+    const bool haveSaved = GetCurrentCoordSys(&saved) != 0;
+    char layoutClause[304] = {};
+    LayoutRec* layout = LayoutFromWindow(window);
+    if (layout->base &&
+        CoordSysToClause(&layout->base->mapPart.coordsys, layoutClause, sizeof layoutClause, 0))
+        RunStatementText((std::string("Set ") + layoutClause).c_str(), 0);
+    const std::string create =
+        "Create Text Into Window " + std::to_string(LayoutSysIdOf(window)) + " " + quoted + corners + clause;
+    const Flag16 ok = RunStatementText(create.c_str(), 1);
+    char back[304] = {};
+    if (haveSaved && CoordSysToClause(&saved, back, sizeof back, 1))
+        RunStatementText((std::string("Set ") + back).c_str(), 0);
+    // The statements' echo may have made its window; the layout keeps the front.
+    if (front == window && LayoutSysFront() != window && LayoutSysIsValid(window)) WinRaise(window);
+    return ok;
+}
 
 Flag16 LayoutNewFrameDialog(PwlWindow* window, TableRec* table, MapObject* frame) {
     // The styles Create Frame writes.

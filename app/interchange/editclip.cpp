@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/strings.h"
 #include "docwins/browser.h"
+#include "docwins/layout.h"
 #include "frame/font.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
@@ -456,7 +457,18 @@ Flag16 ClipPasteText(PwlWindow* window, int windowKind, void*) {
         for (char c : text) TextTypingKey(window, c == '\n' ? 13 : static_cast<unsigned char>(c), nullptr);
         return 1;
     }
-    if (windowKind != kWinKindMap || text.empty()) return 1;
+    if (text.empty()) return 1;
+    if (windowKind == kWinKindLayout) {
+        // In the middle of the layout's view, in the current text font.
+        LayoutRec* layout = LayoutFromWindow(window);
+        if (!layout) return 1;
+        const IntRect area = LayoutViewArea(window, layout);
+        DPoint centre{};
+        LayoutPixelToInches(layout, (area.x1 + area.x2) / 2.0, (area.y1 + area.y2) / 2.0, &centre);
+        LayoutCreateTextAt(window, centre, text, 1);
+        return 1;
+    }
+    if (windowKind != kWinKindMap) return 1;
     // Centred in the window, in the current text font at the map's zoom.
     PwlRect client{};
     WinGetClientRect(window, &client);
@@ -487,7 +499,8 @@ Flag16 ClipPasteAllowed() {
     if (pwl_clip_has_format(2, kClipFormatWorkspace)) return 1;
     PwlWindow* front = GetFrontWindow();
     WindowRec* rec = front ? WinGetRecord(front) : nullptr;
-    if (!rec || (rec->kind != kWinKindMap && rec->kind != kWinKindBrowser)) return 0;
+    if (!rec || (rec->kind != kWinKindMap && rec->kind != kWinKindBrowser && rec->kind != kWinKindLayout))
+        return 0;
     return pwl_clip_has_format(2, kClipFormatObjects) || pwl_clip_has_format(2, kClipFormatRows) ||
                    pwl_clip_has_format(0, nullptr)
                ? 1
@@ -506,6 +519,12 @@ Flag16 EditPaste() {
         auto* browser = static_cast<BrowserRec*>(rec->kindData);
         table = browser ? browser->table : nullptr;
         if (BaseTableRec* base = ClipObjectBase(table)) target = base->mapPart.coordsys;
+    } else if (rec->kind == kWinKindLayout) {
+        auto* layout = static_cast<LayoutRec*>(rec->kindData);
+        table = layout ? layout->table : nullptr;
+        if (layout && layout->base) target = layout->base->mapPart.coordsys;
+        // Objects of the layout go in as new objects, like those of a cosmetic layer.
+        cosmetic = true;
     } else if (rec->kind == kWinKindMap) {
         LayerRec* layer = nullptr;
         std::int16_t isCosmetic = 0;
@@ -524,7 +543,7 @@ Flag16 EditPaste() {
         return 0;
     }
     const bool hasObjects = pwl_clip_has_format(2, kClipFormatObjects) != 0;
-    if (rec->kind == kWinKindMap && !hasObjects) {
+    if ((rec->kind == kWinKindMap || rec->kind == kWinKindLayout) && !hasObjects) {
         // Plain text in a map becomes a text (or goes on with the text being typed).
         ClipPasteText(front, rec->kind, rec->kindData);
         pwl_clip_close();

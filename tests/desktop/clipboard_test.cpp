@@ -202,7 +202,8 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
 }
 
 // Plain text of another program pasted into a map becomes a text object of
-// the map's cosmetic layer, its line ends made line feeds.
+// the map's cosmetic layer, its line ends made line feeds; pasted into a
+// layout, a text of the page.
 TEST(ClipboardDesk, PlainTextPastedIntoAMapBecomesAText) {
     ORV_REQUIRE_DESK_TOOLS();
     ORV_REQUIRE_BUS_TOOLS();
@@ -226,6 +227,17 @@ TEST(ClipboardDesk, PlainTextPastedIntoAMapBecomesAText) {
     MustDo(s, "Fetch First From " + cosmetic);
     EXPECT_EQ(s.Eval("ObjectInfo(" + cosmetic + ".Obj, 1)").Text(), "10");
     EXPECT_EQ(s.Eval("ObjectInfo(" + cosmetic + ".Obj, 3)").Text(), "North\nGate") << s.Program().Err();
+    // Into a layout: a text of the page.
+    MustDo(s, "Layout");
+    ClipboardOwner again;
+    ASSERT_TRUE(again.Start(desk, o.folder, "UTF8_STRING", "Site plan", &why)) << why;
+    MustDo(s, "Run Menu Command 204");
+    again.Stop();
+    // The layout's own workspace text.
+    const std::string ws = s.Eval("WindowInfo(FrontWindow(), 15)").Text();
+    const std::size_t text = ws.find("Create Text");
+    ASSERT_NE(text, std::string::npos) << ws;
+    EXPECT_NE(ws.find("\"Site plan\"", text), std::string::npos) << ws;
     RunResult end = s.Finish();
     EXPECT_TRUE(end.Succeeded()) << end.Describe();
 }
