@@ -453,6 +453,16 @@ void Rgb01(std::uint32_t c, double out[3]) {
     out[2] = (c & 0xFF) / 255.0;
 }
 
+// The renderer of a new scene over the statement's background; the lights'
+// colour comes back in `colour` (0..1).
+bool NewScene(const Ov3DApi* api, View3DRec* rec, const View3DSpec& spec, double colour[3]) {
+    double background[3];
+    Rgb01(spec.background, background);
+    Rgb01(spec.lightColour, colour);
+    rec->scene = api->create(background);
+    return rec->scene != nullptr;
+}
+
 // The map the scene is made from: the given window, or else a temporary
 // one that the source map's statements make (closed again by the caller
 // when *temporary).
@@ -674,11 +684,8 @@ namespace {
 // texture file), and the camera. 0 when built, else the message that says
 // why not.
 MessageId View3DBuildScene(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DSpec& spec) {
-    double background[3], colour[3];
-    Rgb01(spec.background, background);
-    Rgb01(spec.lightColour, colour);
-    rec->scene = api->create(background);
-    if (!rec->scene) return kMsgView3DNeedsDisplay;
+    double colour[3];
+    if (!NewScene(api, rec, spec, colour)) return kMsgView3DNeedsDisplay;
     api->addLight(rec->scene, spec.hasLight ? spec.light : nullptr, colour, 0);
     for (View3DGridLayer& g : rec->grids)
         if (!View3DGridActor(api, rec, map, g)) return kMsgView3DSceneNotBuilt;
@@ -750,11 +757,8 @@ namespace {
 // vertical scale that keeps the tallest within reach, and the camera.
 // 0 when built, else the message that says why not.
 MessageId PrismBuildScene(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DSpec& spec) {
-    double background[3], colour[3];
-    Rgb01(spec.background, background);
-    Rgb01(spec.lightColour, colour);
-    rec->scene = api->create(background);
-    if (!rec->scene) return kMsgView3DNeedsDisplay;
+    double colour[3];
+    if (!NewScene(api, rec, spec, colour)) return kMsgView3DNeedsDisplay;
     api->addLight(rec->scene, nullptr, colour, 0);
     api->addLight(rec->scene, spec.hasLight ? spec.light : nullptr, colour, 0.75);
     // One picture of the whole table drapes every prism.

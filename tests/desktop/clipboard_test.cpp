@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "tests/desktop/deskpaste.h"
@@ -201,18 +202,28 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     EXPECT_TRUE(endA.Succeeded()) << endA.Describe();
 }
 
+// One program under automation on a desktop of its own.
+class ClipboardInOneProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        ORV_REQUIRE_BUS_TOOLS();
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        o = DeskRunOptions(desk);
+        session = std::make_unique<AutomationSession>(o);
+        ASSERT_TRUE(session->Start(&why)) << why;
+    }
+    XDesk desk;
+    std::string why;
+    RunOptions o;
+    std::unique_ptr<AutomationSession> session;
+};
+
 // Plain text of another program pasted into a map becomes a text object of
 // the map's cosmetic layer, its line ends made line feeds; pasted into a
 // layout, a text of the page.
-TEST(ClipboardDesk, PlainTextPastedIntoAMapBecomesAText) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
-    XDesk desk;
-    std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o = DeskRunOptions(desk);
-    AutomationSession s(o);
-    ASSERT_TRUE(s.Start(&why)) << why;
+TEST_F(ClipboardInOneProgram, PlainTextPastedIntoAMapBecomesAText) {
+    AutomationSession& s = *session;
     MustDo(s, "Create Table Spots (Name Char (10)) File \"" + o.folder + "/spots.tab\"");
     MustDo(s, "Create Map For Spots CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)");
     MustDo(s, "Map From Spots");
@@ -244,15 +255,8 @@ TEST(ClipboardDesk, PlainTextPastedIntoAMapBecomesAText) {
 
 // In reshape mode the selected node of the square is what Edit > Copy
 // copies: pasted into another table it is a point where the node was.
-TEST(ClipboardDesk, TheSelectedNodeOfAReshapedObjectIsCopiedAsAPoint) {
-    ORV_REQUIRE_DESK_TOOLS();
-    ORV_REQUIRE_BUS_TOOLS();
-    XDesk desk;
-    std::string why;
-    ASSERT_TRUE(desk.Start(&why)) << why;
-    RunOptions o = DeskRunOptions(desk);
-    AutomationSession s(o);
-    ASSERT_TRUE(s.Start(&why)) << why;
+TEST_F(ClipboardInOneProgram, TheSelectedNodeOfAReshapedObjectIsCopiedAsAPoint) {
+    AutomationSession& s = *session;
     MustDo(s, "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)");
     MustDo(s, "Create Table Parcels (Name Char (10)) File \"" + o.folder + "/parcels.tab\"");
     MustDo(s, "Create Map For Parcels CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)");

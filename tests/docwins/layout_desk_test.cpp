@@ -55,7 +55,37 @@ int RulerEdgeRows(const Image& i, int longest) {
     return rows;
 }
 
-class LayoutOnDesk : public DeskCase {};
+class LayoutOnDesk : public DeskCase {
+  protected:
+    // File > Save Workspace, the path typed over the dialog's name: the text
+    // written once it holds `mark` (empty, with a failure, when none came).
+    std::string SaveWorkspaceByMenu(DeskProgram& app, const WindowInfo& frame, const std::string& path,
+                                    const std::string& mark) {
+        if (!desk.Key("alt+f") || !WaitForMenus(desk, 1)) {
+            ADD_FAILURE() << "no File menu";
+            return "";
+        }
+        desk.Key("w");
+        WindowInfo save = desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
+            },
+            15000);
+        if (!save.id) {
+            ADD_FAILURE() << "no save dialog\n" << app.Err();
+            return "";
+        }
+        desk.WaitForStill(save.area, 300);
+        desk.Key("ctrl+a");
+        desk.Type(path);
+        desk.Key("Return");
+        if (!WaitUntil([&] { return ReadTextFile(path).find(mark) != std::string::npos; }, ScaledMs(10000))) {
+            ADD_FAILURE() << "no workspace written\n" << app.Err();
+            return "";
+        }
+        return ReadTextFile(path);
+    }
+};
 
 TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWorkspacesKeepIt) {
     const std::string work = options.workDir;
@@ -126,25 +156,8 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
     EXPECT_NEAR(moved.w, patch.w, 3);
 
     // File > Save Workspace: the dialog takes the path typed over its name.
-    ASSERT_TRUE(desk.Key("alt+f"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
-    ASSERT_TRUE(desk.Key("w"));
-    WindowInfo save = desk.WaitForWindow(
-        [&](const WindowInfo& w) {
-            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
-        },
-        15000);
-    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
-    desk.WaitForStill(save.area, 300);
-    ASSERT_TRUE(desk.Key("ctrl+a"));
-    ASSERT_TRUE(desk.Type(work + "/kept.wor"));
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(
-        WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Layout") != std::string::npos; },
-                  ScaledMs(10000)))
-        << "no workspace written\n"
-        << app.Err();
-    const std::string kept = ReadTextFile(work + "/kept.wor");
+    const std::string kept = SaveWorkspaceByMenu(app, frame, work + "/kept.wor", "Layout");
+    ASSERT_FALSE(kept.empty());
     EXPECT_NE(kept.find("Create Frame"), std::string::npos) << kept;
     EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents On"), std::string::npos) << kept;
     app.Close();
@@ -212,25 +225,8 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapsCartographicLegendToo) {
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
     desk.WaitForStill(frame.area, 300);
     // File > Save Workspace keeps both frames.
-    ASSERT_TRUE(desk.Key("alt+f"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
-    ASSERT_TRUE(desk.Key("w"));
-    WindowInfo save = desk.WaitForWindow(
-        [&](const WindowInfo& w) {
-            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
-        },
-        15000);
-    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
-    desk.WaitForStill(save.area, 300);
-    ASSERT_TRUE(desk.Key("ctrl+a"));
-    ASSERT_TRUE(desk.Type(work + "/kept.wor"));
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(
-        WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Create Frame") != std::string::npos; },
-                  ScaledMs(10000)))
-        << "no workspace written\n"
-        << app.Err();
-    const std::string kept = ReadTextFile(work + "/kept.wor");
+    const std::string kept = SaveWorkspaceByMenu(app, frame, work + "/kept.wor", "Create Frame");
+    ASSERT_FALSE(kept.empty());
     std::size_t frames = 0;
     for (std::size_t at = kept.find("Create Frame"); at != std::string::npos;
          at = kept.find("Create Frame", at + 1))
@@ -272,25 +268,8 @@ TEST_F(LayoutOnDesk, TheFrameToolDrawsAFrameOfTheMapNotFramedYet) {
     desk.WaitForPicture(
         frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 200; }, 15000, &shown);
     EXPECT_TRUE(shown) << "the new frame shows no map\n" << app.Err();
-    ASSERT_TRUE(desk.Key("alt+f"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
-    ASSERT_TRUE(desk.Key("w"));
-    WindowInfo save = desk.WaitForWindow(
-        [&](const WindowInfo& w) {
-            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
-        },
-        15000);
-    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
-    desk.WaitForStill(save.area, 300);
-    ASSERT_TRUE(desk.Key("ctrl+a"));
-    ASSERT_TRUE(desk.Type(work + "/kept.wor"));
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(
-        WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Create Frame") != std::string::npos; },
-                  ScaledMs(10000)))
-        << "no workspace written\n"
-        << app.Err();
-    const std::string kept = ReadTextFile(work + "/kept.wor");
+    const std::string kept = SaveWorkspaceByMenu(app, frame, work + "/kept.wor", "Create Frame");
+    ASSERT_FALSE(kept.empty());
     // The frame's clauses follow on its next lines.
     const std::string frameText = kept.substr(kept.find("Create Frame"), 300);
     EXPECT_NE(frameText.find("Title"), std::string::npos) << frameText;
