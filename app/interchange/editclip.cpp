@@ -520,11 +520,11 @@ Flag16 EditPaste() {
         table = browser ? browser->table : nullptr;
         if (BaseTableRec* base = ClipObjectBase(table)) target = base->mapPart.coordsys;
     } else if (rec->kind == kWinKindLayout) {
-        auto* layout = static_cast<LayoutRec*>(rec->kindData);
-        table = layout ? layout->table : nullptr;
-        if (layout && layout->base) target = layout->base->mapPart.coordsys;
-        // Objects of the layout go in as new objects, like those of a cosmetic layer.
-        cosmetic = true;
+        // A layout takes the clipboard's text as a text of its page.
+        if (!LayoutFromWindow(front) || !pwl_clip_open(0)) return 0;
+        ClipPasteText(front, rec->kind, rec->kindData);
+        pwl_clip_close();
+        return 1;
     } else if (rec->kind == kWinKindMap) {
         LayerRec* layer = nullptr;
         std::int16_t isCosmetic = 0;
@@ -543,7 +543,7 @@ Flag16 EditPaste() {
         return 0;
     }
     const bool hasObjects = pwl_clip_has_format(2, kClipFormatObjects) != 0;
-    if ((rec->kind == kWinKindMap || rec->kind == kWinKindLayout) && !hasObjects) {
+    if (rec->kind == kWinKindMap && !hasObjects) {
         // Plain text in a map becomes a text (or goes on with the text being typed).
         ClipPasteText(front, rec->kind, rec->kindData);
         pwl_clip_close();
