@@ -499,8 +499,10 @@ Flag16 ClipPasteAllowed() {
     if (pwl_clip_has_format(2, kClipFormatWorkspace)) return 1;
     PwlWindow* front = GetFrontWindow();
     WindowRec* rec = front ? WinGetRecord(front) : nullptr;
-    if (!rec || (rec->kind != kWinKindMap && rec->kind != kWinKindBrowser && rec->kind != kWinKindLayout))
-        return 0;
+    if (!rec) return 0;
+    // A layout takes text only.
+    if (rec->kind == kWinKindLayout) return pwl_clip_has_format(0, nullptr) ? 1 : 0;
+    if (rec->kind != kWinKindMap && rec->kind != kWinKindBrowser) return 0;
     return pwl_clip_has_format(2, kClipFormatObjects) || pwl_clip_has_format(2, kClipFormatRows) ||
                    pwl_clip_has_format(0, nullptr)
                ? 1
