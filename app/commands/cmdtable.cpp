@@ -339,7 +339,7 @@ const CommandEntry kTable[] = {
     {616, 616, [](C) -> Flag16 { StatusBarShow(!StatusBarIsShown()); return 1; }},
     {617, 617, [](C) { return ColourEditorCommand(); }},
     {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
-    {620, 699, [](C c) { return WindowListRaise(c - 620); }},
+    {620, 699, [](C c) { return WindowListCommand(c - 620); }},
     {702, 702, [](C c) { return BrowserFrontCommand(c); }},        // New Row
     {703, 703,
      [](C) {
