@@ -5,6 +5,7 @@
 // are inches with twips (1,440 an inch) as integers, (0, 0) the first page's
 // top-left corner and y growing down the page. Row order is drawing order.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "coordsys/coordsys.h"
@@ -160,6 +161,16 @@ Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft,
 Flag16 NewLayoutCommand();
 Flag16 LayoutAddFrameFor(double dx, double dy, PwlWindow* window, int wholeBox, int kind);
 Flag16 LayoutAddFramesForAll();
+// A text object of the layout in the current text font: its top-left corner
+// (or, centred, its centre) at the point in inches; a trailing line feed is
+// dropped and an empty text makes nothing (0).
+Flag16 LayoutCreateTextAt(PwlWindow* window, DPoint at, std::string text, int centred);
+// The defaults of a frame drawn with the frame tool (Create Frame's pen and
+// brush, FillFrame on) and the window it proposes to show, offered in the
+// frame's dialog; 1 (also when there is no window to show, without the dialog).
+Flag16 LayoutNewFrameDialog(PwlWindow* window, TableRec* table, MapObject* frame);
+// A frame for every cartographic legend of a map window (kind 1); 0 when one failed.
+Flag16 LayoutAddLegendFramesOf(int kind, PwlWindow* window);
 // The box the printable area of the most recent layout gives a frame (inches).
 void LayoutPrintableBox(PwlWindow* window, double* height, DPoint* topLeft, double* width);
 void LayoutFitBoxCentered(double* height, DPoint* topLeft, double* width);

@@ -16,6 +16,7 @@
 #include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
+#include "docwins/view3d.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
 #include "frame/font.h"
@@ -429,8 +430,9 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     const bool legend = kind == kWinKindCartLegend && CartLegendOfWindow(shown);
     const MessageWinRec* messages =
         kind == kWinKindMessage && shown == MessageWindow() ? MessageWindowRecord() : nullptr;
+    const bool scene = kind == kView3DKind && View3DFromWindow(shown);
     // The other kinds have no drawing in a frame.
-    if (shown && !map && !browser && !graph && !legend && !messages) placeholder = true;
+    if (shown && !map && !browser && !graph && !legend && !messages && !scene) placeholder = true;
     const std::int32_t state = DrawDev()->saveState(w);
     LySetClip(w, c);
     if (!shown) {
@@ -464,6 +466,9 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     } else if (legend) {
         LyFillFrame(w, f, frame, false, kind);
         if (!LyDrawLegendFrame(target, shown, f, c)) placeholder = true;
+    } else if (scene) {
+        LyFillFrame(w, f, frame, false, kind);
+        if (!View3DExportImage(shown, w, f)) placeholder = true;
     } else if (messages) {
         LyFillFrame(w, f, frame, false, kind);
         PrintTextBlock(w, messages, f.x1, f.y1);

@@ -18,7 +18,9 @@
 #include "docwins/layoutdlgs.h"
 #include "docwins/layoutsys.h"
 #include "frame/notify.h"
+#include "frame/winreg.h"
 #include "kestrel/runtext.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/maprec.h"
 #include "tables/objstore.h"
 
@@ -203,6 +205,18 @@ Flag16 LayoutAddFramesForAll() {
     return ok;
 }
 
+Flag16 LayoutAddLegendFramesOf(int kind, PwlWindow* window) {
+    if (kind != 1 || !window) return 1;
+    // Every cartographic legend of the map comes along in a frame of its own.
+    for (PwlWindow* w : LayoutSysDocumentWindows()) {
+        if (LayoutSysKindOf(w) != kWinKindCartLegend) continue;
+        const MapWinRec* legend = MapWinFromWindow(w);
+        if (legend && CartLegendSourceWindow(legend) == window && !LayoutAddFrameFor(0, 0, w, 0, 27))
+            return 0;
+    }
+    return 1;
+}
+
 Flag16 NewLayoutCommand() {
     const int kinds[] = {1, 4, 2, 28};
     bool any = false;
@@ -230,7 +244,8 @@ Flag16 NewLayoutCommand() {
     if (choice.choice == 4 && choice.kind == 1) {
         DPoint corner{};
         LayoutFitBoxCentered(&height, &corner, &width);
-        ok = LayoutCreateFrameText(width, height, &corner, 1, choice.window);
+        ok = LayoutCreateFrameText(width, height, &corner, 1, choice.window) &&
+             LayoutAddLegendFramesOf(1, choice.window);
     } else if (choice.choice == 4) {
         ok = LayoutAddFrameFor(0, 0, choice.window, choice.kind == 2 ? 1 : 0, choice.kind);
     } else {

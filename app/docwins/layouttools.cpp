@@ -29,8 +29,9 @@
 
 namespace {
 
-enum : int { kLytNone = 0, kLytMove = 1, kLytMarquee = 2, kLytZoom = 3, kLytGrab = 4 };
-constexpr int kLytToolZoomIn = 10, kLytToolZoomOut = 11, kLytToolGrabber = 19, kLytToolText = 9;
+enum : int { kLytNone = 0, kLytMove = 1, kLytMarquee = 2, kLytZoom = 3, kLytGrab = 4, kLytFrame = 5 };
+constexpr int kLytToolZoomIn = 10, kLytToolZoomOut = 11, kLytToolGrabber = 19, kLytToolText = 9,
+              kLytToolFrame = 13;
 constexpr std::size_t kLytTypingMax = 2048;
 constexpr std::int32_t kLytUndoMove = 11;
 
@@ -62,50 +63,13 @@ std::vector<std::string> LytLines(const std::string& text) {
     return lines;
 }
 
-// The typed text as a text object at its corner, in the current text style:
-// a box as wide as its longest line and as high as its lines at the font's size.
+// The typed text as a text object at its corner.
 void LytStoreTyping() {
     LytTyping t = gLytTyping;
     gLytTyping = LytTyping{};
     if (!t.window || !LayoutFromWindow(t.window)) return;
     LayoutInvalidate(t.window);
-    while (!t.text.empty() && t.text.back() == '\n') t.text.pop_back();
-    if (t.text.empty()) return;
-    FontStyle font = CurrentStyles.font;
-    if (font.pointSize <= 0) font.pointSize = 12;
-    FontSelect(t.window, &font);
-    int dpi = 96, dy = 96;
-    LayoutScreenDpi(&dpi, &dy);
-    double widest = 0;
-    const std::vector<std::string> lines = LytLines(t.text);
-    for (const std::string& l : lines)
-        widest = std::max<double>(widest, DrawTextWidth(t.window, l.c_str(), static_cast<int>(l.size())));
-    const double width = std::max(widest / dpi, font.pointSize / 72.0);
-    const double height = lines.size() * font.pointSize * 1.2 / 72.0;
-    char quoted[kLytTypingMax * 2 + 64] = {};
-    StrQuoteDouble(quoted, t.text.c_str(), sizeof quoted);
-    char clause[kStyleClauseSize] = {};
-    FontClauseText(font, clause, sizeof clause);
-    char corners[160];
-    std::snprintf(corners, sizeof corners, " (%.6g, %.6g) (%.6g, %.6g) ", t.at.x, t.at.y, t.at.x + width,
-                  t.at.y + height);
-    // The page's inches for the statement, and the program's own system after it.
-    PwlWindow* front = LayoutSysFront();
-    CoordSysRec saved{};
-    const bool haveSaved = GetCurrentCoordSys(&saved) != 0;
-    char layoutClause[304] = {};
-    LayoutRec* layout = LayoutFromWindow(t.window);
-    if (layout->base &&
-        CoordSysToClause(&layout->base->mapPart.coordsys, layoutClause, sizeof layoutClause, 0))
-        RunStatementText((std::string("Set ") + layoutClause).c_str(), 0);
-    const std::string create = "Create Text Into Window " + std::to_string(LayoutSysIdOf(t.window)) + " " +
-                               quoted + corners + clause;
-    RunStatementText(create.c_str(), 1);
-    char back[304] = {};
-    if (haveSaved && CoordSysToClause(&saved, back, sizeof back, 1))
-        RunStatementText((std::string("Set ") + back).c_str(), 0);
-    // The statements' echo may have made its window; the layout keeps the front.
-    if (front == t.window && LayoutSysFront() != t.window && LayoutSysIsValid(t.window)) WinRaise(t.window);
+    LayoutCreateTextAt(t.window, t.at, t.text, 0);
 }
 
 IntPoint LytAt(const PwlEvent* e) {
@@ -119,7 +83,7 @@ void LytShowFeedback(bool on) {
         const int dx = d.current.x - d.press.x, dy = d.current.y - d.press.y;
         const IntPoint a{d.box.x1 + dx, d.box.y1 + dy}, b{d.box.x2 + dx, d.box.y2 + dy};
         DrawFeedbackRect(d.window, &a, &b);
-    } else if (d.mode == kLytMarquee || d.mode == kLytZoom) {
+    } else if (d.mode == kLytMarquee || d.mode == kLytZoom || d.mode == kLytFrame) {
         DrawFeedbackRect(d.window, &d.press, &d.current);
     }
     d.shown = on;
@@ -248,7 +212,113 @@ bool LytFrameInfo(PwlWindow* window, LayoutRec* layout, IntPoint at) {
     return shown;
 }
 
+// A frame drawn with the frame tool over a rectangle of window pixels: its
+// window proposed and offered in the frame's dialog, then made as Create Frame
+// makes frames, in layout inches.
+void LytDrawnFrame(PwlWindow* window, LayoutRec* layout, IntRect px) {
+    RectNormalize(&px);
+    IntRect twips{};
+    XformViewToDataRect(&layout->display, &px, &twips);
+    RectNormalize(&twips);
+    MapObject frame;
+    InitMapObject(&frame, kObjFrame);
+    frame.bounds = twips;
+    LayoutNewFrameDialog(window, layout->table, &frame);
+    IntRect b = frame.bounds;
+    RectNormalize(&b);
+    const double in = kTwipsPerInch;
+    const DPoint corner{b.x1 / in, b.y1 / in};
+    int kind = 0;
+    PwlWindow* shown = LayoutFrameWindow(&frame, &kind);
+    CoordSysRec saved{};
+    const bool haveSaved = GetCurrentCoordSys(&saved) != 0;
+    LayoutSetCurrentCoordSys();
+    LayoutCreateFrameText((b.x2 - b.x1) / in, (b.y2 - b.y1) / in, &corner, shown ? kind : 0, shown);
+    char back[304] = {};
+    if (haveSaved && CoordSysToClause(&saved, back, sizeof back, 1))
+        RunStatementText((std::string("Set ") + back).c_str(), 0);
+    ObjFreeData(&frame);
+    if (LayoutSysFront() != window && LayoutSysIsValid(window)) WinRaise(window);
+}
+
 }  // namespace
+
+Flag16 LayoutCreateTextAt(PwlWindow* window, DPoint at, std::string text, int centred) {
+    if (!LayoutFromWindow(window)) return 0;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (text.empty()) return 0;
+    // A box as wide as its longest line and as high as its lines at the font's size.
+    FontStyle font = CurrentStyles.font;
+    if (font.pointSize <= 0) font.pointSize = 12;
+    FontSelect(window, &font);
+    int dpi = 96, dy = 96;
+    LayoutScreenDpi(&dpi, &dy);
+    double widest = 0;
+    const std::vector<std::string> lines = LytLines(text);
+    for (const std::string& l : lines)
+        widest = std::max<double>(widest, DrawTextWidth(window, l.c_str(), static_cast<int>(l.size())));
+    const double width = std::max(widest / dpi, font.pointSize / 72.0);
+    const double height = lines.size() * font.pointSize * 1.2 / 72.0;
+    if (centred) at = DPoint{at.x - width / 2, at.y - height / 2};
+    char quoted[kLytTypingMax * 2 + 64] = {};
+    StrQuoteDouble(quoted, text.c_str(), sizeof quoted);
+    char clause[kStyleClauseSize] = {};
+    FontClauseText(font, clause, sizeof clause);
+    char corners[160];
+    std::snprintf(corners, sizeof corners, " (%.6g, %.6g) (%.6g, %.6g) ", at.x, at.y, at.x + width,
+                  at.y + height);
+    // The page's inches for the statement, and the program's own system after it.
+    PwlWindow* front = LayoutSysFront();
+    CoordSysRec saved{};
+    const bool haveSaved = GetCurrentCoordSys(&saved) != 0;
+    char layoutClause[304] = {};
+    LayoutRec* layout = LayoutFromWindow(window);
+    if (layout->base &&
+        CoordSysToClause(&layout->base->mapPart.coordsys, layoutClause, sizeof layoutClause, 0))
+        RunStatementText((std::string("Set ") + layoutClause).c_str(), 0);
+    const std::string create =
+        "Create Text Into Window " + std::to_string(LayoutSysIdOf(window)) + " " + quoted + corners + clause;
+    const Flag16 ok = RunStatementText(create.c_str(), 1);
+    char back[304] = {};
+    if (haveSaved && CoordSysToClause(&saved, back, sizeof back, 1))
+        RunStatementText((std::string("Set ") + back).c_str(), 0);
+    // The statements' echo may have made its window; the layout keeps the front.
+    if (front == window && LayoutSysFront() != window && LayoutSysIsValid(window)) WinRaise(window);
+    return ok;
+}
+
+Flag16 LayoutNewFrameDialog(PwlWindow* window, TableRec* table, MapObject* frame) {
+    // The styles Create Frame writes.
+    frame->pen = PenStyle{1, 2, 0, 0};
+    frame->brush = BrushStyle{2, 16777215, 16777215, 0};
+    frame->u.frame.window = 0;
+    frame->u.frame.title = 0;
+    frame->u.frame.flags |= 1;
+    // The window to show: a map not framed yet before a graph not framed yet,
+    // before any map, browser or graph window without a frame of its kind,
+    // before the first of them.
+    PwlWindow* proposed = nullptr;
+    int proposedKind = 0, priority = 0;
+    bool candidate = false;
+    for (PwlWindow* w : LayoutSysDocumentWindows()) {
+        const int kind = LayoutSysKindOf(w);
+        if (kind != kWinKindMap && kind != kWinKindBrowser && kind != kWinKindGraph) continue;
+        candidate = true;
+        const bool framed = LayoutHasFrameOf(table, w, kind) != 0;
+        int p = 1;
+        if (!framed) p = kind == kWinKindMap ? 5 : kind == kWinKindGraph ? 3 : 2;
+        if (p > priority) {
+            priority = p;
+            proposed = w;
+            proposedKind = kind;
+        }
+    }
+    if (!candidate) return 1;
+    frame->u.frame.window = LayoutSysIdOf(proposed);
+    frame->u.frame.title = static_cast<std::int16_t>(proposedKind);
+    if (auto dialog = MapWinGetHooks()->objectInfoDialog) dialog(window, nullptr, table, frame, 1, 0);
+    return 1;
+}
 
 void LayoutToolsAbort(PwlWindow* window) {
     if (!window || gLytDrag.window == window) LytEnd();
@@ -319,7 +389,8 @@ Flag16 LayoutToolMouse(PwlWindow* window, LayoutRec* layout, PwlEvent* event) {
         return 1;
     }
     if (gLytTyping.window) LytStoreTyping();
-    if (tool != kToolIdSelect && tool != kLytToolZoomIn && tool != kLytToolZoomOut && tool != kLytToolGrabber)
+    if (tool != kToolIdSelect && tool != kLytToolZoomIn && tool != kLytToolZoomOut &&
+        tool != kLytToolGrabber && tool != kLytToolFrame)
         return 0;
     LytDrag& d = gLytDrag;
     switch (event->kind) {
@@ -332,7 +403,11 @@ Flag16 LayoutToolMouse(PwlWindow* window, LayoutRec* layout, PwlEvent* event) {
             if (tool == kToolIdSelect)
                 LytSelectDown(window, layout, event);
             else
-                LytBegin(window, tool == kLytToolGrabber ? kLytGrab : kLytZoom, at);
+                LytBegin(window,
+                         tool == kLytToolGrabber ? kLytGrab
+                         : tool == kLytToolFrame ? kLytFrame
+                                                 : kLytZoom,
+                         at);
             return 1;
         case kPwlEvMouseMove:
             if (d.window != window || d.mode == kLytNone) return 1;
@@ -378,6 +453,9 @@ Flag16 LayoutToolMouse(PwlWindow* window, LayoutRec* layout, PwlEvent* event) {
             } else if (done.mode == kLytMarquee && dragged) {
                 LytSelectInside(window, layout, IntRect{done.press.x, done.press.y, at.x, at.y},
                                 event->mouse.shift != 0);
+            } else if (done.mode == kLytFrame) {
+                if (std::abs(dx) > 3 && std::abs(dy) > 3)
+                    LytDrawnFrame(window, layout, IntRect{done.press.x, done.press.y, at.x, at.y});
             } else if (done.mode == kLytZoom) {
                 if (dragged && std::abs(dx) > 3 && std::abs(dy) > 3) {
                     const IntRect r{done.press.x, done.press.y, at.x, at.y};

@@ -13,6 +13,7 @@
 #include "geometry/rect.h"
 
 struct PwlWindow;
+struct PwlRect;
 struct TableRec;
 struct Ov3DApi;
 
@@ -82,6 +83,7 @@ struct View3DRec {
     std::string prismLayerName;
     CoordSysRec tableSys;
     double cover[4] = {0, 0, 1, 1};
+    DRect mapCover{};  // that extent in the map's coordinates, which its picture is taken of
     std::vector<std::uint32_t> texture;  // the prisms' picture
     std::int32_t textureW = 0, textureH = 0;
     // The picture of the last render, at the client size.
@@ -144,6 +146,14 @@ void PrismUpdate(PwlWindow* window, View3DRec* rec, std::int32_t row);
 Flag16 View3DRebuildGrids(PwlWindow* window, View3DRec* rec);
 // The textures drawn again from a fresh map made by the window's statements.
 Flag16 View3DRefreshTextures(PwlWindow* window, View3DRec* rec);
+// The window's title from its layers' names (View3DTitleNames), through
+// the kind's title builder.
+void View3DSetTitle(PwlWindow* window, View3DRec* rec);
+// The layers' names joined with ",", those before the last one cut to
+// ",..." when the text would pass 30 characters (the last one at most 28).
+std::string View3DTitleNames(const std::vector<std::string>& names);
+// The camera kept as the saved view, which Swap View exchanges it with.
+void View3DSaveView(View3DRec* rec);
 // Closes the window and frees what it owns.
 void View3DClose(PwlWindow* window, View3DRec* rec);
 
@@ -154,6 +164,15 @@ void View3DStatementsInstall(int on);
 void View3DWsInstall(int on);
 // Map3DInfo reads the windows through the map window's hook.
 void View3DInfoInstall(int on);
+// The scene rendered (at most 2000 pixels a side, stretched onto the rest)
+// and drawn into a rectangle of another window's surface; 0 when it could
+// not be rendered or drawn.
+Flag16 View3DDrawInto(PwlWindow* target, PwlWindow* window, const PwlRect& dest);
+// The window's scene into a rectangle (target pixels) of an export's
+// picture, a metafile or a layout frame.
+Flag16 View3DExportImage(PwlWindow* window, PwlWindow* target, const IntRect& rect);
+// File > Print of the window: its scene at its printed size, tiled over the pages.
+Flag16 View3DPrint(PwlWindow* window, View3DRec* rec);
 // Printing through the print loop (PrintWin, File > Print).
 void View3DPrintInstall(int on);
 

@@ -12,6 +12,7 @@
 #include "dialogs/events.h"
 #include "docwins/view3d.h"
 #include "docwins/view3d_vtk.h"
+#include "docwins/winpicture.h"
 #include "frame/dispatch.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
@@ -23,6 +24,7 @@
 #include "maptools/infowin.h"
 #include "maptools/toolpick.h"
 #include "maptools/tools.h"
+#include "mapwin/mapexport.h"
 #include "mapwin/mapsys.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -238,16 +240,8 @@ void View3DResetCamera(PwlWindow* w, View3DRec* rec) {
 }
 
 // Edit > Copy: the scene's picture at the window's size, as a bitmap.
-Flag16 CopyPicture(PwlWindow* w, View3DRec* rec) {
-    int width = 0, height = 0;
-    MapSysClientSize(w, &width, &height);
-    std::vector<std::uint32_t> pixels;
-    if (width < 1 || height < 1 || !View3DRenderPixels(w, width, height, &pixels)) return 0;
-    std::vector<std::uint8_t> image(sizeof(PwlBitmapDesc) + pixels.size() * 4);
-    const PwlBitmapDesc desc{0, width, height, width * 4, 1, 32, 0};
-    std::memcpy(image.data(), &desc, sizeof desc);
-    std::memcpy(image.data() + sizeof desc, pixels.data(), pixels.size() * 4);
-    PwlNobj bitmap = pwl_bitmap_from_memory(image.data(), image.size());
+Flag16 CopyPicture(PwlWindow* w) {
+    auto bitmap = static_cast<PwlNobj>(WinRenderToMetafile(w, nullptr, 0, 0, kExportPng));
     if (!bitmap) return 0;
     Flag16 put = 0;
     if (pwl_clip_open(1)) {
@@ -256,7 +250,6 @@ Flag16 CopyPicture(PwlWindow* w, View3DRec* rec) {
         pwl_clip_close();
     }
     pwl_gdi_delete_object(bitmap);
-    (void)rec;
     return put;
 }
 
@@ -288,7 +281,7 @@ Flag16 View3DCommand(PwlWindow* w, View3DRec* rec, int command) {
             View3DResetCamera(w, rec);
             return 1;
         case 203:
-            CopyPicture(w, rec);
+            CopyPicture(w);
             return 1;
         case 2104:
             View3DToggleWireframe(w, rec);
@@ -306,7 +299,7 @@ Flag16 View3DCommand(PwlWindow* w, View3DRec* rec, int command) {
             Changed(w, rec);
             return 1;
         case 112:
-            PrintWindow(w);
+            View3DPrint(w, rec);
             return 1;
         default:
             return 0;
@@ -321,6 +314,9 @@ void View3DNotify(PwlWindow* w, View3DRec* rec, NotifyEvent* n) {
             return;
         case kNotifyMenusRebuilt:
             View3DUpdateMenus(w, rec);
+            return;
+        case kNotifyTableRenamed:
+            View3DSetTitle(w, rec);
             return;
         case kNotifyTableData:
         case kNotifyColumnValues:
@@ -363,6 +359,8 @@ void View3DEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         case kPwlEvMouseDown: {
             if (event->mouse.button != 0) break;
             const std::int32_t tool = ToolCommandOf(ToolGetCurrent());
+            // A press of the select, grabber or zoom tools keeps the view it starts from.
+            if (tool != kView3DInfoCommand) View3DSaveView(rec);
             if (tool == kView3DZoomInCommand || tool == kView3DZoomOutCommand) {
                 View3DZoomTool(window, rec, event->mouse.h, event->mouse.v, tool == kView3DZoomInCommand);
                 return;
@@ -371,7 +369,6 @@ void View3DEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
                 View3DPick(window, rec, event->mouse.h, event->mouse.v);
                 return;
             }
-            View3DCamera(rec, rec->savedView);
             gView3DDrag.on = true;
             gView3DDrag.pan = tool == kView3DGrabberCommand;
             gView3DDrag.x = event->mouse.h;

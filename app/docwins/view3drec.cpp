@@ -14,6 +14,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
 #include "coordsys/units.h"
+#include "coordsys/xform.h"
 #include "core/errors.h"
 #include "core/platform.h"
 #include "docwins/view3d.h"
@@ -88,7 +89,7 @@ bool GridCell(void* user, std::int32_t i, std::int32_t j, double* v) {
 }
 
 // The picture of the map over a rectangle of its coordinates, w x h pixels.
-bool MapPicture(PwlWindow* map, const DRect& area, int w, int h, std::vector<std::uint32_t>* pixels) {
+bool View3DMapTexture(PwlWindow* map, const DRect& area, int w, int h, std::vector<std::uint32_t>* pixels) {
     MapWinRec* rec = MapWinFromWindow(map);
     if (!rec || w < 1 || h < 1) return false;
     CoordSysRec sys = rec->coordSys;
@@ -123,7 +124,7 @@ void PictureSize(double width, double height, int* w, int* h) {
 
 // The mesh of one grid layer at the record's resolution and height factor
 // (the first mesh fixes the factor); its extent comes back in *in.
-Flag16 GridLayerMesh(View3DRec* rec, View3DGridLayer& layer, View3DMesh* mesh, View3DMeshInput* in) {
+Flag16 View3DNewGridSource(View3DRec* rec, View3DGridLayer& layer, View3DMesh* mesh, View3DMeshInput* in) {
     GridEngineTable engine{};
     if (!GridEngineTableMake(&engine)) return 0;
     struct Guard {
@@ -192,12 +193,12 @@ bool GridLayerPicture(PwlWindow* map, const View3DMeshInput& in, std::vector<std
     if (!map) return false;
     const DRect area{std::min(in.west, in.east), std::min(in.south, in.north), std::max(in.west, in.east),
                      std::max(in.south, in.north)};
-    return MapPicture(map, area, *tw, *th, picture);
+    return View3DMapTexture(map, area, *tw, *th, picture);
 }
 
 // The pixels of an image file that replaces the map's picture as the
 // texture; false (and message 373) when it cannot be read.
-bool FileTexture(const std::string& path, std::vector<std::uint32_t>* picture, int* tw, int* th) {
+bool View3DFileTexture(const std::string& path, std::vector<std::uint32_t>* picture, int* tw, int* th) {
     int w = 0, h = 0;
     bool ok = !path.empty() && pwl_image_read(path.c_str(), &w, &h, nullptr, 0) && w > 0 && h > 0 &&
               static_cast<long long>(w) * h <= (1LL << 26);
@@ -215,14 +216,14 @@ bool FileTexture(const std::string& path, std::vector<std::uint32_t>* picture, i
     return true;
 }
 
-Flag16 AddGridSurface(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, View3DGridLayer& layer) {
+Flag16 View3DGridActor(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, View3DGridLayer& layer) {
     View3DMesh mesh;
     View3DMeshInput in{};
-    if (!GridLayerMesh(rec, layer, &mesh, &in)) return 0;
+    if (!View3DNewGridSource(rec, layer, &mesh, &in)) return 0;
     std::vector<std::uint32_t> picture;
     int tw = 0, th = 0;
     // A surface whose image cannot be read stands without a texture.
-    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &picture, &tw, &th)
+    const bool textured = !rec->textureFile.empty() ? View3DFileTexture(rec->textureFile, &picture, &tw, &th)
                                                     : GridLayerPicture(map, in, &picture, &tw, &th);
     return api->addSurface(rec->scene, mesh.nx, mesh.ny, mesh.xyz.data(), mesh.uv.data(), mesh.clipHeight,
                            textured ? picture.data() : nullptr, tw, th, rec->scale)
@@ -376,6 +377,38 @@ void TableCover(View3DRec* rec) {
     rec->cover[3] = std::max(out[0].y, out[1].y);
 }
 
+// The map's own coordinates of the prism layer's table extent: the layer's
+// display transform, from the table's system to the map's, taken over from
+// the map's layer at the index, so that the map's picture of that extent
+// lies under the prisms, whatever system the map shows.
+Flag16 PrismTakeLayerTransform(View3DRec* rec, PwlWindow* map, std::int32_t layerIndex) {
+    MapWinRec* m = map ? MapWinFromWindow(map) : nullptr;
+    LayerRec* layer = m ? LayerListNth(&m->layers, layerIndex) : nullptr;
+    IntRect extent{};
+    if (!layer || !rec->prismTable || !TableGetExtent(rec->prismTable, &extent)) return 0;
+    CoordSysRec layerSys{};
+    LayerGetCoordSys(layer, &layerSys);
+    CoordTransform xform{};
+    MakeTransform(&xform, &m->coordSys, &layerSys);
+    IntRect shown{};
+    if (!XformDataToViewRect(&xform, &extent, &shown)) return 0;
+    const IntPoint corners[2] = {{shown.x1, shown.y1}, {shown.x2, shown.y2}};
+    DPoint out[2];
+    CSysIntToCoords(corners, out, &m->coordSys, 2);
+    rec->mapCover = DRect{std::min(out[0].x, out[1].x), std::min(out[0].y, out[1].y),
+                          std::max(out[0].x, out[1].x), std::max(out[0].y, out[1].y)};
+    return 1;
+}
+
+// The map's picture under the prisms: of the table's extent as the map shows it.
+bool PrismMapTexture(View3DRec* rec, PwlWindow* map, std::vector<std::uint32_t>* picture, int* tw, int* th) {
+    TableCover(rec);
+    DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
+    if (PrismTakeLayerTransform(rec, map, rec->layerIndex)) area = rec->mapCover;
+    PictureSize(area.x2 - area.x1, area.y2 - area.y1, tw, th);
+    return View3DMapTexture(map, area, *tw, *th, picture);
+}
+
 // ---- the window ----------------------------------------------------------------
 
 void ApplyCamera(const Ov3DApi* api, View3DRec* rec, const View3DSpec& spec) {
@@ -420,13 +453,24 @@ void Rgb01(std::uint32_t c, double out[3]) {
     out[2] = (c & 0xFF) / 255.0;
 }
 
-// The map the scene is made from: the given window, or the one the map
-// string makes (closed again by the caller when *temporary).
-PwlWindow* SourceMap(View3DSpec* spec, bool* temporary) {
+// The renderer of a new scene over the statement's background; the lights'
+// colour comes back in `colour` (0..1).
+bool NewScene(const Ov3DApi* api, View3DRec* rec, const View3DSpec& spec, double colour[3]) {
+    double background[3];
+    Rgb01(spec.background, background);
+    Rgb01(spec.lightColour, colour);
+    rec->scene = api->create(background);
+    return rec->scene != nullptr;
+}
+
+// The map the scene is made from: the given window, or else a temporary
+// one that the source map's statements make (closed again by the caller
+// when *temporary).
+PwlWindow* View3DCloneSourceMap(PwlWindow* window, const std::string& statements, bool* temporary) {
     *temporary = false;
-    if (spec->source) return spec->source;
+    if (window) return window;
     PwlWindow* before = MapWinLastWindow();
-    if (spec->mapString.empty() || !RunStatementText(spec->mapString.c_str(), 1)) return nullptr;
+    if (statements.empty() || !RunStatementText(statements.c_str(), 1)) return nullptr;
     PwlWindow* made = MapWinLastWindow();
     if (!made || made == before) {
         Report3D(kMsgNotMap);
@@ -477,7 +521,7 @@ void FreeRecord(View3DRec* rec) {
     delete rec;
 }
 
-Flag16 OpenWindow(View3DRec* rec, PwlWindow** window, const std::string& name) {
+Flag16 OpenWindow(View3DRec* rec, PwlWindow** window) {
     PwlRect r{};
     WinDefaultDocumentPlacement(&r);
     if (!MapWinHostEnsure()) return 0;
@@ -486,7 +530,7 @@ Flag16 OpenWindow(View3DRec* rec, PwlWindow** window, const std::string& name) {
         Report3D(kMsgView3DWindowNotCreated);
         return 0;
     }
-    WinSetKindTitle(w, kView3DKind, name.c_str());
+    View3DSetTitle(w, rec);
     WinShow(w, 1);
     MapSysProcessPending();
     WinInvalidateRect(w, nullptr);
@@ -494,9 +538,11 @@ Flag16 OpenWindow(View3DRec* rec, PwlWindow** window, const std::string& name) {
     return 1;
 }
 
+}  // namespace
+
 // The title's name text: the layers' names joined, cut before the last one
 // when they grow long.
-std::string TitleNames(const std::vector<std::string>& names) {
+std::string View3DTitleNames(const std::vector<std::string>& names) {
     if (names.empty()) return "";
     std::string last = names.back().substr(0, 28);
     std::string text;
@@ -507,6 +553,24 @@ std::string TitleNames(const std::vector<std::string>& names) {
     }
     return text.empty() ? last : text + "," + last;
 }
+
+void View3DSetTitle(PwlWindow* window, View3DRec* rec) {
+    if (!window || !rec) return;
+    // The tables' present names: a renamed table renames its window.
+    std::vector<std::string> names;
+    if (rec->variant == 2) {
+        names.push_back(rec->prismTable ? rec->prismTable->alias : rec->prismLayerName);
+    } else {
+        for (const View3DGridLayer& g : rec->grids) names.push_back(g.table ? g.table->alias : g.name);
+    }
+    WinSetKindTitle(window, kView3DKind, View3DTitleNames(names).c_str());
+}
+
+void View3DSaveView(View3DRec* rec) {
+    View3DCamera(rec, rec->savedView);
+}
+
+namespace {
 
 // The OpenGL driver that the first render loads stays loaded until the
 // process ends: unloaded by the display's close it leaves what it keeps
@@ -613,6 +677,25 @@ View3DRec* View3DFromWindow(PwlWindow* window) {
     return kind == kView3DKind ? static_cast<View3DRec*>(data) : nullptr;
 }
 
+namespace {
+
+// The scene of a 3D map: the renderer with its background, its one light,
+// a surface for every grid layer draped with the map's picture (or the
+// texture file), and the camera. 0 when built, else the message that says
+// why not.
+MessageId View3DBuildScene(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DSpec& spec) {
+    double colour[3];
+    if (!NewScene(api, rec, spec, colour)) return kMsgView3DNeedsDisplay;
+    api->addLight(rec->scene, spec.hasLight ? spec.light : nullptr, colour, 0);
+    for (View3DGridLayer& g : rec->grids)
+        if (!View3DGridActor(api, rec, map, g)) return kMsgView3DSceneNotBuilt;
+    api->op(rec->scene, kOv3DResetCamera, nullptr);
+    ApplyCamera(api, rec, spec);
+    return 0;
+}
+
+}  // namespace
+
 Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     *window = nullptr;
     const Ov3DApi* api = View3DApi();
@@ -621,7 +704,7 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
         return 0;
     }
     bool temporary = false;
-    PwlWindow* map = SourceMap(spec, &temporary);
+    PwlWindow* map = View3DCloneSourceMap(spec->source, spec->mapString, &temporary);
     MapWinRec* m = map ? MapWinFromWindow(map) : nullptr;
     if (!m) {
         Report3D(kMsgNotMap);
@@ -630,7 +713,6 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
     View3DRec* rec = NewRecord(spec, map, 1);
     // A map that clips shows only the surface inside its clip region.
     KeepClip(rec, m);
-    std::vector<std::string> names;
     for (LayerRec* l = m->layers.first; l; l = l->next) {
         if (!LayerTableIsContinuousGrid(l)) continue;
         RasterPartRec* part = RasterPartOf(LayerGetTable(l));
@@ -643,7 +725,6 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
         g.path = part->path;
         LayerGetCoordSys(l, &g.sys);
         rec->grids.push_back(g);
-        names.push_back(name);
     }
     auto fail = [&](MessageId id) {
         Report3D(id);
@@ -653,27 +734,18 @@ Flag16 CreateView3D(View3DSpec* spec, PwlWindow** window) {
         return Flag16{0};
     };
     if (rec->grids.empty()) return fail(kMsgView3DNoContinuousGrid);
-    double background[3], colour[3];
-    Rgb01(spec->background, background);
-    Rgb01(spec->lightColour, colour);
-    rec->scene = api->create(background);
-    if (!rec->scene) return fail(kMsgView3DNeedsDisplay);
-    api->addLight(rec->scene, spec->hasLight ? spec->light : nullptr, colour, 0);
-    for (View3DGridLayer& g : rec->grids)
-        if (!AddGridSurface(api, rec, map, g)) return fail(kMsgView3DSceneNotBuilt);
-    api->op(rec->scene, kOv3DResetCamera, nullptr);
-    ApplyCamera(api, rec, *spec);
+    if (const MessageId failed = View3DBuildScene(api, rec, map, *spec)) return fail(failed);
     if (temporary) CloseDocumentWindow(map);
     temporary = false;
     PwlWindow* w = nullptr;
-    if (!OpenWindow(rec, &w, TitleNames(names))) {
+    if (!OpenWindow(rec, &w)) {
         FreeRecord(rec);
         ReportError(kSevError, kMsgView3DWindowNotCreated);
         return 0;
     }
     for (const View3DGridLayer& g : rec->grids)
         WinTableListAdd(&g == &rec->grids.front() ? 1 : 0, w, g.table);
-    View3DCamera(rec, rec->savedView);
+    View3DSaveView(rec);
     *window = w;
     return 1;
 }
@@ -685,20 +757,16 @@ namespace {
 // vertical scale that keeps the tallest within reach, and the camera.
 // 0 when built, else the message that says why not.
 MessageId PrismBuildScene(const Ov3DApi* api, View3DRec* rec, PwlWindow* map, const View3DSpec& spec) {
-    double background[3], colour[3];
-    Rgb01(spec.background, background);
-    Rgb01(spec.lightColour, colour);
-    rec->scene = api->create(background);
-    if (!rec->scene) return kMsgView3DNeedsDisplay;
+    double colour[3];
+    if (!NewScene(api, rec, spec, colour)) return kMsgView3DNeedsDisplay;
     api->addLight(rec->scene, nullptr, colour, 0);
     api->addLight(rec->scene, spec.hasLight ? spec.light : nullptr, colour, 0.75);
     // One picture of the whole table drapes every prism.
     TableCover(rec);
     int tw = 0, th = 0;
-    PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
-    const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
-    const bool textured = !rec->textureFile.empty() ? FileTexture(rec->textureFile, &rec->texture, &tw, &th)
-                                                    : MapPicture(map, area, tw, th, &rec->texture);
+    const bool textured = !rec->textureFile.empty()
+                              ? View3DFileTexture(rec->textureFile, &rec->texture, &tw, &th)
+                              : PrismMapTexture(rec, map, &rec->texture, &tw, &th);
     if (textured) {
         rec->textureW = tw;
         rec->textureH = th;
@@ -735,7 +803,7 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
         return 0;
     }
     bool temporary = false;
-    PwlWindow* map = SourceMap(spec, &temporary);
+    PwlWindow* map = View3DCloneSourceMap(spec->source, spec->mapString, &temporary);
     MapWinRec* m = map ? MapWinFromWindow(map) : nullptr;
     if (!m) {
         FreeExprCode(&expression);
@@ -775,13 +843,13 @@ Flag16 CreatePrismMap(View3DSpec* spec, PwlWindow** window) {
     if (temporary) CloseDocumentWindow(map);
     temporary = false;
     PwlWindow* w = nullptr;
-    if (!OpenWindow(rec, &w, TitleNames({name}))) {
+    if (!OpenWindow(rec, &w)) {
         FreeRecord(rec);
         ReportError(kSevError, kMsgView3DWindowNotCreated);
         return 0;
     }
     WinTableListAdd(1, w, table);
-    View3DCamera(rec, rec->savedView);
+    View3DSaveView(rec);
     *window = w;
     return 1;
 }
@@ -826,7 +894,7 @@ Flag16 View3DRebuildGrids(PwlWindow* window, View3DRec* rec) {
     for (std::size_t i = 0; i < rec->grids.size(); ++i) {
         View3DMesh mesh;
         View3DMeshInput in{};
-        if (!GridLayerMesh(rec, rec->grids[i], &mesh, &in) ||
+        if (!View3DNewGridSource(rec, rec->grids[i], &mesh, &in) ||
             !api->replaceSurface(rec->scene, static_cast<int>(i), mesh.nx, mesh.ny, mesh.xyz.data(),
                                  mesh.uv.data(), mesh.clipHeight, nullptr, 0, 0)) {
             Report3D(kMsgView3DMeshNotRebuilt);
@@ -842,10 +910,8 @@ Flag16 View3DRefreshTextures(PwlWindow* window, View3DRec* rec) {
     const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
     if (!api) return 0;
     // The map as the window's statements make it now, from its tables' present rows.
-    View3DSpec spec;
-    spec.mapString = rec->statementText;
     bool temporary = false;
-    PwlWindow* map = SourceMap(&spec, &temporary);
+    PwlWindow* map = View3DCloneSourceMap(nullptr, rec->statementText, &temporary);
     if (!map) {
         Report3D(kMsgView3DTexturesNotMade);
         return 0;
@@ -858,18 +924,15 @@ Flag16 View3DRefreshTextures(PwlWindow* window, View3DRec* rec) {
             View3DMesh mesh;
             View3DMeshInput in{};
             // The extent only: the mesh itself stays as it is.
-            ok = GridLayerMesh(rec, rec->grids[i], &mesh, &in) &&
+            ok = View3DNewGridSource(rec, rec->grids[i], &mesh, &in) &&
                  GridLayerPicture(map, in, &picture, &tw, &th) &&
                  api->replaceSurface(rec->scene, static_cast<int>(i), 0, 0, nullptr, nullptr, 0,
                                      picture.data(), tw, th);
         }
     } else {
-        TableCover(rec);
         int tw = 0, th = 0;
-        PictureSize(rec->cover[2] - rec->cover[0], rec->cover[3] - rec->cover[1], &tw, &th);
-        const DRect area{rec->cover[0], rec->cover[1], rec->cover[2], rec->cover[3]};
         std::vector<std::uint32_t> picture;
-        ok = MapPicture(map, area, tw, th, &picture) ? 1 : 0;
+        ok = PrismMapTexture(rec, map, &picture, &tw, &th) ? 1 : 0;
         if (ok) {
             rec->texture.swap(picture);
             rec->textureW = tw;

@@ -36,12 +36,14 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "maptools/infowin.h"
+#include "mapwin/cartleg.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/mapmeta.h"
 #include "mapwin/mapmeta_int.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapstatus.h"
+#include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_emf.h"
 #include "pwlwin/src/pwl_imagefile.h"
 #include "res/msgids.h"
@@ -70,7 +72,7 @@ const char* WexFormatName(int kind) {
 
 bool WexExportable(int kind) {
     return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindLayout ||
-           kind == kWinKindGraph || kind == kWinKind3D;
+           kind == kWinKindGraph || kind == kWinKind3D || kind == kWinKindCartLegend;
 }
 
 // The Info, theme legend and statistics windows: pictures of their content
@@ -115,7 +117,31 @@ std::int32_t WexFileWrite(void* context, const void* data, std::int32_t length) 
         std::fwrite(data, 1, static_cast<std::size_t>(length), static_cast<FILE*>(context)));
 }
 
-// Draws a browser or layout window onto a surface w x h at a resolution.
+// A cartographic legend's whole extent at a resolution, in pixels; false for another window.
+bool WexLegendSize(PwlWindow* window, std::int32_t resolution, std::int32_t* width, std::int32_t* height) {
+    const MapWinRec* legend = CartLegendOfWindow(window);
+    if (!legend) return false;
+    const DRect& a = legend->wholeBounds;
+    *width = static_cast<std::int32_t>(std::lround((a.x2 - a.x1) * resolution));
+    *height = static_cast<std::int32_t>(std::lround((a.y2 - a.y1) * resolution));
+    return *width > 0 && *height > 0;
+}
+
+// A cartographic legend drawn over the surface w x h: its whole extent fitted
+// onto it, its texts, pens and symbols grown as the legend is.
+bool WexDrawLegend(PwlWindow* source, PwlWindow* surface, std::int32_t w, std::int32_t h,
+                   std::int32_t resolution) {
+    std::int32_t ownW = 0, ownH = 0;
+    if (!WexLegendSize(source, resolution, &ownW, &ownH)) return false;
+    MapRenderTarget target = MapTargetOfWindow(surface);
+    MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
+    options.resolution = resolution;
+    options.styleScale = std::min(static_cast<double>(w) / ownW, static_cast<double>(h) / ownH);
+    const IntRect device{0, 0, w, h};
+    return CartLegendRender(source, &target, &device, &options) != 0;
+}
+
+// Draws a browser, layout, graph, 3D window or cartographic legend onto a surface w x h at a resolution.
 bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32_t w, std::int32_t h,
                      std::int32_t resolution) {
     DrawSurfaceInfo device = DrawOutputSurface(resolution);
@@ -130,6 +156,11 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
         ok = LayoutRenderInto(source, surface, &rect, resolution);
     else if (kind == kWinKindGraph)
         ok = GraphRenderForExport(source, surface, &area);
+    else if (kind == kWinKindCartLegend)
+        ok = WexDrawLegend(source, surface, w, h, resolution) ? 1 : 0;
+    else if (kind == kWinKind3D)
+        // A metafile holds the scene as one picture.
+        ok = View3DExportImage(source, surface, rect);
     else if (kind == kWinKindInfo)
         ok = InfoWinExportDraw(source, surface);
     else if (kind == kWinKindLegend)
@@ -140,17 +171,42 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
     return ok != 0;
 }
 
-// A browser's or layout's picture as a metafile written to the path.
-bool WexDocumentMetafile(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution,
-                         const char* path, int fileKind) {
+// The window's picture recorded as a metafile picture (the caller destroys it), or null.
+void* WexRecordPicture(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution) {
+    if (kind == kWinKindMap) return MapWinRecordPicture(source, w, h, resolution);
     MapRenderTarget target{};
-    if (!MapTargetMetafileBegin(&target, w, h)) return false;
+    if (!MapTargetMetafileBegin(&target, w, h)) return nullptr;
     const bool drawn = WexDrawDocument(source, kind, target.draw, w, h, resolution);
     void* picture = MapTargetMetafileEnd(&target);
-    if (!picture || !drawn) {
-        if (picture) MapMetaDestroy(picture);
+    if (picture && !drawn) {
+        MapMetaDestroy(picture);
+        return nullptr;
+    }
+    return picture;
+}
+
+// The window's pixels, w x h (0x00RRGGBB, rows top-down).
+bool WexRenderPixels(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t xres,
+                     std::int32_t resolution, std::vector<std::uint32_t>* pixels) {
+    if (kind == kWinKindMap) return MapWinRenderPixelsAt(source, w, h, xres, nullptr, pixels) != 0;
+    PwlWindow* surface = DrawImageSurfaceCreate(w, h);
+    if (!surface) {
+        ReportError(kSevError, kMsgOutOfMemory);
         return false;
     }
+    const bool drawn = WexDrawDocument(source, kind, surface, w, h, resolution);
+    pixels->assign(static_cast<std::size_t>(w) * h, 0xFFFFFF);
+    const bool read =
+        drawn && DrawImageSurfacePixels(surface, pixels->data(), static_cast<std::int32_t>(pixels->size()));
+    DrawImageSurfaceDestroy(surface);
+    return read;
+}
+
+// A browser's, layout's, graph's, legend's or 3D window's picture as a metafile written to the path.
+bool WexDocumentMetafile(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution,
+                         const char* path, int fileKind) {
+    void* picture = WexRecordPicture(source, kind, w, h, resolution);
+    if (!picture) return false;
     if (fileKind == kExportEmf) {
         const bool ok = pwl_emf_write_file(static_cast<PwlNobj>(picture), path) == 1;
         MapMetaDestroy(picture);
@@ -200,6 +256,7 @@ void ExportWindowBaseSize(PwlWindow* window, std::int32_t* width, std::int32_t* 
         LayoutPixelSize(l, width, height);
         if (*width > 0 && *height > 0) return;
     }
+    if (WexLegendSize(window, WexScreenDpi(), width, height)) return;
     int w = 0, h = 0;
     LayoutSysClientSize(window, &w, &h);
     *width = w + 1;
@@ -213,6 +270,9 @@ void WinExportDefaultSize(PwlWindow* window, std::int32_t resolution, std::int32
         WexContentSize(window, kind, &w, &h);
     } else if (LayoutRec* l = LayoutFromWindow(window)) {
         LayoutPixelSize(l, &w, &h);
+    } else if (WexLegendSize(window, resolution > 0 ? resolution : WexScreenDpi(), width, height)) {
+        // A legend's own size is its whole extent, at the resolution already.
+        return;
     } else {
         int cw = 0, ch = 0;
         LayoutSysClientSize(window, &cw, &ch);
@@ -260,40 +320,32 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
         ReportError(kSevError, kMsgNumberOutOfRange, "1", "20000");
         return 0;
     }
-    if (!path) return 0;  // pictures are handed back only as files here
     const bool raster = ExportKindIsRaster(kind) != 0;
     if (!raster && kind != kExportWmf && kind != kExportEmf) {
-        ReportError(kSevError, kMsgMapExportFormat, path);
+        ReportError(kSevError, kMsgMapExportFormat, path ? path : "");
         return 0;
     }
-    if (windowKind == kWinKindMap) {
-        if (!raster) return MapWinExportMetafile(source, path, kind, w, h, xres, res);
-        std::vector<std::uint32_t> pixels;
-        if (!MapWinRenderPixelsAt(source, w, h, xres, nullptr, &pixels)) return 0;
-        return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
-    }
-    if (windowKind == kWinKind3D) {
-        // A 3D scene is a picture of pixels in every format.
-        std::vector<std::uint32_t> pixels;
+    if (!path) {
+        // The picture handed back: a metafile picture, or a bitmap of the pixels.
         if (!raster) {
-            ReportError(kSevError, kMsgMapExportFormat, path);
-            return 0;
+            *result = WexRecordPicture(source, windowKind, w, h, res);
+            return *result ? 1 : 0;
         }
-        if (!View3DRenderPixels(source, w, h, &pixels)) return 0;
-        return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
+        std::vector<std::uint32_t> pixels;
+        if (!WexRenderPixels(source, windowKind, w, h, xres, res, &pixels)) return 0;
+        std::vector<std::uint8_t> image(sizeof(PwlBitmapDesc) + pixels.size() * 4);
+        const PwlBitmapDesc desc{0, w, h, w * 4, 1, 32, 0};
+        std::memcpy(image.data(), &desc, sizeof desc);
+        std::memcpy(image.data() + sizeof desc, pixels.data(), pixels.size() * 4);
+        *result = pwl_bitmap_from_memory(image.data(), image.size());
+        return *result ? 1 : 0;
     }
-    if (!raster) return WexDocumentMetafile(source, windowKind, w, h, res, path, kind) ? 1 : 0;
-    PwlWindow* surface = DrawImageSurfaceCreate(w, h);
-    if (!surface) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
+    if (!raster) {
+        if (windowKind == kWinKindMap) return MapWinExportMetafile(source, path, kind, w, h, xres, res);
+        return WexDocumentMetafile(source, windowKind, w, h, res, path, kind) ? 1 : 0;
     }
-    const bool drawn = WexDrawDocument(source, windowKind, surface, w, h, res);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h, 0xFFFFFF);
-    const bool read =
-        drawn && DrawImageSurfacePixels(surface, pixels.data(), static_cast<std::int32_t>(pixels.size()));
-    DrawImageSurfaceDestroy(surface);
-    if (!read) return 0;
+    std::vector<std::uint32_t> pixels;
+    if (!WexRenderPixels(source, windowKind, w, h, xres, res, &pixels)) return 0;
     return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
 }
 
@@ -471,6 +523,14 @@ void WinExportStart() {
 
 void WinExportStop() {
     StatementInstall(kKwSave, kKwWindow, nullptr);
+}
+
+void* WinRenderToMetafile(PwlWindow* window, const IntRect* size, std::int32_t xres, std::int32_t yres,
+                          int kind) {
+    IntRect s = size ? *size : IntRect{};
+    void* picture = nullptr;
+    if (!WinRenderPicture(window, nullptr, xres, yres, nullptr, kind, &picture, 0, &s)) return nullptr;
+    return picture;
 }
 
 Flag16 WinRenderPictureFile(PwlWindow* window, const char* path, int kind) {

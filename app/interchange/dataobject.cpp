@@ -22,8 +22,10 @@
 #include "kestrel/wintext.h"
 #include "kestrel/wsave.h"
 #include "mapwin/mapexport.h"
+#include "mapwin/mapmeta_int.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_emf.h"
 #include "pwlwin/src/pwl_window.h"
 #include "tables/opentables.h"
 #include "tables/tablerec.h"
@@ -47,8 +49,19 @@ bool DataReadFile(const char* path, std::vector<unsigned char>* out) {
     return !out->empty();
 }
 
-// The window drawn into a picture file of the kind at its own size, read back.
+// The window drawn at its own size into a picture of the kind: a metafile
+// taken as it is recorded, a raster picture through a file of its format.
 Flag16 DataRenderPicture(PwlWindow* window, int kind, std::vector<unsigned char>* out) {
+    if (kind == kExportEmf) {
+        void* picture = WinRenderToMetafile(window, nullptr, 0, 0, kind);
+        if (!picture) return 0;
+        std::vector<std::uint8_t> bytes;
+        const bool ok = pwl_emf_from_picture(static_cast<PwlNobj>(picture), &bytes) == 1 && !bytes.empty();
+        MapMetaDestroy(picture);
+        if (!ok) return 0;
+        out->assign(bytes.begin(), bytes.end());
+        return 1;
+    }
     char path[kPathSize] = {};
     if (!TempFileNameExt(path, nullptr, kind == kExportEmf ? "EMF" : "PNG")) return 0;
     Flag16 ok = WinRenderPictureFile(window, path, kind);

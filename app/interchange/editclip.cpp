@@ -1,5 +1,6 @@
 #include "interchange/editclip.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,10 @@
 
 #include "coordsys/xform.h"
 #include "core/errors.h"
+#include "core/strings.h"
 #include "docwins/browser.h"
+#include "docwins/layout.h"
+#include "frame/font.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -17,11 +21,14 @@
 #include "interchange/dataobject.h"
 #include "interchange/selection.h"
 #include "kestrel/xformobject.h"
+#include "maptools/reshape.h"
+#include "maptools/texttool.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapsearch.h"
+#include "mapwin/textlayout.h"
 #include "platform/native/native_text.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -189,7 +196,32 @@ Flag16 ClipCopyRowsText(TableRec* table, int formats) {
     return ok;
 }
 
-Flag16 ClipCopyObjects(PwlWindow*, TableRec* table, MapWinRec*, LayerRec* layer, int formats) {
+MemHandle ClipNodeRangeObject(const MapObject* object, TableRec* table, std::int32_t row) {
+    NodeRange range{};
+    if (!object || !NodeSelGet(&range) || !table || SelectionBaseOf(table) != SelectionGet()->base ||
+        !SelectionHasRow(table, row))
+        return nullptr;
+    std::int32_t node = 0;
+    if (NodeSelSingleNode(&node)) {
+        IntPoint at{};
+        if (!ObjGetNodeAt(object, nullptr, range.section, node, &at)) return nullptr;
+        MemHandle h = nullptr;
+        MapObject* point = nullptr;
+        if (!NewMapObject(&h, &point, kObjPoint, 0) || !point) return nullptr;
+        point->u.point.x = at.x;
+        point->u.point.y = at.y;
+        point->u.point.symbol = CurrentStyles.symbol;
+        point->bounds = IntRect{at.x, at.y, at.x, at.y};
+        return h;
+    }
+    if (!ObjIsPolyKind(object)) return nullptr;
+    const std::int32_t first = ObjWrapNodeIndex(object, nullptr, range.section, range.first);
+    const std::int32_t last = ObjWrapNodeIndex(object, nullptr, range.section, range.last);
+    // A whole ring of a region stays a region; a part of one is a polyline.
+    return ObjExtractNodes(object, range.section, first, last, NodeSelActive() && ObjIsClosedKind(object));
+}
+
+Flag16 ClipCopyObjects(PwlWindow*, TableRec* table, MapWinRec* map, LayerRec* layer, int formats) {
     BaseTableRec* base = ClipObjectBase(table);
     if (!base || !(formats & kClipCopyObjects)) return 0;
     if (!AcquireTable(table)) return 0;
@@ -209,7 +241,17 @@ Flag16 ClipCopyObjects(PwlWindow*, TableRec* table, MapWinRec*, LayerRec* layer,
         }
         MapObject o;
         InitMapObject(&o, kObjNone);
-        const bool has = SearchCursorFetch(&cursor, row, 1, &o, nullptr) && o.kind != kObjNone;
+        bool has = SearchCursorFetch(&cursor, row, 1, &o, nullptr) && o.kind != kObjNone;
+        // In reshape mode the selected nodes stand for their object.
+        MemHandle nodes = has && MapWinIsReshaping(map) ? ClipNodeRangeObject(&o, table, row) : nullptr;
+        if (const MapObject* part = static_cast<const MapObject*>(DerefHandle(nodes))) {
+            MapObject copy;
+            InitMapObject(&copy, kObjNone);
+            has = ObjCopy(part, &copy) != 0;
+            ObjFreeData(&o);
+            o = copy;
+            FreeMapObject(&nodes);
+        }
         if (has) {
             if (any)
                 RectUnion(&bounds, &o.bounds);
@@ -265,7 +307,11 @@ Flag16 EditCopy(int formats) {
         auto* map = static_cast<MapWinRec*>(rec->kindData);
         LayerRec* layer = map ? MapWinSelectionLayer(map) : nullptr;
         if (layer) {
-            done = ClipCopySelectionOf(front, layer->table, map, layer, formats) != 0;
+            // The selected nodes of the reshaped object go without its row's text.
+            const int wanted = MapWinIsReshaping(map) && NodeSelGet(nullptr)
+                                   ? formats & ~(kClipCopyText | kClipCopyRows)
+                                   : formats;
+            done = ClipCopySelectionOf(front, layer->table, map, layer, wanted) != 0;
         } else if (SelectionIsEmpty()) {
             done = ClipCopyWindow(front, formats) != 0;
         }
@@ -389,11 +435,74 @@ Flag16 ClipPasteWorkspace() {
 
 }  // namespace
 
+Flag16 ClipPasteText(PwlWindow* window, int windowKind, void*) {
+    std::uint32_t size = 0;
+    const char* clip =
+        pwl_clip_has_format(0, nullptr) ? static_cast<const char*>(pwl_clip_get(0, nullptr, &size)) : nullptr;
+    if (!clip) return 1;
+    const bool typing = TextTypingActive() && TextTypingWindow() == window;
+    const int limit = kTypingMax - (typing ? TextTypingLength() : 0);
+    // Line ends become line feeds; what cannot be shown is left out.
+    std::string text;
+    for (std::uint32_t i = 0; i < size && clip[i] && static_cast<int>(text.size()) < limit - 1; ++i) {
+        const unsigned char c = static_cast<unsigned char>(clip[i]);
+        if (c == '\r') {
+            text.push_back('\n');
+            if (i + 1 < size && clip[i + 1] == '\n') ++i;
+        } else if (c == '\n' || c >= 0x80 || ChrIsPrint(c)) {
+            text.push_back(static_cast<char>(c));
+        }
+    }
+    if (typing) {
+        for (char c : text) TextTypingKey(window, c == '\n' ? 13 : static_cast<unsigned char>(c), nullptr);
+        return 1;
+    }
+    if (text.empty()) return 1;
+    if (windowKind == kWinKindLayout) {
+        // In the middle of the layout's view, in the current text font.
+        LayoutRec* layout = LayoutFromWindow(window);
+        if (!layout) return 1;
+        const IntRect area = LayoutViewArea(window, layout);
+        DPoint centre{};
+        LayoutPixelToInches(layout, (area.x1 + area.x2) / 2.0, (area.y1 + area.y2) / 2.0, &centre);
+        LayoutCreateTextAt(window, centre, text, 1);
+        return 1;
+    }
+    if (windowKind != kWinKindMap) return 1;
+    // Centred in the window, in the current text font at the map's zoom.
+    PwlRect client{};
+    WinGetClientRect(window, &client);
+    FontStyle font = CurrentStyles.font;
+    if (font.pointSize <= 0) font.pointSize = 12;
+    font.angle = 0;
+    TextSampleFontAtScale(window, &font);
+    FontSelectEx(window, &font, 0);
+    std::int32_t leading = 0, ascent = 0, descent = 0;
+    DrawFontMetrics(window, &leading, &ascent, &descent);
+    std::int32_t width = 0, lines = 0;
+    for (std::size_t from = 0; from <= text.size();) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        if (end > from || end < text.size()) ++lines;
+        width = std::max(width,
+                         DrawTextWidth(window, text.c_str() + from, static_cast<std::int32_t>(end - from)));
+        from = end + 1;
+    }
+    const std::int32_t height = lines * (ascent + descent + leading);
+    const IntPoint anchor{client.left + (client.right - width) / 2,
+                          client.top + (client.bottom - height) / 2};
+    TextTypingCreateObject(window, text.c_str(), static_cast<int>(text.size()), &anchor);
+    return 1;
+}
+
 Flag16 ClipPasteAllowed() {
     if (pwl_clip_has_format(2, kClipFormatWorkspace)) return 1;
     PwlWindow* front = GetFrontWindow();
     WindowRec* rec = front ? WinGetRecord(front) : nullptr;
-    if (!rec || (rec->kind != kWinKindMap && rec->kind != kWinKindBrowser)) return 0;
+    if (!rec) return 0;
+    // A layout takes text only.
+    if (rec->kind == kWinKindLayout) return pwl_clip_has_format(0, nullptr) ? 1 : 0;
+    if (rec->kind != kWinKindMap && rec->kind != kWinKindBrowser) return 0;
     return pwl_clip_has_format(2, kClipFormatObjects) || pwl_clip_has_format(2, kClipFormatRows) ||
                    pwl_clip_has_format(0, nullptr)
                ? 1
@@ -412,6 +521,12 @@ Flag16 EditPaste() {
         auto* browser = static_cast<BrowserRec*>(rec->kindData);
         table = browser ? browser->table : nullptr;
         if (BaseTableRec* base = ClipObjectBase(table)) target = base->mapPart.coordsys;
+    } else if (rec->kind == kWinKindLayout) {
+        // A layout takes the clipboard's text as a text of its page.
+        if (!LayoutFromWindow(front) || !pwl_clip_open(0)) return 0;
+        ClipPasteText(front, rec->kind, rec->kindData);
+        pwl_clip_close();
+        return 1;
     } else if (rec->kind == kWinKindMap) {
         LayerRec* layer = nullptr;
         std::int16_t isCosmetic = 0;
@@ -431,8 +546,10 @@ Flag16 EditPaste() {
     }
     const bool hasObjects = pwl_clip_has_format(2, kClipFormatObjects) != 0;
     if (rec->kind == kWinKindMap && !hasObjects) {
+        // Plain text in a map becomes a text (or goes on with the text being typed).
+        ClipPasteText(front, rec->kind, rec->kindData);
         pwl_clip_close();
-        return 0;
+        return 1;
     }
     // Damaged objects stop the paste before anything is written.
     std::vector<MapObject> objects;

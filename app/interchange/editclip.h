@@ -49,4 +49,12 @@ Flag16 ClipPasteRowsText(TableRec* table, std::vector<std::int32_t>* rowIds, std
 Flag16 ClipPasteObjects(TableRec* table, std::vector<MapObject>* objects, const CoordSysRec& target,
                         const std::vector<std::int32_t>* rowIds, std::int16_t* editCode);
 // Whether Edit Paste has something for the front window.
+// The clipboard's plain text: typed on when a text is being typed in the
+// window, else a text of a map window's editable layer in the middle of the
+// window, in the current text font. 1 (also without text).
+Flag16 ClipPasteText(PwlWindow* window, int windowKind, void* windowData);
+// What stands for the reshaped object's selected nodes when they are copied:
+// a point at a single node, else a polyline (or, for a whole ring, a region)
+// of the range's nodes; null without a range of the object's row.
+MemHandle ClipNodeRangeObject(const MapObject* object, TableRec* table, std::int32_t row);
 Flag16 ClipPasteAllowed();

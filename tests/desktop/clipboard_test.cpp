@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "tests/desktop/deskpaste.h"
+#include "tests/desktop/mappixels.h"
 #include "tests/support/busrun.h"
 #include "tests/support/xdesk.h"
 
@@ -118,6 +120,10 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     const std::string png =
         Unbase64(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("image/png")}).Text());
     EXPECT_EQ(png.substr(0, 4), "\x89PNG");
+    const std::string emf =
+        Unbase64(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("image/emf")}).Text());
+    ASSERT_GT(emf.size(), 44u);
+    EXPECT_EQ(emf.substr(40, 4), " EMF");
     EXPECT_FALSE(a.Call(path, "IDataObject", "GetData", {DbusValue::Text("text/plain")}).ok);
     EXPECT_EQ(a.Call(a.App(), kApp, "DataObject", {DbusValue::Int32(987654)}).Text(), "/");
     a.Call(path, "org.orvane.Runtime.Unknown", "Release");
@@ -194,6 +200,108 @@ TEST(ClipboardDesk, RowsObjectsAndWindowsTravelBetweenTwoPrograms) {
     EXPECT_TRUE(endB.Succeeded()) << endB.Describe();
     RunResult endA = a.Finish();
     EXPECT_TRUE(endA.Succeeded()) << endA.Describe();
+}
+
+// One program under automation on a desktop of its own.
+class ClipboardInOneProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_DESK_TOOLS();
+        ORV_REQUIRE_BUS_TOOLS();
+        ASSERT_TRUE(desk.Start(&why)) << why;
+        o = DeskRunOptions(desk);
+        session = std::make_unique<AutomationSession>(o);
+        ASSERT_TRUE(session->Start(&why)) << why;
+    }
+    XDesk desk;
+    std::string why;
+    RunOptions o;
+    std::unique_ptr<AutomationSession> session;
+};
+
+// Plain text of another program pasted into a map becomes a text object of
+// the map's cosmetic layer, its line ends made line feeds; pasted into a
+// layout, a text of the page.
+TEST_F(ClipboardInOneProgram, PlainTextPastedIntoAMapBecomesAText) {
+    AutomationSession& s = *session;
+    MustDo(s, "Create Table Spots (Name Char (10)) File \"" + o.folder + "/spots.tab\"");
+    MustDo(s, "Create Map For Spots CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)");
+    MustDo(s, "Map From Spots");
+    MustDo(s, "Set Map Layer 0 Editable On");
+    ClipboardOwner owner;
+    ASSERT_TRUE(owner.Start(desk, o.folder, "UTF8_STRING", "North\r\nGate\x01", &why)) << why;
+    MustDo(s, "Run Menu Command 204");
+    owner.Stop();
+    const std::string cosmetic = s.Eval("LayerInfo(FrontWindow(), 0, 1)").Text();
+    ASSERT_FALSE(cosmetic.empty()) << s.Program().Err();
+    EXPECT_EQ(s.Eval("TableInfo(" + cosmetic + ", 8)").Text(), "1") << s.Program().Err();
+    MustDo(s, "Fetch First From " + cosmetic);
+    EXPECT_EQ(s.Eval("ObjectInfo(" + cosmetic + ".Obj, 1)").Text(), "10");
+    EXPECT_EQ(s.Eval("ObjectInfo(" + cosmetic + ".Obj, 3)").Text(), "North\nGate") << s.Program().Err();
+    // Into a layout: a text of the page.
+    MustDo(s, "Layout");
+    ClipboardOwner again;
+    ASSERT_TRUE(again.Start(desk, o.folder, "UTF8_STRING", "Site plan", &why)) << why;
+    MustDo(s, "Run Menu Command 204");
+    again.Stop();
+    // The layout's own workspace text.
+    const std::string ws = s.Eval("WindowInfo(FrontWindow(), 15)").Text();
+    const std::size_t text = ws.find("Create Text");
+    ASSERT_NE(text, std::string::npos) << ws;
+    EXPECT_NE(ws.find("\"Site plan\"", text), std::string::npos) << ws;
+    RunResult end = s.Finish();
+    EXPECT_TRUE(end.Succeeded()) << end.Describe();
+}
+
+// In reshape mode the selected node of the square is what Edit > Copy
+// copies: pasted into another table it is a point where the node was.
+TEST_F(ClipboardInOneProgram, TheSelectedNodeOfAReshapedObjectIsCopiedAsAPoint) {
+    AutomationSession& s = *session;
+    MustDo(s, "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)");
+    MustDo(s, "Create Table Parcels (Name Char (10)) File \"" + o.folder + "/parcels.tab\"");
+    MustDo(s, "Create Map For Parcels CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)");
+    MustDo(s, "Dim o As Object");
+    MustDo(s, "Create Region Into Variable o 1 4 (300, 300) (600, 300) (600, 600) (300, 600)");
+    MustDo(s, "Insert Into Parcels (Name, Obj) Values (\"a\", o)");
+    MustDo(s, "Commit Table Parcels");
+    MustDo(s, "Create Table Dest (Name Char (10)) File \"" + o.folder + "/dest.tab\"");
+    MustDo(s, "Create Map For Dest CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)");
+    MustDo(s, "Map From Parcels");
+    MustDo(s, "Set Map Center (450, 450) Zoom 1100 Units \"m\"");
+    MustDo(s, "Set Map Layer 1 Editable On");
+    MustDo(s, "Set Map Layer 1 Display Global Global Brush (2, 16711935, 16711935)");
+    ASSERT_TRUE(s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(true)).ok);
+    const long pid = s.Program().Pid();
+    WindowInfo frame = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == pid && w.viewable && w.area.w > 300; }, ScaledMs(15000));
+    ASSERT_NE(frame.id, 0u) << s.Program().Err();
+    desk.Activate(frame.id);
+    bool shown = false;
+    Image shot = desk.WaitForPicture(
+        frame.area, [](const Image& i) { return BoxOf(i, kMagenta, {}, 40).w > 60; }, ScaledMs(15000),
+        &shown);
+    ASSERT_TRUE(shown) << "no square\n" << s.Program().Err();
+    shot = desk.WaitForStill(frame.area, 300);
+    const Rect square = BoxOf(shot, kMagenta, {}, 40);
+    // Select the square, reshape mode, then a click on its lower left node.
+    desk.Click(frame.area.x + square.CenterX(), frame.area.y + square.CenterY());
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("ctrl+r"));
+    desk.WaitForStill(frame.area, 300);
+    desk.Click(frame.area.x + square.x, frame.area.y + square.Bottom() - 1);
+    desk.WaitForStill(frame.area, 300);
+    MustDo(s, "Run Menu Command 203");
+    MustDo(s, "Browse * From Dest");
+    MustDo(s, "Run Menu Command 204");
+    ASSERT_EQ(s.Eval("TableInfo(Dest, 8)").Text(), "1") << s.Program().Err();
+    MustDo(s, "Fetch First From Dest");
+    EXPECT_EQ(s.Eval("ObjectInfo(Dest.Obj, 1)").Text(), "5") << "a point";
+    EXPECT_NEAR(std::atof(s.Eval("CentroidX(Dest.Obj)").Text().c_str()), 300, 1e-6);
+    EXPECT_NEAR(std::atof(s.Eval("CentroidY(Dest.Obj)").Text().c_str()), 300, 1e-6);
+    MustDo(s, "Rollback Table Dest");
+    s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(false));
+    RunResult end = s.Finish();
+    EXPECT_TRUE(end.Succeeded()) << end.Describe();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,7 +55,37 @@ int RulerEdgeRows(const Image& i, int longest) {
     return rows;
 }
 
-class LayoutOnDesk : public DeskCase {};
+class LayoutOnDesk : public DeskCase {
+  protected:
+    // File > Save Workspace, the path typed over the dialog's name: the text
+    // written once it holds `mark` (empty, with a failure, when none came).
+    std::string SaveWorkspaceByMenu(DeskProgram& app, const WindowInfo& frame, const std::string& path,
+                                    const std::string& mark) {
+        if (!desk.Key("alt+f") || !WaitForMenus(desk, 1)) {
+            ADD_FAILURE() << "no File menu";
+            return "";
+        }
+        desk.Key("w");
+        WindowInfo save = desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
+            },
+            15000);
+        if (!save.id) {
+            ADD_FAILURE() << "no save dialog\n" << app.Err();
+            return "";
+        }
+        desk.WaitForStill(save.area, 300);
+        desk.Key("ctrl+a");
+        desk.Type(path);
+        desk.Key("Return");
+        if (!WaitUntil([&] { return ReadTextFile(path).find(mark) != std::string::npos; }, ScaledMs(10000))) {
+            ADD_FAILURE() << "no workspace written\n" << app.Err();
+            return "";
+        }
+        return ReadTextFile(path);
+    }
+};
 
 TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWorkspacesKeepIt) {
     const std::string work = options.workDir;
@@ -125,25 +156,8 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapTheSelectToolMovesTheFrameAndWor
     EXPECT_NEAR(moved.w, patch.w, 3);
 
     // File > Save Workspace: the dialog takes the path typed over its name.
-    ASSERT_TRUE(desk.Key("alt+f"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
-    ASSERT_TRUE(desk.Key("w"));
-    WindowInfo save = desk.WaitForWindow(
-        [&](const WindowInfo& w) {
-            return w.pid == app.Pid() && w.id != frame.id && w.viewable && w.area.w > 200;
-        },
-        15000);
-    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
-    desk.WaitForStill(save.area, 300);
-    ASSERT_TRUE(desk.Key("ctrl+a"));
-    ASSERT_TRUE(desk.Type(work + "/kept.wor"));
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(
-        WaitUntil([&] { return ReadTextFile(work + "/kept.wor").find("Layout") != std::string::npos; },
-                  ScaledMs(10000)))
-        << "no workspace written\n"
-        << app.Err();
-    const std::string kept = ReadTextFile(work + "/kept.wor");
+    const std::string kept = SaveWorkspaceByMenu(app, frame, work + "/kept.wor", "Layout");
+    ASSERT_FALSE(kept.empty());
     EXPECT_NE(kept.find("Create Frame"), std::string::npos) << kept;
     EXPECT_NE(kept.find("Set Layout Ruler On Pagebreaks On Frame Contents On"), std::string::npos) << kept;
     app.Close();
@@ -183,6 +197,86 @@ namespace {
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kBlack{0, 0, 0};
 
 // A framed map of point symbols leaves the rulers drawn: the symbols' drawing
+// New Layout Window on a map with a cartographic legend frames both: the
+// legend in a frame of its own, at its own size (FillFrame Off).
+TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapsCartographicLegendToo) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    ASSERT_TRUE(WriteTextFile(work + "/show.wor", std::string(kWorkspaceHeader) +
+                                                      "Map From Patch Position (8, 0.5) Width 4 Height 3\n"
+                                                      "Dim m As Integer\nm = FrontWindow()\n"
+                                                      "Create Cartographic Legend From Window m Frame From "
+                                                      "Layer 1\nSet Window m Front\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/make.kws", work + "/show.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 2000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no map\n" << app.Err();
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = desk.WaitForTitle("New Layout Window", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no New Layout Window dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    desk.WaitForStill(frame.area, 300);
+    // File > Save Workspace keeps both frames.
+    const std::string kept = SaveWorkspaceByMenu(app, frame, work + "/kept.wor", "Create Frame");
+    ASSERT_FALSE(kept.empty());
+    std::size_t frames = 0;
+    for (std::size_t at = kept.find("Create Frame"); at != std::string::npos;
+         at = kept.find("Create Frame", at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 2u) << kept;
+    EXPECT_NE(kept.find("FillFrame Off"), std::string::npos) << kept;
+    app.Close();
+}
+
+// The frame tool draws a frame on the page; its dialog offers the map that no
+// frame shows yet, and the frame shows it (saved with its title, FillFrame On).
+TEST_F(LayoutOnDesk, TheFrameToolDrawsAFrameOfTheMapNotFramedYet) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    ASSERT_TRUE(WriteTextFile(work + "/show.wor", std::string(kWorkspaceHeader) +
+                                                      "Map From Patch\nLayout\nSet Window FrontWindow() Max\n"
+                                                      "Run Menu Command 1719\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/make.kws", work + "/show.wor"});
+    ASSERT_NE(frame.id, 0u);
+    desk.WaitForStill(frame.area, 500);
+    const std::set<unsigned long> before = [&] {
+        std::set<unsigned long> ids;
+        for (const WindowInfo& w : desk.Windows()) ids.insert(w.id);
+        return ids;
+    }();
+    const int x1 = frame.area.x + frame.area.w * 2 / 5, y1 = frame.area.y + frame.area.h * 2 / 5;
+    desk.Drag(x1, y1, x1 + frame.area.w / 6, y1 + frame.area.h / 6, 1, 12);
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) { return w.pid == app.Pid() && w.viewable && !before.count(w.id); }, 15000);
+    if (!dialog.id) KeepShot(desk.Shot(), "frametool-nodialog");
+    ASSERT_NE(dialog.id, 0u) << "no frame dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    // The frame paints the map: magenta on the page.
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 200; }, 15000, &shown);
+    EXPECT_TRUE(shown) << "the new frame shows no map\n" << app.Err();
+    const std::string kept = SaveWorkspaceByMenu(app, frame, work + "/kept.wor", "Create Frame");
+    ASSERT_FALSE(kept.empty());
+    // The frame's clauses follow on its next lines.
+    const std::string frameText = kept.substr(kept.find("Create Frame"), 300);
+    EXPECT_NE(frameText.find("Title"), std::string::npos) << frameText;
+    EXPECT_NE(frameText.find("Patch"), std::string::npos) << frameText;
+    app.Close();
+}
+
 // once left the window clipped to the page area, and the rulers vanished.
 TEST_F(LayoutOnDesk, RulersStandBesideAFramedMapOfTowns) {
     ASSERT_TRUE(WriteExampleWorkspace("framed.kws",

@@ -275,6 +275,43 @@ std::string LpBytes(const std::string& path, std::size_t n) {
     return b;
 }
 
+// A cartographic legend is saved as a picture: at its own size its whole
+// extent, at a size of its own the legend grown to it, texts and all.
+TEST(LayoutProgram, ACartographicLegendIsSavedAsAPicture) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + kLpPatchMap +
+                                    "Create Cartographic Legend From Window patchMap Frame From Layer 1 "
+                                    "Title \"Patch legend\"\n"
+                                    "Save Window FrontWindow() As \"own.png\" Type \"PNG\" Resolution 96\n"
+                                    "Save Window FrontWindow() As \"big.png\" Type \"PNG\" Width 4 Units "
+                                    "\"in\" Height 3 Units \"in\" Resolution 150\n"
+                                    "Save Window FrontWindow() As \"legend.emf\" Type \"EMF\"\n",
+                                o, "legend.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    LpPicture own, big;
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/own.png", &own));
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/big.png", &big));
+    EXPECT_GT(own.w, 20);
+    EXPECT_GT(own.h, 20);
+    EXPECT_EQ(big.w, 600);
+    EXPECT_EQ(big.h, 450);
+    auto dark = [](const LpPicture& p) {
+        int n = 0;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) n += p.Dark(x, y) ? 1 : 0;
+        return n;
+    };
+    // The swatch and the title at both sizes; the title's ink grows with the legend.
+    EXPECT_GT(own.Count(0, 0, own.w, own.h, kLpMagenta), 20);
+    EXPECT_GT(big.Count(0, 0, big.w, big.h, kLpMagenta), 20 * own.Count(0, 0, own.w, own.h, kLpMagenta));
+    EXPECT_GT(dark(own), 20);
+    EXPECT_GT(dark(big), 10 * dark(own));
+    const std::string emf = LpBytes(o.workDir + "/legend.emf", 44);
+    ASSERT_EQ(emf.size(), 44u);
+    EXPECT_EQ(emf.substr(40, 4), " EMF");
+}
+
 TEST(LayoutProgram, MapBrowserAndLayoutWindowsAreSavedAsPictures) {
     RunOptions o;
     PrepareRunFolders(&o);

@@ -1,9 +1,10 @@
 // The arithmetic of 3D maps: how a grid is sampled into a mesh (steps, point
 // counts, the repeated east and south edges, heights and the cut-away base),
-// and the automatic vertical scale of prism maps.
+// the automatic vertical scale of prism maps, and the title's name text.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "docwins/view3d.h"
@@ -98,6 +99,22 @@ TEST(View3DMesh, PrismVerticalScale) {
     EXPECT_DOUBLE_EQ(View3DPrismScale(1000, 500, 2000, 1), 0.025);
     // Low prisms keep the scale asked for.
     EXPECT_DOUBLE_EQ(View3DPrismScale(1000, 500, 800, 2), 2);
+}
+
+TEST(View3DMesh, TitleNamesCutBeforeTheLastLayer) {
+    struct Case {
+        std::vector<std::string> names;
+        const char* title;
+    };
+    const Case cases[] = {
+        {{"Elevation", "Rainfall", "Slope"}, "Elevation,Rainfall,Slope"},
+        {{"Zones"}, "Zones"},
+        {{}, ""},
+        // The second name would pass 30 - 5 characters: it gives way to ",...".
+        {{"Elevation_North", "Rainfall_South", "Slope"}, "Elevation_North,...,Slope"},
+        {{"A_very_long_layer_name_of_forty_letters"}, "A_very_long_layer_name_of_fo"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(View3DTitleNames(c.names), c.title);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -509,6 +511,110 @@ TEST(View3DProgram, PrintWinPrintsThePrismMapOnOnePage) {
     const View3DCounts c = View3DCount(base + ".png");
     EXPECT_GT(c.red, 500) << c.total;
     EXPECT_GT(c.blue, 100) << c.total;
+}
+
+// A picture wider than the page is tiled over two pages side by side.
+TEST(View3DProgram, PrintWinTilesAWidePrismMapOverThePagesItNeeds) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    if (std::system("command -v pdftoppm >/dev/null 2>&1 && command -v pdfinfo >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "poppler-utils are missing";
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    const std::string pdf = o.workDir + "/wide.pdf";
+    RunResult r = RunStatements(View3DZones() +
+                                    "Create PrismMap From Window FrontWindow() Zones With H\n"
+                                    "Set Window FrontWindow() Width 12 Height 4 Units \"in\"\n"
+                                    "PrintWin File \"" +
+                                    pdf + "\"\n",
+                                o, "wide.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::string info = o.workDir + "/info.txt";
+    ASSERT_EQ(0, std::system(("pdfinfo '" + pdf + "' > '" + info + "'").c_str()));
+    std::ifstream in(info);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_TRUE(View3DHas(text.str(), "Pages:           2")) << text.str();
+    // The red prism stands left of the middle: on the first page; the blue one on the second.
+    const std::string base = o.workDir + "/page";
+    ASSERT_EQ(0, std::system(("pdftoppm -r 40 -png '" + pdf + "' '" + base + "'").c_str()));
+    const View3DCounts first = View3DCount(base + "-1.png"), second = View3DCount(base + "-2.png");
+    EXPECT_GT(first.red, 100) << first.total;
+    EXPECT_GT(second.blue, 100) << second.total;
+    EXPECT_LT(second.red, first.red / 4);
+}
+
+// The 3D window's title is made of its layers' names; its picture goes into
+// a layout frame and into a metafile.
+TEST(View3DProgram, APrismMapIsTitledByItsLayerAndDrawsInAFrameAndAMetafile) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    RunResult r = RunStatements(
+        View3DZones() +
+            "Create PrismMap From Window FrontWindow() Zones With H\n"
+            "Dim p As Integer\np = FrontWindow()\n"
+            "Print \"title \" + WindowInfo(p, 1)\n"
+            "Save Window p As \"prism.emf\" Type \"EMF\" Width 4 Units \"in\" Height 3 Units \"in\"\n"
+            "Layout\nSet CoordSys Layout Units \"in\"\n"
+            "Create Frame (1, 1) (5, 4) Pen (1, 1, 0) Brush (2, 16777215, 16777215) Title WindowInfo(p, 1)\n"
+            "Save Window FrontWindow() As \"layout.png\" Type \"PNG\" Width 6 Units \"in\" Height 5 Units "
+            "\"in\" Resolution 72\n",
+        o, "frame.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_TRUE(View3DHas(View3DLineValue(r.out, "title"), "Zones")) << r.out;
+    const View3DCounts c = View3DCount(o.workDir + "/layout.png");
+    EXPECT_GT(c.red, 300) << c.total;
+    EXPECT_GT(c.blue, 100) << c.total;
+    // The metafile holds the scene as one stretched picture (record 81).
+    std::ifstream emf(o.workDir + "/prism.emf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(emf)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(bytes.substr(40, 4), " EMF");
+    bool picture = false;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        auto word = [&](std::size_t i) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 2])) << 16 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i + 3])) << 24;
+        };
+        const std::uint32_t type = word(at), size = word(at + 4);
+        if (type == 81) picture = true;
+        if (size < 8) break;
+        at += size;
+    }
+    EXPECT_TRUE(picture);
+    EXPECT_GT(bytes.size(), 100000u);
+}
+
+// A table in longitude and latitude shown in a projected map: the prisms
+// take the map's picture of their own extent (it was a picture of nothing).
+TEST(View3DProgram, PrismsOfATableInAnotherSystemThanTheMapsTakeTheirColours) {
+    ORV_REQUIRE_VIEW3D_DISPLAY();
+    RunOptions o = View3DRunOptions();
+    PrepareRunFolders(&o);
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Create Table Zones (Name Char (10), H Float) File \"zones.tab\"\n"
+            "Create Map For Zones CoordSys Earth Projection 1, 104\n"
+            "Set CoordSys Earth Projection 1, 104\n"
+            "Dim z As Object\n"
+            "Create Region Into Variable z 1 4 (10, 50) (10.4, 50) (10.4, 50.5) (10, 50.5) Pen (1, 2, 0) "
+            "Brush (2, 16711680, 16711680)\n"
+            "Insert Into Zones (Name, H, Obj) Values (\"red\", 300, z)\n"
+            "Create Region Into Variable z 1 4 (10.6, 50) (11, 50) (11, 50.5) (10.6, 50.5) Pen (1, 2, 0) "
+            "Brush (2, 255, 255)\n"
+            "Insert Into Zones (Name, H, Obj) Values (\"blue\", 100, z)\n"
+            "Commit Table Zones\n"
+            "Map From Zones\n"
+            "Set Map CoordSys Earth Projection 10, 104, \"m\", 0\n"
+            "Create PrismMap From Window FrontWindow() Zones With H\n" +
+            View3DSave("ll.png"),
+        o, "ll.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const View3DCounts c = View3DCount(o.workDir + "/ll.png");
+    EXPECT_GT(c.red, 2000) << c.total;
+    EXPECT_GT(c.blue, 2000) << c.total;
 }
 
 TEST(View3DProgram, StatementErrorsAndTheMissingReportDesigner) {

@@ -70,7 +70,7 @@ struct Scene3D {
 
 // A texture from pixels whose first row is the picture's top: image row 0 is
 // where texture coordinate v = 0 points.
-vtkSmartPointer<vtkTexture> TextureOf(const std::uint32_t* pixels, int w, int h) {
+vtkSmartPointer<vtkTexture> View3DBitmapTexture(const std::uint32_t* pixels, int w, int h) {
     if (!pixels || w < 1 || h < 1) return nullptr;
     vtkNew<vtkImageData> image;
     image->SetDimensions(w, h, 1);
@@ -177,7 +177,7 @@ int AddSurface(void* scene, int nx, int ny, const double* xyz, const float* uv, 
     vtkNew<vtkActor> actor;
     actor->SetMapper(SurfaceMapper(nx, ny, xyz, uv, clipHeight));
     actor->SetScale(1, 1, scale);
-    if (vtkSmartPointer<vtkTexture> t = TextureOf(texture, tw, th)) actor->SetTexture(t);
+    if (vtkSmartPointer<vtkTexture> t = View3DBitmapTexture(texture, tw, th)) actor->SetTexture(t);
     s->renderer->AddActor(actor);
     s->surfaces.emplace_back(actor.GetPointer());
     return 1;
@@ -193,7 +193,7 @@ int ReplaceSurface(void* scene, int index, int nx, int ny, const double* xyz, co
         actor->SetMapper(SurfaceMapper(nx, ny, xyz, uv, clipHeight));
     }
     if (texture) {
-        vtkSmartPointer<vtkTexture> t = TextureOf(texture, tw, th);
+        vtkSmartPointer<vtkTexture> t = View3DBitmapTexture(texture, tw, th);
         if (!t) return 0;
         actor->SetTexture(t);
     }
@@ -202,7 +202,7 @@ int ReplaceSurface(void* scene, int index, int nx, int ny, const double* xyz, co
 
 int PrismTexture(void* scene, const std::uint32_t* texture, int tw, int th, const double cover[4]) {
     auto* s = static_cast<Scene3D*>(scene);
-    s->prismTexture = TextureOf(texture, tw, th);
+    s->prismTexture = View3DBitmapTexture(texture, tw, th);
     for (int i = 0; i < 4; ++i) s->cover[i] = cover[i];
     for (auto& p : s->prisms) p.second.actor->SetTexture(s->prismTexture);
     return 1;
