@@ -23,6 +23,7 @@
 #include "core/utils.h"
 #include "dialogs/colouredit.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/piccontrol.h"
 #include "dialogs/stylesample.h"
@@ -238,7 +239,7 @@ void FillList(PwlWindow* d, const GridLook& g) {
         rows.push_back(ByPercent(g.method) ? Number(std::round(g.percents[i])) + "%"
                                            : DlgDoubleText(g.values[i]));
     const int chosen = std::max(DlgListChosenIndex(d, kGlList), 0);
-    DlgFillListFromNames(d, kGlList, rows);
+    CtlComboSetItems(d, kGlList, rows, 0);
     DlgListChoose(d, kGlList, std::min(chosen, g.count - 1));
 }
 
@@ -508,12 +509,12 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
             std::vector<std::string> counts, methods;
             for (int n = 2; n <= 16; ++n) counts.push_back(std::to_string(n));
             for (int m = 0; m < 4; ++m) methods.push_back(DlgResItem(kStrGridSpreadMethods, m));
-            DlgFillListFromNames(d, kGlCount, counts);
+            CtlComboSetItems(d, kGlCount, counts, 0);
             if (g.count <= 16)
                 DlgListChoose(d, kGlCount, g.count - 2);
             else
                 DlgSetItemText(d, kGlCount, std::to_string(g.count).c_str());
-            DlgFillListFromNames(d, kGlMethod, methods);
+            CtlComboSetItems(d, kGlMethod, methods, 0);
             DlgListChoose(d, kGlMethod, g.method);
             DlgSetDouble(d, kGlHorizontal, g.horizontal);
             DlgSetDouble(d, kGlVertical, g.vertical);

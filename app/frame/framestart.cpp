@@ -18,6 +18,7 @@
 #include "frame/recent.h"
 #include "frame/selectionshell.h"
 #include "frame/statusbar.h"
+#include "frame/tablefacts.h"
 #include "frame/textbox.h"
 #include "frame/timers.h"
 #include "frame/windrop.h"
@@ -58,10 +59,20 @@ void DialogShell(bool on) {
     if (!on) StylePickersFree();
 }
 
+void TargetRowsNotify(TableRec* table, const IdSet* rows) {
+    if (BaseTableRec* base = FrameBaseTableOf(table)) NotifyTableValue(base, rows);
+}
+
+void EditBeginsNotify(BaseTableRec* base, int value) {
+    NotifyTableCode10(base, static_cast<std::int16_t>(value));
+}
+
 void TablesShell(bool on) {
     TablesHooks h = *TablesGetHooks();
     h.frontWindowNotify = on ? FrontWinSendNotify : nullptr;
     h.dropShownTable = on ? WinTableListDropEverywhere : nullptr;
+    h.notifyTableValue = on ? TargetRowsNotify : nullptr;
+    h.notifyEditBegins = on ? EditBeginsNotify : nullptr;
     TablesSetHooks(&h);
 }
 
