@@ -249,6 +249,18 @@ void NotifyTableCode10(BaseTableRec* table, int16_t value) {
     gCode10Running = false;
 }
 
+void NotifyTableCode11(BaseTableRec* table, int32_t row, const void* area, const void* objectInfo, int first,
+                       int second) {
+    NotifyEvent n{};
+    n.code = kNotifyObjectStored;
+    n.row = row;
+    if (area) std::memcpy(n.area, area, sizeof n.area);
+    if (objectInfo) std::memcpy(n.objectInfo, objectInfo, sizeof n.objectInfo);
+    n.first = static_cast<int16_t>(first);
+    n.second = static_cast<int16_t>(second);
+    NotifyTableWindows(table, &n);
+}
+
 void NotifyTableCode22(BaseTableRec* table) {
     NotifyEvent n{};
     n.code = kNotifyObjectsChanged;

@@ -169,7 +169,7 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, selectionSetRow, "selection"),
     ORV_HOOK_HEADLESS(TablesHooks, canMoveToRow, "the selection's owner: the object is not moved (0)"),
     ORV_HOOK_HEADLESS(TablesHooks, layoutTextUpdate, "no layout windows yet: nothing"),
-    ORV_HOOK_HEADLESS(TablesHooks, notifyNewObject, "the windows are not told; they redraw on their own"),
+    ORV_HOOK_FILLED(TablesHooks, notifyNewObject, "frame"),
     ORV_HOOK_FILLED(TablesHooks, notifyFrameWindow, "docwins"),
     ORV_HOOK_FILLED(TablesHooks, frontWindowNotify, "frame"),
     ORV_HOOK_FILLED(TablesHooks, notifyTableValue, "frame"),
