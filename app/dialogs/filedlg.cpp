@@ -11,8 +11,10 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
+#include "core/registry.h"
 #include "core/strings.h"
 #include "platform/native/native_text.h"
+#include "raster/rasterbind.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -59,8 +61,17 @@ std::string FilterPatternsForKind(FileKind kind) {
     if (kind == 20) {
         out = LoadResString(kStrFilterSheetPatterns);
     } else if (kind == 44 || kind == 69) {
-        // The raster engine gives no list of its own here.
-        out = LoadResString(kind == 44 ? kStrFilterRasterPatterns : kStrFilterGridPatterns);
+        // The engine's list names what its handlers open (a photo map's .map);
+        // the fixed list serves when there is no engine. Asked quietly: a
+        // missing engine is reported when an image is opened, not here.
+        char list[kFilterSize] = {0};
+        if (GetRasterEngine()) RasterEngineExtensions(static_cast<std::int16_t>(kind), list, kFilterSize);
+        out = *list ? list : LoadResString(kind == 44 ? kStrFilterRasterPatterns : kStrFilterGridPatterns);
+        char extra[kFilterSize] = {0};
+        PrepareRegistryRead(kRegRootLocalMachine, kRegCommonKey, "", 0,
+                            kind == 44 ? "RasterExtensions" : "GridExtensions", kRegReadText);
+        ReadRegistryValue(extra, kFilterSize);
+        if (*extra) out += std::string(";") + extra;
     } else {
         const char* ext = FileKindExtension(kind);
         out = ext && *ext ? std::string("*") + ext : std::string("*.*");

@@ -376,4 +376,58 @@ TEST_F(SaveTypesOnDesk, TheWorkspaceTypeAndAllFiles) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// File > Open's Raster image type lists every picture the raster engine
+// opens, the kinds its handlers read (a photo map's .map, an .ecw) too.
+TEST_F(SaveTypesOnDesk, TheRasterImageTypeListsWhatTheHandlersOpen) {
+    if (DeskNotReady()) return;
+    const std::string work = options.workDir + "/pictures";
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    for (const char* name : {"/area.map", "/photo.png", "/coast.ecw", "/notes.txt", "/list.csv"})
+        ASSERT_TRUE(WriteTextFile(work + name, "x"));
+    WindowInfo frame = LaunchFrame(&app, {});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+f"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
+    ASSERT_TRUE(desk.Key("o"));
+    const long pid = app.Pid();
+    WindowInfo dialog = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.pid == pid && !w.overrideRedirect && w.id != frame.id && w.area.w > 200;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no Open dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 300);
+    ASSERT_TRUE(desk.Type(work));
+    ASSERT_TRUE(desk.Key("Return"));
+    auto listed = [&]() -> std::size_t {
+        const Image shot = desk.WaitForStill(dialog.area, 300);
+        const FileList list = FindList(shot);
+        return list.Found() ? TextLines(shot, list).size() : 0;
+    };
+    // The tables' type first: nothing of the folder is a table.
+    dialog = desk.Info(dialog.id);
+    ASSERT_TRUE(WaitUntil([&] { return FindList(desk.Shot(dialog.area)).Found(); }, ScaledMs(10000)));
+    const FileList list = FindList(desk.Shot(dialog.area));
+    desk.Click(dialog.area.x + list.rows.CenterX(), dialog.area.y + list.rows.Bottom() - 6);
+    ASSERT_TRUE(WaitUntil([&] { return DroppedMenus(desk).empty(); }, ScaledMs(5000)));
+    desk.WaitForStill(dialog.area, 300);
+    desk.Click(dialog.area.x + dialog.area.w / 2, dialog.area.Bottom() - 25);
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "the type list did not open";
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(desk.Key("Down"));  // Raster image, the seventh
+    ASSERT_TRUE(desk.Key("Return"));
+    std::size_t pictures = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            pictures = listed();
+            return pictures == 3;
+        },
+        ScaledMs(10000)))
+        << "Raster image lists " << pictures << " entries, not the .map, .png and .ecw";
+    KeepShot(desk.Shot(dialog.area), "open-raster-type");
+    ASSERT_TRUE(desk.Key("Escape"));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 }  // namespace
