@@ -261,25 +261,11 @@ void NotifyTableCode11(BaseTableRec* table, int32_t row, const void* area, const
     NotifyTableWindows(table, &n);
 }
 
-void NotifyTableCode22(BaseTableRec* table) {
-    NotifyEvent n{};
-    n.code = kNotifyObjectsChanged;
-    n.row = -1;
-    NotifyTableWindows(table, &n);
-}
-
 void NotifyTableValue(BaseTableRec* table, const IdSet* set) {
     NotifyEvent n{};
     n.code = kNotifyTableValue;
     n.ids = set;
     n.value = set ? IdSetCount(set) : 0;
-    NotifyTableWindows(table, &n);
-}
-
-void NotifyTableCode39(BaseTableRec* table) {
-    NotifyEvent n{};
-    n.code = kNotifyGridReopened;
-    n.row = -1;
     NotifyTableWindows(table, &n);
 }
 

@@ -93,10 +93,8 @@ void NotifyTableCode10(BaseTableRec* table, int16_t value);
 // Code 11: an object stored in a row, with the area it covers (as code 8's).
 void NotifyTableCode11(BaseTableRec* table, int32_t row, const void* area, const void* objectInfo, int first,
                        int second);
-void NotifyTableCode22(BaseTableRec* table);
 // Code 32 with a row set (the editing target's).
 void NotifyTableValue(BaseTableRec* table, const IdSet* set);
-void NotifyTableCode39(BaseTableRec* table);
 
 // The lists a window's registry record keeps.
 Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table);
