@@ -85,6 +85,11 @@ void TableRowsNotify(TableRec* table, std::int32_t row, std::int32_t column) {
     NotifyTableWindows(base, &n);
 }
 
+// A row's frame showed a window: the layouts of the table know their windows again.
+void FrameWindowNotify(TableRec* table) {
+    if (BaseTableRec* base = FrameBaseTableOf(table)) NotifyTableCode22(base);
+}
+
 void EditBeginsNotify(BaseTableRec* base, int value) {
     NotifyTableCode10(base, static_cast<std::int16_t>(value));
 }
@@ -96,6 +101,7 @@ void TablesShell(bool on) {
     h.notifyTableValue = on ? TargetRowsNotify : nullptr;
     h.notifyEditBegins = on ? EditBeginsNotify : nullptr;
     h.notifyNewObject = on ? NewObjectNotify : nullptr;
+    h.notifyFrameWindow = on ? FrameWindowNotify : nullptr;
     TablesSetHooks(&h);
     CoreHooks core = *CoreGetHooks();
     core.tableChanged = on ? TableChangedNotify : nullptr;

@@ -261,6 +261,13 @@ void NotifyTableCode11(BaseTableRec* table, int32_t row, const void* area, const
     NotifyTableWindows(table, &n);
 }
 
+void NotifyTableCode22(BaseTableRec* table) {
+    NotifyEvent n{};
+    n.code = kNotifyObjectsChanged;
+    n.row = -1;
+    NotifyTableWindows(table, &n);
+}
+
 void NotifyTableValue(BaseTableRec* table, const IdSet* set) {
     NotifyEvent n{};
     n.code = kNotifyTableValue;

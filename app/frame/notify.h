@@ -93,6 +93,8 @@ void NotifyTableCode10(BaseTableRec* table, int16_t value);
 // Code 11: an object stored in a row, with the area it covers (as code 8's).
 void NotifyTableCode11(BaseTableRec* table, int32_t row, const void* area, const void* objectInfo, int first,
                        int second);
+// Code 22: the objects of rows changed (a frame showing a window among them).
+void NotifyTableCode22(BaseTableRec* table);
 // Code 32 with a row set (the editing target's).
 void NotifyTableValue(BaseTableRec* table, const IdSet* set);
 

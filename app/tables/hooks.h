@@ -170,7 +170,7 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_HEADLESS(TablesHooks, canMoveToRow, "the selection's owner: the object is not moved (0)"),
     ORV_HOOK_HEADLESS(TablesHooks, layoutTextUpdate, "no layout windows yet: nothing"),
     ORV_HOOK_FILLED(TablesHooks, notifyNewObject, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, notifyFrameWindow, "docwins"),
+    ORV_HOOK_FILLED(TablesHooks, notifyFrameWindow, "frame"),
     ORV_HOOK_FILLED(TablesHooks, frontWindowNotify, "frame"),
     ORV_HOOK_FILLED(TablesHooks, notifyTableValue, "frame"),
     ORV_HOOK_FILLED(TablesHooks, notifyEditBegins, "frame"),

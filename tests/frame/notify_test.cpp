@@ -57,7 +57,7 @@ TEST(Notify, TableRuleDeliversOncePerWindowWithTheMatchingTable) {
         {kNotifyColumnValues, nullptr, 1, 1, 0, 0},
         {kNotifySelectionChanged, nullptr, 1, 1, 1, 0},
         {kNotifyTableValue, [](BaseTableRec* t) { NotifyTableValue(t, nullptr); }, 1, 1, 0, 0},
-        {kNotifyObjectsChanged, nullptr, 1, 1, 0, 0},
+        {kNotifyObjectsChanged, NotifyTableCode22, 1, 1, 0, 0},
         {kNotifyObjectStored, [](BaseTableRec* t) { NotifyTableCode11(t, 3, nullptr, nullptr, 0, 0); }, 1, 1,
          0, 0},
         {kNotifyEditBegins, [](BaseTableRec* t) { NotifyTableCode10(t, 1); }, 1, 1, 0, 0}};
