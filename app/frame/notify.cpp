@@ -31,11 +31,6 @@ void WalkRegistry(Visit visit) {
     }
 }
 
-}  // namespace
-
-void NotifyDeliver(PwlWindow* window, NotifyEvent* record);
-
-namespace {
 // A record to every cartographic legend.
 void NotifyCartLegends(NotifyEvent* record) {
     WalkRegistry([&](WindowRec* r) {
