@@ -143,10 +143,8 @@ Flag16 BrowserOptionsDialog(const BrowserOptionsTarget* t) {
     return s.result;
 }
 
-Flag16 BrowserGridCommand() {
-    PwlWindow* window = nullptr;
-    BrowserRec* rec = BrowserFront(&window);
-    if (!rec) return 0;
+Flag16 BrowserGridDialog(BrowserRec* rec, PwlWindow* window) {
+    if (!rec || !window) return 0;
     const std::int16_t before = rec->gridOn ? 1 : 0;
     std::int16_t on = before;
     std::string title = LoadResString(kStrBrowserOptionsTitle), grid = LoadResString(kStrBrowserOptionsGrid),

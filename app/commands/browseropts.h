@@ -7,6 +7,9 @@
 
 #include "core/types.h"
 
+struct BrowserRec;
+struct PwlWindow;
+
 // What the dialog works on: the browser's window number and grid flag, and
 // the session's mode when the browser belongs to a redistricting session.
 struct BrowserOptionsTarget {
@@ -33,8 +36,8 @@ Flag16 BrowserOptionsDialog(const BrowserOptionsTarget* target);
 void BrowserOptionsApply(const BrowserOptionsTarget* target, const BrowserOptionsState* state);
 std::string BrowserGridStatement(std::int32_t window, int on);
 
-// The grid dialog of the front browser: a Set Browse statement applies a changed box.
-Flag16 BrowserGridCommand();
+// The grid dialog of a browser: a Set Browse statement applies a changed box.
+Flag16 BrowserGridDialog(BrowserRec* rec, PwlWindow* window);
 
 // Browse > Pick Fields: the columns of the front browser.
 Flag16 BrowserFieldsDialog();

@@ -289,7 +289,7 @@ const CommandEntry kTable[] = {
     {301, 301, [](C) { return SelectCommand(); }},
     {302, 302, [](C) { return SqlSelectCommand(); }},
     {304, 304, [](C) { CursorBeginWait(); return SelectionSetRow(nullptr, 0, -1, 0); }},
-    {305, 305, [](C) { return FindCommand(FindTargetWindow()); }},
+    {305, 305, [](C) { return GeocodeCommand(nullptr, 0, FindTargetWindow()); }},
     {306, 306, [](C) { return FindCmd306(); }},
     {307, 308, [](C c) { return ThemeMapCommand(c); }},             // Create, Modify Thematic Map
     {309, 309, ColumnStatsCommand},
@@ -301,7 +301,7 @@ const CommandEntry kTable[] = {
     {404, 404, [](C) { return TableStructureCommand(); }},
     {405, 405, [](C) { return UpdateColumnCommand(nullptr, 3, nullptr, kStrUpdateColumnTitle); }},
     {406, 406, TableObjectsCommand},
-    {407, 407, [](C) { return GeocodeCommand(); }},
+    {407, 407, [](C) { return GeocodeCommand(nullptr, 1, nullptr); }},
     {408, 408, [](C) { return CreatePointsCommand(); }},
     {409, 409, [](C) { return DeleteTableCommand(); }},
     {410, 410, [](C) { return RenameTableCommand(); }},
@@ -341,7 +341,12 @@ const CommandEntry kTable[] = {
     {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
     {620, 699, [](C c) { return WindowListRaise(c - 620); }},
     {702, 702, [](C c) { return BrowserFrontCommand(c); }},        // New Row
-    {703, 703, [](C) { return BrowserGridCommand(); }},
+    {703, 703,
+     [](C) {
+         PwlWindow* w = nullptr;
+         BrowserRec* r = BrowserFront(&w);
+         return r ? BrowserGridDialog(r, w) : Flag16{0};
+     }},
     {704, 704, [](C) { return BrowserFieldsDialog(); }},
     {705, 705, RedistrictWhenSelected},
     {706, 706, RedistrictWhenOneSelected},

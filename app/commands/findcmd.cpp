@@ -332,8 +332,10 @@ std::int32_t FindDlgProc(PwlWindow* w, PwlEvent* e) {
     return 1;
 }
 
-// The Find dialog over the record; 0 when it was cancelled (the defaults stay).
-bool FindOptionsDialog(GeocodeOptions* o, PwlWindow* target) {
+}  // namespace
+
+bool FindDialogRun(GeocodeOptions* o) {
+    PwlWindow* target = o->window;
     FindDlgState s;
     if (o->searchTable) {
         s.searchTable = o->searchTable->alias;
@@ -379,7 +381,7 @@ bool FindOptionsDialog(GeocodeOptions* o, PwlWindow* target) {
     o->refineTable = s.refineTable.empty() ? nullptr : FindTableByName(s.refineTable.c_str());
     o->refineColumn = o->refineTable ? PickerColumnIndex(o->refineTable, s.refineColumn.c_str()) : -1;
     if (o->refineColumn < 0) o->refineTable = nullptr;
-    if (target) gFindDefaults.markInWindow = s.mark;
+    if (target) gFindDefaults.markInWindow = o->markInWindow = s.mark;
     // Find Using and the dialog keep the same choices.
     FindSettings kept = *FindCurrentSettings();
     kept.table = o->searchTable;
@@ -392,6 +394,8 @@ bool FindOptionsDialog(GeocodeOptions* o, PwlWindow* target) {
     FindSettingsStore(&kept);
     return o->searchColumn >= 0;
 }
+
+namespace {
 
 // ---- the match dialog
 
@@ -451,46 +455,95 @@ int MatchEntryCount(const MatchDlgState* s) {
     }
 }
 
-std::string MatchEntryText(const MatchDlgState* s, int index) {
+// Each kind's entry text: a name as the search column shows it, a house
+// number or a range of them, a candidate place.
+std::string AddrNameEntryText(const MatchDlgState* s, int index) {
+    return s->names[static_cast<std::size_t>(index)];
+}
+
+std::string AddrRangeEntryText(const MatchDlgState* s, int index) {
     char text[96];
+    const auto& r = s->ranges[static_cast<std::size_t>(index)];
+    if (r.first == r.second)
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(r.first));
+    else
+        std::snprintf(text, sizeof text, "%ld - %ld", static_cast<long>(r.first),
+                      static_cast<long>(r.second));
+    return text;
+}
+
+std::string AddrCandidateEntryText(const MatchDlgState* s, int index) {
+    const AddrCandidate& c = s->o->candidates[static_cast<std::size_t>(index)];
+    if (!c.text.empty()) return c.text;
+    char text[96];
+    std::snprintf(text, sizeof text, "%.6g, %.6g", c.point.x, c.point.y);
+    return text;
+}
+
+std::string MatchEntryText(const MatchDlgState* s, int index) {
     switch (s->listKind) {
         case kListNames:
-            return s->names[static_cast<std::size_t>(index)];
-        case kListRanges: {
-            const auto& r = s->ranges[static_cast<std::size_t>(index)];
-            if (r.first == r.second)
-                std::snprintf(text, sizeof text, "%ld", static_cast<long>(r.first));
-            else
-                std::snprintf(text, sizeof text, "%ld - %ld", static_cast<long>(r.first),
-                              static_cast<long>(r.second));
-            return text;
-        }
-        case kListCandidates: {
-            const AddrCandidate& c = s->o->candidates[static_cast<std::size_t>(index)];
-            if (!c.text.empty()) return c.text;
-            std::snprintf(text, sizeof text, "%.6g, %.6g", c.point.x, c.point.y);
-            return text;
-        }
+            return AddrNameEntryText(s, index);
+        case kListRanges:
+            return AddrRangeEntryText(s, index);
+        case kListCandidates:
+            return AddrCandidateEntryText(s, index);
         default:
             return "";
     }
 }
 
-// Shows the page from the first shown entry and the paging buttons.
-void MatchListFill(PwlWindow* w, MatchDlgState* s, int kind, int selected) {
+// The page from the first shown entry: at most six entries.
+void AddrListInsertPage(const MatchDlgState* s, PwlWindow* list, int count,
+                        std::string (*text)(const MatchDlgState*, int)) {
+    for (int i = s->firstShown; i < s->firstShown + kMatchPage && i <= count; ++i)
+        pwl_list_insert(list, -1, text(s, i - 1).c_str());
+}
+
+// Kind 1: the distinct names of the search column's index.
+void AddrListFillNames(const MatchDlgState* s, PwlWindow* list) {
+    AddrListInsertPage(s, list, static_cast<int>(s->names.size()), AddrNameEntryText);
+}
+
+// Kind 2: the house numbers and ranges the street's rows hold.
+void AddrListFillRanges(const MatchDlgState* s, PwlWindow* list) {
+    AddrListInsertPage(s, list, static_cast<int>(s->ranges.size()), AddrRangeEntryText);
+}
+
+// Kind 3: the candidate places of an address that more than one region holds.
+void AddrListFillCandidates(const MatchDlgState* s, PwlWindow* list) {
+    AddrListInsertPage(s, list, static_cast<int>(s->o->candidates.size()), AddrCandidateEntryText);
+}
+
+// Shows the page of a kind (0 only clears) from the first shown entry, with
+// the paging buttons enabled where there are entries before and after it.
+void AddrListFill(PwlWindow* w, MatchDlgState* s, int kind, int selected) {
     PwlWindow* list = pwl_ctl_get(w, kMdList);
     s->listKind = kind;
     pwl_list_suspend(list);
     pwl_list_clear(list);
     const int count = MatchEntryCount(s);
     s->firstShown = std::clamp(s->firstShown, 1, std::max(1, count));
-    for (int i = s->firstShown; i < s->firstShown + kMatchPage && i <= count; ++i)
-        pwl_list_insert(list, -1, MatchEntryText(s, i - 1).c_str());
+    if (kind == kListNames)
+        AddrListFillNames(s, list);
+    else if (kind == kListRanges)
+        AddrListFillRanges(s, list);
+    else if (kind == kListCandidates)
+        AddrListFillCandidates(s, list);
     pwl_list_resume(list);
     if (selected >= s->firstShown && selected < s->firstShown + kMatchPage && selected <= count)
         pwl_list_select(list, selected - s->firstShown, 1);
     DlgEnableControl(w, kMdPrevious, s->firstShown > 1);
     DlgEnableControl(w, kMdNext, count >= s->firstShown + kMatchPage);
+}
+
+// The previous page (direction 3) or the next (4) of the list shown.
+enum : int { kAddrPagePrevious = 3, kAddrPageNext = 4 };
+void AddrListPage(MatchDlgState* s, PwlWindow* w, int direction) {
+    const int count = MatchEntryCount(s);
+    const int step = direction == kAddrPageNext ? kMatchPage : -kMatchPage;
+    s->firstShown = std::clamp(s->firstShown + step, 1, std::max(1, count));
+    AddrListFill(w, s, s->listKind, 0);
 }
 
 void MatchSetText(PwlWindow* w, MatchDlgState* s, int id, const char* text) {
@@ -504,7 +557,7 @@ void MatchReset(PwlWindow* w, MatchDlgState* s) {
     s->names.clear();
     s->ranges.clear();
     s->firstShown = 1;
-    MatchListFill(w, s, kListNone, 0);
+    AddrListFill(w, s, kListNone, 0);
     if (s->o->mode == 0) MatchSetText(w, s, kMdMessage, "");
 }
 
@@ -540,7 +593,7 @@ void MatchOfferChoices(PwlWindow* w, MatchDlgState* s) {
     MessageId message = kStrFindNameNotFound;
     if (o->stage == 1) {
         if (o->address[0] == 0) {
-            MatchListFill(w, s, kListNone, 0);
+            AddrListFill(w, s, kListNone, 0);
             MatchSetText(w, s, kMdMessage,
                          LoadResString(o->hasRanges ? kStrFindTypeAddress : kStrFindTypeName));
             return;
@@ -551,23 +604,23 @@ void MatchOfferChoices(PwlWindow* w, MatchDlgState* s) {
         const int best = MatchBestEntry(s, sought);
         // The page starts a few names before the likeliest one.
         s->firstShown = std::max(1, best - 4);
-        MatchListFill(w, s, kListNames, best);
+        AddrListFill(w, s, kListNames, best);
     } else if (o->stage == 2) {
         if (o->intersection) {
             message = kStrFindNoCrossing;
-            MatchListFill(w, s, kListNone, 0);
+            AddrListFill(w, s, kListNone, 0);
         } else {
             MatchCollectRanges(s);
             message = !o->hasRanges       ? kStrFindNoRanges
                       : s->ranges.empty() ? kStrFindNoRangeMet
                                           : kStrFindRangesMet;
-            MatchListFill(w, s, kListRanges, 1);
+            AddrListFill(w, s, kListRanges, 1);
         }
     } else {
         message = o->candidates.size() > 1 ? kStrFindAmbiguous : kStrFindRefineNotFound;
         s->listKind = kListCandidates;
-        MatchListFill(w, s, o->candidates.empty() ? kListNone : kListCandidates,
-                      o->candidates.empty() ? 0 : MatchBestEntry(s, o->refineText));
+        AddrListFill(w, s, o->candidates.empty() ? kListNone : kListCandidates,
+                     o->candidates.empty() ? 0 : MatchBestEntry(s, o->refineText));
         if (o->candidates.size() > 1 && !o->refineText[0]) message = kStrFindChoosePlace;
     }
     MatchSetText(w, s, kMdMessage, LoadResString(message));
@@ -613,7 +666,7 @@ bool MatchRun(PwlWindow* w, MatchDlgState* s) {
             StrCopyBounded(o->address, shown.c_str(), sizeof o->address);
             StrCopyBounded(o->addressEntered, shown.c_str(), sizeof o->addressEntered);
             MatchSetText(w, s, kMdAddress, o->addressEntered);
-            MatchListFill(w, s, kListNone, 0);
+            AddrListFill(w, s, kListNone, 0);
             const bool ok = AddrMatch(o) != 0;
             if (o->stage > 1) {
                 o->namePart = 5;
@@ -627,7 +680,7 @@ bool MatchRun(PwlWindow* w, MatchDlgState* s) {
             const std::string shown = MatchAddressText(o);
             StrCopyBounded(o->addressEntered, shown.c_str(), sizeof o->addressEntered);
             MatchSetText(w, s, kMdAddress, shown.c_str());
-            MatchListFill(w, s, kListNone, 0);
+            AddrListFill(w, s, kListNone, 0);
             const bool ok = AddrMatch(o) != 0;
             if (o->stage > 2) {
                 o->numberPart = 70;
@@ -730,7 +783,7 @@ void MatchRunHandler(PwlWindow* w, MatchDlgState* s) {
     MatchProceed(w, s);
 }
 
-std::int32_t MatchDlgProc(PwlWindow* w, PwlEvent* e) {
+std::int32_t AddrMatchDlgProc(PwlWindow* w, PwlEvent* e) {
     auto* s = reinterpret_cast<MatchDlgState*>(pwl_win_get_data(w));
     if (!s) return 1;
     GeocodeOptions* o = s->o;
@@ -818,13 +871,9 @@ std::int32_t MatchDlgProc(PwlWindow* w, PwlEvent* e) {
                 break;
             }
             case kMdPrevious:
-            case kMdNext: {
-                const int count = MatchEntryCount(s);
-                const int step = e->control.id == kMdNext ? kMatchPage : -kMatchPage;
-                s->firstShown = std::clamp(s->firstShown + step, 1, std::max(1, count));
-                MatchListFill(w, s, s->listKind, 0);
+            case kMdNext:
+                AddrListPage(s, w, e->control.id == kMdNext ? kAddrPageNext : kAddrPagePrevious);
                 break;
-            }
             case kMdSkip:
                 if (o->mode == 1) {
                     MatchGeocodeStep(w, s, 0);
@@ -849,11 +898,11 @@ std::int32_t MatchDlgProc(PwlWindow* w, PwlEvent* e) {
 
 // Tells the windows of the search table where the place is: its row, a
 // point and the place to show.
-void FindShowResult(GeocodeOptions* o, PwlWindow* target) {
+void FindShowResult(GeocodeOptions* o) {
     BaseTableRec* base = TableObjectBase(o->searchTable);
     if (!base) base = BaseTableOf(o->searchTable);
     if (!base) return;
-    PwlWindow* sender = target && gFindDefaults.markInWindow ? target : nullptr;
+    PwlWindow* sender = o->window && o->markInWindow ? o->window : nullptr;
     static_assert(sizeof(DatumRec) <= sizeof(NotifyEvent::objectInfo),
                   "the datum travels in the object block");
     NotifyEvent row{};
@@ -913,36 +962,32 @@ Flag16 AddrMatchDialogRun(GeocodeOptions* o) {
         DialogDef(kPwlCtlPushButton, 192, 6, 206, 120, handler.c_str(), kMdHandler),
         PwlControlDef{},
     };
-    RunNumberedDialog(kMatchDialog, defs, kMatchDlgEvents, MatchDlgProc, reinterpret_cast<PwlAttrValue>(&s));
+    RunNumberedDialog(kMatchDialog, defs, kMatchDlgEvents, AddrMatchDlgProc,
+                      reinterpret_cast<PwlAttrValue>(&s));
     return s.found ? 1 : 0;
 }
 
-Flag16 FindCommand(PwlWindow* target) {
+void FindOptionsFromDefaults(GeocodeOptions* o) {
     const FindSettings* kept = FindCurrentSettings();
-    GeocodeOptions o;
-    o.mode = 0;
-    o.interaction = kAddrInteractive;
-    o.runFlag = 1;
-    o.searchTable = TableStillOpen(kept->table) ? kept->table : nullptr;
-    o.searchColumn = o.searchTable ? kept->column : -1;
-    if (TableStillOpen(kept->refineTable) && o.searchTable) {
-        o.refineTable = kept->refineTable;
-        o.refineColumn = kept->refineColumn;
+    o->searchTable = TableStillOpen(kept->table) ? kept->table : nullptr;
+    o->searchColumn = o->searchTable ? kept->column : -1;
+    o->refineTable = nullptr;
+    o->refineColumn = -1;
+    if (TableStillOpen(kept->refineTable) && o->searchTable) {
+        o->refineTable = kept->refineTable;
+        o->refineColumn = kept->refineColumn;
     }
-    o.abbrs = kept->abbreviations;
-    o.otherBdy = kept->otherBoundary;
-    o.closestAddr = kept->closestAddress;
-    o.closestObj = kept->closestObject;
-    AddrPrefsLoad(&o);
-    o.showDialog = !o.searchTable || o.searchColumn < 0 || !TableListableForPicker(o.searchTable);
-    for (;;) {
-        if (o.showDialog && !FindOptionsDialog(&o, target)) return 1;
-        o.showDialog = 0;
-        if (!AddrMatchBegin(&o)) return 0;
-        const Flag16 found = AddrMatchDialogRun(&o);
-        AddrMatchEnd(&o);
-        if (found) FindShowResult(&o, target);
-        if (!o.showDialog) break;
-    }
+    o->abbrs = kept->abbreviations;
+    o->otherBdy = kept->otherBoundary;
+    o->closestAddr = kept->closestAddress;
+    o->closestObj = kept->closestObject;
+    o->markInWindow = gFindDefaults.markInWindow;
+}
+
+Flag16 FindRunPass(GeocodeOptions* o) {
+    if (!AddrMatchBegin(o)) return 0;
+    const Flag16 found = AddrMatchDialogRun(o);
+    AddrMatchEnd(o);
+    if (found) FindShowResult(o);
     return 1;
 }

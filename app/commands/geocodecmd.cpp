@@ -264,51 +264,110 @@ bool GeocodeDialogRun(GeocodeDlgState* s) {
     return s->ok;
 }
 
-}  // namespace
-
-Flag16 GeocodeCommand() {
-    GeocodeDlgState s;
-    s.chosen = gGeocodeDefaults;
-    // Cancel leaves the defaults as they were.
-    if (!GeocodeDialogRun(&s)) return 1;
-    gGeocodeDefaults = s.chosen;
+// The record's tables and columns from the session's last Geocode choices.
+void GeocodeOptionsFromDefaults(GeocodeOptions* o) {
     const GeocodeDefaults& d = gGeocodeDefaults;
-    GeocodeOptions o;
-    o.mode = 1;
-    o.interaction = kAddrAutomatic;
-    o.searchTable = FindTableByName(d.searchTable.c_str());
-    o.geocodeTable = FindTableByName(d.geocodeTable.c_str());
-    if (!o.searchTable || !o.geocodeTable) return 0;
-    o.searchColumn = PickerColumnIndex(o.searchTable, d.searchColumn.c_str());
-    o.addressColumn = PickerColumnIndex(o.geocodeTable, d.addressColumn.c_str());
-    o.resultColumn = d.resultColumn.empty() ? -1 : PickerColumnIndex(o.geocodeTable, d.resultColumn.c_str());
-    o.refineTextColumn =
-        d.refineTextColumn.empty() ? -1 : PickerColumnIndex(o.geocodeTable, d.refineTextColumn.c_str());
-    o.extraColumn = d.extraColumn.empty() ? -1 : PickerColumnIndex(o.geocodeTable, d.extraColumn.c_str());
-    if (!d.refineTable.empty()) {
-        o.refineTable = FindTableByName(d.refineTable.c_str());
-        o.refineColumn = o.refineTable ? PickerColumnIndex(o.refineTable, d.refineColumn.c_str()) : -1;
-        if (o.refineColumn < 0) o.refineTable = nullptr;
+    o->interaction = d.interaction;
+    o->searchTable = d.searchTable.empty() ? nullptr : FindTableByName(d.searchTable.c_str());
+    o->geocodeTable = d.geocodeTable.empty() ? nullptr : FindTableByName(d.geocodeTable.c_str());
+    o->searchColumn = o->searchTable ? PickerColumnIndex(o->searchTable, d.searchColumn.c_str()) : -1;
+    o->addressColumn = -1;
+    o->resultColumn = o->refineTextColumn = o->extraColumn = -1;
+    if (o->geocodeTable) {
+        o->addressColumn = PickerColumnIndex(o->geocodeTable, d.addressColumn.c_str());
+        if (!d.resultColumn.empty())
+            o->resultColumn = PickerColumnIndex(o->geocodeTable, d.resultColumn.c_str());
+        if (!d.refineTextColumn.empty())
+            o->refineTextColumn = PickerColumnIndex(o->geocodeTable, d.refineTextColumn.c_str());
+        if (!d.extraColumn.empty())
+            o->extraColumn = PickerColumnIndex(o->geocodeTable, d.extraColumn.c_str());
     }
-    o.abbrs = d.abbrs;
-    o.closestAddr = d.closestAddr;
-    o.closestObj = d.closestObj;
-    o.symbol = d.symbol;
-    AddrPrefsLoad(&o);
+    o->refineTable = nullptr;
+    o->refineColumn = -1;
+    if (!d.refineTable.empty()) {
+        o->refineTable = FindTableByName(d.refineTable.c_str());
+        o->refineColumn = o->refineTable ? PickerColumnIndex(o->refineTable, d.refineColumn.c_str()) : -1;
+        if (o->refineColumn < 0) o->refineTable = nullptr;
+    }
+    o->abbrs = d.abbrs;
+    o->closestAddr = d.closestAddr;
+    o->closestObj = d.closestObj;
+    o->symbol = d.symbol;
+}
+
+// One Geocode pass over the rows: automatic, or the match dialog stopping
+// at each row that does not match.
+Flag16 GeocodeRunPass(GeocodeOptions* o) {
+    if (!o->searchTable || !o->geocodeTable || o->searchColumn < 0 || o->addressColumn < 0) return 0;
     Flag16 done = 0;
-    if (d.interaction == kAddrInteractive) {
-        // The match dialog walks the rows and stops at each one that does not match.
-        o.interaction = kAddrInteractive;
-        if (GeocodeRunBegin(&o)) {
-            AddrMatchDialogRun(&o);
-            done = GeocodeRunEnd(&o);
+    if (o->interaction == kAddrInteractive) {
+        if (GeocodeRunBegin(o)) {
+            AddrMatchDialogRun(o);
+            done = GeocodeRunEnd(o);
         }
     } else {
-        done = GeocodeRunAutomatic(&o);
+        done = GeocodeRunAutomatic(o);
     }
     // The windows of the table draw it again with its new points.
-    if (o.matched)
-        if (BaseTableRec* base = BaseTableOf(o.geocodeTable))
+    if (o->matched)
+        if (BaseTableRec* base = BaseTableOf(o->geocodeTable))
             NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
+    return done;
+}
+
+}  // namespace
+
+void GeocodeOptionsInit(GeocodeOptions* o, int mode, PwlWindow* window) {
+    *o = GeocodeOptions{};
+    o->runFlag = 1;
+    o->mode = static_cast<std::uint16_t>(mode == 1 ? 1 : 0);
+    if (o->mode == 1) {
+        GeocodeOptionsFromDefaults(o);
+        o->showDialog = 1;
+    } else {
+        FindOptionsFromDefaults(o);
+        o->interaction = kAddrInteractive;
+        o->showDialog = !o->searchTable || o->searchColumn < 0 || !TableListableForPicker(o->searchTable);
+        o->window = window;
+    }
+    AddrPrefsLoad(o);
+}
+
+void GeocodeOptionsDialog(GeocodeOptions* o) {
+    bool ok = false;
+    if (o->mode == 1) {
+        GeocodeDlgState s;
+        s.chosen = gGeocodeDefaults;
+        ok = GeocodeDialogRun(&s);
+        // Cancel leaves the defaults as they were.
+        if (ok) {
+            gGeocodeDefaults = s.chosen;
+            GeocodeOptionsFromDefaults(o);
+            AddrPrefsLoad(o);
+        }
+    } else {
+        ok = FindDialogRun(o);
+    }
+    o->runFlag = ok ? 1 : 0;
+    o->showDialog = 0;
+}
+
+Flag16 GeocodeCommand(GeocodeOptions* given, int mode, PwlWindow* window) {
+    GeocodeOptions own;
+    GeocodeOptions* o = given;
+    if (!o) {
+        GeocodeOptionsInit(&own, mode, window);
+        o = &own;
+    }
+    Flag16 done = 1;
+    for (;;) {
+        if (o->showDialog) GeocodeOptionsDialog(o);
+        if (!o->runFlag) break;
+        o->runFlag = 0;
+        done = o->mode == 1 ? GeocodeRunPass(o) : FindRunPass(o);
+        // Respecify in the match dialog shows the dialog again.
+        if (!o->showDialog) break;
+        o->runFlag = 1;
+    }
     return done;
 }

@@ -40,6 +40,7 @@
 #include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/tablerec.h"
+#include "themes/gridsource.h"
 #include "themes/thmdlgvalues.h"
 #include "themes/thmgrid.h"
 #include "themes/thmranges.h"
@@ -795,8 +796,8 @@ Flag16 GridThemeOptionsDialog(ThemeRec* theme) {
     if (!t || t->count < 2) return 0;
     // A grid not made yet: the range is that of the values it is to be made of.
     double lo = 0, hi = 0;
-    if (!(t->maximum > t->minimum) && ThmValueRange(theme, kThmGrid, &lo, &hi) && hi > lo &&
-        std::isfinite(lo) && std::isfinite(hi)) {
+    if (!(t->maximum > t->minimum) && ThmGridSourceRange(theme, &lo, &hi) && hi > lo && std::isfinite(lo) &&
+        std::isfinite(hi)) {
         t->minimum = lo;
         t->maximum = hi;
         if (ByPercent(t->spreadMethod))

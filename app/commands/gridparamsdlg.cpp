@@ -31,48 +31,56 @@
 namespace {
 
 // What the plug-in's dialog may ask: the unit's name, each size's range, the cells of a size.
-class GridParamLimits final : public GridDialogSettingsBase {
+class GridDialogSettings final : public GridDialogSettingsBase {
   public:
-    GridParamLimits(TableRec* table, const CoordSysRec* sys, int unit, double width, double height,
-                    double smallest, double largest)
-        : table_(table),
-          sys_(sys),
-          unit_(unit),
-          width_(width),
-          height_(height),
-          smallest_(smallest),
-          largest_(largest) {}
-    void Release() override {}
+    ~GridDialogSettings() { GridWriterFree(); }
+    void Release() override { GridWriterFree(); }
     void UnitName(char* text, int size) override {
         if (!text || size <= 0) return;
         text[0] = 0;
-        UnitShortName(unit_, text, static_cast<std::size_t>(size));
+        UnitShortName(unit, text, static_cast<std::size_t>(size));
     }
     int GetLimits(const char* name, double* lower, double* upper) override {
-        if (!name || !lower || !upper) return 0;
-        if (StrEqualNoCase(name, "CELL SIZE")) {
-            *lower = smallest_, *upper = largest_;
-            return 1;
-        }
-        if (StrEqualNoCase(name, "SEARCH RADIUS") || StrEqualNoCase(name, "BORDER")) {
-            *lower = 0, *upper = std::max(width_, height_);
-            return 1;
-        }
-        return 0;
+        if (!name || !lower || !upper || !lower_ || !upper_) return 0;
+        return lower_->Get(name, lower) && upper_->Get(name, upper) ? 1 : 0;
     }
     void CellCounts(double cellSize, std::int32_t* rows, std::int32_t* columns) override {
         std::int32_t c = 0, r = 0;
-        GridCellsForWidth(table_, sys_, cellSize, unit_, &c, &r);
+        GridCellsForWidth(table, &coordSys, cellSize, unit, &c, &r);
         if (rows) *rows = r;
         if (columns) *columns = c;
     }
+    // The range of one parameter; the lists are made at the first. 0 when they cannot be.
+    Flag16 GridWriterSetParam(const char* name, double lower, double upper) {
+        if (!lower_) lower_ = ParamListNew();
+        if (!upper_) upper_ = ParamListNew();
+        if (!lower_ || !upper_) return 0;
+        lower_->Set(name, lower);
+        upper_->Set(name, upper);
+        return 1;
+    }
+    void GridWriterFree() {
+        if (lower_) lower_->Release();
+        if (upper_) upper_->Release();
+        lower_ = upper_ = nullptr;
+    }
+
+    TableRec* table = nullptr;
+    CoordSysRec coordSys{};
+    int unit = 0;
 
   private:
-    TableRec* table_;
-    const CoordSysRec* sys_;
-    int unit_;
-    double width_, height_, smallest_, largest_;
+    NamedParamList* lower_ = nullptr;
+    NamedParamList* upper_ = nullptr;
 };
+
+// Settings for the table, a copy of the system and the distance unit, with no limits yet.
+void GridDialogSettingsInit(GridDialogSettings* settings, TableRec* table, const CoordSysRec* sys, int unit) {
+    settings->GridWriterFree();
+    settings->table = table;
+    settings->coordSys = *sys;
+    settings->unit = unit;
+}
 
 // The theme's spelling of a name the list keeps upper-cased, so that
 // templates and statements keep what the user saw.
@@ -179,7 +187,12 @@ Flag16 ThmGridCreateDialogRun(PwlWindow* parent, ThemeRec* theme, MapWinRec* map
     most = RoundToDigits(most, 3, 1);
     least = RoundToDigits(least, 3, 0);
     if (!(size > 0)) size = 1;
-    GridParamLimits limits(table, sys, unit, width, height, std::min(least, most), std::max(least, most));
+    GridDialogSettings limits;
+    GridDialogSettingsInit(&limits, table, sys, unit);
+    if (!limits.GridWriterSetParam("CELL SIZE", std::min(least, most), std::max(least, most)) ||
+        !limits.GridWriterSetParam("SEARCH RADIUS", 0, std::max(width, height)) ||
+        !limits.GridWriterSetParam("BORDER", 0, std::max(width, height)))
+        return 0;
     ParamScaleBy(list, "SEARCH RADIUS", size);
     ParamScaleBy(list, "BORDER", size);
     // A grid file that is there and may not be written: the dialog only shows.

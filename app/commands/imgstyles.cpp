@@ -13,13 +13,17 @@
 #include "commands/dlgvalues.h"
 #include "commands/gridlookdlg.h"
 #include "commands/pickers.h"
+#include "commands/rasterwin.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/piccontrol.h"
 #include "dialogs/stylesample.h"
+#include "frame/winreg.h"
+#include "frame/winwrap.h"
 #include "mapwin/rasterlayer.h"
+#include "mapwin/rasterstyle.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rasterbind.h"
@@ -50,9 +54,14 @@ enum : int {
 constexpr int kIsPreviewTop = 122, kIsPreviewLeft = 8, kIsPreviewBottom = 222, kIsPreviewRight = 282;
 constexpr std::uint32_t kIsNoColour = 0xC0C0C0;
 
+using StylesDone = void (*)(Flag16 accepted, void* data);
+
 struct ImageStylesRun {
     TableRec* table;
     RasterPartRec* part;
+    StylesDone done = nullptr;
+    void* data = nullptr;
+    bool modal = false;
     bool accepted = false;
     bool picking = false;
     // Where the preview shows the picture: its rectangle in the preview
@@ -119,8 +128,9 @@ bool PickAt(PwlWindow* d, ImageStylesRun* run, int h, int v) {
     return true;
 }
 
+// The translucency shown, a percentage, as the image style window's own reckoning has it.
 int Translucency(const RasterDisplayRec& d) {
-    return std::clamp(static_cast<int>(std::lround((255 - d.alpha) / 2.55)), 0, 100);
+    return std::clamp(TranslucencyPercent(d.alpha), 0, 100);
 }
 
 void ShowStyles(PwlWindow* d, const RasterDisplayRec& r) {
@@ -137,6 +147,25 @@ void ShowStyles(PwlWindow* d, const RasterDisplayRec& r) {
     DlgSetChecked(d, kIsTransparent, r.transparent != 0);
 }
 
+PwlWindow* gStylesWindow = nullptr;
+
+// The window goes, the document windows a modal one disabled come back, and
+// the completion handler hears the outcome.
+void StylesWindowEnd(PwlWindow* d, ImageStylesRun* run, bool accepted) {
+    pwl_win_set_data(d, 0);
+    if (gStylesWindow == d) gStylesWindow = nullptr;
+    if (run->modal) {
+        WinCursor cursor;
+        for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor))
+            WinEnable(w, 1);
+    }
+    const StylesDone done = run->done;
+    void* data = run->data;
+    delete run;
+    pwl_win_destroy(d);
+    if (done) done(accepted ? 1 : 0, data);
+}
+
 std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
     auto* run = reinterpret_cast<ImageStylesRun*>(pwl_win_get_data(d));
     if (!run) return 1;
@@ -149,7 +178,14 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
             ShowPreview(d, run);
             return 1;
         case kPwlEvClose:
-            pwl_win_destroy(d);
+            StylesWindowEnd(d, run, false);
+            return 1;
+        case kPwlEvDestroy:
+            // Gone without OK or Cancel (the program ends, its tables may be gone
+            // already): only what the window holds is let go.
+            pwl_win_set_data(d, 0);
+            if (gStylesWindow == d) gStylesWindow = nullptr;
+            delete run;
             return 1;
         case kPwlEvControl:
             break;
@@ -167,7 +203,7 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
     } else if (id == kIsTranslucency) {
         const std::int32_t t = SliderStep(e->control.a, e->control.b, Translucency(r));
         if (t != Translucency(r)) {
-            r.alpha = static_cast<std::int32_t>(255 - 2.55 * t);
+            r.alpha = TranslucencyFromPercent(t);
             changed = true;
         }
     } else if (id == kIsGrey) {
@@ -189,12 +225,8 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
     } else if (id == kIsPick) {
         run->picking = true;
         DlgSetItemText(d, kIsPrompt, LoadResString(kStrPickTransparent));
-    } else if (id == kIsOk) {
-        run->accepted = true;
-        pwl_win_destroy(d);
-        return 1;
-    } else if (id == kIsCancel) {
-        pwl_win_destroy(d);
+    } else if (id == kIsOk || id == kIsCancel) {
+        StylesWindowEnd(d, run, id == kIsOk);
         return 1;
     }
     if (changed) {
@@ -207,27 +239,33 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
 
 }  // namespace
 
-Flag16 RasterCmd414() {
-    std::vector<std::string> names;
-    // Plain pictures only: a grid's colours are its inflections.
-    if (!DlgChooseTable(6410, TblIsImageRaster, &names, 0) || names.empty()) return 0;
-    TableRec* table = nullptr;
-    if (!FindTableByName(names.front().c_str(), nullptr, &table) || !table) return 0;
-    RasterPartRec* part = RasterPartOf(table);
-    if (!part || !part->image) {
+Flag16 RasterStylesWindowOpen(RasterPartRec* part, const char* title, void (*done)(Flag16, void*), void* data,
+                              int modal) {
+    if (gStylesWindow && pwl_win_is_valid(gStylesWindow)) {
+        pwl_win_set_front(gStylesWindow);
+        return 1;
+    }
+    auto* image = part ? static_cast<RasterImageRec*>(part->image) : nullptr;
+    if (!image) {
         ReportError(kSevError, kMsgRasterNoPicture);
         return 0;
     }
-    part->savedDisplay = part->display;
-    ImageStylesRun run{table, part};
+    // The picture shows its transparency as the part keeps it.
+    const RasterDisplayRec& r = part->display;
+    RasterSetTransparency(image, r.transparent && r.colourKnown ? 1 : 0, r.transparentColour);
+    RasterGetImageInfo(image);
+    auto* run = new ImageStylesRun{nullptr, part};
+    run->table = static_cast<TableRec*>(data);
+    run->done = done;
+    run->data = data;
+    run->modal = modal != 0;
     auto text = [](MessageId id) { return std::string(LoadResString(id)); };
-    const std::string title = MessageFill(LoadResString(kStrImageStylesTitle), {part->path}),
-                      brightness = text(kStrPictureBrightness), contrast = text(kStrPictureContrast),
+    const std::string brightness = text(kStrPictureBrightness), contrast = text(kStrPictureContrast),
                       translucency = text(kStrPictureTranslucency), grey = text(kStrPictureGrey),
                       transparent = text(kStrImageStylesTransparent), pick = text(kStrImageStylesPick),
                       swatch = text(kStrImageStylesSwatch), cancel = text(kStrCancel);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 40, 40, 270, 330, title.c_str(), 0),
+        DialogDef(kPwlTypeModeless, 40, 40, 270, 330, title ? title : "", 0),
         DialogDef(kPwlCtlText, 10, 8, 20, 80, brightness.c_str(), 0),
         DialogDef(kPwlCtlHScroll, 10, 82, 20, 230, "", kIsBrightness),
         DialogDef(kPwlCtlText, 10, 236, 20, 280, "", kIsBrightnessText),
@@ -249,7 +287,37 @@ Flag16 RasterCmd414() {
                   kIsPreview),
         PwlControlDef{},
     };
-    RunNumberedDialog(6430, defs, kDlgEventMask, ImageStylesProc, reinterpret_cast<PwlAttrValue>(&run));
-    RasterStylesDone(run.accepted ? 1 : 0, table);
-    return run.accepted ? 1 : 0;
+    PwlWindow* w = RunNumberedDialog(kImageStyleHelpTopic, defs, kDlgEventMask, ImageStylesProc,
+                                     reinterpret_cast<PwlAttrValue>(run));
+    if (!w || !pwl_win_is_valid(w)) {
+        // Ended already (or never made): the run is gone with its window, or was never handed over.
+        if (!w) {
+            delete run;
+            if (done) done(0, data);
+            return 0;
+        }
+        return 1;
+    }
+    gStylesWindow = w;
+    // A modal window keeps the document windows from the user's input while it is open.
+    if (modal) {
+        WinCursor cursor;
+        for (PwlWindow* d = NextDocumentWindow(1, &cursor); d; d = NextDocumentWindow(0, &cursor))
+            if (d != w) WinEnable(d, 0);
+    }
+    pwl_win_set_front(w);
+    return 1;
+}
+
+Flag16 RasterCmd414() {
+    // Plain pictures only: a grid's colours are its inflections.
+    RasterPartRec* part = nullptr;
+    TableRec* table = RasterChooseTable(TblIsImageRaster, &part);
+    if (!table) return 0;
+    part->savedDisplay = part->display;
+    const std::string title = MessageFill(LoadResString(kStrImageStylesTitle), {part->path});
+    // When the window closes the maps show what it kept, and OK keeps it in the definition.
+    return RasterStylesWindowOpen(
+        part, title.c_str(),
+        [](Flag16 accepted, void* t) { RasterStylesDone(accepted, static_cast<TableRec*>(t)); }, table, 1);
 }

@@ -973,15 +973,24 @@ void RasterWindowInstall(int on) {
     MapWinSetHooks(&map);
 }
 
-Flag16 RasterCmd413() {
+TableRec* RasterChooseTable(TableFilter filter, RasterPartRec** part) {
+    *part = nullptr;
     std::vector<std::string> names;
-    if (!DlgChooseTable(kRwChooseDialog, TblIsRasterNotWms, &names, 0) || names.empty()) return 0;
+    if (!DlgChooseTable(kRwChooseDialog, filter, &names, 0) || names.empty()) return nullptr;
     TableRec* table = nullptr;
-    if (!FindTableByName(names.front().c_str(), nullptr, &table) || !table) return 0;
-    RasterPartRec* part = RasterPartOf(table);
-    if (!part || !part->image) {
+    if (!FindTableByName(names.front().c_str(), nullptr, &table) || !table) return nullptr;
+    RasterPartRec* found = RasterPartOf(table);
+    if (!found || !found->image) {
         ReportError(kSevError, kMsgRasterNoPicture);
-        return 0;
+        return nullptr;
     }
+    *part = found;
+    return table;
+}
+
+Flag16 RasterCmd413() {
+    RasterPartRec* part = nullptr;
+    TableRec* table = RasterChooseTable(TblIsRasterNotWms, &part);
+    if (!table) return 0;
     return RasterWindowOpen(part->image, &part->def, table, RasterRegisterUpdate, table, 0);
 }

@@ -11,12 +11,14 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/utils.h"
 #include "docwins/browsersys.h"
 #include "docwins/redistrict.h"
 #include "frame/font.h"
 #include "frame/notify.h"
 #include "frame/tile.h"
 #include "frame/winwrap.h"
+#include "geometry/drawsvc.h"
 #include "geometry/stylemerge.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mapsys.h"
@@ -58,7 +60,7 @@ void DefaultFont(FontStyle* font) {
 
 // A new window without a rectangle: whole columns for half the frame's
 // width and rows for half its height, at most the table's when it has any.
-void PlaceNew(PwlWindow* w, const BrowserRec* rec) {
+void PlaceNew(PwlWindow* w, BrowserRec* rec) {
     int areaWidth = 0, areaHeight = 0, barHeight = 0, barWidth = 0;
     BrowserSysFrameArea(&areaWidth, &areaHeight);
     if (areaWidth <= 0 || areaHeight <= 0) return;
@@ -69,13 +71,51 @@ void PlaceNew(PwlWindow* w, const BrowserRec* rec) {
     // Narrow columns still leave the title readable: the title bar would
     // otherwise cut the table's name short.
     width = std::max(width + barWidth - 1, std::min(BrowserSysTitleWidth(w), areaWidth));
-    BrowserSysPlace(w, width, height);
+    const std::int16_t rect[4] = {0, 0, static_cast<std::int16_t>(std::min(height, 32000)),
+                                  static_cast<std::int16_t>(std::min(width, 32000))};
+    BrowserMoveResize(w, rec, rect, 1, 0);
 }
 
 }  // namespace
 
 std::int64_t BrowserFetchCount() {
     return gFetches;
+}
+
+namespace {
+
+// The resolution of the device a page or picture is drawn on while that
+// drawing runs (0: the screen), and the screen's own.
+std::int32_t gPrintResolution = 0, gScreenResolution = 0;
+
+}  // namespace
+
+void BrowserPrintDeviceBegin(std::int32_t resolution) {
+    if (!gPrintResolution) gScreenResolution = PenDeviceResolution();
+    gPrintResolution = resolution;
+    SetPenDeviceResolution(resolution);
+}
+
+void BrowserPrintDeviceEnd() {
+    if (!gPrintResolution) return;
+    SetPenDeviceResolution(gScreenResolution);
+    gPrintResolution = 0;
+}
+
+std::int32_t BrowserDeviceLen(std::int32_t length) {
+    if (!gPrintResolution || gScreenResolution <= 0) return length;
+    return MulDivRound(length, gPrintResolution, gScreenResolution);
+}
+
+Flag16 BrowserAcquireTable(BrowserRec* rec) {
+    if (!rec || !AcquireTable(rec->table)) return 0;
+    // A districts browser counts the districts it shows; a table browser the table's rows.
+    if (rec->rowOrder.empty()) rec->rowCount = TableRowCount(rec->table);
+    return 1;
+}
+
+void BrowserReleaseTable(BrowserRec* rec) {
+    if (rec) ReleaseTable(rec->table);
 }
 
 BrowserRec* BrowserFromWindow(PwlWindow* window) {
@@ -107,7 +147,7 @@ void BrowserMeasureFont(PwlWindow* window, BrowserRec* rec) {
     rec->charWidth = normal > 0 ? average * (static_cast<double>(bold) / normal) : 7;
     if (rec->charWidth <= 0) rec->charWidth = 7;
     if (rec->rowHeight <= 0) rec->rowHeight = 12;
-    rec->rowHeight += 5;
+    rec->rowHeight += BrowserDeviceLen(5);
 }
 
 void BrowserFitToClient(PwlWindow* window, BrowserRec* rec) {
@@ -148,13 +188,13 @@ Flag16 BrowserColumnText(BrowserRec* rec, std::int32_t column, char* out, std::s
 
 Flag16 BrowserCellText(BrowserRec* rec, std::int32_t row, std::int32_t column, char* out, int size) {
     if (out && size > 0) out[0] = 0;
-    if (!rec || column < 0 || column >= rec->columnCount || !AcquireTable(rec->table)) return 0;
+    if (!rec || column < 0 || column >= rec->columnCount || !BrowserAcquireTable(rec)) return 0;
     Flag16 ok = BrowserFetchRow(rec, row, nullptr);
     if (ok) {
         ok = BrowserColumnText(rec, column, out, static_cast<std::size_t>(size));
         if (!ok) ErrClear();
     }
-    ReleaseTable(rec->table);
+    BrowserReleaseTable(rec);
     return ok;
 }
 
@@ -194,20 +234,12 @@ void BrowserRelayout(PwlWindow* window, BrowserRec* rec) {
     BrowserUpdateScrollBars(window, rec);
 }
 
-void BrowserPlaceEditorAfterScroll(PwlWindow* window, BrowserRec* rec);
-
-namespace {
-
-// After a font change: the font measured again, the window laid out again
-// (an open editor follows its cell) and drawn anew.
 void BrowserRefreshFont(PwlWindow* window, BrowserRec* rec) {
     BrowserMeasureFont(window, rec);
     BrowserRelayout(window, rec);
-    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserPlaceEditor(window, rec, 0);
     BrowserSysInvalidateAll(window);
 }
-
-}  // namespace
 
 Flag16 BrowserSetFont(PwlWindow* window, BrowserRec* rec, const FontStyle* font, std::uint32_t mask) {
     if (!rec || !font) return 0;
@@ -248,13 +280,45 @@ void BrowserScroll(PwlWindow* window, BrowserRec* rec, int direction, int step, 
         }
     } else {
         if (target == rec->firstColumn) return;
+        const std::int32_t oldFirst = rec->firstColumn, oldLast = rec->lastColumn;
+        const double shift = BrowserColumnSpan(rec, oldFirst, target);
         rec->firstColumn = target;
-        BrowserRelayout(window, rec);
+        BrowserFitToClient(window, rec);
+        BrowserShiftColumnEdges(rec, shift, oldFirst, oldLast);
+        BrowserLayoutColumns(rec);
+        BrowserUpdateScrollBars(window, rec);
         BrowserSysInvalidateAll(window);
     }
-    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserPlaceEditor(window, rec, 0);
     BrowserUpdateStatusText(window, rec);
     NotifyWindowChanged(window);
+}
+
+void BrowserScrollBy(PwlWindow* window, const BrowserScrollRequest& request, BrowserRec* rec) {
+    if (request.step < 1 || request.step > 5) return;
+    if (request.direction != 11 && request.direction != 12) return;
+    BrowserScroll(window, rec, request.direction, request.step, request.position, 0);
+}
+
+Flag16 BrowserClampScroll(PwlWindow* window, BrowserRec* rec) {
+    int w = 0, h = 0;
+    ClientSize(window, &w, &h);
+    const std::int32_t row = BrowserMaxFirstRow(rec, h), column = BrowserMaxFirstColumn(rec, w);
+    const bool rows = rec->firstRow > row, columns = rec->firstColumn > column;
+    if (!rows && !columns) return 0;
+    if (rows) {
+        BrowserShiftRowSlots(rec, rec->firstRow - row);
+        rec->firstRow = row;
+    }
+    if (columns) rec->firstColumn = column;
+    if (rows && columns)
+        BrowserSysInvalidateAll(window);
+    else if (rows)
+        Invalidate(window, 0, static_cast<int>(BrowserHeaderHeight(rec)), w, h);
+    else
+        Invalidate(window, BrowserMargin(rec), 0, w, h);
+    NotifyWindowChanged(window);
+    return 1;
 }
 
 void BrowserSetScroll(PwlWindow* window, BrowserRec* rec, std::int32_t column, std::int32_t row) {
@@ -268,11 +332,83 @@ void BrowserSetScroll(PwlWindow* window, BrowserRec* rec, std::int32_t column, s
     BrowserShiftRowSlots(rec, rec->firstRow - row);
     rec->firstColumn = column;
     rec->firstRow = row;
+    BrowserClampScroll(window, rec);
     BrowserRelayout(window, rec);
-    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserPlaceEditor(window, rec, 0);
     BrowserSysInvalidateAll(window);
     BrowserUpdateStatusText(window, rec);
     NotifyWindowChanged(window);
+}
+
+void BrowserRevealCursor(PwlWindow* window, BrowserRec* rec) {
+    if (!rec || rec->cursorRow < 1 || rec->cursorColumn < 0 || rec->cursorColumn >= rec->columnCount) return;
+    int w = 0, h = 0;
+    ClientSize(window, &w, &h);
+    std::int32_t row = rec->firstRow, column = rec->firstColumn;
+    if (rec->cursorRow < rec->firstRow) {
+        row = rec->cursorRow;
+    } else if (rec->cursorRow >= rec->lastRow) {
+        // The last row may be cut by the window's bottom: the cursor row comes wholly into view.
+        row = rec->cursorRow - (rec->lastRow - rec->firstRow);
+        if (row < BrowserMaxFirstRow(rec, h)) ++row;
+    }
+    const double width = BrowserColumnWidth(rec, rec->cursorColumn);
+    if (rec->cursorColumn < rec->firstColumn) {
+        column = rec->cursorColumn;
+    } else if (rec->cursorColumn > rec->lastColumn ||
+               (rec->cursorColumn == rec->lastColumn && rec->cursorColumn > rec->firstColumn &&
+                !rec->columnEdges.empty() && rec->columnEdges.back() > rec->dataRight)) {
+        // Earlier columns stay in view as far as the room allows.
+        const double dataWidth = w - BrowserMargin(rec);
+        double room = dataWidth - width;
+        column = rec->cursorColumn;
+        while (column > 0 && room - BrowserColumnWidth(rec, column - 1) >= 0) {
+            --column;
+            room -= BrowserColumnWidth(rec, column);
+        }
+    }
+    if (row != rec->firstRow || column != rec->firstColumn) BrowserSetScroll(window, rec, column, row);
+}
+
+void BrowserMoveResize(PwlWindow* window, BrowserRec* rec, const std::int16_t rect[4], int keepOrigin,
+                       int keepSize) {
+    if (!window || !rec || !rect) return;
+    int w = 0, h = 0;
+    ClientSize(window, &w, &h);
+    const int origin[2] = {rect[0], rect[1]};
+    BrowserSysPlace(window, keepOrigin ? nullptr : origin, keepSize ? w : rect[3] - rect[1],
+                    keepSize ? h : rect[2] - rect[0]);
+    BrowserClampScroll(window, rec);
+    BrowserRelayout(window, rec);
+    BrowserPlaceEditor(window, rec, 0);
+}
+
+void BrowserSizeEvent(PwlWindow* window, BrowserRec* rec) {
+    const std::int32_t oldFirst = rec->firstColumn, oldLast = rec->lastColumn;
+    BrowserClampScroll(window, rec);
+    BrowserFitToClient(window, rec);
+    // A wider window keeps the edges it had and adds the columns that came
+    // into view; a first column that moved left starts them afresh.
+    if (rec->firstColumn == oldFirst && rec->lastColumn >= oldLast)
+        BrowserExtendColumnEdges(rec, oldLast);
+    else
+        BrowserBuildColumnEdges(rec, 0);
+    BrowserLayoutColumns(rec);
+    BrowserUpdateScrollBars(window, rec);
+    BrowserPlaceEditor(window, rec, 0);
+    BrowserSysInvalidateAll(window);
+}
+
+void BrowserInitRecord(BrowserRec* rec, PwlWindow* window) {
+    rec->gridOn = 1;
+    rec->firstColumn = 0;
+    rec->hitColumn = rec->cursorColumn = rec->hitRow = rec->cursorRow = -1;
+    if (BrowserAcquireTable(rec)) {
+        rec->firstRow = 1;
+        BrowserReleaseTable(rec);
+    }
+    BrowserSysSetTitle(window, rec->table->alias);
+    WinTableListAdd(1, window, rec->table);
 }
 
 void BrowserSetGrid(PwlWindow* window, BrowserRec* rec, int on) {
@@ -319,12 +455,9 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
         delete rec;
         return 0;
     }
-    BrowserSysSetTitle(w, table->alias);
-    WinTableListAdd(1, w, table);
+    // The window's creation event has initialised the record (BrowserInitRecord).
     BrowserMeasureFont(w, rec);
     if (!given) PlaceNew(w, rec);
-    rec->firstRow = 1;
-    rec->firstColumn = 0;
     WinLayoutScrollBars(w, nullptr);
     BrowserRelayout(w, rec);
     MapSysShow(w);

@@ -17,6 +17,9 @@ struct TableRec;
 struct QueryColumn;
 struct ProgEditCtl;
 struct PrintSettings;
+struct NotifyEvent;
+struct ValueCell;
+struct BrowserEvent;
 
 struct BrowserRowSlot {
     std::int32_t rowId = 0;  // the base row shown there; 0 until known
@@ -63,6 +66,9 @@ struct BrowserRec {
     std::int32_t resizeX = -1;
     std::int16_t dragChanged = 0;
     std::int16_t dragReplace = 1;
+    // Where the pointer was last seen over the window (-1: not yet), for the
+    // cursor of the zone under it after a paint or a change of the front window.
+    std::int32_t mouseH = -1, mouseV = -1;
     // The table row shown at each position (1-based), when the window keeps
     // an order of its own; empty: position and row number are one.
     std::vector<std::int32_t> rowOrder;
@@ -77,6 +83,14 @@ double BrowserColumnWidth(const BrowserRec* rec, int column);
 // What fits in a rectangle: rows, last row, last column, the data rectangle.
 void BrowserComputeLayout(BrowserRec* rec, int left, int top, int right, int bottom, int printing);
 void BrowserBuildColumnEdges(BrowserRec* rec, int fromDataLeft);
+// The edges after the last column moved right from oldLast (the new ones
+// added), and after a scroll of the columns by `shift` pixels from the old
+// first and last column (the kept ones moved, the others computed afresh).
+void BrowserExtendColumnEdges(BrowserRec* rec, std::int32_t oldLast);
+void BrowserShiftColumnEdges(BrowserRec* rec, double shift, std::int32_t oldFirst, std::int32_t oldLast);
+// The widths of the columns between two first columns: positive when the
+// view moves to earlier columns.
+double BrowserColumnSpan(const BrowserRec* rec, std::int32_t from, std::int32_t to);
 std::int32_t BrowserMaxFirstColumn(const BrowserRec* rec, int clientWidth);
 std::int32_t BrowserMaxFirstRow(const BrowserRec* rec, int clientHeight);
 Flag16 BrowserHasPartialRow(int height, const BrowserRec* rec);
@@ -121,6 +135,12 @@ void BrowserMoveLimits(const BrowserRec* rec, std::int32_t column, int clientWid
 // The display width (characters, 0..255) a resize ending at x gives the column.
 int BrowserWidthAtX(const BrowserRec* rec, std::int32_t column, int x);
 
+// A length in screen pixels on the device a page or picture is drawn on
+// while that drawing runs (between Begin and End), else the length itself.
+std::int32_t BrowserDeviceLen(std::int32_t length);
+void BrowserPrintDeviceBegin(std::int32_t resolution);
+void BrowserPrintDeviceEnd();
+
 // ---- the window ----
 // Creates a browser of a table with the columns (taken over, freed on
 // failure), the first row and column shown, and a rectangle (top, left,
@@ -128,11 +148,38 @@ int BrowserWidthAtX(const BrowserRec* rec, std::int32_t column, int x);
 Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* columns, std::int32_t firstRow,
                      std::int32_t firstColumn, const std::int16_t* rect, PwlWindow** window);
 BrowserRec* BrowserFromWindow(PwlWindow* window);
+// The window's creation event: the drawing state, the first row (when the
+// table can be read), the title and the table shown.
+void BrowserInitRecord(BrowserRec* rec, PwlWindow* window);
 void BrowserClose(PwlWindow* window);
+// Acquires the table, its row count taken again (1 when it could be read); releases it.
+Flag16 BrowserAcquireTable(BrowserRec* rec);
+void BrowserReleaseTable(BrowserRec* rec);
 // Sets the first column and row shown (clamped), scrolling the pixels.
 void BrowserSetScroll(PwlWindow* window, BrowserRec* rec, std::int32_t column, std::int32_t row);
 void BrowserScroll(PwlWindow* window, BrowserRec* rec, int direction, int step, int position,
                    std::int32_t row);
+// A scroll bar's request: direction 11 rows, 12 columns; step as for BrowserScrollTarget.
+struct BrowserScrollRequest {
+    int direction = 0;
+    int step = 0;
+    int position = 0;
+};
+void BrowserScrollBy(PwlWindow* window, const BrowserScrollRequest& request, BrowserRec* rec);
+// A first row or column past what the client area needs comes back (the
+// uncovered part repainted); 1 when anything moved.
+Flag16 BrowserClampScroll(PwlWindow* window, BrowserRec* rec);
+// Scrolls until the cursor cell is in view.
+void BrowserRevealCursor(PwlWindow* window, BrowserRec* rec);
+// Moves (rect's top and left, unless keepOrigin) and sizes (its width and
+// height, unless keepSize) the window, and lays it out again.
+void BrowserMoveResize(PwlWindow* window, BrowserRec* rec, const std::int16_t rect[4], int keepOrigin,
+                       int keepSize);
+// The window's size event: the view clamped, laid out, the editor moved.
+void BrowserSizeEvent(PwlWindow* window, BrowserRec* rec);
+// The font measured and the window laid out again after a font change.
+void BrowserRefreshFont(PwlWindow* window, BrowserRec* rec);
+void BrowserMeasureFont(PwlWindow* window, BrowserRec* rec);
 void BrowserFitToClient(PwlWindow* window, BrowserRec* rec);
 void BrowserSetGrid(PwlWindow* window, BrowserRec* rec, int on);
 // The status text: "Records first to last of count".
@@ -140,6 +187,12 @@ void BrowserUpdateStatusText(PwlWindow* window, BrowserRec* rec);
 // Draws the browser in its window's client area (the screen) or on the
 // current output of the window (a page or picture: screen 0).
 void BrowserDraw(PwlWindow* window, BrowserRec* rec, int screen);
+// The window's update event: drawn, and the pointer given its zone's shape.
+void BrowserPaint(PwlWindow* window, BrowserRec* rec);
+// Inverts the selection mark of a row position (twice restores the picture).
+void BrowserToggleRowMark(PwlWindow* window, const BrowserRec* rec, int position);
+// After a selection notification: the marks of the rows whose state changed.
+void BrowserUpdateRowMarks(BrowserRec* rec, PwlWindow* window, const NotifyEvent* notification);
 // The table row shown at a position (its number when no order is kept).
 std::int32_t BrowserTableRow(const BrowserRec* rec, std::int32_t position);
 // Reads a row into its slot (1 when it could be read).
@@ -173,20 +226,51 @@ void BrowserSetColumnWidth(PwlWindow* window, BrowserRec* rec, std::int32_t colu
 void BrowserSetReadOnly(PwlWindow* window, BrowserRec* rec, int on);
 // The menus of the front browser: the Browse menu's and the edit commands' states.
 void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec);
+// The tools a browser serves are enabled, the others not.
+void BrowserUpdateTools(const BrowserRec* rec);
+// The front browser: its menu bar, and the pointer's shape over its zones.
+void BrowserUpdateCursor(PwlWindow* window, BrowserRec* rec);
+// The window's mouse and key events (1 when handled) and its notifications.
+int BrowserMouseEvent(PwlWindow* window, const BrowserEvent* event, BrowserRec* rec);
+int BrowserKeyEvent(PwlWindow* window, const BrowserEvent* event, BrowserRec* rec);
+void BrowserNotify(PwlWindow* window, NotifyEvent* notification, BrowserRec* rec);
 
 // ---- selection and editing ----
 // A click on a row button or with the selection tool: mode 0 replaces, 1
 // adds (Shift: the range from the anchor), 3 toggles (Ctrl).
 void BrowserSelectRow(PwlWindow* window, BrowserRec* rec, std::int32_t row, int mode);
-// Makes a cell the cursor cell and opens the editor there; 0 when the cell
-// cannot be edited (read-only table, computed column, other value types).
-Flag16 BrowserBeginEdit(PwlWindow* window, BrowserRec* rec, std::int32_t row, std::int32_t column);
+// Starts editing the cell under the last press (hit row and column): 0
+// when it cannot be edited (read-only, computed column, other value types),
+// else nonzero (the press then belongs to the editor).
+Flag16 BrowserEditCell(BrowserRec* rec, PwlWindow* window);
+// Brings the cursor cell into view and opens the editor on it; 0 when the
+// table cannot be read.
+Flag16 BrowserScrollToCursor(PwlWindow* window, BrowserRec* rec);
 // Ends the edit; with commit, a changed text is written into the table as a
 // one-row undoable update. 0 when a changed text was refused.
 Flag16 BrowserEndEdit(PwlWindow* window, BrowserRec* rec, int commit);
-// Writes a text into a cell as the editor would (parsed by the column's type).
-Flag16 BrowserCommitText(PwlWindow* window, BrowserRec* rec, std::int32_t row, std::int32_t column,
-                         const char* text);
+// 1 when the editor's text differs from the one it started with; with a
+// value, the text read as the column's type into it (a text that does not
+// read is reported, and gives 0).
+Flag16 BrowserEditChanged(const BrowserRec* rec, ValueCell* value);
+// Writes a value into a row of a column that names a table's column; 1 when written.
+Flag16 BrowserCommitCell(std::int32_t column, BrowserRec* rec, const ValueCell* value, std::int32_t row);
+// Puts a cell's text into the editor (and the starting text when given,
+// at most length - 1 characters); with reread, the row is read first.
+Flag16 BrowserLoadCellText(char* start, BrowserRec* rec, ProgEditCtl* editor, std::int32_t row,
+                           std::int32_t column, int length, int reread);
+// The Undo item while a cell is edited; the Undo command (the typing first,
+// then the last table edit).
+void BrowserUpdateUndoMenu(const BrowserRec* rec);
+void BrowserUndo(PwlWindow* window, BrowserRec* rec);
+// Tab and Shift+Tab: the next or previous cell that takes typing.
+void BrowserNextCell(PwlWindow* window, BrowserRec* rec);
+void BrowserPrevCell(PwlWindow* window, BrowserRec* rec);
+// The editor follows its cell (hidden while the cell is out of view).
+void BrowserPlaceEditor(PwlWindow* window, BrowserRec* rec, int invalidate);
+// The editor's rectangle over the cursor cell, into the record.
+void BrowserEditorRect(PwlWindow* window, BrowserRec* rec);
+void BrowserInvalidateCell(PwlWindow* window, const BrowserRec* rec, std::int32_t row, std::int32_t column);
 // The text of a column on the row read last, as the browser draws and edits
 // it: a date in the user's date form (which the editor reads back), any other
 // value plainly. 0 when the column cannot be evaluated.

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
+#include "draw/drawbusy.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
 #include "frame/font.h"
@@ -78,10 +79,10 @@ void CellText(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b, c
     const int cr = std::min(r, rec->dataRight);
     if (cr <= l + 1) return;
     const int width = DrawTextWidth(w, text, n);
-    int pad = 5;
+    int pad = BrowserDeviceLen(4) + 1;
     if (width > r - l - 2 * pad) pad = std::max(1, (r - l - width) / 2);
     BrowserSysClip(w, l + 1, t, cr, b);
-    const int base = b - 2 - (bold ? rec->headerDescent : rec->cellDescent);
+    const int base = b - BrowserDeviceLen(2) - (bold ? rec->headerDescent : rec->cellDescent);
     const int x = right ? r - pad - width : l + pad;
     DrawTextAt(w, x, base, text, n);
     BrowserSysUnclip(w);
@@ -121,7 +122,7 @@ void DrawRow(PwlWindow* w, BrowserRec* rec, std::int32_t row, int top, int botto
 
 }  // namespace
 
-void BrowserRowMark(PwlWindow* w, const BrowserRec* rec, int position) {
+void BrowserToggleRowMark(PwlWindow* w, const BrowserRec* rec, int position) {
     const int top = static_cast<int>(std::trunc(BrowserHeaderHeight(rec) + position * rec->rowHeight));
     const int bottom = static_cast<int>(std::trunc(top + rec->rowHeight));
     DrawDev()->setMode(w, 2);
@@ -138,7 +139,7 @@ void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
     rec->screen = static_cast<std::int16_t>(screen);
     PwlRect client{};
     WinGetClientRect(w, &client);
-    if (!AcquireTable(rec->table)) {
+    if (!BrowserAcquireTable(rec)) {
         if (screen) Fill(w, client.left, client.top, client.right, client.bottom, kLightGrey);
         return;
     }
@@ -168,7 +169,7 @@ void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
             if (rec->dragging && r >= std::min(rec->dragAnchor, rec->dragEnd) &&
                 r <= std::max(rec->dragAnchor, rec->dragEnd))
                 selected = rec->dragState != 0;
-            if (screen && selected) BrowserRowMark(w, rec, position);
+            if (screen && selected) BrowserToggleRowMark(w, rec, position);
         } else {
             if (position < rec->rowSlotCount)
                 rec->rowSlots[static_cast<std::size_t>(position)] = BrowserRowSlot{};
@@ -225,6 +226,14 @@ void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
         SetPen(w, 1, kBlack);
         Line(w, rec->resizeX, 0, rec->resizeX, std::min(rec->dataBottom, 32767));
     }
-    ReleaseTable(rec->table);
+    BrowserReleaseTable(rec);
     rec->screen = 1;
+}
+
+void BrowserPaint(PwlWindow* window, BrowserRec* rec) {
+    UserBreakPending(1);
+    BrowserDraw(window, rec, 1);
+    // The pointer takes the shape of the zone it stands over in the new layout.
+    if (!rec->dragging && rec->mouseH >= 0)
+        BrowserSysZoneCursor(window, &rec->zones, rec->mouseH, rec->mouseV);
 }

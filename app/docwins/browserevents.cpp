@@ -15,6 +15,7 @@
 #include "docwins/redistrict.h"
 #include "draw/drawsurface.h"
 #include "frame/notify.h"
+#include "frame/placement.h"
 #include "frame/winstmts.h"
 #include "frame/winwrap.h"
 #include "geometry/idset.h"
@@ -29,21 +30,29 @@
 
 void BrowserRelayout(PwlWindow* window, BrowserRec* rec);
 void BrowserUpdateScrollBars(PwlWindow* window, BrowserRec* rec);
-void BrowserRowMark(PwlWindow* w, const BrowserRec* rec, int position);
 
 namespace {
 
+// The text the editor started with: the reference for "changed" and the Undo item.
 char gStartText[128];
 std::int32_t gAnchorRow = 0;
+// The kind of the Undo item while a cell's typing can be undone.
+constexpr int kUndoTypingKind = 7;
+constexpr int kCmdUndo = 201;
 
 bool EditableType(int type) {
     return (type >= 1 && type <= 6) || type == 8 || type == 10 || type == 16 || type == 21 || type == 24;
+}
+
+bool RightAlignedType(int type) {
+    return type == kValDecimal || type == kValInteger || type == kValSmallInt || type == kValFloat;
 }
 
 struct CellBox {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A cell as drawn: its column edges (cut at the data's right) and its row's band.
 CellBox CellRect(const BrowserRec* rec, std::int32_t row, std::int32_t column) {
     const std::size_t i = static_cast<std::size_t>(column - rec->firstColumn);
     const double h = BrowserHeaderHeight(rec);
@@ -62,18 +71,11 @@ bool CursorVisible(const BrowserRec* rec) {
            rec->cursorColumn >= rec->firstColumn && rec->cursorColumn <= rec->lastColumn;
 }
 
-void InvalidateCell(PwlWindow* window, const BrowserRec* rec, std::int32_t row, std::int32_t column) {
-    CellBox r = CellRect(rec, row, column);
-    if (r.right > r.left) BrowserSysInvalidate(window, r.left - 3, r.top - 3, r.right + 3, r.bottom + 3);
-}
-
-CellBox EditorRect(const BrowserRec* rec) {
-    CellBox r = CellRect(rec, rec->cursorRow, rec->cursorColumn);
-    r.left += 4;
-    r.right -= 4;
-    r.top += 2;
-    r.bottom -= 2;
-    return r;
+void ClientExtent(PwlWindow* window, int* width, int* height) {
+    PwlRect r{};
+    WinGetClientRect(window, &r);
+    *width = r.right - r.left;
+    *height = r.bottom - r.top;
 }
 
 // A text that reads as the column's type, or false.
@@ -102,17 +104,243 @@ bool ParsesAs(const char* text, int type) {
     return *end == 0;
 }
 
+bool TableWritable(const BrowserRec* rec) {
+    return !rec->readOnly && TableIsEditable(rec->table);
+}
+
+// The column takes typed values: editable, of a type the editor serves.
+bool TypedColumn(const BrowserRec* rec, std::int32_t column) {
+    if (column < 0 || column >= rec->columnCount) return false;
+    const QueryColumn& c = rec->columns[column];
+    return c.editable && EditableType(c.type);
+}
+
 }  // namespace
 
-void BrowserPlaceEditorAfterScroll(PwlWindow* window, BrowserRec* rec) {
+void BrowserInvalidateCell(PwlWindow* window, const BrowserRec* rec, std::int32_t row, std::int32_t column) {
+    CellBox r = CellRect(rec, row, column);
+    // The cursor frame stands a little outside the cell.
+    if (r.right > r.left)
+        BrowserSysInvalidate(window, r.left - BrowserDeviceLen(4), r.top - 3, r.right + BrowserDeviceLen(5),
+                             r.bottom + 3);
+}
+
+void BrowserEditorRect(PwlWindow* window, BrowserRec* rec) {
+    int w = 0, h = 0;
+    ClientExtent(window, &w, &h);
+    const CellBox cell = CellRect(rec, rec->cursorRow, rec->cursorColumn);
+    int left = cell.left, right = cell.right;
+    if (left > 0) left += BrowserDeviceLen(4);
+    if (right < w) right -= BrowserDeviceLen(4);
+    int bottom =
+        static_cast<int>((rec->cursorRow - rec->firstRow + 1) * rec->rowHeight + BrowserHeaderHeight(rec)) -
+        BrowserDeviceLen(2);
+    const int top = bottom - static_cast<int>(rec->rowHeight - BrowserDeviceLen(5));
+    bottom = std::min(bottom, h);
+    auto c = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32000, 32000)); };
+    rec->editorRect[0] = c(top);
+    rec->editorRect[1] = c(left);
+    rec->editorRect[2] = c(bottom);
+    rec->editorRect[3] = c(right);
+}
+
+void BrowserPlaceEditor(PwlWindow* window, BrowserRec* rec, int invalidate) {
     if (!rec->editor) return;
     if (CursorVisible(rec)) {
-        CellBox r = EditorRect(rec);
-        BrowserSysEditorMove(rec->editor, r.left, r.top, r.right, r.bottom);
+        BrowserEditorRect(window, rec);
+        const std::int16_t* r = rec->editorRect;
+        BrowserSysEditorMove(rec->editor, r[1], r[0], r[3], r[2], invalidate);
     } else {
         BrowserSysEditorHide(rec->editor);
+        const std::int16_t* r = rec->editorRect;
+        if (invalidate) BrowserSysInvalidate(window, r[1] - 4, r[0] - 4, r[3] + 4, r[2] + 4);
     }
-    (void)window;
+}
+
+Flag16 BrowserLoadCellText(char* start, BrowserRec* rec, ProgEditCtl* editor, std::int32_t row,
+                           std::int32_t column, int length, int reread) {
+    char text[257] = {};
+    if (reread) {
+        if (!BrowserCellText(rec, row, column, text, sizeof text)) return 0;
+    } else if (!BrowserColumnText(rec, column, text, sizeof text)) {
+        ErrClear();
+    }
+    StrTrimRight(text);
+    if (start && length > 0) StrCopyBounded(start, text, static_cast<std::size_t>(length));
+    BrowserSysEditorSetText(editor, text);
+    return 1;
+}
+
+Flag16 BrowserScrollToCursor(PwlWindow* window, BrowserRec* rec) {
+    BrowserRevealCursor(window, rec);
+    if (!CursorVisible(rec)) return 1;
+    if (!BrowserAcquireTable(rec)) return 0;
+    Flag16 ok = 1;
+    if (BrowserFetchRow(rec, rec->cursorRow, nullptr) && TypedColumn(rec, rec->cursorColumn)) {
+        const QueryColumn& c = rec->columns[rec->cursorColumn];
+        BrowserEditorRect(window, rec);
+        const std::int16_t* r = rec->editorRect;
+        // Texts take the column's width, numbers room for digit grouping too;
+        // dates and the other kinds are typed in forms of their own length.
+        const int width = c.displayWidth;
+        int limit = 32767;
+        if (c.type == kValChar || c.type == kValString) limit = width;
+        if (RightAlignedType(c.type)) limit = width + (width - 1) / 3;
+        char shown[257] = {};
+        if (BrowserColumnText(rec, rec->cursorColumn, shown, sizeof shown))
+            limit = std::max(limit, static_cast<int>(std::strlen(shown)));
+        else
+            ErrClear();
+        rec->editor = BrowserSysEditorOpen(window, r[1], r[0], r[3], r[2], limit);
+        if (rec->editor)
+            ok = BrowserLoadCellText(gStartText, rec, rec->editor, rec->cursorRow, rec->cursorColumn,
+                                     static_cast<int>(sizeof gStartText), 0);
+        BrowserSysEditorSelectAll(rec->editor);
+    }
+    BrowserInvalidateCell(window, rec, rec->cursorRow, rec->cursorColumn);
+    BrowserReleaseTable(rec);
+    return ok;
+}
+
+Flag16 BrowserEditCell(BrowserRec* rec, PwlWindow* window) {
+    if (!rec || !TableWritable(rec) || rec->hitRow < 1 || rec->hitRow > rec->rowCount) return 0;
+    if (!TypedColumn(rec, rec->hitColumn)) return 0;
+    // A click on the cell being edited is the editor's.
+    if (rec->hitRow == rec->cursorRow && rec->hitColumn == rec->cursorColumn && rec->editor) return 1;
+    BrowserEndEdit(window, rec, 1);
+    rec->cursorRow = rec->hitRow;
+    rec->cursorColumn = rec->hitColumn;
+    return BrowserScrollToCursor(window, rec);
+}
+
+Flag16 BrowserEditChanged(const BrowserRec* rec, ValueCell* value) {
+    if (!rec || !rec->editor) return 0;
+    char text[257] = {};
+    BrowserSysEditorText(rec->editor, text, sizeof text);
+    StrTrimRight(text);
+    if (std::strcmp(text, gStartText) == 0) return 0;
+    if (!value) return 1;
+    const QueryColumn& c = rec->columns[rec->cursorColumn];
+    // A text that is no value of the column's type is refused; the cell keeps its value.
+    if (!ParsesAs(text, c.type)) {
+        ReportError(kSevError, kMsgBrowserBadValue, text, c.name);
+        return 0;
+    }
+    return ParseValueEx(text, c.type == kValChar ? static_cast<int>(kValString) : c.type, -1, c.decimals, 1,
+                        value, 1)
+               ? 1
+               : 0;
+}
+
+Flag16 BrowserCommitCell(std::int32_t column, BrowserRec* rec, const ValueCell* value, std::int32_t row) {
+    if (!rec || !value || column < 0 || column >= rec->columnCount) return 0;
+    BaseTableRec* base = nullptr;
+    int index = -1;
+    // Only a plain column of a table is written.
+    if (!ExprIsColumnRef(static_cast<ExprCode>(rec->columns[column].expression), &base, &index) || !base)
+        return 0;
+    ColumnAssignment a{};
+    a.column = index;
+    a.valueKind = kAssignLiteral;
+    a.value = *value;
+    const Flag16 ok = TableUpdateRows(rec->table, base, &a, BrowserTableRow(rec, row), 1, 0);
+    // A redistricting session over the table takes its totals again.
+    RedistrictSettle();
+    return ok;
+}
+
+Flag16 BrowserEndEdit(PwlWindow* window, BrowserRec* rec, int commit) {
+    if (!rec || rec->cursorRow < 0) return 1;
+    Flag16 ok = 1;
+    if (rec->editor) {
+        ValueCell value{};
+        bool changed = false;
+        if (commit) {
+            const int errors = ErrCount();
+            changed = BrowserEditChanged(rec, &value) != 0;
+            if (!changed && ErrCount() > errors) ok = 0;
+        }
+        BrowserSysEditorClose(&rec->editor);
+        rec->editor = nullptr;
+        if (changed) {
+            ok = BrowserCommitCell(rec->cursorColumn, rec, &value, rec->cursorRow);
+            FreeValue(&value);
+            if (window) {
+                if (rec->rowOrder.empty()) rec->rowCount = TableRowCount(rec->table);
+                BrowserSysInvalidateAll(window);
+            }
+        }
+    }
+    if (window) BrowserInvalidateCell(window, rec, rec->cursorRow, rec->cursorColumn);
+    std::memset(rec->editorRect, 0, sizeof rec->editorRect);
+    rec->cursorRow = rec->cursorColumn = -1;
+    return ok;
+}
+
+void BrowserUpdateUndoMenu(const BrowserRec* rec) {
+    if (!rec || !rec->editor) return;
+    if (!BrowserEditChanged(rec, nullptr) && !UndoTable()) {
+        UndoDiscard(nullptr);
+        return;
+    }
+    char text[64] = {};
+    UndoMenuText(text, sizeof text, kUndoTypingKind, 0);
+    BrowserSysMenuText(kCmdUndo, text);
+    BrowserSysEnable(kCmdUndo, 1);
+}
+
+void BrowserUndo(PwlWindow* window, BrowserRec* rec) {
+    if (rec->editor && BrowserEditChanged(rec, nullptr)) {
+        // The typing goes first: the cell shows what the table holds.
+        BrowserLoadCellText(nullptr, rec, rec->editor, rec->cursorRow, rec->cursorColumn, 0, 1);
+        UndoDiscard(nullptr);
+        return;
+    }
+    BrowserEndEdit(window, rec, 0);
+    UndoRun();
+    if (rec->rowOrder.empty()) rec->rowCount = TableRowCount(rec->table);
+    BrowserRelayout(window, rec);
+    BrowserSysInvalidateAll(window);
+}
+
+namespace {
+
+// Steps from the cursor cell to the next (step 1) or previous (-1) cell of
+// a typed column on a row that can be read, round the table; the search
+// ends where it began.
+void StepCell(PwlWindow* window, BrowserRec* rec, int step) {
+    std::int32_t row = rec->cursorRow, column = rec->cursorColumn;
+    if (row < 1) return;
+    BrowserEndEdit(window, rec, 1);
+    if (!BrowserAcquireTable(rec)) return;
+    const std::int32_t startRow = row, startColumn = column;
+    for (;;) {
+        column += step;
+        if (column >= rec->columnCount || column < 0) {
+            // The next row that can be read, after the last the first (before the first the last).
+            const std::int32_t from = row;
+            do {
+                row = step > 0 ? (row >= rec->rowCount ? 1 : row + 1) : (row <= 1 ? rec->rowCount : row - 1);
+            } while (row != from && !BrowserFetchRow(rec, row, nullptr));
+            column = step > 0 ? 0 : rec->columnCount - 1;
+        }
+        if (row == startRow && column == startColumn) break;
+        if (TypedColumn(rec, column)) break;
+    }
+    BrowserReleaseTable(rec);
+    rec->cursorRow = row;
+    rec->cursorColumn = column;
+    BrowserScrollToCursor(window, rec);
+}
+
+}  // namespace
+
+void BrowserNextCell(PwlWindow* window, BrowserRec* rec) {
+    StepCell(window, rec, 1);
+}
+
+void BrowserPrevCell(PwlWindow* window, BrowserRec* rec) {
+    StepCell(window, rec, -1);
 }
 
 namespace {
@@ -123,10 +351,10 @@ void SelectRowRun(PwlWindow* window, BrowserRec* rec, std::int32_t from, std::in
     if (from > to) std::swap(from, to);
     from = std::max(from, 1);
     to = std::min(to, rec->rowCount);
-    if (from > to || !AcquireTable(rec->table)) return;
+    if (from > to || !BrowserAcquireTable(rec)) return;
     IdSet ids = nullptr;
     if (!IdSetCreate(&ids)) {
-        ReleaseTable(rec->table);
+        BrowserReleaseTable(rec);
         return;
     }
     BaseTableRec* base = SelectionBaseOf(rec->table);
@@ -134,7 +362,7 @@ void SelectRowRun(PwlWindow* window, BrowserRec* rec, std::int32_t from, std::in
         const std::int32_t id = TableBaseRowOf(rec->table, BrowserTableRow(rec, r), base);
         if (id > 0) IdSetAdd(&ids, id);
     }
-    ReleaseTable(rec->table);
+    BrowserReleaseTable(rec);
     SelectionUpdate(rec->table, window, 0, &ids, mode, replace);
     FreeHandle(&ids);
     // The other windows of the table hear of it from the selection; this one repaints its marks.
@@ -152,112 +380,29 @@ void BrowserSelectRow(PwlWindow* window, BrowserRec* rec, std::int32_t row, int 
     SelectRowRun(window, rec, from, row, mode == 3 ? 2 : 1, mode == 3 ? 0 : 1);
 }
 
-Flag16 BrowserEndEdit(PwlWindow* window, BrowserRec* rec, int commit) {
-    if (!rec || rec->cursorRow < 0) return 1;
-    Flag16 ok = 1;
-    if (rec->editor) {
-        char text[257] = {};
-        BrowserSysEditorText(rec->editor, text, sizeof text);
-        StrTrimRight(text);
-        BrowserSysEditorClose(&rec->editor);
-        rec->editor = nullptr;
-        if (commit && std::strcmp(text, gStartText) != 0)
-            ok = BrowserCommitText(window, rec, rec->cursorRow, rec->cursorColumn, text);
-    }
-    if (window) InvalidateCell(window, rec, rec->cursorRow, rec->cursorColumn);
-    rec->cursorRow = rec->cursorColumn = -1;
-    return ok;
-}
-
-Flag16 BrowserCommitText(PwlWindow* window, BrowserRec* rec, std::int32_t row, std::int32_t column,
-                         const char* text) {
-    if (!rec || column < 0 || column >= rec->columnCount || row < 1 || row > rec->rowCount) return 0;
-    QueryColumn* c = &rec->columns[column];
-    BaseTableRec* base = nullptr;
-    int index = -1;
-    if (rec->readOnly || !c->editable ||
-        !ExprIsColumnRef(static_cast<ExprCode>(c->expression), &base, &index) || !base) {
-        if (rec->beepOnRefusedEdit) BrowserSysBeep();
-        return 0;
-    }
-    // A text that is no value of the column's type is refused; the cell keeps its value.
-    if (!ParsesAs(text, c->type)) {
-        ReportError(kSevError, kMsgBrowserBadValue, text, c->name);
-        return 0;
-    }
-    ColumnAssignment a{};
-    a.column = index;
-    a.valueKind = kAssignLiteral;
-    if (!ParseValueEx(text, c->type == kValChar ? static_cast<int>(kValString) : c->type, -1, c->decimals, 1,
-                      &a.value, 1))
-        return 0;
-    Flag16 ok = TableUpdateRows(rec->table, base, &a, BrowserTableRow(rec, row), 1, 0);
-    FreeValue(&a.value);
-    // A redistricting session over the table takes its totals again.
-    RedistrictSettle();
-    if (window) {
-        if (rec->rowOrder.empty()) rec->rowCount = TableRowCount(rec->table);
+void BrowserUpdateRowMarks(BrowserRec* rec, PwlWindow* window, const NotifyEvent* n) {
+    if (!rec || !n) return;
+    // All rows from elsewhere, or rows that are themselves picked by the
+    // selection: the whole window is drawn again.
+    if ((n->row == -1 && n->sender != window) || TableReadsRowIds(rec->table)) {
         BrowserSysInvalidateAll(window);
+        return;
     }
-    return ok;
-}
-
-Flag16 BrowserBeginEdit(PwlWindow* window, BrowserRec* rec, std::int32_t row, std::int32_t column) {
-    if (!rec || rec->readOnly || column < 0 || column >= rec->columnCount || row < 1 || row > rec->rowCount)
-        return 0;
-    QueryColumn* c = &rec->columns[column];
-    if (!c->editable || !EditableType(c->type)) return 0;
-    if (row == rec->cursorRow && column == rec->cursorColumn && rec->editor) return 1;
-    BrowserEndEdit(window, rec, 1);
-    rec->cursorRow = row;
-    rec->cursorColumn = column;
-    if (!CursorVisible(rec)) return 1;
-    char text[257] = {};
-    BrowserCellText(rec, row, column, text, sizeof text);
-    StrTrimRight(text);
-    StrCopyBounded(gStartText, text, sizeof gStartText);
-    CellBox r = EditorRect(rec);
-    rec->editor = BrowserSysEditorOpen(window, r.left, r.top, r.right, r.bottom, text);
-    InvalidateCell(window, rec, row, column);
-    return 1;
+    // The marks of the rows whose state changed are drawn again, no other part of the window.
+    const double h = BrowserHeaderHeight(rec);
+    for (std::int32_t p = 0; p < rec->rowSlotCount; ++p) {
+        BrowserRowSlot& slot = rec->rowSlots[static_cast<std::size_t>(p)];
+        if (!slot.present || slot.rowId <= 0) continue;
+        const std::int16_t now = SelectionHasRow(rec->table, slot.rowId) ? 1 : 0;
+        if (now == slot.selected && n->code == kNotifySelectionChanged) continue;
+        slot.selected = now;
+        const int top = static_cast<int>(std::trunc(h + p * rec->rowHeight));
+        BrowserSysInvalidate(window, 0, top, rec->dataLeft,
+                             static_cast<int>(std::trunc(top + rec->rowHeight + 1)));
+    }
 }
 
 namespace {
-
-void NextCell(PwlWindow* window, BrowserRec* rec, int step) {
-    std::int32_t row = rec->cursorRow, column = rec->cursorColumn;
-    if (row < 1) return;
-    BrowserEndEdit(window, rec, 1);
-    const std::int32_t startRow = row, startColumn = column;
-    for (;;) {
-        column += step;
-        if (column >= rec->columnCount) {
-            column = 0;
-            row = row >= rec->rowCount ? 1 : row + 1;
-        } else if (column < 0) {
-            column = rec->columnCount - 1;
-            row = row <= 1 ? rec->rowCount : row - 1;
-        }
-        if (row == startRow && column == startColumn) break;
-        const QueryColumn& c = rec->columns[column];
-        if (c.editable && EditableType(c.type)) break;
-    }
-    if (row < rec->firstRow || row > rec->lastRow) BrowserSetScroll(window, rec, rec->firstColumn, row);
-    if (column < rec->firstColumn || column > rec->lastColumn)
-        BrowserSetScroll(window, rec, column, rec->firstRow);
-    BrowserBeginEdit(window, rec, row, column);
-}
-
-void ClientExtent(PwlWindow* window, int* width, int* height) {
-    PwlRect r{};
-    WinGetClientRect(window, &r);
-    *width = r.right - r.left;
-    *height = r.bottom - r.top;
-}
-
-bool TableWritable(const BrowserRec* rec) {
-    return !rec->readOnly && TableIsEditable(rec->table);
-}
 
 // The band a resize line stands in, painted again at once (the paint draws
 // the line where it stands now, or none once the drag ended).
@@ -277,7 +422,7 @@ int ResizeLeftLimit(const BrowserRec* rec, std::int32_t column) {
     const std::size_t i = static_cast<std::size_t>(column - rec->firstColumn);
     const double left =
         column >= rec->firstColumn && i < rec->columnEdges.size() ? rec->columnEdges[i] : rec->dataLeft;
-    return static_cast<int>(std::trunc(left + 8 + rec->charWidth));
+    return static_cast<int>(std::trunc(left + BrowserDeviceLen(8) + rec->charWidth));
 }
 
 void EndDrag(PwlWindow* window, BrowserRec* rec) {
@@ -293,7 +438,7 @@ void EndDrag(PwlWindow* window, BrowserRec* rec) {
     if (kind == kZoneResize || kind == kZoneHeader) BrowserSysUpdateNow(window);
 }
 
-void MouseDown(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
+void MousePress(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
     const int x = event->h, y = event->v;
     const CursorZone* z = BrowserZoneAt(rec, x, y);
     if (!z) return;
@@ -306,6 +451,15 @@ void MouseDown(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
         BrowserEndEdit(window, rec, 1);
         if (ErrCount() > errors) return;
     }
+    // The Info tool shows the row pressed on (a districts browser has none to show).
+    const bool redistricting = window == RedistrictGetWindow();
+    if ((kind == kZoneButtons || kind == kZoneCells) && row >= 1 && BrowserSysInfoToolCurrent()) {
+        BrowserSysInfoRow(redistricting ? nullptr : rec->table, BrowserTableRow(rec, row));
+        return;
+    }
+    // A double click on a row button shows the row too, then presses as a click does.
+    if (kind == kZoneButtons && row >= 1 && event->kind == kBrEvMouseDouble)
+        BrowserSysInfoRow(redistricting ? nullptr : rec->table, BrowserTableRow(rec, row));
     switch (kind) {
         case kZoneButtons:
             if (row < 1) break;
@@ -343,14 +497,17 @@ void MouseDown(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
             if (row < 1) break;
             // The districts of a redistricting session are not typed over: a
             // click makes the row's district the target.
-            if (window == RedistrictGetWindow()) {
+            if (redistricting) {
                 RedistrictBrowserRowChosen(window, row);
                 break;
             }
-            if (!BrowserBeginEdit(window, rec, row, column)) {
+            rec->hitRow = row;
+            rec->hitColumn = column;
+            if (!BrowserEditCell(rec, window)) {
                 BrowserEndEdit(window, rec, 1);
                 if (rec->beepOnRefusedEdit && rec->readOnly) BrowserSysBeep();
             }
+            rec->hitRow = rec->hitColumn = -1;
             break;
         default:
             break;
@@ -404,7 +561,7 @@ void MouseDrag(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
     }
 }
 
-void MouseUp(PwlWindow* window, BrowserRec* rec) {
+void MouseRelease(PwlWindow* window, BrowserRec* rec) {
     switch (rec->dragKind) {
         case kZoneButtons:
             if (rec->dragEnd == rec->dragAnchor) {
@@ -415,10 +572,10 @@ void MouseUp(PwlWindow* window, BrowserRec* rec) {
             } else {
                 // With Shift the run gets the opposite of the anchor row's state.
                 std::int32_t id = 0;
-                if (AcquireTable(rec->table)) {
+                if (BrowserAcquireTable(rec)) {
                     id = TableBaseRowOf(rec->table, BrowserTableRow(rec, rec->dragAnchor),
                                         SelectionBaseOf(rec->table));
-                    ReleaseTable(rec->table);
+                    BrowserReleaseTable(rec);
                 }
                 const int state = id > 0 && SelectionHasRow(rec->table, id) ? 0 : 1;
                 SelectRowRun(window, rec, rec->dragAnchor, rec->dragEnd, state, 0);
@@ -438,84 +595,18 @@ void MouseUp(PwlWindow* window, BrowserRec* rec) {
     EndDrag(window, rec);
 }
 
-void KeyPressed(PwlWindow* window, BrowserRec* rec, int key) {
-    int w = 0, h = 0;
-    ClientExtent(window, &w, &h);
-    const BrowserKeyMove m = BrowserKeyAction(rec, key, w, h);
-    if (m.direction == -1) {
-        BrowserCommand(window, rec, 205);
-    } else if (m.direction == 11) {
-        BrowserScroll(window, rec, 11, m.step, 0, m.step == 5 ? m.to : 0);
-    } else if (m.direction == 12) {
-        BrowserScroll(window, rec, 12, m.step, m.to, 0);
-    }
-}
-
-void Notified(PwlWindow* window, BrowserRec* rec, NotifyEvent* n) {
-    switch (n->code) {
-        case kNotifySelectionChanged:
-            if (n->sender != window) BrowserSysInvalidateAll(window);
-            BrowserUpdateMenus(window, rec);
-            break;
-        case kNotifyTableLeaving:
-            BrowserClose(window);
-            break;
-        case kNotifyTableData:
-        case kNotifyColumnValues:
-        case kNotifyQueryChanged:
-            if (rec->rowOrder.empty()) rec->rowCount = TableRowCount(rec->table);
-            BrowserRelayout(window, rec);
-            BrowserSysInvalidateAll(window);
-            break;
-        default:
-            break;
-    }
-}
-
 }  // namespace
 
-int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record) {
-    auto* rec = static_cast<BrowserRec*>(record);
-    if (!rec || !event) return 1;
-    if (event->notify) {
-        Notified(window, rec, event->notify);
-        return 1;
-    }
+int BrowserMouseEvent(PwlWindow* window, const BrowserEvent* event, BrowserRec* rec) {
+    rec->mouseH = event->h;
+    rec->mouseV = event->v;
     switch (event->kind) {
-        case kBrEvUpdate: {
-            const DrawScreenScope smooth(window);
-            BrowserDraw(window, rec, 1);
-            return 1;
-        }
-        case kBrEvSize:
-            rec->firstRow = std::min(rec->firstRow, BrowserMaxFirstRow(rec, event->height));
-            rec->firstColumn = std::min(rec->firstColumn, BrowserMaxFirstColumn(rec, event->width));
-            BrowserRelayout(window, rec);
-            BrowserPlaceEditorAfterScroll(window, rec);
-            BrowserSysInvalidateAll(window);
-            return 1;
-        case kBrEvClose:
-            BrowserClose(window);
-            return 1;
-        case kBrEvVScroll:
-        case kBrEvHScroll:
-            if (event->code >= 1 && event->code <= 5)
-                BrowserScroll(window, rec, event->kind == kBrEvVScroll ? 11 : 12, event->code,
-                              event->position, 0);
-            return 1;
-        case kBrEvFocus:
-            if (event->active) {
-                BrowserSysMenusFront();
-                BrowserUpdateMenus(window, rec);
-                BrowserUpdateStatusText(window, rec);
-            }
-            return 0;
         case kBrEvMouseDown:
         case kBrEvMouseDouble:
             if (event->button == 1) {
                 if (!rec->dragKind) BrowserSysShortcut(window, event->h, event->v);
             } else if (event->button == 0 && !rec->dragKind) {
-                MouseDown(window, rec, event);
+                MousePress(window, rec, event);
             }
             return 1;
         case kBrEvMouseMove:
@@ -527,41 +618,141 @@ int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record) {
         case kBrEvMouseUp:
             // Only the button that began a drag ends it.
             if (rec->dragKind && event->button == 0) {
-                MouseUp(window, rec);
+                MouseRelease(window, rec);
                 BrowserSysZoneCursor(window, &rec->zones, event->h, event->v);
             }
             return 1;
-        case kBrEvChar:
-            if (rec->dragKind) return 1;
-            if (!rec->editor) {
-                if (BrowserKeyAction(rec, event->key, 0, 0).direction == 0) return 0;
-                KeyPressed(window, rec, event->key);
-                return 1;
-            }
-            if (event->key == 13) {
+        default:
+            return 0;
+    }
+}
+
+int BrowserKeyEvent(PwlWindow* window, const BrowserEvent* event, BrowserRec* rec) {
+    // Keys wait while a drag holds the mouse.
+    if (rec->dragKind) return 1;
+    if (rec->editor) {
+        if (event->key == 13) {
+            BrowserEndEdit(window, rec, 1);
+            return 1;
+        }
+        if (event->key == 27) {
+            BrowserEndEdit(window, rec, 0);
+            return 1;
+        }
+        if (event->key == 9) {
+            if (event->shift)
+                BrowserPrevCell(window, rec);
+            else
+                BrowserNextCell(window, rec);
+            return 1;
+        }
+        // Any other key is the editor's, over a cell in view.
+        BrowserRevealCursor(window, rec);
+        return 0;
+    }
+    int w = 0, h = 0;
+    ClientExtent(window, &w, &h);
+    const BrowserKeyMove m = BrowserKeyAction(rec, event->key, w, h);
+    if (m.direction == 0) return 0;
+    if (m.direction == -1) {
+        BrowserCommand(window, rec, 205);
+    } else if (m.direction == 11) {
+        BrowserScroll(window, rec, 11, m.step, 0, m.step == 5 ? m.to : 0);
+    } else {
+        BrowserScroll(window, rec, 12, m.step, m.to, 0);
+    }
+    return 1;
+}
+
+void BrowserNotify(PwlWindow* window, NotifyEvent* n, BrowserRec* rec) {
+    switch (n->code) {
+        case kNotifySelectionChanged:
+            if (!WinIsIconic(window)) BrowserUpdateRowMarks(rec, window, n);
+            BrowserUpdateMenus(window, rec);
+            break;
+        case kNotifyTableLeaving:
+            BrowserClose(window);
+            break;
+        case kNotifyMenusRebuilt:
+            BrowserUpdateMenus(window, rec);
+            break;
+        case kNotifyTableData:
+        case kNotifyColumnValues:
+        case kNotifyQueryChanged:
+            if (rec->rowOrder.empty()) rec->rowCount = TableRowCount(rec->table);
+            BrowserClampScroll(window, rec);
+            BrowserRelayout(window, rec);
+            BrowserSysInvalidateAll(window);
+            break;
+        case kNotifyTableRenamed:
+            BrowserSysSetTitle(window, rec->table->alias);
+            break;
+        default:
+            break;
+    }
+}
+
+void BrowserUpdateCursor(PwlWindow* window, BrowserRec* rec) {
+    BrowserSysMenusFront();
+    if (rec->mouseH >= 0) BrowserSysZoneCursor(window, &rec->zones, rec->mouseH, rec->mouseV);
+}
+
+int BrowserEventHandler(PwlWindow* window, const BrowserEvent* event, void* record) {
+    auto* rec = static_cast<BrowserRec*>(record);
+    if (!rec || !event) return 1;
+    if (event->notify) {
+        BrowserNotify(window, event->notify, rec);
+        return 1;
+    }
+    switch (event->kind) {
+        case kBrEvCreate:
+            BrowserInitRecord(rec, window);
+            return 1;
+        case kBrEvUpdate:
+            BrowserPaint(window, rec);
+            return 1;
+        case kBrEvSize:
+            BrowserSizeEvent(window, rec);
+            return 1;
+        case kBrEvClose:
+            BrowserClose(window);
+            return 1;
+        case kBrEvVScroll:
+        case kBrEvHScroll: {
+            BrowserScrollRequest request;
+            request.direction = event->kind == kBrEvVScroll ? 11 : 12;
+            request.step = event->code;
+            request.position = event->position;
+            BrowserScrollBy(window, request, rec);
+            return 1;
+        }
+        case kBrEvFocus:
+            if (event->active) {
+                BrowserUpdateCursor(window, rec);
+                BrowserUpdateMenus(window, rec);
+                BrowserUpdateStatusText(window, rec);
+            } else if (rec->editor) {
+                // The keyboard went to another window: what was typed is written.
                 BrowserEndEdit(window, rec, 1);
-                return 1;
-            }
-            if (event->key == 27) {
-                BrowserEndEdit(window, rec, 0);
-                return 1;
-            }
-            if (event->key == 9) {
-                NextCell(window, rec, event->shift ? -1 : 1);
-                return 1;
             }
             return 0;
+        case kBrEvMouseDown:
+        case kBrEvMouseDouble:
+        case kBrEvMouseMove:
+        case kBrEvMouseUp:
+            return BrowserMouseEvent(window, event, rec);
+        case kBrEvChar:
+            return BrowserKeyEvent(window, event, rec);
+        case kBrEvEditorChanged:
+            BrowserUpdateUndoMenu(rec);
+            return 1;
         default:
-            if ((event->command == 205 || event->command == 303) && !rec->editor) {
-                BrowserCommand(window, rec, event->command);
+            if (event->command == kCmdUndo) {
+                BrowserUndo(window, rec);
                 return 1;
             }
-            if (event->command == 201 && !rec->editor) {
-                // Undo: the last table edit goes back, and the rows show it.
-                UndoRun();
-                rec->rowCount = TableRowCount(rec->table);
-                BrowserRelayout(window, rec);
-                BrowserSysInvalidateAll(window);
+            if ((event->command == 205 || event->command == 303) && !rec->editor) {
+                BrowserCommand(window, rec, event->command);
                 return 1;
             }
             return 0;
@@ -617,13 +808,12 @@ Flag16 BrowserNewRow(PwlWindow* window, BrowserRec* rec) {
         if (rec->columns[c].editable && EditableType(rec->columns[c].type)) column = c;
     BrowserRelayout(window, rec);
     if (column < 0) {
+        // No cell takes typing: the new row stands at the top, from column 0.
         BrowserSetScroll(window, rec, 0, row);
     } else {
-        const std::int32_t first =
-            column >= rec->firstColumn && column <= rec->lastColumn ? rec->firstColumn : column;
-        if (row < rec->firstRow || row > rec->lastRow || first != rec->firstColumn)
-            BrowserSetScroll(window, rec, first, row);
-        BrowserBeginEdit(window, rec, row, column);
+        rec->cursorRow = row;
+        rec->cursorColumn = column;
+        BrowserScrollToCursor(window, rec);
     }
     BrowserSysInvalidateAll(window);
     BrowserUpdateStatusText(window, rec);
@@ -650,7 +840,7 @@ Flag16 BrowserMoveColumn(PwlWindow* window, BrowserRec* rec, std::int32_t column
         BrowserRelayout(window, rec);
     }
     rec->dragChanged = 1;
-    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserPlaceEditor(window, rec, 0);
     BrowserSysInvalidateAll(window);
     NotifyWindowChanged(window);
     return 1;
@@ -665,7 +855,7 @@ void BrowserSetColumnWidth(PwlWindow* window, BrowserRec* rec, std::int32_t colu
     ClientExtent(window, &w, &h);
     rec->firstColumn = std::min(rec->firstColumn, BrowserMaxFirstColumn(rec, w));
     BrowserRelayout(window, rec);
-    BrowserPlaceEditorAfterScroll(window, rec);
+    BrowserPlaceEditor(window, rec, 0);
     BrowserSysInvalidateAll(window);
     NotifyWindowChanged(window);
 }
@@ -704,6 +894,7 @@ void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec) {
     // The Redistrict menu of a session's districts browser.
     if (window == RedistrictGetWindow())
         for (int c = 705; c <= 709; ++c) BrowserSysEnable(c, 1);
+    BrowserUpdateTools(rec);
 }
 
 int BrowserOnOption(PwlWindow* window, int option, int value, void* record) {

@@ -66,6 +66,35 @@ void BrowserBuildColumnEdges(BrowserRec* rec, int fromDataLeft) {
     }
 }
 
+void BrowserExtendColumnEdges(BrowserRec* rec, std::int32_t oldLast) {
+    std::vector<double>& e = rec->columnEdges;
+    const std::size_t kept = static_cast<std::size_t>(std::max(0, oldLast - rec->firstColumn + 2));
+    if (e.empty() || kept > e.size()) return BrowserBuildColumnEdges(rec, 0);
+    e.resize(std::min(kept, static_cast<std::size_t>(std::max(0, rec->lastColumn - rec->firstColumn + 2))));
+    for (int c = rec->firstColumn + static_cast<int>(e.size()) - 1;
+         c <= rec->lastColumn && c < rec->columnCount; ++c)
+        e.push_back(e.back() + BrowserColumnWidth(rec, c));
+}
+
+void BrowserShiftColumnEdges(BrowserRec* rec, double shift, std::int32_t oldFirst, std::int32_t oldLast) {
+    const std::vector<double> old = rec->columnEdges;
+    BrowserBuildColumnEdges(rec, 0);
+    // The edges of the columns that stayed in view moved by the shift alone.
+    const std::int32_t from = std::max(rec->firstColumn, oldFirst), to = std::min(rec->lastColumn, oldLast);
+    for (std::int32_t c = from; c <= to + 1; ++c) {
+        const std::size_t o = static_cast<std::size_t>(c - oldFirst),
+                          n = static_cast<std::size_t>(c - rec->firstColumn);
+        if (o < old.size() && n < rec->columnEdges.size()) rec->columnEdges[n] = old[o] + shift;
+    }
+}
+
+double BrowserColumnSpan(const BrowserRec* rec, std::int32_t from, std::int32_t to) {
+    double span = 0;
+    for (std::int32_t c = std::min(from, to); c < std::max(from, to); ++c) span += BrowserColumnWidth(rec, c);
+    // The view moved left (to earlier columns): the kept columns move right.
+    return to < from ? span : -span;
+}
+
 std::int32_t BrowserMaxFirstColumn(const BrowserRec* rec, int clientWidth) {
     if (rec->columnCount <= 0) return 0;
     double room = clientWidth - BrowserMargin(rec);
@@ -132,7 +161,7 @@ std::int16_t ZoneId(int column, int kind) {
 
 void BrowserLayoutColumns(BrowserRec* rec) {
     rec->zones.clear();
-    const std::int32_t d = 4;
+    const std::int32_t d = BrowserDeviceLen(4);
     const bool editable = !rec->readOnly;
     // The Info and hotlink tools show the drawing cursor over rows and cells.
     const std::int16_t picking = 138;

@@ -14,8 +14,6 @@
 #include "geometry/drawsvc.h"
 #include "tables/tablerec.h"
 
-void BrowserMeasureFont(PwlWindow* window, BrowserRec* rec);
-
 namespace {
 
 struct PageJob {
@@ -48,10 +46,9 @@ Flag16 BrowserPrintSetup(PwlWindow* printWindow, void** data, PrintSettings* set
         job->page.firstColumn = 0;
         PrintOutputRect(settings, &job->out);
         // Fonts are measured and drawn at the printer's resolution.
-        const std::int32_t screen = PenDeviceResolution();
-        SetPenDeviceResolution(settings->dpiY);
+        BrowserPrintDeviceBegin(settings->dpiY);
         BrowserMeasureFont(printWindow, &job->page);
-        SetPenDeviceResolution(screen);
+        BrowserPrintDeviceEnd();
         LayOut(job);
         return job->page.columnCount > 0 ? 1 : 0;
     }
@@ -71,10 +68,9 @@ Flag16 BrowserPrintSetup(PwlWindow* printWindow, void** data, PrintSettings* set
 void BrowserPrintPage(PwlWindow* printWindow, void* data, PrintSettings* settings) {
     auto* job = static_cast<PageJob*>(data);
     if (!job) return;
-    const std::int32_t screen = PenDeviceResolution();
-    SetPenDeviceResolution(settings->dpiY);
+    BrowserPrintDeviceBegin(settings->dpiY);
     BrowserDraw(printWindow, &job->page, 0);
-    SetPenDeviceResolution(screen);
+    BrowserPrintDeviceEnd();
 }
 
 namespace {
@@ -112,10 +108,9 @@ void LaidOutCopy(PwlWindow* target, const BrowserRec* rec, int l, int t, int r, 
     copy->screen = 0;
     copy->printing = 1;
     copy->rowCount = TableRowCount(rec->table);
-    const std::int32_t screen = PenDeviceResolution();
-    SetPenDeviceResolution(resolution);
+    BrowserPrintDeviceBegin(resolution);
     BrowserMeasureFont(target, copy);
-    SetPenDeviceResolution(screen);
+    BrowserPrintDeviceEnd();
     BrowserComputeLayout(copy, l, t, r, b, 1);
     BrowserBuildColumnEdges(copy, 1);
 }
@@ -138,10 +133,9 @@ Flag16 BrowserRenderInto(PwlWindow* window, PwlWindow* target, const IntRect* re
         std::max<std::int32_t>(8, static_cast<std::int32_t>(std::lround(device.resolution * scale)));
     BrowserRec copy;
     LaidOutCopy(target, rec, rect->x1, rect->y1, rect->x2, rect->y2, resolution, &copy);
-    const std::int32_t screen = PenDeviceResolution();
-    SetPenDeviceResolution(resolution);
+    BrowserPrintDeviceBegin(resolution);
     BrowserDraw(target, &copy, 0);
-    SetPenDeviceResolution(screen);
+    BrowserPrintDeviceEnd();
     ReleaseCopy(&copy);
     return 1;
 }

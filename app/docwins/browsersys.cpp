@@ -19,6 +19,7 @@
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "maptools/infotool.h"
+#include "maptools/infowin.h"
 #include "maptools/tools.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_sysmetrics.h"
@@ -31,9 +32,11 @@ namespace {
 constexpr int kToolIdProgramPlain = 21;
 
 constexpr int kBrowserMenu = 8;
+constexpr int kEditorId = 101;
 constexpr int kRedistrictMenu = 13;
 
-PwlRect Rect(int l, int t, int r, int b) {
+// The browser's integer rectangles as the window layer's (cut to its range).
+PwlRect BrowserRectToWindow(int l, int t, int r, int b) {
     auto c = [](int v) { return static_cast<int16_t>(v < -32000 ? -32000 : v > 32000 ? 32000 : v); };
     return PwlRect{c(t), c(l), c(b), c(r)};
 }
@@ -50,6 +53,14 @@ void Handler(PwlWindow* window, PwlEvent* event, void* record) {
     BrowserEvent e{};
     e.kind = event->kind;
     switch (event->kind) {
+        case kPwlEvCreate:
+            e.kind = kBrEvCreate;
+            break;
+        case kPwlEvControl:
+            // The cell editor's text changed: the Undo item follows it.
+            if (event->control.id == kEditorId && event->control.a == 0 && event->control.b == 0)
+                e.kind = kBrEvEditorChanged;
+            break;
         case kPwlEvSize:
             e.width = event->size.width;
             e.height = event->size.height;
@@ -82,7 +93,7 @@ void Handler(PwlWindow* window, PwlEvent* event, void* record) {
             break;
     }
     e.notify = EventNotify(event);
-    if (BrowserOnEvent(window, &e, record)) return;
+    if (BrowserEventHandler(window, &e, record)) return;
 
     // Keys and edit commands the browser leaves go to an open cell editor.
     if (ProgEditCtl* editor = BrowserEditorOf(record))
@@ -162,6 +173,21 @@ void BrowserSysEnable(int command, int enable) {
     MenuEnableCommand(command, enable);
 }
 
+void BrowserSysMenuText(int command, const char* text) {
+    MenuSetCommandText(command, text);
+}
+
+void BrowserUpdateTools(const BrowserRec* rec) {
+    // A browser serves the Info tool, the program's plain tool and, where
+    // rows may change, the tool of 1709; every other tool gives way to select.
+    auto allowed = [rec](std::int32_t command) {
+        return command == 1701 || command == 1707 || command == 1720 || (command == 1709 && !rec->readOnly);
+    };
+    for (std::int32_t c = 1702; c <= 1737; ++c)
+        if (ToolCmdIsTool(c)) MenuEnableCommand(c, allowed(c) ? 1 : 0);
+    if (!allowed(ToolCommandOf(ToolGetCurrent()))) ToolSelect(1701);
+}
+
 void BrowserSysCheck(int command, int checked) {
     MenuCheckCommand(command, checked);
 }
@@ -175,6 +201,17 @@ void BrowserSysCapture(PwlWindow* window, int on) {
         MouseCaptureSet(window);
     else if (MouseCaptureWindow() == window)
         MouseCaptureRelease();
+}
+
+Flag16 BrowserSysInfoToolCurrent() {
+    return ToolGetCurrent() == kToolIdInfo ? 1 : 0;
+}
+
+void BrowserSysInfoRow(TableRec* table, std::int32_t row) {
+    if (table)
+        InfoWinSetRows(table, row, 1, 0);
+    else
+        InfoWinSetRows(nullptr, 0, 0, 0);
 }
 
 void BrowserSysZoneCursor(PwlWindow* window, const CursorZoneList* zones, int h, int v) {
@@ -197,12 +234,12 @@ void BrowserSysScrollBarSizes(int* horizontalHeight, int* verticalWidth) {
     *verticalWidth = v > 0 ? v : 16;
 }
 
-void BrowserSysPlace(PwlWindow* window, int width, int height) {
+void BrowserSysPlace(PwlWindow* window, const int* origin, int width, int height) {
     // Where the window stands in the document area, which is what the move
     // takes; the frame's client origin would add the pads' rows above it.
     PwlRect r{};
     pwl_win_get_placed_client_rect(window, &r);
-    const int top = r.top, left = r.left;
+    const int top = origin ? origin[0] : r.top, left = origin ? origin[1] : r.left;
     r = PwlRect{static_cast<int16_t>(top), static_cast<int16_t>(left),
                 static_cast<int16_t>(std::min(top + height, 32000)),
                 static_cast<int16_t>(std::min(left + width, 32000))};
@@ -214,13 +251,13 @@ int BrowserSysTitleWidth(PwlWindow* window) {
 }
 
 Flag16 BrowserSysNeedsUpdate(PwlWindow* window, int l, int t, int r, int b) {
-    PwlRect rect = Rect(l, t, r, b);
+    PwlRect rect = BrowserRectToWindow(l, t, r, b);
     return pwl_win_needs_update(window, &rect) ? 1 : 0;
 }
 
 void BrowserSysInvalidate(PwlWindow* window, int l, int t, int r, int b) {
     if (r <= l || b <= t || !pwl_win_is_valid(window)) return;
-    PwlRect rect = Rect(l, t, r, b);
+    PwlRect rect = BrowserRectToWindow(l, t, r, b);
     pwl_win_invalidate_rect(window, &rect);
 }
 
@@ -229,12 +266,12 @@ void BrowserSysInvalidateAll(PwlWindow* window) {
 }
 
 void BrowserSysScrollPixels(PwlWindow* window, int l, int t, int r, int b, int dh, int dv) {
-    PwlRect rect = Rect(l, t, r, b);
+    PwlRect rect = BrowserRectToWindow(l, t, r, b);
     pwl_win_scroll_rect(window, &rect, dh, dv);
 }
 
 void BrowserSysClip(PwlWindow* window, int l, int t, int r, int b) {
-    PwlRect rect = Rect(l, t, r, b);
+    PwlRect rect = BrowserRectToWindow(l, t, r, b);
     pwl_win_set_clip(window, &rect);
 }
 
@@ -250,14 +287,16 @@ void BrowserSysUpdateNow(PwlWindow* window) {
     if (pwl_win_is_valid(window)) pwl_win_update_now(window);
 }
 
-ProgEditCtl* BrowserSysEditorOpen(PwlWindow* window, int l, int t, int r, int b, const char* text) {
-    PwlRect rect = Rect(l, t, r, b);
-    ProgEditCtl* c = CtlCreateFocused(&rect, window, 101);
+ProgEditCtl* BrowserSysEditorOpen(PwlWindow* window, int l, int t, int r, int b, int limit) {
+    PwlRect rect = BrowserRectToWindow(l, t, r, b);
+    ProgEditCtl* c = CtlCreateFocused(&rect, window, kEditorId);
     if (!c) return nullptr;
-    EditLimitText(c, 32767);
-    EditSetLongText(c, text);
-    EditSetSel(c, 0, 32767);
+    EditLimitText(c, std::max(1, limit));
     return c;
+}
+
+void BrowserSysEditorSelectAll(ProgEditCtl* editor) {
+    if (editor) EditSetSel(editor, 0, 32767);
 }
 
 void BrowserSysEditorText(ProgEditCtl* editor, char* out, int size) {
@@ -269,9 +308,11 @@ void BrowserSysEditorSetText(ProgEditCtl* editor, const char* text) {
     if (editor) EditSetLongText(editor, text);
 }
 
-void BrowserSysEditorMove(ProgEditCtl* editor, int l, int t, int r, int b) {
-    PwlRect rect = Rect(l, t, r, b);
-    if (editor) CtlShowAt(editor, &rect, 1);
+void BrowserSysEditorMove(ProgEditCtl* editor, int l, int t, int r, int b, int focus) {
+    PwlRect rect = BrowserRectToWindow(l, t, r, b);
+    if (!editor) return;
+    CtlShowAt(editor, &rect, 1);
+    if (focus) CtlSetFocus(editor, 1);
 }
 
 void BrowserSysEditorHide(ProgEditCtl* editor) {

@@ -10,6 +10,7 @@
 struct PwlWindow;
 struct ProgEditCtl;
 struct NotifyEvent;
+struct TableRec;
 
 constexpr int kBrowserKind = 2;
 
@@ -26,6 +27,7 @@ struct BrowserEvent {
     NotifyEvent* notify;  // a notification, or null
 };
 enum : int {
+    kBrEvCreate = 0,
     kBrEvFocus = 2,
     kBrEvSize = 3,
     kBrEvUpdate = 4,
@@ -37,15 +39,16 @@ enum : int {
     kBrEvChar = 10,
     kBrEvVScroll = 11,
     kBrEvHScroll = 12,
+    kBrEvEditorChanged = 15,  // the cell editor's text changed
 };
 
 // The browser's side of its events: 1 when it handled the event.
-int BrowserOnEvent(PwlWindow* window, const BrowserEvent* event, void* record);
+int BrowserEventHandler(PwlWindow* window, const BrowserEvent* event, void* record);
 // A Set Window option of the window (the frame's option numbers): 1 when the browser keeps it.
 int BrowserOnOption(PwlWindow* window, int option, int value, void* record);
 // The open cell editor of a browser's record, or null.
 ProgEditCtl* BrowserEditorOf(void* record);
-// Installs (or removes) the kind's handler, which decodes events for BrowserOnEvent.
+// Installs (or removes) the kind's handler, which decodes events for BrowserEventHandler.
 void BrowserSysInstall(int on);
 
 // A registered document window of kind 2 (top, left, bottom, right), shown
@@ -63,10 +66,15 @@ void BrowserSysBeep();
 // The menu bar shows the browser's own menu (the front window changed).
 void BrowserSysMenusFront();
 void BrowserSysEnable(int command, int enable);
+void BrowserSysMenuText(int command, const char* text);
 void BrowserSysCheck(int command, int checked);
 // The window's shortcut menu at a client point.
 void BrowserSysShortcut(PwlWindow* window, int h, int v);
 void BrowserSysCapture(PwlWindow* window, int on);
+// Whether the Info tool is the current tool; shows a row of a table in the
+// Info window (none: the window is emptied).
+Flag16 BrowserSysInfoToolCurrent();
+void BrowserSysInfoRow(TableRec* table, std::int32_t row);
 // The cursor of the zone under a client point (the alternative ones while
 // the Info or hotlink tool is current), the arrow outside every zone.
 void BrowserSysZoneCursor(PwlWindow* window, const CursorZoneList* zones, int h, int v);
@@ -74,8 +82,9 @@ void BrowserSysZoneCursor(PwlWindow* window, const CursorZoneList* zones, int h,
 // horizontal scroll bar and the width of a vertical one.
 void BrowserSysFrameArea(int* width, int* height);
 void BrowserSysScrollBarSizes(int* horizontalHeight, int* verticalWidth);
-// Gives a window a client size, its place kept.
-void BrowserSysPlace(PwlWindow* window, int width, int height);
+// Gives a window a client size at a place (top, left) in the document area,
+// or its own place when origin is null.
+void BrowserSysPlace(PwlWindow* window, const int* origin, int width, int height);
 // The client width at which the window's title shows whole (0 when unknown).
 int BrowserSysTitleWidth(PwlWindow* window);
 // The window's Set Window options (read-only) reach the browser's record.
@@ -92,10 +101,13 @@ void BrowserSysUnclip(PwlWindow* window);
 void BrowserSysMode(PwlWindow* window, int mode);
 void BrowserSysUpdateNow(PwlWindow* window);
 
-// The cell editor: a single-line edit control over a rectangle.
-ProgEditCtl* BrowserSysEditorOpen(PwlWindow* window, int l, int t, int r, int b, const char* text);
+// The cell editor: a single-line edit control over a rectangle, with the
+// focus, taking at most `limit` characters (at least one).
+ProgEditCtl* BrowserSysEditorOpen(PwlWindow* window, int l, int t, int r, int b, int limit);
+void BrowserSysEditorSelectAll(ProgEditCtl* editor);
 void BrowserSysEditorText(ProgEditCtl* editor, char* out, int size);
 void BrowserSysEditorSetText(ProgEditCtl* editor, const char* text);
-void BrowserSysEditorMove(ProgEditCtl* editor, int l, int t, int r, int b);
+// Shows the editor at a rectangle, with the focus when asked.
+void BrowserSysEditorMove(ProgEditCtl* editor, int l, int t, int r, int b, int focus);
 void BrowserSysEditorHide(ProgEditCtl* editor);
 void BrowserSysEditorClose(ProgEditCtl** editor);

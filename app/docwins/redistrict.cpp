@@ -22,6 +22,7 @@
 #include "frame/wsdocs.h"
 #include "frame/wssave.h"
 #include "geometry/idset.h"
+#include "kestrel/expr.h"
 #include "kestrel/runtext.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
@@ -34,6 +35,7 @@
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
+#include "values/value.h"
 
 // The browser lays itself out again (browser.cpp).
 void BrowserRelayout(PwlWindow* window, BrowserRec* rec);
@@ -54,10 +56,23 @@ TableRec* RedistTable(const std::string& name) {
     return t;
 }
 
+// A table taken for reading its rows while the guard lives.
+struct RedistReading {
+    TableRec* table;
+    bool taken;
+    explicit RedistReading(TableRec* t) : table(t), taken(t && AcquireTable(t)) {}
+    ~RedistReading() {
+        if (taken) ReleaseTable(table);
+    }
+    RedistReading(const RedistReading&) = delete;
+    RedistReading& operator=(const RedistReading&) = delete;
+};
+
 bool RedistCellText(TableRec* t, std::int32_t row, int column, std::string* out) {
     std::int16_t end = 0;
     if (!t || column < 0 || column >= t->columnCount) return false;
-    if (!FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
+    RedistReading reading(t);
+    if (!reading.taken || !FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
     char text[260] = {};
     const int before = ErrCount();
     if (!QueryColumnText(&TableColumns(t)[column], text, sizeof text)) {
@@ -72,7 +87,8 @@ bool RedistCellDouble(TableRec* t, std::int32_t row, int column, double* out) {
     std::int16_t end = 0;
     *out = 0;
     if (!t || column < 0 || column >= t->columnCount) return false;
-    if (!FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
+    RedistReading reading(t);
+    if (!reading.taken || !FetchRow(t, kFetchRow, row, nullptr, nullptr, &end) || end) return false;
     const int before = ErrCount();
     if (!QueryColumnEvalDouble(&TableColumns(t)[column], out)) {
         if (ErrCount() > before) ErrClear();
@@ -88,10 +104,10 @@ bool RedistRun(const std::string& text) {
 
 // Runs the session's own statements with the busy flag set.
 bool RedistRunBusy(RedistrictSession* s, const std::string& text) {
-    const bool was = s->busy;
-    s->busy = true;
+    const Flag16 was = RedistrictIsLocked(s);
+    RedistrictSetBusy(s, 1);
     const bool ok = RedistRun(text);
-    s->busy = was;
+    RedistrictSetBusy(s, was);
     return ok;
 }
 
@@ -220,7 +236,7 @@ void RedistScrollTo(RedistrictSession* s, int index) {
 }
 
 // Whether a district's position lies in the browser's rows in view.
-bool RedistRowVisible(const RedistrictSession* s, int index) {
+bool RedistrictRowVisible(const RedistrictSession* s, int index) {
     BrowserRec* rec = s->browser ? BrowserFromWindow(s->browser) : nullptr;
     const std::int32_t position = RedistPosition(s, index);
     if (!rec || position < 1) return false;
@@ -230,7 +246,7 @@ bool RedistRowVisible(const RedistrictSession* s, int index) {
 // Puts the district list in the session's order: alphabetical (1), as made
 // (2); the most recently used order (0) is kept as the moves leave it. The
 // target stays the same district.
-void RedistOrderDistricts(RedistrictSession* s) {
+void RedistrictBuildDistrictList(RedistrictSession* s) {
     if (s->order == 0 || s->districts.empty()) return;
     const int current = s->current;
     const std::string target = current >= 0 && current < static_cast<int>(s->districts.size())
@@ -253,7 +269,7 @@ void RedistOrderDistricts(RedistrictSession* s) {
 // the target when it is out of view.
 void RedistBringNearTarget(RedistrictSession* s, int index) {
     const int count = static_cast<int>(s->districts.size());
-    if (s->order != 0 || index < 0 || index >= count || index == s->current || RedistRowVisible(s, index))
+    if (s->order != 0 || index < 0 || index >= count || index == s->current || RedistrictRowVisible(s, index))
         return;
     const RedistrictDistrict moved = s->districts[static_cast<std::size_t>(index)];
     s->districts.erase(s->districts.begin() + index);
@@ -341,25 +357,158 @@ Flag16 RedistrictNewDistrict(RedistrictSession* s, const std::string& given) {
     const std::string text = s->districts[static_cast<std::size_t>(at)].text;
     const bool ok = RedistRunBusy(s, "Set Map Redraw Off\n" + RedistShadeText(s) + "Add " +
                                          RedistrictTypedValue(s, text) + "\nSet Map Redraw On");
-    RedistOrderDistricts(s);
+    RedistrictBuildDistrictList(s);
     RedistRefreshBrowser(s);
     // The new district is brought into view.
     RedistScrollTo(s, RedistrictFindDistrict(s, text));
     return ok ? 1 : 0;
 }
 
-void RedistrictSetCurrent(RedistrictSession* s, int index) {
+void RedistrictSetCurrentDistrict(RedistrictSession* s, int index) {
     if (index < 0 || index >= static_cast<int>(s->districts.size())) return;
     s->current = index;
     RedistUpdateTitle(s);
     if (s->browser) WinInvalidateRect(s->browser, nullptr);
 }
 
+Flag16 RedistrictValuesResize(std::vector<RedistrictValue>* values, int kind, const std::string& expression) {
+    if (!values || kind < 1 || kind > 7) return 0;
+    RedistrictValue v;
+    v.kind = kind;
+    switch (kind) {
+        case 1:
+            v.header = "Count";
+            break;
+        case 2:
+        case 3:
+            v.expression = expression;
+            v.header = (kind == 2 ? "Sum(" : "Pct(") + expression + ")";
+            break;
+        case 4:
+            v.expression = expression;
+            v.header = expression;
+            break;
+        default:
+            break;
+    }
+    values->push_back(v);
+    return 1;
+}
+
+Flag16 RedistrictIsLocked(const RedistrictSession* s) {
+    return s && s->busy ? 1 : 0;
+}
+
+void RedistrictSetBusy(RedistrictSession* s, int busy) {
+    if (s) s->busy = busy != 0;
+}
+
+int RedistrictLayerIndex(const RedistrictSession* s) {
+    PwlWindow* map = MapSysFromId(s->mapWindow);
+    MapWinRec* rec = map ? MapWinFromWindow(map) : nullptr;
+    TableRec* source = RedistTable(s->source);
+    if (!rec || !source) return s->layerIndex;
+    // Layers added or moved since the start shift the source layer.
+    LayerTableRef ref{};
+    if (!MapWinFindTableLayer(rec, source, &ref, kMatchNoTheme) || !ref.layer) return s->layerIndex;
+    const int at = MapWinLayerIndex(map, ref.layer);
+    if (at < 0) return s->layerIndex;
+    // The session's theme above it is left aside: the statement that starts
+    // the session again counts the layers without it.
+    int position = 0;
+    for (int i = 0; i < at; ++i) {
+        ThemeRec* t = MapWinLayerTheme(map, i);
+        if (!t || !ThmRedistricterFlag(t)) ++position;
+    }
+    return position;
+}
+
+Flag16 RedistrictDistrictValue(const RedistrictSession* s, std::int32_t row, int* index, std::string* value) {
+    std::string text;
+    *index = -1;
+    if (!RedistCellText(RedistTable(s->source), row, s->columnNumber, &text)) return 0;
+    *index = RedistrictFindDistrict(s, text);
+    if (value) *value = text;
+    return 1;
+}
+
+void RedistrictCurrentDistrictName(const RedistrictSession* s, char* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    buffer[0] = 0;
+    if (s->current < 0 || s->current >= static_cast<int>(s->districts.size())) return;
+    StrCopyBounded(buffer, s->districts[static_cast<std::size_t>(s->current)].text.c_str(),
+                   static_cast<std::size_t>(size));
+}
+
+Flag16 RedistrictSelectDistrict(RedistrictSession* s, std::int32_t row) {
+    int d = -1;
+    std::string value;
+    if (row <= 0 || !RedistrictDistrictValue(s, row, &d, &value)) return 0;
+    if (d < 0) {
+        ShowWarningBox(MessageFill(LoadResString(kMsgRedistNoDistrict), {value.c_str()}).c_str());
+        return 0;
+    }
+    RedistrictSetCurrentDistrict(s, d);
+    return 1;
+}
+
+Flag16 RedistrictReadRowTotals(const RedistrictSession* s, std::int32_t row, RedistrictRowTotals* totals) {
+    TableRec* source = RedistTable(s->source);
+    if (!source) return 0;
+    int d = -1;
+    if (!RedistrictDistrictValue(s, row, &d, &totals->district)) return 0;
+    totals->sums.clear();
+    RedistReading reading(source);
+    bool ok = reading.taken;
+    const int before = ErrCount();
+    for (const RedistrictValue& v : s->values) {
+        if (!ok) break;
+        if (!RedistIsSum(v)) continue;
+        double x = 0;
+        ExprCode code = CompileExpressionTextQuiet(v.expression.c_str());
+        ValueCell cell;
+        std::memset(&cell, 0, sizeof cell);
+        std::int16_t end = 0;
+        ok = code && BindExpressionNames(1, &source, &code) &&
+             FetchRow(source, kFetchRow, row, nullptr, nullptr, &end) && !end &&
+             EvaluateExpression(code, &cell) && ValueToDouble(&cell, &x);
+        FreeValue(&cell);
+        if (code) FreeExprCode(&code);
+        if (!ok) break;
+        totals->sums.push_back(x);
+    }
+    // A value that cannot be read is no error of the user's: the move is not made.
+    if (!ok && ErrCount() > before) ErrClear();
+    return ok ? 1 : 0;
+}
+
+Flag16 RedistrictMoveRow(RedistrictSession* s, std::int32_t row, int toTarget, std::string* statement) {
+    int d = -1;
+    if (!RedistrictDistrictValue(s, row, &d, nullptr)) return 0;
+    if (d == s->current) return 1;
+    RedistrictRowTotals totals;
+    if (!RedistrictReadRowTotals(s, row, &totals)) return 0;
+    const int from = toTarget ? d : s->current, to = toTarget ? s->current : d;
+    // A row whose value names no district was counted nowhere: it only adds.
+    if (from >= 0) {
+        RedistrictDistrict& f = s->districts[static_cast<std::size_t>(from)];
+        *statement += RedistTotalsUpdate(s, totals.sums, 1, f.row, '-');
+        --f.rows;
+    }
+    if (to >= 0) {
+        RedistrictDistrict& t = s->districts[static_cast<std::size_t>(to)];
+        *statement += RedistTotalsUpdate(s, totals.sums, 1, t.row, '+');
+        ++t.rows;
+    }
+    if (toTarget) RedistBringNearTarget(s, d);
+    return 1;
+}
+
 // The selection (narrowed to rows whose district is `from` when one is given)
 // goes to the target district: the totals of each district the rows leave
 // are moved to the target in one update pair per district, then the source
 // rows take the target's value.
-Flag16 RedistrictAssignSelection(RedistrictSession* s, const std::string* from) {
+Flag16 RedistrictAssignFromBrowser(RedistrictSession* s, const std::string* from) {
     TableRec* source = RedistTable(s->source);
     TableRec* selTable = nullptr;
     BaseTableRec* selBase = nullptr;
@@ -376,6 +525,24 @@ Flag16 RedistrictAssignSelection(RedistrictSession* s, const std::string* from) 
         return 0;
     }
     if (SelectionIsEmpty()) return 1;
+    // One row moves with its own totals, without a grouping.
+    const IdSet* ids = SelectionIds();
+    IdSetIter it{};
+    const std::int32_t only = ids && IdSetCount(ids) == 1 ? IdSetNext(ids, 1, &it) : 0;
+    // The selection holds base rows: they are the source's rows when it is its base's own table.
+    if (only > 0 && source->baseCount == 1 && source->bases[0] == selBase &&
+        TableBaseRowOf(source, only, nullptr) == only) {
+        const std::int32_t row = only;
+        int d = -1;
+        if (!RedistrictDistrictValue(s, row, &d, nullptr)) return 0;
+        if (d == s->current) return 1;
+        std::string text;
+        if (!RedistrictMoveRow(s, row, 1, &text)) return 0;
+        text += "Update Selection Set " + s->column + " = " + RedistrictTypedValue(s, target.text);
+        if (!RedistRunBusy(s, text)) return 0;
+        RedistRefreshBrowser(s);
+        return 1;
+    }
     // One grouping of the selected rows gives the totals each district loses.
     std::string group = "Select " + s->column + ", Count(*)";
     for (const RedistrictValue& v : s->values)
@@ -443,15 +610,59 @@ Flag16 RedistrictDeleteDistrict(RedistrictSession* s, int index, bool ask) {
                    RedistrictTypedValue(s, gone.text)))
         return 0;
     const bool hadRows = !SelectionIsEmpty();
-    if (hadRows && !RedistrictAssignSelection(s, nullptr)) return 0;
+    if (hadRows && !RedistrictAssignFromBrowser(s, nullptr)) return 0;
     SelectionClear(nullptr);
     // The row is marked deleted, so the other districts keep their row ids.
     TableRec* districts = RedistTable(s->table);
-    if (!districts || !TableDeleteRow(districts, gone.row, 0, 0)) return 0;
+    if (!districts) return 0;
+    // The session's own change: no edit of the districts table to take.
+    const Flag16 was = RedistrictIsLocked(s);
+    RedistrictSetBusy(s, 1);
+    const Flag16 deleted = TableDeleteRow(districts, gone.row, 0, 0);
+    RedistrictSetBusy(s, was);
+    if (!deleted) return 0;
     if (!RedistRunBusy(s, RedistShadeText(s) + "Delete " + RedistrictTypedValue(s, gone.text))) ErrClear();
-    s->districts.erase(s->districts.begin() + index);
+    // Moving its rows may have put the list in another order.
+    index = RedistrictFindDistrict(s, gone.text);
+    if (index >= 0) s->districts.erase(s->districts.begin() + index);
     for (std::size_t i = 0; i < s->districts.size(); ++i)
         if (s->districts[i].unassigned) s->current = static_cast<int>(i);
+    RedistUpdateTitle(s);
+    RedistRefreshBrowser(s);
+    return 1;
+}
+
+Flag16 RedistrictRenameDistrict(RedistrictSession* s, int index, const std::string& text) {
+    if (index < 0 || index >= static_cast<int>(s->districts.size())) return 0;
+    RedistrictDistrict& d = s->districts[static_cast<std::size_t>(index)];
+    if (d.unassigned) return 0;
+    if (text == d.text) return 1;
+    if (RedistrictFindDistrict(s, text) >= 0) {
+        ReportError(kSevError, kMsgRedistNameUsed, text.c_str());
+        return 0;
+    }
+    std::string value = text;
+    if (s->type == 1 && s->width > 0 && static_cast<int>(value.size()) > s->width)
+        value.resize(static_cast<std::size_t>(s->width));
+    const std::string from = RedistrictTypedValue(s, d.text), to = RedistrictTypedValue(s, value);
+    // The district's rows are found by a query of the session's own, so the
+    // user's selection stays as it was.
+    const std::string rows = "RedistrictRenamed";
+    if (!RedistRunBusy(s, "Select * From " + s->source + " Where " + s->column + " = " + from + " Into " +
+                              rows + " Noselect"))
+        return 0;
+    TableRec* query = RedistTable(rows);
+    std::string statement;
+    if (query && TableRowCount(query) > 0)
+        statement = "Update " + rows + " Set " + s->column + " = " + to + "\n";
+    statement += "Update " + s->table + " Set COL" + std::to_string(s->districtColumn) + " = " + to +
+                 " Where RowID = " + std::to_string(d.row) + "\nSet Map Redraw Off\n" + RedistShadeText(s) +
+                 "Modify " + from + " To " + to + "\nSet Map Redraw On";
+    const bool ok = RedistRunBusy(s, statement);
+    RedistRunBusy(s, "Close Table " + rows);
+    if (!ok) return 0;
+    d.text = value;
+    RedistrictBuildDistrictList(s);
     RedistUpdateTitle(s);
     RedistRefreshBrowser(s);
     return 1;
@@ -646,7 +857,7 @@ Flag16 RedistrictStart(RedistrictSession* s) {
     s->current = 0;
     for (std::size_t i = 0; i < s->districts.size(); ++i)
         if (s->districts[i].unassigned) s->current = static_cast<int>(i);
-    RedistOrderDistricts(s);
+    RedistrictBuildDistrictList(s);
     RedistUpdateTitle(s);
     RedistRefreshBrowser(s);
     BrowserSysMenusFront();
@@ -654,7 +865,7 @@ Flag16 RedistrictStart(RedistrictSession* s) {
     return 1;
 }
 
-void RedistrictEnd() {
+void RedistrictSessionFree() {
     RedistrictSession* s = &gDistricting;
     if (!s->running) return;
     const std::string table = s->table;
@@ -751,12 +962,38 @@ bool RedistRecount(RedistrictSession* s) {
     return true;
 }
 
+// The districts table edited outside the session (a cell of its browser, an
+// Update): a district text that changed renames the district, or goes back
+// when it cannot; counts and sums are taken again from the source.
+void RedistTakeDistrictEdits(RedistrictSession* s) {
+    TableRec* districts = RedistTable(s->table);
+    if (!districts) return;
+    // The changes are read first: a rename may put the list in another order.
+    std::vector<std::pair<RedistrictDistrict, std::string>> changed;
+    for (const RedistrictDistrict& d : s->districts) {
+        std::string now;
+        if (RedistCellText(districts, d.row, s->districtColumn - 1, &now) && now != d.text)
+            changed.emplace_back(d, now);
+    }
+    for (const auto& [d, now] : changed) {
+        if (RedistrictRenameDistrict(s, RedistrictFindDistrict(s, d.text), now)) continue;
+        ErrFlush(0);
+        RedistRunBusy(s, "Update " + s->table + " Set COL" + std::to_string(s->districtColumn) + " = " +
+                             RedistrictTypedValue(s, d.text) + " Where RowID = " + std::to_string(d.row));
+    }
+    s->recountDue = true;
+}
+
 }  // namespace
 
 void RedistrictSourceChanged(TableRec* table, std::int32_t, std::int32_t) {
     RedistrictSession* s = &gDistricting;
     // The session's own statements move the totals themselves.
-    if (!s->running || s->busy || !table) return;
+    if (!s->running || RedistrictIsLocked(s) || !table) return;
+    if (RedistIsOfSource(table, RedistTable(s->table))) {
+        s->districtsEdited = true;
+        return;
+    }
     TableRec* source = RedistTable(s->source);
     if (!RedistIsOfSource(table, source)) return;
     // A change made elsewhere (an Update, a browser cell, an undo) may have
@@ -768,7 +1005,12 @@ void RedistrictSourceChanged(TableRec* table, std::int32_t, std::int32_t) {
 
 void RedistrictSettle() {
     RedistrictSession* s = &gDistricting;
-    if (!s->running || s->busy || !s->recountDue) return;
+    if (!s->running || RedistrictIsLocked(s)) return;
+    if (s->districtsEdited) {
+        s->districtsEdited = false;
+        RedistTakeDistrictEdits(s);
+    }
+    if (!s->recountDue) return;
     s->recountDue = false;
     if (!RedistRecount(s)) ErrClear();
 }
@@ -787,7 +1029,7 @@ void RedistrictSessionOrderSet(int order) {
     RedistrictSession* s = &gDistricting;
     if (!s->running) return;
     s->order = order;
-    RedistOrderDistricts(s);
+    RedistrictBuildDistrictList(s);
     RedistRefreshBrowser(s);
 }
 
@@ -807,17 +1049,21 @@ const char* RedistrictTableName() {
     return gDistricting.table.c_str();
 }
 
+Flag16 RedistrictMatchesName(const char* name) {
+    return gDistricting.running && name && StrEqualNoCase(name, gDistricting.source.c_str()) ? 1 : 0;
+}
+
 void RedistrictBrowserClosing(PwlWindow* window) {
     if (gDistricting.running && gDistricting.browser == window) {
         gDistricting.browser = nullptr;
-        RedistrictEnd();
+        RedistrictSessionFree();
     }
 }
 
 void RedistrictTableGoing(TableRec* table) {
     RedistrictSession* s = &gDistricting;
-    if (!s->running || !table || s->busy) return;
-    if (StrEqualNoCase(table->alias, s->source.c_str()) && s->browser) BrowserClose(s->browser);
+    if (!s->running || !table || RedistrictIsLocked(s)) return;
+    if (RedistrictMatchesName(table->alias) && s->browser) BrowserClose(s->browser);
 }
 
 void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row) {
@@ -826,7 +1072,7 @@ void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row) {
     // The browser shows the districts in the list's order, but for a hidden
     // unassigned district.
     const int index = RedistIndexAt(s, row);
-    if (index >= 0) RedistrictSetCurrent(s, index);
+    if (index >= 0) RedistrictSetCurrentDistrict(s, index);
 }
 
 Flag16 RedistrictMenuCommand(int command) {
@@ -837,22 +1083,12 @@ Flag16 RedistrictMenuCommand(int command) {
     }
     switch (command) {
         case 705:
-            return RedistrictAssignSelection(s, nullptr);
+            return RedistrictAssignFromBrowser(s, nullptr);
         case 706: {
-            TableRec* source = RedistTable(s->source);
             const IdSet* ids = SelectionIds();
-            if (!source || !ids) return 0;
+            if (!ids) return 0;
             IdSetIter it{};
-            const std::int32_t row = IdSetNext(ids, 1, &it);
-            std::string value;
-            if (row <= 0 || !RedistCellText(source, row, s->columnNumber, &value)) return 0;
-            const int d = RedistrictFindDistrict(s, value);
-            if (d < 0) {
-                ShowWarningBox(MessageFill(LoadResString(kMsgRedistNoDistrict), {value.c_str()}).c_str());
-                return 0;
-            }
-            RedistrictSetCurrent(s, d);
-            return 1;
+            return RedistrictSelectDistrict(s, IdSetNext(ids, 1, &it));
         }
         case 707: {
             // The new district is the one of the list that was added last.
@@ -861,7 +1097,7 @@ Flag16 RedistrictMenuCommand(int command) {
             if (!RedistrictNewDistrict(s, "")) return 0;
             for (std::size_t i = 0; i < s->districts.size(); ++i)
                 if (std::find(before.begin(), before.end(), s->districts[i].text) == before.end())
-                    RedistrictSetCurrent(s, static_cast<int>(i));
+                    RedistrictSetCurrentDistrict(s, static_cast<int>(i));
             return 1;
         }
         case 708:
@@ -881,7 +1117,7 @@ Flag16 RedistrictWorkspaceText(PwlWindow* browser, int sizeState, std::string* o
         if (v.kind == 4) continue;
         r.statistics.push_back(WsRedistrictStat{v.kind, v.expression});
     }
-    r.layer = s->layerIndex + 1;
+    r.layer = RedistrictLayerIndex(s) + 1;
     WsWindowPlacement(browser, &r.placement.left, &r.placement.top, &r.placement.width, &r.placement.height);
     r.placement.sizeState = sizeState;
     if (!WsWriteRedistricter(r, out)) return 0;
@@ -891,8 +1127,9 @@ Flag16 RedistrictWorkspaceText(PwlWindow* browser, int sizeState, std::string* o
         if (d.unassigned || d.rows > 0) continue;
         *out += head + "Add " + RedistrictTypedValue(s, d.text) + "\n";
     }
+    char target[260] = {};
+    RedistrictCurrentDistrictName(s, target, sizeof target);
     if (s->current >= 0 && s->current < static_cast<int>(s->districts.size()))
-        *out += head + "Target " +
-                RedistrictTypedValue(s, s->districts[static_cast<std::size_t>(s->current)].text) + "\n";
+        *out += head + "Target " + RedistrictTypedValue(s, target) + "\n";
     return 1;
 }

@@ -21,6 +21,8 @@ PwlWindow* RedistrictGetWindow();
 TableRec* RedistrictGetBaseTable();
 // The districts table's name (the session's hidden table).
 const char* RedistrictTableName();
+// Whether a table name is the running session's source table (ignoring case).
+Flag16 RedistrictMatchesName(const char* name);
 
 // The menu commands of a running session: 705 assign the selection to the
 // target district, 706 the selected row's district becomes the target, 707

@@ -36,9 +36,10 @@ struct RedistrictDistrict {
 struct RedistrictSession {
     bool running = false;
     bool busy = false;
-    bool recountDue = false;  // the source changed outside the session
-    std::string source;       // alias of the source table
-    std::string column;       // the district column's name
+    bool recountDue = false;       // the source changed outside the session
+    bool districtsEdited = false;  // the districts table changed outside the session
+    std::string source;            // alias of the source table
+    std::string column;            // the district column's name
     int columnNumber = 0;
     int type = 1;  // of the district column
     int width = 0;
@@ -57,8 +58,25 @@ struct RedistrictSession {
 };
 
 RedistrictSession* RedistrictState();
+// Adds a value column: kind 1 count, 2 sum and 3 percent of an expression,
+// 4 the district column (its name), 5 brush, 6 pen and 7 symbol.
+Flag16 RedistrictValuesResize(std::vector<RedistrictValue>* values, int kind, const std::string& expression);
 Flag16 RedistrictStart(RedistrictSession* s);
-void RedistrictEnd();
+// Ends the running session: its districts table closes and the session's
+// record is empty again (the name a single blank).
+void RedistrictSessionFree();
+// The busy flag: set while the session runs its own statements, whose change
+// notifications are then no edits of the user's.
+Flag16 RedistrictIsLocked(const RedistrictSession* s);
+void RedistrictSetBusy(RedistrictSession* s, int busy);
+// The source layer's position (0-based) in the map window as it is now,
+// counted without the session's theme.
+int RedistrictLayerIndex(const RedistrictSession* s);
+// The district of a source row (fetched by number): 1 when the row was read,
+// with the index of its district (-1 when its value names none) and the value.
+Flag16 RedistrictDistrictValue(const RedistrictSession* s, std::int32_t row, int* index, std::string* value);
+// The target district's text (empty when there is none).
+void RedistrictCurrentDistrictName(const RedistrictSession* s, char* buffer, int size);
 // A district value as statement text: quoted for a character column.
 std::string RedistrictTypedValue(const RedistrictSession* s, const std::string& text);
 std::string RedistrictUnassignedValue(const RedistrictSession* s);
@@ -68,10 +86,28 @@ int RedistrictFindDistrict(const RedistrictSession* s, const std::string& text);
 int RedistrictAddDistrict(RedistrictSession* s, const std::string& text, bool unassigned);
 // A new district with its theme value.
 Flag16 RedistrictNewDistrict(RedistrictSession* s, const std::string& text);
-void RedistrictSetCurrent(RedistrictSession* s, int index);
+void RedistrictSetCurrentDistrict(RedistrictSession* s, int index);
+// The district of a source row becomes the target; a value that names no
+// district is shown in a warning box.
+Flag16 RedistrictSelectDistrict(RedistrictSession* s, std::int32_t row);
+// What one source row adds to its district: the sums of the value columns
+// in their order, and its district's text.
+struct RedistrictRowTotals {
+    std::string district;
+    std::vector<double> sums;
+};
+Flag16 RedistrictReadRowTotals(const RedistrictSession* s, std::int32_t row, RedistrictRowTotals* totals);
+// The totals updates that move one row from its district to the target
+// (toTarget) or back, appended to a statement text; nothing when the row is
+// in the target already.
+Flag16 RedistrictMoveRow(RedistrictSession* s, std::int32_t row, int toTarget, std::string* statement);
 // The selection (only its rows of district `from` when given) goes to the target.
-Flag16 RedistrictAssignSelection(RedistrictSession* s, const std::string* from);
+Flag16 RedistrictAssignFromBrowser(RedistrictSession* s, const std::string* from);
 Flag16 RedistrictDeleteDistrict(RedistrictSession* s, int index, bool ask);
+// A district takes a new text: its source rows, its districts-table row and
+// its theme value with it. The unassigned district keeps its text; a text
+// that names another district is refused with a report.
+Flag16 RedistrictRenameDistrict(RedistrictSession* s, int index, const std::string& text);
 // Style clause text (Pen, Brush, Symbol) applied to one district's theme entry.
 Flag16 RedistrictSetDistrictStyle(RedistrictSession* s, const std::string& district,
                                   const std::string& clauses);

@@ -185,31 +185,27 @@ Flag16 CreateRedistricterStatement() {
     next.columnNumber = number;
     next.type = col.type;
     next.width = col.displayWidth;
-    RedistrictValue district;
-    district.kind = 4;
-    district.header = col.name;
-    next.values.push_back(district);
+    RedistrictValuesResize(&next.values, 4, col.name);
     if (!ExpectKeyword(kKwWith)) return 0;
     for (;;) {
-        RedistrictValue v;
+        int valueKind = 0;
+        std::string expression;
         const KeywordId word = HaveToken() ? CurrentKeyword() : 0;
         if (word == kKwCount) {
             AdvanceToken();
-            v.kind = 1;
-            v.header = "Count";
+            valueKind = 1;
         } else if (word == kKwSum || word == kKwPercent) {
             AdvanceToken();
-            v.kind = word == kKwSum ? 2 : 3;
-            if (!RedistParenText(&v.expression)) return 0;
-            v.header = (word == kKwSum ? "Sum(" : "Pct(") + v.expression + ")";
+            valueKind = word == kKwSum ? 2 : 3;
+            if (!RedistParenText(&expression)) return 0;
         } else if (word == kKwBrush || word == kKwPen || word == kKwSymbol) {
             AdvanceToken();
-            v.kind = word == kKwBrush ? 5 : word == kKwPen ? 6 : 7;
+            valueKind = word == kKwBrush ? 5 : word == kKwPen ? 6 : 7;
         } else {
             RedistSyntaxHere();
             return 0;
         }
-        next.values.push_back(v);
+        RedistrictValuesResize(&next.values, valueKind, expression);
         if (!TestKeyword(kKwComma)) break;
         AdvanceToken();
     }
@@ -310,7 +306,7 @@ Flag16 SetRedistricterStatement() {
             const int at = RedistrictFindDistrict(s, district);
             ok = at >= 0 && !s->districts[static_cast<std::size_t>(at)].unassigned;
             if (ok) {
-                RedistrictSetCurrent(s, at);
+                RedistrictSetCurrentDistrict(s, at);
                 ok = RedistrictDeleteDistrict(s, at, false) != 0;
             }
         } else if (TestKeyword(kKwChange)) {
@@ -322,8 +318,8 @@ Flag16 SetRedistricterStatement() {
             ok = RedistrictFindDistrict(s, district) >= 0;
             if (ok && RedistrictFindDistrict(s, to) < 0) ok = RedistrictNewDistrict(s, to) != 0;
             if (ok) {
-                RedistrictSetCurrent(s, RedistrictFindDistrict(s, to));
-                ok = RedistrictAssignSelection(s, &district) && RedistrictSetDistrictStyle(s, to, styles);
+                RedistrictSetCurrentDistrict(s, RedistrictFindDistrict(s, to));
+                ok = RedistrictAssignFromBrowser(s, &district) && RedistrictSetDistrictStyle(s, to, styles);
             }
             if (!ok) district = to;
         } else if (TestKeyword(kKwTarget)) {
@@ -331,7 +327,7 @@ Flag16 SetRedistricterStatement() {
             if (!RedistDistrictName(s, &district)) return 0;
             const int at = RedistrictFindDistrict(s, district);
             ok = at >= 0;
-            if (ok) RedistrictSetCurrent(s, at);
+            if (ok) RedistrictSetCurrentDistrict(s, at);
         } else {
             if (!RedistDistrictName(s, &district) || !RedistStyleClauses(&styles)) return 0;
             ok = !styles.empty() && RedistrictFindDistrict(s, district) >= 0 &&
@@ -356,5 +352,5 @@ Flag16 SetRedistricterStatement() {
 void RedistrictStatementsInstall(int on) {
     CreateStatementInstall(kKwRedistricter, on ? &CreateRedistricterStatement : nullptr);
     StatementInstall(kKwSet, kKwRedistricter, on ? &SetRedistricterStatement : nullptr);
-    if (!on) RedistrictEnd();
+    if (!on) RedistrictSessionFree();
 }

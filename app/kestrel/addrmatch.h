@@ -17,6 +17,7 @@
 struct TableRec;
 struct BaseTableRec;
 struct MapObject;
+struct PwlWindow;
 
 struct AddrCandidate {
     DPoint point;  // longitude, latitude
@@ -74,6 +75,10 @@ struct GeocodeOptions {
     std::uint16_t offsetUnits = 7;
     std::int16_t insetAsDistance = 0, insetDistance = 0;
     std::uint16_t insetUnits = 7;
+    // Find: the window that asked (null for none) and whether the found
+    // place is marked in it.
+    PwlWindow* window = nullptr;
+    std::int16_t markInWindow = 0;
 };
 
 // Splits a house number off the text in place (before the street, or after

@@ -125,21 +125,33 @@ Flag16 CreatePointsHasNumericColumns(const TableRec* table) {
     return n >= 2;
 }
 
-Flag16 CreatePointsRun(CreatePointsSettings* p) {
-    TableRec* t = p->table;
-    if (!t || p->xColumn < 0 || p->yColumn < 0 || p->xColumn >= t->columnCount ||
-        p->yColumn >= t->columnCount)
-        return 0;
+Flag16 TableBeginPointRun(TableRec* t, const CoordSysRec* coordsys) {
     BaseTableRec* base = BaseTableOf(t);
     if (!base || !base->mapPart.storageKind) {
         char clause[1024];
-        if (!CoordSysToClause(&p->coordSys, clause, sizeof clause, 1)) return 0;
+        if (!coordsys || !CoordSysToClause(coordsys, clause, sizeof clause, 1)) return 0;
         std::string text = std::string("Create Map For ") + t->alias + " " + clause;
         if (!ExecStatementText(text.c_str(), 0)) return 0;
         base = BaseTableOf(t);
         if (!base || !base->mapPart.storageKind) return 0;
     }
-    if (!AcquireTable(t)) return 0;
+    return AcquireTable(t);
+}
+
+Flag16 CreatePointsBeginWrite(CreatePointsSettings* p) {
+    return TableBeginPointRun(p->table, &p->coordSys);
+}
+
+void CreatePointsEndWrite(CreatePointsSettings* p) {
+    ReleaseTable(p->table);
+}
+
+Flag16 CreatePointsRun(CreatePointsSettings* p) {
+    TableRec* t = p->table;
+    if (!t || p->xColumn < 0 || p->yColumn < 0 || p->xColumn >= t->columnCount ||
+        p->yColumn >= t->columnCount)
+        return 0;
+    if (!CreatePointsBeginWrite(p)) return 0;
     p->created = p->skipped = 0;
     CreatePointsState s{p, 0, TableRowCount(t), false};
     std::string title = MessageFill(LoadResString(kMsgCreatePointsTitle), {t->alias});
@@ -148,6 +160,6 @@ Flag16 CreatePointsRun(CreatePointsSettings* p) {
     task.step = CreatePointsStep;
     task.statusText = CreatePointsProgressText;
     ProgressRun(&task);
-    ReleaseTable(t);
+    CreatePointsEndWrite(p);
     return s.failed ? 0 : 1;
 }

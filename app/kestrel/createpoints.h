@@ -21,6 +21,14 @@ struct CreatePointsSettings {
     std::uint16_t replaceObjects = 0;
 };
 
+// Object writing on a table for a run that gives its rows points: a table
+// without objects is made mappable in the coordinate system given (Create
+// Map For), and the table is taken for the run; 0 after a report.
+Flag16 TableBeginPointRun(TableRec* table, const CoordSysRec* coordsys);
+// Writing begins on the settings' table (in the chosen coordinate system
+// when it has no objects yet) and ends with the run.
+Flag16 CreatePointsBeginWrite(CreatePointsSettings* settings);
+void CreatePointsEndWrite(CreatePointsSettings* settings);
 // Whether the table has at least two numeric columns.
 Flag16 CreatePointsHasNumericColumns(const TableRec* table);
 // Stores a point as the object of a row, in place of the object the row had;

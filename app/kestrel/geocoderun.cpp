@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "coordsys/prjlist.h"
 #include "core/boxes.h"
 #include "core/errors.h"
 #include "core/messages.h"
@@ -16,7 +15,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objstyle.h"
 #include "kestrel/addrmatch.h"
-#include "kestrel/runtext.h"
+#include "kestrel/createpoints.h"
 #include "res/msgids.h"
 #include "tables/hooks.h"
 #include "tables/objstore.h"
@@ -87,20 +86,9 @@ Flag16 GeocodeProgressStep(ProgressTask* task) {
     return s->options->runFlag ? 0 : 1;
 }
 
-const char* GeocodeProgressStatus(ProgressTask* task, char* buffer) {
+const char* GeocodeProgressText(ProgressTask* task, char* buffer) {
     GeocodeProgressLine(static_cast<GeocodeRunState*>(task->data)->options, buffer, 256);
     return buffer;
-}
-
-// The geocode table gets a map part in the search table's system when it has none.
-bool GeocodeMakeMappable(GeocodeOptions* o) {
-    BaseTableRec* base = BaseTableOf(o->geocodeTable);
-    if (base && base->mapPart.storageKind) return true;
-    BaseTableRec* search = BaseTableOf(o->searchTable);
-    char clause[1024];
-    if (!search || !CoordSysToClause(&search->mapPart.coordsys, clause, sizeof clause, 1)) return false;
-    std::string text = std::string("Create Map For ") + o->geocodeTable->alias + " " + clause;
-    return ExecStatementText(text.c_str(), 0) != 0;
 }
 
 }  // namespace
@@ -165,7 +153,7 @@ Flag16 GeocodeNextRow(GeocodeOptions* o, int retry) {
             MapObject point;
             InitMapObject(&point, kObjPoint);
             ObjSetPointAndSymbol(&point, &p, &o->symbol);
-            stored = ObjStoreInTableRow(t, row, &point, nullptr, nullptr, -1) != 0;
+            stored = GeocodeStoreObject(o, &point, row) != 0;
             ObjFreeData(&point);
         }
     }
@@ -175,10 +163,24 @@ Flag16 GeocodeNextRow(GeocodeOptions* o, int retry) {
     return stored || o->interaction == kAddrAutomatic ? 1 : 0;
 }
 
+Flag16 GeocodeStoreObject(GeocodeOptions* o, MapObject* object, std::int32_t row) {
+    return ObjStoreInTableRow(o->geocodeTable, row, object, nullptr, nullptr, -1);
+}
+
+Flag16 GeocodeBeginWrite(GeocodeOptions* o) {
+    // The geocode table gets a map part in the search table's system when it has none.
+    BaseTableRec* search = BaseTableOf(o->searchTable);
+    return TableBeginPointRun(o->geocodeTable, search ? &search->mapPart.coordsys : nullptr);
+}
+
+void GeocodeEndWrite(GeocodeOptions* o) {
+    ReleaseTable(o->geocodeTable);
+}
+
 Flag16 GeocodeRunBegin(GeocodeOptions* o) {
     if (!o->geocodeTable || o->addressColumn < 0) return 0;
     if (!AddrMatchBegin(o)) return 0;
-    if (!GeocodeMakeMappable(o) || !AcquireTable(o->geocodeTable)) {
+    if (!GeocodeBeginWrite(o)) {
         AddrMatchEnd(o);
         return 0;
     }
@@ -190,7 +192,7 @@ Flag16 GeocodeRunBegin(GeocodeOptions* o) {
 
 Flag16 GeocodeRunEnd(GeocodeOptions* o) {
     const bool reached = o->runFlag != 0;
-    ReleaseTable(o->geocodeTable);
+    GeocodeEndWrite(o);
     AddrMatchEnd(o);
     char a[16], b[16], c[16];
     std::snprintf(a, sizeof a, "%d", o->matched);
@@ -209,7 +211,7 @@ Flag16 GeocodeRunAutomatic(GeocodeOptions* o) {
     ProgressTask task{};
     ProgressTaskInit(&task, &s, LoadResString(kStrGeoTitle), 1, std::max<std::int32_t>(s.rows, 1));
     task.step = GeocodeProgressStep;
-    task.statusText = GeocodeProgressStatus;
+    task.statusText = GeocodeProgressText;
     ProgressRun(&task);
     return GeocodeRunEnd(o);
 }

@@ -24,8 +24,10 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/platform.h"
+#include "core/progress.h"
 #include "core/strings.h"
 #include "core/utils.h"
 #include "geometry/mapobject.h"
@@ -37,6 +39,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runtext.h"
+#include "objects/objengine.h"
 #include "raster/namedparams.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterrec.h"
@@ -81,15 +84,11 @@ struct GridRequest {
     std::string interpolator;
     std::string version;
     std::vector<GridParam> params;
-    std::vector<TableRec*> clipTables;  // cells outside all their areas and objects stay null
-    struct ClipObject {
-        MemHandle region;
-        std::uint8_t coordSys;  // the value's index in the session's systems
-    };
-    std::vector<ClipObject> clipObjects;
+    std::vector<TableRec*> clipTables;   // cells outside all their areas and objects stay null
+    std::vector<ValueCell> clipObjects;  // object values of areas
     ~GridRequest() {
         FreeExprCode(&expr);
-        for (ClipObject& c : clipObjects) FreeMapObject(&c.region);
+        for (ValueCell& c : clipObjects) FreeValue(&c);
     }
 };
 
@@ -105,13 +104,13 @@ Flag16 ParseClipObject(GridRequest* rq) {
     MemHandle region = nullptr;
     if (value.type == kValObject && value.ptr)
         region = ObjToPolylineOrRegion(static_cast<const MapObject*>(value.ptr), 1);
-    const auto coordSys = static_cast<std::uint8_t>(value.extra & 0xff);
-    FreeValue(&value);
     if (!region) {
+        FreeValue(&value);
         ReportError(kSevError, kMsgBadClipObject);
         return 0;
     }
-    rq->clipObjects.push_back({region, coordSys});
+    FreeMapObject(&region);
+    rq->clipObjects.push_back(value);
     return 1;
 }
 
@@ -259,147 +258,377 @@ InterpolatorPlugin* InterpolatorFind(const char* wanted) {
             char name[65] = {};
             plugin->GetName(name, sizeof name);
             if (StrEqualNoCase(name, wanted)) return plugin;
-            plugin->Release();
+            InterpolatorRelease(&plugin);
         }
         dlclose(lib);
     }
     return nullptr;
 }
 
-namespace {
-// The areas of the clipping tables (regions, rectangles, rounded rectangles
-// and ellipses, the latter as regions), each in its table's coordinates.
-struct GridClipArea {
-    MemHandle region = nullptr;
-    CoordTransform toTable{};
-};
-
-class GridClip {
-  public:
-    ~GridClip() {
-        for (GridClipArea& a : areas_) FreeMapObject(&a.region);
-    }
-    bool Empty() const { return areas_.empty(); }
-    // The table's areas; false when it has none or cannot be read.
-    bool AddTable(TableRec* table, const CoordSysRec* grid) {
-        BaseTableRec* base = BaseTableOf(table);
-        if (!base || !AcquireTable(table)) return false;
-        const std::size_t before = areas_.size();
-        SearchCursor cursor{};
-        const bool open = SearchCursorOpen(&cursor, table) != 0;
-        std::int16_t end = 0;
-        FetchRow(table, kFetchFirst, 0, nullptr, nullptr, &end);
-        while (open) {
-            end = 0;
-            std::int32_t row = 0;
-            const Flag16 loaded = FetchRow(table, kFetchNext, 0, &row, nullptr, &end);
-            if (end) break;
-            if (!loaded) continue;
-            MapObject o;
-            InitMapObject(&o, kObjNone);
-            if (SearchCursorFetch(&cursor, TableObjectRowOf(table, table->currentRow), 1, &o, nullptr) &&
-                (o.kind == kObjRegion || o.kind == kObjRect || o.kind == kObjRoundRect ||
-                 o.kind == kObjEllipse)) {
-                GridClipArea a;
-                a.region = ObjToPolylineOrRegion(&o, 1);
-                if (a.region) {
-                    MakeTransform(&a.toTable, grid, &base->mapPart.coordsys);
-                    areas_.push_back(a);
-                }
-            }
-            ObjFreeData(&o);
-        }
-        SearchCursorClose(&cursor);
-        ReleaseTable(table);
-        return open && areas_.size() > before;
-    }
-    // A region in the coordinates of `own`; the clip takes it over.
-    void AddRegion(MemHandle* region, const CoordSysRec* own, const CoordSysRec* grid) {
-        GridClipArea a;
-        a.region = *region;
-        *region = nullptr;
-        MakeTransform(&a.toTable, grid, own);
-        areas_.push_back(a);
-    }
-    // Whether the point of the grid's coordinates lies in one of the areas.
-    bool Holds(const CoordSysRec* grid, double x, double y) const {
-        const DPoint d{x, y};
-        IntPoint p{};
-        CSysCoordsToInt(&d, &p, grid, 1);
-        for (const GridClipArea& a : areas_) {
-            IntPoint q{};
-            if (!XformPoints(&a.toTable, &p, &q, 1)) continue;
-            if (ObjRegionContainsPoint(&q, static_cast<const MapObject*>(a.region))) return true;
-        }
-        return false;
-    }
-
-  private:
-    std::vector<GridClipArea> areas_;
-};
-
-// The clipping step: the areas of the clipping tables and the clipping
-// objects, in the grid's system `cs`; false when one cannot be taken.
-bool GridClipTable(GridRequest* rq, const CoordSysRec* cs, GridClip* clip) {
-    bool clipped = true;
-    for (TableRec* t : rq->clipTables) clipped = clipped && clip->AddTable(t, cs);
-    for (GridRequest::ClipObject& c : rq->clipObjects) {
-        CoordSysRec own{};
-        clipped = clipped && (c.coordSys == kCoordSysCurrentIndex ? GetCurrentCoordSys(&own)
-                                                                  : CoordSysTableGet(c.coordSys, &own));
-        if (clipped) clip->AddRegion(&c.region, &own, cs);
-    }
-    return clipped;
+void InterpolatorRelease(InterpolatorPlugin** plugin) {
+    if (!plugin || !*plugin) return;
+    (*plugin)->Release();
+    *plugin = nullptr;
 }
 
-// The cells' places: the west and north edges and the cell size.
-struct GridCellPlaces {
-    const CoordSysRec* cs = nullptr;
-    double west = 0, north = 0, size = 0;
-};
+// ---- histogram ------------------------------------------------------------------
 
-// The points handed to the plug-in, and the grid its cells go to.
-class GridPointSource final : public GridPointSourceBase {
-  public:
-    GridPointSource(GridEngineRecord* engine, std::uint32_t grid, double lo, double hi)
-        : engine_(engine), grid_(grid), lo_(lo), hi_(hi) {}
-    void Release() override {}
-    int Count() override { return static_cast<int>(points.size()); }
-    int GetPoint(int index, GridPoint* point) override {
-        if (index < 0 || index >= Count() || !point) return 0;
-        *point = points[static_cast<std::size_t>(index)];
-        return 1;
+namespace {
+constexpr int kHistogramBins = 1000;
+}
+
+void ValueHistogram::Reset(double lo, double hi) {
+    minimum = lo;
+    maximum = hi;
+    bins.assign(kHistogramBins, 0);
+    total = 0;
+}
+
+void ValueHistogram::Add(double x) {
+    if (bins.empty()) Reset(minimum, maximum);
+    long i = 0;
+    if (maximum > minimum) {
+        i = std::lround((x - minimum) * kHistogramBins / (maximum - minimum));
+        if (i > 0) --i;
+        i = std::clamp(i, 0L, static_cast<long>(kHistogramBins - 1));
     }
-    int WriteCell(std::int32_t column, std::int32_t row, double value) override {
-        if (clip && !clip->Empty() &&
-            !clip->Holds(places.cs, places.west + (column + 0.5) * places.size,
-                         places.north - (row + 0.5) * places.size))
-            return engine_->GE_WriteNull(grid_, column, row);
-        // Nothing beyond the values of the points is written.
-        value = std::clamp(value, lo_, hi_);
-        written.push_back(value);
-        return engine_->GE_WriteContinuousValue(grid_, column, row, value);
+    ++bins[static_cast<std::size_t>(i)];
+    ++total;
+}
+
+double ValueHistogram::Percentile(double percent) const {
+    if (bins.empty()) return minimum;
+    auto a = static_cast<long long>(static_cast<double>(total) * std::clamp(percent, 0.0, 100.0) / 100.0);
+    int i = 0;
+    while (a > 0 && i < kHistogramBins) a -= static_cast<long long>(bins[static_cast<std::size_t>(i++)]);
+    if (a < 0) --i;
+    const int at = i > 0 ? i + 1 : i;
+    // The bin's upper edge can pass the greatest value: no value lies beyond it.
+    return std::clamp(minimum + (maximum - minimum) * at / kHistogramBins, minimum, maximum);
+}
+
+double ValueHistogram::PercentOf(double x) const {
+    if (!(maximum > minimum) || total == 0 || bins.empty()) return 0;
+    const long n = std::clamp(static_cast<long>((x - minimum) * kHistogramBins / (maximum - minimum)), 0L,
+                              static_cast<long>(kHistogramBins - 1));
+    std::uint64_t below = 0;
+    for (long i = 0; i < n; ++i) below += bins[static_cast<std::size_t>(i)];
+    return static_cast<double>(below) * 100.0 / static_cast<double>(total);
+}
+
+// ---- cell space -----------------------------------------------------------------
+
+void GridCellXform::Apply(double x, double y, double* outX, double* outY) const {
+    if (toGrid) {
+        *outX = west + x * cellWidth;
+        *outY = north - y * cellHeight;
+    } else {
+        *outX = (x - west) / cellWidth;
+        *outY = (north - y) / cellHeight;
     }
-    std::vector<GridPoint> points;
-    std::vector<double> written;
-    const GridClip* clip = nullptr;
-    GridCellPlaces places;
+}
 
-  private:
-    GridEngineRecord* engine_;
-    std::uint32_t grid_;
-    double lo_, hi_;
-};
+Flag16 GridCellSpace(const CoordSysRec* grid, const DRect* world, std::int32_t rows, std::int32_t columns,
+                     GridCellXform* out, int direction) {
+    if (!grid || !world || !out || rows <= 0 || columns <= 0) return 0;
+    const double w = world->x2 - world->x1, h = world->y2 - world->y1;
+    if (!(w > 0) || !(h > 0)) return 0;
+    out->west = world->x1;
+    out->north = world->y2;
+    out->cellWidth = w / columns;
+    out->cellHeight = h / rows;
+    out->toGrid = direction ? 1 : 0;
+    return 1;
+}
 
-struct RawPoint {
-    double x, y, value;
-};
+// ---- the output grid ------------------------------------------------------------
 
-// Every row's centroid and value (rows without an object, without a
-// numeric value, or with the ignored value give none).
-Flag16 CollectPoints(GridRequest* rq, const CoordSysRec* cs, std::vector<RawPoint>* out) {
-    TableRec* table = rq->table;
-    if (!AcquireTable(table)) return 0;
+GridWriterObject::GridWriterObject() = default;
+
+GridWriterObject::~GridWriterObject() {
+    Release();
+}
+
+void GridWriterObject::Release() {
+    CloseOutput();
+    for (ClipArea& a : clip_) FreeMapObject(&a.region);
+    clip_.clear();
+    if (engine_.record) GridEngineTableRelease(&engine_);
+    histogram_ = ValueHistogram{};
+}
+
+Flag16 GridWriterObject::CloseOutput() {
+    if (!grid_handle_ || !engine_.record) return 1;
+    const Flag16 ok = engine_.record->GE_CloseContinuousGrid(&grid_handle_) ? 1 : 0;
+    grid_handle_ = 0;
+    return ok;
+}
+
+void GridWriterObject::SetRange(double lo, double hi) {
+    minimum_ = lo;
+    maximum_ = hi;
+}
+
+Flag16 GridWriterObject::GridWriterRasterize(const CoordSysRec* source, const CoordSysRec* grid,
+                                             const DRect* rect, std::int32_t rows, std::int32_t columns,
+                                             double cellSize) {
+    if (!source || !grid || !rect || rows <= 0 || columns <= 0 || !(cellSize > 0)) return 0;
+    source_ = *source;
+    grid_ = *grid;
+    MakeTransform(&sourceToGrid_, source, grid);
+    const DPoint corners[4] = {
+        {rect->x1, rect->y1}, {rect->x2, rect->y1}, {rect->x2, rect->y2}, {rect->x1, rect->y2}};
+    // One system on both sides: the positions stay exact (a point on a cell's edge stays on it).
+    sameSystem_ = XformIsIdentity(&sourceToGrid_) != 0;
+    DPoint in[4] = {corners[0], corners[1], corners[2], corners[3]};
+    if (!sameSystem_ && !XformDoubles(&sourceToGrid_, corners, in, 4)) return 0;
+    double west = in[0].x, north = in[0].y;
+    for (const DPoint& p : in) west = std::min(west, p.x), north = std::max(north, p.y);
+    rect_ = DRect{west, north - rows * cellSize, west + columns * cellSize, north};
+    rows_ = rows;
+    columns_ = columns;
+    if (!GridCellSpace(grid, &rect_, rows, columns, &gridToCells_, 0) ||
+        !GridCellSpace(grid, &rect_, rows, columns, &cellsToGrid_, 1))
+        return 0;
+    // The size as given: the edges' difference over the count loses digits
+    // far from the origin, and a point on a cell's edge would fall short of it.
+    gridToCells_.cellWidth = gridToCells_.cellHeight = cellSize;
+    cellsToGrid_.cellWidth = cellsToGrid_.cellHeight = cellSize;
+    return 1;
+}
+
+void GridWriterObject::SourceToCells(double x, double y, double* column, double* row) const {
+    DPoint in{x, y}, at = in;
+    if (!sameSystem_) XformDoubles(&sourceToGrid_, &in, &at, 1);
+    gridToCells_.Apply(at.x, at.y, column, row);
+}
+
+Flag16 GridWriterObject::GridWriterSetClip(const ValueCell* object) {
+    if (!object || object->type != kValObject || !object->ptr) return 0;
+    MemHandle region = ObjToPolylineOrRegion(static_cast<const MapObject*>(object->ptr), 1);
+    if (!region) return 0;
+    CoordSysRec own{};
+    const auto index = static_cast<std::uint8_t>(object->extra & 0xff);
+    if (!(index == kCoordSysCurrentIndex ? GetCurrentCoordSys(&own) : CoordSysTableGet(index, &own))) {
+        FreeMapObject(&region);
+        return 0;
+    }
+    ClipArea a{region, {}};
+    MakeTransform(&a.fromGrid, &grid_, &own);
+    clip_.push_back(a);
+    return 1;
+}
+
+bool GridWriterObject::Inside(std::int32_t column, std::int32_t row) const {
+    double x = 0, y = 0;
+    cellsToGrid_.Apply(column + 0.5, row + 0.5, &x, &y);
+    const DPoint d{x, y};
+    IntPoint p{};
+    CSysCoordsToInt(&d, &p, &grid_, 1);
+    for (const ClipArea& a : clip_) {
+        IntPoint q{};
+        if (!XformPoints(&a.fromGrid, &p, &q, 1)) continue;
+        if (ObjRegionContainsPoint(&q, static_cast<const MapObject*>(a.region))) return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The grid engine's handler of that name, as the engine spells it; false
+// when the engine knows none of that name.
+bool GridHandlerKnown(GridEngineRecord* ge, const char* wanted, char* out) {
+    if (!wanted || !wanted[0] || std::strlen(wanted) >= kGridHandlerNameSize) return false;
+    OvGridHandlerInfo info{};
+    if (!ge->GE_GetHandlerInfo(1, wanted, &info)) return false;
+    StrCopyBounded(out, info.name, kGridHandlerNameSize);
+    return true;
+}
+
+}  // namespace
+
+Flag16 GridWriterObject::GridWriterCreate(const char* path, const char* handler, double lo, double hi,
+                                          const OvInflectionBlock* inflections) {
+    if (!path || !Rasterized()) return 0;
+    StrCopyBounded(path_, path, sizeof path_);
+    if (!engine_.record && !GridEngineTableMake(&engine_)) return 0;
+    if (!GridEngineTableReady(engine_)) return 0;
+    GridEngineRecord* ge = engine_.record;
+    char chosen[kGridHandlerNameSize] = {};
+    if (!GridHandlerKnown(ge, handler, chosen) && !ge->GE_GetDefaultWriteHandler(1, chosen)) return 0;
+    OvGridHeader header{};
+    header.magic = kGridHeaderMagic;
+    header.width = columns_;
+    header.height = rows_;
+    CoordSysToClause(&grid_, header.coordSys, sizeof header.coordSys, 1);
+    header.west = rect_.x1;
+    header.east = rect_.x2;
+    header.south = rect_.y1;
+    header.north = rect_.y2;
+    SetRange(lo, hi);
+    OvInflectionBlock none{};
+    if (!ge->GE_CreateContinuousGrid(chosen, path_, inflections ? inflections : &none, 1,
+                                     RgbPack(254, 255, 255), &header, lo, hi, &grid_handle_) ||
+        !grid_handle_) {
+        if (grid_handle_) ge->GE_CloseGrid(&grid_handle_);
+        grid_handle_ = 0;
+        return 0;
+    }
+    histogram_.Reset(lo, hi);
+    return 1;
+}
+
+int GridWriterObject::WriteCell(std::int32_t column, std::int32_t row, double value) {
+    if (!grid_handle_) return 0;
+    // Nothing beyond the values of the points is written.
+    value = std::clamp(value, minimum_, maximum_);
+    if (!clip_.empty() && !Inside(column, row)) return 1;
+    const int ok = engine_.record->GE_WriteContinuousValue(grid_handle_, column, row, value);
+    if (ok) histogram_.Add(value);
+    return ok;
+}
+
+Flag16 GridWriterObject::GridWriterScaleValues(OvInflectionBlock* inflections, double step) {
+    if (!inflections || !grid_handle_) return 0;
+    for (int i = 0; i < inflections->count; ++i) {
+        double v = histogram_.Percentile(inflections->values[i]);
+        if (step > 0) v = std::round(v / step) * step;
+        inflections->values[i] = v;
+    }
+    return engine_.record->GE_SetInflections(grid_handle_, inflections) ? 1 : 0;
+}
+
+// ---- how the grid was made ------------------------------------------------------
+
+namespace {
+std::string GridMetaNumberText(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+}  // namespace
+
+TableRec* GridWriterObject::GridTable() const {
+    char alias[kPathSize] = {};
+    PathToAlias(path_, alias);
+    TableRec* grid = nullptr;
+    return alias[0] && FindTableByName(alias, nullptr, &grid) ? grid : nullptr;
+}
+
+Flag16 GridWriterObject::WriteKeys(const std::vector<std::pair<std::string, std::string>>& keys) const {
+    TableRec* grid = GridTable();
+    if (!grid) return 0;
+    for (const auto& k : keys)
+        if (!TableMetadataSetAndSave(grid, k.first.c_str(), k.second.c_str())) return 0;
+    return 1;
+}
+
+Flag16 GridWriterObject::GridWriterWriteParams(const std::vector<std::pair<std::string, double>>& params,
+                                               const char* name, const char* version) const {
+    std::vector<std::pair<std::string, std::string>> keys;
+    if (name && name[0]) keys.push_back({"\\Interpolator", name});
+    if (version && version[0]) keys.push_back({"\\Interpolator\\Version", version});
+    for (const auto& p : params)
+        keys.push_back({"\\Interpolator\\Parameter\\" + p.first, GridMetaNumberText(p.second)});
+    return WriteKeys(keys);
+}
+
+namespace {
+// A table recorded for making the grid again: a base table by its file, any
+// other (a query, the selection) by its alias too.
+void GridMetaTableKeys(const std::string& key, TableRec* table,
+                       std::vector<std::pair<std::string, std::string>>* keys) {
+    BaseTableRec* base = BaseTableOf(table);
+    char path[kPathSize] = {};
+    if (base && base->definition > 0) FileGetPath(base->definition, path);
+    const bool permanent = table->kind == kTableBase;
+    keys->push_back({key + "\\Is Permanent", permanent ? "TRUE" : "FALSE"});
+    keys->push_back({key, path});
+    if (!permanent) {
+        char alias[33] = {};
+        StrCopyBounded(alias, table->alias, sizeof alias);
+        keys->push_back({key + "\\Alias", alias});
+    }
+}
+}  // namespace
+
+Flag16 GridWriterObject::GridWriterWriteMetadata(TableRec* source, MemHandle expr, const double* ignore,
+                                                 const char* gridType) const {
+    if (!source) return 0;
+    std::vector<std::pair<std::string, std::string>> keys;
+    GridMetaTableKeys("\\Interpolator\\Source Data\\Table", source, &keys);
+    char text[258] = {};
+    int type = 0, width = 0;
+    if (expr && ExpressionToText(expr, &type, &width, text, sizeof text)) {
+        keys.push_back({"\\Interpolator\\Source Data\\Expression", text});
+        keys.push_back({"\\Interpolator\\Source Data\\Expression Type", std::to_string(type)});
+        keys.push_back({"\\Interpolator\\Source Data\\Expression Width", std::to_string(width)});
+        keys.push_back({"\\Interpolator\\Source Data\\Expression Decimal Width", "0"});
+    }
+    if (ignore) keys.push_back({"\\Interpolator\\Source Data\\Ignore", GridMetaNumberText(*ignore)});
+    if (gridType && gridType[0]) keys.push_back({"\\Interpolator\\Source Data\\Grid Type", gridType});
+    return WriteKeys(keys);
+}
+
+Flag16 GridWriterObject::GridWriterWriteClipTable(TableRec* clip) const {
+    if (!clip) return 0;
+    std::vector<std::pair<std::string, std::string>> keys;
+    GridMetaTableKeys("\\Interpolator\\Source Data\\Clip Table", clip, &keys);
+    return WriteKeys(keys);
+}
+
+Flag16 GridWriterObject::GridWriterSetCoordSys(const CoordSysRec* cs) const {
+    char clause[kGridClauseSize] = {};
+    if (!cs || !CoordSysToClause(cs, clause, sizeof clause, CSysGetType(cs) == 0 ? 1 : 0)) return 0;
+    return WriteKeys({{"\\Interpolator\\Source Data\\Grid Coordsys", clause}});
+}
+
+Flag16 GridWriterObject::GridWriterWriteInflections(std::int32_t spread, double step) const {
+    return WriteKeys({{"\\Inflections\\Spread Method", std::to_string(spread)},
+                      {"\\Inflections\\Round By", GridMetaNumberText(step)}});
+}
+
+// ---- the points -----------------------------------------------------------------
+
+void GridPointSourceInit(GridPointSource* s, TableRec* table, MemHandle expr, const double* ignore) {
+    GridPointSourceInitEx(s, table, expr, nullptr, ignore);
+}
+
+void GridPointSourceInitEx(GridPointSource* s, TableRec* table, MemHandle expr, GridWriterObject* writer,
+                           const double* ignore) {
+    *s = GridPointSource{};
+    s->table = table;
+    s->expr = expr;
+    s->writer = writer;
+    s->ignore = ignore != nullptr;
+    s->ignored = ignore ? *ignore : 0;
+}
+
+void GridPointSource::Release() {
+    points.clear();
+    read_.clear();
+    wasRead_ = false;
+}
+
+int GridPointSource::Count() {
+    return static_cast<int>(points.size());
+}
+
+int GridPointSource::GetPoint(int index, GridPoint* point) {
+    if (index < 0 || index >= Count() || !point) return 0;
+    *point = points[static_cast<std::size_t>(index)];
+    return 1;
+}
+
+int GridPointSource::WriteCell(std::int32_t column, std::int32_t row, double value) {
+    return writer ? writer->WriteCell(column, row, value) : 0;
+}
+
+Flag16 GridPointSource::GridPointsRead() {
+    if (wasRead_) return 1;
+    BaseTableRec* base = BaseTableOf(table);
+    if (!base || !expr || !AcquireTable(table)) return 0;
+    const CoordSysRec& cs = base->mapPart.coordsys;
     SearchCursor cursor{};
     const bool cursorOpen = SearchCursorOpen(&cursor, table) != 0;
     std::int16_t end = 0;
@@ -421,32 +650,58 @@ Flag16 CollectPoints(GridRequest* rq, const CoordSysRec* cs, std::vector<RawPoin
         ValueCell v{};
         double x = 0;
         const int before = ErrCount();
-        const bool ok = EvaluateExpression(rq->expr, &v) && ValueToDouble(&v, &x) && std::isfinite(x);
+        const bool ok = EvaluateExpression(expr, &v) && ValueToDouble(&v, &x) && std::isfinite(x);
         FreeValue(&v);
         if (ErrCount() > before) ErrClear();
-        if (!ok || (rq->ignore && x == rq->ignored)) continue;
+        if (!ok || (ignore && x == ignored)) continue;
         DPoint d{};
-        CSysIntToCoords(&centre, &d, cs, 1);
-        out->push_back({d.x, d.y, x});
+        CSysIntToCoords(&centre, &d, &cs, 1);
+        read_.push_back({d, centre, x});
     }
     SearchCursorClose(&cursor);
     ReleaseTable(table);
+    wasRead_ = cursorOpen;
     return cursorOpen ? 1 : 0;
 }
 
-// Points in one cell become one: 0 the mean, 1 the count, 2 the least,
-// 3 the greatest, any other method the sum.
-void Aggregate(std::vector<GridPoint>* points, int method) {
-    std::sort(points->begin(), points->end(), [](const GridPoint& a, const GridPoint& b) {
+bool GridPointSource::Bounds(DRect* box) const {
+    if (read_.empty() || !box) return false;
+    *box = DRect{read_[0].at.x, read_[0].at.y, read_[0].at.x, read_[0].at.y};
+    for (const Centroid& p : read_) {
+        box->x1 = std::min(box->x1, p.at.x), box->y1 = std::min(box->y1, p.at.y);
+        box->x2 = std::max(box->x2, p.at.x), box->y2 = std::max(box->y2, p.at.y);
+    }
+    return true;
+}
+
+Flag16 GridPointSource::GridPointsLoad(int method) {
+    if (!GridPointsRead()) return 0;
+    points.clear();
+    points.reserve(read_.size());
+    const bool cells = writer && writer->Rasterized();
+    for (const Centroid& p : read_) {
+        GridPoint g{p.internal.x, p.internal.y, p.value};
+        if (cells) {
+            double c = 0, r = 0;
+            writer->SourceToCells(p.at.x, p.at.y, &c, &r);
+            // A point on the east or south edge lies in the last cell.
+            g.column = std::clamp(static_cast<std::int32_t>(std::floor(c)), 0, writer->Columns() - 1);
+            g.row = std::clamp(static_cast<std::int32_t>(std::floor(r)), 0, writer->Rows() - 1);
+        }
+        points.push_back(g);
+    }
+    // Points in one cell become one: 0 the mean, 1 the count, 2 the least,
+    // 3 the greatest, any other method the sum.
+    std::sort(points.begin(), points.end(), [](const GridPoint& a, const GridPoint& b) {
         return a.column != b.column ? a.column < b.column : a.row < b.row;
     });
-    std::vector<GridPoint> cells;
-    for (std::size_t i = 0; i < points->size();) {
+    std::vector<GridPoint> merged;
+    minimum = DBL_MAX, maximum = -DBL_MAX;
+    for (std::size_t i = 0; i < points.size();) {
         std::size_t j = i;
         double sum = 0, lo = DBL_MAX, hi = -DBL_MAX;
-        while (j < points->size() && (*points)[j].column == (*points)[i].column &&
-               (*points)[j].row == (*points)[i].row) {
-            const double v = (*points)[j].value;
+        while (j < points.size() && points[j].column == points[i].column && points[j].row == points[i].row) {
+            const double v = points[j].value;
             sum += v, lo = std::min(lo, v), hi = std::max(hi, v);
             ++j;
         }
@@ -456,19 +711,64 @@ void Aggregate(std::vector<GridPoint>* points, int method) {
                              : method == 2 ? lo
                              : method == 3 ? hi
                                            : sum;
-        cells.push_back({(*points)[i].column, (*points)[i].row, value});
+        merged.push_back({points[i].column, points[i].row, value});
+        minimum = std::min(minimum, value), maximum = std::max(maximum, value);
         i = j;
     }
-    *points = std::move(cells);
+    points = std::move(merged);
+    return points.empty() ? 0 : 1;
 }
 
-// The value below which `percent` of the written cells lie.
-double Percentile(std::vector<double> values, double percent) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const double at = std::clamp(percent, 0.0, 100.0) / 100.0 * static_cast<double>(values.size() - 1);
-    return values[static_cast<std::size_t>(std::llround(at))];
+Flag16 GridClipUnion(TableRec* table, ValueCell* value) {
+    if (!table || !value) return 0;
+    FreeValue(value);
+    if (!ObjectsRunOp(kObjOpUnion, table, nullptr, nullptr, kGroupNone, nullptr, value)) return 0;
+    return value->type == kValObject && value->ptr ? 1 : 0;
 }
+
+// ---- the run --------------------------------------------------------------------
+
+namespace {
+struct GridRunState {
+    InterpolatorPlugin* plugin;
+    bool failed = false;
+};
+constexpr std::uint32_t kGridStepHundredths = 200;
+}  // namespace
+
+Flag16 GridCreateStep(ProgressTask* task) {
+    auto* run = static_cast<GridRunState*>(task->data);
+    const std::uint32_t start = TickCount100();
+    for (;;) {
+        int done = 0;
+        if (!run->plugin->Step(&done)) {
+            run->failed = true;
+            task->done = 1;
+            return 0;
+        }
+        ProgressTaskAddDone(task, 1, 1);
+        if (done) {
+            task->done = 1;
+            return 0;
+        }
+        if (TickCount100() - start >= kGridStepHundredths) return 1;
+    }
+}
+
+Flag16 GridCreateRun(NamedParamListBase* params, GridPointSource* points, InterpolatorPlugin* plugin) {
+    if (!params || !points || !plugin) return 0;
+    if (!plugin->Prepare(params, points)) return 0;
+    GridRunState run{plugin};
+    ProgressTask task;
+    ProgressTaskInit(&task, &run, LoadResString(kStrGridInterpolating), 1,
+                     std::max<std::int32_t>(1, plugin->StepCount()));
+    task.step = GridCreateStep;
+    const Flag16 ran = ProgressRun(&task);
+    plugin->Finish();
+    return ran && !run.failed ? 1 : 0;
+}
+
+namespace {
 
 std::string Quoted(const std::string& text) {
     std::vector<char> out(text.size() * 2 + 4);
@@ -476,24 +776,14 @@ std::string Quoted(const std::string& text) {
     return out.data();
 }
 
-// The grid engine's handler of that name, as the engine spells it; false
-// when the engine knows none of that name.
-bool GridHandlerKnown(GridEngineRecord* ge, const std::string& wanted, char* out) {
-    if (wanted.empty() || wanted.size() >= kGridHandlerNameSize) return false;
-    OvGridHandlerInfo info{};
-    if (!ge->GE_GetHandlerInfo(1, wanted.c_str(), &info)) return false;
-    StrCopyBounded(out, info.name, kGridHandlerNameSize);
-    return true;
-}
-
 // The file form of the new grid: the one the statement's Type names, else
-// the one the preferences name for new grids, else the engine's default.
-bool GridChooseHandler(GridEngineRecord* ge, const std::string& asked, char* out) {
-    if (GridHandlerKnown(ge, asked, out)) return true;
+// the one the preferences name for new grids (else the engine's default).
+std::string GridPreferredHandler(GridEngineRecord* ge, const std::string& asked) {
+    char known[kGridHandlerNameSize] = {};
+    if (ge && GridHandlerKnown(ge, asked.c_str(), known)) return known;
     char preferred[kGridPrefsHandlerSize + 1] = {};
     PrefsGet(preferred, kGridPrefsSection, kGridPrefsHandlerOffset, kGridPrefsHandlerSize);
-    if (GridHandlerKnown(ge, preferred, out)) return true;
-    return ge->GE_GetDefaultWriteHandler(1, out) != 0;
+    return preferred;
 }
 
 // Files already under the output name are moved aside, and moved back when
@@ -519,43 +809,32 @@ struct SavedFiles {
     }
 };
 
-std::string NumberText(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 // How the grid was made, in the new grid table's metadata, so that it can
 // be made again with the same settings.
-Flag16 WriteGridMetadata(GridRequest* rq, const char* definition, BaseTableRec* source,
-                         const CoordSysRec& cs) {
-    char alias[kPathSize] = {};
-    PathToAlias(definition, alias);
-    TableRec* grid = nullptr;
-    if (!FindTableByName(alias, nullptr, &grid) || !grid) return 0;
-    std::vector<std::pair<std::string, std::string>> keys;
-    keys.push_back({"\\Interpolator", rq->interpolator});
-    if (!rq->version.empty()) keys.push_back({"\\Interpolator\\Version", rq->version});
-    for (const GridParam& p : rq->params)
-        keys.push_back({"\\Interpolator\\Parameter\\" + p.name, NumberText(p.value)});
-    char path[kPathSize] = {};
-    if (source->definition > 0) FileGetPath(source->definition, path);
-    keys.push_back({"\\Interpolator\\Source Data\\Table\\Is Permanent", "TRUE"});
-    keys.push_back({"\\Interpolator\\Source Data\\Table", path});
-    char expr[257] = {};
-    int type = 0, width = 0;
-    if (ExpressionToText(rq->expr, &type, &width, expr, sizeof expr))
-        keys.push_back({"\\Interpolator\\Source Data\\Expression", expr});
-    if (rq->ignore) keys.push_back({"\\Interpolator\\Source Data\\Ignore", NumberText(rq->ignored)});
-    char clause[kGridClauseSize] = {};
-    if (CoordSysToClause(&cs, clause, sizeof clause, CSysGetType(&cs) == 0 ? 1 : 0))
-        keys.push_back({"\\Interpolator\\Source Data\\Grid Coordsys", clause});
-    keys.push_back({"\\Inflections\\Spread Method",
-                    rq->spread >= 0 ? std::to_string(rq->spread) : std::string(rq->byPercent ? "1" : "0")});
-    keys.push_back({"\\Inflections\\Round By", NumberText(rq->roundBy)});
-    for (const auto& k : keys)
-        if (!TableMetadataSetAndSave(grid, k.first.c_str(), k.second.c_str())) return 0;
-    return 1;
+Flag16 WriteGridMetadata(GridRequest* rq, GridWriterObject* writer) {
+    std::vector<std::pair<std::string, double>> params;
+    for (const GridParam& p : rq->params) params.push_back({p.name, p.value});
+    const std::int32_t spread = rq->spread >= 0 ? rq->spread : (rq->byPercent ? 1 : 0);
+    return writer->GridWriterWriteParams(params, rq->interpolator.c_str(), rq->version.c_str()) &&
+           writer->GridWriterWriteMetadata(rq->table, rq->expr, rq->ignore ? &rq->ignored : nullptr,
+                                           rq->handler.c_str()) &&
+           writer->GridWriterSetCoordSys(&writer->GridCoordSys()) &&
+           (rq->clipTables.empty() || writer->GridWriterWriteClipTable(rq->clipTables.front())) &&
+           writer->GridWriterWriteInflections(spread, rq->roundBy);
+}
+
+// The clipping step: the union of each clipping table and each clipping
+// object become the writer's clip; false when one gives no area.
+bool GridClipFromRequest(GridRequest* rq, GridWriterObject* writer) {
+    for (TableRec* t : rq->clipTables) {
+        ValueCell united{};
+        const bool ok = GridClipUnion(t, &united) && writer->GridWriterSetClip(&united);
+        FreeValue(&united);
+        if (!ok) return false;
+    }
+    for (const ValueCell& c : rq->clipObjects)
+        if (!writer->GridWriterSetClip(&c)) return false;
+    return true;
 }
 
 Flag16 GridCreateFromRequest(GridRequest* rq) {
@@ -568,18 +847,16 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
     }
     struct PluginGuard {
         InterpolatorPlugin* p;
-        ~PluginGuard() { p->Release(); }
+        ~PluginGuard() { InterpolatorRelease(&p); }
     } guard{plugin};
     const CoordSysRec& cs = base->mapPart.coordsys;
-    std::vector<RawPoint> raw;
-    if (!CollectPoints(rq, &cs, &raw) || raw.empty()) {
+    GridWriterObject writer;
+    GridPointSource source;
+    GridPointSourceInitEx(&source, rq->table, rq->expr, &writer, rq->ignore ? &rq->ignored : nullptr);
+    DRect box{};
+    if (!source.GridPointsRead() || !source.Bounds(&box)) {
         ReportError(kSevError, kMsgGridNoPoints, base->alias);
         return 0;
-    }
-    DRect box{raw[0].x, raw[0].y, raw[0].x, raw[0].y};
-    for (const RawPoint& p : raw) {
-        box.x1 = std::min(box.x1, p.x), box.y1 = std::min(box.y1, p.y);
-        box.x2 = std::max(box.x2, p.x), box.y2 = std::max(box.y2, p.y);
     }
     double size = rq->cellSize;
     if (rq->cellBySize) {
@@ -597,20 +874,22 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         return 0;
     }
     // The cells' edges: the west and north edges a border away from the points.
-    const double west = box.x1 - rq->border * size, north = box.y2 + rq->border * size;
     const auto columns = static_cast<std::int32_t>(std::floor((box.x2 - box.x1) / size)) + 1 + 2 * rq->border;
     const auto rows = static_cast<std::int32_t>(std::floor((box.y2 - box.y1) / size)) + 1 + 2 * rq->border;
-    GridEngineTable engine{};
-    if (!GridEngineTableMake(&engine)) return 0;
-    struct EngineGuard {
-        GridEngineTable* t;
-        ~EngineGuard() { GridEngineTableRelease(t); }
-    } engineGuard{&engine};
-    if (!GridEngineTableReady(engine)) {
+    const DRect from{box.x1 - rq->border * size, box.y1, box.x2, box.y2 + rq->border * size};
+    if (!writer.GridWriterRasterize(&cs, &cs, &from, rows, columns, size)) {
+        ReportError(kSevError, kMsgGridTooLarge, base->alias);
+        return 0;
+    }
+    GridEngineTable probe{};
+    if (!GridEngineTableMake(&probe)) return 0;
+    const bool engineThere = GridEngineTableReady(probe);
+    const std::string handler = GridPreferredHandler(engineThere ? probe.record : nullptr, rq->handler);
+    GridEngineTableRelease(&probe);
+    if (!engineThere) {
         ReportSimpleError(kMsgRasterEngineMissing);
         return 0;
     }
-    GridEngineRecord* ge = engine.record;
     NamedParamList* params = ParamListNew();
     if (!params) return 0;
     struct ParamGuard {
@@ -622,64 +901,33 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
     params->Set("Grid Width", columns);
     double method = 0;
     params->Get("Aggregation Method", &method);
-    GridPointSource source(ge, 0, 0, 0);
-    double lo = DBL_MAX, hi = -DBL_MAX;
-    for (const RawPoint& p : raw) {
-        const auto c = std::clamp(static_cast<std::int32_t>(std::floor((p.x - west) / size)), 0, columns - 1);
-        const auto r = std::clamp(static_cast<std::int32_t>(std::floor((north - p.y) / size)), 0, rows - 1);
-        source.points.push_back({c, r, p.value});
+    if (!source.GridPointsLoad(static_cast<int>(method))) {
+        ReportError(kSevError, kMsgGridNoPoints, base->alias);
+        return 0;
     }
-    Aggregate(&source.points, static_cast<int>(method));
-    for (const GridPoint& p : source.points) lo = std::min(lo, p.value), hi = std::max(hi, p.value);
     SavedFiles saved;
     saved.Keep(rq->file);
-    char handler[kGridHandlerNameSize] = {};
-    OvGridHeader header{};
-    header.magic = kGridHeaderMagic;
-    header.width = columns;
-    header.height = rows;
-    CoordSysToClause(&cs, header.coordSys, sizeof header.coordSys, 1);
-    header.west = west;
-    header.east = west + columns * size;
-    header.north = north;
-    header.south = north - rows * size;
-    std::uint32_t grid = 0;
-    if (!GridChooseHandler(ge, rq->handler, handler) ||
-        !ge->GE_CreateContinuousGrid(handler, rq->file.c_str(), &rq->inflections, 1, RgbPack(254, 255, 255),
-                                     &header, lo, hi, &grid) ||
-        !grid) {
+    if (!writer.GridWriterCreate(rq->file.c_str(), handler.c_str(), source.minimum, source.maximum,
+                                 &rq->inflections)) {
         saved.Restore();
         ReportError(kSevError, kMsgGridCannotCreate, rq->file.c_str());
         return 0;
     }
-    GridClip clip;
-    if (!GridClipTable(rq, &cs, &clip)) {
-        ge->GE_CloseContinuousGrid(&grid);
+    if (!GridClipFromRequest(rq, &writer)) {
+        writer.CloseOutput();
         PathRemove(rq->file.c_str());
         saved.Restore();
         ReportError(kSevError, kMsgGridClipTable);
         return 0;
     }
-    GridPointSource out(ge, grid, lo, hi);
-    out.points = std::move(source.points);
-    out.clip = &clip;
-    out.places = GridCellPlaces{&cs, west, north, size};
-    bool ran = plugin->Prepare(params, &out) != 0;
-    for (int done = 0; ran && !done;)
-        if (!plugin->Step(&done)) ran = false;
-    plugin->Finish();
+    bool ran = GridCreateRun(params, &source, plugin) != 0;
     params->Remove("Grid Height");
     params->Remove("Grid Width");
     if (ran && rq->byPercent) {
         OvInflectionBlock scaled = rq->inflections;
-        for (int i = 0; i < scaled.count; ++i) {
-            double v = Percentile(out.written, scaled.values[i]);
-            if (rq->roundBy > 0) v = std::round(v / rq->roundBy) * rq->roundBy;
-            scaled.values[i] = v;
-        }
-        ran = ge->GE_SetInflections(grid, &scaled) != 0;
+        ran = writer.GridWriterScaleValues(&scaled, rq->roundBy) != 0;
     }
-    if (!ge->GE_CloseContinuousGrid(&grid)) ran = false;
+    if (!writer.CloseOutput()) ran = false;
     if (!ran) {
         PathRemove(rq->file.c_str());
         saved.Restore();
@@ -703,14 +951,14 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         if (openPath[0] && PathMakeAbsoluteChecked(openPath) && PathMakeAbsoluteChecked(wanted) &&
             std::strcmp(openPath, wanted) == 0) {
             if (!RasterTableReopen(rq->file.c_str(), openAlias, 1)) return 0;
-            return WriteGridMetadata(rq, definition, base, cs);
+            return WriteGridMetadata(rq, &writer);
         }
     }
     PathRemove(definition);
     const std::string text = "Register Table " + Quoted(rq->file) + " Type \"GRID\" Into " +
                              Quoted(definition) + "\nOpen Table " + Quoted(definition);
     if (!RunStatementText(text.c_str(), 1)) return 0;
-    return WriteGridMetadata(rq, definition, base, cs);
+    return WriteGridMetadata(rq, &writer);
 }
 
 }  // namespace

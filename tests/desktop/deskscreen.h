@@ -51,8 +51,20 @@ inline bool ToggleStatementWindow(XDesk* desk, const WindowInfo& frame, const st
     if (!WaitUntil([&] { return !desk->Popups().empty(); }, ScaledMs(5000))) return false;
     WaitForMenus(*desk, 1);
     if (!desk->Key("w")) return false;
-    Image after = desk->WaitForStill(frame.area, 300);
-    return !Changed(before, after).Empty();
+    // The window itself, not the menu title's highlight going: on a busy
+    // machine a still picture can come before the window is shown or hidden,
+    // and keys typed then go to the window in front.
+    bool shown = false;
+    desk->WaitForPicture(
+        frame.area,
+        [&](const Image& now) {
+            const Rect c = Changed(before, now);
+            return c.w >= 150 && c.h >= 60;
+        },
+        ScaledMs(10000), &shown);
+    if (!shown) return false;
+    desk->WaitForStill(frame.area, 300);
+    return true;
 }
 
 // The edit boxes of the Info window's lines: the dark top sides of its boxes,

@@ -342,6 +342,127 @@ TEST_F(GeocodeOnDesk, FindWarnsWhenTheNearestAddressStandsIn) {
         << app.Err();
 }
 
+// Respecify... in the match dialog: the dialog closes and the Find dialog
+// comes again; its OK brings the match dialog back for the next address.
+TEST_F(GeocodeOnDesk, RespecifyInTheMatchDialogShowsTheFindDialogAgain) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/respecify.kws",
+                              std::string(kWorkspaceHeader) + kGeocodeWorkspace +
+                                  "Close Table Addresses\nFind Using Streets (Name)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"respecify.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    WaitForStreetsDrawn(desk, frame);
+    ASSERT_TRUE(desk.Key("ctrl+f"));
+    WindowInfo match = desk.WaitForTitle("Find", app.Pid());
+    ASSERT_NE(match.id, 0u) << "no match dialog\n" << app.Err();
+    desk.WaitForStill(match.area);
+    desk.Activate(match.id);
+    // A street the index does not hold: the names are listed and Respecify... is offered.
+    ASSERT_TRUE(desk.Type("5 NOWHERE RD"));
+    ASSERT_TRUE(desk.Key("Return"));
+    KeepShot(desk.WaitForStill(match.area, 300), "find-respecify-names");
+    desk.Click(match.area.x + match.area.w * 163 / 290, match.area.y + match.area.h * 179 / 210);
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }))
+        << "the match dialog stayed\n"
+        << app.Err();
+    // The Find dialog is wider for its height than the match dialog.
+    WindowInfo again = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.title == "Find" && w.area.w * 10 > w.area.h * 16;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(again.id, 0u) << "no Find dialog after Respecify\n" << app.Err();
+    KeepShot(desk.WaitForStill(again.area, 300), "find-respecify-dialog");
+    desk.Activate(again.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == again.id; }));
+    WindowInfo next = desk.WaitForWindow(
+        [&](const WindowInfo& w) {
+            return w.viewable && w.pid == app.Pid() && w.title == "Find" && w.area.w * 10 < w.area.h * 16;
+        },
+        ScaledMs(10000));
+    ASSERT_NE(next.id, 0u) << "no match dialog after the Find dialog\n" << app.Err();
+    desk.WaitForStill(next.area);
+    desk.Activate(next.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == next.id; }));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A street of eight house-number ranges, none holding the number: the match
+// dialog lists six, the next page the last two with the previous page
+// enabled, and the previous page the six again.
+TEST_F(GeocodeOnDesk, TheMatchListPagesThroughEightRanges) {
+    std::string streets;
+    for (int k = 1; k <= 4; ++k)
+        streets +=
+            "Insert Into Streets (Name, FromLeft, ToLeft, FromRight, ToRight, Obj) Values (\"LONG ST\", " +
+            std::to_string(k * 10) + ", " + std::to_string(k * 10 + 8) + ", " + std::to_string(k * 10 + 1) +
+            ", " + std::to_string(k * 10 + 9) + ", CreateLine(" + std::to_string(-800 + (k - 1) * 400) +
+            ", -500, " + std::to_string(-400 + (k - 1) * 400) + ", -500))\n";
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/pages.kws",
+                      std::string(kWorkspaceHeader) + kGeocodeWorkspace + streets +
+                          "Commit Table Streets\nClose Table Addresses\nFind Using Streets (Name)\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"pages.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    WaitForStreetsDrawn(desk, frame);
+    ASSERT_TRUE(desk.Key("ctrl+f"));
+    WindowInfo match = desk.WaitForTitle("Find", app.Pid());
+    ASSERT_NE(match.id, 0u) << "no match dialog\n" << app.Err();
+    desk.WaitForStill(match.area);
+    desk.Activate(match.id);
+    ASSERT_TRUE(desk.Type("999 LONG ST"));
+    ASSERT_TRUE(desk.Key("Return"));
+    const Rgb black{0, 0, 0};
+    const auto part = [&](const Image& shot, int top, int left, int bottom, int right) {
+        return Rect{shot.width * left / 290, shot.height * top / 210, shot.width * (right - left) / 290,
+                    shot.height * (bottom - top) / 210};
+    };
+    const auto listInk = [&](const Image& shot) {
+        return CountColour(shot, black, part(shot, 80, 6, 150, 240), 80);
+    };
+    const auto buttonInk = [&](const Image& shot, int top) {
+        return CountColour(shot, black, part(shot, top + 2, 248, top + 12, 282), 80);
+    };
+    Image first;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            first = desk.WaitForStill(match.area, 300);
+            return listInk(first) > 100;
+        },
+        ScaledMs(10000)))
+        << "no ranges listed\n"
+        << app.Err();
+    KeepShot(first, "find-pages-first");
+    const long previousOff = buttonInk(first, 80), nextOn = buttonInk(first, 98);
+    EXPECT_GT(nextOn, previousOff) << "the next page is not offered";
+    desk.Click(match.area.x + match.area.w * 265 / 290, match.area.y + match.area.h * 105 / 210);
+    Image second;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            second = desk.WaitForStill(match.area, 300);
+            return listInk(second) * 2 < listInk(first);
+        },
+        ScaledMs(10000)))
+        << "the next page does not show the last two";
+    KeepShot(second, "find-pages-second");
+    EXPECT_GT(listInk(second), 0) << "the next page is empty";
+    EXPECT_GT(buttonInk(second, 80), buttonInk(second, 98)) << "the previous page is not offered";
+    desk.Click(match.area.x + match.area.w * 265 / 290, match.area.y + match.area.h * 87 / 210);
+    ASSERT_TRUE(
+        WaitUntil([&] { return listInk(desk.WaitForStill(match.area, 300)) * 10 > listInk(first) * 9; },
+                  ScaledMs(10000)))
+        << "the previous page does not show the six again";
+    desk.Activate(match.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == match.id; }));
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 // Geocode interactively: the rows that match get their points without a
 // question; the dialog stops at the misspelt street and lists the names, the
 // closest is chosen, then the numbers of its ranges, the first is chosen, and

@@ -28,6 +28,16 @@ std::string DaysTable(const std::string& columns, const std::vector<std::string>
     return text + "Commit Table Days\n";
 }
 
+// The table Towns of three rows (Arden 1200, Bree 800, Carn 50) made at `file`.
+std::string ThreeTowns(const std::string& file) {
+    return "Create Table Towns (Name Char (12), Pop Integer) File \"" + file +
+           "\"\n"
+           "Insert Into Towns (Name, Pop) Values (\"Arden\", 1200)\n"
+           "Insert Into Towns (Name, Pop) Values (\"Bree\", 800)\n"
+           "Insert Into Towns (Name, Pop) Values (\"Carn\", 50)\n"
+           "Commit Table Towns\n";
+}
+
 bool Dark(const Image& im, int x, int y) {
     Rgb c = im.At(x, y);
     return c.r < 90 && c.g < 90 && c.b < 90;
@@ -106,6 +116,34 @@ class BrowserOnDesk : public DeskCase {
             frame.area, [&](const Image& im) { return FindBrowser(im, f) && f->lines.size() >= lines; },
             15000);
         *shot = desk.WaitForStill(frame.area);
+        return frame;
+    }
+    // Waits until `area` of the frame shows as in `ref` (same) or changed
+    // from it, then until the frame holds still; whether it was seen.
+    bool WaitForArea(const WindowInfo& frame, const Image& ref, const Rect& area, bool same) {
+        bool seen = false;
+        desk.WaitForPicture(
+            frame.area,
+            [&](const Image& im) {
+                const long d = CountDiffering(im, ref, area, 40);
+                return same ? d == 0 : d > 10;
+            },
+            ScaledMs(5000), &seen);
+        desk.WaitForStill(frame.area);
+        return seen;
+    }
+    // Writes `statements` into the statement file `name`.kws, opens it in the
+    // program and waits as BrowseTowns does.
+    WindowInfo OpenStatements(DeskProgram* app, const std::string& name, const std::string& statements,
+                              std::size_t lines, Found* f, Image* shot) {
+        const std::string path = options.workDir + "/" + name + ".kws";
+        EXPECT_TRUE(WriteTextFile(path, std::string(kWorkspaceHeader) + statements));
+        WindowInfo frame = LaunchFrame(app, {path});
+        if (!frame.id) return frame;
+        *shot = desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return FindBrowser(im, f) && f->lines.size() >= lines; },
+            ScaledMs(15000));
+        *shot = desk.WaitForStill(frame.area, 300);
         return frame;
     }
 };
@@ -788,6 +826,290 @@ TEST_F(BrowserOnDesk, TheGridReadsAsATableThroughTheAccessibilityBus) {
                 << "row " << r + 1 << " column " << c + 1;
     EXPECT_TRUE(app.Running()) << app.Err();
     DbusClose(launcher);
+}
+
+// Edit > Undo while a cell is typed over takes the typing back first: Enter
+// then writes nothing. Once a typed value is written, Undo takes back that
+// table edit.
+TEST_F(BrowserOnDesk, UndoTakesBackTheTypingFirstAndThenTheTableEdit) {
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame =
+        BrowseTowns(&app, std::string(kWorkspaceHeader) + ThreeTowns("towns.tab"), 5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    ASSERT_GE(f.lines.size(), 5u);
+    ASSERT_GE(f.edges.size(), 3u);
+    const std::size_t n = f.lines.size();
+    const int rowTop = f.lines[n - 4], rowHeight = f.lines[n - 3] - rowTop;
+    // The first row's Pop cell.
+    const Rect cell{f.edges[1] + 2, rowTop + 2, f.edges[2] - f.edges[1] - 4, rowHeight - 3};
+    const int cellX = frame.area.x + cell.CenterX(), cellY = frame.area.y + cell.CenterY();
+    const Image before = desk.WaitForStill(frame.area);
+    auto shows = [&](bool original, const char* what) {
+        EXPECT_TRUE(WaitForArea(frame, before, cell, original)) << what << "\n" << app.Err();
+        return desk.WaitForStill(frame.area);
+    };
+    auto undo = [&]() {
+        const Image client = desk.WaitForStill(frame.area);
+        std::vector<Rect> edit = DropFrameMenu(desk, frame, client, 1);
+        ASSERT_GE(edit.size(), 2u) << "the Edit menu did not drop";
+        desk.Click(edit[0].CenterX(), edit[0].CenterY());
+        ASSERT_TRUE(desk.WaitForNoWindow(MenuShown));
+    };
+
+    desk.Click(cellX, cellY);
+    desk.WaitForStill(frame.area);
+    desk.Type("98765");
+    shows(false, "the typing does not show");
+    undo();
+    desk.Key("Return");
+    KeepShot(shows(true, "Undo did not take the typing back before Enter"), "browser-undo-typing");
+
+    desk.Click(cellX, cellY);
+    desk.WaitForStill(frame.area);
+    desk.Type("555");
+    desk.Key("Return");
+    shows(false, "the typed value was not written");
+    undo();
+    KeepShot(shows(true, "Undo did not take the table edit back"), "browser-undo-edit");
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// Set Window ... ReadOnly: a click on a cell opens no editor, and what is
+// typed then changes no value.
+TEST_F(BrowserOnDesk, AReadOnlyWindowTakesNoTyping) {
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = OpenStatements(&app, "readonly",
+                                      ThreeTowns(options.workDir + "/towns.tab") +
+                                          "Browse * From Towns\nSet Window FrontWindow() ReadOnly\n",
+                                      5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    const std::size_t n = f.lines.size();
+    const int rowTop = f.lines[n - 4], rowHeight = f.lines[n - 3] - rowTop;
+    const Rect cell{f.edges[1] + 2, rowTop + 2, f.edges[2] - f.edges[1] - 4, rowHeight - 3};
+    desk.Click(frame.area.x + cell.CenterX(), frame.area.y + cell.CenterY());
+    const Image clicked = desk.WaitForStill(frame.area);
+    // No editor and no cursor frame over the cell.
+    EXPECT_EQ(0, CountDiffering(clicked, shot, cell, 40)) << "the cell opened for typing";
+    desk.Type("777");
+    desk.Key("Return");
+    const Image after = desk.WaitForStill(frame.area);
+    KeepShot(after, "browser-read-only");
+    EXPECT_EQ(0, CountDiffering(after, shot, cell, 40)) << "a read-only window took a value";
+    // Browse > New Row adds no row to it: its item is off, the rows stay as they were.
+    std::vector<Rect> browse = DropFrameMenu(desk, frame, after, -3);
+    ASSERT_EQ(3u, browse.size()) << "no Browse menu in the bar";
+    desk.Click(browse[1].CenterX(), browse[1].CenterY());
+    desk.WaitForStill(frame.area);
+    if (!desk.WaitForNoWindow(MenuShown, ScaledMs(1000))) desk.Key("Escape");
+    ASSERT_TRUE(desk.WaitForNoWindow(MenuShown));
+    const Image rows = desk.WaitForStill(frame.area);
+    Found g;
+    ASSERT_TRUE(FindBrowser(rows, &g)) << app.Err();
+    EXPECT_EQ(f.lines.size(), g.lines.size()) << "a row was added to a read-only window";
+    const Rect data{f.edges.front(), f.lines[1], f.edges.back() - f.edges.front(),
+                    f.lines.back() - f.lines[1]};
+    EXPECT_EQ(0, CountDiffering(rows, shot, data, 40)) << "the rows moved for a new row";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The column keys move the view through the columns of a table wider than its
+// window (End to the last ones, Home back, Right one on, Left one back), and
+// Browse > Options... turns the grid lines off with its box.
+TEST_F(BrowserOnDesk, ColumnKeysMoveAcrossAndTheOptionsDialogTurnsTheGridOff) {
+    std::string columns, values;
+    for (int c = 1; c <= 12; ++c) {
+        columns += std::string(c > 1 ? ", " : "") + "C" + std::to_string(c) + " Char (10)";
+        values += std::string(c > 1 ? ", " : "") + "\"v" + std::to_string(c * 37 % 100) + "\"";
+    }
+    std::string make =
+        std::string(kWorkspaceHeader) + "Create Table Towns (" + columns + ") File \"towns.tab\"\n";
+    for (int r = 0; r < 3; ++r) make += "Insert Into Towns Values (" + values + ")\n";
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = BrowseTowns(&app, make + "Commit Table Towns\n", 5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    // The first column's title, which each move of the columns changes.
+    const Rect title{f.edges[0] + 2, f.lines[0] + 2, f.edges[1] - f.edges[0] - 4,
+                     f.lines[1] - f.lines[0] - 3};
+    desk.Click(frame.area.x + (f.edges[1] + f.edges[2]) / 2, frame.area.y + (f.lines[0] + f.lines[1]) / 2);
+    const Image first = desk.WaitForStill(frame.area);
+    auto moves = [&](const std::string& key, bool back) {
+        desk.Key(key);
+        return WaitForArea(frame, first, title, back);
+    };
+    EXPECT_TRUE(moves("End", false)) << "End did not move to the last columns";
+    EXPECT_TRUE(moves("Home", true)) << "Home did not come back to the first column";
+    EXPECT_TRUE(moves("Right", false)) << "Right did not move a column on";
+    EXPECT_TRUE(moves("Left", true)) << "Left did not come back";
+
+    // A horizontal grid line under the first row, well inside the data.
+    const int lineY = f.lines[3];
+    auto lineInk = [&](const Image& im) {
+        long ink = 0;
+        for (int x = f.edges[0] + 4; x < f.edges[2] - 4; ++x) ink += Dark(im, x, lineY) ? 1 : 0;
+        return ink;
+    };
+    ASSERT_GT(lineInk(first), (f.edges[2] - f.edges[0]) / 2);
+    Image client = desk.WaitForStill(frame.area);
+    std::vector<Rect> browse = DropFrameMenu(desk, frame, client, -3);
+    ASSERT_EQ(3u, browse.size()) << "no Browse menu in the bar";
+    desk.Click(browse[2].CenterX(), browse[2].CenterY());
+    WindowInfo dialog = desk.WaitForTitle("Browser Options", app.Pid(), ScaledMs(5000));
+    ASSERT_NE(dialog.id, 0u) << "no options dialog\n" << app.Err();
+    Image box = desk.WaitForStill(dialog.area, 150);
+    KeepShot(box, "browser-options");
+    // The check box is the dialog's first control: its square at the left of the first line.
+    int boxX = -1, boxY = -1;
+    for (int y = 2; y < box.height / 2 && boxX < 0; ++y)
+        for (int x = 2; x < box.width / 3 && boxX < 0; ++x)
+            if (Dark(box, x, y) && Dark(box, x + 6, y) && Dark(box, x, y + 6)) boxX = x + 4, boxY = y + 4;
+    ASSERT_GE(boxX, 0) << "no check box in the dialog";
+    desk.Click(dialog.area.x + boxX, dialog.area.y + boxY);
+    desk.WaitForStill(dialog.area, 150);
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    bool off = false;
+    const Image plain = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return lineInk(im) < 5; }, ScaledMs(5000), &off);
+    KeepShot(plain, "browser-grid-off");
+    EXPECT_TRUE(off) << "the grid lines stayed\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The Info window, shown beside a browser: many pixels of the frame changed
+// outside the browser's grid, or a window of its title.
+bool InfoShown(XDesk& desk, const WindowInfo& frame, const Image& before, const Found& f, long pid) {
+    for (const WindowInfo& w : desk.Windows())
+        if (w.pid == pid && w.title.find("Info") != std::string::npos) return true;
+    const Image now = desk.Shot(frame.area);
+    long changed = 0;
+    for (int y = 0; y < now.height; ++y)
+        for (int x = 0; x < now.width; ++x) {
+            if (x <= f.edges.back() + 30 && y <= f.lines.back() + 30) continue;
+            changed += now.At(x, y).Near(before.At(x, y), 40) ? 0 : 1;
+        }
+    return changed > 2000;
+}
+
+// A double click on a row's button shows the row in the Info window (and
+// selects it); with the Info tool, a click on a row's cell shows the row
+// and opens no editor.
+TEST_F(BrowserOnDesk, ADoubleClickOnARowButtonOrAnInfoClickShowsTheRow) {
+    for (const bool tool : {false, true}) {
+        SCOPED_TRACE(tool ? "the Info tool" : "a double click");
+        const std::string name = tool ? "info" : "double";
+        DeskProgram app;
+        Found f;
+        Image shot;
+        WindowInfo frame =
+            OpenStatements(&app, name,
+                           ThreeTowns(options.workDir + "/" + name + ".tab") + "Browse * From Towns\n" +
+                               (tool ? "Run Menu Command 1707\n" : ""),
+                           5, &f, &shot);
+        ASSERT_NE(frame.id, 0u);
+        ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+        const std::size_t n = f.lines.size();
+        const int rowTop = f.lines[n - 4], rowHeight = f.lines[n - 3] - rowTop;
+        const int rowY = rowTop + rowHeight / 2;
+        const Rect cell{f.edges[1] + 2, rowTop + 2, f.edges[2] - f.edges[1] - 4, rowHeight - 3};
+        if (tool) {
+            desk.Click(frame.area.x + cell.CenterX(), frame.area.y + cell.CenterY());
+        } else {
+            desk.Click(frame.area.x + f.buttonX, frame.area.y + rowY);
+            desk.Click(frame.area.x + f.buttonX, frame.area.y + rowY);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return InfoShown(desk, frame, shot, f, app.Pid()); }, ScaledMs(5000)))
+            << "the Info window did not show the row\n"
+            << app.Err();
+        const Image after = desk.WaitForStill(frame.area);
+        KeepShot(after, tool ? "browser-info-tool" : "browser-info-double");
+        if (tool)
+            EXPECT_EQ(0, CountDiffering(after, shot, cell, 40)) << "the Info tool opened the cell for typing";
+        else
+            EXPECT_TRUE(Dark(after, f.buttonX, rowY)) << "the double click did not select the row";
+        EXPECT_TRUE(app.Running()) << app.Err();
+    }
+}
+
+// A cell typed over is written when the keyboard goes to another window: a
+// second browser of the table shows the new value.
+TEST_F(BrowserOnDesk, TypingIsWrittenWhenAnotherWindowTakesTheKeyboard) {
+    DeskProgram app;
+    Found f;
+    Image shot;
+    // Two browsers of the table, the second one (in front) to the right of the first.
+    WindowInfo frame = OpenStatements(&app, "twice",
+                                      ThreeTowns(options.workDir + "/towns.tab") +
+                                          "Browse * From Towns\nBrowse * From Towns\n"
+                                          "Set Window FrontWindow() Position (4, 0.2) Units \"in\"\n",
+                                      5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    // The first row's Pop cell of a browser found at `left` in the frame.
+    auto popCell = [](const Found& g, int left) {
+        const std::size_t n = g.lines.size();
+        const int top = g.lines[n - 4], height = g.lines[n - 3] - top;
+        return Rect{left + g.edges[1] + 2, top + 2, g.edges[2] - g.edges[1] - 4, height - 3};
+    };
+    const int secondLeft = f.edges.back() + 30;
+    Found g;
+    ASSERT_TRUE(FindBrowser(shot.Crop(Rect{secondLeft, 0, shot.width - secondLeft, shot.height}), &g))
+        << "no second browser\n"
+        << app.Err();
+    const Rect first = popCell(f, 0), second = popCell(g, secondLeft);
+    auto X = [&](int x) { return frame.area.x + x; };
+    auto Y = [&](int y) { return frame.area.y + y; };
+    desk.Click(X(first.CenterX()), Y(first.CenterY()));
+    desk.WaitForStill(frame.area);
+    desk.Type("4321");
+    ASSERT_TRUE(WaitForArea(frame, shot, first, false)) << "the typing does not show\n" << app.Err();
+    EXPECT_EQ(0, CountDiffering(desk.Shot(frame.area), shot, second, 40)) << "written before the edit ended";
+    // The other browser's header band takes the keyboard; its cell shows what was typed.
+    desk.Click(X(secondLeft + (g.edges[0] + g.edges[1]) / 2), Y((g.lines[0] + g.lines[1]) / 2));
+    EXPECT_TRUE(WaitForArea(frame, shot, second, false)) << "the typing was not written\n" << app.Err();
+    KeepShot(desk.Shot(frame.area), "browser-focus-commit");
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// With a browser in front, of the mouse tools only those a browser serves
+// are on: Tools > Mouse Tools shows Info in black and Zoom In greyed.
+TEST_F(BrowserOnDesk, ABrowserInFrontOffersOnlyTheToolsItServes) {
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = OpenStatements(
+        &app, "tools", ThreeTowns(options.workDir + "/towns.tab") + "Browse * From Towns\n", 5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    std::vector<Rect> tools = DropFrameMenu(desk, frame, shot, 2);
+    ASSERT_GE(tools.size(), 2u) << "the Tools menu did not drop";
+    // Its second line opens the Mouse Tools.
+    desk.Click(tools[1].CenterX(), tools[1].CenterY());
+    ASSERT_TRUE(WaitForMenus(desk, 2)) << "no Mouse Tools menu";
+    const WindowInfo sub = DroppedMenus(desk).back();
+    const Image menu = desk.WaitForStill(sub.area, 150);
+    KeepShot(menu, "browser-mouse-tools");
+    const std::vector<Rect> lines = MenuLines(menu);
+    // Select, four selections, Zoom In, Zoom Out, Grabber, Info, ...
+    ASSERT_GE(lines.size(), 9u);
+    auto black = [&](const Rect& line) {
+        long ink = 0;
+        for (int y = line.y; y < line.Bottom(); ++y)
+            for (int x = line.x; x < line.Right(); ++x) ink += Dark(menu, x, y) ? 1 : 0;
+        return ink;
+    };
+    EXPECT_GT(black(lines[8]), 10) << "Info is not offered";
+    EXPECT_LT(black(lines[5]), 3) << "Zoom In is offered in a browser";
+    desk.Key("Escape");
+    desk.Key("Escape");
+    EXPECT_TRUE(app.Running()) << app.Err();
 }
 
 }  // namespace

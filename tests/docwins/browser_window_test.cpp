@@ -29,8 +29,6 @@
 #include "tests/support/testsupport.h"
 #include "values/value.h"
 
-void BrowserRowMark(PwlWindow* w, const BrowserRec* rec, int position);
-
 namespace {
 
 bool RunText(const std::string& text) {
@@ -73,6 +71,23 @@ bool MakeNumbers(const char* name, std::int32_t rows) {
     }
     ReleaseTable(t);
     return ok && TableCommit(b, 0);
+}
+
+// A press on a cell opens the editor there, as the mouse would.
+Flag16 EditAt(PwlWindow* w, BrowserRec* rec, std::int32_t row, std::int32_t column) {
+    rec->hitRow = row;
+    rec->hitColumn = column;
+    const Flag16 ok = BrowserEditCell(rec, w);
+    rec->hitRow = rec->hitColumn = -1;
+    return ok;
+}
+
+// A text typed into a cell and the edit ended with a commit: 0 when the
+// cell takes no typing or the text was refused.
+Flag16 TypeInto(PwlWindow* w, BrowserRec* rec, std::int32_t row, std::int32_t column, const char* text) {
+    if (!EditAt(w, rec, row, column) || !rec->editor) return 0;
+    BrowserSysEditorSetText(rec->editor, text);
+    return BrowserEndEdit(w, rec, 1);
 }
 
 struct BrowserTest : ::testing::Test {
@@ -148,13 +163,13 @@ TEST_F(BrowserTest, BrowseDrawsHeadersRowsAndGrid) {
 
 TEST_F(BrowserTest, ARowMarkDrawnTwiceRestoresThePicture) {
     Pixels before = Shot(w);
-    BrowserRowMark(w, rec, 1);
+    BrowserToggleRowMark(w, rec, 1);
     Pixels once = Shot(w);
     EXPECT_NE(before.px, once.px);
     const int y = static_cast<int>(rec->rowHeight * 1.25 + rec->rowHeight * 1.5);
     EXPECT_TRUE(once.Dark(rec->dataLeft / 2, y));
     EXPECT_FALSE(before.Dark(rec->dataLeft / 2, y));
-    BrowserRowMark(w, rec, 1);
+    BrowserToggleRowMark(w, rec, 1);
     Pixels twice = Shot(w);
     EXPECT_EQ(before.px, twice.px);
 }
@@ -178,20 +193,20 @@ TEST_F(BrowserTest, ARowButtonSelectsTheRowForTheWholeProgram) {
 
 TEST_F(BrowserTest, ACellEditCommitsWithUndoAndBadValuesAreRefused) {
     EXPECT_EQ("1200", Cell(1, 1));
-    ASSERT_TRUE(BrowserCommitText(w, rec, 1, 1, "1500"));
+    ASSERT_TRUE(TypeInto(w, rec, 1, 1, "1500"));
     EXPECT_EQ("1500", Cell(1, 1));
     ASSERT_TRUE(UndoRun());
     EXPECT_EQ("1200", Cell(1, 1));
     // Not a number: refused with its message, the value kept.
     ErrClear();
-    EXPECT_FALSE(BrowserCommitText(w, rec, 2, 1, "12x"));
+    EXPECT_FALSE(TypeInto(w, rec, 2, 1, "12x"));
     EXPECT_TRUE(ErrIsQueued(kMsgBrowserBadValue));
     EXPECT_EQ("800", Cell(2, 1));
     ErrClear();
-    ASSERT_TRUE(BrowserCommitText(w, rec, 2, 0, "Bree Hill"));
+    ASSERT_TRUE(TypeInto(w, rec, 2, 0, "Bree Hill"));
     EXPECT_EQ("Bree Hill", Cell(2, 0));
     // The editor opens on an editable cell and commits what was typed when it ends.
-    ASSERT_TRUE(BrowserBeginEdit(w, rec, 3, 1));
+    ASSERT_TRUE(EditAt(w, rec, 3, 1));
     EXPECT_NE(nullptr, rec->editor);
     EXPECT_TRUE(BrowserEndEdit(w, rec, 0));
     EXPECT_EQ(nullptr, rec->editor);
@@ -209,11 +224,11 @@ TEST_F(BrowserTest, ReadOnlyTablesAndComputedColumnsAreNotEdited) {
         BrowserCellText(r2, 1, 0, t, sizeof t);
         return std::string(t);
     }());
-    EXPECT_FALSE(BrowserBeginEdit(w2, r2, 1, 0));
-    EXPECT_FALSE(BrowserCommitText(w2, r2, 1, 0, "5"));
+    EXPECT_FALSE(EditAt(w2, r2, 1, 0));
+    EXPECT_FALSE(TypeInto(w2, r2, 1, 0, "5"));
     rec->readOnly = 1;
-    EXPECT_FALSE(BrowserBeginEdit(w, rec, 1, 1));
-    EXPECT_FALSE(BrowserCommitText(w, rec, 1, 1, "5"));
+    EXPECT_FALSE(EditAt(w, rec, 1, 1));
+    EXPECT_FALSE(TypeInto(w, rec, 1, 1, "5"));
     EXPECT_EQ("1200", Cell(1, 1));
 }
 
@@ -244,7 +259,7 @@ int Send(PwlWindow* w, BrowserRec* rec, int kind, int h = 0, int v = 0, int key 
     e.v = v;
     e.key = key;
     e.shift = shift;
-    return BrowserOnEvent(w, &e, rec);
+    return BrowserEventHandler(w, &e, rec);
 }
 
 // What Set Window's ReadOnly (1) and Default Access (0) hand the window's owner.
@@ -271,8 +286,8 @@ TEST_F(BrowserTest, NewRowAppendsARowAndEditsItsFirstCell) {
 TEST_F(BrowserTest, AReadOnlyWindowStopsEditsAndDefaultAccessGivesThemBack) {
     ASSERT_TRUE(SetReadOnly(w, 1));
     EXPECT_EQ(1, rec->readOnly);
-    EXPECT_FALSE(BrowserBeginEdit(w, rec, 1, 1));
-    EXPECT_FALSE(BrowserCommitText(w, rec, 1, 1, "5"));
+    EXPECT_FALSE(EditAt(w, rec, 1, 1));
+    EXPECT_FALSE(TypeInto(w, rec, 1, 1, "5"));
     EXPECT_EQ("1200", Cell(1, 1));
     // Delete with a selected row does nothing in a read-only window.
     BrowserSelectRow(w, rec, 1, 0);
@@ -281,7 +296,7 @@ TEST_F(BrowserTest, AReadOnlyWindowStopsEditsAndDefaultAccessGivesThemBack) {
     EXPECT_EQ(3, TableRowCount(rec->table));
     ASSERT_TRUE(SetReadOnly(w, 0));
     EXPECT_EQ(0, rec->readOnly);
-    EXPECT_TRUE(BrowserCommitText(w, rec, 1, 1, "5"));
+    EXPECT_TRUE(TypeInto(w, rec, 1, 1, "5"));
     EXPECT_EQ("5", Cell(1, 1));
     // Editable again: Delete removes the selected row, and Undo brings it back.
     BrowserSelectRow(w, rec, 1, 0);

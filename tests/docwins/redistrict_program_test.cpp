@@ -204,6 +204,99 @@ TEST(RedistrictProgram, TheMostRecentlyUsedOrderBringsTheDistrictLeftNextToTheTa
     }
 }
 
+// One selected row moves with its own totals; a row already in the target
+// moves nothing; Redistrict > Set Target From Selection takes the row's
+// district as the target.
+TEST(RedistrictProgram, OneSelectedRowMovesWithItsOwnTotals) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string moves =
+        "Create Redistricter Wards By Ward With Count, Sum(Pop), Percent(Area)\n"
+        // Row 4 is in A, row 6 in C already, row 8 in B.
+        "Set Redistricter Districts Target \"C\"\n"
+        "Select * From Wards Where RowID = 4\n"
+        "Run Menu Command 705\n"
+        "Select * From Wards Where RowID = 6\n"
+        "Run Menu Command 705\n"
+        "Select * From Wards Where RowID = 8\n"
+        "Run Menu Command 706\n"
+        "Select * From Wards Where RowID = 6\n"
+        "Run Menu Command 705\n"
+        "Select * From Wards Where Ward = \"B\" Into InB NoSelect\n"
+        "Print \"in B \" & TableInfo(InB, 8)\n"
+        "Close Table InB\n"
+        "Print WindowInfo(FrontWindow(), 15)\n";
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + moves + kExports, o, "onerow.kws");
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "in B 11\n")) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "Target \"B\"")) << r.Describe();
+    const std::string compare = RunCompare(o.workDir);
+    EXPECT_TRUE(Has(compare, "OK\n")) << compare;
+    EXPECT_TRUE(Has(compare, "district 'A' want (9,")) << compare;
+    EXPECT_TRUE(Has(compare, "district 'C' want (10,")) << compare;
+}
+
+// A district text changed in the districts table (as a cell of its browser
+// is edited) renames the district: its source rows and theme value follow. A
+// text another district has, and the unassigned district, go back; a count or
+// sum typed over is taken again from the source.
+TEST(RedistrictProgram, EditingADistrictsTextRenamesTheDistrict) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string edits =
+        "Create Redistricter Wards By Ward With Count, Sum(Pop), Sum(Area)\n"
+        "Select * From Wards Where RowID < 3\n"
+        "Update Districts Set COL1 = \"North\" Where RowID = 1\n"
+        "Print \"selected \" & SelectionInfo(3)\n"
+        "Update Districts Set COL1 = \"North\" Where RowID = 3\n"
+        "Update Districts Set COL1 = \"X\" Where RowID = 4\n"
+        "Update Districts Set COL2 = 99 Where RowID = 2\n"
+        "Set Redistricter Districts Target \"North\"\n"
+        // The theme knows the district by its new text.
+        "Set Redistricter Districts \"North\" Brush (2, 255, 16777215)\n"
+        "Print \"done\"\n";
+    RunResult r =
+        RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + edits + kExports, o, "rename.kws");
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "selected 2\n")) << r.Describe();
+    EXPECT_TRUE(Has(r.out, "done\n")) << r.Describe();
+    EXPECT_TRUE(Has(r.err, "District North already exists")) << r.Describe();
+    const std::string compare = RunCompare(o.workDir);
+    EXPECT_TRUE(Has(compare, "OK\n")) << compare;
+    EXPECT_TRUE(Has(compare, "district 'North' want (10,")) << compare;
+    EXPECT_TRUE(Has(compare, "district 'B' want (10,")) << compare;
+    EXPECT_TRUE(Has(compare, "district 'C' want (10,")) << compare;
+    EXPECT_TRUE(Has(compare, "district '' want (0,")) << compare;
+    EXPECT_FALSE(Has(compare, "'A'")) << compare;
+    EXPECT_FALSE(Has(compare, "'X'")) << compare;
+}
+
+// A layer added above the source layer after the start: the saved session
+// names the source layer where it is then, and starts again over it.
+TEST(RedistrictProgram, TheSavedSessionNamesItsLayerWhereItIsNow) {
+    const std::string points =
+        "Create Table Pts (N Integer) File \"pts.tab\"\n"
+        "Create Map For Pts CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+        "Insert Into Pts (N, Obj) Values (1, CreatePoint(3, 3))\n"
+        "Commit Table Pts\n";
+    const std::string first = points +
+                              "Dim w As Integer\nw = FrontWindow()\n"
+                              "Create Redistricter Wards By Ward With Count\n"
+                              "Add Map Window w Layer Pts\n"
+                              "Print WindowInfo(FrontWindow(), 15)\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + first, {}, "first.kws");
+    ASSERT_EQ(r.exitCode, 0) << r.Describe();
+    const std::string saved = r.out.substr(std::min(r.out.size(), r.out.find("Create Redistricter")));
+    EXPECT_TRUE(Has(saved, "Layer 2 ")) << saved;
+    RunResult again =
+        RunStatements(std::string(kWorkspaceHeader) + WardsStatements() + points + "Add Map Layer Pts\n" +
+                          saved + "Print \"rows \" & TableInfo(Districts, 8)\n",
+                      {}, "again.kws");
+    ASSERT_EQ(again.exitCode, 0) << again.Describe() << saved;
+    EXPECT_TRUE(Has(again.out, "rows 4\n")) << again.Describe() << saved;
+}
+
 // A numeric district column: the unassigned district is 0 and new districts
 // are numbers.
 TEST(RedistrictProgram, ANumericDistrictColumnMovesItsTotalsToo) {

@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "tests/desktop/deskscreen.h"
+#include "tests/raster/rasterdesk.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
 namespace {
-
-const char* const kTifScript = "/make_rasters.py";
 
 // Grey pixels (equal channels, neither white nor black) in `area`.
 long GreyPixels(const Image& im, const Rect& area) {
@@ -43,17 +42,9 @@ class RasterOnDesk : public DeskCase {};
 
 TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
     if (DeskNotReady()) return;
-    {
-        ChildSpec spec;
-        spec.argv = {"/usr/bin/python3", std::string(ORV_RASTER_SCRIPTS) + kTifScript, options.workDir};
-        ChildProcess child;
-        std::string why;
-        ASSERT_TRUE(child.Start(spec, &why)) << why;
-        ASSERT_TRUE(child.WaitExit(ScaledMs(60000)));
-        if (child.ExitCode() != 0) {
-            if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
-            GTEST_SKIP() << "python3-tifffile is missing";
-        }
+    if (!RasterDeskFixtures(options.workDir)) {
+        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+        GTEST_SKIP() << "python3-tifffile is missing";
     }
     ASSERT_TRUE(WriteTextFile(options.workDir + "/styles.kws",
                               std::string(kWorkspaceHeader) +
@@ -73,23 +64,7 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
     // Table by its title, Raster > Adjust Image Styles by the menus' keys; the grey box
     // ticked by its mnemonic; the map checked while the box is open.
     auto styles = [&](const std::function<bool(const Image&)>& meanwhile, const char* close) {
-        WindowInfo dialog;
-        for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
-            // Menus a missed key left open are closed first.
-            desk.Activate(frame.id);
-            desk.Key("Escape");
-            desk.Key("Escape");
-            // The Table title by the mouse: Tools, before it, shares its mnemonic.
-            const Image bar = desk.WaitForStill(frame.area, 300);
-            const std::vector<Rect> titles = MenuBarTitles(bar, MenuBarBand(bar));
-            if (titles.size() < 6) continue;
-            desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-            if (!WaitForMenus(desk, 1)) continue;
-            desk.Key("r");
-            if (!WaitForMenus(desk, 2)) continue;
-            desk.Key("s");
-            dialog = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
-        }
+        const WindowInfo dialog = RasterDeskOpenImageStyles(desk, frame, pid);
         if (!dialog.id) KeepShot(desk.Shot(), "imgstyles-none");
         ASSERT_NE(dialog.id, 0u) << "no image styles\n" << app.Err();
         desk.WaitForStill(dialog.area, 300);
@@ -119,19 +94,59 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The image styles window keeps the rest of the program from the user while
+// it is open: the frame's menus are greyed until it closes.
+TEST_F(RasterOnDesk, TheImageStylesWindowHoldsTheFrameUntilItCloses) {
+    if (DeskNotReady()) return;
+    if (!RasterDeskFixtures(options.workDir)) {
+        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+        GTEST_SKIP() << "python3-tifffile is missing";
+    }
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/again.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Register Table \"utm.tif\" Type \"RASTER\" Into \"utm.tab\"\n"
+                                  "Open Table \"utm.tab\" As Utm\nMap From Utm\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/again.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const Rgb kRed{220, 30, 30};
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kRed, im.Bounds(), 2) > 1000; },
+        ScaledMs(20000), &shown);
+    ASSERT_TRUE(shown) << "no picture in the frame\n" << app.Err();
+    desk.WaitForStill(frame.area, 500);
+    const long pid = app.Pid();
+    // Dark pixels of the menu titles: black while the menus can be used, grey while they cannot.
+    auto menuInk = [&](const Image& im) {
+        const Rect band = MenuBarBand(im);
+        return band.Empty() ? -1L : CountColour(im, Rgb{0, 0, 0}, band, 40);
+    };
+    const long before = menuInk(desk.WaitForStill(frame.area, 300));
+    ASSERT_GT(before, 50) << "no menu titles";
+    const WindowInfo first = RasterDeskOpenImageStyles(desk, frame, pid);
+    ASSERT_NE(first.id, 0u) << "no image styles\n" << app.Err();
+    desk.WaitForStill(first.area, 300);
+    bool held = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return menuInk(im) >= 0 && menuInk(im) * 4 < before; },
+        ScaledMs(10000), &held);
+    EXPECT_TRUE(held) << "the frame's menus stay usable";
+    desk.Activate(first.id);
+    ASSERT_TRUE(desk.Key("Escape"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == first.id; })) << app.Err();
+    bool back = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return menuInk(im) * 4 > before * 3; }, ScaledMs(10000), &back);
+    EXPECT_TRUE(back) << "the frame's menus stay greyed";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
 TEST_F(RasterOnDesk, AGreyGeoTiffSurvivesTheSavedWorkspace) {
     if (DeskNotReady()) return;
-    {
-        ChildSpec spec;
-        spec.argv = {"/usr/bin/python3", std::string(ORV_RASTER_SCRIPTS) + kTifScript, options.workDir};
-        ChildProcess child;
-        std::string why;
-        ASSERT_TRUE(child.Start(spec, &why)) << why;
-        ASSERT_TRUE(child.WaitExit(ScaledMs(60000)));
-        if (child.ExitCode() != 0) {
-            if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
-            GTEST_SKIP() << "python3-tifffile is missing";
-        }
+    if (!RasterDeskFixtures(options.workDir)) {
+        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+        GTEST_SKIP() << "python3-tifffile is missing";
     }
     ASSERT_TRUE(WriteTextFile(options.workDir + "/start.kws",
                               std::string(kWorkspaceHeader) +

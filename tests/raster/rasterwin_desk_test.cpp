@@ -13,6 +13,7 @@
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
+#include "tests/raster/rasterdesk.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
@@ -584,22 +585,7 @@ TEST_F(RasterWindowOnDesk, ATransparentColourPickedFromTheStylesPreviewLeavesThe
     ASSERT_FALSE(onMap.Empty()) << redOnMap.Describe() << " " << yellowOnMap.Describe();
     const long greenBefore = CountColour(before, kQuadGreen, onMap, 2);
     // Table by its title, Raster > Adjust Image Styles by the menus' keys.
-    WindowInfo dialog;
-    for (int attempt = 0; attempt < 3 && !dialog.id; ++attempt) {
-        desk.Activate(frame.id);
-        desk.Key("Escape");
-        desk.Key("Escape");
-        // The Table title by the mouse: Tools, before it, shares its mnemonic.
-        const Image bar = desk.WaitForStill(frame.area, 300);
-        const std::vector<Rect> titles = MenuBarTitles(bar, MenuBarBand(bar));
-        if (titles.size() < 6) continue;
-        desk.Click(frame.area.x + titles[5].CenterX(), frame.area.y + titles[5].CenterY());
-        if (!WaitForMenus(desk, 1)) continue;
-        desk.Key("r");
-        if (!WaitForMenus(desk, 2)) continue;
-        desk.Key("s");
-        dialog = desk.WaitForTitle("Image Styles", pid, ScaledMs(8000));
-    }
+    const WindowInfo dialog = RasterDeskOpenImageStyles(desk, frame, pid);
     ASSERT_NE(dialog.id, 0u) << "no image styles\n" << app.Err();
     desk.WaitForStill(dialog.area, 300);
     // The preview shows the four quarters.
