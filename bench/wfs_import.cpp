@@ -2,9 +2,12 @@
 // registers a table description whose GetFeature answer (a GML 2 feature
 // collection of regions, written here and served by a small HTTP server on
 // 127.0.0.1) holds 20,000 and then 200,000 features. The answer is read as
-// a stream, so ten times the features must not take ten times the memory:
-// both runs must give their full row counts; the peak resident sizes of the
-// two runs, the answer sizes and ratio = peak(200k) / peak(20k) are printed.
+// a stream and the new rows are written out as they come, so ten times the
+// features must not take ten times the memory: both runs must give their
+// full row counts; the peak resident sizes of the two runs, the answer sizes
+// and ratio = peak(200k) / peak(20k) are printed. What still grows is the
+// file block cache, which is made at start at its configured size and
+// becomes resident as its blocks are first used (at most that size).
 //   build/bin/bench_wfs_import
 #include <benchmark/benchmark.h>
 #include <signal.h>

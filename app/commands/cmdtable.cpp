@@ -33,6 +33,7 @@
 #include "commands/thmwizard.h"
 #include "commands/updcol.h"
 #include "commands/view3ddlg.h"
+#include "commands/wfsrefresh.h"
 #include "commands/wincmds.h"
 #include "core/apprec.h"
 #include "core/boxes.h"
@@ -61,6 +62,7 @@
 #include "geometry/idset.h"
 #include "interchange/editclip.h"
 #include "interchange/selection.h"
+#include "interchange/wfsdialog.h"
 #include "interchange/wmsdialog.h"
 #include "kestrel/wsave.h"
 #include "maptools/infowin.h"
@@ -265,7 +267,7 @@ const CommandEntry kTable[] = {
     {116, 116, [](C) { return DbmsOpenTableCommand(); }},
     {117, 117, [](C) { return SaveQueryCommand(); }},
     {118, 118, [](C) { return WmsOpenCommand(); }},
-    {119, 119, CommandNotBuilt},  // WFS
+    {119, 119, [](C) { return WfsOpenCommand(); }},
     {124, 124, [](C) { return CmdServerDialog124(); }},
     {125, 125, [](C) { return CmdServerConnect125(); }},
     {126, 126, [](C) { return DbmsNewServerTableCommand(); }},
@@ -315,7 +317,7 @@ const CommandEntry kTable[] = {
     {418, 418, [](C) { return CmdServerTableStyle(); }},
     {419, 420, TableObjectsCommand},
     {421, 421, [](C) { return WmsRefreshCommand(); }},
-    {422, 422, CommandNotBuilt},
+    {422, 422, [](C) { return CmdWfsRefreshTables(); }},
     {501, 501, [](C) { return LineStyleCommand(); }},
     {502, 502, [](C) { return RegionStyleCommand(); }},
     {503, 503, [](C) { return SymbolStyleCommand(); }},
@@ -339,7 +341,7 @@ const CommandEntry kTable[] = {
     {616, 616, [](C) -> Flag16 { StatusBarShow(!StatusBarIsShown()); return 1; }},
     {617, 617, [](C) { return ColourEditorCommand(); }},
     {618, 618, [](C c) -> Flag16 { FrameOwnCommand(nullptr, c); return 1; }},  // the message window again
-    {620, 699, [](C c) { return WindowListRaise(c - 620); }},
+    {620, 699, [](C c) { return WindowListCommand(c - 620); }},
     {702, 702, [](C c) { return BrowserFrontCommand(c); }},        // New Row
     {703, 703,
      [](C) {

@@ -25,6 +25,7 @@
 #include "frame/help.h"
 #include "frame/winwrap.h"
 #include "maptools/digitizer.h"
+#include "mapwin/distance.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
@@ -286,13 +287,16 @@ std::int32_t PointProc(PwlWindow* w, PwlEvent* e) {
         DlgCenter(w);
         DlgLimitText(w, 4, 30);
         DlgSetItemText(w, 4, p.name);
-        const std::string unit = UnitName(r->displayUnit);
-        DlgSetItemText(w, 7, unit.c_str());
-        DlgSetItemText(w, 8, unit.c_str());
         if (r->editing) {
-            const int d = r->degrees ? 6 : 2;
-            DlgSetItemText(w, 5, DigNumber(r->degrees ? p.lon : p.x, d).c_str());
-            DlgSetItemText(w, 6, DigNumber(r->degrees ? p.lat : p.y, d).c_str());
+            // The pair the user enters, with its unit beside each number.
+            const UnitDisplayFormat format{
+                static_cast<std::int16_t>(r->degrees ? kUnitDegree : r->displayUnit),
+                static_cast<std::int16_t>(r->degrees ? 6 : 2), 10, 0};
+            DlgSetPointValue(nullptr, w, 5, 7, r->degrees ? DPoint{p.lon, p.lat} : DPoint{p.x, p.y}, &format);
+        } else {
+            const std::string unit = UnitName(r->displayUnit);
+            DlgSetItemText(w, 7, unit.c_str());
+            DlgSetItemText(w, 8, unit.c_str());
         }
         DlgSetItemText(w, 9, TabletText(IntPoint{p.tabletX, p.tabletY}).c_str());
         DlgFocusControl(w, 5);

@@ -1,6 +1,7 @@
 // Numbers and texts in dialog controls.
 #include "commands/dlgvalues.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "dialogs/piccontrol.h"
 #include "frame/strutil.h"
 #include "frame/winwrap.h"
+#include "geometry/rect.h"
 #include "mapwin/distance.h"
 #include "mapwin/mapstatus.h"
 #include "platform/native/native.h"
@@ -205,6 +207,40 @@ Flag16 DlgCenter(PwlWindow* dialog) {
     return WinCenterOver(dialog, pwl_win_get_parent(dialog));
 }
 
+void DlgToggleExpanded(PwlWindow* dialog, int firstId, int lastId, int buttonId, int expanded, int centre) {
+    if (!pwl_win_is_valid(dialog)) return;
+    int lowest = 0, highest = 0;
+    bool any = false;
+    for (int id = firstId; id <= lastId; ++id) {
+        DlgShowControl(dialog, id, expanded);
+        PwlWindow* c = pwl_ctl_get(dialog, id);
+        if (!c) continue;
+        PwlRect r{};
+        pwl_win_get_outer_rect(c, &r);  // in the dialog's client area
+        lowest = any ? std::max<int>(lowest, r.bottom) : r.bottom;
+        highest = any ? std::min<int>(highest, r.top) : r.top;
+        any = true;
+    }
+    // A dialog being made is shown first: before that the toolkit has not
+    // given it its frame, and its showing would size it over every control.
+    if (any && dialog->native && !pwl_native_driver()->is_visible(dialog->native)) pwl_win_show(dialog, 1);
+    if (any) {
+        // The window layer places a dialog by its client area.
+        PwlRect outer{};
+        pwl_win_get_outer_rect(dialog, &outer);
+        int bottom = outer.top + (expanded ? lowest + 10 : highest);
+        const int screen = pwl_sys_metric(kPwlSmScreenHeight);
+        const int up = screen > 0 && bottom > screen ? std::min<int>(bottom - screen, outer.top) : 0;
+        bottom -= up;
+        const PwlRect to{static_cast<std::int16_t>(outer.top - up), outer.left,
+                         static_cast<std::int16_t>(bottom), outer.right};
+        pwl_win_move(dialog, &to);
+        if (centre) DlgCenter(dialog);
+    }
+    if (PwlWindow* button = pwl_ctl_get(dialog, buttonId))
+        pwl_win_set_title(button, LoadResString(expanded ? kStrDlgExpandLess : kStrDlgExpandMore));
+}
+
 int DlgTabStopNumbers(const char* text, int* numbers, int max) {
     int n = 0;
     const char* p = text ? text : "";
@@ -270,6 +306,13 @@ Flag16 DlgGetIntInRange(PwlWindow* dialog, int id, int* value, int min, int max)
 
 Flag16 DlgGetDouble(PwlWindow* dialog, int id, double* value) {
     return DlgTextToDouble(DlgControlText(dialog, id).c_str(), value);
+}
+
+Flag16 DlgGetDoubleChanged(PwlWindow* dialog, int id, double* value) {
+    double v = 0;
+    if (!value || !DlgGetDouble(dialog, id, &v) || v == *value) return 0;
+    *value = v;
+    return 1;
 }
 
 Flag16 DlgGetDoubleInRange(PwlWindow* dialog, int id, double* value, double min, double max) {
@@ -402,6 +445,14 @@ double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
         DlgGetDouble(dialog, id, &shown);
     }
     return shown;
+}
+
+void DlgSetPointValue(DPoint* shown, PwlWindow* dialog, int firstId, int firstLabelId, const DPoint& point,
+                      const UnitDisplayFormat* format) {
+    const double x = DlgSetDistanceText(dialog, firstId, firstLabelId, point.x, format);
+    const double y =
+        DlgSetDistanceText(dialog, firstId + 1, firstLabelId ? firstLabelId + 1 : 0, point.y, format);
+    if (shown) *shown = DPoint{x, y};
 }
 
 void DlgSetRectValue(double shown[4], PwlWindow* dialog, int firstId, int firstLabelId, const double rect[4],

@@ -10,6 +10,7 @@
 
 struct PwlWindow;
 struct ValueCell;
+struct DPoint;
 
 // The text readers, apart from any control (the dialog readers use them).
 // 0 when no number could be read; the out value is then left as it was.
@@ -36,6 +37,11 @@ void DlgShowControl(PwlWindow* dialog, int id, int show);
 void DlgCheckRadio(PwlWindow* dialog, int id, int first, int last);
 void DlgFocusControl(PwlWindow* dialog, int id);
 Flag16 DlgCenter(PwlWindow* dialog);
+// Shows (expanded) or hides the controls firstId .. lastId and ends the
+// dialog 10 pixels below the lowest of them, or at the top of the highest,
+// kept on the screen (centred over its parent when asked); the button's
+// caption says what a press does next. A dialog being made is shown first.
+void DlgToggleExpanded(PwlWindow* dialog, int firstId, int lastId, int buttonId, int expanded, int centre);
 // Over the parent (the screen when null): centred across, two fifths of the
 // free height above; kept on the screen. Pure arithmetic in WinCenterPlace.
 Flag16 WinCenterOver(PwlWindow* window, PwlWindow* parent);
@@ -58,6 +64,8 @@ Flag16 DlgGetOptionalInt(PwlWindow* dialog, int id, std::int32_t* value, std::in
                          std::int32_t fallback);
 Flag16 DlgGetIntInRange(PwlWindow* dialog, int id, int* value, int min, int max);
 Flag16 DlgGetDouble(PwlWindow* dialog, int id, double* value);
+// 1 with the number stored only when the control's number differs from `value`.
+Flag16 DlgGetDoubleChanged(PwlWindow* dialog, int id, double* value);
 Flag16 DlgGetDoubleInRange(PwlWindow* dialog, int id, double* value, double min, double max);
 Flag16 DlgGetPositiveDouble(PwlWindow* dialog, int id, double* value);
 // Reads the control's text as a value of `type` (1 text, 2 and 8 numbers,
@@ -89,5 +97,10 @@ double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
                           const UnitDisplayFormat* format);
 // A rectangle (x1, y1, x2, y2) over the controls firstId .. firstId + 3 (with
 // the labels firstLabelId .. + 3 unless it is 0); `shown` gets the values as read back.
+// A point's x and y over the controls firstId and firstId + 1 (with the
+// labels firstLabelId and firstLabelId + 1 unless it is 0); `shown` gets
+// the pair as read back.
+void DlgSetPointValue(DPoint* shown, PwlWindow* dialog, int firstId, int firstLabelId, const DPoint& point,
+                      const UnitDisplayFormat* format);
 void DlgSetRectValue(double shown[4], PwlWindow* dialog, int firstId, int firstLabelId, const double rect[4],
                      const UnitDisplayFormat* format);

@@ -279,11 +279,8 @@ std::int32_t LabelDialogProc(PwlWindow* d, PwlEvent* e) {
                 r->most = most;
                 r->offset = offset;
                 if (r->visibility == 2) {
-                    double lo = r->zoomMin, hi = r->zoomMax;
-                    DlgTextToDouble(DlgControlText(d, kLoZoomMin).c_str(), &lo);
-                    DlgTextToDouble(DlgControlText(d, kLoZoomMax).c_str(), &hi);
-                    r->zoomMin = lo;
-                    r->zoomMax = hi;
+                    DlgGetDoubleChanged(d, kLoZoomMin, &r->zoomMin);
+                    DlgGetDoubleChanged(d, kLoZoomMax, &r->zoomMax);
                 }
                 StrCopyBounded(r->expr, DlgControlText(d, kLoExpr).c_str(), sizeof r->expr);
                 if (!LabelDlgApply(r)) return 1;

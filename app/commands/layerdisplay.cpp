@@ -124,11 +124,8 @@ void LdShowZoom(PwlWindow* d, DisplayRun* r) {
 // A limit typed: zoom layering goes on and the limit is kept in the dialog's
 // units, which become the layer's.
 void LdTakeLimit(PwlWindow* d, DisplayRun* r, int id) {
-    double v = 0;
-    if (!DlgTextToDouble(DlgControlText(d, id).c_str(), &v)) return;
-    double& shown = id == kLdZoomMin ? r->zoomMin : r->zoomMax;
-    if (v == shown && (r->copy->flags & kLayerZoomLayering)) return;
-    shown = v;
+    // The limits can be typed only while zoom layering is on.
+    if (!DlgGetDoubleChanged(d, id, id == kLdZoomMin ? &r->zoomMin : &r->zoomMax)) return;
     r->copy->flags |= kLayerZoomLayering;
     r->copy->zoomUnits = static_cast<std::uint16_t>(r->units);
     r->copy->zoomMin = r->zoomMin;

@@ -291,18 +291,11 @@ std::int32_t BufferProc(PwlWindow* w, PwlEvent* e) {
     switch (e->control.id) {
         case 7: {
             r->useExpression = 1;
-            PwlWindow* list = pwl_ctl_get(w, 7);
-            const int n = list ? pwl_list_count(list) : 0;
-            if (n > 0 && DlgListChosenIndex(w, 7) == n - 1 &&
-                DlgListChosenText(w, 7) == LoadResString(kStrPickerExpression)) {
-                char text[257] = {};
-                StrCopyBounded(text, r->expression.c_str(), sizeof text);
-                TableRec* tables[1] = {r->sourceTable};
-                if (DlgRun3570(text, sizeof text, tables, 1, kExprExpectNumeric) && text[0])
-                    DlgSelectListText(w, 7, text);
-                else
-                    DlgListChoose(w, 7, 0);
-            }
+            char text[257] = {};
+            StrCopyBounded(text, r->expression.c_str(), sizeof text);
+            TableRec* tables[1] = {r->sourceTable};
+            DlgExpressionRequest request{tables, 1, text, sizeof text, 1};
+            DlgComboExpressionChoice(w, 7, &request);
             break;
         }
         case 8:

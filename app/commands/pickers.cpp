@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "commands/exprdlg.h"
 #include "commands/fileopen.h"
 #include "core/messages.h"
 #include "core/strings.h"
@@ -201,6 +202,29 @@ Flag16 DlgSelectListText(PwlWindow* dialog, int id, const char* text) {
     const std::int32_t n = pwl_list_count(list);
     CtlComboSetItemText(dialog, id, n, n, text);
     return 0;
+}
+
+Flag16 DlgComboExpressionChoice(PwlWindow* dialog, int id, DlgExpressionRequest* request) {
+    if (!request || !request->text || request->size <= 0 ||
+        DlgListChosenText(dialog, id) != LoadResString(kStrPickerExpression))
+        return 0;
+    std::string text = request->text;
+    if (text == LoadResString(kStrPickerExpression)) text.clear();
+    std::vector<char> edited(static_cast<std::size_t>(request->size) + 1, '\0');
+    StrCopyBounded(edited.data(), text.c_str(), edited.size());
+    if (DlgRun3570(edited.data(), static_cast<int>(edited.size()), request->tables, request->count,
+                   request->type == 1 ? kExprExpectNumeric : 0)) {
+        std::string chosen = edited.data();
+        const std::size_t first = chosen.find_first_not_of(" \t"), last = chosen.find_last_not_of(" \t");
+        chosen = first == std::string::npos ? std::string() : chosen.substr(first, last - first + 1);
+        if (!chosen.empty()) {
+            DlgSelectListText(dialog, id, chosen.c_str());
+            StrCopyBounded(request->text, chosen.c_str(), static_cast<std::size_t>(request->size));
+            return 1;
+        }
+    }
+    DlgListChoose(dialog, id, 0);
+    return 1;
 }
 
 Flag16 DlgChooseTable(int dialogNumber, TableFilter filter, std::vector<std::string>* names, int force) {

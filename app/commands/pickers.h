@@ -41,6 +41,22 @@ std::string DlgListChosenText(PwlWindow* dialog, int id);
 int DlgListChosenIndex(PwlWindow* dialog, int id);
 Flag16 DlgListChoose(PwlWindow* dialog, int id, int index);
 
+// What a column list's "Expression..." entry asks for: the tables the
+// expression may name, the caller's expression (in and out, `size` bytes)
+// and its type (1: a number).
+struct DlgExpressionRequest {
+    TableRec* const* tables;
+    int count;
+    char* text;
+    int size;
+    int type;
+};
+// When the list's chosen entry is "Expression...": the expression dialog on
+// the caller's expression; on OK the expression (trimmed) is chosen in the
+// list and written back, on Cancel the first entry is chosen. 1 when the
+// entry was chosen (whatever the dialog's answer), 0 for any other entry.
+Flag16 DlgComboExpressionChoice(PwlWindow* dialog, int id, DlgExpressionRequest* request);
+
 // Chooses tables: without a dialog when exactly one passes (unless forced).
 // The chosen names in `names`; 1 when confirmed.
 Flag16 DlgChooseTable(int dialogNumber, TableFilter filter, std::vector<std::string>* names, int force);

@@ -98,18 +98,37 @@ void RedistLayerChosen(PwlWindow* w, RedistrictDialogRun* r) {
         }
     if (columns && !r->columns.empty()) pwl_list_select(columns, 0, 1);
     RedistrictFillAvailable(t, &r->available);
-    r->chosen.push_back(RedistDistrictItem(w, r, t));
-    r->chosen.push_back(RedistrictItem{"Count", "Count", 1});
+    RedistrictItemCopy(RedistrictItem{"Count", "Count", 1}, &r->chosen, 1);
+    // The district column always comes first.
+    RedistrictItemCopy(RedistDistrictItem(w, r, t), &r->chosen, 0);
     const RedistrictItem brush{LoadResString(kStrRedistBrush), "Brush", 5},
         symbol{LoadResString(kStrRedistSymbol), "Symbol", 7}, pen{LoadResString(kStrRedistPen), "Pen", 6};
     const int objectClass = TableMainObjectClass(t);
     const RedistrictItem& style = objectClass == 1 ? symbol : objectClass == 2 ? pen : brush;
-    r->chosen.push_back(style);
+    RedistrictItemCopy(style, &r->chosen, 1);
     for (const RedistrictItem* other : {&brush, &symbol, &pen})
-        if (other->kind != style.kind) r->available.push_back(*other);
+        if (other->kind != style.kind) RedistrictItemCopy(*other, &r->available, 1);
     RedistrictListShow(w, kIdRdSource, r->available);
     RedistrictListShow(w, kIdRdChosen, r->chosen);
     if (PwlWindow* chosen = pwl_ctl_get(w, kIdRdChosen)) pwl_list_select(chosen, 1, 1);
+}
+
+// The items of the entries chosen in a list, found by their texts, moved to
+// the end of another list (the last chosen first); with keepFirst the first
+// entry (the district column) stays.
+void RedistMoveChosen(PwlWindow* w, int id, std::vector<RedistrictItem>* from,
+                      std::vector<RedistrictItem>* to, bool keepFirst) {
+    PwlWindow* list = pwl_ctl_get(w, id);
+    for (int i = list ? pwl_list_count(list) - 1 : -1; i >= 0; --i) {
+        if (!pwl_list_is_selected(list, i) || (keepFirst && i == 0)) continue;
+        if (id == kIdRdSource && to->size() >= 250) break;
+        char text[64] = {};
+        pwl_list_get_text(list, i, text, sizeof text);
+        int at = -1;
+        if (!RedistrictItemIndex(*from, text, &at)) continue;
+        RedistrictItemCopy((*from)[static_cast<std::size_t>(at)], to, 1);
+        from->erase(from->begin() + at);
+    }
 }
 
 std::vector<int> RedistSelected(PwlWindow* w, int id) {
@@ -124,22 +143,9 @@ std::vector<int> RedistSelected(PwlWindow* w, int id) {
 // district column, always first); Up and Down move the one at the cursor.
 void RedistMove(PwlWindow* w, RedistrictDialogRun* r, int id) {
     if (id == kIdRdAdd || id == kIdRdSource) {
-        std::vector<int> rows = RedistSelected(w, kIdRdSource);
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-            if (r->chosen.size() >= 250) break;
-            const auto at = static_cast<std::size_t>(*it);
-            if (at >= r->available.size()) continue;
-            r->chosen.insert(r->chosen.end(), r->available[at]);
-            r->available.erase(r->available.begin() + *it);
-        }
+        RedistMoveChosen(w, kIdRdSource, &r->available, &r->chosen, false);
     } else if (id == kIdRdRemove) {
-        std::vector<int> rows = RedistSelected(w, kIdRdChosen);
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-            const auto at = static_cast<std::size_t>(*it);
-            if (at == 0 || at >= r->chosen.size()) continue;
-            r->available.push_back(r->chosen[at]);
-            r->chosen.erase(r->chosen.begin() + *it);
-        }
+        RedistMoveChosen(w, kIdRdChosen, &r->chosen, &r->available, true);
     } else {
         std::vector<int> rows = RedistSelected(w, kIdRdChosen);
         if (rows.size() != 1) return;
@@ -242,6 +248,20 @@ std::int32_t RedistrictDialogProc(PwlWindow* w, PwlEvent* e) {
 }
 
 }  // namespace
+
+void RedistrictItemCopy(const RedistrictItem& item, std::vector<RedistrictItem>* list, int where) {
+    if (!list) return;
+    list->insert(where == 0 ? list->begin() : list->end(), item);
+}
+
+Flag16 RedistrictItemIndex(const std::vector<RedistrictItem>& list, const std::string& text, int* index) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].display == text) {
+            if (index) *index = static_cast<int>(i);
+            return 1;
+        }
+    return 0;
+}
 
 void RedistrictFillAvailable(TableRec* table, std::vector<RedistrictItem>* available) {
     std::vector<RedistrictItem>& items = *available;

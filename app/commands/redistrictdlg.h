@@ -15,6 +15,10 @@ struct RedistrictItem {
     int kind = 1;
 };
 
+// A copy of an item put at the front (where 0) or the end (1) of a list.
+void RedistrictItemCopy(const RedistrictItem& item, std::vector<RedistrictItem>* list, int where);
+// The index of the item whose display text is exactly `text`; 0 when none is.
+Flag16 RedistrictItemIndex(const std::vector<RedistrictItem>& list, const std::string& text, int* index);
 // The sum and share of every numeric column, in column order.
 void RedistrictFillAvailable(TableRec* table, std::vector<RedistrictItem>* available);
 // "Create Redistricter <table> By <district> With <value>, ..." from the

@@ -42,7 +42,6 @@ void GradAfterEvent(PwlWindow* d, GradOptionsRun* r) {
     const bool shown = ThmGetNegativeSymbol(t, &negative) != 0;
     GradSample(d, 4, positive);
     GradSample(d, 9, negative);
-    for (int id = 7; id <= 12; ++id) DlgShowControl(d, id, gGradExtraShown);
     if (!gGradExtraShown) return;
     DlgSetChecked(d, 8, shown);
     DlgCheckRadio(d, 10 + r->function, 10, 12);
@@ -61,6 +60,7 @@ std::int32_t GradOptionsProc(PwlWindow* d, PwlEvent* e) {
         ThmChartSizeMode(t, &function);
         r->function = function == kThmSizeConst ? 1 : function == kThmSizeLog ? 2 : 0;
         DlgSetDouble(d, 5, ThmGetSizeValue(t));
+        DlgToggleExpanded(d, 7, 12, 6, gGradExtraShown ? 1 : 0, 1);
         GradAfterEvent(d, r);
         return 1;
     }
@@ -110,6 +110,7 @@ std::int32_t GradOptionsProc(PwlWindow* d, PwlEvent* e) {
         }
         case 6:
             gGradExtraShown = !gGradExtraShown;
+            DlgToggleExpanded(d, 7, 12, 6, gGradExtraShown ? 1 : 0, 0);
             break;
         case 8: {
             SymbolStyle negative{};

@@ -3,6 +3,7 @@
 // layer's object class; the ramp (none, colour, size) that spreads the first
 // and last ranges' styles over the others; and what the entries apply.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,8 @@ std::int32_t RangesStyleProc(PwlWindow* d, PwlEvent* e) {
         RsFillInflection(d, t);
         RsDrawAll(d, t);
         ThmEntrySample(d, 35, t, -1);
+        DlgToggleExpanded(d, kRsExtraIds[0], kRsExtraIds[std::size(kRsExtraIds) - 1], 27,
+                          gRsExtraShown ? 1 : 0, 0);
         RsAfterEvent(d, t);
         return 1;
     }
@@ -210,6 +213,8 @@ std::int32_t RangesStyleProc(PwlWindow* d, PwlEvent* e) {
             break;
         case 27:
             gRsExtraShown = !gRsExtraShown;
+            DlgToggleExpanded(d, kRsExtraIds[0], kRsExtraIds[std::size(kRsExtraIds) - 1], 27,
+                              gRsExtraShown ? 1 : 0, 0);
             break;
         case 29:
         case 30:

@@ -139,13 +139,9 @@ void AssistList(PwlWindow* w, UpdateColumnState* s, int id) {
     char text[256] = {};
     StrCopyBounded(text, id == kIdWeight ? s->weight : s->value, sizeof text);
     TableRec* tables[1] = {s->source};
-    int expected =
-        ((s->aggregate == kKwSum && s->valueKind == 1) || s->aggregate > 0) ? kExprExpectNumeric : 0;
-    if (DlgRun3570(text, sizeof text, tables, 1, expected) && text[0]) {
-        DlgSelectListText(w, id, text);
-    } else {
-        DlgListChoose(w, id, 0);
-    }
+    const int numeric = (s->aggregate == kKwSum && s->valueKind == 1) || s->aggregate > 0 ? 1 : 0;
+    DlgExpressionRequest request{tables, 1, text, sizeof text, numeric};
+    DlgComboExpressionChoice(w, id, &request);
 }
 
 bool LastEntryChosen(PwlWindow* w, int id) {
@@ -267,9 +263,7 @@ std::int32_t UpdateColumnDialogProc(PwlWindow* w, PwlEvent* e) {
         }
         case kIdValue:
         case kIdWeight:
-            if (LastEntryChosen(w, e->control.id) &&
-                DlgListChosenText(w, e->control.id) == LoadResString(kStrPickerExpression))
-                AssistList(w, s, e->control.id);
+            AssistList(w, s, e->control.id);
             break;
         case kIdBrowse:
             s->browse = s->browse ? 0 : 1;

@@ -244,22 +244,14 @@ void PrismFillValues(PwlWindow* w, View3DCreateRecord* r) {
     r->expression = DlgListChosenText(w, kIdPrismValue);
 }
 
-// The value list's last entry asks for an expression; any other entry is one.
+// The value list's "Expression..." entry asks for an expression; any other entry is one.
 void PrismValueChanged(PwlWindow* w, View3DCreateRecord* r) {
-    PwlWindow* list = pwl_ctl_get(w, kIdPrismValue);
-    if (!list) return;
-    const int chosen = pwl_list_first_selected(list), last = pwl_list_count(list) - 1;
     const std::string none = LoadResString(kStrPickerNone);
-    if (chosen >= 0 && chosen == last &&
-        DlgListChosenText(w, kIdPrismValue) == LoadResString(kStrPickerExpression)) {
-        char text[256] = {};
-        if (r->expression != none && r->expression != LoadResString(kStrPickerExpression))
-            StrCopyBounded(text, r->expression.c_str(), sizeof text);
-        TableRec* tables[1] = {PrismChosenTable(w, r)};
-        if (DlgRun3570(text, sizeof text, tables, tables[0] ? 1 : 0, 0) && text[0]) r->expression = text;
-        if (!r->expression.empty()) DlgSelectListText(w, kIdPrismValue, r->expression.c_str());
-        return;
-    }
+    char text[256] = {};
+    if (r->expression != none) StrCopyBounded(text, r->expression.c_str(), sizeof text);
+    TableRec* tables[1] = {PrismChosenTable(w, r)};
+    DlgExpressionRequest request{tables, tables[0] ? 1 : 0, text, sizeof text, 0};
+    DlgComboExpressionChoice(w, kIdPrismValue, &request);
     r->expression = DlgListChosenText(w, kIdPrismValue);
     if (r->expression == none) r->expression.clear();
 }

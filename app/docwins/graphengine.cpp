@@ -147,7 +147,7 @@ void DrawSelectionItem(PwlWindow* w, GraphRec* g, std::uint32_t env, ChartSelIte
 // line's outline drawn, any other item's box.
 void DrawRowHighlight(PwlWindow* w, GraphRec* g, std::uint32_t env, ChartSelItem* item) {
     MapRowStyle styles{};
-    MapSelectionHighlightStyles(&styles);
+    SelectionHighlightStyles(&styles);
     const std::int16_t id = item->objectId;
     const bool fill = id == 256 || id == 341 || id == 527 || (id >= 540 && id <= 548);
     DrawDev()->setMode(w, 2);

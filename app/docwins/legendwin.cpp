@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "draw/draw.h"
+#include "draw/drawbusy.h"
 #include "draw/drawsurface.h"
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
@@ -640,6 +641,19 @@ Flag16 LegendWinsRenderForKey(const IntPoint* tileOrigin, PwlWindow* key, PwlWin
         delete out;
     }
     return count;
+}
+
+Flag16 LegendWinExport(PwlWindow* window, PwlWindow* device) {
+    LegendWinRecord* rec = LegendWinRecordOf(window);
+    if (!rec || !device) return 0;
+    UserBreakPending(1);
+    LegendWinRecord* copy = new (std::nothrow) LegendWinRecord(*rec);
+    if (!copy) return 0;
+    // Laid out on the output, whose fonts may measure otherwise than the screen's.
+    LegendWinLayout(device, copy);
+    LegendWinPaint(device, copy, nullptr, 1);
+    delete copy;
+    return 1;
 }
 
 LayerRec* LegendWinLayerAt(const LegendWinRecord* rec, int v) {

@@ -92,6 +92,9 @@ Flag16 LegendWinsRenderForKey(const IntPoint* tileOrigin, PwlWindow* key, PwlWin
 Flag16 LegendWinMapToTarget(const IntRect* targetRect, PwlWindow* legendWindow,
                             const LegendWinRecord* legendRec, const IntPoint* tileOrigin,
                             CoordSysRec* legendSys, CoordSysRec* targetSys, CoordTransform* transform);
+// Window export: a copy of the window's record laid out on the export's
+// device and painted there from its top left corner; 0 when no copy could be made.
+Flag16 LegendWinExport(PwlWindow* window, PwlWindow* device);
 // The layer whose legend lies at a content height (the last one below them
 // all); null without legends.
 LayerRec* LegendWinLayerAt(const LegendWinRecord* rec, int v);

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "draw/draw.h"
+#include "draw/drawbusy.h"
 #include "frame/dispatch.h"
 #include "frame/font.h"
 #include "frame/menus.h"
@@ -353,6 +354,23 @@ void StatsWinDraw(PwlWindow* w, StatsWinRecord* rec, const CoordTransform* t, in
         }
     }
     StatWinRule(w, x[0], x[3], rowTop, t);
+}
+
+void StatsWinExportBegin(PwlWindow* window) {
+    if (!window || window != gStatsWindow || !gStatsRec) return;
+    if (!gStatsRec->scroll.shown) StatsWinRecompute(gStatsRec, window);
+}
+
+Flag16 StatsWinExportDraw(PwlWindow* window, PwlWindow* device) {
+    if (!window || window != gStatsWindow || !gStatsRec || !device) return 0;
+    UserBreakPending(1);
+    // A copy measured on the device: the window keeps its screen layout.
+    StatsWinRecord* copy = new (std::nothrow) StatsWinRecord(*gStatsRec);
+    if (!copy) return 0;
+    StatsWinLayout(device, copy);
+    StatsWinDraw(device, copy, nullptr, 1);
+    delete copy;
+    return 1;
 }
 
 void StatsWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {

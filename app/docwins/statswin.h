@@ -49,4 +49,10 @@ Flag16 StatsWinMessage(const StatsWinRecord* rec, char* buffer, int size);
 void StatsWinLayout(PwlWindow* w, StatsWinRecord* rec);
 void StatsWinDraw(PwlWindow* w, StatsWinRecord* rec, const CoordTransform* t, int exporting);
 
+// Window export: a hidden window sums its figures again first, so that the
+// picture is current; the picture is then laid out and drawn on the export's
+// device from its top left corner.
+void StatsWinExportBegin(PwlWindow* window);
+Flag16 StatsWinExportDraw(PwlWindow* window, PwlWindow* device);
+
 void StatsWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record);

@@ -24,6 +24,8 @@
 #include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
+#include "docwins/legendwin.h"
+#include "docwins/statswin.h"
 #include "docwins/view3d.h"
 #include "docwins/winpicture.h"
 #include "draw/drawsurface.h"
@@ -33,6 +35,7 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "maptools/infowin.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/mapmeta.h"
 #include "mapwin/mapmeta_int.h"
@@ -70,6 +73,37 @@ bool WexExportable(int kind) {
            kind == kWinKindGraph || kind == kWinKind3D;
 }
 
+// The Info, theme legend and statistics windows: pictures of their content
+// (at the size they measure it), which statements and automation ask for;
+// the command keeps to the document windows.
+bool WexContentKind(int kind) {
+    return kind == kWinKindInfo || kind == kWinKindLegend || kind == kWinKindStatistics;
+}
+
+bool WexRenderable(int kind) {
+    return WexExportable(kind) || WexContentKind(kind);
+}
+
+// The content's size in screen pixels, measured for the picture (0 by 0: none).
+void WexContentSize(PwlWindow* window, int kind, std::int32_t* width, std::int32_t* height) {
+    *width = *height = 0;
+    if (kind == kWinKindInfo) {
+        const InfoWinRec* rec = InfoWinExportBegin(window) ? InfoWinRecord() : nullptr;
+        if (!rec) return;
+        *width = rec->measuredWidth;
+        *height = rec->measuredHeight;
+    } else if (kind == kWinKindStatistics) {
+        StatsWinExportBegin(window);
+        if (const StatsWinRecord* rec = window == StatsWinWindow() ? StatsWinRecordOf() : nullptr) {
+            *width = rec->scroll.contentWidth;
+            *height = rec->scroll.contentHeight;
+        }
+    } else if (const LegendWinRecord* rec = kind == kWinKindLegend ? LegendWinRecordOf(window) : nullptr) {
+        *width = rec->scroll.contentWidth;
+        *height = rec->scroll.contentHeight;
+    }
+}
+
 std::int32_t WexScreenDpi() {
     int x = 96, y = 96;
     LayoutScreenDpi(&x, &y);
@@ -96,6 +130,12 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
         ok = LayoutRenderInto(source, surface, &rect, resolution);
     else if (kind == kWinKindGraph)
         ok = GraphRenderForExport(source, surface, &area);
+    else if (kind == kWinKindInfo)
+        ok = InfoWinExportDraw(source, surface);
+    else if (kind == kWinKindLegend)
+        ok = LegendWinExport(source, surface);
+    else if (kind == kWinKindStatistics)
+        ok = StatsWinExportDraw(source, surface);
     DrawSurfaceAttach(surface, before);
     return ok != 0;
 }
@@ -169,7 +209,9 @@ void ExportWindowBaseSize(PwlWindow* window, std::int32_t* width, std::int32_t* 
 void WinExportDefaultSize(PwlWindow* window, std::int32_t resolution, std::int32_t* width,
                           std::int32_t* height) {
     std::int32_t w = 0, h = 0;
-    if (LayoutRec* l = LayoutFromWindow(window)) {
+    if (const int kind = LayoutSysKindOf(window); WexContentKind(kind)) {
+        WexContentSize(window, kind, &w, &h);
+    } else if (LayoutRec* l = LayoutFromWindow(window)) {
         LayoutPixelSize(l, &w, &h);
     } else {
         int cw = 0, ch = 0;
@@ -194,7 +236,7 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
     // Exactly one of a file and a picture handed back.
     if ((path == nullptr) == (result == nullptr) || !source || !size) return 0;
     const int windowKind = LayoutSysKindOf(source);
-    if (!WexExportable(windowKind)) {
+    if (!WexRenderable(windowKind)) {
         ReportError(kSevError, kMsgWindowCannotOpenClose);
         return 0;
     }
@@ -407,7 +449,7 @@ Flag16 SaveWindowStatement() {
         }
     }
     PwlWindow* window = LayoutSysFromId(id);
-    if (!window || !WexExportable(kind)) {
+    if (!window || !WexRenderable(kind)) {
         ReportError(kSevError, kMsgWindowNotExportable);
         return 0;
     }

@@ -419,7 +419,7 @@ void FrameOwnCommand(PwlWindow* window, int32_t command) {
     } else if (command >= kCmdRecentFirst && command <= kCmdRecentLast) {
         RecentFileOpen(command);
     } else if (command >= kCmdWindowFirst && command < kCmdWindowFirst + 9) {
-        WindowListRaise(command - kCmdWindowFirst);
+        WindowListCommand(command - kCmdWindowFirst);
     }
     (void)window;
 }

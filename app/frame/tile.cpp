@@ -306,7 +306,7 @@ int WinSetSizeState(PwlWindow* window, int state) {
     return before;
 }
 
-Flag16 WindowListRaise(int n) {
+Flag16 WindowListCommand(int n) {
     if (n < 0) return 0;
     int i = 0;
     WinCursor cursor;

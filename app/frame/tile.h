@@ -29,7 +29,7 @@ PwlRect WinFloatPlacementArea();
 
 int32_t WinTile();
 // Raises document window n (from 0) in the registry's order; 0 when there are fewer.
-Flag16 WindowListRaise(int n);
+Flag16 WindowListCommand(int n);
 int32_t WinCascade();
 int32_t WinArrangeIcons();
 

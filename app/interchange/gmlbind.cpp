@@ -326,6 +326,11 @@ WFSFilter* WfsFilterCopy(const WFSFilter* source) {
     return LoadGmlBridge() ? Entry<GmlFilterCreateFn>(9)(source) : nullptr;
 }
 
+void WfsFilterDestroy(WFSFilter*& filter) {
+    if (filter && LoadGmlBridge()) Entry<GmlFilterDestroyFn>(10)(filter);
+    filter = nullptr;
+}
+
 OVKSGMLImport** GmlImportCreate(const char* path) {
     if (!LoadGmlBridge()) return nullptr;
     gGml.import = Entry<GmlImportCreateFn>(0)(path, 1);

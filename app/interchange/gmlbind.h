@@ -52,6 +52,7 @@ void WfsErrorReport(int& code, const char*& insert0, unsigned& length0, const ch
 
 void WfsDestroyGetFeatureXml(WFSGetFeatureXml*& document);
 WFSFilter* WfsFilterCopy(const WFSFilter* source);
+void WfsFilterDestroy(WFSFilter*& filter);
 // The one import object of the GML import: the address of the variable that
 // holds it, or null when the library is not bound or the import not made.
 OVKSGMLImport** GmlImportCreate(const char* path);

@@ -38,9 +38,13 @@
 #include "kestrel/runtext.h"
 #include "kestrel/textobj.h"
 #include "res/msgids.h"
+#include "tables/metadata.h"
+#include "tables/predicates.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
+#include "tables/shapefile.h"
 #include "tables/sparetable.h"
+#include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
 #include "tables/tablerec.h"
@@ -95,6 +99,8 @@ bool ParseSymbol(const char* text, SymbolStyle* symbol) {
     return true;
 }
 
+constexpr long kRowsPerCommit = 4096;
+
 class GmlTableHost final : public OVKSGMLImportCB {
   public:
     GmlTableHost(const std::vector<GmlColumn>& columns, TableRec* table, std::uint8_t csIndex,
@@ -128,11 +134,17 @@ class GmlTableHost final : public OVKSGMLImportCB {
         if (ok) ok = TableInsertRows(table_, list, nullptr, 0, &last) != 0;
         AssignmentListFree(&list);
         ++rows;
+        // The new rows are written out as they come, so that the work held in
+        // memory stays the same for any number of features: the table is a
+        // spare one, whose files take their names only when all is read.
+        if (ok && rows % kRowsPerCommit == 0) ok = TableCommit(table_->bases[0], 0) != 0;
         return ok;
     }
 
     bool ok = true, ended = false, cancelled = false;
     long rows = 0;
+    // A WFS table's default styles (null: the current styles).
+    const ShapefileTableSpec* defaults_ = nullptr;
 
   private:
     const char* Text(const unsigned char* cell, unsigned pos) const {
@@ -204,7 +216,9 @@ class GmlTableHost final : public OVKSGMLImportCB {
                 const IntPoint* p = parts && partCount ? partPoints(0, &n) : nullptr;
                 if (!p || n < 1) return true;
                 if (!begin(kObjPoint)) return false;
-                SymbolStyle symbol = CurrentStyles.symbol;
+                SymbolStyle symbol = defaults_ && (defaults_->styleFlags & kShapeStyleSymbol)
+                                         ? defaults_->styles.symbol
+                                         : CurrentStyles.symbol;
                 if (ParseSymbol(symbolText, &symbol))
                     symbol.rotation = static_cast<std::int16_t>(OvksGetI16(b, kHostGeoSymbolAnglePos));
                 ObjSetPointAndSymbol(o, p, &symbol);
@@ -231,6 +245,12 @@ class GmlTableHost final : public OVKSGMLImportCB {
                         return false;
                 }
                 if (ObjSectionCount(o) == 0) return true;
+                if (defaults_) {
+                    const ShapefileStyles& d = defaults_->styles;
+                    if (!region && (defaults_->styleFlags & kShapeStyleLinePen)) o->pen = d.linePen;
+                    if (region && (defaults_->styleFlags & kShapeStyleRegionPen)) o->pen = d.regionPen;
+                    if (region && (defaults_->styleFlags & kShapeStyleBrush)) o->brush = d.brush;
+                }
                 PenStyle p{};
                 if (ParsePen(pen, &p)) o->pen = p;
                 BrushStyle br{};
@@ -614,7 +634,7 @@ bool WfsDescriptionFile(const char* path) {
     return std::strstr(std::string(head, n).c_str(), "<OV_WFS_TableDefinition") != nullptr;
 }
 
-Flag16 WfsRegisterTable(const char* description, const char* definition) {
+Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options) {
     if (!GmlPathExists(description)) {
         ReportError(kSevError, kMsgWfsDescriptionMissing, description);
         return 0;
@@ -671,6 +691,7 @@ Flag16 WfsRegisterTable(const char* description, const char* definition) {
     // The answer's size is known only once it is in: the progress then follows it.
     GmlTableHost host(columns, table, csIndex, &cs, false, data, &task,
                       static_cast<double>(document->RetrieveFeatures(false, nullptr)));
+    host.defaults_ = options;
     std::vector<OVKSAllType> cells(columns.size(), OVKSAllType{});
     WfsReadRun run{document, &cells, &host, false};
     task.data = &run;
@@ -688,7 +709,38 @@ Flag16 WfsRegisterTable(const char* description, const char* definition) {
         return 0;
     }
     if (!TableCommit(table->bases[0], 0)) return 0;
+    // The table keeps its system and default styles as metadata keys, read
+    // again when it is refreshed.
+    ShapefileTableSpec keys;
+    if (options)
+        keys = *options;
+    else
+        ShapefileSpecInit(&keys);
+    keys.coordSys = cs;
+    keys.coordSysSet = 1;
+    BaseTableRec* base = table->bases[0];
+    if (TableDefinitionExtras* extras = TableDefinitionExtrasFor(base, 1)) extras->wfs = 1;
+    if (!base->metadata) base->metadata = MetadataNew();
+    if (!base->metadata || !WriteTableMetadataKeys(static_cast<TableMetadataTree*>(base->metadata), &keys) ||
+        !WriteTableDefinition(base, nullptr, nullptr))
+        return 0;
     return SpareTablePlace(&work, 0, target);
+}
+
+namespace {
+// The table's definition path and its WFS table description's.
+bool WfsTablePaths(const TableRec* t, char* path, char* description) {
+    path[0] = description[0] = '\0';
+    if (FileHandle file = TableDefinitionFile(t)) FileGetPath(file, path);
+    StrCopyBounded(description, path, kPathSize);
+    PathSetExtension(description, ".xml");
+    return path[0] && GmlPathExists(description) && WfsDescriptionFile(description);
+}
+}  // namespace
+
+bool WfsTableOfDescription(const TableRec* table) {
+    char path[kPathSize], description[kPathSize];
+    return table && TblHasLinkFlag2(table) && WfsTablePaths(table, path, description);
 }
 
 Flag16 WfsRefreshTable(const char* name) {
@@ -698,19 +750,21 @@ Flag16 WfsRefreshTable(const char* name) {
         ReportError(kSevError, kMsgTableNotOpen, name);
         return 0;
     }
-    char path[kPathSize] = {};
-    if (FileHandle file = TableDefinitionFile(t)) FileGetPath(file, path);
-    char description[kPathSize];
-    StrCopyBounded(description, path, sizeof description);
-    PathSetExtension(description, ".xml");
+    char path[kPathSize], description[kPathSize];
     char alias[64];
     StrCopyBounded(alias, name, sizeof alias);
-    if (!path[0] || !GmlPathExists(description) || !WfsDescriptionFile(description)) {
+    if (!TblHasLinkFlag2(t) || !WfsTablePaths(t, path, description)) {
         ReportError(kSevError, kMsgNotWfsTable, name);
         return 0;
     }
+    // The table's default styles go on to its new features.
+    ShapefileTableSpec options;
+    ShapefileSpecInit(&options);
+    if (t->bases[0] && t->bases[0]->metadata)
+        ShapefileDefaultStyles(static_cast<TableMetadataTree*>(t->bases[0]->metadata), &options.styles,
+                               &options.styleFlags);
     if (!CloseTableByName(alias, 0)) return 0;
-    const Flag16 made = WfsRegisterTable(description, path);
+    const Flag16 made = WfsRegisterTable(description, path, &options);
     // Made again or not, the table is open again under its name.
     const std::string open = std::string("Open Table \"") + path + "\" As " + alias;
     const Flag16 opened = ExecStatementText(open.c_str(), 1);

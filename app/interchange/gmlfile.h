@@ -6,6 +6,9 @@
 
 #include "core/types.h"
 
+struct ShapefileTableSpec;
+struct TableRec;
+
 struct GmlFileImportRequest {
     std::string source;
     std::string layer;
@@ -30,9 +33,12 @@ std::string GmlLayerTablePath(const char* source, const char* layer);
 // definition path with the feature type's columns and the features the
 // server gives for the description's query, their geometry as the objects;
 // nothing is left when the server or its answer fails.
-Flag16 WfsRegisterTable(const char* description, const char* definition);
+Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options);
 // WFS Refresh Table: an open table whose definition has a WFS table
 // description beside it (the same name, ".xml") is made again from the
 // server's features and opened again under its name; a failed fetch leaves
 // the table as it was.
 Flag16 WfsRefreshTable(const char* table);
+// Whether an open table is a WFS table: its definition has a WFS table
+// description beside it (same name, ".xml").
+bool WfsTableOfDescription(const TableRec* table);

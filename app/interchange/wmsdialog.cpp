@@ -26,9 +26,11 @@
 #include "frame/help.h"
 #include "frame/winwrap.h"
 #include "interchange/gmlbind.h"
+#include "interchange/ogcdlg.h"
 #include "interchange/wmslayers.h"
 #include "kestrel/runtext.h"
 #include "kestrel/wsave.h"
+#include "mapwin/maprec.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rastertable.h"
@@ -79,34 +81,6 @@ PwlWindow* WmsCtl(PwlWindow* dialog, int id) {
     return pwl_ctl_get(dialog, id);
 }
 
-void WmsEnable(PwlWindow* dialog, int id, bool on) {
-    if (PwlWindow* c = WmsCtl(dialog, id)) pwl_win_enable(c, on ? 1 : 0);
-}
-
-void WmsSetText(PwlWindow* dialog, int id, const char* text) {
-    if (PwlWindow* c = WmsCtl(dialog, id)) pwl_win_set_title(c, text ? text : "");
-}
-
-std::int32_t WmsSelected(PwlWindow* dialog, int id) {
-    PwlWindow* c = WmsCtl(dialog, id);
-    return c ? pwl_list_first_selected(c) : -1;
-}
-
-std::string WmsListText(PwlWindow* dialog, int id, std::int32_t index) {
-    char text[1024] = {};
-    PwlWindow* c = WmsCtl(dialog, id);
-    if (c && index >= 0) pwl_list_get_text(c, index, text, sizeof text);
-    return text;
-}
-
-void WmsListFill(PwlWindow* dialog, int id, const std::vector<std::string>& items, std::int32_t selected) {
-    PwlWindow* c = WmsCtl(dialog, id);
-    if (!c) return;
-    pwl_list_clear(c);
-    for (const std::string& item : items) pwl_list_insert(c, -1, item.c_str());
-    if (selected >= 0 && selected < static_cast<std::int32_t>(items.size())) pwl_list_select(c, selected, 1);
-}
-
 std::string WmsLayerLabel(WMSLayer* layer) {
     return *layer->GetTitle() ? layer->GetTitle() : layer->GetName();
 }
@@ -126,24 +100,24 @@ std::int32_t WmsPreferredViewFromIndex(std::int32_t index) {
 
 void WmsEnabling(PwlWindow* dialog, WmsTableRecord* record) {
     WmsDialogState* s = gWmsDialog;
-    const std::int32_t chosen = WmsSelected(dialog, kWmsCtlChosen);
+    const std::int32_t chosen = OgcSelected(dialog, kWmsCtlChosen);
     const std::int32_t count = s ? static_cast<std::int32_t>(s->chosen.size()) : 0;
     WMSLayer* tree = WmsTreeSelectedLayer(dialog);
-    WmsEnable(dialog, kWmsCtlRemove, chosen >= 0);
-    WmsEnable(dialog, kWmsCtlUp, count >= 2 && chosen > 0);
-    WmsEnable(dialog, kWmsCtlDown, count >= 2 && chosen >= 0 && chosen < count - 1);
-    WmsEnable(dialog, kWmsCtlAdd, tree && tree->IsRequestable());
+    OgcEnable(dialog, kWmsCtlRemove, chosen >= 0);
+    OgcEnable(dialog, kWmsCtlUp, count >= 2 && chosen > 0);
+    OgcEnable(dialog, kWmsCtlDown, count >= 2 && chosen >= 0 && chosen < count - 1);
+    OgcEnable(dialog, kWmsCtlAdd, tree && tree->IsRequestable());
     PwlWindow* style = WmsCtl(dialog, kWmsCtlStyle);
-    WmsEnable(
+    OgcEnable(
         dialog, kWmsCtlStyle,
         style && pwl_list_count(style) > 0 && (!record->styleSource || (tree && tree->IsRequestable())));
     for (int id : {kWmsCtlSrs, kWmsCtlFormat, kWmsCtlServer}) {
         PwlWindow* c = WmsCtl(dialog, id);
-        WmsEnable(dialog, id, c && pwl_list_count(c) > 0);
+        OgcEnable(dialog, id, c && pwl_list_count(c) > 0);
     }
     if (record->modify)
         for (int id : {kWmsCtlServer, kWmsCtlTable, kWmsCtlView, kWmsCtlServers})
-            WmsEnable(dialog, id, false);
+            OgcEnable(dialog, id, false);
 }
 
 // The SRS text's number after its first colon (CRS:84, 83 and 27 being 4326, 4269 and 4267).
@@ -170,7 +144,7 @@ void WmsCommonSteps(PwlWindow* dialog, WmsTableRecord* record) {
     PwlWindow* format = WmsCtl(dialog, kWmsCtlFormat);
     if (format && record->imageFormat >= 0 && record->imageFormat < pwl_list_count(format)) {
         pwl_list_select(format, record->imageFormat, 1);
-        const std::string text = WmsListText(dialog, kWmsCtlFormat, record->imageFormat);
+        const std::string text = OgcListText(dialog, kWmsCtlFormat, record->imageFormat);
         if (!text.empty() && record->definition) record->definition->SetImageFormat(text.c_str());
     }
     WmsEnabling(dialog, record);
@@ -182,7 +156,7 @@ Flag16 WmsDialogOk(PwlWindow* dialog, WmsTableRecord* record) {
         ShowWarningBox(LoadResString(kMsgWmsNoLayersChosen));
         return 0;
     }
-    const std::string srs = WmsListText(dialog, kWmsCtlSrs, record->spatialReference);
+    const std::string srs = OgcListText(dialog, kWmsCtlSrs, record->spatialReference);
     if (!WmsSrsKnown(srs.c_str())) {
         ShowWarningBox(LoadResString(kMsgWmsSrsUnknown));
         return 0;
@@ -208,7 +182,7 @@ Flag16 WmsDialogOk(PwlWindow* dialog, WmsTableRecord* record) {
     StrCopyBounded(description, table, sizeof description);
     PathSetExtension(description, ".xml");
     StrCopyBounded(record->descriptionPath, description, sizeof record->descriptionPath);
-    record->preferredView = WmsPreferredViewFromIndex(WmsSelected(dialog, kWmsCtlView));
+    record->preferredView = WmsPreferredViewFromIndex(OgcSelected(dialog, kWmsCtlView));
     if (WmsMapDefinitionWrite(dialog, record)) {
         record->accepted = 1;
     } else {
@@ -235,69 +209,25 @@ void WmsDialogEnd(PwlWindow* dialog) {
 // ---- The server list ----
 
 Flag16 WmsServerListLoad(WmsTableRecord* record) {
-    char path[kPathSize];
-    StrCopyBounded(path, kWmsServerFile, sizeof path);
-    if (!FindSupportFile(path, kFileKindAnyName, 0)) {
-        char folder[kPathSize];
-        FolderGetText(SupportFolderGet(kFolderUserProduct), folder);
-        if (!folder[0]) return 0;
-        const std::string inFolder = std::string(folder) + kWmsServerFile;
-        StrCopyBounded(path, inFolder.c_str(), sizeof path);
-    }
-    if (record->servers) record->servers->Release();
-    record->servers = nullptr;
-    WMSClient* client = GetWmsClient();
-    if (!client) return 0;
-    return client->CreateServerList(&record->servers, path) && record->servers ? 1 : 0;
+    return OgcServerListLoad(GetWmsClient(), &record->servers, kWmsServerFile);
 }
 
 Flag16 WmsServerComboFind(PwlWindow*, const char* url, std::int32_t* index) {
-    WmsDialogState* s = gWmsDialog;
-    if (!s || !url) return 0;
-    for (std::size_t i = 0; i < s->serverUrls.size(); ++i)
-        if (strcasecmp(s->serverUrls[i].c_str(), url) == 0) {
-            if (index) *index = static_cast<std::int32_t>(i);
-            return 1;
-        }
-    return 0;
+    return gWmsDialog ? OgcUrlIndex(gWmsDialog->serverUrls, url, index) : 0;
 }
 
 void WmsServerComboFill(PwlWindow* dialog, WmsTableRecord* record) {
     WmsDialogState* s = gWmsDialog;
     if (!s || !record->servers) return;
     std::vector<std::string> names;
-    s->serverUrls.clear();
-    WMSServerEntry* entry = nullptr;
-    for (bool more = record->servers->FirstServer(&entry); more; more = record->servers->NextServer(&entry)) {
-        names.push_back(entry->GetDescription());
-        s->serverUrls.push_back(entry->GetAddress());
-        entry->Release();
-    }
-    std::string wanted = record->url;
-    if (wanted.empty() && record->servers->GetDefault(&entry) && entry) {
-        wanted = entry->GetAddress();
-        entry->Release();
-    }
-    std::int32_t index = 0;
-    if (!wanted.empty() && !WmsServerComboFind(dialog, wanted.c_str(), &index)) {
-        // A server not yet in the list joins it, named by its title.
-        CursorBeginWait();
-        std::string name = wanted;
-        WMSCapabilities* caps = nullptr;
-        if (GetWmsClient() && GetWmsClient()->GetCapabilities(&caps, wanted.c_str(), nullptr) && caps &&
-            *caps->GetServiceTitle())
-            name = caps->GetServiceTitle();
-        WMSServerEntry* made = nullptr;
-        if (record->servers->CreateServer(&made, wanted.c_str(), name.c_str()) && made) {
-            record->servers->AddServerEntry(made);
-            record->servers->Save();
-            made->Release();
-        }
-        names.push_back(name);
-        s->serverUrls.push_back(wanted);
-        index = static_cast<std::int32_t>(names.size()) - 1;
-    }
-    WmsListFill(dialog, kWmsCtlServer, names, names.empty() ? -1 : index);
+    const std::int32_t index = OgcServerBoxEntries(
+        record->servers, record->url,
+        [](const char* url) {
+            CursorBeginWait();
+            return OgcServiceTitle<WMSCapabilities>(GetWmsClient(), url);
+        },
+        &names, &s->serverUrls);
+    OgcListFill(dialog, kWmsCtlServer, names, names.empty() ? -1 : index);
 }
 
 void WmsShowErrors(PwlWindow*) {
@@ -336,7 +266,7 @@ Flag16 WmsMapDefinitionCreate(WMSMapDefinition* templateDefinition, PwlWindow* d
         return record->definition ? 1 : 0;
     }
     WmsDialogState* s = gWmsDialog;
-    const std::int32_t server = WmsSelected(dialog, kWmsCtlServer);
+    const std::int32_t server = OgcSelected(dialog, kWmsCtlServer);
     if (s && server >= 0 && server < static_cast<std::int32_t>(s->serverUrls.size()))
         StrCopyBounded(record->url, s->serverUrls[static_cast<std::size_t>(server)].c_str(),
                        sizeof record->url);
@@ -362,13 +292,13 @@ Flag16 WmsMapDefinitionWrite(PwlWindow*, WmsTableRecord* record) {
 void WmsServerChanged(PwlWindow* dialog) {
     for (int id : {kWmsCtlTree, kWmsCtlFormat, kWmsCtlSrs, kWmsCtlChosen, kWmsCtlStyle})
         if (PwlWindow* c = WmsCtl(dialog, id)) pwl_list_clear(c);
-    for (int id : {kWmsCtlSrsName, kWmsCtlAbstract, kWmsCtlUrl}) WmsSetText(dialog, id, "");
+    for (int id : {kWmsCtlSrsName, kWmsCtlAbstract, kWmsCtlUrl}) OgcSetText(dialog, id, "");
     if (gWmsDialog) {
         gWmsDialog->treeLayers.clear();
         gWmsDialog->chosen.clear();
-        const std::int32_t server = WmsSelected(dialog, kWmsCtlServer);
+        const std::int32_t server = OgcSelected(dialog, kWmsCtlServer);
         if (server >= 0 && server < static_cast<std::int32_t>(gWmsDialog->serverUrls.size()))
-            WmsSetText(dialog, kWmsCtlUrl, gWmsDialog->serverUrls[static_cast<std::size_t>(server)].c_str());
+            OgcSetText(dialog, kWmsCtlUrl, gWmsDialog->serverUrls[static_cast<std::size_t>(server)].c_str());
     }
 }
 
@@ -388,11 +318,11 @@ void WmsLayerTreeFill(PwlWindow*, PwlWindow* dialog, WMSCapabilities* capabiliti
     std::vector<std::string> rows;
     if (gWmsDialog) gWmsDialog->treeLayers.clear();
     if (capabilities) WmsTreeAddLayers(capabilities, 0, &rows);
-    WmsListFill(dialog, kWmsCtlTree, rows, rows.empty() ? -1 : 0);
+    OgcListFill(dialog, kWmsCtlTree, rows, rows.empty() ? -1 : 0);
 }
 
 WMSLayer* WmsTreeSelectedLayer(PwlWindow* dialog) {
-    const std::int32_t row = WmsSelected(dialog, kWmsCtlTree);
+    const std::int32_t row = OgcSelected(dialog, kWmsCtlTree);
     if (!gWmsDialog || row < 0 || row >= static_cast<std::int32_t>(gWmsDialog->treeLayers.size()))
         return nullptr;
     return gWmsDialog->treeLayers[static_cast<std::size_t>(row)];
@@ -422,7 +352,7 @@ void WmsLayerItemsFill(WmsTableRecord* record, PwlWindow* dialog) {
 
 Flag16 WmsServerSelect(WmsTableRecord* record, PwlWindow* dialog) {
     CursorBeginWait();
-    const std::int32_t server = WmsSelected(dialog, kWmsCtlServer);
+    const std::int32_t server = OgcSelected(dialog, kWmsCtlServer);
     WMSClient* client = GetWmsClient();
     if (!gWmsDialog || !client || server < 0 ||
         server >= static_cast<std::int32_t>(gWmsDialog->serverUrls.size()))
@@ -437,7 +367,7 @@ Flag16 WmsServerSelect(WmsTableRecord* record, PwlWindow* dialog) {
     }
     record->capabilities = caps;
     WmsLayerTreeFill(WmsCtl(dialog, kWmsCtlTree), dialog, caps);
-    WmsSetText(dialog, kWmsCtlUrl, url.c_str());
+    OgcSetText(dialog, kWmsCtlUrl, url.c_str());
     std::vector<std::string> formats;
     for (int i = 0; i < caps->GetMapFormatCount(); ++i) {
         const char* f = nullptr;
@@ -448,7 +378,7 @@ Flag16 WmsServerSelect(WmsTableRecord* record, PwlWindow* dialog) {
     if (record->definition && record->definition->GetImageFormat(own, sizeof own))
         for (std::size_t i = 0; i < formats.size(); ++i)
             if (formats[i] == own) chosen = static_cast<std::int32_t>(i);
-    WmsListFill(dialog, kWmsCtlFormat, formats, chosen);
+    OgcListFill(dialog, kWmsCtlFormat, formats, chosen);
     record->imageFormat = chosen;
     char srs[256] = {};
     if (record->definition) record->definition->GetSRS(srs, sizeof srs);
@@ -472,8 +402,8 @@ void WmsStyleListFill(WMSLayer* layer, PwlWindow* dialog, const char* styleName)
         int index = 0;
         selected = styleName && layer->FindStyleIndex(&index, styleName) ? index : layer->GetSelectedStyle();
     }
-    WmsListFill(dialog, kWmsCtlStyle, rows, rows.empty() ? -1 : selected);
-    WmsSetText(dialog, kWmsCtlAbstract, layer ? layer->GetAbstract() : "");
+    OgcListFill(dialog, kWmsCtlStyle, rows, rows.empty() ? -1 : selected);
+    OgcSetText(dialog, kWmsCtlAbstract, layer ? layer->GetAbstract() : "");
 }
 
 void WmsLayerAdd(PwlWindow* dialog, WmsTableRecord* record) {
@@ -485,16 +415,16 @@ void WmsLayerAdd(PwlWindow* dialog, WmsTableRecord* record) {
     record->styleSource = 0;
     WmsStyleListFill(layer, dialog, style ? style->GetName() : nullptr);
     if (record->definition->AddLayer(layer, style ? style->GetName() : nullptr)) {
-        const std::string keep = WmsListText(dialog, kWmsCtlSrs, record->spatialReference);
+        const std::string keep = OgcListText(dialog, kWmsCtlSrs, record->spatialReference);
         WmsSrsListFill(record, dialog, keep.c_str());
     }
     PwlWindow* tree = WmsCtl(dialog, kWmsCtlTree);
-    const std::int32_t row = WmsSelected(dialog, kWmsCtlTree);
+    const std::int32_t row = OgcSelected(dialog, kWmsCtlTree);
     if (tree && row + 1 < pwl_list_count(tree)) pwl_list_select(tree, row + 1, 1);
 }
 
 void WmsSrsListFill(WmsTableRecord* record, PwlWindow* dialog, const char* wanted) {
-    WmsSetText(dialog, kWmsCtlSrsName, "");
+    OgcSetText(dialog, kWmsCtlSrsName, "");
     std::vector<std::string> rows;
     WMSSRSEnumerator* set = nullptr;
     if (record->definition && record->definition->CreateSRSEnumerator(&set, true) && set) {
@@ -511,7 +441,7 @@ void WmsSrsListFill(WmsTableRecord* record, PwlWindow* dialog, const char* wante
     chosen = find(wanted);
     if (chosen < 0) chosen = find("EPSG:4326");
     if (chosen < 0 && !rows.empty()) chosen = 0;
-    WmsListFill(dialog, kWmsCtlSrs, rows, chosen);
+    OgcListFill(dialog, kWmsCtlSrs, rows, chosen);
     record->spatialReference = chosen < 0 ? 0 : chosen;
     WmsSrsApply(record, dialog);
 }
@@ -523,15 +453,15 @@ Flag16 WmsSrsKnown(const char* srs) {
 }
 
 void WmsSrsApply(WmsTableRecord* record, PwlWindow* dialog) {
-    const std::string srs = WmsListText(dialog, kWmsCtlSrs, record->spatialReference);
-    if (!WmsSrsKnown(srs.c_str())) WmsSetText(dialog, kWmsCtlSrsName, LoadResString(kMsgWmsUnknownCoordSys));
+    const std::string srs = OgcListText(dialog, kWmsCtlSrs, record->spatialReference);
+    if (!WmsSrsKnown(srs.c_str())) OgcSetText(dialog, kWmsCtlSrsName, LoadResString(kMsgWmsUnknownCoordSys));
     if (srs.empty() || !record->definition) return;
     record->definition->SetSRS(srs.c_str());
     std::int32_t number = 0;
     CoordSysRec cs{};
     if (!WmsSrsNumber(srs.c_str(), &number) || !CoordSysListFind(number, &cs)) return;
     char name[256] = {};
-    if (CSysListFindName(&cs, name, sizeof name)) WmsSetText(dialog, kWmsCtlSrsName, name);
+    if (CSysListFindName(&cs, name, sizeof name)) OgcSetText(dialog, kWmsCtlSrsName, name);
     CoordSysToClause(&cs, record->coordSysClause, sizeof record->coordSysClause, 0);
 }
 
@@ -552,7 +482,7 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
     if (!record) return 1;
     if (event->kind == kPwlEvCreate) {
         WmsServerListLoad(record);
-        WmsSetText(dialog, kWmsCtlSrsName, "");
+        OgcSetText(dialog, kWmsCtlSrsName, "");
         WMSMapDefinition* templateDefinition = nullptr;
         WmsMapDefinitionLoad(&templateDefinition, record, dialog);
         WmsServerComboFill(dialog, record);
@@ -565,8 +495,8 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
             views.push_back(text.substr(start, end - start));
             start = end + 1;
         }
-        WmsListFill(dialog, kWmsCtlView, views, WmsPreferredViewToIndex(record->preferredView));
-        WmsSetText(dialog, kWmsCtlTable, record->tablePath);
+        OgcListFill(dialog, kWmsCtlView, views, WmsPreferredViewToIndex(record->preferredView));
+        OgcSetText(dialog, kWmsCtlTable, record->tablePath);
         // The background: the definition's colour, else white.
         unsigned long colour = 0xFFFFFF;
         record->background = record->definition && record->definition->GetBackgroundColor(&colour)
@@ -609,7 +539,7 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
             break;
         }
         case kWmsCtlDescription: {
-            const std::int32_t server = WmsSelected(dialog, kWmsCtlServer);
+            const std::int32_t server = OgcSelected(dialog, kWmsCtlServer);
             if (s && server >= 0 && server < static_cast<std::int32_t>(s->serverUrls.size()))
                 WmsServerInfoShow(s->serverUrls[static_cast<std::size_t>(server)].c_str());
             break;
@@ -625,7 +555,7 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
             break;
         }
         case kWmsCtlChosen: {
-            const std::int32_t row = WmsSelected(dialog, kWmsCtlChosen);
+            const std::int32_t row = OgcSelected(dialog, kWmsCtlChosen);
             char name[1024], style[256];
             if (row >= 0 && record->definition &&
                 record->definition->GetLayer(static_cast<unsigned>(row), name, sizeof name, style,
@@ -641,7 +571,7 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
             WmsLayerAdd(dialog, record);
             break;
         case kWmsCtlRemove: {
-            const std::int32_t row = WmsSelected(dialog, kWmsCtlChosen);
+            const std::int32_t row = OgcSelected(dialog, kWmsCtlChosen);
             if (row < 0 || !s) break;
             s->chosen.erase(s->chosen.begin() + row);
             if (PwlWindow* list = WmsCtl(dialog, kWmsCtlChosen)) {
@@ -649,14 +579,14 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
                 if (pwl_list_count(list) > 0) pwl_list_select(list, row > 0 ? row - 1 : 0, 1);
             }
             if (record->definition && record->definition->RemoveLayer(static_cast<unsigned>(row))) {
-                const std::string keep = WmsListText(dialog, kWmsCtlSrs, record->spatialReference);
+                const std::string keep = OgcListText(dialog, kWmsCtlSrs, record->spatialReference);
                 WmsSrsListFill(record, dialog, keep.c_str());
             }
             break;
         }
         case kWmsCtlUp:
         case kWmsCtlDown: {
-            const std::int32_t row = WmsSelected(dialog, kWmsCtlChosen);
+            const std::int32_t row = OgcSelected(dialog, kWmsCtlChosen);
             const bool up = event->control.id == kWmsCtlUp;
             const std::int32_t to = up ? row - 1 : row + 1;
             if (!s || row < 0 || to < 0 || to >= static_cast<std::int32_t>(s->chosen.size()) ||
@@ -672,13 +602,13 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
             break;
         }
         case kWmsCtlStyle: {
-            const std::int32_t index = WmsSelected(dialog, kWmsCtlStyle);
+            const std::int32_t index = OgcSelected(dialog, kWmsCtlStyle);
             if (index < 0) break;
             if (record->styleSource) {
                 if (WMSLayer* layer = WmsTreeSelectedLayer(dialog))
                     layer->SetSelectedStyle(static_cast<unsigned>(index));
             } else {
-                const std::int32_t row = WmsSelected(dialog, kWmsCtlChosen);
+                const std::int32_t row = OgcSelected(dialog, kWmsCtlChosen);
                 WMSLayer* layer = s && row >= 0 && row < static_cast<std::int32_t>(s->chosen.size())
                                       ? s->chosen[static_cast<std::size_t>(row)]
                                       : nullptr;
@@ -690,13 +620,13 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
             break;
         }
         case kWmsCtlFormat: {
-            record->imageFormat = WmsSelected(dialog, kWmsCtlFormat);
-            const std::string text = WmsListText(dialog, kWmsCtlFormat, record->imageFormat);
+            record->imageFormat = OgcSelected(dialog, kWmsCtlFormat);
+            const std::string text = OgcListText(dialog, kWmsCtlFormat, record->imageFormat);
             if (record->definition && !text.empty()) record->definition->SetImageFormat(text.c_str());
             break;
         }
         case kWmsCtlSrs:
-            record->spatialReference = WmsSelected(dialog, kWmsCtlSrs);
+            record->spatialReference = OgcSelected(dialog, kWmsCtlSrs);
             WmsSrsApply(record, dialog);
             break;
         case kWmsCtlTransparent:
@@ -800,17 +730,24 @@ Flag16 WmsOpenCommand() {
                             WsQuote(record->descriptionPath) + " Type \"WMS\" " + record->coordSysClause +
                             " Into " + WsQuote(record->tablePath);
     if (!RunStatementText(statement.c_str(), 1)) return 0;
-    char alias[32];
-    PathToAlias(record->tablePath, alias);
-    std::string open = "Open Table " + WsQuote(record->tablePath) + " As " + WsName(alias) + " Interactive";
-    // The preferred view: a browser (32), a new map (16 and 2), the last map (0: none).
-    if (record->preferredView == 32)
-        open += "\nBrowse * From " + WsName(alias);
-    else if (record->preferredView == 2 || record->preferredView == 16)
-        open += "\nMap From " + WsName(alias);
-    const Flag16 ok = RunStatementText(open.c_str(), 1);
+    const Flag16 ok = OgcOpenNewTable(record->tablePath, record->preferredView);
     record->tablePath[0] = '\0';
     return ok;
+}
+
+Flag16 OgcOpenNewTable(const char* tablePath, std::int32_t preferredView) {
+    char alias[32];
+    PathToAlias(tablePath, alias);
+    std::string open = "Open Table " + WsQuote(tablePath) + " As " + WsName(alias) + " Interactive";
+    // The preferred view: a browser (32), a new map (16 and 2), the last map
+    // window (1, a new one when there is none), nothing (0).
+    if (preferredView == 32)
+        open += "\nBrowse * From " + WsName(alias);
+    else if (preferredView == 1 && MapWinLastWindow())
+        open += "\nAdd Map Layer " + WsName(alias);
+    else if (preferredView == 1 || preferredView == 2 || preferredView == 16)
+        open += "\nMap From " + WsName(alias);
+    return RunStatementText(open.c_str(), 1);
 }
 
 Flag16 WmsRefreshCommand() {

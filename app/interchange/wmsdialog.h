@@ -16,6 +16,7 @@ struct PwlWindow;
 struct PwlEvent;
 class WMSMapDefinition;
 class WMSServerList;
+class WFSServerList;
 class WMSCapabilities;
 class WMSLayer;
 
@@ -43,6 +44,10 @@ Flag16 WmsRefreshCommand();
 std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event);
 // Runs the dialog on a record; 1 when it was accepted with the map definition written.
 Flag16 WmsTableDialogRun(WmsTableRecord* record);
+// Opens a table the WMS or WFS dialog made, under the alias of its path, in
+// the preferred view (32 a browser; 16 and 2 a new map; 1 the last map
+// window; 0 none).
+Flag16 OgcOpenNewTable(const char* tablePath, std::int32_t preferredView);
 
 Flag16 WmsMapDefinitionLoad(WMSMapDefinition** out, WmsTableRecord* record, PwlWindow* dialog);
 Flag16 WmsMapDefinitionCreate(WMSMapDefinition* templateDefinition, PwlWindow* dialog,
@@ -75,10 +80,12 @@ void WmsShowErrors(PwlWindow* dialog);
 // The server-list dialog (2562) over the table dialog's list, edited in
 // place: its servers by name and address, the default marked, Add, Remove,
 // Set Default and Edit; OK saves the list and gives the chosen server's URL.
+// Exactly one of the two lists is given; its service's client and texts serve.
 struct ServerListDialogData {
     std::int16_t accepted;
     char url[1024];
     WMSServerList* list;
+    WFSServerList* wfsList;
 };
 // The server dialog (2563): a server's name and URL, its name fetched from
 // its capabilities.
@@ -86,6 +93,7 @@ struct ServerEditData {
     std::int16_t accepted;
     char name[128];
     char url[1024];
+    std::int16_t wfs;  // 1: a WFS server
 };
 Flag16 WmsServerListDialogRun(ServerListDialogData* data);
 std::int32_t WmsServerListDialogProc(PwlWindow* dialog, PwlEvent* event);
@@ -96,3 +104,10 @@ std::int32_t WmsServerEditProc(PwlWindow* dialog, PwlEvent* event);
 // The service description dialog (2564) of a URL.
 void WmsServerInfoShow(const char* url);
 std::int32_t WmsServerInfoProc(PwlWindow* dialog, PwlEvent* event);
+// The same dialogs of a WFS server: their own titles and help, and a warning
+// when the server gives no GML2.
+Flag16 WfsServerListDialogRun(ServerListDialogData* data);
+Flag16 WfsServerEditRun(ServerEditData* data);
+void WfsServerInfoShow(const char* url);
+void WfsWarnNoGml2(PwlWindow* dialog);
+void WfsShowErrors(PwlWindow* dialog);

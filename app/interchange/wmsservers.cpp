@@ -41,14 +41,98 @@ enum : int {
 // The entries behind the list's rows.
 struct ServerListRows {
     ServerListDialogData* data;
-    std::vector<WMSServerEntry*> entries;
+    std::vector<OgcServerEntry*> entries;
     ~ServerListRows() {
-        for (WMSServerEntry* e : entries) e->Release();
+        for (OgcServerEntry* e : entries) e->Release();
     }
 };
 ServerListRows* gServerRows = nullptr;
 ServerEditData* gServerEdit = nullptr;
 const char* gServerInfoUrl = nullptr;
+bool gServerInfoWfs = false;
+
+// The list of either service, through its entries' common face (an entry
+// handed back to a list is always one that list made).
+template <class E>
+bool SrvCreate(OgcServerList<E>* l, OgcServerEntry** out, const char* url, const char* name) {
+    E* e = nullptr;
+    const bool ok = l->CreateServer(&e, url, name);
+    *out = e;
+    return ok && e;
+}
+template <class E>
+bool SrvStep(OgcServerList<E>* l, OgcServerEntry** out, bool first) {
+    E* e = nullptr;
+    const bool ok = first ? l->FirstServer(&e) : l->NextServer(&e);
+    *out = e;
+    return ok && e;
+}
+template <class E>
+bool SrvDefault(OgcServerList<E>* l, OgcServerEntry** out) {
+    E* e = nullptr;
+    const bool ok = l->GetDefault(&e);
+    *out = e;
+    return ok && e;
+}
+template <class E>
+bool SrvAdd(OgcServerList<E>* l, OgcServerEntry* e) {
+    return l->AddServerEntry(static_cast<E*>(e));
+}
+template <class E>
+bool SrvRemove(OgcServerList<E>* l, OgcServerEntry* e) {
+    return l->RemoveServer(static_cast<E*>(e));
+}
+template <class E>
+bool SrvSetDefault(OgcServerList<E>* l, OgcServerEntry* e) {
+    return l->SetDefault(static_cast<E*>(e));
+}
+template <class F>
+bool SrvOnList(const ServerListDialogData* d, F f) {
+    if (d->wfsList) return f(d->wfsList);
+    return d->list ? f(d->list) : false;
+}
+
+// A server's capabilities texts: -1 without a client, 0 when they did not come back.
+struct SrvCapsTexts {
+    int got = -1;
+    std::string title, name, abstract;
+    bool gml2 = true;
+};
+SrvCapsTexts SrvFetchCaps(bool wfs, const char* url) {
+    SrvCapsTexts t;
+    if (wfs) {
+        WFSClient* client = GetWfsClient();
+        if (!client) return t;
+        CursorBeginWait();
+        WFSCapabilities* caps = nullptr;
+        t.got = client->GetCapabilities(&caps, url, nullptr) && caps ? 1 : 0;
+        if (t.got) {
+            t.title = caps->GetServiceTitle();
+            t.name = caps->GetServiceName();
+            t.abstract = caps->GetServiceAbstract();
+            t.gml2 = caps->SupportsGml2();
+        }
+        return t;
+    }
+    WMSClient* client = GetWmsClient();
+    if (!client) return t;
+    CursorBeginWait();
+    WMSCapabilities* caps = nullptr;
+    t.got = client->GetCapabilities(&caps, url, nullptr) && caps ? 1 : 0;
+    if (t.got) {
+        t.title = caps->GetServiceTitle();
+        t.name = caps->GetServiceName();
+        t.abstract = caps->GetServiceAbstract();
+    }
+    return t;
+}
+
+void SrvShowErrors(bool wfs, PwlWindow* dialog) {
+    if (wfs)
+        WfsShowErrors(dialog);
+    else
+        WmsShowErrors(dialog);
+}
 
 std::string SrvTrimmed(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
@@ -70,13 +154,14 @@ std::int32_t SrvSelectedRow(PwlWindow* dialog) {
     return list ? pwl_list_first_selected(list) : -1;
 }
 
-std::string SrvRowText(WMSServerEntry* e, bool isDefault) {
+std::string SrvRowText(OgcServerEntry* e, bool isDefault) {
     return std::string(isDefault ? "* " : "  ") + e->GetDescription() + "  -  " + e->GetAddress();
 }
 
-bool SrvIsDefault(WMSServerList* list, WMSServerEntry* e) {
-    WMSServerEntry* d = nullptr;
-    bool same = list && list->GetDefault(&d) && d && strcasecmp(d->GetAddress(), e->GetAddress()) == 0 &&
+bool SrvIsDefault(const ServerListDialogData* data, OgcServerEntry* e) {
+    OgcServerEntry* d = nullptr;
+    bool same = SrvOnList(data, [&](auto* l) { return SrvDefault(l, &d); }) &&
+                strcasecmp(d->GetAddress(), e->GetAddress()) == 0 &&
                 strcasecmp(d->GetDescription(), e->GetDescription()) == 0;
     if (d) d->Release();
     return same;
@@ -103,30 +188,31 @@ void WmsServerListMarkDefault(PwlWindow* dialog, ServerListDialogData* data) {
     for (std::size_t i = 0; i < gServerRows->entries.size(); ++i)
         pwl_list_set_text(
             list, static_cast<std::int32_t>(i),
-            SrvRowText(gServerRows->entries[i], SrvIsDefault(data->list, gServerRows->entries[i])).c_str());
+            SrvRowText(gServerRows->entries[i], SrvIsDefault(data, gServerRows->entries[i])).c_str());
 }
 
 void WmsServerListViewFill(PwlWindow* dialog, ServerListDialogData* data) {
     PwlWindow* list = pwl_ctl_get(dialog, kSrvListCtlList);
-    if (!list || !gServerRows || !data->list) return;
+    if (!list || !gServerRows || (!data->list && !data->wfsList)) return;
     pwl_list_clear(list);
-    for (WMSServerEntry* e : gServerRows->entries) e->Release();
+    for (OgcServerEntry* e : gServerRows->entries) e->Release();
     gServerRows->entries.clear();
-    WMSServerEntry* entry = nullptr;
-    for (bool more = data->list->FirstServer(&entry); more; more = data->list->NextServer(&entry))
+    OgcServerEntry* entry = nullptr;
+    for (bool first = true; SrvOnList(data, [&](auto* l) { return SrvStep(l, &entry, first); });
+         first = false)
         gServerRows->entries.push_back(entry);
     std::string wanted = data->url;
     if (wanted.empty()) {
-        WMSServerEntry* d = nullptr;
-        if (data->list->GetDefault(&d) && d) {
+        OgcServerEntry* d = nullptr;
+        if (SrvOnList(data, [&](auto* l) { return SrvDefault(l, &d); })) {
             wanted = d->GetAddress();
             d->Release();
         }
     }
     std::int32_t chosen = gServerRows->entries.empty() ? -1 : 0;
     for (std::size_t i = 0; i < gServerRows->entries.size(); ++i) {
-        WMSServerEntry* e = gServerRows->entries[i];
-        pwl_list_insert(list, -1, SrvRowText(e, SrvIsDefault(data->list, e)).c_str());
+        OgcServerEntry* e = gServerRows->entries[i];
+        pwl_list_insert(list, -1, SrvRowText(e, SrvIsDefault(data, e)).c_str());
         if (!wanted.empty() && strcasecmp(e->GetAddress(), wanted.c_str()) == 0)
             chosen = static_cast<std::int32_t>(i);
     }
@@ -137,7 +223,9 @@ std::int32_t WmsServerListDialogProc(PwlWindow* dialog, PwlEvent* event) {
     ServerListRows* rows = gServerRows;
     ServerListDialogData* data = rows ? rows->data : nullptr;
     if (!data) return 1;
+    const bool wfs = data->wfsList != nullptr;
     if (event->kind == kPwlEvCreate) {
+        if (wfs) pwl_win_set_title(dialog, LoadResString(kMsgWfsServersTitle));
         WmsServerListViewFill(dialog, data);
         SrvListButtons(dialog);
         return 1;
@@ -149,32 +237,35 @@ std::int32_t WmsServerListDialogProc(PwlWindow* dialog, PwlEvent* event) {
     }
     if (event->kind != kPwlEvControl) return 1;
     const std::int32_t row = SrvSelectedRow(dialog);
-    WMSServerEntry* entry = row >= 0 && row < static_cast<std::int32_t>(rows->entries.size())
+    OgcServerEntry* entry = row >= 0 && row < static_cast<std::int32_t>(rows->entries.size())
                                 ? rows->entries[static_cast<std::size_t>(row)]
                                 : nullptr;
     switch (event->control.id) {
         case kSrvListCtlAdd: {
             ServerEditData edit{};
+            edit.wfs = wfs ? 1 : 0;
             if (!WmsServerEditRun(&edit)) break;
-            WMSServerEntry* made = nullptr;
-            if (data->list->CreateServer(&made, edit.url, edit.name) && made) {
-                data->list->AddServerEntry(made);
+            OgcServerEntry* made = nullptr;
+            if (SrvOnList(data, [&](auto* l) { return SrvCreate(l, &made, edit.url, edit.name); })) {
+                SrvOnList(data, [&](auto* l) { return SrvAdd(l, made); });
                 made->Release();
                 WmsServerListViewFill(dialog, data);
             }
             break;
         }
         case kSrvListCtlRemove:
-            if (entry && data->list->RemoveServer(entry)) WmsServerListViewFill(dialog, data);
+            if (entry && SrvOnList(data, [&](auto* l) { return SrvRemove(l, entry); }))
+                WmsServerListViewFill(dialog, data);
             break;
         case kSrvListCtlDefault:
-            if (entry) data->list->SetDefault(entry);
+            if (entry) SrvOnList(data, [&](auto* l) { return SrvSetDefault(l, entry); });
             WmsServerListMarkDefault(dialog, data);
             break;
         case kSrvListCtlEdit:
         case kSrvListCtlList: {
             if (!entry || (event->control.id == kSrvListCtlList && !event->control.a)) break;
             ServerEditData edit{};
+            edit.wfs = wfs ? 1 : 0;
             StrCopyBounded(edit.name, entry->GetDescription(), sizeof edit.name);
             StrCopyBounded(edit.url, entry->GetAddress(), sizeof edit.url);
             if (!WmsServerEditRun(&edit)) break;
@@ -184,11 +275,11 @@ std::int32_t WmsServerListDialogProc(PwlWindow* dialog, PwlEvent* event) {
             break;
         }
         case kSrvCtlHelp:
-            ShowHelpTopic(1, 2562);
+            ShowHelpTopic(1, wfs ? 2568 : 2562);
             break;
         case 1:
             data->accepted = 1;
-            data->list->Save();
+            SrvOnList(data, [](auto* l) { return l->Save(); });
             if (entry) StrCopyBounded(data->url, entry->GetAddress(), sizeof data->url);
             pwl_win_destroy(dialog);
             return 1;
@@ -204,7 +295,7 @@ std::int32_t WmsServerListDialogProc(PwlWindow* dialog, PwlEvent* event) {
 }
 
 Flag16 WmsServerListDialogRun(ServerListDialogData* data) {
-    if (!data || !data->list) return 0;
+    if (!data || (!data->list && !data->wfsList)) return 0;
     const std::string ok = ButtonCaption(kStrButtonOk), cancel = ButtonCaption(kStrButtonCancel);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 0, 0, 170, 330, "WMS Servers", 0),
@@ -231,6 +322,7 @@ std::int32_t WmsServerEditProc(PwlWindow* dialog, PwlEvent* event) {
     ServerEditData* data = gServerEdit;
     if (!data) return 1;
     if (event->kind == kPwlEvCreate) {
+        if (data->wfs) pwl_win_set_title(dialog, LoadResString(kMsgWfsServerTitle));
         SrvSetText(dialog, kSrvEditCtlUrl, data->url);
         SrvSetText(dialog, kSrvEditCtlName, data->name);
         SrvEditButtons(dialog);
@@ -245,23 +337,25 @@ std::int32_t WmsServerEditProc(PwlWindow* dialog, PwlEvent* event) {
     switch (event->control.id) {
         case kSrvEditCtlFetch: {
             const std::string url = SrvTrimmed(DialogFieldText(dialog, kSrvEditCtlUrl, 1024));
-            WMSClient* client = GetWmsClient();
-            if (!client) break;
-            CursorBeginWait();
-            WMSCapabilities* caps = nullptr;
-            if (client->GetCapabilities(&caps, url.c_str(), nullptr) && caps)
-                SrvSetText(dialog, kSrvEditCtlName, caps->GetServiceTitle());
-            else
-                WmsShowErrors(dialog);
+            const SrvCapsTexts caps = SrvFetchCaps(data->wfs != 0, url.c_str());
+            if (caps.got == 1) {
+                if (!caps.gml2) WfsWarnNoGml2(dialog);
+                SrvSetText(dialog, kSrvEditCtlName, caps.title.c_str());
+            } else if (caps.got == 0) {
+                SrvShowErrors(data->wfs != 0, dialog);
+            }
             break;
         }
         case kSrvEditCtlInfo: {
             const std::string url = SrvTrimmed(DialogFieldText(dialog, kSrvEditCtlUrl, 1024));
-            WmsServerInfoShow(url.c_str());
+            if (data->wfs)
+                WfsServerInfoShow(url.c_str());
+            else
+                WmsServerInfoShow(url.c_str());
             break;
         }
         case kSrvCtlHelp:
-            ShowHelpTopic(1, 2563);
+            ShowHelpTopic(1, data->wfs ? 2569 : 2563);
             break;
         case 1: {
             data->accepted = 1;
@@ -309,18 +403,17 @@ Flag16 WmsServerEditRun(ServerEditData* data) {
 
 std::int32_t WmsServerInfoProc(PwlWindow* dialog, PwlEvent* event) {
     if (event->kind == kPwlEvCreate) {
+        if (gServerInfoWfs) pwl_win_set_title(dialog, LoadResString(kMsgWfsDescriptionTitle));
         SrvSetText(dialog, kSrvInfoCtlUrl, gServerInfoUrl);
         for (int id : {kSrvInfoCtlTitle, kSrvInfoCtlName, kSrvInfoCtlAbstract}) SrvSetText(dialog, id, "");
-        WMSClient* client = GetWmsClient();
-        if (!client) return 1;
-        CursorBeginWait();
-        WMSCapabilities* caps = nullptr;
-        if (client->GetCapabilities(&caps, gServerInfoUrl, nullptr) && caps) {
-            SrvSetText(dialog, kSrvInfoCtlTitle, caps->GetServiceTitle());
-            SrvSetText(dialog, kSrvInfoCtlName, caps->GetServiceName());
-            SrvSetText(dialog, kSrvInfoCtlAbstract, caps->GetServiceAbstract());
-        } else {
-            WmsShowErrors(dialog);
+        const SrvCapsTexts caps = SrvFetchCaps(gServerInfoWfs, gServerInfoUrl);
+        if (caps.got == 1) {
+            if (!caps.gml2) WfsWarnNoGml2(dialog);
+            SrvSetText(dialog, kSrvInfoCtlTitle, caps.title.c_str());
+            SrvSetText(dialog, kSrvInfoCtlName, caps.name.c_str());
+            SrvSetText(dialog, kSrvInfoCtlAbstract, caps.abstract.c_str());
+        } else if (caps.got == 0) {
+            SrvShowErrors(gServerInfoWfs, dialog);
             pwl_win_destroy(dialog);
         }
         return 1;
@@ -348,4 +441,30 @@ void WmsServerInfoShow(const char* url) {
     gServerInfoUrl = copy;
     RunNumberedDialog(2564, defs, kDlgEventMask, WmsServerInfoProc, 0);
     gServerInfoUrl = outer;
+}
+
+// ---- The WFS side ----
+
+Flag16 WfsServerListDialogRun(ServerListDialogData* data) {
+    return data && data->wfsList ? WmsServerListDialogRun(data) : 0;
+}
+
+Flag16 WfsServerEditRun(ServerEditData* data) {
+    data->wfs = 1;
+    return WmsServerEditRun(data);
+}
+
+void WfsServerInfoShow(const char* url) {
+    const bool outer = gServerInfoWfs;
+    gServerInfoWfs = true;
+    WmsServerInfoShow(url);
+    gServerInfoWfs = outer;
+}
+
+void WfsShowErrors(PwlWindow*) {
+    if (WfsCollectErrors(0) && *WfsErrorText()) ShowWarningBox(WfsErrorText());
+}
+
+void WfsWarnNoGml2(PwlWindow*) {
+    ShowWarningBox(LoadResString(kMsgWfsNoGml2));
 }

@@ -164,11 +164,6 @@ Flag16 DefinitionTypeClause(TableDefinitionContext* ctx, BaseTableRec* b) {
         AdvanceToken();
         return up->rasterTypeClause(ctx, wms ? 1 : 0);
     }
-    // WFS tables need their own records, which this build does not make yet.
-    if (StrEqualNoCase(word, "WFS")) {
-        ReportError(kSevError, kMsgNotAvailable, "Type WFS");
-        return 0;
-    }
     TableTypeRec rec;
     std::memset(&rec, 0, sizeof rec);
     std::int16_t linked = 0, wfs = 0;
@@ -180,8 +175,12 @@ Flag16 DefinitionTypeClause(TableDefinitionContext* ctx, BaseTableRec* b) {
         return 1;
     }
     if (ok && wfs) {
-        ReportError(kSevError, kMsgNotAvailable, word);
-        ok = 0;
+        // A native table filled from a WFS server: its rows are its own, its
+        // mark tells the refresh that it has a server.
+        while (ok && TestKeyword(kKwCharset)) ok = ParseCharsetClause(&rec.options.charset);
+        rec.driverType = kDriverNative;
+        TableDefinitionExtras* extras = ok ? TableDefinitionExtrasFor(b, 1) : nullptr;
+        if (extras) extras->wfs = 1;
     }
     // A shapefile's rows are its dBASE file, read through the shapefile driver, never written.
     bool shapefile = ok && rec.foreignDbase;

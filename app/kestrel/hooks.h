@@ -18,6 +18,7 @@ struct MapObject;
 struct PadSettings;
 struct PwlWindow;
 struct ScriptDialog;
+struct ShapefileTableSpec;
 struct TableRec;
 struct TableDefinitionContext;
 
@@ -181,8 +182,10 @@ struct KestrelHooks {
 
     // ---- WFS tables ----
     // Register Table of a WFS table description: the table made at the
-    // definition path and filled with the server's features. Empty: not available.
-    Flag16 (*wfsRegister)(const char* description, const char* definition);
+    // definition path and filled with the server's features, with the
+    // statement's system and default styles (the shapefile's form of them).
+    // Empty: not available.
+    Flag16 (*wfsRegister)(const char* description, const char* definition, const ShapefileTableSpec* options);
     // WFS Refresh Table of an open table: its features fetched again from its
     // server. Empty: no open table is a WFS table.
     Flag16 (*wfsRefresh)(const char* table);

@@ -121,11 +121,10 @@ Flag16 StartProgram(const std::string& line) {
     return 1;
 }
 
-// The clauses of a shapefile after its type, in any order: CoordSys,
-// Symbol, LineStyle Pen, RegionStyle Pen Brush and PersistentCache On|Off.
-// Without a CoordSys clause the .prj gives the system when it can; the .cpg
-// gives the character set unless the type clause named another.
-Flag16 ShapefileRegisterClauses(const char* source, ShapefileTableSpec* spec, std::int16_t* charset) {
+// The clauses of a shapefile or WFS table after its type, in any order:
+// CoordSys, Symbol, LineStyle Pen, RegionStyle Pen Brush and
+// PersistentCache On|Off.
+Flag16 RegisterOptionClauses(ShapefileTableSpec* spec) {
     ShapefileSpecInit(spec);
     for (;;) {
         KeywordId id = HaveToken() ? CurrentKeyword() : 0;
@@ -157,9 +156,16 @@ Flag16 ShapefileRegisterClauses(const char* source, ShapefileTableSpec* spec, st
             AdvanceToken();
             spec->persistentCache = static_cast<std::int16_t>(ParseOnOff(1));
         } else {
-            break;
+            return 1;
         }
     }
+}
+
+// A shapefile's clauses: without a CoordSys clause the .prj gives the system
+// when it can; the .cpg gives the character set unless the type clause named
+// another.
+Flag16 ShapefileRegisterClauses(const char* source, ShapefileTableSpec* spec, std::int16_t* charset) {
+    if (!RegisterOptionClauses(spec)) return 0;
     StrCopyBounded(spec->path, source, sizeof spec->path);
     if (!spec->coordSysSet) {
         std::string clause;
@@ -202,8 +208,18 @@ Flag16 RegisterTableStatement() {
         return 0;
     }
     if (wfs) {
-        // A WFS table description: the table is made beside it, or where Into says.
+        // A WFS table description: the table is made beside it, or where Into
+        // says, with the character set, system and default styles given.
+        std::int16_t charset = rec.options.charset;
+        while (TestKeyword(kKwCharset))
+            if (!ParseCharsetClause(&charset)) {
+                TableTypeRecFree(&rec);
+                return 0;
+            }
         TableTypeRecFree(&rec);
+        ShapefileTableSpec options;
+        if (!RegisterOptionClauses(&options)) return 0;
+        StrCopyBounded(options.path, source.c_str(), sizeof options.path);
         char made[kPathSize];
         if (TestKeyword(kKwInto)) {
             AdvanceToken();
@@ -219,7 +235,7 @@ Flag16 RegisterTableStatement() {
             ReportError(kSevError, kMsgNotAvailable, "Register Table (WFS)");
             return 0;
         }
-        return up->wfsRegister(source.c_str(), made);
+        return up->wfsRegister(source.c_str(), made, &options);
     }
     if (linked) {
         TableTypeRecFree(&rec);

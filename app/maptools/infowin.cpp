@@ -7,11 +7,14 @@
 #include <new>
 #include <string>
 
+#include "coordsys/xform.h"
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/strings.h"
 #include "draw/bitmap.h"
 #include "draw/draw.h"
+#include "draw/drawbusy.h"
+#include "draw/drawsurface.h"
 #include "frame/dispatch.h"
 #include "frame/editctl.h"
 #include "frame/floatwin.h"
@@ -23,6 +26,7 @@
 #include "geometry/stylemerge.h"
 #include "maptools/toolpick.h"
 #include "maptools/tooltarget.h"
+#include "mapwin/mapdraw.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
@@ -604,6 +608,124 @@ void InfoWinFill(int show) {
     else if (show)
         FloatWinShow(w, 1, nullptr);
     rec->refill = 0;
+}
+
+void InfoWinMeasure(PwlWindow* device, InfoWinRec* rec) {
+    if (!device || !rec) return;
+    FontSelect(device, &rec->font);
+    std::int32_t leading = 0, ascent = 0, descent = 0;
+    DrawFontMetrics(device, &leading, &ascent, &descent);
+    // Two points between lines, in the device's own pixels.
+    const std::int32_t p = DrawPointsToPixels(DrawSurfaceOf(device), 2);
+    rec->textHeight = leading + ascent + p;
+    rec->ascent = leading + ascent;
+    rec->lineHeight = leading + ascent + 2 * p + descent;
+    rec->statusHeight = 0;
+    const std::int32_t margin = 2 * DrawPointsToPixels(DrawSurfaceOf(device), 4);
+    std::int64_t width = 0, height = 0;
+    const std::int32_t blank = InfoTextWidth(device, " ");
+    if (rec->listMode && !rec->hits.empty()) {
+        rec->listLabelWidth = rec->listValueWidth = 0;
+        for (const InfoHit& h : rec->hits) {
+            rec->listLabelWidth = std::max(rec->listLabelWidth, InfoTextWidth(device, h.tableName));
+            rec->listValueWidth = std::max(rec->listValueWidth, InfoTextWidth(device, h.value));
+        }
+        rec->listLabelWidth += InfoTextWidth(device, " :  ");
+        rec->listValueWidth += blank;
+        height = static_cast<std::int64_t>(rec->hits.size()) * rec->lineHeight;
+        width = margin + rec->listValueWidth + rec->listLabelWidth;
+    } else if (!rec->listMode && rec->source && InfoWinFetchRow(rec)) {
+        rec->labelWidth = rec->valueWidth = 0;
+        const QueryColumn* columns = TableColumns(rec->source);
+        const std::int32_t count = InfoWinColumnCount(rec);
+        bool named = false;
+        for (std::int32_t i = 0; columns && i < count; ++i) {
+            named = named || columns[i].name[0];
+            rec->labelWidth = std::max(rec->labelWidth, InfoTextWidth(device, columns[i].name));
+            char value[257] = {};
+            if (!InfoWinPendingValueText(rec, i, value, sizeof value))
+                InfoWinValueText(rec, i, value, sizeof value);
+            rec->valueWidth = std::max(rec->valueWidth, InfoTextWidth(device, value));
+        }
+        // Lines without names (a web map's values) have no labels.
+        rec->labelWidth = named ? rec->labelWidth + InfoTextWidth(device, ":  ") + blank : 0;
+        rec->valueWidth += blank;
+        height = static_cast<std::int64_t>(count) * rec->lineHeight;
+        width = margin + rec->valueWidth + rec->labelWidth;
+    } else {
+        rec->labelWidth = InfoTextWidth(device, LoadResString(kStrInfoNothing));
+        rec->valueWidth = 0;
+        height = rec->lineHeight;
+        width = margin + rec->labelWidth;
+    }
+    rec->measuredHeight = static_cast<std::int16_t>(std::clamp<std::int64_t>(height, 0, 32000));
+    rec->measuredWidth = static_cast<std::int16_t>(std::clamp<std::int64_t>(width, 0, 32000));
+}
+
+void InfoWinDrawRows(PwlWindow* device, InfoWinRec* rec, const CoordTransform* t) {
+    if (!device || !rec) return;
+    if (!t) t = XformIdentity();
+    FontSelect(device, &rec->font);
+    const std::int32_t left = DrawPointsToPixels(DrawSurfaceOf(device), 4);
+    auto text = [&](std::int32_t x, std::int32_t baseline, const std::string& s) {
+        const IntPoint at{x, baseline};
+        DrawTextAtMapPoint(device, &at, t, s.c_str(), static_cast<std::int32_t>(s.size()));
+    };
+    std::int32_t baseline = rec->textHeight;
+    if (rec->listMode && !rec->hits.empty()) {
+        const std::int32_t end = left + rec->listLabelWidth;
+        for (const InfoHit& h : rec->hits) {
+            // The value as it stands: a "%" in it is no format.
+            const std::string label = std::string(h.tableName) + " : ";
+            text(end - InfoTextWidth(device, label), baseline, label);
+            text(end, baseline, h.value);
+            baseline += rec->lineHeight;
+        }
+        return;
+    }
+    if (!rec->listMode && rec->source && !rec->values.empty()) {
+        const QueryColumn* columns = TableColumns(rec->source);
+        const std::int32_t end = left + rec->labelWidth;
+        for (std::int32_t i = 0; columns && i < InfoWinColumnCount(rec); ++i) {
+            if (columns[i].name[0]) {
+                const std::string label = std::string(columns[i].name) + ": ";
+                text(end - InfoTextWidth(device, label), baseline, label);
+            }
+            char value[257] = {};
+            if (!InfoWinPendingValueText(rec, i, value, sizeof value))
+                InfoWinValueText(rec, i, value, sizeof value);
+            text(end, baseline, value);
+            baseline += rec->lineHeight;
+        }
+        return;
+    }
+    text(left, baseline, LoadResString(kStrInfoNothing));
+}
+
+Flag16 InfoWinExportBegin(PwlWindow* window) {
+    if (!window || window != gInfoWindow || !gInfoRec) return 0;
+    gInfoRec->measuredHeight = gInfoRec->measuredWidth = 0;
+    // Measured on a copy: the window keeps its own metrics for its lines and buttons.
+    InfoWinRec* copy = new (std::nothrow) InfoWinRec(*gInfoRec);
+    if (!copy) return 0;
+    InfoWinMeasure(window, copy);
+    gInfoRec->measuredHeight = copy->measuredHeight;
+    gInfoRec->measuredWidth = copy->measuredWidth;
+    delete copy;
+    return 1;
+}
+
+Flag16 InfoWinExportDraw(PwlWindow* window, PwlWindow* device) {
+    if (!window || window != gInfoWindow || !gInfoRec || !device) return 0;
+    UserBreakPending(1);
+    InfoWinRec* copy = new (std::nothrow) InfoWinRec(*gInfoRec);
+    if (!copy) return 0;
+    // Measured again on the picture, whose fonts follow its resolution; the
+    // copy only reads the window's pending edits, which stay the window's.
+    InfoWinMeasure(device, copy);
+    InfoWinDrawRows(device, copy, nullptr);
+    delete copy;
+    return 1;
 }
 
 void InfoWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {

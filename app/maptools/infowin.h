@@ -23,6 +23,7 @@ struct ToolHit;
 struct ProgEditCtl;
 struct ColumnAssignment;
 struct BaseTableRec;
+struct CoordTransform;
 
 constexpr int kInfoWinMaxLines = 30;
 constexpr int kInfoWinFirstEditId = 100;
@@ -84,6 +85,11 @@ struct InfoWinRec {
     std::int16_t fontChanged;
     std::int16_t relayingOut;
     LayerRec* layer;
+    // What InfoWinMeasure found, in the pixels of the device it measured on:
+    // the content's height and width and the widest value of record mode.
+    std::int16_t measuredHeight;
+    std::int16_t measuredWidth;
+    std::int32_t valueWidth;
 };
 
 // Makes the window, hidden (position: its top left; null: the bottom right
@@ -124,5 +130,19 @@ void InfoEditListFree(ColumnAssignment** list);
 Flag16 InfoWinUndoTyping();
 void InfoWinScrollTo(std::int32_t index, InfoWinRec* rec, int moveFocus);
 void InfoWinMoveFocus(int step, InfoWinRec* rec);
+
+// The content measured on a device (the window itself, a picture, a page) as
+// lines of text without the window's controls and status band: line height,
+// label and value widths and the measured size, into `rec` (a copy of the
+// window's record, as the window keeps its own metrics).
+void InfoWinMeasure(PwlWindow* device, InfoWinRec* rec);
+// Those lines drawn through a transform from the content's pixels (null: the
+// identity), after InfoWinMeasure on the same device.
+void InfoWinDrawRows(PwlWindow* device, InfoWinRec* rec, const CoordTransform* t);
+// Window export: the record's measured size at the window's own resolution
+// (0 by 0 when nothing could be measured), then the rows measured again and
+// drawn on the picture's device, at its resolution.
+Flag16 InfoWinExportBegin(PwlWindow* window);
+Flag16 InfoWinExportDraw(PwlWindow* window, PwlWindow* device);
 
 void InfoWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record);

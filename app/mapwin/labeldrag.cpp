@@ -71,7 +71,7 @@ void DrawOneSelected(PwlWindow* w, MapLabelState* m, const LayerTableRef& lt, st
     MapObject* label = nullptr;
     if (!MapLabelObjectOfRow(m, row, lt.layer->labelState, &label) || !label) return;
     WinDrawBegin(w, 0);
-    MapLabelDrawInWindow(w, lt.layer, label);
+    ObjDrawInWindow(w, lt.layer, lt.table, label);
     WinDrawEnd(w, 1);
 }
 

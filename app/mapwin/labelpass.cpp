@@ -471,20 +471,6 @@ Flag16 MapLabelDrawObject(PwlWindow* w, const MapObject* label, const LayerRec*,
 
 // ---- selected labels ---------------------------------------------------------------
 
-Flag16 MapLabelDrawInWindow(PwlWindow* window, LayerRec* layer, MapObject* label) {
-    MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !label) return 0;
-    IntRect client{};
-    MapWinClientRect(window, &client);
-    IntPoint box[4];
-    GetObjectAttribute(label, kAttrTextRotatedBox, box);
-    IntRect bounds{};
-    RectOfPoints(&bounds, box, 4);
-    if (!RectsOverlap(&bounds, &client)) return 1;
-    // A label is always edited as one: its handles show outside reshape mode.
-    return ObjDrawSelectedDefault(window, label, layer ? MapLayerXform(layer) : nullptr, 1, map->editMode);
-}
-
 namespace {
 
 void DrawSelectedLabels(MapLabelState* m, PwlWindow* window, int deselect) {
@@ -492,7 +478,7 @@ void DrawSelectedLabels(MapLabelState* m, PwlWindow* window, int deselect) {
     LayerTableRef lt{};
     MapLabelEntry* cursor = nullptr;
     while (MapLabelNextSelectedAt(m, deselect, 1, &label, &lt, &cursor))
-        MapLabelDrawInWindow(window, lt.layer, label);
+        ObjDrawInWindow(window, lt.layer, lt.table, label);
 }
 
 }  // namespace

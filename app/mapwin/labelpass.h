@@ -61,5 +61,3 @@ void MapLabelDrawSelected(MapLabelState* m, PwlWindow* window, int deselect);
 void MapWinDrawSelectedLabels(PwlWindow* window);
 // The object selection changed: the selected labels are taken away.
 void LabelSelectionChanged();
-// One label drawn as selected, clipped to the window's client area.
-Flag16 MapLabelDrawInWindow(PwlWindow* window, LayerRec* layer, MapObject* label);

@@ -11,10 +11,13 @@
 #include "frame/dispatch.h"
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
+#include "geometry/segments.h"
 #include "geometry/stylerec.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapdraw.h"
+#include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
+#include "mapwin/maprender.h"
 #include "mapwin/mapreshape.h"
 #include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
@@ -104,7 +107,7 @@ struct FeedbackScope {
 
 }  // namespace
 
-void MapSelectionHighlightStyles(MapRowStyle* out) {
+void SelectionHighlightStyles(MapRowStyle* out) {
     *out = CurrentStyles;
     unsigned char pen[6] = {}, brush[8] = {}, symbol[8] = {};
     PrefsGet(pen, kPrefsStyles, kSelPenOffset, sizeof pen);
@@ -379,6 +382,28 @@ Flag16 ObjDrawSelected(PwlWindow* w, MapObject* o, const CoordTransform* t, int 
 
 Flag16 ObjDrawSelectedDefault(PwlWindow* w, MapObject* o, const CoordTransform* t, int editable, int mode) {
     MapRowStyle styles{};
-    MapSelectionHighlightStyles(&styles);
+    SelectionHighlightStyles(&styles);
     return ObjDrawSelected(w, o, t, editable, mode, &styles);
+}
+
+Flag16 ObjDrawInWindow(PwlWindow* window, LayerRec* layer, TableRec*, MapObject* object) {
+    MapWinRec* map = MapWinFromWindow(window);
+    if (!map || !object) return 0;
+    IntRect client{};
+    MapWinClientRect(window, &client);
+    const CoordTransform* t = layer ? MapLayerXform(layer) : nullptr;
+    const bool label = IsLabelText(object);
+    IntRect bounds{}, area = client;
+    if (label) {
+        IntPoint box[4];
+        GetObjectAttribute(object, kAttrTextRotatedBox, box);
+        RectOfPoints(&bounds, box, 4);
+    } else {
+        bounds = object->bounds;
+        if (!t || !XformViewToDataRect(t, &client, &area)) return 0;
+        RectNormalize(&area);
+    }
+    if (!RectsOverlap(&bounds, &area)) return 1;
+    const int editable = label || (layer && (layer->flags & 1)) ? 1 : 0;
+    return ObjDrawSelectedDefault(window, object, t, editable, map->editMode);
 }

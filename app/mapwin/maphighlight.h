@@ -13,10 +13,12 @@ struct PwlWindow;
 struct MapObject;
 struct CoordTransform;
 struct IntRect;
+struct LayerRec;
+struct TableRec;
 
 // The selection's highlight: line pen, no border pen, brush and symbol colour
 // from the preferences, the program's own red highlight while they are unset.
-void MapSelectionHighlightStyles(MapRowStyle* out);
+void SelectionHighlightStyles(MapRowStyle* out);
 // The editing target's styles (the preferences' target styles, or the
 // program's own blue ones while they are unset).
 void MapTargetHighlightStyles(MapRowStyle* out);
@@ -66,3 +68,8 @@ Flag16 ObjDrawSelected(PwlWindow* window, MapObject* object, const CoordTransfor
                        int mode, const MapRowStyle* styles);
 Flag16 ObjDrawSelectedDefault(PwlWindow* window, MapObject* object, const CoordTransform* transform,
                               int editable, int mode);
+// One selected object of a layer drawn over a map window when it lies in the
+// client area (a label by the box it keeps in pixels, anything else by its
+// bounds): with its handles, or its nodes in reshape mode, when it may be
+// edited (a label, or an object of the editable layer).
+Flag16 ObjDrawInWindow(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object);

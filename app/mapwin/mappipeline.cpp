@@ -692,7 +692,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
         MapClipSelectRegion(window, rec->clip, 0);
         MapRowStyle styles{};
         if (ctx.selLayer) {
-            MapSelectionHighlightStyles(&styles);
+            SelectionHighlightStyles(&styles);
             LayerDrawSelectedRows(window, ctx.selLayer, ctx.selTable, ctx.selRows, &styles, 1);
         } else {
             // Without selected rows the selected labels are shown instead.
@@ -832,7 +832,7 @@ Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* tab
     if (!rows && oneRow <= 0) return 1;
     MapRowStyle styles{};
     if (highlight)
-        MapSelectionHighlightStyles(&styles);
+        SelectionHighlightStyles(&styles);
     else
         MapTargetHighlightStyles(&styles);
     const CoordTransform* xf = DrawXformOf(layer);

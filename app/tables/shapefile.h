@@ -160,6 +160,10 @@ Flag16 ShapefileOpenForTable(const char* path, int* kind);
 Flag16 ShapefileOpenTable(const ShapefileTableSpec* spec);
 // The table-definition keys of a shapefile table spec; 0 when the tree takes no key.
 Flag16 ShapefileWriteMetadata(MetadataNode* tree, const ShapefileTableSpec* spec);
+// The keys of a table registered with a coordinate system and default styles
+// (shapefile and WFS tables): "\IsReadOnly" when the tree was empty, the
+// projection clause, the styles given; 0 when the tree takes no key.
+Flag16 WriteTableMetadataKeys(MetadataNode* tree, const ShapefileTableSpec* spec);
 Flag16 ShapefilePersistentCache(MetadataNode* tree);
 Flag16 ShapefileCoordSys(MetadataNode* tree, CoordSysRec* coordSys);
 Flag16 ShapefileDefaultStyles(MetadataNode* tree, ShapefileStyles* styles, std::uint8_t* flags);

@@ -440,7 +440,15 @@ Flag16 ShapefileOpenTable(const ShapefileTableSpec* spec) {
 
 Flag16 ShapefileWriteMetadata(MetadataNode* tree, const ShapefileTableSpec* spec) {
     if (!tree || !spec) return 0;
-    bool ok = MetadataSet(tree, "\\Shapefile\\PersistentCache", FlagText(spec->persistentCache != 0).c_str());
+    const bool ok =
+        MetadataSet(tree, "\\Shapefile\\PersistentCache", FlagText(spec->persistentCache != 0).c_str());
+    return WriteTableMetadataKeys(tree, spec) && ok ? 1 : 0;
+}
+
+Flag16 WriteTableMetadataKeys(MetadataNode* tree, const ShapefileTableSpec* spec) {
+    if (!tree || !spec) return 0;
+    bool ok = true;
+    if (MetadataIsEmpty(tree)) ok = MetadataSet(tree, "\\IsReadOnly", "FALSE");
     char clause[512];
     if (spec->coordSysSet && CoordSysToClause(&spec->coordSys, clause, 300, 1))
         ok = MetadataSet(tree, "\\Spatial Reference\\Geographic\\Projection\\Clause", clause) && ok;

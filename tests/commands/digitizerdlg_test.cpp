@@ -78,16 +78,22 @@ TEST_F(DigitizerSetup, ThreePointsTakenAndTypedCalibrateTheTabletAndSwitchTheMod
     const int coords[3][2] = {{100, 200}, {1100, 200}, {100, 1200}};
     int taken = 0, typed = 0;
     std::vector<std::string> rows;
-    std::string heads;
+    std::string heads, edited;
     gDigSetupAct = [&](PwlWindow* d, int id) {
         if (id == 3740) {
             heads = DlgDriveTitle(pwl_ctl_get(d, 12));
             for (int i = 0; i < 3; ++i) DlgDrivePress(d, 5);
             rows = DlgDriveListTexts(d, 4);
+            // Edit shows the second point's pair with its unit beside each number.
+            pwl_list_select(pwl_ctl_get(d, 4), 1, 1);
+            DlgDrivePress(d, 7);
             DlgDrivePress(d, 1);
         } else if (id == 3750) {
             ++taken;
             Poll(d, 20);
+        } else if (id == 3770) {
+            for (int c = 5; c <= 8; ++c) edited += DlgDriveTitle(pwl_ctl_get(d, c)) + ";";
+            DlgDrivePress(d, 2);
         } else if (id == 3760) {
             DlgDriveType(d, 5, std::to_string(coords[typed][0]).c_str());
             DlgDriveType(d, 6, std::to_string(coords[typed][1]).c_str());
@@ -107,6 +113,7 @@ TEST_F(DigitizerSetup, ThreePointsTakenAndTypedCalibrateTheTabletAndSwitchTheMod
     EXPECT_EQ(rows[0], "Point 1\t100.00\t200.00\t0.000");
     EXPECT_EQ(rows[2], "Point 3\t100.00\t1200.00\t0.000");
     EXPECT_EQ(heads.rfind("X (", 0), 0u) << heads;
+    EXPECT_EQ(edited, "1100.00;200.00;m;m;");
     const DigitizerState* s = DigitizerStateGet();
     ASSERT_EQ(s->points.size(), 3u);
     EXPECT_EQ(s->points[1].tabletX, 10000);

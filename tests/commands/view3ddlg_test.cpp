@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "commands/dispatch.h"
 #include "commands/dlgvalues.h"
@@ -166,6 +167,13 @@ TEST_F(View3DDlg, CreatePrismMapWritesTheLayerAndTheExpressionAsTheyStand) {
              DlgDriveChoose(d, 51, "Expression...");
          },
          " World With Pop_1990 / 1000"},
+        {"an expression given up",
+         [](PwlWindow* d) {
+             // Cancel chooses the list's first entry again.
+             gView3DAct[3570] = [](PwlWindow* e) { DlgDrivePress(e, 2); };
+             DlgDriveChoose(d, 51, "Expression...");
+         },
+         " World With Pop_1990"},
         {"a changed camera",
          [](PwlWindow* d) {
              DlgDriveType(d, 11, "30");
@@ -204,6 +212,44 @@ TEST_F(View3DDlg, CreatePrismMapWritesTheLayerAndTheExpressionAsTheyStand) {
         }
     }
     EXPECT_TRUE(numeric);
+}
+
+// Window > New Redistricting over the same map: the district column first,
+// Count and the brush chosen; Add and Remove move values between the lists by
+// their texts, and the statement lists the chosen values in their order.
+TEST_F(View3DDlg, NewRedistrictingMovesValuesBetweenTheListsByTheirTexts) {
+    std::vector<std::string> available, chosen, after;
+    gView3DAct[1100] = [&](PwlWindow* d) {
+        available = DlgDriveListTexts(d, 4);
+        chosen = DlgDriveListTexts(d, 5);
+        for (const char* add : {"Sum(Pop_1990)", "Pct(Pop_1990)"}) {
+            PwlWindow* list = pwl_ctl_get(d, 4);
+            for (int i = 0; list && i < pwl_list_count(list); ++i) {
+                char item[64] = "";
+                pwl_list_get_text(list, i, item, sizeof item);
+                pwl_list_select(list, i, std::string(item) == add ? 1 : 0);
+            }
+            DlgDriveEvent(d, 4, 0);
+            DlgDrivePress(d, 6);
+        }
+        // Count goes back; the district column cannot.
+        PwlWindow* list = pwl_ctl_get(d, 5);
+        for (int i = 0; list && i < pwl_list_count(list); ++i) pwl_list_select(list, i, i <= 1 ? 1 : 0);
+        DlgDriveEvent(d, 5, 0);
+        DlgDrivePress(d, 7);
+        after = DlgDriveListTexts(d, 5);
+        DlgDrivePress(d, 2);
+    };
+    Command(615);
+    ASSERT_FALSE(available.empty());
+    EXPECT_EQ(available.front(), "Sum(Pop_1990)");
+    ASSERT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(chosen[0], "Name");
+    EXPECT_EQ(chosen[1], "Count");
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0], "Name");
+    EXPECT_EQ(after[2], "Sum(Pop_1990)");
+    EXPECT_EQ(after[3], "Pct(Pop_1990)");
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // typed there is written into the table, and a click on two regions lists both;
 // a date shows there in the user's date form, or the neutral one when asked;
 // Create Legend puts a framed legend inside the map, which the mouse drags,
-// and a saved picture of the map shows it where it was dragged.
+// and a saved picture of the map shows it where it was dragged; Save Window
+// makes pictures of the Info, legend and statistics windows' content.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -569,6 +570,58 @@ TEST_F(FloatWinsOnDesk, TheWindowStatementsOpenPlaceAndCloseTheFloatingWindows) 
         ScaledMs(10000)))
         << app.Err();
     EXPECT_EQ(seen, "T T T T T T\n") << "what a workspace keeps of the windows";
+}
+
+// The groups of neighbouring rows of an image that hold a dark pixel: its lines of text.
+int TextBands(const Image& im) {
+    int bands = 0, last = -10;
+    for (int y = 0; y < im.height; ++y) {
+        bool dark = false;
+        for (int x = 0; x < im.width && !dark; ++x) {
+            const Rgb c = im.At(x, y);
+            dark = c.r < 100 && c.g < 100 && c.b < 100;
+        }
+        if (!dark) continue;
+        if (y > last + 1) ++bands;
+        last = y;
+    }
+    return bands;
+}
+
+// Save Window of the Info, theme legend and statistics windows: each picture
+// holds the window's content at the size it measures (twice as wide at twice
+// the resolution); the statistics window, never shown, sums the selection
+// first, so its picture is ruled as its table is, not its empty message.
+TEST_F(FloatWinsOnDesk, SaveWindowMakesPicturesOfTheInfoLegendAndStatisticsWindows) {
+    if (DeskNotReady()) return;
+    WindowInfo frame = Open(
+        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+        "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+        "Select * From Sq Where A > 4\n"
+        "Set Window Info Table Sq Rec 4\nOpen Window Info\nOpen Window Legend\n"
+        "Save Window Info As \"info.png\" Type \"PNG\"\n"
+        "Save Window Info As \"info2.png\" Type \"PNG\" Resolution 192\n"
+        "Save Window Legend As \"legend.png\" Type \"PNG\"\n"
+        "Save Window Statistics As \"stats.png\" Type \"PNG\"\n");
+    ASSERT_NE(frame.id, 0u);
+    Image info, info2, legend, stats;
+    ASSERT_TRUE(WaitUntil([&] { return stats.LoadPng(options.workDir + "/stats.png"); }, ScaledMs(15000)))
+        << app.Err();
+    ASSERT_TRUE(info.LoadPng(options.workDir + "/info.png")) << app.Err();
+    ASSERT_TRUE(info2.LoadPng(options.workDir + "/info2.png")) << app.Err();
+    ASSERT_TRUE(legend.LoadPng(options.workDir + "/legend.png")) << app.Err();
+    KeepShot(info, "floatwins-saved-info");
+    KeepShot(stats, "floatwins-saved-stats");
+    // Row 4: a line each for Name, A and B, without the window's buttons or status line.
+    EXPECT_EQ(TextBands(info), 3) << info.width << "x" << info.height;
+    EXPECT_EQ(TextBands(info2), 3);
+    EXPECT_NEAR(static_cast<double>(info2.width) / info.width, 2.0, 0.25);
+    EXPECT_NEAR(static_cast<double>(info2.height) / info.height, 2.0, 0.25);
+    EXPECT_GT(CountColour(legend, kFloatBlue, {}, 30), 40);
+    EXPECT_GT(CountColour(legend, kFloatRed, {}, 30), 40);
+    // The heads' two rules, the two columns' rows and the closing rule.
+    EXPECT_GE(RuleCount(stats, stats.Bounds(), stats.width * 3 / 4), 5) << stats.width << "x" << stats.height;
+    EXPECT_TRUE(app.Running()) << app.Err();
 }
 
 // What a run keeps of the tool windows and the document windows, in the table `name`.

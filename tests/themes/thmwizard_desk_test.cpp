@@ -68,6 +68,9 @@ class WizardOnDesk : public DeskCase {
         ASSERT_FALSE(made) << made.message();
         ASSERT_TRUE(WriteTextFile(templates + "/ThemeTemplate.LST", name + "\t4000000000\n"));
     }
+    // Opens the styles dialog `title` of a towns theme `shade` through Modify
+    // Thematic Map, and shows and hides its extra settings.
+    void StyleDialogGrowsAndShrinks(const char* shade, const char* title);
 };
 
 TEST_F(WizardOnDesk, CreateThematicMapMakesRangedTownsFromTheMenu) {
@@ -427,6 +430,74 @@ TEST_F(WizardOnDesk, ModifyThematicMapIsOfferedForTheThemeOfAWorkspace) {
     ASSERT_TRUE(desk.Key("Escape"));
     EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
     EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The graduated symbols' options and the range styles: More shows the extra
+// settings and the dialog grows to hold them, Less hides them and it shrinks back.
+// (Each in a run of its own: a second program started at once would hand
+// its workspace to the first.)
+void WizardOnDesk::StyleDialogGrowsAndShrinks(const char* shade, const char* title) {
+    const struct {
+        const char* shade;
+        const char* dialog;
+    } c{shade, title};
+    {
+        ASSERT_TRUE(WriteExampleWorkspace(
+            "styled.kws", std::string("Open Table \"towns.tab\"\nMap From Towns\nShade 1 With Population ") +
+                              c.shade + "\n"));
+        DeskProgram app;
+        WindowInfo frame = LaunchFrame(&app, {"styled.kws"});
+        ASSERT_NE(frame.id, 0u);
+        bool shown = false;
+        desk.WaitForPicture(
+            frame.area, [&](const Image& now) { return CountColour(now, kWizThemeRed, {}, 10) > 100; }, 20000,
+            &shown);
+        ASSERT_TRUE(shown) << "no theme on the map\n" << app.Err();
+        desk.WaitForStill(frame.area, 300);
+        ASSERT_TRUE(desk.Key("alt+m"));
+        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
+        ASSERT_TRUE(desk.Key("m"));  // Modify Thematic Map: one theme layer, its settings
+        WindowInfo settings = desk.WaitForTitle("Modify Thematic Map", app.Pid());
+        ASSERT_NE(settings.id, 0u) << app.Err();
+        desk.WaitForStill(settings.area, 200);
+        desk.Activate(settings.id);
+        ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == settings.id; }, ScaledMs(5000)));
+        ASSERT_TRUE(desk.Key("alt+s"));
+        WindowInfo dialog = desk.WaitForTitle(c.dialog, app.Pid());
+        ASSERT_NE(dialog.id, 0u) << "no styles dialog\n" << app.Err();
+        desk.Activate(dialog.id);
+        ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(5000)));
+        KeepShot(desk.WaitForStill(desk.Info(dialog.id).area, 300), "thmwizard-styles-collapsed");
+        const int small = desk.Info(dialog.id).area.h;
+        int tall = 0;
+        ASSERT_TRUE(desk.Key("alt+r"));  // Mo&re >>
+        EXPECT_TRUE(
+            WaitUntil([&] { return (tall = desk.Info(dialog.id).area.h) > small + 30; }, ScaledMs(5000)))
+            << small << " then " << tall << app.Err();
+        KeepShot(desk.WaitForStill(desk.Info(dialog.id).area, 300), "thmwizard-styles-expanded");
+        ASSERT_TRUE(desk.Key("alt+s"));  // Le&ss <<
+        int back = 0;
+        EXPECT_TRUE(
+            WaitUntil([&] { return (back = desk.Info(dialog.id).area.h) < tall - 30; }, ScaledMs(5000)))
+            << tall << " then " << back << app.Err();
+        EXPECT_NEAR(back, small, 2);
+        ASSERT_TRUE(desk.Key("Escape"));
+        EXPECT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+        EXPECT_TRUE(app.Running()) << app.Err();
+    }
+}
+
+TEST_F(WizardOnDesk, TheGraduatedOptionsGrowToShowTheirExtraSettings) {
+    if (DeskNotReady()) return;
+    StyleDialogGrowsAndShrinks("Graduated 0.0:0 100000:24 Symbol (35, 16711680, 24)",
+                               "Graduated Symbol Options");
+}
+
+TEST_F(WizardOnDesk, TheRangeStylesGrowToShowTheirRampSettings) {
+    if (DeskNotReady()) return;
+    StyleDialogGrowsAndShrinks(
+        "Ranges 0 : 100000 Symbol (34, 16711680, 24), 100000 : 10000000 Symbol (34, 16711680, 24)",
+        "Range Styles");
 }
 
 // Modify Thematic Map on a map with two theme layers: the layer is chosen,

@@ -12,51 +12,11 @@
 #include "tests/support/mapserver.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
+#include "tests/wfs/wfsfixture.h"
 
 namespace {
 
 using WfsTables = MapServerSuite;
-
-// A table description of the parcels, as the WFS table dialog writes it,
-// asking its features of the route given, with the filter element given.
-std::string ParcelsDescription(const TestMapServer& server, const std::string& route = "wms",
-                               const std::string& filter = "", const char* method = "Post") {
-    const std::string url = server.Url(route);
-    std::string s =
-        "<?xml version=\"1.0\"?>\n"
-        "<OV_WFS_TableDefinition xmlns:ogc=\"http://www.opengis.net/ogc\" "
-        "xmlns:wfs=\"http://www.opengis.net/wfs\" xmlns:gml=\"http://www.opengis.net/gml\" "
-        "xmlns:ms=\"http://mapserver.gis.umn.edu/mapserver\">\n"
-        "<ServerInfo xmlns=\"http://www.orvane.org/tabdef\">\n"
-        "<GetCapabilities URL=\"" +
-        server.Url() +
-        "\"/>\n"
-        "<DescribeFeatureType URL=\"" +
-        url +
-        "\" HttpRequest=\"Post\"/>\n"
-        "<GetFeature URL=\"" +
-        url + "\" HttpRequest=\"" + method +
-        "\"/>\n"
-        "<Feature Name=\"parcels\" CoordSys=\"orvane:coordsys 1,104\" srsName=\"EPSG:4326\"/>\n"
-        "</ServerInfo>\n"
-        "<ColumnInfo xmlns=\"http://www.orvane.org/tabdef\">\n";
-    const char* ns = "http://mapserver.gis.umn.edu/mapserver";
-    struct C {
-        const char* name;
-        const char* type;
-        const char* width;
-    } columns[] = {
-        {"msGeometry", "Geometry", nullptr}, {"NAME", "Char", "0"},   {"CODE", "Integer", nullptr},
-        {"AREA", "Float", nullptr},          {"OPENED", "Char", "0"}, {"ACTIVE", "Logical", nullptr}};
-    for (const C& c : columns) {
-        s += std::string("<Column xmlns=\"\" nsurl=\"") + ns + "\" ns=\"ms\" name=\"" + c.name +
-             "\" objrealname=\"" + c.name + "\" type=\"" + c.type + "\"" +
-             (c.width ? std::string(" width=\"") + c.width + "\"" : "") + "/>\n";
-    }
-    s += "</ColumnInfo>\n";
-    if (!filter.empty()) s += "<Filters xmlns=\"http://www.orvane.org/tabdef\">" + filter + "</Filters>\n";
-    return s + "</OV_WFS_TableDefinition>\n";
-}
 
 // Registers parcels.xml, opens the table and prints its rows: the row
 // count, then one line a row with its values and its object's node count.
@@ -171,6 +131,33 @@ TEST_F(WfsTables, AColumnFilterAndABoxFilterGiveTheRowsOwsLibGets) {
             }
         }
     }
+}
+
+TEST_F(WfsTables, TheDefaultStylesGivenGoToTheFeaturesAndStayThroughARefresh) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
+    const std::string styles =
+        "Print \"pen \" + StyleAttr(ObjectInfo(P.obj, 2), 4) + \" brush \" + StyleAttr(ObjectInfo(P.obj, 3), "
+        "2)\n";
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Register Table \"parcels.xml\" Type \"WFS\" Charset \"WindowsLatin1\" "
+                                    "CoordSys Earth Projection 1, 104 "
+                                    "linestyle Pen (1, 2, 16711680) regionstyle Pen (3, 2, 255) Brush (2, "
+                                    "65280, 16777215) Into \"parcels.TAB\"\n"
+                                    "Open Table \"parcels.TAB\" As P\nFetch First From P\n" +
+                                    styles + "WFS Refresh Table P\nFetch First From P\n" + styles,
+                                o);
+    EXPECT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "pen 255 brush 65280\npen 255 brush 65280\n") << r.Describe();
+    // The table keeps them, with its system, as metadata keys.
+    const std::string tab = ReadTextFile(o.workDir + "/parcels.TAB");
+    for (const char* key :
+         {"\"\\IsReadOnly\" = \"FALSE\"",
+          "\"\\Spatial Reference\\Geographic\\Projection\\Clause\" = \"CoordSys Earth Projection 1, 104",
+          "\"\\DefaultStyles\\Pen\\Color\" = \"255\"", "\"\\DefaultStyles\\Brush\\Forecolor\" = \"65280\"",
+          "\"\\DefaultStyles\\LinePen\\Color\" = \"16711680\""})
+        EXPECT_TRUE(TextHas(tab, key)) << key << "\n" << tab;
 }
 
 TEST_F(WfsTables, ARefreshFetchesTheFeaturesAgainAndOnlyAWfsTableRefreshes) {

@@ -1,0 +1,105 @@
+#pragma once
+// The WFS table dialog and the Open WFS command: a server of the user's
+// list, one of its feature types, the columns asked for and up to four
+// conditions on them (or on the map window's box), the maximum number of
+// features and the new table's path. At OK the GetFeature request is
+// written as the table description beside the table, registered as a WFS
+// table and opened.
+#include <cstdint>
+#include <string>
+
+#include "coordsys/coordsys.h"
+#include "core/path.h"
+#include "core/types.h"
+
+struct PwlWindow;
+struct PwlEvent;
+struct MapObject;
+class WFSGetFeatureXml;
+class WFSServerList;
+class WFSCapabilities;
+class WFSFeatureType;
+class WFSFilter;
+class WFSSRSImpl;
+
+struct WfsTableRecord {
+    std::int16_t accepted;
+    char descriptionPath[kPathSize];
+    char tablePath[kPathSize];
+    char url[1024];
+    std::int32_t preferredView;  // 0, 1, 2, 16 or 32
+    std::int32_t charset;
+    std::int16_t maxFeaturesOn;
+    std::int32_t maxFeatures;
+    WFSGetFeatureXml* document;
+    WFSServerList* servers;
+    WFSCapabilities* capabilities;
+    WFSFeatureType* featureType;
+    char coordSysClause[300];
+    char browsedPath[kPathSize];
+    CoordSysRec coordSys;
+    std::int16_t columnsStale;
+    std::int16_t hasGeometry;
+    std::int16_t hasOther;
+};
+
+// Command 119.
+Flag16 WfsOpenCommand();
+std::int32_t WfsTableDialogProc(PwlWindow* dialog, PwlEvent* event);
+Flag16 WfsSrsToCoordSys(WFSSRSImpl* srs, CoordSysRec* out);
+void WfsServerChanged(PwlWindow* dialog);
+Flag16 WfsServerSelect(PwlWindow* dialog, WfsTableRecord* record);
+void WfsFeatureTypeListFill(PwlWindow* dialog, int control, WFSCapabilities* capabilities);
+void WfsFeatureTypeChoose(WfsTableRecord* record, PwlWindow* dialog, WFSFeatureType* type, Flag16 newChoice);
+void WfsFeatureTypeCoordSys(PwlWindow* dialog, WfsTableRecord* record);
+Flag16 WfsDocumentLoad(WfsTableRecord* record, PwlWindow* dialog, WFSGetFeatureXml** out);
+Flag16 WfsDocumentCreate(WfsTableRecord* record, PwlWindow* dialog, WFSGetFeatureXml* templateDocument,
+                         Flag16 columnsLoaded);
+void WfsDefaultTablePath(char* path, const char* other, WFSFeatureType* type);
+// The text with each of \ / : * ? < > | made "_".
+std::string FileNameSanitize(const char* text);
+std::int32_t PreferredViewToIndex(std::int32_t view);
+std::int32_t PreferredViewFromIndex(std::int32_t index);
+
+// The server list of "OVWFSServers.xml" (the WMS side's dialogs serve it).
+Flag16 WfsServerListLoad(WfsTableRecord* record);
+void WfsServerComboFill(PwlWindow* dialog, WfsTableRecord* record);
+Flag16 WfsServerComboFind(PwlWindow* dialog, const char* url, std::int32_t* index);
+
+// ---- Columns and conditions ----
+
+struct WfsColumn {
+    std::int16_t selected;
+    char name[128];
+    std::uint8_t type;  // 13 geometry; 2, 3, 4 and 8 numeric
+    std::uint8_t required;
+};
+struct WfsFilterCondition {
+    std::int16_t used;
+    std::int32_t columnControl;
+    char logical[8];
+    char column[128];
+    char op[9];
+    char value[260];
+    const WFSFilter* operatorObject;  // the server's template, kept by its capabilities
+};
+
+// The keys (server URL, feature type name) the column model is wanted for.
+void WfsColumnKeysWant(const char* url, const char* type);
+Flag16 WfsColumnsLoad(WfsTableRecord* record);
+void WfsColumnModelClear();
+void WfsColumnSelectionReset();
+void WfsColumnSetSelected(Flag16 on, std::int32_t index);
+void WfsColumnSelectAll(Flag16 on);
+void WfsColumnSelectByName(const char* name, Flag16 on);
+std::uint8_t WfsColumnType(const char* name);
+void WfsColumnListsFill(PwlWindow* available, PwlWindow* selected, std::int16_t* placeholder);
+std::int32_t WfsColumnsDialogProc(PwlWindow* dialog, PwlEvent* event);
+std::int32_t WfsColumnsDialogRun(WfsTableRecord* record);
+void WfsFilterReset();
+std::int32_t WfsFilterDialogProc(PwlWindow* dialog, PwlEvent* event);
+std::int32_t WfsFilterDialogRun(WfsTableRecord* record);
+void WfsFilterStore(PwlWindow* dialog);
+// The object a geometry condition's value stands for, in the table's system.
+Flag16 WfsGeometryValue(const char* value, const CoordSysRec* cs, MapObject* out);
+Flag16 WfsRequestBuild(PwlWindow* dialog, WfsTableRecord* record);

@@ -1,0 +1,298 @@
+// The WFS table dialog on the desktop: File > Open WFS Table shows the
+// feature types of the user's default server; a type chosen, a column
+// condition given in the filter dialog and a table path typed make OK write
+// the table description (the condition's value escaped as XML text),
+// register the WFS table with only the features the condition lets through,
+// and map it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/deskcase.h"
+#include "tests/support/mapserver.h"
+#include "tests/support/testsupport.h"
+#include "tests/wfs/wfsfixture.h"
+
+namespace {
+
+// Statements that open a table and print its row count and first NAME.
+std::string RowsOf(const std::string& table, const std::string& alias) {
+    return "Open Table \"" + table + "\" As " + alias + "\nPrint \"rows \" + TableInfo(" + alias +
+           ", 8)\nFetch First From " + alias + "\nPrint " + alias + ".NAME\n";
+}
+
+class WfsDialogOnDesk : public DeskCase {
+  protected:
+    void SetUp() override {
+        ORV_REQUIRE_MAP_SERVER();
+        DeskCase::SetUp();
+        if (DeskNotReady()) return;
+        std::string why;
+        ASSERT_TRUE(server_.Start(&why)) << why;
+        std::error_code made;
+        std::filesystem::create_directories(options.configHome + "/orvane", made);
+        list_ = options.configHome + "/orvane/OVWFSServers.xml";
+        ASSERT_TRUE(
+            WriteTextFile(list_, std::string("<?xml version=\"1.0\"?>\n<OV_WFS_ServerList version=\"1.0\">"
+                                             "<Server><HTTP>") +
+                                     server_.Url() +
+                                     "</HTTP><Description>Test server</Description><Default/></Server>"
+                                     "</OV_WFS_ServerList>\n"));
+    }
+
+    // Opens the dialog and waits for the default server's feature types.
+    WindowInfo OpenDialog(DeskProgram* app, const std::string& before = "") {
+        EXPECT_TRUE(WriteTextFile(options.workDir + "/open.kws",
+                                  std::string(kWorkspaceHeader) + before + "Run Menu Command 119\n"));
+        frame_ = LaunchFrame(app, {options.workDir + "/open.kws"});
+        if (!frame_.id) return {};
+        WindowInfo dialog = app->WaitForTitle("Open WFS Table", ScaledMs(20000));
+        if (!dialog.id) return {};
+        desk.Activate(dialog.id);
+        desk.WaitForPicture(
+            dialog.area,
+            [](const Image& now) {
+                return CountColour(now, Rgb{0, 0, 0}, Rect{12, 96, 460, 200}, 80) > 40;
+            },
+            ScaledMs(15000));
+        desk.WaitForStill(dialog.area, 200);
+        return dialog;
+    }
+
+    void At(const WindowInfo& w, double x, double y) {
+        desk.Click(w.area.x + static_cast<int>(2 * x), w.area.y + static_cast<int>(2 * y));
+    }
+
+    WindowInfo Titled(const char* title) {
+        return desk.WaitForWindow([&](const WindowInfo& w) { return w.viewable && w.title == title; },
+                                  ScaledMs(10000));
+    }
+
+    // Chooses the regions (the first type) and waits for the table's path
+    // proposed from the type's title.
+    void ChooseRegions(const WindowInfo& dialog) {
+        At(dialog, 60, 51.5);
+        desk.WaitForPicture(
+            dialog.area,
+            [](const Image& now) {
+                return CountColour(now, Rgb{0, 0, 0}, Rect{110, 460, 580, 18}, 80) > 20;
+            },
+            ScaledMs(10000));
+    }
+
+    // In the filter dialog, row 1 gets the column `downs` below the first
+    // (the geometry) and, when given, the typed value.
+    void FilterRowOne(long pid, const WindowInfo& dialog, int downs, const std::string& value) {
+        At(dialog, 299, 75);  // Filter...
+        WindowInfo filter = Titled("WFS Table Filter");
+        ASSERT_NE(filter.id, 0u);
+        desk.WaitForStill(filter.area, 200);
+        At(filter, 100, 27);  // row 1's column: the list opens on "(none)"
+        WindowInfo popup = desk.WaitForWindow(
+            [&](const WindowInfo& w) { return w.viewable && w.overrideRedirect && w.pid == pid; },
+            ScaledMs(10000));
+        ASSERT_NE(popup.id, 0u);
+        desk.WaitForStill(popup.area, 200);
+        ASSERT_TRUE(desk.Key("Home"));
+        for (int i = 0; i < downs; ++i) ASSERT_TRUE(desk.Key("Down"));
+        ASSERT_TRUE(desk.Key("Return"));
+        desk.WaitForStill(filter.area, 200);
+        if (!value.empty()) {
+            At(filter, 315, 27);  // the value
+            desk.Type(value);
+        }
+        KeepShot(desk.WaitForStill(filter.area, 200), "wfs_filter_filled");
+        At(filter, 236, 135);  // OK
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == filter.id; }, ScaledMs(10000)));
+    }
+
+    // Types the table's path and presses OK; the dialog closes.
+    void FinishAs(const WindowInfo& dialog, const std::string& table) {
+        At(dialog, 200, 234);
+        desk.Key("ctrl+a");
+        desk.Type(table);
+        KeepShot(desk.WaitForStill(dialog.area, 200), "wfs_dialog_filled");
+        At(dialog, 221, 255);  // OK
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)));
+    }
+
+    void ChooseRegionsWhereNameIs(long pid, const WindowInfo& dialog, const std::string& value,
+                                  const std::string& table) {
+        ChooseRegions(dialog);
+        FilterRowOne(pid, dialog, 1, value);
+        if (HasFatalFailure()) return;
+        FinishAs(dialog, table);
+    }
+
+    TestMapServer server_;
+    std::string list_;
+    WindowInfo frame_;
+};
+
+TEST_F(WfsDialogOnDesk, AFeatureTypeWithAConditionOpensAsAMappedWfsTableOfTheFeaturesItLetsThrough) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app);
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    KeepShot(desk.Shot(dialog.area), "wfs_dialog_types");
+    ChooseRegionsWhereNameIs(app.Pid(), dialog, "Brenn", options.workDir + "/brenn.TAB");
+    if (HasFatalFailure()) {
+        KeepShotOfFailure("wfs_dialog_");
+        return;
+    }
+    // The map of the one region: drawn in the frame.
+    const std::string tab = options.workDir + "/brenn.TAB";
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(tab); }, ScaledMs(20000))) << app.Err();
+    Image map = desk.WaitForPicture(
+        frame_.area,
+        [](const Image& now) {
+            return CountColour(now, Rgb{0, 0, 0}, {}, 60) > 200;
+        },
+        ScaledMs(20000));
+    KeepShot(desk.WaitForStill(frame_.area, 300), "wfs_dialog_map");
+    const std::string description = ReadTextFile(options.workDir + "/brenn.xml");
+    EXPECT_TRUE(TextHas(description, "<OV_WFS_TableDefinition")) << description;
+    EXPECT_TRUE(TextHas(description, "Name=\"regions\"")) << description;
+    EXPECT_TRUE(TextHas(description, "PropertyIsEqualTo")) << description;
+    EXPECT_TRUE(TextHas(description, ">Brenn<")) << description;
+    // The table is marked as a WFS table and keeps the current styles as its default styles.
+    const std::string definition = ReadTextFile(tab);
+    EXPECT_TRUE(TextHas(definition, "Type WFS")) << definition;
+    EXPECT_TRUE(TextHas(definition, "\"\\DefaultStyles\\Brush\\Pattern\"")) << definition;
+    EXPECT_TRUE(TextHas(definition, "\"\\DefaultStyles\\Symbol\\Pointsize\"")) << definition;
+    // The table holds the one region, as does a table made again from the description.
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("brenn.TAB", "B") +
+                                    "Register Table \"brenn.xml\" Type \"WFS\" Into \"again.TAB\"\n" +
+                                    RowsOf("again.TAB", "A"),
+                                options);
+    EXPECT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "rows 1\nBrenn\nrows 1\nBrenn\n") << r.Describe();
+    KeepShotOfFailure("wfs_dialog_");
+    (void)map;
+}
+
+TEST_F(WfsDialogOnDesk, AConditionsValueIsWrittenAsXmlTextAndMatchesNothing) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app);
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegionsWhereNameIs(app.Pid(), dialog, "A&B <x>\"", options.workDir + "/none.TAB");
+    if (HasFatalFailure()) {
+        KeepShotOfFailure("wfs_escape_");
+        return;
+    }
+    const std::string path = options.workDir + "/none.xml";
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/none.TAB"); }, ScaledMs(20000)))
+        << app.Err();
+    const std::string description = ReadTextFile(path);
+    EXPECT_TRUE(TextHas(description, ">A&amp;B &lt;x&gt;\"<")) << description;
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"none.TAB\" As N\n"
+                                    "Print \"rows \" + TableInfo(N, 8)\n",
+                                options);
+    EXPECT_EQ(r.out, "rows 0\n") << r.Describe();
+    KeepShotOfFailure("wfs_escape_");
+}
+
+TEST_F(WfsDialogOnDesk, AColumnChosenAsksForTheGeometryAndThatColumnOnly) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app);
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegions(dialog);
+    At(dialog, 299, 55);  // Columns...
+    WindowInfo columns = Titled("WFS Table Columns");
+    ASSERT_NE(columns.id, 0u) << app.Err();
+    desk.WaitForStill(columns.area, 200);
+    // The type's columns: the name first, chosen at the opening; Add >>.
+    At(columns, 165, 31);
+    Image added = desk.WaitForStill(columns.area, 200);
+    KeepShot(added, "wfs_columns_added");
+    At(columns, 165, 185);  // OK
+    ASSERT_TRUE(
+        desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == columns.id; }, ScaledMs(10000)));
+    FinishAs(dialog, options.workDir + "/named.TAB");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/named.TAB"); }, ScaledMs(20000)))
+        << app.Err();
+    const std::string description = ReadTextFile(options.workDir + "/named.xml");
+    // The columns asked for: the geometry first, then the name.
+    const std::size_t asked = description.find("<ColumnFilters");
+    ASSERT_NE(asked, std::string::npos) << description;
+    const std::size_t geometry = description.find("Name=\"msGeometry\"", asked);
+    const std::size_t name = description.find("Name=\"NAME\"", asked);
+    EXPECT_NE(geometry, std::string::npos) << description;
+    EXPECT_NE(name, std::string::npos) << description;
+    EXPECT_LT(geometry, name) << description;
+    EXPECT_EQ(description.find("Name=\"CODE\"", asked), std::string::npos) << description;
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"named.TAB\" As N\n"
+                                    "Print \"rows \" + TableInfo(N, 8) + \" columns \" + TableInfo(N, 4)\n",
+                                options);
+    EXPECT_EQ(r.out, "rows 3 columns 1\n") << r.Describe();
+    KeepShotOfFailure("wfs_columns_");
+}
+
+TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsView) {
+    DeskProgram app;
+    // A map window over the east of the regions: only Brenn lies in its view.
+    WindowInfo dialog = OpenDialog(&app,
+                                   "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
+                                   "Create Map For Pins CoordSys Earth Projection 1, 104\n"
+                                   "Insert Into Pins (Name, Obj) Values (\"pin\", CreatePoint(5, 45))\n"
+                                   "Commit Table Pins\nMap From Pins\n"
+                                   "Set Map Center (5, 45) Zoom 3 Units \"degree\"\n");
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegions(dialog);
+    FilterRowOne(app.Pid(), dialog, 0, "");
+    ASSERT_FALSE(HasFatalFailure());
+    FinishAs(dialog, options.workDir + "/inview.TAB");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(
+        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/inview.TAB"); }, ScaledMs(20000)))
+        << app.Err();
+    const std::string description = ReadTextFile(options.workDir + "/inview.xml");
+    EXPECT_TRUE(TextHas(description, "BBOX")) << description;
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("inview.TAB", "V"), options);
+    EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
+    KeepShotOfFailure("wfs_box_");
+}
+
+TEST_F(WfsDialogOnDesk, RefreshWfsTablesFetchesTheOneOpenWfsTableAgain) {
+    // The table is made of the parcels whose CODE is below 13; then its
+    // description asks for all of them, and the menu's refresh reads them.
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/parcels.xml",
+                              ParcelsDescription(server_, "wms",
+                                                 "<ogc:Filter><ogc:PropertyIsLessThan><ogc:PropertyName>CODE"
+                                                 "</ogc:PropertyName><ogc:Literal>13</ogc:Literal>"
+                                                 "</ogc:PropertyIsLessThan></ogc:Filter>")));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/all.xml", ParcelsDescription(server_)));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/refresh.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"
+                                  "Open Table \"parcels.TAB\" As P\nMap From P\n"
+                                  "Create Table Plain (Name Char(10)) File \"plain.tab\"\n"
+                                  "Save File \"all.xml\" As \"parcels.xml\"\n"
+                                  "Run Menu Command 422\n"));
+    DeskProgram app;
+    frame_ = LaunchFrame(&app, {options.workDir + "/refresh.kws"});
+    ASSERT_NE(frame_.id, 0u);
+    const std::string count = std::string(kWorkspaceHeader) +
+                              "Open Table \"parcels.TAB\" As Q\nPrint \"rows \" + TableInfo(Q, 8)\n";
+    std::string last;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            last = RunStatements(count, options, "count.kws").out;
+            return last == "rows 4\n";
+        },
+        ScaledMs(20000)))
+        << last << app.Err();
+    // No dialog asked which table: the one WFS table was refreshed.
+    KeepShot(desk.WaitForStill(frame_.area, 300), "wfs_refreshed");
+    const std::string tab = ReadTextFile(options.workDir + "/parcels.TAB");
+    EXPECT_TRUE(TextHas(tab, "Type WFS")) << tab;
+}
+
+}  // namespace
