@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "geometry/idset.h"
@@ -312,7 +313,7 @@ std::int32_t AggDialogProc(PwlWindow* w, PwlEvent* e) {
         }
         if (r->op >= kOpSplit) DlgShowControl(w, kAggRadioLast, 0);
         std::vector<std::string> items = ObjOpSourceItems(r);
-        DlgFillListFromNames(w, AggShownList(r), items);
+        CtlComboSetItems(w, AggShownList(r), items, 0);
         r->lastSourceItem = static_cast<std::int32_t>(items.size()) - 1;
         // List 4: one line per column, the rules' defaults where nothing is remembered.
         r->firstFill = 1;

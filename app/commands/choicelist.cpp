@@ -8,6 +8,7 @@
 #include "commands/pickers.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "frame/winprint.h"
@@ -201,7 +202,7 @@ Flag16 ChoiceListFill(ChoiceList* list, std::int16_t value) {
         texts.push_back(LoadResString(table->items[i].text));
         if (table->items[i].value == value) selected = static_cast<int>(i);
     }
-    DlgFillListFromNames(list->dialog, list->control, texts);
+    CtlComboSetItems(list->dialog, list->control, texts, 0);
     list->index = selected;
     DlgListChoose(list->dialog, list->control, selected);
     return 1;

@@ -146,7 +146,7 @@ Flag16 UndoCommand(C) {
     if (InfoWinUndoTyping()) return 1;
     BaseTableRec* table = UndoTable();
     const Flag16 undone = UndoRun();
-    if (undone && table) NotifyTableCode(table, kNotifyTableData);
+    if (undone && table) NotifyTableChangedArea(table, nullptr, nullptr, 0, 0, 0);
     return undone;
 }
 

@@ -13,6 +13,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "frame/notify.h"
@@ -77,8 +78,8 @@ void CreatePointsFillColumns(PwlWindow* w, CreatePointsDlgState* s, bool force) 
     const bool every = pwl_ctl_is_checked(all);
     std::vector<std::string> names =
         PickerColumnNames(&t, t ? 1 : 0, every ? ColumnIsPlainData : ColumnIsNumeric, 0);
-    DlgFillListFromNames(w, kCpX, names);
-    DlgFillListFromNames(w, kCpY, names);
+    CtlComboSetItems(w, kCpX, names, 0);
+    CtlComboSetItems(w, kCpY, names, 0);
     int x = CreatePointsNamed(names, kStrCreatePointsXName),
         y = CreatePointsNamed(names, kStrCreatePointsYName);
     if (x < 0) x = 0;
@@ -114,7 +115,7 @@ bool CreatePointsOk(PwlWindow* w, CreatePointsDlgState* s) {
     s->chosen.table = t->alias;
     s->chosen.allColumns = pwl_ctl_is_checked(pwl_ctl_get(w, kCpAllColumns)) ? 1 : 0;
     s->chosen.replace = p.replaceObjects;
-    if (BaseTableRec* b = BaseTableOf(t)) NotifyTableCode(b, kNotifyTableData);
+    if (BaseTableRec* b = BaseTableOf(t)) NotifyTableChangedArea(b, nullptr, nullptr, 0, 0, 0);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "core/namescore.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "frame/notify.h"
@@ -273,7 +274,7 @@ void FindFillColumns(PwlWindow* w, FindDlgState* s, bool force) {
         s->refineShown = refine;
         TableRec* t = refine == none ? nullptr : FindTableByName(refine.c_str());
         std::vector<std::string> names = PickerColumnNames(&t, t ? 1 : 0, ColumnIsCharOrNumeric, 0);
-        DlgFillListFromNames(w, kFdRefineColumn, names);
+        CtlComboSetItems(w, kFdRefineColumn, names, 0);
         if (refine != s->refineTable) s->refineColumn.clear();
         FindChooseText(w, kFdRefineColumn, s->refineColumn);
         DlgEnableControl(w, kFdRefineColumn, t != nullptr);
@@ -908,7 +909,7 @@ void FindShowResult(GeocodeOptions* o) {
     row.code = 6;
     row.sender = sender;
     row.row = static_cast<std::int32_t>(o->matchedRow);
-    NotifyTableWindows(base, &row);
+    NotifyTableFamily(o->searchTable, &row);
     // The place travels as the windows read an area: from the table's own coordinates.
     IntPoint at{};
     CSysGeoToInt(&o->point, &o->datum, &at, &base->mapPart.coordsys, 1);
@@ -927,7 +928,7 @@ void FindShowResult(GeocodeOptions* o) {
         n.sender = sender;
         std::memcpy(n.area, corners, sizeof corners);
         std::memcpy(n.objectInfo, &datum, sizeof datum);
-        NotifyTableWindows(base, &n);
+        NotifyTableFamily(o->searchTable, &n);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/piccontrol.h"
 #include "dialogs/styledlg.h"
@@ -88,7 +89,7 @@ void GeocodeFillOptional(PwlWindow* w, int id, TableRec* t, const std::string& c
     std::vector<std::string> names = PickerColumnNames(&t, t ? 1 : 0, GeocodeColumnIsText, 0);
     const std::string none = LoadResString(kStrGeoNoColumn);
     names.push_back(none);
-    DlgFillListFromNames(w, id, names);
+    CtlComboSetItems(w, id, names, 0);
     if (chosen.empty() || !DlgSelectListText(w, id, chosen.c_str())) DlgSelectListText(w, id, none.c_str());
 }
 
@@ -115,7 +116,7 @@ void GeocodeFillColumns(PwlWindow* w, GeocodeDlgState* s, bool force) {
         GeocodeChooseText(w, kGcAddressColumn, s->chosen.addressColumn);
         std::vector<std::string> numeric = PickerColumnNames(&t, t ? 1 : 0, ColumnIsNumeric, 0);
         numeric.push_back(LoadResString(kStrGeoNoColumn));
-        DlgFillListFromNames(w, kGcResultColumn, numeric);
+        CtlComboSetItems(w, kGcResultColumn, numeric, 0);
         DlgSelectListText(
             w, kGcResultColumn,
             s->chosen.resultColumn.empty() ? LoadResString(kStrGeoNoColumn) : s->chosen.resultColumn.c_str());
@@ -127,7 +128,7 @@ void GeocodeFillColumns(PwlWindow* w, GeocodeDlgState* s, bool force) {
         s->refineShown = refine;
         TableRec* t = refine == LoadResString(kStrGeoNoColumn) ? nullptr : FindTableByName(refine.c_str());
         std::vector<std::string> names = PickerColumnNames(&t, t ? 1 : 0, ColumnIsCharOrNumeric, 0);
-        DlgFillListFromNames(w, kGcRefineColumn, names);
+        CtlComboSetItems(w, kGcRefineColumn, names, 0);
         GeocodeChooseText(w, kGcRefineColumn, s->chosen.refineColumn);
         DlgEnableControl(w, kGcRefineColumn, t != nullptr);
     }
@@ -309,7 +310,8 @@ Flag16 GeocodeRunPass(GeocodeOptions* o) {
     }
     // The windows of the table draw it again with its new points.
     if (o->matched)
-        if (BaseTableRec* base = BaseTableOf(o->geocodeTable)) NotifyTableCode(base, kNotifyTableData);
+        if (BaseTableRec* base = BaseTableOf(o->geocodeTable))
+            NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
     return done;
 }
 

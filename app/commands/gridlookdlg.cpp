@@ -23,6 +23,7 @@
 #include "core/utils.h"
 #include "dialogs/colouredit.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/piccontrol.h"
 #include "dialogs/stylesample.h"
@@ -159,7 +160,7 @@ void FillList(PwlWindow* d, const GridLookRun& run) {
         rows.push_back(WorkByPercent(run) ? Number(PositionOf(run, i)) + "%"
                                           : DlgDoubleText(ThmGridInflectionValue(run.work, i)));
     const int chosen = std::max(DlgListChosenIndex(d, kGlList), 0);
-    DlgFillListFromNames(d, kGlList, rows);
+    CtlComboSetItems(d, kGlList, rows, 0);
     DlgListChoose(d, kGlList, std::min(chosen, count - 1));
 }
 
@@ -439,13 +440,13 @@ std::int32_t GridLookProc(PwlWindow* d, PwlEvent* e) {
             std::vector<std::string> counts, methods;
             for (int n = 2; n <= 16; ++n) counts.push_back(std::to_string(n));
             for (int m = 0; m < 4; ++m) methods.push_back(DlgResItem(kStrGridSpreadMethods, m));
-            DlgFillListFromNames(d, kGlCount, counts);
+            CtlComboSetItems(d, kGlCount, counts, 0);
             const int count = ThmGridInflectionCount(work);
             if (count <= 16)
                 DlgListChoose(d, kGlCount, count - 2);
             else
                 DlgSetItemText(d, kGlCount, std::to_string(count).c_str());
-            DlgFillListFromNames(d, kGlMethod, methods);
+            CtlComboSetItems(d, kGlMethod, methods, 0);
             DlgListChoose(d, kGlMethod, ThmGridSpreadMethod(work));
             DlgSetDouble(d, kGlHorizontal, ReliefHorizontalAngle(work));
             DlgSetDouble(d, kGlVertical, ReliefVerticalAngle(work));

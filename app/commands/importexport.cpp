@@ -20,6 +20,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/filedlgrun.h"
 #include "dialogs/prefsfile.h"
@@ -128,7 +129,7 @@ void FillCharsetList(PwlWindow* w, int id, int charset) {
         names.push_back(CsName(codes[i]));
         if (codes[i] == charset) chosen = static_cast<int>(i);
     }
-    DlgFillListFromNames(w, id, names);
+    CtlComboSetItems(w, id, names, 0);
     DlgListChoose(w, id, chosen);
 }
 

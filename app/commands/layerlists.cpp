@@ -7,6 +7,7 @@
 #include "commands/dlgvalues.h"
 #include "commands/pickers.h"
 #include "core/strings.h"
+#include "dialogs/dlghelp.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/mapsearch.h"
 #include "res/msgids.h"
@@ -60,7 +61,7 @@ void DlgFillNamedList(PwlWindow* dialog, int id, const LayerList* layers, LayerF
     for (const LayerRec* l = layers ? layers->first : nullptr; l; l = l->next)
         if (!filter || filter(l)) names.push_back(LayerEntryText(l));
     PickerAddExtras(&names, options);
-    DlgFillListFromNames(dialog, id, names);
+    CtlComboSetItems(dialog, id, names, 0);
 }
 
 LayerRec* DlgGetListItemByName(PwlWindow* dialog, int id, const LayerList* layers) {

@@ -10,6 +10,7 @@
 #include "commands/updcol.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "dialogs/dlghelp.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -139,7 +140,7 @@ void ListPairFillSource(ListPairRec* p) {
     if ((p->flags & kPairNewColumn) && TblIsWritableBase(p->table) && !OneCandidate())
         names.push_back(LoadResString(kStrPickerAll));
     if (p->flags & kPairExpression) names.push_back(LoadResString(kStrPickerExpression));
-    DlgFillListFromNames(p->dialog, p->sourceId, names);
+    CtlComboSetItems(p->dialog, p->sourceId, names, 0);
     std::vector<std::int32_t>& d = Data()[p->source];
     d.clear();
     for (std::size_t i = 0; i < names.size(); ++i) d.push_back(static_cast<std::int32_t>(i));

@@ -168,7 +168,7 @@ Flag16 FindCmd306() {
             NotifyEvent n{};
             n.code = kNotifyFindRow;
             n.row = id;
-            NotifyTableWindows(base, &n);
+            NotifyTableFamily(SelectionGet()->table, &n);
             first = false;
         }
         if (!mappable) continue;
@@ -209,6 +209,6 @@ Flag16 FindCmd306() {
     std::memcpy(n.area, corners, sizeof corners);
     static_assert(sizeof(DatumRec) <= sizeof n.objectInfo, "the datum travels in the object block");
     std::memcpy(n.objectInfo, &datum, sizeof datum);
-    NotifyTableWindows(base, &n);
+    NotifyTableFamily(SelectionGet()->table, &n);
     return 1;
 }

@@ -902,7 +902,7 @@ Flag16 ObjectsTargetOpCmd(PwlWindow* window, std::int16_t operation) {
     if (restore) {
         TargetClearForTable(targetBase);
         TargetAddRows(targetBase, &saved);
-        NotifyTableCode(targetBase, kNotifyTableData);
+        NotifyEditTargetChanged();
     }
     FreeHandle(&saved);
     return result;

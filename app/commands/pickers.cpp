@@ -72,34 +72,23 @@ std::int32_t ChooseTableDialogProc(PwlWindow* w, PwlEvent* e) {
 
 }  // namespace
 
-void DlgFillListFromNames(PwlWindow* dialog, int id, const std::vector<std::string>& names) {
-    PwlWindow* list = ListOf(dialog, id);
-    if (!list) return;
-    if (CtlComboExtraEntry(dialog, id) >= 0) CtlComboSetExtraEntry(dialog, id, -1);
-    pwl_list_suspend(list);
-    pwl_list_clear(list);
-    for (const std::string& n : names) pwl_list_insert(list, -1, n.c_str());
-    pwl_list_resume(list);
-    if (!names.empty()) pwl_list_select(list, 0, 1);
-}
-
 void DlgFillListFromItems(PwlWindow* dialog, int id, const QueryColumn* columns, int count,
                           ColumnFilter filter) {
-    DlgFillListFromNames(dialog, id, PickerItemNames(columns, count, filter));
+    CtlComboSetItems(dialog, id, PickerItemNames(columns, count, filter), 0);
 }
 
 void DlgFillTableList(PwlWindow* dialog, int id, TableFilter filter, int options) {
-    DlgFillListFromNames(dialog, id, PickerTableNames(filter, options));
+    CtlComboSetItems(dialog, id, PickerTableNames(filter, options), 0);
 }
 
 void DlgFillTableListBox(PwlWindow* dialog, int id, TableFilter filter) {
-    DlgFillListFromNames(dialog, id, PickerTableNames(filter, 0));
+    CtlComboSetItems(dialog, id, PickerTableNames(filter, 0), 0);
 }
 
 void DlgFillColumnList(PwlWindow* dialog, int id, TableRec* const* tables, int count, ColumnFilter filter,
                        int options) {
     CursorBeginWait();
-    DlgFillListFromNames(dialog, id, PickerColumnNames(tables, count, filter, options));
+    CtlComboSetItems(dialog, id, PickerColumnNames(tables, count, filter, options), 0);
 }
 
 void DlgFillColumnListByType(PwlWindow* dialog, int id, TableRec* const* tables, int count, int type,
@@ -172,8 +161,7 @@ Flag16 DlgGetChosenColumn(PwlWindow* dialog, int id, int skipIndex, TableRec* co
     if (!buffer || size <= 0) return 0;
     std::string text = DlgListChosenText(dialog, id);
     int chosen = DlgListChosenIndex(dialog, id);
-    const std::int32_t extra = CtlComboExtraEntry(dialog, id);
-    if ((chosen >= 0 && chosen == skipIndex) || (extra >= 0 && extra == chosen)) {
+    if ((chosen >= 0 && chosen == skipIndex) || CtlComboIsLast(dialog, id, chosen)) {
         StrCopyBounded(buffer, text.c_str(), static_cast<std::size_t>(size));
         return 1;
     }
@@ -211,11 +199,8 @@ Flag16 DlgSelectListText(PwlWindow* dialog, int id, const char* text) {
         return 1;
     }
     // The text stands as the list's own last entry.
-    std::int32_t n = pwl_list_count(list);
-    if (CtlComboExtraEntry(dialog, id) == n - 1 && n > 0) pwl_list_delete(list, --n);
-    pwl_list_insert(list, -1, text);
-    CtlComboSetExtraEntry(dialog, id, n);
-    pwl_list_select(list, n, 1);
+    const std::int32_t n = pwl_list_count(list);
+    CtlComboSetItemText(dialog, id, n, n, text);
     return 0;
 }
 

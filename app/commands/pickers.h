@@ -22,7 +22,6 @@ void DlgFillColumnListByType(PwlWindow* dialog, int id, TableRec* const* tables,
 // A plain list of the names of the column records that pass the filter.
 void DlgFillListFromItems(PwlWindow* dialog, int id, const QueryColumn* columns, int count,
                           ColumnFilter filter);
-void DlgFillListFromNames(PwlWindow* dialog, int id, const std::vector<std::string>& names);
 void DlgListAddSeparatorItems(PwlWindow* dialog, int id, int options);
 void DlgListAddTopItem(int options, PwlWindow* dialog, int id);
 

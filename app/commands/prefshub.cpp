@@ -1,6 +1,7 @@
 // Options > Preferences: the hub from which each preference page opens.
 #include "commands/prefshub.h"
 
+#include <cstring>
 #include <string>
 
 #include "commands/dispatch.h"
@@ -10,6 +11,7 @@
 #include "dialogs/dlgrun.h"
 #include "frame/dispatch.h"
 #include "frame/help.h"
+#include "frame/notify.h"
 #include "frame/winprint.h"
 #include "mapwin/mapstatus.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -60,6 +62,22 @@ HubScreen HubScreenNow() {
     return s;
 }
 
+// The style blocks of the selection (first) and of the editing target.
+struct HubStyles {
+    unsigned char selection[6 + 8 + 8] = {}, target[6 + 8 + 8] = {};
+};
+
+HubStyles HubStylesNow() {
+    HubStyles s;
+    PrefsGet(s.selection, 4, 38, 6);
+    PrefsGet(s.selection + 6, 4, 8, 8);
+    PrefsGet(s.selection + 14, 4, 322, 8);
+    PrefsGet(s.target, 4, 24, 6);
+    PrefsGet(s.target + 6, 4, 30, 8);
+    PrefsGet(s.target + 14, 4, 330, 8);
+    return s;
+}
+
 }  // namespace
 
 Flag16 PrefsHubCmd(std::int32_t) {
@@ -83,6 +101,7 @@ Flag16 PrefsHubCmd(std::int32_t) {
     defs[n++] = DialogDef(kPwlCtlPushButton, 134, 112, 148, 160, "Help", kPrefsHubHelp);
     defs[n] = PwlControlDef{};
     const HubScreen before = HubScreenNow();
+    const HubStyles stylesBefore = HubStylesNow();
     RunNumberedDialog(kPrefsHubDialog, defs, kPrefsHubEvents, PrefsHubDialogProc, 0);
     // The screen size changed through a page is in force at once (the page
     // alone leaves it to the next start).
@@ -94,5 +113,11 @@ Flag16 PrefsHubCmd(std::int32_t) {
     std::int16_t paper = 0;
     PrefsGet(&paper, 0, 30, sizeof paper);
     if (paper != MapWinPaperUnits()) MapWinSetPaperUnits(paper);
+    // The windows draw the selection and the editing target in their new styles.
+    const HubStyles stylesAfter = HubStylesNow();
+    if (std::memcmp(stylesAfter.selection, stylesBefore.selection, sizeof stylesAfter.selection) != 0)
+        NotifyTargetSourceChanged();
+    if (std::memcmp(stylesAfter.target, stylesBefore.target, sizeof stylesAfter.target) != 0)
+        NotifyEditTargetChanged();
     return 1;
 }

@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -528,10 +529,10 @@ void StructCreate(PwlWindow* w, StructRun* r) {
     }
     if (s->mode == 0) {
         DlgLimitText(w, kIdStName, 31);
-        DlgFillListFromNames(w, kIdStType, types);
+        CtlComboSetItems(w, kIdStType, types, 0);
     } else {
         // Limited editing and viewing show the fields but change nothing.
-        DlgFillListFromNames(w, kIdStType, types);
+        CtlComboSetItems(w, kIdStType, types, 0);
         for (int id :
              {kIdStName, kIdStType, kIdStWidth, kIdStDecimals, kIdStAdd, kIdStRemove, kIdStUp, kIdStDown})
             Enable(w, id, false);

@@ -11,6 +11,7 @@
 #include "coordsys/units.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/piccontrol.h"
 #include "dialogs/styledlg.h"
@@ -46,7 +47,7 @@ std::vector<int> ThmExprListFill(int id, PwlWindow* dialog, const ThemeSettings*
         slots.push_back(i);
         names.push_back(text);
     }
-    DlgFillListFromNames(dialog, id, names);
+    CtlComboSetItems(dialog, id, names, 0);
     DlgListChoose(dialog, id, 0);
     return slots;
 }

@@ -8,6 +8,7 @@
 #include "commands/thmwizard.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/stylepalette.h"
 #include "frame/help.h"
@@ -33,7 +34,7 @@ void DotSizeListFill(PwlWindow* d, ThemeRec* t) {
     std::vector<std::string> sizes;
     const int smallest = DotSmallest(t);
     for (int i = smallest; i <= 25; ++i) sizes.push_back(std::to_string(i));
-    DlgFillListFromNames(d, 10, sizes);
+    CtlComboSetItems(d, 10, sizes, 0);
     int size = ThmDensityDotSize(t);
     if (size < smallest) size = smallest;
     if (size > 25) size = 25;

@@ -12,6 +12,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/piccontrol.h"
 #include "dialogs/styledlg.h"
@@ -75,7 +76,7 @@ void LegendFill(PwlWindow* d, const ThemeRec* t) {
     DlgSetItemText(d, 7, text);
     std::vector<std::string> rows;
     for (int row = 0; row < LegendRows(t); ++row) rows.push_back(LegendRowText(t, row));
-    DlgFillListFromNames(d, 12, rows);
+    CtlComboSetItems(d, 12, rows, 0);
 }
 
 void LegendShowRow(PwlWindow* d, LegendDlgRun* r) {
@@ -113,7 +114,7 @@ void LegendFillTargets(PwlWindow* d, LegendDlgRun* r) {
         names.push_back(title);
         r->targetIds.push_back(MapSysIdOf(legend));
     }
-    DlgFillListFromNames(d, 19, names);
+    CtlComboSetItems(d, 19, names, 0);
     for (std::size_t i = 0; i < r->targetIds.size(); ++i)
         if (r->targetIds[i] == r->w->cartLegend) DlgListChoose(d, 19, static_cast<int>(i));
 }

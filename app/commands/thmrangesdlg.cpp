@@ -16,6 +16,7 @@
 #include "core/messages.h"
 #include "core/utils.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "frame/strutil.h"
@@ -95,7 +96,7 @@ void ThemeRangesListFill(ThemeRec* t, PwlWindow* d, int event, int row, int pend
                                        {low.c_str(), high.c_str(), shareText.c_str(), countText.c_str()}));
         }
     }
-    DlgFillListFromNames(d, 11, rows);
+    CtlComboSetItems(d, 11, rows, 0);
     if (custom && row >= 0 && row < s.n) {
         DlgListChoose(d, 11, row);
         // The fields show the chosen range when it is chosen or computed, never
@@ -241,7 +242,7 @@ std::int32_t ThemeRangesDialogProc(PwlWindow* d, PwlEvent* e) {
         std::vector<std::string> methods;
         for (int i = 0; i < static_cast<int>(std::size(kRangesMethodAt)); ++i)
             methods.push_back(DlgResItem(kStrThemeRangesMethods, i));
-        DlgFillListFromNames(d, 5, methods);
+        CtlComboSetItems(d, 5, methods, 0);
         DlgListChoose(d, 5, RangesMethodPosition(t->s.method));
         TableRec* table = ThmGetTable(t);
         DlgFillColumnListByType(d, 10, &table, table ? 1 : 0, 1, 0);
@@ -256,7 +257,7 @@ std::int32_t ThemeRangesDialogProc(PwlWindow* d, PwlEvent* e) {
             DlgSetDouble(d, 7, step);
         std::vector<std::string> counts;
         for (int i = kRangesFewest; i <= kRangesMost; ++i) counts.push_back(std::to_string(i));
-        DlgFillListFromNames(d, 6, counts);
+        CtlComboSetItems(d, 6, counts, 0);
         const std::int32_t n = t->s.n < kRangesFewest ? kRangesFewest
                                : t->s.n > kRangesMost ? kRangesMost
                                                       : t->s.n;

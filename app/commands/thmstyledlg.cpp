@@ -12,6 +12,7 @@
 #include "commands/thmwizard.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/piccontrol.h"
 #include "dialogs/styledlg.h"
@@ -140,7 +141,7 @@ void RsAfterEvent(PwlWindow* d, ThemeRec* t) {
 void RsFillInflection(PwlWindow* d, ThemeRec* t) {
     std::vector<std::string> items{LoadResString(kStrPickerNone)};
     for (int i = 2; i <= t->s.n - 1; ++i) items.push_back(std::to_string(i));
-    DlgFillListFromNames(d, 34, items);
+    CtlComboSetItems(d, 34, items, 0);
     int chosen = 0;
     if (t->s.rampFlags & 1u) {
         if (t->s.inflectionIndex <= 1) t->s.inflectionIndex = 2;

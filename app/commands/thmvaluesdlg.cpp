@@ -11,6 +11,7 @@
 #include "commands/thmwizard.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "geometry/styledefaults.h"
@@ -100,7 +101,7 @@ std::int32_t ValuesStyleProc(PwlWindow* d, PwlEvent* e) {
             ValueFormatForLegend(&t->s.entries[i].low, text, sizeof text, digits, 0);
             names.push_back(text);
         }
-        DlgFillListFromNames(d, 4, names);
+        CtlComboSetItems(d, 4, names, 0);
         DlgListChoose(d, 4, 0);
         r->current = 1;
         VsShowState(d, t);

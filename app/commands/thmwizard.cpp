@@ -32,6 +32,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/listview.h"
 #include "dialogs/piccontrol.h"
@@ -491,7 +492,7 @@ void ThmWizFillLayerCombo(PwlWindow* d, int id, ThmWizardRec* w) {
         }
     const bool label = !w->selectionLabel.empty() && w->theme && w->theme->kind != kThmGrid;
     if (label) names.push_back(w->selectionLabel);
-    DlgFillListFromNames(d, id, names);
+    CtlComboSetItems(d, id, names, 0);
     if (w->layerChoice < 0) {
         w->layerChoice = label ? static_cast<int>(names.size()) - 1 : 0;
         const int dominant = w->theme ? ThmDominantClass(w->theme) : 0;
@@ -667,7 +668,7 @@ void FieldStepClipTables(PwlWindow* d, ThmWizardRec* w) {
         if (std::find(names.begin(), names.end(), std::string(t->alias)) == names.end())
             names.push_back(t->alias);
     }
-    DlgFillListFromNames(d, 13, names);
+    CtlComboSetItems(d, 13, names, 0);
     const char* kept = ThmGridClipTable(w->theme);
     int at = 0;
     for (std::size_t i = 1; i < names.size(); ++i)

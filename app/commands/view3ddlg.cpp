@@ -23,6 +23,7 @@
 #include "core/utils.h"
 #include "dialogs/colouredit.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/piccontrol.h"
 #include "docwins/view3d.h"
@@ -290,7 +291,7 @@ std::int32_t PrismDlgProc(PwlWindow* w, PwlEvent* e) {
                 LayerGetName(l, name, sizeof name);
                 names.push_back(name);
             }
-        DlgFillListFromNames(w, kIdPrismLayer, names);
+        CtlComboSetItems(w, kIdPrismLayer, names, 0);
         PrismFillValues(w, r);
         View3DDlgSwatches(w, r);
         DlgCenter(w);

@@ -11,6 +11,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "dialogs/dlgdef.h"
+#include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "frame/winreg.h"
@@ -80,7 +81,7 @@ std::int32_t OvwWindowsDialogProc(PwlWindow* w, PwlEvent* e) {
     if (e->kind == kPwlEvCreate) {
         std::vector<std::string> titles;
         for (PwlWindow* m : d->maps) titles.push_back(TitleOf(m, kWinKindMap));
-        DlgFillListFromNames(w, kIdMaps, titles);
+        CtlComboSetItems(w, kIdMaps, titles, 0);
         if (d->maps.size() > 1) {
             DlgCenter(w);
             return 1;
@@ -103,7 +104,7 @@ std::int32_t OvwWindowsDialogProc(PwlWindow* w, PwlEvent* e) {
                 total += t.size() + 1;
                 titles.push_back(t);
             }
-            DlgFillListFromNames(w, kIdDefault, titles);
+            CtlComboSetItems(w, kIdDefault, titles, 0);
         } else if (id == 1) {
             std::vector<PwlWindow*> chosen = ChosenMaps(w, d);
             if (chosen.empty()) {
@@ -176,7 +177,7 @@ void DlgFillWindowList(PwlWindow* dialog, int id, WindowFilter filter, int flags
     std::vector<std::string> names;
     for (const WindowPick& p : WindowPickList(filter, flags)) names.push_back(p.title);
     PickerAddExtras(&names, flags & ~kPickLegends);
-    DlgFillListFromNames(dialog, id, names);
+    CtlComboSetItems(dialog, id, names, 0);
 }
 
 PwlWindow* DlgGetChosenWindow(PwlWindow* dialog, int id, WindowFilter filter, int* kind, int flags) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/hooks.h"
 #include "core/strings.h"
 
 // ---- Lists ----
@@ -271,11 +272,13 @@ void SetWaitLoopActive(Flag16 flag) {
     gWaitLoop = flag;
 }
 
-void NotifyTableChanged(TableRec*, const DRect*, const void*, const void*, int) {
+void NotifyTableChanged(TableRec* table, const DRect* area, const void*, const void*, int mode) {
     ++gNotifications;
+    if (table && CoreGetHooks()->tableChanged) CoreGetHooks()->tableChanged(table, area, mode);
 }
-void NotifyTableLayers(TableRec*, std::int32_t, std::int32_t) {
+void NotifyTableLayers(TableRec* table, std::int32_t row, std::int32_t value) {
     ++gNotifications;
+    if (table && CoreGetHooks()->tableLayers) CoreGetHooks()->tableLayers(table, row, value);
 }
 void NotifyTableWindowsCode(TableRec*) {
     ++gNotifications;

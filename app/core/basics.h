@@ -45,7 +45,7 @@ Flag16 WaitLoopActive();
 void SetWaitLoopActive(Flag16 flag);
 extern std::int16_t TableActivityFlag;
 
-// ---- Table notifications to windows (no windows yet: counted for tests). ----
+// ---- Table notifications to windows (through the core's hooks; counted for tests). ----
 struct BaseTableRec;
 struct TableRec;
 struct DRect;

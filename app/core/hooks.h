@@ -28,6 +28,12 @@ struct CoreHooks {
     // standard error and a question answers 0.
     int (*presentBox)(int kind, const char* text, const char* button1, const char* button2,
                       const char* button3);
+    // The windows of a table hear that its data changed: an area in longitude
+    // and latitude (null: all of it), mode 4 for a changed object; or that
+    // rows' values changed (row -1: every row; column 255: any). Empty: nobody
+    // is told.
+    void (*tableChanged)(struct TableRec* table, const struct DRect* area, int mode);
+    void (*tableLayers)(struct TableRec* table, std::int32_t row, std::int32_t column);
 };
 
 inline constexpr HookSlot kCoreHookSlots[] = {
@@ -37,6 +43,8 @@ inline constexpr HookSlot kCoreHookSlots[] = {
     ORV_HOOK_WINDOWS(CoreHooks, progressPump, "dialogs", "nothing"),
     ORV_HOOK_WINDOWS(CoreHooks, presentBox, "dialogs",
                      "the text goes to standard error; a question answers 0"),
+    ORV_HOOK_FILLED(CoreHooks, tableChanged, "frame"),
+    ORV_HOOK_FILLED(CoreHooks, tableLayers, "frame"),
 };
 
 // Copies the table; null empties every hook.

@@ -276,3 +276,40 @@ Flag16 CtlComboUntrackAll(PwlWindow* dialog) {
               all.end());
     return 0;
 }
+
+Flag16 CtlComboIsLast(PwlWindow* dialog, int32_t id, int32_t index) {
+    const TrackedCombo* t = TrackedComboOf(dialog, id);
+    return t && t->extra >= 0 && index == t->extra ? 1 : 0;
+}
+
+Flag16 CtlComboSetItems(PwlWindow* dialog, int32_t id, const std::vector<std::string>& items,
+                        int32_t select) {
+    PwlWindow* list = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!list) return 0;
+    if (CtlComboExtraEntry(dialog, id) >= 0) CtlComboSetExtraEntry(dialog, id, -1);
+    pwl_list_suspend(list);
+    pwl_list_clear(list);
+    for (const std::string& item : items) pwl_list_insert(list, -1, item.c_str());
+    pwl_list_resume(list);
+    if (select >= 0 && select < static_cast<int32_t>(items.size())) pwl_list_select(list, select, 1);
+    return 1;
+}
+
+Flag16 CtlComboSetItemText(PwlWindow* dialog, int32_t id, int32_t index, int32_t other, const char* text) {
+    PwlWindow* list = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!list || !text) return 0;
+    if (index == -1) index = pwl_list_first_selected(list);
+    if (index != other)
+        return index >= 0 && index < pwl_list_count(list) ? pwl_list_select(list, index, 1) : 0;
+    // The own entry stands just before `other`: replaced in place, or put there.
+    int32_t at = other;
+    if (CtlComboExtraEntry(dialog, id) == other - 1 && other > 0) {
+        at = other - 1;
+        pwl_list_delete(list, at);
+    }
+    char item[256];
+    StrCopyBounded(item, text, sizeof item);
+    pwl_list_insert(list, at, item);
+    CtlComboSetExtraEntry(dialog, id, at);
+    return pwl_list_select(list, at, 1);
+}

@@ -3,6 +3,7 @@
 // sensible separators, lists filled from ";"-separated texts, and cursor
 // zones of a window.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -50,3 +51,13 @@ void CtlComboTrack(PwlWindow* dialog, int32_t id);
 int32_t CtlComboExtraEntry(PwlWindow* dialog, int32_t id);
 void CtlComboSetExtraEntry(PwlWindow* dialog, int32_t id, int32_t index);
 Flag16 CtlComboUntrackAll(PwlWindow* dialog);
+// Whether an index is the list's own entry.
+Flag16 CtlComboIsLast(PwlWindow* dialog, int32_t id, int32_t index);
+// A list's items become the texts given (its own entry goes); item `select`
+// is chosen when there is one.
+Flag16 CtlComboSetItems(PwlWindow* dialog, int32_t id, const std::vector<std::string>& items, int32_t select);
+// Puts a typed value among a list's items. `other` is the position the list's
+// own entry stands before (the count: at the end); an index other than it is
+// only chosen. The own entry is replaced by the text, or inserted and marked,
+// and chosen.
+Flag16 CtlComboSetItemText(PwlWindow* dialog, int32_t id, int32_t index, int32_t other, const char* text);

@@ -404,13 +404,6 @@ void BrowserUpdateRowMarks(BrowserRec* rec, PwlWindow* window, const NotifyEvent
 
 namespace {
 
-// The selection's rows are this table's rows (the window shows the selection).
-bool ShowsSelection(const BrowserRec* rec) {
-    TableRec* t = nullptr;
-    if (!SelectionGetTable(&t, nullptr) || !t) return false;
-    return SelectionBaseOf(t) == SelectionBaseOf(rec->table);
-}
-
 // The band a resize line stands in, painted again at once (the paint draws
 // the line where it stands now, or none once the drag ended).
 void RepaintResizeLine(PwlWindow* window, const BrowserRec* rec, int x) {
@@ -773,7 +766,7 @@ Flag16 BrowserCommand(PwlWindow* window, BrowserRec* rec, int command) {
             return BrowserNewRow(window, rec);
         case 205:
             // Only the selection this table shows, and only where rows may go.
-            if (!TableWritable(rec) || !ShowsSelection(rec)) return 0;
+            if (!TableWritable(rec) || !WinShowsSelection(window)) return 0;
             BrowserEndEdit(window, rec, 1);
             return TableDeleteSelectedRows(0);
         case 303:
@@ -885,7 +878,7 @@ void BrowserUpdateMenus(PwlWindow* window, BrowserRec* rec) {
     if (!rec || window != BrowserSysFront()) return;
     const bool editable = TableWritable(rec);
     const bool notQuery = editable && !TableReadsRowIds(rec->table);
-    const bool shows = ShowsSelection(rec);
+    const bool shows = WinShowsSelection(window);
     for (int c : {111, 112}) BrowserSysEnable(c, 1);
     BrowserSysEnable(205, editable && shows);
     // Copy takes the shown selection. Paste brings rows, or opens a copied

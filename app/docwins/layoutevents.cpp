@@ -34,12 +34,6 @@ enum : int {
     kLyKeyLeft = 304,
 };
 
-// The edit command states follow the selection in this layout's table.
-bool LyeShowsSelection(const LayoutRec* layout) {
-    const SelectionState* s = SelectionGet();
-    return s->table && layout->table && SelectionBaseOf(s->table) == layout->base && !SelectionIsEmpty();
-}
-
 // An arrow key scrolls a line, as the scroll bar's arrow does.
 void LyeScrollKey(PwlWindow* window, int key) {
     PwlEvent scroll{};
@@ -154,7 +148,7 @@ void LayoutUpdateTools(LayoutRec* layout) {
 void LayoutUpdateMenus(LayoutRec* layout, PwlWindow* window) {
     if (!layout || !window || window != LayoutSysFront()) return;
     MenuDeferUpdates(1);
-    const bool s = LyeShowsSelection(layout);
+    const bool s = WinShowsSelection(window);
     for (std::int32_t c : {111, 112, 104, 901, 902, 903, 904}) MenuEnableCommand(c, 1);
     for (std::int32_t c : {202, 203, 205, 906, 907, 908, 909}) MenuEnableCommand(c, s ? 1 : 0);
     MenuEnableCommand(207, s && SelectionCount() == 1 ? 1 : 0);

@@ -24,7 +24,6 @@
 #include "maptools/tooltarget.h"
 #include "mapwin/maprec.h"
 #include "res/msgids.h"
-#include "tables/hooks.h"
 #include "tables/objstore.h"
 #include "tables/tablerec.h"
 
@@ -284,14 +283,6 @@ std::int32_t LysForEachMap(PwlWindow* window, int, std::int32_t (*each)(void*, v
     return answer;
 }
 
-// A frame's window changed or went: the layouts of the table know their windows again.
-void LysFrameWindowChanged(TableRec* table) {
-    for (PwlWindow* w : LayoutSysWindows()) {
-        LayoutRec* layout = LayoutFromWindow(w);
-        if (layout && layout->table == table) LayoutRebuildDependents(w, layout);
-    }
-}
-
 void LysHooks(int on) {
     KestrelHooks k = *KestrelGetHooks();
     if (on && k.coordSys != &LysCoordSys) {
@@ -306,9 +297,6 @@ void LysHooks(int on) {
     FrameHooks f = *FrameGetHooks();
     f.layoutForEachMap = on ? &LysForEachMap : nullptr;
     FrameSetHooks(&f);
-    TablesHooks t = *TablesGetHooks();
-    t.notifyFrameWindow = on ? &LysFrameWindowChanged : nullptr;
-    TablesSetHooks(&t);
     MapToolsHooks m = *MapToolsGetHooks();
     m.layoutSearchStep = on ? &LayoutSearchStep : nullptr;
     MapToolsSetHooks(&m);

@@ -508,13 +508,16 @@ void LegendWinFree() {
 void LegendWinNotify(PwlWindow* source, int change) {
     if (gLegendFloat && gLegendFloatRec && pwl_win_is_valid(gLegendFloat))
         LegWinUpdate(gLegendFloat, gLegendFloatRec, source, change);
-    if (change != 1 && change != 3 && change != 4) return;
-    // The bound windows hear of their sources' changes too; a copy, as a
-    // window may go while it is told.
-    const std::vector<LegWinBound> bound = gLegendBound;
-    for (const LegWinBound& b : bound)
-        if (LegWinIsBound(b.window) && pwl_win_is_valid(b.window))
-            LegWinUpdate(b.window, b.rec, source, change);
+    if (change == 1 || change == 3 || change == 4) {
+        // The bound windows hear of their sources' changes too; a copy, as a
+        // window may go while it is told.
+        const std::vector<LegWinBound> bound = gLegendBound;
+        for (const LegWinBound& b : bound)
+            if (LegWinIsBound(b.window) && pwl_win_is_valid(b.window))
+                LegWinUpdate(b.window, b.rec, source, change);
+    }
+    // What frames the source's legends (a layout) draws them again.
+    if (change != 0 && source && pwl_win_is_valid(source)) NotifyWindowKind13(source);
 }
 
 void LegendWinLayout(PwlWindow* w, LegendWinRecord* rec) {

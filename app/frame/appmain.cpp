@@ -20,6 +20,7 @@
 #include "frame/framehook.h"
 #include "frame/hooks.h"
 #include "frame/placement.h"
+#include "frame/popupmenu.h"
 #include "frame/startup.h"
 #include "frame/winhelpers.h"
 #include "pwlwin/src/pwl_window.h"
@@ -282,7 +283,7 @@ void ReportLayerFatal(int32_t code) {
 int CustomControlClassify(const char* className) {
     if (!className) return -1;
     if (StrEqualNoCase(className, "OVBitmapCtl")) return 0;
-    if (StrEqualNoCase(className, "OrvanePopupMenu")) return 1;
+    if (WinIsPopupMenuClass(className)) return 1;
     return -1;
 }
 

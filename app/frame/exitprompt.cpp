@@ -10,6 +10,7 @@
 #include "dialogs/exitprompt_ui.h"
 #include "frame/appinit.h"
 #include "frame/hooks.h"
+#include "frame/notify.h"
 #include "frame/startupws.h"
 #include "kestrel/apphandlers.h"
 #include "kestrel/cmdinfo.h"
@@ -138,8 +139,10 @@ Flag16 FrameTableClosePrompt(TableRec* table, int allowCancel, int raiseFrame) {
         !TableMapWindowsClose(table))
         return 0;
     if (table->baseCount < 1 || !table->bases[0]) return 1;
-    if (!TableHasPendingEdit(table)) return 1;
     BaseTableRec* base = table->bases[0];
+    // Values typed into the table's windows and not yet written count as its edits.
+    NotifyTableCode10(base, 1);
+    if (!TableHasPendingEdit(table)) return 1;
     if (raiseFrame) ExitRaiseWindow(nullptr, 1);
     if (base->linked && FrameGetHooks()->serverEditChoice) {
         // The programs' answer stands; else the user says where the edits go.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/hookcheck.h"
+#include "core/hooks.h"
 #include "dialogs/hooks.h"
 #include "dialogs/stylepalette.h"
 #include "draw/drawbusy.h"
@@ -18,10 +19,12 @@
 #include "frame/recent.h"
 #include "frame/selectionshell.h"
 #include "frame/statusbar.h"
+#include "frame/tablefacts.h"
 #include "frame/textbox.h"
 #include "frame/timers.h"
 #include "frame/windrop.h"
 #include "frame/winreg.h"
+#include "geometry/rect.h"
 #include "kestrel/hooks.h"
 #include "platform/native/native_text.h"
 #include "tables/hooks.h"
@@ -58,11 +61,52 @@ void DialogShell(bool on) {
     if (!on) StylePickersFree();
 }
 
+void TargetRowsNotify(TableRec* table, const IdSet* rows) {
+    if (BaseTableRec* base = FrameBaseTableOf(table)) NotifyTableValue(base, rows);
+}
+
+// A new object's row: the windows of its table draw the area it covers.
+void NewObjectNotify(TableRec* table, std::int32_t row, const DRect* area, const MapObject*) {
+    static_assert(sizeof(*area) == sizeof(NotifyEvent::area), "the area travels as four doubles");
+    if (BaseTableRec* base = FrameBaseTableOf(table)) NotifyTableCode11(base, row, area, nullptr, 0, 0);
+}
+
+void TableChangedNotify(TableRec* table, const DRect* area, int mode) {
+    if (BaseTableRec* base = FrameBaseTableOf(table)) NotifyTableChangedArea(base, area, nullptr, 0, 0, mode);
+}
+
+void TableRowsNotify(TableRec* table, std::int32_t row, std::int32_t column) {
+    BaseTableRec* base = FrameBaseTableOf(table);
+    if (!base) return;
+    NotifyEvent n{};
+    n.code = kNotifyColumnValues;
+    n.row = row;
+    n.column = column;
+    NotifyTableWindows(base, &n);
+}
+
+// A row's frame showed a window: the layouts of the table know their windows again.
+void FrameWindowNotify(TableRec* table) {
+    if (BaseTableRec* base = FrameBaseTableOf(table)) NotifyTableCode22(base);
+}
+
+void EditBeginsNotify(BaseTableRec* base, int value) {
+    NotifyTableCode10(base, static_cast<std::int16_t>(value));
+}
+
 void TablesShell(bool on) {
     TablesHooks h = *TablesGetHooks();
     h.frontWindowNotify = on ? FrontWinSendNotify : nullptr;
     h.dropShownTable = on ? WinTableListDropEverywhere : nullptr;
+    h.notifyTableValue = on ? TargetRowsNotify : nullptr;
+    h.notifyEditBegins = on ? EditBeginsNotify : nullptr;
+    h.notifyNewObject = on ? NewObjectNotify : nullptr;
+    h.notifyFrameWindow = on ? FrameWindowNotify : nullptr;
     TablesSetHooks(&h);
+    CoreHooks core = *CoreGetHooks();
+    core.tableChanged = on ? TableChangedNotify : nullptr;
+    core.tableLayers = on ? TableRowsNotify : nullptr;
+    CoreSetHooks(&core);
 }
 
 // What exists only while the frame shows windows: its menus and the heartbeat

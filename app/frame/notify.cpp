@@ -9,6 +9,8 @@
 #include "frame/winreg.h"
 #include "kestrel/apphandlers.h"
 #include "pwlwin/src/pwl_window.h"
+#include "selection/selection.h"
+#include "tables/edittarget.h"
 
 namespace {
 
@@ -27,6 +29,13 @@ void WalkRegistry(Visit visit) {
         visit(r);
         if (WinRegistryAt(i) == r) ++i;
     }
+}
+
+// A record to every cartographic legend.
+void NotifyCartLegends(NotifyEvent* record) {
+    WalkRegistry([&](WindowRec* r) {
+        if (r->kind == kWinKindCartLegend) NotifyDeliver(r->window, record);
+    });
 }
 
 }  // namespace
@@ -85,9 +94,15 @@ void WinNotifyOthers(PwlWindow* window, int32_t code) {
     NotifyEvent n{};
     n.code = code;
     n.sender = window;
-    WalkRegistry([&](WindowRec* r) {
-        if (r->kind == kWinKindCartLegend) NotifyDeliver(r->window, &n);
-    });
+    NotifyCartLegends(&n);
+}
+
+void WinBroadcastNotify(PwlWindow* window, void* item, int32_t code) {
+    NotifyEvent n{};
+    n.code = code;
+    n.sender = window;
+    n.table = static_cast<TableRec*>(item);
+    NotifyCartLegends(&n);
 }
 
 void NotifyDependents(PwlWindow* window, NotifyEvent* record) {
@@ -115,6 +130,28 @@ void NotifyWindowChanged(PwlWindow* window) {
     NotifyDependents(window, &n);
 }
 
+void NotifyWindowKind13(PwlWindow* window) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r || r->dependantCount == 0) return;
+    NotifyEvent n{};
+    n.code = kNotifyWindowChanged;
+    n.table = static_cast<TableRec*>(r->kindData);
+    n.senderKind = kWinKindLegend;
+    NotifyDependents(window, &n);
+}
+
+void NotifyDependentsCode33(PwlWindow* window, int32_t data) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r) return;
+    NotifyEvent n{};
+    n.code = kNotifyThemeAdded;
+    n.subcode = 5;
+    n.senderKind = r->kind;
+    n.data = data;
+    if (r->dependantCount != 0) NotifyDependents(window, &n);
+    NotifyCartLegends(&n);
+}
+
 void NotifyWindowClosing(PwlWindow* window) {
     WindowRec* r = WinGetRecord(window);
     if (r && WinKindIsDocument(r->kind)) NotifyAppsWindowClose(window->serial);
@@ -125,10 +162,6 @@ void NotifyWindowClosing(PwlWindow* window) {
 
 void NotifyTableWindows(BaseTableRec* table, NotifyEvent* record) {
     if (!table || !record) return;
-    if (record->code == kNotifyEditBegins) {
-        if (gCode10Running) return;
-        gCode10Running = true;
-    }
     const bool source = IsSourceClass(record->code);
     WalkRegistry([&](WindowRec* r) {
         if (WinTestSetClosing(r->window, 0) || !r->hasShownTables) return;
@@ -152,7 +185,6 @@ void NotifyTableWindows(BaseTableRec* table, NotifyEvent* record) {
             NotifyDeliver(r->window, record);
         }
     });
-    if (record->code == kNotifyEditBegins) gCode10Running = false;
 }
 
 void NotifyWindowsShowingTable(TableRec* table, NotifyEvent* record) {
@@ -185,11 +217,57 @@ void NotifyTableChangedArea(BaseTableRec* table, const void* area, const void* o
     NotifyTableWindows(table, &n);
 }
 
-void NotifyTableCode(BaseTableRec* table, int32_t code) {
+void NotifyTableFamily(TableRec* table, NotifyEvent* record) {
+    if (!table || !record) return;
+    // A query table's windows are those of the table it was made from.
+    if (BaseTableRec* source = FrameQueryTableSource(table))
+        NotifyTableWindows(source, record);
+    else
+        NotifyWindowsShowingTable(table, record);
+}
+
+void NotifyTargetSourceChanged() {
+    if (BaseTableRec* base = SelectionGet()->base) NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
+}
+
+void NotifyEditTargetChanged() {
+    if (BaseTableRec* base = TargetTable()) NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
+}
+
+void NotifyTableCode10(BaseTableRec* table, int16_t value) {
+    if (gCode10Running) return;
+    gCode10Running = true;
     NotifyEvent n{};
-    n.code = code;
-    n.row =
-        (code == kNotifyTableData || code == kNotifyObjectsChanged || code == kNotifyGridReopened) ? -1 : 0;
+    n.code = kNotifyEditBegins;
+    n.shortValue = value;
+    NotifyTableWindows(table, &n);
+    gCode10Running = false;
+}
+
+void NotifyTableCode11(BaseTableRec* table, int32_t row, const void* area, const void* objectInfo, int first,
+                       int second) {
+    NotifyEvent n{};
+    n.code = kNotifyObjectStored;
+    n.row = row;
+    if (area) std::memcpy(n.area, area, sizeof n.area);
+    if (objectInfo) std::memcpy(n.objectInfo, objectInfo, sizeof n.objectInfo);
+    n.first = static_cast<int16_t>(first);
+    n.second = static_cast<int16_t>(second);
+    NotifyTableWindows(table, &n);
+}
+
+void NotifyTableCode22(BaseTableRec* table) {
+    NotifyEvent n{};
+    n.code = kNotifyObjectsChanged;
+    n.row = -1;
+    NotifyTableWindows(table, &n);
+}
+
+void NotifyTableValue(BaseTableRec* table, const IdSet* set) {
+    NotifyEvent n{};
+    n.code = kNotifyTableValue;
+    n.ids = set;
+    n.value = set ? IdSetCount(set) : 0;
     NotifyTableWindows(table, &n);
 }
 
@@ -205,6 +283,22 @@ Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table) {
         r->hasShownTables = true;
     }
     return 1;
+}
+
+Flag16 WinShowsTableOf(TableRec* table, PwlWindow* window) {
+    WindowRec* r = WinGetRecord(window);
+    if (!r || !table) return 0;
+    BaseTableRec* last = FrameTableLastBase(table);
+    for (TableRec* shown : r->shownTables) {
+        if (shown == table) return 1;
+        if (last && shown != WinTableAll() && FrameTableIsOpen(shown) && TableHasBase(shown, last)) return 1;
+    }
+    return 0;
+}
+
+Flag16 WinShowsSelection(PwlWindow* window) {
+    if (!window || WinTestSetClosing(window, 0) || SelectionIsEmpty()) return 0;
+    return WinShowsTableOf(SelectionGet()->table, window);
 }
 
 void WinTableListDropEverywhere(TableRec* table) {

@@ -63,19 +63,40 @@ void WinSendNotifyValue(PwlWindow* window, int32_t code, int32_t value);
 void FrontWinSendNotify(int32_t code);
 void BroadcastNotifyCode(int32_t code, PwlWindow* window);
 void BroadcastNotify(int32_t code);
+// To every cartographic legend, about a window (and, for some codes, an item of it).
 void WinNotifyOthers(PwlWindow* window, int32_t code);
+void WinBroadcastNotify(PwlWindow* window, void* item, int32_t code);
 
 // About a window, to the windows that depend on it.
 void NotifyDependents(PwlWindow* window, NotifyEvent* record);
 void NotifyWindowChanged(PwlWindow* window);
+// Code 20 claiming the theme legend kind: the legend content of a window changed.
+void NotifyWindowKind13(PwlWindow* window);
 void NotifyWindowClosing(PwlWindow* window);
+// Code 33 (a layer or theme changed): the dependants, then the cartographic legends.
+void NotifyDependentsCode33(PwlWindow* window, int32_t data);
 
 // About a table (a base-table record), to the windows that show it.
 void NotifyTableWindows(BaseTableRec* table, NotifyEvent* record);
 void NotifyWindowsShowingTable(TableRec* table, NotifyEvent* record);
 void NotifyTableChangedArea(BaseTableRec* table, const void* area, const void* objectInfo, int first,
                             int second, int flags);
-void NotifyTableCode(BaseTableRec* table, int32_t code);
+// A query table's notices go to the windows of the table it was made from,
+// any other table's to the windows that show it.
+void NotifyTableFamily(TableRec* table, NotifyEvent* record);
+// Code 8 for the base table of the selection, or of the editing target.
+void NotifyTargetSourceChanged();
+void NotifyEditTargetChanged();
+// Code 10: 1 before an edit begins (typed values are written first), 0 at a
+// rollback. Not entered again while one runs.
+void NotifyTableCode10(BaseTableRec* table, int16_t value);
+// Code 11: an object stored in a row, with the area it covers (as code 8's).
+void NotifyTableCode11(BaseTableRec* table, int32_t row, const void* area, const void* objectInfo, int first,
+                       int second);
+// Code 22: the objects of rows changed (a frame showing a window among them).
+void NotifyTableCode22(BaseTableRec* table);
+// Code 32 with a row set (the editing target's).
+void NotifyTableValue(BaseTableRec* table, const IdSet* set);
 
 // The lists a window's registry record keeps.
 Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table);
@@ -83,3 +104,8 @@ Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table);
 void WinTableListDropEverywhere(TableRec* table);
 Flag16 WinDependentAdd(int reset, PwlWindow* window, PwlWindow* dependency, int32_t value);
 int32_t WinDependentCount(PwlWindow* window);
+
+// Whether a window shows a table (or a table on its last base); whether it
+// shows the current selection.
+Flag16 WinShowsTableOf(TableRec* table, PwlWindow* window);
+Flag16 WinShowsSelection(PwlWindow* window);

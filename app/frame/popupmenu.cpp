@@ -7,6 +7,7 @@
 
 #include "core/boxes.h"
 #include "core/messages.h"
+#include "core/strings.h"
 #include "draw/bitmap.h"
 #include "pwlwin/src/pwl_class.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -270,6 +271,10 @@ intptr_t PopupMenuCtlWndProc(PwlNwnd w, std::uint32_t msg, uintptr_t wp, intptr_
         default:
             return 0;
     }
+}
+
+Flag16 WinIsPopupMenuClass(const char* className) {
+    return className && StrEqualNoCase(className, kPopupMenuClass) ? 1 : 0;
 }
 
 int PopupMenuClassRegister() {

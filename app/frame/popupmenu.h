@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/types.h"
 #include "platform/native/native.h"
 
 // The messages the control answers beyond the window messages of the layer.
@@ -31,6 +32,8 @@ constexpr const char* kPopupMenuClass = "OrvanePopupMenu";
 // control of that class name answers through the procedure below; a failure
 // is shown as a warning. 1 when registered.
 int PopupMenuClassRegister();
+// Whether a window class name is the popup-menu control's (ignoring case).
+Flag16 WinIsPopupMenuClass(const char* className);
 // The window procedure of the control.
 intptr_t PopupMenuCtlWndProc(PwlNwnd control, std::uint32_t msg, uintptr_t wparam, intptr_t lparam);
 // Opens the control's menu below it; the chosen item becomes the selection

@@ -18,6 +18,10 @@ int FrameOpenTableCount() {
     return n;
 }
 
+BaseTableRec* FrameBaseTableOf(TableRec* table) {
+    return table && !IsAll(table) ? BaseTableOf(table) : nullptr;
+}
+
 TableRec* FrameBaseTableOwner(BaseTableRec* base) {
     return base ? BaseTableOwner(base) : nullptr;
 }
@@ -38,4 +42,13 @@ Flag16 TableHasBase(const TableRec* table, const BaseTableRec* base) {
     for (int i = 0; i < table->baseCount && i < kMaxBaseTables; ++i)
         if (table->bases[i] == base) return 1;
     return 0;
+}
+
+BaseTableRec* FrameTableLastBase(const TableRec* table) {
+    if (!table || IsAll(table) || table->baseCount < 1 || table->baseCount > kMaxBaseTables) return nullptr;
+    return table->bases[table->baseCount - 1];
+}
+
+BaseTableRec* FrameQueryTableSource(const TableRec* table) {
+    return table && !IsAll(table) && table->kind == kTableQuery ? FrameTableLastBase(table) : nullptr;
 }

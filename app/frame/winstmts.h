@@ -6,6 +6,7 @@
 // Stop, Continue, Reproject and the debugging statement. Installed into the
 // interpreter by WinStmtsInstall, with and without windows.
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
 
@@ -52,6 +53,8 @@ std::int32_t WinNativeNumber(PwlWindow* window);
 // for windows of ours; null when the display has no such window.
 struct PwlNativeWindow_;
 PwlNativeWindow_* WinForeignNative(std::int32_t number);
+// The base name of the program file of the process that owns a native window.
+Flag16 WinProcessName(std::uint32_t nativeWindow, std::string* out);
 // Whether a native window belongs to this program or to its companion map
 // server (the process that owns it runs a program file of either name).
 Flag16 WinIsSameProgram(std::uint32_t nativeWindow);

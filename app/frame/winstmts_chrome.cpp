@@ -313,30 +313,33 @@ PwlNwnd WinForeignNative(std::int32_t number) {
     return d->foreign_window(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(number)));
 }
 
-Flag16 WinIsSameProgram(std::uint32_t nativeWindow) {
-    if (!nativeWindow) return 1;
+namespace {
+// The base name (no folder, no extension) of the program file a /proc link names.
+std::string ProgramBaseName(const std::string& link) {
+    char path[4096] = {};
+    const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
+    if (n <= 0) return std::string();
+    std::string name(path, static_cast<std::size_t>(n));
+    name = name.substr(name.rfind('/') + 1);
+    return name.substr(0, name.find('.'));
+}
+}  // namespace
+
+Flag16 WinProcessName(std::uint32_t nativeWindow, std::string* out) {
+    if (!nativeWindow || !out) return 0;
     PwlNativeDriver* d = pwl_native_driver();
     const long pid = d && d->window_owner_pid ? d->window_owner_pid(nativeWindow) : 0;
     if (pid <= 0) return 0;
-    // The base names of the two program files, without folder and extension.
-    auto baseName = [](const std::string& exe) {
-        std::string name = exe.substr(exe.rfind('/') + 1);
-        return name.substr(0, name.find('.'));
-    };
-    auto exeOf = [](const std::string& link) {
-        char path[4096] = {};
-        const ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
-        return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-    };
-    std::string link = "/proc/";
-    link += std::to_string(pid);
-    link += "/exe";
-    const std::string theirs = exeOf(link), ours = exeOf("/proc/self/exe");
-    if (theirs.empty() || ours.empty()) return 0;
-    const std::string name = baseName(theirs);
-    return StrEqualNoCase(name.c_str(), baseName(ours).c_str()) || StrEqualNoCase(name.c_str(), "Geoframe")
-               ? 1
-               : 0;
+    *out = ProgramBaseName("/proc/" + std::to_string(pid) + "/exe");
+    return out->empty() ? 0 : 1;
+}
+
+Flag16 WinIsSameProgram(std::uint32_t nativeWindow) {
+    if (!nativeWindow) return 1;
+    std::string name;
+    const std::string ours = ProgramBaseName("/proc/self/exe");
+    if (!WinProcessName(nativeWindow, &name) || ours.empty()) return 0;
+    return StrEqualNoCase(name.c_str(), ours.c_str()) || StrEqualNoCase(name.c_str(), "Geoframe") ? 1 : 0;
 }
 
 std::int32_t WinNativeNumber(PwlWindow* window) {

@@ -514,9 +514,9 @@ Flag16 ServerLinkClause(SrvConnection* connection) {
                            connection);
 }
 
-// The connection numbered n for Server n Link: the session, the number and
-// the connection each reported apart.
-SrvConnection* SrvConnectionCheckedById(std::int32_t number) {
+// The connection numbered n of the server session: no session and no such
+// connection each reported apart.
+SrvConnection* SrvConnectionNumbered(std::int32_t number, ServerSession** sessionOut) {
     ServerSession* session = GetServerSession();
     if (!session) {
         ErrClear();
@@ -529,8 +529,32 @@ SrvConnection* SrvConnectionCheckedById(std::int32_t number) {
         ReportError(kSevError, kMsgSrvLinkNoConnection);
         return nullptr;
     }
-    if (!SrvCheckConnection(session, c)) return nullptr;
+    if (sessionOut) *sessionOut = session;
     return c;
+}
+
+// The connection numbered n for Server n Link, checked as live.
+SrvConnection* SrvConnectionCheckedById(std::int32_t number) {
+    ServerSession* session = nullptr;
+    SrvConnection* c = SrvConnectionNumbered(number, &session);
+    return c && SrvCheckConnection(session, c) ? c : nullptr;
+}
+
+// Connection n's connect string as a definition file keeps it (no secrets).
+Flag16 SrvConnStringById(std::int32_t number, std::string* out) {
+    SrvConnection* c = SrvConnectionNumbered(number, nullptr);
+    if (!c) return 0;
+    *out = SrvConnStringForSave(c);
+    return 1;
+}
+
+// Connection n's driver name.
+Flag16 SrvDriverNameById(std::int32_t number, std::string* out) {
+    SrvConnection* c = SrvConnectionNumbered(number, nullptr);
+    char name[32] = {};  // a driver name is at most 31 characters
+    if (!c || !SrvConnDriverName(c, name, sizeof name)) return 0;
+    *out = name;
+    return 1;
 }
 
 }  // namespace
@@ -545,7 +569,9 @@ Flag16 RegisterServerTable(const char* definitionPath, const TableTypeOptions& o
     request.mbrSearch = o.serverMbrSearch;
     if (o.serverHandle) {
         request.live = SrvConnectionCheckedById(o.serverHandle);
-        if (!request.live) return 0;
+        if (!request.live || !SrvConnStringById(o.serverHandle, &request.connect)) return 0;
+        // The definition names the live connection's driver unless a Toolkit was given.
+        if (request.toolkit.empty() && !SrvDriverNameById(o.serverHandle, &request.toolkit)) return 0;
     } else if (request.connect.empty()) {
         ReportError(kSevError, kMsgSrvLinkNoConnect, definitionPath);
         return 0;

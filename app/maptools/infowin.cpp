@@ -331,7 +331,7 @@ void InfoWinNotify(PwlWindow* w, InfoWinRec* rec, NotifyEvent* n) {
                 if (n->code == kNotifyColumnValues) InfoWinFill(0);
                 return;
             }
-            if (n->code == kNotifyEditBegins && n->row) InfoWinCommitEdits(rec);
+            if (n->code == kNotifyEditBegins && n->shortValue) InfoWinCommitEdits(rec);
             if (rec->committing) return;
             InfoEditListFree(&rec->pending);
             rec->rowLoaded = 0;

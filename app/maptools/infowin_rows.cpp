@@ -330,7 +330,7 @@ Flag16 InfoWinCommitEdits(InfoWinRec* rec) {
     rec->committing = 0;
     if (wrote) {
         // The other windows of the table show the new values.
-        if (base) NotifyTableCode(base, kNotifyTableData);
+        if (base) NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
         rec->rowLoaded = 0;
         InfoWinSetRow(rec->row, rec, 0);
     }

@@ -33,7 +33,7 @@ bool HasTargets(PwlWindow* window) {
 
 // The windows that show the table draw it again with the stored object.
 void ShowStoredObject(TableRec* table) {
-    if (BaseTableRec* base = TableObjectBase(table)) NotifyTableCode(base, kNotifyTableData);
+    if (BaseTableRec* base = TableObjectBase(table)) NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
 }
 
 }  // namespace

@@ -331,9 +331,7 @@ Flag16 CartFrameMeasureTheme(PwlWindow* w, MapWinRec* legend, LayerRec* frame, C
         if (stmt->subtitleGiven) ThmSetLegendSubtitle(source->theme, stmt->subtitle.c_str(), 1);
         CartLegendRec* c = CartLegendOf(legend);
         if (c && c->sourceWindow) {
-            NotifyEvent n{};
-            n.code = kCartNtThemeChanged;
-            NotifyDependents(c->sourceWindow, &n);
+            NotifyDependentsCode33(c->sourceWindow, 0);
             if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(c->sourceWindow, 1);
         }
     }

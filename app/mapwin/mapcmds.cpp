@@ -264,7 +264,7 @@ Flag16 LayerCopyObjectsToTable(TableRec* table, LayerRec* layer) {
     // The objects now live in the table; the layer's pending ones go.
     if (BaseTableRec* own = TableObjectBase(layer->table)) {
         TableRollback(own);
-        NotifyTableCode(own, kNotifyTableData);
+        NotifyTableChangedArea(own, nullptr, nullptr, 0, 0, 0);
     }
     return 1;
 }

@@ -162,7 +162,7 @@ Flag16 MapWinRemoveLayer(LayerList* list, int n, PwlWindow* owner, int, int free
         LayerRec* above = LayerListNth(list, i);
         if (!above || !IsThemeLayer(above)) break;
         LayerListRemove(list, above);
-        if (owner) BroadcastNotifyCode(kNotifyFrameLayerGone, owner);
+        if (owner) WinBroadcastNotify(owner, above, kNotifyFrameLayerGone);
         if (freeIt && above->theme) ThmFreeHandle(&above->theme);
         if (freeIt) LayerFree(nullptr, above);
     }

@@ -821,12 +821,11 @@ int ServerDefinitionVersion(const LiveTable& t, const char* toolkit) {
 // The metadata block of a server table's definition: the query, the connect
 // string without its secrets, the driver, the cache and MBR-search settings
 // and, when the server cannot take changes, the data read-only key.
-bool ServerWriteDefinition(const LiveTable& t, const ServerRegisterRequest& r, SrvConnection* c,
-                           std::string* text) {
+bool ServerWriteDefinition(const LiveTable& t, const ServerRegisterRequest& r, std::string* text) {
     TableMetadataTree* tree = MetadataNew();
     if (!tree) return false;
     // The secrets of the connect string never reach the file.
-    const std::string connect = r.live ? SrvConnStringForSave(c) : ConnectStringStripped(r.connect.c_str());
+    const std::string connect = ConnectStringStripped(r.connect.c_str());
     bool ok = MetadataSet(tree, "\\IsReadOnly", "FALSE") &&
               MetadataSet(tree, LoadResString(kStrSrvLinkQueryKey), t.query.c_str()) &&
               MetadataSet(tree, LoadResString(kStrSrvLinkConnectKey), OneLineText(connect).c_str()) &&
@@ -885,7 +884,7 @@ Flag16 ServerRegisterTable(const char* definitionPath, const ServerRegisterReque
                     (columns[i].readOnly ? " ReadOnly" : "") + " ;\n";
         }
     }
-    if (ok) ok = ServerWriteDefinition(t, r, c, &text);
+    if (ok) ok = ServerWriteDefinition(t, r, &text);
     if (ok && !WriteDefinitionFile(definitionPath, text)) {
         ReportError(kSevError, kMsgDefinitionWriteFailed, definitionPath, definitionPath);
         ok = false;

@@ -10,7 +10,7 @@ struct SrvConnection;
 
 struct ServerRegisterRequest {
     std::string query;
-    std::string connect;  // empty with a live connection
+    std::string connect;  // with a live connection, its own (without secrets)
     std::string toolkit;
     SrvConnection* live = nullptr;
     int cache = 1;

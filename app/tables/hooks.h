@@ -112,6 +112,9 @@ struct TablesHooks {
     void (*frontWindowNotify)(int code);
     // The windows showing the target's table draw its target rows again.
     void (*notifyTableValue)(TableRec* table, const IdSet* ids);
+    // The windows of a table hear that an edit begins (1: values typed but
+    // not written are written first) or that its edits were rolled back (0).
+    void (*notifyEditBegins)(BaseTableRec* base, int value);
     // The selection is emptied once its rows became the target.
     void (*selectionClear)();
 
@@ -166,10 +169,11 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, selectionSetRow, "selection"),
     ORV_HOOK_HEADLESS(TablesHooks, canMoveToRow, "the selection's owner: the object is not moved (0)"),
     ORV_HOOK_HEADLESS(TablesHooks, layoutTextUpdate, "no layout windows yet: nothing"),
-    ORV_HOOK_HEADLESS(TablesHooks, notifyNewObject, "the windows are not told; they redraw on their own"),
-    ORV_HOOK_FILLED(TablesHooks, notifyFrameWindow, "docwins"),
+    ORV_HOOK_FILLED(TablesHooks, notifyNewObject, "frame"),
+    ORV_HOOK_FILLED(TablesHooks, notifyFrameWindow, "frame"),
     ORV_HOOK_FILLED(TablesHooks, frontWindowNotify, "frame"),
-    ORV_HOOK_HEADLESS(TablesHooks, notifyTableValue, "the windows are not told; they redraw on their own"),
+    ORV_HOOK_FILLED(TablesHooks, notifyTableValue, "frame"),
+    ORV_HOOK_FILLED(TablesHooks, notifyEditBegins, "frame"),
     ORV_HOOK_FILLED(TablesHooks, selectionClear, "selection"),
     ORV_HOOK_FILLED(TablesHooks, commitConflict, "commands"),
     ORV_HOOK_FILLED(TablesHooks, serverCommit, "kestrel"),

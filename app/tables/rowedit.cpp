@@ -806,6 +806,7 @@ Flag16 EditRecCreate(BaseTableRec* b) {
 Flag16 TableBeginEdit(TableRec*, BaseTableRec* b, int kind) {
     if (!b) return 0;
     if (kind == 0 && b->edit) return 1;
+    if (kind != 0 && TablesUp().notifyEditBegins) TablesUp().notifyEditBegins(b, 1);
     if (!b->edit && !EditRecCreate(b)) return 0;
     PendingEdit* e = b->edit;
     if (kind != 0) {
@@ -1547,6 +1548,7 @@ Flag16 TableRollback(BaseTableRec* b) {
     b->editStamp = ++gEditCounter;
     b->changeStamp = TableChangeCounterBump();
     TableUpdateMenus();
+    if (TablesUp().notifyEditBegins) TablesUp().notifyEditBegins(b, 0);
     if (b->owner) TableNotifyLayers(b->owner, -1, -1);
     return 1;
 }

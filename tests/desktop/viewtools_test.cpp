@@ -58,6 +58,43 @@ class ViewToolsOnDesk : public ::testing::Test {
         startRows = lastRows;
         ASSERT_GT(startZoom, 0);
     }
+    // With the info tool current, a click on a town opens the Info window on
+    // its row: the pictures before and after that click, and whether the row
+    // showed.
+    void InfoOnATown(Image* stillOut, Image* afterOut, bool* shown) {
+        // The towns' middle is empty ground: the click brings the map to the
+        // front and shows nothing more.
+        desk.Click(townX, townY);
+        // Under load the map repaints after coming to the front with pauses
+        // longer than the default quiet time, and may stand elsewhere than at the
+        // start: the town is looked for in the picture the click lands on.
+        desk.WaitForPicture(
+            frame.area, [&](const Image& now) { return CountColour(now, kTownInk, {}, 40) > 400; }, 10000);
+        Image still = desk.WaitForStill(frame.area, 300);
+        // A town: the Info window opens on its row, a line for each column the
+        // window holds, each value in an edit box, with the table's name below.
+        // A town is a solid dot (the glyphs of the window's title-bar buttons are thin strokes).
+        auto solid = [&](int x, int y) {
+            for (int j = 0; j < 5; ++j)
+                for (int i = 0; i < 5; ++i)
+                    if (!still.At(x + i, y + j).Near(kTownInk, 40)) return false;
+            return true;
+        };
+        int tx = 0, ty = 0;
+        for (int y = 60; y < still.height / 2 && !tx; ++y)
+            for (int x = 0; x + 5 < still.width && !tx; ++x)
+                if (solid(x, y)) {
+                    tx = x + 2;
+                    ty = y + 2;
+                }
+        ASSERT_GT(tx, 0);
+        desk.Click(frame.area.x + tx, frame.area.y + ty);
+        desk.WaitForPicture(
+            frame.area, [&](const Image& now) { return InfoEditBoxes(now, Changed(still, now)).size() >= 2; },
+            10000, shown);
+        *afterOut = desk.WaitForStill(frame.area);
+        *stillOut = still;
+    }
     void TearDown() override {
         if (HasFailure() && desk.Ready())
             KeepShot(desk.Shot(),
@@ -324,44 +361,54 @@ TEST_F(ViewToolsOnDesk, TypedTextShowsInTheTextStyleAndIsStoredAtTheSizeItWasTyp
 TEST_F(ViewToolsOnDesk, TheInfoToolShowsTheRowUnderTheClickInTheInfoWindow) {
     ORV_REQUIRE_DESK_TOOLS();
     Open(1707);
-    // The towns' middle is empty ground: the click brings the map to the
-    // front and shows nothing more.
-    desk.Click(townX, townY);
-    // Under load the map repaints after coming to the front with pauses
-    // longer than the default quiet time, and may stand elsewhere than at the
-    // start: the town is looked for in the picture the click lands on.
-    desk.WaitForPicture(
-        frame.area, [&](const Image& now) { return CountColour(now, kTownInk, {}, 40) > 400; }, 10000);
-    Image still = desk.WaitForStill(frame.area, 300);
-    // A town: the Info window opens on its row, a line for each column the
-    // window holds, each value in an edit box, with the table's name below.
-    // A town is a solid dot (the glyphs of the window's title-bar buttons are thin strokes).
-    auto solid = [&](int x, int y) {
-        for (int j = 0; j < 5; ++j)
-            for (int i = 0; i < 5; ++i)
-                if (!still.At(x + i, y + j).Near(kTownInk, 40)) return false;
-        return true;
-    };
-    int tx = 0, ty = 0;
-    for (int y = 60; y < still.height / 2 && !tx; ++y)
-        for (int x = 0; x + 5 < still.width && !tx; ++x)
-            if (solid(x, y)) {
-                tx = x + 2;
-                ty = y + 2;
-            }
-    ASSERT_GT(tx, 0);
-    desk.Click(frame.area.x + tx, frame.area.y + ty);
+    Image still, after;
     bool shown = false;
-    Image after = desk.WaitForPicture(
-        frame.area, [&](const Image& now) { return InfoEditBoxes(now, Changed(still, now)).size() >= 2; },
-        10000, &shown);
-    after = desk.WaitForStill(frame.area);
+    InfoOnATown(&still, &after, &shown);
+    if (HasFatalFailure()) return;
     KeepShot(after, "view-tools-info");
     EXPECT_TRUE(shown) << "no row in the Info window\n" << app.Err();
     const Rect info = Changed(still, after);
     for (const Rect& box : InfoEditBoxes(after, info))
         EXPECT_GT(CountDiffering(after, still, Rect{box.x + 2, box.y + 2, box.w - 4, box.h - 4}, 60), 5)
             << "an empty value box";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A value typed into the Info window is written when the focus leaves it; a
+// rollback of the table then gives the window the row's own value back.
+TEST_F(ViewToolsOnDesk, ARollbackGivesTheInfoWindowTheRowsValuesBack) {
+    ORV_REQUIRE_DESK_TOOLS();
+    Open(1707);
+    Image still, shown;
+    bool ok = false;
+    InfoOnATown(&still, &shown, &ok);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ok) << "no row in the Info window\n" << app.Err();
+    const std::vector<Rect> boxes = InfoEditBoxes(shown, Changed(still, shown));
+    ASSERT_FALSE(boxes.empty());
+    const Rect box = boxes.front();
+    const Rect inside{box.x + 2, box.y + 2, box.w - 4, box.h - 4};
+    // A new value typed over the first one.
+    desk.Click(frame.area.x + box.CenterX(), frame.area.y + box.CenterY());
+    desk.Key("End");
+    desk.Key("Home", kModShift);
+    desk.Type("WWWWWWWW");
+    bool typed = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, shown, inside, 60) > 20; }, 5000,
+        &typed);
+    ASSERT_TRUE(typed) << "the typing did not show\n" << app.Err();
+    // The statement window takes the focus (the value is written) and rolls the table back.
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles)) << app.Err();
+    desk.Key("Return", kModCtrl);
+    desk.Type("Rollback Table Towns");
+    desk.Key("Return");
+    bool back = false;
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& now) { return CountDiffering(now, shown, inside, 60) <= 3; },
+        ScaledMs(10000), &back);
+    KeepShot(after, "view-tools-info-rollback");
+    EXPECT_TRUE(back) << "the Info window keeps the rolled-back value\n" << app.Err();
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 

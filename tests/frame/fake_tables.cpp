@@ -34,6 +34,12 @@ TableRec* FakeTable(BaseTableRec* const* bases, int count, int sourceCount) {
     return t;
 }
 
+TableRec* FakeQueryTable(BaseTableRec* const* bases, int count) {
+    TableRec* t = FakeTable(bases, count);
+    t->kind = kTableQuery;
+    return t;
+}
+
 void FakeTablesFree() {
     for (TableRec* t : gTables) TableRegistryRemove(t);
     gTables.clear();

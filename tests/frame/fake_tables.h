@@ -7,4 +7,6 @@ struct BaseTableRec;
 BaseTableRec* FakeBase();
 // A table over the given bases; sourceCount 0 counts by the bases.
 TableRec* FakeTable(BaseTableRec* const* bases, int count, int sourceCount = 0);
+// The same, marked as a query table.
+TableRec* FakeQueryTable(BaseTableRec* const* bases, int count);
 void FakeTablesFree();

@@ -40,19 +40,33 @@ TEST(Notify, TableRuleDeliversOncePerWindowWithTheMatchingTable) {
     WinTableListAdd(1, none, unrelated);
     WinTableListAdd(0, map, join);
 
+    auto send = [&](int32_t code) {
+        NotifyEvent n{};
+        n.code = code;
+        NotifyTableWindows(tb.t, &n);
+    };
     struct Row {
         int32_t code;
+        void (*send)(BaseTableRec*);
         int browser, map, all, none;
     };
     // Source-class codes (1, 8, 11, 32) follow the last base; base-class codes any base.
-    const Row rows[] = {{kNotifyTableData, 1, 1, 0, 0},
-                        {kNotifyColumnValues, 1, 1, 0, 0},
-                        {kNotifySelectionChanged, 1, 1, 1, 0},
-                        {kNotifyTableValue, 1, 1, 0, 0},
-                        {kNotifyObjectsChanged, 1, 1, 0, 0}};
+    const Row rows[] = {
+        {kNotifyTableData, [](BaseTableRec* t) { NotifyTableChangedArea(t, nullptr, nullptr, 0, 0, 0); }, 1,
+         1, 0, 0},
+        {kNotifyColumnValues, nullptr, 1, 1, 0, 0},
+        {kNotifySelectionChanged, nullptr, 1, 1, 1, 0},
+        {kNotifyTableValue, [](BaseTableRec* t) { NotifyTableValue(t, nullptr); }, 1, 1, 0, 0},
+        {kNotifyObjectsChanged, NotifyTableCode22, 1, 1, 0, 0},
+        {kNotifyObjectStored, [](BaseTableRec* t) { NotifyTableCode11(t, 3, nullptr, nullptr, 0, 0); }, 1, 1,
+         0, 0},
+        {kNotifyEditBegins, [](BaseTableRec* t) { NotifyTableCode10(t, 1); }, 1, 1, 0, 0}};
     for (const Row& r : rows) {
         KindLog::calls().clear();
-        NotifyTableCode(tb.t, r.code);
+        if (r.send)
+            r.send(tb.t);
+        else
+            send(r.code);
         EXPECT_EQ(KindLog::notifications(browser, r.code), r.browser) << "code " << r.code;
         EXPECT_EQ(KindLog::notifications(map, r.code), r.map) << "code " << r.code;
         EXPECT_EQ(KindLog::notifications(all, r.code), r.all) << "code " << r.code;
@@ -60,7 +74,7 @@ TEST(Notify, TableRuleDeliversOncePerWindowWithTheMatchingTable) {
         EXPECT_EQ(KindLog::notifications(noList, r.code), 0) << "code " << r.code;
     }
     KindLog::calls().clear();
-    NotifyTableCode(tb.t, kNotifyTableData);
+    NotifyTableChangedArea(tb.t, nullptr, nullptr, 0, 0, 0);
     ASSERT_EQ(KindLog::of(browser).size(), 1u);
     EXPECT_EQ(KindLog::of(browser)[0].table, query);
     EXPECT_EQ(KindLog::of(browser)[0].row, -1);
@@ -96,7 +110,7 @@ TEST(Notify, AReceiverRemovedDuringTheWalkSkipsNobody) {
         }
     };
     KindLog::calls().clear();
-    NotifyTableCode(tb.t, kNotifyTableData);
+    NotifyTableChangedArea(tb.t, nullptr, nullptr, 0, 0, 0);
     EXPECT_EQ(KindLog::notifications(first, kNotifyTableData), 1);
     EXPECT_EQ(KindLog::notifications(second, kNotifyTableData), 1);
     EXPECT_EQ(KindLog::notifications(third, kNotifyTableData), 1);
@@ -149,10 +163,10 @@ TEST(Notify, AClosedTableLeavesEveryWindowsList) {
     EXPECT_EQ(WinGetRecord(all)->shownTables, std::vector<TableRec*>{WinTableAll()});
     // Nothing is told of the closed tables any more; the rest still is.
     KindLog::calls().clear();
-    NotifyTableCode(tb.t, kNotifyTableData);
+    NotifyTableChangedArea(tb.t, nullptr, nullptr, 0, 0, 0);
     EXPECT_EQ(KindLog::notifications(map, kNotifyTableData), 0);
     EXPECT_EQ(KindLog::notifications(browser, kNotifyTableData), 0);
-    NotifyTableCode(tb.other, kNotifyTableData);
+    NotifyTableChangedArea(tb.other, nullptr, nullptr, 0, 0, 0);
     EXPECT_EQ(KindLog::notifications(map, kNotifyTableData), 1);
 }
 
@@ -180,6 +194,55 @@ TEST(Notify, DependantsAreToldWithTheirValueAndForgetOnClose) {
     WinUnregister(legend);
     pwl_win_destroy(legend);
     EXPECT_EQ(WinDependentCount(map), 0);
+}
+
+TEST(Notify, AQueryTablesFamilyIsTheTableItWasMadeFrom) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    Tables tb;
+    TableRec* plain = FakeTable(&tb.t, 1);
+    TableRec* query = FakeQueryTable(&tb.t, 1);
+    PwlWindow* ofPlain = FrameRun::window(1, "M");
+    PwlWindow* ofQuery = FrameRun::window(2, "B");
+    WinTableListAdd(1, ofPlain, plain);
+    WinTableListAdd(1, ofQuery, query);
+    // A query's notice goes to every window of its source table, the query's own included.
+    KindLog::calls().clear();
+    NotifyEvent n{};
+    n.code = 6;
+    NotifyTableFamily(query, &n);
+    EXPECT_EQ(KindLog::notifications(ofPlain, 6), 1);
+    EXPECT_EQ(KindLog::notifications(ofQuery, 6), 1);
+    // A plain table's goes to the windows that show that very table.
+    KindLog::calls().clear();
+    n = NotifyEvent{};
+    n.code = 6;
+    NotifyTableFamily(plain, &n);
+    EXPECT_EQ(KindLog::notifications(ofPlain, 6), 1);
+    EXPECT_EQ(KindLog::notifications(ofQuery, 6), 0);
+    // A window shows the table of a query on the same base.
+    EXPECT_TRUE(WinShowsTableOf(query, ofPlain));
+    EXPECT_FALSE(WinShowsTableOf(FakeTable(&tb.other, 1), ofPlain));
+}
+
+TEST(Notify, Code33ReachesDependantsAndCartographicLegends) {
+    FrameRun run;
+    ASSERT_TRUE(run.ok);
+    PwlWindow* map = FrameRun::window(1, "Map");
+    PwlWindow* layout = FrameRun::window(3, "Layout");
+    PwlWindow* legend = FrameRun::window(27, "Legend");
+    PwlWindow* bystander = FrameRun::window(2, "Browser");
+    WinDependentAdd(1, layout, map, 3);
+    KindLog::calls().clear();
+    NotifyDependentsCode33(map, 9);
+    EXPECT_EQ(KindLog::notifications(layout, kNotifyThemeAdded), 1);
+    EXPECT_EQ(KindLog::notifications(legend, kNotifyThemeAdded), 1);
+    EXPECT_EQ(KindLog::notifications(bystander, kNotifyThemeAdded), 0);
+    // The legend content of the map changed: its dependants hear it as kind 13.
+    KindLog::calls().clear();
+    NotifyWindowKind13(map);
+    EXPECT_EQ(KindLog::notifications(layout, kNotifyWindowChanged), 1);
+    EXPECT_EQ(KindLog::notifications(legend, kNotifyWindowChanged), 0);
 }
 
 TEST(Notify, FrontWindowAndBroadcast) {

@@ -180,6 +180,41 @@ TEST_P(ServerLive, RegisteredTableReadsItsRowsFromTheServerAndTakesEdits) {
     if (s.db.empty()) s.Sql("drop table if exists " + s.table);
 }
 
+// Register Table over a live connection (Connection Handle): the definition
+// keeps that connection's connect string without its password and names its
+// driver; a number that names no connection is refused.
+TEST_P(ServerLive, RegisterOverAHandleKeepsTheConnectionsStringAndDriver) {
+    RunOptions options;
+    PrepareRunFolders(&options);
+    LiveServer s{};
+    ORV_LIVE_SERVER(GetParam(), s, options);
+    ASSERT_EQ(s.Sql(LiveFixture(s.table)), "") << s.name;
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" + s.Connect() +
+            "\")\nRegister Table \"" + s.table + "\" Type ODBC Table \"select id, name, pop from " + s.table +
+            "\" Connection Handle c Into \"handle.TAB\"\n"
+            "Open Table \"handle.TAB\" As h\nPrint \"rows \" + TableInfo(h, 8)\n",
+        options);
+    ASSERT_TRUE(r.Succeeded()) << s.name << r.Describe();
+    EXPECT_NE(r.out.find("rows 123"), std::string::npos) << s.name << r.Describe();
+    const std::string tab = ReadTextFile(options.workDir + "/handle.TAB");
+    EXPECT_NE(tab.find("\\DATALINK\\Toolkit\" = \"ORVODBC\""), std::string::npos) << tab;
+    EXPECT_EQ(tab.find("hunter2"), std::string::npos) << tab;
+    // A later session opens it through the driver it names.
+    RunResult again = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"handle.TAB\" As h\nPrint \"rows \" + TableInfo(h, 8)\n",
+        options);
+    EXPECT_NE(again.out.find("rows 123"), std::string::npos) << s.name << again.Describe();
+    RunResult bad = RunStatements(
+        std::string(kWorkspaceHeader) + "Dim c As Integer\nc = Server_Connect(\"ODBC\", \"" + s.Connect() +
+            "\")\nRegister Table \"" + s.table + "\" Type ODBC Table \"select id from " + s.table +
+            "\" Connection Handle 99 Into \"bad.TAB\"\n",
+        options);
+    EXPECT_FALSE(bad.Succeeded()) << bad.Describe();
+    EXPECT_FALSE(OrvTestFileExists(options.workDir + "/bad.TAB"));
+    if (s.db.empty()) s.Sql("drop table if exists " + s.table);
+}
+
 // The map catalogue of each server, for tables with point columns.
 std::string LiveCatalogue(const LiveServer& s) {
     const std::string columns =
