@@ -15,7 +15,7 @@ void NotifyRasterTable(TableRec* table) {
     if (!base) return;
     NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
     const RasterPartRec* part = RasterPartOf(table);
-    if (part && part->kind == kRasterKindGrid) NotifyTableCode(base, kNotifyGridReopened);
+    if (part && part->kind == kRasterKindGrid) NotifyTableCode39(base);
 }
 
 }  // namespace

@@ -263,6 +263,13 @@ void NotifyTableCode22(BaseTableRec* table) {
     NotifyTableWindows(table, &n);
 }
 
+void NotifyTableCode39(BaseTableRec* table) {
+    NotifyEvent n{};
+    n.code = kNotifyGridReopened;
+    n.row = -1;
+    NotifyTableWindows(table, &n);
+}
+
 void NotifyTableValue(BaseTableRec* table, const IdSet* set) {
     NotifyEvent n{};
     n.code = kNotifyTableValue;

@@ -95,6 +95,8 @@ void NotifyTableCode11(BaseTableRec* table, int32_t row, const void* area, const
                        int second);
 // Code 22: the objects of rows changed (a frame showing a window among them).
 void NotifyTableCode22(BaseTableRec* table);
+// Code 39: a grid's file was made or shaded again (its themes read it anew).
+void NotifyTableCode39(BaseTableRec* table);
 // Code 32 with a row set (the editing target's).
 void NotifyTableValue(BaseTableRec* table, const IdSet* set);
 
