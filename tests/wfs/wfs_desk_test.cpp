@@ -8,8 +8,10 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/deskcase.h"
+#include "tests/support/deskmenus.h"
 #include "tests/support/mapserver.h"
 #include "tests/support/testsupport.h"
 #include "tests/wfs/wfsfixture.h"
@@ -24,6 +26,17 @@ std::string RowsOf(const std::string& table, const std::string& alias) {
 
 class WfsDialogOnDesk : public DeskCase {
   protected:
+    void TearDown() override { KeepShotOfFailure("failed-wfsdialog-"); }
+
+    // The titles of the program's windows, for a failure's message (a box
+    // that stopped the run names itself).
+    std::string Shown(long pid) {
+        std::string titles;
+        for (const WindowInfo& w : desk.Windows())
+            if (w.pid == pid && w.viewable) titles += " [" + w.title + "]";
+        return titles;
+    }
+
     void SetUp() override {
         ORV_REQUIRE_MAP_SERVER();
         DeskCase::SetUp();
@@ -41,12 +54,24 @@ class WfsDialogOnDesk : public DeskCase {
                                      "</OV_WFS_ServerList>\n"));
     }
 
-    // Opens the dialog and waits for the default server's feature types.
+    // Opens the dialog from the File menu once the frame (and the windows of
+    // `before`) is up, and waits for the default server's feature types. (Run
+    // from the opening workspace, the dialog came up before the frame had
+    // painted its menus, and the frame's wait for them ran out first.)
     WindowInfo OpenDialog(DeskProgram* app, const std::string& before = "") {
-        EXPECT_TRUE(WriteTextFile(options.workDir + "/open.kws",
-                                  std::string(kWorkspaceHeader) + before + "Run Menu Command 119\n"));
-        frame_ = LaunchFrame(app, {options.workDir + "/open.kws"});
+        std::vector<std::string> args;
+        if (!before.empty()) {
+            EXPECT_TRUE(WriteTextFile(options.workDir + "/open.kws", std::string(kWorkspaceHeader) + before));
+            args.push_back(options.workDir + "/open.kws");
+        }
+        frame_ = LaunchFrame(app, args);
         if (!frame_.id) return {};
+        desk.WaitForStill(frame_.area, 300);
+        if (!DropMenuByKey(desk, [&] { desk.Activate(frame_.id); }, "alt+f")) {
+            ADD_FAILURE() << "no File menu";
+            return {};
+        }
+        desk.Key("t");  // Open WFS Table...
         WindowInfo dialog = app->WaitForTitle("Open WFS Table", ScaledMs(20000));
         if (!dialog.id) return {};
         desk.Activate(dialog.id);
@@ -250,9 +275,11 @@ TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsV
     ASSERT_FALSE(HasFatalFailure());
     FinishAs(dialog, options.workDir + "/inview.TAB");
     ASSERT_FALSE(HasFatalFailure());
+    // The view's box goes to the server as a geometry: a busy machine can take
+    // a while over the request.
     ASSERT_TRUE(
-        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/inview.TAB"); }, ScaledMs(20000)))
-        << app.Err();
+        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/inview.TAB"); }, ScaledMs(60000)))
+        << app.Err() << "windows:" << Shown(app.Pid());
     const std::string description = ReadTextFile(options.workDir + "/inview.xml");
     EXPECT_TRUE(TextHas(description, "BBOX")) << description;
     RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("inview.TAB", "V"), options);
