@@ -34,7 +34,9 @@
 #include "platform/native/native_draw.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/gridmeta.h"
 #include "raster/inflectionset.h"
+#include "raster/namedparams.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterdisplay.h"
 #include "raster/rasterrec.h"
@@ -340,7 +342,7 @@ bool GridMadeRecordLoad(TableRec* grid, GridMadeRecord* r) {
         text[0] = 0;
         return TableMetadataGet(grid, key, sizeof text, text) && text[0];
     };
-    if (!get("\\Interpolator")) return false;
+    if (!GridMetaInterpolatorName(grid, text, sizeof text)) return false;
     r->interpolator = text;
     if (get("\\Interpolator\\Version")) r->version = text;
     if (!get("\\Interpolator\\Source Data\\Table")) return false;
@@ -354,12 +356,13 @@ bool GridMadeRecordLoad(TableRec* grid, GridMadeRecord* r) {
         r->ignore = true;
         r->ignored = std::strtod(text, nullptr);
     }
-    MetadataNode* child = nullptr;
-    TableMetadataTree* tree = TableMetadata(grid, 0);
-    if (tree && MetadataFirstChild(tree, "\\Interpolator\\Parameter", &child)) {
-        char name[kMetaPartLimit + 1] = {}, value[kMetaPartLimit + 1] = {};
-        while (child && MetadataChildNext(&child, name, sizeof name, value, sizeof value) >= 0)
-            r->params.push_back({name, std::strtod(value, nullptr)});
+    if (NamedParamList* params = ParamListNew()) {
+        char name[256] = {};
+        double v = 0;
+        if (GridLoadParameters(grid, params))
+            for (int restart = 1; params->Enumerate(restart, name, sizeof name, &v); restart = 0)
+                r->params.push_back({name, v});
+        params->Release();
     }
     return true;
 }

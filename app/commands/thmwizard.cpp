@@ -1391,13 +1391,8 @@ Flag16 ThemeGridApplyNew(PwlWindow* window, ThemeRec* theme) {
     if (create.empty() || add.empty()) return 0;
     if (!RunStatementText(create.c_str(), 1)) return 0;
     if (ThmGridRelief(theme)) {
-        char alias[kPathSize] = {};
-        PathToAlias(ThmGridInfoText(theme), alias);
-        const std::string relief = std::string("Relief Shade Grid ") + alias + " Horizontal " +
-                                   std::to_string(std::lround(ReliefHorizontalAngle(theme))) + " Vertical " +
-                                   std::to_string(std::lround(ReliefVerticalAngle(theme))) + " Scale " +
-                                   std::to_string(ReliefVerticalScale(theme));
-        if (!RunStatementText(relief.c_str(), 1)) return 0;
+        const std::string relief = ThmGridReliefStatement(theme, 1);
+        if (relief.empty() || !RunStatementText(relief.c_str(), 1)) return 0;
     }
     if (!RunStatementText(add.c_str(), 1)) return 0;
     MapWinRec* map = MapWinFromWindow(window);

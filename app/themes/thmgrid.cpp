@@ -16,6 +16,8 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "raster/gridmeta.h"
+#include "raster/namedparams.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterrec.h"
 #include "tables/metadata.h"
@@ -64,14 +66,13 @@ void GridSetEntry(ThemeRec* theme, int n, std::uint32_t rgb, double value, doubl
 void GridLoadSettings(ThemeRec* theme, TableRec* table) {
     GridThemeObject* g = ThmGridObject(theme);
     if (!g || !table) return;
-    MetadataNode* child = nullptr;
-    TableMetadataTree* tree = TableMetadata(table, 0);
-    if (tree && MetadataFirstChild(tree, "\\Interpolator\\Parameter", &child)) {
-        char name[kMetaPartLimit + 1] = {}, value[kMetaPartLimit + 1] = {};
-        while (child && MetadataChildNext(&child, name, sizeof name, value, sizeof value) >= 0) {
-            double v = 0;
-            if (name[0] && StrToDouble(value, &v)) ThmGridSetParam(theme, name, v);
-        }
+    if (NamedParamList* params = ParamListNew()) {
+        char name[256] = {};
+        double v = 0;
+        if (GridLoadParameters(table, params))
+            for (int restart = 1; params->Enumerate(restart, name, sizeof name, &v); restart = 0)
+                ThmGridSetParam(theme, name, v);
+        params->Release();
     }
     ReliefShadeReadMetadata(&g->relief, table);
 }
@@ -137,8 +138,20 @@ ThemeRec* ThmNewGrid() {
         ThmFreeHandle(&t);
         return nullptr;
     }
-    ThmDefaultLegendFonts(t);
+    ThmGridLegendDefaults(t);
     return t;
+}
+
+void ThmGridLegendDefaults(ThemeRec* theme) {
+    ThmDefaultLegendFonts(theme);
+    ThmSetLegendAscending(theme, 0);
+}
+
+Flag16 ThmGridLegendTitleMeta(const ThemeRec* theme, char* buffer, std::size_t size) {
+    TableRec* table = ThmGridObject(theme) ? ThmGetTable(theme) : nullptr;
+    if (!buffer || size == 0) return 0;
+    buffer[0] = 0;
+    return table && TableMetadataGet(table, "\\Legend\\Title", static_cast<int>(size), buffer) && buffer[0];
 }
 
 GridThemeObject* ThmGridObject(const ThemeRec* theme) {
@@ -166,7 +179,7 @@ Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
     GridLoadSettings(theme, table);
     g->relief.show = RasterPartOf(table)->reliefShown ? 1 : 0;
     char title[256] = {};
-    if (!TableMetadataGet(table, "\\Legend\\Title", sizeof title, title) || !title[0])
+    if (!ThmGridLegendTitleMeta(theme, title, sizeof title))
         StrCopyBounded(title, table->alias, sizeof title);
     if (!(theme->legendFlags & kThmLegendTitleUser)) ThmSetLegendTitle(theme, title, 0);
     return ThmGridBuildEntries(theme);
@@ -681,6 +694,23 @@ std::string ThmGridAddMapText(std::uint32_t window, const ThemeRec* theme) {
     std::string out = "Add Map ";
     if (window) out += "Window " + std::to_string(window) + " ";
     return out + "Auto Layer " + alias;
+}
+
+std::string ThmGridReliefStatement(const ThemeRec* theme, int byAlias) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    if (!g) return "";
+    char name[kPathSize] = {};
+    if (byAlias) {
+        if (!g->infoText[0]) return "";
+        PathToAlias(g->infoText, name);
+    } else {
+        const TableRec* table = ThmGetTable(theme);
+        if (!table) return "";
+        StrCopyBounded(name, table->alias, 33);
+    }
+    return std::string("relief shade grid ") + name + " horizontal " +
+           std::to_string(std::lround(g->relief.horizontal)) + " vertical " +
+           std::to_string(std::lround(g->relief.vertical)) + " scale " + GridNumberText(g->relief.scale);
 }
 
 std::string ThmWriteGridClause(std::uint32_t window, const ThemeRec* theme, int layerNumber, int workspace,

@@ -163,6 +163,11 @@ Flag16 GridParamIsOther(const char* name);
 // A new grid theme's interpolator: inverse distance weighting.
 void ThmGridIdwDefaults(ThemeRec* theme);
 
+// A new grid theme's legend: the default fonts, rows not in ascending order.
+void ThmGridLegendDefaults(ThemeRec* theme);
+// The grid table's "\Legend\Title"; 0 when it records none.
+Flag16 ThmGridLegendTitleMeta(const ThemeRec* theme, char* buffer, std::size_t size);
+
 // Entries from the inflections (one per inflection, its colour as the
 // brush), with their legend texts.
 Flag16 ThmGridBuildEntries(ThemeRec* theme);
@@ -182,5 +187,9 @@ std::string ThmGridWorkspaceText(std::uint32_t window, const ThemeRec* theme);
 std::string ThmGridAddMapText(std::uint32_t window, const ThemeRec* theme);
 std::string ThmWriteGridClause(std::uint32_t window, const ThemeRec* theme, int layerNumber, int workspace,
                                int previousLayer);
+// "relief shade grid NAME horizontal h vertical v scale s", NAME the alias of
+// the theme's grid file (`byAlias`) or its grid table's name; the angles
+// rounded to whole degrees. Empty without a name.
+std::string ThmGridReliefStatement(const ThemeRec* theme, int byAlias);
 // The grid handler the preferences name for new grids; empty for none.
 std::string ThmGridPrefsHandler();
