@@ -8,6 +8,7 @@
 #include "commands/dlgvalues.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "maptools/snap.h"
 #include "platform/native/native_draw.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_res.h"
@@ -408,10 +409,9 @@ intptr_t OwnerListWndProc(PwlWindow* list, std::uint32_t msg, uintptr_t wp, intp
         case PWLM_TIMER:
             if (static_cast<std::int32_t>(wp) == kOwnerListDragTimer) {
                 if (s->dragging) {
-                    int x = 0, y = 0, ox = 0, oy = 0;
-                    pwl_native_driver()->cursor_pos(&x, &y);
-                    pwl_native_driver()->client_origin(list->native, &ox, &oy);
-                    OwnerListAutoScroll(s, y - oy);
+                    IntPoint at{};
+                    WinMousePosition(list, &at);
+                    OwnerListAutoScroll(s, at.y);
                 }
                 return 1;
             }

@@ -478,10 +478,19 @@ Flag16 AddColumnFrom(AddColumnRequest* r, const char* name) {
     return 1;
 }
 
+// The plain column that a value list fills; a refusal is followed by 979 with
+// the name, so the user learns which column did not come.
+Flag16 AddColumnCheck(TableRec* table, const char* name, int type, int width, int decimals,
+                      ColumnLink** link) {
+    if (ColumnLinkAdd(table, name, type, width, decimals, link)) return 1;
+    if (!ErrIsQueued(kMsgAddColumnFailed)) ReportError(kSevError, kMsgAddColumnFailed, name);
+    return 0;
+}
+
 // "Values <v1>, <v2>, ...": the n-th value goes into the n-th row.
 Flag16 AddColumnValues(AddColumnRequest* r, const char* name) {
     AdvanceToken();  // "values"
-    if (!ColumnLinkAdd(r->target, name, r->type, r->width, r->decimals, &r->link)) return 0;
+    if (!AddColumnCheck(r->target, name, r->type, r->width, r->decimals, &r->link)) return 0;
     if (!AcquireTable(r->target)) {
         ColumnLinkRemove(r->link);
         return 0;

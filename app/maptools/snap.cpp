@@ -29,6 +29,8 @@
 #include "mapwin/mapsearch.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
+#include "platform/native/native.h"
+#include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "tables/searchcursor.h"
 
@@ -407,6 +409,18 @@ Flag16 SnapPointPixel(PwlWindow* window, IntPoint* pixel) {
     if (!pixel || !SnapPointInt(window, &v)) return 0;
     pixel->x = v.x < -32768 ? -32768 : v.x > 32767 ? 32767 : v.x;
     pixel->y = v.y < -32768 ? -32768 : v.y > 32767 ? 32767 : v.y;
+    return 1;
+}
+
+Flag16 WinMousePosition(PwlWindow* window, IntPoint* point) {
+    if (!window || !point) return 0;
+    const PwlNativeDriver* d = pwl_native_driver();
+    int x = 0, y = 0, ox = 0, oy = 0;
+    d->cursor_pos(&x, &y);
+    if (window->native) d->client_origin(window->native, &ox, &oy);
+    IntPoint at{x - ox, y - oy};
+    if (!SnapPointPixel(window, &at)) DigitizerPointPixel(window, &at, 0);
+    *point = at;
     return 1;
 }
 

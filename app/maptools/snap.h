@@ -59,6 +59,11 @@ Flag16 SnapPointRef(PwlWindow* window, ObjRef* ref);
 // The node in the layer's own coordinates.
 Flag16 SnapPointNode(PwlWindow* window, IntPoint* node);
 
+// The pointer in a window's own coordinates while a message is handled: the
+// snapped node when there is one, else the digitizer's point over its map
+// window, else the screen position translated into the window.
+Flag16 WinMousePosition(PwlWindow* window, IntPoint* point);
+
 // Window points converted through the snapped node when there is one, else
 // the plain pixel: as integers and doubles of the view, into the data side of
 // a transform, and into the map's coordinates.

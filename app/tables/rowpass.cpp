@@ -21,6 +21,7 @@
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
+#include "tables/tabfile.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -141,6 +142,7 @@ struct Pass {
     IdSet* deletedIds;  // base rows deleted, collected when the editing target holds the table
     // The edit whose data file one new row is written and read back through, held open.
     PendingEdit* heldEdit;
+    bool copyPass;  // the rows of a saved copy, appended one at a time
 };
 }  // namespace rowpass_state
 
@@ -219,6 +221,18 @@ bool StoreObjectValue(Pass& p, std::int32_t row, std::int32_t baseRow, ValueCell
     return ObjStoreInTableRow(p.table, row, object, nullptr, nullptr, -1) != 0;
 }
 
+// A copy made at edit version 100 keeps its versions: an object that would
+// need higher ones is repaired for them where it can be, else the row is copied
+// without it.
+bool ObjectKeepsCopyVersions(const Pass& p, MapObject* o) {
+    const PendingEdit* e = p.target->edit;
+    if (!p.copyPass || !e || e->versions[2] != 100) return true;
+    std::int32_t needed[3];
+    if (!VersionsForObject(e->versions, needed, o, p.target)) return true;
+    return RepairRegionForVersion(e->versions, o, p.target) &&
+           !VersionsForObject(e->versions, needed, o, p.target);
+}
+
 bool InsertOne(Pass& p) {
     if (p.source) {
         std::int16_t end = 0;
@@ -250,7 +264,7 @@ bool InsertOne(Pass& p) {
         MapObject o;
         InitMapObject(&o, kObjNone);
         std::int32_t sourceRow = TableObjectRowOf(p.source, p.source->currentRow);
-        if (SearchCursorFetch(&p.cursor, sourceRow, 1, &o, nullptr)) {
+        if (SearchCursorFetch(&p.cursor, sourceRow, 1, &o, nullptr) && ObjectKeepsCopyVersions(p, &o)) {
             ValueCell v{};
             if (MakeObjectValue(&o, 0, &v)) {
                 BaseTableRec* sb = TableObjectBase(p.source);
@@ -556,6 +570,7 @@ RowAppendPass* TableAppendPassBegin(TableRec* table, const ColumnAssignment* ass
         delete pass;
         return nullptr;
     }
+    pass->p.copyPass = true;
     return pass;
 }
 

@@ -436,6 +436,17 @@ Flag16 VersionsForObject(const std::int32_t versions[3], std::int32_t out[3], co
     return raised ? 1 : 0;
 }
 
+Flag16 RepairRegionForVersion(const std::int32_t versions[3], MapObject* o, const BaseTableRec* base) {
+    if (!o || o->kind != kObjRegion || ObjRingsAreValid(o)) return 0;
+    std::int32_t needed[3];
+    if (base && CoordSysVersions(versions, needed, &base->mapPart.coordsys) && needed[2] > versions[2])
+        return 0;
+    std::int32_t bytes = 0;
+    ObjDataSize(o, &bytes);
+    if (bytes > 65000) return 0;
+    return ObjCompactNodes(o, nullptr);
+}
+
 // ---- Old definitions ----
 
 namespace {

@@ -57,6 +57,11 @@ Flag16 CoordSysVersions(const std::int32_t versions[3], std::int32_t out[3], con
 // The versions a table must carry to store the object; 1 when one was raised.
 Flag16 VersionsForObject(const std::int32_t versions[3], std::int32_t out[3], const MapObject* object,
                          const BaseTableRec* base);
+// Gathers the nodes of a region whose rings are out of order back into its
+// sections, so that a table of the given versions can keep it as it is: 1 when
+// repaired, 0 when the object is no such region, is too large, or the table's
+// coordinate system asks a higher edit version anyway.
+Flag16 RepairRegionForVersion(const std::int32_t versions[3], MapObject* object, const BaseTableRec* base);
 
 // Reads an old definition (after its two header lines, the file open as a
 // stream) into the context's base record: description, data file, driver and

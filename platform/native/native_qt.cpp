@@ -1680,7 +1680,8 @@ int cursorShow(int show) {
     return gCursorCount;
 }
 
-void cursorPos(int* x, int* y) {
+// Where the pointer is on the screen while a message is handled.
+void MessageCursorPos(int* x, int* y) {
     QPoint p = QCursor::pos();
     if (x) *x = p.x();
     if (y) *y = p.y();
@@ -3156,7 +3157,7 @@ PwlNativeDriver gDriver = {
     cursorSystem,
     cursorSet,
     cursorShow,
-    cursorPos,
+    MessageCursorPos,
     windowAtCursor,
     capture,
     releaseCapture,

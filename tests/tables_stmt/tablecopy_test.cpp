@@ -224,4 +224,46 @@ TEST(TableCopies, ACopyThatFailsOnARowLeavesTheTableItWasToReplace) {
     EXPECT_EQ(whole.out, "4 3 T\n");
 }
 
+// A copy at version 100 keeps that version: a region whose ring storage is out
+// of order is gathered into its rings, and an object that the version cannot
+// hold at all leaves its row without it.
+TEST(TableCopies, AVersion100CopyKeepsItsVersionAndTheObjectsItCanHold) {
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys Earth Projection 1, 104\nDim o As Object\n"
+            "Create Table Src (Id Integer) File \"src.tab\"\n"
+            "Create Map For Src CoordSys Earth Projection 1, 104\n"
+            // A hole stored before the island and the ring that holds it.
+            "Create Region Into Variable o 3 4 (4, 4) (5, 4) (5, 5) (4, 5) 4 (20, 20) (21, 20) (21, 21) (20, "
+            "21) "
+            "4 (0, 0) (10, 0) (10, 10) (0, 10)\n"
+            "Insert Into Src (Id, Obj) Values (1, o)\n"
+            "Create Multipoint Into Variable o 2 (1, 1) (2, 2)\n"
+            "Insert Into Src (Id, Obj) Values (2, o)\n"
+            "Create Point Into Variable o (3, 3)\n"
+            "Insert Into Src (Id, Obj) Values (3, o)\n"
+            "Fetch Rec 1 From Src\n"
+            "Print \"src \" & ObjectInfo(Src.Obj, 21) & \" \" & ObjectInfo(Src.Obj, 20) & \" \" & "
+            "Format$(Area(Src.Obj, \"sq km\"), \"0\")\n"
+            "Commit Table Src As \"old.tab\" Version 100\n"
+            "Open Table \"old.tab\" As Old\n"
+            "Fetch Rec 1 From Old\n"
+            "Print \"old 1 \" & ObjectInfo(Old.Obj, 21) & \" \" & ObjectInfo(Old.Obj, 20) & \" \" & "
+            "Format$(Area(Old.Obj, \"sq km\"), \"0\")\n"
+            "Fetch Rec 2 From Old\n"
+            "Print \"old 2 \" & Old.Id & \" [\" & Str$(Old.Obj) & \"]\"\n"
+            "Fetch Rec 3 From Old\n"
+            "Print \"old 3 \" & Old.Id & \" \" & Str$(Old.Obj)\n",
+        {}, "old.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    const std::vector<std::string> source = Tagged(r.out, "src");
+    ASSERT_EQ(source.size(), 1u) << r.out;
+    EXPECT_EQ(source[0].compare(0, 5, "3 15 "), 0) << r.out;
+    EXPECT_EQ(Tagged(r.out, "old"), (std::vector<std::string>{"1 " + source[0], "2 2 []", "3 3 Point"}))
+        << r.out;
+    const std::string definition = ReadTextFile(r.folder + "/work/old.tab");
+    EXPECT_NE(definition.find("!version 100"), std::string::npos) << definition;
+    EXPECT_EQ(definition.find("_version"), std::string::npos) << definition;
+}
+
 }  // namespace
