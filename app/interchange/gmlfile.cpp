@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -634,97 +635,165 @@ bool WfsDescriptionFile(const char* path) {
     return std::strstr(std::string(head, n).c_str(), "<OV_WFS_TableDefinition") != nullptr;
 }
 
-Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options) {
-    if (!GmlPathExists(description)) {
-        ReportError(kSevError, kMsgWfsDescriptionMissing, description);
-        return 0;
-    }
-    WFSClient* client = GetWfsClient();
-    if (!client) {
-        ReportError(kSevError, kMsgGmlLibraryMissing);
-        return 0;
-    }
-    WfsCollectErrors(0);
-    WFSGetFeatureXml* document = nullptr;
-    if (!client->OpenGetFeatureXml(&document, description) || !document) {
-        ReportError(kSevError, kMsgWfsTableFailed, description, LibraryErrors().c_str());
-        return 0;
-    }
-    struct Release {
-        WFSGetFeatureXml*& d;
-        ~Release() { WfsDestroyGetFeatureXml(d); }
-    } release{document};
+namespace {
+
+// The WFS side of a table: its description, the default styles its features
+// take, the reader while a fetch is on, and where the table is made.
+struct WfsTableRecord {
+    char descriptionPath[260] = {};
+    ShapefileTableSpec defaults;
+    WFSGetFeatureXml* reader = nullptr;
+    long long fetched = 0;  // the size of the answer read
+    char tablePath[kPathSize] = {};
     CoordSysRec cs{};
-    if (!WfsCoordSys(document, &cs)) {
-        ReportError(kSevError, kMsgWfsTableFailed, description, "its coordinate system is not known");
+    std::uint8_t csIndex = 0;
+    WfsTableRecord() { ShapefileSpecInit(&defaults); }
+    ~WfsTableRecord() { WfsDestroyGetFeatureXml(reader); }
+    WfsTableRecord(const WfsTableRecord&) = delete;
+    WfsTableRecord& operator=(const WfsTableRecord&) = delete;
+};
+
+void WfsSetDescriptionPath(const char* path, std::unique_ptr<WfsTableRecord>* record) {
+    if (!*record) *record = std::make_unique<WfsTableRecord>();
+    StrCopyBounded((*record)->descriptionPath, path ? path : "", sizeof(*record)->descriptionPath);
+}
+
+void WfsSetDefaultStyles(const ShapefileTableSpec* styles, std::unique_ptr<WfsTableRecord>* record) {
+    if (!*record) *record = std::make_unique<WfsTableRecord>();
+    if (styles)
+        (*record)->defaults = *styles;
+    else
+        ShapefileSpecInit(&(*record)->defaults);
+}
+
+long long WfsOpenReader(WfsTableRecord* record) {
+    if (!record->reader) {
+        if (!GmlPathExists(record->descriptionPath)) {
+            ReportError(kSevError, kMsgWfsDescriptionMissing, record->descriptionPath);
+            return 0;
+        }
+        WFSClient* client = GetWfsClient();
+        if (!client) {
+            ReportError(kSevError, kMsgGmlLibraryMissing);
+            return 0;
+        }
+        WfsCollectErrors(0);
+        if (!client->OpenGetFeatureXml(&record->reader, record->descriptionPath) || !record->reader) {
+            record->reader = nullptr;
+            ReportError(kSevError, kMsgWfsTableFailed, record->descriptionPath, LibraryErrors().c_str());
+            return 0;
+        }
+    }
+    // The size of the answer; 0 when the server gave none usable (its errors
+    // wait in the library for the caller's message).
+    record->fetched = record->reader->RetrieveFeatures(false, nullptr);
+    return record->fetched;
+}
+
+Flag16 WfsReadColumns(int* columnCount, std::vector<GmlColumn>* descriptors, const char* descriptionPath,
+                      std::unique_ptr<WfsTableRecord>* record) {
+    WfsSetDescriptionPath(descriptionPath, record);
+    WfsTableRecord* r = record->get();
+    if (!WfsOpenReader(r)) {
+        // A reader made without an answer: the server's errors name the failure.
+        if (r->reader && ErrCount() == 0)
+            ReportError(kSevError, kMsgWfsTableFailed, r->tablePath, LibraryErrors().c_str());
         return 0;
     }
+    // One column a usable property (char, decimal, integer, smallint, date,
+    // logical, float); the geometry is the object; others make no column.
+    descriptors->clear();
+    int next = 0;
+    for (unsigned i = 0; i < r->reader->GetColumnCount(); ++i) {
+        WFSColumnRecord* c = nullptr;
+        if (!r->reader->GetColumn(&c, i) || !c) continue;
+        GmlColumn g{c->name, c->type, c->width, c->decimals, -1};
+        const bool usable = (c->type >= 1 && c->type <= 6) || c->type == 8;
+        if (usable) g.column = next++;
+        descriptors->push_back(g);
+    }
+    *columnCount = next;
+    return 1;
+}
+
+TableRec* WfsCreateDataFile(SpareTable* work, WfsTableRecord* record,
+                            const std::vector<GmlColumn>& descriptors, int columnCount) {
+    if (!WfsCoordSys(record->reader, &record->cs)) {
+        ReportError(kSevError, kMsgWfsTableFailed, record->descriptionPath,
+                    "its coordinate system is not known");
+        return nullptr;
+    }
+    TableRec* table =
+        MakeSpareTable(work, record->tablePath, descriptors, columnCount, &record->cs, &record->csIndex);
+    if (!table) return nullptr;
+    // The WFS mark the definition carries.
+    if (TableDefinitionExtras* extras = TableDefinitionExtrasFor(table->bases[0], 1)) extras->wfs = 1;
+    return table;
+}
+
+Flag16 WfsImportFeatures(TableRec* table, WfsTableRecord* record, const std::vector<GmlColumn>& descriptors) {
     GmlRowDataFn data = GmlRowDataEntry();
     if (!data) {
         ReportError(kSevError, kMsgGmlLibraryMissing);
         return 0;
     }
-    char target[kPathSize];
-    StrCopyBounded(target, definition, sizeof target);
-    PathMakeAbsoluteChecked(target);
-
-    // One column a usable property (char, decimal, integer, smallint, date,
-    // logical, float); the geometry is the object; others make no column.
-    std::vector<GmlColumn> columns;
-    int next = 0;
-    for (unsigned i = 0; i < document->GetColumnCount(); ++i) {
-        WFSColumnRecord* r = nullptr;
-        if (!document->GetColumn(&r, i) || !r) continue;
-        GmlColumn g{r->name, r->type, r->width, r->decimals, -1};
-        const bool usable = (r->type >= 1 && r->type <= 6) || r->type == 8;
-        if (usable) g.column = next++;
-        columns.push_back(g);
-    }
-    SpareTable work;
-    std::uint8_t csIndex = 0;
-    TableRec* table = MakeSpareTable(&work, target, columns, next, &cs, &csIndex);
-    if (!table) return 0;
-
+    WFSGetFeatureXml* reader = record->reader;
     ProgressTask task;
-    const std::string title = MessageFill(LoadResString(kMsgWfsReading), {document->GetTypeName()});
+    const std::string title = MessageFill(LoadResString(kMsgWfsReading), {reader->GetTypeName()});
     ProgressTaskInit(&task, nullptr, title.c_str(), 1, 1000);
-    // The answer's size is known only once it is in: the progress then follows it.
-    GmlTableHost host(columns, table, csIndex, &cs, false, data, &task,
-                      static_cast<double>(document->RetrieveFeatures(false, nullptr)));
-    host.defaults_ = options;
-    std::vector<OVKSAllType> cells(columns.size(), OVKSAllType{});
-    WfsReadRun run{document, &cells, &host, false};
+    // The answer is in: the progress follows its reading.
+    GmlTableHost host(descriptors, table, record->csIndex, &record->cs, false, data, &task,
+                      static_cast<double>(record->fetched));
+    host.defaults_ = &record->defaults;
+    std::vector<OVKSAllType> cells(descriptors.size(), OVKSAllType{});
+    WfsReadRun run{reader, &cells, &host, false};
     task.data = &run;
     task.step = WfsReadStep;
     ProgressRun(&task);
     const std::string errors = LibraryErrors();
     if (host.cancelled) {
-        ReportError(kSevError, kMsgWfsTableStopped, target);
+        ReportError(kSevError, kMsgWfsTableStopped, record->tablePath);
         return 0;
     }
     if (!run.read || !host.ok || !host.ended) {
         if (ErrCount() == 0)
-            ReportError(kSevError, kMsgWfsTableFailed, target,
+            ReportError(kSevError, kMsgWfsTableFailed, record->tablePath,
                         errors.empty() ? "the server's answer" : errors.c_str());
         return 0;
     }
-    if (!TableCommit(table->bases[0], 0)) return 0;
+    return TableCommit(table->bases[0], 0);
+}
+
+Flag16 WfsRegisterFill(const char* definitionPath, WfsTableRecord* record,
+                       const std::vector<GmlColumn>& descriptors, int columnCount) {
+    SpareTable work;
+    TableRec* table = WfsCreateDataFile(&work, record, descriptors, columnCount);
+    if (!table || !WfsImportFeatures(table, record, descriptors)) return 0;
     // The table keeps its system and default styles as metadata keys, read
     // again when it is refreshed.
-    ShapefileTableSpec keys;
-    if (options)
-        keys = *options;
-    else
-        ShapefileSpecInit(&keys);
-    keys.coordSys = cs;
+    ShapefileTableSpec keys = record->defaults;
+    keys.coordSys = record->cs;
     keys.coordSysSet = 1;
     BaseTableRec* base = table->bases[0];
-    if (TableDefinitionExtras* extras = TableDefinitionExtrasFor(base, 1)) extras->wfs = 1;
     if (!base->metadata) base->metadata = MetadataNew();
     if (!base->metadata || !WriteTableMetadataKeys(static_cast<TableMetadataTree*>(base->metadata), &keys) ||
         !WriteTableDefinition(base, nullptr, nullptr))
         return 0;
-    return SpareTablePlace(&work, 0, target);
+    return SpareTablePlace(&work, 0, definitionPath);
+}
+
+}  // namespace
+
+Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options) {
+    std::unique_ptr<WfsTableRecord> record;
+    WfsSetDescriptionPath(description, &record);
+    StrCopyBounded(record->tablePath, definition, sizeof record->tablePath);
+    PathMakeAbsoluteChecked(record->tablePath);
+    WfsSetDefaultStyles(options, &record);
+    std::vector<GmlColumn> descriptors;
+    int count = 0;
+    if (!WfsReadColumns(&count, &descriptors, description, &record)) return 0;
+    return WfsRegisterFill(record->tablePath, record.get(), descriptors, count);
 }
 
 namespace {
@@ -743,6 +812,20 @@ bool WfsTableOfDescription(const TableRec* table) {
     return table && TblHasLinkFlag2(table) && WfsTablePaths(table, path, description);
 }
 
+Flag16 WfsTableOpened(const ShapefileTableSpec* options) {
+    TableRec* cursor = nullptr;
+    TableRec* t = nullptr;
+    if (!FindTableByName(options->alias, &cursor, &t) || !t) {
+        ReportError(kSevError, kMsgTableNotOpen, options->alias);
+        return 0;
+    }
+    if (!WfsTableOfDescription(t)) {
+        ReportError(kSevError, kMsgNotWfsTable, options->alias);
+        return 0;
+    }
+    return 1;
+}
+
 Flag16 WfsRefreshTable(const char* name) {
     TableRec* cursor = nullptr;
     TableRec* t = nullptr;
@@ -751,8 +834,6 @@ Flag16 WfsRefreshTable(const char* name) {
         return 0;
     }
     char path[kPathSize], description[kPathSize];
-    char alias[64];
-    StrCopyBounded(alias, name, sizeof alias);
     if (!TblHasLinkFlag2(t) || !WfsTablePaths(t, path, description)) {
         ReportError(kSevError, kMsgNotWfsTable, name);
         return 0;
@@ -760,13 +841,15 @@ Flag16 WfsRefreshTable(const char* name) {
     // The table's default styles go on to its new features.
     ShapefileTableSpec options;
     ShapefileSpecInit(&options);
+    StrCopyBounded(options.alias, name, sizeof options.alias);
+    StrCopyBounded(options.path, path, sizeof options.path);
     if (t->bases[0] && t->bases[0]->metadata)
         ShapefileDefaultStyles(static_cast<TableMetadataTree*>(t->bases[0]->metadata), &options.styles,
                                &options.styleFlags);
-    if (!CloseTableByName(alias, 0)) return 0;
+    if (!CloseTableByName(options.alias, 0)) return 0;
     const Flag16 made = WfsRegisterTable(description, path, &options);
     // Made again or not, the table is open again under its name.
-    const std::string open = std::string("Open Table \"") + path + "\" As " + alias;
-    const Flag16 opened = ExecStatementText(open.c_str(), 1);
+    const std::string open = std::string("Open Table \"") + path + "\" As " + options.alias;
+    const Flag16 opened = ExecStatementText(open.c_str(), 1) && WfsTableOpened(&options);
     return made && opened;
 }

@@ -160,7 +160,7 @@ GmlValue::~GmlValue() {
 
 void GmlValue::Clear() {
     void* p = payload_.pointer;
-    if (TextKind(type_)) {
+    if (SchemaTypeIsText(type_)) {
         if (p && owns_) UtilFreeBlock(p);
     } else if (type_ == kGmlDate || type_ == kGmlBinary) {
         if (p && owns_) UtilFreeBlock(p);
@@ -232,7 +232,7 @@ bool GmlValue::CopyFrom(const GmlValue* other, int mode) {
     if (!other) return false;
     if (other == this) return true;
     const std::int32_t t = other->type_;
-    if (TextKind(t))
+    if (SchemaTypeIsText(t))
         return StoreText(static_cast<const char*>(other->payload_.pointer), other->length_, mode, t);
     if (t == kGmlDate) return SetDate(static_cast<UtilDate*>(other->payload_.pointer), mode);
     if (t == kGmlBinary) return SetBinary(other->payload_.pointer, other->second_, mode);
@@ -450,7 +450,7 @@ bool GmlValue::CopyValue(const GmlValue* other) {
 }
 
 std::int32_t GmlValue::GetByteSize() const {
-    if (TextKind(type_)) return length_;
+    if (SchemaTypeIsText(type_)) return length_;
     switch (type_) {
         case 2:
         case 8:
@@ -506,7 +506,7 @@ char* GmlValue::Format(char* buffer, std::size_t size, std::int32_t decimals, bo
     buffer[0] = 0;
     char work[512];
     work[0] = 0;
-    if (TextKind(type_)) {
+    if (SchemaTypeIsText(type_)) {
         const char* text = static_cast<const char*>(payload_.pointer);
         UtilStrCopyN(buffer, text ? text : kEmptyText, size);
         return buffer;
@@ -567,7 +567,7 @@ char* GmlValue::Format(char* buffer, std::size_t size, std::int32_t decimals, bo
 bool GmlValue::GetLogical(std::uint8_t* out) const {
     if (type_ == kGmlLogical) {
         *out = payload_.logical;
-    } else if (TextKind(type_)) {
+    } else if (SchemaTypeIsText(type_)) {
         const char* t = static_cast<const char*>(payload_.pointer);
         const char c = t ? t[0] : 0;
         *out = (c == '1' || c == 'T' || c == 'Y') ? 1 : 0;
@@ -587,7 +587,7 @@ bool GmlValue::GetInteger(std::int32_t* out, bool locale) const {
         *out = payload_.small;
         return true;
     }
-    if (TextKind(type_)) {
+    if (SchemaTypeIsText(type_)) {
         const char* t = static_cast<const char*>(payload_.pointer);
         if (t && UtilParseIntRange(t, out, locale, INT32_MIN, INT32_MAX)) return true;
         *out = 0;
@@ -643,7 +643,7 @@ bool GmlValue::GetDouble(double* out, bool locale, bool dateAsDayNumber) const {
         *out = payload_.small;
         return true;
     }
-    if (TextKind(type_)) {
+    if (SchemaTypeIsText(type_)) {
         const char* t = static_cast<const char*>(payload_.pointer);
         return t && UtilParseDouble(t, out, locale);
     }
@@ -704,7 +704,7 @@ bool GmlValue::GetGeoObject(GeoObject** out, std::uint32_t* companion) {
 
 bool GmlValue::GetDate(UtilDate* out) const {
     *out = UtilDate{};
-    if (TextKind(type_)) {
+    if (SchemaTypeIsText(type_)) {
         const char* t = static_cast<const char*>(payload_.pointer);
         if (!t || !*t) return true;
         if (UtilParseDate(t, out)) return true;
@@ -713,7 +713,7 @@ bool GmlValue::GetDate(UtilDate* out) const {
         return false;
     }
     if (type_ == kGmlNone) return true;
-    if (NumericKind(type_)) {
+    if (SchemaTypeIsNumber(type_)) {
         std::int32_t n = 0;
         if (GetInteger(&n, false) && UtilNumberToDate(n, out)) return true;
         *out = UtilDate{};
@@ -728,7 +728,7 @@ bool GmlValue::GetDate(UtilDate* out) const {
 }
 
 bool GmlValue::IsTrue() const {
-    if (TextKind(type_)) {
+    if (SchemaTypeIsText(type_)) {
         const char* t = static_cast<const char*>(payload_.pointer);
         return t && *t;
     }
@@ -767,7 +767,7 @@ GmlValue* GmlValue::Clone() const {
 }
 
 const char* GmlValue::GetString(std::int32_t* length) const {
-    if (TextKind(type_)) {
+    if (SchemaTypeIsText(type_)) {
         if (length) *length = length_;
         return static_cast<const char*>(payload_.pointer);
     }
@@ -796,7 +796,7 @@ bool GmlValue::GetTextConverted(char* buffer, std::size_t size, int targetCode, 
     if (!buffer || size == 0) return false;
     char formatted[256];
     const char* text = nullptr;
-    if (TextKind(type_)) {
+    if (SchemaTypeIsText(type_)) {
         text = payload_.pointer ? static_cast<const char*>(payload_.pointer) : kEmptyText;
     } else {
         Format(formatted, sizeof formatted, -1, false);
@@ -809,7 +809,7 @@ bool GmlValue::GetTextConverted(char* buffer, std::size_t size, int targetCode, 
 
 bool GmlValue::SetTextConverted(const char* text, std::int32_t length, int sourceCode) {
     if (!text || length < 0) return false;
-    if (!TextKind(type_)) {
+    if (!SchemaTypeIsText(type_)) {
         Clear();
         type_ = kGmlFixedString;
         owns_ = 1;
@@ -832,10 +832,10 @@ bool GmlValue::SetTextConverted(const char* text, std::int32_t length, int sourc
 }
 
 bool GmlValue::IsScalar() const {
-    return TextKind(type_) || NumericKind(type_) || type_ == kGmlDate;
+    return SchemaTypeIsText(type_) || SchemaTypeIsNumber(type_) || type_ == kGmlDate;
 }
 bool GmlValue::IsText() const {
-    return TextKind(type_);
+    return SchemaTypeIsText(type_);
 }
 bool GmlValue::IsBinary() const {
     return type_ == kGmlBinary;
@@ -847,7 +847,7 @@ bool GmlValue::IsPlainText() const {
     return type_ == 1 || type_ == 21;
 }
 bool GmlValue::IsNumber() const {
-    return NumericKind(type_);
+    return SchemaTypeIsNumber(type_);
 }
 bool GmlValue::IsReal() const {
     return RealKind(type_);
@@ -900,7 +900,7 @@ int GmlValue::Compare(const GmlValue* other) const {
         const GeoObject* g2 = static_cast<const GeoObject*>(other->payload_.pointer);
         return g1 && g2 && g1->IsEqual(g2) ? 2 : 0;
     }
-    if ((a == kGmlDate && (b == kGmlDate || TextKind(b))) || (TextKind(a) && b == kGmlDate)) {
+    if ((a == kGmlDate && (b == kGmlDate || SchemaTypeIsText(b))) || (SchemaTypeIsText(a) && b == kGmlDate)) {
         UtilDate d1{}, d2{};
         if (!GetDate(&d1) || !other->GetDate(&d2)) return 0;
         switch (UtilDateCompare(d1, d2)) {
@@ -920,13 +920,13 @@ int GmlValue::Compare(const GmlValue* other) const {
         other->GetInteger(&y, false);
         return x == y ? 2 : (x < y ? 1 : 3);
     }
-    if (NumericKind(a) && NumericKind(b)) {
+    if (SchemaTypeIsNumber(a) && SchemaTypeIsNumber(b)) {
         double x = 0, y = 0;
         if (!GetDouble(&x, false, false) || !other->GetDouble(&y, false, false)) return 0;
         if (UtilNearlyEqual(x, y, 14)) return 2;
         return x < y ? 1 : 3;
     }
-    if (TextKind(a) && TextKind(b)) {
+    if (SchemaTypeIsText(a) && SchemaTypeIsText(b)) {
         const char* x = static_cast<const char*>(payload_.pointer);
         const char* y = static_cast<const char*>(other->payload_.pointer);
         const int c = UtilStrCollate(x ? x : kEmptyText, y ? y : kEmptyText);
@@ -941,7 +941,7 @@ int GmlValue::Compare(const GmlValue* other) const {
 
 bool GmlValue::Equals(const GmlValue* other) const {
     if (!other) return false;
-    if (TextKind(type_) && TextKind(other->type_)) {
+    if (SchemaTypeIsText(type_) && SchemaTypeIsText(other->type_)) {
         const char* x = static_cast<const char*>(payload_.pointer);
         const char* y = static_cast<const char*>(other->payload_.pointer);
         return UtilStrCompareBytes(x ? x : kEmptyText, y ? y : kEmptyText);
@@ -966,7 +966,7 @@ bool GmlValue::ConvertFrom(const GmlValue* other, bool locale, int mode) {
         case kGmlIdent:
         case kGmlFixedString: {
             const bool fixed = type_ == kGmlFixedString;
-            if (TextKind(other->type_)) {
+            if (SchemaTypeIsText(other->type_)) {
                 const char* t = static_cast<const char*>(other->payload_.pointer);
                 if (!t) t = kEmptyText;
                 return fixed ? SetFixedString(t, other->length_, mode) : SetString(t, mode);

@@ -48,6 +48,16 @@ enum GmlValueType : std::int32_t {
     kGmlDependentByVarVal = 33,
 };
 
+// The text family (string, C text, fixed string, identifiers) and the
+// number family (decimal, integer, small integer, float) of the type codes.
+inline bool SchemaTypeIsText(std::int32_t code) {
+    return code == kGmlString || code == kGmlPChar || code == kGmlFixedString || code == kGmlIdent ||
+           code == kGmlPIdent;
+}
+inline bool SchemaTypeIsNumber(std::int32_t code) {
+    return code == kGmlDecimal || code == kGmlInteger || code == kGmlSmallInteger || code == kGmlFloat;
+}
+
 // Ownership modes of the setters that take a pointer.
 enum GmlOwnership : int {
     kGmlAdopt = 0,
@@ -144,8 +154,6 @@ class GmlValue : public UtilHeapObject {
     bool StoreText(const char* text, std::int32_t length, int mode, std::int32_t type);
     bool StoreStyle(void* object, std::int32_t type, int mode);
     bool AdoptPointer(std::int32_t type, void* pointer);
-    static bool TextKind(std::int32_t t) { return t == 1 || t == 10 || t == 16 || t == 21 || t == 24; }
-    static bool NumericKind(std::int32_t t) { return t == 2 || t == 3 || t == 4 || t == 8; }
     static bool RealKind(std::int32_t t) { return t == 2 || t == 8; }
     static bool IntegralKind(std::int32_t t) { return t == 3 || t == 4; }
     static bool StyleKind(std::int32_t t) { return t == 11 || t == 12 || t == 14 || t == 15; }
