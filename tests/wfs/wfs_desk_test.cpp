@@ -67,7 +67,8 @@ class WfsDialogOnDesk : public DeskCase {
         frame_ = LaunchFrame(app, args);
         if (!frame_.id) return {};
         desk.WaitForStill(frame_.area, 300);
-        if (!DropMenuByKey(desk, [&] { desk.Activate(frame_.id); }, "alt+f")) {
+        if (!DropMenuByKey(
+                desk, [&] { desk.Activate(frame_.id); }, "alt+f")) {
             ADD_FAILURE() << "no File menu";
             return {};
         }
