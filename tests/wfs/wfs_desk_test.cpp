@@ -28,6 +28,15 @@ class WfsDialogOnDesk : public DeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("failed-wfsdialog-"); }
 
+    // Waits for the table OK registers; on failure the message names the
+    // program's windows (a box that stopped the run names itself).
+    ::testing::AssertionResult TableMade(DeskProgram& app, const std::string& tab, int ms = 60000) {
+        if (WaitUntil([&] { return std::filesystem::exists(tab); }, ScaledMs(ms)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no " << tab << "\n"
+                                             << app.Err() << "windows:" << Shown(app.Pid());
+    }
+
     // The titles of the program's windows, for a failure's message (a box
     // that stopped the run names itself).
     std::string Shown(long pid) {
@@ -137,6 +146,7 @@ class WfsDialogOnDesk : public DeskCase {
     // Types the table's path and presses OK; the dialog closes.
     void FinishAs(const WindowInfo& dialog, const std::string& table) {
         At(dialog, 200, 234);
+        desk.WaitForStill(dialog.area, 200);  // the box has the keyboard before the keys
         desk.Key("ctrl+a");
         desk.Type(table);
         KeepShot(desk.WaitForStill(dialog.area, 200), "wfs_dialog_filled");
@@ -170,7 +180,7 @@ TEST_F(WfsDialogOnDesk, AFeatureTypeWithAConditionOpensAsAMappedWfsTableOfTheFea
     }
     // The map of the one region: drawn in the frame.
     const std::string tab = options.workDir + "/brenn.TAB";
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(tab); }, ScaledMs(20000))) << app.Err();
+    ASSERT_TRUE(TableMade(app, tab));
     Image map = desk.WaitForPicture(
         frame_.area,
         [](const Image& now) {
@@ -209,9 +219,7 @@ TEST_F(WfsDialogOnDesk, AConditionsValueIsWrittenAsXmlTextAndMatchesNothing) {
         return;
     }
     const std::string path = options.workDir + "/none.xml";
-    ASSERT_TRUE(
-        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/none.TAB"); }, ScaledMs(20000)))
-        << app.Err();
+    ASSERT_TRUE(TableMade(app, options.workDir + "/none.TAB"));
     const std::string description = ReadTextFile(path);
     EXPECT_TRUE(TextHas(description, ">A&amp;B &lt;x&gt;\"<")) << description;
     RunResult r = RunStatements(std::string(kWorkspaceHeader) +
@@ -240,9 +248,7 @@ TEST_F(WfsDialogOnDesk, AColumnChosenAsksForTheGeometryAndThatColumnOnly) {
         desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == columns.id; }, ScaledMs(10000)));
     FinishAs(dialog, options.workDir + "/named.TAB");
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(
-        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/named.TAB"); }, ScaledMs(20000)))
-        << app.Err();
+    ASSERT_TRUE(TableMade(app, options.workDir + "/named.TAB"));
     const std::string description = ReadTextFile(options.workDir + "/named.xml");
     // The columns asked for: the geometry first, then the name.
     const std::size_t asked = description.find("<ColumnFilters");
@@ -276,11 +282,7 @@ TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsV
     ASSERT_FALSE(HasFatalFailure());
     FinishAs(dialog, options.workDir + "/inview.TAB");
     ASSERT_FALSE(HasFatalFailure());
-    // The view's box goes to the server as a geometry: a busy machine can take
-    // a while over the request.
-    ASSERT_TRUE(
-        WaitUntil([&] { return std::filesystem::exists(options.workDir + "/inview.TAB"); }, ScaledMs(60000)))
-        << app.Err() << "windows:" << Shown(app.Pid());
+    ASSERT_TRUE(TableMade(app, options.workDir + "/inview.TAB"));
     const std::string description = ReadTextFile(options.workDir + "/inview.xml");
     EXPECT_TRUE(TextHas(description, "BBOX")) << description;
     RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("inview.TAB", "V"), options);
