@@ -1116,6 +1116,7 @@ EmbedServerDoc* EmbedApp::CreateDocument() {
     EmbedServerDoc* doc = template_.document();
     if (!doc) return nullptr;
     doc_ = doc;
+    ++docSerial_;
     if (template_.view) {
         doc->view_ = template_.view();
         if (doc->view_) doc->view_->doc_ = doc;
@@ -1160,7 +1161,9 @@ bool EmbedApp::RegisterAll(std::string* why) {
                                    if (!a.empty() && a[0].s != "/") {
                                        doc->siteName_ = EmbedCallSender();
                                        doc->sitePath_ = a[0].s;
-                                       EmbedWatchGone(doc->siteName_, [doc]() {
+                                       // The document may be deleted before its container leaves.
+                                       EmbedWatchGone(doc->siteName_, [this, doc, serial = docSerial_]() {
+                                           if (doc_ != doc || docSerial_ != serial) return;
                                            doc->siteName_.clear();
                                            doc->OnCloseDocument();
                                        });

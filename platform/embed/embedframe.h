@@ -456,6 +456,9 @@ class EmbedApp {
     bool multiple_ = true;
     bool handedOut_ = false;
     EmbedServerDoc* doc_ = nullptr;
+    // Counts the documents made, so that a watch of a container that outlives
+    // its document finds it gone (a later one may take its address).
+    std::uint64_t docSerial_ = 0;
     int locks_ = 0;
     int waitCount_ = 0;
     int modalLoops_ = 0;  // boxes and dialogs running their own loops
