@@ -63,25 +63,12 @@ class WfsDialogOnDesk : public DeskCase {
                                      "</OV_WFS_ServerList>\n"));
     }
 
-    // Opens the dialog from the File menu once the frame (and the windows of
-    // `before`) is up, and waits for the default server's feature types. (Run
-    // from the opening workspace, the dialog came up before the frame had
-    // painted its menus, and the frame's wait for them ran out first.)
+    // Opens the dialog and waits for the default server's feature types.
     WindowInfo OpenDialog(DeskProgram* app, const std::string& before = "") {
-        std::vector<std::string> args;
-        if (!before.empty()) {
-            EXPECT_TRUE(WriteTextFile(options.workDir + "/open.kws", std::string(kWorkspaceHeader) + before));
-            args.push_back(options.workDir + "/open.kws");
-        }
-        frame_ = LaunchFrame(app, args);
+        EXPECT_TRUE(WriteTextFile(options.workDir + "/open.kws",
+                                  std::string(kWorkspaceHeader) + before + "Run Menu Command 119\n"));
+        frame_ = LaunchFrame(app, {options.workDir + "/open.kws"});
         if (!frame_.id) return {};
-        desk.WaitForStill(frame_.area, 300);
-        if (!DropMenuByKey(
-                desk, [&] { desk.Activate(frame_.id); }, "alt+f")) {
-            ADD_FAILURE() << "no File menu";
-            return {};
-        }
-        desk.Key("t");  // Open WFS Table...
         WindowInfo dialog = app->WaitForTitle("Open WFS Table", ScaledMs(20000));
         if (!dialog.id) return {};
         desk.Activate(dialog.id);
@@ -92,7 +79,8 @@ class WfsDialogOnDesk : public DeskCase {
             },
             ScaledMs(15000));
         desk.WaitForStill(dialog.area, 200);
-        return dialog;
+        // Where the window manager has placed it by now: the clicks go by it.
+        return desk.Info(dialog.id);
     }
 
     void At(const WindowInfo& w, double x, double y) {
@@ -100,8 +88,11 @@ class WfsDialogOnDesk : public DeskCase {
     }
 
     WindowInfo Titled(const char* title) {
-        return desk.WaitForWindow([&](const WindowInfo& w) { return w.viewable && w.title == title; },
-                                  ScaledMs(10000));
+        WindowInfo w = desk.WaitForWindow([&](const WindowInfo& w) { return w.viewable && w.title == title; },
+                                          ScaledMs(10000));
+        if (!w.id) return w;
+        desk.WaitForStill(w.area, 200);
+        return desk.Info(w.id);
     }
 
     // Chooses the regions (the first type) and waits for the table's path
