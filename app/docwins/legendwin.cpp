@@ -643,6 +643,31 @@ Flag16 LegendWinsRenderForKey(const IntPoint* tileOrigin, PwlWindow* key, PwlWin
     return count;
 }
 
+double LegendWinSourceScale(const LegendWinRecord* rec) {
+    if (!rec || !rec->attached) return 0;
+    const MapWinRec* map = LegWinSourceMap(rec);
+    return map ? map->styleScale : 0;
+}
+
+void LegendWinTransform(CoordTransform* out, const LegendWinRecord* rec) {
+    if (!out) return;
+    const double factor = LegendWinSourceScale(rec);
+    const std::int32_t w = rec ? rec->scroll.contentWidth : 0, h = rec ? rec->scroll.contentHeight : 0;
+    if (!(factor > 0) || factor == 1 || w <= 0 || h <= 0) {
+        XformInitIdentity(out);
+        return;
+    }
+    // The content's own pixels, a factor fewer, spread over its place on the
+    // window: pens, symbols and text come out as large as the map draws them.
+    const IntRect device{0, 0, w, h};
+    ProjParams params{};
+    const DRect area{0, -h / factor, w / factor, 0};
+    CoordSysRec legendSys{}, targetSys{};
+    CSysInitForView(&targetSys, 0, &params, &device, &area);
+    CSysInitScaled(&legendSys, 0, &params, 1, -1, 0, 0);
+    MakeTransform(out, &legendSys, &targetSys);
+}
+
 Flag16 LegendWinExport(PwlWindow* window, PwlWindow* device) {
     LegendWinRecord* rec = LegendWinRecordOf(window);
     if (!rec || !device) return 0;
@@ -677,7 +702,9 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
         case kPwlEvUpdate: {
             // Smooth, as the map draws the legends it holds.
             const DrawScreenScope smooth(window);
-            LegendWinPaint(window, rec, nullptr, 0);
+            CoordTransform t{};
+            LegendWinTransform(&t, rec);
+            LegendWinPaint(window, rec, &t, 0);
             return;
         }
         case kPwlEvClose:
