@@ -187,7 +187,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, padToolIsTool, "maptools"),
     ORV_HOOK_HEADLESS(FrameHooks, padFrontMapStatus, "the tools' owner: the status bar stays"),
     ORV_HOOK_HEADLESS(FrameHooks, kindTitle, "the document windows' owners: titles stay as they are"),
-    ORV_HOOK_HEADLESS(FrameHooks, graphShowsLegend, "the graphs' owner: no graph shows a legend"),
+    ORV_HOOK_FILLED(FrameHooks, graphShowsLegend, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, layoutForEachMap, "docwins"),
     ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),

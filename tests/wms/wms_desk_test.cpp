@@ -140,7 +140,8 @@ TEST_F(WmsDialogOnDesk, ARowShownByAStatementMakesTheNextInfoClickAskTheServerAg
             "Insert Into Notes (Word) Values (\"hello\")\nCommit Table Notes\n"
             "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
             "Open Table \"web.TAB\" As Web\nMap From Web\n"
-            "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 2.2 Units \"in\"\n"
+            "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 2.2 Units "
+            "\"in\"\n"
             "Run Menu Command 1707\n"));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/again.kws"});
