@@ -594,20 +594,6 @@ Flag16 RunGraphDialog(GraphDlgState* s) {
 
 }  // namespace
 
-Flag16 GraphLegendDialog(PwlWindow* window, GraphRec* g) {
-    if (!g || !g->builtIn) return 0;
-    auto s = std::make_unique<GraphDlgState>();
-    s->window = window;
-    s->graph = g;
-    s->dialog = 1380;
-    s->copy = *g;
-    if (!RunGraphDialog(s.get())) return 0;
-    g->legend = s->copy.legend;
-    // The legends that show this graph follow.
-    if (gGraphDialogsOpen == 0 && window) LegendWinNotify(window, 1);
-    return 1;
-}
-
 Flag16 GraphRunDialog(PwlWindow* window, GraphRec* g, int dialogId, int which) {
     if (!g || !g->builtIn) return 0;
     auto s = std::make_unique<GraphDlgState>();
@@ -654,6 +640,9 @@ Flag16 GraphRunDialog(PwlWindow* window, GraphRec* g, int dialogId, int which) {
             std::copy(s->wedges.begin(), s->wedges.end(), GraphWedgesOf(g));
             g->wedgeStyleSet = s->styleSet;
             break;
+        case 1380:
+            g->legend = s->copy.legend;
+            break;
         default:
             break;
     }
@@ -661,8 +650,12 @@ Flag16 GraphRunDialog(PwlWindow* window, GraphRec* g, int dialogId, int which) {
         GraphSetPlotRect(window, g, nullptr, 1);
         WinInvalidateRect(window, nullptr);
         NotifyWindowChanged(window);
-        // The series' titles and styles are the legend's rows.
-        if (dialogId == 1300 || dialogId == 1500 || dialogId == 1520) LegendWinNotify(window, 1);
+        // The legend block, and the series' titles and styles that are its rows.
+        if (dialogId != 1340) LegendWinNotify(window, 1);
     }
     return 1;
+}
+
+Flag16 GraphLegendDialog(PwlWindow* window, GraphRec* g) {
+    return GraphRunDialog(window, g, 1380, 0);
 }

@@ -15,6 +15,8 @@
 
 namespace {
 
+const Rgb kWmsRed{200, 60, 60};
+
 class WmsDialogOnDesk : public DeskCase {
   protected:
     void SetUp() override {
@@ -24,8 +26,26 @@ class WmsDialogOnDesk : public DeskCase {
         std::string why;
         ASSERT_TRUE(server_.Start(&why)) << why;
     }
+    // The frame once the server's red regions show, still.
+    Image WaitForServersMap(const WindowInfo& frame) {
+        desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return CountColour(im, kWmsRed, {}, 40) > 2000; },
+            ScaledMs(20000));
+        return desk.WaitForStill(frame.area);
+    }
     TestMapServer server_;
 };
+
+// The rightmost red pixel of a picture of the server's map (the lowest of
+// them): inside the lower right square.
+void RightmostRed(const Image& map, int* rightmost, int* y) {
+    for (int py = 0; py < map.height; ++py)
+        for (int px = 0; px < map.width; ++px)
+            if (map.At(px, py).Near(kWmsRed, 40) && px >= *rightmost) {
+                *rightmost = px;
+                *y = py;
+            }
+}
 
 TEST_F(WmsDialogOnDesk, AServerLayerChosenInTheDialogOpensAsAMappedWmsTable) {
     const std::string list = std::string(
@@ -94,20 +114,12 @@ TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/info.kws"});
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
-    const Rgb red{200, 60, 60};
-    Image map = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return CountColour(im, red, {}, 40) > 2000; }, ScaledMs(20000));
-    map = desk.WaitForStill(frame.area);
-    ASSERT_GT(CountColour(map, red, {}, 40), 2000) << app.Err();
+    Image map = WaitForServersMap(frame);
+    ASSERT_GT(CountColour(map, kWmsRed, {}, 40), 2000) << app.Err();
     // The lower right square is Brenn: its middle, found in the picture.
     Rect lower{0, map.height / 2, map.width, map.height / 2};
     int rightmost = -1, y = -1;
-    for (int py = 0; py < map.height; ++py)
-        for (int px = 0; px < map.width; ++px)
-            if (map.At(px, py).Near(red, 40) && px >= rightmost) {
-                rightmost = px;
-                y = py;
-            }
+    RightmostRed(map, &rightmost, &y);
     ASSERT_GE(rightmost, 0);
     (void)lower;
     desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
@@ -147,18 +159,10 @@ TEST_F(WmsDialogOnDesk, ARowShownByAStatementMakesTheNextInfoClickAskTheServerAg
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/again.kws"});
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
-    const Rgb red{200, 60, 60};
-    Image map = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return CountColour(im, red, {}, 40) > 2000; }, ScaledMs(20000));
-    map = desk.WaitForStill(frame.area);
-    ASSERT_GT(CountColour(map, red, {}, 40), 2000) << app.Err();
+    Image map = WaitForServersMap(frame);
+    ASSERT_GT(CountColour(map, kWmsRed, {}, 40), 2000) << app.Err();
     int rightmost = -1, y = -1;
-    for (int py = 0; py < map.height; ++py)
-        for (int px = 0; px < map.width; ++px)
-            if (map.At(px, py).Near(red, 40) && px >= rightmost) {
-                rightmost = px;
-                y = py;
-            }
+    RightmostRed(map, &rightmost, &y);
     ASSERT_GE(rightmost, 0);
     auto asked = [&] {
         int n = 0;
