@@ -331,7 +331,7 @@ bool GridLookSameParams(const GridLookRun& run) {
         if (!found) return false;
         ++compared;
     }
-    return compared == static_cast<int>(run.record.params.size()) && g->cellCount == run.cells;
+    return compared == static_cast<int>(run.record.params.size()) && g->grid.cellCount == run.cells;
 }
 
 // The interpolator, its parameters and the source of the points; false when
@@ -390,13 +390,13 @@ std::string GridRemakeText(const GridLookRun& run, const char* file) {
                       rgb & 0xFF);
         out += (i ? ", " : "") + std::string(colour) + Number(ThmGridInflectionValue(run.work, i));
     }
-    out += " Cell Min " + std::to_string(g->cellCount > 0 ? g->cellCount : 100) + " ";
+    out += " Cell Min " + std::to_string(g->grid.cellCount > 0 ? g->grid.cellCount : 100) + " ";
     for (int i = 0; i < g->paramCount; ++i)
         if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 &&
             g->params[i].value < 1e6)
             out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
-    out += "Interpolate With " + quoted(g->interpolator) + " ";
-    if (g->version[0]) out += "Version " + quoted(g->version) + " ";
+    out += "Interpolate With " + quoted(g->grid.interpolator) + " ";
+    if (g->grid.version[0]) out += "Version " + quoted(g->grid.version) + " ";
     out += "Using " + std::to_string(g->paramCount);
     for (int i = 0; i < g->paramCount; ++i)
         out += std::string(i ? ", " : " ") + quoted(g->params[i].name) + " : " +

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "core/types.h"
+#include "raster/gridobject.h"
 #include "raster/inflectionset.h"
 #include "raster/reliefshade.h"
 #include "themes/theme.h"
 
 struct TableRec;
+class NamedParamList;
 
 enum : int { kGridMaxInflections = 255, kGridMaxThemeParams = 32 };
 
@@ -35,11 +37,7 @@ struct GridThemeParam {
 // again and the file it makes or shows), the inflections with their colour
 // settings, the interpolator's named parameters, and the relief shading.
 struct GridThemeObject {
-    char interpolator[65];
-    char version[5];
-    std::int32_t cellCount;
-    char infoText[260];  // the grid file the theme makes or shows
-    char clipTable[32];  // the table whose areas the grid is clipped to, or empty
+    GridObject grid;  // its description names the table the grid is clipped to
     InflectionSet inflections;
     std::uint8_t spreadMethod;
     std::int32_t paramCount;
@@ -167,6 +165,12 @@ void ThmGridIdwDefaults(ThemeRec* theme);
 void ThmGridLegendDefaults(ThemeRec* theme);
 // The grid table's "\Legend\Title"; 0 when it records none.
 Flag16 ThmGridLegendTitleMeta(const ThemeRec* theme, char* buffer, std::size_t size);
+
+// The theme's interpolator parameters as a named list; null when memory runs out.
+NamedParamList* ThmGridParamList(const ThemeRec* theme);
+// Whether the grid's table records the theme's interpolator, version and
+// parameters (1 too for a theme without a grid table).
+Flag16 ThmGridParamsMatch(const ThemeRec* theme);
 
 // Entries from the inflections (one per inflection, its colour as the
 // brush), with their legend texts.
