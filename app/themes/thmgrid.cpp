@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/basics.h"
+#include "core/file.h"
+#include "core/messages.h"
 #include "core/identifier.h"
 #include "core/path.h"
 #include "core/strings.h"
@@ -20,6 +22,7 @@
 #include "raster/namedparams.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterrec.h"
+#include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/tablerec.h"
 #include "themes/thmlegend.h"
@@ -148,6 +151,47 @@ ThemeRec* ThmNewGrid() {
     return t;
 }
 
+Flag16 GridTableFolder(TableRec* table, char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = 0;
+    const BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    char path[kPathSize] = {};
+    if (!base || base->definition <= 0 || !FileGetPath(base->definition, path)) return 0;
+    char* slash = std::strrchr(path, '/');
+    if (!slash) return 0;
+    slash[1] = 0;
+    StrCopyBounded(buffer, path, size);
+    return 1;
+}
+
+Flag16 GridDefaultTableName(const TableRec* table, const char* suffix, char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = 0;
+    if (!table) return 0;
+    char alias[32] = {};
+    StrCopyBounded(alias, table->alias, sizeof alias);
+    const std::string name = MessageFill(LoadResString(kStrThemeTitle), {alias, suffix ? suffix : ""});
+    StrCopyBounded(buffer, name.c_str(), size);
+    return 1;
+}
+
+std::string ThmGridDefaultTitle(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    if (!g) return "";
+    char title[256] = {};
+    if (ThmGridLegendTitleMeta(theme, title, sizeof title)) return title;
+    const TableRec* table = ThmGetTable(theme);
+    char expr[257] = {};
+    if (table && ThmGetExprTextFor(theme, 0, expr, sizeof expr, nullptr) && expr[0] &&
+        GridDefaultTableName(table, expr, title, sizeof title))
+        return title;
+    const char* file = g->grid.path[0] ? g->grid.path : g->grid.infoText;
+    char alias[kPathSize] = {};
+    if (file[0]) PathToAlias(file, alias);
+    if (!alias[0] && table) StrCopyBounded(alias, table->alias, sizeof alias);
+    return alias;
+}
+
 void ThmGridLegendDefaults(ThemeRec* theme) {
     ThmDefaultLegendFonts(theme);
     ThmSetLegendAscending(theme, 0);
@@ -210,10 +254,7 @@ Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
     InflectionFromTable(set, table);
     GridLoadSettings(theme, table);
     g->relief.show = RasterPartOf(table)->reliefShown ? 1 : 0;
-    char title[256] = {};
-    if (!ThmGridLegendTitleMeta(theme, title, sizeof title))
-        StrCopyBounded(title, table->alias, sizeof title);
-    if (!(theme->legendFlags & kThmLegendTitleUser)) ThmSetLegendTitle(theme, title, 0);
+    if (!(theme->legendFlags & kThmLegendTitleUser)) ThmSetLegendTitle(theme, ThmGridDefaultTitle(theme).c_str(), 0);
     return ThmGridBuildEntries(theme);
 }
 
@@ -783,5 +824,42 @@ std::string ThmWriteGridClause(std::uint32_t window, const ThemeRec* theme, int 
     if (workspace ? alpha < 255 : true) out += gap + std::string("Alpha ") + std::to_string(alpha);
     out += gap + std::string("Grayscale ") + (ThmGridGrayscale(theme) ? "On" : "Off");
     out += gap + std::string("Relief ") + (ThmGridRelief(theme) ? "On" : "Off");
+    return out;
+}
+
+std::string ThmGridCreateText(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    const TableRec* source = ThmGetTable(theme);
+    TableRec* grid = g ? g->grid.table : nullptr;
+    char expr[257] = {};
+    if (!g || !source || !grid || !g->grid.path[0] || !g->grid.block || g->grid.block->count < 2 ||
+        !g->grid.interpolator[0] ||
+        !TableMetadataGet(grid, "\\Interpolator\\Source Data\\Expression", sizeof expr, expr) || !expr[0])
+        return "";
+    // An expression read from a file stays one statement's clause.
+    for (const char* c = expr; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20) return "";
+    std::string out = "Create Grid From " + std::string(source->alias) + " With " + expr + " ";
+    char ignore[257] = {};
+    if (TableMetadataGet(grid, "\\Interpolator\\Source Data\\Ignore", sizeof ignore, ignore) && ignore[0])
+        out += "Ignore " + GridNumberText(std::strtod(ignore, nullptr)) + " ";
+    const InflectionBlock& b = *g->grid.block;
+    out += "Into " + GridQuoted(g->grid.path) + " Inflect " + std::to_string(b.count) + " At ";
+    for (int i = 0; i < b.count; ++i) {
+        char colour[48];
+        std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", unsigned{b.colours[i].red},
+                      unsigned{b.colours[i].green}, unsigned{b.colours[i].blue});
+        out += (i ? ", " : "") + std::string(colour) + GridNumberText(b.values[i]);
+    }
+    out += " Cell Min " + std::to_string(g->grid.cellCount > 0 ? g->grid.cellCount : 100) + " ";
+    for (int i = 0; i < g->paramCount; ++i)
+        if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 && g->params[i].value < 1e6)
+            out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
+    out += "Interpolate With " + GridQuoted(g->grid.interpolator) + " ";
+    if (g->grid.version[0]) out += "Version " + GridQuoted(g->grid.version) + " ";
+    out += "Using " + std::to_string(g->paramCount);
+    for (int i = 0; i < g->paramCount; ++i)
+        out += std::string(i ? ", " : " ") + GridQuoted(g->params[i].name) + " : " +
+               GridQuoted(GridNumberText(g->params[i].value).c_str());
     return out;
 }

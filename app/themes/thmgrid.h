@@ -161,6 +161,16 @@ Flag16 GridParamIsOther(const char* name);
 // A new grid theme's interpolator: inverse distance weighting.
 void ThmGridIdwDefaults(ThemeRec* theme);
 
+// The folder of the table's base file, with its closing "/"; 0 (an empty
+// buffer) when the table has no file.
+Flag16 GridTableFolder(TableRec* table, char* buffer, std::size_t size);
+// "table by suffix", the name a grid made of the table's values goes by.
+Flag16 GridDefaultTableName(const TableRec* table, const char* suffix, char* buffer, std::size_t size);
+
+// A grid theme's legend title: what its grid table records, else "table by
+// expression" of the table it is made of, else the name of its grid.
+std::string ThmGridDefaultTitle(const ThemeRec* theme);
+
 // A new grid theme's legend: the default fonts, rows not in ascending order.
 void ThmGridLegendDefaults(ThemeRec* theme);
 // The grid table's "\Legend\Title"; 0 when it records none.
@@ -189,6 +199,11 @@ std::string ThmGridInflectClause(const ThemeRec* theme, int indent, int workspac
 // `previousLayer`, contrast, brightness, alpha, grey scale, relief).
 std::string ThmGridWorkspaceText(std::uint32_t window, const ThemeRec* theme);
 std::string ThmGridAddMapText(std::uint32_t window, const ThemeRec* theme);
+// Create Grid of the source the grid's table records (the theme's table
+// holding it open), with the expression and ignore value recorded, into the
+// grid's file, with the grid's colour table and the theme's interpolator
+// settings. Empty without a source, a recorded expression or an interpolator.
+std::string ThmGridCreateText(const ThemeRec* theme);
 std::string ThmWriteGridClause(std::uint32_t window, const ThemeRec* theme, int layerNumber, int workspace,
                                int previousLayer);
 // "relief shade grid NAME horizontal h vertical v scale s", NAME the alias of
