@@ -115,8 +115,9 @@ Flag16 GridMetadataDiffers(const GridObject* grid, NamedParamListBase* params) {
     if (GridMetaInterpolatorName(grid->table, name, sizeof name) && !StrEqualNoCase(name, grid->interpolator))
         return 1;
     char version[5] = {};
-    if (grid->version[0] && TableMetadataGet(grid->table, "\\Interpolator\\Version", sizeof version, version) &&
-        version[0] && std::strcmp(version, grid->version) != 0)
+    if (grid->version[0] &&
+        TableMetadataGet(grid->table, "\\Interpolator\\Version", sizeof version, version) && version[0] &&
+        std::strcmp(version, grid->version) != 0)
         return 1;
     NamedParamList* recorded = ParamListNew();
     if (!recorded) return 0;

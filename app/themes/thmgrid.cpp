@@ -13,8 +13,8 @@
 
 #include "core/basics.h"
 #include "core/file.h"
-#include "core/messages.h"
 #include "core/identifier.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
@@ -223,7 +223,8 @@ Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
     lo = grid.minimum;
     hi = grid.maximum;
     // An open picture may be drawn with other inflections than its file's (Set Map ... Inflect).
-    if (RasterImageRec* rec = ImageOf(part); read && rec && rec->grid && GridReadInflections(rec, &b, &lo, &hi)) {
+    if (RasterImageRec* rec = ImageOf(part);
+        read && rec && rec->grid && GridReadInflections(rec, &b, &lo, &hi)) {
         *grid.block = b;
         grid.minimum = lo;
         grid.maximum = hi;
@@ -254,7 +255,8 @@ Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
     InflectionFromTable(set, table);
     GridLoadSettings(theme, table);
     g->relief.show = RasterPartOf(table)->reliefShown ? 1 : 0;
-    if (!(theme->legendFlags & kThmLegendTitleUser)) ThmSetLegendTitle(theme, ThmGridDefaultTitle(theme).c_str(), 0);
+    if (!(theme->legendFlags & kThmLegendTitleUser))
+        ThmSetLegendTitle(theme, ThmGridDefaultTitle(theme).c_str(), 0);
     return ThmGridBuildEntries(theme);
 }
 
@@ -689,8 +691,8 @@ void ThmGridLegendTexts(ThemeRec* theme, int force) {
     if (!g || !theme->s.entries) return;
     // Settings that are no longer those the grid was made with leave the
     // positions as the inflections were given.
-    const bool percent = GridSpreadByPercent(g->spreadMethod) &&
-                         (ThmGridParamsMatch(theme) || g->inflections.fromPercent);
+    const bool percent =
+        GridSpreadByPercent(g->spreadMethod) && (ThmGridParamsMatch(theme) || g->inflections.fromPercent);
     for (int i = 0; i < ThmGridInflectionCount(theme); ++i) {
         ThemeEntry& e = theme->s.entries[i];
         if (!force && (e.flags & kThmEntryTextUser)) continue;
@@ -738,6 +740,24 @@ std::string GridQuoted(const char* text) {
     return out.data();
 }
 
+// "Cell Min n [Border b] Interpolate With name [Version v] Using n" and the
+// parameters, each quoted name and value apart by `colon`, the pairs by `between`.
+std::string GridInterpolateClauses(const GridThemeObject* g, const char* between, const char* colon) {
+    std::string out = "Cell Min " + std::to_string(g->grid.cellCount > 0 ? g->grid.cellCount : 100) + " ";
+    // The interpolator settings keep the border in whole cells.
+    for (int i = 0; i < g->paramCount; ++i)
+        if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 &&
+            g->params[i].value < 1e6)
+            out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
+    out += "Interpolate With " + GridQuoted(g->grid.interpolator) + " ";
+    if (g->grid.version[0]) out += "Version " + GridQuoted(g->grid.version) + " ";
+    out += "Using " + std::to_string(g->paramCount);
+    for (int i = 0; i < g->paramCount; ++i)
+        out += std::string(i ? between : " ") + GridQuoted(g->params[i].name) + colon +
+               GridQuoted(GridNumberText(g->params[i].value).c_str());
+    return out;
+}
+
 }  // namespace
 
 std::string ThmGridPrefsHandler() {
@@ -763,19 +783,7 @@ std::string ThmGridWorkspaceText(std::uint32_t, const ThemeRec* theme) {
     if (g->grid.description[0] && IsValidIdentifier(g->grid.description))
         out += "Clipping Table " + std::string(g->grid.description) + " ";
     out += ThmGridInflectClause(theme, 0, 0) + " ";
-    out += "Cell Min " + std::to_string(g->grid.cellCount > 0 ? g->grid.cellCount : 100) + " ";
-    // The interpolator settings keep the border in whole cells.
-    for (int i = 0; i < g->paramCount; ++i)
-        if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 &&
-            g->params[i].value < 1e6)
-            out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
-    out += "Interpolate With " + GridQuoted(g->grid.interpolator) + " ";
-    if (g->grid.version[0]) out += "Version " + GridQuoted(g->grid.version) + " ";
-    out += "Using " + std::to_string(g->paramCount);
-    for (int i = 0; i < g->paramCount; ++i)
-        out += " " + GridQuoted(g->params[i].name) + ": " +
-               GridQuoted(GridNumberText(g->params[i].value).c_str());
-    return out;
+    return out + GridInterpolateClauses(g, " ", ": ");
 }
 
 std::string ThmGridAddMapText(std::uint32_t window, const ThemeRec* theme) {
@@ -851,15 +859,5 @@ std::string ThmGridCreateText(const ThemeRec* theme) {
                       unsigned{b.colours[i].green}, unsigned{b.colours[i].blue});
         out += (i ? ", " : "") + std::string(colour) + GridNumberText(b.values[i]);
     }
-    out += " Cell Min " + std::to_string(g->grid.cellCount > 0 ? g->grid.cellCount : 100) + " ";
-    for (int i = 0; i < g->paramCount; ++i)
-        if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 && g->params[i].value < 1e6)
-            out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
-    out += "Interpolate With " + GridQuoted(g->grid.interpolator) + " ";
-    if (g->grid.version[0]) out += "Version " + GridQuoted(g->grid.version) + " ";
-    out += "Using " + std::to_string(g->paramCount);
-    for (int i = 0; i < g->paramCount; ++i)
-        out += std::string(i ? ", " : " ") + GridQuoted(g->params[i].name) + " : " +
-               GridQuoted(GridNumberText(g->params[i].value).c_str());
-    return out;
+    return out + " " + GridInterpolateClauses(g, ", ", " : ");
 }
