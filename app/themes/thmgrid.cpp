@@ -185,7 +185,9 @@ std::string ThmGridDefaultTitle(const ThemeRec* theme) {
     if (table && ThmGetExprTextFor(theme, 0, expr, sizeof expr, nullptr) && expr[0] &&
         GridDefaultTableName(table, expr, title, sizeof title))
         return title;
-    const char* file = g->grid.path[0] ? g->grid.path : g->grid.infoText;
+    char path[kPathSize] = {};
+    GridGetFileName(&g->grid, path, sizeof path);
+    const char* file = path[0] ? path : g->grid.infoText;
     char alias[kPathSize] = {};
     if (file[0]) PathToAlias(file, alias);
     if (!alias[0] && table) StrCopyBounded(alias, table->alias, sizeof alias);
@@ -780,8 +782,9 @@ std::string ThmGridWorkspaceText(std::uint32_t, const ThemeRec* theme) {
     out += "Into " + GridQuoted(g->grid.infoText) + " ";
     const std::string handler = ThmGridPrefsHandler();
     if (!handler.empty()) out += "Type " + GridQuoted(handler.c_str()) + " ";
-    if (g->grid.description[0] && IsValidIdentifier(g->grid.description))
-        out += "Clipping Table " + std::string(g->grid.description) + " ";
+    char clip[33] = {};
+    if (GridGetDescription(&g->grid, clip, sizeof clip) && clip[0] && IsValidIdentifier(clip))
+        out += "Clipping Table " + std::string(clip) + " ";
     out += ThmGridInflectClause(theme, 0, 0) + " ";
     return out + GridInterpolateClauses(g, " ", ": ");
 }
@@ -840,8 +843,9 @@ std::string ThmGridCreateText(const ThemeRec* theme) {
     const TableRec* source = ThmGetTable(theme);
     TableRec* grid = g ? g->grid.table : nullptr;
     char expr[257] = {};
-    if (!g || !source || !grid || !g->grid.path[0] || !g->grid.block || g->grid.block->count < 2 ||
-        !g->grid.interpolator[0] ||
+    char file[kPathSize] = {};
+    if (!g || !source || !grid || !GridGetFileName(&g->grid, file, sizeof file) || !file[0] ||
+        !g->grid.block || g->grid.block->count < 2 || !g->grid.interpolator[0] ||
         !TableMetadataGet(grid, "\\Interpolator\\Source Data\\Expression", sizeof expr, expr) || !expr[0])
         return "";
     // An expression read from a file stays one statement's clause.
@@ -852,7 +856,7 @@ std::string ThmGridCreateText(const ThemeRec* theme) {
     if (TableMetadataGet(grid, "\\Interpolator\\Source Data\\Ignore", sizeof ignore, ignore) && ignore[0])
         out += "Ignore " + GridNumberText(std::strtod(ignore, nullptr)) + " ";
     const InflectionBlock& b = *g->grid.block;
-    out += "Into " + GridQuoted(g->grid.path) + " Inflect " + std::to_string(b.count) + " At ";
+    out += "Into " + GridQuoted(file) + " Inflect " + std::to_string(b.count) + " At ";
     for (int i = 0; i < b.count; ++i) {
         char colour[48];
         std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", unsigned{b.colours[i].red},
