@@ -185,12 +185,13 @@ std::string ThmGridDefaultTitle(const ThemeRec* theme) {
     if (table && ThmGetExprTextFor(theme, 0, expr, sizeof expr, nullptr) && expr[0] &&
         GridDefaultTableName(table, expr, title, sizeof title))
         return title;
+    // The grid's name: its table's, else its file's.
+    if (table) return table->alias;
     char path[kPathSize] = {};
     GridGetFileName(&g->grid, path, sizeof path);
     const char* file = path[0] ? path : g->grid.infoText;
     char alias[kPathSize] = {};
     if (file[0]) PathToAlias(file, alias);
-    if (!alias[0] && table) StrCopyBounded(alias, table->alias, sizeof alias);
     return alias;
 }
 

@@ -168,7 +168,7 @@ Flag16 GridTableFolder(TableRec* table, char* buffer, std::size_t size);
 Flag16 GridDefaultTableName(const TableRec* table, const char* suffix, char* buffer, std::size_t size);
 
 // A grid theme's legend title: what its grid table records, else "table by
-// expression" of the table it is made of, else the name of its grid.
+// expression" of the table it is made of, else the name of its grid's table or file.
 std::string ThmGridDefaultTitle(const ThemeRec* theme);
 
 // A new grid theme's legend: the default fonts, rows not in ascending order.
