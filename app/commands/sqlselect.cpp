@@ -265,7 +265,8 @@ std::int32_t SqlSelectDialogProc(PwlWindow* w, PwlEvent* e) {
         case kIdSqlOperatorList:
         case kIdSqlFunctionList:
         case kIdSqlAggregateList:
-            SqlInsertFromList(w, id);
+            // Only a choice the user made inserts; the list's other notifications do not.
+            if (CtlComboChanged(w, id)) SqlInsertFromList(w, id);
             break;
         default:
             if (id >= kIdSqlColumns && id <= kIdSqlInto) {
