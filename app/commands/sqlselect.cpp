@@ -270,6 +270,8 @@ std::int32_t SqlSelectDialogProc(PwlWindow* w, PwlEvent* e) {
             break;
         default:
             if (id >= kIdSqlColumns && id <= kIdSqlInto) {
+                // The field left keeps no selection: only the current field shows where a list inserts.
+                if (id != gSql.current) CtlEditSelectEnd(w, gSql.current);
                 gSql.current = id;
                 if (id == kIdSqlTables) SqlParseTablesField(w);
             }

@@ -75,6 +75,12 @@ Flag16 EditInsertTextCompute(const char* text, int selStart, int selEnd, const c
     return 1;
 }
 
+void CtlEditSelectEnd(PwlWindow* dialog, int32_t id) {
+    PwlWindow* edit = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!edit || !edit->native) return;
+    pwl_native_driver()->control_op(edit->native, PWLN_CT_TEXT_SELECT, -1, -1, nullptr, 0);
+}
+
 Flag16 CtlEditGetSel(PwlWindow* dialog, int32_t id, int* start, int* end) {
     PwlWindow* edit = dialog ? pwl_ctl_get(dialog, id) : nullptr;
     if (!edit || !edit->native) return 0;

@@ -29,6 +29,9 @@ int CtlComboFill(PwlWindow* dialog, int32_t id, const char* items, int show);
 // The drop-down height of a list of n items of a height: (min(n, 10) + 2) rows.
 int CtlComboDropHeight(int items, int itemHeight);
 
+// An edit control's selection removed; the caret stays where it is.
+void CtlEditSelectEnd(PwlWindow* dialog, int32_t id);
+
 // Lists of a dialog by control id (a list box, drop-down list or editable
 // drop-down). Without such a control: 0, -1 or an empty text.
 PwlWindow* CtlGetNative(PwlWindow* dialog, int32_t id);
