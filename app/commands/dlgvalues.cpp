@@ -448,8 +448,8 @@ double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
     return shown;
 }
 
-double DlgSetMeasureText(PwlWindow* dialog, int id, int labelId, double value, const UnitDisplayFormat* format,
-                         int method) {
+double DlgSetMeasureText(PwlWindow* dialog, int id, int labelId, double value,
+                         const UnitDisplayFormat* format, int method) {
     char number[101] = {};
     FormatDistanceText(number, sizeof number, value, format);
     const std::string unit = std::string(UnitLongName(format->unit)).substr(0, 40);
@@ -492,12 +492,14 @@ double DlgSetRectSize(PwlWindow* dialog, int id, int labelId, int half, const DR
 }  // namespace
 
 double DlgSetRectWidth(PwlWindow* dialog, int id, int labelId, int half, const DRect& rect,
-                       const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit, int method) {
+                       const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit,
+                       int method) {
     return DlgSetRectSize(dialog, id, labelId, half, rect, system, format, coordUnit, method, true);
 }
 
 double DlgSetRectHeight(PwlWindow* dialog, int id, int labelId, int half, const DRect& rect,
-                        const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit, int method) {
+                        const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit,
+                        int method) {
     return DlgSetRectSize(dialog, id, labelId, half, rect, system, format, coordUnit, method, false);
 }
 

@@ -101,8 +101,8 @@ double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
 // A measured distance: the number, the unit's name and the word for how it
 // was measured (spherical, Cartesian), in the label when one is given, else
 // after the number; the number the control then reads.
-double DlgSetMeasureText(PwlWindow* dialog, int id, int labelId, double value, const UnitDisplayFormat* format,
-                         int method);
+double DlgSetMeasureText(PwlWindow* dialog, int id, int labelId, double value,
+                         const UnitDisplayFormat* format, int method);
 // The distance from a to b (coordinates in coordUnit) in the format's unit,
 // measured by `method` (0 spherical, 1 Cartesian, 2 flat on longitude and
 // latitude; Cartesian wherever the system allows no other), shown as above.
@@ -114,7 +114,8 @@ double DlgSetDistanceBetween(PwlWindow* dialog, int id, int labelId, const DPoin
 double DlgSetRectWidth(PwlWindow* dialog, int id, int labelId, int half, const DRect& rect,
                        const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit, int method);
 double DlgSetRectHeight(PwlWindow* dialog, int id, int labelId, int half, const DRect& rect,
-                        const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit, int method);
+                        const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit,
+                        int method);
 // A rectangle (x1, y1, x2, y2) over the controls firstId .. firstId + 3 (with
 // the labels firstLabelId .. + 3 unless it is 0); `shown` gets the values as read back.
 // A point's x and y over the controls firstId and firstId + 1 (with the

@@ -722,8 +722,8 @@ struct PageLayout {
             defs.push_back(DialogDef(type, y, x, y + 12, x + 70, "", id + i));
             x += 74;
             if (label && (labelEach || i == count - 1)) {
-                defs.push_back(
-                    DialogDef(kPwlCtlText, y + 2, x, y + 12, x + labelWidth, "", label + (labelEach ? i : 0)));
+                defs.push_back(DialogDef(kPwlCtlText, y + 2, x, y + 12, x + labelWidth, "",
+                                         label + (labelEach ? i : 0)));
                 x += labelWidth + 4;
             }
         }

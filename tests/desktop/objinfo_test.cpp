@@ -294,7 +294,7 @@ TEST(ObjectInfoOnDesk, TheRectanglePageSaysHowItsWidthAndHeightWereMeasured) {
         EXPECT_GT(label, cornerLabel * 2) << "row " << r << ": " << label << " against " << cornerLabel;
     }
     ASSERT_TRUE(desk.Key("Escape"));
-    ASSERT_TRUE(WaitUntil([&] { return s.desk.FindWindow("Rectangle Object", s.app.Pid()).id == 0; },
-                          ScaledMs(8000)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return s.desk.FindWindow("Rectangle Object", s.app.Pid()).id == 0; }, ScaledMs(8000)))
         << s.app.Err();
 }

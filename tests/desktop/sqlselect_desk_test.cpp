@@ -36,10 +36,14 @@ class SqlSelectOnDesk : public DeskCase {
     void RunAndSeeTheSelection(DeskProgram& app, const WindowInfo& frame, const WindowInfo& dialog) {
         desk.Activate(dialog.id);
         desk.Click(dialog.area.x + dialog.area.w * 33 / 330, dialog.area.y + dialog.area.h * 147 / 170);
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << app.Err();
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }))
+            << app.Err();
         bool selected = false;
         desk.WaitForPicture(
-            frame.area, [&](const Image& now) { return CountColour(now, Rgb{0, 255, 255}, {}, 60) > 20; },
+            frame.area,
+            [&](const Image& now) {
+                return CountColour(now, Rgb{0, 255, 255}, {}, 60) > 20;
+            },
             ScaledMs(10000), &selected);
         KeepShot(desk.WaitForStill(frame.area, 300), "sqlselect-selected");
         EXPECT_TRUE(selected) << "no rows selected\n" << app.Err();
@@ -114,10 +118,13 @@ TEST_F(SqlSelectOnDesk, ATableChosenFromItsListFillsTheTablesField) {
                       dialog.area.w * 166 / 330, dialog.area.h * 12 / 170};
     bool filled = false;
     desk.WaitForPicture(
-        fields, [&](const Image& now) { return CountDiffering(now, emptied.Crop(Rect{fields.x - dialog.area.x,
-                                                                                     fields.y - dialog.area.y,
-                                                                                     fields.w, fields.h}),
-                                                              {}, 40) > 20; },
+        fields,
+        [&](const Image& now) {
+            return CountDiffering(now,
+                                  emptied.Crop(Rect{fields.x - dialog.area.x, fields.y - dialog.area.y,
+                                                    fields.w, fields.h}),
+                                  {}, 40) > 20;
+        },
         ScaledMs(8000), &filled);
     KeepShot(desk.WaitForStill(dialog.area, 200), "sqlselect-chosen");
     ASSERT_TRUE(filled) << "the tables field stayed empty\n" << app.Err();

@@ -102,8 +102,7 @@ TEST_F(PopupMenu, ItemsAnswerAsAComboBox) {
 
 TEST_F(PopupMenu, TheItemAfterAFullColumnStartsTheNext) {
     PopupMenuSetRowsPerColumn(24);
-    for (int i = 0; i < 50; ++i)
-        ASSERT_EQ(i, Msg(c, CB_ADDSTRING, 0, ("item " + std::to_string(i)).c_str()));
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(i, Msg(c, CB_ADDSTRING, 0, ("item " + std::to_string(i)).c_str()));
     Msg(c, PWLM_LBUTTONDOWN);
     ASSERT_NE(nullptr, gShown);
     for (int i = 0; i < 50; ++i) {
