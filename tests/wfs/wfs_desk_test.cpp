@@ -37,9 +37,9 @@ class WfsDialogOnDesk : public DeskCase {
         std::error_code e;
         for (const auto& f : std::filesystem::directory_iterator(options.workDir, e))
             made += " " + f.path().filename().string();
-        return ::testing::AssertionFailure() << "no " << tab << "\n"
-                                             << app.Err() << "windows:" << Shown(app.Pid())
-                                             << "\nfiles:" << made;
+        return ::testing::AssertionFailure()
+               << "no " << tab << "\n"
+               << app.Err() << "windows:" << Shown(app.Pid()) << "\nfiles:" << made;
     }
 
     // The titles of the program's windows, for a failure's message (a box
