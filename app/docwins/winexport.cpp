@@ -563,9 +563,11 @@ Flag16 SaveWindowStatement() {
         ExportWindowBaseSize(window, &baseW, &baseH);
         if (baseW > 0 && baseH > 0) {
             if (size.x2 <= 0)
-                size.x2 = static_cast<std::int32_t>(std::lround(static_cast<double>(size.y2) * baseW / baseH));
+                size.x2 =
+                    static_cast<std::int32_t>(std::lround(static_cast<double>(size.y2) * baseW / baseH));
             if (size.y2 <= 0)
-                size.y2 = static_cast<std::int32_t>(std::lround(static_cast<double>(size.x2) * baseH / baseW));
+                size.y2 =
+                    static_cast<std::int32_t>(std::lround(static_cast<double>(size.x2) * baseH / baseW));
             return ExportSaveLegendAs(window, &size, resolution, resolution, path.c_str(), fileKind, baseW,
                                       baseH);
         }

@@ -614,7 +614,8 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
                 IntRect bounds;
                 if (!MapRecordBounds(rec, centre, &bounds)) continue;
                 if (filter && !filter(&bounds, 1, filterData)) continue;
-                if (object && !ReadMapObject(mf, rec, size, centre, object, withData, 0, withData ? &c : nullptr))
+                if (object &&
+                    !ReadMapObject(mf, rec, size, centre, object, withData, 0, withData ? &c : nullptr))
                     return fail();
                 if (position) *position = address;
                 return 1;

@@ -79,19 +79,20 @@ TEST(CollectionScan, EveryPartOfEveryRowIsDrawnWhereItWasStored) {
             return "(" + std::to_string(i * 20 + dx) + ", " + std::to_string(y) + ")";
         };
         if (i % 2) {
-            text += "Create Collection Into Variable o Region 1 4 " +
-                    at(0, 100) + " " + at(10, 100) + " " + at(10, 110) + " " + at(0, 110) + " Multipoint 3 " +
-                    at(0, 500) + " " + at(5, 520) + " " + at(2, 540) + "\n";
+            text += "Create Collection Into Variable o Region 1 4 " + at(0, 100) + " " + at(10, 100) + " " +
+                    at(10, 110) + " " + at(0, 110) + " Multipoint 3 " + at(0, 500) + " " + at(5, 520) + " " +
+                    at(2, 540) + "\n";
         } else {
-            text += "Create Collection Into Variable o Pline 2 " +
-                    at(0, 800) + " " + at(8, 808) + " Multipoint 1 " + at(4, 300) + "\n";
+            text += "Create Collection Into Variable o Pline 2 " + at(0, 800) + " " + at(8, 808) +
+                    " Multipoint 1 " + at(4, 300) + "\n";
         }
         text += "Insert Into Lots (Id, Obj) Values (" + std::to_string(i) + ", o)\n";
     }
     // One metre a pixel: a point (X, Y) lands on (X + 30, 950 - Y).
-    text += "Commit Table Lots\nClose Table Lots\nOpen Table \"lots.tab\"\nMap From Lots\n"
-            "Set Map Center (420, 500) Zoom 900 Units \"m\"\n"
-            "Save Window FrontWindow() As \"lots.bmp\" Type \"BMP\" Width 9 Height 9 Resolution 100\n";
+    text +=
+        "Commit Table Lots\nClose Table Lots\nOpen Table \"lots.tab\"\nMap From Lots\n"
+        "Set Map Center (420, 500) Zoom 900 Units \"m\"\n"
+        "Save Window FrontWindow() As \"lots.bmp\" Type \"BMP\" Width 9 Height 9 Resolution 100\n";
     RunOptions o;
     PrepareRunFolders(&o);
     RunResult r = RunStatements(text, o, "lots.kws");
