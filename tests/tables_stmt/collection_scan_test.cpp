@@ -1,7 +1,7 @@
 // Collections read back from a map file by a map's search: every part of
-// every row is drawn where it was stored, and no row carries the parts of the
-// row decoded before it (the search decodes parts into objects it keeps from
-// one row to the next).
+// every row is drawn where it was stored and in its own style, and no row
+// carries the parts of the row decoded before it (the search decodes parts
+// into objects it keeps from one row to the next).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,7 +53,7 @@ bool ReadBmp(const std::string& path, Bmp* out) {
     return true;
 }
 
-constexpr std::uint32_t kBlue = 0x0000FF;
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
 
 // Whether the colour is within two pixels of (x, y).
 bool Near(const Bmp& p, int x, int y, std::uint32_t colour) {
@@ -65,13 +65,13 @@ bool Near(const Bmp& p, int x, int y, std::uint32_t colour) {
     return false;
 }
 
-TEST(CollectionScan, EveryPartOfEveryRowIsDrawnWhereItWasStored) {
-    // Odd rows: a square and three points; even rows: a line and one point.
+TEST(CollectionScan, EveryPartOfEveryRowIsDrawnWhereItWasStoredInItsOwnStyle) {
+    // Odd rows: a square and three red points; even rows: a line and one blue point.
     std::string text = std::string(kWorkspaceHeader) +
                        "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
                        "Create Table Lots (Id Integer) File \"lots.tab\"\n"
                        "Create Map For Lots CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
-                       "Dim o As Object\nSet Style Symbol MakeSymbol(34, 255, 6)\n";
+                       "Dim o As Object\n";
     const int kLots = 40;
     for (int i = 1; i <= kLots; ++i) {
         const std::string x = std::to_string(i * 20);
@@ -79,12 +79,16 @@ TEST(CollectionScan, EveryPartOfEveryRowIsDrawnWhereItWasStored) {
             return "(" + std::to_string(i * 20 + dx) + ", " + std::to_string(y) + ")";
         };
         if (i % 2) {
-            text += "Create Collection Into Variable o Region 1 4 " + at(0, 100) + " " + at(10, 100) + " " +
-                    at(10, 110) + " " + at(0, 110) + " Multipoint 3 " + at(0, 500) + " " + at(5, 520) + " " +
-                    at(2, 540) + "\n";
+            text +=
+                "Set Style Symbol MakeSymbol(34, 16711680, 6)\n"
+                "Create Collection Into Variable o Region 1 4 " +
+                at(0, 100) + " " + at(10, 100) + " " + at(10, 110) + " " + at(0, 110) + " Multipoint 3 " +
+                at(0, 500) + " " + at(5, 520) + " " + at(2, 540) + "\n";
         } else {
-            text += "Create Collection Into Variable o Pline 2 " + at(0, 800) + " " + at(8, 808) +
-                    " Multipoint 1 " + at(4, 300) + "\n";
+            text +=
+                "Set Style Symbol MakeSymbol(34, 255, 6)\n"
+                "Create Collection Into Variable o Pline 2 " +
+                at(0, 800) + " " + at(8, 808) + " Multipoint 1 " + at(4, 300) + "\n";
         }
         text += "Insert Into Lots (Id, Obj) Values (" + std::to_string(i) + ", o)\n";
     }
@@ -104,9 +108,13 @@ TEST(CollectionScan, EveryPartOfEveryRowIsDrawnWhereItWasStored) {
     for (int i = 1; i <= kLots; ++i) {
         const int x = i * 20 + 30;
         if (i % 2) {
-            EXPECT_TRUE(Near(map, x, 450, kBlue)) << "row " << i;
-            EXPECT_TRUE(Near(map, x + 5, 430, kBlue)) << "row " << i;
-            EXPECT_TRUE(Near(map, x + 2, 410, kBlue)) << "row " << i;
+            EXPECT_TRUE(Near(map, x, 450, kRed)) << "row " << i;
+            EXPECT_TRUE(Near(map, x + 5, 430, kRed)) << "row " << i;
+            EXPECT_TRUE(Near(map, x + 2, 410, kRed)) << "row " << i;
+            // No blue row's point drawn over a red row's, nor the other way round.
+            EXPECT_FALSE(Near(map, x, 450, kBlue)) << "row " << i;
+            EXPECT_FALSE(Near(map, x + 5, 430, kBlue)) << "row " << i;
+            EXPECT_FALSE(Near(map, x + 4, 650, kRed)) << "row " << i;
         } else {
             EXPECT_TRUE(Near(map, x + 4, 650, kBlue)) << "row " << i;
         }
@@ -115,7 +123,9 @@ TEST(CollectionScan, EveryPartOfEveryRowIsDrawnWhereItWasStored) {
     int stray = 0;
     for (int y = 0; y < map.h; ++y)
         for (int x = 0; x < map.w; ++x)
-            if (map.At(x, y) == kBlue && !(y >= 400 && y <= 460) && !(y >= 640 && y <= 660)) ++stray;
+            if ((map.At(x, y) == kBlue || map.At(x, y) == kRed) && !(y >= 400 && y <= 460) &&
+                !(y >= 640 && y <= 660))
+                ++stray;
     EXPECT_EQ(stray, 0);
 }
 
