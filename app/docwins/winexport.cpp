@@ -128,11 +128,16 @@ bool WexLegendSize(PwlWindow* window, std::int32_t resolution, std::int32_t* wid
 }
 
 // A cartographic legend drawn over the surface w x h: its whole extent fitted
-// onto it, its texts, pens and symbols grown as the legend is.
+// onto it, its texts, pens and symbols grown as the legend is from its own
+// size (`own`; null: its whole extent at the resolution) to the surface.
 bool WexDrawLegend(PwlWindow* source, PwlWindow* surface, std::int32_t w, std::int32_t h,
-                   std::int32_t resolution) {
+                   std::int32_t resolution, const IntPoint* own) {
     std::int32_t ownW = 0, ownH = 0;
     if (!WexLegendSize(source, resolution, &ownW, &ownH)) return false;
+    if (own && own->x > 0 && own->y > 0) {
+        ownW = own->x;
+        ownH = own->y;
+    }
     MapRenderTarget target = MapTargetOfWindow(surface);
     MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
     options.resolution = resolution;
@@ -143,7 +148,7 @@ bool WexDrawLegend(PwlWindow* source, PwlWindow* surface, std::int32_t w, std::i
 
 // Draws a browser, layout, graph, 3D window or cartographic legend onto a surface w x h at a resolution.
 bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32_t w, std::int32_t h,
-                     std::int32_t resolution) {
+                     std::int32_t resolution, const IntPoint* legendOwn = nullptr) {
     DrawSurfaceInfo device = DrawOutputSurface(resolution);
     const DrawSurfaceInfo* before = DrawSurfaceAttach(surface, &device);
     const IntRect rect{0, 0, w, h};
@@ -157,7 +162,7 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
     else if (kind == kWinKindGraph)
         ok = GraphRenderForExport(source, surface, &area);
     else if (kind == kWinKindCartLegend)
-        ok = WexDrawLegend(source, surface, w, h, resolution) ? 1 : 0;
+        ok = WexDrawLegend(source, surface, w, h, resolution, legendOwn) ? 1 : 0;
     else if (kind == kWinKind3D)
         // A metafile holds the scene as one picture.
         ok = View3DExportImage(source, surface, rect);
@@ -172,11 +177,12 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
 }
 
 // The window's picture recorded as a metafile picture (the caller destroys it), or null.
-void* WexRecordPicture(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution) {
+void* WexRecordPicture(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution,
+                       const IntPoint* legendOwn = nullptr) {
     if (kind == kWinKindMap) return MapWinRecordPicture(source, w, h, resolution);
     MapRenderTarget target{};
     if (!MapTargetMetafileBegin(&target, w, h)) return nullptr;
-    const bool drawn = WexDrawDocument(source, kind, target.draw, w, h, resolution);
+    const bool drawn = WexDrawDocument(source, kind, target.draw, w, h, resolution, legendOwn);
     void* picture = MapTargetMetafileEnd(&target);
     if (picture && !drawn) {
         MapMetaDestroy(picture);
@@ -187,14 +193,15 @@ void* WexRecordPicture(PwlWindow* source, int kind, std::int32_t w, std::int32_t
 
 // The window's pixels, w x h (0x00RRGGBB, rows top-down).
 bool WexRenderPixels(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t xres,
-                     std::int32_t resolution, std::vector<std::uint32_t>* pixels) {
+                     std::int32_t resolution, std::vector<std::uint32_t>* pixels,
+                     const IntPoint* legendOwn = nullptr) {
     if (kind == kWinKindMap) return MapWinRenderPixelsAt(source, w, h, xres, nullptr, pixels) != 0;
     PwlWindow* surface = DrawImageSurfaceCreate(w, h);
     if (!surface) {
         ReportError(kSevError, kMsgOutOfMemory);
         return false;
     }
-    const bool drawn = WexDrawDocument(source, kind, surface, w, h, resolution);
+    const bool drawn = WexDrawDocument(source, kind, surface, w, h, resolution, legendOwn);
     pixels->assign(static_cast<std::size_t>(w) * h, 0xFFFFFF);
     const bool read =
         drawn && DrawImageSurfacePixels(surface, pixels->data(), static_cast<std::int32_t>(pixels->size()));
@@ -204,8 +211,8 @@ bool WexRenderPixels(PwlWindow* source, int kind, std::int32_t w, std::int32_t h
 
 // A browser's, layout's, graph's, legend's or 3D window's picture as a metafile written to the path.
 bool WexDocumentMetafile(PwlWindow* source, int kind, std::int32_t w, std::int32_t h, std::int32_t resolution,
-                         const char* path, int fileKind) {
-    void* picture = WexRecordPicture(source, kind, w, h, resolution);
+                         const char* path, int fileKind, const IntPoint* legendOwn = nullptr) {
+    void* picture = WexRecordPicture(source, kind, w, h, resolution, legendOwn);
     if (!picture) return false;
     if (fileKind == kExportEmf) {
         const bool ok = pwl_emf_write_file(static_cast<PwlNobj>(picture), path) == 1;
@@ -361,6 +368,40 @@ Flag16 WinExportRender(PwlWindow* source, PwlWindow* picture, const IntRect* siz
     return ok;
 }
 
+Flag16 ExportSaveLegendAs(PwlWindow* window, const IntRect* size, std::int32_t xres, std::int32_t yres,
+                          const char* path, int kind, std::int32_t baseWidth, std::int32_t baseHeight) {
+    if (!CartLegendOfWindow(window) || !size || !path) return 0;
+    const std::int32_t w = size->x2 - size->x1, h = size->y2 - size->y1;
+    if (w < 1 || h < 1 || w > kExportMaxSide || h > kExportMaxSide) {
+        ReportError(kSevError, kMsgNumberOutOfRange, "1", "20000");
+        return 0;
+    }
+    const bool raster = ExportKindIsRaster(kind) != 0;
+    if (!raster && kind != kExportWmf && kind != kExportEmf) {
+        ReportError(kSevError, kMsgMapExportFormat, path);
+        return 0;
+    }
+    // The legend's own size at the resolution is the base the asked size grows it from.
+    const double screen = WexScreenDpi();
+    const double sx = xres > 0 ? xres / screen : 1.0, sy = yres > 0 ? yres / screen : 1.0;
+    const IntPoint own{static_cast<std::int32_t>(std::lround(baseWidth * sx)),
+                       static_cast<std::int32_t>(std::lround(baseHeight * sy))};
+    const std::int32_t res = xres > 0 ? xres : WexScreenDpi();
+    bool ok = false;
+    if (raster) {
+        std::vector<std::uint32_t> pixels;
+        ok = WexRenderPixels(window, kWinKindCartLegend, w, h, xres, res, &pixels, &own) &&
+             ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind) == 1;
+    } else {
+        ok = WexDocumentMetafile(window, kWinKindCartLegend, w, h, res, path, kind, &own);
+    }
+    if (!ok) {
+        std::remove(path);
+        if (!ErrCount()) ReportError(kSevError, kMsgWindowExportFailed);
+    }
+    return ok ? 1 : 0;
+}
+
 // ---- the options dialog's arithmetic ----
 
 int ExportDlgDecimals(int unit, std::int32_t resolution) {
@@ -431,7 +472,11 @@ Flag16 SaveWindowAsCommand(PwlWindow* window) {
     if (!LayoutSysIsValid(window)) return 0;
     gWexResolution = o.resolution;
     const IntRect size{0, 0, o.widthPixels, o.heightPixels};
-    const Flag16 ok = WinExportRender(window, window, &size, o.resolution, o.resolution, path, kind, 0, 1);
+    const Flag16 ok =
+        o.customSize && CartLegendOfWindow(window)
+            ? ExportSaveLegendAs(window, &size, o.resolution, o.resolution, path, kind, o.baseWidth,
+                                 o.baseHeight)
+            : WinExportRender(window, window, &size, o.resolution, o.resolution, path, kind, 0, 1);
     // The folder and the kind are the next export's.
     std::string dir = path;
     const std::size_t slash = dir.rfind('/');
@@ -510,8 +555,23 @@ Flag16 SaveWindowStatement() {
         return 0;
     }
     const std::int32_t res = resolution > 0 ? resolution : WexScreenDpi();
-    const IntRect size{0, 0, static_cast<std::int32_t>(std::lround(width * res)),
-                       static_cast<std::int32_t>(std::lround(height * res))};
+    IntRect size{0, 0, static_cast<std::int32_t>(std::lround(width * res)),
+                 static_cast<std::int32_t>(std::lround(height * res))};
+    if (kind == kWinKindCartLegend && (size.x2 > 0 || size.y2 > 0)) {
+        // A legend at a size of its own: a side left out keeps the legend's proportions.
+        std::int32_t baseW = 0, baseH = 0;
+        ExportWindowBaseSize(window, &baseW, &baseH);
+        if (baseW > 0 && baseH > 0) {
+            if (size.x2 <= 0)
+                size.x2 =
+                    static_cast<std::int32_t>(std::lround(static_cast<double>(size.y2) * baseW / baseH));
+            if (size.y2 <= 0)
+                size.y2 =
+                    static_cast<std::int32_t>(std::lround(static_cast<double>(size.x2) * baseH / baseW));
+            return ExportSaveLegendAs(window, &size, resolution, resolution, path.c_str(), fileKind, baseW,
+                                      baseH);
+        }
+    }
     return WinExportRender(window, window, &size, resolution, resolution, path.c_str(), fileKind, 0, 1);
 }
 

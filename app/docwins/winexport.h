@@ -55,6 +55,12 @@ Flag16 WinExportRender(PwlWindow* source, PwlWindow* picture, const IntRect* siz
 // The common core: the size in and out; exactly one of path and result.
 Flag16 WinRenderPicture(PwlWindow* source, PwlWindow* picture, std::int32_t xres, std::int32_t yres,
                         const char* path, int kind, void** result, int extra, IntRect* size);
+// A cartographic legend saved at a size of its own (the size rectangle):
+// the legend's whole extent fitted to it, its texts, pens and symbols grown
+// from its base size (screen pixels) at the resolution. 1 on success; a
+// file that could not be written whole is removed and the failure reported.
+Flag16 ExportSaveLegendAs(PwlWindow* window, const IntRect* size, std::int32_t xres, std::int32_t yres,
+                          const char* path, int kind, std::int32_t baseWidth, std::int32_t baseHeight);
 // Writes pixels (0x00RRGGBB, rows top-down) as a raster file of the kind at a resolution.
 Flag16 ExportSaveRaster(std::int32_t xres, std::int32_t yres, const std::uint32_t* pixels, std::int32_t width,
                         std::int32_t height, const char* path, int kind);

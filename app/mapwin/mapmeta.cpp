@@ -44,21 +44,31 @@ std::int32_t FileSinkWrite(void* context, const void* data, std::int32_t length)
 
 }  // namespace
 
+Flag16 EmfToWmf(void* picture, std::vector<std::uint8_t>* bits) {
+    if (!bits) return 0;
+    bits->clear();
+    if (!picture || pwl_wmf_from_picture(static_cast<PwlNobj>(picture), bits) != 1 || bits->empty()) {
+        bits->clear();
+        return 0;
+    }
+    return 1;
+}
+
 Flag16 PlaceableMetafileWrite(const MetafileSink* sink, void* picture, const MetaSizeRect* size, int inch) {
     if (!picture || !sink || !sink->write || !size) {
         if (picture) MapMetaDestroy(picture);
         return 0;
     }
     std::vector<std::uint8_t> bits;
-    const int made = pwl_wmf_from_picture(static_cast<PwlNobj>(picture), &bits);
+    const Flag16 made = EmfToWmf(picture, &bits);
     MapMetaDestroy(picture);
+    // Without the bits the file would hold nothing to play: nothing is written.
+    if (!made) return 0;
     auto s16 = [](std::int32_t v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); };
     std::uint8_t header[22];
     pwl_wmf_placeable_header(s16(size->left), s16(size->top), s16(size->right), s16(size->bottom),
                              static_cast<std::uint16_t>(std::clamp(inch, 1, 65535)), header);
     if (sink->write(sink->context, header, 22) != 22) return 0;
-    // The header is out: without the bits the file holds nothing to play.
-    if (!made) return 0;
     for (std::size_t at = 0; at < bits.size();) {
         const std::int32_t piece = static_cast<std::int32_t>(std::min<std::size_t>(16384, bits.size() - at));
         if (sink->write(sink->context, bits.data() + at, piece) != piece) return 0;

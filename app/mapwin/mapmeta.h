@@ -4,6 +4,7 @@
 // Windows metafile (.wmf); the placeable header, and the metafile-picture
 // block that goes with a metafile handle.
 #include <cstdint>
+#include <vector>
 
 #include "core/types.h"
 
@@ -31,6 +32,10 @@ void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t he
 // that cannot be written whole is removed. 1 on success.
 Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std::int32_t width,
                             std::int32_t height, std::int32_t resolution, int inch);
+// A recorded picture (drawn as an enhanced metafile records) as the bits of
+// a Windows metafile: 16-bit coordinates, cut to the nearest that fit. 0 and
+// no bits when it cannot be converted. The picture stays the caller's.
+Flag16 EmfToWmf(void* picture, std::vector<std::uint8_t>* bits);
 // The 22-byte placeable header and then the picture's Windows metafile bits,
 // in pieces of at most 16384 bytes. The picture is destroyed in every case. 1 when all was written.
 Flag16 PlaceableMetafileWrite(const MetafileSink* sink, void* picture, const MetaSizeRect* size, int inch);

@@ -225,6 +225,16 @@ ObjDrawStyle ObjDrawStyleOf(const MapObject* o) {
     if (o->kind == kObjPoint) s.symbol = o->u.point.symbol;
     if (o->kind == kObjMultipoint) s.symbol = o->u.multipoint.symbol;
     if (o->kind == kObjText) s.font = o->u.text.font;
+    if (o->kind == kObjCollection) {
+        // Each part is drawn in its own style: the region's border and fill, the
+        // polyline's pen, the multipoint's symbol.
+        if (const MapObject* p = o->u.collection.region) {
+            s.borderPen = p->pen;
+            s.brush = p->brush;
+        }
+        if (const MapObject* p = o->u.collection.polyline) s.linePen = p->pen;
+        if (const MapObject* p = o->u.collection.multipoint) s.symbol = p->u.multipoint.symbol;
+    }
     return s;
 }
 

@@ -11,6 +11,8 @@
 #include "geometry/rect.h"
 #include "tables/tablerec.h"
 
+struct MapCursorState;
+
 constexpr std::int32_t kMapMagic = 42424242;
 constexpr int kMapHighestType = 57;
 constexpr int kMapTypeTableSize = 256;
@@ -139,9 +141,9 @@ int MapTypeCodeForm(int baseCode, const MapObject* o, const IntPoint& origin);
 int WriteMapObject(MapFileState* mf, const MapObject* o, int type, const IntPoint& origin, CoordWriter* data,
                    unsigned char* out, int keepCounts);
 // Decodes the record at `rec` into the object; with `withData`, reads its
-// coordinate data too.
+// coordinate data too, through a search cursor's object buffer when one is given.
 Flag16 ReadMapObject(MapFileState* mf, const unsigned char* rec, int recSize, const IntPoint& origin,
-                     MapObject* o, int withData, int keepCounts);
+                     MapObject* o, int withData, int keepCounts, MapCursorState* cursor = nullptr);
 // Bounds of a record without decoding the rest.
 Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect* out);
 

@@ -20,6 +20,7 @@
 #include "geometry/stylelist.h"
 #include "geometry/stylerec.h"
 #include "res/msgids.h"
+#include "tables/mapcursor.h"
 #include "tables/mapfile.h"
 #include "tables/mapfile_internal.h"
 
@@ -426,7 +427,7 @@ bool WriteCollectionData(const MapObject* o, bool compact, const IntPoint& origi
 
 // Reads the parts a record announces into the collection.
 bool ReadCollectionData(MapFileState* mf, MapObject* o, const unsigned char* rec, bool compact,
-                        const IntPoint& origin) {
+                        const IntPoint& origin, MapCursorState* cursor) {
     std::int32_t points = GetI32(rec + 9);
     std::int32_t sizes[2] = {GetI32(rec + 13), GetI32(rec + 17)};
     int sections[2] = {GetI16(rec + 21), GetI16(rec + 23)};
@@ -442,15 +443,28 @@ bool ReadCollectionData(MapFileState* mf, MapObject* o, const unsigned char* rec
         if (!GetPoint(r, &label, compact, origin) || !GetPoint(r, &a, compact, origin) ||
             !GetPoint(r, &b, compact, origin))
             return false;
+        // A search's cursor lends its scratch part and byte buffer, kept from one object to the next.
         MemHandle h = nullptr;
-        MapObject* part = nullptr;
-        if (!NewMapObject(&h, &part, kinds[k], 0)) return false;
+        MapObject* part = MapCursorScratchPart(cursor, kinds[k]);
+        if (!part && !NewMapObject(&h, &part, kinds[k], 0)) return false;
         bool ok;
         if (kinds[k] == kObjMultipoint) {
-            std::vector<IntPoint> pts(static_cast<std::size_t>(points));
+            const std::int32_t bytes = points * 8;
+            std::vector<unsigned char> own;
+            unsigned char* buf = nullptr;
+            if (cursor && MapCursorBufferResize(cursor, bytes)) {
+                buf = cursor->objectBytes.data();
+            } else {
+                own.resize(static_cast<std::size_t>(bytes));
+                buf = own.data();
+            }
             ok = true;
-            for (std::int32_t i = 0; ok && i < points; ++i) ok = GetPoint(r, &pts[i], compact, origin);
-            ok = ok && ObjMultipointAppend(part, points, pts.data());
+            for (std::int32_t i = 0; ok && i < points; ++i) {
+                IntPoint p;
+                ok = GetPoint(r, &p, compact, origin);
+                std::memcpy(buf + 8 * static_cast<std::size_t>(i), &p, 8);
+            }
+            ok = ok && ObjMultipointAppend(part, points, reinterpret_cast<const IntPoint*>(buf));
         } else {
             ok = ReadPolyDataFrom(r, part, compact ? 46 : 47, sizes[k], sections[k], origin);
         }
@@ -614,6 +628,7 @@ struct RecordRead {
     MapObject* o;
     int withData;
     int keepCounts;
+    MapCursorState* cursor;
 };
 
 bool IsCompact(const MapRecordType& d) {
@@ -939,7 +954,7 @@ bool DecodeCollection(const RecordRead& r) {
     IntRect bounds = o->bounds;
     IntPoint centre = compact ? GetPoint32(rec + 45) : IntPoint{0, 0};
     if (r.withData) {
-        if (!ReadCollectionData(r.mf, o, rec, compact, centre)) {
+        if (!ReadCollectionData(r.mf, o, rec, compact, centre, r.cursor)) {
             ReportError(kSevError, kMsgMapFileCoordsDamaged, nullptr, nullptr);
             return false;
         }
@@ -1375,7 +1390,7 @@ Flag16 MapRecordBounds(const unsigned char* rec, const IntPoint& origin, IntRect
 }
 
 Flag16 ReadMapObject(MapFileState* mf, const unsigned char* rec, int recSize, const IntPoint& origin,
-                     MapObject* o, int withData, int keepCounts) {
+                     MapObject* o, int withData, int keepCounts, MapCursorState* cursor) {
     if (!mf) withData = 0;
     int t = rec[0];
     if (t <= 0 || t > kMapHighestType || recSize < MapTypeRecordSize(t)) return 0;
@@ -1390,7 +1405,7 @@ Flag16 ReadMapObject(MapFileState* mf, const unsigned char* rec, int recSize, co
         ReportError(kSevError, kMsgMapObjectKindNotStored, nullptr, nullptr);
         return 0;
     }
-    return codec.decode(RecordRead{mf, rec, t, d, origin, o, withData, keepCounts}) ? 1 : 0;
+    return codec.decode(RecordRead{mf, rec, t, d, origin, o, withData, keepCounts, cursor}) ? 1 : 0;
 }
 
 void PutF64(unsigned char* p, double v) {

@@ -520,6 +520,7 @@ bool AdjustPath(MapFileState* mf, std::vector<MapTreeLevel> stack, std::vector<I
 
 void MapTreeScanInit(MapTreeScan* scan, int spatialOrder) {
     MapCursorFree(&scan->cursor);
+    MapCursorFreeObjects(&scan->cursor);
     scan->blockPos = 0;
     scan->blockFile = nullptr;
     scan->blockChange = 0;
@@ -536,6 +537,11 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
         scan->started = true;
         // The cursor is made once per scan: its buffer and stack serve every object found.
         if (c.capacity == 0 ? !MapCursorInit(&c, mf) : !MapCursorStackInit(&c, mf)) {
+            scan->failed = true;
+            return 0;
+        }
+        // Fetching objects: the byte buffer and scratch parts their decoding borrows.
+        if (withData && object && !c.scratch[0].handle && !MapCursorBufferAlloc(&c, mf->header.blockSize)) {
             scan->failed = true;
             return 0;
         }
@@ -608,7 +614,9 @@ Flag16 MapTreeSearchNext(MapTreeScan* scan, MapFileState* mf, int withData, MapF
                 IntRect bounds;
                 if (!MapRecordBounds(rec, centre, &bounds)) continue;
                 if (filter && !filter(&bounds, 1, filterData)) continue;
-                if (object && !ReadMapObject(mf, rec, size, centre, object, withData, 0)) return fail();
+                if (object &&
+                    !ReadMapObject(mf, rec, size, centre, object, withData, 0, withData ? &c : nullptr))
+                    return fail();
                 if (position) *position = address;
                 return 1;
             }

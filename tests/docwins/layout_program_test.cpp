@@ -286,7 +286,11 @@ TEST(LayoutProgram, ACartographicLegendIsSavedAsAPicture) {
                                     "Save Window FrontWindow() As \"own.png\" Type \"PNG\" Resolution 96\n"
                                     "Save Window FrontWindow() As \"big.png\" Type \"PNG\" Width 4 Units "
                                     "\"in\" Height 3 Units \"in\" Resolution 150\n"
-                                    "Save Window FrontWindow() As \"legend.emf\" Type \"EMF\"\n",
+                                    "Save Window FrontWindow() As \"legend.emf\" Type \"EMF\"\n"
+                                    "Save Window FrontWindow() As \"wide.png\" Type \"PNG\" Width 4 Units "
+                                    "\"in\" Resolution 150\n"
+                                    "Save Window FrontWindow() As \"big.wmf\" Type \"WMF\" Width 4 Units "
+                                    "\"in\" Height 3 Units \"in\" Resolution 150\n",
                                 o, "legend.kws");
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     LpPicture own, big;
@@ -310,6 +314,26 @@ TEST(LayoutProgram, ACartographicLegendIsSavedAsAPicture) {
     const std::string emf = LpBytes(o.workDir + "/legend.emf", 44);
     ASSERT_EQ(emf.size(), 44u);
     EXPECT_EQ(emf.substr(40, 4), " EMF");
+    // A width alone: the height keeps the legend's proportions.
+    LpPicture wide;
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/wide.png", &wide));
+    EXPECT_EQ(wide.w, 600);
+    EXPECT_NEAR(wide.h, 600.0 * own.h / own.w, 2.0);
+    EXPECT_GT(wide.Count(0, 0, wide.w, wide.h, kLpMagenta), 20 * own.Count(0, 0, own.w, own.h, kLpMagenta));
+    // The placeable metafile at the asked size: its bounds and units per inch.
+    const std::string wmf = LpBytes(o.workDir + "/big.wmf", 40);
+    ASSERT_EQ(wmf.size(), 40u);
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned char>(wmf[at]) | static_cast<unsigned char>(wmf[at + 1]) << 8;
+    };
+    EXPECT_EQ(u16(0), 0xCDD7);
+    EXPECT_EQ(u16(10), 600);
+    EXPECT_EQ(u16(12), 450);
+    EXPECT_EQ(u16(14), 150);
+    // The Windows metafile's own header follows: nine words, version 3.
+    EXPECT_TRUE(u16(22) == 1 || u16(22) == 2) << u16(22);
+    EXPECT_EQ(u16(24), 9);
+    EXPECT_EQ(u16(26), 0x300);
 }
 
 TEST(LayoutProgram, MapBrowserAndLayoutWindowsAreSavedAsPictures) {

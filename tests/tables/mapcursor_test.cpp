@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/mapobject.h"
 #include "tables/mapfile.h"
 
 namespace {
@@ -63,6 +64,44 @@ TEST(MapCursor, ResetGoesBackToTheRootAndGrowingKeepsTheLevels) {
     EXPECT_EQ(s.capacity, std::max(grown, 5));
     ASSERT_TRUE(MapCursorStackInit(&s, &f));
     EXPECT_EQ(s.capacity, std::max(grown, 5));
+    MapCursorFree(&s);
+}
+
+// The object buffer is capped; it grows only when asked for more, and the
+// scratch parts come back empty with their kind.
+TEST(MapCursor, TheObjectBufferIsCappedAndGrowsOnDemand) {
+    MapFileState f = FileOfDepth(1, 512);
+    MapCursorState s;
+    ASSERT_TRUE(MapCursorInit(&s, &f));
+    ASSERT_TRUE(MapCursorBufferAlloc(&s, 16777216));
+    EXPECT_EQ(s.objectSize, kMapCursorBufferMax);
+    EXPECT_EQ(s.objectBytes.size(), 8388607u);
+    ASSERT_TRUE(MapCursorBufferAlloc(&s, 100));
+    EXPECT_EQ(s.objectSize, 100);
+    ASSERT_TRUE(MapCursorBufferResize(&s, 50));
+    EXPECT_EQ(s.objectSize, 100);
+    ASSERT_TRUE(MapCursorBufferResize(&s, 400));
+    EXPECT_EQ(s.objectSize, 400);
+    ASSERT_TRUE(MapCursorBufferResize(&s, 16777216));
+    EXPECT_EQ(s.objectSize, kMapCursorBufferMax);
+    for (ObjectKind k : {kObjRegion, kObjPolyline, kObjMultipoint}) {
+        MapObject* part = MapCursorScratchPart(&s, k);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->kind, k);
+    }
+    EXPECT_EQ(MapCursorScratchPart(&s, kObjPoint), nullptr);
+    // A part filled for one object comes back empty for the next, its block kept.
+    MapObject* points = MapCursorScratchPart(&s, kObjMultipoint);
+    const IntPoint three[3] = {{1, 2}, {3, 4}, {5, 6}};
+    ASSERT_TRUE(ObjMultipointAppend(points, 3, three));
+    void* block = points->data;
+    points = MapCursorScratchPart(&s, kObjMultipoint);
+    EXPECT_EQ(points->u.multipoint.count, 0);
+    EXPECT_EQ(points->data, block);
+    MapCursorFreeObjects(&s);
+    EXPECT_EQ(s.objectSize, 0);
+    EXPECT_TRUE(s.objectBytes.empty());
+    EXPECT_EQ(MapCursorScratchPart(&s, kObjRegion), nullptr);
     MapCursorFree(&s);
 }
 
