@@ -206,6 +206,45 @@ TEST(NativeScans, RowsReadOutOfOrderFollowEditsAndGrowth) {
     }
 }
 
+TEST(NativeScans, AnOrderedJoinListsEveryCombinationOnceInKeyOrder) {
+    // Each result row names a row of both tables; ordered by the inner name,
+    // then by Id falling, the rows keep both ids together whatever the cache.
+    std::string text = MakeBig() +
+                       "Create Table Inner (Code SmallInt, Name Char(12)) File \"inner.tab\"\n"
+                       "Insert Into Inner (Code, Name) Values (3, \"b three\")\n"
+                       "Insert Into Inner (Code, Name) Values (0, \"c zero\")\n"
+                       "Insert Into Inner (Code, Name) Values (3, \"a three\")\n"
+                       "Commit Table Inner\nOpen Table \"big.tab\"\n"
+                       "Select Inner.Name, Big.Id From Big, Inner Where Big.K = Inner.Code "
+                       "Order By Inner.Name, Big.Id Desc Into J\n" +
+                       Export("J", "ordered.txt") +
+                       "Select Name, Count(*) From J Group By Name Order By Name Desc Into G\n" +
+                       Export("G", "groups.txt") + "Close Table G\nClose Table J\nPrint \"done\"\n";
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        const std::string work = r.folder + "/work/";
+        std::vector<std::string> want;
+        std::size_t perName = 0;
+        for (const char* name : {"a three", "b three", "c zero"}) {
+            const int k = name[0] == 'c' ? 0 : 3;
+            perName = 0;
+            for (int id = kRows; id >= 1; --id)
+                if (id % 7 == k) {
+                    want.push_back(std::string("\"") + name + "\"," + std::to_string(id));
+                    ++perName;
+                }
+        }
+        EXPECT_EQ(Lines(ReadTextFile(work + "ordered.txt")), want);
+        const std::string zero = std::to_string(perName);  // the last name's count
+        std::vector<std::string> groups = Lines(ReadTextFile(work + "groups.txt"));
+        ASSERT_EQ(groups.size(), 3u);
+        EXPECT_EQ(groups[0], "\"c zero\"," + zero);
+        EXPECT_EQ(groups[2].substr(0, 10), "\"a three\",");
+    }
+}
+
 TEST(NativeScans, EqualKeysKeepTheTableOrder) {
     std::string text = MakeBig() + "Open Table \"big.tab\"\nSelect Id, K From Big Order By K Into O\n" +
                        Export("O", "up.txt") + "Select Id, K From Big Order By K Desc Into P\n" +
