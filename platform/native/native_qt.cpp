@@ -1835,12 +1835,34 @@ void notify(PwlNwnd w, uint32_t code) {
          reinterpret_cast<intptr_t>(target));
 }
 
+// A button's mnemonic clicks it at once, in the order of the keys typed: the
+// toolkit's own shows the press and clicks after a timer, so an Enter typed
+// soon after closed the dialog first and the click was lost.
+template <class Base>
+class PwlMnemonicButton : public Base {
+  public:
+    using Base::Base;
+
+  protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Shortcut) {
+            auto* se = static_cast<QShortcutEvent*>(e);
+            if (!se->isAmbiguous() && Base::isEnabled()) {
+                if (Base::focusPolicy() != Qt::NoFocus) Base::setFocus(Qt::ShortcutFocusReason);
+                Base::click();
+                return true;
+            }
+        }
+        return Base::event(e);
+    }
+};
+
 // Buttons whose check state only the program changes (the plain radio and
 // check styles), and those that change it themselves (the automatic styles).
 template <class Base>
-class PwlCheckButton : public Base {
+class PwlCheckButton : public PwlMnemonicButton<Base> {
   public:
-    PwlCheckButton(bool automatic, QWidget* parent) : Base(parent), automatic_(automatic) {
+    PwlCheckButton(bool automatic, QWidget* parent) : PwlMnemonicButton<Base>(parent), automatic_(automatic) {
         Base::setCheckable(true);
         if constexpr (std::is_same_v<Base, QRadioButton>) Base::setAutoExclusive(automatic);
     }
@@ -2083,7 +2105,7 @@ PwlNwnd createControl(const PwlNativeControl* c) {
                 break;
             default: {
                 w->ctlKind = kCtlButton;
-                auto* b = new QPushButton(text, host);
+                auto* b = new PwlMnemonicButton<QPushButton>(text, host);
                 b->setAutoDefault(false);
                 b->setDefault((low & 15) == 1);
                 widget = b;
