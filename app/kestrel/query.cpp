@@ -1721,7 +1721,8 @@ bool CollectRow(void* data) {
         c->failed = true;
         return false;
     }
-    for (int i = 0; i < q->baseCount; ++i) PutI32(&c->orderKeys[at + length + 4u * i], q->bases[i]->file.currentRow);
+    for (int i = 0; i < q->baseCount; ++i)
+        PutI32(&c->orderKeys[at + length + 4u * i], q->bases[i]->file.currentRow);
     return true;
 }
 

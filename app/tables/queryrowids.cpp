@@ -39,7 +39,8 @@ bool RowIdIndexMake(TableRec* q) {
     q->rowIndexColumns = columns;
     bool ok = file && columns && IndexFileOpen(nullptr, nullptr, 0, 1, file) != 0;
     ok = ok && IndexFileOpenMode(file, 2) != 0;
-    for (int i = 0; ok && i < q->baseCount; ++i) ok = IndexColumnCreate(file, &columns[i], kValInteger, 4, 0) != 0;
+    for (int i = 0; ok && i < q->baseCount; ++i)
+        ok = IndexColumnCreate(file, &columns[i], kValInteger, 4, 0) != 0;
     if (!ok) {
         if (file && file->openMode) IndexFileClose(file);
         RowIdIndexFree(q);
@@ -64,7 +65,8 @@ bool RowIdIndexBuild(TableRec* q) {
         const std::int32_t n = std::min(kPieceRows, q->resultRows - done);
         ok = FileRead(q->rowIdFile, buf.data(), n * bases * 4) == n * bases * 4;
         for (std::int32_t r = 0; ok && r < n; ++r) {
-            for (int i = 0; i < bases; ++i) ids[i] = GetI32(&buf[(static_cast<std::size_t>(r) * bases + i) * 4]);
+            for (int i = 0; i < bases; ++i)
+                ids[i] = GetI32(&buf[(static_cast<std::size_t>(r) * bases + i) * 4]);
             ok = QueryRowIdIndexAdd(q, done + r + 1, ids) != 0;
         }
         done += n;
@@ -117,7 +119,8 @@ Flag16 QueryRowIdFilesOpen(TableRec* q) {
 Flag16 QueryRowIdAppend(TableRec* q) {
     if (!RowIdBasesValid(q) || q->rowIdFile <= 0) return 0;
     unsigned char bytes[kMaxBaseTables * 4];
-    for (int i = 0; i < q->baseCount; ++i) PutI32(bytes + 4 * i, q->bases[i] ? q->bases[i]->file.currentRow : 0);
+    for (int i = 0; i < q->baseCount; ++i)
+        PutI32(bytes + 4 * i, q->bases[i] ? q->bases[i]->file.currentRow : 0);
     const std::int32_t size = q->baseCount * 4;
     return FileWrite(q->rowIdFile, bytes, size) == size ? 1 : 0;
 }
