@@ -646,6 +646,45 @@ void FreeExprCode(ExprCode* code) {
     if (code) FreeHandle(code);
 }
 
+Flag16 ExprCodeAnd(ExprCode a, ExprCode b, ExprCode* out) {
+    auto* ca = static_cast<const std::uint8_t*>(a);
+    auto* cb = static_cast<const std::uint8_t*>(b);
+    if (!ca || !cb || !out) return 0;
+    MemHandle ha = a, hb = b;
+    const int sizeA = static_cast<int>(GetHandleSize(&ha)), sizeB = static_cast<int>(GetHandleSize(&hb));
+    const int codeA = CodeLength(ca), codeB = CodeLength(cb);
+    const int opsA = codeA - 1, opsB = codeB - 1;
+    const int newCode = opsA + opsB + 2;
+    const int constsA = sizeA - codeA, constsB = sizeB - codeB;
+    const int newSize = newCode + constsA + constsB;
+    if (newSize > 0xFFFF) {
+        ReportError(kSevError, kMsgTooComplex);
+        return 0;
+    }
+    std::uint8_t* p = nullptr;
+    MemHandle h = nullptr;
+    if (!AllocHandle(static_cast<std::uint32_t>(newSize < 10 ? 10 : newSize), &h, &p)) return 0;
+    std::memcpy(p, ca, static_cast<std::size_t>(opsA));
+    std::memcpy(p + opsA, cb, static_cast<std::size_t>(opsB));
+    p[opsA + opsB] = kKwAnd;
+    p[opsA + opsB + 1] = kOpEnd;
+    std::memcpy(p + newCode, ca + codeA, static_cast<std::size_t>(constsA));
+    std::memcpy(p + newCode + constsA, cb + codeB, static_cast<std::size_t>(constsB));
+    // a's constants move by the code's growth, b's to their place after a's.
+    const int deltaA = newCode - codeA, deltaB = newCode + constsA - codeB;
+    for (std::uint8_t* q = p; *q;) {
+        const bool fromA = q - p < opsA;
+        if (HasConstOffset(*q)) {
+            const int off = ExprRead16(q + 2) + (fromA ? deltaA : deltaB);
+            q[2] = static_cast<std::uint8_t>(off & 0xff);
+            q[3] = static_cast<std::uint8_t>((off >> 8) & 0xff);
+        }
+        q += OpLength(q);
+    }
+    *out = h;
+    return 1;
+}
+
 namespace {
 // What the compiler emits for a lone number or string token.
 Flag16 EmitLiteral(ExprWork* w, const ValueCell* literal) {

@@ -2095,6 +2095,49 @@ Flag16 QueryViewRefresh(TableRec* view) {
     return ok ? 1 : 0;
 }
 
+namespace {
+
+bool CodeHoldsSubSelect(ExprCode code) {
+    for (const auto* p = static_cast<const std::uint8_t*>(code); p;) {
+        int type = 0, operand = 0;
+        int op = ExprNextOp(&p, &type, &operand);
+        if (op == kOpEnd) break;
+        if (op == kOpConstant && (type == kConstSubSelect || type == kConstSubSelectCorr)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Flag16 QueryMergeView(TableRec* q, TableRec* view) {
+    if (!q || !view || !view->viewLive) return 1;
+    // A sub-select of the view's condition stays the view's: its rows are read as they are.
+    if (view->condition && CodeHoldsSubSelect(view->condition)) return 1;
+    ExprCode merged = nullptr;
+    if (view->condition) {
+        if (q->condition) {
+            if (!ExprCodeAnd(q->condition, view->condition, &merged)) return 0;
+        } else {
+            MemHandle own = view->condition;
+            const std::uint32_t size = GetHandleSize(&own);
+            std::uint8_t* p = nullptr;
+            if (!AllocHandle(size, &merged, &p)) return 0;
+            std::memcpy(p, view->condition, size);
+        }
+    }
+    // The query reads the view's tables itself; its columns already read their base tables.
+    q->sourceCount = view->sourceCount;
+    for (int i = 0; i < kMaxBaseTables; ++i)
+        q->sources[i] = i < view->sourceCount ? view->sources[i] : nullptr;
+    q->baseCount = view->baseCount;
+    for (int i = 0; i < kMaxBaseTables; ++i) q->bases[i] = i < view->baseCount ? view->bases[i] : nullptr;
+    if (merged) {
+        FreeHandle(&q->condition);
+        q->condition = merged;
+    }
+    return 1;
+}
+
 Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, int asView) {
     QueryAccessPlanFree(&gLastPlan);
     std::memset(&gLastPlan, 0, sizeof gLastPlan);
@@ -2111,6 +2154,11 @@ Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, i
         q->viewCurrent = 0;
         return 1;
     }
+    // A Select with a condition over a live view reads the view's own tables
+    // under both conditions, so that their indexes serve it.
+    if (q->sourceCount == 1 && q->condition && q->sources[0]->viewLive && !QueryMergeView(q, q->sources[0]))
+        return 0;
+    driving = q->sources[0];
     if (q->sourceCount < 2 && !q->condition && !grouping && !ordering &&
         (driving->kind == kTableBase || driving->kind == kTableFourth)) {
         // The source's rows one to one: nothing to evaluate.

@@ -245,6 +245,46 @@ TEST(NativeScans, AnOrderedJoinListsEveryCombinationOnceInKeyOrder) {
     }
 }
 
+TEST(NativeScans, ASelectOverAViewReadsTheViewsTablesUnderBothConditions) {
+    // Over a view of one table and a view of a join, with an index on the
+    // inner table and without; the rows are those of the view that pass the
+    // Select's own condition, also after the view's table grew and after the
+    // view itself closed.
+    std::string text = MakeBig() +
+                       "Create Table Inner (Code SmallInt, Name Char(12)) File \"inner.tab\"\n"
+                       "Insert Into Inner (Code, Name) Values (3, \"three\")\n"
+                       "Insert Into Inner (Code, Name) Values (5, \"five\")\n"
+                       "Commit Table Inner\nOpen Table \"big.tab\"\nCreate Index On Big (Id)\n"
+                       "Create View Low As Select Id, K From Big Where K < 4\n"
+                       "Select Id From Low Where Id > 2990 Into A\n" +
+                       Export("A", "a.txt") +
+                       "Create View J As Select Big.Id, Inner.Name From Big, Inner Where Big.K = Inner.Code\n"
+                       "Select Id, Name From J Where Id <= 12 Into B\n" +
+                       Export("B", "b.txt") +
+                       "Insert Into Big (Id, K, Pad) Values (5000, 1, \"late\")\n"
+                       "Select Id From Low Where Id > 2995 Into C\n"
+                       "Close Table Low\n" +
+                       Export("C", "c.txt") + "Print \"done\"\n";
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        const std::string work = r.folder + "/work/";
+        std::vector<std::string> a, b, c;
+        for (int id = 2991; id <= kRows; ++id)
+            if (id % 7 < 4) a.push_back(std::to_string(id));
+        for (int id = 1; id <= 12; ++id)
+            if (id % 7 == 3 || id % 7 == 5)
+                b.push_back(std::to_string(id) + (id % 7 == 3 ? ",\"three\"" : ",\"five\""));
+        for (int id = 2996; id <= kRows; ++id)
+            if (id % 7 < 4) c.push_back(std::to_string(id));
+        c.push_back("5000");
+        EXPECT_EQ(Lines(ReadTextFile(work + "a.txt")), a);
+        EXPECT_EQ(Lines(ReadTextFile(work + "b.txt")), b);
+        EXPECT_EQ(Lines(ReadTextFile(work + "c.txt")), c);
+    }
+}
+
 TEST(NativeScans, EqualKeysKeepTheTableOrder) {
     std::string text = MakeBig() + "Open Table \"big.tab\"\nSelect Id, K From Big Order By K Into O\n" +
                        Export("O", "up.txt") + "Select Id, K From Big Order By K Desc Into P\n" +
