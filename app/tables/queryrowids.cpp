@@ -54,6 +54,8 @@ bool RowIdIndexMake(TableRec* q) {
 // pieces, so memory stays bounded whatever the result's size.
 bool RowIdIndexBuild(TableRec* q) {
     if (q->rowIdFile <= 0 || !RowIdIndexMake(q)) return false;
+    // The index's newest node reaches its file when another node needs the buffer.
+    IndexFileHoldWrites(q->rowIndex, 1);
     const int bases = q->baseCount;
     constexpr std::int32_t kPieceRows = 4096;
     std::vector<unsigned char> buf(static_cast<std::size_t>(kPieceRows) * bases * 4);
@@ -72,7 +74,8 @@ bool RowIdIndexBuild(TableRec* q) {
         done += n;
     }
     if (opened) FileClose(q->rowIdFile);
-    IndexFileClose(q->rowIndex);
+    if (!IndexFileHoldWrites(q->rowIndex, 0)) ok = false;
+    if (!IndexFileClose(q->rowIndex)) ok = false;
     if (!ok) RowIdIndexFree(q);
     return ok;
 }
@@ -80,6 +83,8 @@ bool RowIdIndexBuild(TableRec* q) {
 }  // namespace
 
 Flag16 QueryRowIdFilesCreate(TableRec* q, int withFile) {
+    // The rows of an earlier result go first.
+    if (q && withFile && q->rowIdFile > 0) QueryRowIdFilesDelete(q);
     bool ok = RowIdBasesValid(q);
     FileHandle h = 0;
     if (ok && withFile) {
