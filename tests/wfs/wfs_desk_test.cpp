@@ -33,8 +33,13 @@ class WfsDialogOnDesk : public DeskCase {
     ::testing::AssertionResult TableMade(DeskProgram& app, const std::string& tab, int ms = 60000) {
         if (WaitUntil([&] { return std::filesystem::exists(tab); }, ScaledMs(ms)))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "no " << tab << "\n"
-                                             << app.Err() << "windows:" << Shown(app.Pid());
+        std::string made;
+        std::error_code e;
+        for (const auto& f : std::filesystem::directory_iterator(options.workDir, e))
+            made += " " + f.path().filename().string();
+        return ::testing::AssertionFailure()
+               << "no " << tab << "\n"
+               << app.Err() << "windows:" << Shown(app.Pid()) << "\nfiles:" << made;
     }
 
     // The titles of the program's windows, for a failure's message (a box
@@ -67,24 +72,36 @@ class WfsDialogOnDesk : public DeskCase {
     WindowInfo OpenDialog(DeskProgram* app, const std::string& before = "") {
         EXPECT_TRUE(WriteTextFile(options.workDir + "/open.kws",
                                   std::string(kWorkspaceHeader) + before + "Run Menu Command 119\n"));
-        frame_ = LaunchFrame(app, {options.workDir + "/open.kws"});
-        if (!frame_.id) return {};
-        WindowInfo dialog = app->WaitForTitle("Open WFS Table", ScaledMs(20000));
+        // The dialog comes up over a frame whose opening workspace is still
+        // running: the frame's menus are not painted while it is up.
+        std::string why;
+        EXPECT_TRUE(desk.Launch(app, {options.workDir + "/open.kws"}, options, &why)) << why;
+        WindowInfo dialog = app->WaitForTitle("Open WFS Table", ScaledMs(30000));
+        EXPECT_NE(dialog.id, 0u) << "no dialog\n" << app->Err();
         if (!dialog.id) return {};
+        frame_ = app->WaitForTitle("Orvane", ScaledMs(10000));
+        EXPECT_NE(frame_.id, 0u) << "no frame window\n" << app->Err();
+        if (!frame_.id) return {};
         desk.Activate(dialog.id);
+        bool listed = false;
         desk.WaitForPicture(
             dialog.area,
             [](const Image& now) {
                 return CountColour(now, Rgb{0, 0, 0}, Rect{12, 96, 460, 200}, 80) > 40;
             },
-            ScaledMs(15000));
-        desk.WaitForStill(dialog.area, 200);
+            ScaledMs(30000), &listed);
+        EXPECT_TRUE(listed) << "the dialog listed no feature types";
+        if (!listed) return {};
+        desk.WaitForStill(desk.Info(dialog.id).area, 200);
         // Where the window manager has placed it by now: the clicks go by it.
         return desk.Info(dialog.id);
     }
 
+    // Clicks at a point of a dialog (in dialog units) where the window is now.
     void At(const WindowInfo& w, double x, double y) {
-        desk.Click(w.area.x + static_cast<int>(2 * x), w.area.y + static_cast<int>(2 * y));
+        WindowInfo now = desk.Info(w.id);
+        const Rect area = now.id && now.area.w > 0 ? now.area : w.area;
+        desk.Click(area.x + static_cast<int>(2 * x), area.y + static_cast<int>(2 * y));
     }
 
     WindowInfo Titled(const char* title) {
@@ -95,16 +112,21 @@ class WfsDialogOnDesk : public DeskCase {
         return desk.Info(w.id);
     }
 
+    // The table path's box, in the dialog's picture.
+    static constexpr Rect kPathBox{110, 460, 580, 18};
+
     // Chooses the regions (the first type) and waits for the table's path
-    // proposed from the type's title.
+    // proposed from the type's title (a click the busy program lost is
+    // given again).
     void ChooseRegions(const WindowInfo& dialog) {
-        At(dialog, 60, 51.5);
-        desk.WaitForPicture(
-            dialog.area,
-            [](const Image& now) {
-                return CountColour(now, Rgb{0, 0, 0}, Rect{110, 460, 580, 18}, 80) > 20;
-            },
-            ScaledMs(10000));
+        auto proposed = [](const Image& now) { return CountColour(now, Rgb{0, 0, 0}, kPathBox, 80) > 20; };
+        bool shown = false;
+        for (int attempt = 0; attempt < 2 && !shown; ++attempt) {
+            At(dialog, 60, 51.5);
+            desk.WaitForPicture(desk.Info(dialog.id).area, proposed, ScaledMs(15000), &shown);
+        }
+        ASSERT_TRUE(shown) << "no table path proposed for the regions";
+        desk.WaitForStill(desk.Info(dialog.id).area, 200);
     }
 
     // In the filter dialog, row 1 gets the column `downs` below the first
@@ -112,6 +134,10 @@ class WfsDialogOnDesk : public DeskCase {
     void FilterRowOne(long pid, const WindowInfo& dialog, int downs, const std::string& value) {
         At(dialog, 299, 75);  // Filter...
         WindowInfo filter = Titled("WFS Table Filter");
+        if (!filter.id) {  // a click the busy program lost
+            At(dialog, 299, 75);
+            filter = Titled("WFS Table Filter");
+        }
         ASSERT_NE(filter.id, 0u);
         desk.WaitForStill(filter.area, 200);
         At(filter, 100, 27);  // row 1's column: the list opens on "(none)"
@@ -134,13 +160,24 @@ class WfsDialogOnDesk : public DeskCase {
             desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == filter.id; }, ScaledMs(10000)));
     }
 
-    // Types the table's path and presses OK; the dialog closes.
+    // Types the table's path and presses OK; the dialog closes. The path's
+    // box must show the change before OK (keys the busy program gave to
+    // another window are typed again).
     void FinishAs(const WindowInfo& dialog, const std::string& table) {
-        At(dialog, 200, 234);
-        desk.WaitForStill(dialog.area, 200);  // the box has the keyboard before the keys
-        desk.Key("ctrl+a");
-        desk.Type(table);
-        KeepShot(desk.WaitForStill(dialog.area, 200), "wfs_dialog_filled");
+        bool typed = false;
+        for (int attempt = 0; attempt < 2 && !typed; ++attempt) {
+            const Rect area = desk.Info(dialog.id).area;
+            const Image before = desk.WaitForStill(area, 200);
+            At(dialog, 200, 234);
+            desk.WaitForStill(area, 200);  // the box has the keyboard before the keys
+            desk.Key("ctrl+a");
+            desk.Type(table);
+            desk.WaitForPicture(
+                area, [&](const Image& now) { return CountDiffering(now, before, kPathBox, 30) > 20; },
+                ScaledMs(10000), &typed);
+        }
+        ASSERT_TRUE(typed) << "the path's box never showed " << table;
+        KeepShot(desk.WaitForStill(desk.Info(dialog.id).area, 200), "wfs_dialog_filled");
         At(dialog, 221, 255);  // OK
         ASSERT_TRUE(
             desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(15000)));
@@ -149,6 +186,7 @@ class WfsDialogOnDesk : public DeskCase {
     void ChooseRegionsWhereNameIs(long pid, const WindowInfo& dialog, const std::string& value,
                                   const std::string& table) {
         ChooseRegions(dialog);
+        if (HasFatalFailure()) return;
         FilterRowOne(pid, dialog, 1, value);
         if (HasFatalFailure()) return;
         FinishAs(dialog, table);
@@ -226,6 +264,7 @@ TEST_F(WfsDialogOnDesk, AColumnChosenAsksForTheGeometryAndThatColumnOnly) {
     WindowInfo dialog = OpenDialog(&app);
     ASSERT_NE(dialog.id, 0u) << app.Err();
     ChooseRegions(dialog);
+    ASSERT_FALSE(HasFatalFailure());
     At(dialog, 299, 55);  // Columns...
     WindowInfo columns = Titled("WFS Table Columns");
     ASSERT_NE(columns.id, 0u) << app.Err();
@@ -269,6 +308,7 @@ TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsV
                                    "Set Map Center (5, 45) Zoom 3 Units \"degree\"\n");
     ASSERT_NE(dialog.id, 0u) << app.Err();
     ChooseRegions(dialog);
+    ASSERT_FALSE(HasFatalFailure());
     FilterRowOne(app.Pid(), dialog, 0, "");
     ASSERT_FALSE(HasFatalFailure());
     FinishAs(dialog, options.workDir + "/inview.TAB");
