@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/progrun.h"
+#include "tests/tables_stmt/textlines.h"
 
 namespace {
 
@@ -66,15 +67,7 @@ TEST(AddColumnValues, ColumnsFromAnotherTableHoldAValueForEveryRow) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_EQ(r.out, "1993 3 one\n");
     std::string all = ReadTextFile(r.folder + "/work/all.txt");
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < all.size();) {
-        std::size_t end = all.find('\n', at);
-        if (end == std::string::npos) end = all.size();
-        std::string line = all.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(line);
-        at = end + 1;
-    }
+    std::vector<std::string> lines = TextLines(all);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kRows));
     for (int i : {1, 2, 3, 4, 1001, kRows}) {
         const int k = i % 4;
