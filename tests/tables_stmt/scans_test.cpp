@@ -248,6 +248,10 @@ TEST(NativeScans, ASelectOverAViewReadsTheViewsTablesUnderBothConditions) {
                        "Create View J As Select Big.Id, Inner.Name From Big, Inner Where Big.K = Inner.Code\n"
                        "Select Id, Name From J Where Id <= 12 Into B\n" +
                        Export("B", "b.txt") +
+                       "Create View Fives As Select Big.Id, Inner.Name From Big, Inner "
+                       "Where Big.K = Inner.Code And Inner.Name = \"five\"\n"
+                       "Select Id From Fives Where Id < 30 And Name <> \"three\" Into D\n" +
+                       Export("D", "d.txt") +
                        "Insert Into Big (Id, K, Pad) Values (5000, 1, \"late\")\n"
                        "Select Id From Low Where Id > 2995 Into C\n"
                        "Close Table Low\n" +
@@ -266,6 +270,9 @@ TEST(NativeScans, ASelectOverAViewReadsTheViewsTablesUnderBothConditions) {
         for (int id = 2996; id <= kRows; ++id)
             if (id % 7 < 4) c.push_back(std::to_string(id));
         c.push_back("5000");
+        std::vector<std::string> d;
+        for (int id = 5; id < 30; id += 7) d.push_back(std::to_string(id));
+        EXPECT_EQ(TextLines(ReadTextFile(work + "d.txt")), d);
         EXPECT_EQ(TextLines(ReadTextFile(work + "a.txt")), a);
         EXPECT_EQ(TextLines(ReadTextFile(work + "b.txt")), b);
         EXPECT_EQ(TextLines(ReadTextFile(work + "c.txt")), c);
