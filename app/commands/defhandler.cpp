@@ -9,6 +9,7 @@
 #include "frame/appinit.h"
 #include "frame/chrome.h"
 #include "frame/dispatch.h"
+#include "frame/font.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/statusbar.h"
@@ -23,16 +24,6 @@ constexpr int kFrameBackgroundColour = 17;
 
 PwlWindow* TaskWindow() {
     return reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
-}
-
-// The window layer's font as the style record of texts.
-void FontFromLayer(const PwlFont& in, FontStyle* out) {
-    *out = FontStyle{};
-    StrCopyBounded(out->faceName, in.face, sizeof out->faceName);
-    out->pointSize = in.size;
-    if (in.style & 1) out->style |= 1;
-    if (in.style & 2) out->style |= 2;
-    if (in.style & 4) out->style |= 4;
 }
 
 }  // namespace
@@ -71,7 +62,7 @@ void CommandsDefaultEventHandler(PwlWindow* window, PwlEvent* event, void*) {
         case kPwlEvFont: {
             if (!window) break;
             StyleChangePayload change{};
-            FontFromLayer(event->font.font, &change.font);
+            FontRecApplyScaled(window, &event->font.font, &change.font);
             change.mask = FontUseMask(event->font.part);
             PwlEvent style{};
             EventMakeInternal(&style, kEvStyleChange, &change);

@@ -8,6 +8,7 @@
 
 #include "commands/ownerlist.h"
 #include "commands/tablefacts.h"
+#include "coordsys/coordsys.h"
 #include "coordsys/units.h"
 #include "core/basics.h"
 #include "core/boxes.h"
@@ -447,6 +448,61 @@ double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
     return shown;
 }
 
+double DlgSetMeasureText(PwlWindow* dialog, int id, int labelId, double value,
+                         const UnitDisplayFormat* format, int method) {
+    char number[101] = {};
+    FormatDistanceText(number, sizeof number, value, format);
+    const std::string unit = std::string(UnitLongName(format->unit)).substr(0, 40);
+    const std::string word = LoadResString(method == 0   ? kStrDistanceSpherical
+                                           : method == 1 ? kStrDistanceCartesian
+                                                         : kStrDistanceOther);
+    if (labelId) {
+        DlgSetShownText(dialog, labelId, unit + " " + word);
+        DlgSetShownText(dialog, id, number);
+    } else {
+        DlgSetShownText(dialog, id, std::string(number) + " " + unit + " " + word);
+    }
+    double shown = value;
+    DlgGetDouble(dialog, id, &shown);
+    return shown;
+}
+
+double DlgSetDistanceBetween(PwlWindow* dialog, int id, int labelId, const DPoint& a, const DPoint& b,
+                             const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit,
+                             int method) {
+    std::int16_t kind = static_cast<std::int16_t>(method);
+    const double d = CSysDistance(&a, &b, system, format->unit, static_cast<std::int16_t>(coordUnit),
+                                  static_cast<std::int16_t>(method), &kind, method == 2 ? 1 : 0);
+    // A distance the system can only take in the plane says so.
+    if (kind == 1) method = 1;
+    return DlgSetMeasureText(dialog, id, labelId, d, format, method);
+}
+
+namespace {
+
+double DlgSetRectSize(PwlWindow* dialog, int id, int labelId, int half, const DRect& rect,
+                      const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit, int method,
+                      bool horizontal) {
+    const double mx = (rect.x1 + rect.x2) / 2, my = (rect.y1 + rect.y2) / 2;
+    const DPoint from = horizontal ? DPoint{half ? mx : rect.x1, my} : DPoint{mx, half ? my : rect.y1};
+    const DPoint to = horizontal ? DPoint{rect.x2, my} : DPoint{mx, rect.y2};
+    return DlgSetDistanceBetween(dialog, id, labelId, from, to, system, format, coordUnit, method);
+}
+
+}  // namespace
+
+double DlgSetRectWidth(PwlWindow* dialog, int id, int labelId, int half, const DRect& rect,
+                       const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit,
+                       int method) {
+    return DlgSetRectSize(dialog, id, labelId, half, rect, system, format, coordUnit, method, true);
+}
+
+double DlgSetRectHeight(PwlWindow* dialog, int id, int labelId, int half, const DRect& rect,
+                        const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit,
+                        int method) {
+    return DlgSetRectSize(dialog, id, labelId, half, rect, system, format, coordUnit, method, false);
+}
+
 void DlgSetPointValue(DPoint* shown, PwlWindow* dialog, int firstId, int firstLabelId, const DPoint& point,
                       const UnitDisplayFormat* format) {
     const double x = DlgSetDistanceText(dialog, firstId, firstLabelId, point.x, format);
@@ -474,4 +530,17 @@ std::string DlgResItem(MessageId list, int n) {
     if (at == std::string::npos) return std::string();
     const std::size_t end = all.find(';', at);
     return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+int ListCollectSelectedTexts(PwlWindow* list, std::vector<std::string>* texts) {
+    if (!texts) return 0;
+    texts->clear();
+    const int n = list ? pwl_list_count(list) : 0;
+    for (int i = 0; i < n; ++i) {
+        if (!pwl_list_is_selected(list, i)) continue;
+        char text[256] = {};
+        pwl_list_get_text(list, i, text, sizeof text);
+        if (text[0]) texts->push_back(text);
+    }
+    return static_cast<int>(texts->size());
 }

@@ -5,12 +5,15 @@
 // a warning, and the control's whole text is selected for retyping.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
 struct PwlWindow;
 struct ValueCell;
 struct DPoint;
+struct DRect;
+struct CoordSysRec;
 
 // The text readers, apart from any control (the dialog readers use them).
 // 0 when no number could be read; the out value is then left as it was.
@@ -95,6 +98,24 @@ double DlgSetDistanceValue(PwlWindow* dialog, int id, double value, const UnitDi
 // else after the number (degrees take the degree sign instead).
 double DlgSetDistanceText(PwlWindow* dialog, int id, int labelId, double value,
                           const UnitDisplayFormat* format);
+// A measured distance: the number, the unit's name and the word for how it
+// was measured (spherical, Cartesian), in the label when one is given, else
+// after the number; the number the control then reads.
+double DlgSetMeasureText(PwlWindow* dialog, int id, int labelId, double value,
+                         const UnitDisplayFormat* format, int method);
+// The distance from a to b (coordinates in coordUnit) in the format's unit,
+// measured by `method` (0 spherical, 1 Cartesian, 2 flat on longitude and
+// latitude; Cartesian wherever the system allows no other), shown as above.
+double DlgSetDistanceBetween(PwlWindow* dialog, int id, int labelId, const DPoint& a, const DPoint& b,
+                             const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit,
+                             int method);
+// A rectangle's width (height) along its middle line from the left (bottom)
+// edge, or from the centre with `half`, to the right (top) edge, shown as above.
+double DlgSetRectWidth(PwlWindow* dialog, int id, int labelId, int half, const DRect& rect,
+                       const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit, int method);
+double DlgSetRectHeight(PwlWindow* dialog, int id, int labelId, int half, const DRect& rect,
+                        const CoordSysRec* system, const UnitDisplayFormat* format, int coordUnit,
+                        int method);
 // A rectangle (x1, y1, x2, y2) over the controls firstId .. firstId + 3 (with
 // the labels firstLabelId .. + 3 unless it is 0); `shown` gets the values as read back.
 // A point's x and y over the controls firstId and firstId + 1 (with the
@@ -104,3 +125,7 @@ void DlgSetPointValue(DPoint* shown, PwlWindow* dialog, int firstId, int firstLa
                       const UnitDisplayFormat* format);
 void DlgSetRectValue(double shown[4], PwlWindow* dialog, int firstId, int firstLabelId, const double rect[4],
                      const UnitDisplayFormat* format);
+
+// The texts of a list's selected entries, top to bottom, empty ones left out;
+// their count.
+int ListCollectSelectedTexts(PwlWindow* list, std::vector<std::string>* texts);

@@ -100,7 +100,7 @@ std::int32_t ExpressionDialogProc(PwlWindow* w, PwlEvent* e) {
     } else if (e->kind == kPwlEvControl) {
         int id = e->control.id;
         if (id == kIdColumns || id == kIdOperators || id == kIdFunctions) {
-            ListChosen(w, d, id);
+            if (CtlComboChanged(w, id)) ListChosen(w, d, id);
         } else if (id == 1) {
             if (!DlgCheckExpression(w, kIdText, r)) {
                 ErrFlush(0);

@@ -80,8 +80,6 @@ enum : int {
 // How a grid was made, as its table records it.
 struct GridMadeRecord {
     std::string interpolator, version, source, expression;
-    bool ignore = false;
-    double ignored = 0;
     std::vector<std::pair<std::string, double>> params;
 };
 
@@ -331,7 +329,7 @@ bool GridLookSameParams(const GridLookRun& run) {
         if (!found) return false;
         ++compared;
     }
-    return compared == static_cast<int>(run.record.params.size()) && g->cellCount == run.cells;
+    return compared == static_cast<int>(run.record.params.size()) && g->grid.cellCount == run.cells;
 }
 
 // The interpolator, its parameters and the source of the points; false when
@@ -352,10 +350,6 @@ bool GridMadeRecordLoad(TableRec* grid, GridMadeRecord* r) {
     // An expression read from a file stays one statement's clause.
     for (const char c : r->expression)
         if (static_cast<unsigned char>(c) < 0x20) return false;
-    if (get("\\Interpolator\\Source Data\\Ignore")) {
-        r->ignore = true;
-        r->ignored = std::strtod(text, nullptr);
-    }
     if (NamedParamList* params = ParamListNew()) {
         char name[256] = {};
         double v = 0;
@@ -365,43 +359,6 @@ bool GridMadeRecordLoad(TableRec* grid, GridMadeRecord* r) {
         params->Release();
     }
     return true;
-}
-
-// Create Grid of the recorded source into the layer's grid file with the new
-// interpolator settings and the dialog's inflections.
-std::string GridRemakeText(const GridLookRun& run, const char* file) {
-    const GridThemeObject* g = ThmGridObject(run.remake);
-    const TableRec* source = ThmGetTable(run.remake);
-    if (!g || !source || !file || !file[0]) return "";
-    auto quoted = [](const std::string& text) {
-        std::vector<char> out(text.size() * 2 + 16);
-        StrQuoteDouble(out.data(), text.c_str(), out.size());
-        return std::string(out.data());
-    };
-    const int count = ThmGridInflectionCount(run.work);
-    std::string out =
-        "Create Grid From " + std::string(source->alias) + " With " + run.record.expression + " ";
-    if (run.record.ignore) out += "Ignore " + Number(run.record.ignored) + " ";
-    out += "Into " + quoted(file) + " Inflect " + std::to_string(count) + " At ";
-    for (int i = 0; i < count; ++i) {
-        char colour[48];
-        const std::uint32_t rgb = ThmGridInflectionColor(run.work, i);
-        std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
-                      rgb & 0xFF);
-        out += (i ? ", " : "") + std::string(colour) + Number(ThmGridInflectionValue(run.work, i));
-    }
-    out += " Cell Min " + std::to_string(g->cellCount > 0 ? g->cellCount : 100) + " ";
-    for (int i = 0; i < g->paramCount; ++i)
-        if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 &&
-            g->params[i].value < 1e6)
-            out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
-    out += "Interpolate With " + quoted(g->interpolator) + " ";
-    if (g->version[0]) out += "Version " + quoted(g->version) + " ";
-    out += "Using " + std::to_string(g->paramCount);
-    for (int i = 0; i < g->paramCount; ++i)
-        out += std::string(i ? ", " : " ") + quoted(g->params[i].name) + " : " +
-               quoted(Number(g->params[i].value));
-    return out;
 }
 
 // The interpolator's own dialog over the settings the grid was made with.
@@ -686,8 +643,14 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     const ThemeRec* g = run.work;
     // New interpolator settings: the grid is made again into its file, which its open table reads again.
     if (run.remakeChanged) {
-        const std::string path = part->path;
-        const std::string remake = GridRemakeText(run, path.c_str());
+        // The new grid keeps the dialog's colours at their values.
+        GridThemeObject* remade = ThmGridObject(run.remake);
+        const GridThemeObject* chosen = ThmGridObject(run.work);
+        if (!remade || !chosen || !remade->grid.block || !chosen->inflections.block) return 0;
+        remade->grid.table = layer->table;
+        StrCopyBounded(remade->grid.path, part->path, sizeof remade->grid.path);
+        *remade->grid.block = *chosen->inflections.block;
+        const std::string remake = ThmGridCreateText(run.remake);
         if (remake.empty() || !RunStatementText(remake.c_str(), 1)) return 0;
     }
     GridLookState s;

@@ -145,7 +145,7 @@ Flag16 GridCellSizeForCells(TableRec* table, const CoordSysRec* sys, std::int32_
 
 Flag16 ThmGridCreateDialogRun(PwlWindow* parent, ThemeRec* theme, MapWinRec* map) {
     GridThemeObject* g = ThmGridObject(theme);
-    if (!g || !g->interpolator[0]) return 0;
+    if (!g || !g->grid.interpolator[0]) return 0;
     TableRec* table = ThmGetTable(theme);
     BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
     // A grid is made from the points of a table, never from a grid.
@@ -153,9 +153,9 @@ Flag16 ThmGridCreateDialogRun(PwlWindow* parent, ThemeRec* theme, MapWinRec* map
         ReportError(kSevError, kMsgGridNoSourceTable);
         return 0;
     }
-    InterpolatorPlugin* plugin = InterpolatorFind(g->interpolator);
+    InterpolatorPlugin* plugin = InterpolatorFind(g->grid.interpolator);
     if (!plugin) {
-        ReportError(kSevError, kMsgGridNoInterpolator, g->interpolator);
+        ReportError(kSevError, kMsgGridNoInterpolator, g->grid.interpolator);
         return 0;
     }
     struct PluginRelease {
@@ -173,7 +173,7 @@ Flag16 ThmGridCreateDialogRun(PwlWindow* parent, ThemeRec* theme, MapWinRec* map
     const CoordSysRec* sys = &base->mapPart.coordsys;
     double size = 0;
     if (!list->Get("CELL SIZE", &size) || !(size > 0)) {
-        GridCellSizeForCells(table, sys, g->cellCount > 0 ? g->cellCount : 100, unit, &size);
+        GridCellSizeForCells(table, sys, g->grid.cellCount > 0 ? g->grid.cellCount : 100, unit, &size);
         size = RoundToDigits(size, 3, 1);
         list->Set("CELL SIZE", size);
     }
@@ -197,7 +197,7 @@ Flag16 ThmGridCreateDialogRun(PwlWindow* parent, ThemeRec* theme, MapWinRec* map
     ParamScaleBy(list, "BORDER", size);
     // A grid file that is there and may not be written: the dialog only shows.
     const bool readOnly =
-        g->infoText[0] && PathAccess(g->infoText, 0) == 0 && PathAccess(g->infoText, 2) != 0;
+        g->grid.infoText[0] && PathAccess(g->grid.infoText, 0) == 0 && PathAccess(g->grid.infoText, 2) != 0;
     if (readOnly) list->Set("READ ONLY", 1);
     void* owner =
         parent ? pwl_native_toolkit_widget(static_cast<PwlNwnd>(pwl_win_native_of(parent))) : nullptr;

@@ -664,7 +664,8 @@ std::int32_t OiPageProc(PwlWindow* w, PwlEvent* e) {
         for (int id : {p.lineLabel1, p.lineLabel2, p.centreLabel})
             if (id) OiSetText(w, id, coord);
         for (int i = 0; p.rectLabel && i < 4; ++i) OiSetText(w, p.rectLabel + i, coord);
-        for (int id : {p.lengthLabel, p.widthLabel, p.heightLabel, p.radiusLabel})
+        // Widths and heights carry their own labels with how they were measured.
+        for (int id : {p.lengthLabel, p.radiusLabel})
             if (id) OiSetText(w, id, dist);
         if (p.angleLabelId) OiSetText(w, p.angleLabelId, OiUnitText(kUnitDegree));
         const int first = p.text ? p.text : p.lineStart ? p.lineStart : p.rect ? p.rect : p.centre;
@@ -713,7 +714,7 @@ struct PageLayout {
         return texts.back().c_str();
     }
     // A captioned row of `count` values from `id`, each followed by its unit label.
-    void Row(const std::string& caption, int id, int count, int label, bool labelEach) {
+    void Row(const std::string& caption, int id, int count, int label, bool labelEach, int labelWidth = 60) {
         defs.push_back(DialogDef(kPwlCtlText, y + 2, 8, y + 12, 70, Keep(caption), 0));
         int x = 74;
         for (int i = 0; i < count; ++i) {
@@ -721,9 +722,9 @@ struct PageLayout {
             defs.push_back(DialogDef(type, y, x, y + 12, x + 70, "", id + i));
             x += 74;
             if (label && (labelEach || i == count - 1)) {
-                defs.push_back(
-                    DialogDef(kPwlCtlText, y + 2, x, y + 12, x + 60, "", label + (labelEach ? i : 0)));
-                x += 64;
+                defs.push_back(DialogDef(kPwlCtlText, y + 2, x, y + 12, x + labelWidth, "",
+                                         label + (labelEach ? i : 0)));
+                x += labelWidth + 4;
             }
         }
         y += 16;
@@ -802,8 +803,12 @@ std::vector<PwlControlDef> OiBuildPage(const PageIds& p, bool editable, ObjectKi
                p.centreLabel, false);
     if (p.width) {
         const bool half = kind == kObjEllipse || kind == kObjArc;
-        l->Row(LoadResString(half ? kStrObjInfoSemiX : kStrObjInfoWidth), p.width, 1, p.widthLabel, false);
-        l->Row(LoadResString(half ? kStrObjInfoSemiY : kStrObjInfoHeight), p.height, 1, p.heightLabel, false);
+        // Room for the unit and the way it was measured.
+        constexpr int kMeasureLabel = 130;
+        l->Row(LoadResString(half ? kStrObjInfoSemiX : kStrObjInfoWidth), p.width, 1, p.widthLabel, false,
+               kMeasureLabel);
+        l->Row(LoadResString(half ? kStrObjInfoSemiY : kStrObjInfoHeight), p.height, 1, p.heightLabel, false,
+               kMeasureLabel);
     }
     if (p.angles) l->Row(LoadResString(kStrObjInfoAngles), p.angles, 2, 0, false);
     if (p.radius) l->Row(LoadResString(kStrObjInfoRadius), p.radius, 1, p.radiusLabel, false);
@@ -987,7 +992,7 @@ bool OiServed(ObjectKind kind) {
 
 void ObjInfoRefresh(PwlWindow* dialog, int rectId, int rectLabelId, int centreId, int centreLabelId,
                     int widthId, int widthLabelId, int heightId, int heightLabelId, ObjectInfoRec* r) {
-    (void)rectLabelId, (void)centreLabelId, (void)widthLabelId, (void)heightLabelId;
+    (void)rectLabelId, (void)centreLabelId;
     const bool first = !(r->flags & kObjInfoOriginals);
     if (rectId && (first || (r->flags & kObjInfoRectEdited))) {
         r->edited.x1 = OiShowValue(dialog, rectId, r->edited.x1);
@@ -1000,9 +1005,12 @@ void ObjInfoRefresh(PwlWindow* dialog, int rectId, int rectLabelId, int centreId
         r->editedCentre.y = OiShowValue(dialog, centreId + 1, r->editedCentre.y);
     }
     if (widthId && (first || (r->flags & kObjInfoShowSize))) {
-        OiMeasureSize(r);
-        r->width = OiShowValue(dialog, widthId, r->width);
-        if (heightId) r->height = OiShowValue(dialog, heightId, r->height);
+        const int half = (r->flags & kObjInfoHalfSizes) ? 1 : 0;
+        r->width = DlgSetRectWidth(dialog, widthId, widthLabelId, half, r->edited, &r->windowSys,
+                                   &r->distanceFormat, OiCoordUnit(*r), r->distanceType);
+        if (heightId)
+            r->height = DlgSetRectHeight(dialog, heightId, heightLabelId, half, r->edited, &r->windowSys,
+                                         &r->distanceFormat, OiCoordUnit(*r), r->distanceType);
     }
     if (first) {
         r->original = r->edited;
@@ -1503,6 +1511,7 @@ Flag16 ObjectInfoDialog(PwlWindow* window, LayerRec* layer, TableRec* table, Map
     LayerGetCoordSys(layer, &r.tableSys);
     r.units[0] = CSysGetType(&r.windowSys) == 1 ? static_cast<int>(kUnitDegree) : CSysGetUnits(&r.windowSys);
     r.units[1] = map->distanceUnits.unit;
+    r.distanceFormat = map->distanceUnits;
     r.units[2] = map->areaUnits.unit;
     r.distanceType = static_cast<std::int16_t>(map->distanceType);
     if (editable) r.flags |= kObjInfoEditable;

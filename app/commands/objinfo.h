@@ -7,6 +7,7 @@
 #include "coordsys/coordsys.h"
 #include "core/types.h"
 #include "geometry/mapobject.h"
+#include "mapwin/distance.h"
 
 struct CoordTransform;
 struct LayerRec;
@@ -36,6 +37,7 @@ struct ObjectInfoRec {
     std::uint32_t flags;
     CoordSysRec windowSys, tableSys;
     std::int16_t distanceType;
+    UnitDisplayFormat distanceFormat;  // the window's, for widths and heights
     int smooth, shownSmooth;
     // The text page: the string with CR-LF line breaks, the angle in degrees,
     // what the page showed, and the window and view the text is laid out in.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "commands/dlgvalues.h"
 #include "commands/exprdlg.h"
 #include "commands/fileopen.h"
 #include "core/messages.h"
@@ -37,14 +38,10 @@ struct ChooseData {
 void Gather(PwlWindow* w, ChooseData* d) {
     PwlWindow* list = ListOf(w, kIdTables);
     if (!list) return;
-    d->names->clear();
-    int n = pwl_list_count(list);
-    for (int i = 0; i < n; ++i) {
-        if (!pwl_list_is_selected(list, i)) continue;
-        char text[64] = {};
-        pwl_list_get_text(list, i, text, sizeof text);
-        d->names->push_back(StrEqualNoCase(text, kSelectionName) ? std::string() : std::string(text));
-    }
+    ListCollectSelectedTexts(list, d->names);
+    // The selection's entry stands for the selection, which has no table name.
+    for (std::string& name : *d->names)
+        if (StrEqualNoCase(name.c_str(), kSelectionName)) name.clear();
     d->chosen = !d->names->empty();
 }
 

@@ -265,10 +265,13 @@ std::int32_t SqlSelectDialogProc(PwlWindow* w, PwlEvent* e) {
         case kIdSqlOperatorList:
         case kIdSqlFunctionList:
         case kIdSqlAggregateList:
-            SqlInsertFromList(w, id);
+            // Only a choice the user made inserts; the list's other notifications do not.
+            if (CtlComboChanged(w, id)) SqlInsertFromList(w, id);
             break;
         default:
             if (id >= kIdSqlColumns && id <= kIdSqlInto) {
+                // The field left keeps no selection: only the current field shows where a list inserts.
+                if (id != gSql.current) CtlEditSelectEnd(w, gSql.current);
                 gSql.current = id;
                 if (id == kIdSqlTables) SqlParseTablesField(w);
             }

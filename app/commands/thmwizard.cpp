@@ -549,11 +549,8 @@ std::string ThmWizGridFolder(TableRec* table) {
     std::string text = folder;
     if (text.empty() && table) {
         char path[kPathSize] = {};
-        if (const BaseTableRec* base = BaseTableOf(table); base && base->definition > 0)
-            FileGetPath(base->definition, path);
+        GridTableFolder(table, path, sizeof path);
         text = path;
-        const std::size_t slash = text.rfind('/');
-        text = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
     }
     if (!text.empty() && text.back() != '/') text += '/';
     return text;

@@ -33,6 +33,9 @@ TrackedCombo* TrackedComboOf(PwlWindow* dialog, int32_t id) {
     return nullptr;
 }
 
+int32_t gLastComboChanged = 0;
+constexpr int32_t kLayerListType = 25;
+
 PwlWindow* ComboOf(PwlWindow* dialog, int32_t id) {
     PwlWindow* c = dialog && id ? pwl_ctl_get(dialog, id) : nullptr;
     if (!c) return nullptr;
@@ -70,6 +73,12 @@ Flag16 EditInsertTextCompute(const char* text, int selStart, int selEnd, const c
     StrCopyBounded(out, result.c_str(), size);
     if (caret) *caret = static_cast<int>(before.size() + middle.size()) + caretOffset;
     return 1;
+}
+
+void CtlEditSelectEnd(PwlWindow* dialog, int32_t id) {
+    PwlWindow* edit = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!edit || !edit->native) return;
+    pwl_native_driver()->control_op(edit->native, PWLN_CT_TEXT_SELECT, -1, -1, nullptr, 0);
 }
 
 Flag16 CtlEditGetSel(PwlWindow* dialog, int32_t id, int* start, int* end) {
@@ -216,6 +225,23 @@ Flag16 CtlComboGetItem(PwlWindow* dialog, int32_t id, int32_t index, char* out, 
     if (!pwl_list_get_text(c, index, item, sizeof item)) return 0;
     StrCopyBounded(out, item, static_cast<size_t>(size));
     return 1;
+}
+
+void CtlComboNoteSelChange(int32_t id) {
+    gLastComboChanged = id;
+}
+
+void CtlComboNoteEditChange() {
+    gLastComboChanged = 0;
+}
+
+Flag16 CtlComboChanged(PwlWindow* dialog, int32_t id) {
+    PwlWindow* c = dialog && id ? pwl_ctl_get(dialog, id) : nullptr;
+    if (c && pwl_win_get_type(c) == kLayerListType) return 1;
+    const int32_t wanted = id ? id : (dialog ? dialog->control_id : 0);
+    const Flag16 changed = wanted != 0 && wanted == gLastComboChanged ? 1 : 0;
+    gLastComboChanged = 0;
+    return changed;
 }
 
 int32_t CtlComboGetSel(PwlWindow* dialog, int32_t id) {

@@ -29,6 +29,9 @@ int CtlComboFill(PwlWindow* dialog, int32_t id, const char* items, int show);
 // The drop-down height of a list of n items of a height: (min(n, 10) + 2) rows.
 int CtlComboDropHeight(int items, int itemHeight);
 
+// An edit control's selection removed; the caret stays where it is.
+void CtlEditSelectEnd(PwlWindow* dialog, int32_t id);
+
 // Lists of a dialog by control id (a list box, drop-down list or editable
 // drop-down). Without such a control: 0, -1 or an empty text.
 PwlWindow* CtlGetNative(PwlWindow* dialog, int32_t id);
@@ -43,6 +46,14 @@ Flag16 CtlComboGetText(PwlWindow* dialog, int32_t id, char* out, int32_t size);
 // The first item equal to text (exact: byte for byte, else ignoring case):
 // 1 and its index, or 0 and -1.
 Flag16 CtlComboFind(PwlWindow* dialog, int32_t id, int32_t* index, const char* text, int exact);
+
+// The drop-down list whose choice the user changed last, as the frame's
+// native hook sees the notifications go by (an edit of a list's text forgets it).
+void CtlComboNoteSelChange(int32_t id);
+void CtlComboNoteEditChange();
+// 1 for a layer list; else whether id (0: the dialog's own) is the list whose
+// choice changed last. The note is cleared either way, so one change is acted on once.
+Flag16 CtlComboChanged(PwlWindow* dialog, int32_t id);
 
 // Lists that may carry an entry of their own for a value that none of their
 // items stands for. A dialog's entries go when the dialog ends.

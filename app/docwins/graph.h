@@ -224,6 +224,20 @@ ChartPort GraphEnginePort(PwlWindow* window);
 // Draws (and, drawn again, takes away) the highlight of one row's item.
 void GraphDrawRowHighlightItem(PwlWindow* window, GraphRec* graph, ChartSelItem* item);
 
+// ---- the legend of a built-in graph (graphlegend.cpp) ----
+// The legend's box in the theme legend window: its content size, pixels.
+struct GraphLegendBox {
+    std::int32_t width, height;
+};
+// Measures the legend block's title and subtitle and the entry rows on `w`.
+void GraphLegendMeasure(PwlWindow* w, GraphLegendBox* box, GraphRec* graph);
+// Draws them from content height *y down through the transform, each
+// centred in the box; *y ends below the last row.
+void GraphDrawLegendItems(PwlWindow* w, GraphRec* graph, const GraphLegendBox* box, std::int32_t* y,
+                          const CoordTransform* t);
+// The legend dialog over the graph's legend block; 1 when OK changed it.
+Flag16 GraphLegendDialog(PwlWindow* window, GraphRec* graph);
+
 // ---- events, commands, output (graphevents.cpp, graphout.cpp) ----
 void GraphEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 void GraphFrontChanged(PwlWindow* window, GraphRec* graph);

@@ -19,6 +19,7 @@
 #include "dialogs/dlgrun.h"
 #include "dialogs/styledlg.h"
 #include "docwins/graph.h"
+#include "docwins/legendwin.h"
 #include "frame/help.h"
 #include "frame/notify.h"
 #include "frame/winwrap.h"
@@ -418,6 +419,53 @@ std::int32_t WedgeProc(PwlWindow* d, PwlEvent* e) {
     return 1;
 }
 
+// ---- 1380: the legend ----
+enum : int {
+    kLegendTitleField = 4,
+    kLegendSubtitleField = 5,
+    kLegendTitleFont = 6,
+    kLegendSubtitleFont = 7,
+    kLegendRangeFont = 8,
+    kLegendHelp = 9
+};
+
+std::int32_t LegendProc(PwlWindow* d, PwlEvent* e) {
+    GraphDlgState* s = StateOf(d);
+    if (!s) return 1;
+    GraphLegendBlock& legend = s->copy.legend;
+    if (e->kind == kPwlEvCreate) {
+        SetText(d, kLegendTitleField, legend.title);
+        SetText(d, kLegendSubtitleField, legend.subtitle);
+        // The title is what one comes to change: it takes the keys, selected.
+        if (PwlWindow* c = Ctl(d, kLegendTitleField)) {
+            pwl_ctl_set_text_sel(c, 0, 32767);
+            if (c->native && pwl_native_driver()) pwl_native_driver()->set_focus(c->native);
+        }
+    } else if (e->kind == kPwlEvClose) {
+        EndDialog(d, s, false);
+    } else if (e->kind == kPwlEvControl) {
+        const int id = e->control.id;
+        if (id == kLegendTitleFont || id == kLegendSubtitleFont || id == kLegendRangeFont) {
+            FontStyle* font = id == kLegendTitleFont      ? &legend.titleFont
+                              : id == kLegendSubtitleFont ? &legend.subtitleFont
+                                                          : &legend.rangeFont;
+            FontStyle f = *font;
+            if (FontStyleDialog(font, &f)) *font = f;
+        } else if (id == kLegendHelp) {
+            Help(1380);
+        } else if (id == 1) {
+            StrCopyBounded(legend.title, DialogFieldText(d, kLegendTitleField, 80).c_str(),
+                           sizeof legend.title);
+            StrCopyBounded(legend.subtitle, DialogFieldText(d, kLegendSubtitleField, 80).c_str(),
+                           sizeof legend.subtitle);
+            EndDialog(d, s, true);
+        } else if (id == 2) {
+            EndDialog(d, s, false);
+        }
+    }
+    return 1;
+}
+
 // The definition lists, in dialog units.
 Flag16 RunGraphDialog(GraphDlgState* s) {
     std::vector<std::string> texts;
@@ -519,6 +567,21 @@ Flag16 RunGraphDialog(GraphDlgState* s) {
             add(kPwlCtlPushButton, 108, 120, 122, 170, help, kWedgeHelp);
             break;
         }
+        case 1380: {
+            proc = &LegendProc;
+            add(kPwlTypeModal, 40, 40, 150, 300, T(kStrGraphDlgLegendTitle), 0);
+            add(kPwlCtlText, 6, 8, 16, 60, T(kStrGraphDlgTitleLabel), 34);
+            add(kPwlCtlEdit, 18, 8, 30, 160, "", kLegendTitleField);
+            add(kPwlCtlPushButton, 18, 166, 30, 250, T(kStrGraphDlgTitleFont), kLegendTitleFont);
+            add(kPwlCtlText, 36, 8, 46, 60, T(kStrGraphDlgSubtitleLabel), 35);
+            add(kPwlCtlEdit, 48, 8, 60, 160, "", kLegendSubtitleField);
+            add(kPwlCtlPushButton, 48, 166, 60, 250, T(kStrGraphDlgSubtitleFont), kLegendSubtitleFont);
+            add(kPwlCtlPushButton, 66, 166, 78, 250, T(kStrGraphDlgRangeFont), kLegendRangeFont);
+            add(kPwlCtlPushButton, 88, 8, 102, 58, ok, 1, kPwlCtlDefault);
+            add(kPwlCtlPushButton, 88, 64, 102, 114, cancel, 2);
+            add(kPwlCtlPushButton, 88, 120, 102, 170, help, kLegendHelp);
+            break;
+        }
         default:
             return 0;
     }
@@ -577,6 +640,9 @@ Flag16 GraphRunDialog(PwlWindow* window, GraphRec* g, int dialogId, int which) {
             std::copy(s->wedges.begin(), s->wedges.end(), GraphWedgesOf(g));
             g->wedgeStyleSet = s->styleSet;
             break;
+        case 1380:
+            g->legend = s->copy.legend;
+            break;
         default:
             break;
     }
@@ -584,6 +650,12 @@ Flag16 GraphRunDialog(PwlWindow* window, GraphRec* g, int dialogId, int which) {
         GraphSetPlotRect(window, g, nullptr, 1);
         WinInvalidateRect(window, nullptr);
         NotifyWindowChanged(window);
+        // The legend block, and the series' titles and styles that are its rows.
+        if (dialogId != 1340) LegendWinNotify(window, 1);
     }
     return 1;
+}
+
+Flag16 GraphLegendDialog(PwlWindow* window, GraphRec* g) {
+    return GraphRunDialog(window, g, 1380, 0);
 }

@@ -14,6 +14,7 @@
 #include "dialogs/events.h"
 #include "dialogs/filedlgrun.h"
 #include "docwins/graph.h"
+#include "docwins/legendwin.h"
 #include "draw/drawbusy.h"
 #include "frame/dispatch.h"
 #include "frame/mail.h"
@@ -212,10 +213,13 @@ void GraphEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (g->table) WinSetKindTitle(window, kGraphKind, g->table->alias);
             return;
         case kPwlEvFocus:
-            if (event->focus.active) GraphFrontChanged(window, g);
+            if (!event->focus.active) return;
+            GraphFrontChanged(window, g);
+            if (g->builtIn) LegendWinNotify(window, 2);
             return;
         case kPwlEvSize:
             Changed(window);
+            if (g->builtIn) LegendWinNotify(window, 4);
             return;
         case kPwlEvUpdate:
             if (GraphNeedsRefill(g)) GraphRefill(window, g);

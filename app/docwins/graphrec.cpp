@@ -13,6 +13,7 @@
 #include "core/strings.h"
 #include "core/utils.h"
 #include "docwins/graph.h"
+#include "docwins/legendwin.h"
 #include "frame/dispatch.h"
 #include "frame/font.h"
 #include "frame/notify.h"
@@ -443,6 +444,8 @@ void GraphWinClose(PwlWindow* window, GraphRec** record, GraphRec* g) {
     if (window && WinIsRegistered(window)) {
         MapSysSetKindData(window, nullptr);
         CloseDocumentWindow(window);
+        // The floating legend lets go of it.
+        LegendWinNotify(window, 0);
     }
     if (g == gGraphCreating) gGraphCreatingFreed = true;
     if (g) {

@@ -643,6 +643,12 @@ void GraphTableGoing(TableRec* table, int code) {
     for (PwlWindow* w : going) GraphWinClose(w, nullptr, GraphFromWindow(w));
 }
 
+// A graph the program draws itself shows its legend in the legend windows.
+Flag16 GraphShowsLegend(void* record) {
+    const auto* g = static_cast<const GraphRec*>(record);
+    return g && g->builtIn ? 1 : 0;
+}
+
 std::int16_t GraphWindowOption(PwlWindow* window, int option, int value) {
     GraphRec* g = GraphFromWindow(window);
     if (!g) return gGraphNextWindowOption ? gGraphNextWindowOption(window, option, value) : 0;
@@ -674,6 +680,7 @@ void GraphStart() {
         TablesSetHooks(&up);
     }
     FrameHooks hooks = *FrameGetHooks();
+    hooks.graphShowsLegend = &GraphShowsLegend;
     if (hooks.windowOption != &GraphWindowOption) {
         gGraphNextWindowOption = hooks.windowOption;
         hooks.windowOption = &GraphWindowOption;
@@ -703,6 +710,7 @@ void GraphStop() {
     FrameHooks hooks = *FrameGetHooks();
     if (hooks.windowOption == &GraphWindowOption) hooks.windowOption = gGraphNextWindowOption;
     if (hooks.shortcutVariant == &GraphShortcutVariant) hooks.shortcutVariant = gGraphNextShortcut;
+    hooks.graphShowsLegend = nullptr;
     FrameSetHooks(&hooks);
     gGraphNextWindowOption = nullptr;
     gGraphNextShortcut = nullptr;

@@ -11,6 +11,7 @@
 #include "coordsys/xform.h"
 #include "core/errors.h"
 #include "core/messages.h"
+#include "docwins/graph.h"
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
 #include "draw/drawsurface.h"
@@ -95,6 +96,19 @@ MapWinRec* LegWinSourceMap(const LegendWinRecord* rec) {
                                                                           : nullptr;
 }
 
+// A graph the program draws itself: its legend is the window's.
+GraphRec* LegWinSourceGraph(const LegendWinRecord* rec) {
+    return rec && rec->source && IsWindowOfKind(rec->source, kWinKindGraph) && GraphWinIsBuiltIn(rec->source)
+               ? GraphFromWindow(rec->source)
+               : nullptr;
+}
+
+// A window whose legends a legend window may show.
+bool LegWinCanShow(PwlWindow* source) {
+    return IsWindowOfKind(source, kWinKindMap) ||
+           (IsWindowOfKind(source, kWinKindGraph) && GraphWinIsBuiltIn(source));
+}
+
 // The text shown without legends, in the window font; its line's leading and ascent.
 void LegWinNoneMetrics(PwlWindow* w, std::int32_t* width, std::int32_t* leading, std::int32_t* ascent,
                        std::int32_t* descent) {
@@ -135,7 +149,15 @@ LegWinPlaced LegWinMeasure(PwlWindow* w, const LegendWinRecord* rec, LegendPlace
             ++p.count;
         }
     }
-    if (p.count == 0) {
+    bool graph = false;
+    if (GraphRec* g = LegWinSourceGraph(rec)) {
+        GraphLegendBox box{};
+        GraphLegendMeasure(w, &box, g);
+        width = box.width;
+        height = box.height;
+        graph = true;
+    }
+    if (p.count == 0 && !graph) {
         std::int32_t textWidth = 0, leading = 0, ascent = 0, descent = 0;
         LegWinNoneMetrics(w, &textWidth, &leading, &ascent, &descent);
         width = textWidth + 8;
@@ -214,18 +236,18 @@ void LegWinUpdate(PwlWindow* w, LegendWinRecord* rec, PwlWindow* source, int cha
             if (!LegWinOtherMapExists(source) && !AnyGraphWithLegend()) FloatWinShow(w, 0, nullptr);
             return;
         case 1:
-            if (!rec->source && IsWindowOfKind(source, kWinKindMap)) LegWinAdopt(w, rec, source);
+            if (!rec->source && LegWinCanShow(source)) LegWinAdopt(w, rec, source);
             if (rec->source == source) LegWinRelayout(w, rec);
             return;
         case 2:
-            if (IsWindowOfKind(source, kWinKindMap) && rec->source != source) {
+            if (LegWinCanShow(source) && rec->source != source) {
                 LegWinAdopt(w, rec, source);
                 LegWinRelayout(w, rec);
             }
             LegWinFloatOver(w);
             return;
         case 3:
-            if (!rec->source && IsWindowOfKind(source, kWinKindMap)) {
+            if (!rec->source && LegWinCanShow(source)) {
                 LegWinAdopt(w, rec, source);
                 LegWinRelayout(w, rec);
             }
@@ -418,6 +440,7 @@ PwlWindow* LegendWinCreateFor(const PwlRect* position, PwlWindow* source, int ke
 }
 
 Flag16 WinHasLegendContent(PwlWindow* window) {
+    if (IsWindowOfKind(window, kWinKindGraph)) return GraphWinIsBuiltIn(window);
     if (!IsWindowOfKind(window, kWinKindMap)) return 0;
     MapWinRec* map = MapWinFromWindow(window);
     if (!map) return 0;
@@ -571,6 +594,11 @@ void LegendWinPaint(PwlWindow* w, LegendWinRecord* rec, const CoordTransform* t,
             std::free(entries);
         }
         rec->widestRow = std::max(rec->widestRow, legend.widestContent);
+    } else if (GraphRec* g = LegWinSourceGraph(rec)) {
+        const GraphLegendBox box{rec->scroll.contentWidth, rec->scroll.contentHeight};
+        std::int32_t y = -v;
+        GraphDrawLegendItems(w, g, &box, &y, t);
+        drawn = true;
     }
     if (!drawn) {
         std::int32_t width = 0, leading = 0, ascent = 0, descent = 0;
@@ -643,6 +671,31 @@ Flag16 LegendWinsRenderForKey(const IntPoint* tileOrigin, PwlWindow* key, PwlWin
     return count;
 }
 
+double LegendWinSourceScale(const LegendWinRecord* rec) {
+    if (!rec || !rec->attached) return 0;
+    const MapWinRec* map = LegWinSourceMap(rec);
+    return map ? map->styleScale : 0;
+}
+
+void LegendWinTransform(CoordTransform* out, const LegendWinRecord* rec) {
+    if (!out) return;
+    const double factor = LegendWinSourceScale(rec);
+    const std::int32_t w = rec ? rec->scroll.contentWidth : 0, h = rec ? rec->scroll.contentHeight : 0;
+    if (!(factor > 0) || factor == 1 || w <= 0 || h <= 0) {
+        XformInitIdentity(out);
+        return;
+    }
+    // The content's own pixels, a factor fewer, spread over its place on the
+    // window: pens, symbols and text come out as large as the map draws them.
+    const IntRect device{0, 0, w, h};
+    ProjParams params{};
+    const DRect area{0, -h / factor, w / factor, 0};
+    CoordSysRec legendSys{}, targetSys{};
+    CSysInitForView(&targetSys, 0, &params, &device, &area);
+    CSysInitScaled(&legendSys, 0, &params, 1, -1, 0, 0);
+    MakeTransform(out, &legendSys, &targetSys);
+}
+
 Flag16 LegendWinExport(PwlWindow* window, PwlWindow* device) {
     LegendWinRecord* rec = LegendWinRecordOf(window);
     if (!rec || !device) return 0;
@@ -677,7 +730,9 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
         case kPwlEvUpdate: {
             // Smooth, as the map draws the legends it holds.
             const DrawScreenScope smooth(window);
-            LegendWinPaint(window, rec, nullptr, 0);
+            CoordTransform t{};
+            LegendWinTransform(&t, rec);
+            LegendWinPaint(window, rec, &t, 0);
             return;
         }
         case kPwlEvClose:
@@ -697,6 +752,9 @@ void LegendWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
             // A source without legends has nothing whose properties could change.
             if (!WinHasLegendContent(rec->source)) {
                 ReportError(kSevError, kMsgLegendNothingToModify);
+                ErrFlush(1);
+            } else if (GraphRec* g = LegWinSourceGraph(rec)) {
+                GraphLegendDialog(rec->source, g);
                 ErrFlush(1);
             }
             return;

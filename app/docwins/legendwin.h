@@ -92,6 +92,12 @@ Flag16 LegendWinsRenderForKey(const IntPoint* tileOrigin, PwlWindow* key, PwlWin
 Flag16 LegendWinMapToTarget(const IntRect* targetRect, PwlWindow* legendWindow,
                             const LegendWinRecord* legendRec, const IntPoint* tileOrigin,
                             CoordSysRec* legendSys, CoordSysRec* targetSys, CoordTransform* transform);
+// The output scale factor of an attached window's source map (0: not
+// attached, no map, or the map draws at its own sizes).
+double LegendWinSourceScale(const LegendWinRecord* rec);
+// What the window draws through: for an attached window whose map draws its
+// styles enlarged, its content enlarged as much; else the identity.
+void LegendWinTransform(CoordTransform* out, const LegendWinRecord* rec);
 // Window export: a copy of the window's record laid out on the export's
 // device and painted there from its top left corner; 0 when no copy could be made.
 Flag16 LegendWinExport(PwlWindow* window, PwlWindow* device);

@@ -40,7 +40,10 @@ void SpecialWinsCreate() {
 }
 
 Flag16 SpecialWinsInfoRow(TableRec* table, std::int32_t row) {
-    return InfoWindow() ? InfoWinSetRows(table, row, 1, 0) : 0;
+    if (!InfoWindow()) return 0;
+    // A row a statement names is no click's: what the last click found goes.
+    InfoWinClear();
+    return InfoWinSetRows(table, row, 1, 0);
 }
 
 // A workspace keeps the floating windows with their fonts; the legend
@@ -105,6 +108,7 @@ void SpecialWinsHooks(bool on) {
     FrameHooks frame = *FrameGetHooks();
     frame.specialWindowsCreate = on ? SpecialWinsCreate : nullptr;
     frame.infoShowRow = on ? SpecialWinsInfoRow : nullptr;
+    frame.statsMenus = on ? StatsWinMenus : nullptr;
     FrameSetHooks(&frame);
     MapWinHooks map = *MapWinGetHooks();
     map.legendNotify = on ? LegendWinNotify : nullptr;

@@ -373,6 +373,14 @@ Flag16 StatsWinExportDraw(PwlWindow* window, PwlWindow* device) {
     return 1;
 }
 
+void StatsWinMenus() {
+    PwlWindow* window = gStatsWindow;
+    StatsWinRecord* rec = gStatsRec;
+    if (!window || !rec || !StatWinLive(window, rec) || rec->table == StatWinSelectionTable()) return;
+    StatsWinRecompute(rec, window);
+    StatWinChanged(window);
+}
+
 void StatsWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     auto* rec = static_cast<StatsWinRecord*>(record);
     if (!rec || !event) return;

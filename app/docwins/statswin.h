@@ -55,4 +55,7 @@ void StatsWinDraw(PwlWindow* w, StatsWinRecord* rec, const CoordTransform* t, in
 void StatsWinExportBegin(PwlWindow* window);
 Flag16 StatsWinExportDraw(PwlWindow* window, PwlWindow* device);
 
+// Before the menus are shown: a window that is shown or shown through
+// others and whose table is no longer the selection's sums it again.
+void StatsWinMenus();
 void StatsWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record);

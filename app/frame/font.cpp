@@ -11,9 +11,11 @@
 
 #include "core/strings.h"
 #include "dialogs/font_dialog.h"
+#include "draw/bitmap.h"
 #include "draw/drawsurface.h"
 #include "frame/hooks.h"
 #include "geometry/drawsvc.h"
+#include "pwlwin/src/pwl_window.h"
 
 namespace {
 
@@ -314,6 +316,37 @@ Flag16 FontSelectForMeasure(PwlWindow* w, FontStyle* font) {
     font->pointSize = size;
     font->angle = angle;
     return ok;
+}
+
+void FontRecApplyScaled(PwlWindow* w, const PwlFont* layerFont, FontStyle* out) {
+    if (!out) return;
+    *out = FontStyle{};
+    if (!layerFont) return;
+    FontStyle f{};
+    StrCopyBounded(f.faceName, layerFont->face, sizeof f.faceName);
+    f.pointSize = layerFont->size;
+    f.style = static_cast<decltype(f.style)>(layerFont->style & 7);
+    char used[32];
+    FontLookup(f.faceName, used);
+    if (w) {
+        auto it = gWindowFonts.find(w);
+        const bool had = it != gWindowFonts.end();
+        const WindowFont saved = had ? it->second : WindowFont{};
+        FontSelect(w, &f);
+        FontStyle got;
+        FontRecFromDc(w, &got);
+        if (got.faceName[0]) Copy32(used, got.faceName);
+        if (had)
+            FontSelectEx(w, &saved.requested, saved.angle);
+        else
+            gWindowFonts.erase(w);
+    }
+    Copy32(out->faceName, used);
+    out->pointSize = layerFont->size;
+    out->style = f.style;
+    constexpr int kSysWindowText = 21, kSysWindowFace = 18;
+    out->foreColour = SysColourGet(kSysWindowText);
+    out->backColour = SysColourGet(kSysWindowFace);
 }
 
 Flag16 WinGetFontRecord(PwlWindow* w, FontStyle* out, std::int16_t* angle) {

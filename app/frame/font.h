@@ -10,6 +10,7 @@
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 
+struct PwlFont;
 struct PwlWindow;
 
 // Installed-font list entry flags.
@@ -58,6 +59,10 @@ void FontSelectEx(PwlWindow* w, const FontStyle* font, std::int16_t angle);
 void FontSelect(PwlWindow* w, const FontStyle* font);
 // Selects the font at 24 points for measuring; 0 when its face is not scalable.
 Flag16 FontSelectForMeasure(PwlWindow* w, FontStyle* font);
+// The window layer's font record as the program's: the face the window's
+// device gives it (selected there for a moment, the window keeping its own
+// font), the record's size and style, in the system's text colours.
+void FontRecApplyScaled(PwlWindow* w, const PwlFont* layerFont, FontStyle* out);
 // The window's stored font record and angle; 0 when none was selected.
 Flag16 WinGetFontRecord(PwlWindow* w, FontStyle* out, std::int16_t* angle);
 // The font actually selected: the face used, its size at the current resolution.

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "dialogs/dlghelp.h"
 #include "dialogs/piccontrol.h"
 #include "frame/chrome.h"
 #include "frame/dispatch.h"
@@ -10,6 +11,8 @@
 #include "frame/hooks.h"
 #include "frame/smallcap.h"
 #include "frame/timers.h"
+#include "platform/native/native.h"
+#include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
@@ -46,6 +49,25 @@ Flag16 FrameTakeEscape() {
     gEscape = 0;
     return e;
 }
+
+namespace {
+
+// A drop-down list's notification: a choice the user made is noted for
+// CtlComboChanged, an edit of its text forgets the last one.
+void NoteComboChange(uintptr_t wparam, intptr_t lparam) {
+    if (!lparam) return;
+    PwlWindow* c = pwl_win_from_native(reinterpret_cast<PwlNwnd>(lparam));
+    if (!c || c->kind != kPwlKindControl) return;
+    const int32_t type = pwl_win_get_type(c);
+    if (type != kPwlCtlListButton && type != kPwlCtlListEdit) return;
+    const auto code = static_cast<std::uint32_t>((wparam >> 16) & 0xFFFF);
+    if (code == PWLN_LBN_SELCHANGE)
+        CtlComboNoteSelChange(static_cast<int32_t>(wparam & 0xFFFF));
+    else if (code == PWLN_CBN_EDITCHANGE)
+        CtlComboNoteEditChange();
+}
+
+}  // namespace
 
 int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wparam, intptr_t lparam,
                          intptr_t resultWord) {
@@ -96,6 +118,7 @@ int32_t FrameMessageHook(intptr_t nativeWord, intptr_t messageWord, intptr_t wpa
             break;
         case PWLM_COMMAND:
             gEscape = 0;
+            NoteComboChange(static_cast<uintptr_t>(wparam), lparam);
             break;
         case PWLM_MOUSELEAVE:
             if (native && gLeaveRequests.erase(native) && window && FrameGetHooks()->toolFeedbackErase)

@@ -141,6 +141,10 @@ struct FrameHooks {
     // Shows a row of a table in the Info window (Set Window Info Table Rec).
     // Empty: 0, nothing is shown.
     Flag16 (*infoShowRow)(TableRec* table, std::int32_t row);
+    // Before the menus' states are worked out: the statistics window, shown
+    // or shown through others, sums the selection again when the selection
+    // is no longer of its table. Empty: nothing.
+    void (*statsMenus)();
     // The pointer left a window that asked to be told (TrackMouseLeave): the
     // tools' marks over it go. Empty: nothing was drawn to take away.
     void (*toolFeedbackErase)(PwlWindow* window);
@@ -183,7 +187,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, padToolIsTool, "maptools"),
     ORV_HOOK_HEADLESS(FrameHooks, padFrontMapStatus, "the tools' owner: the status bar stays"),
     ORV_HOOK_HEADLESS(FrameHooks, kindTitle, "the document windows' owners: titles stay as they are"),
-    ORV_HOOK_HEADLESS(FrameHooks, graphShowsLegend, "the graphs' owner: no graph shows a legend"),
+    ORV_HOOK_FILLED(FrameHooks, graphShowsLegend, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, layoutForEachMap, "docwins"),
     ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
@@ -193,6 +197,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, windowPrintOptions, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
+    ORV_HOOK_FILLED(FrameHooks, statsMenus, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, gmlClientsRelease, "interchange"),
 };

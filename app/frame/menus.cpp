@@ -12,6 +12,7 @@
 #include "core/apprec.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "frame/hooks.h"
 #include "frame/notify.h"
 #include "frame/pads.h"
 #include "frame/recent.h"
@@ -1083,6 +1084,7 @@ void MenuSetStateSource(const MenuStateSource* source) {
 }
 
 void UpdateMenuStates() {
+    if (const FrameHooks* h = FrameGetHooks(); h && h->statsMenus) h->statsMenus();
     int (*count)() = gSource.tableCount ? gSource.tableCount : DefaultTableCount;
     int tables = count();
     int counts[kTestCount] = {};

@@ -138,7 +138,7 @@ void Choose(PwlNwnd w, PopupMenuCtlRec* r, std::int32_t position) {
     std::uint32_t style = 0;
     pwl_native_driver()->control_info(w, cls, sizeof cls, &style, &id);
     const uintptr_t wp =
-        (static_cast<uintptr_t>(id) & 0xFFFF) | (static_cast<uintptr_t>(kPopupCbnSelChange) << 16);
+        (static_cast<uintptr_t>(id) & 0xFFFF) | (static_cast<uintptr_t>(CBN_SELCHANGE) << 16);
     Send(pwl_native_driver()->get_parent(w), PWLM_COMMAND, wp, reinterpret_cast<intptr_t>(w));
 }
 
@@ -223,7 +223,7 @@ intptr_t PopupMenuCtlWndProc(PwlNwnd w, std::uint32_t msg, uintptr_t wp, intptr_
         default:
             break;
     }
-    if (!r) return msg == kPopupEmGetSel ? 1 : 0;
+    if (!r) return msg == EM_GETSEL ? 1 : 0;
     switch (msg) {
         case PWLM_COMMAND: {
             if (lp != 0 || !r->menu) return 0;
@@ -231,30 +231,30 @@ intptr_t PopupMenuCtlWndProc(PwlNwnd w, std::uint32_t msg, uintptr_t wp, intptr_
             if (position >= 0) Choose(w, r, position);
             return 0;
         }
-        case kPopupCbAddString:
+        case CB_ADDSTRING:
             return Insert(r, -1, reinterpret_cast<const char*>(lp), true);
-        case kPopupCbInsertString: {
+        case CB_INSERTSTRING: {
             const int count = r->menu ? pwl_native_driver()->menu_count(r->menu) : -1;
             const auto at = static_cast<intptr_t>(wp);
             if (count < 0 || (at != -1 && (at < 0 || at > count))) return -1;
             return Insert(r, at == -1 ? count : at, reinterpret_cast<const char*>(lp), false);
         }
-        case kPopupCbDeleteString: {
+        case CB_DELETESTRING: {
             if (!r->menu || !pwl_native_driver()->menu_remove(r->menu, static_cast<int>(wp))) return -1;
             return pwl_native_driver()->menu_count(r->menu);
         }
-        case kPopupCbGetCount:
+        case CB_GETCOUNT:
             return r->menu ? pwl_native_driver()->menu_count(r->menu) : -1;
-        case kPopupCbGetCurSel:
+        case CB_GETCURSEL:
             return r->selection;
-        case kPopupCbGetLbText:
-        case kPopupCbGetLbTextLen: {
+        case CB_GETLBTEXT:
+        case CB_GETLBTEXTLEN: {
             PwlNativeMenuItem item{};
             if (!r->menu || !pwl_native_driver()->menu_item(r->menu, static_cast<int>(wp), &item)) return -1;
             item.text[sizeof item.text - 1] = 0;
             const auto length =
                 static_cast<intptr_t>(std::min<std::size_t>(std::strlen(item.text), kPopupItemTextMax - 1));
-            if (msg == kPopupCbGetLbText) {
+            if (msg == CB_GETLBTEXT) {
                 auto* out = reinterpret_cast<char*>(lp);
                 if (!out) return -1;
                 std::memcpy(out, item.text, static_cast<std::size_t>(length));
@@ -262,11 +262,11 @@ intptr_t PopupMenuCtlWndProc(PwlNwnd w, std::uint32_t msg, uintptr_t wp, intptr_
             }
             return length;
         }
-        case kPopupCbResetContent:
+        case CB_RESETCONTENT:
             if (r->menu) pwl_native_driver()->menu_destroy(r->menu);
             r->menu = pwl_native_driver()->menu_create(0);
             return 1;
-        case kPopupEmGetSel:
+        case EM_GETSEL:
             return 1;
         default:
             return 0;

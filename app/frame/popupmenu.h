@@ -13,17 +13,17 @@ enum : std::uint32_t {
     kPopupMsgDestroy = 2,
     kPopupMsgSetText = 12,
     kPopupMsgCtlColorBtn = 0x135,
-    kPopupEmGetSel = 0xB0,
-    kPopupCbAddString = 0x143,
-    kPopupCbDeleteString = 0x144,
-    kPopupCbGetCount = 0x146,
-    kPopupCbGetCurSel = 0x147,
-    kPopupCbGetLbText = 0x148,
-    kPopupCbGetLbTextLen = 0x149,
-    kPopupCbInsertString = 0x14A,
-    kPopupCbResetContent = 0x14B,
+    EM_GETSEL = 0xB0,
+    CB_ADDSTRING = 0x143,
+    CB_DELETESTRING = 0x144,
+    CB_GETCOUNT = 0x146,
+    CB_GETCURSEL = 0x147,
+    CB_GETLBTEXT = 0x148,
+    CB_GETLBTEXTLEN = 0x149,
+    CB_INSERTSTRING = 0x14A,
+    CB_RESETCONTENT = 0x14B,
 };
-constexpr std::uint32_t kPopupCbnSelChange = 1;
+constexpr std::uint32_t CBN_SELCHANGE = 1;
 // Item texts are copied out up to this many bytes, the terminating zero included.
 constexpr int kPopupItemTextMax = 256;
 

@@ -112,6 +112,10 @@ Flag16 HookFeatureInfo(void* list, const DRect* box, int width, int height, int 
     return 1;
 }
 
+void HookFeatureInfoFree() {
+    WmsInfoLinesFree(&gWmsInfo);
+}
+
 }  // namespace
 
 Flag16 WmsLayerListLoad(const char* path, WmsLayerList** out) {
@@ -356,6 +360,7 @@ void WmsServicesInstall(int on) {
     h.wmsRequestImage = on ? HookRequestImage : nullptr;
     h.wmsImageFree = on ? HookImageFree : nullptr;
     h.wmsFeatureInfo = on ? HookFeatureInfo : nullptr;
+    h.wmsFeatureInfoFree = on ? HookFeatureInfoFree : nullptr;
     RasterSetHooks(&h);
     if (!on) WmsInfoLinesFree(&gWmsInfo);
 }

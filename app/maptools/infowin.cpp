@@ -32,6 +32,7 @@
 #include "mapwin/mapview.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
@@ -479,6 +480,11 @@ void InfoWinSetLayer(InfoWinRec* rec, LayerRec* layer) {
     if (rec) rec->layer = layer;
 }
 
+void InfoWinClear() {
+    RasterWmsFeatureInfoFree();
+    InfoWinSetLayer(gInfoRec, nullptr);
+}
+
 void InfoWinShowHits(PwlWindow* window, const std::vector<ToolHit>& hits, const std::vector<InfoHit>* lines) {
     InfoWinRec* rec = gInfoRec;
     PwlWindow* w = gInfoWindow;
@@ -570,7 +576,7 @@ void InfoWinFill(int show) {
     if (count == 0) {
         rec->listMode = 0;
         rec->hitLayers = 0;
-        InfoWinSetLayer(rec, nullptr);
+        InfoWinClear();
         InfoWinUpdateButtons(rec);
         InfoWinChanged(w);
         return;

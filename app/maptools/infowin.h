@@ -112,6 +112,9 @@ Flag16 InfoWinSetRows(TableRec* table, std::int32_t row, int show, int keepList)
 // List mode over the record's hits.
 void InfoWinFill(int show);
 void InfoWinSetLayer(InfoWinRec* rec, LayerRec* layer);
+// Lets go of the web maps' feature information kept for the last click (the
+// next click asks their services again) and of the shown row's layer.
+void InfoWinClear();
 
 // Record mode (rows, lines and the edits).
 Flag16 InfoWinSetSource(InfoWinRec* rec, TableRec* table);

@@ -53,6 +53,9 @@ struct RasterHooks {
     // table has no layer that can be queried. Empty: nothing (0).
     Flag16 (*wmsFeatureInfo)(void* list, const DRect* box, int width, int height, int x, int y,
                              void (*line)(const char* text, void* data), void* data);
+    // The answer kept for the Info tool let go: the next click asks the
+    // service again. Empty: nothing is kept.
+    void (*wmsFeatureInfoFree)();
 };
 
 inline constexpr HookSlot kRasterHookSlots[] = {
@@ -70,6 +73,7 @@ inline constexpr HookSlot kRasterHookSlots[] = {
     ORV_HOOK_FILLED(RasterHooks, wmsRequestImage, "interchange"),
     ORV_HOOK_FILLED(RasterHooks, wmsImageFree, "interchange"),
     ORV_HOOK_FILLED(RasterHooks, wmsFeatureInfo, "interchange"),
+    ORV_HOOK_FILLED(RasterHooks, wmsFeatureInfoFree, "interchange"),
 };
 
 // Copied; null empties every hook.

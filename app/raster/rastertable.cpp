@@ -571,6 +571,10 @@ Flag16 RasterWmsFeatureInfo(RasterPartRec* part, const DRect* box, int width, in
                : 0;
 }
 
+void RasterWmsFeatureInfoFree() {
+    if (const RasterHooks* hooks = RasterGetHooks(); hooks->wmsFeatureInfoFree) hooks->wmsFeatureInfoFree();
+}
+
 Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kind, int openAfter,
                              int interactive, const CoordSysRec* coordSys, int count,
                              const RasterControlPoint* points) {

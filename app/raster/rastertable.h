@@ -85,6 +85,8 @@ Flag16 RasterWmsReload(RasterPartRec* part, const char* path);
 Flag16 RasterWmsRefresh(TableRec* table, const char* coordSysClause);
 Flag16 RasterWmsFeatureInfo(RasterPartRec* part, const DRect* box, int width, int height, int x, int y,
                             void (*line)(const char* text, void* data), void* data);
+// Lets go of the answer kept for the Info tool.
+void RasterWmsFeatureInfoFree();
 
 // The transparent colour of a raster part, given red in the low byte.
 Flag16 RasterSetTransparentColour(RasterPartRec* part, int on, std::uint32_t colour);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/basics.h"
+#include "core/file.h"
 #include "core/identifier.h"
+#include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
@@ -20,6 +22,7 @@
 #include "raster/namedparams.h"
 #include "raster/rasterbind.h"
 #include "raster/rasterrec.h"
+#include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/tablerec.h"
 #include "themes/thmlegend.h"
@@ -82,8 +85,9 @@ void GridLoadSettings(ThemeRec* theme, TableRec* table) {
 Flag16 GridThemeObjectInit(GridThemeObject* g) {
     if (!g) return 0;
     std::memset(g, 0, sizeof *g);
+    GridObjectInit(&g->grid);
     InflectionSetInit(&g->inflections);
-    if (!InflectionSetAllocPalette(&g->inflections)) return 0;
+    if (!GridObjectAllocPalette(&g->grid) || !InflectionSetAllocPalette(&g->inflections)) return 0;
     // A theme's colours start as the grid engine draws them.
     InflectionSetBrightness(&g->inflections, 50);
     InflectionSetContrast(&g->inflections, 50);
@@ -95,10 +99,13 @@ Flag16 GridThemeObjectInit(GridThemeObject* g) {
 Flag16 GridThemeObjectCopy(GridThemeObject* g, const GridThemeObject* from) {
     if (!g || !from) return 0;
     if (g == from) return 1;
-    InflectionSet kept = g->inflections;
+    const GridObject keptGrid = g->grid;
+    const InflectionSet kept = g->inflections;
     std::memcpy(g, from, sizeof *g);
+    g->grid = keptGrid;
     g->inflections = kept;
-    if (!InflectionSetCopy(&g->inflections, &from->inflections)) return 0;
+    if (!GridObjectCopy(&g->grid, &from->grid) || !InflectionSetCopy(&g->inflections, &from->inflections))
+        return 0;
     ReliefShadeCopy(&g->relief, &from->relief);
     return 1;
 }
@@ -106,6 +113,7 @@ Flag16 GridThemeObjectCopy(GridThemeObject* g, const GridThemeObject* from) {
 GridThemeObject* GridThemeObjectClone(const GridThemeObject* from) {
     GridThemeObject* g = nullptr;
     if (!from || !ThmAllocArray(&g, 1)) return nullptr;
+    GridObjectInit(&g->grid);
     InflectionSetInit(&g->inflections);
     if (!GridThemeObjectCopy(g, from)) {
         void* handle = g;
@@ -118,6 +126,7 @@ GridThemeObject* GridThemeObjectClone(const GridThemeObject* from) {
 void GridThemeObjectFree(void** object) {
     if (!object || !*object) return;
     auto* g = static_cast<GridThemeObject*>(*object);
+    GridObjectRelease(&g->grid);
     InflectionSetFree(&g->inflections);
     ThmFreeArray(&g);
     *object = nullptr;
@@ -142,6 +151,50 @@ ThemeRec* ThmNewGrid() {
     return t;
 }
 
+Flag16 GridTableFolder(TableRec* table, char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = 0;
+    const BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    char path[kPathSize] = {};
+    if (!base || base->definition <= 0 || !FileGetPath(base->definition, path)) return 0;
+    char* slash = std::strrchr(path, '/');
+    if (!slash) return 0;
+    slash[1] = 0;
+    StrCopyBounded(buffer, path, size);
+    return 1;
+}
+
+Flag16 GridDefaultTableName(const TableRec* table, const char* suffix, char* buffer, std::size_t size) {
+    if (!buffer || size == 0) return 0;
+    buffer[0] = 0;
+    if (!table) return 0;
+    char alias[32] = {};
+    StrCopyBounded(alias, table->alias, sizeof alias);
+    const std::string name = MessageFill(LoadResString(kStrThemeTitle), {alias, suffix ? suffix : ""});
+    StrCopyBounded(buffer, name.c_str(), size);
+    return 1;
+}
+
+std::string ThmGridDefaultTitle(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    if (!g) return "";
+    char title[256] = {};
+    if (ThmGridLegendTitleMeta(theme, title, sizeof title)) return title;
+    const TableRec* table = ThmGetTable(theme);
+    char expr[257] = {};
+    if (table && ThmGetExprTextFor(theme, 0, expr, sizeof expr, nullptr) && expr[0] &&
+        GridDefaultTableName(table, expr, title, sizeof title))
+        return title;
+    // The grid's name: its table's, else its file's.
+    if (table) return table->alias;
+    char path[kPathSize] = {};
+    GridGetFileName(&g->grid, path, sizeof path);
+    const char* file = path[0] ? path : g->grid.infoText;
+    char alias[kPathSize] = {};
+    if (file[0]) PathToAlias(file, alias);
+    return alias;
+}
+
 void ThmGridLegendDefaults(ThemeRec* theme) {
     ThmDefaultLegendFonts(theme);
     ThmSetLegendAscending(theme, 0);
@@ -160,10 +213,37 @@ GridThemeObject* ThmGridObject(const ThemeRec* theme) {
 
 Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
     GridThemeObject* g = ThmGridObject(theme);
-    RasterImageRec* rec = ImageOf(RasterPartOf(table));
+    RasterPartRec* part = RasterPartOf(table);
+    if (!g || !part || !part->path[0]) return 0;
+    // Read into a copy, so that a grid that cannot be read leaves the theme as it was.
+    GridObject grid;
+    GridObjectInit(&grid);
+    if (!GridObjectCopy(&grid, &g->grid)) return 0;
+    grid.table = table;
     InflectionBlock b{};
     double lo = 0, hi = 0;
-    if (!g || !rec || !GridReadInflections(rec, &b, &lo, &hi) || b.count < 2) return 0;
+    bool read = GridOpenFile(&grid, part->path) && GridCopyPalette(&grid, &b);
+    lo = grid.minimum;
+    hi = grid.maximum;
+    // An open picture may be drawn with other inflections than its file's (Set Map ... Inflect).
+    if (RasterImageRec* rec = ImageOf(part);
+        read && rec && rec->grid && GridReadInflections(rec, &b, &lo, &hi)) {
+        *grid.block = b;
+        grid.minimum = lo;
+        grid.maximum = hi;
+    }
+    if (!read || b.count < 2) {
+        GridObjectRelease(&grid);
+        return 0;
+    }
+    GridObjectRelease(&g->grid);
+    g->grid = grid;
+    // The interpolator the grid was made with, when the theme names none.
+    if (!g->grid.interpolator[0] &&
+        GridMetaInterpolatorName(table, g->grid.interpolator, sizeof g->grid.interpolator)) {
+        g->grid.version[0] = 0;
+        TableMetadataGet(table, "\\Interpolator\\Version", sizeof g->grid.version, g->grid.version);
+    }
     InflectionSet* set = &g->inflections;
     InflectionSetRange(set, lo, hi);
     if (!InflectionSetPalette(set, &b)) return 0;
@@ -178,10 +258,8 @@ Flag16 ThmGridAttachTable(ThemeRec* theme, TableRec* table) {
     InflectionFromTable(set, table);
     GridLoadSettings(theme, table);
     g->relief.show = RasterPartOf(table)->reliefShown ? 1 : 0;
-    char title[256] = {};
-    if (!ThmGridLegendTitleMeta(theme, title, sizeof title))
-        StrCopyBounded(title, table->alias, sizeof title);
-    if (!(theme->legendFlags & kThmLegendTitleUser)) ThmSetLegendTitle(theme, title, 0);
+    if (!(theme->legendFlags & kThmLegendTitleUser))
+        ThmSetLegendTitle(theme, ThmGridDefaultTitle(theme).c_str(), 0);
     return ThmGridBuildEntries(theme);
 }
 
@@ -254,9 +332,9 @@ Flag16 ThmGridCopySettings(ThemeRec* theme, const ThemeRec* from) {
             ThmGridSetInflectionPercent(theme, i, ThmGridInflectionPercent(from, i));
     }
     ThmGridSetInflectionCount(theme, count);
-    if (o->interpolator[0]) {
-        ThmGridSetInterpolatorName(theme, o->interpolator);
-        ThmGridSetInterpolatorVersion(theme, o->version);
+    if (o->grid.interpolator[0]) {
+        ThmGridSetInterpolatorName(theme, o->grid.interpolator);
+        ThmGridSetInterpolatorVersion(theme, o->grid.version);
         for (int i = 0; i < o->paramCount; ++i) ThmGridSetParam(theme, o->params[i].name, o->params[i].value);
     }
     InflectionSet* set = &g->inflections;
@@ -418,26 +496,26 @@ void ThmGridSetInflectionCount(ThemeRec* theme, int n) {
 
 const char* ThmGridInterpolatorName(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->interpolator : "";
+    return g ? g->grid.interpolator : "";
 }
 void ThmGridSetInterpolatorName(ThemeRec* theme, const char* name) {
     if (GridThemeObject* g = ThmGridObject(theme))
-        StrCopyBounded(g->interpolator, name ? name : "", sizeof g->interpolator);
+        StrCopyBounded(g->grid.interpolator, name ? name : "", sizeof g->grid.interpolator);
 }
 const char* ThmGridInterpolatorVersion(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->version : "";
+    return g ? g->grid.version : "";
 }
 void ThmGridSetInterpolatorVersion(ThemeRec* theme, const char* version) {
     if (GridThemeObject* g = ThmGridObject(theme))
-        StrCopyBounded(g->version, version ? version : "", sizeof g->version);
+        StrCopyBounded(g->grid.version, version ? version : "", sizeof g->grid.version);
 }
 std::int32_t ThmGridCellCount(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->cellCount : 0;
+    return g ? g->grid.cellCount : 0;
 }
 void ThmGridSetCellCount(ThemeRec* theme, std::int32_t count) {
-    if (GridThemeObject* g = ThmGridObject(theme)) g->cellCount = count;
+    if (GridThemeObject* g = ThmGridObject(theme)) g->grid.cellCount = count;
 }
 double ThmGridBrightness(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
@@ -543,19 +621,18 @@ void ThmGridIdwDefaults(ThemeRec* theme) {
 
 void ThmGridSetInfoText(ThemeRec* theme, const char* text) {
     if (GridThemeObject* g = ThmGridObject(theme))
-        StrCopyBounded(g->infoText, text ? text : "", sizeof g->infoText);
+        StrCopyBounded(g->grid.infoText, text ? text : "", sizeof g->grid.infoText);
 }
 const char* ThmGridInfoText(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->infoText : "";
+    return g ? g->grid.infoText : "";
 }
 void ThmGridSetClipTable(ThemeRec* theme, const char* table) {
-    if (GridThemeObject* g = ThmGridObject(theme))
-        StrCopyBounded(g->clipTable, table ? table : "", sizeof g->clipTable);
+    if (GridThemeObject* g = ThmGridObject(theme)) GridSetDescription(&g->grid, table);
 }
 const char* ThmGridClipTable(const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    return g ? g->clipTable : "";
+    return g ? g->grid.description : "";
 }
 
 Flag16 ThmGridSetInflections(ThemeRec* theme, int count, const std::uint32_t* colours,
@@ -595,10 +672,30 @@ Flag16 ThmGridBuildEntries(ThemeRec* theme) {
     return 1;
 }
 
+NamedParamList* ThmGridParamList(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    NamedParamList* list = g ? ParamListNew() : nullptr;
+    if (list)
+        for (int i = 0; i < g->paramCount; ++i) list->Set(g->params[i].name, g->params[i].value);
+    return list;
+}
+
+Flag16 ThmGridParamsMatch(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    NamedParamList* list = ThmGridParamList(theme);
+    if (!list) return 0;
+    const Flag16 differs = GridMetadataDiffers(&g->grid, list);
+    list->Release();
+    return differs ? 0 : 1;
+}
+
 void ThmGridLegendTexts(ThemeRec* theme, int force) {
     GridThemeObject* g = ThmGridObject(theme);
     if (!g || !theme->s.entries) return;
-    const bool percent = GridSpreadByPercent(g->spreadMethod);
+    // Settings that are no longer those the grid was made with leave the
+    // positions as the inflections were given.
+    const bool percent =
+        GridSpreadByPercent(g->spreadMethod) && (ThmGridParamsMatch(theme) || g->inflections.fromPercent);
     for (int i = 0; i < ThmGridInflectionCount(theme); ++i) {
         ThemeEntry& e = theme->s.entries[i];
         if (!force && (e.flags & kThmEntryTextUser)) continue;
@@ -646,6 +743,24 @@ std::string GridQuoted(const char* text) {
     return out.data();
 }
 
+// "Cell Min n [Border b] Interpolate With name [Version v] Using n" and the
+// parameters, each quoted name and value apart by `colon`, the pairs by `between`.
+std::string GridInterpolateClauses(const GridThemeObject* g, const char* between, const char* colon) {
+    std::string out = "Cell Min " + std::to_string(g->grid.cellCount > 0 ? g->grid.cellCount : 100) + " ";
+    // The interpolator settings keep the border in whole cells.
+    for (int i = 0; i < g->paramCount; ++i)
+        if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 &&
+            g->params[i].value < 1e6)
+            out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
+    out += "Interpolate With " + GridQuoted(g->grid.interpolator) + " ";
+    if (g->grid.version[0]) out += "Version " + GridQuoted(g->grid.version) + " ";
+    out += "Using " + std::to_string(g->paramCount);
+    for (int i = 0; i < g->paramCount; ++i)
+        out += std::string(i ? between : " ") + GridQuoted(g->params[i].name) + colon +
+               GridQuoted(GridNumberText(g->params[i].value).c_str());
+    return out;
+}
+
 }  // namespace
 
 std::string ThmGridPrefsHandler() {
@@ -661,36 +776,25 @@ std::string ThmGridWorkspaceText(std::uint32_t, const ThemeRec* theme) {
     char expr[257] = {};
     int type = 0;
     if (!g || !table || !ThmGetExprTextFor(theme, 0, expr, sizeof expr, &type) || !expr[0] ||
-        !g->infoText[0] || ThmGridInflectionCount(theme) < 2 || !g->interpolator[0])
+        !g->grid.infoText[0] || ThmGridInflectionCount(theme) < 2 || !g->grid.interpolator[0])
         return "";
     std::string out = "Create Grid From " + std::string(table->alias) + " With " + expr + " ";
     if (ThmHasIgnoreValue(theme)) out += "Ignore " + GridNumberText(ThmIgnoreValue(theme)) + " ";
-    out += "Into " + GridQuoted(g->infoText) + " ";
+    out += "Into " + GridQuoted(g->grid.infoText) + " ";
     const std::string handler = ThmGridPrefsHandler();
     if (!handler.empty()) out += "Type " + GridQuoted(handler.c_str()) + " ";
-    if (g->clipTable[0] && IsValidIdentifier(g->clipTable))
-        out += "Clipping Table " + std::string(g->clipTable) + " ";
+    char clip[33] = {};
+    if (GridGetDescription(&g->grid, clip, sizeof clip) && clip[0] && IsValidIdentifier(clip))
+        out += "Clipping Table " + std::string(clip) + " ";
     out += ThmGridInflectClause(theme, 0, 0) + " ";
-    out += "Cell Min " + std::to_string(g->cellCount > 0 ? g->cellCount : 100) + " ";
-    // The interpolator settings keep the border in whole cells.
-    for (int i = 0; i < g->paramCount; ++i)
-        if (StrEqualNoCase(g->params[i].name, "BORDER") && g->params[i].value >= 1 &&
-            g->params[i].value < 1e6)
-            out += "Border " + std::to_string(static_cast<long>(g->params[i].value)) + " ";
-    out += "Interpolate With " + GridQuoted(g->interpolator) + " ";
-    if (g->version[0]) out += "Version " + GridQuoted(g->version) + " ";
-    out += "Using " + std::to_string(g->paramCount);
-    for (int i = 0; i < g->paramCount; ++i)
-        out += " " + GridQuoted(g->params[i].name) + ": " +
-               GridQuoted(GridNumberText(g->params[i].value).c_str());
-    return out;
+    return out + GridInterpolateClauses(g, " ", ": ");
 }
 
 std::string ThmGridAddMapText(std::uint32_t window, const ThemeRec* theme) {
     const GridThemeObject* g = ThmGridObject(theme);
-    if (!g || !g->infoText[0]) return "";
+    if (!g || !g->grid.infoText[0]) return "";
     char alias[kPathSize] = {};
-    PathToAlias(g->infoText, alias);
+    PathToAlias(g->grid.infoText, alias);
     std::string out = "Add Map ";
     if (window) out += "Window " + std::to_string(window) + " ";
     return out + "Auto Layer " + alias;
@@ -701,8 +805,8 @@ std::string ThmGridReliefStatement(const ThemeRec* theme, int byAlias) {
     if (!g) return "";
     char name[kPathSize] = {};
     if (byAlias) {
-        if (!g->infoText[0]) return "";
-        PathToAlias(g->infoText, name);
+        if (!g->grid.infoText[0]) return "";
+        PathToAlias(g->grid.infoText, name);
     } else {
         const TableRec* table = ThmGetTable(theme);
         if (!table) return "";
@@ -733,4 +837,32 @@ std::string ThmWriteGridClause(std::uint32_t window, const ThemeRec* theme, int 
     out += gap + std::string("Grayscale ") + (ThmGridGrayscale(theme) ? "On" : "Off");
     out += gap + std::string("Relief ") + (ThmGridRelief(theme) ? "On" : "Off");
     return out;
+}
+
+std::string ThmGridCreateText(const ThemeRec* theme) {
+    const GridThemeObject* g = ThmGridObject(theme);
+    const TableRec* source = ThmGetTable(theme);
+    TableRec* grid = g ? g->grid.table : nullptr;
+    char expr[257] = {};
+    char file[kPathSize] = {};
+    if (!g || !source || !grid || !GridGetFileName(&g->grid, file, sizeof file) || !file[0] ||
+        !g->grid.block || g->grid.block->count < 2 || !g->grid.interpolator[0] ||
+        !TableMetadataGet(grid, "\\Interpolator\\Source Data\\Expression", sizeof expr, expr) || !expr[0])
+        return "";
+    // An expression read from a file stays one statement's clause.
+    for (const char* c = expr; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20) return "";
+    std::string out = "Create Grid From " + std::string(source->alias) + " With " + expr + " ";
+    char ignore[257] = {};
+    if (TableMetadataGet(grid, "\\Interpolator\\Source Data\\Ignore", sizeof ignore, ignore) && ignore[0])
+        out += "Ignore " + GridNumberText(std::strtod(ignore, nullptr)) + " ";
+    const InflectionBlock& b = *g->grid.block;
+    out += "Into " + GridQuoted(file) + " Inflect " + std::to_string(b.count) + " At ";
+    for (int i = 0; i < b.count; ++i) {
+        char colour[48];
+        std::snprintf(colour, sizeof colour, "RGB(%u, %u, %u) : ", unsigned{b.colours[i].red},
+                      unsigned{b.colours[i].green}, unsigned{b.colours[i].blue});
+        out += (i ? ", " : "") + std::string(colour) + GridNumberText(b.values[i]);
+    }
+    return out + " " + GridInterpolateClauses(g, ", ", " : ");
 }

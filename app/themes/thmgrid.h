@@ -8,11 +8,13 @@
 #include <string>
 
 #include "core/types.h"
+#include "raster/gridobject.h"
 #include "raster/inflectionset.h"
 #include "raster/reliefshade.h"
 #include "themes/theme.h"
 
 struct TableRec;
+class NamedParamList;
 
 enum : int { kGridMaxInflections = 255, kGridMaxThemeParams = 32 };
 
@@ -35,11 +37,7 @@ struct GridThemeParam {
 // again and the file it makes or shows), the inflections with their colour
 // settings, the interpolator's named parameters, and the relief shading.
 struct GridThemeObject {
-    char interpolator[65];
-    char version[5];
-    std::int32_t cellCount;
-    char infoText[260];  // the grid file the theme makes or shows
-    char clipTable[32];  // the table whose areas the grid is clipped to, or empty
+    GridObject grid;  // its description names the table the grid is clipped to
     InflectionSet inflections;
     std::uint8_t spreadMethod;
     std::int32_t paramCount;
@@ -163,10 +161,26 @@ Flag16 GridParamIsOther(const char* name);
 // A new grid theme's interpolator: inverse distance weighting.
 void ThmGridIdwDefaults(ThemeRec* theme);
 
+// The folder of the table's base file, with its closing "/"; 0 (an empty
+// buffer) when the table has no file.
+Flag16 GridTableFolder(TableRec* table, char* buffer, std::size_t size);
+// "table by suffix", the name a grid made of the table's values goes by.
+Flag16 GridDefaultTableName(const TableRec* table, const char* suffix, char* buffer, std::size_t size);
+
+// A grid theme's legend title: what its grid table records, else "table by
+// expression" of the table it is made of, else the name of its grid's table or file.
+std::string ThmGridDefaultTitle(const ThemeRec* theme);
+
 // A new grid theme's legend: the default fonts, rows not in ascending order.
 void ThmGridLegendDefaults(ThemeRec* theme);
 // The grid table's "\Legend\Title"; 0 when it records none.
 Flag16 ThmGridLegendTitleMeta(const ThemeRec* theme, char* buffer, std::size_t size);
+
+// The theme's interpolator parameters as a named list; null when memory runs out.
+NamedParamList* ThmGridParamList(const ThemeRec* theme);
+// Whether the grid's table records the theme's interpolator, version and
+// parameters (1 too for a theme without a grid table).
+Flag16 ThmGridParamsMatch(const ThemeRec* theme);
 
 // Entries from the inflections (one per inflection, its colour as the
 // brush), with their legend texts.
@@ -185,6 +199,11 @@ std::string ThmGridInflectClause(const ThemeRec* theme, int indent, int workspac
 // `previousLayer`, contrast, brightness, alpha, grey scale, relief).
 std::string ThmGridWorkspaceText(std::uint32_t window, const ThemeRec* theme);
 std::string ThmGridAddMapText(std::uint32_t window, const ThemeRec* theme);
+// Create Grid of the source the grid's table records (the theme's table
+// holding it open), with the expression and ignore value recorded, into the
+// grid's file, with the grid's colour table and the theme's interpolator
+// settings. Empty without a source, a recorded expression or an interpolator.
+std::string ThmGridCreateText(const ThemeRec* theme);
 std::string ThmWriteGridClause(std::uint32_t window, const ThemeRec* theme, int layerNumber, int workspace,
                                int previousLayer);
 // "relief shade grid NAME horizontal h vertical v scale s", NAME the alias of

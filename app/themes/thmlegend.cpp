@@ -12,6 +12,7 @@
 #include "core/strings.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
+#include "themes/thmgrid.h"
 #include "themes/thmranges.h"
 #include "themes/thmstyles.h"
 
@@ -274,6 +275,8 @@ void ThmDefaultLegendTitle(ThemeRec* t) {
         title = MessageFill(LoadResString(kStrThemeBarTitle), {alias});
     else if (t->kind == kThmPies)
         title = MessageFill(LoadResString(kStrThemePieTitle), {alias});
+    else if (t->kind == kThmGrid)
+        title = ThmGridDefaultTitle(t);
     else {
         char expr[257] = {};
         ThmGetExprTextFor(t, 0, expr, sizeof expr, nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dlghelp.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -36,6 +37,8 @@ inline bool DlgDriveChoose(PwlWindow* dialog, int id, const char* text) {
         pwl_list_get_text(list, i, item, sizeof item);
         if (std::string(item) == text) {
             pwl_list_select(list, i, 1);
+            // The frame's native hook notes a choice the user makes as it goes by.
+            CtlComboNoteSelChange(id);
             DlgDriveEvent(dialog, id, kPwlCtlListButton);
             return true;
         }

@@ -20,6 +20,7 @@
 #include "frame/stmtwin.h"
 #include "interchange/filestmts.h"
 #include "kestrel/runtext.h"
+#include "platform/native/native.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "tests/commands/dlgdrive.h"
@@ -431,6 +432,26 @@ TEST_F(TableCommands, SqlSelectRunsTheStatementOfItsFields) {
     EXPECT_FALSE(Command(302));
     EXPECT_EQ(columns, "Name, Pop");
     EXPECT_EQ(into, "Big");
+}
+
+// The field left for another keeps no selection; its caret stays.
+TEST_F(TableCommands, SqlSelectTakesTheSelectionOfTheFieldLeft) {
+    int first = -1, last = -1, caret = -1;
+    gTableCmdAct = [&](PwlWindow* d, const std::string&) {
+        PwlWindow* into = pwl_ctl_get(d, 9);
+        ASSERT_NE(into, nullptr);
+        DlgDriveType(d, 9, "Big");
+        pwl_ctl_set_text_sel(into, 0, -1);
+        DlgDriveEvent(d, 9, kPwlCtlEdit);  // the Into field is the current one
+        DlgDriveEvent(d, 7, kPwlCtlEdit);  // then Group By
+        pwl_native_driver()->control_op(into->native, PWLN_CT_SEL_GET, reinterpret_cast<intptr_t>(&first),
+                                        reinterpret_cast<intptr_t>(&last), nullptr, 0);
+        caret = last;
+        DlgDrivePress(d, 2);
+    };
+    EXPECT_FALSE(Command(302));
+    EXPECT_EQ(first, last) << "the Into field still has a selection";
+    EXPECT_EQ(caret, 3);
 }
 
 TEST_F(TableCommands, SqlSelectSuggestsAJoinAndInsertsFromItsLists) {

@@ -572,6 +572,47 @@ TEST_F(FloatWinsOnDesk, TheWindowStatementsOpenPlaceAndCloseTheFloatingWindows) 
     EXPECT_EQ(seen, "T T T T T T\n") << "what a workspace keeps of the windows";
 }
 
+// The statistics window follows the selection into another table: a
+// selection of a table with three numeric columns rules three rows where the
+// squares' two were.
+TEST_F(FloatWinsOnDesk, TheStatisticsFollowTheSelectionIntoAnotherTable) {
+    if (DeskNotReady()) return;
+    WindowInfo frame = Open(
+        "Create Table Nums (P Float, Q Float, R Float) File \"nums.tab\"\n"
+        "Insert Into Nums (P, Q, R) Values (1, 2, 3)\nInsert Into Nums (P, Q, R) Values (4, 5, 6)\n"
+        "Commit Table Nums\n"
+        "Map From Sq\nSet Map Zoom Entire Layer 1\n"
+        "Select * From Sq Where A > 4\n"
+        "Set Window Statistics Position (4.0, 4.2) Units \"in\" Width 3.4 Units \"in\" Height 2.6 Units "
+        "\"in\"\n"
+        "Open Window Statistics\n");
+    ASSERT_NE(frame.id, 0u);
+    const Rect lower{0, map.height / 3, map.width, map.height - map.height / 3};
+    Image two = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return RuleCount(im, lower, 80) >= 5; }, ScaledMs(10000));
+    two = desk.WaitForStill(frame.area);
+    KeepShot(two, "floatwins-stats-two");
+    // The heads' two rules, one over each of the two columns' rows and the closing one.
+    const int rules = RuleCount(two, lower, 80);
+    ASSERT_GE(rules, 5) << app.Err();
+
+    const std::vector<Rect> titles = MenuBarTitles(two, MenuBarBand(two));
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    desk.Key("Return", kModCtrl);
+    desk.Type("Select * From Nums");
+    desk.Key("Return");
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    bool shown = false;
+    Image three = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return RuleCount(im, lower, 80) == rules + 1; }, ScaledMs(10000),
+        &shown);
+    three = desk.WaitForStill(frame.area);
+    KeepShot(three, "floatwins-stats-three");
+    EXPECT_TRUE(shown) << "the statistics stayed with the squares\n" << app.Err();
+    EXPECT_EQ(RuleCount(three, lower, 80), rules + 1) << app.Err();
+}
+
 // The groups of neighbouring rows of an image that hold a dark pixel: its lines of text.
 int TextBands(const Image& im) {
     int bands = 0, last = -10;

@@ -256,4 +256,80 @@ TEST_F(GraphOnDesk, NewGraphWindowLeadsThroughTheWizardToAGraph) {
     app.Close();
 }
 
+// The box of the pixels in an area in the built-in graph's two series
+// colours, pure green and blue: a legend's swatches.
+Rect SaturatedBox(const Image& im, const Rect& area, int* count) {
+    int x1 = area.Right(), y1 = area.Bottom(), x2 = -1, y2 = -1, n = 0;
+    for (int y = area.y; y < area.Bottom(); ++y)
+        for (int x = area.x; x < area.Right(); ++x) {
+            const Rgb c = im.At(x, y);
+            if (!c.Near(Rgb{0, 255, 0}, 40) && !c.Near(Rgb{0, 0, 255}, 40)) continue;
+            ++n, x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+        }
+    if (count) *count = n;
+    return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
+// The theme legend window shows a built-in graph's legend, a swatch and a
+// title for each series; a double-click on it opens the legend dialog, whose
+// title the legend then shows above the rows.
+TEST_F(GraphOnDesk, TheLegendWindowShowsABuiltInGraphsSeriesAndItsDialogRetitlesThem) {
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/legend.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Create Table Crops (Name Char(8), Wheat Float, Barley Float) File \"crops.tab\"\n"
+                          "Insert Into Crops (Name, Wheat, Barley) Values (\"north\", 10, 4)\n"
+                          "Insert Into Crops (Name, Wheat, Barley) Values (\"south\", 6, 9)\n"
+                          "Commit Table Crops\n"
+                          "Graph Name, Wheat, Barley From Crops\n"
+                          "Set Window Legend Position (9.2, 6.6) Units \"in\" Width 3 Units \"in\" Height "
+                          "2.2 Units \"in\"\n"
+                          "Open Window Legend\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/legend.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    // The legend stands right of and below the graph, clear of it.
+    Image shot = desk.WaitForStill(frame.area, 500);
+    const Rect lower{shot.width * 3 / 5, shot.height * 3 / 5, shot.width * 2 / 5, shot.height * 2 / 5};
+    int swatch = 0;
+    shot = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            SaturatedBox(im, lower, &swatch);
+            return swatch > 60;
+        },
+        ScaledMs(10000));
+    shot = desk.WaitForStill(frame.area, 300);
+    KeepShot(shot, "graph-legend");
+    const Rect swatches = SaturatedBox(shot, lower, &swatch);
+    ASSERT_GT(swatch, 60) << "no series swatches in the legend window\n" << app.Err();
+    // One swatch a series, one above the other.
+    EXPECT_GT(swatches.h, swatches.w / 2) << swatches.Describe();
+
+    desk.DoubleClick(frame.area.x + swatches.CenterX(), frame.area.y + swatches.CenterY());
+    WindowInfo dialog = app.WaitForTitle("Graph Legend", ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no legend dialog\n" << app.Err();
+    desk.Activate(dialog.id);
+    desk.WaitForStill(dialog.area, 300);
+    desk.Type("Crops sown");
+    desk.Key("Return");
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, ScaledMs(10000)))
+        << app.Err();
+    // The title's line pushes the rows down.
+    bool moved = false;
+    Image titled = desk.WaitForPicture(
+        frame.area,
+        [&](const Image& im) {
+            int n = 0;
+            const Rect now = SaturatedBox(im, lower, &n);
+            return n > 60 && now.y > swatches.y + 6;
+        },
+        ScaledMs(10000), &moved);
+    KeepShot(titled, "graph-legend-titled");
+    EXPECT_TRUE(moved) << "the legend shows no title\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+    app.Close();
+}
+
 }  // namespace

@@ -69,41 +69,40 @@ struct PopupMenu : ::testing::Test {
     }
     std::string Text(int at) {
         char buffer[kPopupItemTextMax] = {};
-        return Msg(c, kPopupCbGetLbText, static_cast<uintptr_t>(at), buffer) < 0 ? "<none>" : buffer;
+        return Msg(c, CB_GETLBTEXT, static_cast<uintptr_t>(at), buffer) < 0 ? "<none>" : buffer;
     }
 };
 
 TEST_F(PopupMenu, ItemsAnswerAsAComboBox) {
-    EXPECT_EQ(0, Msg(c, kPopupCbGetCount));
-    EXPECT_EQ(-1, Msg(c, kPopupCbGetCurSel));
-    EXPECT_EQ(0, Msg(c, kPopupCbAddString, 0, "Red"));
-    EXPECT_EQ(1, Msg(c, kPopupCbAddString, 0, "Green"));
-    EXPECT_EQ(2, Msg(c, kPopupCbAddString, 0, "Blue"));
-    EXPECT_EQ(0, Msg(c, kPopupCbInsertString, 0, "Black"));
-    EXPECT_EQ(-1, Msg(c, kPopupCbInsertString, 9, "Far"));  // past the end
-    EXPECT_EQ(4, Msg(c, kPopupCbGetCount));
+    EXPECT_EQ(0, Msg(c, CB_GETCOUNT));
+    EXPECT_EQ(-1, Msg(c, CB_GETCURSEL));
+    EXPECT_EQ(0, Msg(c, CB_ADDSTRING, 0, "Red"));
+    EXPECT_EQ(1, Msg(c, CB_ADDSTRING, 0, "Green"));
+    EXPECT_EQ(2, Msg(c, CB_ADDSTRING, 0, "Blue"));
+    EXPECT_EQ(0, Msg(c, CB_INSERTSTRING, 0, "Black"));
+    EXPECT_EQ(-1, Msg(c, CB_INSERTSTRING, 9, "Far"));  // past the end
+    EXPECT_EQ(4, Msg(c, CB_GETCOUNT));
     EXPECT_EQ("Black", Text(0));
     EXPECT_EQ("Blue", Text(3));
     EXPECT_EQ("<none>", Text(4));
-    EXPECT_EQ(5, Msg(c, kPopupCbGetLbTextLen, 2));
-    EXPECT_EQ(3, Msg(c, kPopupCbDeleteString, 0));
-    EXPECT_EQ(-1, Msg(c, kPopupCbDeleteString, 7));
+    EXPECT_EQ(5, Msg(c, CB_GETLBTEXTLEN, 2));
+    EXPECT_EQ(3, Msg(c, CB_DELETESTRING, 0));
+    EXPECT_EQ(-1, Msg(c, CB_DELETESTRING, 7));
     EXPECT_EQ("Red", Text(0));
-    EXPECT_EQ(1, Msg(c, kPopupEmGetSel));
+    EXPECT_EQ(1, Msg(c, EM_GETSEL));
     EXPECT_EQ(0, Msg(c, kPopupMsgSetText, 0, "Other"));
-    EXPECT_EQ(1, Msg(c, kPopupCbResetContent));
-    EXPECT_EQ(0, Msg(c, kPopupCbGetCount));
+    EXPECT_EQ(1, Msg(c, CB_RESETCONTENT));
+    EXPECT_EQ(0, Msg(c, CB_GETCOUNT));
     // A long item text is cut to the copy limit, terminated.
     std::string longText(400, 'x');
-    EXPECT_EQ(0, Msg(c, kPopupCbAddString, 0, longText.c_str()));
-    EXPECT_LE(Msg(c, kPopupCbGetLbTextLen, 0), kPopupItemTextMax - 1);
+    EXPECT_EQ(0, Msg(c, CB_ADDSTRING, 0, longText.c_str()));
+    EXPECT_LE(Msg(c, CB_GETLBTEXTLEN, 0), kPopupItemTextMax - 1);
     EXPECT_LE(Text(0).size(), static_cast<std::size_t>(kPopupItemTextMax - 1));
 }
 
 TEST_F(PopupMenu, TheItemAfterAFullColumnStartsTheNext) {
     PopupMenuSetRowsPerColumn(24);
-    for (int i = 0; i < 50; ++i)
-        ASSERT_EQ(i, Msg(c, kPopupCbAddString, 0, ("item " + std::to_string(i)).c_str()));
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(i, Msg(c, CB_ADDSTRING, 0, ("item " + std::to_string(i)).c_str()));
     Msg(c, PWLM_LBUTTONDOWN);
     ASSERT_NE(nullptr, gShown);
     for (int i = 0; i < 50; ++i) {
@@ -112,14 +111,14 @@ TEST_F(PopupMenu, TheItemAfterAFullColumnStartsTheNext) {
         EXPECT_EQ(i == 24 || i == 48, (item.flags & PWLN_MF_MENUBARBREAK) != 0) << i;
     }
     // Nothing chosen: no selection, nothing reported.
-    EXPECT_EQ(-1, Msg(c, kPopupCbGetCurSel));
+    EXPECT_EQ(-1, Msg(c, CB_GETCURSEL));
     for (const Sent& s : gSent) EXPECT_NE(PWLM_COMMAND, s.msg);
 }
 
 TEST_F(PopupMenu, AChoiceBecomesTheSelectionAndGoesToTheParent) {
-    Msg(c, kPopupCbAddString, 0, "Red");
-    Msg(c, kPopupCbAddString, 0, "Green");
-    Msg(c, kPopupCbInsertString, 0, "Black");  // the others move down
+    Msg(c, CB_ADDSTRING, 0, "Red");
+    Msg(c, CB_ADDSTRING, 0, "Green");
+    Msg(c, CB_INSERTSTRING, 0, "Black");  // the others move down
     gChoose = 2;
     Msg(c, PWLM_LBUTTONDOWN);
     // The menu opens at the control's left edge, two pixels above its bottom.
@@ -127,16 +126,16 @@ TEST_F(PopupMenu, AChoiceBecomesTheSelectionAndGoesToTheParent) {
     pwl_native_driver()->client_origin(c, &x, &y);
     EXPECT_EQ(x, gShownX);
     EXPECT_EQ(y + 24 - 2, gShownY);
-    EXPECT_EQ(2, Msg(c, kPopupCbGetCurSel));
+    EXPECT_EQ(2, Msg(c, CB_GETCURSEL));
     EXPECT_EQ("Green", Text(2));
     ASSERT_EQ(1u, gSent.size());
     EXPECT_EQ(win.w->native, gSent[0].to);
     EXPECT_EQ(PWLM_COMMAND, gSent[0].msg);
-    EXPECT_EQ(12u | (kPopupCbnSelChange << 16), gSent[0].wp);
+    EXPECT_EQ(12u | (CBN_SELCHANGE << 16), gSent[0].wp);
     EXPECT_EQ(reinterpret_cast<intptr_t>(c), gSent[0].lp);
     // The selection outlives a reset of the items.
-    Msg(c, kPopupCbResetContent);
-    EXPECT_EQ(2, Msg(c, kPopupCbGetCurSel));
+    Msg(c, CB_RESETCONTENT);
+    EXPECT_EQ(2, Msg(c, CB_GETCURSEL));
 }
 
 int SixEach(const char*, int length, void*) {
@@ -244,30 +243,30 @@ TEST(PopupMenuClass, AControlMadeByClassNameAnswersAsThePopupMenu) {
     auto send = [&](std::uint32_t msg, uintptr_t wp = 0, const char* text = nullptr) {
         return pwl_win_proc(c, msg, wp, reinterpret_cast<intptr_t>(text));
     };
-    EXPECT_EQ(-1, send(kPopupCbGetCurSel));  // its record was made at creation
-    EXPECT_EQ(0, send(kPopupCbAddString, 0, "Red"));
-    EXPECT_EQ(1, send(kPopupCbAddString, 0, "Green"));
-    EXPECT_EQ(2, send(kPopupCbGetCount));
+    EXPECT_EQ(-1, send(CB_GETCURSEL));  // its record was made at creation
+    EXPECT_EQ(0, send(CB_ADDSTRING, 0, "Red"));
+    EXPECT_EQ(1, send(CB_ADDSTRING, 0, "Green"));
+    EXPECT_EQ(2, send(CB_GETCOUNT));
     EXPECT_EQ(0, send(kPopupMsgSetText, 0, "ignored"));
     send(PWLM_LBUTTONDOWN);
     EXPECT_NE(nullptr, gShown);
-    EXPECT_EQ(1, send(kPopupCbGetCurSel));
+    EXPECT_EQ(1, send(CB_GETCURSEL));
     bool told = false;
     for (const Sent& s : gSent)
         told = told || (s.msg == PWLM_COMMAND && s.to == win.w->native &&
-                        s.wp == ((std::uintptr_t{kPopupCbnSelChange} << 16) | 12u));
+                        s.wp == ((std::uintptr_t{CBN_SELCHANGE} << 16) | 12u));
     EXPECT_TRUE(told);
     // A plain control of any other name is not routed there.
     PwlNativeControl other{"SomePlainChild", "x", PWLN_CS_VISIBLE, 0, 0, 20, 20, win.w->native, 13};
     PwlNwnd plain = pwl_class_create_control(&other);
     ASSERT_NE(nullptr, plain);
     EXPECT_EQ(nullptr, pwl_class_window_proc(plain));
-    EXPECT_EQ(0, pwl_win_proc(plain, kPopupCbAddString, 0, reinterpret_cast<intptr_t>("Red")));
+    EXPECT_EQ(0, pwl_win_proc(plain, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>("Red")));
     pwl_native_driver()->destroy_window(plain);
     // Destroying the window ends the control: its record and menu go with it.
     pwl_native_driver()->destroy_window(c);
     EXPECT_EQ(nullptr, pwl_class_window_proc(c));
-    EXPECT_EQ(0, PopupMenuCtlWndProc(c, kPopupCbGetCount, 0, 0));
+    EXPECT_EQ(0, PopupMenuCtlWndProc(c, CB_GETCOUNT, 0, 0));
     PopupMenuSetSender(nullptr);
     PopupMenuSetTracker(nullptr);
     gChoose = -1;

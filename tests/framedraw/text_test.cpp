@@ -8,6 +8,7 @@
 
 #include "frame/font.h"
 #include "frame/textbox.h"
+#include "pwlwin/src/pwl_window.h"
 #include "tests/support/drawrecorder.h"
 #include "tests/support/drawwindow.h"
 
@@ -54,6 +55,37 @@ TEST(Fonts, FacesFallBackThroughTheTableToAnInstalledFace) {
     char name[32];
     for (int i = 0; FontListGetNthShown(i, name, sizeof name); ++i) EXPECT_STRNE("No Such Face", name);
     FontWindowGone(kWin);
+}
+
+// A font chosen through the window layer's font commands comes back as the
+// face the window's device draws, the chosen size and style, in the system's
+// text colours; the window keeps its own font.
+TEST(Fonts, ALayerFontIsReadBackAsTheFaceTheDeviceGives) {
+    RecorderFonts r;
+    FontStyle own = Font("DejaVu Serif", 9);
+    FontSelect(kWin, &own);
+    PwlFont chosen{};
+    std::strncpy(chosen.face, "Helvetica", sizeof chosen.face - 1);
+    chosen.size = 14;
+    chosen.style = 1 | 4;
+    FontStyle out;
+    FontRecApplyScaled(kWin, &chosen, &out);
+    EXPECT_STREQ("Liberation Sans", out.faceName);
+    EXPECT_EQ(14, out.pointSize);
+    EXPECT_EQ(5u, out.style);
+    EXPECT_EQ(0x000000u, out.foreColour);
+    EXPECT_EQ(0xFFFFFFu, out.backColour);
+    FontStyle kept;
+    std::int16_t angle = -1;
+    ASSERT_TRUE(WinGetFontRecord(kWin, &kept, &angle));
+    EXPECT_STREQ("DejaVu Serif", kept.faceName);
+    EXPECT_EQ(9, kept.pointSize);
+    EXPECT_EQ(0, angle);
+    FontWindowGone(kWin);
+    // A window with no font of its own is left with none.
+    FontRecApplyScaled(kWin, &chosen, &out);
+    EXPECT_STREQ("Liberation Sans", out.faceName);
+    EXPECT_FALSE(WinGetFontRecord(kWin, &kept, nullptr));
 }
 
 TEST(Fonts, SizesAreClampedToOneTo999Points) {

@@ -102,6 +102,31 @@ TEST(GridTheme, InflectClausesThatCannotBeKeptAreRefused) {
     }
 }
 
+// A grid layer's legend frame is titled by what its table records as the
+// legend's title, else by the grid table's name.
+TEST(GridTheme, TheLegendFrameTakesTheTitleTheGridRecords) {
+    const struct {
+        const char* before;  // statements before the map is made
+        const char* table;   // the grid table the map shows
+        const char* title;
+    } cases[] = {
+        {"", "made", "made"},
+        {"Metadata Table made SetKey \"\\Legend\\Title\" To \"Heights of made\"\n", "made",
+         "Heights of made"},
+        {"Close Table made\nOpen Table \"made\" As heights\n", "heights", "heights"},
+    };
+    for (const auto& c : cases) {
+        std::string s = ThemeGridStatements();
+        s.replace(s.find("Map From made"), 13, c.before + std::string("Map From ") + c.table);
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + s + kThemeInflect +
+                                    "Dim m As Integer\nm = FrontWindow()\n"
+                                    "Create Cartographic Legend From Window m Frame From Layer 1\n"
+                                    "Print \"title \" + LegendFrameInfo(FrontWindow(), 1, 8)\n");
+        ASSERT_TRUE(r.Succeeded()) << c.title << "\n" << r.Describe();
+        EXPECT_NE(r.out.find(std::string("title ") + c.title + "\n"), std::string::npos) << r.out;
+    }
+}
+
 class GridThemeOnDesk : public DeskCase {};
 
 // Workspaces are saved by the shown program (File > Save Workspace); the

@@ -7,11 +7,15 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "tests/desktop/deskscreen.h"
 #include "tests/support/deskcase.h"
 #include "tests/wms/wmsdesk.h"
 
 namespace {
+
+const Rgb kWmsRed{200, 60, 60};
 
 class WmsDialogOnDesk : public DeskCase {
   protected:
@@ -22,8 +26,26 @@ class WmsDialogOnDesk : public DeskCase {
         std::string why;
         ASSERT_TRUE(server_.Start(&why)) << why;
     }
+    // The frame once the server's red regions show, still.
+    Image WaitForServersMap(const WindowInfo& frame) {
+        desk.WaitForPicture(
+            frame.area, [&](const Image& im) { return CountColour(im, kWmsRed, {}, 40) > 2000; },
+            ScaledMs(20000));
+        return desk.WaitForStill(frame.area);
+    }
     TestMapServer server_;
 };
+
+// The rightmost red pixel of a picture of the server's map (the lowest of
+// them): inside the lower right square.
+void RightmostRed(const Image& map, int* rightmost, int* y) {
+    for (int py = 0; py < map.height; ++py)
+        for (int px = 0; px < map.width; ++px)
+            if (map.At(px, py).Near(kWmsRed, 40) && px >= *rightmost) {
+                *rightmost = px;
+                *y = py;
+            }
+}
 
 TEST_F(WmsDialogOnDesk, AServerLayerChosenInTheDialogOpensAsAMappedWmsTable) {
     const std::string list = std::string(
@@ -92,20 +114,12 @@ TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
     WindowInfo frame = LaunchFrame(&app, {options.workDir + "/info.kws"});
     ASSERT_NE(frame.id, 0u);
     desk.Activate(frame.id);
-    const Rgb red{200, 60, 60};
-    Image map = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return CountColour(im, red, {}, 40) > 2000; }, ScaledMs(20000));
-    map = desk.WaitForStill(frame.area);
-    ASSERT_GT(CountColour(map, red, {}, 40), 2000) << app.Err();
+    Image map = WaitForServersMap(frame);
+    ASSERT_GT(CountColour(map, kWmsRed, {}, 40), 2000) << app.Err();
     // The lower right square is Brenn: its middle, found in the picture.
     Rect lower{0, map.height / 2, map.width, map.height / 2};
     int rightmost = -1, y = -1;
-    for (int py = 0; py < map.height; ++py)
-        for (int px = 0; px < map.width; ++px)
-            if (map.At(px, py).Near(red, 40) && px >= rightmost) {
-                rightmost = px;
-                y = py;
-            }
+    RightmostRed(map, &rightmost, &y);
     ASSERT_GE(rightmost, 0);
     (void)lower;
     desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
@@ -124,6 +138,63 @@ TEST_F(WmsDialogOnDesk, TheInfoToolShowsTheServersFeatureInformation) {
     shown = desk.WaitForStill(frame.area);
     KeepShot(shown, "wms_info");
     EXPECT_GT(CountDiffering(shown, map, {}, 40), 300) << app.Err();
+}
+
+// The server's answer is kept while the same point of the same view is
+// clicked; a row that a statement shows in the Info window lets it go, so
+// the next click on that point asks the server again.
+TEST_F(WmsDialogOnDesk, ARowShownByAStatementMakesTheNextInfoClickAskTheServerAgain) {
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server_)));
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/again.kws",
+        std::string(kWorkspaceHeader) +
+            "Create Table Notes (Word Char(12)) File \"notes.tab\"\n"
+            "Insert Into Notes (Word) Values (\"hello\")\nCommit Table Notes\n"
+            "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
+            "Open Table \"web.TAB\" As Web\nMap From Web\n"
+            "Set Window Info Position (0.5, 5.2) Units \"in\" Width 3.5 Units \"in\" Height 2.2 Units "
+            "\"in\"\n"
+            "Run Menu Command 1707\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/again.kws"});
+    ASSERT_NE(frame.id, 0u);
+    desk.Activate(frame.id);
+    Image map = WaitForServersMap(frame);
+    ASSERT_GT(CountColour(map, kWmsRed, {}, 40), 2000) << app.Err();
+    int rightmost = -1, y = -1;
+    RightmostRed(map, &rightmost, &y);
+    ASSERT_GE(rightmost, 0);
+    auto asked = [&] {
+        int n = 0;
+        for (const std::string& line : server_.Requests())
+            if (TextHas(line, "REQUEST=GetFeatureInfo")) ++n;
+        return n;
+    };
+    desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
+    ASSERT_TRUE(WaitUntil([&] { return asked() == 1; }, ScaledMs(15000))) << app.Err();
+    Image answered = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountDiffering(im, map, {}, 40) > 300; }, ScaledMs(10000));
+    answered = desk.WaitForStill(frame.area);
+
+    // The statement window shows a row of the other table in the Info window.
+    const std::vector<Rect> titles = MenuBarTitles(answered, MenuBarBand(answered));
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    desk.Key("Return", kModCtrl);
+    desk.Type("Set Window Info Table Notes Rec 1");
+    desk.Key("Return");
+    Image typed = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles));
+    Image row = desk.WaitForStill(frame.area, 300);
+    KeepShot(row, "wms_info_row");
+    EXPECT_EQ(asked(), 1);
+
+    // The same point again: the server is asked anew.
+    desk.Click(frame.area.x + rightmost - 20, frame.area.y + y);
+    EXPECT_TRUE(WaitUntil([&] { return asked() == 2; }, ScaledMs(15000)))
+        << "the kept answer was used again\n"
+        << app.Err();
+    KeepShot(desk.WaitForStill(frame.area, 300), "wms_info_again");
+    (void)typed;
 }
 
 TEST_F(WmsDialogOnDesk, EscStopsTheWaitForAServerThatNeverAnswers) {
