@@ -507,7 +507,7 @@ Flag16 AddColumnValues(AddColumnRequest* r, const char* name) {
             ReportError(kSevError, kMsgAddColumnFailed, name);
             ok = false;
         }
-        if (ok) ok = ColumnLinkStoreValue(r->link, base->file.currentRow, &v) != 0;
+        if (ok) ok = AddColumnReadRows(r->link, &v, TableBaseRowOf(r->target, n, base)) != 0;
         FreeValue(&v);
         if (!ok || !TestKeyword(kKwComma)) break;
         AdvanceToken();

@@ -207,6 +207,10 @@ Flag16 ExprRefersToTable(ExprCode code, BaseTableRec* table);
 // function: what only the running session can answer.
 Flag16 ExprReadsSession(ExprCode code);
 Flag16 ExprCodeEqual(ExprCode a, ExprCode b);
+// One code true when both are: a's operations, b's, `and` and the end byte,
+// then a's constants and b's, every constant offset rebased (message 965
+// when it grows too long).
+Flag16 ExprCodeAnd(ExprCode a, ExprCode b, ExprCode* out);
 
 // Reading native-width pointers and 16-bit numbers out of code.
 inline void* ExprReadPtr(const std::uint8_t* p) {

@@ -517,6 +517,27 @@ void ShiftOffsets(std::uint8_t* p, int delta) {
     }
 }
 
+// Adds insideDelta to the constant offsets of the operations that start in
+// [from, to) of the code at p, outsideDelta to those of the others.
+void ShiftOffsetsSplit(std::uint8_t* p, int from, int to, int insideDelta, int outsideDelta) {
+    for (std::uint8_t* q = p; *q; q += OpLength(q)) {
+        if (!HasConstOffset(*q)) continue;
+        const int at = static_cast<int>(q - p);
+        const int off = ExprRead16(q + 2) + (at >= from && at < to ? insideDelta : outsideDelta);
+        q[2] = static_cast<std::uint8_t>(off & 0xff);
+        q[3] = static_cast<std::uint8_t>((off >> 8) & 0xff);
+    }
+}
+
+// A new code block of `size` bytes (message 965 past what offsets reach).
+bool NewCodeBlock(int size, MemHandle* h, std::uint8_t** p) {
+    if (size > 0xFFFF) {
+        ReportError(kSevError, kMsgTooComplex);
+        return false;
+    }
+    return AllocHandle(static_cast<std::uint32_t>(size < 10 ? 10 : size), h, p) != 0;
+}
+
 int CodeLength(const std::uint8_t* code) {
     const std::uint8_t* p = code;
     while (*p) p += OpLength(p);
@@ -536,13 +557,9 @@ Flag16 SpliceColumnCode(ExprCode* code, int opAt, ExprCode column) {
     int colOps = colCode - 1;
     int newCode = oldCode - 4 + colOps;
     int newSize = newCode + (oldSize - oldCode) + (colSize - colCode);
-    if (newSize > 0xFFFF) {
-        ReportError(kSevError, kMsgTooComplex);
-        return 0;
-    }
     std::uint8_t* out = nullptr;
     MemHandle h = nullptr;
-    if (!AllocHandle(static_cast<std::uint32_t>(newSize < 10 ? 10 : newSize), &h, &out)) return 0;
+    if (!NewCodeBlock(newSize, &h, &out)) return 0;
     // Old code before the name, adjusted.
     std::memcpy(out, old, static_cast<std::size_t>(opAt));
     std::memcpy(out + opAt, col, static_cast<std::size_t>(colOps));
@@ -554,17 +571,7 @@ Flag16 SpliceColumnCode(ExprCode* code, int opAt, ExprCode column) {
     // column's by the place its constants now take.
     int oldDelta = newCode - oldCode;
     int colDelta = newCode + (oldSize - oldCode) - colCode;
-    std::uint8_t* p = out;
-    while (*p) {
-        int at = static_cast<int>(p - out);
-        bool fromColumn = at >= opAt && at < opAt + colOps;
-        if (HasConstOffset(*p)) {
-            int off = ExprRead16(p + 2) + (fromColumn ? colDelta : oldDelta);
-            p[2] = static_cast<std::uint8_t>(off & 0xff);
-            p[3] = static_cast<std::uint8_t>((off >> 8) & 0xff);
-        }
-        p += OpLength(p);
-    }
+    ShiftOffsetsSplit(out, opAt, opAt + colOps, colDelta, oldDelta);
     FreeHandle(code);
     *code = h;
     return 1;
@@ -644,6 +651,31 @@ Flag16 ExprCompileOperand(ExprWork* w, int type, const void* data, int dataSize)
 
 void FreeExprCode(ExprCode* code) {
     if (code) FreeHandle(code);
+}
+
+Flag16 ExprCodeAnd(ExprCode a, ExprCode b, ExprCode* out) {
+    auto* ca = static_cast<const std::uint8_t*>(a);
+    auto* cb = static_cast<const std::uint8_t*>(b);
+    if (!ca || !cb || !out) return 0;
+    MemHandle ha = a, hb = b;
+    const int sizeA = static_cast<int>(GetHandleSize(&ha)), sizeB = static_cast<int>(GetHandleSize(&hb));
+    const int codeA = CodeLength(ca), codeB = CodeLength(cb);
+    const int opsA = codeA - 1, opsB = codeB - 1;
+    const int newCode = opsA + opsB + 2;
+    const int constsA = sizeA - codeA, constsB = sizeB - codeB;
+    std::uint8_t* p = nullptr;
+    MemHandle h = nullptr;
+    if (!NewCodeBlock(newCode + constsA + constsB, &h, &p)) return 0;
+    std::memcpy(p, ca, static_cast<std::size_t>(opsA));
+    std::memcpy(p + opsA, cb, static_cast<std::size_t>(opsB));
+    p[opsA + opsB] = kKwAnd;
+    p[opsA + opsB + 1] = kOpEnd;
+    std::memcpy(p + newCode, ca + codeA, static_cast<std::size_t>(constsA));
+    std::memcpy(p + newCode + constsA, cb + codeB, static_cast<std::size_t>(constsB));
+    // a's constants move by the code's growth, b's to their place after a's.
+    ShiftOffsetsSplit(p, 0, opsA, newCode - codeA, newCode + constsA - codeB);
+    *out = h;
+    return 1;
 }
 
 namespace {

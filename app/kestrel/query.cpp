@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -14,6 +15,7 @@
 
 #include "coordsys/sessioncs.h"
 #include "core/boxes.h"
+#include "core/byteorder.h"
 #include "core/charset.h"
 #include "core/collate.h"
 #include "core/errors.h"
@@ -33,6 +35,7 @@
 #include "tables/indexkey.h"
 #include "tables/memrows.h"
 #include "tables/nativedat.h"
+#include "tables/queryrowids.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -1627,8 +1630,7 @@ struct Collector {
     TableRec* q;
     SortKeySpec* grouping;
     SortKeySpec* ordering;
-    std::vector<std::int32_t> rowIds;  // baseCount per result row
-    std::vector<std::uint8_t> orderKeys;
+    std::vector<std::uint8_t> orderKeys;  // one sort key per result row, in row order
     std::unordered_map<std::string, std::int32_t> groupIndex;
     std::vector<Group> groups;
     bool failed = false;
@@ -1703,57 +1705,71 @@ bool CollectRow(void* data) {
         }
         return true;
     }
-    for (int i = 0; i < q->baseCount; ++i) c->rowIds.push_back(q->bases[i]->file.currentRow);
-    if (c->ordering) {
-        std::size_t at = c->orderKeys.size();
-        c->orderKeys.resize(at + c->ordering->totalLength, 0);
-        if (!QuerySortKeyBuild(&c->orderKeys[at], c->ordering, columns)) {
-            ReportError(kSevError, kMsgOrderKeyFailed);
-            c->failed = true;
-            return false;
-        }
+    // The row ids go straight to the row-id file; an ordered result keeps
+    // them beside its sort keys until the rows have their places.
+    ++q->resultRows;
+    if (!c->ordering) {
+        if (QueryRowIdAppend(q)) return true;
+        c->failed = true;
+        return false;
     }
+    const std::size_t length = static_cast<std::size_t>(c->ordering->totalLength);
+    std::size_t at = c->orderKeys.size();
+    c->orderKeys.resize(at + length + 4u * q->baseCount, 0);
+    if (!QuerySortKeyBuild(&c->orderKeys[at], c->ordering, columns)) {
+        ReportError(kSevError, kMsgOrderKeyFailed);
+        c->failed = true;
+        return false;
+    }
+    for (int i = 0; i < q->baseCount; ++i)
+        PutI32(&c->orderKeys[at + length + 4u * i], q->bases[i]->file.currentRow);
     return true;
 }
 
-// The permutation that orders `count` keys of `length` bytes, equal keys in arrival order.
-std::vector<std::int32_t> OrderOf(const std::vector<std::uint8_t>& keys, int length, std::int32_t count) {
+// The permutation that orders `count` keys of `length` bytes, `stride`
+// bytes apart, equal keys in arrival order.
+std::vector<std::int32_t> OrderOf(const std::vector<std::uint8_t>& keys, int length, int stride,
+                                  std::int32_t count) {
     std::vector<std::int32_t> order(count);
     for (std::int32_t i = 0; i < count; ++i) order[i] = i;
     const std::uint8_t* base = keys.data();
     std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-        return std::memcmp(base + static_cast<std::size_t>(a) * length,
-                           base + static_cast<std::size_t>(b) * length, length) < 0;
+        return std::memcmp(base + static_cast<std::size_t>(a) * stride,
+                           base + static_cast<std::size_t>(b) * stride, length) < 0;
     });
     return order;
 }
 
-bool WriteRowIdFile(TableRec* q, const std::vector<std::int32_t>& ids) {
-    FileHandle h = TempFileNewHandle(nullptr);
-    if (h <= 0 || FileOpen(h, kFileAccessCreate, nullptr) < 0) {
-        if (h > 0) FileRelease(h);
-        ReportError(kSevError, kMsgRowIdFileFailed);
-        return false;
+// Writes an ordered result's rows to its row-id file in `order`: each row's
+// ids follow its sort key of `length` bytes in `keys` (`stride` bytes a row),
+// or, without keys, the result is the rows of the grouped table and row v is
+// its row v + 1.
+bool QueryRowIdWriteOrdered(TableRec* q, const std::vector<std::int32_t>& order, const std::uint8_t* keys,
+                            int length, int stride) {
+    const int bases = q->baseCount;
+    // Written in pieces of many rows.
+    constexpr std::size_t kPieceRows = 4096;
+    std::vector<unsigned char> piece;
+    piece.reserve(kPieceRows * 4 * bases);
+    std::int32_t n = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::int32_t v = order[k];
+        const std::size_t at = piece.size();
+        piece.resize(at + 4u * bases);
+        if (keys)
+            std::memcpy(&piece[at], keys + static_cast<std::size_t>(v) * stride + length, 4u * bases);
+        else
+            PutI32(&piece[at], v + 1);
+        if (piece.size() < kPieceRows * 4 * bases && k + 1 < order.size()) continue;
+        const auto size = static_cast<std::int32_t>(piece.size());
+        if (FileWrite(q->rowIdFile, piece.data(), size) != size) {
+            ReportError(kSevError, kMsgRowIdFileFailed);
+            return false;
+        }
+        n += size / (4 * bases);
+        piece.clear();
     }
-    std::vector<std::uint8_t> bytes(ids.size() * 4);
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        auto v = static_cast<std::uint32_t>(ids[i]);
-        bytes[4 * i] = static_cast<std::uint8_t>(v);
-        bytes[4 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-        bytes[4 * i + 2] = static_cast<std::uint8_t>(v >> 16);
-        bytes[4 * i + 3] = static_cast<std::uint8_t>(v >> 24);
-    }
-    bool ok = bytes.empty() || FileWrite(h, bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
-                                   static_cast<std::int32_t>(bytes.size());
-    FileClose(h);
-    if (!ok) {
-        FileDelete(h);
-        FileRelease(h);
-        ReportError(kSevError, kMsgRowIdFileFailed);
-        return false;
-    }
-    q->rowIdFile = h;
-    q->resultRows = q->baseCount ? static_cast<std::int32_t>(ids.size() / q->baseCount) : 0;
+    q->resultRows = n;
     return true;
 }
 
@@ -1905,6 +1921,7 @@ bool QueryMaterialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* orderin
     int acquired = 0;
     bool ok = AcquireSources(q, &acquired);
     if (ok) ok = OpenEvalSteps(st);
+    if (ok && !grouping) ok = QueryRowIdFilesCreate(q, 1) != 0;
     Collector c;
     c.q = q;
     c.grouping = grouping;
@@ -1919,6 +1936,7 @@ bool QueryMaterialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* orderin
     FreeGroups(&c);
     if (ok && grouping && ordering) {
         // Order the group rows, then keep them through a row-id file.
+        ok = QueryRowIdFilesCreate(q, 1) != 0;
         QueryColumn* columns = TableColumns(q);
         std::int32_t count = q->bases[0]->file.rowCount;
         std::vector<std::uint8_t> keys(static_cast<std::size_t>(count) * ordering->totalLength, 0);
@@ -1930,29 +1948,18 @@ bool QueryMaterialize(EvalState* st, SortKeySpec* grouping, SortKeySpec* orderin
                 ok = false;
             }
         }
-        if (ok) {
-            std::vector<std::int32_t> order = OrderOf(keys, ordering->totalLength, count);
-            std::vector<std::int32_t> ids;
-            ids.reserve(order.size());
-            for (std::int32_t i : order) ids.push_back(i + 1);
-            ok = WriteRowIdFile(q, ids);
-            if (ok) q->kind = kTableQuery;
-        }
-    } else if (ok && !grouping) {
-        if (ordering) {
-            std::int32_t count = q->baseCount ? static_cast<std::int32_t>(c.rowIds.size() / q->baseCount) : 0;
-            std::vector<std::int32_t> order = OrderOf(c.orderKeys, ordering->totalLength, count);
-            std::vector<std::int32_t> ids;
-            ids.reserve(c.rowIds.size());
-            for (std::int32_t i : order)
-                for (int b = 0; b < q->baseCount; ++b)
-                    ids.push_back(c.rowIds[static_cast<std::size_t>(i) * q->baseCount + b]);
-            c.rowIds.swap(ids);
-        }
-        ok = WriteRowIdFile(q, c.rowIds);
-        // A live view keeps its kind; its row-id file is found again when its tables change.
-        if (ok && !q->viewLive) q->kind = kTableQuery;
+        if (ok)
+            ok = QueryRowIdWriteOrdered(q, OrderOf(keys, ordering->totalLength, ordering->totalLength, count),
+                                        nullptr, 0, 0);
+        if (ok) q->kind = kTableQuery;
+    } else if (ok && !grouping && ordering) {
+        const int stride = ordering->totalLength + 4 * q->baseCount;
+        ok = QueryRowIdWriteOrdered(q, OrderOf(c.orderKeys, ordering->totalLength, stride, q->resultRows),
+                                    c.orderKeys.data(), ordering->totalLength, stride);
     }
+    if (!grouping && ok && !q->viewLive) q->kind = kTableQuery;
+    // A live view keeps its kind; its row-id file is found again when its tables change.
+    QueryRowIdFilesClose(q);
     ReleaseSources(sources, acquired);
     if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
     return ok;
@@ -2001,12 +2008,7 @@ Flag16 QueryInterrupted() {
 void QueryResultFree(TableRec* q) {
     if (!q) return;
     EvalFree(q);
-    QueryRowIndexFree(q);
-    if (q->rowIdFile > 0) {
-        FileDelete(q->rowIdFile);
-        FileRelease(q->rowIdFile);
-        q->rowIdFile = 0;
-    }
+    QueryRowIdFilesDelete(q);
 }
 
 namespace {
@@ -2087,8 +2089,53 @@ Flag16 QueryViewRefresh(TableRec* view) {
     EvalFree(view);
     view->viewStamp = stamp;
     view->viewCurrent = 1;
+    // A view in use keeps its new rows open for its reads, as its first acquire did.
+    if (ok && view->acquireCount > 0) ok = QueryRowIdFilesOpen(view) != 0;
     gRefreshing.erase(std::find(gRefreshing.begin(), gRefreshing.end(), view));
     return ok ? 1 : 0;
+}
+
+namespace {
+
+bool CodeHoldsSubSelect(ExprCode code) {
+    for (const auto* p = static_cast<const std::uint8_t*>(code); p;) {
+        int type = 0, operand = 0;
+        int op = ExprNextOp(&p, &type, &operand);
+        if (op == kOpEnd) break;
+        if (op == kOpConstant && (type == kConstSubSelect || type == kConstSubSelectCorr)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Flag16 QueryMergeView(TableRec* q, TableRec* view) {
+    if (!q || !view || !view->viewLive) return 1;
+    // A sub-select of the view's condition stays the view's: its rows are read as they are.
+    if (view->condition && CodeHoldsSubSelect(view->condition)) return 1;
+    ExprCode merged = nullptr;
+    if (view->condition) {
+        if (q->condition) {
+            if (!ExprCodeAnd(q->condition, view->condition, &merged)) return 0;
+        } else {
+            MemHandle own = view->condition;
+            const std::uint32_t size = GetHandleSize(&own);
+            std::uint8_t* p = nullptr;
+            if (!AllocHandle(size, &merged, &p)) return 0;
+            std::memcpy(p, view->condition, size);
+        }
+    }
+    // The query reads the view's tables itself; its columns already read their base tables.
+    q->sourceCount = view->sourceCount;
+    for (int i = 0; i < kMaxBaseTables; ++i)
+        q->sources[i] = i < view->sourceCount ? view->sources[i] : nullptr;
+    q->baseCount = view->baseCount;
+    for (int i = 0; i < kMaxBaseTables; ++i) q->bases[i] = i < view->baseCount ? view->bases[i] : nullptr;
+    if (merged) {
+        FreeHandle(&q->condition);
+        q->condition = merged;
+    }
+    return 1;
 }
 
 Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, int asView) {
@@ -2107,6 +2154,11 @@ Flag16 QueryPrepare(TableRec* q, SortKeySpec* grouping, SortKeySpec* ordering, i
         q->viewCurrent = 0;
         return 1;
     }
+    // A Select with a condition over a live view reads the view's own tables
+    // under both conditions, so that their indexes serve it.
+    if (q->sourceCount == 1 && q->condition && q->sources[0]->viewLive && !QueryMergeView(q, q->sources[0]))
+        return 0;
+    driving = q->sources[0];
     if (q->sourceCount < 2 && !q->condition && !grouping && !ordering &&
         (driving->kind == kTableBase || driving->kind == kTableFourth)) {
         // The source's rows one to one: nothing to evaluate.
@@ -2244,15 +2296,16 @@ Flag16 SelectionRebuild(char* nameOut) {
         NextQueryName(q->alias);
     }
     // One row of the new table for each selected id that the source still holds, in id order.
-    std::vector<std::int32_t> ids;
+    if (ok) ok = QueryRowIdFilesCreate(q, 1) != 0;
     if (ok) {
         IdSetIter it{};
-        for (std::int32_t id = IdSetNext(selected, 1, &it); id > 0; id = IdSetNext(selected, 0, &it)) {
+        for (std::int32_t id = IdSetNext(selected, 1, &it); ok && id > 0; id = IdSetNext(selected, 0, &it)) {
             std::int32_t row = TableFindDerivedRow(source, id, sel->base);
             if (row < 1 || !FetchRow(source, kFetchRow, row, nullptr, nullptr, nullptr)) continue;
-            for (int i = 0; i < q->baseCount; ++i) ids.push_back(q->bases[i]->file.currentRow);
+            ++q->resultRows;
+            ok = QueryRowIdAppend(q) != 0;
         }
-        ok = WriteRowIdFile(q, ids);
+        QueryRowIdFilesClose(q);
     }
     ReleaseTable(source);
     if (!ok) {

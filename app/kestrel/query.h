@@ -75,6 +75,11 @@ Flag16 QuerySortKeyBuild(std::uint8_t* key, const SortKeySpec* spec, QueryColumn
 // within <-> contains, contains entire <-> entirely within; others unchanged.
 int MirrorOperator(int op);
 
+// Makes a query over a live view read the view's tables, joins and
+// condition (and'ed with its own) instead of the view's rows; a view whose
+// condition holds a sub-select is left as it is. 0 after a report.
+Flag16 QueryMergeView(TableRec* query, TableRec* view);
+
 // Blanks `length` bytes of code with the filler operator.
 void ExprFillPadding(std::uint8_t* code, int length);
 

@@ -16,8 +16,11 @@
 #include "tables/tablerec.h"
 #include "values/value.h"
 
+// The link's value file: a temporary native data file of one column (the
+// link's), row n holding the value for base row n. Values live on disk, so
+// a column over millions of rows costs the cache's memory, not theirs.
 struct ColumnLinkValues {
-    std::vector<ValueCell> cells;  // by base row, from 1 (cells[0] unused)
+    BaseFileRec file;
 };
 
 namespace {
@@ -28,7 +31,7 @@ std::vector<ColumnLink*>* LinksOf(BaseTableRec* b) {
 
 void FreeValues(ColumnLink* link) {
     if (!link->values) return;
-    for (ValueCell& c : link->values->cells) FreeValue(&c);
+    ColumnLinkFileDelete(link);
     delete link->values;
     link->values = nullptr;
 }
@@ -130,8 +133,9 @@ Flag16 ColumnLinkAdd(TableRec* t, const char* name, int type, int width, int dec
         b->links = links;
     }
     auto* link = new (std::nothrow) ColumnLink{};
-    if (link) link->values = new (std::nothrow) ColumnLinkValues();
+    if (link) link->values = new (std::nothrow) ColumnLinkValues{};
     if (!link || !link->values) {
+        if (link) delete link->values;
         delete link;
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
@@ -146,6 +150,11 @@ Flag16 ColumnLinkAdd(TableRec* t, const char* name, int type, int width, int dec
     if (!InitCell(link)) {
         FreeLink(link);
         ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    if (!ColumnLinkFileCreate(link)) {
+        FreeLink(link);
+        ReportError(kSevError, kMsgAddColumnFailed, name);
         return 0;
     }
     // The table column reads the link, as entry n of the base's links.
@@ -186,30 +195,84 @@ void ColumnLinkRemove(ColumnLink* link) {
     FreeLink(link);
 }
 
-Flag16 ColumnLinkStoreValue(ColumnLink* link, std::int32_t baseRow, const ValueCell* value) {
-    if (!link || baseRow < 1) return 0;
-    auto& cells = link->values->cells;
-    if (cells.size() <= static_cast<std::size_t>(baseRow)) {
-        try {
-            cells.resize(static_cast<std::size_t>(baseRow) + 1, ValueCell{});
-        } catch (const std::bad_alloc&) {
-            ReportError(kSevError, kMsgOutOfMemory);
-            return 0;
-        }
+Flag16 ColumnLinkFileCreate(ColumnLink* link) {
+    if (!link || !link->values) return 0;
+    BaseFileRec* f = &link->values->file;
+    // The file's column is the link's own: its cell is the row buffer.
+    char name[sizeof link->column.name];
+    std::memcpy(name, link->column.name, sizeof name);
+    bool ok = BaseFileCreate(0, nullptr, -1, 1, f, kDriverNative, 1, &link->column, nullptr, 0) != 0;
+    std::memcpy(link->column.name, name, sizeof name);
+    if (ok && !BaseFileRefOpen(f)) {
+        BaseFileFreeStructure(f, nullptr);
+        ok = false;
     }
+    if (!ok) *f = BaseFileRec{};
+    return ok ? 1 : 0;
+}
+
+void ColumnLinkFileDelete(ColumnLink* link) {
+    if (!link || !link->values) return;
+    BaseFileRec* f = &link->values->file;
+    if (f->data <= 0 && !f->driverType) return;
+    while (f->useCount > 0 && f->useCount != kUseCountBroken)
+        if (!BaseFileRefClose(f)) f->useCount = 0;
+    BaseFileFreeStructure(f, nullptr);
+    *f = BaseFileRec{};
+}
+
+Flag16 AddColumnReadRows(ColumnLink* link, const ValueCell* value, std::int32_t row) {
+    if (!link || !link->values || row < 1) return 0;
+    BaseFileRec* f = &link->values->file;
     link->cellRow = 0;
-    ValueCell& slot = cells[static_cast<std::size_t>(baseRow)];
-    FreeValue(&slot);
-    if (!value || value->type == kValNone) return 1;
-    // The conversion writes into a cell of the column's own width.
     FreeValue(&link->column.cell);
     if (!InitCell(link)) {
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
-    if (!ColumnAssignValue(&link->column, value)) return 0;
-    return CopyValue(&slot, &link->column.cell);
+    if (!BaseFileRefOpen(f)) return 0;
+    bool ok = true;
+    // Rows the column has no value for yet hold empty values.
+    while (ok && f->rowCount < row - 1) {
+        std::int32_t added = 0;
+        ok = BaseFileAppendRow(f, &link->column, &added) != 0;
+    }
+    if (ok && value && value->type != kValNone) ok = ColumnAssignValue(&link->column, value) != 0;
+    if (ok) {
+        std::int32_t at = row;
+        ok = f->rowCount < row ? BaseFileAppendRow(f, &link->column, &at) != 0
+                               : BaseFileWriteRow(f, &link->column, row) != 0;
+    }
+    BaseFileRefClose(f);
+    return ok ? 1 : 0;
 }
+
+Flag16 ColumnLinkStoreValue(ColumnLink* link, std::int32_t baseRow, const ValueCell* value) {
+    return AddColumnReadRows(link, value, baseRow);
+}
+
+namespace {
+
+// Reads the link's value for a base row into its cell (empty past the file's rows).
+const ValueCell* ReadLinkRow(ColumnLink* link, std::int32_t baseRow) {
+    ValueCell& out = link->column.cell;
+    BaseFileRec* f = &link->values->file;
+    FreeValue(&out);
+    if (!InitCell(link)) return nullptr;
+    if (baseRow < 1 || baseRow > f->rowCount) return &out;
+    if (!BaseFileRefOpen(f)) return nullptr;
+    int deleted = 0;
+    bool ok = BaseFileReadRow(f, &link->column, baseRow, &deleted) != 0;
+    BaseFileRefClose(f);
+    if (!ok) {
+        FreeValue(&out);
+        InitCell(link);
+        return nullptr;
+    }
+    return &out;
+}
+
+}  // namespace
 
 void ColumnLinkMakeDynamic(ColumnLink* link, TableRec* source, Flag16 (*recompute)(ColumnLink*, void*),
                            void (*dispose)(void*), void* data) {
@@ -250,17 +313,8 @@ ColumnLink* ColumnLinkAt(BaseTableRec* b, int entry) {
 const ValueCell* ColumnLinkFetch(ColumnLink* link, std::int32_t baseRow) {
     if (!link) return nullptr;
     ColumnLinkSync(link);
-    const auto& cells = link->values->cells;
-    ValueCell& out = link->column.cell;
     link->cellRow = 0;
-    FreeValue(&out);
-    if (baseRow >= 1 && static_cast<std::size_t>(baseRow) < cells.size() &&
-        cells[static_cast<std::size_t>(baseRow)].type != kValNone) {
-        if (!CopyValue(&out, &cells[static_cast<std::size_t>(baseRow)])) return nullptr;
-        return &out;
-    }
-    InitCell(link);
-    return &out;
+    return ReadLinkRow(link, baseRow);
 }
 
 const ValueCell* ColumnLinkValue(BaseTableRec* b, int entry) {
@@ -269,22 +323,10 @@ const ValueCell* ColumnLinkValue(BaseTableRec* b, int entry) {
     ColumnLink* link = (*links)[static_cast<std::size_t>(entry)];
     ColumnLinkSync(link);
     std::int32_t row = b->file.currentRow;
-    const auto& cells = link->values->cells;
-    ValueCell& out = link->column.cell;
-    if (row >= 1 && row == link->cellRow) return &out;
-    link->cellRow = row;
-    if (row >= 1 && static_cast<std::size_t>(row) < cells.size() && cells[row].type != kValNone) {
-        FreeValue(&out);
-        if (!CopyValue(&out, &cells[static_cast<std::size_t>(row)])) {
-            link->cellRow = 0;
-            return nullptr;
-        }
-        return &out;
-    }
-    // A row the column has no value for reads as empty.
-    FreeValue(&out);
-    InitCell(link);
-    return &out;
+    if (row >= 1 && row == link->cellRow) return &link->column.cell;
+    const ValueCell* v = ReadLinkRow(link, row);
+    link->cellRow = v ? row : 0;
+    return v;
 }
 
 const char* ColumnLinkName(BaseTableRec* b, int entry, int* type, int* width, int* kind) {

@@ -1,7 +1,7 @@
 #pragma once
 // Column links: columns that Add Column adds to an open table. A link keeps
-// the column's values by row of its base table, for as long as the table is
-// open; the table's column reads them. A linked (dynamic) column computes its
+// the column's values by row of its base table in a value file of its own,
+// for as long as the table is open; the table's column reads them. A linked (dynamic) column computes its
 // values again when its tables changed since it last did.
 #include <cstdint>
 
@@ -45,6 +45,13 @@ Flag16 ColumnLinkAdd(TableRec* table, const char* name, int type, int width, int
 void ColumnLinkRemove(ColumnLink* link);
 // Stores a value for a base-table row, converted to the column's type.
 Flag16 ColumnLinkStoreValue(ColumnLink* link, std::int32_t baseRow, const ValueCell* value);
+// Puts one value (null: an empty one) into row `row` of the link's value
+// file, appending empty rows while the file has fewer.
+Flag16 AddColumnReadRows(ColumnLink* link, const ValueCell* value, std::int32_t row);
+// The link's value file: a temporary native data file of the link's one
+// column, open for as long as the link lives; made by ColumnLinkAdd.
+Flag16 ColumnLinkFileCreate(ColumnLink* link);
+void ColumnLinkFileDelete(ColumnLink* link);
 // Makes the link dynamic: its values are computed again when its tables change.
 void ColumnLinkMakeDynamic(ColumnLink* link, TableRec* source, Flag16 (*recompute)(ColumnLink*, void*),
                            void (*dispose)(void*), void* data);

@@ -18,6 +18,7 @@
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/indexref.h"
+#include "tables/queryrowids.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tabledef.h"
@@ -26,26 +27,6 @@
 // TableActivityFlag lives with the frame (frame/frame_min.h).
 
 namespace {
-
-// Reads the row-id record of a query row: count 32-bit rows.
-bool ReadRowIdRecord(TableRec* t, std::int32_t row, std::int32_t* out) {
-    if (t->rowIdFile <= 0 || row < 1 || t->baseCount < 1) return false;
-    std::int64_t off = static_cast<std::int64_t>(row - 1) * t->baseCount * 4;
-    if (off > 0x7FFFFFFF) return false;
-    std::int32_t size = t->baseCount * 4;
-    if (FileOpen(t->rowIdFile, kFileAccessRead, nullptr) < 0) return false;
-    std::uint8_t buf[kMaxBaseTables * 4];
-    bool ok = FileSeek(t->rowIdFile, static_cast<std::int32_t>(off), 0) == off &&
-              FileRead(t->rowIdFile, buf, size) == size;
-    FileClose(t->rowIdFile);
-    if (!ok) return false;
-    for (int i = 0; i < t->baseCount; ++i)
-        out[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(buf[4 * i]) |
-                                           (static_cast<std::uint32_t>(buf[4 * i + 1]) << 8) |
-                                           (static_cast<std::uint32_t>(buf[4 * i + 2]) << 16) |
-                                           (static_cast<std::uint32_t>(buf[4 * i + 3]) << 24));
-    return true;
-}
 
 int ObjectBaseIndex(const TableRec* t) {
     int n = t->objectBase;
@@ -77,82 +58,7 @@ bool LoadJoinSteps(TableRec* t) {
     return true;
 }
 
-// The row-id index of a query result: one key column per base table, whose
-// entries map that table's row ids to the result rows that hold them. It is
-// made from the row-id file the first time a base row is looked up.
-bool BuildRowIndex(TableRec* t) {
-    int bases = t->baseCount;
-    if (t->rowIdFile <= 0 || bases < 1 || bases > kMaxBaseTables) return false;
-    std::int32_t rows = TableRowCount(t);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rows) * bases * 4);
-    if (FileOpen(t->rowIdFile, kFileAccessRead, nullptr) < 0) return false;
-    bool ok =
-        bytes.empty() || (FileSeek(t->rowIdFile, 0, 0) == 0 &&
-                          FileRead(t->rowIdFile, bytes.data(), static_cast<std::int32_t>(bytes.size())) ==
-                              static_cast<std::int32_t>(bytes.size()));
-    FileClose(t->rowIdFile);
-    if (!ok) return false;
-    auto* file = static_cast<IndexFile*>(std::calloc(1, sizeof(IndexFile)));
-    auto* columns = static_cast<IndexColumn*>(std::calloc(kMaxBaseTables, sizeof(IndexColumn)));
-    ok = file && columns && IndexFileOpen(nullptr, nullptr, 0, 1, file) != 0;
-    bool opened = ok && IndexFileOpenMode(file, 2) != 0;
-    ok = opened;
-    IndexKey key{};
-    if (ok) ok = IndexKeyInit(&key, kValInteger, 4) != 0;
-    // Entries go in in key order, which keeps the tree's inserts at its right edge.
-    std::vector<std::pair<std::int32_t, std::int32_t>> entries;
-    for (int i = 0; ok && i < bases; ++i) {
-        ok = IndexColumnCreate(file, &columns[i], kValInteger, 4, 0) != 0;
-        entries.clear();
-        entries.reserve(static_cast<std::size_t>(rows));
-        for (std::int32_t n = 0; ok && n < rows; ++n) {
-            const std::uint8_t* b = &bytes[(static_cast<std::size_t>(n) * bases + i) * 4];
-            auto id = static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
-            entries.emplace_back(id, n + 1);
-        }
-        // A base row that several result rows hold (a join) answers its first one.
-        std::sort(entries.begin(), entries.end());
-        entries.erase(std::unique(entries.begin(), entries.end(),
-                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
-                      entries.end());
-        for (const auto& e : entries) {
-            key.cell.lng = e.first;
-            key.row = e.second;
-            if (!IndexAddEntry(file, &columns[i], &key)) {
-                ok = false;
-                break;
-            }
-        }
-    }
-    IndexKeyFree(&key);
-    if (opened) IndexFileClose(file);
-    if (!ok) {
-        if (columns)
-            for (int i = 0; i < kMaxBaseTables; ++i) IndexColumnKeyFree(&columns[i]);
-        if (file) IndexFileFree(file);
-        std::free(file);
-        std::free(columns);
-        return false;
-    }
-    t->rowIndex = file;
-    t->rowIndexColumns = columns;
-    return true;
-}
-
 }  // namespace
-
-void QueryRowIndexFree(TableRec* t) {
-    if (!t) return;
-    if (t->rowIndexColumns)
-        for (int i = 0; i < kMaxBaseTables; ++i) IndexColumnKeyFree(&t->rowIndexColumns[i]);
-    if (t->rowIndex) IndexFileFree(t->rowIndex);
-    std::free(t->rowIndex);
-    std::free(t->rowIndexColumns);
-    t->rowIndex = nullptr;
-    t->rowIndexColumns = nullptr;
-}
 
 void TableClearRowBuffers(TableRec* t) {
     for (int i = 0; i < t->baseCount; ++i) {
@@ -288,7 +194,7 @@ Flag16 FetchRow(TableRec* t, int mode, std::int32_t rowNumber, std::int32_t* out
         if (!result) return missing();
     } else {
         if (TableReadsRowIds(t)) {
-            if (!ReadRowIdRecord(t, row, record)) return missing();
+            if (!QueryRowIdRead(t, row, record)) return missing();
             for (int i = 0; i < t->baseCount; ++i) {
                 result = BaseTableLoadRow(t->bases[i], record[i]);
                 if (!result) break;
@@ -360,7 +266,7 @@ std::int32_t TableObjectRowOf(TableRec* t, std::int32_t row) {
     if (!t || t->kind < kTableBase || t->kind > kTableFourth) return 0;
     if (!TableReadsRowIds(t)) return row;
     std::int32_t record[kMaxBaseTables] = {};
-    if (!ReadRowIdRecord(t, row, record)) return 0;
+    if (!QueryRowIdRead(t, row, record)) return 0;
     return record[ObjectBaseIndex(t)];
 }
 
@@ -371,7 +277,7 @@ std::int32_t TableBaseRowOf(TableRec* t, std::int32_t row, BaseTableRec* b) {
     int i = BaseIndexOf(t, b);
     if (i < 0) return 0;
     std::int32_t record[kMaxBaseTables] = {};
-    if (!ReadRowIdRecord(t, row, record)) return 0;
+    if (!QueryRowIdRead(t, row, record)) return 0;
     return record[i];
 }
 
@@ -379,7 +285,7 @@ void TableBaseRowsOf(TableRec* t, std::int32_t first, std::int32_t count, BaseTa
                      std::int32_t* out) {
     std::int32_t done = 0;
     const int i = t && TableReadsRowIds(t) && first >= 1 ? BaseIndexOf(t, b) : -1;
-    // A query's row ids are read in pieces of many records, each record as ReadRowIdRecord decodes it.
+    // A query's row ids are read in pieces of many records, each record as QueryRowIdRead decodes it.
     if (i >= 0 && t->rowIdFile > 0 && FileOpen(t->rowIdFile, kFileAccessRead, nullptr) >= 0) {
         const std::int32_t stride = t->baseCount * 4;
         const std::int64_t off = static_cast<std::int64_t>(first - 1) * stride;
@@ -449,24 +355,12 @@ std::int32_t TableFindDerivedRow(TableRec* t, std::int32_t baseRow, BaseTableRec
         }
         return current;
     }
-    // Query result: look the base row up in the query's row index. A live
-    // view finds its rows first, which drops an index of older rows.
+    // Query result: look the base row up in the query's row-id index. A live
+    // view finds its rows first, which makes a new index.
     if (baseRow < 1 || TableRowCount(t) < 1) return 0;
     int i = b ? BaseIndexOf(t, b) : ObjectBaseIndex(t);
     if (i < 0) return 0;
-    if (!t->rowIndex && !BuildRowIndex(t)) return 0;
-    if (!t->rowIndexColumns) return 0;
-    IndexColumn* desc = &t->rowIndexColumns[i];
-    if (!IndexFileOpenMode(t->rowIndex, 1)) return 0;
-    IndexKey key{};
-    std::int32_t result = 0;
-    if (IndexKeyInit(&key, kValInteger, 4)) {
-        key.cell.lng = baseRow;
-        if (IndexFindEntry(t->rowIndex, desc, &key)) result = key.row;
-        IndexKeyClear(&key);
-    }
-    IndexFileClose(t->rowIndex);
-    return result;
+    return QueryRowIdLookup(t, i, baseRow);
 }
 
 Flag16 FetchRowByBaseRow(TableRec* t, std::int32_t baseRow) {

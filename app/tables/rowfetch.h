@@ -43,8 +43,6 @@ std::int32_t TableCurrentBase(TableRec* table, BaseTableRec** outBase);
 // tables (null: the base that carries the objects); 0 when none does. A query
 // result answers through its row-id index, made on the first lookup.
 std::int32_t TableFindDerivedRow(TableRec* table, std::int32_t baseRow, BaseTableRec* baseTable);
-// Frees a query result's row-id index (its rows were found again, or it closes).
-void QueryRowIndexFree(TableRec* table);
 Flag16 FetchRowByBaseRow(TableRec* table, std::int32_t baseRow);
 Flag16 FetchStatementMove(const char* alias, int mode, std::int32_t n);
 Flag16 FetchStatementMoveTable(TableRec* table, int mode, std::int32_t n);

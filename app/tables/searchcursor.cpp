@@ -134,10 +134,11 @@ Flag16 HasCounter(const SearchCursor* c, std::int32_t MapPartRec::*counter) {
     return c->part2 && c->part2->*counter > 0 ? 1 : 0;
 }
 
-// Row ids of a query result: one 32-bit id per source table in each record.
+// Row ids of a query result: one 32-bit id per base table in each record.
 Flag16 NextRowIdRow(SearchCursor* c, int withData, MapObject* object, std::int32_t* position) {
     TableRec* t = c->table;
-    std::int32_t width = t->sourceCount > 0 ? t->sourceCount : 1;
+    // Records are as wide as the query's base tables (a From table that is a join brings several).
+    std::int32_t width = t->baseCount > 0 ? t->baseCount : 1;
     std::int32_t column = t->objectBase > 0 ? t->objectBase - 1 : width - 1;
     if (column >= width) return 0;
     while (c->rowCounter < t->resultRows) {

@@ -350,6 +350,17 @@ Flag16 BaseFileOpen(BaseTableRec* b, BaseFileRec* f, int access) {
     return 1;
 }
 
+Flag16 BaseFileRefOpen(BaseFileRec* file) {
+    if (file->useCount > 0 && file->useCount != kUseCountBroken) return BaseFileOpen(nullptr, file, 2);
+    if (!BaseFileOpen(nullptr, file, 2)) return 0;
+    file->currentRow = 0;
+    return 1;
+}
+
+Flag16 BaseFileRefClose(BaseFileRec* file) {
+    return BaseFileClose(file);
+}
+
 Flag16 BaseFileClose(BaseFileRec* f) {
     if (f->useCount == kUseCountBroken || f->useCount == 0) return 1;
     if (f->useCount > 1) {

@@ -144,6 +144,10 @@ Flag16 BaseFileReadStructure(const char* path, BaseTableRec* baseTable);
 Flag16 BaseFileFreeStructure(BaseFileRec* file, ColumnDesc* columns);
 Flag16 BaseFileOpen(BaseTableRec* baseTable, BaseFileRec* file, int access);
 Flag16 BaseFileClose(BaseFileRec* file);
+// Counted open and close of a file that its owner writes: the first use
+// opens it for writing with no current row, the last use closes it.
+Flag16 BaseFileRefOpen(BaseFileRec* file);
+Flag16 BaseFileRefClose(BaseFileRec* file);
 Flag16 BaseFileReadRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t row, int* deleted);
 Flag16 BaseFileLoadRow(BaseFileRec* file, ColumnDesc* columns, std::int32_t row);
 // A driver's row read, as a walk over many rows looks it up once.

@@ -27,6 +27,7 @@
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
+#include "tables/queryrowids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/seamless.h"
@@ -614,6 +615,8 @@ Flag16 AcquireTableEx(TableRec* t, int writeMode) {
             break;
         }
     }
+    // The first use of a query result opens its row-id file and index for its reads.
+    if (ok && t->acquireCount == 1 && TableReadsRowIds(t) && !QueryRowIdFilesOpen(t)) ok = false;
     if (!ok) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgTableClosing, AliasOrSelection(t));
         while (done-- > 0) {
@@ -632,7 +635,7 @@ void ReleaseTable(TableRec* t) {
         BaseTableRec* b = t->bases[i];
         ReleaseBase(b, b && b->openedForWrite);
     }
-    --t->acquireCount;
+    if (--t->acquireCount == 0) QueryRowIdFilesClose(t);
 }
 
 // ---- close ------------------------------------------------------------------

@@ -211,6 +211,7 @@ struct TableRec {
     IndexFile* rowIndex;
     IndexColumn* rowIndexColumns;  // one per base table
     std::int32_t resultRows;
+    std::uint8_t rowIdFilesOpen;  // the row-id file and index are open (1 reading, 2 writing)
     std::uint8_t endOfTable;
     std::uint8_t access;
     std::uint8_t closing;

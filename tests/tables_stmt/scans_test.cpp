@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/progrun.h"
+#include "tests/tables_stmt/textlines.h"
 
 namespace {
 
@@ -44,20 +45,6 @@ RunResult RunWith(const Geometry& g, const std::string& text, RunOptions options
     return RunStatements(text, options);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) out.push_back(line);
-        at = end + 1;
-    }
-    return out;
-}
-
 // The lines a comma-delimited export of (Id, K, Pad) rows should hold.
 std::string RowLine(int id, const std::string& pad) {
     return std::to_string(id) + "," + std::to_string(id % 7) + ",\"" + pad + "\"";
@@ -83,11 +70,11 @@ TEST(NativeScans, EveryRowOnceAndInOrderAndEditsAreSeen) {
         ASSERT_TRUE(r.Succeeded()) << r.Describe();
         EXPECT_EQ(r.out, "done\n");
         const std::string work = r.folder + "/work/";
-        std::vector<std::string> all = Lines(ReadTextFile(work + "all.txt"));
-        std::vector<std::string> where = Lines(ReadTextFile(work + "where.txt"));
-        std::vector<std::string> pending = Lines(ReadTextFile(work + "pending.txt"));
-        std::vector<std::string> committed = Lines(ReadTextFile(work + "committed.txt"));
-        std::vector<std::string> appended = Lines(ReadTextFile(work + "appended.txt"));
+        std::vector<std::string> all = TextLines(ReadTextFile(work + "all.txt"));
+        std::vector<std::string> where = TextLines(ReadTextFile(work + "where.txt"));
+        std::vector<std::string> pending = TextLines(ReadTextFile(work + "pending.txt"));
+        std::vector<std::string> committed = TextLines(ReadTextFile(work + "committed.txt"));
+        std::vector<std::string> appended = TextLines(ReadTextFile(work + "appended.txt"));
         ASSERT_EQ(all.size(), static_cast<std::size_t>(kRows));
         ASSERT_EQ(where.size(), static_cast<std::size_t>(kRows / 5));
         ASSERT_EQ(pending.size(), static_cast<std::size_t>(kRows));
@@ -128,8 +115,8 @@ TEST(NativeScans, JoinGivesTheSameRowsWithAndWithoutAnIndex) {
         RunResult r = RunWith(g, text);
         ASSERT_TRUE(r.Succeeded()) << r.Describe();
         const std::string work = r.folder + "/work/";
-        std::vector<std::string> plain = Lines(ReadTextFile(work + "plain.txt"));
-        std::vector<std::string> indexed = Lines(ReadTextFile(work + "indexed.txt"));
+        std::vector<std::string> plain = TextLines(ReadTextFile(work + "plain.txt"));
+        std::vector<std::string> indexed = TextLines(ReadTextFile(work + "indexed.txt"));
         // Rows with K 0, 3 (twice) and 6: four of every seven.
         std::size_t want = 0;
         for (int id = 1; id <= kRows; ++id) want += id % 7 == 3 ? 2 : (id % 7 == 0 || id % 7 == 6) ? 1 : 0;
@@ -173,7 +160,7 @@ TEST(NativeScans, EachInsertLeavesItsOwnRowCurrentAmongOtherEdits) {
         RunResult r = RunWith(g, text);
         ASSERT_TRUE(r.Succeeded()) << r.Describe();
         EXPECT_EQ(r.out, want);
-        EXPECT_EQ(Lines(ReadTextFile(r.folder + "/work/kept.txt")),
+        EXPECT_EQ(TextLines(ReadTextFile(r.folder + "/work/kept.txt")),
                   (std::vector<std::string>{"1,\"row 1\"", "2,\"changed\"", "3,\"row 3\"", "4,\"row 4\"",
                                             "5,\"again\"", "6,\"last\"", "7,\"row 7\""}));
     }
@@ -206,6 +193,92 @@ TEST(NativeScans, RowsReadOutOfOrderFollowEditsAndGrowth) {
     }
 }
 
+TEST(NativeScans, AnOrderedJoinListsEveryCombinationOnceInKeyOrder) {
+    // Each result row names a row of both tables; ordered by the inner name,
+    // then by Id falling, the rows keep both ids together whatever the cache.
+    std::string text = MakeBig() +
+                       "Create Table Inner (Code SmallInt, Name Char(12)) File \"inner.tab\"\n"
+                       "Insert Into Inner (Code, Name) Values (3, \"b three\")\n"
+                       "Insert Into Inner (Code, Name) Values (0, \"c zero\")\n"
+                       "Insert Into Inner (Code, Name) Values (3, \"a three\")\n"
+                       "Commit Table Inner\nOpen Table \"big.tab\"\n"
+                       "Select Inner.Name, Big.Id From Big, Inner Where Big.K = Inner.Code "
+                       "Order By Inner.Name, Big.Id Desc Into J\n" +
+                       Export("J", "ordered.txt") +
+                       "Select Name, Count(*) From J Group By Name Order By Name Desc Into G\n" +
+                       Export("G", "groups.txt") + "Close Table G\nClose Table J\nPrint \"done\"\n";
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        const std::string work = r.folder + "/work/";
+        std::vector<std::string> want;
+        std::size_t perName = 0;
+        for (const char* name : {"a three", "b three", "c zero"}) {
+            const int k = name[0] == 'c' ? 0 : 3;
+            perName = 0;
+            for (int id = kRows; id >= 1; --id)
+                if (id % 7 == k) {
+                    want.push_back(std::string("\"") + name + "\"," + std::to_string(id));
+                    ++perName;
+                }
+        }
+        EXPECT_EQ(TextLines(ReadTextFile(work + "ordered.txt")), want);
+        const std::string zero = std::to_string(perName);  // the last name's count
+        std::vector<std::string> groups = TextLines(ReadTextFile(work + "groups.txt"));
+        ASSERT_EQ(groups.size(), 3u);
+        EXPECT_EQ(groups[0], "\"c zero\"," + zero);
+        EXPECT_EQ(groups[2].substr(0, 10), "\"a three\",");
+    }
+}
+
+TEST(NativeScans, ASelectOverAViewReadsTheViewsTablesUnderBothConditions) {
+    // Over a view of one table and a view of a join, with an index on the
+    // inner table and without; the rows are those of the view that pass the
+    // Select's own condition, also after the view's table grew and after the
+    // view itself closed.
+    std::string text = MakeBig() +
+                       "Create Table Inner (Code SmallInt, Name Char(12)) File \"inner.tab\"\n"
+                       "Insert Into Inner (Code, Name) Values (3, \"three\")\n"
+                       "Insert Into Inner (Code, Name) Values (5, \"five\")\n"
+                       "Commit Table Inner\nOpen Table \"big.tab\"\nCreate Index On Big (Id)\n"
+                       "Create View Low As Select Id, K From Big Where K < 4\n"
+                       "Select Id From Low Where Id > 2990 Into A\n" +
+                       Export("A", "a.txt") +
+                       "Create View J As Select Big.Id, Inner.Name From Big, Inner Where Big.K = Inner.Code\n"
+                       "Select Id, Name From J Where Id <= 12 Into B\n" +
+                       Export("B", "b.txt") +
+                       "Create View Fives As Select Big.Id, Inner.Name From Big, Inner "
+                       "Where Big.K = Inner.Code And Inner.Name = \"five\"\n"
+                       "Select Id From Fives Where Id < 30 And Name <> \"three\" Into D\n" +
+                       Export("D", "d.txt") +
+                       "Insert Into Big (Id, K, Pad) Values (5000, 1, \"late\")\n"
+                       "Select Id From Low Where Id > 2995 Into C\n"
+                       "Close Table Low\n" +
+                       Export("C", "c.txt") + "Print \"done\"\n";
+    for (const Geometry& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        RunResult r = RunWith(g, text);
+        ASSERT_TRUE(r.Succeeded()) << r.Describe();
+        const std::string work = r.folder + "/work/";
+        std::vector<std::string> a, b, c;
+        for (int id = 2991; id <= kRows; ++id)
+            if (id % 7 < 4) a.push_back(std::to_string(id));
+        for (int id = 1; id <= 12; ++id)
+            if (id % 7 == 3 || id % 7 == 5)
+                b.push_back(std::to_string(id) + (id % 7 == 3 ? ",\"three\"" : ",\"five\""));
+        for (int id = 2996; id <= kRows; ++id)
+            if (id % 7 < 4) c.push_back(std::to_string(id));
+        c.push_back("5000");
+        std::vector<std::string> d;
+        for (int id = 5; id < 30; id += 7) d.push_back(std::to_string(id));
+        EXPECT_EQ(TextLines(ReadTextFile(work + "d.txt")), d);
+        EXPECT_EQ(TextLines(ReadTextFile(work + "a.txt")), a);
+        EXPECT_EQ(TextLines(ReadTextFile(work + "b.txt")), b);
+        EXPECT_EQ(TextLines(ReadTextFile(work + "c.txt")), c);
+    }
+}
+
 TEST(NativeScans, EqualKeysKeepTheTableOrder) {
     std::string text = MakeBig() + "Open Table \"big.tab\"\nSelect Id, K From Big Order By K Into O\n" +
                        Export("O", "up.txt") + "Select Id, K From Big Order By K Desc Into P\n" +
@@ -216,7 +289,7 @@ TEST(NativeScans, EqualKeysKeepTheTableOrder) {
         ASSERT_TRUE(r.Succeeded()) << r.Describe();
         const std::string work = r.folder + "/work/";
         for (bool up : {true, false}) {
-            std::vector<std::string> got = Lines(ReadTextFile(work + (up ? "up.txt" : "down.txt")));
+            std::vector<std::string> got = TextLines(ReadTextFile(work + (up ? "up.txt" : "down.txt")));
             std::vector<std::string> want;
             for (int k = 0; k < 7; ++k)
                 for (int id = 1; id <= kRows; ++id)
