@@ -312,15 +312,21 @@ TEST_F(GridWizardOnDesk, NewInterpolatorSettingsOfAShownGridMakeItAgain) {
         << app.Err();
     ASSERT_TRUE(GridWizCompare(grid, "2", &two, &columns, &why, points, 4)) << why;
     EXPECT_GT(two, 0.1) << "the grid was not made again";
-    // The map shows the new grid: the higher power keeps more of each point's colour around it.
+    // The map shows the new grid: the higher power keeps more of each point's
+    // colour around it. (A picture taken while the map is drawn again may hold
+    // the one change without the other: the two are waited for together.)
     bool redrawn = false;
     const long blueBefore = CountColour(before, kBlue, {}, 30);
     const Image after = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 30) != blueBefore; },
+        frame.area,
+        [&](const Image& im) {
+            return CountColour(im, kBlue, {}, 30) != blueBefore && CountColour(im, kRed, {}, 40) > 0;
+        },
         ScaledMs(15000), &redrawn);
     KeepShot(after, "gridwizard-remade-map");
-    EXPECT_TRUE(redrawn) << "the map shows the old grid";
-    EXPECT_GT(CountColour(after, kRed, {}, 40), 0);
+    EXPECT_TRUE(redrawn) << "the map shows the old grid, or the new one without its red: "
+                         << CountColour(after, kBlue, {}, 30) << " blue (" << blueBefore << " before), "
+                         << CountColour(after, kRed, {}, 40) << " red";
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
