@@ -9,6 +9,7 @@
 #include "commands/exprdlg.h"
 #include "commands/fileopen.h"
 #include "commands/pickers.h"
+#include "commands/querytemplate.h"
 #include "commands/tablecmds.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -19,8 +20,6 @@
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
-#include "dialogs/filedlgrun.h"
-#include "dialogs/prefsfile.h"
 #include "frame/help.h"
 #include "kestrel/runtext.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -45,7 +44,6 @@ enum : int {
     kIdSelSaveTemplate = 11,
     kIdSelLoadTemplate = 12,
 };
-constexpr int kQueryFileKind = 67;
 
 struct SelectQuery {
     std::string table, condition, order, into = kSelectionName;
@@ -138,23 +136,6 @@ bool SelectDlgValidate(PwlWindow* w, SelectState* s) {
     return true;
 }
 
-Flag16 SelSetText(MemHandle* slot, const std::string& text) {
-    if (!TextBufferGrow(slot, static_cast<std::uint32_t>(std::max<std::size_t>(text.size() + 1, 256))))
-        return 0;
-    std::memcpy(*slot, text.c_str(), text.size() + 1);
-    return 1;
-}
-
-std::string SelTextOf(MemHandle h) {
-    return h ? static_cast<const char*>(h) : "";
-}
-
-std::string SelFolderOf(const char* path) {
-    std::string p = path ? path : "";
-    std::size_t slash = p.find_last_of('/');
-    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-}
-
 // SelectDlgStore: the dialog's table, condition, order and result name into
 // a query record; the no-order entry is stored as no order.
 Flag16 SelectDlgStore(QueryDef* query, PwlWindow* w, const SelectState* s) {
@@ -164,7 +145,7 @@ Flag16 SelectDlgStore(QueryDef* query, PwlWindow* w, const SelectState* s) {
                                   SelTrimmed(DlgControlText(w, kIdSelInto))};
     MemHandle* slots[4] = {&query->tables, &query->where, &query->order, &query->into};
     for (int i = 0; i < 4; ++i)
-        if (!texts[i].empty() && !SelSetText(slots[i], texts[i])) return 0;
+        if (!texts[i].empty() && !QueryTemplateSetText(slots[i], texts[i])) return 0;
     query->browse = s->q.browse;
     return 1;
 }
@@ -172,10 +153,10 @@ Flag16 SelectDlgStore(QueryDef* query, PwlWindow* w, const SelectState* s) {
 // SelectDlgLoad: the dialog filled from a query record; 1 when its table is open.
 Flag16 SelectDlgLoad(SelectState* s, PwlWindow* w, const QueryDef* query) {
     SelectQuery q;
-    q.table = SelTrimmed(SelTextOf(query->tables));
-    q.condition = SelTrimmed(SelTextOf(query->where).substr(0, 255));
-    q.order = SelTrimmed(SelTextOf(query->order));
-    q.into = query->into ? SelTrimmed(SelTextOf(query->into)) : std::string(kSelectionName);
+    q.table = SelTrimmed(QueryTemplateText(query->tables));
+    q.condition = SelTrimmed(QueryTemplateText(query->where).substr(0, 255));
+    q.order = SelTrimmed(QueryTemplateText(query->order));
+    q.into = query->into ? SelTrimmed(QueryTemplateText(query->into)) : std::string(kSelectionName);
     q.browse = query->browse;
     if (!SelLoadQuery(w, q)) return 0;
     s->q.table = DlgListChosenText(w, kIdSelTable);
@@ -185,39 +166,22 @@ Flag16 SelectDlgLoad(SelectState* s, PwlWindow* w, const QueryDef* query) {
     return 1;
 }
 
-void SelSaveTemplate(PwlWindow* w, SelectState* s) {
-    char path[kPathSize] = {};
-    PrefsGetKindFolder(kQueryFileKind, path, sizeof path);
-    FileKind kind = kQueryFileKind;
-    if (FileDlgSaveAs(path, LoadResString(kStrSaveTemplateTitle), 0x80000, &kind, nullptr, nullptr) != 2)
-        return;
-    QueryDef query{};
-    if (SelectDlgStore(&query, w, s)) {
-        FileHandle file = FileNewHandleChecked(path, kQueryFileKind);
-        if (file > 0) {
-            if (!QueryDefSave(file, &query)) ReportError(kSevError, kMsgDefinitionNotWritten, path);
-            FileRelease(file);
-            PrefsSetKindFolder(kQueryFileKind, SelFolderOf(path).c_str());
-        }
-    }
-    QueryDefFree(&query);
-    ErrFlush(1);
+struct SelTemplateContext {
+    PwlWindow* w;
+    SelectState* s;
+};
+
+Flag16 SelStoreTemplate(QueryDef* query, void* data) {
+    auto* c = static_cast<SelTemplateContext*>(data);
+    return SelectDlgStore(query, c->w, c->s);
 }
 
-void SelLoadTemplate(PwlWindow* w, SelectState* s) {
-    char path[kPathSize] = {};
-    PrefsGetKindFolder(kQueryFileKind, path, sizeof path);
-    FileKind kind = kQueryFileKind;
-    if (FileDlgOpen(path, LoadResString(kStrLoadTemplateTitle), 0x80000, &kind, nullptr) != 2) return;
-    QueryDef query{};
-    if (LoadQueryFile(&query, path) && !SelectDlgLoad(s, w, &query)) {
-        DlgSetItemText(w, kIdSelInto, kSelectionName);
-        DlgSetItemText(w, kIdSelWhere, SelTrimmed(SelTextOf(query.where).substr(0, 255)).c_str());
-        if (PwlWindow* c = pwl_ctl_get(w, kIdSelWhere)) pwl_ctl_set_text_sel(c, 0, 32767);
-    }
-    PrefsSetKindFolder(kQueryFileKind, SelFolderOf(path).c_str());
-    QueryDefFree(&query);
-    ErrFlush(1);
+void SelTakeTemplate(const QueryDef* query, void* data) {
+    auto* c = static_cast<SelTemplateContext*>(data);
+    if (SelectDlgLoad(c->s, c->w, query)) return;
+    DlgSetItemText(c->w, kIdSelInto, kSelectionName);
+    DlgSetItemText(c->w, kIdSelWhere, SelTrimmed(QueryTemplateText(query->where).substr(0, 255)).c_str());
+    if (PwlWindow* where = pwl_ctl_get(c->w, kIdSelWhere)) pwl_ctl_set_text_sel(where, 0, 32767);
 }
 
 std::int32_t SelectDlgCallback(PwlWindow* w, PwlEvent* e) {
@@ -275,10 +239,16 @@ std::int32_t SelectDlgCallback(PwlWindow* w, PwlEvent* e) {
             ShowHelpTopic(1, kSelectDialog);
             break;
         case kIdSelSaveTemplate:
-            SelSaveTemplate(w, s);
+            {
+                SelTemplateContext c{w, s};
+                QueryTemplateSave(SelStoreTemplate, &c);
+            }
             break;
         case kIdSelLoadTemplate:
-            SelLoadTemplate(w, s);
+            {
+                SelTemplateContext c{w, s};
+                QueryTemplateLoad(SelTakeTemplate, &c);
+            }
             break;
         default:
             break;

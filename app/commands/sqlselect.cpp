@@ -7,6 +7,7 @@
 #include "commands/exprdlg.h"
 #include "commands/fileopen.h"
 #include "commands/pickers.h"
+#include "commands/querytemplate.h"
 #include "commands/updcol.h"
 #include "core/errors.h"
 #include "core/identifier.h"
@@ -24,6 +25,7 @@
 #include "res/msgids.h"
 #include "selection/selection.h"
 #include "tables/predicates.h"
+#include "tables/querydef.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -46,6 +48,8 @@ enum : int {
     kIdSqlAggregateList = 16,
     kIdSqlClear = 17,
     kIdSqlHelp = 18,
+    kIdSqlSaveTemplate = 19,
+    kIdSqlLoadTemplate = 20,
 };
 
 // What lives for the whole run: the fields of the last built statement, the
@@ -157,6 +161,47 @@ void SqlSelectLoadFields(PwlWindow* w) {
     DlgSetItemText(w, kIdSqlInto, f[5].empty() ? kSelectionName : f[5].c_str());
 }
 
+MemHandle QueryDef::*const kSqlQuerySlots[6] = {&QueryDef::fields, &QueryDef::tables, &QueryDef::where,
+                                                 &QueryDef::group,  &QueryDef::order,  &QueryDef::into};
+
+// The six fields, as typed, and the browse flag into a query definition;
+// an empty field stays absent from it.
+Flag16 SqlSelectToQueryDef(PwlWindow* w, QueryDef* def, SqlSelectState* state) {
+    for (int i = 0; i < 6; ++i) {
+        std::string text = SqlFieldText(w, kIdSqlColumns + i);
+        if (!text.empty() && !QueryTemplateSetText(&(def->*kSqlQuerySlots[i]), text)) return 0;
+    }
+    def->browse = state->browse;
+    return 1;
+}
+
+// The fields from a query definition; what it lacks shows as a fresh dialog
+// shows it. The tables are parsed at once so that OK knows whether they hold.
+void SqlSelectFromQueryDef(PwlWindow* w, const QueryDef* def, SqlSelectState* state, int* valid) {
+    auto text = [&](int i) {
+        std::string t = QueryTemplateText(def->*kSqlQuerySlots[i]);
+        if (t.size() > 255) t.resize(255);
+        return SqlTrimmedRight(t);
+    };
+    std::string columns = text(0), into = text(5);
+    DlgSetItemText(w, kIdSqlColumns, columns.empty() ? LoadResString(kStrSqlColumnsDefault) : columns.c_str());
+    std::string tables = text(1);
+    DlgSetItemText(w, kIdSqlTables, tables.c_str());
+    if (SqlSelectParseTables(tables.c_str(), state->tables, &state->count, valid))
+        SqlFillColumns(w, 24);
+    for (int i = 2; i < 5; ++i) DlgSetItemText(w, kIdSqlColumns + i, text(i).c_str());
+    DlgSetItemText(w, kIdSqlInto, into.empty() ? kSelectionName : into.c_str());
+    state->browse = def->browse ? 1 : 0;
+}
+
+Flag16 SqlStoreTemplate(QueryDef* def, void* w) {
+    return SqlSelectToQueryDef(static_cast<PwlWindow*>(w), def, &gSql);
+}
+
+void SqlTakeTemplate(const QueryDef* def, void* w) {
+    SqlSelectFromQueryDef(static_cast<PwlWindow*>(w), def, &gSql, &gSql.valid);
+}
+
 // The text a list inserts into the current field: its caret shift, whether
 // it goes in as a list entry and with blanks around it.
 void SqlInsertFromList(PwlWindow* w, int list) {
@@ -260,6 +305,12 @@ std::int32_t SqlSelectDialogProc(PwlWindow* w, PwlEvent* e) {
         case kIdSqlHelp:
             ShowHelpTopic(1, kSqlDialog);
             break;
+        case kIdSqlSaveTemplate:
+            QueryTemplateSave(SqlStoreTemplate, w);
+            break;
+        case kIdSqlLoadTemplate:
+            QueryTemplateLoad(SqlTakeTemplate, w);
+            break;
         case kIdSqlTableList:
         case kIdSqlColumnList:
         case kIdSqlOperatorList:
@@ -353,8 +404,10 @@ Flag16 SqlSelectCommand() {
                            LoadResString(kStrSqlListAggregates)};
     std::string verify = LoadResString(kStrExprVerify), browse = LoadResString(kStrSelectBrowseLabel);
     std::string clear = LoadResString(kStrUpdColClear);
+    std::string saveTemplate = LoadResString(kStrSelectSaveTemplate),
+                loadTemplate = LoadResString(kStrSelectLoadTemplate);
     const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 30, 30, 200, 360, "", 0),
+        DialogDef(kPwlTypeModal, 30, 30, 212, 360, "", 0),
         DialogDef(kPwlCtlText, 8, 8, 18, 80, labels[0].c_str(), 21),
         DialogDef(kPwlCtlEdit, 6, 84, 18, 250, "", kIdSqlColumns),
         DialogDef(kPwlCtlText, 26, 8, 36, 80, labels[1].c_str(), 22),
@@ -383,6 +436,8 @@ Flag16 SqlSelectCommand() {
         DialogDef(kPwlCtlPushButton, 140, 120, 154, 170, verify.c_str(), kIdSqlVerify),
         DialogDef(kPwlCtlPushButton, 140, 176, 154, 226, clear.c_str(), kIdSqlClear),
         DialogDef(kPwlCtlPushButton, 140, 232, 154, 282, "Help", kIdSqlHelp),
+        DialogDef(kPwlCtlPushButton, 160, 8, 174, 94, saveTemplate.c_str(), kIdSqlSaveTemplate),
+        DialogDef(kPwlCtlPushButton, 160, 100, 174, 186, loadTemplate.c_str(), kIdSqlLoadTemplate),
         PwlControlDef{},
     };
     if (!RunNumberedDialog(kSqlDialog, defs, kSqlEvents, SqlSelectDialogProc, 0) || !gSql.ok) return 0;

@@ -1,8 +1,10 @@
 // Query > SQL Select on the virtual desktop: the tables and the condition
 // typed into their fields, Verify finds the statement sound, and OK selects
-// the rows, highlighted on the map.
+// the rows, highlighted on the map. The fields go into a query file and come
+// back from it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -12,6 +14,9 @@
 #include "tests/support/xdesk.h"
 
 namespace {
+
+// The dialog's size in its own units.
+constexpr int kWide = 330, kHigh = 182;
 
 class SqlSelectOnDesk : public DeskCase {
   protected:
@@ -35,7 +40,7 @@ class SqlSelectOnDesk : public DeskCase {
     // OK (8..58 by 140..154) runs the statement: the rows are highlighted on the map.
     void RunAndSeeTheSelection(DeskProgram& app, const WindowInfo& frame, const WindowInfo& dialog) {
         desk.Activate(dialog.id);
-        desk.Click(dialog.area.x + dialog.area.w * 33 / 330, dialog.area.y + dialog.area.h * 147 / 170);
+        desk.Click(dialog.area.x + dialog.area.w * 33 / kWide, dialog.area.y + dialog.area.h * 147 / kHigh);
         ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }))
             << app.Err();
         bool selected = false;
@@ -57,11 +62,11 @@ TEST_F(SqlSelectOnDesk, TheFieldsMakeASelectThatVerifiesAndRuns) {
     WindowInfo frame, dialog;
     OpenDialog(&app, &frame, &dialog);
     if (HasFatalFailure()) return;
-    // The fields of the dialog's 330 by 170 units: tables at 84..250 by
+    // The fields of the dialog's units: tables at 84..250 by
     // 24..36, the condition by 42..54.
     auto field = [&](int top) {
-        desk.Click(dialog.area.x + dialog.area.w * 167 / 330,
-                   dialog.area.y + dialog.area.h * (top + 6) / 170);
+        desk.Click(dialog.area.x + dialog.area.w * 167 / kWide,
+                   dialog.area.y + dialog.area.h * (top + 6) / kHigh);
     };
     field(24);
     desk.WaitForStill(dialog.area, 200);
@@ -73,7 +78,7 @@ TEST_F(SqlSelectOnDesk, TheFieldsMakeASelectThatVerifiesAndRuns) {
     ASSERT_TRUE(desk.Type("Population > 200000"));
     KeepShot(desk.WaitForStill(dialog.area, 200), "sqlselect-filled");
     // Verify (120..170 by 140..154): the statement is sound, a notice says so.
-    desk.Click(dialog.area.x + dialog.area.w * 145 / 330, dialog.area.y + dialog.area.h * 147 / 170);
+    desk.Click(dialog.area.x + dialog.area.w * 145 / kWide, dialog.area.y + dialog.area.h * 147 / kHigh);
     WindowInfo notice = desk.WaitForWindow(
         [&](const WindowInfo& w) {
             return w.pid == app.Pid() && w.id != frame.id && w.id != dialog.id && !w.overrideRedirect;
@@ -96,7 +101,7 @@ TEST_F(SqlSelectOnDesk, ATableChosenFromItsListFillsTheTablesField) {
     OpenDialog(&app, &frame, &dialog);
     if (HasFatalFailure()) return;
     auto at = [&](int x, int y) {
-        desk.Click(dialog.area.x + dialog.area.w * x / 330, dialog.area.y + dialog.area.h * y / 170);
+        desk.Click(dialog.area.x + dialog.area.w * x / kWide, dialog.area.y + dialog.area.h * y / kHigh);
     };
     at(167, 30);  // the tables field, 84..250 by 24..36
     desk.WaitForStill(dialog.area, 200);
@@ -114,8 +119,8 @@ TEST_F(SqlSelectOnDesk, ATableChosenFromItsListFillsTheTablesField) {
     ASSERT_TRUE(desk.Key("Down"));
     ASSERT_TRUE(desk.Key("Return"));
     // The field shows the name: the dialog's picture changes left of the lists.
-    const Rect fields{dialog.area.x + dialog.area.w * 84 / 330, dialog.area.y + dialog.area.h * 24 / 170,
-                      dialog.area.w * 166 / 330, dialog.area.h * 12 / 170};
+    const Rect fields{dialog.area.x + dialog.area.w * 84 / kWide, dialog.area.y + dialog.area.h * 24 / kHigh,
+                      dialog.area.w * 166 / kWide, dialog.area.h * 12 / kHigh};
     bool filled = false;
     desk.WaitForPicture(
         fields,
@@ -133,6 +138,91 @@ TEST_F(SqlSelectOnDesk, ATableChosenFromItsListFillsTheTablesField) {
     ASSERT_TRUE(desk.Key("a", kModCtrl));
     ASSERT_TRUE(desk.Type("Population > 200000"));
     desk.WaitForStill(dialog.area, 200);
+    RunAndSeeTheSelection(app, frame, dialog);
+}
+
+// Save Template keeps the typed fields in a query file; after Clear, Load
+// Template brings them back, and OK runs them.
+TEST_F(SqlSelectOnDesk, ATemplateKeepsTheFieldsAndLoadsThemBack) {
+    if (DeskNotReady()) return;
+    DeskProgram app;
+    WindowInfo frame, dialog;
+    OpenDialog(&app, &frame, &dialog);
+    if (HasFatalFailure()) return;
+    auto at = [&](int x, int y) {
+        desk.Click(dialog.area.x + dialog.area.w * x / kWide, dialog.area.y + dialog.area.h * y / kHigh);
+    };
+    auto type = [&](int top, const std::string& text) {
+        at(167, top + 6);
+        desk.WaitForStill(dialog.area, 200);
+        ASSERT_TRUE(desk.Key("a", kModCtrl));
+        ASSERT_TRUE(desk.Type(text));
+    };
+    type(24, "Towns");
+    type(42, "Population > 200000");
+    if (HasFatalFailure()) return;
+    // The six fields, 84..250 by 6..108, as typed.
+    const Rect fields{dialog.area.w * 84 / kWide, dialog.area.h * 6 / kHigh, dialog.area.w * 166 / kWide,
+                      dialog.area.h * 102 / kHigh};
+    const Image typed = desk.WaitForStill(dialog.area, 200).Crop(fields);
+    // A file dialog of the program's, the frame and the SQL Select dialog aside.
+    auto fileDialog = [&] {
+        return desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.pid == app.Pid() && w.id != frame.id && w.id != dialog.id && !w.overrideRedirect;
+            },
+            ScaledMs(10000));
+    };
+    auto answer = [&](const WindowInfo& files, const std::string& path) {
+        desk.WaitForStill(files.area, 300);
+        desk.Activate(files.id);
+        ASSERT_TRUE(desk.Key("a", kModCtrl));
+        ASSERT_TRUE(desk.Type(path));
+        ASSERT_TRUE(desk.Key("Return"));
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == files.id; })) << app.Err();
+    };
+    const std::string path = options.workDir + "/bigtowns.qry";
+    at(51, 167);  // Save Template, 8..94 by 160..174
+    WindowInfo save = fileDialog();
+    ASSERT_NE(save.id, 0u) << "no save dialog\n" << app.Err();
+    answer(save, path);
+    if (HasFatalFailure()) return;
+    std::string kept;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            kept = std::filesystem::exists(path) ? ReadTextFile(path) : std::string();
+            return kept.find("200000") != std::string::npos;
+        },
+        ScaledMs(10000)))
+        << "no query file at " << path << "\n" << app.Err();
+    EXPECT_NE(kept.find("Towns"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Population"), std::string::npos) << kept;
+    // Clear (176..226 by 140..154) empties the fields.
+    desk.Activate(dialog.id);
+    at(201, 147);
+    Image cleared;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            cleared = desk.Shot(dialog.area).Crop(fields);
+            return CountDiffering(cleared, typed, {}, 40) > 40;
+        },
+        ScaledMs(8000)))
+        << "Clear left the fields\n" << app.Err();
+    const int clearedDiff = CountDiffering(desk.WaitForStill(dialog.area, 200).Crop(fields), typed, {}, 40);
+    at(143, 167);  // Load Template, 100..186 by 160..174
+    WindowInfo open = fileDialog();
+    ASSERT_NE(open.id, 0u) << "no open dialog\n" << app.Err();
+    answer(open, path);
+    if (HasFatalFailure()) return;
+    // The fields show again what was typed: far nearer the typed picture
+    // than the cleared one was (a caret may stand in one of them).
+    bool back = false;
+    desk.WaitForPicture(
+        dialog.area,
+        [&](const Image& now) { return CountDiffering(now.Crop(fields), typed, {}, 40) * 4 < clearedDiff; },
+        ScaledMs(8000), &back);
+    KeepShot(desk.WaitForStill(dialog.area, 200), "sqlselect-loaded");
+    ASSERT_TRUE(back) << "the template's fields did not come back\n" << app.Err();
     RunAndSeeTheSelection(app, frame, dialog);
 }
 
