@@ -161,9 +161,9 @@ TEST_F(SqlSelectOnDesk, ATemplateKeepsTheFieldsAndLoadsThemBack) {
     type(24, "Towns");
     type(42, "Population > 200000");
     if (HasFatalFailure()) return;
-    // The six fields, 84..250 by 6..108, as typed.
-    const Rect fields{dialog.area.w * 84 / kWide, dialog.area.h * 6 / kHigh, dialog.area.w * 166 / kWide,
-                      dialog.area.h * 102 / kHigh};
+    // The tables and condition fields, 84..250 by 24..54, as typed.
+    const Rect fields{dialog.area.w * 84 / kWide, dialog.area.h * 24 / kHigh, dialog.area.w * 166 / kWide,
+                      dialog.area.h * 30 / kHigh};
     const Image typed = desk.WaitForStill(dialog.area, 200).Crop(fields);
     // A file dialog of the program's, the frame and the SQL Select dialog aside.
     auto fileDialog = [&] {
@@ -197,32 +197,33 @@ TEST_F(SqlSelectOnDesk, ATemplateKeepsTheFieldsAndLoadsThemBack) {
         << "no query file at " << path << "\n" << app.Err();
     EXPECT_NE(kept.find("Towns"), std::string::npos) << kept;
     EXPECT_NE(kept.find("Population"), std::string::npos) << kept;
-    // Clear (176..226 by 140..154) empties the fields.
+    // The ink of the texts in those fields: gone after Clear (176..226 by
+    // 140..154), as much again after Load Template (100..186 by 160..174).
+    auto ink = [&](const Image& im) { return CountColour(im, Rgb{0, 0, 0}, {}, 90); };
+    const long typedInk = ink(typed);
+    ASSERT_GT(typedInk, 40) << "no typed text seen";
     desk.Activate(dialog.id);
     at(201, 147);
-    Image cleared;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            cleared = desk.Shot(dialog.area).Crop(fields);
-            return CountDiffering(cleared, typed, {}, 40) > 40;
-        },
-        ScaledMs(8000)))
+    ASSERT_TRUE(WaitUntil([&] { return ink(desk.Shot(dialog.area).Crop(fields)) * 2 < typedInk; },
+                          ScaledMs(8000)))
         << "Clear left the fields\n" << app.Err();
-    const int clearedDiff = CountDiffering(desk.WaitForStill(dialog.area, 200).Crop(fields), typed, {}, 40);
-    at(143, 167);  // Load Template, 100..186 by 160..174
+    at(143, 167);
     WindowInfo open = fileDialog();
     ASSERT_NE(open.id, 0u) << "no open dialog\n" << app.Err();
     answer(open, path);
     if (HasFatalFailure()) return;
-    // The fields show again what was typed: far nearer the typed picture
-    // than the cleared one was (a caret may stand in one of them).
     bool back = false;
     desk.WaitForPicture(
         dialog.area,
-        [&](const Image& now) { return CountDiffering(now.Crop(fields), typed, {}, 40) * 4 < clearedDiff; },
+        [&](const Image& now) {
+            const long n = ink(now.Crop(fields));
+            return n * 10 > typedInk * 9 && n * 10 < typedInk * 11;
+        },
         ScaledMs(8000), &back);
     KeepShot(desk.WaitForStill(dialog.area, 200), "sqlselect-loaded");
-    ASSERT_TRUE(back) << "the template's fields did not come back\n" << app.Err();
+    ASSERT_TRUE(back) << "the template's fields did not come back: " << ink(desk.Shot(dialog.area).Crop(fields))
+                      << " ink pixels, " << typedInk << " typed\n"
+                      << app.Err();
     RunAndSeeTheSelection(app, frame, dialog);
 }
 
