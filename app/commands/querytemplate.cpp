@@ -50,7 +50,13 @@ void QueryTemplateLoad(QueryTemplateTake take, void* data) {
     FileKind kind = kTemplateFileKind;
     if (FileDlgOpen(path, LoadResString(kStrLoadTemplateTitle), 0x80000, &kind, nullptr) != 2) return;
     QueryDef query{};
-    if (LoadQueryFile(&query, path)) take(&query, data);
+    // A file that reads only in part fills nothing; the reader's own report,
+    // or this one, says why.
+    const int before = ErrCount();
+    if (LoadQueryFile(&query, path))
+        take(&query, data);
+    else if (ErrCount() == before)
+        ReportError(kSevError, kMsgQueryTemplateUnreadable, path);
     QtRememberFolder(path);
     QueryDefFree(&query);
     ErrFlush(1);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -401,6 +402,66 @@ TEST(SqlSelectText, EmptyFieldsAddNothingButTheTables) {
     const std::string none[6] = {"  ", "Towns", "", "", "", "Big"};
     EXPECT_EQ(SqlSelectBuildText(none), "");
     EXPECT_TRUE(ErrIsQueued(kMsgSqlSelectNoColumns));
+}
+
+// A template keeps the fields as typed and the browse flag; what it lacks
+// comes back as a fresh dialog shows it, and its tables make OK usable.
+TEST_F(TableCommands, SqlSelectSavesATemplateAndLoadsItBack) {
+    const std::string qry = dir + "/sql.qry";
+    pwl_dlg_set_test_file(qry.c_str());
+    gTableCmdAct = [](PwlWindow* d, const std::string&) {
+        DlgDriveType(d, 4, "Pop");
+        DlgDriveType(d, 5, "Towns");
+        DlgDriveType(d, 6, "Pop > 150");
+        DlgDriveType(d, 8, "Pop");
+        DlgDriveType(d, 9, "");
+        if (pwl_ctl_is_checked(pwl_ctl_get(d, 15))) DlgDriveEvent(d, 15, kPwlCtlCheckBox);
+        DlgDrivePress(d, 19);
+        DlgDrivePress(d, 2);
+    };
+    EXPECT_FALSE(Command(302));
+    const std::string saved = OrvTestReadFile(qry);
+    EXPECT_NE(saved.find("Fields {Pop}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Tables {Towns}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Where {Pop > 150}"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Order {Pop}"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Group"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Into"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("Browse"), std::string::npos) << saved;
+    std::string shown;
+    int okBefore = -1, okAfter = -1, browse = -1;
+    gTableCmdAct = [&](PwlWindow* d, const std::string&) {
+        DlgDriveType(d, 7, "Name");
+        DlgDrivePress(d, 17);  // Clear: no tables, OK greyed
+        okBefore = pwl_native_driver()->is_enabled(pwl_ctl_get(d, 1)->native);
+        DlgDrivePress(d, 20);
+        okAfter = pwl_native_driver()->is_enabled(pwl_ctl_get(d, 1)->native);
+        browse = pwl_ctl_is_checked(pwl_ctl_get(d, 15));
+        for (int id = 4; id <= 9; ++id) shown += DlgControlText(d, id) + "|";
+        DlgDriveType(d, 8, "");  // the next opening starts from this statement
+        DlgDrivePress(d, 1);
+    };
+    EXPECT_TRUE(Command(302)) << OrvTestQueuedIds();
+    EXPECT_EQ(shown, "Pop|Towns|Pop > 150||Pop|Selection|");
+    EXPECT_EQ(okBefore, 0);
+    EXPECT_EQ(okAfter, 1);
+    EXPECT_EQ(browse, 0);
+    EXPECT_NE(Echo().find("Select Pop From Towns Where Pop > 150 Into Selection"), std::string::npos) << Echo();
+    // An unreadable template leaves the fields as they were.
+    {
+        std::ofstream broken(qry, std::ios::trunc);
+        broken << "Fields {Name";
+    }
+    FrameBoxLogReset();
+    gTableCmdAct = [&](PwlWindow* d, const std::string&) {
+        DlgDrivePress(d, 20);
+        shown = DlgControlText(d, 4) + "|" + DlgControlText(d, 5);
+        DlgDrivePress(d, 2);
+    };
+    EXPECT_FALSE(Command(302));
+    EXPECT_EQ(shown, "Pop|Towns");
+    EXPECT_TRUE(TextHas(FrameBoxLog()->lastText, "cannot be read")) << FrameBoxLog()->lastText;
+    ErrClear();
 }
 
 TEST_F(TableCommands, SqlSelectRunsTheStatementOfItsFields) {
