@@ -21,6 +21,10 @@ constexpr int kWide = 330, kHigh = 182;
 class SqlSelectOnDesk : public DeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("sqlselect-"); }
+    // A click at a point of the dialog, in its own units.
+    void ClickAt(const WindowInfo& dialog, int x, int y) {
+        desk.Click(dialog.area.x + dialog.area.w * x / kWide, dialog.area.y + dialog.area.h * y / kHigh);
+    }
     // The towns on a map, and Query > SQL Select opened over them.
     void OpenDialog(DeskProgram* app, WindowInfo* frame, WindowInfo* dialog) {
         ASSERT_TRUE(
@@ -100,9 +104,7 @@ TEST_F(SqlSelectOnDesk, ATableChosenFromItsListFillsTheTablesField) {
     WindowInfo frame, dialog;
     OpenDialog(&app, &frame, &dialog);
     if (HasFatalFailure()) return;
-    auto at = [&](int x, int y) {
-        desk.Click(dialog.area.x + dialog.area.w * x / kWide, dialog.area.y + dialog.area.h * y / kHigh);
-    };
+    auto at = [&](int x, int y) { ClickAt(dialog, x, y); };
     at(167, 30);  // the tables field, 84..250 by 24..36
     desk.WaitForStill(dialog.area, 200);
     ASSERT_TRUE(desk.Key("a", kModCtrl));
@@ -149,9 +151,7 @@ TEST_F(SqlSelectOnDesk, ATemplateKeepsTheFieldsAndLoadsThemBack) {
     WindowInfo frame, dialog;
     OpenDialog(&app, &frame, &dialog);
     if (HasFatalFailure()) return;
-    auto at = [&](int x, int y) {
-        desk.Click(dialog.area.x + dialog.area.w * x / kWide, dialog.area.y + dialog.area.h * y / kHigh);
-    };
+    auto at = [&](int x, int y) { ClickAt(dialog, x, y); };
     auto type = [&](int top, const std::string& text) {
         at(167, top + 6);
         desk.WaitForStill(dialog.area, 200);
