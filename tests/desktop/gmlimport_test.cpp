@@ -275,7 +275,8 @@ TEST_F(GmlImportOnDesk, ExistingTablesAreReplacedOnlyWhenFree) {
                 osgbfixture::Line("1000000000000002", "Building", "530000,180000 530100,180050") +
                 osgbfixture::Point("1000000000000003", "Terrain And Height", "Spot Height", "530050,180050") +
                 osgbfixture::Footer()));
-        const std::string stale = dir + "/three_TopographicLine.TAB", area = dir + "/three_TopographicArea.TAB";
+        const std::string stale = dir + "/three_TopographicLine.TAB",
+                          area = dir + "/three_TopographicArea.TAB";
         ASSERT_TRUE(WriteTextFile(stale, "stale\n"));
         if (k.readOnly)
             std::filesystem::permissions(stale, std::filesystem::perms::owner_read |
@@ -307,7 +308,8 @@ TEST_F(GmlImportOnDesk, ExistingTablesAreReplacedOnlyWhenFree) {
         desk.Activate(box.id);
         WaitUntil([&] { return desk.FocusWindow() == box.id; }, ScaledMs(3000));
         desk.Key("Return");
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)));
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)));
         if (k.readOnly) {
             desk.WaitForStill(frame.area, 500);
             EXPECT_TRUE(ReadTextFile(area).empty()) << "a table was made\n" << GmlFolderListing(dir);
