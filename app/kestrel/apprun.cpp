@@ -458,7 +458,8 @@ int LocalNameIndex(const KsxApp* app, const KsxFrame* f, const std::string& name
     std::uint32_t link = app->names[1];
     for (int guard = 0; link && number >= 0 && guard <= app->procCount; ++guard) {
         std::uint32_t proc = 0, next = 0, count = 0;
-        if (!FileWord(app, link, &proc) || !FileWord(app, link + 4, &next) || !FileWord(app, link + 8, &count))
+        if (!FileWord(app, link, &proc) || !FileWord(app, link + 4, &next) ||
+            !FileWord(app, link + 8, &count))
             return -1;
         if (proc == static_cast<std::uint32_t>(number)) return NameTableIndex(app, link + 12u, count, name);
         link = next;
