@@ -255,7 +255,9 @@ Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* map, const Layout
     MapWinRec* rec = MapWinFromWindow(map);
     if (!rec || rec->cartLegend || !rec->layers.first) return 0;
     // A picture owed a redraw, being drawn, or not shown yet is not the map.
-    if (rec->redrawOwed || rec->pass || rec->paintHeld || rec->pendingRedraw || rec->redrawSuspended || rec->nothingToShow) return 0;
+    if (rec->redrawOwed || rec->pass || rec->paintHeld || rec->pendingRedraw || rec->redrawSuspended ||
+        rec->nothingToShow)
+        return 0;
     // Pens, symbols and fonts would scale with another zoom.
     if (std::fabs(target->zoom - 1) > 1e-9 || (rec->styleScale != 0 && std::fabs(rec->styleScale - 1) > 1e-9))
         return 0;

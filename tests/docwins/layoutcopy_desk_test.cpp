@@ -128,9 +128,10 @@ TEST(LayoutFrameCopy, AFrameOfTheWholeViewAtTheWindowsSizeTakesTheWindowsPicture
     ASSERT_TRUE(must("Set CoordSys Layout Units \"in\""));
     ASSERT_TRUE(must("Set Layout Zoom 100 Center (3.5, 3)"));
     char corner[160];
-    std::snprintf(corner, sizeof corner, "Create Frame (0.5, 0.5) (%.6f, %.6f)", 0.5 + (own.width - 0.4) / ppi,
-                  0.5 + (own.height - 0.4) / ppi);
-    ASSERT_TRUE(must(std::string(corner) + " Pen (1, 2, 0) Brush (2, 16777215, 16777215) Title WindowInfo(m, 1) FillFrame Off"));
+    std::snprintf(corner, sizeof corner, "Create Frame (0.5, 0.5) (%.6f, %.6f)",
+                  0.5 + (own.width - 0.4) / ppi, 0.5 + (own.height - 0.4) / ppi);
+    ASSERT_TRUE(must(std::string(corner) +
+                     " Pen (1, 2, 0) Brush (2, 16777215, 16777215) Title WindowInfo(m, 1) FillFrame Off"));
     // Both the window and the frame show the square: two magenta boxes of one size.
     bool shown = false;
     const Image laid = desk.WaitForPicture(
@@ -161,7 +162,8 @@ TEST(LayoutFrameCopy, AFrameOfTheWholeViewAtTheWindowsSizeTakesTheWindowsPicture
     ASSERT_FALSE(inFrame.Empty()) << "no square in the frame";
     EXPECT_EQ(inFrame.w, inWindow.w);
     EXPECT_EQ(inFrame.h, inWindow.h);
-    const Rect barWindow = CopyColourBox(mapShown, Rgb{0, 255, 0}, Rect{inWindow.x, inWindow.y, 400, 400}.Intersect(whole));
+    const Rect barWindow =
+        CopyColourBox(mapShown, Rgb{0, 255, 0}, Rect{inWindow.x, inWindow.y, 400, 400}.Intersect(whole));
     ASSERT_FALSE(barWindow.Empty());
     const int dx = inFrame.x - inWindow.x, dy = inFrame.y - inWindow.y;
     long differing = 0;
@@ -189,7 +191,10 @@ TEST(LayoutFrameCopy, AFrameOfTheWholeViewAtTheWindowsSizeTakesTheWindowsPicture
         ScaledMs(15000)))
         << "the frame kept the window's highlighted picture\n"
         << s.Program().Err();
-    s.Finish();
+    // Hidden again, the program ends when its last client lets go.
+    s.Set(s.App(), "IOrvane", "Visible", DbusValue::Bool(false));
+    RunResult end = s.Finish();
+    EXPECT_TRUE(end.Succeeded()) << end.Describe();
 }
 
 }  // namespace
