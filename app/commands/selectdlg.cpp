@@ -239,17 +239,14 @@ std::int32_t SelectDlgCallback(PwlWindow* w, PwlEvent* e) {
             ShowHelpTopic(1, kSelectDialog);
             break;
         case kIdSelSaveTemplate:
-            {
-                SelTemplateContext c{w, s};
+        case kIdSelLoadTemplate: {
+            SelTemplateContext c{w, s};
+            if (e->control.id == kIdSelSaveTemplate)
                 QueryTemplateSave(SelStoreTemplate, &c);
-            }
-            break;
-        case kIdSelLoadTemplate:
-            {
-                SelTemplateContext c{w, s};
+            else
                 QueryTemplateLoad(SelTakeTemplate, &c);
-            }
             break;
+        }
         default:
             break;
     }

@@ -162,7 +162,7 @@ void SqlSelectLoadFields(PwlWindow* w) {
 }
 
 MemHandle QueryDef::*const kSqlQuerySlots[6] = {&QueryDef::fields, &QueryDef::tables, &QueryDef::where,
-                                                 &QueryDef::group,  &QueryDef::order,  &QueryDef::into};
+                                                &QueryDef::group,  &QueryDef::order,  &QueryDef::into};
 
 // The six fields, as typed, and the browse flag into a query definition;
 // an empty field stays absent from it.
@@ -184,11 +184,11 @@ void SqlSelectFromQueryDef(PwlWindow* w, const QueryDef* def, SqlSelectState* st
         return SqlTrimmedRight(t);
     };
     std::string columns = text(0), into = text(5);
-    DlgSetItemText(w, kIdSqlColumns, columns.empty() ? LoadResString(kStrSqlColumnsDefault) : columns.c_str());
+    DlgSetItemText(w, kIdSqlColumns,
+                   columns.empty() ? LoadResString(kStrSqlColumnsDefault) : columns.c_str());
     std::string tables = text(1);
     DlgSetItemText(w, kIdSqlTables, tables.c_str());
-    if (SqlSelectParseTables(tables.c_str(), state->tables, &state->count, valid))
-        SqlFillColumns(w, 24);
+    if (SqlSelectParseTables(tables.c_str(), state->tables, &state->count, valid)) SqlFillColumns(w, 24);
     for (int i = 2; i < 5; ++i) DlgSetItemText(w, kIdSqlColumns + i, text(i).c_str());
     DlgSetItemText(w, kIdSqlInto, into.empty() ? kSelectionName : into.c_str());
     state->browse = def->browse ? 1 : 0;

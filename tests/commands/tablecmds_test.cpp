@@ -446,7 +446,8 @@ TEST_F(TableCommands, SqlSelectSavesATemplateAndLoadsItBack) {
     EXPECT_EQ(okBefore, 0);
     EXPECT_EQ(okAfter, 1);
     EXPECT_EQ(browse, 0);
-    EXPECT_NE(Echo().find("Select Pop From Towns Where Pop > 150 Into Selection"), std::string::npos) << Echo();
+    EXPECT_NE(Echo().find("Select Pop From Towns Where Pop > 150 Into Selection"), std::string::npos)
+        << Echo();
     // An unreadable template leaves the fields as they were.
     {
         std::ofstream broken(qry, std::ios::trunc);

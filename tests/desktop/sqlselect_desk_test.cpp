@@ -194,7 +194,8 @@ TEST_F(SqlSelectOnDesk, ATemplateKeepsTheFieldsAndLoadsThemBack) {
             return kept.find("200000") != std::string::npos;
         },
         ScaledMs(10000)))
-        << "no query file at " << path << "\n" << app.Err();
+        << "no query file at " << path << "\n"
+        << app.Err();
     EXPECT_NE(kept.find("Towns"), std::string::npos) << kept;
     EXPECT_NE(kept.find("Population"), std::string::npos) << kept;
     // The ink of the texts in those fields: gone after Clear (176..226 by
@@ -204,9 +205,10 @@ TEST_F(SqlSelectOnDesk, ATemplateKeepsTheFieldsAndLoadsThemBack) {
     ASSERT_GT(typedInk, 40) << "no typed text seen";
     desk.Activate(dialog.id);
     at(201, 147);
-    ASSERT_TRUE(WaitUntil([&] { return ink(desk.Shot(dialog.area).Crop(fields)) * 2 < typedInk; },
-                          ScaledMs(8000)))
-        << "Clear left the fields\n" << app.Err();
+    ASSERT_TRUE(
+        WaitUntil([&] { return ink(desk.Shot(dialog.area).Crop(fields)) * 2 < typedInk; }, ScaledMs(8000)))
+        << "Clear left the fields\n"
+        << app.Err();
     at(143, 167);
     WindowInfo open = fileDialog();
     ASSERT_NE(open.id, 0u) << "no open dialog\n" << app.Err();
@@ -221,8 +223,8 @@ TEST_F(SqlSelectOnDesk, ATemplateKeepsTheFieldsAndLoadsThemBack) {
         },
         ScaledMs(8000), &back);
     KeepShot(desk.WaitForStill(dialog.area, 200), "sqlselect-loaded");
-    ASSERT_TRUE(back) << "the template's fields did not come back: " << ink(desk.Shot(dialog.area).Crop(fields))
-                      << " ink pixels, " << typedInk << " typed\n"
+    ASSERT_TRUE(back) << "the template's fields did not come back: "
+                      << ink(desk.Shot(dialog.area).Crop(fields)) << " ink pixels, " << typedInk << " typed\n"
                       << app.Err();
     RunAndSeeTheSelection(app, frame, dialog);
 }
