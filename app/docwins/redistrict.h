@@ -38,8 +38,10 @@ void RedistrictTableGoing(TableRec* table);
 void RedistrictSourceChanged(TableRec* table, std::int32_t row, std::int32_t column);
 // After a statement or an edit: totals whose source changed are taken again.
 void RedistrictSettle();
-// A row of the districts browser was clicked: its district becomes the target.
-void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row);
+// A cell of the districts browser was clicked (the browser's column index):
+// its district becomes the target; a Brush, Pen or Symbol cell opens that
+// style of the district.
+void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row, std::int32_t column);
 // The workspace lines that start the session again.
 Flag16 RedistrictWorkspaceText(PwlWindow* browser, int sizeState, std::string* out);
 
