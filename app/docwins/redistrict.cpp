@@ -1130,6 +1130,27 @@ void RedistrictTableGoing(TableRec* table) {
     if (RedistrictMatchesName(table->alias) && s->browser) BrowserClose(s->browser);
 }
 
+namespace {
+// The value column a browser column shows, found by its title (the user may
+// have moved it); -1 when it shows none of the style columns.
+int RedistStyleValue(const RedistrictSession* s, const BrowserRec* rec, std::int32_t column) {
+    if (!rec || column < 0 || column >= rec->columnCount) return -1;
+    for (std::size_t i = 0; i < s->values.size(); ++i)
+        if (s->values[i].kind >= 5 && StrEqualNoCase(rec->columns[column].name, s->values[i].header.c_str()))
+            return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+int RedistrictRowValues(PwlWindow* window, std::int32_t row, std::int32_t column, StyleGroup* styles) {
+    RedistrictSession* s = &gDistricting;
+    if (!s->running || s->browser != window || !styles) return 0;
+    const int value = RedistStyleValue(s, BrowserFromWindow(window), column);
+    const int index = value < 0 ? -1 : RedistIndexAt(s, row);
+    if (index < 0 || !RedistDistrictStyles(s, s->districts[static_cast<std::size_t>(index)], styles)) return 0;
+    return s->values[static_cast<std::size_t>(value)].kind;
+}
+
 void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row, std::int32_t column) {
     RedistrictSession* s = &gDistricting;
     if (!s->running || s->browser != window) return;
@@ -1138,14 +1159,8 @@ void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row, std::int32_
     const int index = RedistIndexAt(s, row);
     if (index < 0) return;
     RedistrictSetCurrentDistrict(s, index);
-    // The style columns are found by their titles: the user may have moved them.
-    BrowserRec* rec = BrowserFromWindow(window);
-    if (!rec || column < 0 || column >= rec->columnCount) return;
-    for (std::size_t i = 0; i < s->values.size(); ++i)
-        if (s->values[i].kind >= 5 && StrEqualNoCase(rec->columns[column].name, s->values[i].header.c_str())) {
-            RedistrictBrowserEdit(s, index, static_cast<int>(i));
-            return;
-        }
+    const int value = RedistStyleValue(s, BrowserFromWindow(window), column);
+    if (value >= 0) RedistrictBrowserEdit(s, index, value);
 }
 
 Flag16 RedistrictMenuCommand(int command) {

@@ -221,8 +221,9 @@ TEST_F(RedistrictBrowserDesk, HiddenUnassignedHasNoRowAndTheOptionsOrderTheRows)
         EXPECT_EQ(places[off + k], off + (k + 3) % 4) << "row " << k << ": " << Describe(places);
 }
 
-// A click on a district's Brush cell opens the fill dialog with the
-// district's colour; the colour picked there is the district's on the map.
+// A district's Brush cell shows its fill; a click on it opens the fill
+// dialog, and the colour picked there is the district's on the map and in
+// the cell.
 TEST_F(RedistrictBrowserDesk, ABrushCellOpensTheFillOfItsDistrict) {
     Run("Map From Wards Position (5.4, 0.1) Width 3.5 Height 3.5");
     Run("Create Redistricter Wards By Ward With Count, Brush Order \"Unordered\" "
@@ -290,6 +291,14 @@ TEST_F(RedistrictBrowserDesk, ABrushCellOpensTheFillOfItsDistrict) {
     KeepShot(after, "redistrict-brush-red");
     EXPECT_GT(CountColour(after, red, mapSide, 10), 2000) << "the district did not take the colour\n"
                                                             << session->Program().Err();
+    // Its Brush cell shows the new colour as its sample.
+    const Rect cell{edges[static_cast<std::size_t>(right - 1)] + 1, top,
+                    edges[static_cast<std::size_t>(right)] - edges[static_cast<std::size_t>(right - 1)] - 1,
+                    bottom - top};
+    Image sampled = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, red, cell, 10) > cell.w * cell.h / 3; },
+        ScaledMs(10000));
+    EXPECT_GT(CountColour(sampled, red, cell, 10), cell.w * cell.h / 3) << "no sample in the cell";
 }
 
 }  // namespace
