@@ -27,6 +27,7 @@
 #include "dialogs/dlgrun.h"
 #include "dialogs/piccontrol.h"
 #include "dialogs/stylesample.h"
+#include "draw/scratchdc.h"
 #include "kestrel/runtext.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
@@ -170,7 +171,7 @@ void FillBox(PwlNdc dc, int left, int top, int right, int bottom, std::uint32_t 
     PwlNobj brush = d->create_brush(PWLN_BS_SOLID, 0, ColourRgbSwap(rgb), nullptr);
     if (!brush) return;
     d->fill_rect(dc, left, top, right, bottom, brush);
-    d->delete_object(brush);
+    GdiDeleteObject(brush);
 }
 
 // One row of the inflection list: a framed swatch of its colour, then its position.

@@ -8,6 +8,7 @@
 #include "commands/dlgvalues.h"
 #include "core/messages.h"
 #include "core/strings.h"
+#include "draw/scratchdc.h"
 #include "maptools/snap.h"
 #include "platform/native/native_draw.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -446,14 +447,14 @@ void OwnerListFill(PwlNdc dc, int l, int t, int r, int b, std::uint32_t colour) 
     PwlNobj brush = d->create_brush(PWLN_BS_SOLID, 0, colour, nullptr);
     if (!brush) return;
     d->fill_rect(dc, l, t, r, b, brush);
-    d->delete_object(brush);
+    GdiDeleteObject(brush);
 }
 
 void OwnerListClip(PwlNdc dc, int l, int t, int r, int b) {
     PwlNativeDrawDriver* d = pwl_native_draw_driver();
     PwlNobj region = d->create_rect_region(l, t, std::max(l, r), std::max(t, b));
     d->select_clip(dc, region, PWLN_RGN_COPY);
-    if (region) d->delete_object(region);
+    GdiDeleteObject(region);
 }
 
 int OwnerListTextWidth(PwlNdc dc, const std::string& text) {

@@ -28,6 +28,7 @@
 #include "dialogs/piccontrol.h"
 #include "docwins/view3d.h"
 #include "docwins/view3d_vtk.h"
+#include "draw/scratchdc.h"
 #include "frame/help.h"
 #include "frame/notify.h"
 #include "frame/winwrap.h"
@@ -98,7 +99,7 @@ void View3DDlgSwatch(PwlWindow* w, int id, std::uint32_t rgb) {
             pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + width - 1] = 0x404040;
     PwlNobj bitmap = pwl_native_draw_driver()->create_bitmap(width, height, 32, pixels.data(), width * 4);
     BitmapRec* picture = bitmap ? GdiObjectToRecord(&bitmap) : nullptr;
-    if (bitmap) pwl_native_draw_driver()->delete_object(bitmap);
+    GdiDeleteObject(bitmap);
     PicCtlPut(w, id, picture);
 }
 
@@ -491,7 +492,7 @@ void View3DPreviewDraw(PwlWindow* d, View3DViewRecord* p) {
     }
     PwlNobj bitmap = pwl_native_draw_driver()->create_bitmap(w, h, 32, pixels.data(), w * 4);
     BitmapRec* picture = bitmap ? GdiObjectToRecord(&bitmap) : nullptr;
-    if (bitmap) pwl_native_draw_driver()->delete_object(bitmap);
+    GdiDeleteObject(bitmap);
     PicCtlPut(d, kIdViewPreview, picture);
 }
 

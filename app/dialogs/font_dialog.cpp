@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "draw/scratchdc.h"
 #include "geometry/drawsvc.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -55,7 +56,7 @@ Flag16 DialogFontInstall(const char* face, int pointSize, int bold, int italic, 
         if (old) d->select(dc, old);
         d->delete_dc(dc);
     }
-    if (font) d->delete_object(font);
+    GdiDeleteObject(font);
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "dialogs/hooks.h"
 #include "draw/bitmap.h"
+#include "draw/scratchdc.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_res.h"
@@ -202,7 +203,7 @@ BitmapRec* GdiObjectToRecord(PwlNobj* object) {
 
 void GdiRecordFree(BitmapRec** record) {
     if (!record || !*record) return;
-    if ((*record)->bitmap) pwl_native_draw_driver()->delete_object((*record)->bitmap);
+    GdiDeleteObject((*record)->bitmap);
     delete *record;
     *record = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "dialogs/hooks.h"
 #include "dialogs/piccontrol.h"
 #include "draw/bitmap.h"
+#include "draw/scratchdc.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -28,18 +29,17 @@ void FillRgb(PwlNdc dc, int l, int t, int r, int b, uint32_t rgb) {
     PwlNobj brush = pwl_native_draw_driver()->create_brush(PWLN_BS_SOLID, 0, Native(rgb), nullptr);
     if (!brush) return;
     pwl_native_draw_driver()->fill_rect(dc, l, t, r, b, brush);
-    pwl_native_draw_driver()->delete_object(brush);
+    GdiDeleteObject(brush);
 }
 
 // Copies part of a bitmap record unscaled; a missing bitmap draws nothing.
 void Blit(PwlNdc dc, const BitmapRec* b, int x, int y, int w, int h, int sx, int sy) {
     if (!b || !b->bitmap || w <= 0 || h <= 0) return;
-    PwlNdc mem = pwl_native_draw_driver()->memory_dc(dc);
+    PwlNdc mem = ScratchDcGet(1);
     if (!mem) return;
     PwlNobj old = pwl_native_draw_driver()->select(mem, b->bitmap);
-    pwl_native_draw_driver()->bit_blt(dc, x, y, w, h, mem, sx, sy, kSrcCopy);
-    if (old) pwl_native_draw_driver()->select(mem, old);
-    pwl_native_draw_driver()->delete_dc(mem);
+    BitBltStrips(w, x, dc, y, h, mem, sx, sy, kSrcCopy);
+    pwl_native_draw_driver()->select(mem, old);
 }
 
 // The drop arrow in two colours: its dark pixels in `ink`, the rest in `paper`.
@@ -58,7 +58,7 @@ void DrawArrow(PwlNdc dc, const BitmapRec* arrow, int x, int y, uint32_t ink, ui
                                                           arrow->width * 4);
     BitmapRec tinted{bmp, arrow->width, arrow->height};
     Blit(dc, &tinted, x, y, arrow->width, arrow->height, 0, 0);
-    if (bmp) pwl_native_draw_driver()->delete_object(bmp);
+    GdiDeleteObject(bmp);
 }
 
 void PaintButton(PwlNdc dc, const PicCtlRec* r, int pressed) {

@@ -10,6 +10,7 @@
 #include "core/strings.h"
 #include "dialogs/hooks.h"
 #include "dialogs/piccontrol.h"
+#include "draw/scratchdc.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "res/msgids.h"
@@ -77,13 +78,13 @@ struct Canvas {
             pwl_native_draw_driver()->delete_dc(dc);
             dc = nullptr;
         }
-        if (ownFont && font) pwl_native_draw_driver()->delete_object(font);
+        if (ownFont) GdiDeleteObject(font);
         font = nullptr;
         ownFont = false;
     }
     ~Canvas() {
         Release();
-        if (bitmap) pwl_native_draw_driver()->delete_object(bitmap);
+        GdiDeleteObject(bitmap);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "dialogs/styledlg.h"
 #include "draw/bitmap.h"
 #include "draw/draw.h"
+#include "draw/scratchdc.h"
 #include "geometry/styles.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -58,7 +59,7 @@ struct SampleFontUse {
     ~SampleFontUse() {
         PwlNativeDrawDriver* d = pwl_native_draw_driver();
         if (dc && old) d->select(dc, old);
-        if (own && font) d->delete_object(font);
+        if (own) GdiDeleteObject(font);
     }
 };
 
@@ -133,7 +134,7 @@ BitmapRec* StylePictureEnd(PwlWindow* s) {
     if (pwl_surface_pixels(s, pixels.data(), static_cast<std::int32_t>(pixels.size()))) {
         PwlNobj bitmap = pwl_native_draw_driver()->create_bitmap(w, h, 32, pixels.data(), w * 4);
         r = bitmap ? GdiObjectToRecord(&bitmap) : nullptr;
-        if (bitmap) pwl_native_draw_driver()->delete_object(bitmap);
+        GdiDeleteObject(bitmap);
     }
     pwl_surface_destroy(s);
     return r;

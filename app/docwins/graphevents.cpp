@@ -16,6 +16,7 @@
 #include "docwins/graph.h"
 #include "docwins/legendwin.h"
 #include "draw/drawbusy.h"
+#include "draw/scratchdc.h"
 #include "frame/dispatch.h"
 #include "frame/mail.h"
 #include "frame/menus.h"
@@ -296,7 +297,7 @@ Flag16 RenderToClipboard(PwlWindow* w, int format) {
         if (!bitmap) return 0;
         // The clipboard keeps a copy of the picture.
         const Flag16 put = pwl_clip_put(1, nullptr, 0, bitmap) ? 1 : 0;
-        pwl_gdi_delete_object(bitmap);
+        GdiDeleteObject(bitmap);
         return put;
     }
     // The picture records what a metafile picture (2) or an enhanced metafile (3) can hold.

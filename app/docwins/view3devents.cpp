@@ -13,6 +13,7 @@
 #include "docwins/view3d.h"
 #include "docwins/view3d_vtk.h"
 #include "docwins/winpicture.h"
+#include "draw/scratchdc.h"
 #include "frame/dispatch.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
@@ -249,7 +250,7 @@ Flag16 CopyPicture(PwlWindow* w) {
         put = pwl_clip_put(1, nullptr, 0, bitmap) ? 1 : 0;
         pwl_clip_close();
     }
-    pwl_gdi_delete_object(bitmap);
+    GdiDeleteObject(bitmap);
     return put;
 }
 

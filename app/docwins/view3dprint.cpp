@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "docwins/view3d.h"
+#include "draw/scratchdc.h"
 #include "frame/winprint.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -66,7 +67,7 @@ Flag16 View3DDrawInto(PwlWindow* target, PwlWindow* window, const PwlRect& dest)
     PwlNobj bitmap = pwl_bitmap_from_memory(image.data(), image.size());
     if (!bitmap) return 0;
     const Flag16 drawn = pwl_pict_draw(target, bitmap, &dest) ? 1 : 0;
-    pwl_gdi_delete_object(bitmap);
+    GdiDeleteObject(bitmap);
     return drawn;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "draw/drawdev.h"
+#include "draw/scratchdc.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_draw.h"
 
@@ -140,15 +141,14 @@ int Stretch(PwlWindow* w, int x, int y, int width, int height, const std::uint32
     if (!d || !dc || !px || pw <= 0 || ph <= 0) return 0;
     PwlNobj bmp = d->create_bitmap(pw, ph, 32, px, pw * 4);
     if (!bmp) return 0;
-    PwlNdc mem = d->memory_dc(dc);
+    PwlNdc mem = ScratchDcGet(0);
     int ok = 0;
     if (mem) {
         PwlNobj old = d->select(mem, bmp);
         ok = d->stretch_blt(dc, x, y, width, height, mem, sx, sy, sw, sh, 0x00CC0020) ? 1 : 0;
-        if (old) d->select(mem, old);
-        d->delete_dc(mem);
+        d->select(mem, old);
     }
-    d->delete_object(bmp);
+    GdiDeleteObject(bmp);
     return ok;
 }
 std::uint32_t Nearest(PwlWindow*, std::uint32_t c) {

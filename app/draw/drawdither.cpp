@@ -2,6 +2,7 @@
 // colours stay the same, because bitmap drawing asks for it again and again.
 #include "draw/drawdither.h"
 
+#include "draw/scratchdc.h"
 #include "pwlwin/src/pwl_draw.h"
 
 namespace {
@@ -29,13 +30,13 @@ void* DitherBrushGet(std::uint32_t colour1, std::uint32_t colour2) {
     PwlNobj bitmap = d->create_bitmap(8, 8, 32, bits, 8 * 4);
     if (!bitmap) return nullptr;
     PwlNobj brush = d->create_brush(PWLN_BS_PATTERN, 0, 0, bitmap);
-    d->delete_object(bitmap);  // the brush keeps its own copy of the pattern
+    GdiDeleteObject(bitmap);  // the brush keeps its own copy of the pattern
     if (!brush) return nullptr;
     gDither = DitherCache{brush, colour1, colour2};
     return brush;
 }
 
 void DitherBrushFree() {
-    if (gDither.brush) pwl_gdi_drv()->delete_object(gDither.brush);
+    GdiDeleteObject(gDither.brush);
     gDither = DitherCache{};
 }

@@ -238,7 +238,7 @@ Flag16 InitApplication() {
     if (!InitCommon()) return 0;
     ButtonTextsLoad();
     // Dialogs are built in the dialog font, which also sets the dialog units.
-    FrameDrawingStart();
+    if (!FrameDrawingStart()) return 0;
     FrameSetHeadless(0);
     // Edit-control margins: strings 6611 and 6612 when they hold non-negative numbers.
     EditMarginsSet(ResNonNegative(6611), ResNonNegative(6612));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draw/bitmap.h"
+#include "draw/scratchdc.h"
 #include "frame/hooks.h"
 #include "frame/offscreen.h"
 #include "frame/winreg.h"
@@ -144,12 +145,12 @@ void WinScrollAndUpdate(PwlWindow* window, const PwlRect* rect, int dx, int dy) 
                 d->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(WinBackgroundColour(window)), nullptr);
             if (brush) d->fill_rect(dc, l, t, rr, b, brush);
             d->delete_dc(dc);
-            if (brush) d->delete_object(brush);
+            GdiDeleteObject(brush);
         }
         PwlRect box{S16(t), S16(l), S16(b), S16(rr)};
         pwl_win_invalidate_rect(window, &box);
     }
-    d->delete_object(pending);
+    GdiDeleteObject(pending);
 }
 
 Flag16 WinValidateRect(PwlWindow* window, const PwlRect* rect) {
@@ -165,7 +166,7 @@ PwlNdc WinClipToUpdate(PwlWindow* window) {
         d->delete_dc(dc);
         dc = nullptr;
     }
-    d->delete_object(pending);
+    GdiDeleteObject(pending);
     return dc;
 }
 

@@ -1,14 +1,15 @@
 #include "frame/drawstart.h"
 
-#include "draw/drawdither.h"
+#include "draw/scratchdc.h"
 #include "frame/font.h"
 #include "frame/popupmenu.h"
 
-void FrameDrawingStart() {
+Flag16 FrameDrawingStart() {
     DialogFontInit();
     PopupMenuClassRegister();
+    return ScratchDcsCreate();
 }
 
 void FrameDrawingStop() {
-    DitherBrushFree();
+    ScratchDcsDelete();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "draw/scratchdc.h"
 #include "frame/dispatch.h"
 #include "frame/editctl_font.h"
 #include "frame/winwrap.h"
@@ -96,7 +97,7 @@ ProgEditCtl* CtlCreateFocused(const PwlRect* rect, PwlWindow* parent, int32_t id
 void CtlDestroy(ProgEditCtl** control) {
     if (!control || !*control) return;
     if (pwl_win_is_valid((*control)->control)) pwl_win_destroy((*control)->control);
-    if ((*control)->font) pwl_native_draw_driver()->delete_object(static_cast<PwlNobj>((*control)->font));
+    GdiDeleteObject((*control)->font);
     delete *control;
     *control = nullptr;
 }
@@ -174,7 +175,7 @@ void EditCtlSetLogFont(ProgEditCtl* c, const PwlNativeLogFont* lf) {
             (EditMarginLeftGet() & 0xFFFF) | (static_cast<intptr_t>(EditMarginRightGet() & 0xFFFF) << 16);
         Op(c, PWLN_CT_SET_FONT, reinterpret_cast<intptr_t>(lf), margins, nullptr, 0);
     }
-    if (before) pwl_native_draw_driver()->delete_object(static_cast<PwlNobj>(before));
+    GdiDeleteObject(before);
 }
 
 void EditSetSel(ProgEditCtl* c, int32_t start, int32_t end) {

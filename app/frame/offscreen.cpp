@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/utils.h"
+#include "draw/scratchdc.h"
 #include "frame/hooks.h"
 #include "pwlwin/src/pwl_draw.h"
 
@@ -73,7 +74,7 @@ void OffscreenFreeBuffer(Offscreen& o) {
         if (o.old) D()->select(o.dc, o.old);
         D()->delete_dc(o.dc);
     }
-    if (o.bitmap) D()->delete_object(o.bitmap);
+    GdiDeleteObject(o.bitmap);
     o = Offscreen{o.wanted};
 }
 
@@ -87,7 +88,7 @@ Flag16 OffscreenMakeBuffer(PwlWindow* w, Offscreen& o) {
     PwlNobj bmp = D()->create_bitmap(width, height, 32, nullptr, 0);
     if (!dc || !bmp) {
         if (dc) D()->delete_dc(dc);
-        if (bmp) D()->delete_object(bmp);
+        GdiDeleteObject(bmp);
         return 0;
     }
     PwlNobj old = D()->select(dc, bmp);
@@ -121,7 +122,7 @@ void OffscreenCopyToScreen(PwlWindow* w, const Offscreen& o) {
     PwlNdc screen = ScreenDc(w);
     int width = 0, height = 0;
     ClientSize(w, &width, &height);
-    D()->bit_blt(screen, 0, 0, std::min(width, o.width), std::min(height, o.height), o.dc, -o.scrollX,
+    BitBltStrips(std::min(width, o.width), 0, screen, 0, std::min(height, o.height), o.dc, -o.scrollX,
                  -o.scrollY, 0x00CC0020);
 }
 
@@ -140,7 +141,7 @@ void OffscreenSelect(PwlWindow* w, Offscreen& o, bool begin) {
 void FillWhite(Offscreen& o, const Rect& r) {
     PwlNobj b = D()->create_brush(PWLN_BS_SOLID, 0, 0xFFFFFF, nullptr);
     D()->fill_rect(o.dc, r.l, r.t, r.r, r.b, b);
-    D()->delete_object(b);
+    GdiDeleteObject(b);
 }
 
 Offscreen* FindOffscreen(PwlWindow* w) {
@@ -226,7 +227,7 @@ void WinOffscreenScroll(PwlWindow* w, const std::int16_t* rect, int dx, int dy) 
         if (old) D()->select(tmp, old);
     }
     if (tmp) D()->delete_dc(tmp);
-    if (bmp) D()->delete_object(bmp);
+    GdiDeleteObject(bmp);
     if (dx < 0) AddDirty(*o, Rect{r.r + dx, r.t, r.r, r.b}, o->width, o->height);
     if (dx > 0) AddDirty(*o, Rect{r.l, r.t, r.l + dx, r.b}, o->width, o->height);
     if (dy < 0) AddDirty(*o, Rect{r.l, r.b + dy, r.r, r.b}, o->width, o->height);

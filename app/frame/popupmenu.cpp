@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "draw/bitmap.h"
+#include "draw/scratchdc.h"
 #include "pwlwin/src/pwl_class.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -126,8 +127,8 @@ void Paint(PwlNwnd w, const PopupMenuCtlRec* r) {
     }
     if (oldBrush) d->select(dc, oldBrush);
     if (oldPen) d->select(dc, oldPen);
-    if (pen) d->delete_object(pen);
-    if (ink) d->delete_object(ink);
+    GdiDeleteObject(pen);
+    GdiDeleteObject(ink);
     d->delete_dc(dc);
 }
 

@@ -17,6 +17,7 @@
 #include "frame/winreg.h"
 #include "frame/wsdocs.h"
 #include "kestrel/filerun.h"
+#include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_print.h"
 #include "res/msgids.h"
 
@@ -367,6 +368,13 @@ Flag16 PrintWindowSetup(PwlPrintRecord** record, PwlWindow* window) {
 int32_t PrinterCopies(const PwlPrintRecord* r) {
     if (!r || !r->dev_mode || !(r->dev_mode->fields & kPwlDmCopies)) return 1;
     return r->dev_mode->copies > 0 ? r->dev_mode->copies : 1;
+}
+
+void PrinterRecFreeBlocks(PwlPrintHandles* h) {
+    if (!h) return;
+    if (h->dev_mode) pwl_gmem_free(h->dev_mode);
+    if (h->dev_names) pwl_gmem_free(h->dev_names);
+    h->dev_mode = h->dev_names = nullptr;
 }
 
 Flag16 PrinterSplitCopies(int32_t wanted, int32_t driverMax, int32_t* driverCopies, int32_t* passes) {

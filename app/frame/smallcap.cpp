@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "core/platform.h"
 #include "core/strings.h"
+#include "draw/scratchdc.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -244,7 +245,7 @@ Flag16 CaptionInit() {
 }
 
 void CaptionFree() {
-    if (gCap.font) pwl_native_draw_driver()->delete_object(gCap.font);
+    GdiDeleteObject(gCap.font);
     if (gCap.menu) Drv()->menu_destroy(gCap.menu);
     gCap = CaptionState{};
 }
@@ -337,7 +338,7 @@ void FillRectSolid(uint32_t colour, PwlNdc dc, int top, int left, int width, int
     PwlNobj brush = pwl_native_draw_driver()->create_brush(0, 0, colour, nullptr);
     if (!brush) return;
     pwl_native_draw_driver()->fill_rect(dc, left, top, left + width, top + height, brush);
-    pwl_native_draw_driver()->delete_object(brush);
+    GdiDeleteObject(brush);
 }
 
 void SmallCaptionCalcSize(PwlNwnd window, int validRects, CaptionCalcRect* r) {

@@ -5,6 +5,7 @@
 #include "coordsys/hooks.h"
 #include "core/hooks.h"
 #include "core/messages.h"
+#include "draw/scratchdc.h"
 #include "frame/hooks.h"
 #include "geometry/mapobject.h"
 #include "kestrel/hooks.h"
@@ -33,6 +34,8 @@ Flag16 RuntimeStart(char* why, std::size_t whySize) {
 
 void RuntimeStop() {
     FrameStop();
+    // Bitmap drawing without the desktop (printing) makes its scratch contexts on first use.
+    ScratchDcsDelete();
     RasterStop();
     RemoteDbStop();
     SelectionStop();

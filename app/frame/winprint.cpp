@@ -119,8 +119,7 @@ PwlPrintRecord* PrintRecordGet(PwlWindow* window) {
         PwlPrintHandles h{};
         if (pwl_print_record_to_handles(own, &h)) {
             pwl_print_record_from_handles(&h, copy);
-            if (h.dev_mode) pwl_gmem_free(h.dev_mode);
-            if (h.dev_names) pwl_gmem_free(h.dev_names);
+            PrinterRecFreeBlocks(&h);
         }
     }
     // A file device record is valid as it stands; a printer record is checked.

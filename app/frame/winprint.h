@@ -14,6 +14,7 @@
 
 struct PwlWindow;
 struct PwlPrintRecord;
+struct PwlPrintHandles;
 
 // One print of one window (zero-filled when made).
 struct PrintSettings {
@@ -142,6 +143,8 @@ struct PrinterSetupRequest {
 };
 Flag16 PrinterApplySetup(PrinterSetupRequest* request);
 int32_t PrinterCopies(const PwlPrintRecord* record);
+// Frees the device-mode and device-names blocks of a handles record and nulls them.
+void PrinterRecFreeBlocks(PwlPrintHandles* handles);
 Flag16 PrinterHasDefault();
 // How a copy count is split between the driver (which makes at most
 // `driverMax` itself) and the program's own passes; 0 leaves it as asked.

@@ -1,6 +1,7 @@
 // Clip regions of map windows over the window layer's paths and regions.
 #include "mapwin/mapclipregion.h"
 
+#include "draw/scratchdc.h"
 #include "pwlwin/src/pwl_draw.h"
 
 Flag16 MapClipPathBegin(PwlWindow* window) {
@@ -22,5 +23,5 @@ void MapClipRegionUnselect(PwlWindow* window) {
 }
 
 void MapClipRegionDelete(void* region) {
-    if (region) pwl_gdi_delete_object(static_cast<PwlNobj>(region));
+    GdiDeleteObject(region);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/scratchdc.h"
 #include "mapwin/mapsys.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -27,6 +28,6 @@ Flag16 MapSysBlitPixels(PwlWindow* window, int x, int y, int width, int height,
     PwlRect dest{static_cast<int16_t>(y), static_cast<int16_t>(x), static_cast<int16_t>(y + height),
                  static_cast<int16_t>(x + width)};
     Flag16 drawn = pwl_pict_draw(window, bitmap, &dest) ? 1 : 0;
-    pwl_gdi_delete_object(bitmap);
+    GdiDeleteObject(bitmap);
     return drawn;
 }

@@ -1,6 +1,7 @@
 // Window-layer services for the map window.
 #include "mapwin/mapsys.h"
 
+#include "draw/scratchdc.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -109,7 +110,7 @@ void MapSysFill(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb
     if (!dc) return;
     PwlNobj brush = d->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(rgb), nullptr);
     d->fill_rect(dc, l, t, r, b, brush);
-    d->delete_object(brush);
+    GdiDeleteObject(brush);
 }
 
 void MapSysText(PwlWindow* window, int h, int v, const char* text, std::uint32_t rgb) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "draw/scratchdc.h"
 #include "frame/statusbar.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
@@ -171,7 +172,7 @@ void MapUiFillRect(PwlWindow* window, int l, int t, int r, int b, std::uint32_t 
     PwlNativeDrawDriver* d = pwl_gdi_drv();
     PwlNobj brush = d->create_brush(PWLN_BS_SOLID, 0, pwl_color_native(rgb), nullptr);
     d->fill_rect(dc, l, t, r, b, brush);
-    d->delete_object(brush);
+    GdiDeleteObject(brush);
 }
 
 void MapUiInvertRect(PwlWindow* window, int l, int t, int r, int b) {

@@ -178,19 +178,27 @@ bool CopyPointOf(BaseTableRec* objects, const CoordSysRec* from, const CoordSysR
     return point;
 }
 
-}  // namespace
-
-Flag16 SrvSaveTableCopy(TableRec* source, SrvConnection* c, const char* table, const CoordSysRec* coordSys,
-                        SrvCopyResult* result) {
-    if (!source || !c || !table || !table[0]) return 0;
-    if (!AcquireTable(source)) return 0;
-    struct Held {
-        TableRec* t;
-        ~Held() { ReleaseTable(t); }
-    } held{source};
-
-    // The columns: the source's, a key of the server's own, and X and Y for points.
+// The copy being made on the server: where, its columns, and the coordinate
+// systems of the source's objects and of the copy's.
+struct CopyTarget {
+    SrvConnection* connection = nullptr;
+    const char* table = nullptr;
     std::vector<CopyColumn> columns;
+    std::string ref;                  // the new table as the server's statements name it
+    BaseTableRec* objects = nullptr;  // the source's object table, when it has a map
+    const CoordSysRec* from = nullptr;
+    const CoordSysRec* to = nullptr;
+};
+
+// The copy's table on the server: the source's columns and a key of the
+// server's own, and, when the source has objects, X and Y columns in
+// coordSys (null: the source objects' own), which the copy's rows then carry
+// as its map (madeMapPart 1). 0 after a report; nothing is made then.
+Flag16 SaveCopyServerMapPart(const CoordSysRec* coordSys, CopyTarget* newBase, TableRec* source,
+                             int* madeMapPart) {
+    *madeMapPart = 0;
+    SrvConnection* c = newBase->connection;
+    std::vector<CopyColumn>& columns = newBase->columns;
     QueryColumn* q = TableColumns(source);
     for (int i = 0; q && i < source->columnCount; ++i) {
         char name[40] = "";
@@ -214,8 +222,9 @@ Flag16 SrvSaveTableCopy(TableRec* source, SrvConnection* c, const char* table, c
     key.from = CopySource::Key;
     BaseTableRec* objects = TableObjectBase(source);
     const bool mapped = objects && (objects->mapPart.storageKind == 1 || objects->mapPart.storageKind == 2);
-    const CoordSysRec* from = mapped ? &objects->mapPart.coordsys : nullptr;
-    const CoordSysRec* to = coordSys ? coordSys : from;
+    newBase->objects = mapped ? objects : nullptr;
+    newBase->from = mapped ? &objects->mapPart.coordsys : nullptr;
+    newBase->to = coordSys ? coordSys : newBase->from;
     if (mapped) {
         // PostgreSQL folds the plain names of the create statement to lower case.
         const bool lower = SrvKindStartsWith(c, "PostgreSQL");
@@ -231,8 +240,35 @@ Flag16 SrvSaveTableCopy(TableRec* source, SrvConnection* c, const char* table, c
     columns.push_back(key);
     std::vector<SrvColumnDef> defs;
     for (const CopyColumn& col : columns) defs.push_back(col.def);
-    if (!SrvCreateTable(c, table, defs, to, 0)) return 0;
-    const std::string ref = SrvCreatedTableRef(c, table);
+    if (!SrvCreateTable(c, newBase->table, defs, newBase->to, 0)) return 0;
+    newBase->ref = SrvCreatedTableRef(c, newBase->table);
+    *madeMapPart = mapped ? 1 : 0;
+    return 1;
+}
+
+}  // namespace
+
+Flag16 SrvSaveTableCopy(TableRec* source, SrvConnection* c, const char* table, const CoordSysRec* coordSys,
+                        SrvCopyResult* result) {
+    if (!source || !c || !table || !table[0]) return 0;
+    if (!AcquireTable(source)) return 0;
+    struct Held {
+        TableRec* t;
+        ~Held() { ReleaseTable(t); }
+    } held{source};
+
+    CopyTarget target;
+    target.connection = c;
+    target.table = table;
+    int madeMapPart = 0;
+    if (!SaveCopyServerMapPart(coordSys, &target, source, &madeMapPart)) return 0;
+    const bool mapped = madeMapPart != 0;
+    const std::vector<CopyColumn>& columns = target.columns;
+    const std::string& ref = target.ref;
+    BaseTableRec* objects = target.objects;
+    const CoordSysRec* from = target.from;
+    const CoordSysRec* to = target.to;
+    QueryColumn* q = TableColumns(source);
 
     // Every row goes as bound values, in one transaction.
     const bool numbered = SrvCreatedKeyIsNumbered(c);

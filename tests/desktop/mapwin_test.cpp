@@ -134,6 +134,39 @@ TEST_F(MapOnDesk, RepaintsAfterAWheelZoom) {
     EXPECT_TRUE(changed) << "the map did not repaint after the wheel\n" << app.Err();
 }
 
+// A map wider than one strip of the copy from its buffer (1,024 pixels) shows
+// its region's brush on both sides of the strip's edge.
+TEST_F(MapOnDesk, AMapWiderThanAStripIsShownWhole) {
+    std::string why;
+    ASSERT_TRUE(WriteTextFile(
+        options.workDir + "/wide.kws",
+        std::string(kWorkspaceHeader) + "Create Table Field (Name Char(10)) File \"" + options.workDir +
+            "/field.tab\"\n"
+            "Create Map For Field CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n"
+            "Dim o As Object\n"
+            "Create Region Into Variable o 1 5 (-5000, -5000) (6000, -5000) (6000, 6000) (-5000, 6000) "
+            "(-5000, -5000) Pen (1, 2, 13434828) Brush (2, 13434828, 16777215)\n"
+            "Insert Into Field (Name, Obj) Values (\"Lea\", o)\n"
+            "Map From Field\n"
+            "Set Window FrontWindow() Max\n"));
+    DeskProgram app;
+    ASSERT_TRUE(desk.Launch(&app, {"wide.kws"}, options, &why)) << why;
+    WindowInfo frame = app.WaitForTitle("Orvane");
+    ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err() << DescribeWindows(&desk);
+    // The map fills the frame's width; its brush reaches past the first strip.
+    auto both = [&](const Image& now) {
+        const Rect left{0, 0, std::min(1000, now.width), now.height};
+        const Rect right{1040, 0, std::max(0, now.width - 1040), now.height};
+        return now.width > 1100 && CountColour(now, kShire, left, 6) > 20000 &&
+               CountColour(now, kShire, right, 6) > 4000;
+    };
+    Image shown = desk.WaitForPicture(frame.area, both, 15000);
+    KeepShot(shown, "map-wide");
+    ASSERT_GT(shown.width, 1100) << "the frame is too narrow for the check: " << frame.area.Describe();
+    EXPECT_TRUE(both(shown)) << "the map's brush is missing right of the first strip\n" << app.Err();
+}
+
 TEST_F(MapOnDesk, RepaintsAfterASetMapThroughAutomation) {
     ORV_REQUIRE_BUS_TOOLS();
     std::string why;

@@ -199,6 +199,39 @@ TEST_F(ProgramMenusDesk, AProgramsMenuShowsInTheBarAndItsItemsRunTheirProcedure)
     EXPECT_TRUE(session->Program().Running()) << session->Program().Err();
 }
 
+// Each of a program's procedures has a command number of its own, from 32000
+// up: every item of a menu of five runs its own procedure.
+TEST_F(ProgramMenusDesk, EveryItemOfAMenuOfFiveProceduresRunsItsOwn) {
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::string listing =
+        "version 780\nproc Main\n"
+        "  stmt Create Menu {\"Five\"} As {\"P0\"} Calling P0\n";
+    for (int i = 1; i < 5; ++i)
+        listing += "  stmt Alter Menu {\"Five\"} Add {\"P" + std::to_string(i) + "\"} Calling P" +
+                   std::to_string(i) + "\n";
+    listing += "  stmt Alter Menu Bar Add {\"Five\"}\nend\n";
+    for (int i = 0; i < 5; ++i)
+        listing += "proc P" + std::to_string(i) + "\n  stmt Run Command {\"Insert Into Hits (N) Values (" +
+                   std::to_string(i) + ")\"}\nend\n";
+    Assemble("five", listing);
+    if (HasFatalFailure()) return;
+    Do("Create Table Hits (N Integer) File \"" + files.workDir + "/hits.tab\"");
+    const Image before = desk.WaitForStill(frame.area, 150);
+    const std::size_t standard = InkRuns(before, MenuBandAndLine(before)).size();
+    Do("Run Application \"" + files.workDir + "/five.ksx\"");
+    ASSERT_EQ(TitlesWhen(standard + 1).size(), standard + 1) << "the program's menu is not on the bar";
+    for (int i = 0; i < 5; ++i) {
+        std::vector<Rect> lines = Drop(-1);
+        ASSERT_EQ(lines.size(), 5u) << "the menu does not show its five items";
+        ChooseLine(lines[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(WaitUntil([&] { return Rows() == i + 1; }, ScaledMs(5000))) << "P" << i << " did not run";
+    }
+    Do("Select Sum(N) From Hits Into Total");
+    Do("Fetch First From Total");
+    BusAnswer total = session->Eval("Total.COL1");
+    EXPECT_EQ(total.Text(), "10") << "each item ran its own procedure once: " << total.Describe();
+}
+
 // A shortcut menu takes a program's item: a right click in a browser shows
 // it after the standard ones, choosing it runs the procedure, and once the
 // program removes it again the menu is as it was.

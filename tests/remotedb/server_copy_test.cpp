@@ -143,6 +143,21 @@ TEST(ServerCopy, SqliteCopyHoldsEveryRowAsValuesAndItsPointsInTheCatalogue) {
     EXPECT_EQ(CopySqlite(db, "select count(*) from \\\"shop copy\\\""), "4\n");
     EXPECT_EQ(CopySqlite(db, "select count(*) from ORVANE_MAPCATALOG"), "2\n");
     EXPECT_EQ(CopySqlite(db, "select count(*) from sqlite_master where name = 'other'"), "0\n");
+
+    // A table without a map goes without X and Y and gets no catalogue row.
+    RunResult plain = RunStatements(
+        std::string(kWorkspaceHeader) + "Create Table Plain (Name Char (10)) File \"" + options.workDir +
+            "/plain.tab\"\nInsert Into Plain (Name) Values (\"one\")\nCommit Table Plain\n" + connect +
+            "Commit Table Plain As \"" + options.workDir +
+            "/plaincopy.tab\" Type ODBC Connection c Table \"plain\"\n" + "Open Table \"" + options.workDir +
+            "/plaincopy.tab\" As PlainBack\n"
+            "Print TableInfo(PlainBack, 8)\nPrint TableInfo(PlainBack, 5)\n",
+        options);
+    ASSERT_TRUE(plain.Succeeded()) << plain.Describe();
+    EXPECT_EQ(plain.out, "1\nF\n") << plain.Describe();
+    EXPECT_EQ(CopySqlite(db, "select group_concat(name, ',') from pragma_table_info('plain')"),
+              "Name,OV_SQL_REC_NUM\n");
+    EXPECT_EQ(CopySqlite(db, "select count(*) from ORVANE_MAPCATALOG"), "2\n");
 }
 
 // The same copy on PostgreSQL: the key is the server's own serial, and a
