@@ -1147,7 +1147,8 @@ int RedistrictRowValues(PwlWindow* window, std::int32_t row, std::int32_t column
     if (!s->running || s->browser != window || !styles) return 0;
     const int value = RedistStyleValue(s, BrowserFromWindow(window), column);
     const int index = value < 0 ? -1 : RedistIndexAt(s, row);
-    if (index < 0 || !RedistDistrictStyles(s, s->districts[static_cast<std::size_t>(index)], styles)) return 0;
+    if (index < 0 || !RedistDistrictStyles(s, s->districts[static_cast<std::size_t>(index)], styles))
+        return 0;
     return s->values[static_cast<std::size_t>(value)].kind;
 }
 

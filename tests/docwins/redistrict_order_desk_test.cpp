@@ -251,7 +251,8 @@ TEST_F(RedistrictBrowserDesk, ABrushCellOpensTheFillOfItsDistrict) {
     for (std::size_t i = 1; i < edges.size(); ++i)
         if (edges[i] - edges[i - 1] >= 20 && edges[i] - edges[i - 1] < 150) right = static_cast<int>(i);
     ASSERT_GE(right, 3) << "no Brush column\n" << session->Program().Err();
-    const int cellX = (edges[static_cast<std::size_t>(right - 1)] + edges[static_cast<std::size_t>(right)]) / 2;
+    const int cellX =
+        (edges[static_cast<std::size_t>(right - 1)] + edges[static_cast<std::size_t>(right)]) / 2;
     desk.Click(frame.area.x + cellX, frame.area.y + (top + bottom) / 2);
     WindowInfo dialog = desk.WaitForTitle("Fill Style", session->Program().Pid(), ScaledMs(10000));
     ASSERT_NE(dialog.id, 0u) << "no fill dialog\n" << session->Program().Err();
@@ -290,7 +291,7 @@ TEST_F(RedistrictBrowserDesk, ABrushCellOpensTheFillOfItsDistrict) {
         ScaledMs(15000));
     KeepShot(after, "redistrict-brush-red");
     EXPECT_GT(CountColour(after, red, mapSide, 10), 2000) << "the district did not take the colour\n"
-                                                            << session->Program().Err();
+                                                          << session->Program().Err();
     // Its Brush cell shows the new colour as its sample.
     const Rect cell{edges[static_cast<std::size_t>(right - 1)] + 1, top,
                     edges[static_cast<std::size_t>(right)] - edges[static_cast<std::size_t>(right - 1)] - 1,
