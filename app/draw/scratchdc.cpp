@@ -19,6 +19,8 @@ struct ScratchDc {
 ScratchDc gScratchDcs[kScratchDcCount];
 
 void ScratchDcFree(ScratchDc& s) {
+    // A run that never drew (headless) must not load the drawing driver here.
+    if (!s.dc && !s.resting) return;
     PwlNativeDrawDriver* d = pwl_gdi_drv();
     if (s.dc && d->is_dc(s.dc)) d->delete_dc(s.dc);
     if (s.resting) d->delete_object(s.resting);

@@ -7,6 +7,7 @@
 
 #include "core/boxes.h"
 #include "core/errors.h"
+#include "core/file.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
@@ -14,8 +15,10 @@
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/filedlgrun.h"
+#include "dialogs/prefdlgs.h"
 #include "frame/appinit.h"
 #include "frame/help.h"
+#include "frame/winwrap.h"
 #include "interchange/dxfcommand.h"
 #include "interchange/gmlbind.h"
 #include "interchange/gmlfile.h"
@@ -146,47 +149,90 @@ Flag16 GmlImportFile(const char* path, std::vector<std::string>* made) {
         return 0;
     }
     gAutoStyleOff = c.autoStyleOff;
-    std::vector<std::string> layers;
     if (c.allTables) {
-        const char** names = nullptr;
-        int count = 0;
-        GmlImportListTables(c.import, &names, &count);
-        for (int i = 0; i < count; ++i) layers.push_back(names[i]);
-    } else {
-        layers.push_back(c.tableName);
-    }
-    // The import reads the file again through an object of its own.
-    GmlImportDestroy(c.import);
-    Flag16 all = 1;
-    if (!c.allTables) {
-        char target[kPathSize];
-        StrCopyBounded(target, GmlLayerTablePath(path, layers[0].c_str()).c_str(), sizeof target);
-        FileKind kind = 1;
-        if (FileDlgSaveAs(target, LoadResString(kStrSaveImportedTable), 0x40020, &kind, nullptr, nullptr) !=
-            2)
-            return 0;
-        all = RunImport(c, layers[0].c_str(), target);
-        if (all) {
-            GmlImportDialogEnd();
-            if (made) made->push_back(target);
+        // The tables go where the user says, starting from the file's own folder.
+        char folder[kPathSize] = {};
+        StrCopyBounded(folder, path, sizeof folder);
+        if (char* slash = std::strrchr(folder, '/')) slash[1] = '\0';
+        Flag16 all = 0;
+        if (ChooseFolderDialog(folder, sizeof folder)) {
+            CursorBeginWait();
+            all = GmlImportAllLayers(&c, folder, made);
         }
+        GmlImportDestroy(c.import);
         return all;
     }
-    // Every table beside the file; those that exist already are replaced only when the user agrees.
-    std::string existing;
+    // The import reads the file again through an object of its own.
+    const std::string layer = c.tableName;
+    GmlImportDestroy(c.import);
+    char target[kPathSize];
+    StrCopyBounded(target, GmlLayerTablePath(path, layer.c_str()).c_str(), sizeof target);
+    FileKind kind = 1;
+    if (FileDlgSaveAs(target, LoadResString(kStrSaveImportedTable), 0x40020, &kind, nullptr, nullptr) != 2)
+        return 0;
+    const Flag16 done = RunImport(c, layer.c_str(), target);
+    if (done) {
+        GmlImportDialogEnd();
+        if (made) made->push_back(target);
+    }
+    return done;
+}
+
+Flag16 GmlImportAllLayers(GmlImportChoice* c, const char* folder, std::vector<std::string>* made) {
+    if (!c || !folder) return 0;
+    const char** names = nullptr;
+    int count = 0;
+    if (!GmlImportListTables(c->import, &names, &count) || count <= 0) return 0;
+    std::vector<std::string> layers(names, names + count);
+    // Each import makes an object of its own in the library's one place.
+    GmlImportDestroy(c->import);
+    struct Target {
+        std::string layer, path, shown;
+        bool exists, inUse;
+    };
+    std::vector<Target> targets;
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    const char* slash = std::strrchr(c->path, '/');
+    const std::string source = dir + (slash ? slash + 1 : c->path);
+    bool anyExists = false, anyInUse = false;
     for (const std::string& l : layers) {
-        const std::string t = GmlLayerTablePath(path, l.c_str());
-        if (GmlPathExists(t)) existing += t + "\n";
+        Target t{l, GmlLayerTablePath(source.c_str(), l.c_str()), {}, false, false};
+        std::string stem = t.path.substr(t.path.rfind('/') + 1);
+        if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+        t.shown = stem + LoadResString(kStrDxfTableExt);
+        t.exists = GmlPathExists(t.path);
+        t.inUse = t.exists && PathIsInUse(t.path.c_str());
+        anyExists = anyExists || t.exists;
+        anyInUse = anyInUse || t.inUse;
+        targets.push_back(std::move(t));
     }
-    if (!existing.empty()) {
-        const std::string question = MessageFill(LoadResString(kStrGmlImportExists), {existing.c_str()});
-        if (AskQuestion(ok.c_str(), cancel.c_str(), nullptr, question.c_str()) != 1) return 0;
+    if (anyExists) {
+        // In use, only those are named and nothing is imported; else the user
+        // agrees to replace the existing ones.
+        std::string listed;
+        for (const Target& t : targets)
+            if (anyInUse ? t.inUse : t.exists) listed += t.shown + ",\n";
+        listed.replace(listed.size() - 2, 1, ".");
+        if (anyInUse) {
+            ShowWarningBox(MessageFill(LoadResString(kStrGmlImportInUse), {listed.c_str()}).c_str());
+            return 0;
+        }
+        const std::string question = MessageFill(LoadResString(kStrGmlImportExists), {listed.c_str()});
+        if (AskQuestion(ButtonCaption(kStrButtonOk), ButtonCaption(kStrButtonCancel), nullptr,
+                        question.c_str()) != 1)
+            return 0;
     }
-    for (const std::string& l : layers) {
-        const std::string t = GmlLayerTablePath(path, l.c_str());
-        if (!RunImport(c, l.c_str(), t)) return 0;
-        if (made) made->push_back(t);
+    Flag16 all = 1;
+    for (const Target& t : targets) {
+        StrCopyBounded(c->tableName, t.layer.c_str(), sizeof c->tableName);
+        if (!RunImport(*c, t.layer.c_str(), t.path)) {
+            all = 0;
+            break;
+        }
+        if (made) made->push_back(t.path);
     }
+    c->path[0] = '\0';
     return all;
 }
 

@@ -29,5 +29,9 @@ Flag16 GmlImportListTables(OVKSGMLImport** import, const char*** names, int* cou
 void GmlImportDialogEnd();
 // The whole flow for a file; `made` gets the tables made. 0 when nothing was imported.
 Flag16 GmlImportFile(const char* path, std::vector<std::string>* made);
+// Every table of the chooser's file into a table of its own in the folder
+// (the import object freed); none replaced while in use, the existing ones
+// only when the user agrees. Stops at the first failed import.
+Flag16 GmlImportAllLayers(GmlImportChoice* choice, const char* folder, std::vector<std::string>* made);
 // The same, and each table made opened and shown as a map.
 Flag16 GmlOpenFile(const char* path);

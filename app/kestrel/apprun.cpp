@@ -2,6 +2,7 @@
 // ending an application, the deferred-statement queue, the lookups by name
 // and the program branch of the file runner.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -23,6 +24,7 @@
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
+#include "kestrel/variables.h"
 #include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
 
@@ -400,6 +402,166 @@ Flag16 AppGlobalName(KsxApp* app, int index, char* buffer, std::size_t size) {
         at += 1 + n;
     }
     return 0;
+}
+
+int AppGlobalIndexByName(KsxApp* app, const std::string& name) {
+    char global[64];
+    for (int i = 0; app && i < app->globalCount; ++i)
+        if (AppGlobalName(app, i, global, sizeof global) && StrEqualNoCase(global, name.c_str())) return i;
+    return -1;
+}
+
+// ---- variables named by text ------------------------------------------------
+
+namespace {
+
+// Names count in their first 32 characters.
+constexpr std::size_t kVarNameSignificant = 32;
+
+bool FileWord(const KsxApp* app, std::uint64_t at, std::uint32_t* out) {
+    if (at + 4 > app->bytes.size()) return false;
+    std::memcpy(out, app->bytes.data() + at, 4);
+    return true;
+}
+
+// The 0-based place of `name` among `count` names (a length byte and the
+// text each) from `at`; -1 when absent or the table runs off the file.
+int NameTableIndex(const KsxApp* app, std::uint64_t at, std::uint32_t count, const std::string& name) {
+    const std::vector<std::uint8_t>& b = app->bytes;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (at >= b.size()) return -1;
+        const std::size_t n = b[at];
+        if (at + 1 + n > b.size()) return -1;
+        const std::string text(reinterpret_cast<const char*>(b.data() + at + 1), n);
+        if (StrEqualNoCaseN(text.c_str(), name.c_str(), kVarNameSignificant)) return static_cast<int>(i);
+        at += 1 + n;
+    }
+    return -1;
+}
+
+// The number of the procedure whose header is at `header`; -1 when none.
+int ProcedureNumberAt(const KsxApp* app, std::uint32_t header) {
+    std::uint64_t at = app->procsOffset;
+    for (int i = 0; i < app->procCount; ++i) {
+        std::uint32_t off = 0;
+        if (!FileWord(app, at, &off) || at + 4 >= app->bytes.size()) return -1;
+        if (off == header) return i;
+        at += 5 + app->bytes[at + 4];
+    }
+    return -1;
+}
+
+// The names of the current procedure's locals: the table of its number in
+// the chain of local-name tables (number, next table, count, then names).
+int LocalNameIndex(const KsxApp* app, const KsxFrame* f, const std::string& name) {
+    const int number = ProcedureNumberAt(app, f->base);
+    std::uint32_t link = app->names[1];
+    for (int guard = 0; link && number >= 0 && guard <= app->procCount; ++guard) {
+        std::uint32_t proc = 0, next = 0, count = 0;
+        if (!FileWord(app, link, &proc) || !FileWord(app, link + 4, &next) ||
+            !FileWord(app, link + 8, &count))
+            return -1;
+        if (proc == static_cast<std::uint32_t>(number)) return NameTableIndex(app, link + 12u, count, name);
+        link = next;
+    }
+    return -1;
+}
+
+// A member of a structure type by name: the type's table in the chain of
+// member-name tables (next table, count, then names), one per type in order.
+int MemberNameIndex(const KsxApp* app, int structIndex, const std::string& name) {
+    std::uint32_t link = app->names[2];
+    for (int i = 0; link && i <= structIndex && i < 65536; ++i) {
+        std::uint32_t next = 0, count = 0;
+        if (!FileWord(app, link, &next) || !FileWord(app, link + 4, &count)) return -1;
+        if (i == structIndex) return NameTableIndex(app, link + 8u, count, name);
+        link = next;
+    }
+    return -1;
+}
+
+void FollowReferences(ValueCell** cells, int* index) {
+    for (int guard = 0; (*cells)[*index].type == kValVarRef && (*cells)[*index].ptr && guard < 256; ++guard) {
+        const ValueCell& ref = (*cells)[*index];
+        *cells = static_cast<ValueCell*>(ref.ptr);
+        *index = ref.extra;
+    }
+}
+
+void SkipBlanks(const char** p) {
+    while (**p == ' ' || **p == '\t') ++*p;
+}
+
+bool ReadRefName(const char** p, std::string* name) {
+    SkipBlanks(p);
+    name->clear();
+    while (**p && !std::strchr(" \t.()", **p)) *name += *(*p)++;
+    return !name->empty();
+}
+
+}  // namespace
+
+Flag16 AppVarRefFromText(const char* text, KsxApp* app, ValueCell** array, int* cell) {
+    *array = nullptr;
+    *cell = -1;
+    if (!app || !text || !AppIsLoaded(app)) return 0;
+    const char* p = text;
+    std::string name;
+    if (!ReadRefName(&p, &name)) return 0;
+    ValueCell* cells = nullptr;
+    int index = -1;
+    const KsxFrame* f = CurrentFrame(app);
+    if (f && f->localCount && f->locals) {
+        index = LocalNameIndex(app, f, name);
+        if (index >= 0 && index < f->localCount) cells = f->locals;
+    }
+    if (!cells && app->globals) {
+        index = AppGlobalIndexByName(app, name);
+        if (index >= 0) cells = app->globals;
+    }
+    if (!cells) return 0;
+    FollowReferences(&cells, &index);
+    for (SkipBlanks(&p); *p; SkipBlanks(&p)) {
+        ValueCell& at = cells[index];
+        auto* block = static_cast<VarBlock*>(at.ptr);
+        if (*p == '.') {
+            ++p;
+            if (!ReadRefName(&p, &name) || at.type != kValStruct || !block) return 0;
+            const int member = MemberNameIndex(app, block->structIndex, name);
+            if (member < 0 || member >= block->count) return 0;
+            cells = block->cells;
+            index = member;
+        } else if (*p == '(') {
+            char* end = nullptr;
+            const long n = std::strtol(p + 1, &end, 10);
+            if (end == p + 1) return 0;
+            p = end;
+            SkipBlanks(&p);
+            if (*p != ')' || at.type != kValArray || !block || n < 1 || n > block->count) return 0;
+            ++p;
+            cells = block->cells;
+            index = static_cast<int>(n - 1);
+        } else {
+            ++p;  // nothing else names a part of a variable
+            continue;
+        }
+        FollowReferences(&cells, &index);
+    }
+    *array = cells;
+    *cell = index;
+    return 1;
+}
+
+Flag16 CompiledVarRefForQuery(KsxApp* app, const char* text, ValueCell** array, int* cell) {
+    *array = nullptr;
+    *cell = -1;
+    if (!app && GetRunMode() == kRunProgram) app = RunningKsx();
+    if (app) return AppVarRefFromText(text, app, array, cell);
+    const int index = text ? InteractiveVarFind(text) : -1;
+    if (index < 0) return 0;
+    *array = InteractiveVarCells();
+    *cell = index;
+    return 1;
 }
 
 Flag16 AppGlobalSetText(KsxApp* app, int index, const char* text) {

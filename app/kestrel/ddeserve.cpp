@@ -46,14 +46,6 @@ KsxApp* AppFindByPath(const std::string& path) {
     return nullptr;
 }
 
-// The index of a global by name, without regard to case; -1 when none.
-int AppGlobalIndexByName(KsxApp* app, const std::string& name) {
-    char global[64];
-    for (int i = 0; app && i < app->globalCount; ++i)
-        if (AppGlobalName(app, i, global, sizeof global) && StrEqualNoCase(global, name.c_str())) return i;
-    return -1;
-}
-
 bool GlobalText(KsxApp* app, int index, std::string* out) {
     int width = AppGlobalValueText(app, index, nullptr, 0);
     if (width <= 0) return false;

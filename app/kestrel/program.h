@@ -154,6 +154,14 @@ Flag16 AppProcNameAt(KsxApp* app, const char* name, std::uint32_t* offset);
 int AppGlobalType(KsxApp* app, int index);
 Flag16 AppGlobalName(KsxApp* app, int index, char* buffer, std::size_t size);
 Flag16 AppGlobalSetText(KsxApp* app, int index, const char* text);
+// The index of a global by name, without regard to case; -1 when none.
+int AppGlobalIndexByName(KsxApp* app, const std::string& name);
+// The cell a reference written as text names in the application: a local of
+// the current procedure or a global, then ".member" and "(element)" parts.
+Flag16 AppVarRefFromText(const char* text, KsxApp* app, ValueCell** array, int* cell);
+// The variable a server query names: of `app`, else of the running
+// compiled program, else among the interactive variables.
+Flag16 CompiledVarRefForQuery(KsxApp* app, const char* text, ValueCell** array, int* cell);
 Flag16 AppAutomationQuery(const char* appPath, const char* text, ValueCell* result);
 // Runs the notification handler of the application (null: the first) with
 // the text in CommandInfo 1000; always 0.

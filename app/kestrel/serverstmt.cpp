@@ -20,6 +20,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
 #include "kestrel/variables.h"
@@ -701,9 +702,10 @@ Flag16 SelectionCombinedObject(const CoordSysRec* coordSys, MapObject* out) {
 
 // An Object variable of the statements, carried into the server table's system.
 Flag16 ServerAreaVariable(const char* name, const CoordSysRec* coordSys, MapObject* out) {
-    const int index = InteractiveVarFind(name);
-    if (index < 0) return 0;
-    const ValueCell& v = InteractiveVarCells()[index];
+    ValueCell* cells = nullptr;
+    int index = -1;
+    if (!CompiledVarRefForQuery(nullptr, name, &cells, &index)) return 0;
+    const ValueCell& v = cells[index];
     if (v.type != kValObject || !v.ptr) return 0;
     std::uint8_t from = static_cast<std::uint8_t>(v.extra & 0xff);
     if (from == kCoordSysCurrentIndex) from = CurrentCoordSysIndex();

@@ -825,7 +825,7 @@ Flag16 WriteGridMetadata(GridRequest* rq, GridWriterObject* writer) {
 
 // The clipping step: the union of each clipping table and each clipping
 // object become the writer's clip; false when one gives no area.
-bool GridClipFromRequest(GridRequest* rq, GridWriterObject* writer) {
+bool GridClipTable(GridRequest* rq, GridWriterObject* writer) {
     for (TableRec* t : rq->clipTables) {
         ValueCell united{};
         const bool ok = GridClipUnion(t, &united) && writer->GridWriterSetClip(&united);
@@ -913,7 +913,7 @@ Flag16 GridCreateFromRequest(GridRequest* rq) {
         ReportError(kSevError, kMsgGridCannotCreate, rq->file.c_str());
         return 0;
     }
-    if (!GridClipFromRequest(rq, &writer)) {
+    if (!GridClipTable(rq, &writer)) {
         writer.CloseOutput();
         PathRemove(rq->file.c_str());
         saved.Restore();

@@ -23,6 +23,19 @@ std::string GmlFolderListing(const std::string& folder) {
 
 class GmlImportOnDesk : public DeskCase {};
 
+// Answers the folder chooser of an every-table import with the folder it starts on.
+::testing::AssertionResult GmlAcceptFolder(XDesk& desk, DeskProgram& app) {
+    WindowInfo chooser = desk.WaitForTitle("Choose Folder", app.Pid(), ScaledMs(15000));
+    if (chooser.id == 0) return ::testing::AssertionFailure() << "no folder chooser\n" << app.Err();
+    desk.Activate(chooser.id);
+    WaitUntil([&] { return desk.FocusWindow() == chooser.id; }, ScaledMs(3000));
+    desk.WaitForStill(desk.Info(chooser.id).area, 200);
+    desk.Key("Return");
+    if (!desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == chooser.id; }, ScaledMs(10000)))
+        return ::testing::AssertionFailure() << "the folder chooser stayed\n" << app.Err();
+    return ::testing::AssertionSuccess();
+}
+
 TEST_F(GmlImportOnDesk, TheChosenTableIsImportedAndShownWithItsStyles) {
     std::string why;
     // Two buildings, one with a hole: one table in the file.
@@ -156,7 +169,8 @@ TEST_F(GmlImportOnDesk, AllTablesWithTheCurrentStyles) {
     desk.Activate(dialog.id);
     desk.Key("Return");
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
-    // Every table beside the file, without a question where.
+    // The folder for the tables: the chooser starts on the file's own.
+    ASSERT_TRUE(GmlAcceptFolder(desk, app));
     for (const char* table : {"TopographicArea", "TopographicLine", "TopographicPoint"}) {
         const std::string tab = options.workDir + "/three_" + table + ".TAB";
         ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(tab).empty(); }, ScaledMs(10000)))
@@ -237,6 +251,85 @@ TEST_F(GmlImportOnDesk, TheStyleChoiceIsRememberedForTheNextFile) {
     desk.Activate(next.id);
     desk.Key("Escape");
     app.Close();
+}
+
+}  // namespace
+
+namespace {
+
+// Every table into a folder where one of them stands already: a table in use
+// (a read-only file cannot be replaced) stops the import before any table is
+// made; one that is free is replaced once the user agrees.
+TEST_F(GmlImportOnDesk, ExistingTablesAreReplacedOnlyWhenFree) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+    };
+    for (const Case& k : {Case{"in use", true}, Case{"free", false}}) {
+        SCOPED_TRACE(k.name);
+        const std::string dir = options.workDir + "/" + (k.readOnly ? "held" : "free");
+        std::filesystem::create_directories(dir);
+        ASSERT_TRUE(WriteTextFile(
+            dir + "/three.gml",
+            osgbfixture::Header() + osgbfixture::Area("1000000000000001", "Building", 530000, 180000, 100) +
+                osgbfixture::Line("1000000000000002", "Building", "530000,180000 530100,180050") +
+                osgbfixture::Point("1000000000000003", "Terrain And Height", "Spot Height", "530050,180050") +
+                osgbfixture::Footer()));
+        const std::string stale = dir + "/three_TopographicLine.TAB",
+                          area = dir + "/three_TopographicArea.TAB";
+        ASSERT_TRUE(WriteTextFile(stale, "stale\n"));
+        if (k.readOnly)
+            std::filesystem::permissions(stale, std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::group_read |
+                                                    std::filesystem::perms::others_read);
+        std::string why;
+        DeskProgram app;
+        ASSERT_TRUE(desk.Launch(&app, {dir + "/three.gml"}, options, &why)) << why;
+        WindowInfo dialog = desk.WaitForTitle("GML Import", app.Pid());
+        ASSERT_NE(dialog.id, 0u) << "no GML import dialog\n" << app.Err();
+        desk.WaitForStill(dialog.area, 250);
+        desk.Activate(dialog.id);
+        desk.Key("Return");
+        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }, 5000));
+        ASSERT_TRUE(GmlAcceptFolder(desk, app));
+        WindowInfo frame = app.WaitForTitle("Orvane", ScaledMs(10000));
+        ASSERT_NE(frame.id, 0u) << "no frame\n" << app.Err();
+        const long pid = app.Pid();
+        WindowInfo box = desk.WaitForWindow(
+            [&](const WindowInfo& w) {
+                return w.pid == pid && w.viewable && !w.overrideRedirect && w.id != frame.id &&
+                       w.area.w < frame.area.w / 2;
+            },
+            ScaledMs(15000));
+        ASSERT_NE(box.id, 0u) << "the existing table was not told\n" << app.Err();
+        KeepShot(desk.WaitForStill(desk.Info(box.id).area, 200),
+                 k.readOnly ? "gml-import-in-use" : "gml-import-replace");
+        // Return: the warning's only answer, or the question's OK.
+        desk.Activate(box.id);
+        WaitUntil([&] { return desk.FocusWindow() == box.id; }, ScaledMs(3000));
+        desk.Key("Return");
+        ASSERT_TRUE(
+            desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == box.id; }, ScaledMs(10000)));
+        if (k.readOnly) {
+            desk.WaitForStill(frame.area, 500);
+            EXPECT_TRUE(ReadTextFile(area).empty()) << "a table was made\n" << GmlFolderListing(dir);
+            EXPECT_EQ(ReadTextFile(stale), "stale\n");
+        } else {
+            for (const char* table : {"TopographicArea", "TopographicLine", "TopographicPoint"}) {
+                const std::string tab = dir + "/three_" + table + ".TAB";
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        const std::string text = ReadTextFile(tab);
+                        return !text.empty() && text != "stale\n";
+                    },
+                    ScaledMs(10000)))
+                    << table << " not made\n"
+                    << app.Err() << GmlFolderListing(dir);
+            }
+        }
+        RunResult ended = app.Close();
+        EXPECT_EQ(ended.exitCode, 0) << ended.Describe();
+    }
 }
 
 }  // namespace

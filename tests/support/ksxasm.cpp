@@ -606,10 +606,41 @@ std::vector<std::uint8_t> Emit(Program& p, Layout* layout) {
     }
     for (const std::string& s : p.sources) PutName(b, s);
     b.push_back(0);
+    // The local names of each procedure that has locals, in a chain of
+    // tables {procedure number, next, count}, then the members' names of each
+    // structure type, in a chain of tables {next, count}.
+    std::uint32_t localNamesAt = 0;
+    std::size_t lastLink = 0;
+    for (std::size_t i = 0; i < p.procs.size(); ++i) {
+        if (p.procs[i].locals.empty()) continue;
+        const std::uint32_t at = static_cast<std::uint32_t>(b.size());
+        if (lastLink)
+            Set32(b, lastLink, at);
+        else
+            localNamesAt = at;
+        Put32(b, static_cast<std::uint32_t>(i));
+        lastLink = b.size();
+        Put32(b, 0);
+        Put32(b, static_cast<std::uint32_t>(p.procs[i].locals.size()));
+        for (const Var& v : p.procs[i].locals) PutName(b, v.name);
+    }
+    std::uint32_t memberNamesAt = 0;
+    lastLink = 0;
+    for (const auto& members : p.structs) {
+        const std::uint32_t at = static_cast<std::uint32_t>(b.size());
+        if (lastLink)
+            Set32(b, lastLink, at);
+        else
+            memberNamesAt = at;
+        lastLink = b.size();
+        Put32(b, 0);
+        Put32(b, static_cast<std::uint32_t>(members.size()));
+        for (const Var& v : members) PutName(b, v.name);
+    }
     std::uint32_t namesAt = static_cast<std::uint32_t>(b.size());
     Put32(b, globalNamesAt);
-    Put32(b, 0);
-    Put32(b, 0);
+    Put32(b, localNamesAt);
+    Put32(b, memberNamesAt);
     Put32(b, p.sources.empty() ? 0 : sourcesAt);
     Put32(b, 0);
     // Procedure table (offsets patched below).
