@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
+#include "docwins/redistrict.h"
 #include "draw/drawbusy.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
@@ -88,6 +89,20 @@ void CellText(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b, c
     BrowserSysUnclip(w);
 }
 
+// A brush sample fills the cell inside a margin in its foreground colour; a
+// pen sample is a line across it. A symbol needs its font and is not drawn.
+void StyleCell(PwlWindow* w, int kind, const StyleGroup& styles, int l, int t, int r, int b) {
+    const int m = BrowserDeviceLen(3) + 1;
+    if (r - l <= 2 * m || b - t <= 2 * m) return;
+    if (kind == 5 && styles.brush.pattern != 1) {
+        Fill(w, l + m, t + m, r - m, b - m, styles.brush.foreColour);
+    } else if (kind == 6 && styles.borderPen.pattern != 1) {
+        SetPen(w, std::clamp<int>(styles.borderPen.width < 10 ? styles.borderPen.width : 2, 1, b - t - 2 * m),
+               styles.borderPen.colour);
+        Line(w, l + m, (t + b) / 2, r - m, (t + b) / 2);
+    }
+}
+
 void DrawHeaders(PwlWindow* w, BrowserRec* rec, int top) {
     FontStyle bold = rec->font;
     bold.style |= 1;
@@ -111,6 +126,12 @@ void DrawRow(PwlWindow* w, BrowserRec* rec, std::int32_t row, int top, int botto
         if (!Needs(w, rec, l, top, r, bottom)) continue;
         // The cell under an open editor is the editor's to draw.
         if (rec->screen && rec->editor && row == rec->cursorRow && c == rec->cursorColumn) continue;
+        // A style column of the districts browser shows the district's style.
+        StyleGroup styles{};
+        if (const int kind = RedistrictRowValues(w, row, c, &styles)) {
+            StyleCell(w, kind, styles, l, top, r, bottom);
+            continue;
+        }
         char text[256];
         if (!BrowserColumnText(rec, c, text, sizeof text)) {
             ErrClear();

@@ -496,9 +496,10 @@ void MousePress(PwlWindow* window, BrowserRec* rec, const BrowserEvent* event) {
         case kZoneCells:
             if (row < 1) break;
             // The districts of a redistricting session are not typed over: a
-            // click makes the row's district the target.
+            // click makes the row's district the target (and a style cell
+            // opens that style).
             if (redistricting) {
-                RedistrictBrowserRowChosen(window, row);
+                RedistrictBrowserRowChosen(window, row, column);
                 break;
             }
             rec->hitRow = row;

@@ -15,6 +15,7 @@
 #include "core/tempfile.h"
 #include "core/utils.h"
 #include "dialogs/dlgrun.h"
+#include "dialogs/styledlg.h"
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
 #include "docwins/redistrict_int.h"
@@ -22,6 +23,7 @@
 #include "frame/wsdocs.h"
 #include "frame/wssave.h"
 #include "geometry/idset.h"
+#include "geometry/styleclause.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
 #include "mapwin/maplayer.h"
@@ -388,7 +390,14 @@ Flag16 RedistrictValuesResize(std::vector<RedistrictValue>* values, int kind, co
             v.expression = expression;
             v.header = expression;
             break;
+        case 5:
+            v.header = LoadResString(kStrRedistBrush);
+            break;
+        case 6:
+            v.header = LoadResString(kStrRedistPen);
+            break;
         default:
+            v.header = LoadResString(kStrRedistSymbol);
             break;
     }
     values->push_back(v);
@@ -680,6 +689,61 @@ Flag16 RedistrictSetDistrictStyle(RedistrictSession* s, const std::string& distr
     return RedistRunBusy(s, text) ? 1 : 0;
 }
 
+namespace {
+// A district's styles in the session's theme: the Default entry's for the
+// unassigned district, else its value's entry.
+bool RedistDistrictStyles(const RedistrictSession* s, const RedistrictDistrict& d, ThemeStyleSet* set) {
+    PwlWindow* map = MapSysFromId(s->mapWindow);
+    if (!map) return false;
+    for (int i = 0; i < MapWinLayerCount(map); ++i) {
+        char name[64] = {};
+        MapWinLayerName(map, i, name, sizeof name);
+        ThemeRec* t = MapWinLayerTheme(map, i);
+        if (!t || !ThmRedistricterFlag(t) || !StrEqualNoCase(name, s->layerName.c_str())) continue;
+        int entry = 0;
+        for (int e = 1; !d.unassigned && e <= ThmEntryCountRaw(t) && entry == 0; ++e) {
+            const ThemeEntry* te = ThmEntryAt(t, e);
+            char text[512] = {};
+            if (te && ValueToPlainText(&te->low, text, sizeof text, -1) && d.text == text) entry = e;
+        }
+        if (!d.unassigned && entry == 0) return false;
+        ThmEntryStylesGet(t, entry, set);
+        return true;
+    }
+    return false;
+}
+}  // namespace
+
+Flag16 RedistrictBrowserEdit(RedistrictSession* s, int district, int value) {
+    if (district < 0 || district >= static_cast<int>(s->districts.size()) || value < 0 ||
+        value >= static_cast<int>(s->values.size()))
+        return 0;
+    const RedistrictDistrict& d = s->districts[static_cast<std::size_t>(district)];
+    ThemeStyleSet set{};
+    if (!RedistDistrictStyles(s, d, &set)) return 0;
+    char clause[kStyleClauseSize] = {};
+    switch (s->values[static_cast<std::size_t>(value)].kind) {
+        case 5:
+            if (!StyleDlgBrush(&set.brush)) return 0;
+            BrushClauseText(set.brush, clause, sizeof clause);
+            break;
+        case 6:
+            if (!StyleDlgPen(&set.borderPen)) return 0;
+            PenClauseText(set.borderPen, clause, sizeof clause);
+            break;
+        case 7:
+            if (!StyleDlgSymbol(&set.symbol)) return 0;
+            SymbolClauseText(set.symbol, clause, sizeof clause);
+            break;
+        default:
+            return 0;
+    }
+    const std::string text = d.text;
+    if (!RedistrictSetDistrictStyle(s, text, clause)) return 0;
+    RedistRefreshBrowser(s);
+    return 1;
+}
+
 Flag16 RedistrictStart(RedistrictSession* s) {
     TableRec* source = RedistTable(s->source);
     if (!source) {
@@ -842,7 +906,7 @@ Flag16 RedistrictStart(RedistrictSession* s) {
         std::string quotedHeader(header.size() * 2 + 3, '\0');
         StrQuoteDouble(&quotedHeader[0], header.c_str(), quotedHeader.size());
         quotedHeader.resize(std::strlen(quotedHeader.c_str()));
-        if (v.kind == 1 || v.kind == 2 || v.kind == 4)
+        if (v.kind != 3)
             browse += col + " " + quotedHeader + ", ";
         else if (v.kind == 3)
             browse += col + " * COL" + std::to_string(v.factorColumn) + " " + quotedHeader + ", ";
@@ -1066,13 +1130,38 @@ void RedistrictTableGoing(TableRec* table) {
     if (RedistrictMatchesName(table->alias) && s->browser) BrowserClose(s->browser);
 }
 
-void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row) {
+namespace {
+// The value column a browser column shows, found by its title (the user may
+// have moved it); -1 when it shows none of the style columns.
+int RedistStyleValue(const RedistrictSession* s, const BrowserRec* rec, std::int32_t column) {
+    if (!rec || column < 0 || column >= rec->columnCount) return -1;
+    for (std::size_t i = 0; i < s->values.size(); ++i)
+        if (s->values[i].kind >= 5 && StrEqualNoCase(rec->columns[column].name, s->values[i].header.c_str()))
+            return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+int RedistrictRowValues(PwlWindow* window, std::int32_t row, std::int32_t column, StyleGroup* styles) {
+    RedistrictSession* s = &gDistricting;
+    if (!s->running || s->browser != window || !styles) return 0;
+    const int value = RedistStyleValue(s, BrowserFromWindow(window), column);
+    const int index = value < 0 ? -1 : RedistIndexAt(s, row);
+    if (index < 0 || !RedistDistrictStyles(s, s->districts[static_cast<std::size_t>(index)], styles))
+        return 0;
+    return s->values[static_cast<std::size_t>(value)].kind;
+}
+
+void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row, std::int32_t column) {
     RedistrictSession* s = &gDistricting;
     if (!s->running || s->browser != window) return;
     // The browser shows the districts in the list's order, but for a hidden
     // unassigned district.
     const int index = RedistIndexAt(s, row);
-    if (index >= 0) RedistrictSetCurrentDistrict(s, index);
+    if (index < 0) return;
+    RedistrictSetCurrentDistrict(s, index);
+    const int value = RedistStyleValue(s, BrowserFromWindow(window), column);
+    if (value >= 0) RedistrictBrowserEdit(s, index, value);
 }
 
 Flag16 RedistrictMenuCommand(int command) {

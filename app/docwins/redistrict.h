@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/types.h"
+#include "geometry/stylegroup.h"
 
 struct PwlWindow;
 struct TableRec;
@@ -38,8 +39,14 @@ void RedistrictTableGoing(TableRec* table);
 void RedistrictSourceChanged(TableRec* table, std::int32_t row, std::int32_t column);
 // After a statement or an edit: totals whose source changed are taken again.
 void RedistrictSettle();
-// A row of the districts browser was clicked: its district becomes the target.
-void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row);
+// A cell of the districts browser was clicked (the browser's column index):
+// its district becomes the target; a Brush, Pen or Symbol cell opens that
+// style of the district.
+void RedistrictBrowserRowChosen(PwlWindow* window, std::int32_t row, std::int32_t column);
+// The style a cell of the districts browser shows (the browser's row
+// position and column index): 5 the district's brush, 6 its pen, 7 its
+// symbol, into `styles`; 0 when the cell shows no style.
+int RedistrictRowValues(PwlWindow* window, std::int32_t row, std::int32_t column, StyleGroup* styles);
 // The workspace lines that start the session again.
 Flag16 RedistrictWorkspaceText(PwlWindow* browser, int sizeState, std::string* out);
 

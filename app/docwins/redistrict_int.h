@@ -111,3 +111,6 @@ Flag16 RedistrictRenameDistrict(RedistrictSession* s, int index, const std::stri
 // Style clause text (Pen, Brush, Symbol) applied to one district's theme entry.
 Flag16 RedistrictSetDistrictStyle(RedistrictSession* s, const std::string& district,
                                   const std::string& clauses);
+// The brush, pen or symbol of a district (the value column's kind 5, 6 or 7)
+// changed in its style dialog, which opens with the district's theme style.
+Flag16 RedistrictBrowserEdit(RedistrictSession* s, int district, int value);

@@ -21,16 +21,24 @@ namespace {
 // The bands of the browser's grid: the pictures between its horizontal
 // lines (long runs of black in the left part of the frame, where the
 // browser stands), from the top.
-std::vector<Image> GridBands(const Image& shot) {
+bool Dark(Rgb c) {
+    return c.r < 60 && c.g < 60 && c.b < 60;
+}
+
+// The browser grid's horizontal lines, from the top.
+std::vector<int> GridLines(const Image& shot) {
     std::vector<int> lines;
     for (int y = 40; y < shot.height; ++y) {
         int dark = 0;
-        for (int x = 20; x < 200 && x < shot.width; ++x) {
-            const Rgb c = shot.At(x, y);
-            if (c.r < 60 && c.g < 60 && c.b < 60) ++dark;
-        }
+        for (int x = 20; x < 200 && x < shot.width; ++x)
+            if (Dark(shot.At(x, y))) ++dark;
         if (dark >= 150 && (lines.empty() || y > lines.back() + 1)) lines.push_back(y);
     }
+    return lines;
+}
+
+std::vector<Image> GridBands(const Image& shot) {
+    const std::vector<int> lines = GridLines(shot);
     std::vector<Image> bands;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const int top = lines[i - 1] + 2, bottom = lines[i] - 1;
@@ -211,6 +219,87 @@ TEST_F(RedistrictBrowserDesk, HiddenUnassignedHasNoRowAndTheOptionsOrderTheRows)
     // unassigned district would come first.
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(places[off + k], off + (k + 3) % 4) << "row " << k << ": " << Describe(places);
+}
+
+// A district's Brush cell shows its fill; a click on it opens the fill
+// dialog, and the colour picked there is the district's on the map and in
+// the cell.
+TEST_F(RedistrictBrowserDesk, ABrushCellOpensTheFillOfItsDistrict) {
+    Run("Map From Wards Position (5.4, 0.1) Width 3.5 Height 3.5");
+    Run("Create Redistricter Wards By Ward With Count, Brush Order \"Unordered\" "
+        "Position (0.1, 0.1) Width 5 Height 1.9");
+    desk.WaitForPicture(
+        frame.area, [](const Image& im) { return GridLines(im).size() >= 6; }, ScaledMs(20000));
+    Image made = desk.WaitForStill(frame.area, 300);
+    KeepShot(made, "redistrict-brush-made");
+    const Rect mapSide{frame.area.w / 2, 40, frame.area.w / 2, frame.area.h - 80};
+
+    // The rows as made: the titles, A, B, C, then the unassigned district; C's
+    // row is the one before the last.
+    const std::vector<int> lines = GridLines(made);
+    const int top = lines[lines.size() - 3] + 1, bottom = lines[lines.size() - 2] - 1;
+    ASSERT_GE(bottom - top, 8);
+    // The column edges: dark from the top of the row to its bottom.
+    std::vector<int> edges;
+    for (int x = 0; x < made.width / 2; ++x) {
+        bool line = true;
+        for (int y = top; y <= bottom && line; ++y) line = Dark(made.At(x, y));
+        if (line && (edges.empty() || x > edges.back() + 1)) edges.push_back(x);
+    }
+    // Ward, Count, Brush: the Brush cell is the last one, next to its right edge.
+    int right = -1;
+    for (std::size_t i = 1; i < edges.size(); ++i)
+        if (edges[i] - edges[i - 1] >= 20 && edges[i] - edges[i - 1] < 150) right = static_cast<int>(i);
+    ASSERT_GE(right, 3) << "no Brush column\n" << session->Program().Err();
+    const int cellX =
+        (edges[static_cast<std::size_t>(right - 1)] + edges[static_cast<std::size_t>(right)]) / 2;
+    desk.Click(frame.area.x + cellX, frame.area.y + (top + bottom) / 2);
+    WindowInfo dialog = desk.WaitForTitle("Fill Style", session->Program().Pid(), ScaledMs(10000));
+    ASSERT_NE(dialog.id, 0u) << "no fill dialog\n" << session->Program().Err();
+    desk.WaitForStill(dialog.area, 300);
+
+    // The foreground's grid drops down (the control at 62..112 by 31..45 of
+    // 250 by 94 units); a cell of its first row in a colour the map does not
+    // show yet is clicked.
+    desk.Activate(dialog.id);
+    desk.Click(dialog.area.x + dialog.area.w * 87 / 250, dialog.area.y + dialog.area.h * 38 / 94);
+    WindowInfo grid = desk.WaitForWindow(
+        [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 100; }, ScaledMs(5000));
+    ASSERT_NE(grid.id, 0u) << "no colour grid\n" << session->Program().Err();
+    Image cells = desk.WaitForStill(grid.area, 200);
+    int rx = -1;
+    Rgb red{};
+    const int ry = cells.height / 4;
+    for (int x = 0, run = 0; x < cells.width && rx < 0; ++x) {
+        const Rgb c = cells.At(x, ry);
+        const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+        run = hi - lo >= 120 && (run == 0 || c.Near(red, 10)) ? run + 1 : 0;
+        if (run == 1) red = c;
+        if (run == 6 && CountColour(made, red, mapSide, 10) < 50) rx = x - 3;
+    }
+    ASSERT_GE(rx, 0) << "no cell in a new colour";
+    desk.Click(grid.area.x + rx, grid.area.y + ry);
+    desk.WaitForPicture(
+        dialog.area, [&](const Image& now) { return CountColour(now, red, {}, 30) > 300; }, ScaledMs(5000));
+    desk.Activate(dialog.id);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+
+    // C's ten squares take the colour on the map.
+    Image after = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, red, mapSide, 10) > 2000; },
+        ScaledMs(15000));
+    KeepShot(after, "redistrict-brush-red");
+    EXPECT_GT(CountColour(after, red, mapSide, 10), 2000) << "the district did not take the colour\n"
+                                                          << session->Program().Err();
+    // Its Brush cell shows the new colour as its sample.
+    const Rect cell{edges[static_cast<std::size_t>(right - 1)] + 1, top,
+                    edges[static_cast<std::size_t>(right)] - edges[static_cast<std::size_t>(right - 1)] - 1,
+                    bottom - top};
+    Image sampled = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, red, cell, 10) > cell.w * cell.h / 3; },
+        ScaledMs(10000));
+    EXPECT_GT(CountColour(sampled, red, cell, 10), cell.w * cell.h / 3) << "no sample in the cell";
 }
 
 }  // namespace
