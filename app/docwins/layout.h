@@ -225,12 +225,6 @@ void LayoutDrawPaper(const IntRect* twips, LayoutRec* layout, PwlWindow* window)
 void LayoutDrawPageBreaks(LayoutRec* layout, const IntRect* twips, PwlWindow* window);
 void LayoutDrawObjects(LayoutRec* layout, LayoutDrawTarget* target);
 Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObject* frame);
-// A map frame that shows exactly what its window shows (the whole view at the
-// window's size, at zoom 1 on the screen, nothing drawn in the window that a
-// frame leaves out) takes the window's kept picture instead of drawing the map
-// again: the part of `frame` inside `clip` is copied. 1 when copied.
-Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* map, const LayoutDrawTarget* target,
-                              const BrushStyle* frameBrush, const IntRect* clip);
 void LayoutFrameClipToContent(IntRect* frame, IntRect* clip, double contentWidth, double contentHeight,
                               double zoom, int shrink);
 // The transform of a layout drawn onto a window: the whole extent (or the

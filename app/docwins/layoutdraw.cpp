@@ -21,21 +21,16 @@
 #include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/msgwin.h"
-#include "frame/offscreen.h"
 #include "frame/winreg.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/cartleg.h"
-#include "mapwin/labellists.h"
-#include "mapwin/mapevents.h"
 #include "mapwin/maphighlight.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
-#include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
-#include "tables/edittarget.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -249,37 +244,6 @@ void LayoutFrameClipToContent(IntRect* frame, IntRect* clip, double contentWidth
     if (shrink) *frame = *clip;
 }
 
-Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* map, const LayoutDrawTarget* target,
-                              const BrushStyle* frameBrush, const IntRect* clip) {
-    if (target->printing || target->exporting) return 0;
-    MapWinRec* rec = MapWinFromWindow(map);
-    if (!rec || rec->cartLegend || !rec->layers.first) return 0;
-    // A picture owed a redraw, being drawn, or not shown yet is not the map.
-    if (rec->redrawOwed || rec->pass || rec->paintHeld || rec->pendingRedraw || rec->redrawSuspended ||
-        rec->nothingToShow)
-        return 0;
-    // Pens, symbols and fonts would scale with another zoom.
-    if (std::fabs(target->zoom - 1) > 1e-9 || (rec->styleScale != 0 && std::fabs(rec->styleScale - 1) > 1e-9))
-        return 0;
-    // The map's own drawing lays white under its layers.
-    if (frameBrush->pattern != 2 || frameBrush->foreColour != 0xFFFFFF) return 0;
-    // The window's picture holds the highlights and placed labels, which a frame does not draw.
-    if (MapWinHasPlacedLabels(rec, 0) || TargetIsSet()) return 0;
-    if (SelectionCount() > 0 && MapWinSelectionLayer(rec)) return 0;
-    // The whole view at the window's size, give or take the rounding of the fit.
-    int width = 0, height = 0;
-    if (!WinOffscreenSize(map, &width, &height)) return 0;
-    IntRect client{};
-    MapWinClientRect(map, &client);
-    if (client.x2 - client.x1 != width || client.y2 - client.y1 != height) return 0;
-    const int fw = frame->x2 - frame->x1, fh = frame->y2 - frame->y1;
-    if (fw > width || fh > height || width - fw > 1 || height - fh > 1) return 0;
-    const IntRect c = LyIntersect(*frame, *clip);
-    if (LyEmpty(c)) return 1;
-    const std::int32_t part[4] = {c.x1 - frame->x1, c.y1 - frame->y1, c.x2 - frame->x1, c.y2 - frame->y1};
-    return WinOffscreenCopyTo(map, part, target->draw, c.x1, c.y1);
-}
-
 // ---- the paper ----
 
 void LayoutDrawPaper(const IntRect* twips, LayoutRec* layout, PwlWindow* window) {
@@ -489,9 +453,7 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
         CoordSysRec sys{};
         if (!fill && MapViewIntoFrame(map, &fitted, &sys, 0)) f = fitted;
         LyFillFrame(w, f, frame, false, kind);
-        if (!(!fill && LayoutMapFrameFastCopy(&f, shown, target, &frame->brush, &c)) &&
-            !LyDrawMapFrame(target, map, f, c, fill))
-            placeholder = true;
+        if (!LyDrawMapFrame(target, map, f, c, fill)) placeholder = true;
     } else if (browser) {
         LyFillFrame(w, f, frame, false, kind);
         // The browser's fonts follow the device attached to w (its resolution and the zoom).
