@@ -43,22 +43,40 @@ inline Rect Changed(const Image& a, const Image& b) {
 
 // Options > Show (or Hide) Statement Window: the seventh title, then its
 // mnemonic. True when the frame changed.
-inline bool ToggleStatementWindow(XDesk* desk, const WindowInfo& frame, const std::vector<Rect>& titles) {
+// `changed`, when given, gets the part of the frame that changed (the window
+// shown or hidden), in the frame's pixels.
+inline bool ToggleStatementWindow(XDesk* desk, const WindowInfo& frame, const std::vector<Rect>& titles,
+                                  Rect* changed = nullptr) {
     if (titles.size() < 9) return false;
     Image before = desk->WaitForStill(frame.area, 300);
     const Rect& options = titles[6];
     desk->Click(frame.area.x + options.CenterX(), frame.area.y + options.CenterY());
     if (!WaitUntil([&] { return !desk->Popups().empty(); }, ScaledMs(5000))) return false;
     WaitForMenus(*desk, 1);
+    // Where the dropped menu stands, in the frame's pixels: the frame may show
+    // it there for a while after it went, until the frame paints the place again.
+    std::vector<Rect> menus;
+    for (const WindowInfo& p : desk->Popups())
+        menus.push_back(Rect{p.area.x - frame.area.x, p.area.y - frame.area.y, p.area.w, p.area.h});
+    auto masked = [&](Image im) {
+        for (const Rect& m : menus)
+            for (int y = std::max(0, m.y); y < std::min(im.height, m.Bottom()); ++y)
+                for (int x = std::max(0, m.x); x < std::min(im.width, m.Right()); ++x)
+                    im.Set(x, y, Rgb{0, 0, 0});
+        return im;
+    };
+    before = masked(before);
     if (!desk->Key("w")) return false;
-    // The window itself, not the menu title's highlight going: on a busy
-    // machine a still picture can come before the window is shown or hidden,
-    // and keys typed then go to the window in front.
+    if (!WaitUntil([&] { return desk->Popups().empty(); }, ScaledMs(10000))) return false;
+    // The window itself, not the menu title's highlight going nor the menu:
+    // on a busy machine a still picture can come before the window is shown
+    // or hidden, and keys typed then go to the window in front.
     bool shown = false;
     desk->WaitForPicture(
         frame.area,
         [&](const Image& now) {
-            const Rect c = Changed(before, now);
+            const Rect c = Changed(before, masked(now));
+            if (changed) *changed = c;
             return c.w >= 150 && c.h >= 60;
         },
         ScaledMs(10000), &shown);
