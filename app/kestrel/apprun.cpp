@@ -404,13 +404,6 @@ Flag16 AppGlobalName(KsxApp* app, int index, char* buffer, std::size_t size) {
     return 0;
 }
 
-int AppGlobalIndexByName(KsxApp* app, const std::string& name) {
-    char global[64];
-    for (int i = 0; app && i < app->globalCount; ++i)
-        if (AppGlobalName(app, i, global, sizeof global) && StrEqualNoCase(global, name.c_str())) return i;
-    return -1;
-}
-
 // ---- variables named by text ------------------------------------------------
 
 namespace {
@@ -425,15 +418,19 @@ bool FileWord(const KsxApp* app, std::uint64_t at, std::uint32_t* out) {
 }
 
 // The 0-based place of `name` among `count` names (a length byte and the
-// text each) from `at`; -1 when absent or the table runs off the file.
-int NameTableIndex(const KsxApp* app, std::uint64_t at, std::uint32_t count, const std::string& name) {
+// text each) from `at`; -1 when absent or the table runs off the file. With
+// `significant` 0 the whole names are compared.
+int NameTableIndex(const KsxApp* app, std::uint64_t at, std::uint32_t count, const std::string& name,
+                   std::size_t significant = kVarNameSignificant) {
     const std::vector<std::uint8_t>& b = app->bytes;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (at >= b.size()) return -1;
         const std::size_t n = b[at];
         if (at + 1 + n > b.size()) return -1;
         const std::string text(reinterpret_cast<const char*>(b.data() + at + 1), n);
-        if (StrEqualNoCaseN(text.c_str(), name.c_str(), kVarNameSignificant)) return static_cast<int>(i);
+        if (significant ? StrEqualNoCaseN(text.c_str(), name.c_str(), significant)
+                        : StrEqualNoCase(text.c_str(), name.c_str()))
+            return static_cast<int>(i);
         at += 1 + n;
     }
     return -1;
@@ -500,6 +497,11 @@ bool ReadRefName(const char** p, std::string* name) {
 }
 
 }  // namespace
+
+int AppGlobalIndexByName(KsxApp* app, const std::string& name) {
+    if (!app || app->globalCount <= 0) return -1;
+    return NameTableIndex(app, app->names[0], static_cast<std::uint32_t>(app->globalCount), name, 0);
+}
 
 Flag16 AppVarRefFromText(const char* text, KsxApp* app, ValueCell** array, int* cell) {
     *array = nullptr;
