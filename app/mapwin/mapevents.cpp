@@ -28,6 +28,7 @@
 #include "mapwin/mapcmds.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
+#include "mapwin/stylesetlayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapreshape.h"
@@ -374,6 +375,7 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
         case kNtThemeRows:
             if (LayerShowsTable(rec, p->table)) {
                 MapLabelRowsChanged(window, rec, p->table, p->row, nullptr);
+                MapWinMarkLegendsForTable(window, rec, p->table);
                 MapUiInvalidate(window);
             }
             return 1;
