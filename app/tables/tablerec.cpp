@@ -1140,13 +1140,17 @@ void TableForgetReferences(TableRec* t) {
     if (up->forgetChoices) up->forgetChoices(t);
     // Notification 2: the table is going away.
     if (up->notifyWindows) up->notifyWindows(t, 2);
-    // Without windows only the links that draw on it are cut.
-    if (up->tableLeaving)
-        up->tableLeaving(t);
-    else
-        ColumnLinksForgetTable(t);
+    TableNotifyLeaving(t);
     if (up->selectionForget) up->selectionForget(t);
     --gForgetNesting;
+}
+
+void TableNotifyLeaving(TableRec* t) {
+    if (!t) return;
+    if (TablesUp().tableLeaving)
+        TablesUp().tableLeaving(t);
+    else
+        ColumnLinksForgetTable(t);
 }
 
 Flag16 ConfirmTableWrite(const char* alias, MessageId messageId, int skipAccess) {
