@@ -510,7 +510,6 @@ Flag16 RestructureReopen(const char* definition, const char* alias, int hidden) 
     return opened;
 }
 
-
 }  // namespace
 
 TableRec* TableCreateRestructuredCopy(const RestructureColumn* columns, int count, TableRec* old,
