@@ -627,7 +627,9 @@ Flag16 TableRestructure(const char* alias, const RestructureColumn* columns, int
         ReportError(kSevError, kMsgIndexPendingEdit, t->alias);
         return 0;
     }
-    if (t->dependantCount > 0) {
+    // Views over it, or tables that hold it open (a seamless table's sheet),
+    // would keep reading the old files.
+    if (t->dependantCount > 0 || t->countedOpens > 0) {
         ReportError(kSevError, kMsgHasDependants, t->alias);
         return 0;
     }

@@ -235,6 +235,41 @@ TEST(AlterTableStatements, ARewriteThatFailsLeavesTheOldTable) {
         << read.Describe();
 }
 
+// A table another open table holds (a seamless table's sheet) or reads (a
+// view) is not rewritten under it: refused, its files as they were.
+TEST(AlterTableStatements, ATableOthersHoldIsNotRewritten) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string plane = "CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)";
+    RunResult made = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Dim oSheet As Object\nCreate Table West (Name Char(10)) File \"West.tab\"\n" +
+            "Create Map For West " + plane +
+            "\nInsert Into West (Name, Obj) Values (\"w\", CreatePoint(5, 5))\n" +
+            "Commit Table West\nClose Table West\n" +
+            "Create Table Sheets (Path Char(100), Description Char(30)) File \"sheets.tab\"\nCreate Map For "
+            "Sheets " +
+            plane + "\nCreate Region Into Variable oSheet 1 4 (0, 0) (10, 0) (10, 10) (0, 10)\n" +
+            "Insert Into Sheets (Path, Description, Obj) Values (\"West.tab\", \"West\", oSheet)\n" +
+            "Commit Table Sheets\nSet Table Sheets Seamless On Preserve\nClose Table Sheets\n",
+        o, "made.kws");
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    const auto before = FolderBytes(o.workDir);
+    const char* const cases[] = {
+        "Open Table \"sheets.tab\" As Sheets\nPack Table West Data\n",
+        "Open Table \"West.tab\"\nCreate View Near As Select * From West Where Name <> \"\"\nAlter Table "
+        "West (add Note "
+        "Char(4))\n",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        RunResult r = RunStatements(std::string(kWorkspaceHeader) + c, o, "held.kws");
+        EXPECT_NE(r.exitCode, 0) << r.Describe();
+        EXPECT_TRUE(TextHas(r.err, "other open tables depend on it")) << r.Describe();
+        EXPECT_EQ(FolderBytes(o.workDir), before);
+    }
+}
+
 TEST(SavedQueryStatements, ASavedQueryOpensAgainAsItsSelect) {
     RunOptions o;
     PrepareRunFolders(&o);
