@@ -108,6 +108,17 @@ Flag16 CopyCode(MemHandle from, MemHandle* out) {
     return 1;
 }
 
+// Appends the assignment of column `column` from a copy of a source column's
+// code; false after a report, with the list freed.
+bool AppendColumnCopy(ColumnAssignment** list, int column, MemHandle sourceCode) {
+    MemHandle code = nullptr;
+    if (CopyCode(sourceCode, &code) && AssignmentListAppend(list, column, code)) return true;
+    if (code) TablesFreeExprCode(&code);
+    AssignmentListFree(list);
+    if (ErrCount() == 0) ReportError(kSevError, kMsgNoMemoryForOperation);
+    return false;
+}
+
 // A copy's definition, written with the description and metadata of the
 // table it was made from.
 Flag16 CopyWriteDefinition(BaseTableRec* cb, const BaseTableRec* b, const char* shownPath) {
@@ -334,15 +345,8 @@ Flag16 SaveCopyRows(TableRec* source, TableRec* copy, const char* newPath, int d
     QueryColumn* qcols = TableColumns(source);
     const int count = source->columnCount > 0 && qcols ? source->columnCount : 0;
     ColumnAssignment* list = nullptr;
-    for (int i = 0; i < count; ++i) {
-        MemHandle code = nullptr;
-        if (!CopyCode(qcols[i].expression, &code) || !AssignmentListAppend(&list, i, code)) {
-            if (code) TablesFreeExprCode(&code);
-            AssignmentListFree(&list);
-            if (ErrCount() == 0) ReportError(kSevError, kMsgNoMemoryForOperation);
-            return 0;
-        }
-    }
+    for (int i = 0; i < count; ++i)
+        if (!AppendColumnCopy(&list, i, qcols[i].expression)) return 0;
     RowAppendPass* pass = TableAppendPassBegin(copy, list, source);
     if (!pass) {
         AssignmentListFree(&list);
@@ -581,13 +585,7 @@ Flag16 TableCopyRowsRun(TableRec* old, TableRec* copy, const RestructureColumn* 
     for (int i = 0; i < count; ++i) {
         const int from = columns[i].from;
         if (from < 0 || from >= old->columnCount || !qcols) continue;
-        MemHandle code = nullptr;
-        if (!CopyCode(qcols[from].expression, &code) || !AssignmentListAppend(&list, i, code)) {
-            if (code) TablesFreeExprCode(&code);
-            AssignmentListFree(&list);
-            if (ErrCount() == 0) ReportError(kSevError, kMsgNoMemoryForOperation);
-            return 0;
-        }
+        if (!AppendColumnCopy(&list, i, qcols[from].expression)) return 0;
     }
     // Rows of no old value would be rows of nothing: the old table stays instead.
     if (!list) {
