@@ -208,10 +208,13 @@ void LcRasterDisplayClause(std::string* out, const LayerRec* source, const Layer
     if (!l->rasterDisplay) return;
     if (source) {
         const RasterPartRec* part = RasterPartOf(l->table);
-        const RasterDisplayRec* was = source->rasterDisplay ? source->rasterDisplay : part ? &part->display : nullptr;
+        const RasterDisplayRec* was = source->rasterDisplay ? source->rasterDisplay
+                                      : part                ? &part->display
+                                                            : nullptr;
         const RasterDisplayRec& now = *l->rasterDisplay;
         if (was && was->contrast == now.contrast && was->brightness == now.brightness &&
-            was->alpha == now.alpha && was->greyScale == now.greyScale && was->transparent == now.transparent &&
+            was->alpha == now.alpha && was->greyScale == now.greyScale &&
+            was->transparent == now.transparent &&
             (was->transparentColour & 0xFFFFFF) == (now.transparentColour & 0xFFFFFF))
             return;
     }

@@ -366,8 +366,8 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
                       region = LoadResString(kStrLayerDisplayRegion),
                       line = LoadResString(kStrLayerDisplayLine),
                       symbol = LoadResString(kStrLayerDisplaySymbol),
-                      font = LoadResString(kStrLayerDisplayFont), image = LoadResString(kStrLayerDisplayImage),
-                      cancel = LoadResString(kStrCancel);
+                      font = LoadResString(kStrLayerDisplayFont),
+                      image = LoadResString(kStrLayerDisplayImage), cancel = LoadResString(kStrCancel);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 50, 50, 218, 330, title, 0),
         DialogDef(kPwlCtlCheckBox, 8, 8, 20, 200, override.c_str(), kLdOverride),

@@ -36,7 +36,9 @@ TEST_F(LayerImageOnDesk, TheDisplayOptionsAdjustTheLayersPictureAndNotTheTables)
     ASSERT_NE(frame.id, 0u);
     const Rgb kRed{220, 30, 30};
     auto coloured = [&](const Image& im) { return CountColour(im, kRed, im.Bounds(), 2) > 1000; };
-    auto grey = [&](const Image& im) { return RasterDeskGreyPixels(im, im.Bounds()) > 2000 && !coloured(im); };
+    auto grey = [&](const Image& im) {
+        return RasterDeskGreyPixels(im, im.Bounds()) > 2000 && !coloured(im);
+    };
     bool shown = false;
     const Image first = desk.WaitForPicture(frame.area, coloured, ScaledMs(20000), &shown);
     ASSERT_TRUE(shown) << "no picture in the frame\n" << app.Err();

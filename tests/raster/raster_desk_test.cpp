@@ -44,7 +44,9 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
     ASSERT_NE(frame.id, 0u);
     const Rgb kRed{220, 30, 30};
     auto coloured = [&](const Image& im) { return CountColour(im, kRed, im.Bounds(), 2) > 1000; };
-    auto grey = [&](const Image& im) { return RasterDeskGreyPixels(im, im.Bounds()) > 2000 && !coloured(im); };
+    auto grey = [&](const Image& im) {
+        return RasterDeskGreyPixels(im, im.Bounds()) > 2000 && !coloured(im);
+    };
     bool shown = false;
     desk.WaitForPicture(frame.area, coloured, ScaledMs(20000), &shown);
     ASSERT_TRUE(shown) << "no picture in the frame\n" << app.Err();
@@ -147,8 +149,8 @@ TEST_F(RasterOnDesk, AGreyGeoTiffSurvivesTheSavedWorkspace) {
     ASSERT_NE(frame.id, 0u);
     bool grey = false;
     Image shown = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return RasterDeskGreyPixels(im, im.Bounds()) > 2000; }, ScaledMs(20000),
-        &grey);
+        frame.area, [&](const Image& im) { return RasterDeskGreyPixels(im, im.Bounds()) > 2000; },
+        ScaledMs(20000), &grey);
     KeepShot(shown, "raster-grey");
     ASSERT_TRUE(grey) << "no grey picture in the frame\n" << app.Err();
     // File, Save Workspace, by the menu's keys, once the frame has settled

@@ -9,6 +9,7 @@
 #include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
+#include "tests/themes/thmdesk.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST_F(ChoicePictures, TheWizardShowsEachThemeKindAsAPictureButton) {
     const struct {
         int kind;
         Rgb colour;
-    } inks[] = {{0, kChoiceDarkRed}, {0, kChoicePaleRed}, {1, kChoiceBlue}, {2, kChoiceRed},
+    } inks[] = {{0, kChoiceDarkRed}, {0, kChoicePaleRed}, {1, kChoiceBlue},  {2, kChoiceRed},
                 {5, kChoiceYellow},  {6, kChoiceCyan},    {6, kChoiceYellow}};
     auto drawn = [&](const Image& now) {
         for (const auto& c : inks)
@@ -92,7 +93,8 @@ TEST_F(ChoicePictures, TheWizardShowsEachThemeKindAsAPictureButton) {
     const bool pressed = WaitUntil(
         [&] {
             after = desk.WaitForStill(step.area, 300);
-            return CountDiffering(after, before, kind(1), 30) > 20 && CountDiffering(after, before, kind(0), 30) > 20;
+            return CountDiffering(after, before, kind(1), 30) > 20 &&
+                   CountDiffering(after, before, kind(0), 30) > 20;
         },
         ScaledMs(5000));
     KeepShot(after, "choicepictures-kinds-pressed");
@@ -113,39 +115,33 @@ TEST_F(ChoicePictures, TheWizardShowsEachThemeKindAsAPictureButton) {
 void ChoicePictures::ChartPositionsShow(const ChoiceChart& c) {
     SCOPED_TRACE(c.title);
     const std::string folder = options.workDir;
-    ASSERT_TRUE(WriteTextFile(
-        options.workDir + "/charts.kws",
-        std::string(kWorkspaceHeader) +
-            "Create Table Fields (Name Char(10), A Float, B Float) File \"" + folder +
-            "/fields.tab\"\n"
-            "Create Map For Fields CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-            "Insert Into Fields (Name, A, B, Obj) Values (\"p\", 2, 3, CreatePoint(50, 50))\n"
-            "Commit Table Fields\n"
-            "Map From Fields\n"
-            "Shade 1 With A, B " +
-            c.shade + "\n"));
+    ASSERT_TRUE(
+        WriteTextFile(options.workDir + "/charts.kws",
+                      std::string(kWorkspaceHeader) +
+                          "Create Table Fields (Name Char(10), A Float, B Float) File \"" + folder +
+                          "/fields.tab\"\n"
+                          "Create Map For Fields CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+                          "Insert Into Fields (Name, A, B, Obj) Values (\"p\", 2, 3, CreatePoint(50, 50))\n"
+                          "Commit Table Fields\n"
+                          "Map From Fields\n"
+                          "Shade 1 With A, B " +
+                          c.shade + "\n"));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"charts.kws"});
     ASSERT_NE(frame.id, 0u);
     desk.WaitForPicture(
-        frame.area, [&](const Image& now) { return CountColour(now, Rgb{255, 255, 255}, {}, 4) > 2000; },
+        frame.area,
+        [&](const Image& now) {
+            return CountColour(now, Rgb{255, 255, 255}, {}, 4) > 2000;
+        },
         10000);
     desk.WaitForStill(frame.area, 300);
-    ASSERT_TRUE(desk.Key("alt+m"));
-    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
-    ASSERT_TRUE(desk.Key("m"));  // Modify Thematic Map: one theme layer, its settings
-    WindowInfo settings = desk.WaitForTitle("Modify Thematic Map", app.Pid());
-    ASSERT_NE(settings.id, 0u) << app.Err();
-    desk.WaitForStill(settings.area, 200);
-    desk.Activate(settings.id);
-    ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == settings.id; }, ScaledMs(5000)));
-    ASSERT_TRUE(desk.Key("alt+s"));
-    WindowInfo dialog = desk.WaitForTitle(c.title, app.Pid());
-    ASSERT_NE(dialog.id, 0u) << "no styles dialog\n" << app.Err();
-    desk.Activate(dialog.id);
-    ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(5000)));
+    WindowInfo settings, dialog;
+    ThemeDeskOpenStyles(desk, app, c.title, &settings, &dialog);
+    if (HasFatalFailure()) return;
     const int small = desk.Info(dialog.id).area.h;
-    KeepShot(desk.WaitForStill(desk.Info(dialog.id).area, 300), std::string("choicepictures-small-") + c.title);
+    KeepShot(desk.WaitForStill(desk.Info(dialog.id).area, 300),
+             std::string("choicepictures-small-") + c.title);
     ASSERT_TRUE(desk.Key("alt+r"));  // Mo&re...
     const bool grew = WaitUntil([&] { return desk.Info(dialog.id).area.h > small + 30; }, ScaledMs(5000));
     if (!grew) KeepShot(desk.Shot(), std::string("choicepictures-ungrown-") + c.title);
@@ -190,8 +186,8 @@ void ChoicePictures::ChartPositionsShow(const ChoiceChart& c) {
 
 TEST_F(ChoicePictures, ThePieStylesShowTheChartPositionsAsPictures) {
     if (DeskNotReady()) return;
-    ChartPositionsShow({"Pie Angle 0 Fixed Max Size 1 Units \"in\" Position Center Center", "Pie Chart Styles", 198,
-                        kChoiceRed});
+    ChartPositionsShow({"Pie Angle 0 Fixed Max Size 1 Units \"in\" Position Center Center",
+                        "Pie Chart Styles", 198, kChoiceRed});
 }
 
 TEST_F(ChoicePictures, TheBarStylesShowTheChartPositionsAsPictures) {
