@@ -309,6 +309,10 @@ Flag16 RasterStylesWindowOpen(TableRec* table, RasterPartRec* part, const char* 
     return 1;
 }
 
+PwlWindow* RasterStylesWindowGet() {
+    return gStylesWindow && pwl_win_is_valid(gStylesWindow) ? gStylesWindow : nullptr;
+}
+
 void RasterStylesWindowCancel() {
     if (!gStylesWindow || !pwl_win_is_valid(gStylesWindow)) return;
     if (auto* run = reinterpret_cast<ImageStylesRun*>(pwl_win_get_data(gStylesWindow)))

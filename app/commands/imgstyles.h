@@ -3,6 +3,7 @@
 // raster table's picture.
 #include "core/types.h"
 
+struct PwlWindow;
 struct RasterPartRec;
 struct TableRec;
 
@@ -13,6 +14,7 @@ struct TableRec;
 // meanwhile, and a second open raises the one there is.
 Flag16 RasterStylesWindowOpen(TableRec* table, RasterPartRec* part, const char* title,
                               void (*done)(Flag16 accepted, void* data), void* data, int modal);
-// Closes the image styles window as its Cancel does, when one is open.
+// The image styles window while one is open, else null; closing it as its Cancel does.
+PwlWindow* RasterStylesWindowGet();
 void RasterStylesWindowCancel();
 Flag16 RasterCmd414();

@@ -13,11 +13,13 @@
 #include "core/boxes.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
 #include "dialogs/styledlg.h"
 #include "frame/help.h"
+#include "interchange/wmslayers.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
@@ -67,7 +69,10 @@ struct DisplayRun {
     // The picture's own display settings while the image styles window
     // previews the copy's on it.
     RasterDisplayRec tableDisplay{};
+    RasterPartRec* shown = nullptr;  // the picture the window works on
     bool previewing = false;
+    // A web map layer's picture of the map, opened as a raster of its own for the window.
+    RasterPartRec webPicture{};
 };
 
 // One edited copy at a time.
@@ -81,11 +86,27 @@ bool LdCosmetic(const LayerRec* l) {
     return (l->flags & kLayerCosmetic) != 0;
 }
 
-// A raster image layer whose table has its picture open.
+// A raster image layer whose table has its picture open, or a web map layer.
 RasterPartRec* LdImagePart(const LayerRec* l) {
-    if (!LayerIsRaster(l) || !LayerTableStillOpen(l)) return nullptr;
+    if (!(LayerIsRaster(l) || LayerIsWmsImage(l)) || !LayerTableStillOpen(l)) return nullptr;
     RasterPartRec* part = RasterPartOf(l->table);
-    return ImageOf(part) ? part : nullptr;
+    return part && (LayerIsWmsImage(l) || ImageOf(part)) ? part : nullptr;
+}
+
+// What the image styles window works on: a raster layer's own picture; for a
+// web map layer, the picture the map last fetched for it, opened on its own.
+RasterPartRec* LdWindowPicture(DisplayRun* r) {
+    RasterPartRec* part = LdImagePart(r->copy);
+    if (!part || !LayerIsWmsImage(r->copy)) return part;
+    if (ImageOf(&r->webPicture)) return &r->webPicture;
+    const LayerRec* mapLayer = r->copy->sourceLayer ? r->copy->sourceLayer : r->working;
+    char file[kPathSize] = {};
+    if (!WmsWindowImageFile(mapLayer, static_cast<WmsLayerList*>(part->wmsList), file, sizeof file) ||
+        !PathGivenAndExists(file)) {
+        ReportError(kSevError, kMsgRasterNoPicture);
+        return nullptr;
+    }
+    return RasterTableOpen(file, &r->webPicture) ? &r->webPicture : nullptr;
 }
 
 bool LdOffered(const DisplayRun& r, int id) {
@@ -167,8 +188,14 @@ bool LdEnsureDisplay(DisplayRun* r) {
 // The image styles window over the picture, showing the copy's settings on
 // it: the picture's own are kept and come back when the window ends.
 void LdOpenImageStyles(DisplayRun* r) {
-    RasterPartRec* part = LdImagePart(r->copy);
-    if (!part || r->previewing || !LdEnsureDisplay(r)) return;
+    // One image styles window at a time: one open already is brought forward.
+    if (PwlWindow* open = RasterStylesWindowGet()) {
+        pwl_win_set_front(open);
+        return;
+    }
+    RasterPartRec* part = LdWindowPicture(r);
+    if (!part || !LdEnsureDisplay(r)) return;
+    r->shown = part;
     r->tableDisplay = part->display;
     RasterDisplayCopyOut(r->copy->rasterDisplay, &part->display);
     r->previewing = true;
@@ -182,6 +209,7 @@ void LdOpenImageStyles(DisplayRun* r) {
 // The image styles window does not outlive the dialog: what it shows is let go.
 void LdEndImageStyles(DisplayRun* r) {
     if (r->previewing) RasterStylesWindowCancel();
+    if (ImageOf(&r->webPicture)) RasterTableClose(&r->webPicture);
 }
 
 void LdRunStyleButton(DisplayRun* r, int id) {
@@ -225,7 +253,9 @@ void LayerDisplayRasterCallback(Flag16 accepted, void* data) {
     auto* r = static_cast<DisplayRun*>(data);
     if (!r || !r->previewing) return;
     r->previewing = false;
-    RasterPartRec* part = LayerTableStillOpen(r->copy) ? RasterPartOf(r->copy->table) : nullptr;
+    // A raster table closed meanwhile took its picture along.
+    RasterPartRec* part = r->shown == &r->webPicture || LdImagePart(r->copy) ? r->shown : nullptr;
+    r->shown = nullptr;
     if (!part) return;
     if (accepted && r->copy->rasterDisplay) RasterDisplayCopyIn(r->copy->rasterDisplay, &part->display);
     part->display = r->tableDisplay;
@@ -394,6 +424,7 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
     };
     RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, LayerDisplayDialogProc,
                       reinterpret_cast<PwlAttrValue>(&r));
+    LdEndImageStyles(&r);
     if (r.accepted) {
         LayerCopySettings(working, r.copy);
         // The image settings, which the copy of the settings leaves with the layer that has them.

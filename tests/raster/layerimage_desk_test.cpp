@@ -1,8 +1,8 @@
-// The display options of a raster layer in Map > Layer Control: Image...
-// opens the image styles window over the picture, which shows the changes on
-// the map while it is open; when it closes the picture gets its own settings
-// back, and what OK kept there goes to the layer with the Layer Control's OK,
-// leaving the table's own settings as they were.
+// The display options of a raster or web map layer in Map > Layer Control:
+// Image... opens the image styles window over the layer's picture, which shows
+// the changes while it is open (a raster's on the map too); when it closes the
+// picture gets its own settings back, and what OK kept there goes to the layer
+// with the Layer Control's OK, leaving a raster table's own settings alone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,31 +11,32 @@
 #include "tests/raster/rasterdesk.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
+#include "tests/support/mapserver.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
+#include "tests/wms/wmsdesk.h"
 
 namespace {
 
+// The picture of a map with the one layer `layer` (workspace `workspace`),
+// whose colours include `ink`: Map > Layer Control, the layer's Display...,
+// Style Override on and Image...; the grey box ticked in the image styles
+// window greys the map while it is open; Escape, then the same with OK, each
+// giving the picture its colours back; OK and OK, and the layer draws grey.
 class LayerImageOnDesk : public DeskCase {
   protected:
     void TearDown() override { KeepShotOfFailure("layerimage-"); }
+    // onMap: the map shows the window's settings while it is open, else only the window's preview does.
+    void AdjustThroughDisplayOptions(const std::string& workspace, const char* layer, Rgb ink, int tolerance,
+                                     bool onMap);
 };
 
-TEST_F(LayerImageOnDesk, TheDisplayOptionsAdjustTheLayersPictureAndNotTheTables) {
-    if (DeskNotReady()) return;
-    if (!RasterDeskFixtures(options.workDir)) {
-        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
-        GTEST_SKIP() << "python3-tifffile is missing";
-    }
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/layer.kws",
-                              std::string(kWorkspaceHeader) +
-                                  "Register Table \"utm.tif\" Type \"RASTER\" Into \"utm.tab\"\n"
-                                  "Open Table \"utm.tab\" As Utm\nMap From Utm\n"));
+void LayerImageOnDesk::AdjustThroughDisplayOptions(const std::string& workspace, const char* layer, Rgb ink,
+                                                   int tolerance, bool onMap) {
     DeskProgram app;
-    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/layer.kws"});
+    WindowInfo frame = LaunchFrame(&app, {options.workDir + "/" + workspace});
     ASSERT_NE(frame.id, 0u);
-    const Rgb kRed{220, 30, 30};
-    auto coloured = [&](const Image& im) { return CountColour(im, kRed, im.Bounds(), 2) > 1000; };
+    auto coloured = [&](const Image& im) { return CountColour(im, ink, im.Bounds(), tolerance) > 1000; };
     auto grey = [&](const Image& im) {
         return RasterDeskGreyPixels(im, im.Bounds()) > 2000 && !coloured(im);
     };
@@ -44,7 +45,7 @@ TEST_F(LayerImageOnDesk, TheDisplayOptionsAdjustTheLayersPictureAndNotTheTables)
     ASSERT_TRUE(shown) << "no picture in the frame\n" << app.Err();
     desk.WaitForStill(frame.area, 500);
     // A click on the picture gives the map the keyboard; Map > Layer Control by the mnemonics.
-    const Rect red = BoxOf(first, kRed, {}, 2);
+    const Rect red = BoxOf(first, ink, {}, tolerance);
     ASSERT_FALSE(red.Empty());
     desk.Click(frame.area.x + red.CenterX(), frame.area.y + red.CenterY());
     desk.WaitForStill(frame.area, 300);
@@ -57,7 +58,8 @@ TEST_F(LayerImageOnDesk, TheDisplayOptionsAdjustTheLayersPictureAndNotTheTables)
     desk.Activate(control.id);
     // Display... on the bottom row: 144..190 by 156..170 of 290 by 174 units.
     desk.Click(control.area.x + control.area.w * 167 / 290, control.area.y + control.area.h * 163 / 174);
-    WindowInfo display = desk.WaitForTitle("Utm Display Options", app.Pid(), ScaledMs(10000));
+    WindowInfo display =
+        desk.WaitForTitle(std::string(layer) + " Display Options", app.Pid(), ScaledMs(10000));
     ASSERT_NE(display.id, 0u) << "no display options of the picture\n" << app.Err();
     desk.WaitForStill(display.area, 300);
     desk.Activate(display.id);
@@ -74,7 +76,8 @@ TEST_F(LayerImageOnDesk, TheDisplayOptionsAdjustTheLayersPictureAndNotTheTables)
         ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == window.id; }, ScaledMs(5000)));
         ASSERT_TRUE(desk.Key("alt+g"));
         bool greyed = false;
-        const Image now = desk.WaitForPicture(frame.area, grey, ScaledMs(15000), &greyed);
+        const Image now = desk.WaitForPicture(onMap ? frame.area : desk.Info(window.id).area, grey,
+                                              ScaledMs(15000), &greyed);
         KeepShot(now, std::string("layerimage-meanwhile-") + close);
         EXPECT_TRUE(greyed) << "the map does not show the change meanwhile\n" << app.Err();
         ASSERT_TRUE(desk.Key(close));
@@ -104,10 +107,39 @@ TEST_F(LayerImageOnDesk, TheDisplayOptionsAdjustTheLayersPictureAndNotTheTables)
     const Image after = desk.WaitForPicture(frame.area, grey, ScaledMs(15000), &greyLayer);
     KeepShot(after, "layerimage-after");
     EXPECT_TRUE(greyLayer) << "the layer did not take the grey\n" << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+TEST_F(LayerImageOnDesk, TheDisplayOptionsAdjustTheLayersPictureAndNotTheTables) {
+    if (DeskNotReady()) return;
+    if (!RasterDeskFixtures(options.workDir)) {
+        if (OrvToolsRequired()) FAIL() << "python3-tifffile is missing";
+        GTEST_SKIP() << "python3-tifffile is missing";
+    }
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/layer.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Register Table \"utm.tif\" Type \"RASTER\" Into \"utm.tab\"\n"
+                                  "Open Table \"utm.tab\" As Utm\nMap From Utm\n"));
+    AdjustThroughDisplayOptions("layer.kws", "Utm", Rgb{220, 30, 30}, 2, true);
+    if (HasFatalFailure()) return;
     // The table's own display settings were left alone.
     EXPECT_EQ(ReadTextFile(options.workDir + "/utm.tab").find("RasterStyle 3 1"), std::string::npos)
         << ReadTextFile(options.workDir + "/utm.tab");
-    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// A web map layer: the window works on the picture the map fetched for it.
+TEST_F(LayerImageOnDesk, TheDisplayOptionsAdjustAWebMapLayersPicture) {
+    ORV_REQUIRE_MAP_SERVER();
+    if (DeskNotReady()) return;
+    TestMapServer server;
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/wms.xml", WmsDefinition(server)));
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/web.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 "
+                                  "Into \"web.TAB\"\nOpen Table \"web.TAB\" As Web\nMap From Web\n"));
+    AdjustThroughDisplayOptions("web.kws", "Web", Rgb{200, 60, 60}, 40, false);
 }
 
 }  // namespace
