@@ -19,7 +19,6 @@
 #include "dialogs/dlgrun.h"
 #include "dialogs/styledlg.h"
 #include "frame/help.h"
-#include "interchange/wmslayers.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
@@ -101,8 +100,7 @@ RasterPartRec* LdWindowPicture(DisplayRun* r) {
     if (ImageOf(&r->webPicture)) return &r->webPicture;
     const LayerRec* mapLayer = r->copy->sourceLayer ? r->copy->sourceLayer : r->working;
     char file[kPathSize] = {};
-    if (!WmsWindowImageFile(mapLayer, static_cast<WmsLayerList*>(part->wmsList), file, sizeof file) ||
-        !PathGivenAndExists(file)) {
+    if (!RasterWmsImageFile(part, mapLayer, file, sizeof file) || !PathGivenAndExists(file)) {
         ReportError(kSevError, kMsgRasterNoPicture);
         return nullptr;
     }
@@ -405,7 +403,7 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
         DialogDef(kPwlCtlPushButton, 24, 74, 38, 136, line.c_str(), kLdLineStyle),
         DialogDef(kPwlCtlPushButton, 24, 140, 38, 202, symbol.c_str(), kLdSymbolStyle),
         DialogDef(kPwlCtlPushButton, 24, 206, 38, 268, font.c_str(), kLdFont),
-        // Raster image layers only, where the style buttons are not offered.
+        // Raster and web map layers only, where the style buttons are not offered.
         DialogDef(kPwlCtlPushButton, 24, 8, 38, 70, image.c_str(), kLdImage),
         DialogDef(kPwlCtlCheckBox, 46, 8, 58, 200, zoom.c_str(), kLdZoomLayering),
         DialogDef(kPwlCtlText, 64, 20, 74, 80, min.c_str(), kLdZoomMinCaption),
