@@ -3,6 +3,7 @@
 // options (Set Window ... Export) are the ones its picture is drawn with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/progrun.h"
@@ -137,4 +138,66 @@ TEST(WinExportOptions, TheWindowsExportBorderFramesItsPicture) {
         EXPECT_EQ(im.At(1, midY), (Rgb{255, 255, 255})) << im.At(1, midY).Hex();
         EXPECT_EQ(im.At(midX, 1), (Rgb{255, 255, 255}));
     }
+}
+
+// The theme legend window saved at three times the screen's resolution:
+// the picture three times as large each way, its swatches with it. The
+// legend window needs the frame, so the statements run on a virtual display
+// (without a window manager: nothing is clicked) and end the program.
+TEST(WinExportScaling, ALegendWindowsSwatchesGrowWithTheResolution) {
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk::Options deskOptions;
+    deskOptions.windowManager = false;
+    deskOptions.width = 800;
+    deskOptions.height = 600;
+    XDesk desk(deskOptions);
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    PrepareRunFolders(&o);
+    o.display = desk.Display();
+    o.timeoutMs = 60000;
+    const RunResult run = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Create Table Sq (A Float) File \"sq.tab\"\n"
+            "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Dim o As Object\n"
+            "Create Region Into Variable o 1 4 (5, 30) (25, 30) (25, 50) (5, 50)\n"
+            "Insert Into Sq (A, Obj) Values (1, o)\n"
+            "Create Region Into Variable o 1 4 (30, 30) (50, 30) (50, 50) (30, 50)\n"
+            "Insert Into Sq (A, Obj) Values (20, o)\n"
+            "Commit Table Sq\n"
+            "Map From Sq\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Open Window Legend\n"
+            "Save Window Legend As \"legend96.png\" Type \"PNG\" Resolution 96\n"
+            "Save Window Legend As \"legend288.png\" Type \"PNG\" Resolution 288\n"
+            "End Orvane\n",
+        o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    Image at96, at288;
+    ASSERT_TRUE(at96.LoadPng(o.workDir + "/legend96.png")) << run.Describe();
+    ASSERT_TRUE(at288.LoadPng(o.workDir + "/legend288.png"));
+    EXPECT_NEAR(static_cast<double>(at288.width) / at96.width, 3.0, 0.05);
+    EXPECT_NEAR(static_cast<double>(at288.height) / at96.height, 3.0, 0.05);
+    const Rgb blue{0, 0, 255};
+    auto swatch = [&](const Image& im) {
+        int x1 = im.width, y1 = im.height, x2 = -1, y2 = -1;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x)
+                if (im.At(x, y).Near(blue, 60)) {
+                    x1 = std::min(x1, x), y1 = std::min(y1, y);
+                    x2 = std::max(x2, x), y2 = std::max(y2, y);
+                }
+        return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+    };
+    const Rect s96 = swatch(at96), s288 = swatch(at288);
+    ASSERT_FALSE(s96.Empty()) << "no blue swatch at 96";
+    ASSERT_FALSE(s288.Empty()) << "no blue swatch at 288";
+    // About three times: each side rounds on its own.
+    EXPECT_GE(s288.w, s96.w * 5 / 2);
+    EXPECT_LE(s288.w, s96.w * 4);
+    EXPECT_GE(s288.h, s96.h * 5 / 2);
+    EXPECT_LE(s288.h, s96.h * 4);
 }
