@@ -3,9 +3,9 @@
 // options (Set Window ... Export) are the ones its picture is drawn with.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
+#include "tests/docwins/legendcase.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
@@ -157,24 +157,13 @@ TEST(WinExportScaling, ALegendWindowsSwatchesGrowWithTheResolution) {
     PrepareRunFolders(&o);
     o.display = desk.Display();
     o.timeoutMs = 60000;
-    const RunResult run = RunStatements(
-        std::string(kWorkspaceHeader) +
-            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-            "Create Table Sq (A Float) File \"sq.tab\"\n"
-            "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-            "Dim o As Object\n"
-            "Create Region Into Variable o 1 4 (5, 30) (25, 30) (25, 50) (5, 50)\n"
-            "Insert Into Sq (A, Obj) Values (1, o)\n"
-            "Create Region Into Variable o 1 4 (30, 30) (50, 30) (50, 50) (30, 50)\n"
-            "Insert Into Sq (A, Obj) Values (20, o)\n"
-            "Commit Table Sq\n"
-            "Map From Sq\n"
-            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-            "Open Window Legend\n"
-            "Save Window Legend As \"legend96.png\" Type \"PNG\" Resolution 96\n"
-            "Save Window Legend As \"legend288.png\" Type \"PNG\" Resolution 288\n"
-            "End Orvane\n",
-        o);
+    const RunResult run =
+        RunStatements(LegendSquaresMap() + kLegendSquaresShade +
+                          "Open Window Legend\n"
+                          "Save Window Legend As \"legend96.png\" Type \"PNG\" Resolution 96\n"
+                          "Save Window Legend As \"legend288.png\" Type \"PNG\" Resolution 288\n"
+                          "End Orvane\n",
+                      o);
     ASSERT_TRUE(run.Succeeded()) << run.Describe();
     Image at96, at288;
     ASSERT_TRUE(at96.LoadPng(o.workDir + "/legend96.png")) << run.Describe();
@@ -182,17 +171,7 @@ TEST(WinExportScaling, ALegendWindowsSwatchesGrowWithTheResolution) {
     EXPECT_NEAR(static_cast<double>(at288.width) / at96.width, 3.0, 0.05);
     EXPECT_NEAR(static_cast<double>(at288.height) / at96.height, 3.0, 0.05);
     const Rgb blue{0, 0, 255};
-    auto swatch = [&](const Image& im) {
-        int x1 = im.width, y1 = im.height, x2 = -1, y2 = -1;
-        for (int y = 0; y < im.height; ++y)
-            for (int x = 0; x < im.width; ++x)
-                if (im.At(x, y).Near(blue, 60)) {
-                    x1 = std::min(x1, x), y1 = std::min(y1, y);
-                    x2 = std::max(x2, x), y2 = std::max(y2, y);
-                }
-        return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
-    };
-    const Rect s96 = swatch(at96), s288 = swatch(at288);
+    const Rect s96 = LegendColourBox(at96, blue, 60), s288 = LegendColourBox(at288, blue, 60);
     ASSERT_FALSE(s96.Empty()) << "no blue swatch at 96";
     ASSERT_FALSE(s288.Empty()) << "no blue swatch at 288";
     // About three times: each side rounds on its own.
