@@ -32,8 +32,9 @@ bool Needs(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b) {
     return !rec->screen || BrowserSysNeedsUpdate(w, l, t, r, b) != 0;
 }
 
+// Widths in screen pixels: a page or picture keeps the grid's weight at its resolution.
 void SetPen(PwlWindow* w, int width, std::uint32_t colour) {
-    DrawDevPen pen{width, 2, 0, colour};
+    DrawDevPen pen{BrowserDeviceLen(width), 2, 0, colour};
     DrawDev()->setPen(w, &pen);
 }
 
