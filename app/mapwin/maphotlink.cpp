@@ -247,6 +247,26 @@ Flag16 HotlinkValidate(HotlinkRec* rec) {
     return 0;
 }
 
+Flag16 HotlinkFindColumn(const HotlinkFindColumnArgs* a) {
+    if (!a || !a->index) return 0;
+    *a->index = -1;
+    if (!a->rec || !a->rec->expr || !a->columns || a->count <= 0) return 0;
+    // A fresh copy, bound as the columns are: the code compared is the table's now.
+    MemHandle code = nullptr;
+    const int before = ErrCount();
+    if (!CompileBound(a->rec->exprText, a->rec->table, &code)) {
+        if (ErrCount() > before) ErrClear();
+        return 0;
+    }
+    for (std::int32_t i = 0; i < a->count; ++i)
+        if (a->columns[i].expression && ExprCodeEqual(code, a->columns[i].expression)) {
+            *a->index = i;
+            break;
+        }
+    FreeExprCode(&code);
+    return *a->index >= 0 ? 1 : 0;
+}
+
 Flag16 HotlinkTargetIsUrl(const char* target) {
     if (!target) return 0;
     const char* p = target;
