@@ -1,0 +1,64 @@
+// The hotlink tool on a map in the shown program: chosen by its command, a
+// click on an object whose layer has a hotlink opens the row's target (here
+// a workspace beside the table, which keeps what the program published of
+// the hotlink before opening it).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/desktop/mappixels.h"
+#include "tests/support/deskcase.h"
+#include "tests/support/progrun.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+class HotlinkOnDesk : public DeskCase {};
+
+TEST_F(HotlinkOnDesk, AClickOnAnObjectOpensItsRowsTarget) {
+    const std::string wd = options.workDir;
+    ASSERT_TRUE(WriteTextFile(wd + "/follow.kws",
+                              std::string(kWorkspaceHeader) +
+                                  "Insert Into Picked (Tgt, Row, Tab, Lay) Values (CommandInfo(21), "
+                                  "CommandInfo(19), CommandInfo(18), CommandInfo(20))\n"
+                                  "Commit Table Picked\n"));
+    ASSERT_TRUE(WriteTextFile(
+        wd + "/hot.kws",
+        std::string(kWorkspaceHeader) + RegionStatements(wd) +
+            "Update Patch Set Name = \"follow.kws\"\nCommit Table Patch\n"
+            "Create Table Picked (Tgt Char (250), Row Integer, Tab Char (32), Lay Integer) File \"" +
+            wd +
+            "/picked.tab\"\n"
+            "Map From Patch\n"
+            "Set Map Layer 1 Activate Using Name On Objects\n"
+            "Run Menu Command 1736\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {wd + "/hot.kws"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kMagenta, {}, 8) > 20000; }, ScaledMs(15000),
+        &shown);
+    ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
+    const Image shot = desk.WaitForStill(frame.area, 300);
+    const Rect square = BoxOf(shot, kMagenta, {}, 8);
+    const std::string before = ReadTextFile(wd + "/picked.dat");
+    desk.Click(frame.area.x + square.CenterX(), frame.area.y + square.CenterY());
+    ASSERT_TRUE(WaitUntil([&] { return ReadTextFile(wd + "/picked.dat") != before; }, ScaledMs(15000)))
+        << "the target was not opened\n"
+        << app.Err();
+    EXPECT_TRUE(app.Running()) << app.Err();
+    app.Close();
+    // The target from the table's folder, the row, the table and the layer's place.
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + wd +
+                                    "/picked.tab\"\n"
+                                    "Print TableInfo(Picked, 8)\n"
+                                    "Fetch First From Picked\n"
+                                    "Print Picked.Tgt & \"|\" & Picked.Row & \"|\" & Picked.Tab & \"|\" & "
+                                    "Picked.Lay\n",
+                                options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ("1\n" + wd + "/follow.kws|1|Patch|1\n", r.out);
+}
+
+}  // namespace
