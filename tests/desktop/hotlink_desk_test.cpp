@@ -8,6 +8,7 @@
 
 #include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
+#include "tests/support/hotlinkfollow.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
 
@@ -17,21 +18,14 @@ class HotlinkOnDesk : public DeskCase {};
 
 TEST_F(HotlinkOnDesk, AClickOnAnObjectOpensItsRowsTarget) {
     const std::string wd = options.workDir;
-    ASSERT_TRUE(WriteTextFile(wd + "/follow.kws",
-                              std::string(kWorkspaceHeader) +
-                                  "Insert Into Picked (Tgt, Row, Tab, Lay) Values (CommandInfo(21), "
-                                  "CommandInfo(19), CommandInfo(18), CommandInfo(20))\n"
-                                  "Commit Table Picked\n"));
-    ASSERT_TRUE(WriteTextFile(
-        wd + "/hot.kws",
-        std::string(kWorkspaceHeader) + RegionStatements(wd) +
-            "Update Patch Set Name = \"follow.kws\"\nCommit Table Patch\n"
-            "Create Table Picked (Tgt Char (250), Row Integer, Tab Char (32), Lay Integer) File \"" +
-            wd +
-            "/picked.tab\"\n"
-            "Map From Patch\n"
-            "Set Map Layer 1 Activate Using Name On Objects\n"
-            "Run Menu Command 1736\n"));
+    ASSERT_TRUE(WriteHotlinkFollowWorkspace(wd));
+    ASSERT_TRUE(
+        WriteTextFile(wd + "/hot.kws", std::string(kWorkspaceHeader) + RegionStatements(wd) +
+                                           "Update Patch Set Name = \"follow.kws\"\nCommit Table Patch\n" +
+                                           HotlinkPickedTable(wd) +
+                                           "Map From Patch\n"
+                                           "Set Map Layer 1 Activate Using Name On Objects\n"
+                                           "Run Menu Command 1736\n"));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {wd + "/hot.kws"});
     ASSERT_NE(frame.id, 0u);
@@ -50,13 +44,7 @@ TEST_F(HotlinkOnDesk, AClickOnAnObjectOpensItsRowsTarget) {
     EXPECT_TRUE(app.Running()) << app.Err();
     app.Close();
     // The target from the table's folder, the row, the table and the layer's place.
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + wd +
-                                    "/picked.tab\"\n"
-                                    "Print TableInfo(Picked, 8)\n"
-                                    "Fetch First From Picked\n"
-                                    "Print Picked.Tgt & \"|\" & Picked.Row & \"|\" & Picked.Tab & \"|\" & "
-                                    "Picked.Lay\n",
-                                options);
+    RunResult r = HotlinkPickedRows(wd, options);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_EQ("1\n" + wd + "/follow.kws|1|Patch|1\n", r.out);
 }

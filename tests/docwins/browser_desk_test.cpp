@@ -16,6 +16,7 @@
 #include "tests/support/busrun.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
+#include "tests/support/hotlinkfollow.h"
 #include "tests/support/testlocale.h"
 #include "tests/support/xdesk.h"
 
@@ -1134,20 +1135,13 @@ int BrowserDeskLongestRun(const Image& im, const Rect& r) {
 // its underlining.
 TEST_F(BrowserOnDesk, TheHotlinkColumnIsUnderlinedAndItsCellsOpenTheirTargets) {
     const std::string wd = options.workDir;
-    ASSERT_TRUE(WriteTextFile(wd + "/follow.kws",
-                              std::string(kWorkspaceHeader) +
-                                  "Insert Into Picked (Tgt, Row, Tab, Lay) Values (CommandInfo(21), "
-                                  "CommandInfo(19), CommandInfo(18), CommandInfo(20))\n"
-                                  "Commit Table Picked\n"));
+    ASSERT_TRUE(WriteHotlinkFollowWorkspace(wd));
     DeskProgram app;
     Found f;
     Image shot;
     WindowInfo frame = OpenStatements(
         &app, "hot",
-        "Create Table Picked (Tgt Char (250), Row Integer, Tab Char (32), Lay Integer) File \"" + wd +
-            "/picked.tab\"\n"
-            "Create Table Links (Name Char (12), Link Char (40)) File \"" +
-            wd +
+        HotlinkPickedTable(wd) + "Create Table Links (Name Char (12), Link Char (40)) File \"" + wd +
             "/links.tab\"\n"
             "Insert Into Links (Name, Link) Values (\"Arden\", \"missing.kws\")\n"
             "Insert Into Links (Name, Link) Values (\"Bree\", \"follow.kws\")\n"
@@ -1209,13 +1203,7 @@ TEST_F(BrowserOnDesk, TheHotlinkColumnIsUnderlinedAndItsCellsOpenTheirTargets) {
     app.Close();
     // What the program was told: the target from the table's folder, the
     // row, the table and no layer; once.
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + wd +
-                                    "/picked.tab\"\n"
-                                    "Print TableInfo(Picked, 8)\n"
-                                    "Fetch First From Picked\n"
-                                    "Print Picked.Tgt & \"|\" & Picked.Row & \"|\" & Picked.Tab & \"|\" & "
-                                    "Picked.Lay\n",
-                                options);
+    RunResult r = HotlinkPickedRows(wd, options);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_EQ("1\n" + wd + "/follow.kws|2|Links|-1\n", r.out);
 }
