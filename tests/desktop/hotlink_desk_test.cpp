@@ -1,5 +1,6 @@
-// The hotlink tool on a map in the shown program: chosen by its command, a
-// click on an object whose layer has a hotlink opens the row's target (here
+// The hotlink tool on a map in the shown program: chosen by its command, it
+// shows another pointer over an object whose row names a target, and a
+// click on the object opens the row's target (here
 // a workspace beside the table, which keeps what the program published of
 // the hotlink before opening it).
 #include <gtest/gtest.h>
@@ -36,6 +37,28 @@ TEST_F(HotlinkOnDesk, AClickOnAnObjectOpensItsRowsTarget) {
     ASSERT_TRUE(shown) << "no map of the square\n" << app.Err();
     const Image shot = desk.WaitForStill(frame.area, 300);
     const Rect square = BoxOf(shot, kMagenta, {}, 8);
+    // Over the square the status bar shows the target and the pointer takes
+    // its second shape; beside it neither. The status bar tells when the
+    // program has taken each move.
+    ASSERT_NE(desk.PointerPicture(), 0u) << "the server shows no pointer picture";
+    const Rect band{frame.area.x, frame.area.Bottom() - 30, frame.area.w, 30};
+    auto moveTo = [&](int x, int y, const Image& from) {
+        desk.MouseMove(frame.area.x + x, frame.area.y + y);
+        bool seen = false;
+        const Image now = desk.WaitForPicture(
+            band, [&](const Image& im) { return CountDiffering(im, from, {}, 40) > 30; }, ScaledMs(5000),
+            &seen);
+        EXPECT_TRUE(seen) << "the status bar did not follow the pointer to " << x << ", " << y << "\n"
+                          << app.Err();
+        return now;
+    };
+    desk.MouseMove(frame.area.x + square.x - 6, frame.area.y + square.CenterY());
+    const Image plainBand = desk.WaitForStill(band);
+    const Image targetBand = moveTo(square.CenterX(), square.CenterY(), plainBand);
+    const unsigned long over = desk.PointerPicture();
+    KeepShot(targetBand, "hotlink-map-status");
+    moveTo(square.x - 6, square.CenterY() + 4, targetBand);
+    EXPECT_NE(over, desk.PointerPicture()) << "the pointer does not show the hotlink";
     const std::string before = ReadTextFile(wd + "/picked.dat");
     desk.Click(frame.area.x + square.CenterX(), frame.area.y + square.CenterY());
     ASSERT_TRUE(WaitUntil([&] { return ReadTextFile(wd + "/picked.dat") != before; }, ScaledMs(15000)))
