@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -176,6 +177,19 @@ TEST(AlterTableStatements, ARewrittenTableKeepsEveryLiveRowWithItsObject) {
     }
 }
 
+// Whether this root may run a program without its override of folder modes
+// (setpriv needs the right to drop it; some containers withhold that).
+bool RootCanDropModeOverride(const std::string& dir) {
+    ChildSpec spec;
+    spec.argv = {"setpriv", "--inh-caps=-dac_override", "--bounding-set=-dac_override", "true"};
+    spec.dir = dir;
+    spec.outFile = dir + "/probe.out";
+    spec.errFile = dir + "/probe.err";
+    ChildProcess child;
+    std::string why;
+    return child.Start(spec, &why) && child.WaitExit(ScaledMs(20000)) && child.ExitCode() == 0;
+}
+
 // A rewrite that cannot be finished leaves the table's files as they were and
 // fails the statement with a report: a structure with none of the old columns,
 // and a folder the program may not write in.
@@ -197,8 +211,13 @@ TEST(AlterTableStatements, ARewriteThatFailsLeavesTheOldTable) {
         {"Alter Table Sites (add Note Char(6))", true, "Unable to create"},
         {"Pack Table Sites Data", true, "Unable to create"},
     };
+    const bool modesHold = geteuid() != 0 || RootCanDropModeOverride(o.folder);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
+        if (c.readOnlyFolder && !modesHold) {
+            std::printf("skipped: root here cannot give up overriding folder modes\n");
+            continue;
+        }
         const std::string file = o.workDir + "/fails.kws";
         ASSERT_TRUE(WriteTextFile(file, open + c.statement + "\n"));
         ASSERT_EQ(chmod(w.c_str(), c.readOnlyFolder ? 0555 : 0755), 0);
