@@ -9,20 +9,10 @@
 #include "draw/draw.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
-#include "geometry/rect.h"
 
 struct PenPatternWalker;
 struct PenPatternWalkerFree {
     void operator()(PenPatternWalker* walker) const;
-};
-
-// Point buffers of a window for the map drawing above the primitives (a
-// map object's points in view coordinates, in window points, one region's
-// rings joined for a fill), grown as needed and kept with the window.
-struct DrawPointScratch {
-    std::vector<IntPoint> view;
-    std::vector<PwlPoint> device;
-    std::vector<PwlPoint> group;
 };
 
 // Element 0 and the largest shape a primitive builds (an oval's 65 points).
@@ -48,13 +38,41 @@ struct DrawState {
     std::int32_t patternPhase = -1;
     // The pattern walk of the last patterned line drawn here, made at the first.
     std::unique_ptr<PenPatternWalker, PenPatternWalkerFree> walker;
-    DrawPointScratch points;
+    // The memory context that pictures are stretched from onto the window,
+    // holding a 1 x 1 bitmap of its own while no picture is selected.
+    void* memoryDc = nullptr;
+    void* memoryResting = nullptr;
+    // Records of the drawing code above kept with the window (DrawStateExtraOf).
+    struct Extra {
+        const void* key;
+        void* data;
+        void (*release)(void* data);
+    };
+    std::vector<Extra> extras;
+
+    DrawState() = default;
+    ~DrawState();
+    DrawState(const DrawState&) = delete;
+    DrawState& operator=(const DrawState&) = delete;
 };
 
 // The record of w, made at its first drawing and freed with the window. A
 // drawing with no window (a recording device's) uses its thread's own.
 DrawState& DrawStateOf(PwlWindow* w);
-// The point buffers of w (see DrawStateOf).
-inline DrawPointScratch& DrawPointScratchOf(PwlWindow* w) {
-    return DrawStateOf(w).points;
+// The state's memory context, made at its first use; null when it cannot be.
+void* DrawStateMemoryDc(DrawState& s);
+
+// A record of type T that the drawing code above the primitives keeps with
+// w (its point buffers, what it last selected there), made value-initialised
+// at the first use and freed with the window, so that it never outlives the
+// window nor serves another.
+template <class T>
+T& DrawStateExtraOf(PwlWindow* w) {
+    static const char key = 0;
+    DrawState& s = DrawStateOf(w);
+    for (const DrawState::Extra& e : s.extras)
+        if (e.key == &key) return *static_cast<T*>(e.data);
+    T* made = new T();
+    s.extras.push_back(DrawState::Extra{&key, made, [](void* p) { delete static_cast<T*>(p); }});
+    return *made;
 }

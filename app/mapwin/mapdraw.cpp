@@ -18,6 +18,20 @@ namespace {
 
 constexpr std::int32_t kRegionFillSplit = 8192;
 
+// Point buffers kept with the window drawn on, grown as needed: a map
+// object's points in view coordinates (the caller's stay untouched), in
+// window points (sized from the clipper's count), and one region group's
+// rings joined for a fill.
+struct DrawPointScratch {
+    std::vector<IntPoint> view;
+    std::vector<PwlPoint> device;
+    std::vector<PwlPoint> group;
+};
+
+DrawPointScratch& DrawPointScratchOf(PwlWindow* w) {
+    return DrawStateExtraOf<DrawPointScratch>(w);
+}
+
 bool ViewPoints(DrawPointScratch& b, const IntPoint* points, std::int32_t count, const CoordTransform* t) {
     std::vector<IntPoint>& view = b.view;
     if (view.size() < static_cast<std::size_t>(count)) view.resize(static_cast<std::size_t>(count));
@@ -37,8 +51,8 @@ Flag16 ClipViewToDevice(DrawPointScratch& b, const IntRect* range, std::int32_t*
         // the count it reported and run again.
         device.resize(static_cast<std::size_t>(got));
         got = n;
-        if (!ClipPolyline(view.data(), device.data(), range, &got,
-                          static_cast<std::int32_t>(device.size()), 0, 1)) {
+        if (!ClipPolyline(view.data(), device.data(), range, &got, static_cast<std::int32_t>(device.size()),
+                          0, 1)) {
             *count = 0;
             return 0;
         }
@@ -150,8 +164,8 @@ MapDrawStyle MapDrawStyleFrom(const PenStyle* pen, const BrushStyle* brush) {
     return s;
 }
 
-Flag16 MapPointsToDevice(PwlWindow* w, const IntRect* range, std::int32_t* count, const IntPoint* points, PwlPoint** out,
-                         const IntRect* bounds, const CoordTransform* t) {
+Flag16 MapPointsToDevice(PwlWindow* w, const IntRect* range, std::int32_t* count, const IntPoint* points,
+                         PwlPoint** out, const IntRect* bounds, const CoordTransform* t) {
     DrawPointScratch& b = DrawPointScratchOf(w);
     if (!range) range = MapDeviceRange(t);
     std::int32_t n = *count;
@@ -356,4 +370,3 @@ void DrawPolylineSections(PwlWindow* w, MapObject* o, const CoordTransform* t) {
     }
     ObjUnlockSections(o, table, wasLocked ? 0 : 1);
 }
-

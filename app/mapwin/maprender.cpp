@@ -283,7 +283,7 @@ Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* tar
     const bool output = IsOutput(o.outputKind);
     // Glyphs and fonts measured for another device are not reused.
     const bool otherDevice = !pass.ownScreen;
-    if (otherDevice) SymbolCachesReset();
+    if (otherDevice) SymbolCachesReset(pass.draw);
     if (output) OutputDrawingAdjust(1);
     UserBreakPending(1);
     const bool window = target->kind == kMapTargetWindow;
@@ -298,7 +298,7 @@ Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* tar
         if (window) WinDrawEnd(pass.draw, 1);
     }
     if (output) OutputDrawingAdjust(0);
-    if (otherDevice) SymbolCachesReset();
+    if (otherDevice) SymbolCachesReset(pass.draw);
     DrawSurfaceAttach(pass.draw, before);
     rec->pass = pass.outer;
     return result;

@@ -255,8 +255,7 @@ Flag16 VectorSymbolDraw(PwlWindow* w, std::int16_t code, std::uint32_t colour, P
         }
         int hv = centre.h + Scaled(extent.h, a);
         int vv = centre.v - Scaled(extent.v, b);
-        k.points[k.pending++] =
-            PwlPoint{static_cast<std::int16_t>(vv), static_cast<std::int16_t>(hv)};
+        k.points[k.pending++] = PwlPoint{static_cast<std::int16_t>(vv), static_cast<std::int16_t>(hv)};
     }
     k.Flush(true);
     return 1;
