@@ -20,6 +20,7 @@ struct TableRec;
 struct BaseTableRec;
 struct PrintSettings;
 struct MapWinRec;
+struct LegendWinRecord;
 
 constexpr std::int32_t kTwipsPerInch = 1440;
 // 3,600 inches: the most a layout reaches across or down.
@@ -156,6 +157,12 @@ Flag16 LayoutStoreObjects(LayoutRec* layout, const std::vector<std::int32_t>& ro
 // ---- frames ----
 // What a frame holds: its window (null for an empty frame) and kind.
 PwlWindow* LayoutFrameWindow(const MapObject* frame, int* kind);
+// The window whose theme legends a legend frame's window shows: a legend
+// window's source, or the map or graph itself; null for a legend window without one.
+PwlWindow* LayoutFrameLegendSource(PwlWindow* shown);
+// A fresh theme legend record of `source`, laid out on `device` (its fonts and
+// points at the device's resolution); the caller deletes it. Null without memory.
+LegendWinRecord* LayoutLegendLayout(PwlWindow* device, PwlWindow* source);
 Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft, int kind, PwlWindow* window);
 // Command 604: the New Layout dialog and its frames.
 Flag16 NewLayoutCommand();
@@ -225,6 +232,9 @@ void LayoutDrawPaper(const IntRect* twips, LayoutRec* layout, PwlWindow* window)
 void LayoutDrawPageBreaks(LayoutRec* layout, const IntRect* twips, PwlWindow* window);
 void LayoutDrawObjects(LayoutRec* layout, LayoutDrawTarget* target);
 Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObject* frame);
+// The transform of a frame's content: its units run from the frame's top left
+// corner, one a screen pixel at zoom 1, scaled by the zoom.
+void LayoutFrameTransformInit(const IntRect* frame, double zoom, CoordTransform* out);
 void LayoutFrameClipToContent(IntRect* frame, IntRect* clip, double contentWidth, double contentHeight,
                               double zoom, int shrink);
 // The transform of a layout drawn onto a window: the whole extent (or the

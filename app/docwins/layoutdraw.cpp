@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
+#include "docwins/legendwin.h"
 #include "docwins/view3d.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
@@ -221,7 +223,55 @@ bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRec
     });
 }
 
+// The theme legends of a map or graph in a frame, laid out and drawn on the
+// layout's device with its points at the layout's zoom: on the page they keep
+// the size they have in the legend window. The frame shrinks to them unless it
+// fills; they are cut at its edge.
+bool LyDrawThemeLegendFrame(LayoutDrawTarget* target, const MapObject* frame, PwlWindow* source, IntRect* f,
+                            const IntRect& c) {
+    PwlWindow* w = target->draw;
+    DrawSurfaceInfo scaled = DrawSurfaceOf(w);
+    const double zoom = scaled.styleScale > 0 ? scaled.styleScale : 1;
+    scaled.resolution =
+        std::max<std::int32_t>(8, static_cast<std::int32_t>(std::lround(scaled.resolution * zoom)));
+    scaled.styleScale = 1;
+    const DrawSurfaceInfo* before = DrawSurfaceAttach(w, &scaled);
+    LegendWinRecord* rec = LayoutLegendLayout(w, source);
+    if (!rec) {
+        DrawSurfaceAttach(w, before);
+        return false;
+    }
+    IntRect clip = c;
+    LayoutFrameClipToContent(f, &clip, rec->scroll.contentWidth, rec->scroll.contentHeight, 1,
+                             (frame->u.frame.flags & 1) ? 0 : 1);
+    LyFillFrame(w, *f, frame, false, kWinKindLegend);
+    if (!LyEmpty(clip)) {
+        const std::int32_t state = DrawDev()->saveState(w);
+        LySetClip(w, clip);
+        CoordTransform t{};
+        LayoutFrameTransformInit(f, 1, &t);
+        LegendWinPaint(w, rec, &t, 1);
+        DrawDev()->restoreState(w, state);
+    }
+    delete rec;
+    DrawSurfaceAttach(w, before);
+    return true;
+}
+
 }  // namespace
+
+void LayoutFrameTransformInit(const IntRect* frame, double zoom, CoordTransform* out) {
+    if (!(zoom > 0)) zoom = 1;
+    const std::int32_t w = std::max(1, frame->x2 - frame->x1), h = std::max(1, frame->y2 - frame->y1);
+    // Content units run down from the frame's corner, one a pixel at zoom 1.
+    ProjParams params{};
+    const DRect area{0, -h / zoom, w / zoom, 0};
+    const IntRect device{frame->x1, frame->y1, frame->x1 + w, frame->y1 + h};
+    CoordSysRec frameSys{}, contentSys{};
+    CSysInitForView(&frameSys, 0, &params, &device, &area);
+    CSysInitScaled(&contentSys, 0, &params, 1, -1, 0, 0);
+    MakeTransform(out, &contentSys, &frameSys);
+}
 
 void LayoutTransformFor(const LayoutRec* layout, const DRect* inches, const IntRect* pixels,
                         CoordTransform* out, CoordSysRec* sysOut) {
@@ -431,8 +481,10 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     const MessageWinRec* messages =
         kind == kWinKindMessage && shown == MessageWindow() ? MessageWindowRecord() : nullptr;
     const bool scene = kind == kView3DKind && View3DFromWindow(shown);
+    PwlWindow* legendSource = kind == kWinKindLegend ? LayoutFrameLegendSource(shown) : nullptr;
     // The other kinds have no drawing in a frame.
-    if (shown && !map && !browser && !graph && !legend && !messages && !scene) placeholder = true;
+    if (shown && !map && !browser && !graph && !legend && !messages && !scene && !legendSource)
+        placeholder = true;
     const std::int32_t state = DrawDev()->saveState(w);
     LySetClip(w, c);
     if (!shown) {
@@ -466,6 +518,11 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     } else if (legend) {
         LyFillFrame(w, f, frame, false, kind);
         if (!LyDrawLegendFrame(target, shown, f, c)) placeholder = true;
+    } else if (legendSource) {
+        if (!LyDrawThemeLegendFrame(target, frame, legendSource, &f, c)) {
+            LyFillFrame(w, f, frame, true, kind);
+            placeholder = true;
+        }
     } else if (scene) {
         LyFillFrame(w, f, frame, false, kind);
         if (!View3DExportImage(shown, w, f)) placeholder = true;

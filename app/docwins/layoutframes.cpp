@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "coordsys/prjlist.h"
@@ -17,6 +18,8 @@
 #include "docwins/layout.h"
 #include "docwins/layoutdlgs.h"
 #include "docwins/layoutsys.h"
+#include "docwins/legendwin.h"
+#include "draw/drawsurface.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "kestrel/runtext.h"
@@ -70,10 +73,29 @@ PwlWindow* LayoutFrameWindow(const MapObject* frame, int* kind) {
     if (!frame || frame->kind != kObjFrame || !frame->u.frame.window) return nullptr;
     PwlWindow* w = LayoutSysFromId(frame->u.frame.window);
     if (!LayoutSysIsValid(w)) return nullptr;
-    const int k = frame->u.frame.title ? frame->u.frame.title : LayoutSysKindOf(w);
-    if (LayoutSysKindOf(w) != k) return nullptr;
+    const int own = LayoutSysKindOf(w);
+    const int k = frame->u.frame.title ? frame->u.frame.title : own;
+    // A legend frame may name the map or graph whose theme legend it shows.
+    const bool legendOf = k == kWinKindLegend && (own == kWinKindMap || own == kWinKindGraph);
+    if (own != k && !legendOf) return nullptr;
     if (kind) *kind = k;
     return w;
+}
+
+PwlWindow* LayoutFrameLegendSource(PwlWindow* shown) {
+    if (!shown) return nullptr;
+    if (LayoutSysKindOf(shown) != kWinKindLegend) return shown;
+    const LegendWinRecord* rec = LegendWinRecordOf(shown);
+    return rec ? rec->source : nullptr;
+}
+
+LegendWinRecord* LayoutLegendLayout(PwlWindow* device, PwlWindow* source) {
+    if (!device || !source) return nullptr;
+    auto* rec = new (std::nothrow) LegendWinRecord{};
+    if (!rec) return nullptr;
+    rec->source = source;
+    LegendWinLayout(device, rec);
+    return rec;
 }
 
 Flag16 MapViewIntoFrame(const MapWinRec* map, IntRect* frameRect, CoordSysRec* out, int fillFrame) {
@@ -292,7 +314,7 @@ Flag16 LayoutFindMapFrame(LayoutRec* layout, IntRect* out, PwlWindow* window) {
     return found ? 1 : 0;
 }
 
-void LayoutFrameContentRect(PwlWindow*, LayoutRec*, PwlWindow* window, int kind, int fillFrame,
+void LayoutFrameContentRect(PwlWindow* layoutWindow, LayoutRec*, PwlWindow* window, int kind, int fillFrame,
                             IntRect* rect) {
     RectNormalize(rect);
     if (kind == 1) {
@@ -304,6 +326,22 @@ void LayoutFrameContentRect(PwlWindow*, LayoutRec*, PwlWindow* window, int kind,
         const double vw = cw > 0 ? cw : map->view.x2 - map->view.x1;
         const double vh = ch > 0 ? ch : map->view.y2 - map->view.y1;
         *rect = LyfFitAspect(*rect, vw, vh);
+        return;
+    }
+    if (kind == kWinKindLegend) {
+        // The legends at their size in the legend window: laid out in screen
+        // pixels, whatever device the layout is drawing on just now.
+        PwlWindow* device = layoutWindow ? layoutWindow : window;
+        const DrawSurfaceInfo screen = DrawScreenSurface();
+        const DrawSurfaceInfo* before = DrawSurfaceAttach(device, &screen);
+        LegendWinRecord* rec = LayoutLegendLayout(device, LayoutFrameLegendSource(window));
+        DrawSurfaceAttach(device, before);
+        if (!rec) return;
+        int dx = 96, dy = 96;
+        LayoutScreenDpi(&dx, &dy);
+        rect->x2 = rect->x1 + rec->scroll.contentWidth * kTwipsPerInch / dx;
+        rect->y2 = rect->y1 + rec->scroll.contentHeight * kTwipsPerInch / dy;
+        delete rec;
         return;
     }
     if (kind == 2) {
@@ -376,7 +414,11 @@ Flag16 LyfInvalidateFrame(PwlWindow* window, LayoutRec* layout, const MapObject*
     auto* a = static_cast<LyfInvalidateArg*>(arg);
     int kind = 0;
     PwlWindow* w = LayoutFrameWindow(frame, &kind);
-    const bool match = a->kind == -1 || (w == a->shown && kind == a->kind);
+    // A legend window's frame answers for the legends of its source too.
+    const bool match =
+        a->kind == -1 ||
+        (kind == a->kind &&
+         (w == a->shown || (kind == kWinKindLegend && a->shown && LayoutFrameLegendSource(w) == a->shown)));
     const bool stale = a->force || !LayoutFrameIsDrawn(layout, frame->rowId);
     if (a->kind == -2 ? stale : match) {
         IntRect px{};
@@ -424,6 +466,9 @@ void LayoutRebuildDependents(PwlWindow* layoutWindow, LayoutRec* layout) {
         int kind = 0;
         PwlWindow* w = o.object.kind == kObjFrame ? LayoutFrameWindow(&o.object, &kind) : nullptr;
         if (w) WinDependentAdd(0, layoutWindow, w, kind);
+        // A legend window's frame hears of its map's legend changes.
+        PwlWindow* source = kind == kWinKindLegend ? LayoutFrameLegendSource(w) : nullptr;
+        if (source && source != w) WinDependentAdd(0, layoutWindow, source, kind);
     }
     LayoutObjectsFree(&objects);
 }
