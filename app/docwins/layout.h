@@ -232,6 +232,13 @@ void LayoutDrawPaper(const IntRect* twips, LayoutRec* layout, PwlWindow* window)
 void LayoutDrawPageBreaks(LayoutRec* layout, const IntRect* twips, PwlWindow* window);
 void LayoutDrawObjects(LayoutRec* layout, LayoutDrawTarget* target);
 Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObject* frame);
+// A map frame (FillFrame off, in `frameSys`) that shows the map just as its
+// window does (the window's system moved to the frame's corner, the style
+// scale the layout's zoom, nothing drawn in the window that a frame leaves
+// out, its picture whole) copies the part of `frame` inside `clip` from the
+// window's kept picture instead of drawing the map again. 1 when copied.
+Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* mapWindow, const LayoutDrawTarget* target,
+                              const BrushStyle* frameBrush, const IntRect* clip, const CoordSysRec* frameSys);
 // The transform of a frame's content: its units run from the frame's top left
 // corner, one a screen pixel at zoom 1, scaled by the zoom.
 void LayoutFrameTransformInit(const IntRect* frame, double zoom, CoordTransform* out);

@@ -23,16 +23,21 @@
 #include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/msgwin.h"
+#include "frame/offscreen.h"
 #include "frame/winreg.h"
 #include "geometry/drawsvc.h"
 #include "mapwin/cartleg.h"
+#include "mapwin/labellists.h"
+#include "mapwin/mapevents.h"
 #include "mapwin/maphighlight.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
+#include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
+#include "tables/edittarget.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -259,6 +264,47 @@ bool LyDrawThemeLegendFrame(LayoutDrawTarget* target, const MapObject* frame, Pw
 }
 
 }  // namespace
+
+Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* mapWindow, const LayoutDrawTarget* target,
+                              const BrushStyle* frameBrush, const IntRect* clip,
+                              const CoordSysRec* frameSys) {
+    if (target->printing || target->exporting) return 0;
+    MapWinRec* rec = MapWinFromWindow(mapWindow);
+    if (!rec || rec->cartLegend || !rec->layers.first) return 0;
+    // A picture owed a redraw, being drawn, or not shown yet is not the map.
+    if (rec->redrawOwed || rec->pass || rec->paintHeld || rec->pendingRedraw || rec->redrawSuspended ||
+        rec->nothingToShow)
+        return 0;
+    // Pens, symbols and fonts: the frame draws them at the layout's zoom, the window at its own scale.
+    if (std::fabs(target->zoom - MapWinStyleScale(rec)) > 1e-9) return 0;
+    // The map's own drawing lays white under its layers.
+    if (frameBrush->pattern != 2 || frameBrush->foreColour != 0xFFFFFF) return 0;
+    // The window's picture holds the highlights and placed labels, which a frame does not draw.
+    if (MapWinHasPlacedLabels(rec, 0) || TargetIsSet()) return 0;
+    if (SelectionCount() > 0 && MapWinSelectionLayer(rec)) return 0;
+    // The frame's system is the window's moved to the frame's corner: the
+    // same scale, to under half a pixel across the frame, and the same origin.
+    const CoordSysRec& own = rec->coordSys;
+    const double fw = frame->x2 - frame->x1, fh = frame->y2 - frame->y1;
+    if (own.scaleX == 0 || own.scaleY == 0 || fw < 1 || fh < 1) return 0;
+    if (std::fabs(frameSys->scaleX / own.scaleX - 1) * fw >= 0.5 ||
+        std::fabs(frameSys->scaleY / own.scaleY - 1) * fh >= 0.5)
+        return 0;
+    if (std::fabs(frameSys->offsetX - own.offsetX - frame->x1) >= 0.5 ||
+        std::fabs(frameSys->offsetY - own.offsetY - frame->y1) >= 0.5)
+        return 0;
+    // The picture is of the whole client area and holds the frame's part of it.
+    int width = 0, height = 0;
+    if (!WinOffscreenSize(mapWindow, &width, &height)) return 0;
+    IntRect client{};
+    MapWinClientRect(mapWindow, &client);
+    if (client.x2 - client.x1 != width || client.y2 - client.y1 != height || fw > width || fh > height)
+        return 0;
+    const IntRect c = LyIntersect(*frame, *clip);
+    if (LyEmpty(c)) return 1;
+    const std::int32_t part[4] = {c.x1 - frame->x1, c.y1 - frame->y1, c.x2 - frame->x1, c.y2 - frame->y1};
+    return WinOffscreenCopyTo(mapWindow, part, target->draw, c.x1, c.y1);
+}
 
 void LayoutFrameTransformInit(const IntRect* frame, double zoom, CoordTransform* out) {
     if (!(zoom > 0)) zoom = 1;
@@ -503,9 +549,13 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
         const int fill = frame->u.frame.flags & 1;
         IntRect fitted = f;
         CoordSysRec sys{};
-        if (!fill && MapViewIntoFrame(map, &fitted, &sys, 0)) f = fitted;
+        const bool fitted0 = !fill && MapViewIntoFrame(map, &fitted, &sys, 0);
+        if (fitted0) f = fitted;
         LyFillFrame(w, f, frame, false, kind);
-        if (!LyDrawMapFrame(target, map, f, c, fill)) placeholder = true;
+        // A frame that shows just what the window shows takes the window's picture.
+        if (!(fitted0 && LayoutMapFrameFastCopy(&f, shown, target, &frame->brush, &c, &sys)) &&
+            !LyDrawMapFrame(target, map, f, c, fill))
+            placeholder = true;
     } else if (browser) {
         LyFillFrame(w, f, frame, false, kind);
         // The browser's fonts follow the device attached to w (its resolution and the zoom).
