@@ -21,6 +21,8 @@ struct BaseTableRec;
 struct PrintSettings;
 struct MapWinRec;
 struct LegendWinRecord;
+struct InfoWinRec;
+struct StatsWinRecord;
 
 constexpr std::int32_t kTwipsPerInch = 1440;
 // 3,600 inches: the most a layout reaches across or down.
@@ -160,9 +162,23 @@ PwlWindow* LayoutFrameWindow(const MapObject* frame, int* kind);
 // The window whose theme legends a legend frame's window shows: a legend
 // window's source, or the map or graph itself; null for a legend window without one.
 PwlWindow* LayoutFrameLegendSource(PwlWindow* shown);
-// A fresh theme legend record of `source`, laid out on `device` (its fonts and
-// points at the device's resolution); the caller deletes it. Null without memory.
-LegendWinRecord* LayoutLegendLayout(PwlWindow* device, PwlWindow* source);
+// What a frame of a theme legend, Info or statistics window shows: a copy of
+// the window's record measured on a device, its size in the device's pixels.
+struct LayoutFrameContent {
+    int kind = 0;
+    LegendWinRecord* legend = nullptr;
+    InfoWinRec* info = nullptr;
+    StatsWinRecord* stats = nullptr;
+    std::int32_t width = 0, height = 0;
+    LayoutFrameContent() = default;
+    LayoutFrameContent(const LayoutFrameContent&) = delete;
+    LayoutFrameContent& operator=(const LayoutFrameContent&) = delete;
+    ~LayoutFrameContent();
+};
+// 0 for another kind, a window without content, or no memory.
+Flag16 LayoutFrameContentMeasure(PwlWindow* device, int kind, PwlWindow* shown, LayoutFrameContent* out);
+// Draws it through `t` from the content's pixels, after measuring on the same device.
+void LayoutFrameContentDraw(PwlWindow* device, LayoutFrameContent* content, const CoordTransform* t);
 Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft, int kind, PwlWindow* window);
 // Command 604: the New Layout dialog and its frames.
 Flag16 NewLayoutCommand();

@@ -17,7 +17,7 @@
 #include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
-#include "docwins/legendwin.h"
+#include "docwins/statswin.h"
 #include "docwins/view3d.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
@@ -26,6 +26,7 @@
 #include "frame/offscreen.h"
 #include "frame/winreg.h"
 #include "geometry/drawsvc.h"
+#include "maptools/infowin.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/labellists.h"
 #include "mapwin/mapevents.h"
@@ -228,12 +229,12 @@ bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRec
     });
 }
 
-// The theme legends of a map or graph in a frame, laid out and drawn on the
-// layout's device with its points at the layout's zoom: on the page they keep
-// the size they have in the legend window. The frame shrinks to them unless it
-// fills; they are cut at its edge.
-bool LyDrawThemeLegendFrame(LayoutDrawTarget* target, const MapObject* frame, PwlWindow* source, IntRect* f,
-                            const IntRect& c) {
+// The content of a theme legend, Info or statistics window in a frame,
+// measured and drawn on the layout's device with its points at the layout's
+// zoom: on the page it keeps the size it has in its own window. The frame
+// shrinks to it unless it fills; it is cut at the frame's edge.
+bool LyDrawContentFrame(LayoutDrawTarget* target, const MapObject* frame, int kind, PwlWindow* shown,
+                        IntRect* f, const IntRect& c) {
     PwlWindow* w = target->draw;
     DrawSurfaceInfo scaled = DrawSurfaceOf(w);
     const double zoom = scaled.styleScale > 0 ? scaled.styleScale : 1;
@@ -241,24 +242,22 @@ bool LyDrawThemeLegendFrame(LayoutDrawTarget* target, const MapObject* frame, Pw
         std::max<std::int32_t>(8, static_cast<std::int32_t>(std::lround(scaled.resolution * zoom)));
     scaled.styleScale = 1;
     const DrawSurfaceInfo* before = DrawSurfaceAttach(w, &scaled);
-    LegendWinRecord* rec = LayoutLegendLayout(w, source);
-    if (!rec) {
+    LayoutFrameContent content;
+    if (!LayoutFrameContentMeasure(w, kind, shown, &content)) {
         DrawSurfaceAttach(w, before);
         return false;
     }
     IntRect clip = c;
-    LayoutFrameClipToContent(f, &clip, rec->scroll.contentWidth, rec->scroll.contentHeight, 1,
-                             (frame->u.frame.flags & 1) ? 0 : 1);
-    LyFillFrame(w, *f, frame, false, kWinKindLegend);
+    LayoutFrameClipToContent(f, &clip, content.width, content.height, 1, (frame->u.frame.flags & 1) ? 0 : 1);
+    LyFillFrame(w, *f, frame, false, kind);
     if (!LyEmpty(clip)) {
         const std::int32_t state = DrawDev()->saveState(w);
         LySetClip(w, clip);
         CoordTransform t{};
         LayoutFrameTransformInit(f, 1, &t);
-        LegendWinPaint(w, rec, &t, 1);
+        LayoutFrameContentDraw(w, &content, &t);
         DrawDev()->restoreState(w, state);
     }
-    delete rec;
     DrawSurfaceAttach(w, before);
     return true;
 }
@@ -527,10 +526,11 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     const MessageWinRec* messages =
         kind == kWinKindMessage && shown == MessageWindow() ? MessageWindowRecord() : nullptr;
     const bool scene = kind == kView3DKind && View3DFromWindow(shown);
-    PwlWindow* legendSource = kind == kWinKindLegend ? LayoutFrameLegendSource(shown) : nullptr;
+    const bool content = (kind == kWinKindLegend && LayoutFrameLegendSource(shown)) ||
+                         (kind == kWinKindInfo && shown == InfoWindow()) ||
+                         (kind == kWinKindStatistics && shown == StatsWinWindow());
     // The other kinds have no drawing in a frame.
-    if (shown && !map && !browser && !graph && !legend && !messages && !scene && !legendSource)
-        placeholder = true;
+    if (shown && !map && !browser && !graph && !legend && !messages && !scene && !content) placeholder = true;
     const std::int32_t state = DrawDev()->saveState(w);
     LySetClip(w, c);
     if (!shown) {
@@ -568,8 +568,8 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     } else if (legend) {
         LyFillFrame(w, f, frame, false, kind);
         if (!LyDrawLegendFrame(target, shown, f, c)) placeholder = true;
-    } else if (legendSource) {
-        if (!LyDrawThemeLegendFrame(target, frame, legendSource, &f, c)) {
+    } else if (content) {
+        if (!LyDrawContentFrame(target, frame, kind, shown, &f, c)) {
             LyFillFrame(w, f, frame, true, kind);
             placeholder = true;
         }

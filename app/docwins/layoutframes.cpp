@@ -19,10 +19,12 @@
 #include "docwins/layoutdlgs.h"
 #include "docwins/layoutsys.h"
 #include "docwins/legendwin.h"
+#include "docwins/statswin.h"
 #include "draw/drawsurface.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "kestrel/runtext.h"
+#include "maptools/infowin.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/maprec.h"
 #include "tables/objstore.h"
@@ -89,13 +91,55 @@ PwlWindow* LayoutFrameLegendSource(PwlWindow* shown) {
     return rec ? rec->source : nullptr;
 }
 
-LegendWinRecord* LayoutLegendLayout(PwlWindow* device, PwlWindow* source) {
-    if (!device || !source) return nullptr;
-    auto* rec = new (std::nothrow) LegendWinRecord{};
-    if (!rec) return nullptr;
-    rec->source = source;
-    LegendWinLayout(device, rec);
-    return rec;
+LayoutFrameContent::~LayoutFrameContent() {
+    delete legend;
+    delete info;
+    delete stats;
+}
+
+Flag16 LayoutFrameContentMeasure(PwlWindow* device, int kind, PwlWindow* shown, LayoutFrameContent* out) {
+    if (!device || !shown || !out) return 0;
+    out->kind = kind;
+    if (kind == kWinKindLegend) {
+        PwlWindow* source = LayoutFrameLegendSource(shown);
+        if (!source || !(out->legend = new (std::nothrow) LegendWinRecord{})) return 0;
+        out->legend->source = source;
+        LegendWinLayout(device, out->legend);
+        out->width = out->legend->scroll.contentWidth;
+        out->height = out->legend->scroll.contentHeight;
+        return 1;
+    }
+    // The Info and statistics windows: copies, as the windows keep their own
+    // metrics; their lines with a margin of 6 pixels.
+    if (kind == kWinKindInfo) {
+        if (shown != InfoWindow() || !InfoWinRecord() ||
+            !(out->info = new (std::nothrow) InfoWinRec(*InfoWinRecord())))
+            return 0;
+        InfoWinMeasure(device, out->info);
+        out->width = out->info->measuredWidth + 6;
+        out->height = out->info->measuredHeight + 6;
+        return 1;
+    }
+    if (kind == kWinKindStatistics) {
+        if (shown != StatsWinWindow() || !StatsWinRecordOf()) return 0;
+        // A hidden window sums its figures first, so that the frame is current.
+        StatsWinExportBegin(shown);
+        if (!(out->stats = new (std::nothrow) StatsWinRecord(*StatsWinRecordOf()))) return 0;
+        StatsWinLayout(device, out->stats);
+        out->width = out->stats->scroll.contentWidth + 6;
+        out->height = out->stats->scroll.contentHeight + 6;
+        return 1;
+    }
+    return 0;
+}
+
+void LayoutFrameContentDraw(PwlWindow* device, LayoutFrameContent* content, const CoordTransform* t) {
+    if (content->legend)
+        LegendWinPaint(device, content->legend, t, 1);
+    else if (content->info)
+        InfoWinDrawRows(device, content->info, t);
+    else if (content->stats)
+        StatsWinDraw(device, content->stats, t, 1);
 }
 
 Flag16 MapViewIntoFrame(const MapWinRec* map, IntRect* frameRect, CoordSysRec* out, int fillFrame) {
@@ -328,20 +372,20 @@ void LayoutFrameContentRect(PwlWindow* layoutWindow, LayoutRec*, PwlWindow* wind
         *rect = LyfFitAspect(*rect, vw, vh);
         return;
     }
-    if (kind == kWinKindLegend) {
-        // The legends at their size in the legend window: laid out in screen
+    if (kind == kWinKindLegend || kind == kWinKindInfo || kind == kWinKindStatistics) {
+        // The content at its size in its own window: measured in screen
         // pixels, whatever device the layout is drawing on just now.
         PwlWindow* device = layoutWindow ? layoutWindow : window;
         const DrawSurfaceInfo screen = DrawScreenSurface();
         const DrawSurfaceInfo* before = DrawSurfaceAttach(device, &screen);
-        LegendWinRecord* rec = LayoutLegendLayout(device, LayoutFrameLegendSource(window));
+        LayoutFrameContent content;
+        const bool measured = LayoutFrameContentMeasure(device, kind, window, &content) != 0;
         DrawSurfaceAttach(device, before);
-        if (!rec) return;
+        if (!measured) return;
         int dx = 96, dy = 96;
         LayoutScreenDpi(&dx, &dy);
-        rect->x2 = rect->x1 + rec->scroll.contentWidth * kTwipsPerInch / dx;
-        rect->y2 = rect->y1 + rec->scroll.contentHeight * kTwipsPerInch / dy;
-        delete rec;
+        rect->x2 = rect->x1 + content.width * kTwipsPerInch / dx;
+        rect->y2 = rect->y1 + content.height * kTwipsPerInch / dy;
         return;
     }
     if (kind == 2) {
