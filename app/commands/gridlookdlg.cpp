@@ -30,6 +30,7 @@
 #include "draw/scratchdc.h"
 #include "kestrel/runtext.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "platform/native/native_draw.h"
@@ -672,8 +673,7 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     s.horizontal = asked.horizontal, s.vertical = asked.vertical, s.scale = asked.scale;
     // The shading is made again only when it is wanted and the grid does not
     // hold it as asked.
-    s.shade = s.relief && s.reliefAllowed &&
-              (ReliefShadeChanged(&asked, layer->table) || !GridHasHillshade(part->path, layer->table));
+    s.shade = s.reliefAllowed && ThmGridReliefIfNeeded(g);
     const std::string statements =
         GridLookStatements(MapSysIdOf(window), layerIndex + 1, layer->table ? layer->table->alias : "", s);
     // One statement a run: a statement may go on over the next line.
@@ -683,6 +683,11 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
         if (!RunStatementText(statements.substr(start, end - start).c_str(), 1)) return 0;
         start = end == std::string::npos ? statements.size() : end + 1;
     }
+    // The layer's theme reads the grid made or shaded again, and every window of it draws it.
+    ThemeRec* shown = MapWinLayerTheme(window, layerIndex);
+    if (!shown) return 1;
+    if (run.remakeChanged && !ThmGridRecreate(shown)) return 0;
+    if (s.shade && !ThmGridReopenFile(shown)) return 0;
     return 1;
 }
 

@@ -18,6 +18,7 @@
 #include "core/path.h"
 #include "core/strings.h"
 #include "core/utils.h"
+#include "frame/notify.h"
 #include "raster/gridmeta.h"
 #include "raster/namedparams.h"
 #include "raster/rasterbind.h"
@@ -267,6 +268,56 @@ void ThmGridRefreshSettings(ThemeRec* theme) {
     GridLoadSettings(theme, ThmGridObject(theme) ? ThmGetTable(theme) : nullptr);
 }
 
+namespace {
+
+// The theme's grid read again from the file it recorded, into a copy first:
+// a file that cannot be read leaves the theme as it was.
+bool GridReread(ThemeRec* theme) {
+    GridThemeObject* g = ThmGridObject(theme);
+    if (!g || !g->grid.path[0]) return false;
+    GridObject grid;
+    GridObjectInit(&grid);
+    const std::string path = g->grid.path;
+    if (!GridObjectCopy(&grid, &g->grid) || !GridOpenFile(&grid, path.c_str())) {
+        GridObjectRelease(&grid);
+        return false;
+    }
+    GridObjectRelease(&g->grid);
+    g->grid = grid;
+    return true;
+}
+
+// The grid's file changed: the windows of its table draw it again (code 8)
+// and every theme of it reads its settings again (code 39).
+void GridNotifyReopened(const ThemeRec* theme) {
+    BaseTableRec* base = BaseTableOf(ThmGetTable(theme));
+    if (!base) return;
+    NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
+    NotifyTableCode39(base);
+}
+
+}  // namespace
+
+Flag16 ThmGridReopenFile(ThemeRec* theme) {
+    if (!GridReread(theme)) return 0;
+    ReliefShadeReadMetadata(&ThmGridObject(theme)->relief, ThmGetTable(theme));
+    GridNotifyReopened(theme);
+    return 1;
+}
+
+Flag16 ThmGridRecreate(ThemeRec* theme) {
+    if (!GridReread(theme)) return 0;
+    GridThemeObject* g = ThmGridObject(theme);
+    GridLoadSettings(theme, ThmGetTable(theme));
+    // Percentages stay where they were over the new grid's range of values.
+    InflectionSet* set = &g->inflections;
+    InflectionSetRange(set, g->grid.minimum, g->grid.maximum);
+    if (GridSpreadByPercent(g->spreadMethod)) InflectionListRescale(set, ThmRoundStep(theme));
+    ThmGridLegendTexts(theme, 0);
+    GridNotifyReopened(theme);
+    return 1;
+}
+
 std::int32_t ThmGridInflectionCount(const ThemeRec* theme) {
     return InflectionListCount(GridInflections(theme));
 }
@@ -409,6 +460,14 @@ Flag16 ThmGridCheckFile(const ThemeRec* theme) {
     if (opened) engine.record->GE_CloseGrid(&grid);
     GridEngineTableRelease(&engine);
     return opened ? 1 : 0;
+}
+
+Flag16 ThmGridReliefIfNeeded(const ThemeRec* theme) {
+    const char* path = nullptr;
+    TableRec* table = GridThemeTable(theme, &path);
+    if (!table || !ThmGridRelief(theme) || !ThmGridCheckFile(theme)) return 0;
+    const std::string file = path;
+    return ReliefShadeChanged(&ThmGridObject(theme)->relief, table) || !GridHasHillshade(file.c_str(), table);
 }
 
 Flag16 ThmGridReliefRun(const ThemeRec* theme) {

@@ -62,6 +62,17 @@ GridThemeObject* ThmGridObject(const ThemeRec* theme);
 // table's metadata (after the grid was shaded or made again).
 void ThmGridRefreshSettings(ThemeRec* theme);
 
+// After the grid's file was shaded again: the grid read again from the file
+// it recorded and the relief settings from its table; the windows of the
+// table are told (codes 8 and 39). 0 when the file cannot be read, the
+// theme then unchanged.
+Flag16 ThmGridReopenFile(ThemeRec* theme);
+// After the grid was made again into its file: as reopening, with the
+// interpolator's parameters read again, the values of inflections placed by
+// percentage put over the new range of values, and the legend texts the
+// user did not set made again.
+Flag16 ThmGridRecreate(ThemeRec* theme);
+
 // Takes the grid's inflections and range from its picture, the spread
 // method and round-to step its table records (method 3 and step 0 without),
 // the colour settings of its table and the relief settings it records.
@@ -112,6 +123,10 @@ std::uint32_t ThmGridColorForClass(ThemeRec* theme, double percent, int mapped);
 Flag16 ThmGridApplyToImage(ThemeRec* theme, TableRec* table);
 // Whether the grid engine accepts the theme's grid file.
 Flag16 ThmGridCheckFile(const ThemeRec* theme);
+// Whether the grid must be shaded for the theme: its relief is on, the grid
+// engine takes its file, and the file does not hold the shading the theme's
+// light asks for.
+Flag16 ThmGridReliefIfNeeded(const ThemeRec* theme);
 // Computes the relief shading of the theme's grid with its settings; 0
 // without a grid table or when it did not run to the end.
 Flag16 ThmGridReliefRun(const ThemeRec* theme);

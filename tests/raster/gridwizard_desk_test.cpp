@@ -5,7 +5,9 @@
 // interpolation, the reversed colours the map).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -228,45 +230,37 @@ TEST_F(GridWizardOnDesk, SettingsAndStylesOfTheGridStepReachTheGridMade) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
-// Map > Modify Thematic Map on a grid made by Create Grid: Settings... of the
-// grid dialog shows the interpolator settings the grid records; a new
-// exponent there makes the grid again from its points into its file, and
-// the map shows the new grid.
-TEST_F(GridWizardOnDesk, NewInterpolatorSettingsOfAShownGridMakeItAgain) {
-    if (DeskNotReady()) return;
+// Four points of a UTM zone, made into made.tif with the second power, and
+// the statements that open it in a map.
+const GridWizPoint kRemakePoints[] = {
+    {500000, 5000000, 0}, {502000, 5000000, 100}, {500000, 4998000, 50}, {502000, 4998000, 80}};
+
+std::string GridWizRemakeStatements(const std::string& folder) {
     const char* const utm = "CoordSys Earth Projection 8, 104, \"m\", 15, 0, 0.9996, 500000, 0";
-    const GridWizPoint points[] = {
-        {500000, 5000000, 0}, {502000, 5000000, 100}, {500000, 4998000, 50}, {502000, 4998000, 80}};
-    std::string ws = std::string(kWorkspaceHeader) + "Create Table Pts (V Float) File \"" + options.workDir +
+    std::string ws = std::string(kWorkspaceHeader) + "Create Table Pts (V Float) File \"" + folder +
                      "/pts.tab\"\nCreate Map For Pts " + utm + "\nSet " + utm + "\n";
-    for (const auto& p : points)
+    for (const auto& p : kRemakePoints)
         ws += "Insert Into Pts (V, Obj) Values (" + std::to_string(p.v) + ", CreatePoint(" +
               std::to_string(p.x) + ", " + std::to_string(p.y) + "))\n";
-    ws +=
-        "Commit Table Pts\n"
-        "Create Grid From Pts With V Into \"" +
-        options.workDir +
-        "/made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : 100 "
-        "Cell Size 100 Units \"m\" Interpolate With \"IDW\" Version \"100\" Using 1 \"Exponent\" : \"2\"\n"
-        "Close Table Pts\nMap From made\nSet Window FrontWindow() Width 4 Height 2 Units \"in\"\n";
-    ASSERT_TRUE(WriteTextFile(options.workDir + "/remake.kws", ws));
-    DeskProgram app;
-    WindowInfo frame = LaunchFrame(&app, {"remake.kws"});
-    ASSERT_NE(frame.id, 0u);
-    const Rgb kBlue{0, 0, 255}, kRed{255, 0, 0};
-    bool drawn = false;
-    desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 40) > 100; }, ScaledMs(20000),
-        &drawn);
-    ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
-    const Image before = desk.WaitForStill(frame.area, 500);
-    const Rect low = BoxOf(before, kBlue, {}, 40);
-    ASSERT_FALSE(low.Empty());
+    return ws +
+           "Commit Table Pts\n"
+           "Create Grid From Pts With V Into \"" +
+           folder +
+           "/made.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : 100 "
+           "Cell Size 100 Units \"m\" Interpolate With \"IDW\" Version \"100\" Using 1 \"Exponent\" : \"2\"\n"
+           "Close Table Pts\n";
+}
+
+// Map > Modify Thematic Map on the front map's grid (clicked at `at` of the
+// frame): Settings... of the grid dialog, the exponent 4, OK twice; then
+// made.tif holds the grid made again with the fourth power.
+void GridWizRemakeAtFour(XDesk& desk, DeskProgram& app, const WindowInfo& frame, int atX, int atY,
+                         const std::string& folder) {
     WindowInfo look;
     for (int attempt = 0; attempt < 3 && !look.id; ++attempt) {
         desk.Activate(frame.id);
         desk.Key("Escape");
-        desk.Click(frame.area.x + low.CenterX(), frame.area.y + low.CenterY());
+        desk.Click(frame.area.x + atX, frame.area.y + atY);
         desk.WaitForStill(frame.area, 300);
         desk.Key("alt+m");
         if (!WaitUntil([&] { return !desk.Popups().empty(); }, ScaledMs(5000))) continue;
@@ -301,17 +295,42 @@ TEST_F(GridWizardOnDesk, NewInterpolatorSettingsOfAShownGridMakeItAgain) {
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == look.id; })) << app.Err();
     // The grid file is made again with the fourth power.
-    const std::string grid = options.workDir + "/made.tif";
+    const std::string grid = folder + "/made.tif";
     double four = 1, two = 0;
     int columns = 0;
     std::string why;
-    ASSERT_TRUE(
-        WaitUntil([&] { return GridWizCompare(grid, "4", &four, &columns, &why, points, 4) && four < 1e-4; },
-                  ScaledMs(15000)))
+    ASSERT_TRUE(WaitUntil(
+        [&] { return GridWizCompare(grid, "4", &four, &columns, &why, kRemakePoints, 4) && four < 1e-4; },
+        ScaledMs(15000)))
         << four << " " << why << "\n"
         << app.Err();
-    ASSERT_TRUE(GridWizCompare(grid, "2", &two, &columns, &why, points, 4)) << why;
+    ASSERT_TRUE(GridWizCompare(grid, "2", &two, &columns, &why, kRemakePoints, 4)) << why;
     EXPECT_GT(two, 0.1) << "the grid was not made again";
+}
+
+// Map > Modify Thematic Map on a grid made by Create Grid: Settings... of the
+// grid dialog shows the interpolator settings the grid records; a new
+// exponent there makes the grid again from its points into its file, and
+// the map shows the new grid.
+TEST_F(GridWizardOnDesk, NewInterpolatorSettingsOfAShownGridMakeItAgain) {
+    if (DeskNotReady()) return;
+    const std::string ws = GridWizRemakeStatements(options.workDir) +
+                           "Map From made\nSet Window FrontWindow() Width 4 Height 2 Units \"in\"\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/remake.kws", ws));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"remake.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const Rgb kBlue{0, 0, 255}, kRed{255, 0, 0};
+    bool drawn = false;
+    desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return CountColour(im, kBlue, {}, 40) > 100; }, ScaledMs(20000),
+        &drawn);
+    ASSERT_TRUE(drawn) << "the grid is not shown\n" << app.Err();
+    const Image before = desk.WaitForStill(frame.area, 500);
+    const Rect low = BoxOf(before, kBlue, {}, 40);
+    ASSERT_FALSE(low.Empty());
+    ASSERT_NO_FATAL_FAILURE(
+        GridWizRemakeAtFour(desk, app, frame, low.CenterX(), low.CenterY(), options.workDir));
     // The map shows the new grid: the higher power keeps more of each point's
     // colour around it. (A picture taken while the map is drawn again may hold
     // the one change without the other: the two are waited for together.)
@@ -327,6 +346,59 @@ TEST_F(GridWizardOnDesk, NewInterpolatorSettingsOfAShownGridMakeItAgain) {
     EXPECT_TRUE(redrawn) << "the map shows the old grid, or the new one without its red: "
                          << CountColour(after, kBlue, {}, 30) << " blue (" << blueBefore << " before), "
                          << CountColour(after, kRed, {}, 40) << " red";
+    EXPECT_TRUE(app.Running()) << app.Err();
+}
+
+// The grid made again from the front one of two maps of it: the map behind
+// shows the new grid too, without being touched.
+TEST_F(GridWizardOnDesk, AGridMadeAgainShowsInEveryMapOfIt) {
+    if (DeskNotReady()) return;
+    const std::string ws = GridWizRemakeStatements(options.workDir) +
+                           "Map From made\nSet Window FrontWindow() Position (0.1, 0.1) Width 3 Height 2 "
+                           "Units \"in\"\n"
+                           "Map From made\nSet Window FrontWindow() Position (3.5, 0.1) Width 3 Height 2 "
+                           "Units \"in\"\n";
+    ASSERT_TRUE(WriteTextFile(options.workDir + "/twice.kws", ws));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {"twice.kws"});
+    ASSERT_NE(frame.id, 0u);
+    const Rgb kBlue{0, 0, 255};
+    // The two maps' low corners, apart: the columns of blue split at their widest gap.
+    auto split = [&](const Image& im) {
+        std::vector<int> blue;
+        for (int x = 0; x < im.width; ++x)
+            if (CountColour(im, kBlue, Rect{x, 0, 1, im.height}, 40) > 0) blue.push_back(x);
+        int at = -1, widest = 0;
+        for (std::size_t i = 1; i < blue.size(); ++i)
+            if (blue[i] - blue[i - 1] > widest)
+                widest = blue[i] - blue[i - 1], at = (blue[i] + blue[i - 1]) / 2;
+        return widest > 20 ? at : -1;
+    };
+    bool drawn = false;
+    const Image before = desk.WaitForPicture(
+        frame.area, [&](const Image& im) { return split(im) > 0 && CountColour(im, kBlue, {}, 40) > 200; },
+        ScaledMs(20000), &drawn);
+    ASSERT_TRUE(drawn) << "the two maps do not show the grid\n" << app.Err();
+    const Image still = desk.WaitForStill(frame.area, 500);
+    const int middle = split(still);
+    ASSERT_GT(middle, 0);
+    const Rect behind{0, 0, middle, still.height}, front{middle, 0, still.width - middle, still.height};
+    const Rect low = BoxOf(still, kBlue, front, 40);
+    ASSERT_FALSE(low.Empty());
+    const long behindBefore = CountColour(still, kBlue, behind, 30);
+    ASSERT_NO_FATAL_FAILURE(
+        GridWizRemakeAtFour(desk, app, frame, low.CenterX(), low.CenterY(), options.workDir));
+    // The two maps show one view of one grid: the one behind as much blue as the front one.
+    auto same = [&](const Image& im) {
+        const long back = CountColour(im, kBlue, behind, 30), ahead = CountColour(im, kBlue, front, 30);
+        return back != behindBefore && std::labs(back - ahead) <= std::max(20L, ahead / 10);
+    };
+    bool redrawn = false;
+    const Image after = desk.WaitForPicture(frame.area, same, ScaledMs(15000), &redrawn);
+    KeepShot(after, "gridwizard-remade-both");
+    EXPECT_TRUE(redrawn) << "the map behind shows another grid: " << CountColour(after, kBlue, behind, 30)
+                         << " blue (" << behindBefore << " before), the front one "
+                         << CountColour(after, kBlue, front, 30);
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
