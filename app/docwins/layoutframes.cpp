@@ -13,6 +13,7 @@
 #include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/strings.h"
 #include "core/utils.h"
 #include "docwins/browser.h"
 #include "docwins/layout.h"
@@ -68,11 +69,30 @@ IntRect LyfFitAspect(const IntRect& r, double viewWidth, double viewHeight) {
                    y1 + static_cast<std::int32_t>(std::lround(fh))};
 }
 
+// The map or graph whose theme legend bears `title`.
+PwlWindow* LyfLegendTitled(const char* title) {
+    for (PwlWindow* w : LayoutSysDocumentWindows()) {
+        const int k = LayoutSysKindOf(w);
+        if (k != kWinKindMap && k != kWinKindGraph) continue;
+        char legend[101] = {};
+        WinGetTitle(kWinKindLegend, w, legend, sizeof legend);
+        if (legend[0] && StrEqualNoCase(legend, title)) return w;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 PwlWindow* LayoutFrameWindow(const MapObject* frame, int* kind) {
     if (kind) *kind = 0;
-    if (!frame || frame->kind != kObjFrame || !frame->u.frame.window) return nullptr;
+    if (!frame || frame->kind != kObjFrame) return nullptr;
+    if (!frame->u.frame.window) {
+        // A title in the legend form names the theme legend of the map or
+        // graph it wraps: shown in the frame while that window is open.
+        PwlWindow* w = frame->u.frame.windowTitle[0] ? LyfLegendTitled(frame->u.frame.windowTitle) : nullptr;
+        if (w && kind) *kind = kWinKindLegend;
+        return w;
+    }
     PwlWindow* w = LayoutSysFromId(frame->u.frame.window);
     if (!LayoutSysIsValid(w)) return nullptr;
     const int own = LayoutSysKindOf(w);
@@ -173,7 +193,10 @@ Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft,
                        ") Pen (1,2,0) Brush (2,16777215,16777215)";
     if (kind && window) {
         char title[101] = {};
-        LayoutSysTitle(window, title, sizeof title);
+        if (kind == kWinKindLegend)
+            WinGetTitle(kWinKindLegend, window, title, sizeof title);
+        else
+            LayoutSysTitle(window, title, sizeof title);
         char quoted[260] = {};
         StrQuoteDouble(quoted, title, sizeof quoted);
         text += std::string(" Title ") + quoted + (kind == 27 ? " FillFrame Off" : " FillFrame On");
@@ -221,11 +244,24 @@ void LayoutFrameBoxFor(DPoint* topLeft, int kind, PwlWindow* window, double dx, 
         PwlWindow* layout = LayoutLastWindow();
         LayoutPrintableBox(layout ? layout : window, height, topLeft, width);
     } else {
+        // A theme legend's frame stands where the legend window does.
+        PwlWindow* placed =
+            kind == kWinKindLegend && LayoutSysKindOf(window) != kWinKindLegend && LegendWinFloating()
+                ? LegendWinFloating()
+                : window;
         DRect r{};
-        LayoutSysClientExtent(window, &r);
+        LayoutSysClientExtent(placed, &r);
         *topLeft = DPoint{r.x1 + dx, r.y1 + dy};
         *width = r.x2 - r.x1;
         *height = r.y2 - r.y1;
+        // Content kinds take their content's size once a layout exists to measure on.
+        PwlWindow* layout = LayoutLastWindow();
+        if (layout && (kind == kWinKindLegend || kind == kWinKindInfo || kind == kWinKindStatistics)) {
+            IntRect inch{0, 0, kTwipsPerInch, kTwipsPerInch};
+            LayoutFrameContentRect(layout, LayoutFromWindow(layout), window, kind, 0, &inch);
+            *width = (inch.x2 - inch.x1) / static_cast<double>(kTwipsPerInch);
+            *height = (inch.y2 - inch.y1) / static_cast<double>(kTwipsPerInch);
+        }
     }
     topLeft->x = std::max(topLeft->x, 0.5);
     topLeft->y = std::max(topLeft->y, 0.5);
@@ -317,6 +353,10 @@ Flag16 NewLayoutCommand() {
     } else {
         ok = LayoutAddFramesForAll();
     }
+    // The window's theme legend, when the legend window shows it, comes along.
+    if (ok && choice.choice == 4 && choice.kind != 0 && choice.kind != kWinKindLegend &&
+        WinHasLegendContent(choice.window) && LegendWinFloating() && FloatWinIsShown(LegendWinFloating()))
+        ok = LayoutAddFrameFor(0, 0, choice.window, 0, kWinKindLegend);
     if (haveSaved) {
         char clause[304] = {};
         if (CoordSysToClause(&saved, clause, sizeof clause, 1))

@@ -645,3 +645,46 @@ TEST(LayoutProgram, AThemeLegendFrameShowsTheLegendsAtTheirOwnSizeOnThePage) {
         for (int x = 90; x < 96 + 5 * 96 + 6; ++x) ink += page.Dark(x, y) ? 1 : 0;
     EXPECT_EQ(ink, 0) << "the frame kept its five inches";
 }
+
+// A frame titled in the legend form of a map's title shows that map's theme
+// legend though no legend window exists, and empties when the map closes.
+TEST(LayoutProgram, AFrameTitledAfterAMapsLegendShowsItsLegendWhileTheMapIsOpen) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Create Table Sq (A Float) File \"sq.tab\"\n"
+            "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Dim o As Object\n"
+            "Create Region Into Variable o 1 4 (5, 30) (25, 30) (25, 50) (5, 50)\n"
+            "Insert Into Sq (A, Obj) Values (1, o)\n"
+            "Create Region Into Variable o 1 4 (30, 30) (50, 30) (50, 50) (30, 50)\n"
+            "Insert Into Sq (A, Obj) Values (20, o)\n"
+            "Commit Table Sq\n"
+            "Map From Sq\n"
+            "Dim m As Integer\n"
+            "m = FrontWindow()\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Set Map Window m Center (5000, 5000)\n"
+            "Layout\n"
+            "Dim page As Integer\n"
+            "page = FrontWindow()\n"
+            "Set CoordSys Layout Units \"in\"\n"
+            "Create Frame (1, 1) (6, 6) Pen (1, 2, 0) Brush (2, 16777215, 16777215) "
+            "Title WindowInfo(m, 1) + \" Legend\" FillFrame Off\n"
+            "Save Window page As \"shown.png\" Resolution 96\n"
+            "Close Window m\n"
+            "Save Window page As \"gone.png\" Resolution 96\n"
+            "Print \"saved\"\n",
+        o, "legendtitle.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_TRUE(LpHas(r.out, "saved")) << r.Describe();
+    LpPicture shown, gone;
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/shown.png", &shown));
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/gone.png", &gone));
+    for (std::uint32_t colour : {0x0000FFu, 0xFF0000u}) {
+        EXPECT_GT(shown.Count(96, 96, 6 * 96, 6 * 96, colour), 40) << std::hex << colour;
+        EXPECT_EQ(gone.Count(0, 0, gone.w, gone.h, colour), 0) << std::hex << colour;
+    }
+}
