@@ -34,7 +34,8 @@ Flag16 LywWrite(PwlWindow* window, void* record, std::string* out, int sizeState
                 GetWindowKind(shown, &kind, &shownRecord);
                 WsWindowTitleText(shown, kind, title, sizeof title);
                 // The theme legend of a map or graph, in the legend form of its title.
-                if (frameKind == kWinKindLegend && kind != kWinKindLegend) WinTitleFormat(title, sizeof title);
+                if (frameKind == kWinKindLegend && kind != kWinKindLegend)
+                    WinTitleFormat(title, sizeof title);
             }
             StrCopyBounded(o.object.u.frame.windowTitle, title, sizeof o.object.u.frame.windowTitle);
         }
