@@ -108,6 +108,39 @@ Flag16 CopyCode(MemHandle from, MemHandle* out) {
     return 1;
 }
 
+// Appends the assignment of column `column` from a copy of a source column's
+// code; false after a report, with the list freed.
+bool AppendColumnCopy(ColumnAssignment** list, int column, MemHandle sourceCode) {
+    MemHandle code = nullptr;
+    if (CopyCode(sourceCode, &code) && AssignmentListAppend(list, column, code)) return true;
+    if (code) TablesFreeExprCode(&code);
+    AssignmentListFree(list);
+    if (ErrCount() == 0) ReportError(kSevError, kMsgNoMemoryForOperation);
+    return false;
+}
+
+// A copy's definition, written with the description and metadata of the
+// table it was made from.
+Flag16 CopyWriteDefinition(BaseTableRec* cb, const BaseTableRec* b, const char* shownPath) {
+    void* ownTree = cb->metadata;
+    MemHandle ownDescription = cb->description;
+    MemHandle description = nullptr;
+    if (b->description) {
+        const char* text = static_cast<const char*>(b->description);
+        void* p = nullptr;
+        std::size_t n = std::strlen(text) + 1;
+        if (AllocHandle(static_cast<std::uint32_t>(n), &description, &p)) std::memcpy(p, text, n);
+    }
+    if (b->metadata) cb->metadata = b->metadata;
+    if (description) cb->description = description;
+    const Flag16 ok = SaveTableDefinition(cb);
+    cb->metadata = ownTree;
+    cb->description = ownDescription;
+    FreeHandle(&description);
+    if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, shownPath);
+    return ok;
+}
+
 constexpr FileKind kSavedQueryKind = 67;
 
 bool Creatable(int driverType) {
@@ -312,15 +345,8 @@ Flag16 SaveCopyRows(TableRec* source, TableRec* copy, const char* newPath, int d
     QueryColumn* qcols = TableColumns(source);
     const int count = source->columnCount > 0 && qcols ? source->columnCount : 0;
     ColumnAssignment* list = nullptr;
-    for (int i = 0; i < count; ++i) {
-        MemHandle code = nullptr;
-        if (!CopyCode(qcols[i].expression, &code) || !AssignmentListAppend(&list, i, code)) {
-            if (code) TablesFreeExprCode(&code);
-            AssignmentListFree(&list);
-            if (ErrCount() == 0) ReportError(kSevError, kMsgNoMemoryForOperation);
-            return 0;
-        }
-    }
+    for (int i = 0; i < count; ++i)
+        if (!AppendColumnCopy(&list, i, qcols[i].expression)) return 0;
     RowAppendPass* pass = TableAppendPassBegin(copy, list, source);
     if (!pass) {
         AssignmentListFree(&list);
@@ -433,24 +459,7 @@ Flag16 SaveTableCopy(TableRec* source, const char* newPath, int driverType, cons
 
     // The definition is written again with the source's description and metadata.
     BaseTableRec* sourceBase = source->baseCount > 0 ? source->bases[0] : nullptr;
-    if (ok && !dataOnly && sourceBase) {
-        void* ownTree = cb->metadata;
-        MemHandle ownDescription = cb->description;
-        MemHandle description = nullptr;
-        if (sourceBase->description) {
-            const char* text = static_cast<const char*>(sourceBase->description);
-            void* p = nullptr;
-            std::size_t n = std::strlen(text) + 1;
-            if (AllocHandle(static_cast<std::uint32_t>(n), &description, &p)) std::memcpy(p, text, n);
-        }
-        if (sourceBase->metadata) cb->metadata = sourceBase->metadata;
-        if (description) cb->description = description;
-        ok = SaveTableDefinition(cb);
-        cb->metadata = ownTree;
-        cb->description = ownDescription;
-        FreeHandle(&description);
-        if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, definition);
-    }
+    if (ok && !dataOnly && sourceBase) ok = CopyWriteDefinition(cb, sourceBase, definition);
     // Whatever went wrong on the way (a row that could not be read among
     // them) keeps the copy from taking the requested name.
     if (!ok || ErrCount() > queuedBefore) return 0;
@@ -475,7 +484,122 @@ std::uint8_t RestructureStoredWidth(const RestructureColumn& c) {
     }
 }
 
+// Opens a table again after its files were exchanged. Its definition runs as
+// statements, which a queued report would fail: the reports of the change
+// wait aside meanwhile and come back after those of the open.
+Flag16 RestructureReopen(const char* definition, const char* alias, int hidden) {
+    struct Held {
+        int severity;
+        MessageId id;
+        std::string text1, text2;
+        bool has1, has2;
+    };
+    auto take = [](std::vector<Held>* into) {
+        for (int i = 0; i < ErrCount(); ++i) {
+            ErrEntryView e{};
+            if (!ErrGetEntry(i, &e)) continue;
+            into->push_back({e.severity, e.messageId, e.text1 ? e.text1 : "", e.text2 ? e.text2 : "",
+                             e.text1 != nullptr, e.text2 != nullptr});
+        }
+        ErrClear();
+    };
+    std::vector<Held> held, later;
+    take(&held);
+    const Flag16 opened = OpenTableDefinitionSimple(definition, alias, hidden, 0, 0, 0);
+    take(&later);
+    for (const std::vector<Held>* list : {&held, &later})
+        for (const Held& h : *list)
+            ReportError(h.severity, h.id, h.has1 ? h.text1.c_str() : nullptr,
+                        h.has2 ? h.text2.c_str() : nullptr);
+    return opened;
+}
+
 }  // namespace
+
+TableRec* TableCreateRestructuredCopy(const RestructureColumn* columns, int count, TableRec* old,
+                                      SpareTable* work) {
+    BaseTableRec* b = old && old->baseCount == 1 ? old->bases[0] : nullptr;
+    char definition[kPathSize] = {};
+    if (!b || b->definition <= 0 || !FileGetPath(b->definition, definition) || !definition[0] || !columns ||
+        count < 1) {
+        ReportError(kSevError, kMsgNoBaseTable, old ? old->alias : "");
+        return nullptr;
+    }
+    const int driver = b->file.driverType;
+    if (!SpareTableBeginInPlace(work, definition, driver, old->alias)) return nullptr;
+    auto* nb = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
+    if (!nb) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    nb->file.driverType = static_cast<std::uint8_t>(driver);
+    // The settings of the old data file, none of its open state.
+    DriverBlockInit(driver, &nb->file.block);
+    nb->file.block.dbf.charset = b->file.block.dbf.charset;
+    nb->file.block.dbf.widthConvention = b->file.block.dbf.widthConvention;
+    TableSetVersions(nb, 300);
+    TableRaiseVersions(nb, old);
+    nb->columns = ColumnDescsAlloc(count);
+    if (!nb->columns) {
+        std::free(nb);
+        ReportError(kSevError, kMsgOutOfMemory);
+        return nullptr;
+    }
+    nb->columnCount = count;
+    for (int i = 0; i < count; ++i) {
+        ColumnDesc& d = nb->columns[i];
+        StrCopyBounded(d.name, columns[i].name, sizeof d.name);
+        d.cell.type = columns[i].type;
+        d.width = RestructureStoredWidth(columns[i]);
+        d.decimals = columns[i].type == kColDecimal ? columns[i].decimals : 0;
+    }
+    TableRec* copy = SpareTableCreate(work, nb);
+    ColumnDescsFree(nb->columns, nb->columnCount);
+    std::free(nb);
+    if (!copy) return nullptr;
+    BaseTableRec* cb = copy->bases[0];
+
+    // A kept column keeps its index.
+    QueryColumn* qcols = TableColumns(old);
+    for (int i = 0; i < count; ++i) {
+        const int from = columns[i].from;
+        if (from < 0 || from >= old->columnCount || !qcols) continue;
+        BaseTableRec* base = nullptr;
+        int n = -1;
+        if (!PlainColumnRef(qcols[from].expression, &base, &n) || !base->columns[n].index) continue;
+        if (!TableOpenColumnIndex(cb, i, base->columns[n].index->unique, nullptr, nullptr)) return nullptr;
+    }
+    if (b->mapPart.storageKind == 1 || b->mapPart.storageKind == 2) {
+        if (!CreateMapForTable(copy, &b->mapPart.coordsys)) {
+            if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
+            return nullptr;
+        }
+    }
+    return copy;
+}
+
+Flag16 TableCopyRowsRun(TableRec* old, TableRec* copy, const RestructureColumn* columns, int count) {
+    if (!old || !copy || copy->baseCount < 1 || !copy->bases[0]) return 0;
+    QueryColumn* qcols = TableColumns(old);
+    ColumnAssignment* list = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const int from = columns[i].from;
+        if (from < 0 || from >= old->columnCount || !qcols) continue;
+        if (!AppendColumnCopy(&list, i, qcols[from].expression)) return 0;
+    }
+    // Rows of no old value would be rows of nothing: the old table stays instead.
+    if (!list) {
+        ReportError(kSevError, kMsgNoOldColumnsToCopy, old->alias);
+        return 0;
+    }
+    // The deleted rows stay behind; a row that could not be read fails the copy.
+    const int queued = ErrCount();
+    Flag16 ok = TableInsertRows(copy, list, old, 0, nullptr);
+    AssignmentListFree(&list);
+    if (ok && ErrCount() > queued) ok = 0;
+    if (ok) ok = TableCommit(copy->bases[0], 1);
+    return ok;
+}
 
 Flag16 TableRestructure(const char* alias, const RestructureColumn* columns, int count) {
     TableRec* t = nullptr;
@@ -490,7 +614,7 @@ Flag16 TableRestructure(const char* alias, const RestructureColumn* columns, int
     }
     const int driver = b->file.driverType;
     if (driver != kDriverNative && driver != kDriverDbase) {
-        ReportError(kSevError, kMsgNotAvailable, "Alter Table of this type");
+        ReportError(kSevError, kMsgNotAvailable, "Rewriting a table of this type");
         return 0;
     }
     if (t->readOnlyBits != 0 || b->readOnly != 0 || t->access == 255 || t->readOnlyOpen) {
@@ -501,7 +625,9 @@ Flag16 TableRestructure(const char* alias, const RestructureColumn* columns, int
         ReportError(kSevError, kMsgIndexPendingEdit, t->alias);
         return 0;
     }
-    if (t->dependantCount > 0) {
+    // Views over it, or tables that hold it open (a seamless table's sheet),
+    // would keep reading the old files.
+    if (t->dependantCount > 0 || t->countedOpens > 0) {
         ReportError(kSevError, kMsgHasDependants, t->alias);
         return 0;
     }
@@ -521,13 +647,12 @@ Flag16 TableRestructure(const char* alias, const RestructureColumn* columns, int
         FileGetPath(b->file.data, data);
         PathCopyWithKindExt(companion, definition, DriverFileKind(driver));
         if (!StrEqual(data, companion)) {
-            ReportError(kSevError, kMsgNotAvailable, "Alter Table of a table whose data lies elsewhere");
+            ReportError(kSevError, kMsgNotAvailable, "Rewriting a table whose data lies elsewhere");
             return 0;
         }
     }
     // The list names each old column at most once and every name once.
     const int oldCount = t->columnCount;
-    QueryColumn* qcols = TableColumns(t);
     std::vector<bool> taken(static_cast<std::size_t>(oldCount > 0 ? oldCount : 0), false);
     for (int i = 0; i < count; ++i) {
         const RestructureColumn& c = columns[i];
@@ -544,91 +669,26 @@ Flag16 TableRestructure(const char* alias, const RestructureColumn* columns, int
     }
 
     SpareTable work;
-    if (!SpareTableBeginInPlace(&work, definition, driver, t->alias)) return 0;
-    auto* nb = static_cast<BaseTableRec*>(std::calloc(1, sizeof(BaseTableRec)));
-    if (!nb) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    nb->file.driverType = static_cast<std::uint8_t>(driver);
-    // The settings of the old data file, none of its open state.
-    DriverBlockInit(driver, &nb->file.block);
-    nb->file.block.dbf.charset = b->file.block.dbf.charset;
-    nb->file.block.dbf.widthConvention = b->file.block.dbf.widthConvention;
-    TableSetVersions(nb, 300);
-    TableRaiseVersions(nb, t);
-    nb->columns = ColumnDescsAlloc(count);
-    if (!nb->columns) {
-        std::free(nb);
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    nb->columnCount = count;
-    for (int i = 0; i < count; ++i) {
-        ColumnDesc& d = nb->columns[i];
-        StrCopyBounded(d.name, columns[i].name, sizeof d.name);
-        d.cell.type = columns[i].type;
-        d.width = RestructureStoredWidth(columns[i]);
-        d.decimals = columns[i].type == kColDecimal ? columns[i].decimals : 0;
-    }
-    TableRec* copy = SpareTableCreate(&work, nb);
-    Flag16 ok = copy != nullptr;
-    ColumnDescsFree(nb->columns, nb->columnCount);
-    std::free(nb);
-    BaseTableRec* cb = ok ? copy->bases[0] : nullptr;
-
-    // A kept column keeps its index.
-    for (int i = 0; ok && i < count; ++i) {
-        if (columns[i].from < 0) continue;
-        BaseTableRec* base = nullptr;
-        int n = -1;
-        if (!PlainColumnRef(qcols[columns[i].from].expression, &base, &n) || !base->columns[n].index)
-            continue;
-        ok = TableOpenColumnIndex(cb, i, base->columns[n].index->unique, nullptr, nullptr);
-    }
-    const bool mapped = b->mapPart.storageKind == 1 || b->mapPart.storageKind == 2;
-    if (ok && mapped) {
-        ok = CreateMapForTable(copy, &b->mapPart.coordsys);
-        if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
-    }
-    // The rows, each kept column converted from its old column.
-    ColumnAssignment* list = nullptr;
-    for (int i = 0; ok && i < count; ++i) {
-        if (columns[i].from < 0) continue;
-        MemHandle code = nullptr;
-        ok = CopyCode(qcols[columns[i].from].expression, &code) && AssignmentListAppend(&list, i, code);
-        if (!ok && code) TablesFreeExprCode(&code);
-    }
-    if (ok) ok = TableInsertRows(copy, list, t, 0, nullptr);
-    AssignmentListFree(&list);
-    if (ok) ok = TableCommit(cb, 1);
-    if (ok) {
-        void* ownTree = cb->metadata;
-        MemHandle ownDescription = cb->description;
-        MemHandle description = nullptr;
-        if (b->description) {
-            const char* text = static_cast<const char*>(b->description);
-            void* p = nullptr;
-            std::size_t n = std::strlen(text) + 1;
-            if (AllocHandle(static_cast<std::uint32_t>(n), &description, &p)) std::memcpy(p, text, n);
-        }
-        if (b->metadata) cb->metadata = b->metadata;
-        if (description) cb->description = description;
-        ok = SaveTableDefinition(cb);
-        cb->metadata = ownTree;
-        cb->description = ownDescription;
-        FreeHandle(&description);
-        if (!ok) ReportError(kSevError, kMsgDefinitionNotWritten, work.spare[0]);
-    }
-    if (!ok) return 0;
+    const int queued = ErrCount();
+    TableRec* copy = TableCreateRestructuredCopy(columns, count, t, &work);
+    Flag16 ok = copy && TableCopyRowsRun(t, copy, columns, count);
+    if (ok) ok = CopyWriteDefinition(copy->bases[0], b, work.spare[0]);
+    // A step that needed a report (a definition not written on the way among
+    // them) keeps the copy from taking the table's place.
+    if (!ok || ErrCount() > queued) return 0;
 
     // Complete: the old table lets go of its files and the new ones take their names.
     char name[32];
     StrCopyBounded(name, t->alias, sizeof name);
     const int hidden = t->hidden ? 1 : 0;
+    // A table that programs still hold stays open under its files.
     if (!CloseTableByName(name, 0)) return 0;
+    if (FindTableByNameEx(name, nullptr, &t, 1) && t) {
+        ReportError(kSevError, kMsgCannotChange, name);
+        return 0;
+    }
     Flag16 placed = SpareTablePlace(&work, 0, definition);
     // Placed or not, the table opens again: new, or the old files brought back.
-    Flag16 reopened = OpenTableDefinitionSimple(definition, name, hidden, 0, 0, 0);
+    Flag16 reopened = RestructureReopen(definition, name, hidden);
     return placed && reopened ? 1 : 0;
 }

@@ -41,6 +41,21 @@ struct RestructureColumn {
     int from;
 };
 
+struct SpareTable;
+// Creates, beside the open base table old, an empty table of the listed
+// columns in old's format and character set: hidden, under the spare names
+// and alias that work then holds, with the indexes of the kept columns and,
+// when old has objects, a map in old's coordinate system. The new table, or
+// null after a report (work lets go of whatever was made).
+TableRec* TableCreateRestructuredCopy(const RestructureColumn* columns, int count, TableRec* old,
+                                      SpareTable* work);
+// Copies the live rows of old into copy (made by TableCreateRestructuredCopy
+// from the same list), each listed column converted from its old column,
+// with their objects, and commits them: the deleted rows stay behind. A list
+// without any old column copies nothing (message 424); a row that could not
+// be read fails the copy. The success flag.
+Flag16 TableCopyRowsRun(TableRec* old, TableRec* copy, const RestructureColumn* columns, int count);
+
 // Gives an open base table (native or dBASE, without unsaved edits) the
 // columns listed, in that order: a table of the new structure is written
 // beside the old one (rows converted to the new types, objects, the indexes

@@ -19,6 +19,6 @@ struct PackRequest {
 // A table with pending edits is refused (message 968). Packing the data
 // closes the table and opens it again under its alias.
 Flag16 PackTable(const PackRequest* request);
-// The data part: a copy of the table's rows beside its files, the table
-// closed, the copy's files placed over its own, the table opened again.
+// The data part: the table given its own columns anew (TableRestructure),
+// so its live rows are copied beside its files, which the copy's replace.
 Flag16 TableRebuildData(const char* alias, const PackRequest* request);

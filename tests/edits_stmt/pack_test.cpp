@@ -1,7 +1,7 @@
-// Pack Table when the disk fails it: a write refused at any point of the
-// copy, or a rename refused while the files are placed, leaves the table's
-// files as they were, byte for byte, no spare file behind, and the table
-// open with its rows; once nothing fails the pack is whole.
+// Pack Table and Alter Table when the disk fails them: a write refused at
+// any point of the copy, or a rename refused while the files are placed,
+// leaves the table's files as they were, byte for byte, no spare file behind,
+// and the table open with its rows; once nothing fails the rewrite is whole.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -95,11 +95,18 @@ class PackFaults : public ::testing::Test {
         ReleaseTable(t);
         return out;
     }
+    void FailEveryStep(const std::string& statement);
     std::string dir_;
     QueuedErrors q_;
 };
 
-TEST_F(PackFaults, AFailedWriteOrRenameLeavesTheTableAsItWas) {
+// `statement` rewrites the table named ^T.
+void PackFaults::FailEveryStep(const std::string& statement) {
+    auto on = [&](const char* table) {
+        std::string text = statement;
+        text.replace(text.find("^T"), 2, table);
+        return text;
+    };
     const std::string before = Files();
     std::int32_t rows = 0;
     ASSERT_EQ(Ids(&rows), "1 3 4 6 ");
@@ -109,8 +116,7 @@ TEST_F(PackFaults, AFailedWriteOrRenameLeavesTheTableAsItWas) {
         // How many writes a whole pack makes, on a copy of the table.
         ASSERT_EQ(RunText("Commit Table Sites As " + Quote(dir_ + "/probe")), 1) << OrvTestQueuedIds();
         FaultVfsScope count(WriteFault::None, 0, dir_);
-        ASSERT_EQ(RunText("Open Table " + Quote(dir_ + "/probe") + " As Probe Pack Table Probe Graphic Data"),
-                  1)
+        ASSERT_EQ(RunText("Open Table " + Quote(dir_ + "/probe") + " As Probe " + on("Probe")), 1)
             << OrvTestQueuedIds();
         writes = count.Writes();
         RunText("Close Table Probe");
@@ -122,7 +128,7 @@ TEST_F(PackFaults, AFailedWriteOrRenameLeavesTheTableAsItWas) {
         Flag16 ok = 0;
         {
             FaultVfsScope scope(WriteFault::Enospc, at, dir_);
-            ok = RunText("Pack Table Sites Graphic Data");
+            ok = RunText(on("Sites"));
         }
         ASSERT_FALSE(ok) << "the pack wrote fewer times than the probe";
         EXPECT_EQ(Files(), before);
@@ -138,7 +144,7 @@ TEST_F(PackFaults, AFailedWriteOrRenameLeavesTheTableAsItWas) {
         gPackRenames = 0;
         ErrClear();
         FileOsSet(&failing);
-        const Flag16 ok = RunText("Pack Table Sites Graphic Data");
+        const Flag16 ok = RunText(on("Sites"));
         FileOsSet(nullptr);
         if (ok) {
             // Only a pack that met no failed rename succeeds.
@@ -149,10 +155,19 @@ TEST_F(PackFaults, AFailedWriteOrRenameLeavesTheTableAsItWas) {
         EXPECT_FALSE(SpareLeft());
         EXPECT_EQ(Ids(&rows), "1 3 4 6 ");
     }
-    // Packed: the rows closed up and the objects with them.
+    // Rewritten: the rows closed up and the objects with them.
     EXPECT_EQ(Ids(&rows), "1 3 4 6 ");
     EXPECT_EQ(rows, 4);
     EXPECT_FALSE(SpareLeft());
+}
+
+TEST_F(PackFaults, AFailedWriteOrRenameLeavesTheTableAsItWas) {
+    FailEveryStep("Pack Table ^T Graphic Data");
+}
+
+// A new structure is written the same way, and fails the same way.
+TEST_F(PackFaults, AFailedWriteOrRenameOfANewStructureLeavesTheTableAsItWas) {
+    FailEveryStep("Alter Table ^T (Add Note Char(4) Modify Name Char(20))");
 }
 
 }  // namespace
