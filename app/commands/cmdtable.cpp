@@ -386,7 +386,7 @@ const CommandEntry kTable[] = {
     {1733, 1733, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // polygon select
     {1734, 1734, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // Drag Window
     {1735, 1735, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // picks the rows of graph items
-    {1736, 1736, CommandNotBuilt},
+    {1736, 1736, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // follows hotlinks
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},
     {1802, 1803, CommandNotBuilt},                                  // server table and program file
     // Cartographic legends.

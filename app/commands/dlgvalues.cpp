@@ -208,6 +208,18 @@ Flag16 DlgCenter(PwlWindow* dialog) {
     return WinCenterOver(dialog, pwl_win_get_parent(dialog));
 }
 
+Flag16 DlgAttachBitmaps(PwlWindow* dialog, int firstId, int firstBitmap, int count) {
+    Flag16 all = 1;
+    for (int i = 0; i < count; ++i) {
+        BitmapRec* picture = BitmapRecordLoad(firstBitmap + i);
+        if (!picture || !PicCtlCreate(dialog, firstId + i, picture, 0, 0, kPicFlagResize | kPicFlagToggle)) {
+            GdiRecordFree(&picture);
+            all = 0;
+        }
+    }
+    return all;
+}
+
 void DlgToggleExpanded(PwlWindow* dialog, int firstId, int lastId, int buttonId, int expanded, int centre) {
     if (!pwl_win_is_valid(dialog)) return;
     int lowest = 0, highest = 0;

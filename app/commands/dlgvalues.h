@@ -84,6 +84,10 @@ void DlgSetItemText(PwlWindow* dialog, int id, const char* text);
 void DlgEnableControl(PwlWindow* dialog, int id, bool on);
 void DlgSetChecked(PwlWindow* dialog, int id, bool on);
 bool DlgIsChecked(PwlWindow* dialog, int id);
+// Bitmap resources first bitmap .. + count - 1 as toggle pictures on controls
+// first id .. + count - 1, each control sized to its picture (pressed with
+// PicCtlSetState); 1 when every one was attached.
+Flag16 DlgAttachBitmaps(PwlWindow* dialog, int firstId, int firstBitmap, int count);
 
 // Distances and coordinates shown with the precision of a display format and
 // read back as shown, so that a dialog keeps the value the user sees.

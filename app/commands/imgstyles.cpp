@@ -239,8 +239,8 @@ std::int32_t ImageStylesProc(PwlWindow* d, PwlEvent* e) {
 
 }  // namespace
 
-Flag16 RasterStylesWindowOpen(RasterPartRec* part, const char* title, void (*done)(Flag16, void*), void* data,
-                              int modal) {
+Flag16 RasterStylesWindowOpen(TableRec* table, RasterPartRec* part, const char* title,
+                              void (*done)(Flag16, void*), void* data, int modal) {
     if (gStylesWindow && pwl_win_is_valid(gStylesWindow)) {
         pwl_win_set_front(gStylesWindow);
         return 1;
@@ -255,7 +255,7 @@ Flag16 RasterStylesWindowOpen(RasterPartRec* part, const char* title, void (*don
     RasterSetTransparency(image, r.transparent && r.colourKnown ? 1 : 0, r.transparentColour);
     RasterGetImageInfo(image);
     auto* run = new ImageStylesRun{nullptr, part};
-    run->table = static_cast<TableRec*>(data);
+    run->table = table;
     run->done = done;
     run->data = data;
     run->modal = modal != 0;
@@ -309,6 +309,16 @@ Flag16 RasterStylesWindowOpen(RasterPartRec* part, const char* title, void (*don
     return 1;
 }
 
+PwlWindow* RasterStylesWindowGet() {
+    return gStylesWindow && pwl_win_is_valid(gStylesWindow) ? gStylesWindow : nullptr;
+}
+
+void RasterStylesWindowCancel() {
+    if (!gStylesWindow || !pwl_win_is_valid(gStylesWindow)) return;
+    if (auto* run = reinterpret_cast<ImageStylesRun*>(pwl_win_get_data(gStylesWindow)))
+        StylesWindowEnd(gStylesWindow, run, false);
+}
+
 Flag16 RasterCmd414() {
     // Plain pictures only: a grid's colours are its inflections.
     RasterPartRec* part = nullptr;
@@ -318,6 +328,6 @@ Flag16 RasterCmd414() {
     const std::string title = MessageFill(LoadResString(kStrImageStylesTitle), {part->path});
     // When the window closes the maps show what it kept, and OK keeps it in the definition.
     return RasterStylesWindowOpen(
-        part, title.c_str(),
+        table, part, title.c_str(),
         [](Flag16 accepted, void* t) { RasterStylesDone(accepted, static_cast<TableRec*>(t)); }, table, 1);
 }

@@ -9,6 +9,7 @@
 
 #include "commands/layerctl.h"
 #include "coordsys/units.h"
+#include "core/memory.h"
 #include "core/messages.h"
 #include "frame/winwrap.h"
 #include "geometry/styleclause.h"
@@ -20,6 +21,8 @@
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsearch.h"
+#include "raster/rasterdisplay.h"
+#include "raster/rasterrec.h"
 #include "res/msgids.h"
 
 namespace {
@@ -199,6 +202,28 @@ void LcHotlinkClauses(std::string* out, const LayerRec* s, const LayerRec* r, co
                 " ";
 }
 
+// The image settings the display options gave the working layer, when they
+// differ from those the map's layer draws with.
+void LcRasterDisplayClause(std::string* out, const LayerRec* source, const LayerRec* l) {
+    if (!l->rasterDisplay) return;
+    if (source) {
+        const RasterPartRec* part = RasterPartOf(l->table);
+        const RasterDisplayRec* was = source->rasterDisplay ? source->rasterDisplay
+                                      : part                ? &part->display
+                                                            : nullptr;
+        const RasterDisplayRec& now = *l->rasterDisplay;
+        if (was && was->contrast == now.contrast && was->brightness == now.brightness &&
+            was->alpha == now.alpha && was->greyScale == now.greyScale &&
+            was->transparent == now.transparent &&
+            (was->transparentColour & 0xFFFFFF) == (now.transparentColour & 0xFFFFFF))
+            return;
+    }
+    if (MemHandle text = RasterDisplayClauseText(l->rasterDisplay, 0)) {
+        *out += static_cast<const char*>(text);
+        FreeHandle(&text);
+    }
+}
+
 const MessageId kLcDisplayText[] = {kStrLcDisplayOff, kStrLcDisplayGraphic, kStrLcDisplayGlobal,
                                     kStrLcDisplayValue};
 
@@ -215,6 +240,7 @@ std::string LcLayerStatement(LayerRec* l, const MapWinRec* map) {
     if (LayerIsRasterImage(l) || LayerIsWms(l)) {
         if (!s || ((l->flags ^ r->flags) & kLayerSelectable))
             LcToggle(&out, kStrLcSelectable, l->flags & kLayerSelectable);
+        LcRasterDisplayClause(&out, s, l);
     } else {
         LcEditableImpliesSelectable(l);
         if (!s || ((l->flags ^ r->flags) & kLayerEditable))

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "commands/dlgvalues.h"
+#include "commands/imgstyles.h"
 #include "coordsys/units.h"
 #include "core/boxes.h"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/path.h"
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
@@ -23,6 +25,9 @@
 #include "mapwin/mapstatus.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
+#include "raster/rasterdisplay.h"
+#include "raster/rasterrec.h"
+#include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 
@@ -45,6 +50,7 @@ enum : int {
     kLdLineStyle = 21,
     kLdSymbolStyle = 22,
     kLdFont = 23,
+    kLdImage = 24,
     kLdHelp = 25,
 };
 
@@ -59,6 +65,13 @@ struct DisplayRun {
     bool accepted = false;
     // The kinds of objects the table holds: points, lines, regions, texts.
     bool kinds[4] = {false, false, false, false};
+    // The picture's own display settings while the image styles window
+    // previews the copy's on it.
+    RasterDisplayRec tableDisplay{};
+    RasterPartRec* shown = nullptr;  // the picture the window works on
+    bool previewing = false;
+    // A web map layer's picture of the map, opened as a raster of its own for the window.
+    RasterPartRec webPicture{};
 };
 
 // One edited copy at a time.
@@ -72,7 +85,30 @@ bool LdCosmetic(const LayerRec* l) {
     return (l->flags & kLayerCosmetic) != 0;
 }
 
+// A raster image layer whose table has its picture open, or a web map layer.
+RasterPartRec* LdImagePart(const LayerRec* l) {
+    if (!(LayerIsRaster(l) || LayerIsWmsImage(l)) || !LayerTableStillOpen(l)) return nullptr;
+    RasterPartRec* part = RasterPartOf(l->table);
+    return part && (LayerIsWmsImage(l) || ImageOf(part)) ? part : nullptr;
+}
+
+// What the image styles window works on: a raster layer's own picture; for a
+// web map layer, the picture the map last fetched for it, opened on its own.
+RasterPartRec* LdWindowPicture(DisplayRun* r) {
+    RasterPartRec* part = LdImagePart(r->copy);
+    if (!part || !LayerIsWmsImage(r->copy)) return part;
+    if (ImageOf(&r->webPicture)) return &r->webPicture;
+    const LayerRec* mapLayer = r->copy->sourceLayer ? r->copy->sourceLayer : r->working;
+    char file[kPathSize] = {};
+    if (!RasterWmsImageFile(part, mapLayer, file, sizeof file) || !PathGivenAndExists(file)) {
+        ReportError(kSevError, kMsgRasterNoPicture);
+        return nullptr;
+    }
+    return RasterTableOpen(file, &r->webPicture) ? &r->webPicture : nullptr;
+}
+
 bool LdOffered(const DisplayRun& r, int id) {
+    if (id == kLdImage) return LdImagePart(r.copy) != nullptr;
     if (LdCosmetic(r.copy) || LdThematic(r.copy) || LayerIsRaster(r.copy) || LayerIsGrid(r.copy))
         return false;
     switch (id) {
@@ -93,7 +129,7 @@ bool LdOffered(const DisplayRun& r, int id) {
 void LdShowStyles(PwlWindow* d, const DisplayRun& r) {
     const bool override = r.copy->globalChosen != 0;
     DlgSetChecked(d, kLdOverride, override);
-    for (int id : {kLdRegionStyle, kLdLineStyle, kLdSymbolStyle, kLdFont}) {
+    for (int id : {kLdRegionStyle, kLdLineStyle, kLdSymbolStyle, kLdFont, kLdImage}) {
         const bool offered = LdOffered(r, id);
         DlgShowControl(d, id, offered ? 1 : 0);
         DlgEnableControl(d, id, offered && override);
@@ -134,6 +170,46 @@ void LdTakeLimit(PwlWindow* d, DisplayRun* r, int id) {
     for (int c = kLdZoomMinCaption; c <= kLdZoomMaxUnit; ++c) DlgEnableControl(d, c, true);
 }
 
+// The copy's own display record, made from the settings the layer shows now
+// (the map layer's, else the picture's) the first time it needs one.
+bool LdEnsureDisplay(DisplayRun* r) {
+    LayerRec* c = r->copy;
+    if (c->rasterDisplay) return true;
+    c->rasterDisplay = RasterDisplayAlloc();
+    if (!c->rasterDisplay) return false;
+    RasterDisplayDefaults(c->rasterDisplay, c->table);
+    const LayerRec* shown = r->working->rasterDisplay ? r->working : c->sourceLayer;
+    if (shown && shown->rasterDisplay) RasterDisplayCopyIn(c->rasterDisplay, shown->rasterDisplay);
+    return true;
+}
+
+// The image styles window over the picture, showing the copy's settings on
+// it: the picture's own are kept and come back when the window ends.
+void LdOpenImageStyles(DisplayRun* r) {
+    // One image styles window at a time: one open already is brought forward.
+    if (PwlWindow* open = RasterStylesWindowGet()) {
+        pwl_win_set_front(open);
+        return;
+    }
+    RasterPartRec* part = LdWindowPicture(r);
+    if (!part || !LdEnsureDisplay(r)) return;
+    r->shown = part;
+    r->tableDisplay = part->display;
+    RasterDisplayCopyOut(r->copy->rasterDisplay, &part->display);
+    r->previewing = true;
+    RasterStylesShow(r->copy->table);
+    const std::string title = MessageFill(LoadResString(kStrImageStylesTitle), {part->path});
+    if (!RasterStylesWindowOpen(r->copy->table, part, title.c_str(), LayerDisplayRasterCallback, r, 0) &&
+        r->previewing)
+        LayerDisplayRasterCallback(0, r);
+}
+
+// The image styles window does not outlive the dialog: what it shows is let go.
+void LdEndImageStyles(DisplayRun* r) {
+    if (r->previewing) RasterStylesWindowCancel();
+    if (ImageOf(&r->webPicture)) RasterTableClose(&r->webPicture);
+}
+
 void LdRunStyleButton(DisplayRun* r, int id) {
     LayerRec* c = r->copy;
     switch (id) {
@@ -169,6 +245,23 @@ void LdRunStyleButton(DisplayRun* r, int id) {
     }
 }
 
+}  // namespace
+
+void LayerDisplayRasterCallback(Flag16 accepted, void* data) {
+    auto* r = static_cast<DisplayRun*>(data);
+    if (!r || !r->previewing) return;
+    r->previewing = false;
+    // A raster table closed meanwhile took its picture along.
+    RasterPartRec* part = r->shown == &r->webPicture || LdImagePart(r->copy) ? r->shown : nullptr;
+    r->shown = nullptr;
+    if (!part) return;
+    if (accepted && r->copy->rasterDisplay) RasterDisplayCopyIn(r->copy->rasterDisplay, &part->display);
+    part->display = r->tableDisplay;
+    RasterStylesShow(r->copy->table);
+}
+
+namespace {
+
 std::int32_t LayerDisplayDialogProc(PwlWindow* d, PwlEvent* e) {
     auto* r = reinterpret_cast<DisplayRun*>(pwl_win_get_data(d));
     if (!r) return 1;
@@ -187,6 +280,7 @@ std::int32_t LayerDisplayDialogProc(PwlWindow* d, PwlEvent* e) {
         LdShowStyles(d, *r);
         LdShowZoom(d, r);
     } else if (e->kind == kPwlEvClose) {
+        LdEndImageStyles(r);
         pwl_win_destroy(d);
     } else if (e->kind == kPwlEvControl) {
         LayerRec* c = r->copy;
@@ -199,6 +293,7 @@ std::int32_t LayerDisplayDialogProc(PwlWindow* d, PwlEvent* e) {
                 } else {
                     c->globalChosen = 1;
                     c->displayMode = kLayerDisplayGlobal;
+                    if (LdImagePart(c)) LdEnsureDisplay(r);
                 }
                 LdShowStyles(d, *r);
                 break;
@@ -234,6 +329,9 @@ std::int32_t LayerDisplayDialogProc(PwlWindow* d, PwlEvent* e) {
             case kLdFont:
                 LdRunStyleButton(r, id);
                 break;
+            case kLdImage:
+                LdOpenImageStyles(r);
+                break;
             case kLdHelp:
                 ShowHelpTopic(1, DlgCurrentId());
                 break;
@@ -246,10 +344,12 @@ std::int32_t LayerDisplayDialogProc(PwlWindow* d, PwlEvent* e) {
                         return 1;
                     }
                 }
+                LdEndImageStyles(r);
                 r->accepted = true;
                 pwl_win_destroy(d);
                 break;
             case 2:
+                LdEndImageStyles(r);
                 pwl_win_destroy(d);
                 break;
             default:
@@ -294,7 +394,8 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
                       region = LoadResString(kStrLayerDisplayRegion),
                       line = LoadResString(kStrLayerDisplayLine),
                       symbol = LoadResString(kStrLayerDisplaySymbol),
-                      font = LoadResString(kStrLayerDisplayFont), cancel = LoadResString(kStrCancel);
+                      font = LoadResString(kStrLayerDisplayFont),
+                      image = LoadResString(kStrLayerDisplayImage), cancel = LoadResString(kStrCancel);
     const PwlControlDef defs[] = {
         DialogDef(kPwlTypeModal, 50, 50, 218, 330, title, 0),
         DialogDef(kPwlCtlCheckBox, 8, 8, 20, 200, override.c_str(), kLdOverride),
@@ -302,6 +403,8 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
         DialogDef(kPwlCtlPushButton, 24, 74, 38, 136, line.c_str(), kLdLineStyle),
         DialogDef(kPwlCtlPushButton, 24, 140, 38, 202, symbol.c_str(), kLdSymbolStyle),
         DialogDef(kPwlCtlPushButton, 24, 206, 38, 268, font.c_str(), kLdFont),
+        // Raster and web map layers only, where the style buttons are not offered.
+        DialogDef(kPwlCtlPushButton, 24, 8, 38, 70, image.c_str(), kLdImage),
         DialogDef(kPwlCtlCheckBox, 46, 8, 58, 200, zoom.c_str(), kLdZoomLayering),
         DialogDef(kPwlCtlText, 64, 20, 74, 80, min.c_str(), kLdZoomMinCaption),
         DialogDef(kPwlCtlEdit, 62, 84, 74, 160, "", kLdZoomMin),
@@ -319,7 +422,15 @@ Flag16 LayerDisplayDialogRun(MapWinRec* map, LayerRec* working) {
     };
     RunNumberedDialog(kDisplayDialog, defs, kDlgEventMask, LayerDisplayDialogProc,
                       reinterpret_cast<PwlAttrValue>(&r));
-    if (r.accepted) LayerCopySettings(working, r.copy);
+    LdEndImageStyles(&r);
+    if (r.accepted) {
+        LayerCopySettings(working, r.copy);
+        // The image settings, which the copy of the settings leaves with the layer that has them.
+        if (r.copy->rasterDisplay) {
+            if (!working->rasterDisplay) working->rasterDisplay = RasterDisplayAlloc();
+            if (working->rasterDisplay) RasterDisplayCopyIn(working->rasterDisplay, r.copy->rasterDisplay);
+        }
+    }
     LayerFree(&r.copyHandle, r.copy);
     gDisplayOpen = false;
     return r.accepted ? 1 : 0;

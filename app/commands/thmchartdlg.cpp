@@ -61,6 +61,8 @@ void ThmSeriesBrushesToEntries(ThemeSettings* s) {
 namespace {
 
 constexpr int kPieDialog = 6590, kBarDialog = 6060;
+// The pictures of where a pie or a bar chart stands, nine each.
+constexpr int kPiePositionPictures = 920, kBarPositionPictures = 930;
 
 // Whether each dialog's extra section is shown, kept from one run to the next.
 bool gPieExtraShown = false;
@@ -104,30 +106,9 @@ void ThmSeriesSample(const ThemeSettings* s, int series, int id, PwlWindow* dial
 
 namespace {
 
-// Nine buttons drawn by the program: the object in the middle, the chart's
-// place around it, the pressed one shaded.
-void ChartDrawPositions(PwlWindow* d, int first, int pressed) {
-    for (int i = 0; i < 9; ++i) {
-        PwlWindow* c = pwl_ctl_get(d, first + i);
-        if (!c) continue;
-        PwlRect area{};
-        pwl_win_get_client_rect(c, &area);
-        const int w = area.right - area.left, h = area.bottom - area.top;
-        PwlWindow* s = StylePictureBegin(w, h);
-        if (!s) continue;
-        auto fill = [&](int top, int left, int bottom, int right, std::uint32_t rgb) {
-            const PwlRect r{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
-                            static_cast<std::int16_t>(bottom), static_cast<std::int16_t>(right)};
-            StyleSampleFillRect(s, &r, rgb);
-        };
-        fill(0, 0, h, w, 0x808080);
-        fill(1, 1, h - 1, w - 1, i == pressed ? 0xA0A0A0 : 0xFFFFFF);
-        const int cw = w / 3, ch = h / 3;
-        fill(ch + ch / 3, cw + cw / 3, 2 * ch - ch / 3, 2 * cw - cw / 3, 0x000000);
-        const int col = i % 3, row = i / 3;
-        fill(row * ch + 1, col * cw + 1, row * ch + ch - 1, col * cw + cw - 1, 0x0000FF);
-        PicCtlPut(d, first + i, StylePictureEnd(s));
-    }
+// The nine position buttons: the one of the chart's place pressed.
+void ChartPressPosition(PwlWindow* d, int first, int pressed) {
+    for (int i = 0; i < 9; ++i) PicCtlSetState(d, first + i, i == pressed ? 1 : 0);
 }
 
 double ChartInches(const ThemeSettings* s, double inches) {
@@ -140,18 +121,22 @@ bool ChartReadSize(PwlWindow* d, int id, const ThemeSettings* s, double maxInche
     return DlgGetDoubleInRange(d, id, out, ChartInches(s, 0.1), ChartInches(s, maxInches)) != 0;
 }
 
-void ChartShowExtra(PwlWindow* d, int first, int last, bool shown) {
-    for (int id = first; id <= last; ++id) DlgShowControl(d, id, shown);
+// The extra section shown or hidden, the dialog grown or shrunk to it; its
+// label, numbered past the help button, goes with it.
+void ChartShowExtra(PwlWindow* d, int first, int last, int button, int label, bool shown) {
+    DlgToggleExpanded(d, first, last, button, shown ? 1 : 0, 0);
+    DlgShowControl(d, label, shown);
 }
 
-void ChartCreateCommon(PwlWindow* d, ChartStyleRun* r, int firstPosition, int unitId) {
+void ChartCreateCommon(PwlWindow* d, ChartStyleRun* r, int firstPosition, int firstPicture, int unitId) {
     ThemeSettings& s = r->work->s;
     r->slots = ThmExprListFill(5, d, &s);
     ThmSeriesSample(&s, ChartSeries(d, r), 7, d);
     int h = 0, v = 0;
     ThmChartPosition(r->work, &h, &v);
     r->position = ThmChartPositionIndex(h, v);
-    ChartDrawPositions(d, firstPosition, r->position);
+    DlgAttachBitmaps(d, firstPosition, firstPicture, 9);
+    ChartPressPosition(d, firstPosition, r->position);
     DlgSetItemText(d, unitId, UnitShortNameText(s.sizeUnit).substr(0, 16).c_str());
     r->function = s.sizeFunction == kThmSizeConst ? 1 : s.sizeFunction == kThmSizeLog ? 2 : 0;
 }
@@ -185,8 +170,6 @@ void PieAfterEvent(PwlWindow* d, ChartStyleRun* r) {
     const ThemeRec* t = r->work;
     DlgSetChecked(d, 8, r->graduated);
     DlgEnableControl(d, 14, r->graduated);
-    ChartShowExtra(d, 16, 32, gPieExtraShown);
-    DlgShowControl(d, 34, gPieExtraShown);
     if (gPieExtraShown) {
         for (int id = 29; id <= 31; ++id) DlgEnableControl(d, id, r->graduated);
         DlgEnableControl(d, 26, !ThmPieHalf(t));
@@ -224,12 +207,13 @@ std::int32_t PieStyleProc(PwlWindow* d, PwlEvent* e) {
     if (!r) return 1;
     ThemeRec* t = r->work;
     if (e->kind == kPwlEvCreate) {
-        ChartCreateCommon(d, r, 17, 11);
+        ChartCreateCommon(d, r, 17, kPiePositionPictures, 11);
         ThmSeriesSample(&t->s, -1, 28, d);
         r->graduated = ThmChartSizeMode(t, nullptr) == 1;
         DlgSetDouble(d, 10, t->s.chartMaxSize);
         DlgSetDouble(d, 14, t->s.sizeValue);
         DlgSetInt(d, 26, t->s.pieAngle);
+        ChartShowExtra(d, 16, 32, 15, 34, gPieExtraShown);
         PieAfterEvent(d, r);
         return 1;
     }
@@ -260,6 +244,7 @@ std::int32_t PieStyleProc(PwlWindow* d, PwlEvent* e) {
             break;
         case 15:
             gPieExtraShown = !gPieExtraShown;
+            ChartShowExtra(d, 16, 32, 15, 34, gPieExtraShown);
             break;
         case 27:
             ThmSetPieClockwise(t, ThmPieClockwise(t) ? 0 : 1);
@@ -283,7 +268,7 @@ std::int32_t PieStyleProc(PwlWindow* d, PwlEvent* e) {
         default:
             if (id >= 17 && id <= 25) {
                 r->position = id - 17;
-                ChartDrawPositions(d, 17, r->position);
+                ChartPressPosition(d, 17, r->position);
             }
             break;
     }
@@ -310,8 +295,6 @@ void BarAfterEvent(PwlWindow* d, ChartStyleRun* r) {
     DlgEnableControl(d, 11, !stacked);
     const bool graduated = r->barState == 2 || r->barState == 4;
     DlgEnableControl(d, 14, graduated);
-    ChartShowExtra(d, 18, 33, gBarExtraShown);
-    DlgShowControl(d, 35, gBarExtraShown);
     if (gBarExtraShown)
         for (int id = 19; id <= 21; ++id) DlgEnableControl(d, id, graduated);
 }
@@ -341,7 +324,7 @@ std::int32_t BarStyleProc(PwlWindow* d, PwlEvent* e) {
     if (!r) return 1;
     ThemeRec* t = r->work;
     if (e->kind == kPwlEvCreate) {
-        ChartCreateCommon(d, r, 23, 13);
+        ChartCreateCommon(d, r, 23, kBarPositionPictures, 13);
         DlgSetItemText(d, 16, UnitShortNameText(t->s.sizeUnit).substr(0, 16).c_str());
         ThmSeriesSample(&t->s, -1, 18, d);
         ThmSeriesSample(&t->s, -1, 32, d);
@@ -350,6 +333,7 @@ std::int32_t BarStyleProc(PwlWindow* d, PwlEvent* e) {
         DlgSetDouble(d, 12, t->s.chartMaxSize);
         DlgSetDouble(d, 14, t->s.sizeValue);
         DlgSetDouble(d, 15, t->s.barWidth);
+        ChartShowExtra(d, 18, 33, 17, 35, gBarExtraShown);
         BarAfterEvent(d, r);
         return 1;
     }
@@ -403,6 +387,7 @@ std::int32_t BarStyleProc(PwlWindow* d, PwlEvent* e) {
             break;
         case 17:
             gBarExtraShown = !gBarExtraShown;
+            ChartShowExtra(d, 18, 33, 17, 35, gBarExtraShown);
             break;
         case 18: {
             PenStyle pen = t->s.chartBorderPen;
@@ -431,7 +416,7 @@ std::int32_t BarStyleProc(PwlWindow* d, PwlEvent* e) {
         default:
             if (id >= 23 && id <= 31) {
                 r->position = id - 23;
-                ChartDrawPositions(d, 23, r->position);
+                ChartPressPosition(d, 23, r->position);
             }
             break;
     }

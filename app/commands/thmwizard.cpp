@@ -290,6 +290,9 @@ Flag16 ThmPreviewFromTemplate(ThmWizardRec* w, PwlWindow* d, int ctlPreview, int
 
 // ---- step 5050: kind and template -------------------------------------------------------------
 
+// The pictures of the seven kinds, in the order of their numbers.
+constexpr int kThmKindPictures = 910;
+
 struct TemplateStep {
     ThmWizardRec* w;
     TemplateListControl list;
@@ -323,7 +326,7 @@ void TemplateStepRefresh(PwlWindow* d, TemplateStep* s, bool marks) {
         }
     }
     if (marks) {
-        for (int k = 0; k <= 6; ++k) DlgSetChecked(d, 8 + k, k == s->kind);
+        for (int k = 0; k <= 6; ++k) PicCtlSetState(d, 8 + k, k == s->kind ? 1 : 0);
         DlgSetChecked(d, 21, gTplKeepTexts);
         DlgSetChecked(d, 23, gTplUseStored);
     }
@@ -335,6 +338,7 @@ std::int32_t TemplateStepProc(PwlWindow* d, PwlEvent* e) {
     ThmWizardRec* w = s->w;
     if (e->kind == kPwlEvCreate) {
         ThmPreviewBlank(d, 19);
+        DlgAttachBitmaps(d, 8, kThmKindPictures, 7);
         TemplListNew(&s->list, d, 16, 17, w->templates, gTplSortOrder);
         s->listMade = true;
         if (w->theme) {
@@ -422,10 +426,12 @@ int RunTemplateStep(ThmWizardRec* w) {
     const std::string byName = LoadResString(kStrTplSortByName), byUse = LoadResString(kStrTplSortByUse);
     std::vector<PwlControlDef> defs;
     defs.push_back(DialogDef(kPwlTypeModal, 40, 40, 236, 420, title.c_str(), 0));
-    for (int k = 0; k <= 6; ++k)
-        defs.push_back(DialogDef(kPwlCtlRadio, 8 + 18 * k, 8, 22 + 18 * k, 110,
-                                 kinds[static_cast<std::size_t>(k)].c_str(), 8 + k,
-                                 k == 6 ? static_cast<int>(kPwlCtlRadioGroupEnd) : 0));
+    // Each kind a picture button with its name beside it.
+    for (int k = 0; k <= 6; ++k) {
+        defs.push_back(DialogDef(kPwlCtlBitmapView, 8 + 18 * k, 8, 22 + 18 * k, 31, "", 8 + k));
+        defs.push_back(DialogDef(kPwlCtlText, 11 + 18 * k, 34, 21 + 18 * k, 110,
+                                 kinds[static_cast<std::size_t>(k)].c_str(), 0));
+    }
     defs.push_back(DialogDef(kPwlCtlListView, 8, 118, 140, 270, "", 16));
     defs.push_back(DialogDef(kPwlCtlBitmapView, 8, 276, 186, 372, "", 19));
     defs.push_back(DialogDef(kPwlCtlRadio, 144, 118, 156, 192, byName.c_str(), 17));

@@ -13,6 +13,7 @@
 #include "draw/scratchdc.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "pwlwin/src/pwl_imagefile.h"
 #include "pwlwin/src/pwl_res.h"
 #include "res/msgids.h"
 
@@ -213,7 +214,14 @@ BitmapRec* BitmapRecordLoad(int32_t id) {
     if (size <= 0) return nullptr;
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (pwl_res_load(kPwlResBitmap, id, nullptr, bytes.data(), bytes.size()) != size) return nullptr;
-    return RecordOf(pwl_bitmap_from_memory(bytes.data(), bytes.size()));
+    if (PwlNobj raw = pwl_bitmap_from_memory(bytes.data(), bytes.size())) return RecordOf(raw);
+    // The library's pictures are image files (PNG).
+    int w = 0, h = 0;
+    if (!pwl_image_decode(bytes.data(), bytes.size(), &w, &h, nullptr, 0) || w <= 0 || h <= 0) return nullptr;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (!pwl_image_decode(bytes.data(), bytes.size(), &w, &h, pixels.data(), static_cast<int>(pixels.size())))
+        return nullptr;
+    return RecordOf(pwl_native_draw_driver()->create_bitmap(w, h, 32, pixels.data(), w * 4));
 }
 
 void PicCtlSharedInit() {

@@ -21,6 +21,7 @@
 #include "geometry/drawsvc.h"
 #include "geometry/stylemerge.h"
 #include "mapwin/maphost.h"
+#include "mapwin/maphotlink.h"
 #include "mapwin/mapsys.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
@@ -456,6 +457,12 @@ Flag16 BrowserCreate(TableRec* table, std::int32_t columnCount, QueryColumn* col
         return 0;
     }
     // The window's creation event has initialised the record (BrowserInitRecord).
+    // The table's stored hotlink, and the column that shows it.
+    rec->hotlink = HotlinkAlloc();
+    if (rec->hotlink) {
+        HotlinkReset(rec->hotlink, table);
+        BrowserFindHotlinkColumn(rec);
+    }
     BrowserMeasureFont(w, rec);
     if (!given) PlaceNew(w, rec);
     WinLayoutScrollBars(w, nullptr);
@@ -483,6 +490,7 @@ Flag16 BrowserApplyFields(PwlWindow* window, BrowserRec* rec, QueryColumn* colum
     rec->columnCount = count;
     rec->firstColumn = 0;
     rec->cursorColumn = rec->hitColumn = -1;
+    BrowserFindHotlinkColumn(rec);
     BrowserRelayout(window, rec);
     BrowserUpdateMenus(window, rec);
     BrowserSysInvalidateAll(window);
@@ -494,6 +502,7 @@ void BrowserFreeRecord(PwlWindow* window, BrowserRec* rec) {
     if (!rec) return;
     BrowserEndEdit(window, rec, 1);
     BrowserFreeColumns(rec);
+    HotlinkFree(&rec->hotlink);
     delete rec;
 }
 

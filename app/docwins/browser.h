@@ -20,6 +20,7 @@ struct PrintSettings;
 struct NotifyEvent;
 struct ValueCell;
 struct BrowserEvent;
+struct HotlinkRec;
 
 struct BrowserRowSlot {
     std::int32_t rowId = 0;  // the base row shown there; 0 until known
@@ -72,6 +73,11 @@ struct BrowserRec {
     // The table row shown at each position (1-based), when the window keeps
     // an order of its own; empty: position and row number are one.
     std::vector<std::int32_t> rowOrder;
+    // The table's hotlink (its metadata's), and the column that shows its
+    // expression (-1 none): that column's cells are underlined and open
+    // their row's target under the hotlink tool.
+    HotlinkRec* hotlink = nullptr;
+    std::int32_t hotlinkColumn = -1;
 };
 
 // ---- layout arithmetic (pure: the record's widths, row height and counts) ----
@@ -277,6 +283,23 @@ void BrowserInvalidateCell(PwlWindow* window, const BrowserRec* rec, std::int32_
 Flag16 BrowserColumnText(BrowserRec* rec, std::int32_t column, char* out, std::size_t size);
 // The text of a cell as drawn.
 Flag16 BrowserCellText(BrowserRec* rec, std::int32_t row, std::int32_t column, char* out, int size);
+
+// ---- hotlinks ----
+// The hotlink column found again among the browser's columns.
+void BrowserFindHotlinkColumn(BrowserRec* rec);
+// The hotlink target of a row position; its length, 0 when there is none.
+int BrowserHotlinkTarget(BrowserRec* rec, std::int32_t position, char* buffer, int size);
+// Whether the hotlink tool is current and a client point lies over cells.
+Flag16 BrowserHotlinkToolOverCells(const BrowserRec* rec, int h, int v);
+// The hotlink tool's pointer over cells: its active shape over a hotlink
+// column cell whose row names a target.
+void BrowserHotlinkCursor(PwlWindow* window, BrowserRec* rec, int h, int v);
+// The pointer's shape at a client point: the hotlink tool's over cells,
+// else the zone's.
+void BrowserPointerCursor(PwlWindow* window, BrowserRec* rec, int h, int v);
+// A press of the hotlink tool on a cell: the row's target, in the hotlink
+// column, is published for programs and opened. 1 when it was opened.
+Flag16 BrowserHotlinkOpen(PwlWindow* window, BrowserRec* rec, int h, int v);
 
 // ---- printing and pictures ----
 // Command 112: the browser printed across and down pages through the print loop.

@@ -32,8 +32,9 @@ bool Needs(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b) {
     return !rec->screen || BrowserSysNeedsUpdate(w, l, t, r, b) != 0;
 }
 
+// Widths in screen pixels: a page or picture keeps the grid's weight at its resolution.
 void SetPen(PwlWindow* w, int width, std::uint32_t colour) {
-    DrawDevPen pen{width, 2, 0, colour};
+    DrawDevPen pen{BrowserDeviceLen(width), 2, 0, colour};
     DrawDev()->setPen(w, &pen);
 }
 
@@ -89,6 +90,14 @@ void CellText(PwlWindow* w, const BrowserRec* rec, int l, int t, int r, int b, c
     BrowserSysUnclip(w);
 }
 
+// The cells' font, with the style bits added, in the cells' colours.
+void SelectCellFont(PwlWindow* w, const BrowserRec* rec, std::uint32_t addStyle) {
+    FontStyle f = rec->font;
+    f.style |= addStyle;
+    FontSelect(w, &f);
+    DrawDev()->setTextColours(w, kBlack, kWhite, 0);
+}
+
 // A brush sample fills the cell inside a margin in its foreground colour; a
 // pen sample is a line across it. A symbol needs its font and is not drawn.
 void StyleCell(PwlWindow* w, int kind, const StyleGroup& styles, int l, int t, int r, int b) {
@@ -137,7 +146,11 @@ void DrawRow(PwlWindow* w, BrowserRec* rec, std::int32_t row, int top, int botto
             ErrClear();
             text[0] = 0;
         }
+        // The column that shows the hotlink's targets is underlined.
+        const bool hotlink = c == rec->hotlinkColumn && !(rec->font.style & 4);
+        if (hotlink) SelectCellFont(w, rec, 4);
         CellText(w, rec, l, top, r, bottom, text, RightAligned(rec->columns[c].type), false);
+        if (hotlink) SelectCellFont(w, rec, 0);
     }
 }
 
@@ -173,9 +186,7 @@ void BrowserDraw(PwlWindow* w, BrowserRec* rec, int screen) {
     // On a page the grid starts at the page's top; on screen at the window's.
     const double h = BrowserHeaderHeight(rec) + (rec->printing ? rec->dataTop - BrowserHeaderHeight(rec) : 0);
     DrawHeaders(w, rec, static_cast<int>(h - BrowserHeaderHeight(rec)));
-    FontStyle f = rec->font;
-    FontSelect(w, &f);
-    DrawDev()->setTextColours(w, kBlack, kWhite, 0);
+    SelectCellFont(w, rec, 0);
     const std::int32_t last = std::min(rec->lastRow, rec->rowCount);
     for (std::int32_t r = rec->firstRow; r <= last; ++r) {
         const int position = r - rec->firstRow;
@@ -255,6 +266,5 @@ void BrowserPaint(PwlWindow* window, BrowserRec* rec) {
     UserBreakPending(1);
     BrowserDraw(window, rec, 1);
     // The pointer takes the shape of the zone it stands over in the new layout.
-    if (!rec->dragging && rec->mouseH >= 0)
-        BrowserSysZoneCursor(window, &rec->zones, rec->mouseH, rec->mouseV);
+    if (!rec->dragging && rec->mouseH >= 0) BrowserPointerCursor(window, rec, rec->mouseH, rec->mouseV);
 }

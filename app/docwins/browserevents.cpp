@@ -607,20 +607,26 @@ int BrowserMouseEvent(PwlWindow* window, const BrowserEvent* event, BrowserRec* 
             if (event->button == 1) {
                 if (!rec->dragKind) BrowserSysShortcut(window, event->h, event->v);
             } else if (event->button == 0 && !rec->dragKind) {
-                MousePress(window, rec, event);
+                // The hotlink tool follows a cell's hotlink on the press; a
+                // second press of a double click follows nothing more.
+                if (BrowserHotlinkToolOverCells(rec, event->h, event->v)) {
+                    if (event->kind == kBrEvMouseDown) BrowserHotlinkOpen(window, rec, event->h, event->v);
+                } else {
+                    MousePress(window, rec, event);
+                }
             }
             return 1;
         case kBrEvMouseMove:
             if (rec->dragKind)
                 MouseDrag(window, rec, event);
             else
-                BrowserSysZoneCursor(window, &rec->zones, event->h, event->v);
+                BrowserPointerCursor(window, rec, event->h, event->v);
             return 1;
         case kBrEvMouseUp:
             // Only the button that began a drag ends it.
             if (rec->dragKind && event->button == 0) {
                 MouseRelease(window, rec);
-                BrowserSysZoneCursor(window, &rec->zones, event->h, event->v);
+                BrowserPointerCursor(window, rec, event->h, event->v);
             }
             return 1;
         default:
@@ -695,7 +701,7 @@ void BrowserNotify(PwlWindow* window, NotifyEvent* n, BrowserRec* rec) {
 
 void BrowserUpdateCursor(PwlWindow* window, BrowserRec* rec) {
     BrowserSysMenusFront();
-    if (rec->mouseH >= 0) BrowserSysZoneCursor(window, &rec->zones, rec->mouseH, rec->mouseV);
+    if (rec->mouseH >= 0) BrowserPointerCursor(window, rec, rec->mouseH, rec->mouseV);
 }
 
 int BrowserEventHandler(PwlWindow* window, const BrowserEvent* event, void* record) {
@@ -830,6 +836,11 @@ Flag16 BrowserMoveColumn(PwlWindow* window, BrowserRec* rec, std::int32_t column
     else if (rec->cursorColumn == to)
         rec->cursorColumn = column;
     if (rec->hitColumn == column) rec->hitColumn = to;
+    // The hotlink's underlining goes with its column.
+    if (rec->hotlinkColumn == column)
+        rec->hotlinkColumn = to;
+    else if (rec->hotlinkColumn == to)
+        rec->hotlinkColumn = column;
     // The moved column stays in view.
     if (to < rec->firstColumn) rec->firstColumn = to;
     BrowserRelayout(window, rec);

@@ -178,10 +178,12 @@ void BrowserSysMenuText(int command, const char* text) {
 }
 
 void BrowserUpdateTools(const BrowserRec* rec) {
-    // A browser serves the Info tool, the program's plain tool and, where
-    // rows may change, the tool of 1709; every other tool gives way to select.
+    // A browser serves the Info tool, the program's plain tool, where rows
+    // may change the tool of 1709, and the hotlink tool where a column shows
+    // the table's hotlink; every other tool gives way to select.
     auto allowed = [rec](std::int32_t command) {
-        return command == 1701 || command == 1707 || command == 1720 || (command == 1709 && !rec->readOnly);
+        return command == 1701 || command == 1707 || command == 1720 || (command == 1709 && !rec->readOnly) ||
+               (command == 1736 && rec->hotlinkColumn >= 0);
     };
     for (std::int32_t c = 1702; c <= 1737; ++c)
         if (ToolCmdIsTool(c)) MenuEnableCommand(c, allowed(c) ? 1 : 0);

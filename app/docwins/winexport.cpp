@@ -149,8 +149,8 @@ bool WexDrawLegend(PwlWindow* source, PwlWindow* surface, std::int32_t w, std::i
 // Draws a browser, layout, graph, 3D window or cartographic legend onto a surface w x h at a resolution.
 bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32_t w, std::int32_t h,
                      std::int32_t resolution, const IntPoint* legendOwn = nullptr) {
-    DrawSurfaceInfo device = DrawOutputSurface(resolution);
-    const DrawSurfaceInfo* before = DrawSurfaceAttach(surface, &device);
+    DrawSurfaceInfo device{};
+    const DrawSurfaceInfo* before = ExportScaleSetup(surface, &device, resolution);
     const IntRect rect{0, 0, w, h};
     const PwlRect area{0, 0, static_cast<std::int16_t>(std::min<std::int32_t>(h, 32767)),
                        static_cast<std::int16_t>(std::min<std::int32_t>(w, 32767))};
@@ -172,7 +172,7 @@ bool WexDrawDocument(PwlWindow* source, int kind, PwlWindow* surface, std::int32
         ok = LegendWinExport(source, surface);
     else if (kind == kWinKindStatistics)
         ok = StatsWinExportDraw(source, surface);
-    DrawSurfaceAttach(surface, before);
+    ExportScaleRestore(surface, before);
     return ok != 0;
 }
 
@@ -357,9 +357,19 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
 }
 
 Flag16 WinExportRender(PwlWindow* source, PwlWindow* picture, const IntRect* size, std::int32_t xres,
-                       std::int32_t yres, const char* path, int kind, int extra, int) {
+                       std::int32_t yres, const char* path, int kind, int extra, int option) {
     IntRect s = size ? *size : IntRect{};
+    // The window's export options (Set Window ... Export: border, true colour,
+    // dither, transparency) are the working options of the drawing for the
+    // file; the screen's come back after it.
+    PwlWindow* const drawn[2] = {source, picture != source ? picture : nullptr};
+    if (option)
+        for (PwlWindow* w : drawn)
+            if (w) WinOptionBlockDefault(w, 3);
     const Flag16 ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
+    if (option)
+        for (PwlWindow* w : drawn)
+            if (w && LayoutSysIsValid(w)) WinOptionBlockReset(w);
     if (!ok) {
         // A file that could not be written whole is not left behind.
         if (path) std::remove(path);

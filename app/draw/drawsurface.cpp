@@ -35,6 +35,23 @@ std::int32_t DrawPointsToPixels(const DrawSurfaceInfo& s, double points) {
     return RoundToInt(points * s.resolution / 72.0);
 }
 
+std::int32_t PrintScaleValue(PwlWindow* w, std::int32_t length) {
+    const DrawSurfaceInfo s = DrawSurfaceOf(w);
+    const std::int32_t screen = PenDeviceResolution();
+    if (!s.output || s.resolution <= 0 || screen <= 0 || s.resolution == screen) return length;
+    return MulDivRound(length, s.resolution, screen);
+}
+
+const DrawSurfaceInfo* ExportScaleSetup(PwlWindow* surface, DrawSurfaceInfo* device,
+                                        std::int32_t resolution) {
+    *device = DrawOutputSurface(resolution);
+    return DrawSurfaceAttach(surface, device);
+}
+
+void ExportScaleRestore(PwlWindow* surface, const DrawSurfaceInfo* before) {
+    DrawSurfaceAttach(surface, before);
+}
+
 PwlWindow* DrawImageSurfaceCreate(std::int32_t width, std::int32_t height) {
     return pwl_surface_create(width, height);
 }

@@ -54,6 +54,19 @@ inline PenDevice PenDeviceOf(const DrawSurfaceInfo& s) {
 }
 // Points (1/72 inch) in pixels of the device, rounded.
 std::int32_t DrawPointsToPixels(const DrawSurfaceInfo& s, double points);
+// A length given in screen pixels (a grid line, a halo, a gap) on w's
+// device: on an output (an export, a print page) grown by the ratio of its
+// resolution to the screen's, rounded, so that it keeps its size on paper;
+// on the screen as it is.
+std::int32_t PrintScaleValue(PwlWindow* w, std::int32_t length);
+
+// Export scaling: the device of an export at `resolution` pixels per inch
+// (0: the screen's) made in `device` and attached to the surface drawn on,
+// so that the drawing calls made meanwhile measure pens, symbols, fonts and
+// lengths for it. Gives the device attached before, which
+// ExportScaleRestore puts back when the drawing ends.
+const DrawSurfaceInfo* ExportScaleSetup(PwlWindow* surface, DrawSurfaceInfo* device, std::int32_t resolution);
+void ExportScaleRestore(PwlWindow* surface, const DrawSurfaceInfo* before);
 
 // A drawing surface of its own: a white image of width x height that the
 // drawing calls take as a window (null when it cannot be made), its pixels

@@ -130,18 +130,11 @@ Flag16 MapWinClosePrompt(PwlWindow* window) {
     return MapLayerClosePrompt(window, nullptr, kStrSaveMapWorkspace);
 }
 
-Flag16 FrameTableClosePrompt(TableRec* table, int allowCancel, int raiseFrame) {
-    if (!table) return 1;
-    int programs = ProgramsAnswer(table->alias);
-    if (programs == 2) gExit.answer = kAnsSaveAll;
-    if (programs == 3) gExit.answer = kAnsDiscardAll;
-    if (programs == 1 && !gExit.exiting && gExit.interactive && !gExit.mapsAsked &&
-        !TableMapWindowsClose(table))
-        return 0;
-    if (table->baseCount < 1 || !table->bases[0]) return 1;
+namespace {
+
+// The pending edits of a table about to close: saved, discarded, or the close cancelled (0).
+Flag16 SettleTableEdits(TableRec* table, int programs, int allowCancel, int raiseFrame) {
     BaseTableRec* base = table->bases[0];
-    // Values typed into the table's windows and not yet written count as its edits.
-    NotifyTableCode10(base, 1);
     if (!TableHasPendingEdit(table)) return 1;
     if (raiseFrame) ExitRaiseWindow(nullptr, 1);
     if (base->linked && FrameGetHooks()->serverEditChoice) {
@@ -171,6 +164,28 @@ Flag16 FrameTableClosePrompt(TableRec* table, int allowCancel, int raiseFrame) {
     if (answer == kAnsSave || answer == kAnsSaveAll) return TableCommit(base, 1);
     if (answer == kAnsDiscard || answer == kAnsDiscardAll) return TableRollback(base);
     return 0;
+}
+
+}  // namespace
+
+Flag16 FrameTableClosePrompt(TableRec* table, int allowCancel, int raiseFrame) {
+    if (!table) return 1;
+    int programs = ProgramsAnswer(table->alias);
+    if (programs == 2) gExit.answer = kAnsSaveAll;
+    if (programs == 3) gExit.answer = kAnsDiscardAll;
+    if (programs == 1 && !gExit.exiting && gExit.interactive && !gExit.mapsAsked &&
+        !TableMapWindowsClose(table))
+        return 0;
+    if (table->baseCount < 1 || !table->bases[0]) return 1;
+    BaseTableRec* base = table->bases[0];
+    // Values typed into the table's windows and not yet written count as its edits.
+    NotifyTableCode10(base, 1);
+    // While its edits are settled the windows know which table is going; the
+    // mark goes also after a cancel, since the table then stays open.
+    TableClosingSet(table);
+    Flag16 result = SettleTableEdits(table, programs, allowCancel, raiseFrame);
+    TableClosingSet(nullptr);
+    return result;
 }
 
 void TablesClosePromptAll() {

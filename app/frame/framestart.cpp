@@ -98,6 +98,8 @@ void TablesShell(bool on) {
     TablesHooks h = *TablesGetHooks();
     h.frontWindowNotify = on ? FrontWinSendNotify : nullptr;
     h.dropShownTable = on ? WinTableListDropEverywhere : nullptr;
+    h.tableLeaving = on ? NotifyTableViaSource2 : nullptr;
+    h.objectsLeaving = on ? NotifyTableViaSource : nullptr;
     h.notifyTableValue = on ? TargetRowsNotify : nullptr;
     h.notifyEditBegins = on ? EditBeginsNotify : nullptr;
     h.notifyNewObject = on ? NewObjectNotify : nullptr;

@@ -10,11 +10,14 @@
 #include "kestrel/apphandlers.h"
 #include "pwlwin/src/pwl_window.h"
 #include "selection/selection.h"
+#include "tables/collink.h"
 #include "tables/edittarget.h"
 
 namespace {
 
 bool gCode10Running = false;
+// The first base table of the table the close prompt asks about.
+const BaseTableRec* gClosingBase = nullptr;
 
 bool IsSourceClass(int32_t code) {
     return code == 1 || code == 5 || code == 7 || code == 8 || code == 11 || code == 32;
@@ -276,6 +279,30 @@ void NotifyTableValue(BaseTableRec* table, const IdSet* set) {
     n.ids = set;
     n.value = set ? IdSetCount(set) : 0;
     NotifyTableWindows(table, &n);
+}
+
+void NotifyTableViaSource(BaseTableRec* base) {
+    if (!base) return;
+    NotifyEvent n{};
+    n.code = kNotifyQueryChanged;
+    NotifyTableWindows(base, &n);
+    if (TableRec* owner = FrameBaseTableOwner(base)) ColumnLinksForgetTable(owner);
+}
+
+void NotifyTableViaSource2(TableRec* table) {
+    if (!table) return;
+    NotifyEvent n{};
+    n.code = kNotifyTableLeaving;
+    NotifyWindowsShowingTable(table, &n);
+    ColumnLinksForgetTable(table);
+}
+
+void TableClosingSet(TableRec* table) {
+    gClosingBase = FrameTableFirstBase(table);
+}
+
+Flag16 TableIsCurrentTarget(const BaseTableRec* base) {
+    return base && base == gClosingBase ? 1 : 0;
 }
 
 Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table) {

@@ -99,6 +99,17 @@ void NotifyTableCode22(BaseTableRec* table);
 void NotifyTableCode39(BaseTableRec* table);
 // Code 32 with a row set (the editing target's).
 void NotifyTableValue(BaseTableRec* table, const IdSet* set);
+// A base record's objects go (code 3 to the windows of its table and of views
+// made from it); then the column links that other tables keep on its owner go.
+void NotifyTableViaSource(BaseTableRec* base);
+// A table goes (code 2 to the windows whose lists show it); then the column
+// links that draw on it keep their values and stop following it.
+void NotifyTableViaSource2(TableRec* table);
+
+// The close prompt marks the table it asks about (null clears the mark); the
+// test answers for that table's first base table.
+void TableClosingSet(TableRec* table);
+Flag16 TableIsCurrentTarget(const BaseTableRec* base);
 
 // The lists a window's registry record keeps.
 Flag16 WinTableListAdd(int reset, PwlWindow* window, TableRec* table);

@@ -236,8 +236,8 @@ std::string WinPrintSettingsStatements(PwlWindow* w) {
     if (o->has[2]) {
         const WinOptionBlock& b = o->blocks[2];
         p.hasOptions = true;
-        p.trueColor = b.w[3] != 0;
-        p.border = b.w[0] != 0;
+        p.trueColor = b.w[0] != 0;
+        p.border = b.w[3] != 0;
         p.method = b.w[2];
         p.dither = b.w[1];
         p.rasterRop = b.w[5] != 0;
@@ -249,8 +249,8 @@ std::string WinPrintSettingsStatements(PwlWindow* w) {
     if (o->has[3]) {
         const WinOptionBlock& b = o->blocks[3];
         WsExportSettingsRec e;
-        e.trueColor = b.w[3] != 0;
-        e.border = b.w[0] != 0;
+        e.trueColor = b.w[0] != 0;
+        e.border = b.w[3] != 0;
         e.dither = b.w[1];
         e.rasterRop = b.w[5] != 0;
         e.vectorInternal = b.w[6] != 0;

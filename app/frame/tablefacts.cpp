@@ -44,6 +44,11 @@ Flag16 TableHasBase(const TableRec* table, const BaseTableRec* base) {
     return 0;
 }
 
+BaseTableRec* FrameTableFirstBase(const TableRec* table) {
+    if (!table || IsAll(table) || table->baseCount < 1) return nullptr;
+    return table->bases[0];
+}
+
 BaseTableRec* FrameTableLastBase(const TableRec* table) {
     if (!table || IsAll(table) || table->baseCount < 1 || table->baseCount > kMaxBaseTables) return nullptr;
     return table->bases[table->baseCount - 1];

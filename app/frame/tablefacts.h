@@ -18,7 +18,8 @@ Flag16 FrameTableIsOpen(const TableRec* table);
 // Whether other is the last of a table's base tables (by its source count when it has one).
 Flag16 TableDerivesFrom(const TableRec* table, const BaseTableRec* other);
 Flag16 TableHasBase(const TableRec* table, const BaseTableRec* base);
-// The last of a table's base tables (null without one).
+// The first and the last of a table's base tables (null without one).
+BaseTableRec* FrameTableFirstBase(const TableRec* table);
 BaseTableRec* FrameTableLastBase(const TableRec* table);
 // The table a query table was made from (null for any other table).
 BaseTableRec* FrameQueryTableSource(const TableRec* table);

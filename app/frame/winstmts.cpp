@@ -75,8 +75,8 @@ enum : std::uint32_t {
     kPrPaper = 0x20,
     kOptDither = 0x40,
     kOptMethod = 0x80,
-    kOptTrueColor = 0x100,
-    kOptBorder = 0x200,
+    kOptBorder = 0x100,
+    kOptTrueColor = 0x200,
     kOptRaster = 0x400,
     kOptVector = 0x800,
     kPrMarginLeft = 0x1000,
@@ -215,14 +215,16 @@ Flag16 ParseOutputSetting(KeywordId id, std::int16_t* words, std::uint32_t* flag
     AdvanceToken();
     int on = 0;
     switch (id) {
+        // The frame is the block's fourth word (the word the print and
+        // export drawings read), true colour its first.
         case kKwBorder:
             if (!RequireOnOff(&on)) return 0;
-            words[0] = static_cast<std::int16_t>(on);
+            words[3] = static_cast<std::int16_t>(on);
             *flags |= kOptBorder;
             return 1;
         case kKwTruecolor:
             if (!RequireOnOff(&on)) return 0;
-            words[3] = static_cast<std::int16_t>(on);
+            words[0] = static_cast<std::int16_t>(on);
             *flags |= kOptTrueColor;
             return 1;
         case kKwDither:
@@ -391,10 +393,10 @@ Flag16 ParsePrinterClause(SetWindowWork* w) {
         }
     }
     // The block words go to the request's places r2 to r8.
-    if (flags & kOptBorder) r.pageWords[0] = words[0];
+    if (flags & kOptTrueColor) r.pageWords[0] = words[0];
     if (flags & kOptDither) r.pageWords[1] = words[1];
     if (flags & kOptMethod) r.pageWords[2] = words[2];
-    if (flags & kOptTrueColor) r.pageWords[3] = words[3];
+    if (flags & kOptBorder) r.pageWords[3] = words[3];
     if (flags & kOptRaster) r.pageWords[4] = words[4], r.pageWords[5] = words[5];
     if (flags & kOptVector) r.pageWords[6] = words[6];
     r.flags |= flags;

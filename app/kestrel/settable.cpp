@@ -91,11 +91,12 @@ Flag16 ApplySeamless(TableRec* t, const SetTableClauses& c) {
             ReportError(kSevError, kMsgSeamlessSetupFailed, t->alias);
             return 0;
         }
-        TableNotifyLayers(t, -1, -1);
+        // The windows that showed its rows as they were let it go.
+        TableNotifyLeaving(t);
         if (c.preserve && !TableMetadataSetAndSave(t, "\\IsSeamless", "TRUE")) return 0;
         t->specialKind = 5;
     } else if (c.seamless == 0 && seamless) {
-        TableNotifyLayers(t, -1, -1);
+        TableNotifyLeaving(t);
         TableLinkedListClose(t);
         if (c.preserve && !TableMetadataSetAndSave(t, "\\IsSeamless", "FALSE")) return 0;
         t->specialKind = 0;

@@ -164,14 +164,8 @@ void RunToolHandler(int tool, PwlWindow* window, PwlEvent* event) {
             if (map) ControlPointToolEvent(window, &map->coordSys, event);
             break;
         case kToolIdHotlink:
-            if (!map) break;
-            if (MapUiEventKind(event) == kMapUiMouseMove) {
-                int h = 0, v = 0;
-                MapUiEventMouse(event, &h, &v);
-                const IntPoint at{h, v};
-                HotlinkToolStatus(window, &at);
-            }
-            HotlinkToolEvent(window, event);
+            // What lies under the moving pointer is shown with its cursor.
+            if (map) HotlinkToolEvent(window, event);
             break;
         default:
             break;
@@ -416,7 +410,17 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
     if (kind == kMapUiMouseUp && button == 1) return;
     if (kind == kMapUiMouseUp || kind == kMapUiMouseMove) {
         // While a drag holds the mouse the cursor stays as the drag set it.
-        if (!gCaptured) ToolSetCursor(window, InView(window, h, v) ? tool : -1, 0, -1);
+        if (!gCaptured) {
+            const bool inView = InView(window, h, v);
+            // The hotlink tool tells a target under the pointer on the
+            // status bar and by its pointer's second shape.
+            int variant = 0;
+            if (tool == kToolIdHotlink && inView && MapWinFromWindow(window)) {
+                const IntPoint p{h, v};
+                variant = HotlinkToolStatus(window, &p) ? 1 : 0;
+            }
+            ToolSetCursor(window, inView ? tool : -1, variant, -1);
+        }
     }
     if (kind == kMapUiMouseDown || kind == kMapUiMouseDouble) {
         // The right button opens the window's shortcut menu; the middle

@@ -39,6 +39,7 @@
 #include "mapwin/rasterstyle.h"
 #include "mapwin/ruler.h"
 #include "mapwin/seamlesslayer.h"
+#include "mapwin/stylesetlayer.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
 #include "tables/objstore.h"
@@ -374,6 +375,7 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
         case kNtThemeRows:
             if (LayerShowsTable(rec, p->table)) {
                 MapLabelRowsChanged(window, rec, p->table, p->row, nullptr);
+                MapWinMarkLegendsForTable(window, rec, p->table);
                 MapUiInvalidate(window);
             }
             return 1;

@@ -5,6 +5,8 @@
 #include "mapwin/maphotlink.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,6 +88,19 @@ std::string TableFolder(TableRec* table) {
     return f;
 }
 
+// A stored number: digits with an optional sign, blanks around them.
+bool MetadataInteger(const char* text, std::int32_t* out) {
+    while (*text == ' ' || *text == '\t') ++text;
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end) return false;
+    *out = static_cast<std::int32_t>(n);
+    return true;
+}
+
 // The file kind of a target by its extension (0 when none).
 int TargetKind(const char* target) {
     return FileKindOfPath(target);
@@ -140,32 +155,39 @@ void HotlinkReset(HotlinkRec* rec, TableRec* table) {
 Flag16 HotlinkLoadMetadata(HotlinkRec* rec) {
     TableMetadataTree* tree = rec ? MetadataOf(rec->table) : nullptr;
     if (!tree) return 0;
-    int read = 0;
+    // The keys are read in order; the first one missing or unreadable ends
+    // the loading, its errors dropped: a stored setting never stops a table
+    // from being shown.
+    const int before = ErrCount();
+    auto stop = [before]() -> Flag16 {
+        if (ErrCount() > before) ErrClear();
+        return 0;
+    };
     char value[512] = {};
-    if (MetadataGet(tree, "\\ActiveObject\\Mode", value, sizeof value) > 0) {
-        ++read;
-        if (StrEqualNoCase(value, "HOTLINK_MODE_LABEL"))
-            rec->mode = kHotlinkLabels;
-        else if (StrEqualNoCase(value, "HOTLINK_MODE_OBJ"))
-            rec->mode = kHotlinkObjects;
-        else if (StrEqualNoCase(value, "HOTLINK_MODE_BOTH"))
-            rec->mode = kHotlinkBoth;
-    }
+    if (MetadataGet(tree, "\\ActiveObject\\Expr", value, sizeof value) < 0 || !HotlinkSetExpr(rec, value))
+        return stop();
+    std::int32_t n = 0;
     value[0] = 0;
-    if (MetadataGet(tree, "\\ActiveObject\\Relative", value, sizeof value) > 0) {
-        ++read;
-        rec->relative = StrEqualNoCase(value, "FALSE") ? 0 : 1;
-    }
+    if (MetadataGet(tree, "\\ActiveObject\\Mode", value, sizeof value) < 0) return stop();
+    if (StrEqualNoCase(value, "HOTLINK_MODE_LABEL"))
+        rec->mode = kHotlinkLabels;
+    else if (StrEqualNoCase(value, "HOTLINK_MODE_OBJ"))
+        rec->mode = kHotlinkObjects;
+    else if (StrEqualNoCase(value, "HOTLINK_MODE_BOTH"))
+        rec->mode = kHotlinkBoth;
+    else if (!MetadataInteger(value, &n) || !HotlinkSetMode(rec, n))
+        return stop();
     value[0] = 0;
-    if (MetadataGet(tree, "\\ActiveObject\\Expr", value, sizeof value) > 0 && !IsClearingText(value)) {
-        // A stored expression that no longer compiles leaves the layer without one, quietly.
-        int before = ErrCount();
-        if (HotlinkSetExpr(rec, value))
-            ++read;
-        else if (ErrCount() > before)
-            ErrClear();
-    }
-    return read == 3 ? 1 : 0;
+    if (MetadataGet(tree, "\\ActiveObject\\Relative", value, sizeof value) < 0) return stop();
+    if (StrEqualNoCase(value, "TRUE"))
+        rec->relative = 1;
+    else if (StrEqualNoCase(value, "FALSE"))
+        rec->relative = 0;
+    else if (MetadataInteger(value, &n) && (n == 0 || n == 1))
+        rec->relative = static_cast<std::int16_t>(n);
+    else
+        return stop();
+    return 1;
 }
 
 Flag16 HotlinkSaveMetadata(const HotlinkRec* rec, TableRec* table) {
@@ -245,6 +267,26 @@ Flag16 HotlinkValidate(HotlinkRec* rec) {
     if (ErrCount() > before) ErrClear();
     DropExpr(rec);
     return 0;
+}
+
+Flag16 HotlinkFindColumn(const HotlinkFindColumnArgs* a) {
+    if (!a || !a->index) return 0;
+    *a->index = -1;
+    if (!a->rec || !a->rec->expr || !a->columns || a->count <= 0) return 0;
+    // A fresh copy, bound as the columns are: the code compared is the table's now.
+    MemHandle code = nullptr;
+    const int before = ErrCount();
+    if (!CompileBound(a->rec->exprText, a->rec->table, &code)) {
+        if (ErrCount() > before) ErrClear();
+        return 0;
+    }
+    for (std::int32_t i = 0; i < a->count; ++i)
+        if (a->columns[i].expression && ExprCodeEqual(code, a->columns[i].expression)) {
+            *a->index = i;
+            break;
+        }
+    FreeExprCode(&code);
+    return *a->index >= 0 ? 1 : 0;
 }
 
 Flag16 HotlinkTargetIsUrl(const char* target) {

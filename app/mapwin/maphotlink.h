@@ -15,6 +15,7 @@ struct MapWinRec;
 struct LayerRec;
 struct TableRec;
 struct HotlinkRec;
+struct QueryColumn;
 
 enum : std::int32_t { kHotlinkLabels = 0, kHotlinkObjects = 1, kHotlinkBoth = 2 };
 
@@ -55,6 +56,16 @@ struct HotlinkEvalArgs {
 // The expression for the table's current row; a relative target that is not
 // an address is taken from the folder of the table's file. Its length.
 int HotlinkEvalTarget(const HotlinkEvalArgs* args);
+struct HotlinkFindColumnArgs {
+    HotlinkRec* rec;
+    const QueryColumn* columns;
+    std::int32_t count;
+    std::int32_t* index;  // the column found, -1 when none
+};
+// The first of the columns whose compiled expression is the hotlink's, bound
+// afresh to the record's table: the column a browser shows the targets in. 1
+// when one was found.
+Flag16 HotlinkFindColumn(const HotlinkFindColumnArgs* args);
 // Whether a target names an address ("http://...", "mailto:...") rather than a file.
 Flag16 HotlinkTargetIsUrl(const char* target);
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/notify.h"
 #include "frame/tablefacts.h"
 #include "frame/winreg.h"
 #include "geometry/mapobject.h"
@@ -112,6 +113,8 @@ Flag16 MapWinMarkLegendsForTable(PwlWindow* window, MapWinRec* map, TableRec* ta
     int kind = 0;
     if (!map || !table || (window && (MapSysKindData(window, &kind), kind != kWinKindMap))) return 0;
     const BaseTableRec* base = BaseTableOf(table);
+    // A table the close prompt is settling goes: its legends are not built again.
+    if (TableIsCurrentTarget(base)) return 1;
     auto mark = [&](LayerRec* layer) {
         if (!layer || !layer->legendItems) return;
         TableRec* source = LayerGetSourceTable(layer);

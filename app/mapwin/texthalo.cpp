@@ -33,10 +33,9 @@ Effects Current(PwlWindow* w) {
     return e;
 }
 
-// One screen pixel on w's device.
-std::int32_t OutputMinPixels(PwlWindow* w) {
-    std::int32_t s = DrawSurfaceOf(w).scaleFactor;
-    return s > 0 ? s : 1;
+// n screen pixels on w's device (one and two: the bounds of shadows and halos).
+std::int32_t OutputMinPixels(PwlWindow* w, std::int32_t n) {
+    return std::max(n, PrintScaleValue(w, n));
 }
 
 // The text as drawn: spaced out and capitalised as the font asks.
@@ -141,12 +140,12 @@ std::int32_t TextSpaceOut(char* out, const char* text, std::int32_t count, std::
 }
 
 std::int32_t TextShadowOffset(PwlWindow* w, std::int32_t height) {
-    return std::max(static_cast<std::int32_t>(0.05 * height), OutputMinPixels(w));
+    return std::max(static_cast<std::int32_t>(0.05 * height), OutputMinPixels(w, 1));
 }
 
 std::int32_t TextHaloWidth(PwlWindow* w, std::int32_t height) {
     std::int32_t width = static_cast<std::int32_t>(0.04 * height);
-    return std::clamp(width, OutputMinPixels(w), 2 * OutputMinPixels(w));
+    return std::clamp(width, OutputMinPixels(w, 1), OutputMinPixels(w, 2));
 }
 
 void TextHaloStep(PwlWindow* w, const FontStyle* font, std::int32_t height, std::int32_t* width,

@@ -79,7 +79,12 @@ struct TablesHooks {
     // ---- A table goes (TableForgetReferences) ----
     void (*forgetChoices)(TableRec* table);
     void (*notifyWindows)(TableRec* table, int code);
-    void (*cutDerivedLinks)(TableRec* table);
+    // The windows whose lists show the table hear that it goes (code 2), then
+    // the column links that draw on it are cut (NotifyTableViaSource2).
+    void (*tableLeaving)(TableRec* table);
+    // The windows of a base record's table and of views made from it hear that
+    // its objects go (code 3), then the links on it are cut (NotifyTableViaSource).
+    void (*objectsLeaving)(BaseTableRec* base);
     void (*selectionForget)(TableRec* table);
     void (*clearSelectionOf)(BaseTableRec* base);
     // The windows' lists of shown tables let go of a table whose record is freed.
@@ -154,7 +159,8 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_WINDOWS(TablesHooks, columnListBuild, "dialogs", "the columns are taken as they are (1)"),
     ORV_HOOK_FILLED(TablesHooks, forgetChoices, "commands"),
     ORV_HOOK_FILLED(TablesHooks, notifyWindows, "mapwin"),
-    ORV_HOOK_HEADLESS(TablesHooks, cutDerivedLinks, "no derived column links to another table yet"),
+    ORV_HOOK_FILLED(TablesHooks, tableLeaving, "frame"),
+    ORV_HOOK_FILLED(TablesHooks, objectsLeaving, "frame"),
     ORV_HOOK_FILLED(TablesHooks, selectionForget, "selection"),
     ORV_HOOK_FILLED(TablesHooks, clearSelectionOf, "selection"),
     ORV_HOOK_FILLED(TablesHooks, dropShownTable, "frame"),

@@ -418,6 +418,13 @@ Flag16 FindTableByPath(const char* path, char* outAlias) {
 
 void TableSetObjectBase(BaseTableRec* base, int created) {
     if (!base) return;
+    // The objects go: the windows drop what they drew of them, the links drawing on them stop.
+    if (!created) {
+        if (TablesUp().objectsLeaving)
+            TablesUp().objectsLeaving(base);
+        else
+            ColumnLinksForgetTable(BaseTableOwner(base));
+    }
     for (TableRec* t = gUser.first; t; t = t->next) {
         if (created) {
             if (t->objectBase != 0) continue;
@@ -1133,10 +1140,17 @@ void TableForgetReferences(TableRec* t) {
     if (up->forgetChoices) up->forgetChoices(t);
     // Notification 2: the table is going away.
     if (up->notifyWindows) up->notifyWindows(t, 2);
-    ColumnLinksForgetTable(t);
-    if (up->cutDerivedLinks) up->cutDerivedLinks(t);
+    TableNotifyLeaving(t);
     if (up->selectionForget) up->selectionForget(t);
     --gForgetNesting;
+}
+
+void TableNotifyLeaving(TableRec* t) {
+    if (!t) return;
+    if (TablesUp().tableLeaving)
+        TablesUp().tableLeaving(t);
+    else
+        ColumnLinksForgetTable(t);
 }
 
 Flag16 ConfirmTableWrite(const char* alias, MessageId messageId, int skipAccess) {

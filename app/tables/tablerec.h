@@ -459,6 +459,9 @@ Flag16 ConfirmTableWriteNoAccess(const char* alias, MessageId messageId);
 Flag16 ConfirmTableWriteAccess(const char* alias, MessageId messageId);
 // A table goes: the dialogs, windows, derived columns and the selection let go of it.
 void TableForgetReferences(TableRec* table);
+// The windows that show a table hear that it goes as they knew it, and the
+// column links drawing on it stop following it (without windows: the links only).
+void TableNotifyLeaving(TableRec* table);
 int TableForgetNesting();
 
 // ---- Engine services that the file drivers, row fetch and indexes call

@@ -16,6 +16,7 @@
 #include "tests/support/busrun.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
+#include "tests/support/hotlinkfollow.h"
 #include "tests/support/testlocale.h"
 #include "tests/support/xdesk.h"
 
@@ -1112,4 +1113,98 @@ TEST_F(BrowserOnDesk, ABrowserInFrontOffersOnlyTheToolsItServes) {
     EXPECT_TRUE(app.Running()) << app.Err();
 }
 
+// The longest run of dark pixels along one line of a rectangle: an
+// underline runs under a whole text, a letter's strokes are short.
+int BrowserDeskLongestRun(const Image& im, const Rect& r) {
+    int longest = 0;
+    for (int y = r.y; y < r.Bottom(); ++y) {
+        int run = 0;
+        for (int x = r.x; x < r.Right(); ++x) {
+            run = Dark(im, x, y) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return longest;
+}
+
+// A table whose stored hotlink is its Link column: that column is
+// underlined, the hotlink tool takes its pointer's active shape over a cell
+// that names a target, a press there opens the target (here a workspace
+// beside the table, which keeps what the program was told of the hotlink)
+// and a press on another column opens nothing; a dragged Link column keeps
+// its underlining.
+TEST_F(BrowserOnDesk, TheHotlinkColumnIsUnderlinedAndItsCellsOpenTheirTargets) {
+    const std::string wd = options.workDir;
+    ASSERT_TRUE(WriteHotlinkFollowWorkspace(wd));
+    DeskProgram app;
+    Found f;
+    Image shot;
+    WindowInfo frame = OpenStatements(
+        &app, "hot",
+        HotlinkPickedTable(wd) + "Create Table Links (Name Char (12), Link Char (40)) File \"" + wd +
+            "/links.tab\"\n"
+            "Insert Into Links (Name, Link) Values (\"Arden\", \"missing.kws\")\n"
+            "Insert Into Links (Name, Link) Values (\"Bree\", \"follow.kws\")\n"
+            "Insert Into Links (Name, Link) Values (\"Carn\", \"\")\n"
+            "Commit Table Links\n"
+            "Metadata Table Links SetKey \"\\ActiveObject\\Expr\" To \"Link\"\n"
+            "Browse * From Links\n"
+            "Run Menu Command 1736\n",
+        5, &f, &shot);
+    ASSERT_NE(frame.id, 0u);
+    ASSERT_TRUE(FindBrowser(shot, &f)) << app.Err();
+    KeepShot(shot, "browser-hotlink");
+    // Row k (from 1) lies between lines k + 1 and k + 2 (the header's two
+    // lines and the data's top come first); column c between edges c and c + 1.
+    auto cell = [&](const Found& g, int row, int column) {
+        return Rect{g.edges[column] + 2, g.lines[row + 1] + 2, g.edges[column + 1] - g.edges[column] - 4,
+                    g.lines[row + 2] - g.lines[row + 1] - 3};
+    };
+    const std::string before = ReadTextFile(wd + "/picked.dat");
+    EXPECT_GE(BrowserDeskLongestRun(shot, cell(f, 2, 1)), 20) << "the Link column is not underlined";
+    EXPECT_LT(BrowserDeskLongestRun(shot, cell(f, 2, 0)), 12) << "the Name column is underlined";
+    auto X = [&](int x) { return frame.area.x + x; };
+    auto Y = [&](int y) { return frame.area.y + y; };
+    // The pointer: active over a Link cell naming a target, plain over one
+    // naming nothing and over a Name cell. Each move waits for the picture
+    // to change from the one before.
+    ASSERT_NE(desk.PointerPicture(), 0u) << "the server shows no pointer picture";
+    unsigned long last = desk.PointerPicture();
+    auto pointerAt = [&](const Rect& r) {
+        desk.MouseMove(X(r.CenterX()), Y(r.CenterY()));
+        WaitUntil([&] { return desk.PointerPicture() != last; }, ScaledMs(3000));
+        last = desk.PointerPicture();
+        return last;
+    };
+    const unsigned long active = pointerAt(cell(f, 2, 1));
+    const unsigned long empty = pointerAt(cell(f, 3, 1));
+    EXPECT_NE(active, empty) << "the pointer does not tell a target from none";
+    EXPECT_EQ(active, pointerAt(cell(f, 2, 1)));
+    EXPECT_EQ(empty, pointerAt(cell(f, 2, 0))) << "the pointer shows a hotlink over the Name column";
+    // A press on Bree's Name opens nothing; one on its Link opens follow.kws.
+    desk.Click(X(cell(f, 2, 0).CenterX()), Y(cell(f, 2, 0).CenterY()));
+    desk.WaitForStill(frame.area);
+    desk.Click(X(cell(f, 2, 1).CenterX()), Y(cell(f, 2, 1).CenterY()));
+    ASSERT_TRUE(WaitUntil([&] { return ReadTextFile(wd + "/picked.dat") != before; }, ScaledMs(15000)))
+        << "the target was not opened\n"
+        << app.Err();
+    // The Link column dragged by its title in front of Name keeps its underlining.
+    const Image still = desk.WaitForStill(frame.area);
+    const int headerY = (f.lines[0] + f.lines[1]) / 2;
+    desk.Drag(X((f.edges[1] + f.edges[2]) / 2), Y(headerY), X(f.edges[0] + 3), Y(headerY), 1, 12);
+    EXPECT_TRUE(WaitForArea(frame, still, cell(f, 1, 0), false)) << "the columns did not move\n" << app.Err();
+    const Image moved = desk.WaitForStill(frame.area);
+    KeepShot(moved, "browser-hotlink-moved");
+    Found g;
+    ASSERT_TRUE(FindBrowser(moved, &g)) << app.Err();
+    EXPECT_GE(BrowserDeskLongestRun(moved, cell(g, 2, 0)), 20) << "the underlining stayed behind";
+    EXPECT_LT(BrowserDeskLongestRun(moved, cell(g, 2, 1)), 12) << "the Name column took the underlining";
+    EXPECT_TRUE(app.Running()) << app.Err();
+    app.Close();
+    // What the program was told: the target from the table's folder, the
+    // row, the table and no layer; once.
+    RunResult r = HotlinkPickedRows(wd, options);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ("1\n" + wd + "/follow.kws|2|Links|-1\n", r.out);
+}
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/docwins/legendcase.h"
 #include "tests/support/progrun.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdesk.h"
@@ -15,37 +16,14 @@ namespace {
 
 const Rgb kLegendExportBlue{0, 0, 255}, kLegendExportRed{255, 0, 0};
 
-Rect LegendExportBox(const Image& im, const Rgb& colour) {
-    int x1 = im.width, y1 = im.height, x2 = -1, y2 = -1;
-    for (int y = 0; y < im.height; ++y)
-        for (int x = 0; x < im.width; ++x)
-            if (im.At(x, y).Near(colour, 40)) {
-                x1 = std::min(x1, x), y1 = std::min(y1, y);
-                x2 = std::max(x2, x), y2 = std::max(y2, y);
-            }
-    return x2 < 0 ? Rect{} : Rect{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
-}
-
 // Squares with A 1 and 20 shaded blue and red, panned out of sight, so the
 // only colours in a picture are the legend's swatches.
 std::string LegendExportMap(const std::string& legend) {
-    return std::string(kWorkspaceHeader) +
-           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-           "Create Table Sq (A Float) File \"sq.tab\"\n"
-           "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-           "Dim o As Object\n"
-           "Create Region Into Variable o 1 4 (5, 30) (25, 30) (25, 50) (5, 50)\n"
-           "Insert Into Sq (A, Obj) Values (1, o)\n"
-           "Create Region Into Variable o 1 4 (30, 30) (50, 30) (50, 50) (30, 50)\n"
-           "Insert Into Sq (A, Obj) Values (20, o)\n"
-           "Commit Table Sq\n"
-           "Map From Sq\n"
+    return LegendSquaresMap() +
            "Dim m As Integer\n"
            "m = FrontWindow()\n"
-           "Set Window m Width 6 Height 4 Units \"in\"\n"
-           "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
-           "Set Map Window m Center (5000, 5000)\n" +
-           legend +
+           "Set Window m Width 6 Height 4 Units \"in\"\n" +
+           kLegendSquaresShade + "Set Map Window m Center (5000, 5000)\n" + legend +
            "Save Window m As \"narrow.png\" Type \"PNG\" Width 6 Units \"in\" Height 4 Units \"in\" "
            "Resolution 50\n"
            "Save Window m As \"wide.png\" Type \"PNG\" Width 12 Units \"in\" Height 4 Units \"in\" "
@@ -65,8 +43,8 @@ TEST(LegendInExport, ALegendInsideTheMapIsDrawnAtItsPlaceAndItsOwnSize) {
     ASSERT_TRUE(wide.LoadPng(o.workDir + "/wide.png")) << run.Describe();
     ASSERT_EQ(narrow.width, 300);
     ASSERT_EQ(wide.width, 600);
-    const Rect blue = LegendExportBox(narrow, kLegendExportBlue),
-               red = LegendExportBox(narrow, kLegendExportRed);
+    const Rect blue = LegendColourBox(narrow, kLegendExportBlue),
+               red = LegendColourBox(narrow, kLegendExportRed);
     ASSERT_FALSE(blue.Empty()) << "no legend in the picture";
     ASSERT_FALSE(red.Empty());
     // One legend: its two swatches one above the other.
@@ -83,7 +61,7 @@ TEST(LegendInExport, ALegendInsideTheMapIsDrawnAtItsPlaceAndItsOwnSize) {
     for (int x = blue.x - 1; x >= 0 && !framed; --x) framed = dark(narrow, x, blue.CenterY());
     EXPECT_TRUE(framed) << "no frame left of the swatches";
     // A picture twice as wide: the corner keeps its share (none), the legend its size.
-    const Rect wideBlue = LegendExportBox(wide, kLegendExportBlue);
+    const Rect wideBlue = LegendColourBox(wide, kLegendExportBlue);
     ASSERT_FALSE(wideBlue.Empty());
     EXPECT_EQ(wideBlue.x, blue.x);
     EXPECT_EQ(wideBlue.y, blue.y);
@@ -98,8 +76,8 @@ TEST(LegendInExport, ALegendOfItsOwnStaysOutOfTheMapsPicture) {
     ASSERT_TRUE(run.Succeeded()) << run.Describe();
     Image narrow;
     ASSERT_TRUE(narrow.LoadPng(o.workDir + "/narrow.png")) << run.Describe();
-    EXPECT_TRUE(LegendExportBox(narrow, kLegendExportBlue).Empty());
-    EXPECT_TRUE(LegendExportBox(narrow, kLegendExportRed).Empty());
+    EXPECT_TRUE(LegendColourBox(narrow, kLegendExportBlue).Empty());
+    EXPECT_TRUE(LegendColourBox(narrow, kLegendExportRed).Empty());
 }
 
 TEST(LegendInExport, APrintedMapShowsItsLegendAtItsSizeOnPaper) {
@@ -116,8 +94,8 @@ TEST(LegendInExport, APrintedMapShowsItsLegendAtItsSizeOnPaper) {
         0);
     Image paper;
     ASSERT_TRUE(paper.LoadPng(sheet + ".png"));
-    const Rect blue = LegendExportBox(paper, kLegendExportBlue),
-               red = LegendExportBox(paper, kLegendExportRed);
+    const Rect blue = LegendColourBox(paper, kLegendExportBlue),
+               red = LegendColourBox(paper, kLegendExportRed);
     ASSERT_FALSE(blue.Empty()) << "no legend on the paper";
     ASSERT_FALSE(red.Empty());
     EXPECT_GT(red.y, blue.y);
@@ -203,7 +181,7 @@ TEST(LegendInExport, ALegendInsideTheMapComesBackFromTheMapsWorkspaceText) {
     EXPECT_NE(text.find("Create Legend From Window"), std::string::npos) << text;
     Image before;
     ASSERT_TRUE(before.LoadPng(o.workDir + "/narrow.png")) << first.Describe();
-    const Rect placed = LegendExportBox(before, kLegendExportBlue);
+    const Rect placed = LegendColourBox(before, kLegendExportBlue);
     ASSERT_FALSE(placed.Empty()) << "no legend in the first picture";
     // Away from the map's corner, where a legend made without a place sits.
     EXPECT_GT(placed.x, 60);
@@ -216,7 +194,7 @@ TEST(LegendInExport, ALegendInsideTheMapComesBackFromTheMapsWorkspaceText) {
     ASSERT_TRUE(again.Succeeded()) << again.Describe() << text;
     Image after;
     ASSERT_TRUE(after.LoadPng(o.workDir + "/again.png")) << again.Describe();
-    const Rect back = LegendExportBox(after, kLegendExportBlue);
+    const Rect back = LegendColourBox(after, kLegendExportBlue);
     ASSERT_FALSE(back.Empty()) << "no legend in the picture made from the text\n" << text;
     EXPECT_EQ(back.x, placed.x);
     EXPECT_EQ(back.y, placed.y);

@@ -219,10 +219,10 @@ TEST(SetWindow, PrinterAndExportSettings) {
         << ErrFirstCode();
     WinOptionBlock b{};
     WinOptionBlockGet(map, 2, &b);
-    EXPECT_EQ(b.w[0], 1);  // border
+    EXPECT_EQ(b.w[0], 1);  // true colour
     EXPECT_EQ(b.w[1], 2);  // error diffusion
     EXPECT_EQ(b.w[2], 2);  // through a metafile
-    EXPECT_EQ(b.w[3], 1);  // true colour
+    EXPECT_EQ(b.w[3], 1);  // border
     EXPECT_EQ(b.w[4], 0);
     EXPECT_EQ(b.w[5], 1);  // raster transparency by raster operations
     EXPECT_EQ(b.w[6], 1);  // vector transparency drawn by the program
@@ -240,9 +240,9 @@ TEST(SetWindow, PrinterAndExportSettings) {
     ASSERT_TRUE(Stmt(WithId(
         "Set Window %d Export Border Off TrueColor On Dither Halftone Transparency Vector Internal", map)));
     WinOptionBlockGet(map, 3, &b);
-    EXPECT_EQ(b.w[0], 0);
+    EXPECT_EQ(b.w[0], 1);  // true colour
     EXPECT_EQ(b.w[1], 1);
-    EXPECT_EQ(b.w[3], 1);
+    EXPECT_EQ(b.w[3], 0);  // border, the word the drawing of the file reads
     EXPECT_EQ(b.w[6], 1);
     ASSERT_TRUE(Stmt(WithId("Set Window %d Export Default", map)));
     WinOptionBlockGet(map, 3, &b);

@@ -21,17 +21,6 @@
 
 namespace {
 
-// Grey pixels (equal channels, neither white nor black) in `area`.
-long GreyPixels(const Image& im, const Rect& area) {
-    long n = 0;
-    for (int y = area.y; y < area.y + area.h && y < im.height; ++y)
-        for (int x = area.x; x < area.x + area.w && x < im.width; ++x) {
-            const Rgb c = im.At(x, y);
-            if (c.r == c.g && c.g == c.b && c.r > 40 && c.r < 235) ++n;
-        }
-    return n;
-}
-
 std::string Listing(const std::string& dir) {
     std::string out;
     for (const auto& e : std::filesystem::directory_iterator(dir)) out += e.path().filename().string() + "\n";
@@ -55,7 +44,9 @@ TEST_F(RasterOnDesk, ImageStylesChangeThePictureOnTheMap) {
     ASSERT_NE(frame.id, 0u);
     const Rgb kRed{220, 30, 30};
     auto coloured = [&](const Image& im) { return CountColour(im, kRed, im.Bounds(), 2) > 1000; };
-    auto grey = [&](const Image& im) { return GreyPixels(im, im.Bounds()) > 2000 && !coloured(im); };
+    auto grey = [&](const Image& im) {
+        return RasterDeskGreyPixels(im, im.Bounds()) > 2000 && !coloured(im);
+    };
     bool shown = false;
     desk.WaitForPicture(frame.area, coloured, ScaledMs(20000), &shown);
     ASSERT_TRUE(shown) << "no picture in the frame\n" << app.Err();
@@ -158,8 +149,8 @@ TEST_F(RasterOnDesk, AGreyGeoTiffSurvivesTheSavedWorkspace) {
     ASSERT_NE(frame.id, 0u);
     bool grey = false;
     Image shown = desk.WaitForPicture(
-        frame.area, [&](const Image& im) { return GreyPixels(im, im.Bounds()) > 2000; }, ScaledMs(20000),
-        &grey);
+        frame.area, [&](const Image& im) { return RasterDeskGreyPixels(im, im.Bounds()) > 2000; },
+        ScaledMs(20000), &grey);
     KeepShot(shown, "raster-grey");
     ASSERT_TRUE(grey) << "no grey picture in the frame\n" << app.Err();
     // File, Save Workspace, by the menu's keys, once the frame has settled
@@ -238,7 +229,7 @@ TEST_F(RasterOnDesk, AGreyGeoTiffSurvivesTheSavedWorkspace) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe() << text;
     Image im;
     ASSERT_TRUE(im.LoadPng(options.workDir + "/again.png"));
-    EXPECT_GT(GreyPixels(im, im.Bounds()), 2000);
+    EXPECT_GT(RasterDeskGreyPixels(im, im.Bounds()), 2000);
 }
 
 }  // namespace

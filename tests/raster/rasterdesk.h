@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/deskscreen.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
@@ -15,6 +16,17 @@ inline bool RasterDeskFixtures(const std::string& dir) {
     ChildProcess child;
     std::string why;
     return child.Start(spec, &why) && child.WaitExit(ScaledMs(60000)) && child.ExitCode() == 0;
+}
+
+// Grey pixels (equal channels, neither white nor black) in `area`.
+inline long RasterDeskGreyPixels(const Image& im, const Rect& area) {
+    long n = 0;
+    for (int y = area.y; y < area.y + area.h && y < im.height; ++y)
+        for (int x = area.x; x < area.x + area.w && x < im.width; ++x) {
+            const Rgb c = im.At(x, y);
+            if (c.r == c.g && c.g == c.b && c.r > 40 && c.r < 235) ++n;
+        }
+    return n;
 }
 
 // Table by its title (Tools, before it, shares its mnemonic), then Raster >

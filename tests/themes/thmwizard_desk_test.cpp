@@ -18,6 +18,7 @@
 #include "tests/support/deskmenus.h"
 #include "tests/support/progrun.h"
 #include "tests/support/xdesk.h"
+#include "tests/themes/thmdesk.h"
 
 namespace {
 
@@ -454,19 +455,9 @@ void WizardOnDesk::StyleDialogGrowsAndShrinks(const char* shade, const char* tit
             &shown);
         ASSERT_TRUE(shown) << "no theme on the map\n" << app.Err();
         desk.WaitForStill(frame.area, 300);
-        ASSERT_TRUE(desk.Key("alt+m"));
-        ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Map menu";
-        ASSERT_TRUE(desk.Key("m"));  // Modify Thematic Map: one theme layer, its settings
-        WindowInfo settings = desk.WaitForTitle("Modify Thematic Map", app.Pid());
-        ASSERT_NE(settings.id, 0u) << app.Err();
-        desk.WaitForStill(settings.area, 200);
-        desk.Activate(settings.id);
-        ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == settings.id; }, ScaledMs(5000)));
-        ASSERT_TRUE(desk.Key("alt+s"));
-        WindowInfo dialog = desk.WaitForTitle(c.dialog, app.Pid());
-        ASSERT_NE(dialog.id, 0u) << "no styles dialog\n" << app.Err();
-        desk.Activate(dialog.id);
-        ASSERT_TRUE(WaitUntil([&] { return desk.FocusWindow() == dialog.id; }, ScaledMs(5000)));
+        WindowInfo settings, dialog;
+        ThemeDeskOpenStyles(desk, app, c.dialog, &settings, &dialog);
+        if (HasFatalFailure()) return;
         KeepShot(desk.WaitForStill(desk.Info(dialog.id).area, 300), "thmwizard-styles-collapsed");
         const int small = desk.Info(dialog.id).area.h;
         int tall = 0;

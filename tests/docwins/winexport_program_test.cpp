@@ -1,0 +1,182 @@
+// Save Window at a resolution: what is drawn in screen pixels keeps its size
+// on paper (a map's 3-pixel line, a browser's grid), and the window's export
+// options (Set Window ... Export) are the ones its picture is drawn with.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/docwins/legendcase.h"
+#include "tests/support/progrun.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/xdesk.h"
+
+namespace {
+
+const Rgb kWinExportRed{255, 0, 0};
+
+bool WinExportDark(const Rgb& c) {
+    return c.r < 100 && c.g < 100 && c.b < 100;
+}
+
+// A map of one horizontal red line, 3 pixels wide, across the middle of a
+// 2-inch square window.
+std::string WinExportLineMap() {
+    return std::string(kWorkspaceHeader) +
+           "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+           "Create Table Ln (A Integer) File \"ln.tab\"\n"
+           "Create Map For Ln CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+           "Dim o As Object\n"
+           "Create Line Into Variable o (0, 50) (100, 50) Pen (3, 2, 16711680)\n"
+           "Insert Into Ln (A, Obj) Values (1, o)\n"
+           "Commit Table Ln\n"
+           "Map From Ln\n"
+           "Dim m As Integer\n"
+           "m = FrontWindow()\n"
+           "Set Window m Width 2 Height 2 Units \"in\"\n"
+           "Set Map Window m Center (50, 50) Zoom 100 Units \"m\"\n";
+}
+
+// The rows of column x in the colour's pixels.
+int WinExportRunDown(const Image& im, int x, const Rgb& colour) {
+    int n = 0;
+    for (int y = 0; y < im.height; ++y)
+        if (im.At(x, y).Near(colour, 60)) ++n;
+    return n;
+}
+
+// The dark pixels of column x: across a browser's grid, its rules.
+int WinExportDarkDown(const Image& im, int x) {
+    int n = 0;
+    for (int y = 0; y < im.height; ++y)
+        if (WinExportDark(im.At(x, y))) ++n;
+    return n;
+}
+
+}  // namespace
+
+// A map's line of 3 screen pixels is 3 pixels at the screen's 96 dots an
+// inch and 9 at 288; a browser's grid of 1 pixel becomes 3, its picture
+// three times as large each way.
+TEST(WinExportScaling, LinesKeepTheirWeightAtThePicturesResolution) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string statements = WinExportLineMap() +
+                                   "Save Window m As \"line96.png\" Type \"PNG\" Resolution 96\n"
+                                   "Save Window m As \"line288.png\" Type \"PNG\" Resolution 288\n"
+                                   "Create Table Rows (Name Char(10), Num Integer) File \"rows.tab\"\n"
+                                   "Insert Into Rows (Name, Num) Values (\"alpha\", 1)\n"
+                                   "Insert Into Rows (Name, Num) Values (\"beta\", 2)\n"
+                                   "Commit Table Rows\n"
+                                   "Browse * From Rows\n"
+                                   "Dim bw As Integer\n"
+                                   "bw = FrontWindow()\n"
+                                   "Set Window bw Width 3 Height 1 Units \"in\"\n"
+                                   "Save Window bw As \"grid96.png\" Type \"PNG\" Resolution 96\n"
+                                   "Save Window bw As \"grid288.png\" Type \"PNG\" Resolution 288\n";
+    const RunResult run = RunStatements(statements, o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    Image line96, line288, grid96, grid288;
+    ASSERT_TRUE(line96.LoadPng(o.workDir + "/line96.png")) << run.Describe();
+    ASSERT_TRUE(line288.LoadPng(o.workDir + "/line288.png"));
+    ASSERT_TRUE(grid96.LoadPng(o.workDir + "/grid96.png"));
+    ASSERT_TRUE(grid288.LoadPng(o.workDir + "/grid288.png"));
+    ASSERT_EQ(line96.width, 192);
+    ASSERT_EQ(line288.width, 576);
+    EXPECT_EQ(WinExportRunDown(line96, line96.width / 2, kWinExportRed), 3);
+    EXPECT_EQ(WinExportRunDown(line288, line288.width / 2, kWinExportRed), 9);
+    ASSERT_NEAR(static_cast<double>(grid288.width) / grid96.width, 3.0, 0.05);
+    // A column through the first column's cells right of their texts crosses
+    // only the grid's horizontal rules: about three times their weight.
+    const Rect ink96 = InkBounds(grid96), ink288 = InkBounds(grid288);
+    ASSERT_FALSE(ink96.Empty());
+    ASSERT_FALSE(ink288.Empty());
+    const int rules96 = WinExportDarkDown(grid96, ink96.x + ink96.w * 45 / 100);
+    const int rules288 = WinExportDarkDown(grid288, ink288.x + ink288.w * 45 / 100);
+    ASSERT_GE(rules96, 4);
+    // About: the rule along the picture's top edge is cut by it.
+    const double ratio = static_cast<double>(rules288) / rules96;
+    EXPECT_GE(ratio, 2.3) << rules96 << " " << rules288;
+    EXPECT_LE(ratio, 3.2) << rules96 << " " << rules288;
+}
+
+// Set Window ... Export Border On frames the map's picture with a black line
+// at its edges (at every resolution, one pixel); Border Off and a window
+// without export options draw none.
+TEST(WinExportOptions, TheWindowsExportBorderFramesItsPicture) {
+    struct Case {
+        const char* what;
+        const char* options;
+        const char* resolution;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"no export options", "", "96", false},
+        {"border on", "Set Window m Export Border On\n", "96", true},
+        {"border on at 288", "Set Window m Export Border On\n", "288", true},
+        {"true colour alone", "Set Window m Export TrueColor On Border Off\n", "96", false},
+        {"border on, then the defaults", "Set Window m Export Border On\nSet Window m Export Default\n", "96",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        const RunResult run = RunStatements(WinExportLineMap() + c.options +
+                                                "Print WindowInfo(m, 35)\n"
+                                                "Save Window m As \"map.png\" Type \"PNG\" Resolution " +
+                                                c.resolution + "\n",
+                                            o);
+        ASSERT_TRUE(run.Succeeded()) << run.Describe();
+        EXPECT_EQ(run.out, std::string(c.framed ? "on" : "off") + "\n");
+        Image im;
+        ASSERT_TRUE(im.LoadPng(o.workDir + "/map.png")) << run.Describe();
+        const int midX = im.width / 3, midY = im.height / 3;
+        const Rgb edges[4] = {im.At(0, midY), im.At(im.width - 1, midY), im.At(midX, 0),
+                              im.At(midX, im.height - 1)};
+        for (const Rgb& e : edges) EXPECT_EQ(WinExportDark(e), c.framed) << e.Hex();
+        // Only the edge: one pixel in, the ground.
+        EXPECT_EQ(im.At(1, midY), (Rgb{255, 255, 255})) << im.At(1, midY).Hex();
+        EXPECT_EQ(im.At(midX, 1), (Rgb{255, 255, 255}));
+    }
+}
+
+// The theme legend window saved at three times the screen's resolution:
+// the picture three times as large each way, its swatches with it. The
+// legend window needs the frame, so the statements run on a virtual display
+// (without a window manager: nothing is clicked) and end the program.
+TEST(WinExportScaling, ALegendWindowsSwatchesGrowWithTheResolution) {
+    ORV_REQUIRE_DESK_TOOLS();
+    XDesk::Options deskOptions;
+    deskOptions.windowManager = false;
+    deskOptions.width = 800;
+    deskOptions.height = 600;
+    XDesk desk(deskOptions);
+    std::string why;
+    ASSERT_TRUE(desk.Start(&why)) << why;
+    RunOptions o;
+    PrepareRunFolders(&o);
+    o.display = desk.Display();
+    o.timeoutMs = 60000;
+    const RunResult run =
+        RunStatements(LegendSquaresMap() + kLegendSquaresShade +
+                          "Open Window Legend\n"
+                          "Save Window Legend As \"legend96.png\" Type \"PNG\" Resolution 96\n"
+                          "Save Window Legend As \"legend288.png\" Type \"PNG\" Resolution 288\n"
+                          "End Orvane\n",
+                      o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    Image at96, at288;
+    ASSERT_TRUE(at96.LoadPng(o.workDir + "/legend96.png")) << run.Describe();
+    ASSERT_TRUE(at288.LoadPng(o.workDir + "/legend288.png"));
+    EXPECT_NEAR(static_cast<double>(at288.width) / at96.width, 3.0, 0.05);
+    EXPECT_NEAR(static_cast<double>(at288.height) / at96.height, 3.0, 0.05);
+    const Rgb blue{0, 0, 255};
+    const Rect s96 = LegendColourBox(at96, blue, 60), s288 = LegendColourBox(at288, blue, 60);
+    ASSERT_FALSE(s96.Empty()) << "no blue swatch at 96";
+    ASSERT_FALSE(s288.Empty()) << "no blue swatch at 288";
+    // About three times: each side rounds on its own.
+    EXPECT_GE(s288.w, s96.w * 5 / 2);
+    EXPECT_LE(s288.w, s96.w * 4);
+    EXPECT_GE(s288.h, s96.h * 5 / 2);
+    EXPECT_LE(s288.h, s96.h * 4);
+}
