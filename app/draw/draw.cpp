@@ -252,15 +252,19 @@ void DrawSetPenValues(PwlWindow* w, std::int32_t width, std::int32_t pattern, st
     DrawDev()->setPen(w, &p);
 }
 
+DrawBrushRec DrawBrushRecOf(const BrushStyle* brush) {
+    return DrawBrushRec{brush->pattern, brush->foreColour, brush->transparent ? 0xFFFFFFu : brush->backColour,
+                        static_cast<std::uint8_t>(brush->transparent ? 1 : 0)};
+}
+
 void DrawSetBrush(PwlWindow* w, const BrushStyle* brush) {
-    DrawBrushRec r{brush->pattern, brush->foreColour, brush->transparent ? 0xFFFFFFu : brush->backColour,
-                   static_cast<std::uint8_t>(brush->transparent ? 0 : 1)};
+    const DrawBrushRec r = DrawBrushRecOf(brush);
     DrawSetBrushRecord(w, &r);
 }
 
 void DrawSetBrushRecord(PwlWindow* w, const DrawBrushRec* brush) {
     const DrawDevice* d = DrawDev();
-    DrawStateOf(w).layerAttr105 = brush->mode;
+    d->setPatternsTransparent(brush->mode);
     DrawDevBrush b{static_cast<std::int32_t>(brush->pattern), brush->fore & 0xFFFFFF};
     d->setBrush(w, &b);
     std::uint32_t fore = 0, back = 0;
@@ -269,8 +273,8 @@ void DrawSetBrushRecord(PwlWindow* w, const DrawBrushRec* brush) {
     d->setTextColours(w, fore, brush->back & 0xFFFFFF, opaque);
 }
 
-std::int32_t GetLayerAttr105(PwlWindow* w) {
-    return DrawStateOf(w).layerAttr105;
+std::int32_t GetLayerAttr105() {
+    return DrawDev()->patternsTransparent();
 }
 
 void DrawSetHollowPen(PwlWindow* w) {

@@ -52,14 +52,15 @@ struct DrawBrushRec {
     std::uint32_t pattern;
     std::uint32_t fore;
     std::uint32_t back;
-    std::uint8_t mode;  // nonzero: the pattern's background is painted
+    std::uint8_t mode;  // nonzero: the pattern's background is left unpainted
 };
+DrawBrushRec DrawBrushRecOf(const BrushStyle* brush);
 void DrawSetPen(PwlWindow* w, const PenStyle* pen);
 void DrawSetPenValues(PwlWindow* w, std::int32_t width, std::int32_t pattern, std::uint32_t colour);
 void DrawSetBrush(PwlWindow* w, const BrushStyle* brush);
 // The brush, its background colour and the background mode (read back by GetLayerAttr105).
 void DrawSetBrushRecord(PwlWindow* w, const DrawBrushRec* brush);
-std::int32_t GetLayerAttr105(PwlWindow* w);
+std::int32_t GetLayerAttr105();
 // The hollow pen {0, 1, 0, 0}: fills without an outline.
 void DrawSetHollowPen(PwlWindow* w);
 

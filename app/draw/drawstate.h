@@ -33,7 +33,6 @@ struct DrawState {
     std::int32_t screenFillLimit = kDrawFillLimitScreen;
     std::int32_t savedScreenLimit = kDrawFillLimitScreen;
     bool stateSaved = false;
-    std::int32_t layerAttr105 = 0;
     // The one sub-line of an interleaved pen pattern drawn (-1: all of them).
     std::int32_t patternPhase = -1;
     // The pattern walk of the last patterned line drawn here, made at the first.

@@ -281,12 +281,6 @@ TEST(DrawPrimitives, EachSurfaceKeepsItsOwnDrawingState) {
     DrawMoveTo(b, PwlPoint{30, 40});
     EXPECT_EQ(20, DrawCurrentPoint(a).h);
     EXPECT_EQ(40, DrawCurrentPoint(b).h);
-    // The brush mode.
-    DrawBrushRec opaque{2, 0xFF, 0xFFFFFF, 1}, clear{2, 0xFF, 0xFFFFFF, 0};
-    DrawSetBrushRecord(a, &opaque);
-    DrawSetBrushRecord(b, &clear);
-    EXPECT_EQ(1, GetLayerAttr105(a));
-    EXPECT_EQ(0, GetLayerAttr105(b));
     // A path traced on one surface lifts its fill limit, not the other's.
     std::vector<PwlPoint> q;
     for (int i = 0; i < 300; ++i) {
