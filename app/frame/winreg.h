@@ -14,7 +14,6 @@ struct PwlWindow;
 struct PwlEvent;
 struct TableRec;
 
-
 // Record flags.
 enum : uint32_t {
     kWinRecOptionA = 0x1,

@@ -187,7 +187,7 @@ Flag16 ParseLayout(std::int16_t* projType, ProjParams* params, DRect* bounds) {
 Flag16 ParseWindowForm(std::int16_t* projType, ProjParams* params, DRect* bounds) {
     std::int32_t window = 0;
     int kind = 0;
-    if (!ParseWindowClause(&window, &kind, 0)) return 0;
+    if (!ParseWindowClause(&window, &kind, kWinKindNone)) return 0;
     if (kind != kWinKindMap && kind != kWinKindLayout) {
         ReportError(kSevError, kMsgWindowNotMapOrLayout);
         return 0;

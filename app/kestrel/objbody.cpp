@@ -458,7 +458,7 @@ Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {
             }
             std::int32_t win = 0;
             int kind = 0;
-            if (!ParseWindowClause(&win, &kind, 0)) return 0;
+            if (!ParseWindowClause(&win, &kind, kWinKindNone)) return 0;
             // The theme legend window follows the map it belongs to: not kept.
             const KestrelHooks* hooks = KestrelGetHooks();
             if (hooks && hooks->special && win && win == hooks->special(1009)) win = 0;

@@ -495,7 +495,7 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
     }
     CoordSysRec windowCs;
     if (!intoVariable) {
-        if (!ParseWindowClause(&window, &windowKind, 0)) return 0;
+        if (!ParseWindowClause(&window, &windowKind, kWinKindNone)) return 0;
         if (!window || (windowKind != kWinKindMap && windowKind != kWinKindLayout)) {
             ReportError(kSevError, kMsgObjWindowNotMapOrLayout);
             return 0;

@@ -169,7 +169,7 @@ Flag16 OpenTableStatement() {
 Flag16 OpenWindowStatement() {
     std::int32_t window = 0;
     int kind = 0;
-    if (!ParseWindowClause(&window, &kind, 0)) return 0;
+    if (!ParseWindowClause(&window, &kind, kWinKindNone)) return 0;
     if (!SpecialWindowRequest(kind, window, 1)) {
         ReportError(kSevError, kMsgWindowCannotOpenClose);
         return 0;
@@ -253,7 +253,7 @@ Flag16 CloseAllStatement() {
 Flag16 CloseWindowStatement() {
     std::int32_t window = 0;
     int kind = 0;
-    if (!ParseWindowClause(&window, &kind, 0)) return 0;
+    if (!ParseWindowClause(&window, &kind, kWinKindNone)) return 0;
     const bool interactive = TestKeyword(kKwInteractive) != 0;
     if (interactive) AdvanceToken();
     switch (kind) {
@@ -282,7 +282,7 @@ Flag16 CloseWindowStatement() {
         case kWinKindStatistics:
         case kWinKindStatusPane:
         case kWinKindFrame:
-        case 19:
+        case kWinKindButtonPad:
             if (!SpecialWindowRequest(kind, window, 0)) {
                 ReportError(kSevError, kMsgWindowCannotOpenClose);
                 return 0;
