@@ -360,7 +360,7 @@ Flag16 NewLayoutCommand() {
         ok = LayoutAddFramesForAll();
     }
     // The window's theme legend, when the legend window shows it, comes along.
-    if (ok && choice.choice == 4 && choice.kind != 0 && choice.kind != kWinKindLegend &&
+    if (ok && choice.choice == 4 && choice.kind != kWinKindNone && choice.kind != kWinKindLegend &&
         WinHasLegendContent(choice.window) && LegendWinFloating() && FloatWinIsShown(LegendWinFloating()))
         ok = LayoutAddFrameFor(0, 0, choice.window, 0, kWinKindLegend);
     if (haveSaved) {
