@@ -347,8 +347,9 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
         *result = pwl_bitmap_from_memory(image.data(), image.size());
         return *result ? 1 : 0;
     }
+    // A map writes its own file: the kept picture of an unchanged map, its drawing calls in a metafile.
+    if (windowKind == kWinKindMap) return MapWinExportImageAt(source, path, kind, w, h, xres);
     if (!raster) {
-        if (windowKind == kWinKindMap) return MapWinExportMetafile(source, path, kind, w, h, xres, res);
         return WexDocumentMetafile(source, windowKind, w, h, res, path, kind) ? 1 : 0;
     }
     std::vector<std::uint32_t> pixels;
@@ -356,20 +357,27 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
     return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
 }
 
+WinExportOptionsScope::WinExportOptionsScope(PwlWindow* source, PwlWindow* picture)
+    : windows_{source, picture != source ? picture : nullptr} {
+    for (PwlWindow* w : windows_)
+        if (w) WinOptionBlockDefault(w, 3);
+}
+
+WinExportOptionsScope::~WinExportOptionsScope() {
+    for (PwlWindow* w : windows_)
+        if (w && LayoutSysIsValid(w)) WinOptionBlockReset(w);
+}
+
 Flag16 WinExportRender(PwlWindow* source, PwlWindow* picture, const IntRect* size, std::int32_t xres,
                        std::int32_t yres, const char* path, int kind, int extra, int option) {
     IntRect s = size ? *size : IntRect{};
-    // The window's export options (Set Window ... Export: border, true colour,
-    // dither, transparency) are the working options of the drawing for the
-    // file; the screen's come back after it.
-    PwlWindow* const drawn[2] = {source, picture != source ? picture : nullptr};
-    if (option)
-        for (PwlWindow* w : drawn)
-            if (w) WinOptionBlockDefault(w, 3);
-    const Flag16 ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
-    if (option)
-        for (PwlWindow* w : drawn)
-            if (w && LayoutSysIsValid(w)) WinOptionBlockReset(w);
+    Flag16 ok = 0;
+    if (option) {
+        const WinExportOptionsScope scope(source, picture);
+        ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
+    } else {
+        ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
+    }
     if (!ok) {
         // A file that could not be written whole is not left behind.
         if (path) std::remove(path);
