@@ -196,17 +196,14 @@ bool WexRenderPixels(PwlWindow* source, int kind, std::int32_t w, std::int32_t h
                      std::int32_t resolution, std::vector<std::uint32_t>* pixels,
                      const IntPoint* legendOwn = nullptr) {
     if (kind == kWinKindMap) return MapWinRenderPixelsAt(source, w, h, xres, nullptr, pixels) != 0;
-    PwlWindow* surface = DrawImageSurfaceCreate(w, h);
-    if (!surface) {
+    MapRenderTarget target{};
+    if (!MapTargetImageBegin(&target, w, h)) {
         ReportError(kSevError, kMsgOutOfMemory);
         return false;
     }
-    const bool drawn = WexDrawDocument(source, kind, surface, w, h, resolution, legendOwn);
-    pixels->assign(static_cast<std::size_t>(w) * h, 0xFFFFFF);
-    const bool read =
-        drawn && DrawImageSurfacePixels(surface, pixels->data(), static_cast<std::int32_t>(pixels->size()));
-    DrawImageSurfaceDestroy(surface);
-    return read;
+    const bool drawn = WexDrawDocument(source, kind, target.draw, w, h, resolution, legendOwn);
+    const bool read = MapTargetImageEnd(&target, drawn ? pixels : nullptr) != 0;
+    return drawn && read;
 }
 
 // A browser's, layout's, graph's, legend's or 3D window's picture as a metafile written to the path.

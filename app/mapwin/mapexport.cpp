@@ -70,10 +70,10 @@ struct KeepKey {
 
 bool KeepMatches(const MapWinRec* rec, const MapExportKeep* k, const KeepKey& key) {
     return k && k->width == key.width && k->height == key.height && k->resolution == key.resolution &&
-           std::memcmp(&k->options, &key.options, sizeof key.options) == 0 && k->changeSerial == rec->changeSerial &&
-           k->statementSerial == StatementChangeSerial() && k->tableSerial == TableLayoutSerial() &&
-           std::memcmp(&k->view, &rec->view, sizeof k->view) == 0 && k->zoom == rec->zoom &&
-           CSysSameAs(&k->sys, &rec->coordSys, 0);
+           std::memcmp(&k->options, &key.options, sizeof key.options) == 0 &&
+           k->changeSerial == rec->changeSerial && k->statementSerial == StatementChangeSerial() &&
+           k->tableSerial == TableLayoutSerial() && std::memcmp(&k->view, &rec->view, sizeof k->view) == 0 &&
+           k->zoom == rec->zoom && CSysSameAs(&k->sys, &rec->coordSys, 0);
 }
 
 void KeepStore(MapWinRec* rec, const KeepKey& key, const std::vector<std::uint32_t>& pixels) {

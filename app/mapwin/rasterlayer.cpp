@@ -53,14 +53,18 @@ bool RecordOffscreen(PwlWindow* window, PwlNdc off, const IntRect& device) {
     PwlNdc record = pwl_gdi_get_window_dc(pwl_app_get_instance(), window);
     if (!d || !record || record == off) return false;
     const int w = device.x2 - device.x1, h = device.y2 - device.y1;
-    return d->stretch_blt(record, device.x1, device.y1, w, h, off, device.x1, device.y1, w, h, 0x00CC0020) != 0;
+    return d->stretch_blt(record, device.x1, device.y1, w, h, off, device.x1, device.y1, w, h, 0x00CC0020) !=
+           0;
 }
 
 }  // namespace
 
 bool RasterNeedsOffscreen(PwlWindow* window, const RasterDisplayRec* display) {
     if (!display || !RecordsPicture(window)) return false;
-    return display->alpha < 255 || (display->transparent && WinOptionWord(window, 5) == 0);
+    // A recorded bitmap is opaque (a metafile record here has no raster
+    // operation that leaves a colour out), so a see-through colour takes the
+    // copy whatever raster transparency the options name.
+    return display->alpha < 255 || display->transparent;
 }
 
 Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, PwlWindow* window, PwlNdc dc,

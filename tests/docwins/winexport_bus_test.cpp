@@ -17,7 +17,8 @@ bool WinExportBusDark(const Rgb& c) {
 // The four edges of the picture, a third of the way along.
 int WinExportBusDarkEdges(const Image& im) {
     const int midX = im.width / 3, midY = im.height / 3;
-    const Rgb edges[4] = {im.At(0, midY), im.At(im.width - 1, midY), im.At(midX, 0), im.At(midX, im.height - 1)};
+    const Rgb edges[4] = {im.At(0, midY), im.At(im.width - 1, midY), im.At(midX, 0),
+                          im.At(midX, im.height - 1)};
     int n = 0;
     for (const Rgb& e : edges) n += WinExportBusDark(e) ? 1 : 0;
     return n;
@@ -69,7 +70,8 @@ TEST(WinExportBus, TheMapGeneratorsExportKeepsTheWindowsExportBorder) {
                 ASSERT_TRUE(s.Call(gen, "IOVMapGen", "RenderMap").ok);
             }
             const std::string png = o.folder + (ahead ? "/ahead.png" : "/map.png");
-            BusAnswer a = s.Call(gen, "IOVMapGen", "ExportMap", {DbusValue::Text("PNG"), DbusValue::Text(png)});
+            BusAnswer a =
+                s.Call(gen, "IOVMapGen", "ExportMap", {DbusValue::Text("PNG"), DbusValue::Text(png)});
             ASSERT_TRUE(a.ok) << a.Describe() << "\n" << s.Program().Err();
             Image im;
             ASSERT_TRUE(im.LoadPng(png)) << s.Program().Err();

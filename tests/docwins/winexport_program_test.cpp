@@ -180,3 +180,126 @@ TEST(WinExportScaling, ALegendWindowsSwatchesGrowWithTheResolution) {
     EXPECT_GE(s288.h, s96.h * 5 / 2);
     EXPECT_LE(s288.h, s96.h * 4);
 }
+
+namespace {
+
+// The colour an enhanced metafile's bitmaps (its stretch-DIB records, the
+// last one over the point winning) give picture pixel (x, y); false when no
+// bitmap covers it.
+bool WinExportEmfBitmapAt(const std::string& emf, int x, int y, Rgb* out) {
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(emf[at + i]);
+        return v;
+    };
+    auto i32 = [&](std::size_t at) { return static_cast<std::int32_t>(u32(at)); };
+    bool found = false;
+    for (std::size_t at = 0; at + 8 <= emf.size();) {
+        const std::uint32_t type = u32(at), size = u32(at + 4);
+        if (size < 8 || at + size > emf.size()) break;
+        if (type == 81 && size >= 80) {
+            const int xd = i32(at + 24), yd = i32(at + 28), xs = i32(at + 32), ys = i32(at + 36);
+            const int cxs = i32(at + 40), cys = i32(at + 44), cxd = i32(at + 72), cyd = i32(at + 76);
+            const std::size_t info = at + u32(at + 48), bits = at + u32(at + 56);
+            if (x >= xd && y >= yd && x < xd + cxd && y < yd + cyd && info + 16 <= at + size) {
+                const int w = i32(info + 4), h = i32(info + 8);
+                const int bpp = static_cast<std::uint8_t>(emf[info + 14]) |
+                                static_cast<std::uint8_t>(emf[info + 15]) << 8;
+                const int sx = xs + (x - xd) * cxs / cxd, sy = ys + (y - yd) * cys / cyd;
+                const int row = (w * bpp + 31) / 32 * 4, line = h < 0 ? sy : std::abs(h) - 1 - sy;
+                const std::size_t px = bits + static_cast<std::size_t>(line) * row + sx * (bpp / 8);
+                if ((bpp == 24 || bpp == 32) && px + 3 <= at + size) {
+                    *out = Rgb{static_cast<std::uint8_t>(emf[px + 2]), static_cast<std::uint8_t>(emf[px + 1]),
+                               static_cast<std::uint8_t>(emf[px])};
+                    found = true;
+                }
+            }
+        }
+        at += size;
+    }
+    return found;
+}
+
+}  // namespace
+
+// A raster layer over a red region, its blue half see-through or the whole
+// picture half translucent, saved as PNG and as EMF under each raster
+// transparency the window's export options may name: the layer below shows
+// through in both files alike, the picture's white stays.
+TEST(WinExportOptions, ASeeThroughRasterShowsTheLayerBelowInEveryFile) {
+    struct Case {
+        const char* what;
+        const char* display;
+        const char* options;
+        Rgb blueHalf, whiteHalf;
+    };
+    const Rgb red{255, 0, 0}, white{255, 255, 255};
+    const Case cases[] = {
+        {"see-through blue", "Transparency On Color RGB(0, 0, 255)", "", red, white},
+        {"see-through, device", "Transparency On Color RGB(0, 0, 255)", "Export Transparency Raster Device",
+         red, white},
+        {"see-through, internal", "Transparency On Color RGB(0, 0, 255)",
+         "Export Transparency Raster Internal", red, white},
+        {"see-through, raster operations", "Transparency On Color RGB(0, 0, 255)",
+         "Export Transparency Raster ROP Vector Internal", red, white},
+        {"translucent", "Alpha 128", "", Rgb{127, 0, 128}, Rgb{255, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        // The picture's pixels are metres: its left half blue, its right white.
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/pic.pgw", "1\n0\n0\n-1\n0.5\n99.5\n"));
+        const std::string statements =
+            std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Dim o As Object\n"
+            "Create Table Half (A Integer) File \"half.tab\"\n"
+            "Create Map For Half CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Create Region Into Variable o 1 5 (0, 0) (50, 0) (50, 100) (0, 100) (0, 0) Pen (1, 1, 255) "
+            "Brush (2, 255, 255)\n"
+            "Insert Into Half (A, Obj) Values (1, o)\n"
+            "Commit Table Half\n"
+            "Map From Half\n"
+            "Set Window FrontWindow() Width 1 Height 1 Units \"in\"\n"
+            "Set Map Window FrontWindow() Center (50, 50) Zoom 100 Units \"m\"\n"
+            "Save Window FrontWindow() As \"pic.png\" Type \"PNG\" Resolution 96\n"
+            "Close All\n"
+            "Create Table Red (A Integer) File \"red.tab\"\n"
+            "Create Map For Red CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Create Region Into Variable o 1 5 (0, 0) (100, 0) (100, 100) (0, 100) (0, 0) Pen (1, 1, "
+            "16711680) "
+            "Brush (2, 16711680, 16711680)\n"
+            "Insert Into Red (A, Obj) Values (1, o)\n"
+            "Commit Table Red\n"
+            "Register Table \"pic.png\" Type \"RASTER\" CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, "
+            "100) "
+            "Into \"pic.tab\"\n"
+            "Open Table \"pic.tab\" As Pic\n"
+            "Map From Pic, Red\n"
+            "Set Window FrontWindow() Width 1 Height 1 Units \"in\"\n"
+            "Set Map Window FrontWindow() Center (50, 50) Zoom 100 Units \"m\"\n"
+            "Set Map Layer 1 " +
+            c.display + "\n" +
+            (*c.options ? std::string("Set Window FrontWindow() ") + c.options + "\n" : "") +
+            "Save Window FrontWindow() As \"map.png\" Type \"PNG\" Resolution 96\n"
+            "Save Window FrontWindow() As \"map.emf\" Type \"EMF\" Resolution 96\n";
+        const RunResult run = RunStatements(statements, o);
+        ASSERT_TRUE(run.Succeeded()) << run.Describe();
+        Image im;
+        ASSERT_TRUE(im.LoadPng(o.workDir + "/map.png")) << run.Describe();
+        ASSERT_EQ(im.width, 96);
+        const std::string emf = ReadTextFile(o.workDir + "/map.emf");
+        ASSERT_FALSE(emf.empty());
+        // Inside the blue half and inside the white one, clear of the edges.
+        const int blueX = 20, whiteX = 72, y = 48;
+        EXPECT_TRUE(im.At(blueX, y).Near(c.blueHalf, 3)) << im.At(blueX, y).Hex();
+        EXPECT_TRUE(im.At(whiteX, y).Near(c.whiteHalf, 3)) << im.At(whiteX, y).Hex();
+        Rgb inBlue{}, inWhite{};
+        ASSERT_TRUE(WinExportEmfBitmapAt(emf, blueX, y, &inBlue))
+            << "no bitmap of the picture in the metafile";
+        ASSERT_TRUE(WinExportEmfBitmapAt(emf, whiteX, y, &inWhite));
+        EXPECT_TRUE(inBlue.Near(c.blueHalf, 3)) << inBlue.Hex();
+        EXPECT_TRUE(inWhite.Near(c.whiteHalf, 3)) << inWhite.Hex();
+    }
+}
