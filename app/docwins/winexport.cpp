@@ -43,6 +43,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapstatus.h"
+#include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_emf.h"
 #include "pwlwin/src/pwl_imagefile.h"
@@ -354,6 +355,18 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
     return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
 }
 
+Flag16 ExportSetRenderResolution(Flag16 on, std::int32_t xres, std::int32_t yres, Flag16 apply) {
+    if (!apply) return 0;
+    const auto screenX = static_cast<std::int32_t>(pwl_attr_get(nullptr, kPwlAttrDpiX));
+    const auto screenY = static_cast<std::int32_t>(pwl_attr_get(nullptr, kPwlAttrDpiY));
+    pwl_attr_set(nullptr, 10058, on ? 1 : 0);
+    // Brushes made for one resolution are not another's.
+    pwl_gdi_flush_cache();
+    pwl_attr_set(nullptr, 10056, on && xres > 0 ? xres : screenX);
+    pwl_attr_set(nullptr, 10057, on && yres > 0 ? yres : screenY);
+    return 1;
+}
+
 WinExportOptionsScope::WinExportOptionsScope(PwlWindow* source, PwlWindow* picture)
     : windows_{source, picture != source ? picture : nullptr} {
     for (PwlWindow* w : windows_)
@@ -371,7 +384,13 @@ Flag16 WinExportRender(PwlWindow* source, PwlWindow* picture, const IntRect* siz
     Flag16 ok = 0;
     if (option) {
         const WinExportOptionsScope scope(source, picture);
+        // A raster picture's bitmap patterns keep their size on paper (the
+        // options' last word asks for it; the export defaults always do).
+        const bool raster = ExportKindIsRaster(kind) != 0;
+        const Flag16 applied = raster && ExportSetRenderResolution(1, xres, yres > 0 ? yres : xres,
+                                                                   WinOptionWord(source, 7) != 0);
         ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
+        if (applied) ExportSetRenderResolution(0, 0, 0, 1);
     } else {
         ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
     }

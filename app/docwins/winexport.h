@@ -62,6 +62,10 @@ class WinExportOptionsScope {
   private:
     PwlWindow* windows_[2];
 };
+// While on, bitmap patterns are drawn stretched from the screen's resolution
+// to x by y pixels per inch (not positive: the screen's); off puts the
+// screen's back. Does nothing without `apply` (then 0).
+Flag16 ExportSetRenderResolution(Flag16 on, std::int32_t xres, std::int32_t yres, Flag16 apply);
 // Renders the window at the size rectangle (sides at 0: its own size at the
 // resolution) and writes the file of the kind. 1 on success; a file that
 // could not be written whole is removed and the failure reported.

@@ -303,3 +303,44 @@ TEST(WinExportOptions, ASeeThroughRasterShowsTheLayerBelowInEveryFile) {
         EXPECT_TRUE(inWhite.Near(c.whiteHalf, 3)) << inWhite.Hex();
     }
 }
+
+// A region filled with a bitmap pattern saved at the screen's 96 dots an inch
+// and at 288: the pattern keeps its size on paper, so a row across the region
+// crosses as many of its strokes in both pictures (unstretched, three times
+// as many at 288).
+TEST(WinExportScaling, BitmapPatternsKeepTheirSizeAtThePicturesResolution) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const RunResult run = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Dim o As Object\n"
+            "Create Table Pat (A Integer) File \"pat.tab\"\n"
+            "Create Map For Pat CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Create Region Into Variable o 1 5 (0, 0) (100, 0) (100, 100) (0, 100) (0, 0) Pen (1, 1, 0) "
+            "Brush (12, 0, 16777215)\n"
+            "Insert Into Pat (A, Obj) Values (1, o)\n"
+            "Commit Table Pat\n"
+            "Map From Pat\n"
+            "Set Window FrontWindow() Width 1 Height 1 Units \"in\"\n"
+            "Set Map Window FrontWindow() Center (50, 50) Zoom 100 Units \"m\"\n"
+            "Save Window FrontWindow() As \"p96.png\" Type \"PNG\" Resolution 96\n"
+            "Save Window FrontWindow() As \"p288.png\" Type \"PNG\" Resolution 288\n",
+        o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    // The changes between dark and light along the middle half's rows, a row on average.
+    auto strokes = [](const Image& im) {
+        long changes = 0;
+        for (int y = im.height / 4; y < im.height * 3 / 4; ++y)
+            for (int x = im.width / 8 + 1; x < im.width * 7 / 8; ++x)
+                changes += WinExportDark(im.At(x, y)) != WinExportDark(im.At(x - 1, y)) ? 1 : 0;
+        return static_cast<double>(changes) / (im.height / 2);
+    };
+    Image at96, at288;
+    ASSERT_TRUE(at96.LoadPng(o.workDir + "/p96.png")) << run.Describe();
+    ASSERT_TRUE(at288.LoadPng(o.workDir + "/p288.png"));
+    ASSERT_EQ(at288.width, 3 * at96.width);
+    const double s96 = strokes(at96), s288 = strokes(at288);
+    ASSERT_GT(s96, 3) << "no pattern in the region";
+    EXPECT_NEAR(s288 / s96, 1.0, 0.25) << s96 << " " << s288;
+}
