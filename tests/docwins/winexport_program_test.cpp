@@ -183,6 +183,24 @@ TEST(WinExportScaling, ALegendWindowsSwatchesGrowWithTheResolution) {
 
 namespace {
 
+// A table of one region of the corners, filled with the pattern in the
+// colour on white, outlined in the colour.
+std::string WinExportRegionTable(const std::string& name, const std::string& corners, int pattern,
+                                 int colour) {
+    const std::string c = std::to_string(colour);
+    return "Create Table " + name + " (A Integer) File \"" + name + ".tab\"\n" + "Create Map For " + name +
+           " CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+           "Create Region Into Variable o 1 5 " +
+           corners + " Pen (1, 1, " + c + ") Brush (" + std::to_string(pattern) + ", " + c +
+           (pattern == 2 ? ", " + c : std::string(", 16777215")) + ")\n" + "Insert Into " + name +
+           " (A, Obj) Values (1, o)\n" + "Commit Table " + name + "\n";
+}
+
+// The front map a 1-inch window of the 100-metre square, whole.
+const char* const kWinExportSquareView =
+    "Set Window FrontWindow() Width 1 Height 1 Units \"in\"\n"
+    "Set Map Window FrontWindow() Center (50, 50) Zoom 100 Units \"m\"\n";
+
 // The colour an enhanced metafile's bitmaps (its stretch-DIB records, the
 // last one over the point winning) give picture pixel (x, y); false when no
 // bitmap covers it.
@@ -252,35 +270,18 @@ TEST(WinExportOptions, ASeeThroughRasterShowsTheLayerBelowInEveryFile) {
         ASSERT_TRUE(WriteTextFile(o.workDir + "/pic.pgw", "1\n0\n0\n-1\n0.5\n99.5\n"));
         const std::string statements =
             std::string(kWorkspaceHeader) +
-            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-            "Dim o As Object\n"
-            "Create Table Half (A Integer) File \"half.tab\"\n"
-            "Create Map For Half CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-            "Create Region Into Variable o 1 5 (0, 0) (50, 0) (50, 100) (0, 100) (0, 0) Pen (1, 1, 255) "
-            "Brush (2, 255, 255)\n"
-            "Insert Into Half (A, Obj) Values (1, o)\n"
-            "Commit Table Half\n"
-            "Map From Half\n"
-            "Set Window FrontWindow() Width 1 Height 1 Units \"in\"\n"
-            "Set Map Window FrontWindow() Center (50, 50) Zoom 100 Units \"m\"\n"
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\nDim o As Object\n" +
+            WinExportRegionTable("Half", "(0, 0) (50, 0) (50, 100) (0, 100) (0, 0)", 2, 255) +
+            "Map From Half\n" + kWinExportSquareView +
             "Save Window FrontWindow() As \"pic.png\" Type \"PNG\" Resolution 96\n"
-            "Close All\n"
-            "Create Table Red (A Integer) File \"red.tab\"\n"
-            "Create Map For Red CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-            "Create Region Into Variable o 1 5 (0, 0) (100, 0) (100, 100) (0, 100) (0, 0) Pen (1, 1, "
-            "16711680) "
-            "Brush (2, 16711680, 16711680)\n"
-            "Insert Into Red (A, Obj) Values (1, o)\n"
-            "Commit Table Red\n"
+            "Close All\n" +
+            WinExportRegionTable("Red", "(0, 0) (100, 0) (100, 100) (0, 100) (0, 0)", 2, 16711680) +
             "Register Table \"pic.png\" Type \"RASTER\" CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, "
             "100) "
             "Into \"pic.tab\"\n"
             "Open Table \"pic.tab\" As Pic\n"
-            "Map From Pic, Red\n"
-            "Set Window FrontWindow() Width 1 Height 1 Units \"in\"\n"
-            "Set Map Window FrontWindow() Center (50, 50) Zoom 100 Units \"m\"\n"
-            "Set Map Layer 1 " +
-            c.display + "\n" +
+            "Map From Pic, Red\n" +
+            kWinExportSquareView + "Set Map Layer 1 " + c.display + "\n" +
             (*c.options ? std::string("Set Window FrontWindow() ") + c.options + "\n" : "") +
             "Save Window FrontWindow() As \"map.png\" Type \"PNG\" Resolution 96\n"
             "Save Window FrontWindow() As \"map.emf\" Type \"EMF\" Resolution 96\n";
@@ -311,22 +312,14 @@ TEST(WinExportOptions, ASeeThroughRasterShowsTheLayerBelowInEveryFile) {
 TEST(WinExportScaling, BitmapPatternsKeepTheirSizeAtThePicturesResolution) {
     RunOptions o;
     PrepareRunFolders(&o);
-    const RunResult run = RunStatements(
-        std::string(kWorkspaceHeader) +
-            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-            "Dim o As Object\n"
-            "Create Table Pat (A Integer) File \"pat.tab\"\n"
-            "Create Map For Pat CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
-            "Create Region Into Variable o 1 5 (0, 0) (100, 0) (100, 100) (0, 100) (0, 0) Pen (1, 1, 0) "
-            "Brush (12, 0, 16777215)\n"
-            "Insert Into Pat (A, Obj) Values (1, o)\n"
-            "Commit Table Pat\n"
-            "Map From Pat\n"
-            "Set Window FrontWindow() Width 1 Height 1 Units \"in\"\n"
-            "Set Map Window FrontWindow() Center (50, 50) Zoom 100 Units \"m\"\n"
-            "Save Window FrontWindow() As \"p96.png\" Type \"PNG\" Resolution 96\n"
-            "Save Window FrontWindow() As \"p288.png\" Type \"PNG\" Resolution 288\n",
-        o);
+    const RunResult run =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\nDim o As Object\n" +
+                          WinExportRegionTable("Pat", "(0, 0) (100, 0) (100, 100) (0, 100) (0, 0)", 12, 0) +
+                          "Map From Pat\n" + kWinExportSquareView +
+                          "Save Window FrontWindow() As \"p96.png\" Type \"PNG\" Resolution 96\n"
+                          "Save Window FrontWindow() As \"p288.png\" Type \"PNG\" Resolution 288\n",
+                      o);
     ASSERT_TRUE(run.Succeeded()) << run.Describe();
     // The changes between dark and light along the middle half's rows, a row on average.
     auto strokes = [](const Image& im) {
