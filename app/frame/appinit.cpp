@@ -250,7 +250,7 @@ Flag16 InitApplication() {
     if (frame) {
         WindowRec own;
         own.window = frame;
-        own.kind = 0;
+        own.kind = kWinKindNone;
         own.closeBox = 1;
         WinRegister(&own);
     }
