@@ -388,7 +388,8 @@ const CommandEntry kTable[] = {
     {1735, 1735, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // picks the rows of graph items
     {1736, 1736, [](C c) -> Flag16 { ToolSelect(c); return 1; }},  // follows hotlinks
     {1801, 1801, [](C) -> Flag16 { ToolManagerDialog(nullptr); return 1; }},
-    {1802, 1803, CommandNotBuilt},                                  // server table and program file
+    {1802, 1802, CommandNotBuilt},  // needs the designer's component to lay a report out
+    {1803, 1803, CmdOpenReportFile1803},
     // Cartographic legends.
     {1901, 1903, CartLegendCommand},
     // 3D windows.

@@ -224,6 +224,17 @@ char* LastWorkspaceBuffer() {
     return gLastWorkspace;
 }
 
+Flag16 CmdOpenReportFile1803(std::int32_t) {
+    constexpr FileKind kReportKind = 70;
+    char path[kPathSize] = "";
+    PrefsGetKindFolder(kReportKind, path, sizeof path);
+    FileKind kind = kReportKind;
+    if (FileDlgOpen(path, LoadResString(kStrOpenReportTitle), 0x100000, &kind, nullptr) != 2) return 1;
+    PrefsSetKindFolder(kReportKind, path);
+    std::string text = StatementWithQuoted(kStrStmtOpenReport, path);
+    return text.empty() ? 0 : RunStatementText(text.c_str(), 1);
+}
+
 std::string StatementWithQuoted(MessageId format, const char* text) {
     char quoted[2 * kPathSize + 4];
     StrQuoteDouble(quoted, text ? text : "", sizeof quoted);

@@ -56,6 +56,10 @@ char* LastWorkspaceBuffer();
 // The file name an open table belongs to (the name itself for no table).
 void TableFileNameOf(char* out, int size, const char* alias);
 
+// Open Report...: a report file chosen in the open dialog is opened in the
+// report designer through the Open Report statement.
+Flag16 CmdOpenReportFile1803(std::int32_t command);
+
 // The statement text of a format whose "%s" takes a quoted path or name.
 std::string StatementWithQuoted(MessageId format, const char* text);
 // The statement text of a format whose "%s" takes a table name as it stands.

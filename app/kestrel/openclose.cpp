@@ -19,6 +19,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/reportlink.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
@@ -320,10 +321,12 @@ Flag16 OpenStatement() {
     if (word == kKwTable) return OpenTableStatement();
     if (word == kKwWindow) return OpenWindowStatement();
     if (word == kKwReport) {
-        // The report designer is another program, which this system has not.
-        SkipStatement();
-        ReportError(kSevError, kMsgReportDesignerMissing);
-        return 0;
+        AdvanceToken();  // "report"
+        MemHandle pathHandle = nullptr;
+        if (!ParseStringExpr(&pathHandle)) return 0;
+        std::string path = pathHandle ? static_cast<const char*>(pathHandle) : "";
+        FreeHandle(&pathHandle);
+        return ReportDesignerRun(path.c_str());
     }
     if (word == kKwFile) return OpenFileStatement();
     ReportExpected(kKwFile);

@@ -2,7 +2,7 @@
 // screen on a virtual display: a prism map draped with its map's colours,
 // whose prisms follow changed and added rows; a 3D map of a grid draped with
 // the grid's own picture; a workspace that brings the camera back; the
-// statements' errors; Map3DInfo; printing; and the report designer that is not there.
+// statements' errors; Map3DInfo; printing; and Create Report, which has no layout component.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -627,7 +627,7 @@ TEST(View3DProgram, StatementErrorsAndTheMissingReportDesigner) {
         {"Create Map3D\n", "no continuous grid"},
         {"Create PrismMap From Window FrontWindow() Zones H\n", "where with was expected"},
         {"Set Map3D Camera Zoom 2\n", "not a 3D or prism map window"},
-        {"Create Report From Table Zones Into \"zones.rpt\"\n", "report designer is not available"},
+        {"Create Report From Table Zones Into \"zones.rpt\"\n", "New reports cannot be made"},
     };
     for (const Case& c : cases) {
         RunResult r = RunStatements(View3DZones() + c.text, View3DRunOptions(), "errors.kws");

@@ -311,7 +311,7 @@ TEST_F(OpenClose, FormsWithoutTheirWindowsOrFilesAreReported) {
         // File statements belong to compiled programs.
         {"Open File \"x.txt\" For Input As #1", 592},
         {"Close File #1", 592},
-        {"Open Report \"r.rpt\"", 28402},  // the report designer is not there
+        {"Open Report \"r.rpt\"", 1380},  // no report designer is installed
         // Without windows the message window has no place (nothing to show or
         // hide), but a number that names no window is reported.
         {"Open Window 4711", 590},

@@ -1,0 +1,97 @@
+// The report designer is started as a program of its own with the report path as
+// its single argument: no shell reads the path, so blanks, quotes or ';' in it
+// cannot change what runs.
+#include "kestrel/reportlink.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/messages.h"
+#include "core/platform.h"
+#include "core/registry.h"
+#include "res/msgids.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kDesignerKey = "Software\\Report Designer\\Reports";
+
+std::string gDesignerPath;
+bool gLocated = false;
+bool gTried = false;
+
+std::string JoinPath(std::string folder, const char* name) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + name;
+}
+
+bool Exists(const std::string& path) {
+    return !path.empty() && PathAccess(path.c_str(), 0) == 0;
+}
+
+// The folder the designer's own installation names in the settings.
+Flag16 ReportDesignerFromRegistry() {
+    char folder[261] = "";
+    PrepareRegistryRead(kRegRootLocalMachine, kDesignerKey, "", 0, "Path", kRegReadText);
+    ReadRegistryValue(folder, sizeof folder);
+    if (!folder[0]) return 0;
+    std::string path = JoinPath(folder, LoadResString(kStrReportDesignerProgram));
+    if (!Exists(path)) return 0;
+    gDesignerPath = path;
+    return 1;
+}
+
+MessageId StartFailureMessage(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return kMsgReportStartNotFound;
+        case EACCES:
+        case EPERM:
+            return kMsgReportStartDenied;
+        default:
+            return kMsgReportStartFailed;
+    }
+}
+
+}  // namespace
+
+Flag16 ReportDesignerLocate() {
+    if (gLocated) return 1;
+    if (gTried) return 0;
+    gTried = true;
+    std::string base = JoinPath(ProgramFolder(), LoadResString(kStrReportDesignerFolder));
+    std::string path = JoinPath(base, LoadResString(kStrReportDesignerProgram));
+    if (Exists(path)) {
+        gDesignerPath = path;
+        gLocated = true;
+    } else {
+        gLocated = ReportDesignerFromRegistry() != 0;
+    }
+    return gLocated ? 1 : 0;
+}
+
+Flag16 ReportDesignerRun(const char* reportPath) {
+    if (!ReportDesignerLocate()) {
+        ReportError(kSevError, kMsgReportDesignerNotFound);
+        return 0;
+    }
+    std::string report = reportPath ? reportPath : "";
+    char* argv[] = {gDesignerPath.data(), report.data(), nullptr};
+    pid_t pid = 0;
+    int error = posix_spawn(&pid, gDesignerPath.c_str(), nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        ReportError(kSevError, kMsgReportDesignerNotStarted, LoadResString(StartFailureMessage(error)));
+        return 0;
+    }
+    // The designer outlives the call; its end is collected so no zombie stays behind.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return 1;
+}
