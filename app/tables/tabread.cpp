@@ -178,14 +178,17 @@ public:
     // The location of what failed, after the cause (when one was reported).
     Flag16 Fail(MessageId cause = 0, const char* a = nullptr, const char* b = nullptr) {
         if (cause) ReportError(kSevError, cause, a, b);
-        int line = pos_ < t_.size() ? t_[pos_].line : (t_.empty() ? lastLine_ : t_.back().line);
+        // Past the last token: the line where the file (or its clauses) ended.
+        int line = pos_ < t_.size() ? t_[pos_].line : lastLine_;
         char number[16];
         std::snprintf(number, sizeof number, "%d", line);
         ReportError(kSevError, kMsgDefinitionBadLine, name_, number);
         return 0;
     }
 
-    int lastLine_ = 0;
+    void SkipToEnd() { pos_ = t_.size(); }
+
+    int lastLine_ = 0;  // the line that ended the clauses
 
 private:
     bool Is(const char* word) const {
@@ -229,7 +232,10 @@ private:
         std::string name;
         if (!String(&name)) return 0;
         CharsetCode code = CsFromName(name.c_str());
-        if (code < 0) return Fail(kMsgCharsetUnknown, name.c_str());
+        if (code < 0) {
+            --pos_;  // at the name
+            return Fail(kMsgCharsetUnknown, name.c_str());
+        }
         *charset = static_cast<std::int16_t>(code);
         return 1;
     }
@@ -692,6 +698,7 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
     if (!tree) return kDefinitionFailed;
     if (!MetadataParseSection(tree, file)) {
         MetadataFree(tree);
+        reader.SkipToEnd();
         return reader.Fail();
     }
     if (ctx->metadataTree) MetadataFree(static_cast<TableMetadataTree*>(ctx->metadataTree));
