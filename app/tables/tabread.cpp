@@ -560,6 +560,12 @@ bool IsWordToken(const std::vector<DefToken>& t, std::size_t i, const char* word
     return i < t.size() && t[i].kind == DefTok::Word && StrEqualNoCase(t[i].text.c_str(), word);
 }
 
+// A type word may be written bare or quoted.
+bool IsTypeWordToken(const std::vector<DefToken>& t, std::size_t i, const char* word) {
+    return i < t.size() && (t[i].kind == DefTok::Word || t[i].kind == DefTok::String) &&
+           StrEqualNoCase(t[i].text.c_str(), word);
+}
+
 void ShowDefinitionVersionWarning(MessageId id, const char* alias, int version) {
     char versionText[24];
     std::snprintf(versionText, sizeof versionText, "%d.%d", version / 100, version % 100);
@@ -680,7 +686,7 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
     // Views, raster images and web maps, and files of other statements, run as statements.
     if (!IsWordToken(tokens, 0, "Definition") || !IsWordToken(tokens, 1, "Table")) return kDefinitionStatements;
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
-        if (IsWordToken(tokens, i, "Type") && (IsWordToken(tokens, i + 1, "RASTER") || IsWordToken(tokens, i + 1, "WMS")))
+        if (IsWordToken(tokens, i, "Type") && (IsTypeWordToken(tokens, i + 1, "RASTER") || IsTypeWordToken(tokens, i + 1, "WMS")))
             return kDefinitionStatements;
     FileStreamSeek(file, afterVersion, 0);
     if (charsetLine >= 0) {
