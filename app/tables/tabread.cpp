@@ -251,43 +251,7 @@ private:
         ++pos_;
         std::string text;
         if (!String(&text)) return 0;
-        char given[kPathSize];
-        StrCopyBounded(given, text.c_str(), sizeof given);
-        PathFixSeparators(given);
-        char found[kPathSize];
-        StrCopyBounded(found, given, sizeof found);
-        char saved[2 * kPathSize];
-        FileEnterFolder(ctx_->file, saved);
-        if (PathFileExists(given, kFileKindAnyName)) {
-            FileName parsed;
-            if (FileNameParse(given, &parsed, kFileKindAnyName)) FileNameGetPath(&parsed, found);
-        } else {
-            const char* slash = std::strrchr(given, '/');
-            const char* last = slash ? slash + 1 : given;
-            bool located = false;
-            if (*last) {
-                char beside[kPathSize];
-                FileGetFolder(ctx_->file, beside);
-                std::size_t n = std::strlen(beside);
-                if (n + std::strlen(last) + 2 <= sizeof beside) {
-                    if (n > 0 && beside[n - 1] != '/') std::strcat(beside, "/");
-                    std::strcat(beside, last);
-                    if (PathFileExists(beside, kFileKindAnyName)) {
-                        StrCopyBounded(found, beside, sizeof found);
-                        located = true;
-                    }
-                }
-            }
-            if (!located && *last) {
-                SearchPathRec* search = SearchPathLoad();
-                char onPath[kPathSize];
-                if (search && SearchPathFind(search, last, 0, onPath, sizeof onPath))
-                    StrCopyBounded(found, onPath, sizeof found);
-                if (search) SearchPathFree(search);
-            }
-        }
-        FileLeaveFolder(saved);
-        return TextHandle(found, &ctx_->dataFileName);
+        return TableDefinitionSetDataFile(ctx_, text.c_str());
     }
 
     Flag16 TypeClause() {
@@ -428,25 +392,7 @@ private:
             ++pos_;
             unique = true;
         }
-        if (!b_->indexFile) {
-            if (!ctx_->quietIndex) {
-                char text[512];
-                TableFormatMessage(text, sizeof text, kMsgNoIndexFile, c->name, b_->alias);
-                ShowWarningBox(text);
-            }
-            return 1;
-        }
-        auto* column = static_cast<IndexColumn*>(std::calloc(1, sizeof(IndexColumn)));
-        char number[16];
-        std::snprintf(number, sizeof number, "%d", static_cast<int>(k));
-        if (!column || !IndexColumnDefine(number, b_->indexFile, column, c->cell.type, c->width, unique ? 1 : 0)) {
-            if (column) {
-                IndexColumnKeyFree(column);
-                std::free(column);
-            }
-            return Fail(kMsgIndexBind, c->name);
-        }
-        c->index = column;
+        if (!TableDefinitionBindIndex(ctx_, c, k, unique ? 1 : 0)) return Fail();
         return 1;
     }
 
@@ -707,6 +653,88 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
         reader.SkipToEnd();
         return reader.Fail();
     }
+    TableDefinitionTakeMetadata(ctx, tree);
+    return kDefinitionRead;
+}
+
+Flag16 TableDefinitionSetDataFile(TableDefinitionContext* ctx, const char* name) {
+    char given[kPathSize];
+    StrCopyBounded(given, name, sizeof given);
+    PathFixSeparators(given);
+    char found[kPathSize];
+    StrCopyBounded(found, given, sizeof found);
+    // Named against the definition's folder, in full, so that readers outside
+    // the file layer find it from any current folder.
+    char saved[2 * kPathSize];
+    const bool entered = ctx->file > 0;
+    if (entered) FileEnterFolder(ctx->file, saved);
+    if (PathFileExists(given, kFileKindAnyName)) {
+        FileName parsed;
+        if (FileNameParse(given, &parsed, kFileKindAnyName)) FileNameGetPath(&parsed, found);
+    } else {
+        const char* slash = std::strrchr(given, '/');
+        const char* last = slash ? slash + 1 : given;
+        bool located = false;
+        if (ctx->file > 0 && *last) {
+            char beside[kPathSize];
+            FileGetFolder(ctx->file, beside);
+            std::size_t n = std::strlen(beside);
+            if (n + std::strlen(last) + 2 <= sizeof beside) {
+                if (n > 0 && beside[n - 1] != '/') std::strcat(beside, "/");
+                std::strcat(beside, last);
+                if (PathFileExists(beside, kFileKindAnyName)) {
+                    StrCopyBounded(found, beside, sizeof found);
+                    located = true;
+                }
+            }
+        }
+        if (!located && *last) {
+            SearchPathRec* search = SearchPathLoad();
+            char onPath[kPathSize];
+            if (search && SearchPathFind(search, last, 0, onPath, sizeof onPath))
+                StrCopyBounded(found, onPath, sizeof found);
+            if (search) SearchPathFree(search);
+        }
+    }
+    if (entered) FileLeaveFolder(saved);
+    MemHandle h = nullptr;
+    void* p = nullptr;
+    std::size_t n = std::strlen(found) + 1;
+    if (!AllocHandle(n, &h, &p)) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    std::memcpy(p, found, n);
+    FreeHandle(&ctx->dataFileName);
+    ctx->dataFileName = h;
+    return 1;
+}
+
+Flag16 TableDefinitionBindIndex(TableDefinitionContext* ctx, ColumnDesc* c, int k, int unique) {
+    if (!ctx->table->indexFile) {
+        if (!ctx->quietIndex) {
+            char text[512];
+            TableFormatMessage(text, sizeof text, kMsgNoIndexFile, c->name, ctx->table->alias);
+            ShowWarningBox(text);
+        }
+        return 1;
+    }
+    auto* column = static_cast<IndexColumn*>(std::calloc(1, sizeof(IndexColumn)));
+    char tree[16];
+    std::snprintf(tree, sizeof tree, "%d", k);
+    if (!column || !IndexColumnDefine(tree, ctx->table->indexFile, column, c->cell.type, c->width, unique)) {
+        if (column) {
+            IndexColumnKeyFree(column);
+            std::free(column);
+        }
+        ReportError(kSevError, kMsgIndexBind, c->name);
+        return 0;
+    }
+    c->index = column;
+    return 1;
+}
+
+void TableDefinitionTakeMetadata(TableDefinitionContext* ctx, MetadataNode* tree) {
     if (ctx->metadataTree) MetadataFree(static_cast<TableMetadataTree*>(ctx->metadataTree));
     ctx->metadataTree = tree;
     ctx->metadataWritable = MetadataIsReadOnly(tree) ? 0 : 1;
@@ -719,5 +747,4 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
         if (!spec->coordSysSet && ShapefileCoordSys(tree, &spec->coordSys)) spec->coordSysSet = 1;
         ShapefileDefaultStyles(tree, &spec->styles, &spec->styleFlags);
     }
-    return kDefinitionRead;
 }

@@ -5,7 +5,9 @@
 // language.
 #include "core/types.h"
 
+struct ColumnDesc;
 struct TableDefinitionContext;
+struct MetadataNode;
 
 // The newest definition version this program reads.
 inline constexpr int kTableDefinitionVersionMax = 780;
@@ -28,3 +30,14 @@ Flag16 TableDefinitionRead(TableDefinitionContext* context);
 // definition is too new to read (reported).
 Flag16 TableDefinitionReadVersions(TableDefinitionContext* context, FileHandle file, int version,
                                    const char* name);
+
+// The File clause's data file: as named (from the definition's folder), else
+// beside the definition, else on the search path; kept in the context.
+Flag16 TableDefinitionSetDataFile(TableDefinitionContext* context, const char* name);
+// A column's Index clause: its tree `number` of the index file beside the
+// definition; without an index file the column opens unindexed, with a warning
+// unless the context is quiet. 0 after a report.
+Flag16 TableDefinitionBindIndex(TableDefinitionContext* context, ColumnDesc* column, int number, int unique);
+// Takes the metadata section read for the definition: read-only, seamless
+// and drill-down marks, and a shapefile's cache, coordinate system and styles.
+void TableDefinitionTakeMetadata(TableDefinitionContext* context, MetadataNode* tree);
