@@ -20,6 +20,9 @@ struct TableRec;
 struct BaseTableRec;
 struct PrintSettings;
 struct MapWinRec;
+struct LegendWinRecord;
+struct InfoWinRec;
+struct StatsWinRecord;
 
 constexpr std::int32_t kTwipsPerInch = 1440;
 // 3,600 inches: the most a layout reaches across or down.
@@ -156,6 +159,26 @@ Flag16 LayoutStoreObjects(LayoutRec* layout, const std::vector<std::int32_t>& ro
 // ---- frames ----
 // What a frame holds: its window (null for an empty frame) and kind.
 PwlWindow* LayoutFrameWindow(const MapObject* frame, int* kind);
+// The window whose theme legends a legend frame's window shows: a legend
+// window's source, or the map or graph itself; null for a legend window without one.
+PwlWindow* LayoutFrameLegendSource(PwlWindow* shown);
+// What a frame of a theme legend, Info or statistics window shows: a copy of
+// the window's record measured on a device, its size in the device's pixels.
+struct LayoutFrameContent {
+    int kind = 0;
+    LegendWinRecord* legend = nullptr;
+    InfoWinRec* info = nullptr;
+    StatsWinRecord* stats = nullptr;
+    std::int32_t width = 0, height = 0;
+    LayoutFrameContent() = default;
+    LayoutFrameContent(const LayoutFrameContent&) = delete;
+    LayoutFrameContent& operator=(const LayoutFrameContent&) = delete;
+    ~LayoutFrameContent();
+};
+// 0 for another kind, a window without content, or no memory.
+Flag16 LayoutFrameContentMeasure(PwlWindow* device, int kind, PwlWindow* shown, LayoutFrameContent* out);
+// Draws it through `t` from the content's pixels, after measuring on the same device.
+void LayoutFrameContentDraw(PwlWindow* device, LayoutFrameContent* content, const CoordTransform* t);
 Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft, int kind, PwlWindow* window);
 // Command 604: the New Layout dialog and its frames.
 Flag16 NewLayoutCommand();
@@ -225,6 +248,16 @@ void LayoutDrawPaper(const IntRect* twips, LayoutRec* layout, PwlWindow* window)
 void LayoutDrawPageBreaks(LayoutRec* layout, const IntRect* twips, PwlWindow* window);
 void LayoutDrawObjects(LayoutRec* layout, LayoutDrawTarget* target);
 Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObject* frame);
+// A map frame (FillFrame off, in `frameSys`) that shows the map just as its
+// window does (the window's system moved to the frame's corner, the style
+// scale the layout's zoom, nothing drawn in the window that a frame leaves
+// out, its picture whole) copies the part of `frame` inside `clip` from the
+// window's kept picture instead of drawing the map again. 1 when copied.
+Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* mapWindow, const LayoutDrawTarget* target,
+                              const BrushStyle* frameBrush, const IntRect* clip, const CoordSysRec* frameSys);
+// The transform of a frame's content: its units run from the frame's top left
+// corner, one a screen pixel at zoom 1, scaled by the zoom.
+void LayoutFrameTransformInit(const IntRect* frame, double zoom, CoordTransform* out);
 void LayoutFrameClipToContent(IntRect* frame, IntRect* clip, double contentWidth, double contentHeight,
                               double zoom, int shrink);
 // The transform of a layout drawn onto a window: the whole extent (or the

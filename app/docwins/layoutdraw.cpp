@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,21 +17,28 @@
 #include "docwins/graph.h"
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
+#include "docwins/statswin.h"
 #include "docwins/view3d.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/msgwin.h"
+#include "frame/offscreen.h"
 #include "frame/winreg.h"
 #include "geometry/drawsvc.h"
+#include "maptools/infowin.h"
 #include "mapwin/cartleg.h"
+#include "mapwin/labellists.h"
+#include "mapwin/mapevents.h"
 #include "mapwin/maphighlight.h"
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapsys.h"
+#include "mapwin/mapview.h"
 #include "mapwin/objdraw.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
+#include "tables/edittarget.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -221,7 +229,94 @@ bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRec
     });
 }
 
+// The content of a theme legend, Info or statistics window in a frame,
+// measured and drawn on the layout's device with its points at the layout's
+// zoom: on the page it keeps the size it has in its own window. The frame
+// shrinks to it unless it fills; it is cut at the frame's edge.
+bool LyDrawContentFrame(LayoutDrawTarget* target, const MapObject* frame, int kind, PwlWindow* shown,
+                        IntRect* f, const IntRect& c) {
+    PwlWindow* w = target->draw;
+    DrawSurfaceInfo scaled = DrawSurfaceOf(w);
+    const double zoom = scaled.styleScale > 0 ? scaled.styleScale : 1;
+    scaled.resolution =
+        std::max<std::int32_t>(8, static_cast<std::int32_t>(std::lround(scaled.resolution * zoom)));
+    scaled.styleScale = 1;
+    const DrawSurfaceInfo* before = DrawSurfaceAttach(w, &scaled);
+    LayoutFrameContent content;
+    if (!LayoutFrameContentMeasure(w, kind, shown, &content)) {
+        DrawSurfaceAttach(w, before);
+        return false;
+    }
+    IntRect clip = c;
+    LayoutFrameClipToContent(f, &clip, content.width, content.height, 1, (frame->u.frame.flags & 1) ? 0 : 1);
+    LyFillFrame(w, *f, frame, false, kind);
+    if (!LyEmpty(clip)) {
+        const std::int32_t state = DrawDev()->saveState(w);
+        LySetClip(w, clip);
+        CoordTransform t{};
+        LayoutFrameTransformInit(f, 1, &t);
+        LayoutFrameContentDraw(w, &content, &t);
+        DrawDev()->restoreState(w, state);
+    }
+    DrawSurfaceAttach(w, before);
+    return true;
+}
+
 }  // namespace
+
+Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* mapWindow, const LayoutDrawTarget* target,
+                              const BrushStyle* frameBrush, const IntRect* clip,
+                              const CoordSysRec* frameSys) {
+    if (target->printing || target->exporting) return 0;
+    MapWinRec* rec = MapWinFromWindow(mapWindow);
+    if (!rec || rec->cartLegend || !rec->layers.first) return 0;
+    // A picture owed a redraw, being drawn, or not shown yet is not the map.
+    if (rec->redrawOwed || rec->pass || rec->paintHeld || rec->pendingRedraw || rec->redrawSuspended ||
+        rec->nothingToShow)
+        return 0;
+    // Pens, symbols and fonts: the frame draws them at the layout's zoom, the window at its own scale.
+    if (std::fabs(target->zoom - MapWinStyleScale(rec)) > 1e-9) return 0;
+    // The map's own drawing lays white under its layers.
+    if (frameBrush->pattern != 2 || frameBrush->foreColour != 0xFFFFFF) return 0;
+    // The window's picture holds the highlights and placed labels, which a frame does not draw.
+    if (MapWinHasPlacedLabels(rec, 0) || TargetIsSet()) return 0;
+    if (SelectionCount() > 0 && MapWinSelectionLayer(rec)) return 0;
+    // The frame's system is the window's moved to the frame's corner: the
+    // same scale, to under half a pixel across the frame, and the same origin.
+    const CoordSysRec& own = rec->coordSys;
+    const double fw = frame->x2 - frame->x1, fh = frame->y2 - frame->y1;
+    if (own.scaleX == 0 || own.scaleY == 0 || fw < 1 || fh < 1) return 0;
+    if (std::fabs(frameSys->scaleX / own.scaleX - 1) * fw >= 0.5 ||
+        std::fabs(frameSys->scaleY / own.scaleY - 1) * fh >= 0.5)
+        return 0;
+    if (std::fabs(frameSys->offsetX - own.offsetX - frame->x1) >= 0.5 ||
+        std::fabs(frameSys->offsetY - own.offsetY - frame->y1) >= 0.5)
+        return 0;
+    // The picture is of the whole client area and holds the frame's part of it.
+    int width = 0, height = 0;
+    if (!WinOffscreenSize(mapWindow, &width, &height)) return 0;
+    IntRect client{};
+    MapWinClientRect(mapWindow, &client);
+    if (client.x2 - client.x1 != width || client.y2 - client.y1 != height || fw > width || fh > height)
+        return 0;
+    const IntRect c = LyIntersect(*frame, *clip);
+    if (LyEmpty(c)) return 1;
+    const std::int32_t part[4] = {c.x1 - frame->x1, c.y1 - frame->y1, c.x2 - frame->x1, c.y2 - frame->y1};
+    return WinOffscreenCopyTo(mapWindow, part, target->draw, c.x1, c.y1);
+}
+
+void LayoutFrameTransformInit(const IntRect* frame, double zoom, CoordTransform* out) {
+    if (!(zoom > 0)) zoom = 1;
+    const std::int32_t w = std::max(1, frame->x2 - frame->x1), h = std::max(1, frame->y2 - frame->y1);
+    // Content units run down from the frame's corner, one a pixel at zoom 1.
+    ProjParams params{};
+    const DRect area{0, -h / zoom, w / zoom, 0};
+    const IntRect device{frame->x1, frame->y1, frame->x1 + w, frame->y1 + h};
+    CoordSysRec frameSys{}, contentSys{};
+    CSysInitForView(&frameSys, 0, &params, &device, &area);
+    CSysInitScaled(&contentSys, 0, &params, 1, -1, 0, 0);
+    MakeTransform(out, &contentSys, &frameSys);
+}
 
 void LayoutTransformFor(const LayoutRec* layout, const DRect* inches, const IntRect* pixels,
                         CoordTransform* out, CoordSysRec* sysOut) {
@@ -431,8 +526,11 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     const MessageWinRec* messages =
         kind == kWinKindMessage && shown == MessageWindow() ? MessageWindowRecord() : nullptr;
     const bool scene = kind == kView3DKind && View3DFromWindow(shown);
+    const bool content = (kind == kWinKindLegend && LayoutFrameLegendSource(shown)) ||
+                         (kind == kWinKindInfo && shown == InfoWindow()) ||
+                         (kind == kWinKindStatistics && shown == StatsWinWindow());
     // The other kinds have no drawing in a frame.
-    if (shown && !map && !browser && !graph && !legend && !messages && !scene) placeholder = true;
+    if (shown && !map && !browser && !graph && !legend && !messages && !scene && !content) placeholder = true;
     const std::int32_t state = DrawDev()->saveState(w);
     LySetClip(w, c);
     if (!shown) {
@@ -451,9 +549,13 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
         const int fill = frame->u.frame.flags & 1;
         IntRect fitted = f;
         CoordSysRec sys{};
-        if (!fill && MapViewIntoFrame(map, &fitted, &sys, 0)) f = fitted;
+        const bool fitted0 = !fill && MapViewIntoFrame(map, &fitted, &sys, 0);
+        if (fitted0) f = fitted;
         LyFillFrame(w, f, frame, false, kind);
-        if (!LyDrawMapFrame(target, map, f, c, fill)) placeholder = true;
+        // A frame that shows just what the window shows takes the window's picture.
+        if (!(fitted0 && LayoutMapFrameFastCopy(&f, shown, target, &frame->brush, &c, &sys)) &&
+            !LyDrawMapFrame(target, map, f, c, fill))
+            placeholder = true;
     } else if (browser) {
         LyFillFrame(w, f, frame, false, kind);
         // The browser's fonts follow the device attached to w (its resolution and the zoom).
@@ -466,6 +568,11 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
     } else if (legend) {
         LyFillFrame(w, f, frame, false, kind);
         if (!LyDrawLegendFrame(target, shown, f, c)) placeholder = true;
+    } else if (content) {
+        if (!LyDrawContentFrame(target, frame, kind, shown, &f, c)) {
+            LyFillFrame(w, f, frame, true, kind);
+            placeholder = true;
+        }
     } else if (scene) {
         LyFillFrame(w, f, frame, false, kind);
         if (!View3DExportImage(shown, w, f)) placeholder = true;

@@ -6,20 +6,26 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "coordsys/prjlist.h"
 #include "coordsys/sessioncs.h"
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/strings.h"
 #include "core/utils.h"
 #include "docwins/browser.h"
 #include "docwins/layout.h"
 #include "docwins/layoutdlgs.h"
 #include "docwins/layoutsys.h"
+#include "docwins/legendwin.h"
+#include "docwins/statswin.h"
+#include "draw/drawsurface.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "kestrel/runtext.h"
+#include "maptools/infowin.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/maprec.h"
 #include "tables/objstore.h"
@@ -63,17 +69,97 @@ IntRect LyfFitAspect(const IntRect& r, double viewWidth, double viewHeight) {
                    y1 + static_cast<std::int32_t>(std::lround(fh))};
 }
 
+// The map or graph whose theme legend bears `title`.
+PwlWindow* LyfLegendTitled(const char* title) {
+    for (PwlWindow* w : LayoutSysDocumentWindows()) {
+        const int k = LayoutSysKindOf(w);
+        if (k != kWinKindMap && k != kWinKindGraph) continue;
+        char legend[101] = {};
+        WinGetTitle(kWinKindLegend, w, legend, sizeof legend);
+        if (legend[0] && StrEqualNoCase(legend, title)) return w;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 PwlWindow* LayoutFrameWindow(const MapObject* frame, int* kind) {
     if (kind) *kind = 0;
-    if (!frame || frame->kind != kObjFrame || !frame->u.frame.window) return nullptr;
+    if (!frame || frame->kind != kObjFrame) return nullptr;
+    if (!frame->u.frame.window) {
+        // A title in the legend form names the theme legend of the map or
+        // graph it wraps: shown in the frame while that window is open.
+        PwlWindow* w = frame->u.frame.windowTitle[0] ? LyfLegendTitled(frame->u.frame.windowTitle) : nullptr;
+        if (w && kind) *kind = kWinKindLegend;
+        return w;
+    }
     PwlWindow* w = LayoutSysFromId(frame->u.frame.window);
     if (!LayoutSysIsValid(w)) return nullptr;
-    const int k = frame->u.frame.title ? frame->u.frame.title : LayoutSysKindOf(w);
-    if (LayoutSysKindOf(w) != k) return nullptr;
+    const int own = LayoutSysKindOf(w);
+    const int k = frame->u.frame.title ? frame->u.frame.title : own;
+    // A legend frame may name the map or graph whose theme legend it shows.
+    const bool legendOf = k == kWinKindLegend && (own == kWinKindMap || own == kWinKindGraph);
+    if (own != k && !legendOf) return nullptr;
     if (kind) *kind = k;
     return w;
+}
+
+PwlWindow* LayoutFrameLegendSource(PwlWindow* shown) {
+    if (!shown) return nullptr;
+    if (LayoutSysKindOf(shown) != kWinKindLegend) return shown;
+    const LegendWinRecord* rec = LegendWinRecordOf(shown);
+    return rec ? rec->source : nullptr;
+}
+
+LayoutFrameContent::~LayoutFrameContent() {
+    delete legend;
+    delete info;
+    delete stats;
+}
+
+Flag16 LayoutFrameContentMeasure(PwlWindow* device, int kind, PwlWindow* shown, LayoutFrameContent* out) {
+    if (!device || !shown || !out) return 0;
+    out->kind = kind;
+    if (kind == kWinKindLegend) {
+        PwlWindow* source = LayoutFrameLegendSource(shown);
+        if (!source || !(out->legend = new (std::nothrow) LegendWinRecord{})) return 0;
+        out->legend->source = source;
+        LegendWinLayout(device, out->legend);
+        out->width = out->legend->scroll.contentWidth;
+        out->height = out->legend->scroll.contentHeight;
+        return 1;
+    }
+    // The Info and statistics windows: copies, as the windows keep their own
+    // metrics; their lines with a margin of 6 pixels.
+    if (kind == kWinKindInfo) {
+        if (shown != InfoWindow() || !InfoWinRecord() ||
+            !(out->info = new (std::nothrow) InfoWinRec(*InfoWinRecord())))
+            return 0;
+        InfoWinMeasure(device, out->info);
+        out->width = out->info->measuredWidth + 6;
+        out->height = out->info->measuredHeight + 6;
+        return 1;
+    }
+    if (kind == kWinKindStatistics) {
+        if (shown != StatsWinWindow() || !StatsWinRecordOf()) return 0;
+        // A hidden window sums its figures first, so that the frame is current.
+        StatsWinExportBegin(shown);
+        if (!(out->stats = new (std::nothrow) StatsWinRecord(*StatsWinRecordOf()))) return 0;
+        StatsWinLayout(device, out->stats);
+        out->width = out->stats->scroll.contentWidth + 6;
+        out->height = out->stats->scroll.contentHeight + 6;
+        return 1;
+    }
+    return 0;
+}
+
+void LayoutFrameContentDraw(PwlWindow* device, LayoutFrameContent* content, const CoordTransform* t) {
+    if (content->legend)
+        LegendWinPaint(device, content->legend, t, 1);
+    else if (content->info)
+        InfoWinDrawRows(device, content->info, t);
+    else if (content->stats)
+        StatsWinDraw(device, content->stats, t, 1);
 }
 
 Flag16 MapViewIntoFrame(const MapWinRec* map, IntRect* frameRect, CoordSysRec* out, int fillFrame) {
@@ -107,7 +193,10 @@ Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft,
                        ") Pen (1,2,0) Brush (2,16777215,16777215)";
     if (kind && window) {
         char title[101] = {};
-        LayoutSysTitle(window, title, sizeof title);
+        if (kind == kWinKindLegend)
+            WinGetTitle(kWinKindLegend, window, title, sizeof title);
+        else
+            LayoutSysTitle(window, title, sizeof title);
         char quoted[260] = {};
         StrQuoteDouble(quoted, title, sizeof quoted);
         text += std::string(" Title ") + quoted + (kind == 27 ? " FillFrame Off" : " FillFrame On");
@@ -155,11 +244,24 @@ void LayoutFrameBoxFor(DPoint* topLeft, int kind, PwlWindow* window, double dx, 
         PwlWindow* layout = LayoutLastWindow();
         LayoutPrintableBox(layout ? layout : window, height, topLeft, width);
     } else {
+        // A theme legend's frame stands where the legend window does.
+        PwlWindow* placed =
+            kind == kWinKindLegend && LayoutSysKindOf(window) != kWinKindLegend && LegendWinFloating()
+                ? LegendWinFloating()
+                : window;
         DRect r{};
-        LayoutSysClientExtent(window, &r);
+        LayoutSysClientExtent(placed, &r);
         *topLeft = DPoint{r.x1 + dx, r.y1 + dy};
         *width = r.x2 - r.x1;
         *height = r.y2 - r.y1;
+        // Content kinds take their content's size once a layout exists to measure on.
+        PwlWindow* layout = LayoutLastWindow();
+        if (layout && (kind == kWinKindLegend || kind == kWinKindInfo || kind == kWinKindStatistics)) {
+            IntRect inch{0, 0, kTwipsPerInch, kTwipsPerInch};
+            LayoutFrameContentRect(layout, LayoutFromWindow(layout), window, kind, 0, &inch);
+            *width = (inch.x2 - inch.x1) / static_cast<double>(kTwipsPerInch);
+            *height = (inch.y2 - inch.y1) / static_cast<double>(kTwipsPerInch);
+        }
     }
     topLeft->x = std::max(topLeft->x, 0.5);
     topLeft->y = std::max(topLeft->y, 0.5);
@@ -251,6 +353,10 @@ Flag16 NewLayoutCommand() {
     } else {
         ok = LayoutAddFramesForAll();
     }
+    // The window's theme legend, when the legend window shows it, comes along.
+    if (ok && choice.choice == 4 && choice.kind != 0 && choice.kind != kWinKindLegend &&
+        WinHasLegendContent(choice.window) && LegendWinFloating() && FloatWinIsShown(LegendWinFloating()))
+        ok = LayoutAddFrameFor(0, 0, choice.window, 0, kWinKindLegend);
     if (haveSaved) {
         char clause[304] = {};
         if (CoordSysToClause(&saved, clause, sizeof clause, 1))
@@ -292,7 +398,7 @@ Flag16 LayoutFindMapFrame(LayoutRec* layout, IntRect* out, PwlWindow* window) {
     return found ? 1 : 0;
 }
 
-void LayoutFrameContentRect(PwlWindow*, LayoutRec*, PwlWindow* window, int kind, int fillFrame,
+void LayoutFrameContentRect(PwlWindow* layoutWindow, LayoutRec*, PwlWindow* window, int kind, int fillFrame,
                             IntRect* rect) {
     RectNormalize(rect);
     if (kind == 1) {
@@ -304,6 +410,22 @@ void LayoutFrameContentRect(PwlWindow*, LayoutRec*, PwlWindow* window, int kind,
         const double vw = cw > 0 ? cw : map->view.x2 - map->view.x1;
         const double vh = ch > 0 ? ch : map->view.y2 - map->view.y1;
         *rect = LyfFitAspect(*rect, vw, vh);
+        return;
+    }
+    if (kind == kWinKindLegend || kind == kWinKindInfo || kind == kWinKindStatistics) {
+        // The content at its size in its own window: measured in screen
+        // pixels, whatever device the layout is drawing on just now.
+        PwlWindow* device = layoutWindow ? layoutWindow : window;
+        const DrawSurfaceInfo screen = DrawScreenSurface();
+        const DrawSurfaceInfo* before = DrawSurfaceAttach(device, &screen);
+        LayoutFrameContent content;
+        const bool measured = LayoutFrameContentMeasure(device, kind, window, &content) != 0;
+        DrawSurfaceAttach(device, before);
+        if (!measured) return;
+        int dx = 96, dy = 96;
+        LayoutScreenDpi(&dx, &dy);
+        rect->x2 = rect->x1 + content.width * kTwipsPerInch / dx;
+        rect->y2 = rect->y1 + content.height * kTwipsPerInch / dy;
         return;
     }
     if (kind == 2) {
@@ -376,7 +498,11 @@ Flag16 LyfInvalidateFrame(PwlWindow* window, LayoutRec* layout, const MapObject*
     auto* a = static_cast<LyfInvalidateArg*>(arg);
     int kind = 0;
     PwlWindow* w = LayoutFrameWindow(frame, &kind);
-    const bool match = a->kind == -1 || (w == a->shown && kind == a->kind);
+    // A legend window's frame answers for the legends of its source too.
+    const bool match =
+        a->kind == -1 ||
+        (kind == a->kind &&
+         (w == a->shown || (kind == kWinKindLegend && a->shown && LayoutFrameLegendSource(w) == a->shown)));
     const bool stale = a->force || !LayoutFrameIsDrawn(layout, frame->rowId);
     if (a->kind == -2 ? stale : match) {
         IntRect px{};
@@ -424,6 +550,9 @@ void LayoutRebuildDependents(PwlWindow* layoutWindow, LayoutRec* layout) {
         int kind = 0;
         PwlWindow* w = o.object.kind == kObjFrame ? LayoutFrameWindow(&o.object, &kind) : nullptr;
         if (w) WinDependentAdd(0, layoutWindow, w, kind);
+        // A legend window's frame hears of its map's legend changes.
+        PwlWindow* source = kind == kWinKindLegend ? LayoutFrameLegendSource(w) : nullptr;
+        if (source && source != w) WinDependentAdd(0, layoutWindow, source, kind);
     }
     LayoutObjectsFree(&objects);
 }

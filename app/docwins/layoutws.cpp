@@ -25,13 +25,17 @@ Flag16 LywWrite(PwlWindow* window, void* record, std::string* out, int sizeState
     for (LayoutObject& o : objects) {
         if (o.object.kind == kObjFrame) {
             // A frame names its window by the title the window bears now.
-            PwlWindow* shown = LayoutFrameWindow(&o.object, nullptr);
+            int frameKind = 0;
+            PwlWindow* shown = LayoutFrameWindow(&o.object, &frameKind);
             char title[100] = {};
             if (shown) {
                 int32_t kind = 0;
                 void* shownRecord = nullptr;
                 GetWindowKind(shown, &kind, &shownRecord);
                 WsWindowTitleText(shown, kind, title, sizeof title);
+                // The theme legend of a map or graph, in the legend form of its title.
+                if (frameKind == kWinKindLegend && kind != kWinKindLegend)
+                    WinTitleFormat(title, sizeof title);
             }
             StrCopyBounded(o.object.u.frame.windowTitle, title, sizeof o.object.u.frame.windowTitle);
         }

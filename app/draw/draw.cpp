@@ -31,7 +31,6 @@ bool gStateSaved = false;
 // The device of the window the primitive in progress draws on.
 DrawSurfaceInfo gDevice{96, 0, 0, 1.0, 1};
 std::int32_t gSavedScreenLimit = kDrawFillLimitScreen;
-std::int32_t gLayerAttr105 = 0;
 int gThinNodes = 0;
 
 const std::uint32_t* Words(const PwlPoint* p) {
@@ -261,15 +260,19 @@ void DrawSetPenValues(PwlWindow* w, std::int32_t width, std::int32_t pattern, st
     DrawDev()->setPen(w, &p);
 }
 
+DrawBrushRec DrawBrushRecOf(const BrushStyle* brush) {
+    return DrawBrushRec{brush->pattern, brush->foreColour, brush->transparent ? 0xFFFFFFu : brush->backColour,
+                        static_cast<std::uint8_t>(brush->transparent ? 1 : 0)};
+}
+
 void DrawSetBrush(PwlWindow* w, const BrushStyle* brush) {
-    DrawBrushRec r{brush->pattern, brush->foreColour, brush->transparent ? 0xFFFFFFu : brush->backColour,
-                   static_cast<std::uint8_t>(brush->transparent ? 0 : 1)};
+    const DrawBrushRec r = DrawBrushRecOf(brush);
     DrawSetBrushRecord(w, &r);
 }
 
 void DrawSetBrushRecord(PwlWindow* w, const DrawBrushRec* brush) {
     const DrawDevice* d = DrawDev();
-    gLayerAttr105 = brush->mode;
+    d->setPatternsTransparent(brush->mode);
     DrawDevBrush b{static_cast<std::int32_t>(brush->pattern), brush->fore & 0xFFFFFF};
     d->setBrush(w, &b);
     std::uint32_t fore = 0, back = 0;
@@ -279,7 +282,7 @@ void DrawSetBrushRecord(PwlWindow* w, const DrawBrushRec* brush) {
 }
 
 std::int32_t GetLayerAttr105() {
-    return gLayerAttr105;
+    return DrawDev()->patternsTransparent();
 }
 
 void DrawSetHollowPen(PwlWindow* w) {

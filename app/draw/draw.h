@@ -51,8 +51,9 @@ struct DrawBrushRec {
     std::uint32_t pattern;
     std::uint32_t fore;
     std::uint32_t back;
-    std::uint8_t mode;  // nonzero: the pattern's background is painted
+    std::uint8_t mode;  // nonzero: the pattern's background is left unpainted
 };
+DrawBrushRec DrawBrushRecOf(const BrushStyle* brush);
 void DrawSetPen(PwlWindow* w, const PenStyle* pen);
 void DrawSetPenValues(PwlWindow* w, std::int32_t width, std::int32_t pattern, std::uint32_t colour);
 void DrawSetBrush(PwlWindow* w, const BrushStyle* brush);

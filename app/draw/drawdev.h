@@ -71,6 +71,9 @@ struct DrawDevice {
                          int pixelsWidth, int pixelsHeight, int sx, int sy, int sw, int sh);
     // The colour the device really shows for a wanted one (exact on true-colour devices).
     std::uint32_t (*nearestColour)(PwlWindow* w, std::uint32_t colour);
+    // Whether pattern fills leave their background unpainted (window-layer attribute 105).
+    void (*setPatternsTransparent)(std::int32_t transparent);
+    std::int32_t (*patternsTransparent)();
 };
 
 // The device in use: the window layer's unless another was set.

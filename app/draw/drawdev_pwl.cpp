@@ -154,12 +154,42 @@ int Stretch(PwlWindow* w, int x, int y, int width, int height, const std::uint32
 std::uint32_t Nearest(PwlWindow*, std::uint32_t c) {
     return c & 0xFFFFFF;  // the window images hold 24-bit colour
 }
+void SetPatternsTransparent(std::int32_t transparent) {
+    pwl_attr_set(nullptr, 105, transparent);
+}
+std::int32_t PatternsTransparent() {
+    return static_cast<std::int32_t>(pwl_attr_get(nullptr, 105));
+}
 
-const DrawDevice kPwlDevice = {MoveTo,   LineTo,     Polyline,  Polygon,  Rectangle,      Oval,
-                               Arc,      Pie,        RoundRect, Text,     Metrics,        Width,
-                               GetPen,   SetPen,     GetBrush,  SetBrush, SetTextColours, GetTextColours,
-                               SetMode,  SelectFont, GetClip,   SetClip,  Save,           Restore,
-                               Families, Stretch,    Nearest};
+const DrawDevice kPwlDevice = {MoveTo,
+                               LineTo,
+                               Polyline,
+                               Polygon,
+                               Rectangle,
+                               Oval,
+                               Arc,
+                               Pie,
+                               RoundRect,
+                               Text,
+                               Metrics,
+                               Width,
+                               GetPen,
+                               SetPen,
+                               GetBrush,
+                               SetBrush,
+                               SetTextColours,
+                               GetTextColours,
+                               SetMode,
+                               SelectFont,
+                               GetClip,
+                               SetClip,
+                               Save,
+                               Restore,
+                               Families,
+                               Stretch,
+                               Nearest,
+                               SetPatternsTransparent,
+                               PatternsTransparent};
 
 const DrawDevice* gCurrentDrawDevice = nullptr;
 

@@ -249,6 +249,28 @@ Flag16 WinOffscreenPaint(PwlWindow* w) {
     return 1;
 }
 
+Flag16 WinOffscreenSize(PwlWindow* w, int* width, int* height) {
+    Offscreen* o = FindOffscreen(w);
+    *width = *height = 0;
+    if (!o || !o->present) return 0;
+    *width = o->width;
+    *height = o->height;
+    return 1;
+}
+
+Flag16 WinOffscreenCopyTo(PwlWindow* w, const std::int32_t* part, PwlWindow* to, int toX, int toY) {
+    Offscreen* o = FindOffscreen(w);
+    if (!o || !o->present || o->dirty || gDrawing == w || !to) return 0;
+    // Client pixel (x, y) lies at (x - scroll) in the buffer, as on the screen.
+    const int l = part[0] - o->scrollX, t = part[1] - o->scrollY;
+    const int width = part[2] - part[0], height = part[3] - part[1];
+    if (width <= 0 || height <= 0 || l < 0 || t < 0 || l + width > o->width || t + height > o->height)
+        return 0;
+    PwlNdc dc = pwl_gdi_get_window_dc(pwl_app_get_instance(), to);
+    if (!dc) return 0;
+    return D()->bit_blt(dc, toX, toY, width, height, o->dc, l, t, 0x00CC0020) ? 1 : 0;
+}
+
 std::uint32_t WinDrawTick() {
     std::uint32_t now = TickCount100();
     if (gDrawing && gProgressive && static_cast<std::int32_t>(now - gNextTick) >= gInterval) {

@@ -26,6 +26,13 @@ void WinOffscreenScroll(PwlWindow* w, const std::int16_t* rect, int dx, int dy);
 void WinOffscreenAddOffset(PwlWindow* w, int dx, int dy);
 // Repaints the screen from the buffer; 0 when the window must be drawn.
 Flag16 WinOffscreenPaint(PwlWindow* w);
+// The client size the buffer was made for; 0 without a buffer.
+Flag16 WinOffscreenSize(PwlWindow* w, int* width, int* height);
+// Copies the client part {left, top, right, bottom} of the window's picture to
+// (toX, toY) of another window's drawing. 0, with nothing copied, when there
+// is no whole picture: no buffer, areas still to draw, a drawing under way, or
+// a part outside the buffer.
+Flag16 WinOffscreenCopyTo(PwlWindow* w, const std::int32_t* part, PwlWindow* to, int toX, int toY);
 
 // The redraw protocol. A window without a buffer draws to the screen.
 Flag16 WinDrawBegin(PwlWindow* w, int progressive);

@@ -147,9 +147,7 @@ const IntRect* MapDeviceRange(const CoordTransform* t) {
 MapDrawStyle MapDrawStyleFrom(const PenStyle* pen, const BrushStyle* brush) {
     MapDrawStyle s{};
     s.pen = *pen;
-    s.brush =
-        DrawBrushRec{brush->pattern, brush->foreColour, brush->transparent ? 0xFFFFFFu : brush->backColour,
-                     static_cast<std::uint8_t>(brush->transparent ? 0 : 1)};
+    s.brush = DrawBrushRecOf(brush);
     return s;
 }
 

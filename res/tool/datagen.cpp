@@ -2,13 +2,16 @@
 // res/data/<kind>/ (and the button strips of res/buttons/, bitmaps): menus, accelerator tables, cursors,
 // icons, bitmaps and raw data. A file's name without its extension is the resource's number, or its name when
 // it is not a number; its bytes are the resource. Two files giving one kind the same number or name stop the
-// build.
+// build. A text file under res/data/patterns/ gives the fill patterns' bitmaps instead, one a line: the
+// resource's number, then its eight rows of eight pixels from the top, '#' for the brush colour (a 0 bit,
+// the leftmost pixel the high bit) and '.' for the background colour.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -22,6 +25,54 @@ int KindOf(const std::string& folder) {
     if (folder == "raw") return 10;
     return 0;
 }
+
+using ResourceTable = std::map<std::tuple<int, long, std::string>, std::string>;
+
+bool AddPattern(ResourceTable* table, const std::string& path, int lineNo, const std::string& line) {
+    std::istringstream in(line);
+    long id = -1;
+    std::string bytes;
+    std::string row;
+    if (!(in >> id) || id < 1 || id > 65535) {
+        std::cerr << path << ":" << lineNo << ": expected a resource number\n";
+        return false;
+    }
+    while (in >> row) {
+        if (row.size() != 8 || row.find_first_not_of("#.") != std::string::npos) {
+            std::cerr << path << ":" << lineNo << ": a row is eight of '#' and '.'\n";
+            return false;
+        }
+        unsigned char bits = 0;
+        for (int x = 0; x < 8; ++x)
+            if (row[x] == '.') bits |= static_cast<unsigned char>(0x80 >> x);
+        bytes += static_cast<char>(bits);
+    }
+    if (bytes.size() != 8) {
+        std::cerr << path << ":" << lineNo << ": a pattern has eight rows\n";
+        return false;
+    }
+    auto key = std::make_tuple(2, id, std::string());
+    if (table->count(key)) {
+        std::cerr << path << ":" << lineNo << ": resource given twice\n";
+        return false;
+    }
+    (*table)[key] = bytes;
+    return true;
+}
+
+bool AddPatterns(ResourceTable* table, const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << path << ": cannot read\n";
+        return false;
+    }
+    std::string line;
+    for (int lineNo = 1; std::getline(in, line); ++lineNo) {
+        if (line.empty() || line[0] == '#') continue;
+        if (!AddPattern(table, path, lineNo, line)) return false;
+    }
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,7 +81,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // (kind, id, name) -> bytes
-    std::map<std::tuple<int, long, std::string>, std::string> table;
+    ResourceTable table;
     for (int a = 2; a < argc; ++a) {
         std::string path = argv[a];
         size_t slash = path.rfind('/');
@@ -40,7 +91,12 @@ int main(int argc, char** argv) {
             std::cerr << path << ": expected data/<kind>/<file>\n";
             return 1;
         }
-        int kind = KindOf(path.substr(prev + 1, slash - prev - 1));
+        const std::string folder = path.substr(prev + 1, slash - prev - 1);
+        if (folder == "patterns") {
+            if (!AddPatterns(&table, path)) return 1;
+            continue;
+        }
+        int kind = KindOf(folder);
         std::string base = path.substr(slash + 1);
         base = base.substr(0, base.find('.'));
         if (!kind || base.empty()) {

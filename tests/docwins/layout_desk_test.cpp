@@ -236,6 +236,51 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheMapsCartographicLegendToo) {
     app.Close();
 }
 
+// New Layout Window on a themed map while the theme legend window is shown
+// frames the map's theme legend too: the workspace keeps a frame titled in
+// the legend form, which shows the legend's green sample on the page.
+TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheShownThemeLegendToo) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    ASSERT_TRUE(
+        WriteTextFile(work + "/show.wor", std::string(kWorkspaceHeader) +
+                                              "Map From Patch Position (8, 0.5) Width 4 Height 3\n"
+                                              "Shade 1 With Name Values \"p\" Brush (2, 65280, 16777215)\n"
+                                              "Open Window Legend\nSet Window FrontWindow() Front\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/make.kws", work + "/show.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kGreen, {}, 8) > 2000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no themed map\n" << app.Err();
+    const Image before = desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = desk.WaitForTitle("New Layout Window", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no New Layout Window dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    // The page shows green in two frames: the map's and the legend's sample.
+    const long greenBefore = CountColour(before, kGreen, {}, 8);
+    desk.WaitForPicture(
+        frame.area, [&](const Image& i) { return CountColour(i, kGreen, {}, 8) > greenBefore + 400; }, 15000,
+        &shown);
+    EXPECT_TRUE(shown) << "the layout shows no green\n" << app.Err();
+    desk.WaitForStill(frame.area, 300);
+    const std::string kept = SaveWorkspaceByMenu(app, frame, work + "/kept.wor", "Create Frame");
+    ASSERT_FALSE(kept.empty());
+    std::size_t frames = 0;
+    for (std::size_t at = kept.find("Create Frame"); at != std::string::npos;
+         at = kept.find("Create Frame", at + 1))
+        ++frames;
+    EXPECT_EQ(frames, 2u) << kept;
+    EXPECT_NE(kept.find("Title \"Patch Map Legend\""), std::string::npos) << kept;
+    app.Close();
+}
+
 // The frame tool draws a frame on the page; its dialog offers the map that no
 // frame shows yet, and the frame shows it (saved with its title, FillFrame On).
 TEST_F(LayoutOnDesk, TheFrameToolDrawsAFrameOfTheMapNotFramedYet) {

@@ -540,3 +540,151 @@ TEST(LayoutProgram, ACartographicLegendIsShownInAFrame) {
                               << row;
     EXPECT_LT(t1 - 100, 40) << "the title is not at the frame's top";
 }
+
+namespace {
+
+struct LpBox {
+    int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;
+    bool Empty() const { return x2 < 0; }
+    int W() const { return x2 - x1 + 1; }
+    int H() const { return y2 - y1 + 1; }
+};
+
+LpBox LpBoxOf(const LpPicture& p, std::uint32_t rgb) {
+    LpBox b;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            if (p.Is(x, y, rgb)) {
+                b.x1 = std::min(b.x1, x), b.y1 = std::min(b.y1, y);
+                b.x2 = std::max(b.x2, x), b.y2 = std::max(b.y2, y);
+            }
+    return b;
+}
+
+}  // namespace
+
+// A frame of a theme legend window shows the legends of its map, ranges and
+// graduated symbols alike, at the size the legend window gives them, an inch
+// of the window to an inch of the page: the frame (FillFrame Off) shrinks to
+// them, and a picture at twice the resolution shows everything twice as large.
+TEST(LayoutProgram, AThemeLegendFrameShowsTheLegendsAtTheirOwnSizeOnThePage) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Create Table Sq (A Float) File \"sq.tab\"\n"
+            "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Dim o As Object\n"
+            "Create Region Into Variable o 1 4 (5, 30) (25, 30) (25, 50) (5, 50)\n"
+            "Insert Into Sq (A, Obj) Values (1, o)\n"
+            "Create Region Into Variable o 1 4 (30, 30) (50, 30) (50, 50) (30, 50)\n"
+            "Insert Into Sq (A, Obj) Values (20, o)\n"
+            "Commit Table Sq\n"
+            "Create Table Pt (P Float) File \"pt.tab\"\n"
+            "Create Map For Pt CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Insert Into Pt (P, Obj) Values (10, CreatePoint(60, 60))\n"
+            "Insert Into Pt (P, Obj) Values (40, CreatePoint(80, 80))\n"
+            "Commit Table Pt\n"
+            "Map From Sq\n"
+            "Dim m As Integer\n"
+            "m = FrontWindow()\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Add Map Window m Layer Pt\n"
+            "Shade Window m Pt With P Graduated 0:0 40:24 Symbol (34, 65280, 24)\n"
+            // The map's objects out of sight: the only colours are the legends'.
+            "Set Map Window m Center (5000, 5000)\n"
+            "Create Legend From Window m\n"
+            "Dim lg As Integer\n"
+            "lg = WindowID(0)\n"
+            "Save Window lg As \"own.png\" Type \"PNG\"\n"
+            "Layout\n"
+            "Set CoordSys Layout Units \"in\"\n"
+            "Create Frame (1, 1) (6, 6) Pen (1, 2, 0) Brush (2, 16777215, 16777215) Title WindowInfo(lg, 1) "
+            "FillFrame Off\n"
+            "Save Window FrontWindow() As \"page.png\" Resolution 96\n"
+            "Save Window FrontWindow() As \"double.png\" Resolution 192\n"
+            "Print \"saved\"\n",
+        o, "themelegendframe.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_TRUE(LpHas(r.out, "saved")) << r.Describe();
+    LpPicture own, page, twice;
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/own.png", &own));
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/page.png", &page));
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/double.png", &twice));
+    constexpr std::uint32_t kBlue = 0x0000FF, kRed = 0xFF0000, kGreen = 0x00FF00;
+    // The frame's corner is at (96, 96) on the page at 96 an inch, (192, 192) at 192.
+    for (std::uint32_t colour : {kBlue, kRed, kGreen}) {
+        const LpBox a = LpBoxOf(own, colour), b = LpBoxOf(page, colour), c = LpBoxOf(twice, colour);
+        ASSERT_FALSE(a.Empty()) << std::hex << colour << ": not in the legend window's picture";
+        ASSERT_FALSE(b.Empty()) << std::hex << colour << ": not in the frame";
+        ASSERT_FALSE(c.Empty()) << std::hex << colour << ": not in the frame at 192";
+        EXPECT_NEAR(b.W(), a.W(), 1) << std::hex << colour;
+        EXPECT_NEAR(b.H(), a.H(), 1) << std::hex << colour;
+        EXPECT_NEAR(b.x1 - 96, a.x1, 2) << std::hex << colour;
+        EXPECT_NEAR(b.y1 - 96, a.y1, 2) << std::hex << colour;
+        EXPECT_NEAR(c.W(), 2 * a.W(), 3) << std::hex << colour;
+        EXPECT_NEAR(c.H(), 2 * a.H(), 3) << std::hex << colour;
+        // Placed by text widths, which fonts round at each size.
+        EXPECT_NEAR(c.x1 - 192, 2 * a.x1, 10) << std::hex << colour;
+    }
+    // The graduated symbols stand above the ranges, as in the window.
+    EXPECT_LT(LpBoxOf(page, kGreen).y2, LpBoxOf(page, kBlue).y1);
+    // The frame's border closes round the legends, not round its 5 inches.
+    auto darkColumn = [&](int x) {
+        int n = 0;
+        for (int y = 100; y < 96 + own.h - 4; ++y) n += page.Dark(x, y) ? 1 : 0;
+        return n;
+    };
+    int right = -1;
+    for (int x = 96 + own.w + 4; x > 96 + own.w / 2 && right < 0; --x)
+        if (darkColumn(x) > own.h / 2) right = x;
+    EXPECT_NEAR(right, 96 + own.w, 3) << "no border at the legends' right edge";
+    int ink = 0;
+    for (int y = 96 + own.h + 8; y < 96 + 5 * 96; ++y)
+        for (int x = 90; x < 96 + 5 * 96 + 6; ++x) ink += page.Dark(x, y) ? 1 : 0;
+    EXPECT_EQ(ink, 0) << "the frame kept its five inches";
+}
+
+// A frame titled in the legend form of a map's title shows that map's theme
+// legend though no legend window exists, and empties when the map closes.
+TEST(LayoutProgram, AFrameTitledAfterAMapsLegendShowsItsLegendWhileTheMapIsOpen) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Create Table Sq (A Float) File \"sq.tab\"\n"
+            "Create Map For Sq CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Dim o As Object\n"
+            "Create Region Into Variable o 1 4 (5, 30) (25, 30) (25, 50) (5, 50)\n"
+            "Insert Into Sq (A, Obj) Values (1, o)\n"
+            "Create Region Into Variable o 1 4 (30, 30) (50, 30) (50, 50) (30, 50)\n"
+            "Insert Into Sq (A, Obj) Values (20, o)\n"
+            "Commit Table Sq\n"
+            "Map From Sq\n"
+            "Dim m As Integer\n"
+            "m = FrontWindow()\n"
+            "Shade 1 With A Ranges 0 : 10 Brush (2, 255, 16777215), 10 : 50 Brush (2, 16711680, 16777215)\n"
+            "Set Map Window m Center (5000, 5000)\n"
+            "Layout\n"
+            "Dim page As Integer\n"
+            "page = FrontWindow()\n"
+            "Set CoordSys Layout Units \"in\"\n"
+            "Create Frame (1, 1) (6, 6) Pen (1, 2, 0) Brush (2, 16777215, 16777215) "
+            "Title WindowInfo(m, 1) + \" Legend\" FillFrame Off\n"
+            "Save Window page As \"shown.png\" Resolution 96\n"
+            "Close Window m\n"
+            "Save Window page As \"gone.png\" Resolution 96\n"
+            "Print \"saved\"\n",
+        o, "legendtitle.kws");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_TRUE(LpHas(r.out, "saved")) << r.Describe();
+    LpPicture shown, gone;
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/shown.png", &shown));
+    ASSERT_TRUE(LpReadPicture(o.workDir + "/gone.png", &gone));
+    for (std::uint32_t colour : {0x0000FFu, 0xFF0000u}) {
+        EXPECT_GT(shown.Count(96, 96, 6 * 96, 6 * 96, colour), 40) << std::hex << colour;
+        EXPECT_EQ(gone.Count(0, 0, gone.w, gone.h, colour), 0) << std::hex << colour;
+    }
+}

@@ -92,7 +92,7 @@ PageGrid GridOf(const Image& image, const Rect& view) {
     return g;
 }
 
-bool Dark(const Rgb& p) {
+bool ScrollDark(const Rgb& p) {
     return p.r < 60 && p.g < 60 && p.b < 60;
 }
 
@@ -162,12 +162,12 @@ TEST_F(LayoutScrollOnDesk, TheBarsArrowKeysAndDragsScrollThePageAndItsRulersToge
     int rulerX = -1, rulerY = -1;
     for (int x = cells.x; x > 0 && rulerX < 0; --x) {
         int dark = 0;
-        for (int y = cy - 60; y < cy + 60; ++y) dark += Dark(shot.At(x, y));
+        for (int y = cy - 60; y < cy + 60; ++y) dark += ScrollDark(shot.At(x, y));
         if (dark >= 118) rulerX = x;
     }
     for (int y = cells.y; y > 0 && rulerY < 0; --y) {
         int dark = 0;
-        for (int x = cx - 60; x < cx + 60; ++x) dark += Dark(shot.At(x, y));
+        for (int x = cx - 60; x < cx + 60; ++x) dark += ScrollDark(shot.At(x, y));
         if (dark >= 118) rulerY = y;
     }
     ASSERT_GT(rulerX, 0) << "no vertical ruler";
@@ -175,8 +175,8 @@ TEST_F(LayoutScrollOnDesk, TheBarsArrowKeysAndDragsScrollThePageAndItsRulersToge
     // The horizontal ruler's edge runs to the view area's right edge, where
     // the vertical scroll bar begins; the vertical ruler's to its bottom.
     int right = cx, bottom = cy;
-    while (right + 1 < shot.width && Dark(shot.At(right + 1, rulerY))) ++right;
-    while (bottom + 1 < shot.height && Dark(shot.At(rulerX, bottom + 1))) ++bottom;
+    while (right + 1 < shot.width && ScrollDark(shot.At(right + 1, rulerY))) ++right;
+    while (bottom + 1 < shot.height && ScrollDark(shot.At(rulerX, bottom + 1))) ++bottom;
     // The view area: the cells reach its right and bottom edges, the bars lie beyond.
     EXPECT_NEAR(cells.Right() - 1, right, 3);
     EXPECT_NEAR(cells.Bottom() - 1, bottom, 3);
@@ -202,7 +202,7 @@ TEST_F(LayoutScrollOnDesk, TheBarsArrowKeysAndDragsScrollThePageAndItsRulersToge
         int lines = 0;
         for (int y = rulerY + 30; y < bottom - 4; ++y) {
             bool across = true;
-            for (int x = rulerX - 18; x < rulerX - 2 && across; ++x) across = Dark(image.At(x, y));
+            for (int x = rulerX - 18; x < rulerX - 2 && across; ++x) across = ScrollDark(image.At(x, y));
             if (!across) continue;
             ++lines;
             EXPECT_LE(OffPeriod(y, g.originY, inch), 2.5) << when << ": vertical ruler line at " << y;
@@ -212,7 +212,7 @@ TEST_F(LayoutScrollOnDesk, TheBarsArrowKeysAndDragsScrollThePageAndItsRulersToge
         lines = 0;
         for (int x = rulerX + 30; x < right - 4; ++x) {
             bool across = true;
-            for (int y = rulerY - 18; y < rulerY - 2 && across; ++y) across = Dark(image.At(x, y));
+            for (int y = rulerY - 18; y < rulerY - 2 && across; ++y) across = ScrollDark(image.At(x, y));
             if (!across) continue;
             ++lines;
             EXPECT_LE(OffPeriod(x, g.originX, inch), 2.5) << when << ": horizontal ruler line at " << x;

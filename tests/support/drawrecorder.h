@@ -38,6 +38,7 @@ struct DrawRecorder {
     DrawDevBrush brush{2, 0xFFFFFF};
     std::uint32_t fore = 0, back = 0xFFFFFF;
     int opaque = 0;
+    std::int32_t patternsTransparent = 0;
     std::int16_t clip[4] = {0, 0, 30000, 30000};
     std::vector<std::string> families = {"DejaVu Sans", "Liberation Sans", "Liberation Serif",
                                          "Liberation Mono"};
@@ -111,6 +112,8 @@ struct DrawRecorder {
                 return 1;
             },
             [](PwlWindow*, std::uint32_t c) { return c & 0xFFFFFF; },
+            [](std::int32_t t) { self().patternsTransparent = t; },
+            []() -> std::int32_t { return self().patternsTransparent; },
         };
         current() = this;
         DrawSetDevice(&device);
