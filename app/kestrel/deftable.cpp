@@ -22,9 +22,9 @@
 #include "tables/shapefile.h"
 #include "tables/tabfile.h"
 #include "tables/tabledef.h"
-#include "tables/tabread.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
+#include "tables/tabread.h"
 
 namespace {
 

@@ -234,7 +234,8 @@ Flag16 RunFileByHeader(const char* path, int exitWhenDone, TableDefinitionContex
                 return ran;
             }
         } else if (BeginsNoCase(line1, table) && definition) {
-            if (ReadCharsetLine(file, &consumed) && TableDefinitionReadVersions(definition, file, version, name)) {
+            if (ReadCharsetLine(file, &consumed) &&
+                TableDefinitionReadVersions(definition, file, version, name)) {
                 bool asStatements = version >= 300;
                 if (!asStatements) {
                     char peek[kHeaderLineSize];

@@ -21,10 +21,10 @@
 #include "tables/rowedit.h"
 #include "tables/shapefile.h"
 #include "tables/tabfile.h"
-#include "tables/tabread.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
+#include "tables/tabread.h"
 
 namespace {
 
@@ -349,7 +349,7 @@ Flag16 OpenTableDefinition(const OpenTableRequest& request) {
         ok = TableDefinitionRead(&ctx);
         // A view, a raster image or web map, or a file of statements: the
         // statement language runs it (nothing of the context was changed).
-        if (ok == kDefinitionStatements) ok = TablesRunDefinitionFile(nullptr, 0, &ctx, 0);
+        if (ok == kDefinitionStatements) ok = TablesRunDefinitionFile(&ctx);
         if (ok && ctx.stage == 4) {
             // A saved query: the Select of its query file makes the table, under the alias.
             FileRelease(ctx.file);

@@ -98,7 +98,8 @@ bool TokeniseDefLine(const char* p, int line, std::vector<DefToken>* out) {
                 text += *p++;
             }
             out->push_back({DefTok::String, text, line});
-        } else if (std::isdigit(c) || ((c == '-' || c == '.') && std::isdigit(static_cast<unsigned char>(p[1])))) {
+        } else if (std::isdigit(c) ||
+                   ((c == '-' || c == '.') && std::isdigit(static_cast<unsigned char>(p[1])))) {
             const char* start = p++;
             while (std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == 'e' || *p == 'E' ||
                    ((*p == '-' || *p == '+') && (p[-1] == 'e' || p[-1] == 'E')))
@@ -122,16 +123,11 @@ struct TypeWordRow {
     int flag;  // 1 shapefile (its dBASE file), 2 linked, 3 WFS, 4 saved query
 };
 const TypeWordRow kDefTypeWords[] = {
-    {kStrTypeDelimited, kDriverText, 0},
-    {kStrTypeLotus, kDriverLotus, 0},
-    {kStrTypeExcel, kDriverExcel, 0},
-    {kStrTypeDbase, kDriverDbase, 0},
-    {kStrTypeNative, kDriverNative, 0},
-    {kStrTypeOdbc, kDriverServer, 0},
-    {kStrTypeShapefile, kDriverDbase, 1},
-    {kStrTypeAccess, kDriverAccess, 0},
-    {kStrTypeLinked, kDriverNative, 2},
-    {kStrTypeWfs, kDriverNative, 3},
+    {kStrTypeDelimited, kDriverText, 0},  {kStrTypeLotus, kDriverLotus, 0},
+    {kStrTypeExcel, kDriverExcel, 0},     {kStrTypeDbase, kDriverDbase, 0},
+    {kStrTypeNative, kDriverNative, 0},   {kStrTypeOdbc, kDriverServer, 0},
+    {kStrTypeShapefile, kDriverDbase, 1}, {kStrTypeAccess, kDriverAccess, 0},
+    {kStrTypeLinked, kDriverNative, 2},   {kStrTypeWfs, kDriverNative, 3},
     {kStrTypeQuery, kDriverNative, 4},
 };
 
@@ -145,7 +141,7 @@ bool IsDefClauseWord(const DefToken& t) {
 }
 
 class DefinitionReader {
-public:
+  public:
     DefinitionReader(TableDefinitionContext* ctx, std::vector<DefToken> tokens, const char* name)
         : ctx_(ctx), b_(ctx->table), t_(std::move(tokens)), name_(name) {}
 
@@ -190,9 +186,10 @@ public:
 
     int lastLine_ = 0;  // the line that ended the clauses
 
-private:
+  private:
     bool Is(const char* word) const {
-        return pos_ < t_.size() && t_[pos_].kind == DefTok::Word && StrEqualNoCase(t_[pos_].text.c_str(), word);
+        return pos_ < t_.size() && t_[pos_].kind == DefTok::Word &&
+               StrEqualNoCase(t_[pos_].text.c_str(), word);
     }
     bool IsPunct(char c) const {
         return pos_ < t_.size() && t_[pos_].kind == DefTok::Punct && t_[pos_].text[0] == c;
@@ -206,12 +203,14 @@ private:
         return 1;
     }
     Flag16 String(std::string* out) {
-        if (pos_ >= t_.size() || t_[pos_].kind != DefTok::String) return Fail(kMsgDefinitionExpected, "\"text\"");
+        if (pos_ >= t_.size() || t_[pos_].kind != DefTok::String)
+            return Fail(kMsgDefinitionExpected, "\"text\"");
         *out = t_[pos_++].text;
         return 1;
     }
     Flag16 Int(std::int32_t* out) {
-        if (pos_ >= t_.size() || t_[pos_].kind != DefTok::Number) return Fail(kMsgDefinitionExpected, "number");
+        if (pos_ >= t_.size() || t_[pos_].kind != DefTok::Number)
+            return Fail(kMsgDefinitionExpected, "number");
         *out = static_cast<std::int32_t>(std::atof(t_[pos_++].text.c_str()));
         return 1;
     }
@@ -277,7 +276,8 @@ private:
         for (;;) {
             if (Is("Charset") && driver != kDriverLotus && driver != kDriverExcel) {
                 if (!Charset(&charset)) return 0;
-            } else if (Is("Titles") && (driver == kDriverLotus || driver == kDriverExcel || driver == kDriverText)) {
+            } else if (Is("Titles") &&
+                       (driver == kDriverLotus || driver == kDriverExcel || driver == kDriverText)) {
                 ++pos_;
                 titles = 1;
             } else if (Is("Range") && (driver == kDriverLotus || driver == kDriverExcel)) {
@@ -337,8 +337,12 @@ private:
         BaseFileRec& f = b_->file;
         f.driverType = type;
         DriverBlockInit(type, &f.block);
-        DriverTypeOptions options{charset, delimiter, titles, haveRange ? range.c_str() : nullptr,
-                                  table.empty() ? nullptr : table.c_str(), 0};
+        DriverTypeOptions options{charset,
+                                  delimiter,
+                                  titles,
+                                  haveRange ? range.c_str() : nullptr,
+                                  table.empty() ? nullptr : table.c_str(),
+                                  0};
         (void)interactive;  // Excel's column dialog is for Register Table, not an open
         DriverApplyTypeOptions(b_, type, options);
         // A live server table sends its committed edits to its server as a linked copy does.
@@ -400,8 +404,11 @@ private:
         static const struct {
             const char* word;
             std::uint8_t type, width;
-        } kSimple[] = {{"Integer", kColInteger, 4}, {"SmallInt", kColSmallInt, 2}, {"Date", kColDate, 4},
-                       {"Logical", kColLogical, 1}, {"Float", kColFloat, 8}};
+        } kSimple[] = {{"Integer", kColInteger, 4},
+                       {"SmallInt", kColSmallInt, 2},
+                       {"Date", kColDate, 4},
+                       {"Logical", kColLogical, 1},
+                       {"Float", kColFloat, 8}};
         for (const auto& s : kSimple) {
             if (Is(s.word)) {
                 ++pos_;
@@ -453,7 +460,8 @@ private:
 
     Flag16 FieldsClause() {
         ++pos_;
-        if (pos_ >= t_.size() || t_[pos_].kind != DefTok::Number) return Fail(kMsgDefinitionExpected, "number");
+        if (pos_ >= t_.size() || t_[pos_].kind != DefTok::Number)
+            return Fail(kMsgDefinitionExpected, "number");
         double wanted = std::atof(t_[pos_].text.c_str());
         if (wanted < 1 || wanted > kTableMaxColumns || wanted != static_cast<int>(wanted)) {
             char text[32];
@@ -522,7 +530,8 @@ void ShowDefinitionVersionWarning(MessageId id, const char* alias, int version) 
 
 }  // namespace
 
-Flag16 TableDefinitionReadVersions(TableDefinitionContext* ctx, FileHandle file, int version, const char* name) {
+Flag16 TableDefinitionReadVersions(TableDefinitionContext* ctx, FileHandle file, int version,
+                                   const char* name) {
     ctx->version = ctx->readEntireVersion = ctx->editVersion = static_cast<std::int16_t>(version);
     char next[kDefHeaderLineSize];
     DefPeekLine(file, next);
@@ -535,7 +544,8 @@ Flag16 TableDefinitionReadVersions(TableDefinitionContext* ctx, FileHandle file,
         DefPeekLine(file, next);
         FileStreamSeek(file, afterReadEntire, 0);
     }
-    if (StrEqualNoCaseN(next, "!edit_version", 13)) ctx->editVersion = static_cast<std::int16_t>(DefVersionOf(next));
+    if (StrEqualNoCaseN(next, "!edit_version", 13))
+        ctx->editVersion = static_cast<std::int16_t>(DefVersionOf(next));
     if (version > kTableDefinitionVersionMax) {
         char versionText[24];
         std::snprintf(versionText, sizeof versionText, "%d.%d", version / 100, version % 100);
@@ -630,9 +640,11 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
         return kDefinitionFailed;
     }
     // Views, raster images and web maps, and files of other statements, run as statements.
-    if (!IsWordToken(tokens, 0, "Definition") || !IsWordToken(tokens, 1, "Table")) return kDefinitionStatements;
+    if (!IsWordToken(tokens, 0, "Definition") || !IsWordToken(tokens, 1, "Table"))
+        return kDefinitionStatements;
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
-        if (IsWordToken(tokens, i, "Type") && (IsTypeWordToken(tokens, i + 1, "RASTER") || IsTypeWordToken(tokens, i + 1, "WMS")))
+        if (IsWordToken(tokens, i, "Type") &&
+            (IsTypeWordToken(tokens, i + 1, "RASTER") || IsTypeWordToken(tokens, i + 1, "WMS")))
             return kDefinitionStatements;
     FileStreamSeek(file, afterVersion, 0);
     if (charsetLine >= 0) {

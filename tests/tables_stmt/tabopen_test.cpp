@@ -51,8 +51,7 @@ TEST(TabOpen, OpensAMatchingTableOnceUnderItsAlias) {
     WriteText(dir + "/roads.tab", std::string(kHeader) + "Definition Table\n  File \"roads.dat\"\n" +
                                       (kRoadsBody + std::strlen("Definition Table\n")));
     QueuedErrors q;
-    ASSERT_EQ(OpenTableDefinition({.path = (dir + "/roads.tab").c_str()}), 1)
-        << OrvTestQueuedIds();
+    ASSERT_EQ(OpenTableDefinition({.path = (dir + "/roads.tab").c_str()}), 1) << OrvTestQueuedIds();
     TableRec* t = Open("roads");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(LastOpenedTable(), t);
@@ -78,8 +77,7 @@ TEST(TabOpen, DataFileBesideTheDefinitionWhenTheNamedPathIsMissing) {
                                         "Definition Table\n  File \"/no/such/folder/streets_data.dat\"\n" +
                                         (kRoadsBody + std::strlen("Definition Table\n")));
     QueuedErrors q;
-    ASSERT_EQ(OpenTableDefinition({.path = (dir + "/streets.tab").c_str()}), 1)
-        << OrvTestQueuedIds();
+    ASSERT_EQ(OpenTableDefinition({.path = (dir + "/streets.tab").c_str()}), 1) << OrvTestQueuedIds();
     ASSERT_NE(Open("streets"), nullptr);
     EXPECT_TRUE(CloseTableByName("streets", 0));
 }
@@ -196,8 +194,9 @@ TEST(TabOpen, ReadOnlyFromTheDefinitionTheMetadataAndTheOpen) {
         MakeNativeDataFile(dir + "/" + alias + ".dat", kRoads);
         WriteText(dir + "/" + alias + ".tab", std::string(kHeader) + kRoadsBody + c.tail);
         QueuedErrors q;
-        ASSERT_EQ(
-            OpenTableDefinition({.path = (dir + "/" + alias + ".tab").c_str(), .readOnly = static_cast<std::int16_t>(c.readOnlyOpen)}), 1)
+        ASSERT_EQ(OpenTableDefinition({.path = (dir + "/" + alias + ".tab").c_str(),
+                                       .readOnly = static_cast<std::int16_t>(c.readOnlyOpen)}),
+                  1)
             << OrvTestQueuedIds();
         TableRec* t = Open(alias.c_str());
         ASSERT_NE(t, nullptr);

@@ -22,24 +22,25 @@ struct BadDefinition {
 const BadDefinition kBadDefinitions[] = {
     {"no columns", "Definition Table\n  Type NATIVE\n  Fields 0\n",
      "0 is not a valid number of fields for table bad.", 7},
-    {"unknown type", "Definition Table\n  Type SPREAD\n  Fields 1\n    a Integer ;\n", "Unknown table type SPREAD.",
-     6},
+    {"unknown type", "Definition Table\n  Type SPREAD\n  Fields 1\n    a Integer ;\n",
+     "Unknown table type SPREAD.", 6},
     {"unknown charset", "Definition Table\n  Type NATIVE Charset \"Martian\"\n  Fields 1\n    a Integer ;\n",
      "Unknown character set Martian.", 6},
     {"width left open", "Definition Table\n  Type NATIVE\n  Fields 2\n    a Integer ;\n    b Char (10\n",
      "The table definition expects ) here.", 9},
     {"decimal without comma", "Definition Table\n  Fields 1\n    a Decimal (8 2) ;\n",
      "The table definition expects , here.", 7},
-    {"unknown column type", "Definition Table\n  Fields 1\n    a Vector ;\n", "The table definition expects Char here.",
-     7},
+    {"unknown column type", "Definition Table\n  Fields 1\n    a Vector ;\n",
+     "The table definition expects Char here.", 7},
     {"columns cut off", "Definition Table\n  Type NATIVE\n  Fields 3\n    a Integer ;\n",
      "The table definition expects name here.", 8},
     {"string left open", "Definition Table\n  File \"rows.dat\n  Fields 1\n    a Integer ;\n",
      "The table definition expects \"text\" here.", 6},
-    {"Access without its table", "Definition Table\n  Type ACCESS Charset \"WindowsLatin1\"\n  Fields 1\n    a Integer ;\n",
+    {"Access without its table",
+     "Definition Table\n  Type ACCESS Charset \"WindowsLatin1\"\n  Fields 1\n    a Integer ;\n",
      "The table definition expects Table here.", 7},
-    {"metadata left open", "Definition Table\n  Fields 1\n    a Integer ;\nbegin_metadata\n\"\\Key\" = \"value\"\n",
-     "", 8},
+    {"metadata left open",
+     "Definition Table\n  Fields 1\n    a Integer ;\nbegin_metadata\n\"\\Key\" = \"value\"\n", "", 8},
 };
 
 }  // namespace
@@ -51,8 +52,8 @@ TEST(TableDefinitionReader, MalformedDefinitionsNameTheFileAndLineAndOpenNothing
         PrepareRunFolders(&o);
         ASSERT_TRUE(WriteTextFile(o.workDir + "/bad.tab", std::string(kTabHeader) + c.body));
         // A second file, run after the failing one, shows that no table was left open.
-        ASSERT_TRUE(WriteTextFile(o.workDir + "/open.kws",
-                                  std::string(kWorkspaceHeader) + "Open Table \"bad.tab\"\nPrint \"opened\"\n"));
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/open.kws", std::string(kWorkspaceHeader) +
+                                                               "Open Table \"bad.tab\"\nPrint \"opened\"\n"));
         ASSERT_TRUE(WriteTextFile(o.workDir + "/count.kws",
                                   std::string(kWorkspaceHeader) + "Print \"tables \" + NumTables()\n"));
         RunResult r = RunProgram({"open.kws", "count.kws"}, o);
@@ -63,7 +64,8 @@ TEST(TableDefinitionReader, MalformedDefinitionsNameTheFileAndLineAndOpenNothing
         if (c.cause[0]) {
             EXPECT_TRUE(TextHas(r.err, c.cause)) << r.Describe();
         }
-        const std::string where = "The table definition bad.tab cannot be read at line " + std::to_string(c.line) + ".";
+        const std::string where =
+            "The table definition bad.tab cannot be read at line " + std::to_string(c.line) + ".";
         EXPECT_TRUE(TextHas(r.err, where)) << where << "\n" << r.Describe();
     }
 }
@@ -75,11 +77,12 @@ TEST(TableDefinitionReader, DelimitedTextByCharacterCodeWithTitles) {
     RunOptions o;
     PrepareRunFolders(&o);
     ASSERT_TRUE(WriteTextFile(o.workDir + "/towns.txt", "name;people\nAsh;120\nBirch;45\n"));
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/towns.tab",
-                              std::string(kTabHeader) +
-                                  "Definition Table\n  ' written by hand\n  Description \"Small \"\"towns\"\"\"\n"
-                                  "  Type ASCII Delimiter 59 Titles Charset \"WindowsLatin1\"\n  Fields 2\n"
-                                  "    name Char (12) ;\n    people Char (6) Later Words ;\n"));
+    ASSERT_TRUE(
+        WriteTextFile(o.workDir + "/towns.tab",
+                      std::string(kTabHeader) +
+                          "Definition Table\n  ' written by hand\n  Description \"Small \"\"towns\"\"\"\n"
+                          "  Type ASCII Delimiter 59 Titles Charset \"WindowsLatin1\"\n  Fields 2\n"
+                          "    name Char (12) ;\n    people Char (6) Later Words ;\n"));
     RunResult r = RunStatements(std::string(kWorkspaceHeader) +
                                     "Open Table \"towns.tab\"\nFetch Last From towns\n"
                                     "Print towns.name + \" \" + towns.people + \" \" + TableInfo(towns, 8)\n",
@@ -98,12 +101,12 @@ TEST(TableDefinitionReader, AViewDefinitionRunsItsStatements) {
                               std::string(kTabHeader) +
                                   "Definition Table\n  Type ASCII\n  Fields 2\n    name Char (12) ;\n"
                                   "    people Integer ;\n"));
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/big.tab", std::string(kTabHeader) +
-                                                          "Open Table \"towns\" Hide\n"
-                                                          "Create View big As Select name From towns Where people > 100\n"));
-    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
-                                    "Open Table \"big.tab\"\nPrint \"rows \" + TableInfo(big, 8)\n",
-                                o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/big.tab",
+                              std::string(kTabHeader) +
+                                  "Open Table \"towns\" Hide\n"
+                                  "Create View big As Select name From towns Where people > 100\n"));
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) + "Open Table \"big.tab\"\nPrint \"rows \" + TableInfo(big, 8)\n", o);
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_TRUE(TextHas(r.out, "rows 2")) << r.Describe();
 }

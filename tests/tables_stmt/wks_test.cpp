@@ -412,8 +412,7 @@ TEST(Lotus, OpensThroughItsDefinitionAndChecksTheColumnCount) {
         << "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  File \"trees.wk1\"\n"
         << "  Type WKS Range \"A2..A3\"\n  Fields 2\n    Name Char (10) ;\n    Size Float ;\n";
     QueuedErrors q;
-    ASSERT_TRUE(OpenTableDefinition({.path = (dir + "/trees.tab").c_str()}))
-        << OrvTestQueuedIds();
+    ASSERT_TRUE(OpenTableDefinition({.path = (dir + "/trees.tab").c_str()})) << OrvTestQueuedIds();
     TableRec* t = OrvTestFindTable("trees");
     ASSERT_NE(t, nullptr);
     BaseTableRec* b = t->bases[0];
