@@ -110,3 +110,35 @@ TEST(TableDefinitionReader, AViewDefinitionRunsItsStatements) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_TRUE(TextHas(r.out, "rows 2")) << r.Describe();
 }
+
+// A dBASE table whose definition, written by hand, names its data file
+// elsewhere, marks itself read-only and carries a metadata section: the rows
+// are read, the key is there, and an Insert is refused.
+TEST(TableDefinitionReader, ADbaseDefinitionWithItsFileReadOnlyAndMetadata) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    RunResult made =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Create Table Made (name Char (10), n Integer) File \"made.tab\" Type DBF\n"
+                          "Insert Into Made (name, n) Values (\"Ash\", 7)\nCommit Table Made\n",
+                      o, "make.kws");
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_TRUE(
+        WriteTextFile(o.workDir + "/shown.tab",
+                      std::string(kTabHeader) +
+                          "Definition Table\n  File \"made.dbf\"\n  Type DBF Charset \"WindowsLatin1\"\n"
+                          "  ReadOnly\n  Fields 2\n    name Char (10) ;\n    n Integer ;\n"
+                          "begin_metadata\n\"\\Owner\" = \"parks\"\n"
+                          "end_metadata\n"));
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Dim id As Integer, k As String, v As String\n"
+                                    "Open Table \"shown.tab\"\nFetch First From shown\n"
+                                    "Print shown.name + \" \" + shown.n\n"
+                                    "Metadata Table shown SetTraverse \"\\\" Into ID id\n"
+                                    "Metadata Traverse id Next Into Key k Into Value v\nPrint k + \"=\" + v\n"
+                                    "Metadata Traverse id Destroy\n"
+                                    "Insert Into shown (name, n) Values (\"Oak\", 1)\n",
+                                o);
+    EXPECT_TRUE(TextHas(r.out, "Ash 7\n\\Owner=parks\n")) << r.Describe();
+    EXPECT_NE(r.exitCode, 0) << r.Describe();
+}
