@@ -618,6 +618,8 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
     std::vector<char> body(kDefBodyLineSize);
     bool metadata = false;
     long metadataAt = 0;
+    int faultLine = 0;  // a string left open, or a line too long
+    bool faultCut = false;
     while (FileStreamReadLine(body.data(), kDefBodyLineSize, file)) {
         ++lineNumber;
         const char* p = body.data();
@@ -627,9 +629,13 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
             metadataAt = FileStreamTell(file);
             break;
         }
-        if (!TokeniseDefLine(body.data(), lineNumber, &tokens)) {
-            // Decided below: an open string is this reader's error only in a Definition Table.
-            tokens.push_back({DefTok::Punct, "\"", lineNumber});
+        // A line longer than the reader's limit would be read as two.
+        const std::size_t length = std::strlen(body.data());
+        const bool cut = length == kDefBodyLineSize - 1 && body[length - 1] != '\n' && !FileStreamAtEof(file);
+        if (cut || !TokeniseDefLine(body.data(), lineNumber, &tokens)) {
+            // Decided below: this reader's error only in a Definition Table.
+            faultLine = lineNumber;
+            faultCut = cut;
             break;
         }
     }
@@ -646,6 +652,13 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
         if (IsWordToken(tokens, i, "Type") &&
             (IsTypeWordToken(tokens, i + 1, "RASTER") || IsTypeWordToken(tokens, i + 1, "WMS")))
             return kDefinitionStatements;
+    if (faultLine) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", faultLine);
+        if (!faultCut) ReportError(kSevError, kMsgDefinitionExpected, "\"");
+        ReportError(kSevError, kMsgDefinitionBadLine, name, number);
+        return kDefinitionFailed;
+    }
     FileStreamSeek(file, afterVersion, 0);
     if (charsetLine >= 0) {
         char skip[kDefHeaderLineSize];

@@ -19,7 +19,12 @@ struct BadDefinition {
     int line;
 };
 
+// A line longer than a definition's lines may be.
+const std::string kLongLine =
+    "Definition Table\n  Description \"" + std::string(5000, 'x') + "\"\n  Fields 1\n    a Integer ;\n";
+
 const BadDefinition kBadDefinitions[] = {
+    {"line too long", kLongLine.c_str(), "", 6},
     {"no columns", "Definition Table\n  Type NATIVE\n  Fields 0\n",
      "0 is not a valid number of fields for table bad.", 7},
     {"unknown type", "Definition Table\n  Type SPREAD\n  Fields 1\n    a Integer ;\n",
@@ -35,7 +40,7 @@ const BadDefinition kBadDefinitions[] = {
     {"columns cut off", "Definition Table\n  Type NATIVE\n  Fields 3\n    a Integer ;\n",
      "The table definition expects name here.", 8},
     {"string left open", "Definition Table\n  File \"rows.dat\n  Fields 1\n    a Integer ;\n",
-     "The table definition expects \"text\" here.", 6},
+     "The table definition expects \" here.", 6},
     {"Access without its table",
      "Definition Table\n  Type ACCESS Charset \"WindowsLatin1\"\n  Fields 1\n    a Integer ;\n",
      "The table definition expects Table here.", 7},
