@@ -12,6 +12,10 @@
 
 namespace {
 
+// The window kind WindowInfo answers for a map window (the program's
+// kWinKindMap; the server only reaches the program through its statements).
+constexpr long kGfMapWindowKind = 1;
+
 // The view's commands and the main program's commands they run.
 enum : unsigned {
     kCmdLeaveInPlace = 32769,
@@ -301,7 +305,7 @@ void CGeoframeView::OnMapContentsChanged(std::uint32_t windowId) {
     char expr[96];
     std::snprintf(expr, sizeof expr, "WindowInfo(%lu,%d)", static_cast<unsigned long>(mapWindowId_), 3);
     const std::string kind = theHost.Eval(expr, false);
-    if (Failed() || std::strtol(kind.c_str(), nullptr, 10) != 1) {
+    if (Failed() || std::strtol(kind.c_str(), nullptr, 10) != kGfMapWindowKind) {
         ResetMap();
         return;
     }

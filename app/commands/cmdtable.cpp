@@ -154,7 +154,7 @@ Flag16 UndoCommand(C) {
 // browser clears its own rows before the command comes here.
 Flag16 ClearCommand(C command) {
     PwlWindow* front = MapUiFrontWindow();
-    if (front && MapUiWindowKind(front) == 1) return MapToolsClearCommand(front);
+    if (front && MapUiWindowKind(front) == kWinKindMap) return MapToolsClearCommand(front);
     return CommandNotBuilt(command);
 }
 
@@ -162,13 +162,13 @@ Flag16 ClearCommand(C command) {
 // objects and keep their data.
 Flag16 ClearObjectsCommand(C command) {
     PwlWindow* front = MapUiFrontWindow();
-    if (!front || MapUiWindowKind(front) != 1) return CommandNotBuilt(command);
+    if (!front || MapUiWindowKind(front) != kWinKindMap) return CommandNotBuilt(command);
     return TableDeleteSelectedRows(1);
 }
 
 Flag16 SmoothCommand(C command) {
     PwlWindow* front = MapUiFrontWindow();
-    if (!front || MapUiWindowKind(front) != 1) return CommandNotBuilt(command);
+    if (!front || MapUiWindowKind(front) != kWinKindMap) return CommandNotBuilt(command);
     return SelectionSetSmooth(front, command == 1602 ? 1 : 0);
 }
 

@@ -27,6 +27,7 @@
 #include "geometry/styleclause.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
+#include "kestrel/winkind.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -451,7 +452,7 @@ void SrvBoundsDialog(DbmsMappableRun* m) {
 // The front map's coordinate system, else the preferences': a non-earth map
 // gives its whole extent as the bounds, an earth one its projection's.
 void DbmsStartCoordSys(CoordSysRec* out) {
-    const std::int32_t id = LastWindowOfKind(1);
+    const std::int32_t id = LastWindowOfKind(kWinKindMap);
     PwlWindow* window = id ? MapWinFromId(id) : nullptr;
     MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
     if (!map) {

@@ -24,6 +24,7 @@
 #include "frame/digitizer.h"
 #include "frame/help.h"
 #include "frame/winwrap.h"
+#include "kestrel/winkind.h"
 #include "maptools/digitizer.h"
 #include "mapwin/distance.h"
 #include "mapwin/maprec.h"
@@ -647,6 +648,6 @@ Flag16 DigitizerSetupDialog(const CoordSysRec* coordSys) {
 
 Flag16 DigitizerSetupCommand() {
     PwlWindow* front = MapUiFrontWindow();
-    MapWinRec* map = front && MapUiWindowKind(front) == 1 ? MapWinFromWindow(front) : nullptr;
+    MapWinRec* map = front && MapUiWindowKind(front) == kWinKindMap ? MapWinFromWindow(front) : nullptr;
     return DigitizerSetupDialog(map ? &map->coordSys : nullptr);
 }

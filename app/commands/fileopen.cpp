@@ -22,6 +22,7 @@
 #include "frame/recent.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
+#include "kestrel/winkind.h"
 #include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
@@ -288,7 +289,7 @@ Flag16 OpenTableFromDialog(const char* password, const char* path) {
     }
     if (!mappable) flags = gPreferredView != kViewNone ? kViewBrowser : kViewNone;
     if ((flags & kViewAddToMap) && mappable) {
-        if (LastWindowOfKind(1)) {
+        if (LastWindowOfKind(kWinKindMap)) {
             RunStatementText(StatementWithName(kStrStmtAddToMap, alias).c_str(), 1);
             flags = 0;
         } else {

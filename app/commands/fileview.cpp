@@ -3,6 +3,7 @@
 #include "commands/fileopen.h"
 #include "coordsys/coordsys.h"
 #include "kestrel/windows.h"
+#include "kestrel/winkind.h"
 #include "mapwin/maprec.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
@@ -30,7 +31,7 @@ Flag16 FileOpenViewChoice(int* view, int mappable, TableRec* table) {
         *view = kViewBrowser;
         return 1;
     }
-    std::int32_t id = LastWindowOfKind(1);
+    std::int32_t id = LastWindowOfKind(kWinKindMap);
     if (!id) {
         *view = kViewNewMap;
         return 1;

@@ -639,6 +639,6 @@ Flag16 LayerControlCommand(std::int32_t) {
     PwlWindow* front = GetFrontWindow();
     std::int32_t kind = 0;
     if (front) GetWindowKind(front, &kind, nullptr);
-    if (kind != 1) return 0;
+    if (kind != kWinKindMap) return 0;
     return LayerControlCmd(front, MapWinFromWindow(front));
 }

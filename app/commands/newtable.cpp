@@ -71,7 +71,7 @@ void NtShowChoice(PwlWindow* w, NewTableChoice* c) {
 
 // The coordinate system of the most recent map: that of its first table layer.
 bool RecentMapCoordSys(CoordSysRec* out) {
-    PwlWindow* w = WinLastOfKind(1);
+    PwlWindow* w = WinLastOfKind(kWinKindMap);
     MapWinRec* map = w ? MapWinFromWindow(w) : nullptr;
     if (!map) return false;
     for (LayerRec* l = map->layers.first; l; l = l->next) {
@@ -105,7 +105,7 @@ std::int32_t NewTableDlgCallback(PwlWindow* w, PwlEvent* e) {
         std::uint16_t flags = 0;
         PrefsGet(&flags, 1, 0, 2);
         c->flags = flags;
-        if (!WinLastOfKind(1)) {
+        if (!WinLastOfKind(kWinKindMap)) {
             c->flags &= static_cast<std::uint16_t>(~kShowAddToMap);
             if (PwlWindow* box = pwl_ctl_get(w, kIdNtAddToMap)) pwl_win_enable(box, 0);
         }

@@ -390,7 +390,7 @@ PwlWindow* ObjectsCmdWindow() {
     // A floating window (the statement window) in front leaves the map the
     // last document window.
     for (PwlWindow* w : {MapUiFrontWindow(), GetLastDocumentWindow()})
-        if (w && MapUiWindowKind(w) == 1 && MapWinFromWindow(w)) return w;
+        if (w && MapUiWindowKind(w) == kWinKindMap && MapWinFromWindow(w)) return w;
     return nullptr;
 }
 

@@ -28,6 +28,7 @@
 #include "frame/menus.h"
 #include "frame/winhelpers.h"
 #include "geometry/styles.h"
+#include "kestrel/winkind.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
@@ -777,7 +778,7 @@ std::int32_t RasterWindowHandler(PwlWindow* w, PwlEvent* e) {
             RasterAttachWindow(r->image ? r->image->image : 0, w);
             // Map positions can be picked while a map is in front.
             if (PwlWindow* front = MapUiFrontWindow()) {
-                const bool map = MapUiWindowKind(front) == 1;
+                const bool map = MapUiWindowKind(front) == kWinKindMap;
                 MenuEnableCommand(kRwPickCommand, map ? 1 : 0);
                 Enable(w, kRwPick, map);
                 if (map) PickTool(true);

@@ -43,6 +43,7 @@
 #include "geometry/styleclause.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
+#include "kestrel/winkind.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
@@ -1667,7 +1668,7 @@ Flag16 ThemeModifyLayer(PwlWindow* window, MapWinRec* map, std::int32_t layerInd
 
 Flag16 ThemeMapCommand(std::int32_t command) {
     PwlWindow* front = MapUiFrontWindow();
-    if (!front || MapUiWindowKind(front) != 1) return 0;
+    if (!front || MapUiWindowKind(front) != kWinKindMap) return 0;
     const Flag16 ok = command == 307 ? ThemeCreateWizard(front, MapWinFromWindow(front))
                                      : ThemeModifyCommand(front, MapWinFromWindow(front));
     // The dialogs took the front: the map's menus and tools come back with it.

@@ -39,7 +39,8 @@ std::int32_t IdOf(PwlWindow* w) {
 std::vector<PwlWindow*> RegisteredWindows() {
     std::vector<PwlWindow*> out;
     for (int i = 0; i < WinRegistryCount(); ++i)
-        if (WindowRec* r = WinRegistryAt(i); r && r->window && r->kind != kWinKindFrame && r->kind != 0)
+        if (WindowRec* r = WinRegistryAt(i);
+            r && r->window && r->kind != kWinKindFrame && r->kind != kWinKindNone)
             out.push_back(r->window);
     return out;
 }
@@ -214,13 +215,13 @@ void DlgSetWindowItem(PwlWindow* dialog, int id, PwlWindow* window, int kind) {
 
 Flag16 WinKindPrintable(PwlWindow* window) {
     switch (KindOf(window)) {
-        case 1:
-        case 2:
-        case 4:
-        case 8:
-        case 12:
-        case 15:
-        case 28:
+        case kWinKindMap:
+        case kWinKindBrowser:
+        case kWinKindGraph:
+        case kWinKindMessage:
+        case kWinKindInfo:
+        case kWinKindStatistics:
+        case kWinKind3D:
             return 1;
         default:
             return 0;

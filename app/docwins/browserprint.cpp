@@ -154,5 +154,5 @@ void BrowserContentSize(PwlWindow* window, std::int32_t width, std::int32_t heig
 }
 
 void BrowserPrintInstall(int on) {
-    WinPrintSetKindOps(2, on ? &kOps : nullptr);
+    WinPrintSetKindOps(kWinKindBrowser, on ? &kOps : nullptr);
 }

@@ -18,6 +18,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/selectstmt.h"
+#include "kestrel/winkind.h"
 #include "mapwin/mapsys.h"
 #include "res/msgids.h"
 #include "tables/hooks.h"
@@ -151,7 +152,7 @@ Flag16 SetBrowseStmt() {
     PwlWindow* window = nullptr;
     if (TestKeyword(kKwWindow)) {
         int kind = 0;
-        if (!ParseWindowClause(&id, &kind, 2)) return 0;
+        if (!ParseWindowClause(&id, &kind, kWinKindBrowser)) return 0;
         window = MapSysFromId(id);
     } else {
         window = MapSysLastOfKind(kBrowserKind);

@@ -6,13 +6,14 @@
 
 #include "core/types.h"
 #include "dialogs/cursorzone.h"
+#include "kestrel/winkind.h"
 
 struct PwlWindow;
 struct ProgEditCtl;
 struct NotifyEvent;
 struct TableRec;
 
-constexpr int kBrowserKind = 2;
+constexpr int kBrowserKind = kWinKindBrowser;
 
 // A window event as the browser reads it.
 struct BrowserEvent {

@@ -8,6 +8,7 @@
 #include "frame/wsdocs.h"
 #include "frame/wssave.h"
 #include "kestrel/expr.h"
+#include "kestrel/winkind.h"
 #include "kestrel/wsave.h"
 #include "tables/tablerec.h"
 
@@ -69,8 +70,8 @@ void BrowserWsInstall(int on) {
         WsKindWriter w{};
         w.write = &Write;
         w.markTables = &Mark;
-        WsSetKindWriter(2, &w);
+        WsSetKindWriter(kWinKindBrowser, &w);
     } else {
-        WsSetKindWriter(2, nullptr);
+        WsSetKindWriter(kWinKindBrowser, nullptr);
     }
 }

@@ -14,13 +14,14 @@
 #include "coordsys/xform.h"
 #include "core/types.h"
 #include "geometry/styles.h"
+#include "kestrel/winkind.h"
 
 struct PwlWindow;
 struct PwlEvent;
 struct TableRec;
 struct QueryColumn;
 
-constexpr int kGraphKind = 4;
+constexpr int kGraphKind = kWinKindGraph;
 // The plane of a built-in graph: plot units 0..20000 each way, y upward.
 constexpr std::int32_t kGraphPlotSize = 20000;
 // The cells a built-in graph holds, and the rows an engine graph takes.

@@ -88,7 +88,7 @@ void NotifiedEvent(PwlWindow* w, GraphRec* g, NotifyEvent* n) {
 
 void GraphFrontChanged(PwlWindow* window, GraphRec* g) {
     MenuFrontWindowChanged(g->builtIn ? kGraphMenu : kChartMenu);
-    ButtonPadsRefreshCustom(0);
+    ButtonPadsRefreshCustom(kWinKindNone);
     GraphUpdateMenus(window, g);
 }
 

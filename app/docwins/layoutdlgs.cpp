@@ -355,7 +355,8 @@ Flag16 NewLayoutDialog(NewLayoutChoice* choice) {
     for (PwlWindow* w : LayoutSysDocumentWindows()) {
         const int k = LayoutSysKindOf(w);
         // The Info, statistics and legend windows only while they are shown.
-        if (k == 1 || k == 2 || k == 4 || k == 28 || ((k == 8 || k == 12 || k == 15) && WinIsShown(w)))
+        if (k == kWinKindMap || k == kWinKindBrowser || k == kWinKindGraph || k == kWinKind3D ||
+            ((k == kWinKindMessage || k == kWinKindInfo || k == kWinKindStatistics) && WinIsShown(w)))
             s.windows.push_back(w);
     }
     const std::string title = LoadResString(kStrLayoutNewTitle), one = LoadResString(kStrLayoutNewOne),

@@ -120,17 +120,17 @@ void LyCentredTitle(PwlWindow* w, const IntRect& f, const char* text) {
 
 std::uint32_t LyPlaceholderColour(int kind, std::uint32_t own) {
     switch (kind) {
-        case 1:
+        case kWinKindMap:
             return 255;
-        case 2:
+        case kWinKindBrowser:
             return 16711680;
-        case 4:
+        case kWinKindGraph:
             return 65280;
-        case 13:
+        case kWinKindLegend:
             return 65535;
-        case 27:
+        case kWinKindCartLegend:
             return 16711935;
-        case 28:
+        case kWinKind3D:
             return 12632256;
         default:
             return own;
@@ -519,9 +519,9 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
             return 1;
         }
     }
-    MapWinRec* map = kind == 1 ? MapWinFromWindow(shown) : nullptr;
-    BrowserRec* browser = kind == 2 ? BrowserFromWindow(shown) : nullptr;
-    GraphRec* graph = kind == 4 ? GraphFromWindow(shown) : nullptr;
+    MapWinRec* map = kind == kWinKindMap ? MapWinFromWindow(shown) : nullptr;
+    BrowserRec* browser = kind == kWinKindBrowser ? BrowserFromWindow(shown) : nullptr;
+    GraphRec* graph = kind == kWinKindGraph ? GraphFromWindow(shown) : nullptr;
     const bool legend = kind == kWinKindCartLegend && CartLegendOfWindow(shown);
     const MessageWinRec* messages =
         kind == kWinKindMessage && shown == MessageWindow() ? MessageWindowRecord() : nullptr;

@@ -33,7 +33,9 @@
 namespace {
 
 bool LyfKindPrintable(int kind) {
-    return kind == 1 || kind == 2 || kind == 4 || kind == 8 || kind == 12 || kind == 15 || kind == 28;
+    return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindGraph ||
+           kind == kWinKindMessage || kind == kWinKindInfo || kind == kWinKindStatistics ||
+           kind == kWinKind3D;
 }
 
 std::string LyfNumber(double v) {
@@ -199,7 +201,8 @@ Flag16 LayoutCreateFrameText(double width, double height, const DPoint* topLeft,
             LayoutSysTitle(window, title, sizeof title);
         char quoted[260] = {};
         StrQuoteDouble(quoted, title, sizeof quoted);
-        text += std::string(" Title ") + quoted + (kind == 27 ? " FillFrame Off" : " FillFrame On");
+        text += std::string(" Title ") + quoted +
+                (kind == kWinKindCartLegend ? " FillFrame Off" : " FillFrame On");
     }
     return RunStatementText(text.c_str(), 1);
 }
@@ -283,7 +286,9 @@ Flag16 LayoutAddFramesForAll() {
     std::vector<PwlWindow*> shown;
     for (PwlWindow* w : LayoutSysDocumentWindows()) {
         const int k = LayoutSysKindOf(w);
-        if (k == 1 || k == 2 || k == 4 || k == 27 || k == 28) shown.push_back(w);
+        if (k == kWinKindMap || k == kWinKindBrowser || k == kWinKindGraph || k == kWinKindCartLegend ||
+            k == kWinKind3D)
+            shown.push_back(w);
     }
     double dx = 0, dy = 0;
     for (PwlWindow* w : shown) {
@@ -308,12 +313,13 @@ Flag16 LayoutAddFramesForAll() {
 }
 
 Flag16 LayoutAddLegendFramesOf(int kind, PwlWindow* window) {
-    if (kind != 1 || !window) return 1;
+    if (kind != kWinKindMap || !window) return 1;
     // Every cartographic legend of the map comes along in a frame of its own.
     for (PwlWindow* w : LayoutSysDocumentWindows()) {
         if (LayoutSysKindOf(w) != kWinKindCartLegend) continue;
         const MapWinRec* legend = MapWinFromWindow(w);
-        if (legend && CartLegendSourceWindow(legend) == window && !LayoutAddFrameFor(0, 0, w, 0, 27))
+        if (legend && CartLegendSourceWindow(legend) == window &&
+            !LayoutAddFrameFor(0, 0, w, 0, kWinKindCartLegend))
             return 0;
     }
     return 1;
@@ -337,24 +343,24 @@ Flag16 NewLayoutCommand() {
     if (!NewLayoutDialog(&choice) || !choice.ok) return 0;
     if (choice.choice == 6 || (choice.choice == 4 && !choice.window)) return RunStatementText("Layout", 1);
     double width = 0, height = 0;
-    if (choice.choice == 4 && choice.kind == 1) LyfClientSize(choice.window, &width, &height);
+    if (choice.choice == 4 && choice.kind == kWinKindMap) LyfClientSize(choice.window, &width, &height);
     if (!RunStatementText("Layout", 1)) return 0;
     CoordSysRec saved{};
     const bool haveSaved = GetCurrentCoordSys(&saved) != 0;
     LayoutSetCurrentCoordSys();
     Flag16 ok = 1;
-    if (choice.choice == 4 && choice.kind == 1) {
+    if (choice.choice == 4 && choice.kind == kWinKindMap) {
         DPoint corner{};
         LayoutFitBoxCentered(&height, &corner, &width);
         ok = LayoutCreateFrameText(width, height, &corner, 1, choice.window) &&
              LayoutAddLegendFramesOf(1, choice.window);
     } else if (choice.choice == 4) {
-        ok = LayoutAddFrameFor(0, 0, choice.window, choice.kind == 2 ? 1 : 0, choice.kind);
+        ok = LayoutAddFrameFor(0, 0, choice.window, choice.kind == kWinKindBrowser ? 1 : 0, choice.kind);
     } else {
         ok = LayoutAddFramesForAll();
     }
     // The window's theme legend, when the legend window shows it, comes along.
-    if (ok && choice.choice == 4 && choice.kind != 0 && choice.kind != kWinKindLegend &&
+    if (ok && choice.choice == 4 && choice.kind != kWinKindNone && choice.kind != kWinKindLegend &&
         WinHasLegendContent(choice.window) && LegendWinFloating() && FloatWinIsShown(LegendWinFloating()))
         ok = LayoutAddFrameFor(0, 0, choice.window, 0, kWinKindLegend);
     if (haveSaved) {
@@ -389,7 +395,7 @@ Flag16 LayoutFindMapFrame(LayoutRec* layout, IntRect* out, PwlWindow* window) {
     bool found = false;
     for (const LayoutObject& o : objects) {
         int k = 0;
-        if (o.object.kind == kObjFrame && LayoutFrameWindow(&o.object, &k) == window && k == 1) {
+        if (o.object.kind == kObjFrame && LayoutFrameWindow(&o.object, &k) == window && k == kWinKindMap) {
             *out = o.object.bounds;
             found = true;
         }
@@ -401,7 +407,7 @@ Flag16 LayoutFindMapFrame(LayoutRec* layout, IntRect* out, PwlWindow* window) {
 void LayoutFrameContentRect(PwlWindow* layoutWindow, LayoutRec*, PwlWindow* window, int kind, int fillFrame,
                             IntRect* rect) {
     RectNormalize(rect);
-    if (kind == 1) {
+    if (kind == kWinKindMap) {
         MapWinRec* map = MapWinFromWindow(window);
         if (!map || fillFrame) return;
         // The map's view keeps its shape on the page as on its window.
@@ -428,7 +434,7 @@ void LayoutFrameContentRect(PwlWindow* layoutWindow, LayoutRec*, PwlWindow* wind
         rect->y2 = rect->y1 + content.height * kTwipsPerInch / dy;
         return;
     }
-    if (kind == 2) {
+    if (kind == kWinKindBrowser) {
         BrowserRec* b = BrowserFromWindow(window);
         if (!b) return;
         int dx = 96, dy = 96;
@@ -448,7 +454,7 @@ void LayoutFrameRect(PwlWindow* layoutWindow, LayoutRec* layout, const MapObject
     PwlWindow* w = LayoutFrameWindow(frame, &kind);
     if (!w) return;
     const bool hollow = frame->brush.pattern == 1 && frame->pen.pattern == 1;
-    if (kind == 1 || hollow)
+    if (kind == kWinKindMap || hollow)
         LayoutFrameContentRect(layoutWindow, layout, w, kind, frame->u.frame.flags & 1, out);
 }
 
@@ -456,7 +462,7 @@ double LayoutFrameScale(PwlWindow* layoutWindow, const MapObject* frame, DRect* 
                         std::int16_t* zoomUnit) {
     int kind = 0;
     PwlWindow* w = LayoutFrameWindow(frame, &kind);
-    MapWinRec* map = kind == 1 ? MapWinFromWindow(w) : nullptr;
+    MapWinRec* map = kind == kWinKindMap ? MapWinFromWindow(w) : nullptr;
     if (!map || !rect) return 1;
     IntRect r = frame->bounds;
     LayoutFrameContentRect(layoutWindow, LayoutFromWindow(layoutWindow), w, 1, frame->u.frame.flags & 1, &r);

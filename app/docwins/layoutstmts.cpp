@@ -20,6 +20,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/winkind.h"
 #include "maptools/hooks.h"
 #include "maptools/tooltarget.h"
 #include "mapwin/maprec.h"
@@ -115,7 +116,7 @@ Flag16 SetLayoutStatement() {
     AdvanceToken();  // "layout"
     std::int32_t id = 0;
     int kind = 0;
-    if (!ParseWindowClause(&id, &kind, 3)) return 0;
+    if (!ParseWindowClause(&id, &kind, kWinKindLayout)) return 0;
     PwlWindow* window = LayoutSysFromId(id);
     LayoutRec* layout = LayoutFromWindow(window);
     if (!layout) {
@@ -276,7 +277,7 @@ std::int32_t LysForEachMap(PwlWindow* window, int, std::int32_t (*each)(void*, v
     for (const LayoutObject& o : objects) {
         int kind = 0;
         PwlWindow* w = o.object.kind == kObjFrame ? LayoutFrameWindow(&o.object, &kind) : nullptr;
-        MapWinRec* map = kind == 1 ? MapWinFromWindow(w) : nullptr;
+        MapWinRec* map = kind == kWinKindMap ? MapWinFromWindow(w) : nullptr;
         if (map && (answer = each(map, data)) != 0) break;
     }
     LayoutObjectsFree(&objects);

@@ -17,6 +17,7 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/winkind.h"
 #include "kestrel/wsave.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
@@ -211,7 +212,7 @@ Flag16 CreateRedistricterStatement() {
     }
     std::int32_t window = 0;
     int kind = 0;
-    if (!ParseWindowClause(&window, &kind, 1)) return 0;
+    if (!ParseWindowClause(&window, &kind, kWinKindMap)) return 0;
     int layer = -1;
     std::string place;
     next.order = RedistrictOrderGet();

@@ -80,7 +80,7 @@ Flag16 CreateLegendStmt() {
             SpecialWinsSyntaxError();
             return 0;
         }
-        if (!ParseWindowClause(&id, &kind, 0)) return 0;
+        if (!ParseWindowClause(&id, &kind, kWinKindNone)) return 0;
     } else if (!ParseWindowClause(&id, &kind, kWinKindMap)) {
         return 0;
     }

@@ -11,13 +11,14 @@
 #include "coordsys/coordsys.h"
 #include "core/types.h"
 #include "geometry/rect.h"
+#include "kestrel/winkind.h"
 
 struct PwlWindow;
 struct PwlRect;
 struct TableRec;
 struct Ov3DApi;
 
-constexpr int kView3DKind = 28;
+constexpr int kView3DKind = kWinKind3D;
 constexpr std::int32_t kView3DNoResolution = 2147483647;
 
 // The camera block the Create statements hand over: pitch, roll, yaw and

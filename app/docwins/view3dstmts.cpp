@@ -16,6 +16,7 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/winkind.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapsys.h"
@@ -132,9 +133,9 @@ Flag16 FromWindow(View3DSpec* s) {
     }
     std::int32_t id = 0;
     int kind = 0;
-    if (!ParseWindowClause(&id, &kind, 0)) return 0;
+    if (!ParseWindowClause(&id, &kind, kWinKindNone)) return 0;
     PwlWindow* w = MapSysFromId(id);
-    if (!w || !MapWinFromWindow(w) || kind != 1) {
+    if (!w || !MapWinFromWindow(w) || kind != kWinKindMap) {
         ReportError(kSevError, kMsgNotMap);
         return 0;
     }

@@ -517,7 +517,7 @@ bool WexLength(double* inches) {
 Flag16 SaveWindowStatement() {
     std::int32_t id = 0;
     int kind = 0;
-    if (!ParseWindowClause(&id, &kind, 0)) return 0;
+    if (!ParseWindowClause(&id, &kind, kWinKindNone)) return 0;
     if (!ExpectKeyword(kKwAs)) return 0;
     MemHandle h = nullptr;
     if (!ParsePathExpr(&h)) return 0;

@@ -249,7 +249,7 @@ Flag16 InitApplication() {
     if (frame) {
         WindowRec own;
         own.window = frame;
-        own.kind = 0;
+        own.kind = kWinKindNone;
         own.closeBox = 1;
         WinRegister(&own);
     }

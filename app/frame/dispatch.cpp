@@ -203,7 +203,7 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         // Kinds whose events are consumed.
     } else {
         handler = FrameGetKindHandler(kind);
-        if (handler && kind != kWinKindFrame && kind != 0) {
+        if (handler && kind != kWinKindFrame && kind != kWinKindNone) {
             handler(window, event, record);
             if (AppsLoaded() && event->kind == kPwlEvFocus && event->focus.active &&
                 gFrameAppHooks.frontWindow && kind != kWinKindToolbarManager)

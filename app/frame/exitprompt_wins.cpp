@@ -12,7 +12,7 @@ PwlWindow* ExitNextMapWindow(PwlWindow* after) {
         }
         std::int32_t kind = 0;
         GetWindowKind(w, &kind, nullptr);
-        if (kind == 1) return w;
+        if (kind == kWinKindMap) return w;
     }
     return nullptr;
 }

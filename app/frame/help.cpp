@@ -21,6 +21,7 @@
 #include "core/strings.h"
 #include "frame/menus.h"
 #include "frame/statusbar.h"
+#include "kestrel/winkind.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_help.h"
 #include "res/msgids.h"
@@ -319,23 +320,23 @@ Flag16 HelpAvailable() {
 
 int32_t HelpTopicForKind(int32_t kind) {
     switch (kind) {
-        case 2:
+        case kWinKindBrowser:
             return 301;
-        case 4:
+        case kWinKindGraph:
             return 302;
-        case 8:
+        case kWinKindMessage:
             return 303;
-        case 9:
+        case kWinKindToolPicker:
             return 304;
-        case 3:
-        case 20:
+        case kWinKindLayout:
+        case kWinKindGridPicker:
             return 305;
         case 6:
             return 307;
-        case 7:
+        case kWinKindStatement:
             return 308;
         default:
-            return kind >= 10 && kind <= 17 ? 306 : 0;
+            return kind >= kWinKindStylePicker && kind <= kWinKindFrame ? 306 : 0;
     }
 }
 
@@ -344,7 +345,7 @@ Flag16 HelpIsOwnTopic(int32_t topic) {
 }
 
 Flag16 WinKindHasHelp(int32_t kind) {
-    return kind == 0 || kind == 17 || kind == 26 ? 0 : 1;
+    return kind == kWinKindNone || kind == kWinKindFrame || kind == kWinKindToolbarManager ? 0 : 1;
 }
 
 Flag16 IsSystemMenuCommand(int32_t command) {

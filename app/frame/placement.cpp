@@ -188,15 +188,15 @@ PwlWindow* WinCreateDocument(const PwlRect* rect, const char* title, int32_t lay
 
 Flag16 WinKindIsToolWindow(int kind) {
     switch (kind) {
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:
-        case 15:
-        case 19:
-        case 25:
+        case kWinKindMessage:
+        case kWinKindToolPicker:
+        case kWinKindStylePicker:
+        case kWinKindRuler:
+        case kWinKindInfo:
+        case kWinKindLegend:
+        case kWinKindStatistics:
+        case kWinKindButtonPad:
+        case kWinKindToolbar:
             return 1;
         default:
             return 0;

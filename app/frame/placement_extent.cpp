@@ -10,6 +10,7 @@
 #include "frame/winprint.h"
 #include "frame/winwrap.h"
 #include "geometry/drawsvc.h"
+#include "kestrel/winkind.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_window.h"
 
@@ -94,15 +95,15 @@ double ViewZoomFactor() {
 void WinGetPaperSize(PwlWindow* window, int kind, double origin[2], double* extent1, double* extent2) {
     double o[2] = {0, 0}, a = 0, b = 0;
     switch (kind) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 27:
-        case 28:
+        case kWinKindMap:
+        case kWinKindBrowser:
+        case kWinKindLayout:
+        case kWinKindGraph:
+        case kWinKindCartLegend:
+        case kWinKind3D:
             WinGetFrameExtent(window, o, &a, &b);
             break;
-        case 17: {
+        case kWinKindFrame: {
             std::int16_t outer[4] = {};
             FramePlacementGet(outer, nullptr);
             const PwlPoint points[2] = {{outer[0], outer[1]}, {outer[2], outer[3]}};

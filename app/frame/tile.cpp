@@ -30,7 +30,8 @@ PwlNwnd MdiClient() {
 bool WinIsCascadeKind(PwlWindow* w) {
     int32_t kind = 0;
     GetWindowKind(w, &kind, nullptr);
-    return (kind >= 1 && kind <= 7) || kind == kWinKindCartLegend || kind == kWinKind3D;
+    return (kind >= kWinKindMap && kind <= kWinKindStatement) || kind == kWinKindCartLegend ||
+           kind == kWinKind3D;
 }
 
 int16_t Sat(int32_t v) {

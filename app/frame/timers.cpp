@@ -100,9 +100,9 @@ Flag16 DigitizerTimerOn() {
 }
 
 void AutoScrollTimerStart(int kind) {
-    uint32_t ms = (kind == 1 || kind == 3 || kind == 28) ? 30u
-                  : kind == 2                            ? 300u
-                                                         : static_cast<uint32_t>(kind);
+    uint32_t ms = (kind == kWinKindMap || kind == kWinKindLayout || kind == kWinKind3D) ? 30u
+                  : kind == kWinKindBrowser                                             ? 300u
+                                            : static_cast<uint32_t>(kind);
     gAutoInterval = ms;
     gAutoScroll = SetNativeTimer(kTimerAutoScroll, ms) ? 1 : 0;
 }

@@ -34,7 +34,8 @@ void SendScroll(PwlWindow* w, int32_t kind, int code) {
 }
 
 bool IsWheelPanKind(int32_t kind) {
-    return (kind >= 1 && kind <= 7) || kind == kWinKindCartLegend || kind == kWinKind3D;
+    return (kind >= kWinKindMap && kind <= kWinKindStatement) || kind == kWinKindCartLegend ||
+           kind == kWinKind3D;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ int WinIdKind(std::int32_t id) {
 }
 
 std::int32_t WinIdLastOfKind(int kind) {
-    return IdOf(kind == 0 ? GetLastDocumentWindow() : WinLastOfKind(kind));
+    return IdOf(kind == kWinKindNone ? GetLastDocumentWindow() : WinLastOfKind(kind));
 }
 
 std::int32_t WinIdSpecial(int number) {

@@ -44,7 +44,7 @@ WindowRec* FindWindowRec(PwlWindow* window) {
 }
 
 bool IsLastDocumentKind(int kind) {
-    return (kind >= 1 && kind <= 4) || kind == 27 || kind == 28;
+    return (kind >= kWinKindMap && kind <= kWinKindGraph) || kind == kWinKindCartLegend || kind == kWinKind3D;
 }
 
 void SetLayerTitle(PwlWindow* window, const char* text) {
@@ -146,23 +146,23 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
     }
     int icon = 0;
     switch (kind) {
-        case 1:
+        case kWinKindMap:
             icon = 129;
             break;
-        case 2:
+        case kWinKindBrowser:
             icon = 128;
             break;
-        case 3:
+        case kWinKindLayout:
             icon = 131;
             break;
-        case 4:
+        case kWinKindGraph:
             icon = 130;
             break;
-        case 5:
+        case kWinKindHelp:
             icon = 132;
             break;
         case 6:
-        case 7:
+        case kWinKindStatement:
             icon = 133;
             break;
         default:
@@ -298,7 +298,7 @@ void WinTitleFormatOld(char* title, int size) {
 void WinGetTitle(int kind, PwlWindow* window, char* buffer, int size) {
     if (!buffer || size <= 0) return;
     buffer[0] = '\0';
-    if (kind == 0 || !pwl_win_is_valid(window)) return;
+    if (kind == kWinKindNone || !pwl_win_is_valid(window)) return;
     pwl_win_get_title(window, buffer, size);
     if (kind == kWinKindLegend && !IsWindowOfKind(window, kWinKindLegend)) WinTitleFormat(buffer, size);
 }
@@ -309,12 +309,12 @@ void WinSetKindTitle(PwlWindow* window, int kind, const char* name) {
     char title[100];
     StrCopyBounded(title, name ? name : "", 91);
     if (!r->explicitTitle) {
-        int word = kind == 1    ? kStrWsMapTitleWord
-                   : kind == 2  ? kStrBrowserTitleWord
-                   : kind == 3  ? kStrLayoutTitleWord
-                   : kind == 4  ? kStrGraphTitleWord
-                   : kind == 28 ? kStrGridWindowWord
-                                : 0;
+        int word = kind == kWinKindMap       ? kStrWsMapTitleWord
+                   : kind == kWinKindBrowser ? kStrBrowserTitleWord
+                   : kind == kWinKindLayout  ? kStrLayoutTitleWord
+                   : kind == kWinKindGraph   ? kStrGraphTitleWord
+                   : kind == kWinKind3D      ? kStrGridWindowWord
+                                             : 0;
         if (word) {
             char suffix[64];
             StrCopyBounded(suffix, LoadResString(static_cast<MessageId>(word)), sizeof suffix);
@@ -474,7 +474,10 @@ Flag16 AnyDocumentWindow() {
     return 0;
 }
 Flag16 WinKindIsDocument(int kind) {
-    return ((kind >= 1 && kind <= 4) || kind == 6 || kind == 7 || kind == 27 || kind == 28) ? 1 : 0;
+    return ((kind >= kWinKindMap && kind <= kWinKindGraph) || kind == 6 || kind == kWinKindStatement ||
+            kind == kWinKindCartLegend || kind == kWinKind3D)
+               ? 1
+               : 0;
 }
 Flag16 WinInWindowList(PwlWindow* window) {
     int32_t kind = 0;
@@ -487,7 +490,10 @@ Flag16 WinIsShown(PwlWindow* window) {
                                                                                                          : 0;
 }
 Flag16 WinKindIsDocumentLike(int kind) {
-    return ((kind >= 1 && kind <= 7) || kind == 27 || kind == 28) ? 1 : 0;
+    return ((kind >= kWinKindMap && kind <= kWinKindStatement) || kind == kWinKindCartLegend ||
+            kind == kWinKind3D)
+               ? 1
+               : 0;
 }
 
 void WinRegisteredNotify(PwlWindow* window, int kind) {
@@ -620,7 +626,7 @@ Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window) {
 
 PwlWindow* FrameWindow() {
     for (WindowRec* r : gWindowList)
-        if (r->kind == 0) return r->window;
+        if (r->kind == kWinKindNone) return r->window;
     return nullptr;
 }
 

@@ -7,41 +7,12 @@
 #include <vector>
 
 #include "core/types.h"
+#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl.h"
 
 struct PwlWindow;
 struct PwlEvent;
 struct TableRec;
-
-// Window kinds.
-enum WindowKind : int32_t {
-    kWinKindNone = 0,
-    kWinKindMap = 1,
-    kWinKindBrowser = 2,
-    kWinKindLayout = 3,
-    kWinKindGraph = 4,
-    kWinKindHelp = 5,
-    kWinKindStatement = 7,
-    kWinKindMessage = 8,
-    kWinKindRuler = 11,
-    kWinKindInfo = 12,
-    kWinKindLegend = 13,
-    kWinKindHidden = 14,
-    kWinKindStatistics = 15,
-    kWinKindStatusPane = 16,
-    kWinKindFrame = 17,
-    kWinKindStatusBar = 18,
-    kWinKindButtonPad = 19,
-    kWinKindGridPicker = 20,
-    kWinKindRaster = 21,
-    kWinKindToolWindow = 22,
-    kWinKindImageStyle = 23,
-    kWinKindToolbar = 25,
-    kWinKindToolbarManager = 26,
-    kWinKindCartLegend = 27,
-    kWinKind3D = 28,
-};
-constexpr int kWinKindSlots = 29;
 
 // Record flags.
 enum : uint32_t {

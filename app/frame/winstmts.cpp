@@ -110,11 +110,12 @@ struct SetWindowWork {
 };
 
 bool IsDocumentKind(int kind) {
-    return (kind >= 1 && kind <= 4) || kind == 27 || kind == 28;
+    return (kind >= kWinKindMap && kind <= kWinKindGraph) || kind == kWinKindCartLegend || kind == kWinKind3D;
 }
 
 bool IsFloatingSpecialKind(int kind) {
-    return kind == 8 || kind == 11 || kind == 12 || kind == 13 || kind == 15;
+    return kind == kWinKindMessage || kind == kWinKindRuler || kind == kWinKindInfo ||
+           kind == kWinKindLegend || kind == kWinKindStatistics;
 }
 
 Flag16 NotForKind() {
@@ -456,7 +457,8 @@ Flag16 ParseClause(SetWindowWork* w, int kind) {
             return ParsePositionClause(w);
         case kKwWidth:
         case kKwHeight: {
-            if (help || kind == 9 || kind == 10 || kind == 11) return NotForKind();
+            if (help || kind == kWinKindToolPicker || kind == kWinKindStylePicker || kind == kWinKindRuler)
+                return NotForKind();
             AdvanceToken();
             bool width = id == kKwWidth;
             if (!ParsePaperValue(width ? &w->width : &w->height, true, width ? 0 : 1)) return 0;
@@ -467,7 +469,8 @@ Flag16 ParseClause(SetWindowWork* w, int kind) {
         case kKwMax:
         case kKwRestore: {
             AdvanceToken();
-            bool sized = (kind >= 1 && kind <= 5) || kind == 7 || kind == 17 || kind == 27 || kind == 28;
+            bool sized = (kind >= kWinKindMap && kind <= kWinKindHelp) || kind == kWinKindStatement ||
+                         kind == kWinKindFrame || kind == kWinKindCartLegend || kind == kWinKind3D;
             if (!sized) {
                 ReportError(kSevError, kMsgWindowNoSizeState);
                 return 0;
@@ -556,13 +559,17 @@ Flag16 ParseClause(SetWindowWork* w, int kind) {
             w->has |= kHasSnapThreshold;
             return 1;
         case kKwReadOnly:
-            if (kind != 2 && kind != 4 && kind != 12 && kind != 13 && kind != 27) return NotForKind();
+            if (kind != kWinKindBrowser && kind != kWinKindGraph && kind != kWinKindInfo &&
+                kind != kWinKindLegend && kind != kWinKindCartLegend)
+                return NotForKind();
             AdvanceToken();
             w->readOnly = 1;
             w->has |= kHasAccess;
             return 1;
         case kKwDefault:
-            if (kind != 2 && kind != 12 && kind != 13 && kind != 27) return NotForKind();
+            if (kind != kWinKindBrowser && kind != kWinKindInfo && kind != kWinKindLegend &&
+                kind != kWinKindCartLegend)
+                return NotForKind();
             AdvanceToken();
             if (!ExpectKeyword(kKwAccess)) return 0;
             w->readOnly = 0;
@@ -677,7 +684,7 @@ void ApplySizeAndPlace(PwlWindow* window, int kind, const SetWindowWork& w) {
     if (w.has & kHasHeight) size[0] = static_cast<std::int16_t>(w.height * dy + 0.5);
     if (w.has & kHasWidth) size[1] = static_cast<std::int16_t>(w.width * dx + 0.5);
     // Measurement windows keep their size.
-    bool keepSize = kind == 9 || kind == 10 || kind == 11;
+    bool keepSize = kind == kWinKindToolPicker || kind == kWinKindStylePicker || kind == kWinKindRuler;
     std::int16_t origin[2] = {0, 0};
     if (w.has & kHasX) {
         origin[0] = static_cast<std::int16_t>(w.y * dy + (w.y < 0 ? -0.5 : 0.5));
@@ -802,7 +809,7 @@ Flag16 SetWindowStatement() {
     std::int32_t id = 0;
     int kind = 0;
     // Entered on "window", which starts the window clause.
-    if (!ParseWindowClause(&id, &kind, 0)) return 0;
+    if (!ParseWindowClause(&id, &kind, kWinKindNone)) return 0;
     PwlWindow* window = nullptr;
     if (kind == kWinKindFrame) {
         window = FrameWindow();
@@ -812,8 +819,8 @@ Flag16 SetWindowStatement() {
         }
     } else if (id) {
         window = pwl_win_from_word(id);
-    } else if (kind != kWinKindHelp && kind != kWinKindStatement && kind != 9 && kind != 10 &&
-               !IsFloatingSpecialKind(kind)) {
+    } else if (kind != kWinKindHelp && kind != kWinKindStatement && kind != kWinKindToolPicker &&
+               kind != kWinKindStylePicker && !IsFloatingSpecialKind(kind)) {
         // No Window clause and no document window to take.
         ReportError(kSevError, kMsgNoSuchWindow, "0");
         return 0;
@@ -848,7 +855,7 @@ Flag16 SetWindowStatement() {
         window = StatementWindowEnsure();
         return window ? Apply(window, kind, w) : 1;
     }
-    if (kind == 9 || kind == 10) return 1;
+    if (kind == kWinKindToolPicker || kind == kWinKindStylePicker) return 1;
     // The frame or a floating window of a run without windows: nothing to change.
     if (!window) return 1;
     return Apply(window, kind, w);

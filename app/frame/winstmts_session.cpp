@@ -57,7 +57,7 @@ Flag16 PrintWinStmt() {
     AdvanceToken();  // "printwin"
     std::int32_t id = 0;
     int kind = 0;
-    if (!ParseWindowClause(&id, &kind, 0)) return 0;
+    if (!ParseWindowClause(&id, &kind, kWinKindNone)) return 0;
     bool interactive = false, overwrite = false, toFile = false;
     std::string path;
     while (!WinStmtAtEnd()) {
@@ -84,7 +84,8 @@ Flag16 PrintWinStmt() {
         ReportError(kSevError, kMsgNoSuchWindow, "0");
         return 0;
     }
-    if (!((kind >= 1 && kind <= 4) || kind == 27 || kind == 28)) {
+    if (!((kind >= kWinKindMap && kind <= kWinKindGraph) || kind == kWinKindCartLegend ||
+          kind == kWinKind3D)) {
         ReportError(kSevError, kMsgWindowCannotOpenClose);
         return 0;
     }

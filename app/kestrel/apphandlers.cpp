@@ -7,6 +7,7 @@
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/testhooks.h"
+#include "kestrel/winkind.h"
 #include "values/value.h"
 
 namespace {
@@ -116,12 +117,12 @@ Flag16 NotifyAppsMessage(const char* text) {
 
 Flag16 NotifyAppsToolClick(int windowKind, int shift, int control, int hasPoint, double a, double b,
                            int command) {
-    if (windowKind < 1 || windowKind > 3) return 0;
+    if (windowKind < kWinKindMap || windowKind > kWinKindLayout) return 0;
     ClearCommandInfo();
     SetCommandInfo(3, kValLogical, shift ? 1 : 0);
     SetCommandInfo(4, kValLogical, control ? 1 : 0);
     if (hasPoint) {
-        if (windowKind == 2) {
+        if (windowKind == kWinKindBrowser) {
             SetCommandInfo(1, kValInteger, static_cast<std::int32_t>(a));
             SetCommandInfo(2, kValInteger, static_cast<std::int32_t>(b));
             SetCommandInfo(0, kValInteger, 0);

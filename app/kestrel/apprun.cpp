@@ -25,6 +25,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/variables.h"
+#include "kestrel/winkind.h"
 #include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
 
@@ -615,7 +616,7 @@ int AppGlobalValueText(KsxApp* app, int index, char* buffer, std::size_t size) {
 }
 
 Flag16 AnyAppHasHandler3(int kind) {
-    if (kind < 1 || kind > 3) return 0;
+    if (kind < kWinKindMap || kind > kWinKindLayout) return 0;
     for (KsxApp* a = FirstLoadedApp(); a; a = a->next)
         if (a->handlerEnabled[3] && a->handlerOffset[3]) return 1;
     return 0;

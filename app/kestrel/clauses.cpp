@@ -24,6 +24,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"
 #include "kestrel/windows.h"
+#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
@@ -531,10 +532,17 @@ struct WindowWord {
     int windowlessKind;  // a row's window in a run without windows, which has none
 };
 const WindowWord kWindowWords[] = {
-    {kKwHelp, 1001, 5, 0},        {kKwKestrel, 1002, 7, 0},    {kKwMessage, 1003, 0, 8},
-    {kKwToolPicker, 1004, 9, 0},  {kKwPenPicker, 1005, 10, 0}, {kKwSymbolPicker, 1006, 10, 0},
-    {kKwRuler, 1007, 0, 11},      {kKwInfo, 1008, 0, 12},      {kKwLegend, 1009, 0, 13},
-    {kKwStatistics, 1010, 0, 15}, {kKwOrvane, 1011, 17, 0},
+    {kKwHelp, 1001, kWinKindHelp, 0},
+    {kKwKestrel, 1002, kWinKindStatement, 0},
+    {kKwMessage, 1003, 0, kWinKindMessage},
+    {kKwToolPicker, 1004, kWinKindToolPicker, 0},
+    {kKwPenPicker, 1005, kWinKindStylePicker, 0},
+    {kKwSymbolPicker, 1006, kWinKindStylePicker, 0},
+    {kKwRuler, 1007, 0, kWinKindRuler},
+    {kKwInfo, 1008, 0, kWinKindInfo},
+    {kKwLegend, 1009, 0, kWinKindLegend},
+    {kKwStatistics, 1010, 0, kWinKindStatistics},
+    {kKwOrvane, 1011, kWinKindFrame, 0},
 };
 
 const WindowWord* WindowWordByNumber(std::int32_t number) {
@@ -547,19 +555,19 @@ Flag16 CheckWantedKind(int kind, int wanted) {
     if (!wanted || wanted == kind) return 1;
     MessageId msg = 0;
     switch (wanted) {
-        case 1:
+        case kWinKindMap:
             msg = kMsgNotMap;
             break;
-        case 2:
+        case kWinKindBrowser:
             msg = kMsgNotBrowser;
             break;
-        case 3:
+        case kWinKindLayout:
             msg = kMsgNotLayout;
             break;
-        case 4:
+        case kWinKindGraph:
             msg = kMsgNotGraph;
             break;
-        case 27:
+        case kWinKindCartLegend:
             msg = kMsgWrongWindowKind;
             break;
         default:
@@ -623,7 +631,7 @@ void ReportNumberArgument(KeywordId word, double number) {
 
 Flag16 ParseLayerRef(std::int32_t window, int* index) {
     int kind = (window && KestrelGetHooks()->kindOf) ? KestrelGetHooks()->kindOf(window) : 0;
-    if (kind != 1 && kind != 27) {
+    if (kind != kWinKindMap && kind != kWinKindCartLegend) {
         ReportError(kSevError, kMsgNotMap);
         return 0;
     }

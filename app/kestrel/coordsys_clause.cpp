@@ -15,6 +15,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
+#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/idfile.h"
 #include "tables/opentables.h"
@@ -186,8 +187,8 @@ Flag16 ParseLayout(std::int16_t* projType, ProjParams* params, DRect* bounds) {
 Flag16 ParseWindowForm(std::int16_t* projType, ProjParams* params, DRect* bounds) {
     std::int32_t window = 0;
     int kind = 0;
-    if (!ParseWindowClause(&window, &kind, 0)) return 0;
-    if (kind != 1 && kind != 3) {
+    if (!ParseWindowClause(&window, &kind, kWinKindNone)) return 0;
+    if (kind != kWinKindMap && kind != kWinKindLayout) {
         ReportError(kSevError, kMsgWindowNotMapOrLayout);
         return 0;
     }

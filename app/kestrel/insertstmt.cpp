@@ -16,6 +16,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/windows.h"
+#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
@@ -605,7 +606,7 @@ Flag16 UpdateWindowStatement() {
     // On "window", which starts the window clause.
     std::int32_t window = 0;
     int kind = 0;
-    if (!ParseWindowClause(&window, &kind, 0)) return 0;
+    if (!ParseWindowClause(&window, &kind, kWinKindNone)) return 0;
     // A special window of a run without windows has nothing to draw.
     if (!window && (RunShowsWindows() || !kind)) {
         ReportError(kSevError, kMsgWindowCannotOpenClose);

@@ -23,6 +23,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/textobj.h"
+#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "values/value.h"
 
@@ -34,18 +35,18 @@ constexpr std::int32_t kMaxSectionCount = 32767;
 // Window kinds a layout frame may show.
 bool FrameKindAllowed(int kind) {
     switch (kind) {
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 5:
-        case 7:
-        case 8:
-        case 12:
-        case 13:
-        case 15:
-        case 27:
-        case 28:
+        case kWinKindMap:
+        case kWinKindBrowser:
+        case kWinKindLayout:
+        case kWinKindGraph:
+        case kWinKindHelp:
+        case kWinKindStatement:
+        case kWinKindMessage:
+        case kWinKindInfo:
+        case kWinKindLegend:
+        case kWinKindStatistics:
+        case kWinKindCartLegend:
+        case kWinKind3D:
             return true;
         default:
             return false;
@@ -457,7 +458,7 @@ Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {
             }
             std::int32_t win = 0;
             int kind = 0;
-            if (!ParseWindowClause(&win, &kind, 0)) return 0;
+            if (!ParseWindowClause(&win, &kind, kWinKindNone)) return 0;
             // The theme legend window follows the map it belongs to: not kept.
             const KestrelHooks* hooks = KestrelGetHooks();
             if (hooks && hooks->special && win && win == hooks->special(1009)) win = 0;

@@ -29,6 +29,7 @@
 #include "kestrel/scriptdlg.h"
 #include "kestrel/textobj.h"
 #include "kestrel/tooltarget.h"
+#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "values/value.h"
 
@@ -494,8 +495,8 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
     }
     CoordSysRec windowCs;
     if (!intoVariable) {
-        if (!ParseWindowClause(&window, &windowKind, 0)) return 0;
-        if (!window || (windowKind != 1 && windowKind != 3)) {
+        if (!ParseWindowClause(&window, &windowKind, kWinKindNone)) return 0;
+        if (!window || (windowKind != kWinKindMap && windowKind != kWinKindLayout)) {
             ReportError(kSevError, kMsgObjWindowNotMapOrLayout);
             return 0;
         }

@@ -22,6 +22,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
+#include "kestrel/winkind.h"
 #include "kestrel/wintext.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
@@ -76,7 +77,7 @@ void ShowPreferredView(const char* name) {
     int before = ErrCount();
     if (!mappable) {
         RunStatementText(StatementFor(kStrStmtBrowse, name).c_str(), 1);
-    } else if (view == 16 && LastWindowOfKind(1)) {
+    } else if (view == 16 && LastWindowOfKind(kWinKindMap)) {
         ExecStatementText(StatementFor(kStrStmtAddToMap, name).c_str(), 1);
     } else if (view == 16 || view == 2) {
         RunStatementText(StatementFor(kStrStmtNewMap, name).c_str(), 1);
@@ -168,7 +169,7 @@ Flag16 OpenTableStatement() {
 Flag16 OpenWindowStatement() {
     std::int32_t window = 0;
     int kind = 0;
-    if (!ParseWindowClause(&window, &kind, 0)) return 0;
+    if (!ParseWindowClause(&window, &kind, kWinKindNone)) return 0;
     if (!SpecialWindowRequest(kind, window, 1)) {
         ReportError(kSevError, kMsgWindowCannotOpenClose);
         return 0;
@@ -252,16 +253,16 @@ Flag16 CloseAllStatement() {
 Flag16 CloseWindowStatement() {
     std::int32_t window = 0;
     int kind = 0;
-    if (!ParseWindowClause(&window, &kind, 0)) return 0;
+    if (!ParseWindowClause(&window, &kind, kWinKindNone)) return 0;
     const bool interactive = TestKeyword(kKwInteractive) != 0;
     if (interactive) AdvanceToken();
     switch (kind) {
-        case 1:
-        case 27:
-        case 2:
-        case 3:
-        case 4:
-        case 28:
+        case kWinKindMap:
+        case kWinKindCartLegend:
+        case kWinKindBrowser:
+        case kWinKindLayout:
+        case kWinKindGraph:
+        case kWinKind3D:
             // Document windows close as their close box closes them; only an
             // interactive close asks what would be lost.
             WinEnableCloseBox(window, 1);
@@ -270,18 +271,18 @@ Flag16 CloseWindowStatement() {
             SetWindowCloseByStatement(0);
             MenuRefreshFront();
             return 1;
-        case 5:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 12:
-        case 13:  // the floating theme legend hides, as its close box hides it; another closes
-        case 15:
-        case 16:
-        case 17:
-        case 19:
+        case kWinKindHelp:
+        case kWinKindStatement:
+        case kWinKindMessage:
+        case kWinKindToolPicker:
+        case kWinKindStylePicker:
+        case kWinKindRuler:
+        case kWinKindInfo:
+        case kWinKindLegend:  // the floating theme legend hides, as its close box hides it; another closes
+        case kWinKindStatistics:
+        case kWinKindStatusPane:
+        case kWinKindFrame:
+        case kWinKindButtonPad:
             if (!SpecialWindowRequest(kind, window, 0)) {
                 ReportError(kSevError, kMsgWindowCannotOpenClose);
                 return 0;

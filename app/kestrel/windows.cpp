@@ -8,6 +8,7 @@
 #include "core/strings.h"
 #include "kestrel/clauses.h"
 #include "kestrel/hooks.h"
+#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
@@ -70,7 +71,7 @@ Flag16 CloseAllTablesAtExit(int ask) {
     // show no table and would stay otherwise. A window that stays (its own
     // question was cancelled) stops the close.
     SetWindowCloseByStatement(ask ? 0 : 1);
-    for (int kind : {1, 2, 3, 4}) {
+    for (int kind : {kWinKindMap, kWinKindBrowser, kWinKindLayout, kWinKindGraph}) {
         for (std::int32_t id = LastWindowOfKind(kind); id; id = LastWindowOfKind(kind)) {
             WinEnableCloseBox(id, 1);
             DispatchWindowEvent(id, 5);

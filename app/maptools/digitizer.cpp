@@ -26,6 +26,7 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
+#include "kestrel/winkind.h"
 #include "kestrel_lib/hooks.h"
 #include "maptools/digitizerstmt.h"
 #include "maptools/tools.h"
@@ -40,7 +41,6 @@ namespace {
 
 constexpr int kDigitizerEventKind = 103;
 constexpr int kDigitizerPane = 3;
-constexpr int kDigitizerMapKind = 1;
 constexpr int kDigPenSolid = 2;
 
 DigitizerState gDigitizer;
@@ -259,7 +259,7 @@ Flag16 DigitizerModeSet(int on) {
 
 Flag16 DigitizerAttachWindow(PwlWindow* window) {
     if (!gDigitizerMode) return 1;
-    if (window && MapUiIsValid(window) && MapUiWindowKind(window) == kDigitizerMapKind &&
+    if (window && MapUiIsValid(window) && MapUiWindowKind(window) == kWinKindMap &&
         MapWinFromWindow(window) && DlgModalDepth() == 0) {
         // The focus given again to the window it is bound to: the crosshair
         // drawn stays as it is (taken for not drawn, the next poll would

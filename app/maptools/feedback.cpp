@@ -15,6 +15,7 @@
 #include "frame/offscreen.h"
 #include "geometry/arcs.h"
 #include "geometry/mapobject.h"
+#include "kestrel/winkind.h"
 #include "maptools/tools.h"
 #include "mapwin/maphighlight.h"
 #include "mapwin/mapuisys.h"
@@ -169,7 +170,7 @@ bool CrosshairMayDraw() {
 
 bool HasCrosshairKind(PwlWindow* window) {
     const int kind = MapUiWindowKind(window);
-    return kind == 1 || kind == 3;
+    return kind == kWinKindMap || kind == kWinKindLayout;
 }
 
 }  // namespace

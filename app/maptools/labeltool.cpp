@@ -7,6 +7,7 @@
 #include "frame/tooltip.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
+#include "kestrel/winkind.h"
 #include "maptools/toolpick.h"
 #include "maptools/tools.h"
 #include "mapwin/hooks.h"
@@ -47,7 +48,7 @@ void LabelToolBeep() {
 Flag16 LabelObjectAt(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object,
                      const IntPoint* pixel) {
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || MapUiWindowKind(window) != 1 || !layer || !object || !pixel) return 0;
+    if (!map || MapUiWindowKind(window) != kWinKindMap || !layer || !object || !pixel) return 0;
     // The label's text is the layer's expression over the layer's own table: a
     // pick through another table of the same rows labels the layer's row.
     TableRec* own = LayerGetSourceTable(layer);
@@ -159,6 +160,6 @@ void ObjectTipForget(PwlWindow* window) {
 void ToolStatusPosition(PwlWindow* window, MapWinRec* map, const IntPoint* pixel) {
     if (!window || !map || !pixel) return;
     const int kind = MapUiWindowKind(window);
-    if (kind != 1 && kind != 27) return;
+    if (kind != kWinKindMap && kind != kWinKindCartLegend) return;
     MapWinStatusPosition(window, map, pixel->x, pixel->y);
 }

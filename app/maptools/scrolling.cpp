@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "kestrel/winkind.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapscroll.h"
 #include "mapwin/mapuisys.h"
@@ -26,7 +27,7 @@ Autoscroll gAuto;
 
 bool HasScrollSettings(PwlWindow* window) {
     const int kind = MapUiWindowKind(window);
-    return (kind == 1 || kind == 27) && MapWinFromWindow(window);
+    return (kind == kWinKindMap || kind == kWinKindCartLegend) && MapWinFromWindow(window);
 }
 
 int Clamp16(int v) {

@@ -15,6 +15,7 @@
 #include "frame/winstmts.h"
 #include "geometry/hittest.h"
 #include "geometry/mapobject.h"
+#include "kestrel/winkind.h"
 #include "maptools/digitizer.h"
 #include "maptools/drawobj.h"
 #include "maptools/drawtools.h"
@@ -69,7 +70,7 @@ struct SnapSearch {
 
 bool SnapWindowKind(PwlWindow* window) {
     const int kind = window ? MapUiWindowKind(window) : 0;
-    return (kind == 1 || kind == 3) && MapUiIsValid(window);
+    return (kind == kWinKindMap || kind == kWinKindLayout) && MapUiIsValid(window);
 }
 
 // The window's state; a window that went and whose place another took

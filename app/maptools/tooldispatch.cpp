@@ -11,6 +11,7 @@
 #include "frame/pads.h"
 #include "frame/shortcut.h"
 #include "frame/winwrap.h"
+#include "kestrel/winkind.h"
 #include "maptools/areasel.h"
 #include "maptools/digitizer.h"
 #include "maptools/drawobj.h"
@@ -359,11 +360,12 @@ void ToolSelect(std::int32_t command) {
     }
     PwlWindow* front = MapUiFrontWindow();
     const int frontKind = front ? MapUiWindowKind(front) : 0;
-    if (frontKind == 1 || frontKind == 3 || frontKind == 27 || frontKind == 28)
+    if (frontKind == kWinKindMap || frontKind == kWinKindLayout || frontKind == kWinKindCartLegend ||
+        frontKind == kWinKind3D)
         ToolSetCursor(front, gCurrent, 0, -1);
     // The text, grabber and window-drag tools neither snap nor draw a crosshair.
     if (!ToolUsesSnap(gCurrent)) {
-        if (front && (frontKind == 1 || frontKind == 3)) SnapMarksOff(front);
+        if (front && (frontKind == kWinKindMap || frontKind == kWinKindLayout)) SnapMarksOff(front);
         if (front && WinCrosshairShown(front)) {
             ToolSetCurrent(kToolIdSelect);
             CrosshairErase(front);
@@ -375,8 +377,8 @@ void ToolSelect(std::int32_t command) {
 
 int ToolAllowedInWindow(PwlWindow* window, int tool) {
     // A cartographic legend takes the select tool and the grabber only.
-    if (MapUiWindowKind(window) == 27) return tool == kToolIdGrabber ? tool : kToolIdSelect;
-    if (MapUiWindowKind(window) == 1) {
+    if (MapUiWindowKind(window) == kWinKindCartLegend) return tool == kToolIdGrabber ? tool : kToolIdSelect;
+    if (MapUiWindowKind(window) == kWinKindMap) {
         MapWinRec* map = MapWinFromWindow(window);
         return map && ToolAllowedInMap(map, tool) ? tool : kToolIdSelect;
     }
@@ -436,7 +438,7 @@ void ToolMouseEvent(PwlWindow* window, PwlEvent* event) {
 
 void ToolZoomKey(int zoomTool, PwlWindow* window, PwlEvent*, int atPointer) {
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || MapUiWindowKind(window) != 1) return;
+    if (!map || MapUiWindowKind(window) != kWinKindMap) return;
     int width = 0, height = 0;
     MapUiClientSize(window, &width, &height);
     // The pointer's place is known where the crosshair follows it.

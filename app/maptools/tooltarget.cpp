@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
+#include "kestrel/winkind.h"
 #include "kestrel/xformobject.h"
 #include "maptools/handlepick.h"
 #include "maptools/snap.h"
@@ -28,7 +29,7 @@ constexpr std::int32_t kEditNewObject = 10;
 
 bool HasTargets(PwlWindow* window) {
     const int kind = MapUiWindowKind(window);
-    return (kind == 1 || kind == 27) && MapWinFromWindow(window);
+    return (kind == kWinKindMap || kind == kWinKindCartLegend) && MapWinFromWindow(window);
 }
 
 // The windows that show the table draw it again with the stored object.
@@ -158,7 +159,7 @@ Flag16 ToolTargetXform(PwlWindow* window, const CoordTransform** out) {
 }
 
 Flag16 WinIsMap(PwlWindow* window) {
-    return window && MapUiWindowKind(window) == 1 ? 1 : 0;
+    return window && MapUiWindowKind(window) == kWinKindMap ? 1 : 0;
 }
 
 Flag16 ToolShowObjectInfo(PwlWindow* window, LayerRec* layer, TableRec* table, MapObject* object) {

@@ -10,6 +10,7 @@
 #include "frame/offscreen.h"
 #include "frame/textbox.h"
 #include "frame/winwrap.h"
+#include "kestrel/winkind.h"
 #include "maptools/feedback.h"
 #include "maptools/tools.h"
 #include "mapwin/maprec.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kViewKindMap = 1;
 constexpr int kKeyBackspace = 8;
 constexpr int kViewEvKey = 10;  // the window layer's key event
 
@@ -209,7 +209,7 @@ Flag16 RulerTrack(PwlWindow* window, PwlEvent* event, int tool) {
     if (!ruler) ruler = RulerWindowCreate(0);
     RulerRec* rec = RulerRecord();
     MapWinRec* map = MapWinFromWindow(window);
-    if (!ruler || !rec || !map || MapUiWindowKind(window) != kViewKindMap) return 0;
+    if (!ruler || !rec || !map || MapUiWindowKind(window) != kWinKindMap) return 0;
     const int kind = MapUiEventKind(event);
     if (kind == kMapUiMouseDown) {
         const IntPoint p = ViewEventPoint(event);

@@ -20,6 +20,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objstyle.h"
 #include "kestrel/windows.h"
+#include "kestrel/winkind.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
@@ -189,15 +190,16 @@ void MapUiLastMouse(int* h, int* v) {
 
 void MapUiStart() {
     ImageStyleKindInstall(1);
-    FrameKindHandler current = FrameGetKindHandler(1);
+    FrameKindHandler current = FrameGetKindHandler(kWinKindMap);
     if (current == &MapWindowEventHandler) return;
     gBaseHandler = current;
-    FrameSetKindHandler(1, &MapWindowEventHandler);
+    FrameSetKindHandler(kWinKindMap, &MapWindowEventHandler);
 }
 
 void MapUiStop() {
     ImageStyleKindInstall(0);
-    if (FrameGetKindHandler(1) == &MapWindowEventHandler) FrameSetKindHandler(1, gBaseHandler);
+    if (FrameGetKindHandler(kWinKindMap) == &MapWindowEventHandler)
+        FrameSetKindHandler(kWinKindMap, gBaseHandler);
     gBaseHandler = nullptr;
     gHotKey = -1;
 }

@@ -14,6 +14,7 @@
 #include "core/path.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/winkind.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnstyles.h"
 #include "mapwin/distance.h"
@@ -318,7 +319,7 @@ Flag16 MapFnsMapArg(const FnCall& call, int k, PwlWindow** window, MapWinRec** r
         ReportError(kSevError, kMsgNoSuchWindow, text.c_str());
         return 0;
     }
-    MapWinRec* r = MapFnsKindOf(w) == 1 ? MapWinFromWindow(w) : nullptr;
+    MapWinRec* r = MapFnsKindOf(w) == kWinKindMap ? MapWinFromWindow(w) : nullptr;
     if (!r) {
         ReportError(kSevError, kMsgNotMap, text.c_str());
         return 0;

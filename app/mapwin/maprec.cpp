@@ -110,7 +110,7 @@ Flag16 MapOpenHook(TableRec* const* tables, int count, const std::int16_t* initi
 // without layers closes (with its record).
 void TableGoing(TableRec* table, int code) {
     if (!table || table->tableClass == kClassCosmetic) return;
-    for (PwlWindow* w : MapSysWindowsOfKind(1)) {
+    for (PwlWindow* w : MapSysWindowsOfKind(kWinKindMap)) {
         MapWinRec* rec = MapSysIsValid(w) ? MapWinFromWindow(w) : nullptr;
         if (!rec) continue;
         NotifyEvent n{};
@@ -125,7 +125,7 @@ void TableGoing(TableRec* table, int code) {
 MapWinRec* MapWinFromWindow(PwlWindow* window) {
     int kind = 0;
     void* data = MapSysKindData(window, &kind);
-    if (kind != 1 && kind != 27) return nullptr;
+    if (kind != kWinKindMap && kind != kWinKindCartLegend) return nullptr;
     return static_cast<MapWinRec*>(data);
 }
 
@@ -150,7 +150,7 @@ std::int32_t MapWinIdOf(PwlWindow* window) {
 }
 
 PwlWindow* MapWinLastWindow() {
-    return MapSysLastOfKind(1);
+    return MapSysLastOfKind(kWinKindMap);
 }
 
 MapWinRec* MapWinRecAlloc() {
@@ -396,7 +396,7 @@ void MapWinReleaseRecord(PwlWindow* window) {
 
 void MapWinCloseAll() {
     // Collected first: each close takes a window out of the registry.
-    for (PwlWindow* w : MapSysWindowsOfKind(1)) {
+    for (PwlWindow* w : MapSysWindowsOfKind(kWinKindMap)) {
         if (!MapSysIsValid(w)) continue;
         MapWinReleaseRecord(w);
         MapSysDestroy(w);
@@ -467,8 +467,8 @@ Flag16 RecentMapWindowArea(const CoordSysRec* coordSys, DRect* area) {
 }  // namespace
 
 void MapWinStart() {
-    FrameSetKindHandler(1, &MapWinEventHandler);
-    FrameSetKindRelease(1, &MapWinReleaseRecord);
+    FrameSetKindHandler(kWinKindMap, &MapWinEventHandler);
+    FrameSetKindRelease(kWinKindMap, &MapWinReleaseRecord);
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = &MapOpenHook;
     KestrelSetHooks(&up);
@@ -498,8 +498,8 @@ void MapWinStop() {
     // The windows go with their records while the kind still answers for them.
     for (PwlWindow* w : CartLegendWindows()) CartLegendClose(w);
     MapWinCloseAll();
-    FrameSetKindHandler(1, nullptr);
-    FrameSetKindRelease(1, nullptr);
+    FrameSetKindHandler(kWinKindMap, nullptr);
+    FrameSetKindRelease(kWinKindMap, nullptr);
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = nullptr;
     KestrelSetHooks(&up);

@@ -15,6 +15,7 @@
 #include "draw/drawbusy.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
+#include "kestrel/winkind.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labellists.h"
 #include "mapwin/mapevents.h"
@@ -225,7 +226,7 @@ void MapWinEditLayerInfo(const MapEditLayerArgs* a) {
     *a->layer = nullptr;
     if (a->ids) *a->ids = nullptr;
     if (a->isCosmetic) *a->isCosmetic = 0;
-    if (MapUiWindowKind(a->window) != 1) return;
+    if (MapUiWindowKind(a->window) != kWinKindMap) return;
     MapWinRec* map = MapWinFromWindow(a->window);
     if (!map) return;
     LayerRec* layer = nullptr;

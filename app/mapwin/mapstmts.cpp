@@ -25,6 +25,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/winkind.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
@@ -650,8 +651,8 @@ Flag16 MapStmtWindow(std::int32_t* id, PwlWindow** window, MapWinRec** map) {
     int kind = 0;
     *window = nullptr;
     *map = nullptr;
-    if (!ParseWindowClause(id, &kind, 1)) return 0;
-    if (*id == 0 || kind != 1) {
+    if (!ParseWindowClause(id, &kind, kWinKindMap)) return 0;
+    if (*id == 0 || kind != kWinKindMap) {
         ReportError(kSevError, kMsgNotMap);
         return 0;
     }
@@ -861,7 +862,7 @@ Flag16 SetMap3DStmt() {
     AdvanceToken();  // "map3d" or "prismmap"
     std::int32_t id = 0;
     int kind = 0;
-    if (!ParseWindowClause(&id, &kind, 28)) return 0;
+    if (!ParseWindowClause(&id, &kind, kWinKind3D)) return 0;
     Map3DWork w;
     Flag16 ok = Map3DClausesRead(&w);
     Map3DWorkFree(&w);

@@ -95,7 +95,7 @@ void MapSysSetTitle(PwlWindow* window, const char* title) {
 }
 void MapSysSetMapTitle(PwlWindow* window, const char* layers) {
     // The layer names with the kind's word: "Roads,Cities Map".
-    if (WinGetRecord(window)) WinSetKindTitle(window, 1, layers);
+    if (WinGetRecord(window)) WinSetKindTitle(window, kWinKindMap, layers);
 }
 void MapSysSetShownTables(PwlWindow* window, const std::vector<TableRec*>& tables) {
     if (WindowRec* r = WinGetRecord(window)) {

@@ -13,6 +13,7 @@
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
 #include "frame/notify.h"
+#include "kestrel/winkind.h"
 #include "mapwin/distance.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kKindMap = 1, kKindLayout = 3, kKindRuler = 11;
 constexpr std::uint32_t kRulerText = 0x000000, kRulerBack = 0xF0F0F0;
 
 PwlWindow* gWindow = nullptr;
@@ -30,7 +30,7 @@ RulerRec* gRec = nullptr;
 
 bool Measurable(PwlWindow* window) {
     int kind = MapUiWindowKind(window);
-    return window && (kind == kKindMap || kind == kKindLayout);
+    return window && (kind == kWinKindMap || kind == kWinKindLayout);
 }
 
 void FreePoints(RulerRec* r) {
@@ -85,8 +85,8 @@ PwlWindow* RulerWindowCreate(int) {
     r->shown = 1;  // the window is made shown
     r->textColour = kRulerText;
     r->backColour = kRulerBack;
-    FrameSetKindHandler(kKindRuler, &RulerWindowEventHandler);
-    PwlWindow* w = MapUiCreateWindow(kKindRuler, 20, 20, 80, 360, LoadResString(kStrRulerTitle), r);
+    FrameSetKindHandler(kWinKindRuler, &RulerWindowEventHandler);
+    PwlWindow* w = MapUiCreateWindow(kWinKindRuler, 20, 20, 80, 360, LoadResString(kStrRulerTitle), r);
     if (!w) {
         delete r;
         return nullptr;
@@ -105,7 +105,7 @@ void RulerWindowDestroy() {
     RulerRec* r = gRec;
     gWindow = nullptr;
     gRec = nullptr;
-    FrameSetKindHandler(kKindRuler, nullptr);
+    FrameSetKindHandler(kWinKindRuler, nullptr);
     if (w) MapUiDestroyWindow(w);
     delete r;
 }
@@ -279,7 +279,7 @@ void RulerWindowNotify(PwlWindow* window, int code) {
             FreePoints(gRec);
             gRec->segmentLength = gRec->pathLength = 0;
         }
-        if (!MapUiKindExists(kKindMap, window) && !MapUiKindExists(kKindLayout, window))
+        if (!MapUiKindExists(kWinKindMap, window) && !MapUiKindExists(kWinKindLayout, window))
             FloatWinShow(gWindow, 0, nullptr);
     }
 }

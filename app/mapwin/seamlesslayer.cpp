@@ -12,6 +12,7 @@
 #include "geometry/hittest.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
+#include "kestrel/winkind.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
@@ -232,7 +233,7 @@ void MapWinSeamlessNotify(MapWinRec* map, TableRec* table) {
 
 void SeamlessPickSheetsAt(PwlWindow* window, const IntPoint* pixel, int reuse) {
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !pixel || MapUiWindowKind(window) != 1) return;
+    if (!map || !pixel || MapUiWindowKind(window) != kWinKindMap) return;
     for (LayerRec* l = map->layers.first; l; l = l->next) {
         LayerSeamlessPart* part = PartOf(l);
         SeamlessRec* rec = LiveRec(part);

@@ -15,6 +15,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/winkind.h"
 #include "mapwin/autolabel.h"
 #include "mapwin/bmpsymbol.h"
 #include "mapwin/hooks.h"
@@ -82,9 +83,9 @@ Flag16 AutolabelStmt() {
     AdvanceToken();  // "autolabel"
     std::int32_t id = 0;
     int kind = 0;
-    if (!ParseWindowClause(&id, &kind, 1)) return 0;
+    if (!ParseWindowClause(&id, &kind, kWinKindMap)) return 0;
     PwlWindow* window = MapWinFromId(id);
-    MapWinRec* map = kind == 1 ? MapWinFromWindow(window) : nullptr;
+    MapWinRec* map = kind == kWinKindMap ? MapWinFromWindow(window) : nullptr;
     if (!map) {
         ReportError(kSevError, kMsgNotMap);
         return 0;

@@ -23,6 +23,7 @@
 #include "frame/wssave.h"
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
+#include "kestrel/winkind.h"
 #include "kestrel/wsave.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/hooks.h"
@@ -651,9 +652,9 @@ void WsMapInstall(int on) {
         w.markTables = &KindMark;
         w.partialSegments = &KindPartial;
         w.ownTitle = 1;
-        WsSetKindWriter(1, &w);
+        WsSetKindWriter(kWinKindMap, &w);
     } else {
-        WsSetKindWriter(1, nullptr);
+        WsSetKindWriter(kWinKindMap, nullptr);
         WsFrameInstall(0);
     }
 }

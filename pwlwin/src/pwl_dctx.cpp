@@ -3,9 +3,11 @@
 // the native objects are found or made when a primitive draws.
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_gdi_state.h"
+#include "pwlwin/src/pwl_print.h"
 #include "pwlwin/src/pwl_res.h"
 #include "pwlwin/src/pwl_winstate.h"
 
@@ -361,17 +363,59 @@ void pwl_gdi_set_mode_opaque(PwlWindow*, PwlNdc dc, int32_t mode) {
     pwl_gdi_drv()->set_bk_mode(dc, 1);
 }
 
+// The scale of bitmap patterns on the window: while drawing for output
+// (attribute 10058) with opaque pattern backgrounds, the output's resolution
+// over the screen's (a printer's, or attributes 10056 and 10057), so a
+// pattern keeps its size on paper. False when no scale applies.
+static bool patternScale(PwlWindow* w, double* xr, double* yr) {
+    if (!pwl_attr_get(nullptr, 10058) || pwl_attr_get(nullptr, 105)) return false;
+    const auto screenX = static_cast<double>(pwl_attr_get(nullptr, kPwlAttrDpiX));
+    const auto screenY = static_cast<double>(pwl_attr_get(nullptr, kPwlAttrDpiY));
+    double x = 0, y = 0;
+    if (w && (w->kind & kPwlKindPrint)) {
+        x = pwl_print_get_dpi_x();
+        y = pwl_print_get_dpi_y();
+    } else {
+        x = static_cast<double>(pwl_attr_get(nullptr, 10056));
+        y = static_cast<double>(pwl_attr_get(nullptr, 10057));
+    }
+    *xr = x >= 1 && screenX >= 1 ? x / screenX : 1.0;
+    *yr = y >= 1 && screenY >= 1 ? y / screenY : 1.0;
+    return true;
+}
+
 // Loads bitmap resource pattern - 10 as a monochrome pattern. Resources of
-// the layer carry patterns as 8 rows of 8 bits (raw resource 20000 + number);
-// without one there is no pattern brush and the caller fills solid.
-static PwlNobj patternBrush(PwlWindow*, int32_t pattern, PwlColor) {
+// the layer carry patterns as 8 rows of 8 bits; without one there is no
+// pattern brush and the caller fills solid. Stretched to the output's
+// resolution it is marked so, and belongs to that output alone.
+static PwlNobj patternBrush(PwlWindow* w, int32_t pattern, PwlColor, int16_t* stretched) {
     uint8_t rows[8];
+    *stretched = 0;
     if (!pwl_gdi_pattern_bits(pattern - 10, rows)) return nullptr;
     PwlNativeDrawDriver* d = pwl_gdi_drv();
-    PwlNobj bmp = d->create_bitmap(8, 8, 1, rows, 1);
+    double xr = 1, yr = 1;
+    PwlNobj bmp = nullptr;
+    if (patternScale(w, &xr, &yr) && (xr != 1.0 || yr != 1.0)) {
+        const int width = static_cast<int>(8 * xr), height = static_cast<int>(8 * yr);
+        if (width < 1 || height < 1 || width > 4096 || height > 4096) return nullptr;
+        const int stride = (width + 7) / 8;
+        std::vector<uint8_t> bits(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int sx = x * 8 / width, sy = y * 8 / height;
+                if (rows[sy] & (0x80 >> sx))
+                    bits[static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x / 8)] |=
+                        static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+        bmp = d->create_bitmap(width, height, 1, bits.data(), stride);
+        *stretched = 1;
+    } else {
+        bmp = d->create_bitmap(8, 8, 1, rows, 1);
+    }
     if (!bmp) return nullptr;
     PwlNobj brush = d->create_brush(PWLN_BS_PATTERN, 0, 0, bmp);
     d->delete_object(bmp);
+    if (!brush) *stretched = 0;
     return brush;
 }
 
@@ -392,7 +436,8 @@ PwlNobj pwl_gdi_get_brush(PwlWindow* w, const PwlBrush* brush) {
     }
     uint32_t native = pwl_color_native(brush->color);
     PwlNobj made = nullptr;
-    if (p >= 11) made = patternBrush(w, p, brush->color);
+    int16_t stretched = 0;
+    if (p >= 11) made = patternBrush(w, p, brush->color, &stretched);
     if (!made && p >= 3 && p <= 8) {
         static const int hatches[6] = {PWLN_HS_HORIZONTAL, PWLN_HS_VERTICAL, PWLN_HS_BDIAGONAL,
                                        PWLN_HS_FDIAGONAL,  PWLN_HS_CROSS,    PWLN_HS_DIAGCROSS};
@@ -404,7 +449,7 @@ PwlNobj pwl_gdi_get_brush(PwlWindow* w, const PwlBrush* brush) {
     slot->pattern = brush->pattern;
     slot->color = brush->color;
     slot->native = made;
-    slot->stretched = 0;
+    slot->stretched = stretched;
     slot->stamp = ++g.brush_stamp;
     return made;
 }
