@@ -74,7 +74,7 @@ void BM_FontSymbols(benchmark::State& state) {
         win.fill(0xFFFFFF);
         auto t2 = std::chrono::steady_clock::now();
         for (int i = 0; i < kCount; ++i) {
-            SymbolCachesReset();
+            SymbolCachesReset(win.w);
             FontWindowGone(win.w);
             DrawSymbol(win.w, points[i], &symbols[i]);
         }

@@ -93,10 +93,10 @@ void SamplePenCross(PwlWindow* s, const PwlRect& r, const PenStyle& pen) {
         p.pattern = pen.pattern & 0x7F;
         const std::int32_t lines = std::max<std::int32_t>(1, PenPatternInfo(p.pattern));
         for (std::int32_t k = 0; k < lines; ++k) {
-            PenPatternSetPhase(k);
+            PenPatternSetPhase(s, k);
             cross(p);
         }
-        PenPatternSetPhase(-1);
+        PenPatternSetPhase(s, -1);
     } else {
         cross(pen);
     }

@@ -43,6 +43,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/maprender.h"
 #include "mapwin/mapstatus.h"
+#include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_emf.h"
 #include "pwlwin/src/pwl_imagefile.h"
@@ -196,17 +197,14 @@ bool WexRenderPixels(PwlWindow* source, int kind, std::int32_t w, std::int32_t h
                      std::int32_t resolution, std::vector<std::uint32_t>* pixels,
                      const IntPoint* legendOwn = nullptr) {
     if (kind == kWinKindMap) return MapWinRenderPixelsAt(source, w, h, xres, nullptr, pixels) != 0;
-    PwlWindow* surface = DrawImageSurfaceCreate(w, h);
-    if (!surface) {
+    MapRenderTarget target{};
+    if (!MapTargetImageBegin(&target, w, h)) {
         ReportError(kSevError, kMsgOutOfMemory);
         return false;
     }
-    const bool drawn = WexDrawDocument(source, kind, surface, w, h, resolution, legendOwn);
-    pixels->assign(static_cast<std::size_t>(w) * h, 0xFFFFFF);
-    const bool read =
-        drawn && DrawImageSurfacePixels(surface, pixels->data(), static_cast<std::int32_t>(pixels->size()));
-    DrawImageSurfaceDestroy(surface);
-    return read;
+    const bool drawn = WexDrawDocument(source, kind, target.draw, w, h, resolution, legendOwn);
+    const bool read = MapTargetImageEnd(&target, drawn ? pixels : nullptr) != 0;
+    return drawn && read;
 }
 
 // A browser's, layout's, graph's, legend's or 3D window's picture as a metafile written to the path.
@@ -347,8 +345,9 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
         *result = pwl_bitmap_from_memory(image.data(), image.size());
         return *result ? 1 : 0;
     }
+    // A map writes its own file: the kept picture of an unchanged map, its drawing calls in a metafile.
+    if (windowKind == kWinKindMap) return MapWinExportImageAt(source, path, kind, w, h, xres);
     if (!raster) {
-        if (windowKind == kWinKindMap) return MapWinExportMetafile(source, path, kind, w, h, xres, res);
         return WexDocumentMetafile(source, windowKind, w, h, res, path, kind) ? 1 : 0;
     }
     std::vector<std::uint32_t> pixels;
@@ -356,20 +355,45 @@ Flag16 WinRenderPicture(PwlWindow* source, PwlWindow*, std::int32_t xres, std::i
     return ExportSaveRaster(res, yres > 0 ? yres : res, pixels.data(), w, h, path, kind);
 }
 
+Flag16 ExportSetRenderResolution(Flag16 on, std::int32_t xres, std::int32_t yres, Flag16 apply) {
+    if (!apply) return 0;
+    const auto screenX = static_cast<std::int32_t>(pwl_attr_get(nullptr, kPwlAttrDpiX));
+    const auto screenY = static_cast<std::int32_t>(pwl_attr_get(nullptr, kPwlAttrDpiY));
+    pwl_attr_set(nullptr, 10058, on ? 1 : 0);
+    // Brushes made for one resolution are not another's.
+    pwl_gdi_flush_cache();
+    pwl_attr_set(nullptr, 10056, on && xres > 0 ? xres : screenX);
+    pwl_attr_set(nullptr, 10057, on && yres > 0 ? yres : screenY);
+    return 1;
+}
+
+WinExportOptionsScope::WinExportOptionsScope(PwlWindow* source, PwlWindow* picture)
+    : windows_{source, picture != source ? picture : nullptr} {
+    for (PwlWindow* w : windows_)
+        if (w) WinOptionBlockDefault(w, 3);
+}
+
+WinExportOptionsScope::~WinExportOptionsScope() {
+    for (PwlWindow* w : windows_)
+        if (w && LayoutSysIsValid(w)) WinOptionBlockReset(w);
+}
+
 Flag16 WinExportRender(PwlWindow* source, PwlWindow* picture, const IntRect* size, std::int32_t xres,
                        std::int32_t yres, const char* path, int kind, int extra, int option) {
     IntRect s = size ? *size : IntRect{};
-    // The window's export options (Set Window ... Export: border, true colour,
-    // dither, transparency) are the working options of the drawing for the
-    // file; the screen's come back after it.
-    PwlWindow* const drawn[2] = {source, picture != source ? picture : nullptr};
-    if (option)
-        for (PwlWindow* w : drawn)
-            if (w) WinOptionBlockDefault(w, 3);
-    const Flag16 ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
-    if (option)
-        for (PwlWindow* w : drawn)
-            if (w && LayoutSysIsValid(w)) WinOptionBlockReset(w);
+    Flag16 ok = 0;
+    if (option) {
+        const WinExportOptionsScope scope(source, picture);
+        // A raster picture's bitmap patterns keep their size on paper (the
+        // options' last word asks for it; the export defaults always do).
+        const bool raster = ExportKindIsRaster(kind) != 0;
+        const Flag16 applied = raster && ExportSetRenderResolution(1, xres, yres > 0 ? yres : xres,
+                                                                   WinOptionWord(source, 7) != 0);
+        ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
+        if (applied) ExportSetRenderResolution(0, 0, 0, 1);
+    } else {
+        ok = WinRenderPicture(source, picture, xres, yres, path, kind, nullptr, extra, &s);
+    }
     if (!ok) {
         // A file that could not be written whole is not left behind.
         if (path) std::remove(path);

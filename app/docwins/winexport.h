@@ -47,6 +47,25 @@ Flag16 ExportOptionsDialog(ExportOptions* o);
 // size on paper at that resolution.
 void WinExportDefaultSize(PwlWindow* window, std::int32_t resolution, std::int32_t* width,
                           std::int32_t* height);
+// The window's export options (Set Window ... Export: border, true colour,
+// dither, transparency) as the working options of a drawing made for a file
+// (of the picture window too, when it is another); the screen's come back
+// when the scope ends. Every road to a file takes it: Save Window, the
+// command, automation's map export and the picture it draws ahead.
+class WinExportOptionsScope {
+  public:
+    WinExportOptionsScope(PwlWindow* source, PwlWindow* picture);
+    ~WinExportOptionsScope();
+    WinExportOptionsScope(const WinExportOptionsScope&) = delete;
+    WinExportOptionsScope& operator=(const WinExportOptionsScope&) = delete;
+
+  private:
+    PwlWindow* windows_[2];
+};
+// While on, bitmap patterns are drawn stretched from the screen's resolution
+// to x by y pixels per inch (not positive: the screen's); off puts the
+// screen's back. Does nothing without `apply` (then 0).
+Flag16 ExportSetRenderResolution(Flag16 on, std::int32_t xres, std::int32_t yres, Flag16 apply);
 // Renders the window at the size rectangle (sides at 0: its own size at the
 // resolution) and writes the file of the kind. 1 on success; a file that
 // could not be written whole is removed and the failure reported.

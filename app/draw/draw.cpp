@@ -7,6 +7,7 @@
 
 #include "core/utils.h"
 #include "draw/drawdev.h"
+#include "draw/drawstate.h"
 #include "draw/drawsurface.h"
 #include "geometry/drawsvc.h"
 #include "geometry/rectclip.h"
@@ -16,22 +17,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
-// The shapes built here; element 0 is the pen position DrawMoveTo left.
-PwlPoint gBuf[kDrawPointBufferSize];
-// The clipped outline of a subdivided fill: never the buffer of its input.
-PwlPoint gFillBuf[kDrawPointBufferSize];
-
-DrawDevPen gSavedPen;
-DrawDevBrush gSavedBrush;
-DrawDevPen gRealised;
 const DrawDevPen kHollowPen = {0, 1, 0, 0};
-
-std::int32_t gScreenFillLimit = kDrawFillLimitScreen;
-bool gStateSaved = false;
-// The device of the window the primitive in progress draws on.
-DrawSurfaceInfo gDevice{96, 0, 0, 1.0, 1};
-std::int32_t gSavedScreenLimit = kDrawFillLimitScreen;
-int gThinNodes = 0;
 
 const std::uint32_t* Words(const PwlPoint* p) {
     static_assert(sizeof(PwlPoint) == 4, "window points are one 32-bit word");
@@ -50,54 +36,59 @@ std::int16_t ClampWidth(std::int32_t w) {
     return static_cast<std::int16_t>(w);
 }
 
-PenStyle SavedPenStyle() {
+PenStyle SavedPenStyle(const DrawState& s) {
     PenStyle p{};
-    p.width = ClampWidth(gSavedPen.width);
-    p.pattern = static_cast<std::uint32_t>(gSavedPen.pattern);
-    p.colour = gSavedPen.colour;
+    p.width = ClampWidth(s.savedPen.width);
+    p.pattern = static_cast<std::uint32_t>(s.savedPen.pattern);
+    p.colour = s.savedPen.colour;
     return p;
 }
 
-void Realize(PwlWindow* w) {
+// The primitive in progress on w begins: the window's pen and brush are kept
+// and the pen's width code becomes pixels of w's device.
+DrawState& Realize(PwlWindow* w) {
     const DrawDevice* d = DrawDev();
-    gDevice = DrawSurfaceOf(w);
-    d->getPen(w, &gSavedPen);
-    d->getBrush(w, &gSavedBrush);
-    gSavedPen.width = ClampWidth(gSavedPen.width);
-    gRealised = DrawDevPen{PenWidthPixels(static_cast<std::int16_t>(gSavedPen.width), PenDeviceOf(gDevice)),
-                           gSavedPen.pattern, gSavedPen.style, gSavedPen.colour};
-    d->setPen(w, &gRealised);
+    DrawState& s = DrawStateOf(w);
+    s.device = DrawSurfaceOf(w);
+    d->getPen(w, &s.savedPen);
+    d->getBrush(w, &s.savedBrush);
+    s.savedPen.width = ClampWidth(s.savedPen.width);
+    s.realised =
+        DrawDevPen{PenWidthPixels(static_cast<std::int16_t>(s.savedPen.width), PenDeviceOf(s.device)),
+                   s.savedPen.pattern, s.savedPen.style, s.savedPen.colour};
+    d->setPen(w, &s.realised);
+    return s;
 }
 
-void Unrealize(PwlWindow* w) {
+void Unrealize(PwlWindow* w, const DrawState& s) {
     const DrawDevice* d = DrawDev();
-    d->setPen(w, &gSavedPen);
-    d->setBrush(w, &gSavedBrush);
+    d->setPen(w, &s.savedPen);
+    d->setBrush(w, &s.savedBrush);
 }
 
-bool PatternedLow() {
-    std::uint32_t p = static_cast<std::uint32_t>(gSavedPen.pattern);
+bool PatternedLow(const DrawState& s) {
+    std::uint32_t p = static_cast<std::uint32_t>(s.savedPen.pattern);
     return p > 2 && static_cast<std::int32_t>(p & 127) < PenPatternCount();
 }
-bool PatternedWhole() {
-    std::uint32_t p = static_cast<std::uint32_t>(gSavedPen.pattern);
+bool PatternedWhole(const DrawState& s) {
+    std::uint32_t p = static_cast<std::uint32_t>(s.savedPen.pattern);
     return p > 2 && p < static_cast<std::uint32_t>(PenPatternCount());
 }
 
-double MinSegment(bool thinnable) {
-    if (thinnable && gThinNodes) {
-        PenStyle p = SavedPenStyle();
-        return 2.0 * PenDeviceWidthOn(gDevice, &p);
+double MinSegment(const DrawState& s, bool thinnable) {
+    if (thinnable && s.device.thinNodes) {
+        PenStyle p = SavedPenStyle(s);
+        return 2.0 * PenDeviceWidthOn(s.device, &p);
     }
     return 1.0;
 }
 
-bool OutputActive() {
-    return gDevice.output != 0 && !gStateSaved;
+std::int32_t FillLimitOf(const DrawState& s, const DrawSurfaceInfo& device) {
+    return device.output != 0 && !s.stateSaved ? kDrawFillLimitOutput : s.screenFillLimit;
 }
 
-void PolylineChunked(std::int32_t count, PwlWindow* w, const PwlPoint* points) {
-    if (gRealised.pattern == 1 || count < 1) return;
+void PolylineChunked(const DrawState& s, std::int32_t count, PwlWindow* w, const PwlPoint* points) {
+    if (s.realised.pattern == 1 || count < 1) return;
     const DrawDevice* d = DrawDev();
     const std::int32_t n = kDrawPolyLimit;
     while (count > n) {
@@ -107,22 +98,25 @@ void PolylineChunked(std::int32_t count, PwlWindow* w, const PwlPoint* points) {
     d->polyline(w, Words(points), count);
 }
 
-void FillSubdivided(PwlWindow* w, const PwlPoint* points, PwlRect rect, std::int32_t count, int depth) {
+void FillSubdivided(DrawState& s, PwlWindow* w, const PwlPoint* points, PwlRect rect, std::int32_t count,
+                    int depth) {
     const DrawDevice* d = DrawDev();
     PwlRect grown = rect;
     WRectInflate(&grown, 1, 1);
     IntRect clip{grown.left, grown.top, grown.right, grown.bottom};
     std::int32_t n = count;
-    std::int32_t limit = DrawFillLimit();
+    std::int32_t limit = FillLimitOf(s, s.device);
     if (limit > kDrawPointBufferSize) limit = kDrawPointBufferSize;
-    if (ClipPolyline(points, gFillBuf, &clip, &n, limit, 1, 1)) {
+    // Never the buffer of its input: a caller's points, or the shape buffer.
+    if (s.fill.size() < static_cast<std::size_t>(kDrawPointBufferSize)) s.fill.resize(kDrawPointBufferSize);
+    if (ClipPolyline(points, s.fill.data(), &clip, &n, limit, 1, 1)) {
         if (n > 1) {
             std::int16_t old[4], r4[4];
             d->getClip(w, old);
             std::int32_t id = d->saveState(w);
             Rect4(&rect, r4);
             d->setClip(w, r4);
-            d->polygon(w, Words(gFillBuf), n);
+            d->polygon(w, Words(s.fill.data()), n);
             d->setClip(w, old);
             d->restoreState(w, id);
         }
@@ -140,15 +134,15 @@ void FillSubdivided(PwlWindow* w, const PwlPoint* points, PwlRect rect, std::int
         if (r.top == rect.top && r.left == rect.left && r.bottom == rect.bottom && r.right == rect.right)
             continue;
         if (r.top >= r.bottom || r.left >= r.right) continue;
-        FillSubdivided(w, points, r, count, depth + 1);
+        FillSubdivided(s, w, points, r, count, depth + 1);
     }
 }
 
-void PolygonPlain(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
+void PolygonPlain(DrawState& s, PwlWindow* w, const PwlPoint* points, std::int32_t count) {
     const DrawDevice* d = DrawDev();
     DrawDevBrush brush;
     d->getBrush(w, &brush);
-    if (count > DrawFillLimit()) {
+    if (count > FillLimitOf(s, s.device)) {
         if (brush.pattern != 1) {
             PwlRect bounds;
             WRectSetEmpty(&bounds);
@@ -159,34 +153,34 @@ void PolygonPlain(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
             WRectIntersect(&bounds, &clip);
             if (!WRectIsEmpty(&bounds)) {
                 d->setPen(w, &kHollowPen);
-                FillSubdivided(w, points, bounds, count, 0);
-                d->setPen(w, &gRealised);
+                FillSubdivided(s, w, points, bounds, count, 0);
+                d->setPen(w, &s.realised);
             }
         }
-        PolylineChunked(count, w, points);
+        PolylineChunked(s, count, w, points);
         return;
     }
     if (count > kDrawPolyLimit) {
         if (brush.pattern != 1) {
             d->setPen(w, &kHollowPen);
             d->polygon(w, Words(points), count);
-            d->setPen(w, &gRealised);
+            d->setPen(w, &s.realised);
         }
-        PolylineChunked(count, w, points);
+        PolylineChunked(s, count, w, points);
         return;
     }
-    if (count > 1 && !(brush.pattern == 1 && gRealised.pattern == 1)) d->polygon(w, Words(points), count);
+    if (count > 1 && !(brush.pattern == 1 && s.realised.pattern == 1)) d->polygon(w, Words(points), count);
 }
 
 // Fills the outline with the hollow pen when the brush is not hollow.
-void FillUnderPattern(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
-    if (gSavedBrush.pattern == 1) return;
-    DrawDevPen realised = gRealised;
-    gRealised = kHollowPen;
+void FillUnderPattern(DrawState& s, PwlWindow* w, const PwlPoint* points, std::int32_t count) {
+    if (s.savedBrush.pattern == 1) return;
+    DrawDevPen realised = s.realised;
+    s.realised = kHollowPen;
     DrawDev()->setPen(w, &kHollowPen);
-    PolygonPlain(w, points, count);
-    gRealised = realised;
-    DrawDev()->setPen(w, &gRealised);
+    PolygonPlain(s, w, points, count);
+    s.realised = realised;
+    DrawDev()->setPen(w, &s.realised);
 }
 
 void EllipsePoints(int count, PwlPoint c, double rh, double rv, double start, double step, PwlPoint* out) {
@@ -206,27 +200,25 @@ double VectorAngle(double a, double x) {
 
 }  // namespace
 
-void DrawSetThinNodes(int on) {
-    gThinNodes = on;
+PwlPoint DrawCurrentPoint(PwlWindow* w) {
+    return DrawStateOf(w).shape[0];
 }
 
-PwlPoint DrawCurrentPoint() {
-    return gBuf[0];
+std::int32_t DrawFillLimit(PwlWindow* w) {
+    return FillLimitOf(DrawStateOf(w), DrawSurfaceOf(w));
 }
 
-std::int32_t DrawFillLimit() {
-    return OutputActive() ? kDrawFillLimitOutput : gScreenFillLimit;
+void DrawStateSave(PwlWindow* w) {
+    DrawState& s = DrawStateOf(w);
+    s.savedScreenLimit = s.screenFillLimit;
+    s.stateSaved = true;
+    s.screenFillLimit = INT_MAX;
 }
 
-void DrawStateSave() {
-    gSavedScreenLimit = gScreenFillLimit;
-    gStateSaved = true;
-    gScreenFillLimit = INT_MAX;
-}
-
-void DrawStateRestore() {
-    gStateSaved = false;
-    gScreenFillLimit = gSavedScreenLimit;
+void DrawStateRestore(PwlWindow* w) {
+    DrawState& s = DrawStateOf(w);
+    s.stateSaved = false;
+    s.screenFillLimit = s.savedScreenLimit;
 }
 
 std::int32_t PenDeviceWidth(PwlWindow* w, const PenStyle* pen) {
@@ -291,121 +283,121 @@ void DrawSetHollowPen(PwlWindow* w) {
 
 void DrawMoveTo(PwlWindow* w, PwlPoint p) {
     DrawDev()->moveTo(w, p.h, p.v);
-    gBuf[0] = p;
+    DrawStateOf(w).shape[0] = p;
 }
 
 void DrawLineTo(PwlWindow* w, PwlPoint p) {
-    Realize(w);
-    if (PatternedLow()) {
-        PenStyle pen = SavedPenStyle();
-        gBuf[1] = p;
-        PatternLineDraw(w, &pen, gBuf, 2, 0, 1.0);
-        gBuf[0] = gBuf[1];
+    DrawState& s = Realize(w);
+    if (PatternedLow(s)) {
+        PenStyle pen = SavedPenStyle(s);
+        s.shape[1] = p;
+        PatternLineDraw(w, &pen, s.shape, 2, 0, 1.0);
+        s.shape[0] = s.shape[1];
     } else {
         DrawDev()->lineTo(w, p.h, p.v);
     }
-    Unrealize(w);
+    Unrealize(w, s);
 }
 
 void DrawOpenPolyline(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
-    Realize(w);
-    if (PatternedLow()) {
-        PenStyle pen = SavedPenStyle();
-        PatternLineDraw(w, &pen, points, count, 0, MinSegment(true));
+    DrawState& s = Realize(w);
+    if (PatternedLow(s)) {
+        PenStyle pen = SavedPenStyle(s);
+        PatternLineDraw(w, &pen, points, count, 0, MinSegment(s, true));
     } else {
-        PolylineChunked(count, w, points);
+        PolylineChunked(s, count, w, points);
     }
-    Unrealize(w);
+    Unrealize(w, s);
 }
 
 void DrawCurve(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
-    Realize(w);
-    PenStyle pen = SavedPenStyle();
-    PatternLineDraw(w, &pen, points, count, 1, MinSegment(true));
-    Unrealize(w);
+    DrawState& s = Realize(w);
+    PenStyle pen = SavedPenStyle(s);
+    PatternLineDraw(w, &pen, points, count, 1, MinSegment(s, true));
+    Unrealize(w, s);
 }
 
 void DrawPolygon(PwlWindow* w, const PwlPoint* points, std::int32_t count) {
-    Realize(w);
-    if (PatternedWhole()) {
-        FillUnderPattern(w, points, count);
-        PenStyle pen = SavedPenStyle();
+    DrawState& s = Realize(w);
+    if (PatternedWhole(s)) {
+        FillUnderPattern(s, w, points, count);
+        PenStyle pen = SavedPenStyle(s);
         PatternLineDraw(w, &pen, points, count, 0, 1.0);
     } else {
-        PolygonPlain(w, points, count);
+        PolygonPlain(s, w, points, count);
     }
-    Unrealize(w);
+    Unrealize(w, s);
 }
 
 void DrawRectangle(PwlWindow* w, const PwlRect* rect) {
-    Realize(w);
+    DrawState& s = Realize(w);
     const DrawDevice* d = DrawDev();
     std::int16_t r4[4];
     Rect4(rect, r4);
-    if (PatternedWhole()) {
-        if (gSavedBrush.pattern != 1) {
+    if (PatternedWhole(s)) {
+        if (s.savedBrush.pattern != 1) {
             d->setPen(w, &kHollowPen);
             d->rectangle(w, r4);
-            d->setPen(w, &gRealised);
+            d->setPen(w, &s.realised);
         }
-        PwlPoint* p = gBuf + 1;
+        PwlPoint* p = s.shape + 1;
         p[0] = PwlPoint{rect->top, rect->left};
         p[1] = PwlPoint{rect->top, rect->right};
         p[2] = PwlPoint{rect->bottom, rect->right};
         p[3] = PwlPoint{rect->bottom, rect->left};
         p[4] = p[0];
-        PenStyle pen = SavedPenStyle();
+        PenStyle pen = SavedPenStyle(s);
         PatternLineDraw(w, &pen, p, 5, 0, 1.0);
     } else {
         d->rectangle(w, r4);
     }
-    Unrealize(w);
+    Unrealize(w, s);
 }
 
 void DrawOval(PwlWindow* w, const PwlRect* rect) {
-    Realize(w);
-    if (PatternedWhole()) {
+    DrawState& s = Realize(w);
+    if (PatternedWhole(s)) {
         PwlPoint c;
         WRectCenter(rect, &c);
         int rh = (rect->right - rect->left) / 2, rv = (rect->bottom - rect->top) / 2;
-        PwlPoint* p = gBuf + 1;
+        PwlPoint* p = s.shape + 1;
         EllipsePoints(64, c, rh, rv, 0, 0.09817477042468103, p);
         p[64] = p[0];
-        FillUnderPattern(w, p, 65);
-        PenStyle pen = SavedPenStyle();
+        FillUnderPattern(s, w, p, 65);
+        PenStyle pen = SavedPenStyle(s);
         PatternLineDraw(w, &pen, p, 65, 0, 1.0);
     } else {
         std::int16_t r4[4];
         Rect4(rect, r4);
         DrawDev()->oval(w, r4);
     }
-    Unrealize(w);
+    Unrealize(w, s);
 }
 
 void DrawArc(PwlWindow* w, const PwlRect* rect, int sh, int sv, int eh, int ev) {
-    Realize(w);
-    if (PatternedLow()) {
+    DrawState& s = Realize(w);
+    if (PatternedLow(s)) {
         PwlPoint c;
         WRectCenter(rect, &c);
         int rh = (rect->right - rect->left) / 2, rv = (rect->bottom - rect->top) / 2;
         double a = VectorAngle(static_cast<double>(sv - c.v) * rh, static_cast<double>(sh - c.h) * rv);
         double b = VectorAngle(static_cast<double>(ev - c.v) * rh, static_cast<double>(eh - c.h) * rv);
         while (b <= a) b += kTwoPi;
-        PwlPoint* p = gBuf + 1;
+        PwlPoint* p = s.shape + 1;
         EllipsePoints(65, c, rh, rv, a, (b - a) / 64, p);
-        PenStyle pen = SavedPenStyle();
-        PatternLineDraw(w, &pen, p, 65, 0, MinSegment(true));
+        PenStyle pen = SavedPenStyle(s);
+        PatternLineDraw(w, &pen, p, 65, 0, MinSegment(s, true));
     } else {
         std::int16_t r4[4];
         Rect4(rect, r4);
         DrawDev()->arc(w, r4, sh, sv, eh, ev);
     }
-    Unrealize(w);
+    Unrealize(w, s);
 }
 
 void DrawRoundedRect(PwlWindow* w, const PwlRect* rect, int cw, int ch) {
-    Realize(w);
-    if (PatternedWhole()) {
+    DrawState& s = Realize(w);
+    if (PatternedWhole(s)) {
         int rh = std::min((rect->right - rect->left) / 2, cw / 2);
         int rv = std::min((rect->bottom - rect->top) / 2, ch / 2);
         PwlPoint c;
@@ -415,7 +407,7 @@ void DrawRoundedRect(PwlWindow* w, const PwlRect* rect, int cw, int ch) {
         std::int16_t ty = static_cast<std::int16_t>(std::min<int>(c.v, rect->top + rv));
         std::int16_t by = static_cast<std::int16_t>(std::max<int>(c.v, rect->bottom - rv));
         const double step = -0.2243994752564138;
-        PwlPoint* p = gBuf + 1;
+        PwlPoint* p = s.shape + 1;
         p[0] = PwlPoint{rect->top, lx};
         p[1] = PwlPoint{rect->top, rx};
         EllipsePoints(6, PwlPoint{ty, rx}, rh, rv, 1.3463968515384828, step, p + 2);
@@ -429,15 +421,15 @@ void DrawRoundedRect(PwlWindow* w, const PwlRect* rect, int cw, int ch) {
         p[25] = PwlPoint{ty, rect->left};
         EllipsePoints(6, PwlPoint{ty, lx}, rh, rv, 2.9171931783333793, step, p + 26);
         p[32] = PwlPoint{rect->top, lx};
-        FillUnderPattern(w, p, 33);
-        PenStyle pen = SavedPenStyle();
+        FillUnderPattern(s, w, p, 33);
+        PenStyle pen = SavedPenStyle(s);
         PatternLineDraw(w, &pen, p, 33, 0, 1.0);
     } else {
         std::int16_t r4[4];
         Rect4(rect, r4);
         DrawDev()->roundRect(w, r4, cw, ch);
     }
-    Unrealize(w);
+    Unrealize(w, s);
 }
 
 void DrawArrow(PwlWindow* w, PwlPoint end, int startHead, int endHead) {
@@ -451,7 +443,7 @@ void DrawArrow(PwlWindow* w, PwlPoint end, int startHead, int endHead) {
     std::int32_t pw = PenDeviceWidthOn(device, &ps);
     std::int32_t scale = device.scaleFactor;
     std::int32_t s = static_cast<std::int32_t>(scale > 0 ? 3.0 * scale : 3.0) + pw;
-    PwlPoint S = gBuf[0], E = end;
+    PwlPoint S = DrawStateOf(w).shape[0], E = end;
     double dh = E.h - S.h, dv = E.v - S.v;
     if (dh * dh + dv * dv < 1) return;
     double L = std::sqrt(dh * dh + dv * dv);

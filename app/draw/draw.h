@@ -6,7 +6,8 @@
 // and brush set. No single window-layer call receives more than 599 points
 // for a line or outline, or more than 8,191 for a filled polygon (299 while an
 // output device is active); larger fills are cut into quadrants of the clip
-// rectangle. Shapes are built in one preallocated point buffer.
+// rectangle. Shapes are built in a point buffer of the window drawn on, which
+// also keeps the primitive's pens, its fill limit and its pattern phase.
 #include <cstdint>
 
 #include "core/types.h"
@@ -36,9 +37,9 @@ void DrawArc(PwlWindow* w, const PwlRect* rect, int startH, int startV, int endH
 void DrawRoundedRect(PwlWindow* w, const PwlRect* rect, int cornerWidth, int cornerHeight);
 // A line from the current position with arrow heads.
 void DrawArrow(PwlWindow* w, PwlPoint end, int startHead, int endHead);
-// Lifts the fill limit until DrawStateRestore (while a path is being built).
-void DrawStateSave();
-void DrawStateRestore();
+// Lifts w's fill limit until DrawStateRestore (while a path is being built).
+void DrawStateSave(PwlWindow* w);
+void DrawStateRestore(PwlWindow* w);
 
 struct DrawSurfaceInfo;
 // The device extent of a pen including its pattern's decoration, on the
@@ -63,12 +64,10 @@ std::int32_t GetLayerAttr105();
 // The hollow pen {0, 1, 0, 0}: fills without an outline.
 void DrawSetHollowPen(PwlWindow* w);
 
-// Segments shorter than twice the pen width are merged (the "ThinNodes" setting).
-void DrawSetThinNodes(int on);
-// The point buffer's first element is the pen position DrawMoveTo left.
-PwlPoint DrawCurrentPoint();
-// The limit of one fill call on the device of the primitive in progress.
-std::int32_t DrawFillLimit();
+// The pen position DrawMoveTo left on w.
+PwlPoint DrawCurrentPoint(PwlWindow* w);
+// The limit of one fill call on w's device.
+std::int32_t DrawFillLimit(PwlWindow* w);
 
 // ---- patterned pen lines ----
 // Loads the pen pattern table from the file (the little-endian layout of the
@@ -80,7 +79,8 @@ void PenPatternsFree();
 std::int32_t PenPatternCount();
 std::int32_t PenPatternInfo(std::uint32_t pattern);
 Flag16 PenPatternIsScalable(std::uint32_t pattern);
-void PenPatternSetPhase(std::int32_t pass);
+// Only sub-line `pass` of an interleaved pattern is drawn on w (-1: all).
+void PenPatternSetPhase(PwlWindow* w, std::int32_t pass);
 // Draws a window-point line in the current pen's pattern (the pen the
 // primitive saved: width code, pattern, colour).
 void PatternLineDraw(PwlWindow* w, const PenStyle* pen, const PwlPoint* points, std::int32_t count, int curve,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "draw/drawdev.h"
+#include "draw/drawstate.h"
 #include "draw/scratchdc.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -141,7 +142,9 @@ int Stretch(PwlWindow* w, int x, int y, int width, int height, const std::uint32
     if (!d || !dc || !px || pw <= 0 || ph <= 0) return 0;
     PwlNobj bmp = d->create_bitmap(pw, ph, 32, px, pw * 4);
     if (!bmp) return 0;
-    PwlNdc mem = ScratchDcGet(0);
+    // The window's own memory context: a picture stretched onto another
+    // window meanwhile never shares it.
+    PwlNdc mem = static_cast<PwlNdc>(DrawStateMemoryDc(DrawStateOf(w)));
     int ok = 0;
     if (mem) {
         PwlNobj old = d->select(mem, bmp);

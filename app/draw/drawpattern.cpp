@@ -14,6 +14,7 @@
 #include "core/utils.h"
 #include "draw/draw.h"
 #include "draw/drawdev.h"
+#include "draw/drawstate.h"
 #include "draw/drawsurface.h"
 #include "geometry/drawsvc.h"
 #include "res/msgids.h"
@@ -29,7 +30,6 @@ constexpr int kMaxZeroElements = 64;
 
 std::vector<std::uint8_t> gPatternTable;
 std::int32_t gPatternCount = 3;
-std::int32_t gPhase = -1;
 const std::uint8_t kBuiltInPatterns[] = {1, 0, 0, 2, 1, 0};
 
 struct Record {
@@ -67,7 +67,11 @@ bool PassProgram(const Record& r, int k, const std::uint8_t** start, const std::
     return false;
 }
 
-struct Walker {
+}  // namespace
+
+// One line's walk through its pattern program: kept with the window drawn on,
+// as its bands and running lengths go from one call to the next.
+struct PenPatternWalker {
     PwlWindow* w = nullptr;
     const DrawDevice* d = nullptr;
     PenDevice dev{96, 0};   // the device of w
@@ -487,9 +491,9 @@ struct Walker {
     }
 };
 
-Walker gWalker;
-
-}  // namespace
+void PenPatternWalkerFree::operator()(PenPatternWalker* k) const {
+    delete k;
+}
 
 Flag16 PenPatternsLoadFile(const char* path) {
     gPatternTable.clear();
@@ -568,8 +572,8 @@ Flag16 PenPatternIsScalable(std::uint32_t pattern) {
     return r.base[0] > 1 && r.base[2] == 4 ? 1 : 0;
 }
 
-void PenPatternSetPhase(std::int32_t pass) {
-    gPhase = pass;
+void PenPatternSetPhase(PwlWindow* w, std::int32_t pass) {
+    DrawStateOf(w).patternPhase = pass;
 }
 
 void PatternLineDraw(PwlWindow* w, const PenStyle* pen, const PwlPoint* points, std::int32_t count, int curve,
@@ -579,11 +583,14 @@ void PatternLineDraw(PwlWindow* w, const PenStyle* pen, const PwlPoint* points, 
     int passes = r.base[0];
     int flags = r.base[2];
     int from = 0, to = passes;
-    if ((pen->pattern & 128) && gPhase != -1) {
-        from = gPhase;
-        to = gPhase < passes ? gPhase + 1 : gPhase;
+    DrawState& s = DrawStateOf(w);
+    const std::int32_t phase = s.patternPhase;
+    if ((pen->pattern & 128) && phase != -1) {
+        from = phase;
+        to = phase < passes ? phase + 1 : phase;
     }
-    Walker& k = gWalker;
+    if (!s.walker) s.walker.reset(new PenPatternWalker);
+    PenPatternWalker& k = *s.walker;
     k.w = w;
     k.d = DrawDev();
     k.dev = PenDeviceOf(DrawSurfaceOf(w));

@@ -6,6 +6,22 @@
 #include "core/utils.h"
 #include "pwlwin/src/pwl_draw.h"
 
+namespace {
+
+// A user setting, as the screen's resolution is: read when a device is made,
+// never changed by a drawing.
+std::int16_t gThinNodesSetting = 0;
+
+}  // namespace
+
+void DrawSetThinNodes(int on) {
+    gThinNodesSetting = on ? 1 : 0;
+}
+
+std::int16_t DrawThinNodesSetting() {
+    return gThinNodesSetting;
+}
+
 DrawSurfaceInfo DrawScreenSurface() {
     return DrawSurfaceInfo{PenDeviceResolution(), 0, 0, 1.0, 1};
 }

@@ -12,15 +12,21 @@
 
 struct PwlWindow;
 
+// The "ThinNodes" setting that new devices take (read at start-up).
+void DrawSetThinNodes(int on);
+std::int16_t DrawThinNodesSetting();
+
 struct DrawSurfaceInfo {
     std::int32_t resolution;   // pixels per inch
     std::int32_t scaleFactor;  // pixel widths and marker sizes are multiplied by it (0: they are not)
     std::int16_t output;       // an output (export, print): the wider coordinate range, small fill calls
     double styleScale;         // factor of pens, symbols and fonts given in points (1: their own sizes)
     std::int16_t smooth;       // lines, shapes and text drawn with anti-aliasing
+    // Segments of a line shorter than twice its pen are merged (the "ThinNodes" setting).
+    std::int16_t thinNodes = DrawThinNodesSetting();
 };
 
-// The screen: its resolution, no factor, not an output, smooth.
+// The screen: its resolution, no factor, not an output, smooth, the setting's thin nodes.
 DrawSurfaceInfo DrawScreenSurface();
 // A device of `resolution` pixels per inch (0: the screen's): pixel widths
 // grow by the whole ratio to the screen's, as on paper; smooth.

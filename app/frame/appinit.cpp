@@ -22,6 +22,7 @@
 #include "dialogs/scriptdlgwin.h"
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
+#include "draw/drawsurface.h"
 #include "frame/appruntime.h"
 #include "frame/chrome.h"
 #include "frame/cmdfiles.h"

@@ -12,6 +12,7 @@
 #include "coordsys/units.h"
 #include "coordsys/xform.h"
 #include "core/strings.h"
+#include "docwins/winexport.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
@@ -102,6 +103,7 @@ Flag16 Redraw(std::int32_t id, std::int32_t width, std::int32_t height) {
     // picture drawn now is the one the next export at the image's size
     // writes, which then takes it as it is.
     MapWinRedraw(w);
+    const WinExportOptionsScope options(w, w);
     return MapWinRenderForExport(w, width, height);
 }
 
@@ -140,7 +142,9 @@ Flag16 Export(std::int32_t id, const char* path, int format, std::int32_t width,
     MapWinRec* rec = Map(id, &w);
     if (!rec) return 0;
     if (copyright && *copyright) MapWinSetCaption(rec, copyright);
-    return MapWinExportImage(w, path, format, width, height);
+    // The road of Save Window: the window's export options hold for the file.
+    const IntRect size{0, 0, std::max(width, 0), std::max(height, 0)};
+    return WinExportRender(w, w, &size, 0, 0, path, format, 0, 1);
 }
 
 Flag16 Search(std::int32_t id, int mode, double x1, double y1, double x2, double y2, AutoSearchHit** hits,

@@ -143,12 +143,12 @@ void MapClipRegionBuild(PwlWindow* window, MapWinRec* map) {
     ObjDrawStyle style = CurrentStyles;
     style.borderPen = PenStyle{1, 2, 0, 0};
     style.brush = BrushStyle{2, 0, 0xFFFFFF, 0};
-    DrawStateSave();
+    DrawStateSave(window);
     if (MapClipPathBegin(window)) {
         ObjDraw(window, Obj(clone), &t, &style, 0, 0, 0, 0);
         rec->region = MapClipPathEnd(window);
     }
-    DrawStateRestore();
+    DrawStateRestore(window);
     FreeMapObject(&clone);
 }
 

@@ -7,6 +7,7 @@
 #include "coordsys/xform.h"
 #include "core/utils.h"
 #include "draw/drawdev.h"
+#include "draw/drawstate.h"
 #include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "geometry/drawsvc.h"
@@ -15,34 +16,43 @@
 
 namespace {
 
-// View coordinates of the points being drawn (the caller's stay untouched).
-std::vector<IntPoint> gView;
-// Device points of the last conversion; sized from the clipper's count.
-std::vector<PwlPoint> gDevice;
-// Device points of one region group being filled.
-std::vector<PwlPoint> gGroup;
-std::vector<std::int32_t> gRingCounts;
-
 constexpr std::int32_t kRegionFillSplit = 8192;
 
-bool ViewPoints(const IntPoint* points, std::int32_t count, const CoordTransform* t) {
-    if (gView.size() < static_cast<std::size_t>(count)) gView.resize(static_cast<std::size_t>(count));
-    return XformDataToViewPoints(t, points, gView.data(), static_cast<std::uint32_t>(count)) != 0;
+// Point buffers kept with the window drawn on, grown as needed: a map
+// object's points in view coordinates (the caller's stay untouched), in
+// window points (sized from the clipper's count), and one region group's
+// rings joined for a fill.
+struct DrawPointScratch {
+    std::vector<IntPoint> view;
+    std::vector<PwlPoint> device;
+    std::vector<PwlPoint> group;
+};
+
+DrawPointScratch& DrawPointScratchOf(PwlWindow* w) {
+    return DrawStateExtraOf<DrawPointScratch>(w);
 }
 
-Flag16 ClipViewToDevice(const IntRect* range, std::int32_t* count) {
+bool ViewPoints(DrawPointScratch& b, const IntPoint* points, std::int32_t count, const CoordTransform* t) {
+    std::vector<IntPoint>& view = b.view;
+    if (view.size() < static_cast<std::size_t>(count)) view.resize(static_cast<std::size_t>(count));
+    return XformDataToViewPoints(t, points, view.data(), static_cast<std::uint32_t>(count)) != 0;
+}
+
+Flag16 ClipViewToDevice(DrawPointScratch& b, const IntRect* range, std::int32_t* count) {
+    std::vector<IntPoint>& view = b.view;
+    std::vector<PwlPoint>& device = b.device;
     std::int32_t n = *count;
     std::size_t want = static_cast<std::size_t>(n) * 2 + 8;
-    if (gDevice.size() < want) gDevice.resize(want);
+    if (device.size() < want) device.resize(want);
     std::int32_t got = n;
-    if (!ClipPolyline(gView.data(), gDevice.data(), range, &got, static_cast<std::int32_t>(gDevice.size()), 0,
+    if (!ClipPolyline(view.data(), device.data(), range, &got, static_cast<std::int32_t>(device.size()), 0,
                       1)) {
         // The clip needed more room than the first guess: size the buffer for
         // the count it reported and run again.
-        gDevice.resize(static_cast<std::size_t>(got));
+        device.resize(static_cast<std::size_t>(got));
         got = n;
-        if (!ClipPolyline(gView.data(), gDevice.data(), range, &got,
-                          static_cast<std::int32_t>(gDevice.size()), 0, 1)) {
+        if (!ClipPolyline(view.data(), device.data(), range, &got, static_cast<std::int32_t>(device.size()),
+                          0, 1)) {
             *count = 0;
             return 0;
         }
@@ -72,21 +82,22 @@ Flag16 FillRegionGroup(PwlWindow* w, const RingInfo* rings, int n, const CoordTr
                        int depth) {
     IntRect range{clip.left, clip.top, clip.right, clip.bottom};
     DrawSetHollowPen(w);
-    gGroup.clear();
+    std::vector<PwlPoint>& group = DrawPointScratchOf(w).group;
+    group.clear();
     PwlPoint outerFirst{};
     for (int i = 0; i < n; ++i) {
         std::int32_t c = rings[i].count;
         PwlPoint* dev = nullptr;
-        if (MapPointsToDevice(&range, &c, rings[i].nodes, &dev, &rings[i].bounds, t) && c > 3) {
+        if (MapPointsToDevice(w, &range, &c, rings[i].nodes, &dev, &rings[i].bounds, t) && c > 3) {
             if (i == 0) outerFirst = dev[0];
-            gGroup.insert(gGroup.end(), dev, dev + c);
-            if (i > 0) gGroup.push_back(outerFirst);
+            group.insert(group.end(), dev, dev + c);
+            if (i > 0) group.push_back(outerFirst);
         } else if (i == 0) {
             return 0;  // the outer ring is gone
         }
     }
-    if (static_cast<std::int32_t>(gGroup.size()) < kRegionFillSplit) {
-        if (!gGroup.empty()) DrawPolygon(w, gGroup.data(), static_cast<std::int32_t>(gGroup.size()));
+    if (static_cast<std::int32_t>(group.size()) < kRegionFillSplit) {
+        if (!group.empty()) DrawPolygon(w, group.data(), static_cast<std::int32_t>(group.size()));
         return 1;
     }
     if (depth > 24) return 1;  // a rectangle that cannot be cut further
@@ -119,7 +130,7 @@ void DrawRegionGroup(PwlWindow* w, const RingInfo* rings, int n, const CoordTran
         for (int i = 0; i < n; ++i) {
             std::int32_t c = rings[i].count;
             PwlPoint* dev = nullptr;
-            if (MapPointsToDevice(nullptr, &c, rings[i].nodes, &dev, &rings[i].bounds, t) && c > 1)
+            if (MapPointsToDevice(w, nullptr, &c, rings[i].nodes, &dev, &rings[i].bounds, t) && c > 1)
                 DrawPolygon(w, dev, c);
         }
         DrawSetBrushRecord(w, &style->brush);
@@ -129,7 +140,7 @@ void DrawRegionGroup(PwlWindow* w, const RingInfo* rings, int n, const CoordTran
 void DrawRing(PwlWindow* w, const RingInfo& r, const CoordTransform* t) {
     std::int32_t c = r.count;
     PwlPoint* dev = nullptr;
-    if (MapPointsToDevice(nullptr, &c, r.nodes, &dev, &r.bounds, t)) DrawPolygon(w, dev, c);
+    if (MapPointsToDevice(w, nullptr, &c, r.nodes, &dev, &r.bounds, t)) DrawPolygon(w, dev, c);
 }
 
 PwlPoint WinPoint(const IntPoint* p, const CoordTransform* t) {
@@ -151,8 +162,9 @@ MapDrawStyle MapDrawStyleFrom(const PenStyle* pen, const BrushStyle* brush) {
     return s;
 }
 
-Flag16 MapPointsToDevice(const IntRect* range, std::int32_t* count, const IntPoint* points, PwlPoint** out,
-                         const IntRect* bounds, const CoordTransform* t) {
+Flag16 MapPointsToDevice(PwlWindow* w, const IntRect* range, std::int32_t* count, const IntPoint* points,
+                         PwlPoint** out, const IntRect* bounds, const CoordTransform* t) {
+    DrawPointScratch& b = DrawPointScratchOf(w);
     if (!range) range = MapDeviceRange(t);
     std::int32_t n = *count;
     if (n <= 0 || !points) {
@@ -168,18 +180,18 @@ Flag16 MapPointsToDevice(const IntRect* range, std::int32_t* count, const IntPoi
             return 0;
         }
         if (RectIsInside(&vb, range)) {
-            if (!ViewPoints(points, n, t)) return *count = 0, 0;
-            if (gDevice.size() < static_cast<std::size_t>(n)) gDevice.resize(static_cast<std::size_t>(n));
+            if (!ViewPoints(b, points, n, t)) return *count = 0, 0;
+            if (b.device.size() < static_cast<std::size_t>(n)) b.device.resize(static_cast<std::size_t>(n));
             int got = 0;
-            IntPointsToWindowPoints(gView.data(), gDevice.data(), n, &got, FullRange(range) ? 1 : 0);
+            IntPointsToWindowPoints(b.view.data(), b.device.data(), n, &got, FullRange(range) ? 1 : 0);
             *count = got;
-            *out = gDevice.data();
+            *out = b.device.data();
             return got != 0;
         }
     }
-    if (!ViewPoints(points, n, t)) return *count = 0, 0;
-    Flag16 ok = ClipViewToDevice(range, count);
-    *out = gDevice.data();
+    if (!ViewPoints(b, points, n, t)) return *count = 0, 0;
+    Flag16 ok = ClipViewToDevice(b, range, count);
+    *out = b.device.data();
     return ok;
 }
 
@@ -222,7 +234,7 @@ void DrawLineMapped(PwlWindow* w, const IntPoint* a, const IntPoint* b, const Co
 void DrawPolygonMapped(PwlWindow* w, const IntPoint* points, const IntRect* bounds, const CoordTransform* t,
                        std::int32_t count) {
     PwlPoint* dev = nullptr;
-    if (MapPointsToDevice(nullptr, &count, points, &dev, bounds, t)) DrawPolygon(w, dev, count);
+    if (MapPointsToDevice(w, nullptr, &count, points, &dev, bounds, t)) DrawPolygon(w, dev, count);
 }
 
 void DrawRegionMapped(PwlWindow* w, MapObject* region, const CoordTransform* t, const MapDrawStyle* style) {
@@ -348,17 +360,11 @@ void DrawPolylineSections(PwlWindow* w, MapObject* o, const CoordTransform* t) {
     for (std::int32_t s = 0; s < sections; ++s) {
         std::int32_t c = table[s].nodeCount;
         PwlPoint* dev = nullptr;
-        if (!MapPointsToDevice(nullptr, &c, SectionNodes(&table[s]), &dev, &table[s].bounds, t)) continue;
+        if (!MapPointsToDevice(w, nullptr, &c, SectionNodes(&table[s]), &dev, &table[s].bounds, t)) continue;
         if (smooth)
             DrawCurve(w, dev, c);
         else
             DrawOpenPolyline(w, dev, c);
     }
     ObjUnlockSections(o, table, wasLocked ? 0 : 1);
-}
-
-void MapDrawFreeBuffers() {
-    std::vector<IntPoint>().swap(gView);
-    std::vector<PwlPoint>().swap(gDevice);
-    std::vector<PwlPoint>().swap(gGroup);
 }

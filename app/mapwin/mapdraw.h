@@ -30,10 +30,10 @@ struct MapDrawStyle {
 MapDrawStyle MapDrawStyleFrom(const PenStyle* pen, const BrushStyle* brush);
 
 // Transforms and clips a point array (range null: the transform's range; bounds
-// null: always clip). On success *out points at count device points, valid
-// until the next call; 0 when nothing remains.
-Flag16 MapPointsToDevice(const IntRect* range, std::int32_t* count, const IntPoint* points, PwlPoint** out,
-                         const IntRect* bounds, const CoordTransform* t);
+// null: always clip) for drawing on w. On success *out points at count device
+// points in a buffer of w's, valid until the next call for w; 0 when nothing remains.
+Flag16 MapPointsToDevice(PwlWindow* w, const IntRect* range, std::int32_t* count, const IntPoint* points,
+                         PwlPoint** out, const IntRect* bounds, const CoordTransform* t);
 
 void DrawMarkerMapped(PwlWindow* w, const IntPoint* point, const CoordTransform* t, int square, int size);
 void DrawRectMapped(PwlWindow* w, const IntRect* rect, const CoordTransform* t);
@@ -58,6 +58,3 @@ void DrawArcSegmentMapped(PwlWindow* w, const IntRect* rect, const IntPoint* sta
 void DrawEllipseMapped(PwlWindow* w, const IntRect* rect, const CoordTransform* t, const MapDrawStyle* style);
 // Each section, smoothed when the object's smooth flag is set.
 void DrawPolylineSections(PwlWindow* w, MapObject* polyline, const CoordTransform* t);
-
-// Frees the work buffers (they otherwise live until exit and only grow).
-void MapDrawFreeBuffers();

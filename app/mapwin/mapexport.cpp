@@ -31,7 +31,7 @@
 // open tables since. A caption makes a one-off picture, which is not kept.
 struct MapExportKeep {
     std::int32_t width = 0, height = 0, resolution = 0;
-    int framed = 0;
+    WinOptionBlock options{};
     std::uint32_t changeSerial = 0, statementSerial = 0, tableSerial = 0;
     DRect view{};
     double zoom = 0;
@@ -60,17 +60,20 @@ const char* FormatName(int format) {
 // Pictures above this many pixels are not kept (the copy would cost more memory than a draw costs time).
 constexpr std::int64_t kKeepMaxPixels = 4096 * 4096;
 
+// The working options are the export's while the picture is drawn for a
+// file: a picture drawn with other options (a border, the raster words) is
+// another picture.
 struct KeepKey {
     std::int32_t width, height, resolution;
-    int framed;
+    WinOptionBlock options;
 };
 
 bool KeepMatches(const MapWinRec* rec, const MapExportKeep* k, const KeepKey& key) {
     return k && k->width == key.width && k->height == key.height && k->resolution == key.resolution &&
-           k->framed == key.framed && k->changeSerial == rec->changeSerial &&
-           k->statementSerial == StatementChangeSerial() && k->tableSerial == TableLayoutSerial() &&
-           std::memcmp(&k->view, &rec->view, sizeof k->view) == 0 && k->zoom == rec->zoom &&
-           CSysSameAs(&k->sys, &rec->coordSys, 0);
+           std::memcmp(&k->options, &key.options, sizeof key.options) == 0 &&
+           k->changeSerial == rec->changeSerial && k->statementSerial == StatementChangeSerial() &&
+           k->tableSerial == TableLayoutSerial() && std::memcmp(&k->view, &rec->view, sizeof k->view) == 0 &&
+           k->zoom == rec->zoom && CSysSameAs(&k->sys, &rec->coordSys, 0);
 }
 
 void KeepStore(MapWinRec* rec, const KeepKey& key, const std::vector<std::uint32_t>& pixels) {
@@ -84,7 +87,7 @@ void KeepStore(MapWinRec* rec, const KeepKey& key, const std::vector<std::uint32
     k->width = key.width;
     k->height = key.height;
     k->resolution = key.resolution;
-    k->framed = key.framed;
+    k->options = key.options;
     k->changeSerial = rec->changeSerial;
     k->statementSerial = StatementChangeSerial();
     k->tableSerial = TableLayoutSerial();
@@ -147,7 +150,8 @@ Flag16 MapWinExportRender(PwlWindow* window, std::int32_t width, std::int32_t he
 // else drawn (and kept when it has no caption).
 Flag16 RenderKept(PwlWindow* window, MapWinRec* rec, std::int32_t width, std::int32_t height,
                   std::int32_t resolution, std::vector<std::uint32_t>* pixels) {
-    const KeepKey key{width, height, resolution, WinOptionWord(window, 3) != 0 ? 1 : 0};
+    KeepKey key{width, height, resolution, {}};
+    WinOptionBlockGet(window, 0, &key.options);
     // Legends inside the map move without the map changing: such a picture is not kept.
     const bool keep =
         !rec->captionText && !(MapWinGetHooks()->legendsRender &&
@@ -209,11 +213,6 @@ Flag16 MapWinRenderPixels(PwlWindow* window, std::int32_t width, std::int32_t he
     return MapWinRenderPixelsAt(window, width, height, 0, nullptr, pixels);
 }
 
-Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::int32_t width,
-                         std::int32_t height) {
-    return MapWinExportImageAt(window, path, format, width, height, 0);
-}
-
 Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std::int32_t width,
                            std::int32_t height, std::int32_t resolution) {
     MapWinRec* rec = MapWinFromWindow(window);
@@ -242,7 +241,7 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
     std::vector<std::uint32_t> pixels;
     Flag16 read = RenderKept(window, rec, width, height, resolution, &pixels);
     bool written = false;
-    if (read) written = pwl_image_write(pixels.data(), width, height, path, name);
+    if (read) written = pwl_image_write_dpi(pixels.data(), width, height, path, name, dpi, dpi);
     if (!written) {
         ReportError(kSevError, kMsgMapExportFailed, path);
         return 0;

@@ -26,13 +26,12 @@ constexpr int kExportMaxSide = 20000;
 
 // The format of a file name's extension, or -1.
 int MapExportFormatOfName(const char* path);
-// Draws the map at width x height pixels (0: the window's size) and writes
-// it; a file that could not be written whole is removed. 1 on success.
-Flag16 MapWinExportImage(PwlWindow* window, const char* path, int format, std::int32_t width,
-                         std::int32_t height);
-// The same at a resolution in pixels per inch (0: the screen's): pens in
-// points, symbols and text are drawn at their sizes on that device, and a
-// side left at 0 is the window's side on paper at that resolution.
+// Draws the map at width x height pixels (0: the window's side on paper at
+// the resolution) and writes it, at a resolution in pixels per inch (0: the
+// screen's): pens in points, symbols and text are drawn at their sizes on
+// that device. The picture of an unchanged map drawn with the same options
+// is not drawn again. 1 on success. Window export (docwins) calls it with the
+// window's export options in force.
 Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std::int32_t width,
                            std::int32_t height, std::int32_t resolution);
 // Renders the map's view at width x height pixels into an image of its own

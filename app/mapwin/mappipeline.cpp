@@ -185,7 +185,7 @@ Flag16 DeferredLinesDraw(MapDrawCtx* ctx, LayerRec* layer, int kind, int labelle
         std::int32_t passes = PenPatternInfo(g.pattern);
         if (passes < 1) passes = 1;
         for (std::int32_t pass = 0; pass < passes && result; ++pass) {
-            PenPatternSetPhase(pass);
+            PenPatternSetPhase(ctx->window, pass);
             for (auto& t : g.tables) {
                 SearchCursor cursor;
                 if (!SearchCursorOpen(&cursor, t.table)) {
@@ -220,7 +220,7 @@ Flag16 DeferredLinesDraw(MapDrawCtx* ctx, LayerRec* layer, int kind, int labelle
         }
     }
     lists->Free();
-    PenPatternSetPhase(-1);
+    PenPatternSetPhase(ctx->window, -1);
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/offscreen.h"
+#include "frame/winprint.h"
 #include "mapwin/drawoverlay.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labelpass.h"
@@ -183,6 +184,8 @@ Flag16 MapTargetImageEnd(MapRenderTarget* target, std::vector<std::uint32_t>* pi
             DrawImageSurfacePixels(target->draw, pixels->data(), static_cast<std::int32_t>(pixels->size()));
     }
     FontWindowGone(target->draw);
+    // The options the drawing read from the surface go with it.
+    WinFreePrintSetup(target->draw);
     DrawImageSurfaceDestroy(target->draw);
     target->draw = nullptr;
     return read;
@@ -211,6 +214,7 @@ void* MapTargetMetafileEnd(MapRenderTarget* target) {
     if (!target || target->kind != kMapTargetMetafile || !target->host) return nullptr;
     void* picture = MapMetaClose(target->host);
     FontWindowGone(target->host);
+    WinFreePrintSetup(target->host);
     DrawImageSurfaceDestroy(target->host);
     target->host = target->draw = nullptr;
     return picture;
@@ -283,7 +287,7 @@ Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* tar
     const bool output = IsOutput(o.outputKind);
     // Glyphs and fonts measured for another device are not reused.
     const bool otherDevice = !pass.ownScreen;
-    if (otherDevice) SymbolCachesReset();
+    if (otherDevice) SymbolCachesReset(pass.draw);
     if (output) OutputDrawingAdjust(1);
     UserBreakPending(1);
     const bool window = target->kind == kMapTargetWindow;
@@ -298,7 +302,7 @@ Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* tar
         if (window) WinDrawEnd(pass.draw, 1);
     }
     if (output) OutputDrawingAdjust(0);
-    if (otherDevice) SymbolCachesReset();
+    if (otherDevice) SymbolCachesReset(pass.draw);
     DrawSurfaceAttach(pass.draw, before);
     rec->pass = pass.outer;
     return result;

@@ -356,7 +356,7 @@ Flag16 ObjDrawArc(PwlWindow* w, const IntRect* rect, std::int16_t start, std::in
     }
     std::int32_t count = n + 1;
     PwlPoint* dev = nullptr;
-    if (MapPointsToDevice(nullptr, &count, pts, &dev, nullptr, t)) DrawOpenPolyline(w, dev, count);
+    if (MapPointsToDevice(w, nullptr, &count, pts, &dev, nullptr, t)) DrawOpenPolyline(w, dev, count);
     return 1;
 }
 

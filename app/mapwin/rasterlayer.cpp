@@ -47,11 +47,24 @@ bool BoxThrough(const CoordTransform* xf, bool toData, double x1, double y1, dou
     return true;
 }
 
+// The off-screen copy over the device area, into the picture being recorded.
+bool RecordOffscreen(PwlWindow* window, PwlNdc off, const IntRect& device) {
+    PwlNativeDrawDriver* d = pwl_gdi_drv();
+    PwlNdc record = pwl_gdi_get_window_dc(pwl_app_get_instance(), window);
+    if (!d || !record || record == off) return false;
+    const int w = device.x2 - device.x1, h = device.y2 - device.y1;
+    return d->stretch_blt(record, device.x1, device.y1, w, h, off, device.x1, device.y1, w, h, 0x00CC0020) !=
+           0;
+}
+
 }  // namespace
 
 bool RasterNeedsOffscreen(PwlWindow* window, const RasterDisplayRec* display) {
     if (!display || !RecordsPicture(window)) return false;
-    return display->alpha < 255 || (display->transparent && WinOptionWord(window, 5) == 0);
+    // A recorded bitmap is opaque (a metafile record here has no raster
+    // operation that leaves a colour out), so a see-through colour takes the
+    // copy whatever raster transparency the options name.
+    return display->alpha < 255 || display->transparent;
 }
 
 Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, PwlWindow* window, PwlNdc dc,
@@ -260,12 +273,17 @@ Flag16 RasterLayerDraw(PwlWindow* window, MapWinRec* map, const CoordTransform* 
                                display.greyScale, display.contrast, display.brightness, display.alpha);
     };
     // A metafile takes a translucent or transparent picture as a bitmap of
-    // what lies under it; the window's off-screen copy is drawn as well.
-    if (RasterNeedsOffscreen(window, &display))
-        if (PwlNdc off = pwl_pict_make_offscreen(window, 1)) {
-            if (!draw(off)) part->drawFailed = 1;
+    // what lies under it with the picture laid over it, recorded over that
+    // area; the window's off-screen copy is drawn as well.
+    if (RasterNeedsOffscreen(window, &display)) {
+        // A copy made for a picture before holds only what was drawn up to then.
+        PwlNdc before = pwl_pict_get_offscreen_dc(window);
+        if (before && !pwl_pict_flatten_emf(window, before)) before = nullptr;
+        if (PwlNdc off = before ? before : pwl_pict_make_offscreen(window, 1)) {
+            if (!draw(off) || !RecordOffscreen(window, off, device)) part->drawFailed = 1;
             return 1;
         }
+    }
     Flag16 ok = draw(nullptr);
     if (ok)
         if (PwlNdc off = pwl_pict_get_offscreen_dc(window)) ok = draw(off);

@@ -7,6 +7,7 @@
 #include "coordsys/xform.h"
 #include "core/basics.h"
 #include "core/utils.h"
+#include "draw/drawstate.h"
 #include "draw/drawsurface.h"
 #include "frame/font.h"
 #include "frame/timers.h"
@@ -49,37 +50,45 @@ bool SameFace(const FontStyle* a, const FontStyle* b) {
            a->expanded == b->expanded && std::strncmp(a->faceName, b->faceName, 22) == 0;
 }
 
+// What was last realised, measured and selected on a window, kept with it.
 struct RealizedCache {
     bool valid = false;
     FontStyle font{};
-    PwlWindow* w = nullptr;
     Flag16 answer = 0;
-} gRealized;
+};
 
 struct MetricsCache {
     bool valid = false;
-    PwlWindow* w = nullptr;
     double scale = 0;
     FontStyle font{};
     std::int32_t ascent = 0, descent = 0, width = 0;
     char character = 0;
     bool haveWidth = false;
-} gMetrics;
+};
 
 struct SelectCache {
     bool valid = false;
-    PwlWindow* w = nullptr;
     double scale = 0;
-} gSelect;
+};
+
+struct SymbolFontCaches {
+    RealizedCache realized;
+    MetricsCache metrics;
+    SelectCache select;
+};
+
+SymbolFontCaches& FontCachesOf(PwlWindow* w) {
+    return DrawStateExtraOf<SymbolFontCaches>(w);
+}
 
 Flag16 SymbolFontIsRealized(const FontStyle* font, PwlWindow* w) {
-    if (gRealized.valid && gRealized.w == w && SameFace(&gRealized.font, font)) return gRealized.answer;
-    gRealized.valid = true;
-    gRealized.font = *font;
-    gRealized.w = w;
+    RealizedCache& realized = FontCachesOf(w).realized;
+    if (realized.valid && SameFace(&realized.font, font)) return realized.answer;
+    realized.valid = true;
+    realized.font = *font;
     FontStyle actual{};
-    gRealized.answer = FontRecFromDc(w, &actual) && SameFace(&actual, font) ? 1 : 0;
-    return gRealized.answer;
+    realized.answer = FontRecFromDc(w, &actual) && SameFace(&actual, font) ? 1 : 0;
+    return realized.answer;
 }
 
 void SymbolToFontRecord(const SymbolStyle* s, FontStyle* f) {
@@ -101,11 +110,12 @@ void SymbolFontSelect(PwlWindow* w, const FontStyle* font, std::int16_t angle) {
     FontStyle current{};
     std::int16_t currentAngle = 0;
     const double scale = ObjStyleScale(w) * DrawSurfaceOf(w).resolution;
+    SelectCache& selected = FontCachesOf(w).select;
     if (WinGetFontRecord(w, &current, &currentAngle) && std::memcmp(&current, font, sizeof current) == 0 &&
-        currentAngle == angle && gSelect.valid && gSelect.w == w && gSelect.scale == scale)
+        currentAngle == angle && selected.valid && selected.scale == scale)
         return;
     FontSelectEx(w, font, angle);
-    gSelect = {true, w, scale};
+    selected = {true, scale};
 }
 
 void SymbolGlyphMetrics(PwlWindow* w, const FontStyle* font, char c, std::int32_t* ascent,
@@ -113,28 +123,27 @@ void SymbolGlyphMetrics(PwlWindow* w, const FontStyle* font, char c, std::int32_
     FontStyle current{};
     std::int16_t angle = 0;
     const double scale = ObjStyleScale(w) * DrawSurfaceOf(w).resolution;
+    MetricsCache& metrics = FontCachesOf(w).metrics;
     const bool same = WinGetFontRecord(w, &current, &angle) &&
-                      std::memcmp(&current, font, sizeof current) == 0 && angle == 0 && gMetrics.valid &&
-                      gMetrics.w == w && gMetrics.scale == scale &&
-                      std::memcmp(&gMetrics.font, font, sizeof *font) == 0;
+                      std::memcmp(&current, font, sizeof current) == 0 && angle == 0 && metrics.valid &&
+                      metrics.scale == scale && std::memcmp(&metrics.font, font, sizeof *font) == 0;
     if (!same) {
         SymbolFontSelect(w, font, 0);
         std::int32_t leading = 0;
-        DrawFontMetrics(w, &leading, &gMetrics.ascent, &gMetrics.descent);
-        gMetrics.valid = true;
-        gMetrics.w = w;
-        gMetrics.scale = scale;
-        gMetrics.font = *font;
-        gMetrics.haveWidth = false;
+        DrawFontMetrics(w, &leading, &metrics.ascent, &metrics.descent);
+        metrics.valid = true;
+        metrics.scale = scale;
+        metrics.font = *font;
+        metrics.haveWidth = false;
     }
-    if (!gMetrics.haveWidth || gMetrics.character != c) {
-        gMetrics.width = DrawTextWidth(w, &c, 1);
-        gMetrics.character = c;
-        gMetrics.haveWidth = true;
+    if (!metrics.haveWidth || metrics.character != c) {
+        metrics.width = DrawTextWidth(w, &c, 1);
+        metrics.character = c;
+        metrics.haveWidth = true;
     }
-    *ascent = gMetrics.ascent;
-    *descent = gMetrics.descent;
-    *width = gMetrics.width;
+    *ascent = metrics.ascent;
+    *descent = metrics.descent;
+    *width = metrics.width;
 }
 
 int SymbolGlyphRaiseDivisor(const FontStyle* font, int c) {
@@ -397,10 +406,8 @@ void SymbolSetGlyphRaise(std::int16_t on) {
     gGlyphRaise = on;
 }
 
-void SymbolCachesReset() {
-    gRealized = {};
-    gMetrics = {};
-    gSelect = {};
+void SymbolCachesReset(PwlWindow* w) {
+    FontCachesOf(w) = SymbolFontCaches{};
     gFaceToLookUp = true;
     gFontTested = false;
     gFontAnswer = 0;

@@ -56,5 +56,6 @@ void FontNameCopy(const char* src, char dst[32]);
 // The glyph-raise switch (on at start).
 std::int16_t SymbolGlyphRaise();
 void SymbolSetGlyphRaise(std::int16_t on);
-// Forgets the font caches and the symbol font look-up (tests and font changes).
-void SymbolCachesReset();
+// Forgets w's font caches and the symbol font look-up (tests, font changes,
+// a drawing for another device).
+void SymbolCachesReset(PwlWindow* w);

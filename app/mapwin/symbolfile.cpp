@@ -36,7 +36,6 @@ struct SymbolSet {
 SymbolSet gSet;
 bool gLoaded = false;
 bool gLoadTried = false;  // the first use loads the set when start-up has not
-std::vector<PwlPoint> gPoints;
 
 void InstallBuiltin() {
     gSet.image.assign(reinterpret_cast<const std::uint8_t*>(kBuiltinData),
@@ -128,6 +127,8 @@ struct Walker {
     int pen = 0;     // -1: the solid black fallback pen
     int brush = -1;  // -1: none
     std::int32_t pending = 0;
+    // The outline being built: one symbol's, on the caller's stack.
+    PwlPoint points[kPointBuffer] = {};
 
     void SelectPen() {
         if (pen == 9) {
@@ -148,9 +149,9 @@ struct Walker {
             std::uint32_t c = brush == 0 ? (colour == 0xFFFFFFFFu ? 0x808080 : colour) : kTableColours[brush];
             DrawBrushRec b{2, c, 0xFFFFFF, 1};
             DrawSetBrushRecord(w, &b);
-            DrawPolygon(w, gPoints.data(), pending);
+            DrawPolygon(w, points, pending);
         } else {
-            DrawOpenPolyline(w, gPoints.data(), pending);
+            DrawOpenPolyline(w, points, pending);
         }
     }
 };
@@ -167,7 +168,6 @@ Flag16 StyleFileLoadPath(const char* path) {
 }
 
 Flag16 StyleFileLoad() {
-    gPoints.reserve(kPointBuffer);
     StyleFileFree();
     gLoadTried = true;
     char name[kPathSize] = {};
@@ -229,7 +229,6 @@ Flag16 VectorSymbolDraw(PwlWindow* w, std::int16_t code, std::uint32_t colour, P
     const std::int8_t* data = nullptr;
     std::int32_t pairs = 0;
     if (!SymbolData(code, &data, &pairs)) return 0;
-    if (gPoints.size() < kPointBuffer) gPoints.resize(kPointBuffer);
     Walker k{w, colour};
     for (std::int32_t i = 0; i < pairs; ++i) {
         const int a = data[2 * i], b = data[2 * i + 1];
@@ -250,14 +249,13 @@ Flag16 VectorSymbolDraw(PwlWindow* w, std::int16_t code, std::uint32_t colour, P
         }
         if (k.pending == kPointBuffer) {
             k.Flush(false);
-            gPoints[0] = gPoints[kPointBuffer - 1];
+            k.points[0] = k.points[kPointBuffer - 1];
             k.pending = 1;
             k.brush = -1;
         }
         int hv = centre.h + Scaled(extent.h, a);
         int vv = centre.v - Scaled(extent.v, b);
-        gPoints[static_cast<std::size_t>(k.pending++)] =
-            PwlPoint{static_cast<std::int16_t>(vv), static_cast<std::int16_t>(hv)};
+        k.points[k.pending++] = PwlPoint{static_cast<std::int16_t>(vv), static_cast<std::int16_t>(hv)};
     }
     k.Flush(true);
     return 1;

@@ -215,6 +215,11 @@ int32_t pwl_surface_pixels(PwlWindow* surface, uint32_t* out, int32_t count);
 // (the device it draws for); null until set, and after the window goes.
 void pwl_win_set_draw_data(PwlWindow* window, const void* data);
 const void* pwl_win_draw_data(PwlWindow* window);
+// A record the drawing code above owns for a drawing window or surface (its
+// state between drawing calls): `release` frees it when the window goes. 0
+// when the window is not one.
+PwlFlag pwl_win_set_draw_state(PwlWindow* window, void* state, void (*release)(void* state));
+void* pwl_win_draw_state(PwlWindow* window);
 
 // ---------------------------------------------------------------------------
 // Pictures and bitmaps.

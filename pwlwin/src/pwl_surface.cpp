@@ -53,3 +53,15 @@ void pwl_win_set_draw_data(PwlWindow* w, const void* data) {
 const void* pwl_win_draw_data(PwlWindow* w) {
     return pwl_win_is_valid(w) ? w->draw_data : nullptr;
 }
+
+PwlFlag pwl_win_set_draw_state(PwlWindow* w, void* state, void (*release)(void*)) {
+    if (!pwl_win_is_valid(w)) return 0;
+    if (w->draw_state && w->draw_state_free) w->draw_state_free(w->draw_state);
+    w->draw_state = state;
+    w->draw_state_free = release;
+    return 1;
+}
+
+void* pwl_win_draw_state(PwlWindow* w) {
+    return pwl_win_is_valid(w) ? w->draw_state : nullptr;
+}

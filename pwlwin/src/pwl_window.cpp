@@ -506,6 +506,8 @@ static PwlWindow* allocRecord() {
 }
 
 static void freeRecord(PwlWindow* w) {
+    if (w->draw_state && w->draw_state_free) w->draw_state_free(w->draw_state);
+    w->draw_state = nullptr;
     pwl_gdi_window_gone(w);
     listRemove(w);
     pwl_mem_free(w);

@@ -114,6 +114,9 @@ struct PwlWindow {
     int32_t serial;  // what string lists carry in their 32-bit data word
     // What the program above keeps with a drawing window (pwl_win_set_draw_data).
     const void* draw_data;
+    // The drawing code's own record of the window, freed with it (pwl_win_set_draw_state).
+    void* draw_state;
+    void (*draw_state_free)(void* state);
     // Surfaces: the image's size and the bitmap selected into its DC.
     int32_t surface_width, surface_height;
     void* surface_bitmap;

@@ -180,3 +180,160 @@ TEST(WinExportScaling, ALegendWindowsSwatchesGrowWithTheResolution) {
     EXPECT_GE(s288.h, s96.h * 5 / 2);
     EXPECT_LE(s288.h, s96.h * 4);
 }
+
+namespace {
+
+// A table of one region of the corners, filled with the pattern in the
+// colour on white, outlined in the colour.
+std::string WinExportRegionTable(const std::string& name, const std::string& corners, int pattern,
+                                 int colour) {
+    const std::string c = std::to_string(colour);
+    return "Create Table " + name + " (A Integer) File \"" + name + ".tab\"\n" + "Create Map For " + name +
+           " CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+           "Create Region Into Variable o 1 5 " +
+           corners + " Pen (1, 1, " + c + ") Brush (" + std::to_string(pattern) + ", " + c +
+           (pattern == 2 ? ", " + c : std::string(", 16777215")) + ")\n" + "Insert Into " + name +
+           " (A, Obj) Values (1, o)\n" + "Commit Table " + name + "\n";
+}
+
+// The front map a 1-inch window of the 100-metre square, whole.
+const char* const kWinExportSquareView =
+    "Set Window FrontWindow() Width 1 Height 1 Units \"in\"\n"
+    "Set Map Window FrontWindow() Center (50, 50) Zoom 100 Units \"m\"\n";
+
+// The colour an enhanced metafile's bitmaps (its stretch-DIB records, the
+// last one over the point winning) give picture pixel (x, y); false when no
+// bitmap covers it.
+bool WinExportEmfBitmapAt(const std::string& emf, int x, int y, Rgb* out) {
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(emf[at + i]);
+        return v;
+    };
+    auto i32 = [&](std::size_t at) { return static_cast<std::int32_t>(u32(at)); };
+    bool found = false;
+    for (std::size_t at = 0; at + 8 <= emf.size();) {
+        const std::uint32_t type = u32(at), size = u32(at + 4);
+        if (size < 8 || at + size > emf.size()) break;
+        if (type == 81 && size >= 80) {
+            const int xd = i32(at + 24), yd = i32(at + 28), xs = i32(at + 32), ys = i32(at + 36);
+            const int cxs = i32(at + 40), cys = i32(at + 44), cxd = i32(at + 72), cyd = i32(at + 76);
+            const std::size_t info = at + u32(at + 48), bits = at + u32(at + 56);
+            if (x >= xd && y >= yd && x < xd + cxd && y < yd + cyd && info + 16 <= at + size) {
+                const int w = i32(info + 4), h = i32(info + 8);
+                const int bpp = static_cast<std::uint8_t>(emf[info + 14]) |
+                                static_cast<std::uint8_t>(emf[info + 15]) << 8;
+                const int sx = xs + (x - xd) * cxs / cxd, sy = ys + (y - yd) * cys / cyd;
+                const int row = (w * bpp + 31) / 32 * 4, line = h < 0 ? sy : std::abs(h) - 1 - sy;
+                const std::size_t px = bits + static_cast<std::size_t>(line) * row + sx * (bpp / 8);
+                if ((bpp == 24 || bpp == 32) && px + 3 <= at + size) {
+                    *out = Rgb{static_cast<std::uint8_t>(emf[px + 2]), static_cast<std::uint8_t>(emf[px + 1]),
+                               static_cast<std::uint8_t>(emf[px])};
+                    found = true;
+                }
+            }
+        }
+        at += size;
+    }
+    return found;
+}
+
+}  // namespace
+
+// A raster layer over a red region, its blue half see-through or the whole
+// picture half translucent, saved as PNG and as EMF under each raster
+// transparency the window's export options may name: the layer below shows
+// through in both files alike, the picture's white stays.
+TEST(WinExportOptions, ASeeThroughRasterShowsTheLayerBelowInEveryFile) {
+    struct Case {
+        const char* what;
+        const char* display;
+        const char* options;
+        Rgb blueHalf, whiteHalf;
+    };
+    const Rgb red{255, 0, 0}, white{255, 255, 255};
+    const Case cases[] = {
+        {"see-through blue", "Transparency On Color RGB(0, 0, 255)", "", red, white},
+        {"see-through, device", "Transparency On Color RGB(0, 0, 255)", "Export Transparency Raster Device",
+         red, white},
+        {"see-through, internal", "Transparency On Color RGB(0, 0, 255)",
+         "Export Transparency Raster Internal", red, white},
+        {"see-through, raster operations", "Transparency On Color RGB(0, 0, 255)",
+         "Export Transparency Raster ROP Vector Internal", red, white},
+        {"translucent", "Alpha 128", "", Rgb{127, 0, 128}, Rgb{255, 128, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions o;
+        PrepareRunFolders(&o);
+        // The picture's pixels are metres: its left half blue, its right white.
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/pic.pgw", "1\n0\n0\n-1\n0.5\n99.5\n"));
+        const std::string statements =
+            std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\nDim o As Object\n" +
+            WinExportRegionTable("Half", "(0, 0) (50, 0) (50, 100) (0, 100) (0, 0)", 2, 255) +
+            "Map From Half\n" + kWinExportSquareView +
+            "Save Window FrontWindow() As \"pic.png\" Type \"PNG\" Resolution 96\n"
+            "Close All\n" +
+            WinExportRegionTable("Red", "(0, 0) (100, 0) (100, 100) (0, 100) (0, 0)", 2, 16711680) +
+            "Register Table \"pic.png\" Type \"RASTER\" CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, "
+            "100) "
+            "Into \"pic.tab\"\n"
+            "Open Table \"pic.tab\" As Pic\n"
+            "Map From Pic, Red\n" +
+            kWinExportSquareView + "Set Map Layer 1 " + c.display + "\n" +
+            (*c.options ? std::string("Set Window FrontWindow() ") + c.options + "\n" : "") +
+            "Save Window FrontWindow() As \"map.png\" Type \"PNG\" Resolution 96\n"
+            "Save Window FrontWindow() As \"map.emf\" Type \"EMF\" Resolution 96\n";
+        const RunResult run = RunStatements(statements, o);
+        ASSERT_TRUE(run.Succeeded()) << run.Describe();
+        Image im;
+        ASSERT_TRUE(im.LoadPng(o.workDir + "/map.png")) << run.Describe();
+        ASSERT_EQ(im.width, 96);
+        const std::string emf = ReadTextFile(o.workDir + "/map.emf");
+        ASSERT_FALSE(emf.empty());
+        // Inside the blue half and inside the white one, clear of the edges.
+        const int blueX = 20, whiteX = 72, y = 48;
+        EXPECT_TRUE(im.At(blueX, y).Near(c.blueHalf, 3)) << im.At(blueX, y).Hex();
+        EXPECT_TRUE(im.At(whiteX, y).Near(c.whiteHalf, 3)) << im.At(whiteX, y).Hex();
+        Rgb inBlue{}, inWhite{};
+        ASSERT_TRUE(WinExportEmfBitmapAt(emf, blueX, y, &inBlue))
+            << "no bitmap of the picture in the metafile";
+        ASSERT_TRUE(WinExportEmfBitmapAt(emf, whiteX, y, &inWhite));
+        EXPECT_TRUE(inBlue.Near(c.blueHalf, 3)) << inBlue.Hex();
+        EXPECT_TRUE(inWhite.Near(c.whiteHalf, 3)) << inWhite.Hex();
+    }
+}
+
+// A region filled with a bitmap pattern saved at the screen's 96 dots an inch
+// and at 288: the pattern keeps its size on paper, so a row across the region
+// crosses as many of its strokes in both pictures (unstretched, three times
+// as many at 288).
+TEST(WinExportScaling, BitmapPatternsKeepTheirSizeAtThePicturesResolution) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const RunResult run =
+        RunStatements(std::string(kWorkspaceHeader) +
+                          "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\nDim o As Object\n" +
+                          WinExportRegionTable("Pat", "(0, 0) (100, 0) (100, 100) (0, 100) (0, 0)", 12, 0) +
+                          "Map From Pat\n" + kWinExportSquareView +
+                          "Save Window FrontWindow() As \"p96.png\" Type \"PNG\" Resolution 96\n"
+                          "Save Window FrontWindow() As \"p288.png\" Type \"PNG\" Resolution 288\n",
+                      o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    // The changes between dark and light along the middle half's rows, a row on average.
+    auto strokes = [](const Image& im) {
+        long changes = 0;
+        for (int y = im.height / 4; y < im.height * 3 / 4; ++y)
+            for (int x = im.width / 8 + 1; x < im.width * 7 / 8; ++x)
+                changes += WinExportDark(im.At(x, y)) != WinExportDark(im.At(x - 1, y)) ? 1 : 0;
+        return static_cast<double>(changes) / (im.height / 2);
+    };
+    Image at96, at288;
+    ASSERT_TRUE(at96.LoadPng(o.workDir + "/p96.png")) << run.Describe();
+    ASSERT_TRUE(at288.LoadPng(o.workDir + "/p288.png"));
+    ASSERT_EQ(at288.width, 3 * at96.width);
+    const double s96 = strokes(at96), s288 = strokes(at288);
+    ASSERT_GT(s96, 3) << "no pattern in the region";
+    EXPECT_NEAR(s288 / s96, 1.0, 0.25) << s96 << " " << s288;
+}

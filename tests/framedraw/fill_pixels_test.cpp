@@ -28,9 +28,9 @@ TEST(FillPixels, QuadrantFillLeavesNoSeams) {
         DrawSetPenValues(win.w, 1, 1, 0);  // no outline: the fill alone
         DrawBrushRec b{2, kRed, kWhite, 0};
         DrawSetBrushRecord(win.w, &b);
-        if (oneCall) DrawStateSave();
+        if (oneCall) DrawStateSave(win.w);
         DrawPolygon(win.w, p.data(), static_cast<std::int32_t>(p.size()));
-        if (oneCall) DrawStateRestore();
+        if (oneCall) DrawStateRestore(win.w);
         return win.count(kRed, 200, 200);
     };
     int whole = Fill(true);

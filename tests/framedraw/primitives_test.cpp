@@ -216,7 +216,7 @@ TEST(DrawPrimitives, ArrowHeadsScaleWithThePen) {
     EXPECT_EQ(1, rec.pen.width);  // the head's pen stays set
     EXPECT_EQ(0xFF0000u, rec.brush.colour);
     rec.clear();
-    DrawArrow(kWin, DrawCurrentPoint(), 1, 1);  // zero length: nothing, not even the shaft
+    DrawArrow(kWin, DrawCurrentPoint(kWin), 1, 1);  // zero length: nothing, not even the shaft
     EXPECT_TRUE(rec.calls.empty());
 }
 
@@ -254,16 +254,53 @@ TEST(DrawPrimitives, HugeFillsAreCutIntoQuadrantsWithinTheLimits) {
     DrawPolygon(page, q.data(), 300);
     for (const DrawCall& c : rec.of("polygon")) EXPECT_LE(c.points.size(), 299u);
     EXPECT_GT(rec.of("polygon").size(), 1u);
-    DrawStateSave();  // no limit between save and restore
+    DrawStateSave(page);  // no limit on the page between save and restore
     rec.clear();
     DrawPolygon(page, q.data(), 300);
     ASSERT_EQ(1u, rec.of("polygon").size());
-    DrawStateRestore();
+    DrawStateRestore(page);
     // The screen keeps its own limit meanwhile.
     rec.clear();
     DrawPolygon(kWin, q.data(), 300);
     EXPECT_EQ(1u, rec.of("polygon").size());
     DrawImageSurfaceDestroy(page);
+}
+
+TEST(DrawPrimitives, EachSurfaceKeepsItsOwnDrawingState) {
+    DrawRecorder rec;
+    rec.brush = DrawDevBrush{2, 0xFF};
+    PwlWindow* a = DrawImageSurfaceCreate(8, 8);
+    PwlWindow* b = DrawImageSurfaceCreate(8, 8);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    const DrawSurfaceInfo output = DrawOutputSurface(300);
+    DrawSurfaceAttach(a, &output);
+    DrawSurfaceAttach(b, &output);
+    // The pen position: each surface's own.
+    DrawMoveTo(a, PwlPoint{10, 20});
+    DrawMoveTo(b, PwlPoint{30, 40});
+    EXPECT_EQ(20, DrawCurrentPoint(a).h);
+    EXPECT_EQ(40, DrawCurrentPoint(b).h);
+    // A path traced on one surface lifts its fill limit, not the other's.
+    std::vector<PwlPoint> q;
+    for (int i = 0; i < 300; ++i) {
+        double t = 2 * 3.141592653589793 * i / 300, radius = i % 2 ? 300 : 400;
+        q.push_back(PwlPoint{static_cast<std::int16_t>(500 + radius * std::sin(t)),
+                             static_cast<std::int16_t>(500 + radius * std::cos(t))});
+    }
+    DrawStateSave(a);
+    EXPECT_GT(DrawFillLimit(a), 300);
+    EXPECT_EQ(kDrawFillLimitOutput, DrawFillLimit(b));
+    rec.clear();
+    DrawPolygon(b, q.data(), 300);
+    EXPECT_GT(rec.of("polygon").size(), 1u);
+    rec.clear();
+    DrawPolygon(a, q.data(), 300);
+    EXPECT_EQ(1u, rec.of("polygon").size());
+    DrawStateRestore(a);
+    EXPECT_EQ(kDrawFillLimitOutput, DrawFillLimit(a));
+    DrawImageSurfaceDestroy(a);
+    DrawImageSurfaceDestroy(b);
 }
 
 TEST(DrawPrimitives, DamagedPatternFileCannotStallDrawing) {

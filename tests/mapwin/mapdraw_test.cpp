@@ -40,7 +40,7 @@ TEST(MapDraw, PointsPastTheIntegerRangeSaturateInsteadOfWrapping) {
     IntRect bounds{INT_MIN, 10, INT_MAX, 10};
     std::int32_t n = 3;
     PwlPoint* dev = nullptr;
-    ASSERT_TRUE(MapPointsToDevice(nullptr, &n, pts, &dev, &bounds, XformIdentity()));
+    ASSERT_TRUE(MapPointsToDevice(kWin, nullptr, &n, pts, &dev, &bounds, XformIdentity()));
     ASSERT_EQ(3, n);
     EXPECT_EQ(-4000, dev[0].h);
     EXPECT_EQ(50, dev[1].h);
@@ -48,7 +48,7 @@ TEST(MapDraw, PointsPastTheIntegerRangeSaturateInsteadOfWrapping) {
     EXPECT_EQ(INT_MIN, pts[0].x);  // the caller's points stay as they were
     IntRect away{20000, 20000, 30000, 30000};
     n = 3;
-    EXPECT_FALSE(MapPointsToDevice(nullptr, &n, pts, &dev, &away, XformIdentity()));
+    EXPECT_FALSE(MapPointsToDevice(kWin, nullptr, &n, pts, &dev, &away, XformIdentity()));
     EXPECT_EQ(0, n);
 }
 

@@ -86,7 +86,7 @@ struct MapWindowTest : ::testing::Test {
         DRect v{0, 0, 400, 400};
         EXPECT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
         Image img;
-        EXPECT_TRUE(MapWinExportImage(w, name, format, 200, 200));
+        EXPECT_TRUE(MapWinExportImageAt(w, name, format, 200, 200, 0));
         EXPECT_TRUE(Read(name, &img));
         return img;
     }
@@ -179,7 +179,7 @@ TEST_F(MapWindowTest, ExportAtTheWindowSizeIsTheWindowsOwnImage) {
     ASSERT_TRUE(MapWinRedrawNow(w));
     Image screen;
     ASSERT_TRUE(MapWinScreenPixels(w, &screen.w, &screen.h, &screen.px));
-    ASSERT_TRUE(MapWinExportImage(w, "same.png", kExportPng, 0, 0));
+    ASSERT_TRUE(MapWinExportImageAt(w, "same.png", kExportPng, 0, 0, 0));
     Image file;
     ASSERT_TRUE(Read("same.png", &file));
     ASSERT_EQ(screen.w, file.w);
@@ -238,7 +238,7 @@ TEST_F(MapWindowTest, EscStopsARedrawAndTheMapStillShowsWhatWasDrawn) {
     // Without the key the next redraw runs to its end, and exports never stop for it.
     EXPECT_TRUE(MapWinRedrawNow(w));
     BusySetServices(&s);
-    EXPECT_TRUE(MapWinExportImage(w, "esc.png", kExportPng, 50, 50));
+    EXPECT_TRUE(MapWinExportImageAt(w, "esc.png", kExportPng, 50, 50, 0));
     BusySetServices(nullptr);
 }
 
@@ -271,7 +271,7 @@ TEST_F(MapWindowTest, MetafilesCarryTheSamePicture) {
     for (bool emf : {true, false}) {
         const char* name = emf ? "map.emf" : "map.wmf";
         ASSERT_EQ(emf ? kExportEmf : kExportWmf, MapExportFormatOfName(name));
-        ASSERT_TRUE(MapWinExportImage(w, name, emf ? kExportEmf : kExportWmf, 200, 200)) << name;
+        ASSERT_TRUE(MapWinExportImageAt(w, name, emf ? kExportEmf : kExportWmf, 200, 200, 0)) << name;
         Image dib;
         std::vector<std::int32_t> words;
         ASSERT_TRUE(ReadMetafilePicture(name, emf, &dib, &words)) << name;
@@ -284,7 +284,7 @@ TEST_F(MapWindowTest, MetafilesCarryTheSamePicture) {
 TEST_F(MapWindowTest, MetafileExportKeepsTheMapsDrawingCalls) {
     DRect v{0, 0, 400, 400};
     ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
-    ASSERT_TRUE(MapWinExportImage(w, "calls.emf", kExportEmf, 200, 200));
+    ASSERT_TRUE(MapWinExportImageAt(w, "calls.emf", kExportEmf, 200, 200, 0));
     Image img;
     std::vector<std::int32_t> words;
     ASSERT_TRUE(ReadMetafilePicture("calls.emf", true, &img, &words));
@@ -331,11 +331,11 @@ TEST_F(MapWindowTest, MetafileExportKeepsTheMapsDrawingCalls) {
 
 TEST_F(MapWindowTest, UnwritableFolderFailsAndLeavesNoFile) {
     ErrClear();
-    EXPECT_FALSE(MapWinExportImage(w, "no-such-folder/map.png", kExportPng, 50, 50));
+    EXPECT_FALSE(MapWinExportImageAt(w, "no-such-folder/map.png", kExportPng, 50, 50, 0));
     EXPECT_GT(ErrCount(), 0);
     EXPECT_NE(0, access("no-such-folder/map.png", F_OK));
     ErrClear();
-    EXPECT_FALSE(MapWinExportImage(w, "no-such-folder/map.emf", kExportEmf, 50, 50));
+    EXPECT_FALSE(MapWinExportImageAt(w, "no-such-folder/map.emf", kExportEmf, 50, 50, 0));
     EXPECT_NE(0, access("no-such-folder/map.emf", F_OK));
     ErrClear();
 }
@@ -372,7 +372,7 @@ TEST(MapWindowExample, TownsMapZoomedAndExported) {
     double zoom = rec->zoom;
     ASSERT_TRUE(MapWinSetZoom(w, rec, zoom / 2, rec->distanceUnits.unit, nullptr, 0));
     EXPECT_NEAR(zoom / 2, rec->zoom, zoom * 1e-6);
-    ASSERT_TRUE(MapWinExportImage(w, "towns.png", kExportPng, 300, 200));
+    ASSERT_TRUE(MapWinExportImageAt(w, "towns.png", kExportPng, 300, 200, 0));
     Image img;
     ASSERT_TRUE(Read("towns.png", &img));
     ASSERT_EQ(300, img.w);
@@ -383,7 +383,7 @@ TEST(MapWindowExample, TownsMapZoomedAndExported) {
     EXPECT_LT(drawn, img.w * img.h / 4);  // on a white map
     // At the window's own size each town in the view has its symbol on its
     // own pixel (within the symbol's half width).
-    ASSERT_TRUE(MapWinExportImage(w, "towns-own.png", kExportPng, 0, 0));
+    ASSERT_TRUE(MapWinExportImageAt(w, "towns-own.png", kExportPng, 0, 0, 0));
     ASSERT_TRUE(Read("towns-own.png", &img));
     LayerRec* layer = rec->layers.first;
     ASSERT_NE(nullptr, layer);
@@ -450,7 +450,7 @@ class MapKinds : public ::testing::Test {
         if (!rec) return false;
         DRect v{0, 0, 400, 400};
         if (!MapWinSetView(w, rec, &v, 0, 1)) return false;
-        return MapWinExportImage(w, "kinds.png", kExportPng, 0, 0) && Read("kinds.png", img);
+        return MapWinExportImageAt(w, "kinds.png", kExportPng, 0, 0, 0) && Read("kinds.png", img);
     }
 };
 
@@ -533,14 +533,14 @@ TEST_F(MapKinds, ObjectsAtTheCoordinateLimitsAreClippedNotWrapped) {
     ASSERT_NE(nullptr, rec);
     DRect v{500, 500, 500.01, 500.01};
     ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
-    ASSERT_TRUE(MapWinExportImage(w, "close.png", kExportPng, 100, 100));
+    ASSERT_TRUE(MapWinExportImageAt(w, "close.png", kExportPng, 100, 100, 0));
     Image img;
     ASSERT_TRUE(Read("close.png", &img));
     for (std::uint32_t p : img.px) ASSERT_EQ(0x00FF00u, p);
     // And from far away it is a small square in the middle.
     DRect far{-1e6, -1e6, 1e6, 1e6};
     ASSERT_TRUE(MapWinSetView(w, rec, &far, 0, 1));
-    ASSERT_TRUE(MapWinExportImage(w, "far.png", kExportPng, 100, 100));
+    ASSERT_TRUE(MapWinExportImageAt(w, "far.png", kExportPng, 100, 100, 0));
     ASSERT_TRUE(Read("far.png", &img));
     EXPECT_EQ(kWhite, img.at(5, 5));
 }
@@ -583,7 +583,7 @@ TEST(MapWindowCoordSys, ChangingTheSystemKeepsCentreAndZoom) {
     double cx = (rec->view.x1 + rec->view.x2) / 2, cy = (rec->view.y1 + rec->view.y2) / 2;
     EXPECT_GT(std::fabs(cx), 1e5);
     EXPECT_GT(std::fabs(cy), 1e6);
-    ASSERT_TRUE(MapWinExportImage(w, "merc.png", kExportPng, 0, 0));
+    ASSERT_TRUE(MapWinExportImageAt(w, "merc.png", kExportPng, 0, 0, 0));
     Image img;
     ASSERT_TRUE(Read("merc.png", &img));
     EXPECT_EQ(kRed, img.at(img.w / 2, img.h / 2));

@@ -70,7 +70,7 @@ struct SymbolTest : ::testing::Test {
         ASSERT_TRUE(win.ok);
         MapWinDrawStart();
         FontListInit();
-        SymbolCachesReset();
+        SymbolCachesReset(win.w);
         SetPenDeviceResolution(96);
         ErrClear();
         win.fill(kWhite);
