@@ -267,7 +267,7 @@ bool FuzzTableInput(const std::string& run, const char* table, const char* ext, 
     std::string tab = FuzzTemplateFile(table, "tab");
     tab = run + "/" + std::filesystem::path(tab).filename().string();
     ErrClear();
-    bool opened = OpenTableDefinitionSimple(tab.c_str(), "F", 0, 0, 1, 0) != 0;
+    bool opened = OpenTableDefinition({.path = tab.c_str(), .alias = "F", .readOnly = 1}) != 0;
     if (opened)
         FuzzWalkTable("F", 2000);
     else if (getenv("ORV_FUZZ_VERBOSE"))

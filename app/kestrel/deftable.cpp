@@ -24,66 +24,18 @@
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
+#include "tables/tabread.h"
 
 namespace {
 
-Flag16 TextHandle(const char* text, MemHandle* out) {
-    void* p = nullptr;
-    std::size_t n = std::strlen(text) + 1;
-    if (!AllocHandle(n, out, &p)) {
-        ReportError(kSevError, kMsgOutOfMemory);
-        return 0;
-    }
-    std::memcpy(p, text, n);
-    return 1;
-}
-
-// The data file as named, else beside the definition, else on the search path.
+// The data file: the clause's name, resolved as the table layer's reader does.
 Flag16 FileClause(TableDefinitionContext* ctx) {
     AdvanceToken();
     MemHandle name = nullptr;
     if (!ParseStringExpr(&name)) return 0;
-    char given[kPathSize];
-    StrCopyBounded(given, static_cast<const char*>(name), sizeof given);
+    Flag16 ok = TableDefinitionSetDataFile(ctx, static_cast<const char*>(name));
     FreeHandle(&name);
-    PathFixSeparators(given);
-    char found[kPathSize];
-    StrCopyBounded(found, given, sizeof found);
-    if (PathFileExists(given, kFileKindAnyName)) {
-        // Found against the folder the definition runs in: named in full, so
-        // that readers outside the file layer find it from any current folder.
-        FileName parsed;
-        if (FileNameParse(given, &parsed, kFileKindAnyName)) FileNameGetPath(&parsed, found);
-    } else {
-        const char* slash = std::strrchr(given, '/');
-        const char* last = slash ? slash + 1 : given;
-        bool located = false;
-        if (ctx->file > 0 && *last) {
-            char beside[kPathSize];
-            FileGetFolder(ctx->file, beside);
-            std::size_t n = std::strlen(beside);
-            if (n + std::strlen(last) + 2 <= sizeof beside) {
-                if (n > 0 && beside[n - 1] != '/') std::strcat(beside, "/");
-                std::strcat(beside, last);
-                if (PathFileExists(beside, kFileKindAnyName)) {
-                    StrCopyBounded(found, beside, sizeof found);
-                    located = true;
-                }
-            }
-        }
-        if (!located && *last) {
-            SearchPathRec* search = SearchPathLoad();
-            char onPath[kPathSize];
-            if (search && SearchPathFind(search, last, 0, onPath, sizeof onPath))
-                StrCopyBounded(found, onPath, sizeof found);
-            if (search) SearchPathFree(search);
-        }
-    }
-    MemHandle h = nullptr;
-    if (!TextHandle(found, &h)) return 0;
-    FreeHandle(&ctx->dataFileName);
-    ctx->dataFileName = h;
-    return 1;
+    return ok;
 }
 
 }  // namespace
@@ -229,7 +181,7 @@ void FillSimpleWidth(ColumnDesc* c) {
 
 namespace {
 
-Flag16 IndexClause(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) {
+Flag16 IndexClause(TableDefinitionContext* ctx, ColumnDesc* c) {
     AdvanceToken();
     std::int32_t k = 0;
     if (!ParseIntExpr(&k)) return 0;
@@ -238,31 +190,11 @@ Flag16 IndexClause(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) 
         AdvanceToken();
         unique = true;
     }
-    if (!b->indexFile) {
-        if (!ctx->quietIndex) {
-            char text[512];
-            TableFormatMessage(text, sizeof text, kMsgNoIndexFile, c->name, b->alias);
-            ShowWarningBox(text);
-        }
-        return 1;
-    }
-    auto* column = static_cast<IndexColumn*>(std::calloc(1, sizeof(IndexColumn)));
-    char number[16];
-    std::snprintf(number, sizeof number, "%d", static_cast<int>(k));
-    if (!column || !IndexColumnDefine(number, b->indexFile, column, c->cell.type, c->width, unique ? 1 : 0)) {
-        if (column) {
-            IndexColumnKeyFree(column);
-            std::free(column);
-        }
-        ReportError(kSevError, kMsgIndexBind, c->name);
-        return 0;
-    }
-    c->index = column;
-    return 1;
+    return TableDefinitionBindIndex(ctx, c, static_cast<int>(k), unique ? 1 : 0);
 }
 
 // One "<name> <type> [Index k [Unique]] [ReadOnly] ... ;" line.
-Flag16 FieldLine(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) {
+Flag16 FieldLine(TableDefinitionContext* ctx, ColumnDesc* c) {
     if (!HaveToken()) {
         ReportExpected(kWantName);
         return 0;
@@ -277,7 +209,7 @@ Flag16 FieldLine(TableDefinitionContext* ctx, BaseTableRec* b, ColumnDesc* c) {
     c->width = spec.width;
     c->decimals = spec.decimals;
     FillSimpleWidth(c);
-    if (TestKeyword(kKwIndex) && !IndexClause(ctx, b, c)) return 0;
+    if (TestKeyword(kKwIndex) && !IndexClause(ctx, c)) return 0;
     if (TestKeyword(kKwReadOnly)) {
         AdvanceToken();
         c->readOnly = 1;
@@ -310,7 +242,7 @@ Flag16 FieldsClause(TableDefinitionContext* ctx, BaseTableRec* b) {
         return 0;
     }
     for (int i = 0; i < n; ++i) {
-        if (!FieldLine(ctx, b, &columns[i])) {
+        if (!FieldLine(ctx, &columns[i])) {
             FreeColumnArray(columns, n);
             return 0;
         }

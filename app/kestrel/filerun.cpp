@@ -19,6 +19,7 @@
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/tabfile.h"
+#include "tables/tabread.h"
 
 namespace {
 
@@ -101,13 +102,6 @@ void NameOfPath(const char* path, char* out, std::size_t size) {
     for (const char* p = path; *p; ++p)
         if (*p == '/' || *p == '\\' || *p == ':') start = p + 1;
     StrCopyBounded(out, start, size);
-}
-
-void ShowVersionWarning(MessageId id, const char* alias, const char* versionText) {
-    // The warning text with its arguments, as a box of its own.
-    char text[512];
-    MessageFill(text, sizeof text, LoadResString(id), {alias, versionText});
-    ShowWarningBox(text);
 }
 
 Flag16 RunBody(FileHandle file, int linesConsumed, TableDefinitionContext* definition, bool workspace) {
@@ -240,48 +234,20 @@ Flag16 RunFileByHeader(const char* path, int exitWhenDone, TableDefinitionContex
                 return ran;
             }
         } else if (BeginsNoCase(line1, table) && definition) {
-            if (ReadCharsetLine(file, &consumed)) {
-                definition->version = definition->readEntireVersion = definition->editVersion =
-                    static_cast<std::int16_t>(version);
-                char next[kHeaderLineSize];
-                PeekLine(file, next);
-                long afterReadEntire = FileStreamTell(file);
-                if (StrEqualNoCaseN(next, "!readentire_version", 19)) {
-                    int v = VersionOf(next);
-                    definition->readEntireVersion = definition->editVersion = static_cast<std::int16_t>(v);
-                    // The edit-version line is looked for after this one.
-                    char skip[kHeaderLineSize];
-                    ReadHeaderLine(skip, file);
-                    PeekLine(file, next);
-                    FileStreamSeek(file, afterReadEntire, 0);
+            if (ReadCharsetLine(file, &consumed) &&
+                TableDefinitionReadVersions(definition, file, version, name)) {
+                bool asStatements = version >= 300;
+                if (!asStatements) {
+                    char peek[kHeaderLineSize];
+                    asStatements = !PeekLine(file, peek) || StrEqualNoCaseN(peek, "open", 4);
                 }
-                if (StrEqualNoCaseN(next, "!edit_version", 13))
-                    definition->editVersion = static_cast<std::int16_t>(VersionOf(next));
-                const char* alias = name;
-                if (version > kProgramVersion) {
-                    ReportError(kSevError, kMsgDefinitionTooNew, alias, versionText);
+                if (asStatements) {
+                    bodyRan = true;
+                    result = RunBody(file, consumed, definition, false);
                 } else {
-                    if (definition->readEntireVersion > kProgramVersion) {
-                        FormatVersionText(definition->readEntireVersion, versionText, sizeof versionText);
-                        ShowVersionWarning(kMsgTableVersionMayNotRead, alias, versionText);
-                    } else if (definition->editVersion > kProgramVersion) {
-                        FormatVersionText(definition->editVersion, versionText, sizeof versionText);
-                        ShowVersionWarning(kMsgTableVersionReadOnly, alias, versionText);
-                        definition->readOnly = 1;
-                    }
-                    bool asStatements = version >= 300;
-                    if (!asStatements) {
-                        char peek[kHeaderLineSize];
-                        asStatements = !PeekLine(file, peek) || StrEqualNoCaseN(peek, "open", 4);
-                    }
-                    if (asStatements) {
-                        bodyRan = true;
-                        result = RunBody(file, consumed, definition, false);
-                    } else {
-                        SetPendingSyntaxVersion(0);
-                        definition->legacy = 1;
-                        result = ReadLegacyTableHeader(definition, file);
-                    }
+                    SetPendingSyntaxVersion(0);
+                    definition->legacy = 1;
+                    result = ReadLegacyTableHeader(definition, file);
                 }
             }
         } else {

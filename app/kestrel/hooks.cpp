@@ -81,7 +81,9 @@ void KestrelStart() {
     tables.toText = ExpressionToText;
     tables.freeCode = FreeExprCode;
     tables.transformObject = TransformObjectValue;
-    tables.runDefinitionFile = RunFileByHeader;
+    tables.runDefinitionFile = [](TableDefinitionContext* definition) {
+        return RunFileByHeader(nullptr, 0, definition, 0);
+    };
     tables.readQueryText = ReadQueryText;
     tables.setTokenRecorder = LexSetRecorder;
     tables.tokenText = TokenText;

@@ -17,6 +17,7 @@
 #include "tables/metadata.h"
 #include "tables/opentables.h"
 #include "tables/shapefile.h"
+#include "tables/tabread.h"
 #include "values/value.h"
 
 namespace {
@@ -218,18 +219,7 @@ Flag16 BeginMetadataStatement() {
         MetadataFree(tree);
         return 0;
     }
-    if (ctx->metadataTree) MetadataFree(static_cast<TableMetadataTree*>(ctx->metadataTree));
-    ctx->metadataTree = tree;
-    ctx->metadataWritable = MetadataIsReadOnly(tree) ? 0 : 1;
-    ctx->seamless = MetadataIsSeamless(tree);
-    ctx->drillDown = MetadataIsDrilldown(tree);
-    // A shapefile table keeps its cache setting, coordinate system and default styles here.
-    if (ctx->shapefileRecord) {
-        auto* spec = static_cast<ShapefileTableSpec*>(ctx->shapefileRecord);
-        spec->persistentCache = ShapefilePersistentCache(tree);
-        if (!spec->coordSysSet && ShapefileCoordSys(tree, &spec->coordSys)) spec->coordSysSet = 1;
-        ShapefileDefaultStyles(tree, &spec->styles, &spec->styleFlags);
-    }
+    TableDefinitionTakeMetadata(ctx, tree);
     // The section is the last thing a definition file holds: nothing after it
     // is read as statements.
     LexDropPeek();

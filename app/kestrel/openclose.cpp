@@ -98,8 +98,7 @@ Flag16 OpenTableStatement() {
     FreeHandle(&pathHandle);
 
     char alias[32] = "";
-    char password[20] = "";
-    int hide = 0, interactive = 0, noSave = 0, readOnly = 0, noIndex = 0, denyWrite = 0;
+    int hide = 0, interactive = 0, noSave = 0, readOnly = 0;
     bool viewAutomatic = false;
     for (;;) {
         KeywordId word = HaveToken() ? CurrentKeyword() : 0;
@@ -118,17 +117,14 @@ Flag16 OpenTableStatement() {
         } else if (word == kKwReadOnly) {
             AdvanceToken();
             readOnly = 1;
-        } else if (word == kKwNoIndex) {
+        } else if (word == kKwNoIndex || word == kKwDenyWrite) {
+            // Accepted for the Access driver, which opens read-only and without its indexes here.
             AdvanceToken();
-            noIndex = 1;
-        } else if (word == kKwDenyWrite) {
-            AdvanceToken();
-            denyWrite = 1;
         } else if (word == kKwPassword) {
+            // Accepted and dropped: a read-only Access open needs no password here.
             AdvanceToken();
             MemHandle text = nullptr;
             if (!ParseStringExpr(&text)) return 0;
-            StrCopyBounded(password, text ? static_cast<const char*>(text) : "", sizeof password);
             FreeHandle(&text);
         } else if (word == kKwView) {
             AdvanceToken();
@@ -154,8 +150,12 @@ Flag16 OpenTableStatement() {
         StrCopyBounded(path, found, sizeof path);
     SearchPathFree(search);
 
-    Flag16 ok = OpenTableDefinition(path, alias, hide, interactive, readOnly, 0, password, noSave, noIndex,
-                                    denyWrite, nullptr);
+    Flag16 ok = OpenTableDefinition({.path = path,
+                                     .alias = alias,
+                                     .hide = static_cast<std::int16_t>(hide != 0),
+                                     .interactive = static_cast<std::int16_t>(interactive != 0),
+                                     .readOnly = static_cast<std::int16_t>(readOnly != 0),
+                                     .noSave = static_cast<std::int16_t>(noSave != 0)});
     if (!ok) return ok;
     if (viewAutomatic) {
         // The alias given, unless the open had to choose another one.

@@ -53,10 +53,8 @@ Flag16 TablesTransformObject(ValueCell* target, const ValueCell* other) {
     return gHooks.transformObject ? gHooks.transformObject(target, other) : 1;
 }
 
-Flag16 TablesRunDefinitionFile(const char* path, int exitWhenDone, TableDefinitionContext* definition,
-                               int addToRecent) {
-    return gHooks.runDefinitionFile ? gHooks.runDefinitionFile(path, exitWhenDone, definition, addToRecent)
-                                    : 0;
+Flag16 TablesRunDefinitionFile(TableDefinitionContext* definition) {
+    return gHooks.runDefinitionFile ? gHooks.runDefinitionFile(definition) : 0;
 }
 
 Flag16 TablesReadQueryText(QueryDef* def, const char* text) {

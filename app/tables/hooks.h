@@ -40,9 +40,10 @@ struct TablesHooks {
     void (*freeCode)(MemHandle* code);
     // TransformObjectValue. Empty: objects stay as they are (1).
     Flag16 (*transformObject)(ValueCell* target, const ValueCell* other);
-    // RunFileByHeader for a table definition file. Empty: fails (0).
-    Flag16 (*runDefinitionFile)(const char* path, int exitWhenDone, TableDefinitionContext* definition,
-                                int addToRecent);
+    // Runs a table definition file as statements: only the kinds the clause
+    // reader (tables/tabread.h) leaves to the statement language, a view, a
+    // raster image or web map, a file of Open Table statements. Empty: fails (0).
+    Flag16 (*runDefinitionFile)(TableDefinitionContext* definition);
     // Reads the clause blocks of a query file's text into `def`. Empty: fails (0).
     Flag16 (*readQueryText)(QueryDef* def, const char* text);
     // LexSetRecorder: every token read is passed to `recorder` (null stops). Empty: nothing recorded.
@@ -202,8 +203,7 @@ Flag16 TablesExprRefersToTable(MemHandle code, BaseTableRec* table);
 Flag16 TablesExprToText(MemHandle code, int* type, int* width, char* buffer, std::size_t size);
 void TablesFreeExprCode(MemHandle* code);
 Flag16 TablesTransformObject(ValueCell* target, const ValueCell* other);
-Flag16 TablesRunDefinitionFile(const char* path, int exitWhenDone, TableDefinitionContext* definition,
-                               int addToRecent);
+Flag16 TablesRunDefinitionFile(TableDefinitionContext* definition);
 Flag16 TablesReadQueryText(QueryDef* def, const char* text);
 void TablesSetTokenRecorder(void (*recorder)(const ValueCell* token));
 void TablesTokenText(const ValueCell* token, char* buffer, std::size_t size);

@@ -658,7 +658,8 @@ Flag16 CreateTableFiles(BaseTableRec* b, int openFlags) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgCreateFailed);
         return 0;
     }
-    return OpenTableDefinition(defPath, b->alias, openFlags ? 1 : 0, 0, 0, 0, nullptr, 0, 0, 0, nullptr);
+    return OpenTableDefinition(
+        {.path = defPath, .alias = b->alias, .hide = static_cast<std::int16_t>(openFlags ? 1 : 0)});
 }
 
 Flag16 CreateMapForTable(TableRec* table, const CoordSysRec* coordsys) {

@@ -24,6 +24,7 @@
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
+#include "tables/tabread.h"
 
 namespace {
 
@@ -270,14 +271,11 @@ Flag16 OpenSavedQuery(const char* defPath, const char* alias) {
 
 }  // namespace
 
-Flag16 OpenTableDefinitionSimple(const char* path, const char* alias, int hide, int interactive, int readOnly,
-                                 int counted) {
-    return OpenTableDefinition(path, alias, hide, interactive, readOnly, counted, nullptr, 0, 0, 0, nullptr);
-}
-
-Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int interactive, int readOnly,
-                           int counted, const char* /*password*/, int noSave, int /*noIndex*/,
-                           int /*denyWrite*/, const void* /*wfsOptions*/) {
+Flag16 OpenTableDefinition(const OpenTableRequest& request) {
+    const char* path = request.path;
+    const char* alias = request.alias;
+    const int hide = request.hide, interactive = request.interactive, readOnly = request.readOnly,
+              counted = request.counted, noSave = request.noSave;
     PathListingScope listings;  // the sibling files are probed under one listing of their folder
     if (!path || !path[0]) {
         ReportError(kSevError, kMsgOpenTableFailed, alias ? alias : "");
@@ -348,7 +346,10 @@ Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int in
     ctx.file = FileNewHandleChecked(defPath, kDefinitionKind);
     Flag16 ok = 0;
     if (ctx.file > 0) {
-        ok = TablesRunDefinitionFile(nullptr, 0, &ctx, 0);
+        ok = TableDefinitionRead(&ctx);
+        // A view, a raster image or web map, or a file of statements: the
+        // statement language runs it (nothing of the context was changed).
+        if (ok == kDefinitionStatements) ok = TablesRunDefinitionFile(&ctx);
         if (ok && ctx.stage == 4) {
             // A saved query: the Select of its query file makes the table, under the alias.
             FileRelease(ctx.file);

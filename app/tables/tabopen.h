@@ -1,16 +1,23 @@
 #pragma once
-// Opening a table from its definition file (.TAB): the definition is run into
-// a fresh base record, then the data file is opened through its driver and
-// checked against the definition's columns.
+// Opening a table from its definition file (.TAB): the definition's clauses
+// are read into a fresh base record (tables/tabread.h), then the data file is
+// opened through its driver and checked against the definition's columns.
+#include <cstdint>
+
 #include "core/types.h"
 
-// 1 when the table is open (newly or already); 0 after a report. noSave is
-// kept on the table record; the password, noIndex and denyWrite belong to the
-// Access driver and wfsOptions to WFS tables, which this build does not open.
-Flag16 OpenTableDefinition(const char* path, const char* alias, int hide, int interactive, int readOnly,
-                           int counted, const char* password, int noSave, int noIndex, int denyWrite,
-                           const void* wfsOptions);
-// 1 when the table is open (newly or already); 0 after a report. An empty
-// alias is taken from the file name. The table becomes the last-opened table.
-Flag16 OpenTableDefinitionSimple(const char* path, const char* alias, int hide, int interactive, int readOnly,
-                                 int counted);
+// What an Open Table asks for. Zero-initialised it opens the file shown, under
+// the alias of its file name, read and write as its files allow.
+struct OpenTableRequest {
+    const char* path = nullptr;
+    const char* alias = nullptr;   // null or empty: taken from the file name
+    std::int16_t hide = 0;         // not in the table lists
+    std::int16_t interactive = 0;  // a clashing alias or a missing file may be asked about
+    std::int16_t readOnly = 0;     // opened read-only whatever the files allow
+    std::int16_t counted = 0;      // an open that a matching close takes back (layers, sheets)
+    std::int16_t noSave = 0;       // the table is never saved (kept on the table record)
+};
+
+// 1 when the table is open (newly or already); 0 after a report. The table
+// becomes the last-opened table.
+Flag16 OpenTableDefinition(const OpenTableRequest& request);

@@ -76,7 +76,7 @@ TEST(CreateTable, EveryColumnTypeSurvivesCloseAndReopen) {
 
     ASSERT_EQ(RunText("Close Table Towns"), 1) << OrvTestQueuedIds();
     ASSERT_EQ(OrvTestFindTable("Towns"), nullptr);
-    ASSERT_TRUE(OpenTableDefinitionSimple(tab.c_str(), "", 0, 0, 0, 0)) << OrvTestQueuedIds();
+    ASSERT_TRUE(OpenTableDefinition({.path = tab.c_str()})) << OrvTestQueuedIds();
     ExpectAllTypes(OrvTestFindTable("Towns"));
     EXPECT_TRUE(CloseTableByName("Towns", 0));
 }
@@ -118,7 +118,7 @@ TEST(CreateTable, VersionClauseSetsTheDefinitionVersion) {
         std::string text = OrvTestReadFile(dir + "/" + name + ".TAB");
         EXPECT_NE(text.find("!version " + std::to_string(version)), std::string::npos) << text;
         EXPECT_TRUE(CloseTableByName(name.c_str(), 0));
-        ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/" + name + ".TAB").c_str(), "", 0, 0, 0, 0))
+        ASSERT_TRUE(OpenTableDefinition({.path = (dir + "/" + name + ".TAB").c_str()}))
             << version << ": " << OrvTestQueuedIds() << "\n"
             << text;
         TableRec* t = OrvTestFindTable(name.c_str());

@@ -67,8 +67,7 @@ class TableFns : public ::testing::Test {
             << "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  File \"roads.dat\"\n"
                "  Type NATIVE Charset \"WindowsLatin1\"\n  Fields 2\n    Name Char (12) ;\n"
                "    Width Decimal (8, 2) ;\n";
-        ASSERT_EQ(1, OpenTableDefinitionSimple((dir_ + "/roads.tab").c_str(), "", 0, 0, 0, 0))
-            << ErrFirstCode();
+        ASSERT_EQ(1, OpenTableDefinition({.path = (dir_ + "/roads.tab").c_str()})) << ErrFirstCode();
         ASSERT_TRUE(FindTableByName("roads", nullptr, &roads_));
     }
     void AddObjects() {

@@ -132,7 +132,7 @@ TEST(OpenPath, ASeamlessTableWithoutItsMemberListOpensAsAnOrdinaryTable) {
            "  Type NATIVE Charset \"WindowsLatin1\"\n  Fields 1\n    Tab Char (40) ;\n"
            "begin_metadata\n\"\\IsSeamless\" = \"TRUE\"\nend_metadata\n";
     QueuedErrors q;
-    OpenTableDefinitionSimple((dir + "/sheets.tab").c_str(), "", 0, 0, 0, 0);
+    OpenTableDefinition({.path = (dir + "/sheets.tab").c_str()});
     EXPECT_TRUE(ErrIsQueued(1331)) << OrvTestQueuedIds();
     TableRec* t = nullptr;
     ASSERT_TRUE(FindTableByName("sheets", nullptr, &t));

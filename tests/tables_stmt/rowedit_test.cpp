@@ -78,7 +78,7 @@ class EditTable : public ::testing::Test {
         ErrClear();
     }
     void Open(bool makeMap) {
-        ASSERT_EQ(OpenTableDefinitionSimple((dir_ + "/ports.tab").c_str(), "Ports", 0, 0, 0, 0), 1)
+        ASSERT_EQ(OpenTableDefinition({.path = (dir_ + "/ports.tab").c_str(), .alias = "Ports"}), 1)
             << OrvTestQueuedIds();
         ASSERT_TRUE(FindTableByName("Ports", nullptr, &table_));
         base_ = table_->bases[0];

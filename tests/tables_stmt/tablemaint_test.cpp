@@ -98,8 +98,7 @@ TEST(TableMaint, CreateTableFilesWritesDefinitionAndDataAndOpens) {
     EXPECT_TRUE(CloseTableByName("Towns", 0));
     ASSERT_EQ(OrvTestFindTable("Towns"), nullptr);
 
-    ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/Towns.TAB").c_str(), "", 0, 0, 0, 0))
-        << OrvTestQueuedIds();
+    ASSERT_TRUE(OpenTableDefinition({.path = (dir + "/Towns.TAB").c_str()})) << OrvTestQueuedIds();
     t = OrvTestFindTable("Towns");
     ASSERT_NE(t, nullptr);
     BaseTableRec* b = t->bases[0];
@@ -234,7 +233,7 @@ TEST(TableMaint, DropIndexOnTheLastIndexedColumnDeletesTheIndexFile) {
     EXPECT_EQ(OrvTestReadFile(dir + "/Idx.TAB").find("Index"), std::string::npos);
     EXPECT_TRUE(CloseTableByName("Idx", 0));
     // The definition without indexes opens again.
-    ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/Idx.TAB").c_str(), "", 0, 0, 0, 0)) << OrvTestQueuedIds();
+    ASSERT_TRUE(OpenTableDefinition({.path = (dir + "/Idx.TAB").c_str()})) << OrvTestQueuedIds();
     EXPECT_TRUE(CloseTableByName("Idx", 0));
 }
 
@@ -345,8 +344,7 @@ TEST(TableMaint, RenameOntoExistingFilesReplacesThem) {
     EXPECT_FALSE(OrvTestFileExists(dir + "/Target.ID"));
     EXPECT_TRUE(CloseTableByName("Target", 0));
 
-    ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/Target.TAB").c_str(), "", 0, 0, 0, 0))
-        << OrvTestQueuedIds();
+    ASSERT_TRUE(OpenTableDefinition({.path = (dir + "/Target.TAB").c_str()})) << OrvTestQueuedIds();
     t = OrvTestFindTable("Target");
     ASSERT_NE(t, nullptr);
     BaseTableRec* b = t->bases[0];
@@ -411,8 +409,7 @@ TEST(TableMaint, RenameMovesEveryFileOfTheTable) {
         EXPECT_FALSE(OrvTestFileExists(dir + "/Before" + ext)) << ext;
     }
     EXPECT_TRUE(CloseTableByName("After", 0));
-    ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/After.TAB").c_str(), "", 0, 0, 0, 0))
-        << OrvTestQueuedIds();
+    ASSERT_TRUE(OpenTableDefinition({.path = (dir + "/After.TAB").c_str()})) << OrvTestQueuedIds();
     t = OrvTestFindTable("After");
     ASSERT_NE(t, nullptr);
     EXPECT_NE(t->bases[0]->columns[1].index, nullptr);
@@ -598,7 +595,7 @@ TEST(TableMaint, RenameOntoMixedCaseFilesIsUndoneWhenAnyStepFails) {
         ASSERT_NE(t, nullptr);
         EXPECT_TRUE(CloseTableByName(alias, 0));
         // The table still opens from its files, with its row.
-        ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/" + alias + ".TAB").c_str(), "", 0, 0, 0, 0))
+        ASSERT_TRUE(OpenTableDefinition({.path = (dir + "/" + alias + ".TAB").c_str()}))
             << OrvTestQueuedIds();
         t = OrvTestFindTable(alias);
         ASSERT_NE(t, nullptr);

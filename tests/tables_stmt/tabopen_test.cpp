@@ -51,8 +51,7 @@ TEST(TabOpen, OpensAMatchingTableOnceUnderItsAlias) {
     WriteText(dir + "/roads.tab", std::string(kHeader) + "Definition Table\n  File \"roads.dat\"\n" +
                                       (kRoadsBody + std::strlen("Definition Table\n")));
     QueuedErrors q;
-    ASSERT_EQ(OpenTableDefinitionSimple((dir + "/roads.tab").c_str(), "", 0, 0, 0, 0), 1)
-        << OrvTestQueuedIds();
+    ASSERT_EQ(OpenTableDefinition({.path = (dir + "/roads.tab").c_str()}), 1) << OrvTestQueuedIds();
     TableRec* t = Open("roads");
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(LastOpenedTable(), t);
@@ -62,9 +61,9 @@ TEST(TabOpen, OpensAMatchingTableOnceUnderItsAlias) {
     EXPECT_EQ(b->file.driverType, kDriverNative);
     EXPECT_EQ(b->columns[1].decimals, 2);
     // The same file again under the same alias is the same table; under another it is refused.
-    EXPECT_EQ(OpenTableDefinitionSimple((dir + "/roads.tab").c_str(), "Roads", 0, 0, 0, 0), 1);
+    EXPECT_EQ(OpenTableDefinition({.path = (dir + "/roads.tab").c_str(), .alias = "Roads"}), 1);
     EXPECT_EQ(Open("roads"), t);
-    EXPECT_EQ(OpenTableDefinitionSimple((dir + "/roads.tab").c_str(), "Other", 0, 0, 0, 0), 0);
+    EXPECT_EQ(OpenTableDefinition({.path = (dir + "/roads.tab").c_str(), .alias = "Other"}), 0);
     EXPECT_TRUE(ErrIsQueued(839)) << OrvTestQueuedIds();
     EXPECT_EQ(Open("Other"), nullptr);
     EXPECT_TRUE(CloseTableByName("roads", 0));
@@ -78,8 +77,7 @@ TEST(TabOpen, DataFileBesideTheDefinitionWhenTheNamedPathIsMissing) {
                                         "Definition Table\n  File \"/no/such/folder/streets_data.dat\"\n" +
                                         (kRoadsBody + std::strlen("Definition Table\n")));
     QueuedErrors q;
-    ASSERT_EQ(OpenTableDefinitionSimple((dir + "/streets.tab").c_str(), "", 0, 0, 0, 0), 1)
-        << OrvTestQueuedIds();
+    ASSERT_EQ(OpenTableDefinition({.path = (dir + "/streets.tab").c_str()}), 1) << OrvTestQueuedIds();
     ASSERT_NE(Open("streets"), nullptr);
     EXPECT_TRUE(CloseTableByName("streets", 0));
 }
@@ -110,7 +108,7 @@ TEST(TabOpen, RefusesADataFileThatDisagreesWithTheDefinition) {
         if (!c.data.empty()) MakeNativeDataFile(dir + "/bad.dat", c.data);
         WriteText(dir + "/bad.tab", std::string(kHeader) + c.body);
         QueuedErrors q;
-        EXPECT_EQ(OpenTableDefinitionSimple((dir + "/bad.tab").c_str(), "", 0, 0, 0, 0), 0);
+        EXPECT_EQ(OpenTableDefinition({.path = (dir + "/bad.tab").c_str()}), 0);
         EXPECT_TRUE(ErrIsQueued(505)) << OrvTestQueuedIds();
         if (c.id) {
             EXPECT_TRUE(ErrIsQueued(c.id)) << OrvTestQueuedIds();
@@ -121,7 +119,7 @@ TEST(TabOpen, RefusesADataFileThatDisagreesWithTheDefinition) {
     MakeNativeDataFile(dir + "/bad.dat", kRoads);
     WriteText(dir + "/bad.tab", std::string(kHeader) + kRoadsBody);
     QueuedErrors q;
-    ASSERT_EQ(OpenTableDefinitionSimple((dir + "/bad.tab").c_str(), "", 0, 0, 0, 0), 1) << OrvTestQueuedIds();
+    ASSERT_EQ(OpenTableDefinition({.path = (dir + "/bad.tab").c_str()}), 1) << OrvTestQueuedIds();
     EXPECT_TRUE(CloseTableByName("bad", 0));
 }
 
@@ -154,7 +152,7 @@ TEST(TabOpen, IndexClausesBindToTheIndexFileBesideTheDefinition) {
                                           c.index + " ;\n    Width Decimal (8, 2) ;\n    Lanes SmallInt ;\n");
         QueuedErrors q;
         FrameBoxLogReset();
-        ASSERT_EQ(OpenTableDefinitionSimple((dir + "/towns.tab").c_str(), "", 0, 0, 0, 0), c.opens ? 1 : 0)
+        ASSERT_EQ(OpenTableDefinition({.path = (dir + "/towns.tab").c_str()}), c.opens ? 1 : 0)
             << OrvTestQueuedIds();
         EXPECT_EQ(FrameBoxLog()->count, 0);
         if (!c.opens) {
@@ -196,8 +194,9 @@ TEST(TabOpen, ReadOnlyFromTheDefinitionTheMetadataAndTheOpen) {
         MakeNativeDataFile(dir + "/" + alias + ".dat", kRoads);
         WriteText(dir + "/" + alias + ".tab", std::string(kHeader) + kRoadsBody + c.tail);
         QueuedErrors q;
-        ASSERT_EQ(
-            OpenTableDefinitionSimple((dir + "/" + alias + ".tab").c_str(), "", 0, 0, c.readOnlyOpen, 0), 1)
+        ASSERT_EQ(OpenTableDefinition({.path = (dir + "/" + alias + ".tab").c_str(),
+                                       .readOnly = static_cast<std::int16_t>(c.readOnlyOpen)}),
+                  1)
             << OrvTestQueuedIds();
         TableRec* t = Open(alias.c_str());
         ASSERT_NE(t, nullptr);

@@ -412,8 +412,7 @@ TEST(Lotus, OpensThroughItsDefinitionAndChecksTheColumnCount) {
         << "!table\n!version 300\n!charset WindowsLatin1\n\nDefinition Table\n  File \"trees.wk1\"\n"
         << "  Type WKS Range \"A2..A3\"\n  Fields 2\n    Name Char (10) ;\n    Size Float ;\n";
     QueuedErrors q;
-    ASSERT_TRUE(OpenTableDefinitionSimple((dir + "/trees.tab").c_str(), "", 0, 0, 0, 0))
-        << OrvTestQueuedIds();
+    ASSERT_TRUE(OpenTableDefinition({.path = (dir + "/trees.tab").c_str()})) << OrvTestQueuedIds();
     TableRec* t = OrvTestFindTable("trees");
     ASSERT_NE(t, nullptr);
     BaseTableRec* b = t->bases[0];
@@ -429,7 +428,7 @@ TEST(Lotus, OpensThroughItsDefinitionAndChecksTheColumnCount) {
     BaseFileClose(&b->file);
     EXPECT_TRUE(CloseTableByName("trees", 0));
 
-    EXPECT_FALSE(OpenTableDefinitionSimple((dir + "/bad.tab").c_str(), "", 0, 0, 0, 0));
+    EXPECT_FALSE(OpenTableDefinition({.path = (dir + "/bad.tab").c_str()}));
     EXPECT_TRUE(ErrIsQueued(kMsgSheetColumnCount)) << OrvTestQueuedIds();
     EXPECT_EQ(OrvTestFindTable("bad"), nullptr);
 }
