@@ -185,16 +185,28 @@ class FileDialogsOnDesk : public DeskCase, public ::testing::WithParamInterface<
     }
     // Waits for a dragged column border to be painted where the drag left it: the
     // column at least (`wider`) or at most `width` pixels wide. A loaded machine paints late.
-    void WaitForColumnWidth(const WindowInfo& dialog, int column, int width, bool wider) {
-        desk.WaitForPicture(
-            dialog.area,
-            [&](const Image& now) {
-                const FileList l = FindList(now);
-                if (!l.Found(column)) return false;
-                const int w = l.Right(column) - l.Left(column);
-                return wider ? w >= width : w <= width;
-            },
-            ScaledMs(5000));
+    bool WaitForColumnWidth(const WindowInfo& dialog, int column, int width, bool wider) {
+        const auto reached = [&](const Image& now) {
+            const FileList l = FindList(now);
+            if (!l.Found(column)) return false;
+            const int w = l.Right(column) - l.Left(column);
+            return wider ? w >= width : w <= width;
+        };
+        return reached(desk.WaitForPicture(dialog.area, reached, ScaledMs(5000)));
+    }
+    // Drags a column's border in the header by dx and waits for the column to
+    // reach the width. A loaded desktop may drop the press: when the column
+    // kept its width, its border is still there, and it is dragged once more.
+    void DragColumnBorder(const WindowInfo& dialog, int column, int x, int y, int dx, int width) {
+        const FileList before = FindList(desk.WaitForStill(dialog.area, 300));
+        desk.Drag(dialog.area.x + x, y, dialog.area.x + x + dx, y, 1, 10);
+        if (WaitForColumnWidth(dialog, column, width, dx > 0)) return;
+        const FileList now = FindList(desk.WaitForStill(dialog.area, 300));
+        if (!before.Found(column) || !now.Found(column) || now.Left(column) != before.Left(column) ||
+            now.Right(column) != before.Right(column))
+            return;
+        desk.Drag(dialog.area.x + x, y, dialog.area.x + x + dx, y, 1, 10);
+        WaitForColumnWidth(dialog, column, width, dx > 0);
     }
     std::string work;
     DeskProgram app;
@@ -243,9 +255,8 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         // Its right border 40 pixels to the right, in the header, and back.
         const int border = std::min(list.Right(column), list.rows.Right() - 2);
         const int y = dialog.area.y + list.header.CenterY();
-        desk.Drag(dialog.area.x + border, y, dialog.area.x + border + 40, y, 1, 10);
         const int narrow = list.Right(column) - list.Left(column);
-        WaitForColumnWidth(dialog, column, narrow + 25, true);
+        DragColumnBorder(dialog, column, border, y, 40, narrow + 25);
         const Image widened = desk.WaitForStill(dialog.area, 300);
         const FileList wider = FindList(widened);
         ASSERT_TRUE(wider.Found(column)) << wider.Describe();
@@ -262,9 +273,8 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
         if (HasFailure())
             KeepShot(widened, std::string("file-dialog-widened-") + c.name + "-" + names[column]);
         const int moved = std::min(wider.Right(column), wider.rows.Right() - 2);
-        desk.Drag(dialog.area.x + moved, y, dialog.area.x + moved - 40, y, 1, 10);
         const int wide = wider.Right(column) - wider.Left(column);
-        WaitForColumnWidth(dialog, column, wide - 25, false);
+        DragColumnBorder(dialog, column, moved, y, -40, wide - 25);
         shot = desk.WaitForStill(dialog.area, 300);
         list = FindList(shot);
         ASSERT_TRUE(list.Found(std::min(column + 1, 3))) << list.Describe();
@@ -274,8 +284,7 @@ TEST_P(FileDialogsOnDesk, SizesTypesAndDatesShowWholeInsideTheScreen) {
     {
         const int border = std::min(list.Right(1), list.rows.Right() - 2);
         const int y = dialog.area.y + list.header.CenterY();
-        desk.Drag(dialog.area.x + border, y, dialog.area.x + border + 40, y, 1, 10);
-        WaitForColumnWidth(dialog, 1, list.Right(1) - list.Left(1) + 25, true);
+        DragColumnBorder(dialog, 1, border, y, 40, list.Right(1) - list.Left(1) + 25);
         const FileList wide = FindList(desk.WaitForStill(dialog.area, 300));
         ASSERT_TRUE(wide.Found(1)) << wide.Describe();
         ASSERT_GE(wide.Right(1) - wide.Left(1), list.Right(1) - list.Left(1) + 25) << wide.Describe();
