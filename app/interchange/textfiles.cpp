@@ -142,7 +142,7 @@ Flag16 TextImport(const std::string& source, int delimiter) {
     if (!RegisterTableWrite(definition, sourcePath, kDriverText, options)) return 0;
     char alias[32];
     MakeUniqueTableName("Imported", alias);
-    if (!OpenTableDefinition({.path = definition, .alias = alias, .hide = 1, .readOnly = 1})) return 0;
+    if (!OpenTableDefinitionSimple(definition, alias, 1, 0, 1, 0)) return 0;
     TableRec* t = nullptr;
     Flag16 ok = FindTableByName(alias, nullptr, &t) && t;
     if (ok) ok = SaveTableCopy(t, target.c_str(), kDriverNative, nullptr, 0, nullptr, -1, nullptr);

@@ -227,7 +227,7 @@ TableRec* SeamlessSheetLookup(TableRec* seamless) {
         StrCopyBounded(path, c.rows[static_cast<std::size_t>(c.found)].path.c_str(), sizeof path);
         BaseTableRec* own = seamless->baseCount > 0 ? seamless->bases[0] : nullptr;
         if (own && own->definition > 0) PathResolveRelative(path, own->definition);
-        if (OpenTableDefinition({.path = path})) sheet = LastOpenedTable();
+        if (OpenTableDefinitionSimple(path, "", 0, 0, 0, 0)) sheet = LastOpenedTable();
     }
     ReleaseTable(seamless);
     return sheet;

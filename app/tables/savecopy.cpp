@@ -505,8 +505,7 @@ Flag16 RestructureReopen(const char* definition, const char* alias, int hidden) 
     };
     std::vector<Held> held, later;
     take(&held);
-    const Flag16 opened = OpenTableDefinition(
-        {.path = definition, .alias = alias, .hide = static_cast<std::int16_t>(hidden != 0)});
+    const Flag16 opened = OpenTableDefinitionSimple(definition, alias, hidden, 0, 0, 0);
     take(&later);
     for (const std::vector<Held>* list : {&held, &later})
         for (const Held& h : *list)

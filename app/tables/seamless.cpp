@@ -21,7 +21,7 @@ SeamlessRec* RecOf(const TableRec* t) {
 // node and leaves no message behind.
 TableRec* OpenSheetQuietly(const char* path) {
     const int before = ErrCount();
-    if (!OpenTableDefinition({.path = path, .hide = 1, .counted = 1})) {
+    if (!OpenTableDefinitionSimple(path, "", 1, 0, 0, 1)) {
         if (before == 0) ErrClear();
         return nullptr;
     }

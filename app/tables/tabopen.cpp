@@ -271,6 +271,18 @@ Flag16 OpenSavedQuery(const char* defPath, const char* alias) {
 
 }  // namespace
 
+Flag16 OpenTableDefinitionSimple(const char* path, const char* alias, int hide, int interactive, int readOnly,
+                                 int counted) {
+    OpenTableRequest request;
+    request.path = path;
+    request.alias = alias;
+    request.hide = static_cast<std::int16_t>(hide != 0);
+    request.interactive = static_cast<std::int16_t>(interactive != 0);
+    request.readOnly = static_cast<std::int16_t>(readOnly != 0);
+    request.counted = static_cast<std::int16_t>(counted != 0);
+    return OpenTableDefinition(request);
+}
+
 Flag16 OpenTableDefinition(const OpenTableRequest& request) {
     const char* path = request.path;
     const char* alias = request.alias;

@@ -21,3 +21,6 @@ struct OpenTableRequest {
 // 1 when the table is open (newly or already); 0 after a report. The table
 // becomes the last-opened table.
 Flag16 OpenTableDefinition(const OpenTableRequest& request);
+// The same with no further options: the reopens and copies inside the program.
+Flag16 OpenTableDefinitionSimple(const char* path, const char* alias, int hide, int interactive, int readOnly,
+                                 int counted);

@@ -141,6 +141,9 @@ void freeWindow(PrintWindow* pw) {
         // Still selected in a context another holder keeps: it goes with that context.
     }
     pw->page_bitmap = nullptr;
+    // What the drawing layer kept for the page goes with it, as with any window.
+    if (pw->base.draw_state && pw->base.draw_state_free) pw->base.draw_state_free(pw->base.draw_state);
+    pw->base.draw_state = nullptr;
     pwl_mem_free(pw);
 }
 
