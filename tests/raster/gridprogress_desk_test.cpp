@@ -27,7 +27,7 @@ TEST_F(GridProgressOnDesk, ClosingTheProgressDialogCancelsTheInterpolation) {
     ws +=
         "Commit Table Pts\n"
         "Create Grid From Pts With V Into \"big.tif\" Inflect 2 At RGB(0, 0, 255) : 0, RGB(255, 0, 0) : 100 "
-        "Cell Min 600 Interpolate With \"IDW\" Using 1 \"Exponent\" : \"2\"\n";
+        "Cell Min 1200 Interpolate With \"IDW\" Using 1 \"Exponent\" : \"2\"\n";
     ASSERT_TRUE(WriteTextFile(options.workDir + "/big.kws", ws));
     DeskProgram app;
     WindowInfo frame = LaunchFrame(&app, {"big.kws"});
@@ -46,7 +46,9 @@ TEST_F(GridProgressOnDesk, ClosingTheProgressDialogCancelsTheInterpolation) {
         ScaledMs(60000)))
         << "no progress dialog\n"
         << app.Err();
-    KeepShot(desk.WaitForStill(progress.area, 200), "gridprogress-dialog");
+    // The dialog's bar moves while the run goes on: one picture, not a still one,
+    // so the close comes while the interpolation runs.
+    KeepShot(desk.Shot(progress.area), "gridprogress-dialog");
     desk.CloseWindow(progress.id);
     ASSERT_TRUE(
         desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == progress.id; }, ScaledMs(20000)))
