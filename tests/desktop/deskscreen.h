@@ -85,6 +85,26 @@ inline bool ToggleStatementWindow(XDesk* desk, const WindowInfo& frame, const st
     return true;
 }
 
+// Types a line into the statement window that ToggleStatementWindow showed at
+// `statements` (the frame's pixels) and waits to see it there: keys a busy
+// program gave to another window are typed again into a click in it.
+inline bool TypeIntoStatementWindow(XDesk* desk, const WindowInfo& frame, const Rect& statements,
+                                    const std::string& line) {
+    const Image empty = desk->WaitForStill(frame.area, 300);
+    bool typed = false;
+    for (int attempt = 0; attempt < 2 && !typed; ++attempt) {
+        if (attempt) {
+            desk->Click(frame.area.x + statements.x + 30, frame.area.y + statements.y + statements.h / 2);
+            desk->WaitForStill(frame.area, 300);
+        }
+        if (!desk->Type(line)) return false;
+        desk->WaitForPicture(
+            frame.area, [&](const Image& now) { return CountDiffering(now, empty, statements, 60) > 200; },
+            ScaledMs(8000), &typed);
+    }
+    return typed;
+}
+
 // The edit boxes of the Info window's lines: the dark top sides of its boxes,
 // each at least 40 pixels long, in `area`, top first.
 inline std::vector<Rect> InfoEditBoxes(const Image& im, const Rect& area) {

@@ -123,8 +123,11 @@ TEST(ObjectInfoOnDesk, ADoubleClickOpensTheRegionPageAndATypedEdgeReshapesTheSqu
 
     // Committed from the statement window, the file keeps the new edge.
     std::vector<Rect> titles = MenuBarTitles(now, MenuBarBand(now));
-    ASSERT_TRUE(ToggleStatementWindow(&desk, s.frame, titles)) << s.app.Err();
-    ASSERT_TRUE(desk.Type("Commit Table Lots"));
+    Rect statements;
+    ASSERT_TRUE(ToggleStatementWindow(&desk, s.frame, titles, &statements)) << s.app.Err();
+    ASSERT_TRUE(TypeIntoStatementWindow(&desk, s.frame, statements, "Commit Table Lots"))
+        << "the statement window never showed the typed line\n"
+        << s.app.Err();
     ASSERT_TRUE(desk.Key("Return"));
     RunResult read;
     const bool found = WaitUntil(

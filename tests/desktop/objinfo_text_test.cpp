@@ -131,8 +131,11 @@ TEST(ObjectInfoTextOnDesk, ADoubleClickedTextIsRetypedOnItsPageAndTheMapShowsThe
 
     // Committed from the statement window, the file keeps the two lines.
     std::vector<Rect> titles = MenuBarTitles(now, MenuBarBand(now));
-    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles)) << app.Err();
-    ASSERT_TRUE(desk.Type("Commit Table Words"));
+    Rect statements;
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles, &statements)) << app.Err();
+    ASSERT_TRUE(TypeIntoStatementWindow(&desk, frame, statements, "Commit Table Words"))
+        << "the statement window never showed the typed line\n"
+        << app.Err();
     ASSERT_TRUE(desk.Key("Return"));
     RunResult read;
     const bool found = WaitUntil(

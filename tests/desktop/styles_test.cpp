@@ -103,22 +103,10 @@ TEST_F(StylesOnDesk, RegionStyleShowsItsSamplesAndTakesAPickedColour) {
     // The typed line must show in the statement window before it is run: keys
     // a busy program gave to another window are typed again into a click in it.
     const std::string insert = "Insert Into Probe (A, Obj) Values (1, CreateCircle(50, 50, 10))";
-    const Image empty = desk.WaitForStill(frame.area, 300);
-    bool typed = false;
-    for (int attempt = 0; attempt < 2 && !typed; ++attempt) {
-        if (attempt) {
-            desk.Click(frame.area.x + statements.x + 30, frame.area.y + statements.y + statements.h / 2);
-            desk.WaitForStill(frame.area, 300);
-        }
-        ASSERT_TRUE(desk.Type(insert));
-        desk.WaitForPicture(
-            frame.area, [&](const Image& now) { return CountDiffering(now, empty, statements, 60) > 200; },
-            ScaledMs(8000), &typed);
-    }
-    ASSERT_TRUE(typed) << "the statement window never showed the typed line in " << statements.x << ","
-                       << statements.y << " " << statements.w << "x" << statements.h << ": "
-                       << CountDiffering(desk.WaitForStill(frame.area, 300), empty, statements, 60) << "\n"
-                       << app.Err();
+    ASSERT_TRUE(TypeIntoStatementWindow(&desk, frame, statements, insert))
+        << "the statement window never showed the typed line in " << statements.x << "," << statements.y
+        << " " << statements.w << "x" << statements.h << "\n"
+        << app.Err();
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(desk.Type("Commit Table Probe"));
     ASSERT_TRUE(desk.Key("Return"));
