@@ -1,7 +1,8 @@
 #pragma once
 // Window kinds: the number a window's record carries and the language's
 // WindowInfo answers. The interpreter names windows by kind as well as the
-// frame and the windows above it, so the names live here.
+// frame and the windows above it, so the names live here, with the table of
+// each kind's operations that the frame and the interpreter dispatch through.
 #include <cstdint>
 
 enum WindowKind : int32_t {
@@ -34,3 +35,25 @@ enum WindowKind : int32_t {
     kWinKind3D = 28,
 };
 constexpr int kWinKindSlots = 29;
+
+struct PwlWindow;
+struct WinPrintKindOps;
+
+// What a window kind does for the frame and the interpreter. The kind's own
+// library registers one table at its start (WinKindRegister); an empty entry
+// is the behaviour written beside it, and a kind without a table has none of
+// these (it is shown and closed by the frame alone).
+struct WinKindOps {
+    // ---- Events, tools and the status bar ----
+
+    // ---- Layers, coordinate systems, objects and saving ----
+
+    // ---- Printing and export ----
+    // The page callbacks of the kind (frame/winprint.h). Empty: the kind cannot be printed.
+    const WinPrintKindOps* print;
+};
+
+// Registers the kind's table (the table stays the caller's); null takes it back.
+void WinKindRegister(int kind, const WinKindOps* ops);
+// The kind's table, or null.
+const WinKindOps* WinKindGetOps(int kind);
