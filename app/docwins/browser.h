@@ -318,6 +318,8 @@ void BrowserContentSize(PwlWindow* window, std::int32_t width, std::int32_t heig
 // The workspace writer and the page printing of the kind (on) or none (off).
 void BrowserWsInstall(int on);
 void BrowserPrintInstall(int on);
+// Registers (1) or takes back (0) the kind operations of browser windows.
+void BrowserKindInstall(int on);
 // The kind's handler, its statements, its workspace lines and its answer to a
 // table that closes.
 void BrowserStart();

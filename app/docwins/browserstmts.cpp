@@ -221,6 +221,7 @@ void BrowserStart() {
     BrowserSysInstall(1);
     BrowserWsInstall(1);
     BrowserPrintInstall(1);
+    BrowserKindInstall(1);
     BrowserSysOptionsInstall(1);
     FrameSetKindRelease(kBrowserKind, &ReleaseBrowser);
     StatementInstall(kKwBrowse, 0, &BrowseStmt);
@@ -246,6 +247,7 @@ void BrowserStop() {
     BrowserSysInstall(0);
     BrowserWsInstall(0);
     BrowserPrintInstall(0);
+    BrowserKindInstall(0);
     BrowserSysOptionsInstall(0);
     FrameSetKindRelease(kBrowserKind, nullptr);
     StatementInstall(kKwBrowse, 0, nullptr);

@@ -253,6 +253,8 @@ Flag16 GraphRenderForExport(PwlWindow* graphWindow, PwlWindow* target, const Pwl
 Flag16 GraphCopyToClipboard(PwlWindow* window, GraphRec* graph);
 Flag16 GraphPrint(PwlWindow* window, GraphRec* graph);
 void GraphPrintInstall(int on);
+// Registers (1) or takes back (0) the kind operations of graph windows.
+void GraphKindInstall(int on);
 
 // ---- workspaces and templates (graphws.cpp) ----
 Flag16 GraphWriteWorkspace(PwlWindow* window, GraphRec* graph, std::string* out, int flags);

@@ -672,6 +672,7 @@ void GraphStart() {
     StatementInstall(kKwSet, kKwGraph, &SetGraphStatement);
     GraphWsInstall(1);
     GraphPrintInstall(1);
+    GraphKindInstall(1);
     ChartLibraryStart();
     TablesHooks up = *TablesGetHooks();
     if (up.notifyWindows != &GraphTableGoing) {
@@ -700,6 +701,7 @@ void GraphStop() {
     StatementInstall(kKwSet, kKwGraph, nullptr);
     GraphWsInstall(0);
     GraphPrintInstall(0);
+    GraphKindInstall(0);
     ChartLibraryStop();
     TablesHooks up = *TablesGetHooks();
     if (up.notifyWindows == &GraphTableGoing) {

@@ -279,6 +279,8 @@ struct LayoutPrintPage {
 void LayoutPrintPages(const LayoutRec* layout, std::int32_t resX, std::int32_t resY, std::int32_t paperLeft,
                       std::int32_t paperTop, std::vector<LayoutPrintPage>* pages);
 void LayoutPrintInstall(int on);
+// Registers (1) or takes back (0) the kind operations of layout windows.
+void LayoutKindInstall(int on);
 // The print loop's page steps (first: the first sheet; 0 when none
 // follows), its test that a sheet holds an object, and a sheet's drawing.
 Flag16 LayoutPrintNextPageProc(PwlWindow* printWindow, void** data, PrintSettings* settings, int first);

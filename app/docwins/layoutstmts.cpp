@@ -309,6 +309,7 @@ void LayoutStart() {
     LayoutSysInstall(1);
     LayoutWsInstall(1);
     LayoutPrintInstall(1);
+    LayoutKindInstall(1);
     LysHooks(1);
     StatementInstall(kKwLayout, 0, &LayoutStatement);
     StatementInstall(kKwSet, kKwLayout, &SetLayoutStatement);
@@ -325,6 +326,7 @@ void LayoutStop() {
     StatementInstall(kKwSet, kKwLayout, nullptr);
     LysHooks(0);
     LayoutPrintInstall(0);
+    LayoutKindInstall(0);
     LayoutWsInstall(0);
     LayoutSysInstall(0);
 }

@@ -176,6 +176,8 @@ Flag16 View3DExportImage(PwlWindow* window, PwlWindow* target, const IntRect& re
 Flag16 View3DPrint(PwlWindow* window, View3DRec* rec);
 // Printing through the print loop (PrintWin, File > Print).
 void View3DPrintInstall(int on);
+// Registers (1) or takes back (0) the kind operations of 3D map windows.
+void View3DKindInstall(int on);
 
 void View3DStart();
 void View3DStop();

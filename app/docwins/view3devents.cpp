@@ -427,6 +427,7 @@ void View3DStart() {
     View3DWsInstall(1);
     View3DInfoInstall(1);
     View3DPrintInstall(1);
+    View3DKindInstall(1);
     FrameHooks hooks = *FrameGetHooks();
     hooks.view3dWheelZoom = &View3DWheelZoom;
     hooks.view3dMoveCamera = &View3DPan;
@@ -441,6 +442,7 @@ void View3DStop() {
     View3DWsInstall(0);
     View3DInfoInstall(0);
     View3DPrintInstall(0);
+    View3DKindInstall(0);
     FrameHooks hooks = *FrameGetHooks();
     hooks.view3dWheelZoom = nullptr;
     hooks.view3dMoveCamera = nullptr;

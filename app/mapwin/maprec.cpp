@@ -29,6 +29,7 @@
 #include "mapwin/mapclip.h"
 #include "mapwin/mapdlgs.h"
 #include "mapwin/mapevents.h"
+#include "mapwin/mapexport.h"
 #include "mapwin/mapfns.h"
 #include "mapwin/maphost.h"
 #include "mapwin/mappipeline.h"
@@ -484,6 +485,7 @@ void MapWinStart() {
     RemoteDbSetHooks(&remote);
     MapWinFrameHooksInstall(1);
     MapWinPrintInstall(1);
+    MapKindInstall(1);
     WinStmtsMapInstall(1);
     MapFnsInstall(1);
     WsMapInstall(1);
@@ -514,6 +516,7 @@ void MapWinStop() {
     RemoteDbSetHooks(&remote);
     MapWinFrameHooksInstall(0);
     MapWinPrintInstall(0);
+    MapKindInstall(0);
     WinStmtsMapInstall(0);
     MapFnsInstall(0);
     WsMapInstall(0);

@@ -1,0 +1,21 @@
+// The operations of browser windows, as the frame and the
+// interpreter call them.
+#include "docwins/browser.h"
+#include "kestrel/winkind.h"
+
+namespace {
+const WinKindOps kBrowserKindOps = [] {
+    WinKindOps ops{};
+    // ---- Events, tools and the status bar ----
+
+    // ---- Layers, coordinate systems, objects and saving ----
+
+    // ---- Printing and export ----
+
+    return ops;
+}();
+}  // namespace
+
+void BrowserKindInstall(int on) {
+    WinKindRegister(kWinKindBrowser, on ? &kBrowserKindOps : nullptr);
+}

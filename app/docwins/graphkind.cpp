@@ -1,0 +1,21 @@
+// The operations of graph windows, as the frame and the
+// interpreter call them.
+#include "docwins/graph.h"
+#include "kestrel/winkind.h"
+
+namespace {
+const WinKindOps kGraphKindOps = [] {
+    WinKindOps ops{};
+    // ---- Events, tools and the status bar ----
+
+    // ---- Layers, coordinate systems, objects and saving ----
+
+    // ---- Printing and export ----
+
+    return ops;
+}();
+}  // namespace
+
+void GraphKindInstall(int on) {
+    WinKindRegister(kWinKindGraph, on ? &kGraphKindOps : nullptr);
+}

@@ -1,0 +1,21 @@
+// The operations of 3D map windows, as the frame and the
+// interpreter call them.
+#include "docwins/view3d.h"
+#include "kestrel/winkind.h"
+
+namespace {
+const WinKindOps kView3DKindOps = [] {
+    WinKindOps ops{};
+    // ---- Events, tools and the status bar ----
+
+    // ---- Layers, coordinate systems, objects and saving ----
+
+    // ---- Printing and export ----
+
+    return ops;
+}();
+}  // namespace
+
+void View3DKindInstall(int on) {
+    WinKindRegister(kWinKind3D, on ? &kView3DKindOps : nullptr);
+}
