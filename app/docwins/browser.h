@@ -315,9 +315,12 @@ Flag16 BrowserRenderInto(PwlWindow* window, PwlWindow* target, const IntRect* re
 void BrowserContentSize(PwlWindow* window, std::int32_t width, std::int32_t height, std::int32_t* outWidth,
                         std::int32_t* outHeight);
 
-// The workspace writer and the page printing of the kind (on) or none (off).
-void BrowserWsInstall(int on);
-void BrowserPrintInstall(int on);
+// The workspace writer of the kind (its table's workspace entry).
+struct WsKindWriter;
+const WsKindWriter* BrowserWsWriter();
+// The page callbacks of the kind (its table's print entry).
+struct WinPrintKindOps;
+const WinPrintKindOps* BrowserPrintKindOps();
 // Registers (1) or takes back (0) the kind operations of browser windows.
 void BrowserKindInstall(int on);
 // The kind's handler, its statements, its workspace lines and its answer to a

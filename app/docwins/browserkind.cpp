@@ -1,6 +1,7 @@
 // The operations of browser windows, as the frame and the
 // interpreter call them.
 #include "docwins/browser.h"
+#include "docwins/browsersys.h"
 #include "kestrel/winkind.h"
 
 namespace {
@@ -9,8 +10,11 @@ const WinKindOps kBrowserKindOps = [] {
     // ---- Events, tools and the status bar ----
 
     // ---- Layers, coordinate systems, objects and saving ----
+    ops.workspace = BrowserWsWriter();
+    ops.windowOption = BrowserWindowOption;
 
     // ---- Printing and export ----
+    ops.print = BrowserPrintKindOps();
 
     return ops;
 }();

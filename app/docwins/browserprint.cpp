@@ -153,6 +153,6 @@ void BrowserContentSize(PwlWindow* window, std::int32_t width, std::int32_t heig
     ReleaseCopy(&copy);
 }
 
-void BrowserPrintInstall(int on) {
-    WinPrintSetKindOps(kWinKindBrowser, on ? &kOps : nullptr);
+const WinPrintKindOps* BrowserPrintKindOps() {
+    return &kOps;
 }

@@ -219,10 +219,7 @@ void TableRowsChanged(TableRec* table, std::int32_t row, std::int32_t column) {
 
 void BrowserStart() {
     BrowserSysInstall(1);
-    BrowserWsInstall(1);
-    BrowserPrintInstall(1);
     BrowserKindInstall(1);
-    BrowserSysOptionsInstall(1);
     FrameSetKindRelease(kBrowserKind, &ReleaseBrowser);
     StatementInstall(kKwBrowse, 0, &BrowseStmt);
     StatementInstall(kKwSet, kKwBrowse, &SetBrowseStmt);
@@ -245,10 +242,7 @@ void BrowserStart() {
 void BrowserStop() {
     for (PwlWindow* w : MapSysWindowsOfKind(kBrowserKind)) BrowserClose(w);
     BrowserSysInstall(0);
-    BrowserWsInstall(0);
-    BrowserPrintInstall(0);
     BrowserKindInstall(0);
-    BrowserSysOptionsInstall(0);
     FrameSetKindRelease(kBrowserKind, nullptr);
     StatementInstall(kKwBrowse, 0, nullptr);
     StatementInstall(kKwSet, kKwBrowse, nullptr);

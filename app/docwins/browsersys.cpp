@@ -9,7 +9,6 @@
 #include "docwins/redistrict.h"
 #include "frame/dispatch.h"
 #include "frame/editctl.h"
-#include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/placement.h"
@@ -325,29 +324,10 @@ void BrowserSysEditorClose(ProgEditCtl** editor) {
     CtlDestroy(editor);
 }
 
-namespace {
-
-std::int16_t (*gNextWindowOption)(PwlWindow*, int, int) = nullptr;
-
 std::int16_t BrowserWindowOption(PwlWindow* window, int option, int value) {
     std::int32_t kind = 0;
     void* record = nullptr;
     if (WinGetRecord(window)) GetWindowKind(window, &kind, &record);
-    if (kind != kBrowserKind || !record)
-        return gNextWindowOption ? gNextWindowOption(window, option, value) : 0;
+    if (kind != kBrowserKind || !record) return 0;
     return BrowserOnOption(window, option, value, record) ? 1 : 0;
-}
-
-}  // namespace
-
-void BrowserSysOptionsInstall(int on) {
-    FrameHooks hooks = *FrameGetHooks();
-    if (on && hooks.windowOption != &BrowserWindowOption) {
-        gNextWindowOption = hooks.windowOption;
-        hooks.windowOption = &BrowserWindowOption;
-    } else if (!on && hooks.windowOption == &BrowserWindowOption) {
-        hooks.windowOption = gNextWindowOption;
-        gNextWindowOption = nullptr;
-    }
-    FrameSetHooks(&hooks);
 }

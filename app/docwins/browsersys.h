@@ -88,8 +88,9 @@ void BrowserSysScrollBarSizes(int* horizontalHeight, int* verticalWidth);
 void BrowserSysPlace(PwlWindow* window, const int* origin, int width, int height);
 // The client width at which the window's title shows whole (0 when unknown).
 int BrowserSysTitleWidth(PwlWindow* window);
-// The window's Set Window options (read-only) reach the browser's record.
-void BrowserSysOptionsInstall(int on);
+// The window's Set Window options (read-only) reach the browser's record: the
+// kind table's entry.
+std::int16_t BrowserWindowOption(PwlWindow* window, int option, int value);
 
 // Drawing and update regions of the window's client area.
 Flag16 BrowserSysNeedsUpdate(PwlWindow* window, int l, int t, int r, int b);

@@ -65,13 +65,7 @@ void Mark(PwlWindow* window, void* record) {
 
 }  // namespace
 
-void BrowserWsInstall(int on) {
-    if (on) {
-        WsKindWriter w{};
-        w.write = &Write;
-        w.markTables = &Mark;
-        WsSetKindWriter(kWinKindBrowser, &w);
-    } else {
-        WsSetKindWriter(kWinKindBrowser, nullptr);
-    }
+const WsKindWriter* BrowserWsWriter() {
+    static const WsKindWriter kWriter{&Write, &Mark, nullptr, 0};
+    return &kWriter;
 }

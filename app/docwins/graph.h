@@ -252,7 +252,9 @@ void GraphDrawInFrame(GraphRec* graph, PwlWindow* window, double scale, const Pw
 Flag16 GraphRenderForExport(PwlWindow* graphWindow, PwlWindow* target, const PwlRect* rect);
 Flag16 GraphCopyToClipboard(PwlWindow* window, GraphRec* graph);
 Flag16 GraphPrint(PwlWindow* window, GraphRec* graph);
-void GraphPrintInstall(int on);
+// The page callbacks of the kind (its table's print entry).
+struct WinPrintKindOps;
+const WinPrintKindOps* GraphPrintKindOps();
 // Registers (1) or takes back (0) the kind operations of graph windows.
 void GraphKindInstall(int on);
 
@@ -264,7 +266,13 @@ Flag16 GraphWriteEngineText(PwlWindow* window, GraphRec* graph, std::string* out
 Flag16 GraphTemplateFileName(PwlWindow* window, char* path, std::size_t size);
 void GraphTemplatePath(const GraphRec* graph, char* out, std::size_t size);
 void GraphSanitizeName(char* text);
-void GraphWsInstall(int on);
+// The workspace writer of the kind (its table's workspace entry).
+struct WsKindWriter;
+const WsKindWriter* GraphWsWriter();
+// The kind's Set Window setting (read-only) and whether a graph (its record)
+// shows its own legend: its table's entries.
+std::int16_t GraphWindowOption(PwlWindow* window, int option, int value);
+std::int16_t GraphShowsLegend(void* record);
 
 // ---- formatting (graphdlgs.cpp, graphkit.cpp) ----
 Flag16 ChartLibraryStart();

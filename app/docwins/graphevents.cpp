@@ -407,6 +407,6 @@ Flag16 GraphPrint(PwlWindow* window, GraphRec* g) {
     return ok;
 }
 
-void GraphPrintInstall(int on) {
-    WinPrintSetKindOps(kGraphKind, on ? &kGraphPrintOps : nullptr);
+const WinPrintKindOps* GraphPrintKindOps() {
+    return &kGraphPrintOps;
 }

@@ -9,8 +9,12 @@ const WinKindOps kGraphKindOps = [] {
     // ---- Events, tools and the status bar ----
 
     // ---- Layers, coordinate systems, objects and saving ----
+    ops.workspace = GraphWsWriter();
+    ops.windowOption = GraphWindowOption;
+    ops.showsLegend = GraphShowsLegend;
 
     // ---- Printing and export ----
+    ops.print = GraphPrintKindOps();
 
     return ops;
 }();

@@ -38,7 +38,6 @@
 namespace {
 
 void (*gGraphNextTableGoing)(TableRec* table, int code) = nullptr;
-std::int16_t (*gGraphNextWindowOption)(PwlWindow*, int, int) = nullptr;
 std::int16_t (*gGraphNextShortcut)(PwlWindow*) = nullptr;
 
 bool GraphAtEnd() {
@@ -643,20 +642,6 @@ void GraphTableGoing(TableRec* table, int code) {
     for (PwlWindow* w : going) GraphWinClose(w, nullptr, GraphFromWindow(w));
 }
 
-// A graph the program draws itself shows its legend in the legend windows.
-Flag16 GraphShowsLegend(void* record) {
-    const auto* g = static_cast<const GraphRec*>(record);
-    return g && g->builtIn ? 1 : 0;
-}
-
-std::int16_t GraphWindowOption(PwlWindow* window, int option, int value) {
-    GraphRec* g = GraphFromWindow(window);
-    if (!g) return gGraphNextWindowOption ? gGraphNextWindowOption(window, option, value) : 0;
-    if (option != kWinOptReadOnly) return 0;
-    g->readOnly = value ? 1 : 0;
-    return 1;
-}
-
 // Engine graphs have a shortcut menu of their own.
 std::int16_t GraphShortcutVariant(PwlWindow* window) {
     if (GraphRec* g = GraphFromWindow(window)) return g->builtIn ? 0 : 1;
@@ -665,13 +650,24 @@ std::int16_t GraphShortcutVariant(PwlWindow* window) {
 
 }  // namespace
 
+// A graph the program draws itself shows its legend in the legend windows.
+std::int16_t GraphShowsLegend(void* record) {
+    const auto* g = static_cast<const GraphRec*>(record);
+    return g && g->builtIn ? 1 : 0;
+}
+
+std::int16_t GraphWindowOption(PwlWindow* window, int option, int value) {
+    GraphRec* g = GraphFromWindow(window);
+    if (!g || option != kWinOptReadOnly) return 0;
+    g->readOnly = value ? 1 : 0;
+    return 1;
+}
+
 void GraphStart() {
     FrameSetKindHandler(kGraphKind, &GraphEventHandler);
     FrameSetKindRelease(kGraphKind, &GraphRelease);
     StatementInstall(kKwGraph, 0, &GraphStatement);
     StatementInstall(kKwSet, kKwGraph, &SetGraphStatement);
-    GraphWsInstall(1);
-    GraphPrintInstall(1);
     GraphKindInstall(1);
     ChartLibraryStart();
     TablesHooks up = *TablesGetHooks();
@@ -681,11 +677,6 @@ void GraphStart() {
         TablesSetHooks(&up);
     }
     FrameHooks hooks = *FrameGetHooks();
-    hooks.graphShowsLegend = &GraphShowsLegend;
-    if (hooks.windowOption != &GraphWindowOption) {
-        gGraphNextWindowOption = hooks.windowOption;
-        hooks.windowOption = &GraphWindowOption;
-    }
     if (hooks.shortcutVariant != &GraphShortcutVariant) {
         gGraphNextShortcut = hooks.shortcutVariant;
         hooks.shortcutVariant = &GraphShortcutVariant;
@@ -699,8 +690,6 @@ void GraphStop() {
     FrameSetKindRelease(kGraphKind, nullptr);
     StatementInstall(kKwGraph, 0, nullptr);
     StatementInstall(kKwSet, kKwGraph, nullptr);
-    GraphWsInstall(0);
-    GraphPrintInstall(0);
     GraphKindInstall(0);
     ChartLibraryStop();
     TablesHooks up = *TablesGetHooks();
@@ -710,10 +699,7 @@ void GraphStop() {
     }
     gGraphNextTableGoing = nullptr;
     FrameHooks hooks = *FrameGetHooks();
-    if (hooks.windowOption == &GraphWindowOption) hooks.windowOption = gGraphNextWindowOption;
     if (hooks.shortcutVariant == &GraphShortcutVariant) hooks.shortcutVariant = gGraphNextShortcut;
-    hooks.graphShowsLegend = nullptr;
     FrameSetHooks(&hooks);
-    gGraphNextWindowOption = nullptr;
     gGraphNextShortcut = nullptr;
 }

@@ -271,13 +271,7 @@ void GraphTemplatePath(const GraphRec* g, char* out, std::size_t size) {
     StrCopyBounded(out, path.c_str(), size);
 }
 
-void GraphWsInstall(int on) {
-    if (on) {
-        WsKindWriter w{};
-        w.write = &KindWrite;
-        w.markTables = &KindMark;
-        WsSetKindWriter(kGraphKind, &w);
-    } else {
-        WsSetKindWriter(kGraphKind, nullptr);
-    }
+const WsKindWriter* GraphWsWriter() {
+    static const WsKindWriter kWriter{&KindWrite, &KindMark, nullptr, 0};
+    return &kWriter;
 }

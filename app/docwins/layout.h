@@ -15,6 +15,8 @@
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 
+struct CoordSysRec;
+struct DRect;
 struct PwlWindow;
 struct TableRec;
 struct BaseTableRec;
@@ -278,7 +280,9 @@ struct LayoutPrintPage {
 };
 void LayoutPrintPages(const LayoutRec* layout, std::int32_t resX, std::int32_t resY, std::int32_t paperLeft,
                       std::int32_t paperTop, std::vector<LayoutPrintPage>* pages);
-void LayoutPrintInstall(int on);
+// The page callbacks of the kind (its table's print entry).
+struct WinPrintKindOps;
+const WinPrintKindOps* LayoutPrintKindOps();
 // Registers (1) or takes back (0) the kind operations of layout windows.
 void LayoutKindInstall(int on);
 // The print loop's page steps (first: the first sheet; 0 when none
@@ -342,4 +346,11 @@ Flag16 LayoutDropShadow(PwlWindow* window, LayoutRec* layout, std::int32_t dx, s
 // The kind's handler, statements, workspace lines, printing and hooks.
 void LayoutStart();
 void LayoutStop();
-void LayoutWsInstall(int on);
+// The workspace writer of the kind (its table's workspace entry).
+struct WsKindWriter;
+const WsKindWriter* LayoutWsWriter();
+// The layout's coordinate system (of its own table) for the statements that
+// name the window, and the maps its frames show: its table's entries.
+std::int16_t LayoutKindCoordSys(PwlWindow* window, CoordSysRec* out, DRect* bounds);
+std::int32_t LayoutForEachMap(PwlWindow* window, int legends, std::int32_t (*each)(void* record, void* data),
+                              void* data);

@@ -9,8 +9,12 @@ const WinKindOps kLayoutKindOps = [] {
     // ---- Events, tools and the status bar ----
 
     // ---- Layers, coordinate systems, objects and saving ----
+    ops.coordSys = LayoutKindCoordSys;
+    ops.workspace = LayoutWsWriter();
+    ops.forEachMap = LayoutForEachMap;
 
     // ---- Printing and export ----
+    ops.print = LayoutPrintKindOps();
 
     return ops;
 }();

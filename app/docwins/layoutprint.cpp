@@ -172,6 +172,6 @@ Flag16 LayoutRenderInto(PwlWindow* layoutWindow, PwlWindow* target, const IntRec
     return 1;
 }
 
-void LayoutPrintInstall(int on) {
-    WinPrintSetKindOps(kWinKindLayout, on ? &kLypOps : nullptr);
+const WinPrintKindOps* LayoutPrintKindOps() {
+    return &kLypOps;
 }

@@ -30,8 +30,6 @@
 
 namespace {
 
-Flag16 (*gLysNextCoordSys)(std::int32_t, CoordSysRec*, DRect*) = nullptr;
-
 bool LysAtEnd() {
     return StatementEndsHere() != 0;
 }
@@ -240,14 +238,17 @@ Flag16 SetLayoutStatement() {
 
 // ---- the hooks ----
 
-Flag16 LysCoordSys(std::int32_t id, CoordSysRec* out, DRect* bounds) {
-    LayoutRec* layout = LayoutFromWindow(LayoutSysFromId(id));
-    if (!layout) return gLysNextCoordSys ? gLysNextCoordSys(id, out, bounds) : 0;
-    if (!out || !layout->base) return 0;
+}  // namespace
+
+std::int16_t LayoutKindCoordSys(PwlWindow* window, CoordSysRec* out, DRect* bounds) {
+    LayoutRec* layout = LayoutFromWindow(window);
+    if (!layout || !out || !layout->base) return 0;
     *out = layout->base->mapPart.coordsys;
     if (bounds) CSysGetBounds(out, bounds, CSysGetUnits(out));
     return 1;
 }
+
+namespace {
 
 Flag16 LysInsertObject(std::int32_t id, MapObject* object, std::int32_t* ref) {
     if (ref) *ref = 0;
@@ -268,7 +269,9 @@ Flag16 LysInsertObject(std::int32_t id, MapObject* object, std::int32_t* ref) {
     return 1;
 }
 
-std::int32_t LysForEachMap(PwlWindow* window, int, std::int32_t (*each)(void*, void*), void* data) {
+}  // namespace
+
+std::int32_t LayoutForEachMap(PwlWindow* window, int, std::int32_t (*each)(void*, void*), void* data) {
     LayoutRec* layout = LayoutFromWindow(window);
     if (!layout || !each) return 0;
     std::vector<LayoutObject> objects;
@@ -284,20 +287,12 @@ std::int32_t LysForEachMap(PwlWindow* window, int, std::int32_t (*each)(void*, v
     return answer;
 }
 
+namespace {
+
 void LysHooks(int on) {
     KestrelHooks k = *KestrelGetHooks();
-    if (on && k.coordSys != &LysCoordSys) {
-        gLysNextCoordSys = k.coordSys;
-        k.coordSys = &LysCoordSys;
-    } else if (!on && k.coordSys == &LysCoordSys) {
-        k.coordSys = gLysNextCoordSys;
-        gLysNextCoordSys = nullptr;
-    }
     k.insertObject = on ? &LysInsertObject : nullptr;
     KestrelSetHooks(&k);
-    FrameHooks f = *FrameGetHooks();
-    f.layoutForEachMap = on ? &LysForEachMap : nullptr;
-    FrameSetHooks(&f);
     MapToolsHooks m = *MapToolsGetHooks();
     m.layoutSearchStep = on ? &LayoutSearchStep : nullptr;
     MapToolsSetHooks(&m);
@@ -307,8 +302,6 @@ void LysHooks(int on) {
 
 void LayoutStart() {
     LayoutSysInstall(1);
-    LayoutWsInstall(1);
-    LayoutPrintInstall(1);
     LayoutKindInstall(1);
     LysHooks(1);
     StatementInstall(kKwLayout, 0, &LayoutStatement);
@@ -325,8 +318,6 @@ void LayoutStop() {
     StatementInstall(kKwLayout, 0, nullptr);
     StatementInstall(kKwSet, kKwLayout, nullptr);
     LysHooks(0);
-    LayoutPrintInstall(0);
     LayoutKindInstall(0);
-    LayoutWsInstall(0);
     LayoutSysInstall(0);
 }

@@ -58,12 +58,7 @@ Flag16 LywWrite(PwlWindow* window, void* record, std::string* out, int sizeState
 
 }  // namespace
 
-void LayoutWsInstall(int on) {
-    if (on) {
-        WsKindWriter w{};
-        w.write = &LywWrite;
-        WsSetKindWriter(kWinKindLayout, &w);
-    } else {
-        WsSetKindWriter(kWinKindLayout, nullptr);
-    }
+const WsKindWriter* LayoutWsWriter() {
+    static const WsKindWriter kWriter{&LywWrite, nullptr, nullptr, 0};
+    return &kWriter;
 }

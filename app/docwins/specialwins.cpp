@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/errors.h"
 #include "docwins/legendwin.h"
 #include "docwins/statswin.h"
 #include "frame/dispatch.h"
@@ -119,6 +120,11 @@ void SpecialWinsHooks(bool on) {
 
 }  // namespace
 
+const WsKindWriter* SpecialWinsWsWriter() {
+    static const WsKindWriter kWriter{&SpecialWinsWrite, nullptr, nullptr, 0};
+    return &kWriter;
+}
+
 void SpecialWinsStart() {
     SpecialWinsHooks(true);
     FrameSetKindHandler(kWinKindInfo, InfoWindowEventHandler);
@@ -126,13 +132,12 @@ void SpecialWinsStart() {
     FrameSetKindHandler(kWinKindStatistics, StatsWindowEventHandler);
     FrameSetKindRelease(kWinKindLegend, LegendWinRelease);
     StatementInstall(kKwCreate, kKwLegend, CreateLegendStmt);
-    const WsKindWriter writer{SpecialWinsWrite, nullptr, nullptr, 0};
-    for (int kind : {kWinKindInfo, kWinKindLegend, kWinKindStatistics}) WsSetKindWriter(kind, &writer);
+    SpecialKindInstall(1);
 }
 
 void SpecialWinsStop() {
+    SpecialKindInstall(0);
     for (int kind : {kWinKindInfo, kWinKindLegend, kWinKindStatistics}) {
-        WsSetKindWriter(kind, nullptr);
         FrameSetKindHandler(kind, nullptr);
     }
     StatementInstall(kKwCreate, kKwLegend, nullptr);

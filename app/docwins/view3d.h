@@ -162,7 +162,9 @@ void View3DClose(PwlWindow* window, View3DRec* rec);
 Flag16 View3DWriteState(PwlWindow* window, View3DRec* rec, std::string* out, int flags);
 // The Create Map3D, Create PrismMap, Set Map3D and Set PrismMap statements.
 void View3DStatementsInstall(int on);
-void View3DWsInstall(int on);
+// The workspace writer of the kind (its table's workspace entry).
+struct WsKindWriter;
+const WsKindWriter* View3DWsWriter();
 // Map3DInfo reads the windows through the map window's hook.
 void View3DInfoInstall(int on);
 // The scene rendered (at most 2000 pixels a side, stretched onto the rest)
@@ -174,8 +176,9 @@ Flag16 View3DDrawInto(PwlWindow* target, PwlWindow* window, const PwlRect& dest)
 Flag16 View3DExportImage(PwlWindow* window, PwlWindow* target, const IntRect& rect);
 // File > Print of the window: its scene at its printed size, tiled over the pages.
 Flag16 View3DPrint(PwlWindow* window, View3DRec* rec);
-// Printing through the print loop (PrintWin, File > Print).
-void View3DPrintInstall(int on);
+// The page callbacks of the kind (its table's print entry), for the print loop.
+struct WinPrintKindOps;
+const WinPrintKindOps* View3DPrintKindOps();
 // Registers (1) or takes back (0) the kind operations of 3D map windows.
 void View3DKindInstall(int on);
 

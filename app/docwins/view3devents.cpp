@@ -424,9 +424,7 @@ void View3DStart() {
     FrameSetKindHandler(kView3DKind, &View3DEventHandler);
     FrameSetKindRelease(kView3DKind, &ReleaseRecord);
     View3DStatementsInstall(1);
-    View3DWsInstall(1);
     View3DInfoInstall(1);
-    View3DPrintInstall(1);
     View3DKindInstall(1);
     FrameHooks hooks = *FrameGetHooks();
     hooks.view3dWheelZoom = &View3DWheelZoom;
@@ -439,9 +437,7 @@ void View3DStop() {
     FrameSetKindHandler(kView3DKind, nullptr);
     FrameSetKindRelease(kView3DKind, nullptr);
     View3DStatementsInstall(0);
-    View3DWsInstall(0);
     View3DInfoInstall(0);
-    View3DPrintInstall(0);
     View3DKindInstall(0);
     FrameHooks hooks = *FrameGetHooks();
     hooks.view3dWheelZoom = nullptr;

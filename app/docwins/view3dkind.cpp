@@ -9,8 +9,10 @@ const WinKindOps kView3DKindOps = [] {
     // ---- Events, tools and the status bar ----
 
     // ---- Layers, coordinate systems, objects and saving ----
+    ops.workspace = View3DWsWriter();
 
     // ---- Printing and export ----
+    ops.print = View3DPrintKindOps();
 
     return ops;
 }();

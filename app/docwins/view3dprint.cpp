@@ -107,6 +107,6 @@ Flag16 View3DPrint(PwlWindow* window, View3DRec* rec) {
     return PrintWithCallback(&s, window, nullptr, &View3DPrintPage, nullptr, &View3DPrintSetPage);
 }
 
-void View3DPrintInstall(int on) {
-    WinPrintSetKindOps(kView3DKind, on ? &kView3DPrintOps : nullptr);
+const WinPrintKindOps* View3DPrintKindOps() {
+    return &kView3DPrintOps;
 }

@@ -90,13 +90,7 @@ Flag16 View3DWriteState(PwlWindow* window, View3DRec* rec, std::string* out, int
     return 1;
 }
 
-void View3DWsInstall(int on) {
-    if (on) {
-        WsKindWriter w{};
-        w.write = &Write;
-        w.markTables = &Mark;
-        WsSetKindWriter(kView3DKind, &w);
-    } else {
-        WsSetKindWriter(kView3DKind, nullptr);
-    }
+const WsKindWriter* View3DWsWriter() {
+    static const WsKindWriter kWriter{&Write, &Mark, nullptr, 0};
+    return &kWriter;
 }

@@ -12,6 +12,7 @@
 #include "frame/hooks.h"
 #include "frame/notify.h"
 #include "frame/startupws.h"
+#include "frame/winreg.h"
 #include "kestrel/apphandlers.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/hooks.h"
@@ -78,11 +79,14 @@ bool Busy() {
 }
 
 int MapNeeds(PwlWindow* map, TableRec* table) {
-    const FrameHooks* h = FrameGetHooks();
-    if (!h->mapSaveNeeds) return 0;
+    std::int32_t kind = 0;
+    void* record = nullptr;
+    GetWindowKind(map, &kind, &record);
+    const WinKindOps* ops = WinKindGetOps(kind);
+    if (!ops || !ops->saveNeeds) return 0;
     int themes = PrefWord(4, 50), labels = PrefWord(4, 48), cosmetic = PrefWord(4, 46);
     if (!themes && !labels && !cosmetic) return 0;
-    return h->mapSaveNeeds(map, table, themes, labels, cosmetic);
+    return ops->saveNeeds(map, table, themes, labels, cosmetic);
 }
 
 Flag16 HookTableClose(TableRec* table, int allowCancel, int raiseFrame) {

@@ -58,14 +58,6 @@ struct FrameHooks {
     // 1 for a browser of a redistricting and for a graph holding a chart:
     // they have shortcut menus of their own. Empty: 0.
     std::int16_t (*shortcutVariant)(PwlWindow* window);
-    // What a map window would lose that only a workspace keeps: for the
-    // layers of `table` (null: every layer and the cosmetic objects), the
-    // kinds asked about. Empty: nothing.
-    int (*mapSaveNeeds)(PwlWindow* map, TableRec* table, int themes, int labels, int cosmetic);
-    // A Set Window setting that a window kind keeps in its own record (the
-    // FrameWindowOption codes of frame/winstmts.h). 1 when the window took
-    // it. Empty: 0 (the kind keeps no such setting).
-    std::int16_t (*windowOption)(PwlWindow* window, int option, int value);
     // Where a click of a program's tool lies (window kind 1, 2 or 3 and its
     // record, client h, v): a map's or layout's coordinates in the window's
     // coordinate system, or a browser's column (from 1) and row. Empty: 0,
@@ -99,17 +91,6 @@ struct FrameHooks {
     void (*padFrontMapStatus)(PwlWindow* window);
 
     // ---- Window kinds the registry asks ----
-    // The automatic title of a document window (map, browser, layout, graph,
-    // legends). Empty: the title stays as it is.
-    void (*kindTitle)(PwlWindow* window, int kind);
-    // Whether a graph window (its kind record) shows its own legend. Empty: 0.
-    Flag16 (*graphShowsLegend)(void* graph);
-    // Calls `each` with the kind record of every map window a layout's frames
-    // show (with legends, also cartographic legend windows) until it gives
-    // nonzero; with bitmaps, also gives 1 for a bitmap symbol that needs
-    // transparency. Gives the last answer. Empty: 0, no maps.
-    std::int32_t (*layoutForEachMap)(PwlWindow* layout, int legends,
-                                     std::int32_t (*each)(void* record, void* data), void* data);
     // Ends the pending action of a map or layout window's tool. Empty: nothing.
     void (*toolActionEnd)(PwlWindow* window);
     // Opens a file of a kind the frame has no opener of its own for (from
@@ -175,8 +156,6 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, view3dMoveCamera, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackSuspend, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, shortcutVariant, "docwins"),
-    ORV_HOOK_FILLED(FrameHooks, mapSaveNeeds, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, windowOption, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, toolPointFacts, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, redrawExtras, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, mapOverlayRedraw, "mapwin"),
@@ -186,9 +165,6 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, padToolSelect, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, padToolIsTool, "maptools"),
     ORV_HOOK_HEADLESS(FrameHooks, padFrontMapStatus, "the tools' owner: the status bar stays"),
-    ORV_HOOK_HEADLESS(FrameHooks, kindTitle, "the document windows' owners: titles stay as they are"),
-    ORV_HOOK_FILLED(FrameHooks, graphShowsLegend, "docwins"),
-    ORV_HOOK_FILLED(FrameHooks, layoutForEachMap, "docwins"),
     ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, openTableFile, "commands"),

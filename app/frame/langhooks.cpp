@@ -6,7 +6,7 @@
 
 void FrameLanguageHooksInstall() {
     KestrelHooks w = *KestrelGetHooks();
-    w.isRegistered = WinIdIsRegistered;
+    w.windowOf = WinIdWindow;
     w.kindOf = WinIdKind;
     w.closeBoxEnable = WinIdEnableCloseBox;
     w.windowEvent = WinIdSendEvent;
@@ -20,7 +20,7 @@ void FrameLanguageHooksInstall() {
 
 void FrameLanguageHooksRemove() {
     KestrelHooks w = *KestrelGetHooks();
-    w.isRegistered = nullptr;
+    w.windowOf = nullptr;
     w.kindOf = nullptr;
     w.closeBoxEnable = nullptr;
     w.windowEvent = nullptr;

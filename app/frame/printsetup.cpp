@@ -327,7 +327,7 @@ void PrintLayoutPages() {
             break;
     }
     // The kind's own page code has the last word (the map window's scale, for one).
-    if (const WinPrintKindOps* ops = WinPrintGetKindOps(s->kind))
+    if (const WinPrintKindOps* ops = WinPrintKindOf(s->kind))
         if (ops->layoutPages) ops->layoutPages(s);
 }
 

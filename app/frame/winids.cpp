@@ -22,6 +22,10 @@ Flag16 WinIdIsRegistered(std::int32_t id) {
     return WindowOf(id) ? 1 : 0;
 }
 
+PwlWindow* WinIdWindow(std::int32_t id) {
+    return WindowOf(id);
+}
+
 int WinIdKind(std::int32_t id) {
     int32_t kind = 0;
     if (PwlWindow* w = WindowOf(id)) GetWindowKind(w, &kind, nullptr);

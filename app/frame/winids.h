@@ -1,12 +1,16 @@
 #pragma once
 // Windows as the statement language names them: by a 32-bit window id (the
-// layer record's serial number). No window-layer type appears here, so the
-// language's headers can sit beside this one.
+// layer record's serial number). No window-layer header is included here, so
+// the language's headers can sit beside this one.
 #include <cstdint>
 
 #include "core/types.h"
 
+struct PwlWindow;
+
 Flag16 WinIdIsRegistered(std::int32_t id);
+// The registered window of an id, null when it names none.
+PwlWindow* WinIdWindow(std::int32_t id);
 // The window kind of an id, 0 when it names no registered window.
 int WinIdKind(std::int32_t id);
 // The last window of a kind (kind 0: the last document window); 0 when none.

@@ -22,7 +22,6 @@
 namespace {
 
 PwlPrintRecord* gSetup = nullptr;  // the run's printer set-up
-const WinPrintKindOps* gKindOps[kWinKindSlots] = {};
 
 // Direct print jobs.
 struct JobState {
@@ -71,12 +70,9 @@ Flag16 ensureSetup() {
 
 }  // namespace
 
-void WinPrintSetKindOps(int kind, const WinPrintKindOps* ops) {
-    if (kind >= 0 && kind < kWinKindSlots) gKindOps[kind] = ops;
-}
-
-const WinPrintKindOps* WinPrintGetKindOps(int kind) {
-    return kind >= 0 && kind < kWinKindSlots ? gKindOps[kind] : nullptr;
+const WinPrintKindOps* WinPrintKindOf(int kind) {
+    const WinKindOps* ops = WinKindGetOps(kind);
+    return ops ? ops->print : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -417,7 +413,7 @@ Flag16 PrintWithCallback(PrintSettings* settings, PwlWindow* window, void* data,
     if (!settings) return 0;
     LoopArgs a{settings, window, data, drawBand, preparePage, stepPage, 0};
     pwl_print_run(&loopProc, reinterpret_cast<intptr_t>(&a));
-    const WinPrintKindOps* ops = WinPrintGetKindOps(settings->kind);
+    const WinPrintKindOps* ops = WinPrintKindOf(settings->kind);
     if (ops && ops->finish && a.data) ops->finish(a.data);
     return a.printed;
 }
@@ -426,7 +422,7 @@ Flag16 PrintWindow(PwlWindow* window) {
     int32_t kind = 0;
     void* kindData = nullptr;
     GetWindowKind(window, &kind, &kindData);
-    const WinPrintKindOps* ops = WinPrintGetKindOps(kind);
+    const WinPrintKindOps* ops = WinPrintKindOf(kind);
     if (!ops) return 0;
     PrintSettings s;
     PrintSettingsInit(kind, &s, window);

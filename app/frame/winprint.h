@@ -5,8 +5,8 @@
 // scale services that drawing code uses while it draws for a printer, and
 // direct print jobs for code that draws one item straight into the printer.
 //
-// A window kind prints through the page callbacks it registers for its kind
-// (WinPrintSetKindOps); a kind without callbacks cannot be printed.
+// A window kind prints through the page callbacks of its kind table
+// (WinKindOps::print); a kind without callbacks cannot be printed.
 #include <cstdint>
 #include <string>
 
@@ -59,8 +59,8 @@ struct WinPrintKindOps {
     // Frees `data` at the end of the print (optional).
     void (*finish)(void* data);
 };
-void WinPrintSetKindOps(int kind, const WinPrintKindOps* ops);
-const WinPrintKindOps* WinPrintGetKindOps(int kind);
+// The page callbacks of a kind (its table's print entry), or null.
+const WinPrintKindOps* WinPrintKindOf(int kind);
 
 // ---------------------------------------------------------------------------
 // Printer set-up.

@@ -349,7 +349,8 @@ void WinSetTitleByKind(PwlWindow* window, int kind) {
         WinSetBaseTitle(window, text);
         return;
     }
-    if (FrameGetHooks()->kindTitle) FrameGetHooks()->kindTitle(window, kind);
+    const WinKindOps* ops = WinKindGetOps(kind);
+    if (ops && ops->title) ops->title(window);
 }
 
 void WinFlushPendingInvalidations() {

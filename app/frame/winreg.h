@@ -168,7 +168,7 @@ void WinTitleFormatOld(char* title, int size);
 // title), numbered against equal titles.
 void WinSetKindTitle(PwlWindow* window, int kind, const char* name);
 // The automatic title of a window of a kind the registry names itself (the
-// frame, the tool windows); the document kinds ask `kindTitle` of the hooks.
+// frame, the tool windows); the document kinds ask their kind table's `title`.
 void WinSetTitleByKind(PwlWindow* window, int kind);
 // Every window whose repaint was held back (paint suppression) is invalidated.
 void WinFlushPendingInvalidations();

@@ -31,18 +31,19 @@ int32_t ForEachMap(PwlWindow* window, MapRecordRoutine callback, void* data, int
     void* record = nullptr;
     GetWindowKind(window, &kind, &record);
     if (kind == kWinKindMap || (legends && kind == kWinKindCartLegend)) return callback(record, data);
-    if (kind == kWinKindLayout && FrameGetHooks()->layoutForEachMap)
-        return FrameGetHooks()->layoutForEachMap(window, legends, callback, data);
+    // A layout gives the maps of its frames.
+    const WinKindOps* ops = WinKindGetOps(kind);
+    if (ops && ops->forEachMap) return ops->forEachMap(window, legends, callback, data);
     return 0;
 }
 
 }  // namespace
 
 Flag16 AnyGraphWithLegend() {
-    if (!FrameGetHooks()->graphShowsLegend) return 0;
     for (int i = 0; i < WinRegistryCount(); ++i) {
         WindowRec* r = WinRegistryAt(i);
-        if (r && r->kind == kWinKindGraph && FrameGetHooks()->graphShowsLegend(r->kindData)) return 1;
+        const WinKindOps* ops = r ? WinKindGetOps(r->kind) : nullptr;
+        if (ops && ops->showsLegend && ops->showsLegend(r->kindData)) return 1;
     }
     return 0;
 }

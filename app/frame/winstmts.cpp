@@ -624,8 +624,11 @@ int Visible(PwlWindow* window) {
 }
 
 Flag16 OwnerOption(PwlWindow* window, int option, int value) {
-    const FrameHooks* h = FrameGetHooks();
-    return h && h->windowOption ? h->windowOption(window, option, value) : 0;
+    std::int32_t kind = 0;
+    void* record = nullptr;
+    GetWindowKind(window, &kind, &record);
+    const WinKindOps* ops = WinKindGetOps(kind);
+    return ops && ops->windowOption ? ops->windowOption(window, option, value) : 0;
 }
 
 Flag16 ApplyHelp(const SetWindowWork& w) {

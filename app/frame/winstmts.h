@@ -16,7 +16,7 @@ struct PwlWindow;
 void WinStmtsInstall(int on);
 
 // The Set Window settings a window kind keeps in its own record, passed to
-// the kind's owner through FrameHooks::windowOption (value 1 on, 0 off).
+// the kind's table (WinKindOps::windowOption, value 1 on, 0 off).
 enum FrameWindowOption : int {
     kWinOptScrollBars = 1,
     kWinOptAutoscroll = 2,

@@ -31,11 +31,10 @@
 
 namespace {
 
-WsKindWriter gWriters[kWinKindSlots] = {};
-
+// The kind table's writer, when it writes.
 const WsKindWriter* WriterOf(int kind) {
-    if (kind <= 0 || kind >= kWinKindSlots || !gWriters[kind].write) return nullptr;
-    return &gWriters[kind];
+    const WinKindOps* ops = WinKindGetOps(kind);
+    return ops && ops->workspace && ops->workspace->write ? ops->workspace : nullptr;
 }
 
 void Rect(PwlWindow* window, double* left, double* top, double* width, double* height) {
@@ -150,11 +149,6 @@ Flag16 WsWindowTitleText(PwlWindow* window, int kind, char* buffer, int size) {
     }
     StrCopyBounded(buffer, title.c_str(), static_cast<std::size_t>(size));
     return 1;
-}
-
-void WsSetKindWriter(int kind, const WsKindWriter* writer) {
-    if (kind <= 0 || kind >= kWinKindSlots) return;
-    gWriters[kind] = writer ? *writer : WsKindWriter{};
 }
 
 int WinGetSizeState(PwlWindow* window) {

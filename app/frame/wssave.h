@@ -11,7 +11,8 @@
 struct PwlWindow;
 struct FontStyle;
 
-// A window kind's writer: the window's statements into out. sizeState is 1
+// A window kind's writer (its kind table's workspace entry, kestrel/winkind.h):
+// the window's statements into out. sizeState is 1
 // minimised, 2 maximised, else 0; a maximised map window gives its preserve
 // statement in *preserve (when not null) instead of writing it.
 struct WsKindWriter {
@@ -24,8 +25,6 @@ struct WsKindWriter {
     // The window writes its own title line (maps, cartographic legends).
     int ownTitle;
 };
-// Installs (or with null removes) the writer of a kind (1..28).
-void WsSetKindWriter(int kind, const WsKindWriter* writer);
 
 // Installs the frame's workspace hooks into the workspace writer (the window
 // walk, single-window texts, the save dialog); off removes them.
@@ -69,7 +68,7 @@ std::string WsWindowShownTitle(PwlWindow* window);
 // The shared lines of the smaller windows.
 Flag16 WsWriteTitle(PwlWindow* window, int kind, std::string* out);
 // A special window's lines; `font` (kinds 8, 12 and 15) adds the line of its
-// Font clause. The owners of kinds 12, 13 and 15 install a kind writer that
+// Font clause. The owners of kinds 12, 13 and 15 give their kind table a writer that
 // calls this with their font (and writes only the program's own legend window).
 Flag16 WsWriteSpecialWindow(PwlWindow* window, int kind, std::string* out, int force,
                             const FontStyle* font = nullptr);

@@ -612,7 +612,7 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
         *kind = word->windowlessKind;
         return CheckWantedKind(*kind, wantedKind);
     }
-    if (win == 0 || !KestrelGetHooks()->isRegistered || !KestrelGetHooks()->isRegistered(win)) {
+    if (win == 0 || !KestrelGetHooks()->windowOf || !KestrelGetHooks()->windowOf(win)) {
         char text[24];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(win));
         ReportError(kSevError, kMsgNoSuchWindow, text);
@@ -664,11 +664,12 @@ Flag16 ParseLayerRef(std::int32_t window, int* index) {
         *index = static_cast<int>(number) - 1;
         return 1;
     }
-    int count = KestrelGetHooks()->layerCount ? KestrelGetHooks()->layerCount(window) : 0;
+    PwlWindow* w = nullptr;
+    const WinKindOps* ops = WinKindOpsOfId(window, &w);
+    int count = ops && ops->layerCount ? ops->layerCount(w) : 0;
     for (int i = 0; name[0] && i < count; ++i) {
         char layer[100];
-        if (KestrelGetHooks()->layerName && KestrelGetHooks()->layerName(window, i, layer, sizeof layer) &&
-            StrEqualNoCase(layer, name)) {
+        if (ops->layerName && ops->layerName(w, i, layer, sizeof layer) && StrEqualNoCase(layer, name)) {
             *index = i;
             return 1;
         }

@@ -192,10 +192,11 @@ Flag16 ParseWindowForm(std::int16_t* projType, ProjParams* params, DRect* bounds
         ReportError(kSevError, kMsgWindowNotMapOrLayout);
         return 0;
     }
-    const KestrelHooks* hooks = KestrelGetHooks();
+    PwlWindow* w = nullptr;
+    const WinKindOps* ops = WinKindOpsOfId(window, &w);
     CoordSysRec rec;
     DRect windowBounds{};
-    if (!hooks->coordSys || !hooks->coordSys(window, &rec, &windowBounds)) {
+    if (!ops || !ops->coordSys || !ops->coordSys(w, &rec, &windowBounds)) {
         ReportError(kSevError, kMsgWindowNotMapOrLayout);
         return 0;
     }

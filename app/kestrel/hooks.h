@@ -86,11 +86,6 @@ struct KestrelHooks {
     Flag16 (*tableClosePrompt)(TableRec* table, int allowCancel, int raiseFrame);
     Flag16 (*closeAllPrompt)(int ask);
 
-    // Opens a map window over the tables of a Map statement (initialRect
-    // {top, left, bottom, right} in pixels, or null). Not positioned: the
-    // statement gave only a size, and the window takes the next default
-    // place at it. Empty: map windows are not available (the statement says so).
-    Flag16 (*mapOpen)(TableRec* const* tables, int count, const std::int16_t* initialRect, int positioned);
     // Button pads (the frame's pad layer). Empty: no pad layer, as in a run
     // without windows; the pad statements are read and change nothing.
     int (*padCount)();
@@ -117,7 +112,8 @@ struct KestrelHooks {
     void (*statementDone)();
 
     // ---- The windows the Window clause and layer references read ----
-    Flag16 (*isRegistered)(std::int32_t window);
+    // The window of a registered id, null when the id names none.
+    PwlWindow* (*windowOf)(std::int32_t window);
     int (*kindOf)(std::int32_t window);
     // Enables or greys a window's Close command (Close Window enables it first).
     void (*closeBoxEnable)(std::int32_t window, int enable);
@@ -126,11 +122,6 @@ struct KestrelHooks {
     void (*windowEvent)(std::int32_t window, int kind);
     std::int32_t (*lastOfKind)(int kind);  // kind 0: the last document window
     std::int32_t (*special)(int number);   // 1003 message, 1007 ruler, ... 0 when closed
-    int (*layerCount)(std::int32_t window);
-    Flag16 (*layerName)(std::int32_t window, int index, char* buffer, std::size_t size);
-    // The coordinate system of a map or layout window, and the bounds a
-    // CoordSys Window clause takes from it.
-    Flag16 (*coordSys)(std::int32_t window, CoordSysRec* out, DRect* bounds);
     // Puts a new object (in the window's coordinate system) into the window's
     // editing target: a map's editable layer, a layout's own table; gives the
     // new row in ref. Empty: no window takes objects (the statement says so).
@@ -218,7 +209,6 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_WINDOWS(KestrelHooks, appButtonsRemove, "frame", "nothing: no pads are shown"),
     ORV_HOOK_WINDOWS(KestrelHooks, tableClosePrompt, "frame", "the headless question of the table close"),
     ORV_HOOK_WINDOWS(KestrelHooks, closeAllPrompt, "frame", "no question before Close All"),
-    ORV_HOOK_FILLED(KestrelHooks, mapOpen, "mapwin"),
     ORV_HOOK_WINDOWS(KestrelHooks, padCount, "frame",
                      "no pad layer: the pad statements are read and change nothing"),
     ORV_HOOK_WINDOWS(KestrelHooks, padNewId, "frame", "-1"),
@@ -230,15 +220,12 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_WINDOWS(KestrelHooks, commandState, "frame", "enabled, unchecked"),
     ORV_HOOK_WINDOWS(KestrelHooks, statementRecord, "frame", "nothing is recorded"),
     ORV_HOOK_FILLED(KestrelHooks, statementDone, "docwins"),
-    ORV_HOOK_FILLED(KestrelHooks, isRegistered, "frame"),
+    ORV_HOOK_FILLED(KestrelHooks, windowOf, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, kindOf, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, closeBoxEnable, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, windowEvent, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, lastOfKind, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, special, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, layerCount, "mapwin"),
-    ORV_HOOK_FILLED(KestrelHooks, layerName, "mapwin"),
-    ORV_HOOK_FILLED(KestrelHooks, coordSys, "mapwin"),
     ORV_HOOK_FILLED(KestrelHooks, insertObject, "docwins"),
     ORV_HOOK_FILLED(KestrelHooks, viewChoice, "commands"),
     ORV_HOOK_FILLED(KestrelHooks, writeWindows, "frame"),

@@ -234,7 +234,7 @@ Flag16 InfoFrameWindow(MapObject* o, ValueCell* value, bool byTitle) {
             return 0;
         }
         const KestrelHooks* hooks = KestrelGetHooks();
-        if (!hooks || !hooks->isRegistered || !hooks->isRegistered(win)) win = 0;
+        if (!hooks || !hooks->windowOf || !hooks->windowOf(win)) win = 0;
         if (win && hooks->kindOf) kind = hooks->kindOf(win);
     }
     if (!win) {
@@ -500,8 +500,9 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
             ReportError(kSevError, kMsgObjWindowNotMapOrLayout);
             return 0;
         }
-        const KestrelHooks* hooks = KestrelGetHooks();
-        if (!hooks || !hooks->coordSys || !hooks->coordSys(window, &windowCs, nullptr)) {
+        PwlWindow* w = nullptr;
+        const WinKindOps* ops = WinKindOpsOfId(window, &w);
+        if (!ops || !ops->coordSys || !ops->coordSys(w, &windowCs, nullptr)) {
             ReportError(kSevError, kMsgNoWindowCoordSys);
             return 0;
         }

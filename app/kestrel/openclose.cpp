@@ -400,8 +400,8 @@ Flag16 MapStatement() {
     MapStatementArgs args;
     if (!MapStatementParse(&args)) return 0;
     if (args.tableCount == 0) return 0;
-    const KestrelHooks* hooks = KestrelGetHooks();
-    if (!hooks || !hooks->mapOpen) {
+    const WinKindOps* map = WinKindGetOps(kWinKindMap);
+    if (!map || !map->open) {
         // The tables are checked; no map window can be made in this run.
         ReportError(kSevError, kMsgNotAvailable, "Map");
         return 0;
@@ -429,5 +429,5 @@ Flag16 MapStatement() {
         rect[3] = static_cast<std::int16_t>(left + (width < 1 ? 1 : width));
         initial = rect;
     }
-    return hooks->mapOpen(args.tables, args.tableCount, initial, args.positionGiven ? 1 : 0);
+    return map->open(args.tables, args.tableCount, initial, args.positionGiven ? 1 : 0);
 }

@@ -1,5 +1,7 @@
 #include "kestrel/winkind.h"
 
+#include "kestrel/hooks.h"
+
 namespace {
 const WinKindOps* gWinKindOps[kWinKindSlots] = {};
 }
@@ -10,4 +12,11 @@ void WinKindRegister(int kind, const WinKindOps* ops) {
 
 const WinKindOps* WinKindGetOps(int kind) {
     return kind > 0 && kind < kWinKindSlots ? gWinKindOps[kind] : nullptr;
+}
+
+const WinKindOps* WinKindOpsOfId(std::int32_t id, PwlWindow** window) {
+    const KestrelHooks* hooks = KestrelGetHooks();
+    PwlWindow* w = id && hooks->windowOf ? hooks->windowOf(id) : nullptr;
+    if (window) *window = w;
+    return w && hooks->kindOf ? WinKindGetOps(hooks->kindOf(id)) : nullptr;
 }

@@ -386,11 +386,13 @@ Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::i
 
 // ---- start ----------------------------------------------------------------------------
 
-// Statements, functions, workspace writer and window kind (map window start and stop).
+// Statements, functions and window kind (map window start and stop).
 void CartLegendInstall(int on);
 void CartLegendStatementsInstall(int on);
 void CartLegendFunctionsInstall(int on);
-void CartLegendWorkspaceInstall(int on);
+// The workspace writer of legend windows (their kind table's workspace entry).
+struct WsKindWriter;
+const WsKindWriter* CartLegendWsWriter();
 // The workspace text of a legend window; of every legend of a map after it.
 Flag16 WsWriteCartographicLegendOf(PwlWindow* window, int singleWindow, std::string* out);
 Flag16 WsWriteMapCartographicLegends(PwlWindow* map, int flags, std::string* out);

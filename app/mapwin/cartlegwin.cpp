@@ -570,5 +570,4 @@ void CartLegendInstall(int on) {
     FrameSetKindRelease(kWinKindCartLegend, on ? &CartLegendReleaseRecord : nullptr);
     CartLegendStatementsInstall(on);
     CartLegendFunctionsInstall(on);
-    CartLegendWorkspaceInstall(on);
 }

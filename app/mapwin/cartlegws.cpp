@@ -153,13 +153,7 @@ Flag16 WsWriteMapCartographicLegends(PwlWindow* map, int flags, std::string* out
     return 1;
 }
 
-void CartLegendWorkspaceInstall(int on) {
-    if (on) {
-        WsKindWriter w{};
-        w.write = &CartWsKindWrite;
-        w.ownTitle = 1;
-        WsSetKindWriter(kWinKindCartLegend, &w);
-    } else {
-        WsSetKindWriter(kWinKindCartLegend, nullptr);
-    }
+const WsKindWriter* CartLegendWsWriter() {
+    static const WsKindWriter kWriter{&CartWsKindWrite, nullptr, nullptr, 1};
+    return &kWriter;
 }

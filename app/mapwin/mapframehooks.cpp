@@ -76,19 +76,6 @@ void ZoomStep(PwlWindow* window, int direction, int atPoint, int h, int v) {
     MapWinSetZoom(window, rec, width, rec->distanceUnits.unit, &centre, 1);
 }
 
-// Asked for one table: only the layers of that table count.
-int SaveNeeds(PwlWindow* map, TableRec* table, int, int, int) {
-    MapWinRec* rec = Rec(map);
-    if (!rec) return 0;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
-        if (l->theme || (table && LayerGetTable(l) != table)) continue;
-        ThemeRec* theme = nullptr;
-        int index = 0, labels = 0, cosmetic = 0;
-        if (MapLayerSaveNeeds(map, rec, l, &theme, &index, &labels, &cosmetic)) return 1;
-    }
-    return CosmeticNeedsSave(table, rec) ? 1 : 0;
-}
-
 }  // namespace
 
 void MapWinFrameHooksInstall(int on) {
@@ -102,7 +89,6 @@ void MapWinFrameHooksInstall(int on) {
     h.mapViewWidth = on ? ViewWidth : nullptr;
     h.mapPanBy = on ? PanBy : nullptr;
     h.zoomStep = on ? ZoomStep : nullptr;
-    h.mapSaveNeeds = on ? SaveNeeds : nullptr;
     // A repaint from the off-screen buffer loses the ruler's marks: they go back on top.
     h.redrawExtras = on ? RulerWindowRedraw : nullptr;
     // The ruler's measured segments decide whether the wheel pans while it is the tool.

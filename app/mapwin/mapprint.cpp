@@ -217,8 +217,7 @@ Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec) {
     return PrintWithCallback(&s, window, nullptr, DrawBand, nullptr, StepPage);
 }
 
-void MapWinPrintInstall(int on) {
-    WinPrintSetKindOps(kWinKindMap, on ? &kMapPrint : nullptr);
-    // A cartographic legend prints as the map it is.
-    WinPrintSetKindOps(kWinKindCartLegend, on ? &kLegendPrint : nullptr);
+const WinPrintKindOps* MapPrintKindOps(int legend) {
+    // A cartographic legend prints as the map it is, at its own size.
+    return legend ? &kLegendPrint : &kMapPrint;
 }

@@ -12,6 +12,11 @@
 struct PwlWindow;
 struct MapWinRec;
 struct PrintSettings;
+struct WinPrintKindOps;
+
+// The page callbacks of map windows, or (legend set) of cartographic legends:
+// their kind tables' print entries.
+const WinPrintKindOps* MapPrintKindOps(int legend);
 
 // One print of one map window, from its first page to the end of the print.
 struct MapPrintJob {

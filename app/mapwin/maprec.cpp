@@ -97,16 +97,6 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     }
 }
 
-Flag16 MapOpenHook(TableRec* const* tables, int count, const std::int16_t* initialRect, int positioned) {
-    if (!initialRect) return MapWinOpenTables(tables, count, nullptr, nullptr);
-    std::int16_t rect[4] = {initialRect[0], initialRect[1], initialRect[2], initialRect[3]};
-    if (positioned)
-        WinPositionRectToClient(rect);  // the statement's Position names the window's outer corner
-    else
-        WinDefaultDocumentRect(rect, rect[2] - rect[0], rect[3] - rect[1]);
-    return MapWinOpenTables(tables, count, rect, nullptr);
-}
-
 // A table goes: the maps showing it let its layers go, and a map left
 // without layers closes (with its record).
 void TableGoing(TableRec* table, int code) {
@@ -470,9 +460,6 @@ Flag16 RecentMapWindowArea(const CoordSysRec* coordSys, DRect* area) {
 void MapWinStart() {
     FrameSetKindHandler(kWinKindMap, &MapWinEventHandler);
     FrameSetKindRelease(kWinKindMap, &MapWinReleaseRecord);
-    KestrelHooks up = *KestrelGetHooks();
-    up.mapOpen = &MapOpenHook;
-    KestrelSetHooks(&up);
     TablesHooks forget = *TablesGetHooks();
     forget.notifyWindows = &TableGoing;
     TablesSetHooks(&forget);
@@ -484,7 +471,6 @@ void MapWinStart() {
     remote.mapWindowArea = &RecentMapWindowArea;
     RemoteDbSetHooks(&remote);
     MapWinFrameHooksInstall(1);
-    MapWinPrintInstall(1);
     MapKindInstall(1);
     WinStmtsMapInstall(1);
     MapFnsInstall(1);
@@ -502,9 +488,6 @@ void MapWinStop() {
     MapWinCloseAll();
     FrameSetKindHandler(kWinKindMap, nullptr);
     FrameSetKindRelease(kWinKindMap, nullptr);
-    KestrelHooks up = *KestrelGetHooks();
-    up.mapOpen = nullptr;
-    KestrelSetHooks(&up);
     TablesHooks forget = *TablesGetHooks();
     if (forget.notifyWindows == &TableGoing) forget.notifyWindows = nullptr;
     TablesSetHooks(&forget);
@@ -515,7 +498,6 @@ void MapWinStop() {
     if (remote.mapWindowArea == &RecentMapWindowArea) remote.mapWindowArea = nullptr;
     RemoteDbSetHooks(&remote);
     MapWinFrameHooksInstall(0);
-    MapWinPrintInstall(0);
     MapKindInstall(0);
     WinStmtsMapInstall(0);
     MapFnsInstall(0);

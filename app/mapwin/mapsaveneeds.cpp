@@ -71,3 +71,16 @@ Flag16 MapLayerSaveNeeds(PwlWindow*, MapWinRec* rec, LayerRec* layer, ThemeRec**
     }
     return any ? 1 : 0;
 }
+
+// Asked for one table: only the layers of that table count.
+int MapWinSaveNeeds(PwlWindow* map, TableRec* table, int, int, int) {
+    MapWinRec* rec = map ? MapWinFromWindow(map) : nullptr;
+    if (!rec) return 0;
+    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+        if (l->theme || (table && LayerGetTable(l) != table)) continue;
+        ThemeRec* theme = nullptr;
+        int index = 0, labels = 0, cosmetic = 0;
+        if (MapLayerSaveNeeds(map, rec, l, &theme, &index, &labels, &cosmetic)) return 1;
+    }
+    return CosmeticNeedsSave(table, rec) ? 1 : 0;
+}

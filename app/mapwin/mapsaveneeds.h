@@ -21,5 +21,8 @@ Flag16 CosmeticNeedsSave(TableRec* table, MapWinRec* rec);
 // the map's last layer, the cosmetic objects. 1 when any.
 Flag16 MapLayerSaveNeeds(PwlWindow* window, MapWinRec* rec, LayerRec* layer, ThemeRec** theme,
                          int* themeIndex, int* labels, int* cosmetic);
+// What the map window would lose, for the layers of `table` (null: every
+// layer and the cosmetic objects): its kind table's saveNeeds entry.
+int MapWinSaveNeeds(PwlWindow* map, TableRec* table, int themes, int labels, int cosmetic);
 // The workspace being written keeps the map's cosmetic objects as they are now.
 void MapWinMarkCosmeticSaved(MapWinRec* rec);

@@ -874,33 +874,10 @@ Flag16 SetMap3DStmt() {
 
 // ---- installation ------------------------------------------------------------
 
-namespace {
-
-int LayerCountOf(std::int32_t id) {
-    PwlWindow* w = MapWinFromId(id);
-    MapWinRec* map = w ? MapWinFromWindow(w) : nullptr;
-    return map ? map->layerCount : 0;
-}
-
-Flag16 LayerNameOf(std::int32_t id, int index, char* buffer, std::size_t size) {
-    PwlWindow* w = MapWinFromId(id);
-    MapWinRec* map = w ? MapWinFromWindow(w) : nullptr;
-    LayerRec* l = map ? LayerListNth(&map->layers, index) : nullptr;
-    if (!l) return 0;
-    LayerGetName(l, buffer, static_cast<int>(size));
-    return 1;
-}
-
-}  // namespace
-
 void MapStmtsInstall(int on) {
     StatementInstall(kKwSet, kKwMap, on ? &SetMapStmt : nullptr);
     StatementInstall(kKwSet, kKwMap3D, on ? &SetMap3DStmt : nullptr);
     StatementInstall(kKwSet, kKwPrismMap, on ? &SetMap3DStmt : nullptr);
     StatementInstall(kKwAdd, kKwMap, on ? &AddMapStatement : nullptr);
     StatementInstall(kKwRemove, 0, on ? &RemoveMapStatement : nullptr);
-    KestrelHooks hooks = *KestrelGetHooks();
-    hooks.layerCount = on ? &LayerCountOf : nullptr;
-    hooks.layerName = on ? &LayerNameOf : nullptr;
-    KestrelSetHooks(&hooks);
 }

@@ -1,5 +1,7 @@
 // The map window's part of the window statements: the Set Window settings a
-// map keeps in its record, Autolabel, and Reload Symbols.
+// map keeps in its record, its layers and coordinate system for the
+// statements that name the window (its kind table's entries), Autolabel,
+// and Reload Symbols.
 #include "mapwin/winstmts_map.h"
 
 #include <string>
@@ -9,6 +11,8 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "frame/hooks.h"
+#include "frame/placement.h"
+#include "frame/tile.h"
 #include "frame/winstmts.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
@@ -19,14 +23,13 @@
 #include "mapwin/autolabel.h"
 #include "mapwin/bmpsymbol.h"
 #include "mapwin/hooks.h"
+#include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/symbolfile.h"
 #include "res/msgids.h"
-
-namespace {
 
 std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
     MapWinRec* rec = MapWinFromWindow(window);
@@ -56,27 +59,42 @@ std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
     }
 }
 
-int ClauseLayerCount(std::int32_t id) {
-    MapWinRec* rec = MapWinFromWindow(MapWinFromId(id));
-    return rec ? rec->layerCount : 0;
+int MapKindLayerCount(PwlWindow* window) {
+    MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
+    return map ? map->layerCount : 0;
 }
 
-Flag16 ClauseLayerName(std::int32_t id, int index, char* buffer, std::size_t size) {
-    PwlWindow* w = MapWinFromId(id);
-    if (!MapWinGetLayer(w, index)) return 0;
-    MapWinLayerName(w, index, buffer, static_cast<int>(size));
+std::int16_t MapKindLayerName(PwlWindow* window, int index, char* buffer, std::size_t size) {
+    MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
+    LayerRec* l = map ? LayerListNth(&map->layers, index) : nullptr;
+    if (!l) return 0;
+    LayerGetName(l, buffer, static_cast<int>(size));
     return 1;
 }
 
 // The coordinate system of a map window for a CoordSys Window clause, with
 // the bounds of its own system.
-Flag16 ClauseWindowCoordSys(std::int32_t id, CoordSysRec* out, DRect* bounds) {
-    MapWinRec* rec = MapWinFromWindow(MapWinFromId(id));
+std::int16_t MapKindCoordSys(PwlWindow* window, CoordSysRec* out, DRect* bounds) {
+    MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
     if (!rec || !out) return 0;
     *out = *MapWinStatementCoordSys(rec);
     if (bounds) CSysGetBounds(out, bounds, CSysGetUnits(out));
     return 1;
 }
+
+// The Map statement's window: at the statement's place, or of its size at the next default place.
+std::int16_t MapKindOpen(TableRec* const* tables, int count, const std::int16_t* initialRect,
+                         int positioned) {
+    if (!initialRect) return MapWinOpenTables(tables, count, nullptr, nullptr);
+    std::int16_t rect[4] = {initialRect[0], initialRect[1], initialRect[2], initialRect[3]};
+    if (positioned)
+        WinPositionRectToClient(rect);  // the statement's Position names the window's outer corner
+    else
+        WinDefaultDocumentRect(rect, rect[2] - rect[0], rect[3] - rect[1]);
+    return MapWinOpenTables(tables, count, rect, nullptr);
+}
+
+namespace {
 
 // Autolabel [Window w] [Selection | Layer l] { Overlap | Duplicates } [On | Off] ...
 Flag16 AutolabelStmt() {
@@ -145,21 +163,6 @@ Flag16 ReloadStmt() {
 }  // namespace
 
 void WinStmtsMapInstall(int on) {
-    FrameHooks hooks = *FrameGetHooks();
-    hooks.windowOption = on ? MapWindowOption : nullptr;
-    FrameSetHooks(&hooks);
-    KestrelHooks clause = *KestrelGetHooks();
-    // Layer references by name; another owner's entries are kept.
-    if (on) {
-        if (!clause.layerCount) clause.layerCount = ClauseLayerCount;
-        if (!clause.layerName) clause.layerName = ClauseLayerName;
-        if (!clause.coordSys) clause.coordSys = ClauseWindowCoordSys;
-    } else {
-        if (clause.layerCount == ClauseLayerCount) clause.layerCount = nullptr;
-        if (clause.layerName == ClauseLayerName) clause.layerName = nullptr;
-        if (clause.coordSys == ClauseWindowCoordSys) clause.coordSys = nullptr;
-    }
-    KestrelSetHooks(&clause);
     StatementInstall(kKwAutolabel, 0, on ? AutolabelStmt : nullptr);
     StatementInstall(kKwReload, 0, on ? ReloadStmt : nullptr);
 }

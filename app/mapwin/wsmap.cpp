@@ -644,17 +644,11 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
     return WsWriteMapCartographicLegends(window, flags, out);
 }
 
+const WsKindWriter* WsMapWriter() {
+    static const WsKindWriter kWriter{&KindWrite, &KindMark, &KindPartial, 1};
+    return &kWriter;
+}
+
 void WsMapInstall(int on) {
-    if (on) {
-        WsFrameInstall(1);
-        WsKindWriter w{};
-        w.write = &KindWrite;
-        w.markTables = &KindMark;
-        w.partialSegments = &KindPartial;
-        w.ownTitle = 1;
-        WsSetKindWriter(kWinKindMap, &w);
-    } else {
-        WsSetKindWriter(kWinKindMap, nullptr);
-        WsFrameInstall(0);
-    }
+    WsFrameInstall(on);
 }

@@ -41,6 +41,8 @@ void WsMapMarkTables(MapWinRec* rec);
 // Whether a written layer's labels allow partial segments.
 Flag16 WsMapPartialSegments(const MapWinRec* rec);
 
-// Installs the map window's writer (and the frame's window walk) into the
-// workspace writer; off removes them.
+// The map window's workspace writer (its kind table's workspace entry).
+struct WsKindWriter;
+const WsKindWriter* WsMapWriter();
+// Installs the frame's window walk into the workspace writer; off removes it.
 void WsMapInstall(int on);

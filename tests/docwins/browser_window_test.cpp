@@ -16,6 +16,7 @@
 #include "frame/winstmts.h"
 #include "frame/wssave.h"
 #include "kestrel/runstate.h"
+#include "kestrel/winkind.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -262,10 +263,10 @@ int Send(PwlWindow* w, BrowserRec* rec, int kind, int h = 0, int v = 0, int key 
     return BrowserEventHandler(w, &e, rec);
 }
 
-// What Set Window's ReadOnly (1) and Default Access (0) hand the window's owner.
+// What Set Window's ReadOnly (1) and Default Access (0) hand the window's kind.
 bool SetReadOnly(PwlWindow* w, int on) {
-    const FrameHooks* h = FrameGetHooks();
-    return h->windowOption && h->windowOption(w, kWinOptReadOnly, on) == 1;
+    const WinKindOps* ops = WinKindGetOps(kWinKindBrowser);
+    return ops && ops->windowOption && ops->windowOption(w, kWinOptReadOnly, on) == 1;
 }
 
 TEST_F(BrowserTest, NewRowAppendsARowAndEditsItsFirstCell) {

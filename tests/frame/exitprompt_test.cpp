@@ -147,6 +147,11 @@ int FakeNeeds(PwlWindow*, TableRec*, int themes, int labels, int cosmetic) {
     gAskedKinds = themes * 100 + labels * 10 + cosmetic;
     return gNeeds;
 }
+const WinKindOps kNeedsKind = [] {
+    WinKindOps ops{};
+    ops.saveNeeds = FakeNeeds;
+    return ops;
+}();
 
 TEST_F(ExitPrompts, MapWindowQuestionsFollowTheSettingsAndTheAnswer) {
     PwlWindow* map = WinLayer::doc("Map", 10, 10, 200, 100);
@@ -155,8 +160,8 @@ TEST_F(ExitPrompts, MapWindowQuestionsFollowTheSettingsAndTheAnswer) {
     rec.kind = 1;
     ASSERT_EQ(WinRegister(&rec), 1);
     FrameHooks hooks{};
-    hooks.mapSaveNeeds = FakeNeeds;
     FrameSetHooks(&hooks);
+    WinKindRegister(kWinKindMap, &kNeedsKind);
     std::int16_t on = 1, off = 0;
     for (int offset : {46, 48, 50}) PrefsSet(&off, 4, offset, 2);
     gNeeds = 1;
@@ -185,6 +190,7 @@ TEST_F(ExitPrompts, MapWindowQuestionsFollowTheSettingsAndTheAnswer) {
     gNeeds = 0;
     PrefsSet(&off, 4, 46, 2);
     WinUnregister(map);
+    WinKindRegister(kWinKindMap, nullptr);
 }
 
 TEST_F(ExitPrompts, CoreBoxesShowAsFrameBoxesOnceInstalled) {

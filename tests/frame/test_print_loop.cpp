@@ -14,6 +14,7 @@
 #include "core/utils.h"
 #include "frame/winprint.h"
 #include "kestrel/windows.h"
+#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_print.h"
 #include "res/msgids.h"
@@ -44,6 +45,12 @@ void logBand(PwlWindow* pw, void*, PrintSettings*) {
 }
 
 const WinPrintKindOps kLogOps = {logStep, logPrepare, logBand, nullptr, nullptr};
+// The test kind's table: its printing alone.
+const WinKindOps kLogKind = [] {
+    WinKindOps ops{};
+    ops.print = &kLogOps;
+    return ops;
+}();
 
 struct PrintLoop : ::testing::Test {
     FakePrinterScope printer;
@@ -55,14 +62,14 @@ struct PrintLoop : ::testing::Test {
         PrintSetNonInteractive(0);
     }
     void TearDown() override {
-        WinPrintSetKindOps(kTestKind, nullptr);
+        WinKindRegister(kTestKind, nullptr);
         PrintToFileSet(nullptr, nullptr);
         PrintRecordReset();
     }
 };
 
 TEST_F(PrintLoop, PagesThreeToFourInTwoCopies) {
-    WinPrintSetKindOps(kTestKind, &kLogOps);
+    WinKindRegister(kTestKind, &kLogKind);
     PwlWindow* w = FrameRun::window(kTestKind);
     PrintSettings s;
     PrintSettingsInit(kTestKind, &s, w);
@@ -82,7 +89,7 @@ TEST_F(PrintLoop, PagesThreeToFourInTwoCopies) {
 }
 
 TEST_F(PrintLoop, AFailedPageEndsThePrintAfterItsCopies) {
-    WinPrintSetKindOps(kTestKind, &kLogOps);
+    WinKindRegister(kTestKind, &kLogKind);
     FakePrinter::get().failPage = 1;
     PwlWindow* w = FrameRun::window(kTestKind);
     PrintSettings s;
@@ -97,7 +104,7 @@ TEST_F(PrintLoop, AFailedPageEndsThePrintAfterItsCopies) {
 }
 
 TEST_F(PrintLoop, SuppressedAlertsRefuseThePrint) {
-    WinPrintSetKindOps(kTestKind, &kLogOps);
+    WinKindRegister(kTestKind, &kLogKind);
     PwlWindow* w = FrameRun::window(kTestKind);
     SetSuppressAlerts(1);
     ErrClear();
@@ -148,6 +155,11 @@ void pictureBand(PwlWindow* pw, void*, PrintSettings* s) {
     drawPicture(pw, PrintScaleFactor(), s->outLeft, s->outTop);
 }
 const WinPrintKindOps kPictureOps = {onePage, nullptr, pictureBand, pictureLayout, nullptr};
+const WinKindOps kPictureKind = [] {
+    WinKindOps ops{};
+    ops.print = &kPictureOps;
+    return ops;
+}();
 
 struct Ppm {
     int width = 0, height = 0;
@@ -173,7 +185,7 @@ TEST_F(PrintLoop, WindowPrintedToPdfMatchesItsDrawingAtTheSameResolution) {
     // The real printers: none is needed to print into a file.
     pwl_native_print_set_driver(nullptr);
     PrintRecordReset();
-    WinPrintSetKindOps(kTestKind, &kPictureOps);
+    WinKindRegister(kTestKind, &kPictureKind);
     PwlWindow* w = FrameRun::window(kTestKind);
     ASSERT_EQ(PrintToFileSet(w, "window.pdf"), 1);
     ErrClear();

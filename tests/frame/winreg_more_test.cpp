@@ -10,6 +10,7 @@
 #include "frame/winstmts.h"
 #include "frame_support.h"
 #include "kestrel/runstate.h"
+#include "kestrel/winkind.h"
 #include "platform/native/native_draw.h"
 #include "res/msgids.h"
 #include "tests/frame/dialog_support.h"
@@ -65,17 +66,19 @@ TEST(RegistryTitles, TitlesByKindForToolWindowsAndTheFrame) {
     pwl_win_set_title(FrameRun::frame(), "changed");
     WinSetTitleByKind(FrameRun::frame(), kWinKindFrame);
     EXPECT_EQ(WindowTitle(FrameRun::frame()), Res(kStrFrameTitle));
-    // The document kinds are titled by their owners through the hook.
+    // The document kinds are titled by their owners through their kind tables.
     static int asked = 0;
-    FrameHooks hooks = *FrameGetHooks();
-    hooks.kindTitle = [](PwlWindow*, int kind) { asked = kind; };
-    FrameSetHooks(&hooks);
+    static const WinKindOps kTitled = [] {
+        WinKindOps ops{};
+        ops.title = [](PwlWindow*) { asked = 1; };
+        return ops;
+    }();
+    WinKindRegister(1, &kTitled);
     PwlWindow* map = FrameRun::window(1, "Roads");
     WinSetTitleByKind(map, 1);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(WindowTitle(map), "Roads");
-    hooks.kindTitle = nullptr;
-    FrameSetHooks(&hooks);
+    WinKindRegister(1, nullptr);
 }
 
 TEST(RegistryTitles, LegendTitlesFollowTheProgramsSyntaxVersion) {
@@ -217,23 +220,30 @@ TEST(RegistryTools, MapsOfAWindowAndGraphLegends) {
     EXPECT_EQ(seen[1], &legendRecord);
     // A layout's maps come from its owner, which stops at the first nonzero.
     EXPECT_EQ(ForEachMapOfWindow(layout, each, &seen), 0);
-    FrameHooks hooks = *FrameGetHooks();
-    hooks.layoutForEachMap = [](PwlWindow*, int legends, int32_t (*cb)(void*, void*), void* data) -> int32_t {
-        static int a = 10, b = 20;
-        if (int32_t r = cb(&a, data)) return r;
-        return legends ? cb(&b, data) : 0;
-    };
-    hooks.graphShowsLegend = [](void* graph) -> Flag16 { return *static_cast<int*>(graph) == 3; };
-    FrameSetHooks(&hooks);
+    static const WinKindOps kLayoutMaps = [] {
+        WinKindOps ops{};
+        ops.forEachMap = [](PwlWindow*, int legends, int32_t (*cb)(void*, void*), void* data) -> int32_t {
+            static int a = 10, b = 20;
+            if (int32_t r = cb(&a, data)) return r;
+            return legends ? cb(&b, data) : 0;
+        };
+        return ops;
+    }();
+    static const WinKindOps kGraphLegend = [] {
+        WinKindOps ops{};
+        ops.showsLegend = [](void* graph) -> std::int16_t { return *static_cast<int*>(graph) == 3; };
+        return ops;
+    }();
+    WinKindRegister(kWinKindLayout, &kLayoutMaps);
+    WinKindRegister(kWinKindGraph, &kGraphLegend);
     seen.clear();
     ForEachMapOfWindow2(layout, each, &seen);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_TRUE(AnyGraphWithLegend());
     graphRecord = 4;
     EXPECT_FALSE(AnyGraphWithLegend());
-    hooks.layoutForEachMap = nullptr;
-    hooks.graphShowsLegend = nullptr;
-    FrameSetHooks(&hooks);
+    WinKindRegister(kWinKindLayout, nullptr);
+    WinKindRegister(kWinKindGraph, nullptr);
     EXPECT_FALSE(AnyGraphWithLegend());
 }
 

@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "geometry/rect.h"
 #include "kestrel/hooks.h"
+#include "kestrel/winkind.h"
 #include "tests/kestrel/kestrel_test_util.h"
 
 namespace {
@@ -541,8 +542,9 @@ TEST(CoordSysClause, EarthProjectionValues) {
 
 namespace {
 // Two windows: 501 a map with three layers, 502 a browser; the ruler is 503.
-Flag16 FakeRegistered(std::int32_t w) {
-    return w == 501 || w == 502 || w == 503;
+char gFakeWindows[3];
+PwlWindow* FakeWindowOf(std::int32_t w) {
+    return w >= 501 && w <= 503 ? reinterpret_cast<PwlWindow*>(&gFakeWindows[w - 501]) : nullptr;
 }
 int FakeKind(std::int32_t w) {
     return w == 501 ? 1 : w == 502 ? 2 : w == 503 ? 11 : 0;
@@ -553,28 +555,36 @@ std::int32_t FakeLast(int kind) {
 std::int32_t FakeSpecial(int number) {
     return number == 1007 ? 503 : 0;
 }
-int FakeLayerCount(std::int32_t w) {
-    return w == 501 ? 3 : 0;
+int FakeLayerCount(PwlWindow* w) {
+    return w == FakeWindowOf(501) ? 3 : 0;
 }
-Flag16 FakeLayerName(std::int32_t, int i, char* buffer, std::size_t size) {
+std::int16_t FakeLayerName(PwlWindow*, int i, char* buffer, std::size_t size) {
     const char* names[] = {"Roads", "ROADS", "Rivers"};
     std::snprintf(buffer, size, "%s", names[i]);
     return 1;
 }
+const WinKindOps kFakeMapKind = [] {
+    WinKindOps ops{};
+    ops.layerCount = FakeLayerCount;
+    ops.layerName = FakeLayerName;
+    return ops;
+}();
 struct FakeWindows {
     FakeWindows() {
         KestrelHooks h = saved;
-        h.isRegistered = FakeRegistered;
+        h.windowOf = FakeWindowOf;
         h.kindOf = FakeKind;
         h.lastOfKind = FakeLast;
         h.special = FakeSpecial;
-        h.layerCount = FakeLayerCount;
-        h.layerName = FakeLayerName;
-        h.coordSys = nullptr;
         KestrelSetHooks(&h);
+        WinKindRegister(kWinKindMap, &kFakeMapKind);
     }
-    ~FakeWindows() { KestrelSetHooks(&saved); }
+    ~FakeWindows() {
+        KestrelSetHooks(&saved);
+        WinKindRegister(kWinKindMap, savedMap);
+    }
     const KestrelHooks saved = *KestrelGetHooks();
+    const WinKindOps* const savedMap = WinKindGetOps(kWinKindMap);
 };
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/hooks.h"
 #include "kestrel/variables.h"
+#include "kestrel/winkind.h"
 #include "tests/kestrel/kestrel_test_util.h"
 #include "values/value.h"
 
@@ -330,8 +331,9 @@ TEST_F(ObjStmt, SetNodeReadsAndChangesNothing) {
 // Window 7 is a map window (with a coordinate system when gWindowCs is set),
 // window 8 a browser.
 bool gWindowCs = false;
-Flag16 ObjFakeRegistered(std::int32_t w) {
-    return w == 7 || w == 8;
+char gObjFakeWindows[2];
+PwlWindow* ObjFakeWindowOf(std::int32_t w) {
+    return w == 7 || w == 8 ? reinterpret_cast<PwlWindow*>(&gObjFakeWindows[w - 7]) : nullptr;
 }
 int ObjFakeKind(std::int32_t w) {
     return w == 7 ? 1 : w == 8 ? 2 : 0;
@@ -339,22 +341,29 @@ int ObjFakeKind(std::int32_t w) {
 std::int32_t ObjFakeLast(int kind) {
     return kind == 0 ? 8 : 0;
 }
-Flag16 FakeCoordSys(std::int32_t w, CoordSysRec* out, DRect*) {
-    if (w != 7 || !gWindowCs) return 0;
+std::int16_t FakeCoordSys(PwlWindow* w, CoordSysRec* out, DRect*) {
+    if (w != ObjFakeWindowOf(7) || !gWindowCs) return 0;
     return GetCurrentCoordSys(out);
 }
+const WinKindOps kObjFakeMapKind = [] {
+    WinKindOps ops{};
+    ops.coordSys = FakeCoordSys;
+    return ops;
+}();
 struct ObjFakeWindows {
     const KestrelHooks saved = *KestrelGetHooks();
     KestrelHooks hooks = saved;
+    const WinKindOps* const savedMap = WinKindGetOps(kWinKindMap);
     ObjFakeWindows() {
-        hooks.isRegistered = ObjFakeRegistered;
+        hooks.windowOf = ObjFakeWindowOf;
         hooks.kindOf = ObjFakeKind;
         hooks.lastOfKind = ObjFakeLast;
-        hooks.coordSys = FakeCoordSys;
         KestrelSetHooks(&hooks);
+        WinKindRegister(kWinKindMap, &kObjFakeMapKind);
     }
     ~ObjFakeWindows() {
         KestrelSetHooks(&saved);
+        WinKindRegister(kWinKindMap, savedMap);
         gWindowCs = false;
     }
 };

@@ -23,6 +23,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "kestrel/runstate.h"
+#include "kestrel/winkind.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelstate.h"
@@ -1167,7 +1168,8 @@ TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
     EXPECT_EQ(h->mapLayerCount(w), 3);
     EXPECT_STREQ(h->mapLayerName(w, 0), ("Pts" + n).c_str());
     EXPECT_EQ(h->mapEditableLayer(w), -1);
-    EXPECT_EQ(h->mapSaveNeeds(w, nullptr, 0, 0, 1), 0) << "nothing unsaved in the cosmetic layer";
+    EXPECT_EQ(WinKindGetOps(kWinKindMap)->saveNeeds(w, nullptr, 0, 0, 1), 0)
+        << "nothing unsaved in the cosmetic layer";
 }
 
 }  // namespace
