@@ -665,7 +665,7 @@ Flag16 ParseLayerRef(std::int32_t window, int* index) {
         return 1;
     }
     PwlWindow* w = nullptr;
-    const WinKindOps* ops = WinKindOpsOfId(window, &w);
+    const WinKindOps* ops = WinKindOpsOfId(window, kind, &w);
     int count = ops && ops->layerCount ? ops->layerCount(w) : 0;
     for (int i = 0; name[0] && i < count; ++i) {
         char layer[100];

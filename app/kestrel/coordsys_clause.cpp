@@ -193,7 +193,7 @@ Flag16 ParseWindowForm(std::int16_t* projType, ProjParams* params, DRect* bounds
         return 0;
     }
     PwlWindow* w = nullptr;
-    const WinKindOps* ops = WinKindOpsOfId(window, &w);
+    const WinKindOps* ops = WinKindOpsOfId(window, kind, &w);
     CoordSysRec rec;
     DRect windowBounds{};
     if (!ops || !ops->coordSys || !ops->coordSys(w, &rec, &windowBounds)) {

@@ -501,7 +501,7 @@ Flag16 CreateObjectStmt(KeywordId kindKeyword) {
             return 0;
         }
         PwlWindow* w = nullptr;
-        const WinKindOps* ops = WinKindOpsOfId(window, &w);
+        const WinKindOps* ops = WinKindOpsOfId(window, windowKind, &w);
         if (!ops || !ops->coordSys || !ops->coordSys(w, &windowCs, nullptr)) {
             ReportError(kSevError, kMsgNoWindowCoordSys);
             return 0;

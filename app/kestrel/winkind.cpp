@@ -14,9 +14,9 @@ const WinKindOps* WinKindGetOps(int kind) {
     return kind > 0 && kind < kWinKindSlots ? gWinKindOps[kind] : nullptr;
 }
 
-const WinKindOps* WinKindOpsOfId(std::int32_t id, PwlWindow** window) {
+const WinKindOps* WinKindOpsOfId(std::int32_t id, int kind, PwlWindow** window) {
     const KestrelHooks* hooks = KestrelGetHooks();
     PwlWindow* w = id && hooks->windowOf ? hooks->windowOf(id) : nullptr;
     if (window) *window = w;
-    return w && hooks->kindOf ? WinKindGetOps(hooks->kindOf(id)) : nullptr;
+    return w ? WinKindGetOps(kind) : nullptr;
 }

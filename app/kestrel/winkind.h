@@ -94,6 +94,7 @@ struct WinKindOps {
 void WinKindRegister(int kind, const WinKindOps* ops);
 // The kind's table, or null.
 const WinKindOps* WinKindGetOps(int kind);
-// The table of the kind of a window the language names by id, with the
-// window in *window (null when the id names none); null without a table.
-const WinKindOps* WinKindOpsOfId(std::int32_t id, PwlWindow** window);
+// The table of a window the language names by id and its kind (as the
+// Window clause found it), with the window in *window (null when the id
+// names none); null without a table or a window.
+const WinKindOps* WinKindOpsOfId(std::int32_t id, int kind, PwlWindow** window);
