@@ -52,25 +52,6 @@
 
 namespace {
 
-// Layers whose table has gone leave the map with a word to the user.
-void DropClosedLayers(PwlWindow* window, MapWinRec* rec) {
-    int number = 1;
-    for (LayerRec* l = rec->layers.first; l; ++number) {
-        LayerRec* next = l->next;
-        if (l->table && !LayerTableStillOpen(l)) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%d", number);
-            ReportError(kSevError, kMsgMapLayerTableClosed, name);
-            LayerListRemove(&rec->layers, l);
-            l->table = nullptr;
-            l->baseTable = nullptr;
-            MapWinFreeLayer(window, &l);
-        }
-        l = next;
-    }
-    rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
-}
-
 bool TableIsOpen(const TableRec* table) {
     if (!table) return false;
     for (TableRec* t = TableUserListFirst(); t; t = t->next)
@@ -647,7 +628,6 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
 Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect, int partial,
                         int fromLayer, int labels) {
     if (UserBreakPending(0)) return 0;
-    DropClosedLayers(window, rec);
     int top = rec->layerCount - 1;
     if (fromLayer > top) fromLayer = top;
     MapDrawCtx ctx{};

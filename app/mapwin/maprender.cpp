@@ -1,8 +1,9 @@
 // The render entry: a map's content drawn with a view onto a target. The
 // pass holds what a drawing of the map asks besides the content: the view
 // system and its layer transforms, the target rectangle and the device. It
-// hangs on the content for the time of the drawing, so the drawing code finds
-// it through the map record and never through the map's window.
+// hangs on the window record that owns the content for the time of the
+// drawing (the content itself is not written), so the drawing code finds it
+// through the layer's map record and never through the map's window.
 #include "mapwin/maprender.h"
 
 #include <cstdio>
@@ -108,27 +109,27 @@ Flag16 DrawContent(MapWinRec* rec, const MapRenderPass& pass, const MapRenderOpt
     return result;
 }
 
-const MapRenderPass* PassOf(const MapWinRec* rec) {
-    return rec ? rec->pass : nullptr;
+const MapRenderPass* PassOf(const MapContent* content) {
+    return content && content->owner ? content->owner->pass : nullptr;
 }
 
 }  // namespace
 
 // ---- views ------------------------------------------------------------------
 
-Flag16 MapRenderViewOfContent(const MapWinRec* rec, MapRenderView* out) {
-    if (!rec || !out) return 0;
-    out->sys = rec->coordSys;
-    MapWinClientRect(MapWinWindowOf(rec), &out->device);
-    out->view = rec->view;
+Flag16 MapRenderViewOfContent(const MapContent* content, MapRenderView* out) {
+    if (!content || !out) return 0;
+    out->sys = content->coordSys;
+    MapWinClientRect(content->owner ? MapWinWindowOf(content->owner) : nullptr, &out->device);
+    out->view = content->view;
     out->own = 1;
     return 1;
 }
 
-Flag16 MapRenderViewFit(const MapWinRec* rec, const IntRect* device, MapRenderView* out) {
-    if (!rec || !device || !out) return 0;
-    out->sys = rec->coordSys;
-    DRect view = rec->view;
+Flag16 MapRenderViewFit(const MapContent* content, const IntRect* device, MapRenderView* out) {
+    if (!content || !device || !out) return 0;
+    out->sys = content->coordSys;
+    DRect view = content->view;
     CSysSetViewMapping(&out->sys, device, &view);
     out->device = *device;
     out->view = ViewOfDevice(out->sys, *device);
@@ -253,9 +254,13 @@ void NoteDrawForTests(int kind, const IntRect& device) {
 #endif
 }  // namespace
 
-Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* target,
+Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRenderTarget* target,
                  const MapRenderOptions* options) {
-    if (!rec || !view || !target || !target->draw) return 0;
+    if (!content || !view || !target || !target->draw) return 0;
+    // What the render keeps goes to the window record; the drawing calls
+    // below take it, and find the pass on it.
+    MapWinRec* rec = content->owner;
+    if (!rec) return 0;
     const MapRenderOptions o = options ? *options : MapRenderOptionsFor(kMapOutputScreen);
 #if ORV_TEST_HOOKS
     NoteDrawForTests(o.outputKind, view->device);
@@ -319,13 +324,13 @@ const CoordTransform* MapLayerXform(const LayerRec* layer) {
     return &layer->mapTransform;
 }
 
-const CoordSysRec* MapRenderSys(const MapWinRec* rec) {
-    const MapRenderPass* pass = PassOf(rec);
-    return pass ? &pass->view.sys : &rec->coordSys;
+const CoordSysRec* MapRenderSys(const MapContent* content) {
+    const MapRenderPass* pass = PassOf(content);
+    return pass ? &pass->view.sys : &content->coordSys;
 }
 
-void MapRenderDeviceRect(const MapWinRec* rec, PwlWindow* w, IntRect* out) {
-    const MapRenderPass* pass = PassOf(rec);
+void MapRenderDeviceRect(const MapContent* content, PwlWindow* w, IntRect* out) {
+    const MapRenderPass* pass = PassOf(content);
     if (pass && pass->draw == w) {
         *out = pass->view.device;
         return;
@@ -333,23 +338,23 @@ void MapRenderDeviceRect(const MapWinRec* rec, PwlWindow* w, IntRect* out) {
     MapWinClientRect(w, out);
 }
 
-DRect MapRenderViewRect(const MapWinRec* rec) {
-    const MapRenderPass* pass = PassOf(rec);
-    return pass ? pass->view.view : rec->view;
+DRect MapRenderViewRect(const MapContent* content) {
+    const MapRenderPass* pass = PassOf(content);
+    return pass ? pass->view.view : content->view;
 }
 
-Flag16 MapRenderIsOwnScreen(const MapWinRec* rec) {
-    const MapRenderPass* pass = PassOf(rec);
+Flag16 MapRenderIsOwnScreen(const MapContent* content) {
+    const MapRenderPass* pass = PassOf(content);
     return !pass || pass->ownScreen ? 1 : 0;
 }
 
-Flag16 MapRenderOwnRedrawUnderWay(const MapWinRec* rec) {
-    for (const MapRenderPass* p = PassOf(rec); p; p = p->outer)
+Flag16 MapRenderOwnRedrawUnderWay(const MapContent* content) {
+    for (const MapRenderPass* p = PassOf(content); p; p = p->outer)
         if (p->ownScreen) return 1;
     return 0;
 }
 
-int MapRenderOutputKind(const MapWinRec* rec) {
-    const MapRenderPass* pass = PassOf(rec);
+int MapRenderOutputKind(const MapContent* content) {
+    const MapRenderPass* pass = PassOf(content);
     return pass ? pass->kind : kMapOutputScreen;
 }
