@@ -387,7 +387,7 @@ std::int32_t DotDensityCount(const MapObject* o, const ThemeRec* theme, const Va
     return n > 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(n);
 }
 
-void DotDensityDraw(const ThemeRec* theme, const MapObject* o, PwlWindow* window, MapWinRec* map,
+void DotDensityDraw(const ThemeRec* theme, const MapObject* o, PwlWindow* window, const MapContent* map,
                     const CoordTransform* t, std::int32_t count) {
     const std::uint32_t colour = ThmDensityDotColor(theme) & 0xFFFFFF;
     const int style = ThmDensityDotStyle(theme);
@@ -625,8 +625,11 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     return result;
 }
 
-Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect, int partial,
+Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int16_t* rect, int partial,
                         int fromLayer, int labels) {
+    // The labels the pass places are kept by the window record, not the content.
+    MapWinRec* keep = rec->owner;
+    if (!keep) labels = 0;
     if (UserBreakPending(0)) return 0;
     int top = rec->layerCount - 1;
     if (fromLayer > top) fromLayer = top;
@@ -638,7 +641,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
     if (TargetIsSet() && !IdSetCreate(&ctx.tgtRows)) ctx.tgtRows = nullptr;
     MapWinVisibleValueThemeSet(rec, &ctx.visibleThemes);
     // Label hook: the label pass of this redraw.
-    if (labels) MapLabelBeginRedraw(rec, window, rect, fromLayer == top ? 1 : 0);
+    if (labels) MapLabelBeginRedraw(keep, window, rect, fromLayer == top ? 1 : 0);
     int labelFrom = fromLayer;
     Flag16 result = 1;
     for (int i = fromLayer; i >= 0 && result; --i) {
@@ -652,7 +655,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
         result = MapWinDrawLayer(&ctx, layer, 0, partial);
         // Label hook: labels of the layers so far, right above them.
         if (labels && result && layer && (layer->flags & kLayerLabelsHere)) {
-            MapWinDrawLabels(rec, &ctx, labelFrom, i, 0);
+            MapWinDrawLabels(keep, &ctx, labelFrom, i, 0);
             labelFrom = i - 1;
         }
     }
@@ -663,9 +666,9 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
     // Label hook: the remaining labels, and the end of the pass (also after a break).
     if (labels) {
         if (result)
-            MapWinDrawLabels(rec, &ctx, labelFrom, 0, 1);
+            MapWinDrawLabels(keep, &ctx, labelFrom, 0, 1);
         else
-            MapWinDrawLabels(rec, &ctx, -1, 0, 1);
+            MapWinDrawLabels(keep, &ctx, -1, 0, 1);
     }
     if (!partial && result) {
         // The selection and the target over everything drawn.

@@ -55,10 +55,10 @@ bool IsOutput(int kind) {
     return kind == kMapOutputExport || kind == kMapOutputPrint;
 }
 
-void AddTransform(MapRenderPass* pass, const MapWinRec* rec, const LayerRec* layer) {
+void AddTransform(MapRenderPass* pass, const MapContent* content, const LayerRec* layer) {
     if (!layer) return;
     CoordTransform t{};
-    MapWinLayerTransform(rec, layer, &pass->view.sys, &t);
+    MapWinLayerTransform(content, layer, &pass->view.sys, &t);
     XformSetOutputRange(&t, IsOutput(pass->kind) ? 1 : 0);
     pass->transforms.emplace_back(layer, t);
 }
@@ -73,18 +73,21 @@ void DrawFrame(PwlWindow* w, const IntRect& r) {
 }
 
 // Everything the content shows, into the pass's rectangle.
-Flag16 DrawContent(MapWinRec* rec, const MapRenderPass& pass, const MapRenderOptions& o) {
+// The content is read only; the caption of one export and the empty-map note
+// are the window record's.
+Flag16 DrawContent(const MapContent* content, MapWinRec* rec, const MapRenderPass& pass,
+                   const MapRenderOptions& o) {
     PwlWindow* w = pass.draw;
     const IntRect& c = pass.view.device;
     if (c.x2 <= c.x1 || c.y2 <= c.y1) return 0;
     MapSysFill(w, c.x1, c.y1, c.x2, c.y2, 0xFFFFFF);
     const bool screen = pass.kind == kMapOutputScreen;
     const bool output = IsOutput(pass.kind);
-    Flag16 result = MapWinDrawLayers(w, rec, o.update, screen ? 0 : 1, rec->layerCount - 1, o.labels);
+    Flag16 result = MapWinDrawLayers(w, content, o.update, screen ? 0 : 1, content->layerCount - 1, o.labels);
     if (pass.ownScreen && rec->nothingToShow) {
         // An empty map is not left blank without a word.
         std::string names;
-        for (LayerRec* l = rec->layers.first; l; l = l->next)
+        for (LayerRec* l = content->layers.first; l; l = l->next)
             if (LayerTableStillOpen(l)) names += (names.empty() ? "" : ", ") + std::string(l->table->alias);
         std::string text = LoadResString(kMsgMapNoObjects);
         std::size_t at = text.find("^0");
@@ -93,16 +96,16 @@ Flag16 DrawContent(MapWinRec* rec, const MapRenderPass& pass, const MapRenderOpt
     }
     if (output && rec->captionText) {
         // The caption of one window export, at the bottom left.
-        MapSysText(w, c.x1 + 4, c.y2 - 16, rec->captionText, rec->captionFont.foreColour);
+        MapSysText(w, c.x1 + 4, c.y2 - 16, rec->captionText, content->captionFont.foreColour);
         std::free(rec->captionText);
         rec->captionText = nullptr;
     }
     // An output carries the overlay; the screen gets it over the shown picture (WinDrawEnd).
-    if (output && rec->overlayLayer) {
+    if (output && content->overlayLayer) {
         PwlRect r = o.update ? PwlRect{o.update[0], o.update[1], o.update[2], o.update[3]}
                              : PwlRect{static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x1),
                                        static_cast<std::int16_t>(c.y2), static_cast<std::int16_t>(c.x2)};
-        MapWinDrawOverlayLayer(rec->overlayLayer, &r, w);
+        MapWinDrawOverlayLayer(content->overlayLayer, &r, w);
     }
     // The frame goes over the map's edge, after the drawing.
     if (o.framed) DrawFrame(w, c);
@@ -257,8 +260,9 @@ void NoteDrawForTests(int kind, const IntRect& device) {
 Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRenderTarget* target,
                  const MapRenderOptions* options) {
     if (!content || !view || !target || !target->draw) return 0;
-    // What the render keeps goes to the window record; the drawing calls
-    // below take it, and find the pass on it.
+    // What the render keeps (the pass, the labels placed, the caption used)
+    // goes to the window record that owns the content; the drawing code finds
+    // the pass there, through the layers' map.
     MapWinRec* rec = content->owner;
     if (!rec) return 0;
     const MapRenderOptions o = options ? *options : MapRenderOptionsFor(kMapOutputScreen);
@@ -282,7 +286,7 @@ Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRender
     pass.device.styleScale = o.styleScale > 0 ? o.styleScale : 1.0;
     if (!pass.ownTransforms) {
         pass.transforms.reserve(static_cast<std::size_t>(rec->layerCount) + 2);
-        for (LayerRec* l = rec->layers.first; l; l = l->next) AddTransform(&pass, rec, l);
+        for (LayerRec* l = content->layers.first; l; l = l->next) AddTransform(&pass, rec, l);
         AddTransform(&pass, rec, rec->cosmeticLayer);
         AddTransform(&pass, rec, rec->overlayLayer);
     }
@@ -300,7 +304,7 @@ Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRender
     {
         MapToolFeedbackHold hold(window ? pass.draw : nullptr);
         if (window) WinDrawBegin(pass.draw, 1);
-        result = DrawContent(rec, pass, o);
+        result = DrawContent(content, rec, pass, o);
         // Drawn on the output's own device, so that they keep their size on paper.
         if (o.legends && own && MapWinGetHooks()->legendsRender)
             MapWinGetHooks()->legendsRender(&o.legends->tileOrigin, own, pass.draw, &o.legends->picture);
