@@ -114,11 +114,12 @@ struct MapWinRec : MapContent {
     std::int16_t closing;
     MapFrameClip frameClip;
     MapRecording recording;
-    std::int16_t nothingToShow;        // no layer holds objects: the window says so on screen
-    double containerZoom;              // zoom of the window shown in a container (0: none)
-    struct MapRenderPass* pass;        // the render of the content in progress (maprender.cpp), null between renders
-    std::int16_t redrawOwed;           // the window's picture is out of date: its next paint draws
-    std::int16_t paintHeld;            // while the window opens: its paints draw nothing yet
+    std::int16_t nothingToShow;  // no layer holds objects: the window says so on screen
+    double containerZoom;        // zoom of the window shown in a container (0: none)
+    struct MapRenderPass*
+        pass;                 // the render of the content in progress (maprender.cpp), null between renders
+    std::int16_t redrawOwed;  // the window's picture is out of date: its next paint draws
+    std::int16_t paintHeld;   // while the window opens: its paints draw nothing yet
     std::uint32_t changeSerial;        // counts the invalidations of the window
     struct MapExportKeep* exportKeep;  // the last whole export (mapexport.cpp), or null
 };
@@ -180,5 +181,6 @@ void MapWinStop();
 void MapWinFrameHooksInstall(int on);
 // Map windows print through the frame's window printing.
 void MapWinPrintInstall(int on);
-// Registers (1) or takes back (0) the kind operations of map windows (a cartographic legend is a map record of its own and shares the table).
+// Registers (1) or takes back (0) the kind operations of map windows (a cartographic legend is a map record
+// of its own and shares the table).
 void MapKindInstall(int on);

@@ -362,7 +362,8 @@ TEST(WinExportClosedTable, TheMapsPictureAfterATableClosesIsThatOfTheTablesLeft)
             "Add Map Layer Big\n"
             "Dim m As Integer\n"
             "m = FrontWindow()\n"
-            "Set Window m" + twoInches + "Set Map Window m" + view +
+            "Set Window m" +
+            twoInches + "Set Map Window m" + view +
             "Save Window m As \"before.png\" Type \"PNG\"\n"
             "Close Table Parks\n"
             "Print \"layers \" & MapperInfo(m, 9)\n"
@@ -370,7 +371,8 @@ TEST(WinExportClosedTable, TheMapsPictureAfterATableClosesIsThatOfTheTablesLeft)
             "Map From Roads\n"
             "Dim alone As Integer\n"
             "alone = FrontWindow()\n"
-            "Set Window alone" + twoInches + "Set Map Window alone" + view +
+            "Set Window alone" +
+            twoInches + "Set Map Window alone" + view +
             "Save Window alone As \"alone.png\" Type \"PNG\"\n"
             "Close Window alone\n"
             "Close Table Roads\n"
