@@ -55,9 +55,9 @@ namespace {
 constexpr double kCosmeticRoom = 50;
 
 // The handle of a record is kept in front of it, as for layers.
-struct MapBlock {
+// A record with the handle of its own block after it.
+struct MapBlock : MapWinRec {
     MemHandle self;
-    MapWinRec rec;
 };
 
 void FreeLayerList(LayerList* list) {
@@ -150,7 +150,9 @@ MapWinRec* MapWinRecAlloc() {
     if (!AllocHandle(static_cast<std::uint32_t>(sizeof(MapBlock)), &h, &block)) return nullptr;
     std::memset(block, 0, sizeof *block);
     block->self = h;
-    return &block->rec;
+    // The window record owns its content and keeps what the content's renders leave.
+    block->owner = block;
+    return block;
 }
 
 Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWindow** window) {
@@ -177,7 +179,8 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
     }
     std::memset(block, 0, sizeof *block);
     block->self = h;
-    MapWinRec* rec = &block->rec;
+    MapWinRec* rec = block;
+    rec->owner = rec;
     rec->layers = *layerList;
     *layerList = LayerList{};
     rec->pendingLayer = -1;
@@ -365,7 +368,7 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
     rec->captionText = nullptr;
     CartLegendFreeDefaults(rec);
     MapWinExportKeepFree(rec);
-    auto* block = reinterpret_cast<MapBlock*>(reinterpret_cast<char*>(rec) - offsetof(MapBlock, rec));
+    auto* block = static_cast<MapBlock*>(rec);
     MemHandle h = block->self;
     FreeHandle(&h);
     *recPtr = nullptr;
