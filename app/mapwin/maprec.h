@@ -17,6 +17,7 @@
 
 #include "coordsys/coordsys.h"
 #include "core/types.h"
+#include "frame/wintoolstate.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 #include "mapwin/distance.h"
@@ -108,6 +109,7 @@ struct MapWinRec {
     struct CartLegendRec* cartLegend;  // set: the record is a cartographic legend's (mapwin/cartleg.h)
     std::uint32_t changeSerial;        // counts the invalidations of the window
     struct MapExportKeep* exportKeep;  // the last whole export (mapexport.cpp), or null
+    MapLayoutToolState tools;  // snap mode and threshold, given to the registry (frame/wintoolstate.h)
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window
@@ -167,5 +169,6 @@ void MapWinStop();
 void MapWinFrameHooksInstall(int on);
 // Map windows print through the frame's window printing.
 void MapWinPrintInstall(int on);
-// Registers (1) or takes back (0) the kind operations of map windows (a cartographic legend is a map record of its own and shares the table).
+// Registers (1) or takes back (0) the kind operations of map windows (a cartographic legend is a map record
+// of its own and shares the table).
 void MapKindInstall(int on);
