@@ -159,7 +159,7 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
             return 0;
         WinSavePlacement(window);
         WindowRec* own = WinGetRecord(window);
-        if (kind != 6 && own && (own->flags & (kWinRecHBar | kWinRecVBar))) {
+        if (kind != kWinKindTextEditor && own && (own->flags & (kWinRecHBar | kWinRecVBar))) {
             // The handler lays out what the window's own scroll bars leave.
             WinLayoutScrollBars(window, nullptr);
             PwlRect client{};
@@ -199,7 +199,7 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         WinRegisteredNotify(window, kind);
 
     FrameKindHandler handler = nullptr;
-    if (kind == 6 || (kind == kWinKindStatement && !FrameGetKindHandler(kind))) {
+    if (kind == kWinKindTextEditor || (kind == kWinKindStatement && !FrameGetKindHandler(kind))) {
         // Kinds whose events are consumed.
     } else {
         handler = FrameGetKindHandler(kind);

@@ -1,7 +1,7 @@
-// The operations of map windows (a cartographic legend is a map record of its own and shares the table), as the frame and the
-// interpreter call them.
-#include "mapwin/maprec.h"
+// The operations of map windows (a cartographic legend is a map record of its own and shares the table), as
+// the frame and the interpreter call them.
 #include "kestrel/winkind.h"
+#include "mapwin/maprec.h"
 
 namespace {
 const WinKindOps kMapKindOps = [] {
