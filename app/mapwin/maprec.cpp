@@ -220,6 +220,8 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     rec->closing = 0;
     rec->smartPan = 0;
     rec->viewFlag = 0;
+    rec->tools = kMapLayoutToolStateDefault;
+    WinSetToolState(window, &rec->tools);
     MapWinResetDrawState(rec);
     std::int16_t keepScale = 0, distanceType = 0, autoscroll = 0;
     PrefsGet(&keepScale, 4, 0, sizeof keepScale);

@@ -17,6 +17,7 @@
 
 #include "coordsys/coordsys.h"
 #include "core/types.h"
+#include "frame/wintoolstate.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 #include "mapwin/distance.h"
@@ -122,6 +123,7 @@ struct MapWinRec : MapContent {
     std::int16_t paintHeld;   // while the window opens: its paints draw nothing yet
     std::uint32_t changeSerial;        // counts the invalidations of the window
     struct MapExportKeep* exportKeep;  // the last whole export (mapexport.cpp), or null
+    MapLayoutToolState tools;  // snap mode and threshold, given to the registry (frame/wintoolstate.h)
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window
