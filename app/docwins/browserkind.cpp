@@ -1,12 +1,16 @@
 // The operations of browser windows, as the frame and the
 // interpreter call them.
 #include "docwins/browser.h"
+#include "docwins/browsersys.h"
 #include "kestrel/winkind.h"
 
 namespace {
 const WinKindOps kBrowserKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
+    ops.handler = &BrowserSysEventHandler;
+    ops.release = &BrowserClose;
+    ops.wheelScrollsFromFrame = 1;
 
     // ---- Layers, coordinate systems, objects and saving ----
 

@@ -39,7 +39,6 @@ namespace {
 
 void (*gGraphNextTableGoing)(TableRec* table, int code) = nullptr;
 std::int16_t (*gGraphNextWindowOption)(PwlWindow*, int, int) = nullptr;
-std::int16_t (*gGraphNextShortcut)(PwlWindow*) = nullptr;
 
 bool GraphAtEnd() {
     return StatementEndsHere() != 0;
@@ -622,6 +621,8 @@ Flag16 SetGraphStatement() {
     return 1;
 }
 
+}  // namespace
+
 // ---- the kind's answers ----
 
 void GraphRelease(PwlWindow* window) {
@@ -632,6 +633,8 @@ void GraphRelease(PwlWindow* window) {
     MemHandle h = g;
     FreeHandle(&h);
 }
+
+namespace {
 
 void GraphTableGoing(TableRec* table, int code) {
     if (gGraphNextTableGoing) gGraphNextTableGoing(table, code);
@@ -657,17 +660,9 @@ std::int16_t GraphWindowOption(PwlWindow* window, int option, int value) {
     return 1;
 }
 
-// Engine graphs have a shortcut menu of their own.
-std::int16_t GraphShortcutVariant(PwlWindow* window) {
-    if (GraphRec* g = GraphFromWindow(window)) return g->builtIn ? 0 : 1;
-    return gGraphNextShortcut ? gGraphNextShortcut(window) : 0;
-}
-
 }  // namespace
 
 void GraphStart() {
-    FrameSetKindHandler(kGraphKind, &GraphEventHandler);
-    FrameSetKindRelease(kGraphKind, &GraphRelease);
     StatementInstall(kKwGraph, 0, &GraphStatement);
     StatementInstall(kKwSet, kKwGraph, &SetGraphStatement);
     GraphWsInstall(1);
@@ -686,17 +681,11 @@ void GraphStart() {
         gGraphNextWindowOption = hooks.windowOption;
         hooks.windowOption = &GraphWindowOption;
     }
-    if (hooks.shortcutVariant != &GraphShortcutVariant) {
-        gGraphNextShortcut = hooks.shortcutVariant;
-        hooks.shortcutVariant = &GraphShortcutVariant;
-    }
     FrameSetHooks(&hooks);
 }
 
 void GraphStop() {
     for (PwlWindow* w : MapSysWindowsOfKind(kGraphKind)) GraphWinClose(w, nullptr, GraphFromWindow(w));
-    FrameSetKindHandler(kGraphKind, nullptr);
-    FrameSetKindRelease(kGraphKind, nullptr);
     StatementInstall(kKwGraph, 0, nullptr);
     StatementInstall(kKwSet, kKwGraph, nullptr);
     GraphWsInstall(0);
@@ -711,9 +700,7 @@ void GraphStop() {
     gGraphNextTableGoing = nullptr;
     FrameHooks hooks = *FrameGetHooks();
     if (hooks.windowOption == &GraphWindowOption) hooks.windowOption = gGraphNextWindowOption;
-    if (hooks.shortcutVariant == &GraphShortcutVariant) hooks.shortcutVariant = gGraphNextShortcut;
     hooks.graphShowsLegend = nullptr;
     FrameSetHooks(&hooks);
     gGraphNextWindowOption = nullptr;
-    gGraphNextShortcut = nullptr;
 }

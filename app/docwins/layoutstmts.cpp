@@ -306,7 +306,6 @@ void LysHooks(int on) {
 }  // namespace
 
 void LayoutStart() {
-    LayoutSysInstall(1);
     LayoutWsInstall(1);
     LayoutPrintInstall(1);
     LayoutKindInstall(1);
@@ -328,5 +327,4 @@ void LayoutStop() {
     LayoutPrintInstall(0);
     LayoutKindInstall(0);
     LayoutWsInstall(0);
-    LayoutSysInstall(0);
 }

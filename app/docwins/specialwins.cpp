@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/errors.h"
 #include "docwins/legendwin.h"
 #include "docwins/statswin.h"
 #include "frame/dispatch.h"
@@ -121,10 +122,7 @@ void SpecialWinsHooks(bool on) {
 
 void SpecialWinsStart() {
     SpecialWinsHooks(true);
-    FrameSetKindHandler(kWinKindInfo, InfoWindowEventHandler);
-    FrameSetKindHandler(kWinKindLegend, LegendWindowEventHandler);
-    FrameSetKindHandler(kWinKindStatistics, StatsWindowEventHandler);
-    FrameSetKindRelease(kWinKindLegend, LegendWinRelease);
+    SpecialKindInstall(1);
     StatementInstall(kKwCreate, kKwLegend, CreateLegendStmt);
     const WsKindWriter writer{SpecialWinsWrite, nullptr, nullptr, 0};
     for (int kind : {kWinKindInfo, kWinKindLegend, kWinKindStatistics}) WsSetKindWriter(kind, &writer);
@@ -133,10 +131,9 @@ void SpecialWinsStart() {
 void SpecialWinsStop() {
     for (int kind : {kWinKindInfo, kWinKindLegend, kWinKindStatistics}) {
         WsSetKindWriter(kind, nullptr);
-        FrameSetKindHandler(kind, nullptr);
     }
+    SpecialKindInstall(0);
     StatementInstall(kKwCreate, kKwLegend, nullptr);
-    FrameSetKindRelease(kWinKindLegend, nullptr);
     SpecialWinsHooks(false);
     InfoWinFree();
     LegendWinFree();

@@ -508,9 +508,8 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;
         // A tool half-way through its action on the window ends it.
-        if ((kind == kWinKindMap || kind == kWinKindLayout) && FrameGetHooks()->toolActionEnd)
-            if (WindowRec* r = FindWindowRec(window); r && r->toolFlag)
-                FrameGetHooks()->toolActionEnd(window);
+        if (const WinKindOps* ops = WinKindGetOps(kind); ops && ops->toolActionEnd)
+            if (WindowRec* r = FindWindowRec(window); r && r->toolFlag) ops->toolActionEnd(window);
         StatusBarUpdateFor(window);
         MenuWinSpecificApply(1);
     }

@@ -125,7 +125,7 @@ void MapLayoutSetToolBlock(PwlWindow* window, const int32_t block[18]) {
 void WinRestoreKindDefaults(PwlWindow* window) {
     WindowRec* r = MapOrLayout(window);
     if (!r) return;
-    if (FrameGetHooks()->toolActionEnd) FrameGetHooks()->toolActionEnd(window);
+    if (const WinKindOps* ops = WinKindGetOps(r->kind); ops && ops->toolActionEnd) ops->toolActionEnd(window);
     MapLayoutSetSnapThreshold(window, -1, -1);
     r->toolFlag2 = 0;
     r->toolFlag3 = 0;

@@ -71,6 +71,8 @@ void FreeLayerList(LayerList* list) {
     list->last = nullptr;
 }
 
+}  // namespace
+
 void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     auto* rec = static_cast<MapWinRec*>(record);
     if (!rec || !event) return;
@@ -96,6 +98,8 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             break;
     }
 }
+
+namespace {
 
 Flag16 MapOpenHook(TableRec* const* tables, int count, const std::int16_t* initialRect, int positioned) {
     if (!initialRect) return MapWinOpenTables(tables, count, nullptr, nullptr);
@@ -468,8 +472,6 @@ Flag16 RecentMapWindowArea(const CoordSysRec* coordSys, DRect* area) {
 }  // namespace
 
 void MapWinStart() {
-    FrameSetKindHandler(kWinKindMap, &MapWinEventHandler);
-    FrameSetKindRelease(kWinKindMap, &MapWinReleaseRecord);
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = &MapOpenHook;
     KestrelSetHooks(&up);
@@ -500,8 +502,6 @@ void MapWinStop() {
     // The windows go with their records while the kind still answers for them.
     for (PwlWindow* w : CartLegendWindows()) CartLegendClose(w);
     MapWinCloseAll();
-    FrameSetKindHandler(kWinKindMap, nullptr);
-    FrameSetKindRelease(kWinKindMap, nullptr);
     KestrelHooks up = *KestrelGetHooks();
     up.mapOpen = nullptr;
     KestrelSetHooks(&up);
