@@ -151,7 +151,7 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
             return 0;
         WinSavePlacement(window);
         WindowRec* own = WinGetRecord(window);
-        if (kind != 6 && own && (own->flags & (kWinRecHBar | kWinRecVBar))) {
+        if (kind != kWinKindTextEditor && own && (own->flags & (kWinRecHBar | kWinRecVBar))) {
             // The handler lays out what the window's own scroll bars leave.
             WinLayoutScrollBars(window, nullptr);
             PwlRect client{};
@@ -192,7 +192,7 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
 
     const WinKindOps* ops = WinKindGetOps(kind);
     FrameKindHandler handler = ops ? ops->handler : nullptr;
-    if (kind == 6 || (kind == kWinKindStatement && !handler)) {
+    if (kind == kWinKindTextEditor || (kind == kWinKindStatement && !handler)) {
         // Kinds whose events are consumed.
     } else {
         if (handler && kind != kWinKindFrame && kind != kWinKindNone) {

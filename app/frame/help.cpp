@@ -331,7 +331,7 @@ int32_t HelpTopicForKind(int32_t kind) {
         case kWinKindLayout:
         case kWinKindGridPicker:
             return 305;
-        case 6:
+        case kWinKindTextEditor:
             return 307;
         case kWinKindStatement:
             return 308;

@@ -34,9 +34,10 @@ void SendScroll(PwlWindow* w, int32_t kind, int code) {
 }
 
 // The kinds whose front window takes the wheel over the frame: those that
-// zoom by it or scroll by it, and the frame's own help and statement windows.
+// zoom by it or scroll by it, and the frame's own help, text and statement
+// windows.
 bool IsWheelPanKind(int32_t kind) {
-    if (kind == kWinKindHelp || kind == kWinKindStatement) return true;
+    if (kind == kWinKindHelp || kind == kWinKindTextEditor || kind == kWinKindStatement) return true;
     const WinKindOps* ops = WinKindGetOps(kind);
     return ops && (ops->wheel || ops->wheelScrollsFromFrame);
 }

@@ -161,7 +161,7 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
         case kWinKindHelp:
             icon = 132;
             break;
-        case 6:
+        case kWinKindTextEditor:
         case kWinKindStatement:
             icon = 133;
             break;
@@ -474,8 +474,8 @@ Flag16 AnyDocumentWindow() {
     return 0;
 }
 Flag16 WinKindIsDocument(int kind) {
-    return ((kind >= kWinKindMap && kind <= kWinKindGraph) || kind == 6 || kind == kWinKindStatement ||
-            kind == kWinKindCartLegend || kind == kWinKind3D)
+    return ((kind >= kWinKindMap && kind <= kWinKindGraph) || kind == kWinKindTextEditor ||
+            kind == kWinKindStatement || kind == kWinKindCartLegend || kind == kWinKind3D)
                ? 1
                : 0;
 }

@@ -170,10 +170,6 @@ struct KestrelHooks {
     Flag16 (*specialWindowRequest)(int kind, std::int32_t window, int value);
 
     // ---- Raster images and grids ----
-    // The rest of a definition's Type "RASTER" clause, or of Type "WMS" with
-    // wms set (the current token after the word): the raster record into the
-    // context. Empty: not available.
-    Flag16 (*rasterTypeClause)(TableDefinitionContext* context, int wms);
     // The rest of Register Table for a raster kind (0 image, 1 grid, 2 web
     // map) after the type word. Empty: not available.
     Flag16 (*rasterRegister)(const char* source, int kind);
@@ -253,7 +249,6 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, automationNotifyWindow, "interchange"),
     ORV_HOOK_WINDOWS(KestrelHooks, specialWindowRequest, "frame",
                      "no windows: the kind's own has nothing to show or hide (1); a window given 0"),
-    ORV_HOOK_FILLED(KestrelHooks, rasterTypeClause, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, rasterRegister, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, createGrid, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, wfsRegister, "interchange"),

@@ -2,6 +2,8 @@
 // The token cursor that every parser reads, the scanner that cuts statement
 // text into tokens, statement-file reading with include and define, and the
 // keyword table.
+#include <string>
+
 #include "core/identifier.h"
 #include "core/types.h"
 #include "kestrel/kwids.h"
@@ -120,6 +122,13 @@ int LexTakeInclude();
 int LexPeekNextLineEnds();
 // Forgets a line read ahead (before the reading moves elsewhere in the file).
 void LexDropPeek();
+// Takes the unread rest of the current line of the statement file and the
+// lines after it, up to the end of the file or a line whose first word is
+// `stopWord` (left to be read next), joined by line feeds, with the number of
+// the line they start on; lines of directives and comments stay as empty
+// lines. The current token stays; the next one is read after them. False
+// when no statement file is being read.
+Flag16 LexTakeLinesUntil(const char* stopWord, std::string* text, std::int32_t* firstLine);
 // The define of a name in the statement file being read (null for none).
 const char* LexDefineText(const char* name);
 // Whether a statement recorder takes every token.

@@ -570,3 +570,49 @@ int LexPeekNextLineEnds() {
 void LexDropPeek() {
     if (gFile) gFile->peekValid = 0;
 }
+
+Flag16 LexTakeLinesUntil(const char* stopWord, std::string* text, std::int32_t* firstLine) {
+    if (!gFile || !gLexer.fileReading || !text || !firstLine) return 0;
+    const auto withoutEnd = [](const char* line) {
+        std::size_t n = std::strlen(line);
+        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) --n;
+        return std::string(line, n);
+    };
+    // The rest of an overlong physical line is read on.
+    const auto restOfLong = [&withoutEnd](std::string* out) {
+        while (gFile->longLine) {
+            char* more = FileStreamReadLine(gFile->lineBuffer, kLineReadSize + 1, gFile->file);
+            std::size_t n = more ? std::strlen(more) : 0;
+            gFile->longLine = more && IsCutLine(more, n) ? 1 : 0;
+            if (more) *out += withoutEnd(more);
+        }
+    };
+    *firstLine = gFile->line;
+    *text = gLexer.scan ? withoutEnd(gLexer.scan) : std::string();
+    restOfLong(text);
+    gLexer.scan = nullptr;
+    gLexer.replayLine = nullptr;
+    const std::size_t stopLength = std::strlen(stopWord);
+    for (;;) {
+        char* line = NextFileLine();
+        if (!line || line[0] == 26) break;
+        const char* p = SkipSpaces(line);
+        if (p && StrEqualNoCaseN(p, stopWord, stopLength) &&
+            !ChrIsAlnum(static_cast<unsigned char>(p[stopLength])) && p[stopLength] != '_') {
+            // Read next by the lexer, as a line read ahead.
+            std::memcpy(gFile->peekBuffer, line, std::strlen(line) + 1);
+            gFile->peekValid = 1;
+            gFile->peekAtEnd = 0;
+            break;
+        }
+        ++gFile->line;
+        ++gFile->line2;
+        gFile->longLine = IsCutLine(line, std::strlen(line)) ? 1 : 0;
+        const bool directive = line[0] == '!';
+        std::string one = withoutEnd(line);
+        restOfLong(&one);
+        *text += '\n';
+        if (!directive) *text += one;
+    }
+    return 1;
+}

@@ -12,6 +12,9 @@ enum WindowKind : int32_t {
     kWinKindLayout = 3,
     kWinKindGraph = 4,
     kWinKindHelp = 5,
+    // A text document window: an edit control that keeps its own events and
+    // scroll bars, with the statement window's icon; printed without options.
+    kWinKindTextEditor = 6,
     kWinKindStatement = 7,
     kWinKindMessage = 8,
     kWinKindToolPicker = 9,

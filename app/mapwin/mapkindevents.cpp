@@ -91,7 +91,8 @@ double MapKindViewWidth(PwlWindow* map, void*) {
 }
 
 void MapKindPanBy(PwlWindow* map, void*, double vertical, double horizontal) {
-    if (MapWinRec* rec = KindRec(map)) MapWinPanBy(map, rec, vertical, horizontal, rec->distanceUnits.unit, 0);
+    if (MapWinRec* rec = KindRec(map))
+        MapWinPanBy(map, rec, vertical, horizontal, rec->distanceUnits.unit, 0);
 }
 
 // One wheel notch: half the view width in (centred on the pointer while a

@@ -167,5 +167,6 @@ void MapWinStop();
 void MapWinFrameHooksInstall(int on);
 // Map windows print through the frame's window printing.
 void MapWinPrintInstall(int on);
-// Registers (1) or takes back (0) the kind operations of map windows (a cartographic legend is a map record of its own and shares the table).
+// Registers (1) or takes back (0) the kind operations of map windows (a cartographic legend is a map record
+// of its own and shares the table).
 void MapKindInstall(int on);

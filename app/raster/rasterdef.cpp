@@ -24,6 +24,7 @@
 #include "tables/tabfile.h"
 #include "tables/tabledef.h"
 #include "tables/tablerec.h"
+#include "tables/tabread.h"
 
 namespace {
 
@@ -38,17 +39,11 @@ std::string DefNumber(double v) {
     return std::string(text, r.ptr);
 }
 
-// "(x, y) (column, row) [Label "name"]" separated by ",".
-Flag16 ParsePointList(std::vector<RasterControlPoint>* points, bool labels) {
+// "(x, y) (column, row)" separated by ",".
+Flag16 ParsePointList(std::vector<RasterControlPoint>* points) {
     while (TestKeyword(kKwLParen)) {
         RasterControlPoint p{};
         if (!ParsePointExpr(&p.worldX, &p.worldY) || !ParseIntPair(&p.imageX, &p.imageY)) return 0;
-        if (labels && TestKeyword(kKwLabel)) {
-            AdvanceToken();
-            std::string label;
-            if (!ParseStringExprText(&label)) return 0;
-            StrCopyBounded(p.name, label.c_str(), sizeof p.name);
-        }
         points->push_back(p);
         if (!TestKeyword(kKwComma)) break;
         AdvanceToken();
@@ -106,77 +101,30 @@ void ApplyRasterStyle(RasterPartRec* part, std::int32_t code, std::int32_t value
 
 }  // namespace
 
-namespace {
-
-// "RasterStyle code value [, code value ...]" with only the codes allowed.
-Flag16 ParseRasterStyles(RasterPartRec* part, bool wms) {
-    AdvanceToken();
-    for (;;) {
-        std::int32_t code = 0, value = 0;
-        if (!ParseIntExpr(&code) || !ParseIntExpr(&value)) return 0;
-        // A web map takes only its brightness, contrast, grey scale and opacity.
-        if (!wms || code == 1 || code == 2 || code == 3 || code == 8) ApplyRasterStyle(part, code, value);
-        if (!TestKeyword(kKwComma)) break;
-        AdvanceToken();
+Flag16 RasterPartFromClause(const RasterClauseRec& clause, MemHandle* out) {
+    FreeHandle(out);
+    if (!RasterPartNew(out, clause.wms ? kRasterKindWms : kRasterKindImage)) return 0;
+    auto* part = static_cast<RasterPartRec*>(*out);
+    if (clause.coordSysSet) part->def.coordSys = clause.coordSys;
+    // A web map takes only its brightness, contrast, grey scale and opacity.
+    for (const auto& [code, value] : clause.styles)
+        if (!clause.wms || code == 1 || code == 2 || code == 3 || code == 8)
+            ApplyRasterStyle(part, code, value);
+    if (clause.wms) {
+        part->savedDisplay = part->display;
+        return 1;
     }
-    return 1;
-}
-
-// The rest of Type "WMS": CoordSys (required), then Charset and RasterStyle settings.
-Flag16 WmsTypeClause(RasterPartRec* part) {
-    if (!RequireKeyword(kKwCoordSys) || !ParseCoordSys(&part->def.coordSys)) return 0;
-    for (;;) {
-        if (TestKeyword(kKwCharset)) {
-            std::int16_t charset = 0;
-            if (!ParseCharsetClause(&charset)) return 0;
-        } else if (TestKeyword(kKwRasterstyle)) {
-            if (!ParseRasterStyles(part, true)) return 0;
-        } else {
-            break;
-        }
-    }
-    part->savedDisplay = part->display;
-    return 1;
-}
-
-}  // namespace
-
-Flag16 RasterTypeClause(TableDefinitionContext* ctx, int wms) {
-    if (!ctx) return 0;
-    FreeHandle(&ctx->rasterRecord);
-    if (!RasterPartNew(&ctx->rasterRecord, wms ? kRasterKindWms : kRasterKindImage)) return 0;
-    auto* part = static_cast<RasterPartRec*>(ctx->rasterRecord);
-    ctx->stage = 3;
-    if (wms) return WmsTypeClause(part);
-    std::vector<RasterControlPoint> points;
-    if (!ParsePointList(&points, true)) return 0;
-    std::int16_t units = -1;
-    bool coordSys = false;
-    for (;;) {
-        if (TestKeyword(kKwCoordSys)) {
-            if (!ParseCoordSys(&part->def.coordSys)) return 0;
-            coordSys = true;
-        } else if (TestKeyword(kKwUnits)) {
-            AdvanceToken();
-            std::string name;
-            if (!ParseStringExprText(&name)) return 0;
-            if (!UnitParseShortName(name.c_str(), &units)) {
-                ReportError(kSevError, kMsgUnknownUnit, name.c_str());
-                return 0;
-            }
-        } else if (TestKeyword(kKwRasterstyle)) {
-            if (!ParseRasterStyles(part, false)) return 0;
-        } else {
-            break;
-        }
-    }
-    if (!coordSys && !points.empty()) CSysFromPreferences(&part->def.coordSys);
+    std::vector<RasterControlPoint> points(clause.points.size());
+    if (!clause.coordSysSet && !points.empty()) CSysFromPreferences(&part->def.coordSys);
     // The points are given in the units named, kept in the system's own and in degrees.
     const std::int16_t own = CSysGetUnits(&part->def.coordSys);
-    const std::int16_t given = units >= 0 ? units : own;
+    const std::int16_t given = clause.units >= 0 ? clause.units : own;
     for (std::size_t i = 0; i < points.size(); ++i) {
+        const RasterClausePoint& c = clause.points[i];
         RasterControlPoint& p = points[i];
-        const DPoint entered{p.worldX, p.worldY};
+        p.imageX = c.column, p.imageY = c.row;
+        StrCopyBounded(p.name, c.label, sizeof p.name);
+        const DPoint entered{c.x, c.y};
         DPoint world{}, degrees{};
         PointConvertUnits(&world, own, &entered, given, &part->def.coordSys);
         PointConvertUnits(&degrees, kUnitDegree, &entered, given, &part->def.coordSys);
@@ -245,7 +193,7 @@ Flag16 RasterRegisterStatement(const char* source, int kind) {
     for (;;) {
         if (TestKeyword(kKwControlpoints)) {
             AdvanceToken();
-            if (!ParsePointList(&points, false)) return 0;
+            if (!ParsePointList(&points)) return 0;
         } else if (TestKeyword(kKwCoordSys)) {
             if (!ParseCoordSys(&cs)) return 0;
             coordSys = true;

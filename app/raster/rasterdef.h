@@ -1,19 +1,19 @@
 #pragma once
 // Raster tables in statement text: the Type "RASTER" clause of a table
-// definition, read and written, and Register Table of the raster kinds.
+// definition, made into a raster record and written, and Register Table of
+// the raster kinds.
 #include <string>
 
 #include "core/types.h"
 
-struct TableDefinitionContext;
+struct RasterClauseRec;
 struct TypeClauseWriter;
 
-// The rest of Type "RASTER": control points "(x, y) (column, row) Label
-// "name"", then CoordSys, Units and RasterStyle settings in any order; the
-// raster record goes into the context.
-// With wms: the rest of Type "WMS": CoordSys, then Charset and RasterStyle
-// settings (codes 1, 2, 3 and 8).
-Flag16 RasterTypeClause(TableDefinitionContext* context, int wms);
+// The raster record (RasterPartRec) that a definition's Type "RASTER" or
+// "WMS" clause, read by the table layer's clause reader, describes: its
+// control points in the coordinate system's units and in degrees, fitted,
+// and its display settings (a web map takes codes 1, 2, 3 and 8 only).
+Flag16 RasterPartFromClause(const RasterClauseRec& clause, MemHandle* part);
 // The same clause as a definition writes it (without the word Type).
 Flag16 RasterDefinitionTypeText(const TypeClauseWriter& writer, std::string* out);
 // The rest of Register Table "file" Type "RASTER"|"GRID": ControlPoints,

@@ -18,6 +18,7 @@
 #include "tables/tabfile.h"
 #include "tables/tabledef.h"
 #include "tables/tablerec.h"
+#include "tables/tabread.h"
 
 namespace {
 
@@ -33,9 +34,8 @@ Flag16 RasterInfoOf(const TableRec* table, TableRasterInfo* out) {
 }
 
 Flag16 DefineRasterBase(BaseTableRec* base, TableDefinitionContext* ctx, const char*) {
-    if (!ctx || !ctx->rasterRecord || !ctx->dataFileName) return 0;
-    base->raster = ctx->rasterRecord;
-    ctx->rasterRecord = nullptr;
+    if (!ctx || !ctx->rasterClause || !ctx->dataFileName) return 0;
+    if (!RasterPartFromClause(*ctx->rasterClause, &base->raster)) return 0;
     const char* picture = static_cast<const char*>(ctx->dataFileName);
     if (TableDefinitionExtras* extras = TableDefinitionExtrasFor(base, 1))
         StrCopyBounded(extras->dataFile, picture, sizeof extras->dataFile);
@@ -59,7 +59,6 @@ void RasterStart() {
     tables.rasterFree = FreeRasterBase;
     TablesSetHooks(&tables);
     KestrelHooks kestrel = *KestrelGetHooks();
-    kestrel.rasterTypeClause = RasterTypeClause;
     kestrel.rasterRegister = RasterRegisterStatement;
     kestrel.createGrid = CreateGridStatement;
     KestrelSetHooks(&kestrel);
@@ -74,7 +73,6 @@ void RasterStart() {
 void RasterStop() {
     TableDriverRegister(kDriverNoRows, gReplacedDriverOps);
     KestrelHooks kestrel = *KestrelGetHooks();
-    kestrel.rasterTypeClause = nullptr;
     kestrel.rasterRegister = nullptr;
     kestrel.createGrid = nullptr;
     KestrelSetHooks(&kestrel);

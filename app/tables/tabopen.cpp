@@ -34,7 +34,7 @@ constexpr FileKind kMapKind = 5;         // .MAP
 // The context's blocks that no record took over.
 void FreeContext(TableDefinitionContext* ctx) {
     FreeHandle(&ctx->dataFileName);
-    FreeHandle(&ctx->rasterRecord);
+    RasterClauseFree(&ctx->rasterClause);
     FreeHandle(&ctx->shapefileRecord);
     FreeHandle(&ctx->wfsRecord);
     if (ctx->metadataTree) MetadataFree(static_cast<TableMetadataTree*>(ctx->metadataTree));
@@ -80,8 +80,8 @@ bool DataBesideDefinition(FileHandle data, FileHandle definition) {
     return a[0] && StrEqual(a, b);
 }
 
-// A raster image or grid: a table without rows whose picture the raster
-// owner opens from the record its Type clause made.
+// A raster image, grid or web map: a table without rows whose picture the
+// raster owner opens from its Type clause as the clause reader read it.
 Flag16 OpenRasterDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* defPath, int hide,
                          int interactive, int readOnly, int counted, int noSave) {
     const TablesHooks& up = TablesUp();
@@ -359,7 +359,7 @@ Flag16 OpenTableDefinition(const OpenTableRequest& request) {
     Flag16 ok = 0;
     if (ctx.file > 0) {
         ok = TableDefinitionRead(&ctx);
-        // A view, a raster image or web map, or a file of statements: the
+        // A view, a saved query's Open Table lines or other statements: the
         // statement language runs it (nothing of the context was changed).
         if (ok == kDefinitionStatements) ok = TablesRunDefinitionFile(&ctx);
         if (ok && ctx.stage == 4) {

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "coordsys/coordsys.h"
 #include "coordsys/hooks.h"
+#include "coordsys/units.h"
 #include "core/boxes.h"
 #include "core/charset.h"
 #include "core/errors.h"
@@ -21,6 +23,7 @@
 #include "res/msgids.h"
 #include "tables/colindex.h"
 #include "tables/driverops.h"
+#include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/metadata.h"
 #include "tables/shapefile.h"
@@ -131,12 +134,20 @@ const TypeWordRow kDefTypeWords[] = {
     {kStrTypeQuery, kDriverNative, 4},
 };
 
-// The clause words that end a CoordSys clause inside the Definition Table statement.
-bool IsDefClauseWord(const DefToken& t) {
+bool IsDefWord(const DefToken& t, const char* word) {
+    return t.kind == DefTok::Word && StrEqualNoCase(t.text.c_str(), word);
+}
+
+// The clause words that end a CoordSys clause inside the Definition Table
+// statement; in a raster's Type clause also the raster's own clause words.
+bool IsDefClauseWord(const DefToken& t, bool raster) {
     static const char* const kWords[] = {"File", "Description", "Type", "Fields", "ReadOnly"};
-    if (t.kind != DefTok::Word) return false;
+    static const char* const kRasterWords[] = {"Units", "RasterStyle", "Charset"};
     for (const char* w : kWords)
-        if (StrEqualNoCase(t.text.c_str(), w)) return true;
+        if (IsDefWord(t, w)) return true;
+    if (raster)
+        for (const char* w : kRasterWords)
+            if (IsDefWord(t, w)) return true;
     return false;
 }
 
@@ -145,8 +156,9 @@ class DefinitionReader {
     DefinitionReader(TableDefinitionContext* ctx, std::vector<DefToken> tokens, const char* name)
         : ctx_(ctx), b_(ctx->table), t_(std::move(tokens)), name_(name) {}
 
-    Flag16 Read() {
-        pos_ = 2;  // "Definition Table"
+    // From token `first` on (2: after "Definition Table").
+    Flag16 Read(std::size_t first = 2) {
+        pos_ = first;
         ctx_->stage = 1;
         while (pos_ < t_.size()) {
             Flag16 ok = 1;
@@ -174,6 +186,7 @@ class DefinitionReader {
     // The location of what failed, after the cause (when one was reported).
     Flag16 Fail(MessageId cause = 0, const char* a = nullptr, const char* b = nullptr) {
         if (cause) ReportError(kSevError, cause, a, b);
+        if (!name_) return 0;  // the caller's reports name the place
         // Past the last token: the line where the file (or its clauses) ended.
         int line = pos_ < t_.size() ? t_[pos_].line : lastLine_;
         char number[16];
@@ -258,6 +271,13 @@ class DefinitionReader {
         if (pos_ >= t_.size() || (t_[pos_].kind != DefTok::Word && t_[pos_].kind != DefTok::String))
             return Fail(kMsgTypeWord);
         const std::string word = t_[pos_].text;
+        // Raster images, grids and web maps: their raster owner makes the table from the clause.
+        const bool wms = StrEqualNoCase(word.c_str(), "WMS");
+        if (wms || StrEqualNoCase(word.c_str(), "RASTER")) {
+            if (!TablesUp().rasterDefine) return Fail(kMsgNotAvailable, wms ? "Type WMS" : "Type RASTER");
+            ++pos_;
+            return RasterClause(wms);
+        }
         const TypeWordRow* row = nullptr;
         for (const TypeWordRow& r : kDefTypeWords)
             if (StrEqualNoCase(word.c_str(), LoadResString(r.text))) row = &r;
@@ -361,9 +381,20 @@ class DefinitionReader {
         }
         ShapefileSpecInit(spec);
         if (!Is("CoordSys")) return 1;
+        if (!CoordSysAt(&spec->coordSys, false)) return Fail(kMsgDefinitionExpected, "CoordSys");
+        spec->coordSysSet = 1;
+        return 1;
+    }
+
+    // The CoordSys clause at the cursor, up to the next clause word, read by
+    // the coordinate systems' own clause reader; 0 (nothing reported here,
+    // the cursor at the clause) when it is none. A raster's clause ends at its
+    // own clause words too, and takes the system's default bounds when it
+    // names none.
+    Flag16 CoordSysAt(CoordSysRec* out, bool raster) {
         const std::size_t start = pos_;
         std::string clause;
-        while (pos_ < t_.size() && !IsDefClauseWord(t_[pos_])) {
+        while (pos_ < t_.size() && !IsDefClauseWord(t_[pos_], raster)) {
             const DefToken& t = t_[pos_++];
             if (!clause.empty()) clause += ' ';
             if (t.kind == DefTok::String) {
@@ -373,6 +404,12 @@ class DefinitionReader {
             } else {
                 clause += t.text;
             }
+            // A non-earth, layout or affine system names its own Units.
+            if (raster && pos_ + 1 < t_.size() && IsDefWord(t_[pos_], "Units") &&
+                (IsDefWord(t, "NonEarth") || IsDefWord(t, "Layout") || IsDefWord(t, "Affine"))) {
+                clause += " Units";
+                ++pos_;
+            }
         }
         std::int16_t type = 0;
         ProjParams params;
@@ -380,11 +417,131 @@ class DefinitionReader {
         DRect bounds{0, 0, 0, 0};
         if (!CoordSysParseClauseText(clause.c_str(), &type, &params, &bounds)) {
             pos_ = start;
-            return Fail(kMsgDefinitionExpected, "CoordSys");
+            return 0;
         }
-        CSysInitWithBounds(&spec->coordSys, type, &params, &bounds);
-        spec->coordSysSet = 1;
+        if (raster && bounds.x1 == 0 && bounds.y1 == 0 && bounds.x2 == 0 && bounds.y2 == 0)
+            CSysDefaultBounds(type, &params, &bounds);
+        CSysInitWithBounds(out, type, &params, &bounds);
         return 1;
+    }
+
+    // What a raster's clause found where it wanted `what` (a word or
+    // punctuation, else a message naming a kind of token).
+    Flag16 RasterExpected(const char* what, MessageId wordId = 0) {
+        std::string found;
+        if (pos_ >= t_.size()) {
+            found = LoadResString(kMsgWordEndOfLine);
+        } else {
+            found = t_[pos_].text;
+            if (t_[pos_].kind == DefTok::Word)
+                for (char& c : found) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return Fail(kMsgExpected, found.c_str(), wordId ? LoadResString(wordId) : what);
+    }
+    Flag16 RasterPunct(char c) {
+        if (!IsPunct(c)) {
+            const char want[2] = {c, 0};
+            return RasterExpected(want);
+        }
+        ++pos_;
+        return 1;
+    }
+    Flag16 RasterNumber(double* out) {
+        if (pos_ >= t_.size() || t_[pos_].kind != DefTok::Number)
+            return RasterExpected(nullptr, kMsgWordNumber);
+        *out = std::atof(t_[pos_++].text.c_str());
+        return 1;
+    }
+    Flag16 RasterInt(std::int32_t* out) {
+        double v = 0;
+        if (!RasterNumber(&v)) return 0;
+        *out = static_cast<std::int32_t>(v);
+        return 1;
+    }
+    Flag16 RasterString(std::string* out) {
+        if (pos_ >= t_.size() || t_[pos_].kind != DefTok::String)
+            return RasterExpected(nullptr, kMsgWordString);
+        *out = t_[pos_++].text;
+        return 1;
+    }
+    Flag16 RasterCoordSys(RasterClauseRec* clause) {
+        if (!CoordSysAt(&clause->coordSys, true)) return Fail();
+        clause->coordSysSet = 1;
+        return 1;
+    }
+    // "RasterStyle code value [, code value ...]".
+    Flag16 RasterStyles(RasterClauseRec* clause) {
+        ++pos_;
+        for (;;) {
+            std::int32_t code = 0, value = 0;
+            if (!RasterInt(&code) || !RasterInt(&value)) return 0;
+            clause->styles.emplace_back(code, value);
+            if (!IsPunct(',')) return 1;
+            ++pos_;
+        }
+    }
+
+    // The rest of Type "RASTER": control points "(x, y) (column, row) [Label
+    // "name"]" separated by ",", then CoordSys, Units and RasterStyle in any
+    // order. With wms the rest of Type "WMS": CoordSys, then Charset and
+    // RasterStyle.
+    Flag16 RasterClause(bool wms) {
+        auto* clause = new (std::nothrow) RasterClauseRec;
+        if (!clause) {
+            ReportError(kSevError, kMsgOutOfMemory);
+            return 0;
+        }
+        RasterClauseFree(&ctx_->rasterClause);
+        ctx_->rasterClause = clause;
+        ctx_->stage = 3;
+        clause->wms = wms ? 1 : 0;
+        if (wms) {
+            if (!Is("CoordSys")) return RasterExpected("coordsys");
+            if (!RasterCoordSys(clause)) return 0;
+            for (;;) {
+                if (Is("Charset")) {
+                    std::int16_t charset = 0;
+                    if (!Charset(&charset)) return 0;
+                } else if (Is("RasterStyle")) {
+                    if (!RasterStyles(clause)) return 0;
+                } else {
+                    return 1;
+                }
+            }
+        }
+        while (IsPunct('(')) {
+            RasterClausePoint p{};
+            if (!RasterPunct('(') || !RasterNumber(&p.x) || !RasterPunct(',') || !RasterNumber(&p.y) ||
+                !RasterPunct(')') || !RasterPunct('(') || !RasterInt(&p.column) || !RasterPunct(',') ||
+                !RasterInt(&p.row) || !RasterPunct(')'))
+                return 0;
+            if (Is("Label")) {
+                ++pos_;
+                std::string label;
+                if (!RasterString(&label)) return 0;
+                StrCopyBounded(p.label, label.c_str(), sizeof p.label);
+            }
+            clause->points.push_back(p);
+            if (!IsPunct(',')) break;
+            ++pos_;
+        }
+        for (;;) {
+            if (Is("CoordSys")) {
+                if (!RasterCoordSys(clause)) return 0;
+            } else if (Is("Units")) {
+                ++pos_;
+                std::string name;
+                if (!RasterString(&name)) return 0;
+                if (!UnitParseShortName(name.c_str(), &clause->units)) {
+                    --pos_;  // at the name
+                    return Fail(kMsgUnknownUnit, name.c_str());
+                }
+            } else if (Is("RasterStyle")) {
+                if (!RasterStyles(clause)) return 0;
+            } else {
+                return 1;
+            }
+        }
     }
 
     Flag16 IndexClause(ColumnDesc* c) {
@@ -514,12 +671,6 @@ bool IsWordToken(const std::vector<DefToken>& t, std::size_t i, const char* word
     return i < t.size() && t[i].kind == DefTok::Word && StrEqualNoCase(t[i].text.c_str(), word);
 }
 
-// A type word may be written bare or quoted.
-bool IsTypeWordToken(const std::vector<DefToken>& t, std::size_t i, const char* word) {
-    return i < t.size() && (t[i].kind == DefTok::Word || t[i].kind == DefTok::String) &&
-           StrEqualNoCase(t[i].text.c_str(), word);
-}
-
 void ShowDefinitionVersionWarning(MessageId id, const char* alias, int version) {
     char versionText[24];
     std::snprintf(versionText, sizeof versionText, "%d.%d", version / 100, version % 100);
@@ -645,13 +796,9 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
         ReportError(kSevError, kMsgDefinitionBadLine, name, number);
         return kDefinitionFailed;
     }
-    // Views, raster images and web maps, and files of other statements, run as statements.
+    // Views, saved queries' Open Table lines and files of other statements run as statements.
     if (!IsWordToken(tokens, 0, "Definition") || !IsWordToken(tokens, 1, "Table"))
         return kDefinitionStatements;
-    for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
-        if (IsWordToken(tokens, i, "Type") &&
-            (IsTypeWordToken(tokens, i + 1, "RASTER") || IsTypeWordToken(tokens, i + 1, "WMS")))
-            return kDefinitionStatements;
     if (faultLine) {
         char number[16];
         std::snprintf(number, sizeof number, "%d", faultLine);
@@ -680,6 +827,36 @@ Flag16 TableDefinitionRead(TableDefinitionContext* ctx) {
     }
     TableDefinitionTakeMetadata(ctx, tree);
     return kDefinitionRead;
+}
+
+Flag16 TableDefinitionReadClauses(TableDefinitionContext* ctx, const char* text, int firstLine,
+                                  const char* name) {
+    std::vector<DefToken> tokens;
+    int line = firstLine;
+    for (const char* p = text ? text : ""; *p; ++line) {
+        const char* end = std::strchr(p, '\n');
+        const std::string one = end ? std::string(p, end) : std::string(p);
+        if (!TokeniseDefLine(one.c_str(), line, &tokens)) {
+            ReportError(kSevError, kMsgDefinitionExpected, "\"");
+            if (name) {
+                char number[16];
+                std::snprintf(number, sizeof number, "%d", line);
+                ReportError(kSevError, kMsgDefinitionBadLine, name, number);
+            }
+            return 0;
+        }
+        if (!end) break;
+        p = end + 1;
+    }
+    DefinitionReader reader(ctx, std::move(tokens), name);
+    reader.lastLine_ = line;
+    return reader.Read(0);
+}
+
+void RasterClauseFree(RasterClauseRec** clause) {
+    if (!clause) return;
+    delete *clause;
+    *clause = nullptr;
 }
 
 Flag16 TableDefinitionSetDataFile(TableDefinitionContext* ctx, const char* name) {

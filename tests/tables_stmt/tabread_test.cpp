@@ -48,31 +48,52 @@ const BadDefinition kBadDefinitions[] = {
      "Definition Table\n  Fields 1\n    a Integer ;\nbegin_metadata\n\"\\Key\" = \"value\"\n", "", 8},
 };
 
+// A raster's and a web map's Type clause, read by the same reader: the
+// cause as the statement language words it, then the file and line.
+const BadDefinition kBadRasterDefinitions[] = {
+    {"control point without its comma",
+     "Definition Table\n  File \"utm.tif\"\n  Type \"RASTER\" (500000,5000000) (0,0) Label \"Pt 1\",\n"
+     "  (502000 5000000) (200,0)\n",
+     "Found 5000000 where , was expected.", 8},
+    {"unknown unit",
+     "Definition Table\n  File \"utm.tif\"\n  Type \"RASTER\" (500000,5000000) (0,0)\n  Units \"furlongs\"\n",
+     "Unknown unit: furlongs.", 8},
+    {"web map without its coordinate system",
+     "Definition Table\n  File \"map.xml\"\n  Type \"WMS\"\n  RasterStyle 1 20\n",
+     "Found rasterstyle where coordsys was expected.", 8},
+};
+
+void ExpectRefusedAndNamed(const BadDefinition& c) {
+    SCOPED_TRACE(c.what);
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/bad.tab", std::string(kTabHeader) + c.body));
+    // A second file, run after the failing one, shows that no table was left open.
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/open.kws",
+                              std::string(kWorkspaceHeader) + "Open Table \"bad.tab\"\nPrint \"opened\"\n"));
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/count.kws",
+                              std::string(kWorkspaceHeader) + "Print \"tables \" + NumTables()\n"));
+    RunResult r = RunProgram({"open.kws", "count.kws"}, o);
+    ASSERT_TRUE(r.started) << r.Describe();
+    EXPECT_EQ(r.signal, 0) << r.Describe();
+    EXPECT_FALSE(TextHas(r.out, "opened")) << r.Describe();
+    EXPECT_TRUE(TextHas(r.out, "tables 0")) << r.Describe();
+    if (c.cause[0]) {
+        EXPECT_TRUE(TextHas(r.err, c.cause)) << r.Describe();
+    }
+    const std::string where =
+        "The table definition bad.tab cannot be read at line " + std::to_string(c.line) + ".";
+    EXPECT_TRUE(TextHas(r.err, where)) << where << "\n" << r.Describe();
+}
+
 }  // namespace
 
 TEST(TableDefinitionReader, MalformedDefinitionsNameTheFileAndLineAndOpenNothing) {
-    for (const BadDefinition& c : kBadDefinitions) {
-        SCOPED_TRACE(c.what);
-        RunOptions o;
-        PrepareRunFolders(&o);
-        ASSERT_TRUE(WriteTextFile(o.workDir + "/bad.tab", std::string(kTabHeader) + c.body));
-        // A second file, run after the failing one, shows that no table was left open.
-        ASSERT_TRUE(WriteTextFile(o.workDir + "/open.kws", std::string(kWorkspaceHeader) +
-                                                               "Open Table \"bad.tab\"\nPrint \"opened\"\n"));
-        ASSERT_TRUE(WriteTextFile(o.workDir + "/count.kws",
-                                  std::string(kWorkspaceHeader) + "Print \"tables \" + NumTables()\n"));
-        RunResult r = RunProgram({"open.kws", "count.kws"}, o);
-        ASSERT_TRUE(r.started) << r.Describe();
-        EXPECT_EQ(r.signal, 0) << r.Describe();
-        EXPECT_FALSE(TextHas(r.out, "opened")) << r.Describe();
-        EXPECT_TRUE(TextHas(r.out, "tables 0")) << r.Describe();
-        if (c.cause[0]) {
-            EXPECT_TRUE(TextHas(r.err, c.cause)) << r.Describe();
-        }
-        const std::string where =
-            "The table definition bad.tab cannot be read at line " + std::to_string(c.line) + ".";
-        EXPECT_TRUE(TextHas(r.err, where)) << where << "\n" << r.Describe();
-    }
+    for (const BadDefinition& c : kBadDefinitions) ExpectRefusedAndNamed(c);
+}
+
+TEST(TableDefinitionReader, MalformedRasterAndWebMapClausesNameTheFileAndLine) {
+    for (const BadDefinition& c : kBadRasterDefinitions) ExpectRefusedAndNamed(c);
 }
 
 // A delimited text file whose delimiter is given by its character code and
