@@ -11,6 +11,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
 #include "core/types.h"
+#include "frame/wintoolstate.h"
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
@@ -68,6 +69,7 @@ struct LayoutRec {
     IdSet drawnFrames = nullptr;  // frame rows last drawn with their contents
     CoordTransform display{};     // table -> window pixels
     std::int16_t closing = 0;
+    MapLayoutToolState tools = kMapLayoutToolStateDefault;  // snap mode and threshold, given to the registry
 };
 
 // ---- the page arithmetic (plain: the record's numbers only) ----

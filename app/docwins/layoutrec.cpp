@@ -444,6 +444,8 @@ Flag16 LayoutCreate(const std::int16_t* placement, PwlWindow** window) {
 
 Flag16 LayoutInitOnCreate(LayoutRec* layout, PwlWindow* window) {
     layout->window = window;
+    layout->tools = kMapLayoutToolStateDefault;
+    WinSetToolState(window, &layout->tools);
     TableRec* table = CreatePrivateTable(kClassLayout, window);
     if (!table) return 0;
     table->hidden = 1;

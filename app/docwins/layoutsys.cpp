@@ -133,7 +133,10 @@ void LayoutSysWindowClosing(PwlWindow* window) {
 }
 
 void LayoutSysSetRecord(PwlWindow* window, LayoutRec* layout) {
-    if (WindowRec* r = WinGetRecord(window)) r->kindData = layout;
+    WindowRec* r = WinGetRecord(window);
+    if (!r) return;
+    r->kindData = layout;
+    WinSetToolState(window, layout ? &layout->tools : nullptr);
 }
 
 std::vector<PwlWindow*> LayoutSysWindows() {

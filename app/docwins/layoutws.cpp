@@ -47,10 +47,8 @@ Flag16 LywWrite(PwlWindow* window, void* record, std::string* out, int sizeState
     l.zoom = layout->zoom;
     l.centre = DPoint{(layout->view.x1 + layout->view.x2) / 2, (layout->view.y1 + layout->view.y2) / 2};
     l.autoscroll = layout->autoscroll != 0;
-    if (WindowRec* r = WinGetRecord(window)) {
-        l.snapMode = r->snapMode != 0;
-        l.threshold = r->snapThreshold;
-    }
+    l.snapMode = layout->tools.snapMode != 0;
+    l.threshold = layout->tools.snapThreshold;
     const Flag16 ok = WsWriteLayout(l, out);
     LayoutObjectsFree(&objects);
     return ok;

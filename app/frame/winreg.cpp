@@ -17,6 +17,7 @@
 #include "frame/placement.h"
 #include "frame/statusbar.h"
 #include "frame/winprint.h"
+#include "frame/winstmts.h"
 #include "frame/winwrap.h"
 #include "kestrel/runstate.h"
 #include "platform/native/native.h"
@@ -507,9 +508,10 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
     if (gFront != window) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;
-        // A tool half-way through its action on the window ends it.
-        if (const WinKindOps* ops = WinKindGetOps(kind); ops && ops->toolActionEnd)
-            if (WindowRec* r = FindWindowRec(window); r && r->toolFlag) ops->toolActionEnd(window);
+        // A tool half-way through its action on a snapping window ends it.
+        if (const WinKindOps* ops = WinKindGetOps(kind);
+            ops && ops->toolActionEnd && MapLayoutSnapMode(window))
+            ops->toolActionEnd(window);
         StatusBarUpdateFor(window);
         MenuWinSpecificApply(1);
     }

@@ -13,6 +13,7 @@
 struct PwlWindow;
 struct PwlEvent;
 struct TableRec;
+struct MapLayoutToolState;
 
 // Record flags.
 enum : uint32_t {
@@ -57,21 +58,11 @@ struct WindowRec {
     int16_t explicitTitle = 0;
     int16_t closeBox = 1;
     int16_t closingGuard = 0;
-    // Set by statements (Set Window): the contents read-only, and the snap
-    // mode and own snap threshold of map and layout windows (-1: none of its own).
+    // Set Window ReadOnly: the contents read-only.
     int16_t readOnly = 0;
-    int16_t snapMode = 0;
-    int16_t snapThreshold = -1;
-    // The interaction settings map and layout windows share (their tools read
-    // and write them through the MapLayout accessors).
-    int16_t toolFlag = 0, toolFlag2 = 0;
-    int32_t toolFlag3 = 0, toolFlag4 = 0;
-    double toolPoint[2] = {}, toolPoint1b[2] = {}, toolPoint2[2] = {};
-    double toolRect[4] = {};
-    int32_t toolBlock[18] = {};
-    // The view flag and value of a map window.
-    int16_t viewFlag = 0;
-    double viewValue = 0;
+    // The interaction settings of a map or layout window, in the kind's own
+    // record (given by the kind as the window is made; null for other kinds).
+    MapLayoutToolState* toolState = nullptr;
     // The remembered placement: top, left, height, width of the client area.
     int16_t placement[4] = {};
     int16_t hasPlacement = 0;
@@ -188,34 +179,12 @@ using MapRecordRoutine = int32_t (*)(void* record, void* data);
 int32_t ForEachMapOfWindow(PwlWindow* window, MapRecordRoutine callback, void* data);
 int32_t ForEachMapOfWindow2(PwlWindow* window, MapRecordRoutine callback, void* data);
 
-// The interaction settings of map and layout windows (any other window gives
-// 0 and changes nothing).
-int16_t MapLayoutGetToolFlag(PwlWindow* window);
-void MapLayoutSetToolFlag(PwlWindow* window, int16_t value);
-int16_t MapLayoutGetToolFlag2(PwlWindow* window);
-void MapLayoutSetToolFlag2(PwlWindow* window, int16_t value);
-int32_t MapLayoutGetToolFlag3(PwlWindow* window);
-void MapLayoutSetToolFlag3(PwlWindow* window, int32_t value);
-int32_t MapLayoutGetToolFlag4(PwlWindow* window);
-void MapLayoutSetToolFlag4(PwlWindow* window, int32_t value);
-Flag16 MapLayoutGetToolPoint(PwlWindow* window, double point[2]);
-void MapLayoutSetToolPoint(PwlWindow* window, const double point[2]);
-Flag16 MapLayoutGetToolPoint1b(PwlWindow* window, double point[2]);
-void MapLayoutSetToolPoint1b(PwlWindow* window, const double point[2]);
-Flag16 MapLayoutGetToolPoint2(PwlWindow* window, double point[2]);
-void MapLayoutSetToolPoint2(PwlWindow* window, const double point[2]);
-Flag16 MapLayoutGetToolRect(PwlWindow* window, double rect[4]);
-void MapLayoutSetToolRect(PwlWindow* window, const double rect[4]);
-Flag16 MapLayoutCopyToolBlock(PwlWindow* window, int32_t block[18]);
-void MapLayoutSetToolBlock(PwlWindow* window, const int32_t block[18]);
-// Ends a pending tool action, puts the snap threshold back to the preference
-// and clears the second, third and fourth settings.
-void WinRestoreKindDefaults(PwlWindow* window);
-// The view flag and value of a map window; the value reads 0 without the flag.
-void MapWinSetViewFlag(PwlWindow* window, int16_t flag);
-int16_t MapWinGetViewFlag(PwlWindow* window);
-void MapWinSetViewValue(PwlWindow* window, double value);
-double MapWinGetViewValue(PwlWindow* window);
+// The interaction settings of a map or layout window, kept in its kind's
+// record; null for any other window and for one whose record went.
+MapLayoutToolState* WinToolStateOf(PwlWindow* window);
+// The map and layout kinds give their record's settings as the window is
+// made, and null before the record goes.
+void WinSetToolState(PwlWindow* window, MapLayoutToolState* state);
 
 // The frame's own record (kind 0) is entered by the initialisation.
 PwlWindow* FrameWindow();

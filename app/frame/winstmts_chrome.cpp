@@ -18,6 +18,7 @@
 #include "frame/winhelpers.h"
 #include "frame/winreg.h"
 #include "frame/winstmts.h"
+#include "frame/wintoolstate.h"
 #include "frame/winwrap.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
@@ -348,31 +349,31 @@ std::int32_t WinNativeNumber(PwlWindow* window) {
 }
 
 void MapLayoutSetSnapThreshold(PwlWindow* window, int mode, int pixels) {
-    WindowRec* r = WinGetRecord(window);
-    if (!r) return;
-    if (mode >= 0) r->snapMode = static_cast<std::int16_t>(mode ? 1 : 0);
+    MapLayoutToolState* t = WinToolStateOf(window);
+    if (!t) return;
+    if (mode >= 0) t->snapMode = static_cast<std::int16_t>(mode ? 1 : 0);
     if (pixels == -1)
-        r->snapThreshold = -1;
+        t->snapThreshold = kSnapThresholdPreference;
     else if (pixels >= 0)
-        r->snapThreshold = static_cast<std::int16_t>(pixels);
+        t->snapThreshold = static_cast<std::int16_t>(pixels);
 }
 
 std::int16_t MapLayoutGetSnapThreshold(PwlWindow* window) {
-    WindowRec* r = WinGetRecord(window);
-    if (r && r->snapThreshold >= 0) return r->snapThreshold;
+    const MapLayoutToolState* t = WinToolStateOf(window);
+    if (t && t->snapThreshold >= 0) return t->snapThreshold;
     std::int16_t pref = 0;
     PrefsGet(&pref, 4, 20, 2);
     return pref;
 }
 
 Flag16 MapLayoutHasSnapThreshold(PwlWindow* window) {
-    WindowRec* r = WinGetRecord(window);
-    return r && r->snapThreshold >= 0 ? 1 : 0;
+    const MapLayoutToolState* t = WinToolStateOf(window);
+    return t && t->snapThreshold >= 0 ? 1 : 0;
 }
 
 Flag16 MapLayoutSnapMode(PwlWindow* window) {
-    WindowRec* r = WinGetRecord(window);
-    return r && r->snapMode ? 1 : 0;
+    const MapLayoutToolState* t = WinToolStateOf(window);
+    return t && t->snapMode ? 1 : 0;
 }
 
 std::int16_t GetStylePickerWord() {

@@ -114,7 +114,7 @@ Flag16 MapClipSkipObject(const MapClipRec* rec, const MapObject* object) {
     return ObjCoversPoint(&c, ClipFor(rec)) ? 0 : 1;
 }
 
-Flag16 MapClipActive(const MapWinRec* map) {
+Flag16 MapClipActive(const MapContent* map) {
     return map && map->clip && map->clip->on && map->clip->clipObject ? 1 : 0;
 }
 
@@ -125,7 +125,7 @@ void MapClipRegionRelease(MapClipRec* rec, PwlWindow* window) {
     rec->region = nullptr;
 }
 
-void MapClipRegionBuild(PwlWindow* window, MapWinRec* map) {
+void MapClipRegionBuild(PwlWindow* window, const MapContent* map) {
     MapClipRec* rec = map ? map->clip : nullptr;
     if (!rec || !rec->clipObject) return;
     MapClipRegionRelease(rec, window);
@@ -166,7 +166,7 @@ Flag16 MapClipSelectRegion(PwlWindow* window, MapClipRec* rec, int select) {
     return 1;
 }
 
-void MapClipBegin(PwlWindow* window, MapWinRec* map) {
+void MapClipBegin(PwlWindow* window, const MapContent* map) {
     MapClipRec* rec = map ? map->clip : nullptr;
     if (!rec) return;
     rec->layerClipKey = nullptr;
@@ -175,7 +175,7 @@ void MapClipBegin(PwlWindow* window, MapWinRec* map) {
     if (rec->method == kClipDisplayAll) MapClipSelectRegion(window, rec, 1);
 }
 
-void MapClipEnd(PwlWindow* window, MapWinRec* map) {
+void MapClipEnd(PwlWindow* window, const MapContent* map) {
     MapClipRec* rec = map ? map->clip : nullptr;
     if (!rec) return;
     if (!rec->on) {

@@ -40,20 +40,21 @@ Flag16 LayerClipContainsPoint(const MapClipRec* rec, const IntPoint* point);
 Flag16 MapClipSkipObject(const MapClipRec* rec, const MapObject* object);
 
 struct PwlWindow;
+struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 
 // Around every drawing pass: the clip region of the window is built for
 // methods 0 and 1, and selected for the whole pass with method 0.
-void MapClipBegin(PwlWindow* window, MapWinRec* map);
-void MapClipEnd(PwlWindow* window, MapWinRec* map);
+void MapClipBegin(PwlWindow* window, const MapContent* map);
+void MapClipEnd(PwlWindow* window, const MapContent* map);
 // Selects (1) or deselects (0) the clip region; 0 with clipping off, or when
 // there is nothing to do.
 Flag16 MapClipSelectRegion(PwlWindow* window, MapClipRec* rec, int select);
-void MapClipRegionBuild(PwlWindow* window, MapWinRec* map);
+void MapClipRegionBuild(PwlWindow* window, const MapContent* map);
 void MapClipRegionRelease(MapClipRec* rec, PwlWindow* window);
 // The clip object in the coordinate system of the layer's table, converted
 // once for each layer's map data.
 void LayerClipObjectPrepare(MapClipRec* rec, const LayerRec* layer);
 // Whether clipping is in force on the map (on, with a clip object).
-Flag16 MapClipActive(const MapWinRec* map);
+Flag16 MapClipActive(const MapContent* map);

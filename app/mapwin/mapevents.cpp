@@ -6,10 +6,12 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "coordsys/coordsys.h"
 #include "core/basics.h"
+#include "core/errors.h"
 #include "core/messages.h"
 #include "frame/dispatch.h"
 #include "frame/exitprompt.h"
@@ -125,6 +127,17 @@ bool LayerShowsTable(MapWinRec* rec, TableRec* table) {
     return table && MapWinFindTableLayer(rec, table, &ref, 0) && ref.layer;
 }
 
+void TakeLayerOff(PwlWindow* window, MapWinRec* rec, LayerRec* l) {
+    LayerListRemove(&rec->layers, l);
+    --rec->layerCount;
+    if (l == rec->editableLayer) {
+        if (rec->editMode == 1) rec->editMode = 0;
+        rec->editableLayer = nullptr;
+    }
+    if (l == rec->imageLayer) rec->imageLayer = nullptr;
+    MapWinFreeLayer(window, &l);
+}
+
 // Codes 2 and 3: every layer on the table goes; the last one closes the map.
 void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     if (rec->closing) return;
@@ -134,14 +147,24 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
         LayerRec* next = l->next;
         // A sheet that closes takes no seamless layer with it.
         if (LayerMatchesTable(rec, l, table, kMatchSeamlessOwn)) {
-            LayerListRemove(&rec->layers, l);
-            --rec->layerCount;
-            if (l == rec->editableLayer) {
-                if (rec->editMode == 1) rec->editMode = 0;
-                rec->editableLayer = nullptr;
-            }
-            if (l == rec->imageLayer) rec->imageLayer = nullptr;
-            MapWinFreeLayer(window, &l);
+            TakeLayerOff(window, rec, l);
+            removed = true;
+        }
+        l = next;
+    }
+    // Layers left on the table, or on one that closed meanwhile (while the
+    // layers above went), leave the map with a word to the user, so that no
+    // drawing meets a layer whose table is gone.
+    int number = 1;
+    for (LayerRec* l = rec->layers.first; l; ++number) {
+        LayerRec* next = l->next;
+        if (l->table && (l->table == table || !LayerTableStillOpen(l))) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%d", number);
+            ReportError(kSevError, kMsgMapLayerTableClosed, name);
+            l->table = nullptr;
+            l->baseTable = nullptr;
+            TakeLayerOff(window, rec, l);
             removed = true;
         }
         l = next;

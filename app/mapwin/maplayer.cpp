@@ -424,7 +424,7 @@ Flag16 LayerTableStillOpen(const LayerRec* layer) {
     return 0;
 }
 
-Flag16 LayerVisibleAtZoom(const LayerRec* layer, const MapWinRec* map) {
+Flag16 LayerVisibleAtZoom(const LayerRec* layer, const MapContent* map) {
     if (!layer || layer->displayMode == kLayerDisplayOff) return 0;
     if (!(layer->flags & kLayerZoomLayering) || !map) return 1;
     double z = 0;

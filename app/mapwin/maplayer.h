@@ -10,6 +10,7 @@
 
 struct TableRec;
 struct BaseTableRec;
+struct MapContent;
 struct MapWinRec;
 struct LabelState;
 struct HotlinkRec;
@@ -176,7 +177,7 @@ Flag16 LayerTableStillOpen(const LayerRec* layer);
 
 // Whether the layer is drawn at the map's settled zoom (display on, and inside
 // its zoom range when zoom layering is on).
-Flag16 LayerVisibleAtZoom(const LayerRec* layer, const MapWinRec* map);
+Flag16 LayerVisibleAtZoom(const LayerRec* layer, const MapContent* map);
 
 // The list routines the map needs: the n-th layer from the top (0-based) or
 // null; the number of layers; every layer's owning map.

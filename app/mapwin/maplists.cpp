@@ -269,7 +269,7 @@ Flag16 MapWinHasHotlinkLayer(const MapWinRec* map) {
     return 0;
 }
 
-Flag16 MapWinVisibleValueThemeSet(const MapWinRec* map, MemHandle* set) {
+Flag16 MapWinVisibleValueThemeSet(const MapContent* map, MemHandle* set) {
     if (!map || !set) return 0;
     if (!IdSetCreate(set)) return 0;
     int i = 0;

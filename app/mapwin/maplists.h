@@ -8,6 +8,7 @@
 #include "geometry/idset.h"
 
 struct PwlWindow;
+struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 struct LayerList;
@@ -69,7 +70,7 @@ Flag16 MapWinHasVisibleSeeThroughLayer(const MapWinRec* map);
 // Some shown layer, or else the cosmetic layer, draws bitmap symbols.
 Flag16 MapWinUsesBitmapSymbols(const MapWinRec* map);
 // The indexes of the visible layers of kind code 6 (into a new set).
-Flag16 MapWinVisibleValueThemeSet(const MapWinRec* map, MemHandle* set);
+Flag16 MapWinVisibleValueThemeSet(const MapContent* map, MemHandle* set);
 
 int LayerListPrevPlainIndex(const LayerList* list, int n);
 int MapWinNextPlainLayerIndex(const LayerList* list, int n);

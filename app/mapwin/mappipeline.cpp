@@ -52,25 +52,6 @@
 
 namespace {
 
-// Layers whose table has gone leave the map with a word to the user.
-void DropClosedLayers(PwlWindow* window, MapWinRec* rec) {
-    int number = 1;
-    for (LayerRec* l = rec->layers.first; l; ++number) {
-        LayerRec* next = l->next;
-        if (l->table && !LayerTableStillOpen(l)) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%d", number);
-            ReportError(kSevError, kMsgMapLayerTableClosed, name);
-            LayerListRemove(&rec->layers, l);
-            l->table = nullptr;
-            l->baseTable = nullptr;
-            MapWinFreeLayer(window, &l);
-        }
-        l = next;
-    }
-    rec->layerCount = static_cast<std::int16_t>(LayerListCount(&rec->layers));
-}
-
 bool TableIsOpen(const TableRec* table) {
     if (!table) return false;
     for (TableRec* t = TableUserListFirst(); t; t = t->next)
@@ -406,7 +387,7 @@ std::int32_t DotDensityCount(const MapObject* o, const ThemeRec* theme, const Va
     return n > 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(n);
 }
 
-void DotDensityDraw(const ThemeRec* theme, const MapObject* o, PwlWindow* window, MapWinRec* map,
+void DotDensityDraw(const ThemeRec* theme, const MapObject* o, PwlWindow* window, const MapContent* map,
                     const CoordTransform* t, std::int32_t count) {
     const std::uint32_t colour = ThmDensityDotColor(theme) & 0xFFFFFF;
     const int style = ThmDensityDotStyle(theme);
@@ -644,10 +625,12 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
     return result;
 }
 
-Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect, int partial,
+Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int16_t* rect, int partial,
                         int fromLayer, int labels) {
+    // The labels the pass places are kept by the window record, not the content.
+    MapWinRec* keep = rec->owner;
+    if (!keep) labels = 0;
     if (UserBreakPending(0)) return 0;
-    DropClosedLayers(window, rec);
     int top = rec->layerCount - 1;
     if (fromLayer > top) fromLayer = top;
     MapDrawCtx ctx{};
@@ -658,7 +641,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
     if (TargetIsSet() && !IdSetCreate(&ctx.tgtRows)) ctx.tgtRows = nullptr;
     MapWinVisibleValueThemeSet(rec, &ctx.visibleThemes);
     // Label hook: the label pass of this redraw.
-    if (labels) MapLabelBeginRedraw(rec, window, rect, fromLayer == top ? 1 : 0);
+    if (labels) MapLabelBeginRedraw(keep, window, rect, fromLayer == top ? 1 : 0);
     int labelFrom = fromLayer;
     Flag16 result = 1;
     for (int i = fromLayer; i >= 0 && result; --i) {
@@ -672,7 +655,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
         result = MapWinDrawLayer(&ctx, layer, 0, partial);
         // Label hook: labels of the layers so far, right above them.
         if (labels && result && layer && (layer->flags & kLayerLabelsHere)) {
-            MapWinDrawLabels(rec, &ctx, labelFrom, i, 0);
+            MapWinDrawLabels(keep, &ctx, labelFrom, i, 0);
             labelFrom = i - 1;
         }
     }
@@ -683,9 +666,9 @@ Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* r
     // Label hook: the remaining labels, and the end of the pass (also after a break).
     if (labels) {
         if (result)
-            MapWinDrawLabels(rec, &ctx, labelFrom, 0, 1);
+            MapWinDrawLabels(keep, &ctx, labelFrom, 0, 1);
         else
-            MapWinDrawLabels(rec, &ctx, -1, 0, 1);
+            MapWinDrawLabels(keep, &ctx, -1, 0, 1);
     }
     if (!partial && result) {
         // The selection and the target over everything drawn.

@@ -11,6 +11,7 @@
 
 struct PwlWindow;
 struct PwlEvent;
+struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 struct CoordTransform;
@@ -21,7 +22,7 @@ struct TableRec;
 // One drawing pass.
 struct MapDrawCtx {
     PwlWindow* window;
-    MapWinRec* rec;
+    const MapContent* rec;  // the content drawn, which the pass leaves as it was
     int layerIndex;
     std::int16_t themesOnly;
     std::int32_t drawn;       // objects drawn in this pass
@@ -58,7 +59,8 @@ Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent* event);
 // The layers, the cosmetic layer, the labels and (unless partial) the
 // highlights, drawn on window; rect {top, left, bottom, right} or null.
 // Renders (maprender.h) and the partial redraws of the window call it.
-Flag16 MapWinDrawLayers(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect, int partial,
+// The labels placed go to the window record that owns the content.
+Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* content, const std::int16_t* rect, int partial,
                         int fromLayer, int labels);
 Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int partial);
 void MapWinRedraw(PwlWindow* window);
@@ -88,7 +90,7 @@ Flag16 MapDrawStyledObject(MapObject* object, PwlWindow* window, LayerRec* layer
 
 // Dot density: the number of dots of a row's value, and their drawing.
 std::int32_t DotDensityCount(const MapObject* object, const ThemeRec* theme, const ValueCell* value);
-void DotDensityDraw(const ThemeRec* theme, const MapObject* object, PwlWindow* window, MapWinRec* map,
+void DotDensityDraw(const ThemeRec* theme, const MapObject* object, PwlWindow* window, const MapContent* map,
                     const CoordTransform* transform, std::int32_t count);
 
 // Whether the row takes part in a ranges or values theme (value: the theme

@@ -55,9 +55,9 @@ namespace {
 constexpr double kCosmeticRoom = 50;
 
 // The handle of a record is kept in front of it, as for layers.
-struct MapBlock {
+// A record with the handle of its own block after it.
+struct MapBlock : MapWinRec {
     MemHandle self;
-    MapWinRec rec;
 };
 
 void FreeLayerList(LayerList* list) {
@@ -164,7 +164,9 @@ MapWinRec* MapWinRecAlloc() {
     if (!AllocHandle(static_cast<std::uint32_t>(sizeof(MapBlock)), &h, &block)) return nullptr;
     std::memset(block, 0, sizeof *block);
     block->self = h;
-    return &block->rec;
+    // The window record owns its content and keeps what the content's renders leave.
+    block->owner = block;
+    return block;
 }
 
 Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWindow** window) {
@@ -191,7 +193,8 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
     }
     std::memset(block, 0, sizeof *block);
     block->self = h;
-    MapWinRec* rec = &block->rec;
+    MapWinRec* rec = block;
+    rec->owner = rec;
     rec->layers = *layerList;
     *layerList = LayerList{};
     rec->pendingLayer = -1;
@@ -231,6 +234,8 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     rec->closing = 0;
     rec->smartPan = 0;
     rec->viewFlag = 0;
+    rec->tools = kMapLayoutToolStateDefault;
+    WinSetToolState(window, &rec->tools);
     MapWinResetDrawState(rec);
     std::int16_t keepScale = 0, distanceType = 0, autoscroll = 0;
     PrefsGet(&keepScale, 4, 0, sizeof keepScale);
@@ -379,7 +384,7 @@ Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
     rec->captionText = nullptr;
     CartLegendFreeDefaults(rec);
     MapWinExportKeepFree(rec);
-    auto* block = reinterpret_cast<MapBlock*>(reinterpret_cast<char*>(rec) - offsetof(MapBlock, rec));
+    auto* block = static_cast<MapBlock*>(rec);
     MemHandle h = block->self;
     FreeHandle(&h);
     *recPtr = nullptr;

@@ -17,6 +17,7 @@
 
 #include "coordsys/coordsys.h"
 #include "core/types.h"
+#include "frame/wintoolstate.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 #include "mapwin/distance.h"
@@ -55,10 +56,13 @@ struct MapRecording {
     std::int32_t last;
 };
 
-struct MapWinRec {
-    // The view part: one leading block (copied whole by the 3D and prism windows).
+// The map's content: what the map is, apart from any window showing it (its
+// layers, view and coordinate system, units, zoom and scale, clipping, caption
+// font, style scale). It is the leading part of its window's record, which
+// owns it; renders (maprender.h), layout frames, exports and legends take it
+// as it stands and never write into it.
+struct MapContent {
     CoordSysRec coordSys;  // view-bound: its integer coordinates are window pixels
-    MapScrollState scroll;
     DRect wholeBounds;
     DRect view;
     DRect savedView;
@@ -66,14 +70,7 @@ struct MapWinRec {
     UnitDisplayFormat distanceUnits;
     UnitDisplayFormat areaUnits;
     std::uint16_t distanceType;  // 0 spherical, 1 Cartesian
-    std::uint8_t statusMode;     // 0 scale, 1 zoom, 2 cursor, 3 distance
-    std::uint8_t resizeKeepsZoom;
-    std::uint8_t editMode;
-    std::uint8_t autoscroll;
-    std::uint8_t smartPan;
     std::int16_t viewFlag;
-    double measuredDistance;
-    // End of the view part.
     LayerList layers;
     LayerRec* cosmeticLayer;
     // The cosmetic table's change stamp when a workspace last kept its objects (0: never).
@@ -83,31 +80,50 @@ struct MapWinRec {
     double zoom;  // view width in distanceUnits
     double settledZoom;
     double scale;
-    DPoint cursorPos;
     FontStyle captionFont;
-    char* captionText;  // one-shot caption of the next window export (malloc'd)
     MapClipRec* clip;
+    LayerRec* imageLayer;
+    LayerRec* overlayLayer;
+    double styleScale;                 // 0 means 1
+    std::int16_t moveNodesOwn;         // the map has a Move Nodes value of its own
+    std::int16_t moveNodes;            // that value (else the preference holds)
+    struct CartLegendRec* cartLegend;  // set: the content is a cartographic legend's (mapwin/cartleg.h)
+    // The window record that owns the content and keeps what its renders
+    // leave for the window (null: a content of its own, which renders with
+    // its layers' own transforms).
+    struct MapWinRec* owner;
+};
+
+// The map window's record: its content, then what belongs to the window
+// alone (scroll state, status and tool settings, paint and redraw state, the
+// render under way, the labels placed on its screen, export and recording).
+struct MapWinRec : MapContent {
+    MapScrollState scroll;
+    std::uint8_t statusMode;  // 0 scale, 1 zoom, 2 cursor, 3 distance
+    std::uint8_t resizeKeepsZoom;
+    std::uint8_t editMode;
+    std::uint8_t autoscroll;
+    std::uint8_t smartPan;
+    double measuredDistance;
+    DPoint cursorPos;
+    char* captionText;  // one-shot caption of the next window export (malloc'd)
     std::int16_t redrawSuspended;
     std::int16_t pendingRedraw;
     std::int32_t pendingLayer;
-    LayerRec* imageLayer;
     std::int16_t scrollBars;
-    LayerRec* overlayLayer;
-    void* labelState;
+    void* labelState;  // the labels placed by the renders (screen labels kept between redraws)
     std::int16_t closing;
-    double styleScale;  // 0 means 1
     MapFrameClip frameClip;
     MapRecording recording;
-    std::int16_t nothingToShow;        // no layer holds objects: the window says so on screen
-    double containerZoom;              // zoom of the window shown in a container (0: none)
-    struct MapRenderPass* pass;        // the render in progress (maprender.cpp), null between renders
-    std::int16_t redrawOwed;           // the window's picture is out of date: its next paint draws
-    std::int16_t paintHeld;            // while the window opens: its paints draw nothing yet
-    std::int16_t moveNodesOwn;         // the window has a Move Nodes value of its own
-    std::int16_t moveNodes;            // that value (else the preference holds)
-    struct CartLegendRec* cartLegend;  // set: the record is a cartographic legend's (mapwin/cartleg.h)
+    std::int16_t nothingToShow;  // no layer holds objects: the window says so on screen
+    double containerZoom;        // zoom of the window shown in a container (0: none)
+    struct MapRenderPass*
+        pass;                 // the render of the content in progress (maprender.cpp), null between renders
+    std::int16_t redrawOwed;  // the window's picture is out of date: its next paint draws
+    std::int16_t paintHeld;   // while the window opens: its paints draw nothing yet
     std::uint32_t changeSerial;        // counts the invalidations of the window
     struct MapExportKeep* exportKeep;  // the last whole export (mapexport.cpp), or null
+    MapLayoutToolState tools;  // snap mode and threshold, given to the registry (frame/wintoolstate.h)
 };
 
 // The map record of a map window (kind 1) or a cartographic legend window

@@ -1,8 +1,9 @@
 // The render entry: a map's content drawn with a view onto a target. The
 // pass holds what a drawing of the map asks besides the content: the view
 // system and its layer transforms, the target rectangle and the device. It
-// hangs on the content for the time of the drawing, so the drawing code finds
-// it through the map record and never through the map's window.
+// hangs on the window record that owns the content for the time of the
+// drawing (the content itself is not written), so the drawing code finds it
+// through the layer's map record and never through the map's window.
 #include "mapwin/maprender.h"
 
 #include <cstdio>
@@ -54,10 +55,10 @@ bool IsOutput(int kind) {
     return kind == kMapOutputExport || kind == kMapOutputPrint;
 }
 
-void AddTransform(MapRenderPass* pass, const MapWinRec* rec, const LayerRec* layer) {
+void AddTransform(MapRenderPass* pass, const MapContent* content, const LayerRec* layer) {
     if (!layer) return;
     CoordTransform t{};
-    MapWinLayerTransform(rec, layer, &pass->view.sys, &t);
+    MapWinLayerTransform(content, layer, &pass->view.sys, &t);
     XformSetOutputRange(&t, IsOutput(pass->kind) ? 1 : 0);
     pass->transforms.emplace_back(layer, t);
 }
@@ -72,18 +73,21 @@ void DrawFrame(PwlWindow* w, const IntRect& r) {
 }
 
 // Everything the content shows, into the pass's rectangle.
-Flag16 DrawContent(MapWinRec* rec, const MapRenderPass& pass, const MapRenderOptions& o) {
+// The content is read only; the caption of one export and the empty-map note
+// are the window record's.
+Flag16 DrawContent(const MapContent* content, MapWinRec* rec, const MapRenderPass& pass,
+                   const MapRenderOptions& o) {
     PwlWindow* w = pass.draw;
     const IntRect& c = pass.view.device;
     if (c.x2 <= c.x1 || c.y2 <= c.y1) return 0;
     MapSysFill(w, c.x1, c.y1, c.x2, c.y2, 0xFFFFFF);
     const bool screen = pass.kind == kMapOutputScreen;
     const bool output = IsOutput(pass.kind);
-    Flag16 result = MapWinDrawLayers(w, rec, o.update, screen ? 0 : 1, rec->layerCount - 1, o.labels);
+    Flag16 result = MapWinDrawLayers(w, content, o.update, screen ? 0 : 1, content->layerCount - 1, o.labels);
     if (pass.ownScreen && rec->nothingToShow) {
         // An empty map is not left blank without a word.
         std::string names;
-        for (LayerRec* l = rec->layers.first; l; l = l->next)
+        for (LayerRec* l = content->layers.first; l; l = l->next)
             if (LayerTableStillOpen(l)) names += (names.empty() ? "" : ", ") + std::string(l->table->alias);
         std::string text = LoadResString(kMsgMapNoObjects);
         std::size_t at = text.find("^0");
@@ -92,43 +96,43 @@ Flag16 DrawContent(MapWinRec* rec, const MapRenderPass& pass, const MapRenderOpt
     }
     if (output && rec->captionText) {
         // The caption of one window export, at the bottom left.
-        MapSysText(w, c.x1 + 4, c.y2 - 16, rec->captionText, rec->captionFont.foreColour);
+        MapSysText(w, c.x1 + 4, c.y2 - 16, rec->captionText, content->captionFont.foreColour);
         std::free(rec->captionText);
         rec->captionText = nullptr;
     }
     // An output carries the overlay; the screen gets it over the shown picture (WinDrawEnd).
-    if (output && rec->overlayLayer) {
+    if (output && content->overlayLayer) {
         PwlRect r = o.update ? PwlRect{o.update[0], o.update[1], o.update[2], o.update[3]}
                              : PwlRect{static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x1),
                                        static_cast<std::int16_t>(c.y2), static_cast<std::int16_t>(c.x2)};
-        MapWinDrawOverlayLayer(rec->overlayLayer, &r, w);
+        MapWinDrawOverlayLayer(content->overlayLayer, &r, w);
     }
     // The frame goes over the map's edge, after the drawing.
     if (o.framed) DrawFrame(w, c);
     return result;
 }
 
-const MapRenderPass* PassOf(const MapWinRec* rec) {
-    return rec ? rec->pass : nullptr;
+const MapRenderPass* PassOf(const MapContent* content) {
+    return content && content->owner ? content->owner->pass : nullptr;
 }
 
 }  // namespace
 
 // ---- views ------------------------------------------------------------------
 
-Flag16 MapRenderViewOfContent(const MapWinRec* rec, MapRenderView* out) {
-    if (!rec || !out) return 0;
-    out->sys = rec->coordSys;
-    MapWinClientRect(MapWinWindowOf(rec), &out->device);
-    out->view = rec->view;
+Flag16 MapRenderViewOfContent(const MapContent* content, MapRenderView* out) {
+    if (!content || !out) return 0;
+    out->sys = content->coordSys;
+    MapWinClientRect(content->owner ? MapWinWindowOf(content->owner) : nullptr, &out->device);
+    out->view = content->view;
     out->own = 1;
     return 1;
 }
 
-Flag16 MapRenderViewFit(const MapWinRec* rec, const IntRect* device, MapRenderView* out) {
-    if (!rec || !device || !out) return 0;
-    out->sys = rec->coordSys;
-    DRect view = rec->view;
+Flag16 MapRenderViewFit(const MapContent* content, const IntRect* device, MapRenderView* out) {
+    if (!content || !device || !out) return 0;
+    out->sys = content->coordSys;
+    DRect view = content->view;
     CSysSetViewMapping(&out->sys, device, &view);
     out->device = *device;
     out->view = ViewOfDevice(out->sys, *device);
@@ -253,9 +257,14 @@ void NoteDrawForTests(int kind, const IntRect& device) {
 #endif
 }  // namespace
 
-Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* target,
+Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRenderTarget* target,
                  const MapRenderOptions* options) {
-    if (!rec || !view || !target || !target->draw) return 0;
+    if (!content || !view || !target || !target->draw) return 0;
+    // What the render keeps (the pass, the labels placed, the caption used)
+    // goes to the window record that owns the content; the drawing code finds
+    // the pass there, through the layers' map.
+    MapWinRec* rec = content->owner;
+    if (!rec) return 0;
     const MapRenderOptions o = options ? *options : MapRenderOptionsFor(kMapOutputScreen);
 #if ORV_TEST_HOOKS
     NoteDrawForTests(o.outputKind, view->device);
@@ -277,7 +286,7 @@ Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* tar
     pass.device.styleScale = o.styleScale > 0 ? o.styleScale : 1.0;
     if (!pass.ownTransforms) {
         pass.transforms.reserve(static_cast<std::size_t>(rec->layerCount) + 2);
-        for (LayerRec* l = rec->layers.first; l; l = l->next) AddTransform(&pass, rec, l);
+        for (LayerRec* l = content->layers.first; l; l = l->next) AddTransform(&pass, rec, l);
         AddTransform(&pass, rec, rec->cosmeticLayer);
         AddTransform(&pass, rec, rec->overlayLayer);
     }
@@ -295,7 +304,7 @@ Flag16 MapRender(MapWinRec* rec, const MapRenderView* view, MapRenderTarget* tar
     {
         MapToolFeedbackHold hold(window ? pass.draw : nullptr);
         if (window) WinDrawBegin(pass.draw, 1);
-        result = DrawContent(rec, pass, o);
+        result = DrawContent(content, rec, pass, o);
         // Drawn on the output's own device, so that they keep their size on paper.
         if (o.legends && own && MapWinGetHooks()->legendsRender)
             MapWinGetHooks()->legendsRender(&o.legends->tileOrigin, own, pass.draw, &o.legends->picture);
@@ -319,13 +328,13 @@ const CoordTransform* MapLayerXform(const LayerRec* layer) {
     return &layer->mapTransform;
 }
 
-const CoordSysRec* MapRenderSys(const MapWinRec* rec) {
-    const MapRenderPass* pass = PassOf(rec);
-    return pass ? &pass->view.sys : &rec->coordSys;
+const CoordSysRec* MapRenderSys(const MapContent* content) {
+    const MapRenderPass* pass = PassOf(content);
+    return pass ? &pass->view.sys : &content->coordSys;
 }
 
-void MapRenderDeviceRect(const MapWinRec* rec, PwlWindow* w, IntRect* out) {
-    const MapRenderPass* pass = PassOf(rec);
+void MapRenderDeviceRect(const MapContent* content, PwlWindow* w, IntRect* out) {
+    const MapRenderPass* pass = PassOf(content);
     if (pass && pass->draw == w) {
         *out = pass->view.device;
         return;
@@ -333,23 +342,23 @@ void MapRenderDeviceRect(const MapWinRec* rec, PwlWindow* w, IntRect* out) {
     MapWinClientRect(w, out);
 }
 
-DRect MapRenderViewRect(const MapWinRec* rec) {
-    const MapRenderPass* pass = PassOf(rec);
-    return pass ? pass->view.view : rec->view;
+DRect MapRenderViewRect(const MapContent* content) {
+    const MapRenderPass* pass = PassOf(content);
+    return pass ? pass->view.view : content->view;
 }
 
-Flag16 MapRenderIsOwnScreen(const MapWinRec* rec) {
-    const MapRenderPass* pass = PassOf(rec);
+Flag16 MapRenderIsOwnScreen(const MapContent* content) {
+    const MapRenderPass* pass = PassOf(content);
     return !pass || pass->ownScreen ? 1 : 0;
 }
 
-Flag16 MapRenderOwnRedrawUnderWay(const MapWinRec* rec) {
-    for (const MapRenderPass* p = PassOf(rec); p; p = p->outer)
+Flag16 MapRenderOwnRedrawUnderWay(const MapContent* content) {
+    for (const MapRenderPass* p = PassOf(content); p; p = p->outer)
         if (p->ownScreen) return 1;
     return 0;
 }
 
-int MapRenderOutputKind(const MapWinRec* rec) {
-    const MapRenderPass* pass = PassOf(rec);
+int MapRenderOutputKind(const MapContent* content) {
+    const MapRenderPass* pass = PassOf(content);
     return pass ? pass->kind : kMapOutputScreen;
 }

@@ -14,6 +14,7 @@
 #include "geometry/rect.h"
 
 struct PwlWindow;
+struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 struct CoordTransform;
@@ -28,10 +29,10 @@ struct MapRenderView {
     std::int16_t own;  // the content's own view on its own window
 };
 // The content's view as its window shows it.
-Flag16 MapRenderViewOfContent(const MapWinRec* rec, MapRenderView* out);
+Flag16 MapRenderViewOfContent(const MapContent* content, MapRenderView* out);
 // The content's view fitted onto a device rectangle (aspect kept: the view
 // grows along one side).
-Flag16 MapRenderViewFit(const MapWinRec* rec, const IntRect* device, MapRenderView* out);
+Flag16 MapRenderViewFit(const MapContent* content, const IntRect* device, MapRenderView* out);
 // A system given with its view mapping (print tiles, layout frames) onto a device rectangle.
 Flag16 MapRenderViewOfSystem(const CoordSysRec* sys, const IntRect* device, MapRenderView* out);
 
@@ -82,8 +83,11 @@ struct MapRenderOptions {
 // Options of each kind with the defaults (resolution of the screen, labels on).
 MapRenderOptions MapRenderOptionsFor(int outputKind);
 
-// Draws the content. 0 when nothing was drawn or the drawing was cut short.
-Flag16 MapRender(MapWinRec* content, const MapRenderView* view, MapRenderTarget* target,
+// Draws the content, which it leaves as it was: the pass, the labels it
+// places and what it keeps for the window between redraws go to the window
+// record that owns the content (MapContent::owner). 0 when nothing was drawn,
+// the drawing was cut short or the content has no owner.
+Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRenderTarget* target,
                  const MapRenderOptions* options);
 
 // ---- inside a render --------------------------------------------------------
@@ -92,14 +96,14 @@ Flag16 MapRender(MapWinRec* content, const MapRenderView* view, MapRenderTarget*
 // The transform of a layer's data onto the view being drawn.
 const CoordTransform* MapLayerXform(const LayerRec* layer);
 // The map's system with the view mapping being drawn (the content's own outside a render).
-const CoordSysRec* MapRenderSys(const MapWinRec* rec);
+const CoordSysRec* MapRenderSys(const MapContent* content);
 // The rectangle being drawn on window w (the pass's device rectangle), or w's client area.
-void MapRenderDeviceRect(const MapWinRec* rec, PwlWindow* w, IntRect* out);
+void MapRenderDeviceRect(const MapContent* content, PwlWindow* w, IntRect* out);
 // The view being drawn in map coordinates, and whether the render is the
 // content's own screen redraw.
-DRect MapRenderViewRect(const MapWinRec* rec);
-Flag16 MapRenderIsOwnScreen(const MapWinRec* rec);
+DRect MapRenderViewRect(const MapContent* content);
+Flag16 MapRenderIsOwnScreen(const MapContent* content);
 // Whether the content's own screen redraw is under way (a render nests in it otherwise).
-Flag16 MapRenderOwnRedrawUnderWay(const MapWinRec* rec);
+Flag16 MapRenderOwnRedrawUnderWay(const MapContent* content);
 // The output kind being drawn (kMapOutputScreen outside a render).
-int MapRenderOutputKind(const MapWinRec* rec);
+int MapRenderOutputKind(const MapContent* content);

@@ -56,7 +56,11 @@ void MapSysProcessPending() {
     pwl_app_process_pending();
 }
 void MapSysSetKindData(PwlWindow* window, void* record) {
-    if (WindowRec* r = WinGetRecord(window)) r->kindData = record;
+    WindowRec* r = WinGetRecord(window);
+    if (!r) return;
+    r->kindData = record;
+    // The interaction settings lived in the record that goes.
+    if (!record) WinSetToolState(window, nullptr);
 }
 void* MapSysKindData(PwlWindow* window, int* kind) {
     *kind = 0;

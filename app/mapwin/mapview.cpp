@@ -349,7 +349,7 @@ Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int view
     return 1;
 }
 
-void MapWinLayerTransform(const MapWinRec* rec, const LayerRec* layer, const CoordSysRec* viewSys,
+void MapWinLayerTransform(const MapContent* rec, const LayerRec* layer, const CoordSysRec* viewSys,
                           CoordTransform* out) {
     CoordSysRec cs;
     LayerGetCoordSys(layer, &cs);

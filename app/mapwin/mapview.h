@@ -8,6 +8,7 @@
 #include "geometry/rect.h"
 
 struct PwlWindow;
+struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 struct CoordSysRec;
@@ -33,7 +34,7 @@ Flag16 MapWinPreviousView(PwlWindow* window, MapWinRec* rec);
 Flag16 MapWinViewChanged(PwlWindow* window, MapWinRec* rec, int redraw, int viewsWereEqual);
 Flag16 MapWinRebuildTransforms(PwlWindow* window, MapWinRec* rec);
 // The transform of one layer's data onto a view system (the map's, or one a render draws).
-void MapWinLayerTransform(const MapWinRec* rec, const LayerRec* layer, const CoordSysRec* viewSys,
+void MapWinLayerTransform(const MapContent* rec, const LayerRec* layer, const CoordSysRec* viewSys,
                           CoordTransform* out);
 // Longitude/latitude maps keep the scale true at the view centre's latitude
 // (at 0 while a web-map image is drawn; unchanged with a registration

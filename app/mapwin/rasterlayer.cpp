@@ -226,7 +226,7 @@ bool PlaceOwnPixels(RasterImageRec* rec, PwlWindow* window, const CoordTransform
 
 }  // namespace
 
-Flag16 RasterLayerDraw(PwlWindow* window, MapWinRec* map, const CoordTransform* xf, LayerRec* layer) {
+Flag16 RasterLayerDraw(PwlWindow* window, const MapContent* map, const CoordTransform* xf, LayerRec* layer) {
     if (!layer || !xf) return 1;
     RasterPartRec* part = RasterPartOf(layer->table);
     if (part && part->kind == kRasterKindWms) {

@@ -7,6 +7,7 @@
 #include "raster/rasterrec.h"
 
 struct PwlWindow;
+struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 struct CoordTransform;
@@ -21,4 +22,5 @@ Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, PwlWindow
                        const OvIntRect* destination, int extra, std::uint32_t colour, int grey, int contrast,
                        int brightness, int alpha);
 // 1 when drawn or when nothing was to be drawn; 0 when the picture failed.
-Flag16 RasterLayerDraw(PwlWindow* window, MapWinRec* rec, const CoordTransform* xform, LayerRec* layer);
+Flag16 RasterLayerDraw(PwlWindow* window, const MapContent* rec, const CoordTransform* xform,
+                       LayerRec* layer);

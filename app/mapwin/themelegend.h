@@ -136,6 +136,7 @@ void ThmLegendDrawLabel(const ThmLegendColumns* columns, const char* text, PwlWi
 // ---------------------------------------------------------------------------
 // Theme legends in the legend frames of a map.
 
+struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 struct ThemeRec;
@@ -149,4 +150,4 @@ Flag16 ThmLegendThemeFromTheme(const ThemeRec* theme, ThmLegendTheme* out, ThmLe
 Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out);
 // Draws the theme legend of the layer a legend frame layer stands for into
 // the frame, at the map's output scale. 0 when there is nothing to draw.
-Flag16 ThmLegendDrawOnMap(PwlWindow* window, MapWinRec* mapWin, LayerRec* frameLayer);
+Flag16 ThmLegendDrawOnMap(PwlWindow* window, const MapContent* map, LayerRec* frameLayer);

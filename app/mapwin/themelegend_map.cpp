@@ -149,9 +149,9 @@ Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out) {
     return 1;
 }
 
-Flag16 ThmLegendDrawOnMap(PwlWindow* window, MapWinRec* mapWin, LayerRec* frameLayer) {
+Flag16 ThmLegendDrawOnMap(PwlWindow* window, const MapContent* map, LayerRec* frameLayer) {
     LayerRec* described = LayerLegendFrameRef(frameLayer);
-    if (!window || !mapWin || !described || !described->theme) return 0;
+    if (!window || !map || !described || !described->theme) return 0;
     IntRect frame{};
     if (!ThmLegendFrameRect(frameLayer, &frame)) return 0;
     ThmLegendTheme theme{};

@@ -337,3 +337,57 @@ TEST(WinExportScaling, BitmapPatternsKeepTheirSizeAtThePicturesResolution) {
     ASSERT_GT(s96, 3) << "no pattern in the region";
     EXPECT_NEAR(s288 / s96, 1.0, 0.25) << s96 << " " << s288;
 }
+
+// A table closed while a map shows it takes its layers (and those of a
+// query over it) off the map at once: the map's next picture is that of the
+// tables left, drawn with no word about a layer gone, and the map closes
+// with its last table.
+TEST(WinExportClosedTable, TheMapsPictureAfterATableClosesIsThatOfTheTablesLeft) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    const std::string twoInches = " Width 2 Height 2 Units \"in\"\n";
+    const std::string view = " Center (50, 50) Zoom 100 Units \"m\"\n";
+    const RunResult run = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Dim o As Object\n"
+            "Create Table Roads (A Integer) File \"roads.tab\"\n"
+            "Create Map For Roads CoordSys NonEarth Units \"m\" Bounds (0, 0) (100, 100)\n"
+            "Create Line Into Variable o (0, 20) (100, 20) Pen (5, 2, 16711680)\n"
+            "Insert Into Roads (A, Obj) Values (1, o)\n"
+            "Commit Table Roads\n" +
+            WinExportRegionTable("Parks", "(10, 40) (90, 40) (90, 90) (10, 90) (10, 40)", 2, 65280) +
+            "Select * From Parks Into Big\n"
+            "Map From Roads, Parks\n"
+            "Add Map Layer Big\n"
+            "Dim m As Integer\n"
+            "m = FrontWindow()\n"
+            "Set Window m" +
+            twoInches + "Set Map Window m" + view +
+            "Save Window m As \"before.png\" Type \"PNG\"\n"
+            "Close Table Parks\n"
+            "Print \"layers \" & MapperInfo(m, 9)\n"
+            "Save Window m As \"after.png\" Type \"PNG\"\n"
+            "Map From Roads\n"
+            "Dim alone As Integer\n"
+            "alone = FrontWindow()\n"
+            "Set Window alone" +
+            twoInches + "Set Map Window alone" + view +
+            "Save Window alone As \"alone.png\" Type \"PNG\"\n"
+            "Close Window alone\n"
+            "Close Table Roads\n"
+            "Print \"windows \" & NumWindows()\n",
+        o);
+    ASSERT_TRUE(run.Succeeded()) << run.Describe();
+    EXPECT_EQ(run.out, "layers 1\nwindows 0\n") << run.Describe();
+    EXPECT_EQ(run.err, "") << run.Describe();
+    Image before, after, alone;
+    ASSERT_TRUE(before.LoadPng(o.workDir + "/before.png")) << run.Describe();
+    ASSERT_TRUE(after.LoadPng(o.workDir + "/after.png")) << run.Describe();
+    ASSERT_TRUE(alone.LoadPng(o.workDir + "/alone.png")) << run.Describe();
+    const Rgb green{0, 255, 0};
+    EXPECT_GT(CountColour(before, green, {}, 40), before.width * before.height / 8);
+    EXPECT_EQ(CountColour(after, green, {}, 40), 0);
+    EXPECT_GT(CountColour(after, kWinExportRed, {}, 60), after.width);
+    EXPECT_EQ(CountDiffering(after, alone), 0);
+}

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/messages.h"
 #include "frame/hooks.h"
 #include "frame/winstmts.h"
+#include "frame/wintoolstate.h"
 #include "frame_support.h"
 #include "kestrel/runstate.h"
 #include "platform/native/native_draw.h"
@@ -147,53 +149,39 @@ TEST(RegistryTitles, RectHasExtent) {
 namespace {
 
 TEST(RegistryTools, SharedSettingsOfMapAndLayoutWindowsOnly) {
+    // The settings live in the kinds' own records, which outlive the windows here.
+    MapLayoutToolState mapTools = kMapLayoutToolStateDefault, layoutTools = kMapLayoutToolStateDefault,
+                       browserTools = kMapLayoutToolStateDefault;
     FrameRun run;
     ASSERT_TRUE(run.ok);
     PwlWindow* map = FrameRun::window(kWinKindMap, "M");
     PwlWindow* layout = FrameRun::window(kWinKindLayout, "L");
     PwlWindow* browser = FrameRun::window(kWinKindBrowser, "B");
-    for (PwlWindow* w : {map, layout}) {
-        MapLayoutSetToolFlag(w, 3);
-        MapLayoutSetToolFlag2(w, 4);
-        MapLayoutSetToolFlag3(w, 5);
-        MapLayoutSetToolFlag4(w, 6);
-        const double p[2] = {1.5, -2.5}, rect[4] = {1, 2, 3, 4};
-        MapLayoutSetToolPoint2(w, p);
-        MapLayoutSetToolRect(w, rect);
-        int32_t block[18];
-        for (int i = 0; i < 18; ++i) block[i] = i * 7;
-        MapLayoutSetToolBlock(w, block);
-        EXPECT_EQ(MapLayoutGetToolFlag(w), 3);
-        double back[4] = {};
-        ASSERT_TRUE(MapLayoutGetToolPoint2(w, back));
-        EXPECT_EQ(back[1], -2.5);
-        ASSERT_TRUE(MapLayoutGetToolRect(w, back));
-        EXPECT_EQ(back[3], 4);
-        int32_t out[18] = {};
-        ASSERT_TRUE(MapLayoutCopyToolBlock(w, out));
-        EXPECT_EQ(out[17], 17 * 7);
-        // The defaults put back: the first setting stays, the others go.
-        MapLayoutSetSnapThreshold(w, -1, 9);
-        WinRestoreKindDefaults(w);
-        EXPECT_EQ(MapLayoutGetToolFlag(w), 3);
-        EXPECT_EQ(MapLayoutGetToolFlag2(w), 0);
-        EXPECT_EQ(MapLayoutGetToolFlag3(w), 0);
-        EXPECT_EQ(MapLayoutGetToolFlag4(w), 0);
+    WinSetToolState(map, &mapTools);
+    WinSetToolState(layout, &layoutTools);
+    WinSetToolState(browser, &browserTools);
+    for (auto [w, tools] : {std::pair{map, &mapTools}, std::pair{layout, &layoutTools}}) {
+        EXPECT_EQ(WinToolStateOf(w), tools);
+        EXPECT_FALSE(MapLayoutSnapMode(w));
+        EXPECT_FALSE(MapLayoutHasSnapThreshold(w));
+        MapLayoutSetSnapThreshold(w, 1, 9);
+        EXPECT_EQ(tools->snapMode, 1);
+        EXPECT_EQ(tools->snapThreshold, 9);
+        EXPECT_EQ(MapLayoutGetSnapThreshold(w), 9);
+        // The preference again: the mode stays.
+        MapLayoutSetSnapThreshold(w, -1, -1);
+        EXPECT_TRUE(MapLayoutSnapMode(w));
         EXPECT_FALSE(MapLayoutHasSnapThreshold(w));
     }
     // Another kind answers 0 and keeps nothing.
-    MapLayoutSetToolFlag(browser, 3);
-    EXPECT_EQ(MapLayoutGetToolFlag(browser), 0);
-    double p[2] = {9, 9};
-    EXPECT_FALSE(MapLayoutGetToolPoint(browser, p));
-    EXPECT_EQ(p[0], 9);
-    // The view value of a map window answers only with its flag.
-    MapWinSetViewValue(map, 2.5);
-    EXPECT_EQ(MapWinGetViewValue(map), 0);
-    MapWinSetViewFlag(map, 1);
-    EXPECT_EQ(MapWinGetViewValue(map), 2.5);
-    MapWinSetViewFlag(layout, 1);
-    EXPECT_EQ(MapWinGetViewFlag(layout), 0);
+    EXPECT_EQ(WinToolStateOf(browser), nullptr);
+    MapLayoutSetSnapThreshold(browser, 1, 9);
+    EXPECT_FALSE(MapLayoutSnapMode(browser));
+    EXPECT_EQ(browserTools.snapMode, 0);
+    // A kind record that goes takes its settings along.
+    WinSetToolState(map, nullptr);
+    EXPECT_EQ(WinToolStateOf(map), nullptr);
+    EXPECT_FALSE(MapLayoutSnapMode(map));
 }
 
 TEST(RegistryTools, MapsOfAWindowAndGraphLegends) {

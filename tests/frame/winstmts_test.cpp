@@ -15,6 +15,7 @@
 #include "draw/wingeom.h"
 #include "frame/statusbar.h"
 #include "frame/winprint.h"
+#include "frame/wintoolstate.h"
 #include "frame_support.h"
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
@@ -62,8 +63,9 @@ Snapshot Take(PwlWindow* w) {
     WindowRec* r = WinGetRecord(w);
     s.title = r ? r->title : "";
     pwl_win_get_client_rect(w, &s.client);
-    s.snapMode = r ? r->snapMode : -9;
-    s.snapThreshold = r ? r->snapThreshold : -9;
+    const MapLayoutToolState* tools = WinToolStateOf(w);
+    s.snapMode = tools ? tools->snapMode : -9;
+    s.snapThreshold = tools ? tools->snapThreshold : -9;
     s.readOnly = r ? r->readOnly : -9;
     s.closeBox = WinCloseBoxState(w);
     WinOptionBlockGet(w, 2, &s.block2);
@@ -78,10 +80,13 @@ int Dpi(int vertical) {
 }
 
 TEST(SetWindow, BadClausesReportAndChangeNothing) {
+    // The map kind keeps the snap settings in its own record.
+    MapLayoutToolState mapTools = kMapLayoutToolStateDefault;
     FrameRun run;
     ASSERT_TRUE(run.ok);
     QueuedErrors q;
     PwlWindow* map = FrameRun::window(kWinKindMap, "Map");
+    WinSetToolState(map, &mapTools);
     PwlWindow* message = FrameRun::window(kWinKindMessage, "Message");
     ASSERT_TRUE(map && message);
     struct Case {
@@ -129,9 +134,11 @@ TEST(SetWindow, BadClausesReportAndChangeNothing) {
 }
 
 TEST(SetWindow, SnapTitleCloseBoxAndAccess) {
+    MapLayoutToolState mapTools = kMapLayoutToolStateDefault;
     FrameRun run;
     ASSERT_TRUE(run.ok);
     PwlWindow* map = FrameRun::window(kWinKindMap, "Map");
+    WinSetToolState(map, &mapTools);
     PwlWindow* browser = FrameRun::window(kWinKindBrowser, "Browser");
     ASSERT_TRUE(
         Stmt(WithId("Set Window %d Snap Mode On Snap Threshold 50 Title \"Roads\" SysMenuClose Off", map)))
