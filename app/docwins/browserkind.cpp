@@ -8,6 +8,9 @@ namespace {
 const WinKindOps kBrowserKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
+    ops.handler = &BrowserSysEventHandler;
+    ops.release = &BrowserClose;
+    ops.wheelScrollsFromFrame = 1;
 
     // ---- Layers, coordinate systems, objects and saving ----
     ops.workspace = BrowserWsWriter();

@@ -193,10 +193,6 @@ Flag16 SetBrowseStmt() {
     return 1;
 }
 
-void ReleaseBrowser(PwlWindow* window) {
-    BrowserClose(window);
-}
-
 // A table goes: its browsers close with it.
 void TableGoing(TableRec* table, int code) {
     if (gNextTableGoing) gNextTableGoing(table, code);
@@ -218,9 +214,7 @@ void TableRowsChanged(TableRec* table, std::int32_t row, std::int32_t column) {
 }  // namespace
 
 void BrowserStart() {
-    BrowserSysInstall(1);
     BrowserKindInstall(1);
-    FrameSetKindRelease(kBrowserKind, &ReleaseBrowser);
     StatementInstall(kKwBrowse, 0, &BrowseStmt);
     StatementInstall(kKwSet, kKwBrowse, &SetBrowseStmt);
     RedistrictStatementsInstall(1);
@@ -241,9 +235,7 @@ void BrowserStart() {
 
 void BrowserStop() {
     for (PwlWindow* w : MapSysWindowsOfKind(kBrowserKind)) BrowserClose(w);
-    BrowserSysInstall(0);
     BrowserKindInstall(0);
-    FrameSetKindRelease(kBrowserKind, nullptr);
     StatementInstall(kKwBrowse, 0, nullptr);
     StatementInstall(kKwSet, kKwBrowse, nullptr);
     RedistrictStatementsInstall(0);

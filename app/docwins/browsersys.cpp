@@ -40,7 +40,9 @@ PwlRect BrowserRectToWindow(int l, int t, int r, int b) {
     return PwlRect{c(t), c(l), c(b), c(r)};
 }
 
-void Handler(PwlWindow* window, PwlEvent* event, void* record) {
+}  // namespace
+
+void BrowserSysEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     if (!event) return;
     // Set Window ... Font: the cells take the font.
     if ((event->kind == kEvInternal ? EventSubtype(event) : event->kind) == kEvStyleChange) {
@@ -99,12 +101,6 @@ void Handler(PwlWindow* window, PwlEvent* event, void* record) {
         if (EditCtlEventHandler(window, editor, event)) return;
     if (e.notify) return;
     DefaultWindowEventHandler(window, event, record);
-}
-
-}  // namespace
-
-void BrowserSysInstall(int on) {
-    FrameSetKindHandler(kWinKindBrowser, on ? &Handler : nullptr);
 }
 
 namespace {

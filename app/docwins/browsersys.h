@@ -9,6 +9,7 @@
 #include "kestrel/winkind.h"
 
 struct PwlWindow;
+struct PwlEvent;
 struct ProgEditCtl;
 struct NotifyEvent;
 struct TableRec;
@@ -50,7 +51,8 @@ int BrowserOnOption(PwlWindow* window, int option, int value, void* record);
 // The open cell editor of a browser's record, or null.
 ProgEditCtl* BrowserEditorOf(void* record);
 // Installs (or removes) the kind's handler, which decodes events for BrowserEventHandler.
-void BrowserSysInstall(int on);
+// Every event of a browser window, through the browser's own handler.
+void BrowserSysEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 
 // A registered document window of kind 2 (top, left, bottom, right), shown
 // later; null when it cannot be made.

@@ -241,6 +241,8 @@ Flag16 GraphLegendDialog(PwlWindow* window, GraphRec* graph);
 
 // ---- events, commands, output (graphevents.cpp, graphout.cpp) ----
 void GraphEventHandler(PwlWindow* window, PwlEvent* event, void* record);
+// What a graph window frees closed without its close event.
+void GraphRelease(PwlWindow* window);
 void GraphFrontChanged(PwlWindow* window, GraphRec* graph);
 void GraphUpdateMenus(PwlWindow* window, GraphRec* graph);
 Flag16 GraphHandleCommand(PwlWindow* window, GraphRec* graph, int command);

@@ -7,6 +7,14 @@ namespace {
 const WinKindOps kGraphKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
+    ops.handler = &GraphEventHandler;
+    ops.release = &GraphRelease;
+    ops.wheelScrollsFromFrame = 1;
+    // Engine graphs have a shortcut menu of their own.
+    ops.shortcutVariant = [](PwlWindow* window) -> std::int16_t {
+        GraphRec* g = GraphFromWindow(window);
+        return g && !g->builtIn ? 1 : 0;
+    };
 
     // ---- Layers, coordinate systems, objects and saving ----
     ops.workspace = GraphWsWriter();

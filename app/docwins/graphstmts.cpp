@@ -38,7 +38,6 @@
 namespace {
 
 void (*gGraphNextTableGoing)(TableRec* table, int code) = nullptr;
-std::int16_t (*gGraphNextShortcut)(PwlWindow*) = nullptr;
 
 bool GraphAtEnd() {
     return StatementEndsHere() != 0;
@@ -621,6 +620,8 @@ Flag16 SetGraphStatement() {
     return 1;
 }
 
+}  // namespace
+
 // ---- the kind's answers ----
 
 void GraphRelease(PwlWindow* window) {
@@ -632,6 +633,8 @@ void GraphRelease(PwlWindow* window) {
     FreeHandle(&h);
 }
 
+namespace {
+
 void GraphTableGoing(TableRec* table, int code) {
     if (gGraphNextTableGoing) gGraphNextTableGoing(table, code);
     std::vector<PwlWindow*> going;
@@ -640,12 +643,6 @@ void GraphTableGoing(TableRec* table, int code) {
         if (g && g->table == table) going.push_back(w);
     }
     for (PwlWindow* w : going) GraphWinClose(w, nullptr, GraphFromWindow(w));
-}
-
-// Engine graphs have a shortcut menu of their own.
-std::int16_t GraphShortcutVariant(PwlWindow* window) {
-    if (GraphRec* g = GraphFromWindow(window)) return g->builtIn ? 0 : 1;
-    return gGraphNextShortcut ? gGraphNextShortcut(window) : 0;
 }
 
 }  // namespace
@@ -664,8 +661,6 @@ std::int16_t GraphWindowOption(PwlWindow* window, int option, int value) {
 }
 
 void GraphStart() {
-    FrameSetKindHandler(kGraphKind, &GraphEventHandler);
-    FrameSetKindRelease(kGraphKind, &GraphRelease);
     StatementInstall(kKwGraph, 0, &GraphStatement);
     StatementInstall(kKwSet, kKwGraph, &SetGraphStatement);
     GraphKindInstall(1);
@@ -676,18 +671,10 @@ void GraphStart() {
         up.notifyWindows = &GraphTableGoing;
         TablesSetHooks(&up);
     }
-    FrameHooks hooks = *FrameGetHooks();
-    if (hooks.shortcutVariant != &GraphShortcutVariant) {
-        gGraphNextShortcut = hooks.shortcutVariant;
-        hooks.shortcutVariant = &GraphShortcutVariant;
-    }
-    FrameSetHooks(&hooks);
 }
 
 void GraphStop() {
     for (PwlWindow* w : MapSysWindowsOfKind(kGraphKind)) GraphWinClose(w, nullptr, GraphFromWindow(w));
-    FrameSetKindHandler(kGraphKind, nullptr);
-    FrameSetKindRelease(kGraphKind, nullptr);
     StatementInstall(kKwGraph, 0, nullptr);
     StatementInstall(kKwSet, kKwGraph, nullptr);
     GraphKindInstall(0);
@@ -698,8 +685,4 @@ void GraphStop() {
         TablesSetHooks(&up);
     }
     gGraphNextTableGoing = nullptr;
-    FrameHooks hooks = *FrameGetHooks();
-    if (hooks.shortcutVariant == &GraphShortcutVariant) hooks.shortcutVariant = gGraphNextShortcut;
-    FrameSetHooks(&hooks);
-    gGraphNextShortcut = nullptr;
 }

@@ -1,12 +1,20 @@
 // The operations of layout windows, as the frame and the
 // interpreter call them.
 #include "docwins/layout.h"
+#include "docwins/layoutsys.h"
 #include "kestrel/winkind.h"
+#include "mapwin/ruler.h"
 
 namespace {
 const WinKindOps kLayoutKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
+    ops.handler = &LayoutEventHandler;
+    ops.release = &LayoutSysRelease;
+    // The wheel's notches are the layout's, which has no zoom step of its own yet.
+    ops.wheel = [](PwlWindow*, void*, std::int32_t, int, int) {};
+    // A repaint from the off-screen buffer loses the ruler's marks: they go back on top.
+    ops.redrawExtras = &RulerWindowRedraw;
 
     // ---- Layers, coordinate systems, objects and saving ----
     ops.coordSys = LayoutKindCoordSys;

@@ -301,7 +301,6 @@ void LysHooks(int on) {
 }  // namespace
 
 void LayoutStart() {
-    LayoutSysInstall(1);
     LayoutKindInstall(1);
     LysHooks(1);
     StatementInstall(kKwLayout, 0, &LayoutStatement);
@@ -319,5 +318,4 @@ void LayoutStop() {
     StatementInstall(kKwSet, kKwLayout, nullptr);
     LysHooks(0);
     LayoutKindInstall(0);
-    LayoutSysInstall(0);
 }

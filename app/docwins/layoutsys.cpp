@@ -26,11 +26,11 @@ PwlRect LayoutSysRect(const IntRect& r) {
     return PwlRect{c(r.y1), c(r.x1), c(r.y2), c(r.x2)};
 }
 
+}  // namespace
+
 void LayoutSysRelease(PwlWindow* window) {
     LayoutClose(window, LayoutFromWindow(window));
 }
-
-}  // namespace
 
 LayoutRec* LayoutFromWindow(PwlWindow* window) {
     if (!window || !WinIsRegistered(window)) return nullptr;
@@ -188,9 +188,4 @@ void LayoutSysClientExtent(PwlWindow* window, DRect* inches) {
 
 Flag16 LayoutSysIsValid(PwlWindow* window) {
     return window && pwl_win_is_valid(window) && WinIsRegistered(window) ? 1 : 0;
-}
-
-void LayoutSysInstall(int on) {
-    FrameSetKindHandler(kWinKindLayout, on ? &LayoutEventHandler : nullptr);
-    FrameSetKindRelease(kWinKindLayout, on ? &LayoutSysRelease : nullptr);
 }

@@ -46,5 +46,5 @@ std::vector<PwlWindow*> LayoutSysDocumentWindows();
 // A window's client extent in inches: its client origin in the frame and its size.
 void LayoutSysClientExtent(PwlWindow* window, DRect* inches);
 Flag16 LayoutSysIsValid(PwlWindow* window);
-// The kind's handler and its release on a close without the close event.
-void LayoutSysInstall(int on);
+// What a layout window frees closed without its close event.
+void LayoutSysRelease(PwlWindow* window);

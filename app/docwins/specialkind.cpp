@@ -1,12 +1,43 @@
-// The operations of the floating special windows (Info, theme legend and
-// statistics), as the frame and the interpreter call them.
+// The operations of the floating Info, theme legend and statistics windows,
+// as the frame calls them.
+#include "docwins/legendwin.h"
 #include "docwins/specialwins.h"
+#include "docwins/statswin.h"
 #include "kestrel/winkind.h"
+#include "maptools/infowin.h"
 
 namespace {
-const WinKindOps kSpecialKindOps = [] {
+const WinKindOps kInfoKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
+    ops.handler = &InfoWindowEventHandler;
+
+    // ---- Layers, coordinate systems, objects and saving ----
+    ops.workspace = SpecialWinsWsWriter();
+
+    // ---- Printing and export ----
+
+    return ops;
+}();
+
+const WinKindOps kLegendKindOps = [] {
+    WinKindOps ops{};
+    // ---- Events, tools and the status bar ----
+    ops.handler = &LegendWindowEventHandler;
+    ops.release = &LegendWinRelease;
+
+    // ---- Layers, coordinate systems, objects and saving ----
+    ops.workspace = SpecialWinsWsWriter();
+
+    // ---- Printing and export ----
+
+    return ops;
+}();
+
+const WinKindOps kStatisticsKindOps = [] {
+    WinKindOps ops{};
+    // ---- Events, tools and the status bar ----
+    ops.handler = &StatsWindowEventHandler;
 
     // ---- Layers, coordinate systems, objects and saving ----
     ops.workspace = SpecialWinsWsWriter();
@@ -18,6 +49,7 @@ const WinKindOps kSpecialKindOps = [] {
 }  // namespace
 
 void SpecialKindInstall(int on) {
-    for (int kind : {kWinKindInfo, kWinKindLegend, kWinKindStatistics})
-        WinKindRegister(kind, on ? &kSpecialKindOps : nullptr);
+    WinKindRegister(kWinKindInfo, on ? &kInfoKindOps : nullptr);
+    WinKindRegister(kWinKindLegend, on ? &kLegendKindOps : nullptr);
+    WinKindRegister(kWinKindStatistics, on ? &kStatisticsKindOps : nullptr);
 }

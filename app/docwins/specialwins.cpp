@@ -127,21 +127,13 @@ const WsKindWriter* SpecialWinsWsWriter() {
 
 void SpecialWinsStart() {
     SpecialWinsHooks(true);
-    FrameSetKindHandler(kWinKindInfo, InfoWindowEventHandler);
-    FrameSetKindHandler(kWinKindLegend, LegendWindowEventHandler);
-    FrameSetKindHandler(kWinKindStatistics, StatsWindowEventHandler);
-    FrameSetKindRelease(kWinKindLegend, LegendWinRelease);
-    StatementInstall(kKwCreate, kKwLegend, CreateLegendStmt);
     SpecialKindInstall(1);
+    StatementInstall(kKwCreate, kKwLegend, CreateLegendStmt);
 }
 
 void SpecialWinsStop() {
     SpecialKindInstall(0);
-    for (int kind : {kWinKindInfo, kWinKindLegend, kWinKindStatistics}) {
-        FrameSetKindHandler(kind, nullptr);
-    }
     StatementInstall(kKwCreate, kKwLegend, nullptr);
-    FrameSetKindRelease(kWinKindLegend, nullptr);
     SpecialWinsHooks(false);
     InfoWinFree();
     LegendWinFree();

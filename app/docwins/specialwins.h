@@ -5,6 +5,8 @@
 // legend changes to the legend window, and installs the three kinds'
 // handlers and kind tables; the stop takes it all back and frees them.
 void SpecialWinsStart();
+// Registers the tables of the Info, theme legend and statistics windows (0 takes them back).
+void SpecialKindInstall(int on);
 void SpecialWinsStop();
 // The workspace writer of the three kinds (their tables' workspace entry).
 struct WsKindWriter;

@@ -14,6 +14,7 @@
 #include "kestrel/winkind.h"
 
 struct PwlWindow;
+struct PwlEvent;
 struct PwlRect;
 struct TableRec;
 struct Ov3DApi;
@@ -181,6 +182,13 @@ struct WinPrintKindOps;
 const WinPrintKindOps* View3DPrintKindOps();
 // Registers (1) or takes back (0) the kind operations of 3D map windows.
 void View3DKindInstall(int on);
+// The window's events; what it frees closed without its close event.
+void View3DEventHandler(PwlWindow* window, PwlEvent* event, void* record);
+void View3DReleaseRecord(PwlWindow* window);
+// The wheel zooms the camera by a notch (in when positive); the middle-button
+// pan moves it by display offsets.
+void View3DWheelZoom(PwlWindow* window, std::int32_t delta);
+void View3DPan(PwlWindow* window, void* record, int h, int v);
 
 void View3DStart();
 void View3DStop();

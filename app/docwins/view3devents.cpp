@@ -178,6 +178,8 @@ void View3DPick(PwlWindow* window, View3DRec* rec, int x, int y) {
     if (InfoWindow()) InfoWinSetRows(rec->prismTable, row, 1, 0);
 }
 
+}  // namespace
+
 void View3DWheelZoom(PwlWindow* window, std::int32_t delta) {
     View3DRec* rec = View3DFromWindow(window);
     const Ov3DApi* api = rec && rec->scene ? View3DApi() : nullptr;
@@ -205,6 +207,8 @@ void View3DPan(PwlWindow* window, void* record, int h, int v) {
     View3DInvalidate(window, rec);
     rec->busy = 0;
 }
+
+namespace {
 
 void View3DSwapView(PwlWindow* w, View3DRec* rec) {
     const Ov3DApi* api = View3DApi();
@@ -329,6 +333,8 @@ void View3DNotify(PwlWindow* w, View3DRec* rec, NotifyEvent* n) {
     }
 }
 
+}  // namespace
+
 void View3DEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     auto* rec = static_cast<View3DRec*>(record);
     if (!event) return;
@@ -411,36 +417,22 @@ void View3DEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     DefaultWindowEventHandler(window, event, record);
 }
 
-void ReleaseRecord(PwlWindow* window) {
+void View3DReleaseRecord(PwlWindow* window) {
     View3DRec* rec = View3DFromWindow(window);
     if (!rec) return;
     MapSysSetKindData(window, nullptr);
     View3DClose(nullptr, rec);
 }
 
-}  // namespace
-
 void View3DStart() {
-    FrameSetKindHandler(kView3DKind, &View3DEventHandler);
-    FrameSetKindRelease(kView3DKind, &ReleaseRecord);
     View3DStatementsInstall(1);
     View3DInfoInstall(1);
     View3DKindInstall(1);
-    FrameHooks hooks = *FrameGetHooks();
-    hooks.view3dWheelZoom = &View3DWheelZoom;
-    hooks.view3dMoveCamera = &View3DPan;
-    FrameSetHooks(&hooks);
 }
 
 void View3DStop() {
     for (PwlWindow* w : MapSysWindowsOfKind(kView3DKind)) View3DClose(w, View3DFromWindow(w));
-    FrameSetKindHandler(kView3DKind, nullptr);
-    FrameSetKindRelease(kView3DKind, nullptr);
     View3DStatementsInstall(0);
     View3DInfoInstall(0);
     View3DKindInstall(0);
-    FrameHooks hooks = *FrameGetHooks();
-    hooks.view3dWheelZoom = nullptr;
-    hooks.view3dMoveCamera = nullptr;
-    FrameSetHooks(&hooks);
 }

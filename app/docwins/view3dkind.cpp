@@ -7,6 +7,12 @@ namespace {
 const WinKindOps kView3DKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
+    ops.handler = &View3DEventHandler;
+    ops.release = &View3DReleaseRecord;
+    ops.wheel = [](PwlWindow* window, void*, std::int32_t notch, int, int) {
+        View3DWheelZoom(window, notch);
+    };
+    ops.moveCamera = &View3DPan;
 
     // ---- Layers, coordinate systems, objects and saving ----
     ops.workspace = View3DWsWriter();

@@ -75,7 +75,7 @@ PwlWindow* TaskWindow() {
 }
 
 void InstallKindHandlers() {
-    FrameSetKindHandler(kWinKindMessage, MessageWinEventHandler);
+    MessageKindInstall(1);
 }
 
 // The initialisation shared by runs with and without windows.

@@ -224,8 +224,8 @@ Flag16 FrameProgramToolEvent(PwlWindow* window, PwlEvent* event) {
     // A click outside the window's area is taken and goes no further.
     if (h < client.left || h >= client.right || v < client.top || v >= client.bottom) return 1;
     double a = 0, b = 0;
-    const FrameHooks* hooks = FrameGetHooks();
-    int hasPoint = hooks->toolPointFacts && hooks->toolPointFacts(window, kind, record, h, v, &a, &b) ? 1 : 0;
+    const WinKindOps* ops = WinKindGetOps(kind);
+    int hasPoint = ops && ops->toolPointFacts && ops->toolPointFacts(window, record, h, v, &a, &b) ? 1 : 0;
     return NotifyAppsToolClick(kind, event->mouse.shift, event->mouse.control, hasPoint, a, b, command);
 }
 

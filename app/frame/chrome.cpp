@@ -31,9 +31,7 @@ int16_t HighWord(intptr_t v) {
 void FrameChromeStart() {
     HelpInit();
     CaptionInit();
-    FrameSetKindHandler(kWinKindStatusPane, StatusBarWindowEvents);
-    FrameSetKindHandler(kWinKindStatusBar, StatusPaneEventHandler);
-    FrameSetKindHandler(kWinKindToolbarManager, ToolbarManagerEventHandler);
+    ChromeKindInstall(1);
     if (FrameTaskWindow()) {
         CreateStatusBar();
         ToolbarMgrCreate();

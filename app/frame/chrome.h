@@ -10,6 +10,8 @@
 struct PwlWindow;
 
 void FrameChromeStart();
+// Registers the tables of the status bar, its panes and the toolbar manager (null: takes them back).
+void ChromeKindInstall(int on);
 void FrameChromeStop();
 
 // A native message of a window; 1 when the message is handled here.

@@ -19,14 +19,13 @@
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "kestrel/cmdinfo.h"
+#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
 
 namespace {
 
-FrameKindHandler gKindHandlers[kWinKindSlots] = {};
 FrameKindHandler gDefaultHandler = nullptr;
-FrameKindRelease gKindReleases[kWinKindSlots] = {};
 FrameCommandHandler gCommandHandler = nullptr;
 const FrameAppHooks kProgramApps{FrameAppsAnyLoaded, FrameAppsCommandsRegistered, FrameProgramToolEvent,
                                  FrameAppsFrontWindow};
@@ -63,17 +62,10 @@ void FrameCommand(PwlWindow* window, int32_t command) {
 
 }  // namespace
 
-void FrameSetKindHandler(int kind, FrameKindHandler handler) {
-    if (kind >= 0 && kind < kWinKindSlots) gKindHandlers[kind] = handler;
-}
-FrameKindHandler FrameGetKindHandler(int kind) {
-    return kind >= 0 && kind < kWinKindSlots ? gKindHandlers[kind] : nullptr;
-}
-void FrameSetKindRelease(int kind, FrameKindRelease release) {
-    if (kind >= 0 && kind < kWinKindSlots) gKindReleases[kind] = release;
-}
-FrameKindRelease FrameGetKindRelease(int kind) {
-    return kind >= 0 && kind < kWinKindSlots ? gKindReleases[kind] : nullptr;
+const WinKindOps* FrameWindowKindOps(PwlWindow* window) {
+    int32_t kind = 0;
+    if (window) GetWindowKind(window, &kind, nullptr);
+    return WinKindGetOps(kind);
 }
 void FrameSetDefaultHandler(FrameKindHandler handler) {
     gDefaultHandler = handler;
@@ -198,11 +190,11 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
     if (event->kind == kPwlEvFocus && event->focus.active && kind != kWinKindStatusBar)
         WinRegisteredNotify(window, kind);
 
-    FrameKindHandler handler = nullptr;
-    if (kind == kWinKindTextEditor || (kind == kWinKindStatement && !FrameGetKindHandler(kind))) {
+    const WinKindOps* ops = WinKindGetOps(kind);
+    FrameKindHandler handler = ops ? ops->handler : nullptr;
+    if (kind == kWinKindTextEditor || (kind == kWinKindStatement && !handler)) {
         // Kinds whose events are consumed.
     } else {
-        handler = FrameGetKindHandler(kind);
         if (handler && kind != kWinKindFrame && kind != kWinKindNone) {
             handler(window, event, record);
             if (AppsLoaded() && event->kind == kPwlEvFocus && event->focus.active &&

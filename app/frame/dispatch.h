@@ -11,6 +11,7 @@
 
 struct PwlWindow;
 struct PwlEvent;
+struct WinKindOps;
 
 // The payload of a style change (102): a font and the mask of the current
 // style parts it changes (0: the window applies it to itself only).
@@ -19,17 +20,12 @@ struct StyleChangePayload {
     std::uint32_t mask;
 };
 
-// Handlers of the window kinds: (window, event, the kind's own record).
+// Handlers of events: (window, event, the kind's own record). A window
+// kind's own handler is the `handler` of its table (kestrel/winkind.h).
 using FrameKindHandler = void (*)(PwlWindow* window, PwlEvent* event, void* record);
-// Installs the handler of a kind (0..28); null gives the kind to the default
-// handler again.
-void FrameSetKindHandler(int kind, FrameKindHandler handler);
-FrameKindHandler FrameGetKindHandler(int kind);
-// What a kind frees of a window of its own when the window is closed without
-// its close event (CloseDocumentWindow); null: nothing.
-using FrameKindRelease = void (*)(PwlWindow* window);
-void FrameSetKindRelease(int kind, FrameKindRelease release);
-FrameKindRelease FrameGetKindRelease(int kind);
+// The table of operations of a window's kind, or null (no window, or a kind
+// without one).
+const WinKindOps* FrameWindowKindOps(PwlWindow* window);
 // The handler of the frame, of windows the registry does not know and of kinds
 // without a handler; null restores the frame's own (commands to the command
 // handler, nothing else).

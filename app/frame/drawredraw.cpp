@@ -4,16 +4,13 @@
 
 #include "draw/bitmap.h"
 #include "draw/scratchdc.h"
-#include "frame/hooks.h"
+#include "frame/dispatch.h"
 #include "frame/offscreen.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "pwlwin/src/pwl_draw.h"
 
 namespace {
-
-constexpr int kKindSlots = 64;
-FrameKindDrawer gDrawers[kKindSlots] = {};
 
 void FillRect(PwlWindow* w, PwlRect r, std::uint32_t colour) {
     WinFillRectSolid(w, &r, colour);
@@ -35,14 +32,6 @@ std::int16_t S16(int v) {
 }
 
 }  // namespace
-
-void FrameSetKindDrawer(int kind, FrameKindDrawer drawer) {
-    if (kind >= 0 && kind < kKindSlots) gDrawers[kind] = drawer;
-}
-
-FrameKindDrawer FrameGetKindDrawer(int kind) {
-    return kind >= 0 && kind < kKindSlots ? gDrawers[kind] : nullptr;
-}
 
 std::uint32_t WinBackgroundColour(PwlWindow* window) {
     const WindowRec* r = WinGetRecord(window);
@@ -66,22 +55,21 @@ void WinRedrawKind(PwlWindow* window, int mode) {
     if (!r || !pwl_win_is_valid(window) || WinIsBeingDrawn(window)) return;
     if (mode < kRedrawChildren || mode > kRedrawByKind) return;
     if (mode != kRedrawChildren) {
+        const WinKindOps* ops = WinKindGetOps(r->kind);
         pwl_win_set_clip(window, nullptr);
         PwlRect client{};
         pwl_win_get_client_rect(window, &client);
         bool repainted = false;
         if (mode == kRedrawFromBuffer && WinOffscreenPaint(window)) {
             repainted = true;
-            const FrameHooks* h = FrameGetHooks();
-            // The map overlay is not in the picture: it goes back on top,
+            // The overlay is not in the picture: it goes back on top,
             // except while a drag draws its own feedback there.
-            if (h->mapOverlayRedraw && !MouseHeld()) h->mapOverlayRedraw(window, &client);
-            if (h->redrawExtras) h->redrawExtras(window);
+            if (ops && ops->overlayRedraw && !MouseHeld()) ops->overlayRedraw(window, &client);
+            if (ops && ops->redrawExtras) ops->redrawExtras(window);
         }
         if (!repainted) {
-            FrameKindDrawer draw = FrameGetKindDrawer(r->kind);
-            if (draw && !MouseHeld())
-                draw(window, &client);
+            if (ops && ops->drawer && !MouseHeld())
+                ops->drawer(window, &client);
             else
                 FillRect(window, client, WinBackgroundColour(window));
         }
@@ -127,11 +115,10 @@ void WinScrollAndUpdate(PwlWindow* window, const PwlRect* rect, int dx, int dy) 
     std::int16_t area[4] = {};
     if (rect) area[0] = rect->top, area[1] = rect->left, area[2] = rect->bottom, area[3] = rect->right;
     WinOffscreenScroll(window, rect ? area : nullptr, dx, dy);
-    const FrameHooks* h = FrameGetHooks();
-    if (h->mapOverlayRedraw) {
+    if (const WinKindOps* ops = FrameWindowKindOps(window); ops && ops->overlayRedraw) {
         PwlRect client{};
         pwl_win_get_client_rect(window, &client);
-        h->mapOverlayRedraw(window, &client);
+        ops->overlayRedraw(window, &client);
     }
     const WindowRec* r = WinGetRecord(window);
     if (!r || !r->eraseAfterScroll) return;

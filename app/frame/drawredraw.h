@@ -10,15 +10,10 @@ struct PwlWindow;
 struct PwlRect;
 struct PwlNativeDc_;
 
-// The drawing routine of a window kind: draws the whole client area.
-using FrameKindDrawer = void (*)(PwlWindow* window, const PwlRect* client);
-void FrameSetKindDrawer(int kind, FrameKindDrawer drawer);
-FrameKindDrawer FrameGetKindDrawer(int kind);
-
 enum : int { kRedrawChildren = 0, kRedrawFromBuffer = 1, kRedrawByKind = 2 };
-// Mode 1 repaints from the off-screen buffer when it can (then the frame's
-// redrawExtras hook puts back the overlays), else draws as mode 2; mode 2
-// draws through the kind's routine, or fills the background when the kind has
+// Mode 1 repaints from the off-screen buffer when it can (then the kind's
+// overlayRedraw and redrawExtras put back what lies on top), else draws as
+// mode 2; mode 2 draws through the kind's drawer, or fills the background when the kind has
 // none or a window holds the mouse; both then paint the size box. Every mode
 // from 0 to 2 ends by updating the window's child windows at once.
 void WinRedrawKind(PwlWindow* window, int mode);

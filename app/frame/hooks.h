@@ -19,58 +19,15 @@ struct FrameHooks {
     std::int32_t (*textWidth)(PwlWindow* w, const char* text, std::int32_t length);
     void (*textMetrics)(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent);
 
-    // ---- The frame's chrome: status bar, wheel and middle-button pan ----
+    // ---- The frame's chrome: the status bar and the pan ----
     // Every status bar text, for an automation client. Empty: nobody listens.
     void (*statusText)(const char* text);
-    // The current tool and its entered points. Empty: no tool (0), no points.
+    // The current tool. Empty: no tool (0).
     std::int32_t (*currentTool)();
-    std::int32_t (*toolPointCount)();
     // Whether the drawing tools trace along objects (status bar pane 5). Empty: off.
     std::int16_t (*traceModeOn)();
-    // Measured segments of the ruler window. Empty: none.
-    std::int32_t (*rulerSegmentCount)();
-    // A map's layers as the status popup lists them: the count, a layer's
-    // name (0-based from the top), whether it may be made editable, the
-    // editable layer (-1 none, 0 the cosmetic layer, else 1-based) and the
-    // display mode of the first pane (the map's codes: 1 zoom, 0 scale, 2 position). Empty:
-    // no layers, no editable layer, zoom.
-    std::int32_t (*mapLayerCount)(PwlWindow* map);
-    const char* (*mapLayerName)(PwlWindow* map, std::int32_t layer);
-    std::int16_t (*mapLayerEditable)(PwlWindow* map, std::int32_t layer);
-    std::int32_t (*mapEditableLayer)(PwlWindow* map);
-    std::int32_t (*mapDisplayMode)(PwlWindow* map);
-    // A map became the window the status bar shows: it writes its pane
-    // texts (StatusBarSetPaneText). Empty: the panes stay empty.
-    void (*mapStatusPanes)(PwlWindow* map);
-    // The width of a map's view in its distance units. Empty: 0 (no pan).
-    double (*mapViewWidth)(PwlWindow* map, void* record);
-    // Moves a map's view by distances (vertical, horizontal). Empty: nothing.
-    void (*mapPanBy)(PwlWindow* map, void* record, double vertical, double horizontal);
-    // Zooms a map or layout one step: in (+1) or out (-1), at the point
-    // (client h, v) when `atPoint` is set, else at the view centre. Empty: nothing.
-    void (*zoomStep)(PwlWindow* window, int direction, int atPoint, int h, int v);
-    // A 3D window: the wheel zooms its camera by a delta, the pan moves it by
-    // display offsets. Empty: nothing.
-    void (*view3dWheelZoom)(PwlWindow* window, std::int32_t delta);
-    void (*view3dMoveCamera)(PwlWindow* window, void* record, int h, int v);
     // Tool feedback of a window hidden (0) and shown again (1). Empty: nothing.
     void (*toolFeedbackSuspend)(int restore, PwlWindow* window);
-    // 1 for a browser of a redistricting and for a graph holding a chart:
-    // they have shortcut menus of their own. Empty: 0.
-    std::int16_t (*shortcutVariant)(PwlWindow* window);
-    // Where a click of a program's tool lies (window kind 1, 2 or 3 and its
-    // record, client h, v): a map's or layout's coordinates in the window's
-    // coordinate system, or a browser's column (from 1) and row. Empty: 0,
-    // the click carries no position.
-    Flag16 (*toolPointFacts)(PwlWindow* window, int kind, void* record, int h, int v, double* a, double* b);
-    // A window was repainted from its off-screen buffer: the map overlay
-    // (unless a drag runs), the tool feedback, the reshape handles and the
-    // ruler go back on top. Empty: nothing.
-    void (*redrawExtras)(PwlWindow* window);
-    // A window's picture reached the screen (a redraw's end, a repaint from
-    // its buffer, a scroll): a map window with an overlay layer draws the
-    // overlay again over `client`. Empty: nothing.
-    void (*mapOverlayRedraw)(PwlWindow* window, const PwlRect* client);
     // The output scale of the object drawing code (symbol and text sizes).
     // Empty: 1.
     double (*outputScale)();
@@ -87,12 +44,8 @@ struct FrameHooks {
     void (*padToolSelect)(int kind, int tool);
     // Whether a command is one of the map tools. Empty: 0 (the pad's own tool).
     Flag16 (*padToolIsTool)(int command);
-    // The status bar of the front map after a tool change. Empty: nothing.
-    void (*padFrontMapStatus)(PwlWindow* window);
 
     // ---- Window kinds the registry asks ----
-    // Ends the pending action of a map or layout window's tool. Empty: nothing.
-    void (*toolActionEnd)(PwlWindow* window);
     // Opens a file of a kind the frame has no opener of its own for (from
     // the command line or dropped): -1 when the kind is none of the
     // opener's, else its answer (1 opened, 0 failed or cancelled after its
@@ -140,32 +93,13 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, textMetrics, "mapwin"),
     ORV_HOOK_FILLED(FrameHooks, statusText, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, currentTool, "maptools"),
-    ORV_HOOK_FILLED(FrameHooks, toolPointCount, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, traceModeOn, "maptools"),
-    ORV_HOOK_FILLED(FrameHooks, rulerSegmentCount, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, mapLayerCount, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, mapLayerName, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, mapLayerEditable, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, mapEditableLayer, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, mapDisplayMode, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, mapStatusPanes, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, mapViewWidth, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, mapPanBy, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, zoomStep, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, view3dWheelZoom, "docwins"),
-    ORV_HOOK_FILLED(FrameHooks, view3dMoveCamera, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackSuspend, "maptools"),
-    ORV_HOOK_FILLED(FrameHooks, shortcutVariant, "docwins"),
-    ORV_HOOK_FILLED(FrameHooks, toolPointFacts, "interchange"),
-    ORV_HOOK_FILLED(FrameHooks, redrawExtras, "mapwin"),
-    ORV_HOOK_FILLED(FrameHooks, mapOverlayRedraw, "mapwin"),
     ORV_HOOK_HEADLESS(FrameHooks, outputScale, "1: a drawing's scale travels in its render options"),
     ORV_HOOK_FILLED(FrameHooks, digitizerPoll, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, automationFlush, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, padToolSelect, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, padToolIsTool, "maptools"),
-    ORV_HOOK_HEADLESS(FrameHooks, padFrontMapStatus, "the tools' owner: the status bar stays"),
-    ORV_HOOK_HEADLESS(FrameHooks, toolActionEnd, "the tools' owner: no pending tool action"),
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, openTableFile, "commands"),
     ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),

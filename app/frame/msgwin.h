@@ -41,5 +41,7 @@ void PrintTextBlock(PwlWindow* target, const MessageWinRec* record, int32_t left
 void Window1003SetText(const char* text, int flags);
 void MessageWinEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 void MessageWinDestroy();
+// Registers the message window's table (0 takes it back).
+void MessageKindInstall(int on);
 // The Print statement's output while the message window exists.
 void MessageWinPrint(const char* text);

@@ -5,7 +5,8 @@
 
 #include "core/utils.h"
 #include "draw/scratchdc.h"
-#include "frame/hooks.h"
+#include "frame/dispatch.h"
+#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_draw.h"
 
 namespace {
@@ -149,13 +150,14 @@ Offscreen* FindOffscreen(PwlWindow* w) {
     return it == gWindows.end() ? nullptr : &it->second;
 }
 
-// A map window's overlay over what the screen now shows.
+// A window's overlay over what the screen now shows.
 void OverlayRedraw(PwlWindow* w) {
-    const FrameHooks* h = FrameGetHooks();
-    if (!h->mapOverlayRedraw || !pwl_win_is_valid(w)) return;
+    if (!pwl_win_is_valid(w)) return;
+    const WinKindOps* ops = FrameWindowKindOps(w);
+    if (!ops || !ops->overlayRedraw) return;
     PwlRect client{};
     pwl_win_get_client_rect(w, &client);
-    h->mapOverlayRedraw(w, &client);
+    ops->overlayRedraw(w, &client);
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ void FrontWindowAfterTool() {
     PwlWindow* front = GetFrontWindow();
     std::int32_t kind = 0;
     if (front) GetWindowKind(front, &kind, nullptr);
-    if (kind == kWinKindMap && FrameGetHooks()->padFrontMapStatus) FrameGetHooks()->padFrontMapStatus(front);
+    if (const WinKindOps* ops = WinKindGetOps(kind); ops && ops->toolChangedStatus)
+        ops->toolChangedStatus(front);
 }
 
 int CascadeSteps() {
@@ -200,8 +201,7 @@ void ButtonPadsInit() {
     ButtonPadImagesLoad();
     gCurrentButton = ButtonRec{};
     gCurrentButton.tool = -1;
-    FrameSetKindHandler(kWinKindButtonPad, ButtonPadEventHandler);
-    FrameSetKindHandler(kWinKindToolbar, ButtonPadEventHandler);
+    ButtonPadKindInstall(1);
     ButtonPadsInstallLanguageHooks(1);
 }
 

@@ -101,6 +101,8 @@ void ButtonPadImagesRebuild();
 
 // ---- Registry and life ----
 void ButtonPadsInit();
+// Registers the table of the button pads and toolbars (0 takes it back).
+void ButtonPadKindInstall(int on);
 void ButtonPadsFree();
 int ButtonPadCount();
 int ButtonPadNewId();

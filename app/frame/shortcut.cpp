@@ -176,8 +176,8 @@ Flag16 ShortcutMenuTrack(PwlWindow* window, int h, int v) {
     if (MouseCaptureWindow() || !window || window != GetFrontWindow()) return 0;
     int32_t kind = 0;
     GetWindowKind(window, &kind, nullptr);
-    const FrameHooks* hooks = FrameGetHooks();
-    int variant = hooks && hooks->shortcutVariant ? hooks->shortcutVariant(window) : 0;
+    const WinKindOps* ops = WinKindGetOps(kind);
+    int variant = ops && ops->shortcutVariant ? ops->shortcutVariant(window) : 0;
     int32_t id = ShortcutMenuIdFor(kind, variant);
     if (id == 0) return 0;
     // Rebuilt each time, so states and check marks are current.

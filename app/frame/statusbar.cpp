@@ -408,9 +408,9 @@ void StatusBarUpdateFor(PwlWindow* window) {
     }
     StatusBarRedraw(1);
     gLastKind = kind;
-    // A map writes its own pane texts.
-    if (kind == kWinKindMap && window && FrameGetHooks()->mapStatusPanes)
-        FrameGetHooks()->mapStatusPanes(window);
+    // A kind may write its own pane texts (a map does).
+    if (const WinKindOps* ops = WinKindGetOps(kind); window && ops && ops->statusPanes)
+        ops->statusPanes(window);
 }
 
 void StatusBarMenuHelp(int32_t tag) {
@@ -516,25 +516,27 @@ int StatusPopupEntries(PwlWindow* map, int pane, char entries[][80], int max, in
         if (layers) layers[n] = layer;
         ++n;
     };
-    const FrameHooks& h = *FrameGetHooks();
+    static const WinKindOps kNoOps{};
+    const WinKindOps* found = FrameWindowKindOps(map);
+    const WinKindOps& h = found ? *found : kNoOps;
     if (selected) *selected = 0;
     if (pane == 0) {
         add(LoadResString(kStrStatusShowZoom), -1);
         add(LoadResString(kStrStatusShowScale), -1);
         add(LoadResString(kStrStatusShowPosition), -1);
-        int mode = h.mapDisplayMode ? h.mapDisplayMode(map) : 1;
+        int mode = h.displayMode ? h.displayMode(map) : 1;
         if (selected) *selected = mode == 1 ? 0 : mode == 0 ? 1 : 2;
         return n;
     }
-    int editable = h.mapEditableLayer ? h.mapEditableLayer(map) : -1;
+    int editable = h.editableLayer ? h.editableLayer(map) : -1;
     add(LoadResString(kStrCosmeticLayerName), 0);
     int sel = -1;
     if (editable == 0) sel = 0;
-    int count = h.mapLayerCount ? h.mapLayerCount(map) : 0;
+    int count = h.layerCount ? h.layerCount(map) : 0;
     for (int i = 0; i < count; ++i) {
-        if (!h.mapLayerEditable || !h.mapLayerEditable(map, i)) continue;
+        if (!h.layerEditable || !h.layerEditable(map, i)) continue;
         if (editable == i + 1) sel = n;
-        add(h.mapLayerName ? h.mapLayerName(map, i) : "", i + 1);
+        add(h.layerName ? h.layerName(map, i) : "", i + 1);
     }
     add(LoadResString(kStrStatusNone), -1);
     if (selected) *selected = sel >= 0 ? sel : n - 1;
@@ -553,7 +555,6 @@ Flag16 StatusPopupStatement(PwlWindow* map, int pane, int index, const char* tex
     if (pane != 1 || !text) return 0;
     char chosen[65];
     StrCopyBounded(chosen, text, sizeof chosen);
-    const FrameHooks& h = *FrameGetHooks();
     if (std::strcmp(chosen, LoadResString(kStrCosmeticLayerName)) == 0 && index == 0) {
         std::snprintf(out, size, "Set Map Layer 0 Editable On");
         return 1;
@@ -563,7 +564,8 @@ Flag16 StatusPopupStatement(PwlWindow* map, int pane, int index, const char* tex
     int n = StatusPopupEntries(map, 1, entries, 130, layers, nullptr);
     if (index < 0 || index >= n) return 0;
     if (index == n - 1) {
-        int editable = h.mapEditableLayer ? h.mapEditableLayer(map) : -1;
+        const WinKindOps* ops = FrameWindowKindOps(map);
+        int editable = ops && ops->editableLayer ? ops->editableLayer(map) : -1;
         if (editable < 0) return 0;
         std::snprintf(out, size, "Set Map Layer %d Editable Off", editable);
         return 1;

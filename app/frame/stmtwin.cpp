@@ -324,7 +324,7 @@ void StatementWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) 
 }
 
 void StatementWindowInstall(int install) {
-    FrameSetKindHandler(kWinKindStatement, install ? StatementWinEventHandler : nullptr);
+    StatementKindInstall(install);
     KestrelHooks up = *KestrelGetHooks();
     up.statementRecord = install ? Record : nullptr;
     KestrelSetHooks(&up);

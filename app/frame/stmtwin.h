@@ -47,3 +47,5 @@ void StatementWinEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 // The window's kind handler and the recording of statements; the uninstall
 // removes them and the window.
 void StatementWindowInstall(int install);
+// Registers the statement window's table (0 takes it back).
+void StatementKindInstall(int on);

@@ -1,5 +1,5 @@
-// Middle-button panning and the mouse wheel. The map and 3D windows are
-// reached through the frame's hooks, which they fill when they exist.
+// Middle-button panning and the mouse wheel. The windows they move are
+// reached through their kind's operations (kestrel/winkind.h).
 #include "frame/wheelpan.h"
 
 #include <cmath>
@@ -33,9 +33,19 @@ void SendScroll(PwlWindow* w, int32_t kind, int code) {
     DispatchWindowEvent(w, &e);
 }
 
+// The kinds whose front window takes the wheel over the frame: those that
+// zoom by it or scroll by it, and the frame's own help, text and statement
+// windows.
 bool IsWheelPanKind(int32_t kind) {
-    return (kind >= kWinKindMap && kind <= kWinKindStatement) || kind == kWinKindCartLegend ||
-           kind == kWinKind3D;
+    if (kind == kWinKindHelp || kind == kWinKindTextEditor || kind == kWinKindStatement) return true;
+    const WinKindOps* ops = WinKindGetOps(kind);
+    return ops && (ops->wheel || ops->wheelScrollsFromFrame);
+}
+
+const WinKindOps& KindOps(int32_t kind) {
+    static const WinKindOps none{};
+    const WinKindOps* ops = WinKindGetOps(kind);
+    return ops ? *ops : none;
 }
 
 }  // namespace
@@ -74,7 +84,8 @@ void PanStart(PwlWindow* window, int16_t h, int16_t v) {
     gPan.originH = h;
     gPan.originV = v;
     if (kind == kWinKindMap) {
-        double w = Hooks().mapViewWidth ? Hooks().mapViewWidth(window, record) : 0;
+        const WinKindOps& ops = KindOps(kind);
+        double w = ops.viewWidth ? ops.viewWidth(window, record) : 0;
         gPan.slow = w * 0.01;
         gPan.fast = w * 0.1;
     } else if (kind == kWinKindBrowser) {
@@ -162,7 +173,8 @@ void AutoScrollStepAt(int16_t h, int16_t v) {
     if (gPan.cursor == 156) return;
     switch (gPan.kind) {
         case kWinKindMap:
-            if (Hooks().mapPanBy) Hooks().mapPanBy(gPan.window, gPan.record, vertical, horizontal);
+            if (KindOps(gPan.kind).panBy)
+                KindOps(gPan.kind).panBy(gPan.window, gPan.record, vertical, horizontal);
             break;
         case kWinKindBrowser:
             BrowserScrollLines(vertical, horizontal);
@@ -171,7 +183,8 @@ void AutoScrollStepAt(int16_t h, int16_t v) {
             int ax = std::abs(dx) >= kDeadZone ? std::abs(dx) : 0,
                 ay = std::abs(dy) >= kDeadZone ? std::abs(dy) : 0;
             int hOff = dx < 0 ? ax : -ax, vOff = dy < 0 ? ay : -ay;
-            if (Hooks().view3dMoveCamera) Hooks().view3dMoveCamera(gPan.window, gPan.record, hOff, vOff);
+            if (KindOps(gPan.kind).moveCamera)
+                KindOps(gPan.kind).moveCamera(gPan.window, gPan.record, hOff, vOff);
             break;
         }
         default:
@@ -193,11 +206,6 @@ int32_t WheelAccumulator() {
 }
 
 Flag16 HookMouseWheel(int32_t delta, PwlWindow* window, int ctrl, int16_t h, int16_t v) {
-    const FrameHooks& hk = Hooks();
-    int32_t tool = hk.currentTool ? hk.currentTool() : 0;
-    bool atPoint = ((tool == 2 || tool == 3 || tool == 26 || tool == 27) && hk.toolPointCount &&
-                    hk.toolPointCount() > 0) ||
-                   (tool == 16 && hk.rulerSegmentCount && hk.rulerSegmentCount() > 0);
     if (PanCancelIfActive()) return 1;
     int32_t kind = 0;
     void* record = nullptr;
@@ -219,7 +227,8 @@ Flag16 HookMouseWheel(int32_t delta, PwlWindow* window, int ctrl, int16_t h, int
         SendScroll(target, kPwlEvVScroll, delta < 0 ? kLineDown : kLineUp);
         return 1;
     }
-    if (kind != kWinKindMap && kind != kWinKindLayout && kind != kWinKind3D) return 0;
+    const WinKindOps& ops = KindOps(kind);
+    if (!ops.wheel) return 0;
     if (delta == 120 || delta == -120)
         gWheel = delta;
     else
@@ -229,13 +238,6 @@ Flag16 HookMouseWheel(int32_t delta, PwlWindow* window, int ctrl, int16_t h, int
     if (gWheel > -120 && gWheel < 120) return 1;
     int32_t notch = gWheel > 0 ? 120 : -120;
     gWheel -= notch;
-    if (kind == kWinKind3D) {
-        if (hk.view3dWheelZoom) hk.view3dWheelZoom(target, notch);
-    } else if (hk.zoomStep) {
-        if (notch > 0)
-            hk.zoomStep(target, 1, atPoint ? 1 : 0, h, v);
-        else
-            hk.zoomStep(target, -1, 0, h, v);
-    }
+    ops.wheel(target, record, notch, h, v);
     return 1;
 }

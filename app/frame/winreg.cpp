@@ -510,9 +510,9 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;
         // A tool half-way through its action on a snapping window ends it.
-        if ((kind == kWinKindMap || kind == kWinKindLayout) && FrameGetHooks()->toolActionEnd &&
-            MapLayoutSnapMode(window))
-            FrameGetHooks()->toolActionEnd(window);
+        if (const WinKindOps* ops = WinKindGetOps(kind);
+            ops && ops->toolActionEnd && MapLayoutSnapMode(window))
+            ops->toolActionEnd(window);
         StatusBarUpdateFor(window);
         MenuWinSpecificApply(1);
     }

@@ -85,7 +85,7 @@ void CloseDocumentWindow(PwlWindow* window) {
         NotifyWindowClosing(window);
         r->hScroll = r->vScroll = nullptr;
         // The kind's own record goes too: no close event reaches it on this path.
-        if (FrameKindRelease release = FrameGetKindRelease(r->kind)) release(window);
+        if (const WinKindOps* ops = WinKindGetOps(r->kind); ops && ops->release) ops->release(window);
     }
     if (gCapture == window) MouseCaptureRelease();
     WinUnregister(window);

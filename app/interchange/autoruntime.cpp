@@ -11,7 +11,6 @@
 #include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/program.h"
-#include "mapwin/mapview.h"
 #include "values/value.h"
 
 namespace {
@@ -87,16 +86,6 @@ void End(void* app) {
 }
 
 // A click of a program's tool in a map window: the point in the map's coordinates.
-Flag16 ToolPointFacts(PwlWindow*, int kind, void* record, int h, int v, double* a, double* b) {
-    constexpr int kMapWindow = 1;
-    if (kind != kMapWindow || !record) return 0;
-    DPoint at{};
-    MapWinPixelToMap(static_cast<const MapWinRec*>(record), h, v, &at);
-    *a = at.x;
-    *b = at.y;
-    return 1;
-}
-
 const AutoAppRunTime kRunTime = {First,       Next,          StillRuns,  Path,       NameMatches,
                                  GlobalCount, GlobalName,    GlobalType, GlobalText, GlobalSetText,
                                  RunHandler,  QueueDeferred, End};
@@ -114,7 +103,6 @@ const AutoAppRunTime& InterchangeProgramRunTime() {
 
 void InterchangeProgramHooks(int on) {
     FrameHooks f = *FrameGetHooks();
-    f.toolPointFacts = on ? ToolPointFacts : nullptr;
     // The client hears of the status bar's texts and of changed windows, at the heartbeat.
     f.statusText = on ? AutomationSetStatusText : nullptr;
     f.automationFlush = on ? AutomationFlushCallbacks : nullptr;

@@ -666,10 +666,11 @@ Flag16 ParseLayerRef(std::int32_t window, int* index) {
     }
     PwlWindow* w = nullptr;
     const WinKindOps* ops = WinKindOpsOfId(window, kind, &w);
-    int count = ops && ops->layerCount ? ops->layerCount(w) : 0;
+    int count = ops && ops->layerRefCount ? ops->layerRefCount(w) : 0;
     for (int i = 0; name[0] && i < count; ++i) {
         char layer[100];
-        if (ops->layerName && ops->layerName(w, i, layer, sizeof layer) && StrEqualNoCase(layer, name)) {
+        if (ops->layerRefName && ops->layerRefName(w, i, layer, sizeof layer) &&
+            StrEqualNoCase(layer, name)) {
             *index = i;
             return 1;
         }

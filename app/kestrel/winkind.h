@@ -42,6 +42,8 @@ constexpr int kWinKindSlots = 29;
 
 struct CoordSysRec;
 struct DRect;
+struct PwlEvent;
+struct PwlRect;
 struct PwlWindow;
 struct TableRec;
 struct WinPrintKindOps;
@@ -53,16 +55,73 @@ struct WsKindWriter;
 // these (it is shown and closed by the frame alone).
 struct WinKindOps {
     // ---- Events, tools and the status bar ----
+    // Every event of a window of the kind (the window, the event, the kind's
+    // own record). Empty: the frame's default handler.
+    void (*handler)(PwlWindow* window, PwlEvent* event, void* record);
+    // What the kind frees of a window of its own closed without its close
+    // event (CloseDocumentWindow). Empty: nothing.
+    void (*release)(PwlWindow* window);
+    // Paints a window of the kind that has no off-screen picture to repaint
+    // from (client: the window's client area). Empty: the background colour.
+    void (*drawer)(PwlWindow* window, const PwlRect* client);
+    // The window became the one the status bar shows: it writes its pane
+    // texts (StatusBarSetPaneText). Empty: the panes stay empty.
+    void (*statusPanes)(PwlWindow* window);
+    // The status bar's popups: the first pane's display mode (1 zoom,
+    // 0 scale, 2 position), the layer count, a layer's name (0-based from
+    // the top), whether it may be made editable and the editable layer
+    // (-1 none, 0 the cosmetic layer, else 1-based). Empty: zoom, no layers,
+    // none editable.
+    std::int32_t (*displayMode)(PwlWindow* window);
+    std::int32_t (*layerCount)(PwlWindow* window);
+    const char* (*layerName)(PwlWindow* window, std::int32_t layer);
+    std::int16_t (*layerEditable)(PwlWindow* window, std::int32_t layer);
+    std::int32_t (*editableLayer)(PwlWindow* window);
+    // The middle-button pan: the view's width in its distance units (the
+    // pan's steps are parts of it) and a move of the view by distances.
+    // Empty: steps of 0, no move.
+    double (*viewWidth)(PwlWindow* window, void* record);
+    void (*panBy)(PwlWindow* window, void* record, double vertical, double horizontal);
+    // The pan of a kind that moves a camera by display offsets instead.
+    // Empty: nothing.
+    void (*moveCamera)(PwlWindow* window, void* record, int h, int v);
+    // One notch of the mouse wheel (120 in, -120 out) at the client point
+    // (h, v); the frame adds a smooth wheel's small deltas up into notches.
+    // A kind with it also takes the wheel over the frame while it is the
+    // front window. Empty: the wheel is left to the window (Ctrl scrolls it).
+    void (*wheel)(PwlWindow* window, void* record, std::int32_t notch, int h, int v);
+    // 1: a kind without a wheel operation whose front window Ctrl+wheel over
+    // the frame still scrolls. Empty: the frame keeps such a wheel.
+    std::int16_t wheelScrollsFromFrame;
+    // 1 when the window has a shortcut menu of its own variant (a graph
+    // holding a chart). Empty: 0.
+    std::int16_t (*shortcutVariant)(PwlWindow* window);
+    // The window was repainted from its off-screen buffer: the marks drawn
+    // over the picture (the ruler's) go back on top. Empty: nothing.
+    void (*redrawExtras)(PwlWindow* window);
+    // The window's picture reached the screen (a redraw's end, a repaint
+    // from its buffer, a scroll): its overlay layer is drawn again over
+    // `client`. Empty: nothing.
+    void (*overlayRedraw)(PwlWindow* window, const PwlRect* client);
+    // Where a click of a program's tool lies (client h, v), in the window's
+    // coordinates; 1 when it has one. Empty: the click carries no position.
+    std::int16_t (*toolPointFacts)(PwlWindow* window, void* record, int h, int v, double* a, double* b);
+    // Ends the pending action of the window's tool. Empty: nothing pends.
+    void (*toolActionEnd)(PwlWindow* window);
+    // The front window's status bar after a pad chose another tool.
+    // Empty: the status bar stays.
+    void (*toolChangedStatus)(PwlWindow* window);
 
     // ---- Layers, coordinate systems, objects and saving ----
     // Opens a window of the kind over tables (the Map statement; initialRect
     // {top, left, bottom, right} in pixels or null; not positioned: the next
     // default place). Empty: the kind's windows are not opened by statement.
     std::int16_t (*open)(TableRec* const* tables, int count, const std::int16_t* initialRect, int positioned);
-    // The window's layers for a layer reference: the count, and a layer's
-    // name by 0-based index (0 when there is none). Empty: no layers.
-    int (*layerCount)(PwlWindow* window);
-    std::int16_t (*layerName)(PwlWindow* window, int index, char* buffer, std::size_t size);
+    // The layers a statement's layer reference names (a legend's too, which
+    // the status bar does not list): the count, and a layer's name by 0-based
+    // index (0 when there is none). Empty: no layers.
+    int (*layerRefCount)(PwlWindow* window);
+    std::int16_t (*layerRefName)(PwlWindow* window, int index, char* buffer, std::size_t size);
     // The window's coordinate system, and the bounds a CoordSys Window clause
     // takes from it. Empty: the window has none.
     std::int16_t (*coordSys)(PwlWindow* window, CoordSysRec* out, DRect* bounds);

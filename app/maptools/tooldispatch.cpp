@@ -280,7 +280,7 @@ int16_t TraceForFrame() {
     return TraceModeOn();
 }
 
-std::int32_t PointCountForFrame() {
+std::int32_t PointCountForMap() {
     return ToolPointCount();
 }
 
@@ -593,6 +593,7 @@ void MapToolsStart() {
     gChecked = 0;
     MapWinHooks map = *MapWinGetHooks();
     map.toolCurrent = CurrentForMap;
+    map.toolPointCount = PointCountForMap;
     map.toolSelect = SelectToolForMap;
     map.toolCommandOf = CommandForMap;
     map.toolMouseEvent = ToolMouseEvent;
@@ -603,7 +604,6 @@ void MapToolsStart() {
     MapWinSetHooks(&map);
     FrameHooks frame = *FrameGetHooks();
     frame.currentTool = CurrentForFrame;
-    frame.toolPointCount = PointCountForFrame;
     frame.traceModeOn = TraceForFrame;
     frame.toolFeedbackSuspend = ToolFeedbackSuspend;
     frame.toolFeedbackErase = SnapFeedbackErase;
@@ -618,6 +618,7 @@ void MapToolsStop() {
     DigitizerStop();
     MapWinHooks map = *MapWinGetHooks();
     map.toolCurrent = nullptr;
+    map.toolPointCount = nullptr;
     map.toolSelect = nullptr;
     map.toolCommandOf = nullptr;
     map.toolMouseEvent = nullptr;
@@ -628,7 +629,6 @@ void MapToolsStop() {
     MapWinSetHooks(&map);
     FrameHooks frame = *FrameGetHooks();
     frame.currentTool = nullptr;
-    frame.toolPointCount = nullptr;
     frame.traceModeOn = nullptr;
     frame.toolFeedbackSuspend = nullptr;
     frame.toolFeedbackErase = nullptr;

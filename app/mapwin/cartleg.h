@@ -366,6 +366,8 @@ Flag16 RemoveCartographicFrameStmt();
 void CartLegendWindowRect(const CartLegendStmt* stmt, std::int16_t rect[4]);
 PwlWindow* CartLegendWindowOpen(const std::int16_t rect[4], MapWinRec* legend, int scrollBars, int behind);
 void CartLegendEventHandler(PwlWindow* window, PwlEvent* event, void* record);
+// What a legend window frees closed without its close event.
+void CartLegendReleaseRecord(PwlWindow* window);
 // 0 when handled, 1 otherwise.
 Flag16 CartLegendCommand(PwlWindow* window, std::int32_t command, MapWinRec* legend);
 Flag16 CartLegendDeleteSelectedFrame(PwlWindow* window, MapWinRec* legend);

@@ -235,13 +235,13 @@ void CartLegendInternal(PwlWindow* window, MapWinRec* legend, PwlEvent* event) {
     if (sub == kEvCancel && CartHooks()->toolMouseEvent) CartHooks()->toolMouseEvent(window, event);
 }
 
+}  // namespace
+
 void CartLegendReleaseRecord(PwlWindow* window) {
     MapWinRec* legend = CartLegendOfWindow(window);
     if (CartLegendRec* c = CartLegendOf(legend)) ++c->busy;
     MapWinReleaseRecord(window);
 }
-
-}  // namespace
 
 // ---- placement and creation ---------------------------------------------------------
 
@@ -566,8 +566,6 @@ Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::i
 // ---- start ---------------------------------------------------------------------------------------
 
 void CartLegendInstall(int on) {
-    FrameSetKindHandler(kWinKindCartLegend, on ? &CartLegendEventHandler : nullptr);
-    FrameSetKindRelease(kWinKindCartLegend, on ? &CartLegendReleaseRecord : nullptr);
     CartLegendStatementsInstall(on);
     CartLegendFunctionsInstall(on);
 }

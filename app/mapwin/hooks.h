@@ -26,6 +26,8 @@ struct ValueCell;
 struct MapWinHooks {
     // Tools. Empty: no tool (0), events and keys not taken, nothing to abort.
     int (*toolCurrent)();
+    // The points the current tool has entered. Empty: none.
+    std::int32_t (*toolPointCount)();
     void (*toolSelect)(int tool);
     int (*toolCommandOf)(int tool);  // empty: 1700 + tool
     void (*toolMouseEvent)(PwlWindow* window, PwlEvent* event);
@@ -73,6 +75,7 @@ struct MapWinHooks {
 
 inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, toolCurrent, "maptools"),
+    ORV_HOOK_FILLED(MapWinHooks, toolPointCount, "maptools"),
     ORV_HOOK_FILLED(MapWinHooks, toolSelect, "maptools"),
     ORV_HOOK_FILLED(MapWinHooks, toolCommandOf, "maptools"),
     ORV_HOOK_FILLED(MapWinHooks, toolMouseEvent, "maptools"),

@@ -52,7 +52,7 @@
 
 namespace {
 
-FrameKindHandler gBaseHandler = nullptr;
+bool gMapUiOn = false;
 int gLastH = 0, gLastV = 0;
 int gHotKey = -1;  // the digitizing hot key, read once
 
@@ -111,7 +111,7 @@ bool EditFilterPasses(int filter, int editMode) {
 }
 
 void Base(PwlWindow* window, PwlEvent* event, void* record) {
-    if (gBaseHandler) gBaseHandler(window, event, record);
+    MapWinEventHandler(window, event, record);
 }
 
 int HotKey() {
@@ -213,17 +213,19 @@ void MapUiLastMouse(int* h, int* v) {
 
 void MapUiStart() {
     ImageStyleKindInstall(1);
-    FrameKindHandler current = FrameGetKindHandler(kWinKindMap);
-    if (current == &MapWindowEventHandler) return;
-    gBaseHandler = current;
-    FrameSetKindHandler(kWinKindMap, &MapWindowEventHandler);
+    gMapUiOn = true;
+}
+
+void MapKindEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+    if (gMapUiOn)
+        MapWindowEventHandler(window, event, record);
+    else
+        MapWinEventHandler(window, event, record);
 }
 
 void MapUiStop() {
     ImageStyleKindInstall(0);
-    if (FrameGetKindHandler(kWinKindMap) == &MapWindowEventHandler)
-        FrameSetKindHandler(kWinKindMap, gBaseHandler);
-    gBaseHandler = nullptr;
+    gMapUiOn = false;
     gHotKey = -1;
 }
 

@@ -12,12 +12,18 @@ struct MapWinRec;
 struct LayerRec;
 struct NotifyEvent;
 
-// The handler of window kind 1 (record: the window's MapWinRec).
+// The handler of map windows with their tools, keys and notifications
+// (record: the window's MapWinRec); what it leaves goes to MapWinEventHandler.
 void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record);
+// The map window's own creation, painting, sizing and closing.
+void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record);
+// The map kind's handler: MapWindowEventHandler once MapUiStart ran, else
+// MapWinEventHandler alone.
+void MapKindEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 // Reaction to a notification; 1 when it was looked at.
 Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* payload, MapWinRec* rec);
 
-// Installs MapWindowEventHandler for kind 1 in front of the handler set there
+// Puts MapWindowEventHandler in front of the map window's own handler
 // (which keeps creation, painting, sizing and closing).
 void MapUiStart();
 void MapUiStop();

@@ -71,6 +71,8 @@ void FreeLayerList(LayerList* list) {
     list->last = nullptr;
 }
 
+}  // namespace
+
 void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     auto* rec = static_cast<MapWinRec*>(record);
     if (!rec || !event) return;
@@ -96,6 +98,8 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             break;
     }
 }
+
+namespace {
 
 // A table goes: the maps showing it let its layers go, and a map left
 // without layers closes (with its record).
@@ -463,8 +467,6 @@ Flag16 RecentMapWindowArea(const CoordSysRec* coordSys, DRect* area) {
 }  // namespace
 
 void MapWinStart() {
-    FrameSetKindHandler(kWinKindMap, &MapWinEventHandler);
-    FrameSetKindRelease(kWinKindMap, &MapWinReleaseRecord);
     TablesHooks forget = *TablesGetHooks();
     forget.notifyWindows = &TableGoing;
     TablesSetHooks(&forget);
@@ -475,7 +477,6 @@ void MapWinStart() {
     RemoteDbHooks remote = *RemoteDbGetHooks();
     remote.mapWindowArea = &RecentMapWindowArea;
     RemoteDbSetHooks(&remote);
-    MapWinFrameHooksInstall(1);
     MapKindInstall(1);
     WinStmtsMapInstall(1);
     MapFnsInstall(1);
@@ -491,8 +492,6 @@ void MapWinStop() {
     // The windows go with their records while the kind still answers for them.
     for (PwlWindow* w : CartLegendWindows()) CartLegendClose(w);
     MapWinCloseAll();
-    FrameSetKindHandler(kWinKindMap, nullptr);
-    FrameSetKindRelease(kWinKindMap, nullptr);
     TablesHooks forget = *TablesGetHooks();
     if (forget.notifyWindows == &TableGoing) forget.notifyWindows = nullptr;
     TablesSetHooks(&forget);
@@ -502,7 +501,6 @@ void MapWinStop() {
     RemoteDbHooks remote = *RemoteDbGetHooks();
     if (remote.mapWindowArea == &RecentMapWindowArea) remote.mapWindowArea = nullptr;
     RemoteDbSetHooks(&remote);
-    MapWinFrameHooksInstall(0);
     MapKindInstall(0);
     WinStmtsMapInstall(0);
     MapFnsInstall(0);

@@ -178,9 +178,6 @@ Flag16 MapWinOpenTables(TableRec* const* tables, int count, const std::int16_t* 
 // and reach map windows.
 void MapWinStart();
 void MapWinStop();
-// The frame's questions about map windows (status bar layers, wheel and
-// middle-button moves, what a close would lose), answered from here.
-void MapWinFrameHooksInstall(int on);
 // Registers (1) or takes back (0) the kind operations of map windows and of
 // cartographic legends.
 void MapKindInstall(int on);

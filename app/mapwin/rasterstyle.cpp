@@ -298,8 +298,3 @@ void ImageStyleWindowRelease(PwlWindow* window) {
     RasterRestoreTransparency(state->table, &state->savedTransparency);
     ImageStyleWindowEnd(nullptr, 0, &state);
 }
-
-void ImageStyleKindInstall(int on) {
-    FrameSetKindHandler(kWinKindImageStyle, on ? &ImageStyleWindowEventHandler : nullptr);
-    FrameSetKindRelease(kWinKindImageStyle, on ? &ImageStyleWindowRelease : nullptr);
-}

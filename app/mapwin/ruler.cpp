@@ -85,7 +85,7 @@ PwlWindow* RulerWindowCreate(int) {
     r->shown = 1;  // the window is made shown
     r->textColour = kRulerText;
     r->backColour = kRulerBack;
-    FrameSetKindHandler(kWinKindRuler, &RulerWindowEventHandler);
+    RulerKindInstall(1);
     PwlWindow* w = MapUiCreateWindow(kWinKindRuler, 20, 20, 80, 360, LoadResString(kStrRulerTitle), r);
     if (!w) {
         delete r;
@@ -105,7 +105,7 @@ void RulerWindowDestroy() {
     RulerRec* r = gRec;
     gWindow = nullptr;
     gRec = nullptr;
-    FrameSetKindHandler(kWinKindRuler, nullptr);
+    RulerKindInstall(0);
     if (w) MapUiDestroyWindow(w);
     delete r;
 }

@@ -37,6 +37,8 @@ void RulerWindowDestroy();
 PwlWindow* RulerWindow();
 RulerRec* RulerRecord();
 void RulerWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record);
+// Registers the ruler window's table (0 takes it back).
+void RulerKindInstall(int on);
 void RulerWindowUpdate(PwlWindow* window, RulerRec* rec, int full);
 // The two text lines as RulerWindowUpdate draws them.
 void RulerLineText(const RulerRec* rec, int line, char* buffer, int size);

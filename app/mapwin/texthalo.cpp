@@ -213,7 +213,6 @@ void MapWinDrawStart() {
     hooks.textDraw = &TextDrawSpecial;
     hooks.textWidth = &TextWidthSpecial;
     hooks.textMetrics = &TextMetricsSpecial;
-    hooks.mapOverlayRedraw = &MapWinOverlayRedraw;
     FrameSetHooks(&hooks);
 }
 
@@ -222,6 +221,5 @@ void MapWinDrawStop() {
     hooks.textDraw = nullptr;
     hooks.textWidth = nullptr;
     hooks.textMetrics = nullptr;
-    hooks.mapOverlayRedraw = nullptr;
     FrameSetHooks(&hooks);
 }

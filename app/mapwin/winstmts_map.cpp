@@ -59,12 +59,12 @@ std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
     }
 }
 
-int MapKindLayerCount(PwlWindow* window) {
+int MapKindRefLayerCount(PwlWindow* window) {
     MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
     return map ? map->layerCount : 0;
 }
 
-std::int16_t MapKindLayerName(PwlWindow* window, int index, char* buffer, std::size_t size) {
+std::int16_t MapKindRefLayerName(PwlWindow* window, int index, char* buffer, std::size_t size) {
     MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
     LayerRec* l = map ? LayerListNth(&map->layers, index) : nullptr;
     if (!l) return 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The map window's part of the window statements: the Set Window settings a
-// map window keeps, its layers by index and name and its coordinate system
-// (the entries of its kind table), Autolabel and Reload.
+// map window keeps, its layers by index and name, its coordinate system and
+// its opening by the Map statement (entries of its kind table), Autolabel
+// and Reload.
 // Installed from MapWinStart.
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,6 @@ void WinStmtsMapInstall(int on);
 // Opens a map window over the tables of a Map statement.
 std::int16_t MapKindOpen(TableRec* const* tables, int count, const std::int16_t* initialRect, int positioned);
 std::int16_t MapWindowOption(PwlWindow* window, int option, int value);
-int MapKindLayerCount(PwlWindow* window);
-std::int16_t MapKindLayerName(PwlWindow* window, int index, char* buffer, std::size_t size);
+int MapKindRefLayerCount(PwlWindow* window);
+std::int16_t MapKindRefLayerName(PwlWindow* window, int index, char* buffer, std::size_t size);
 std::int16_t MapKindCoordSys(PwlWindow* window, CoordSysRec* out, DRect* bounds);

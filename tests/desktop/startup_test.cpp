@@ -60,10 +60,10 @@ TEST(StartupCheck, TheServerStartsWiredAndRefusesAnEmptiedSlot) {
     ASSERT_TRUE(r.Succeeded()) << r.Describe();
     EXPECT_TRUE(Has(r.out, "served\n")) << r.Describe();
 
-    o.env = {{"ORVANE_TEST_UNWIRE", "FrameHooks.mapLayerCount"}};
+    o.env = {{"ORVANE_TEST_UNWIRE", "FrameHooks.textDraw"}};
     r = RunProgram({"-server", o.workDir + "/s.kws"}, o);
     EXPECT_EQ(r.exitCode, kExitUnwired) << r.Describe();
-    EXPECT_TRUE(Has(r.err, "FrameHooks.mapLayerCount")) << r.Describe();
+    EXPECT_TRUE(Has(r.err, "FrameHooks.textDraw")) << r.Describe();
     EXPECT_FALSE(Has(r.out, "served")) << r.Describe();
 }
 

@@ -33,7 +33,7 @@
 
 namespace {
 
-// ---- A fake map window behind the frame's hooks ----
+// ---- A fake map window behind the frame's hooks and the map kind's table ----
 struct FakeMap {
     std::vector<std::string> layers;
     std::vector<int> editable;
@@ -41,10 +41,9 @@ struct FakeMap {
     int displayMode = 1;
     double viewWidth = 200;
     std::vector<std::pair<double, double>> pans;
-    std::vector<int> zooms;  // direction * 10 + atPoint
+    std::vector<int> zooms;  // the notches the map took
     std::vector<int> wheel3d;
     int tool = 0;
-    int points = 0;
 };
 FakeMap* gMap = nullptr;
 std::vector<std::string> gStatusTexts;
@@ -53,19 +52,21 @@ void InstallFakeHooks() {
     FrameHooks h{};
     h.statusText = [](const char* t) { gStatusTexts.emplace_back(t); };
     h.currentTool = []() -> int32_t { return gMap ? gMap->tool : 0; };
-    h.toolPointCount = []() -> int32_t { return gMap ? gMap->points : 0; };
-    h.mapLayerCount = [](PwlWindow*) -> int32_t { return static_cast<int32_t>(gMap->layers.size()); };
-    h.mapLayerName = [](PwlWindow*, int32_t i) { return gMap->layers[i].c_str(); };
-    h.mapLayerEditable = [](PwlWindow*, int32_t i) -> int16_t {
+    FrameSetHooks(&h);
+    WinKindOps& map = TestKindOps(kWinKindMap);
+    map.layerCount = [](PwlWindow*) -> int32_t { return static_cast<int32_t>(gMap->layers.size()); };
+    map.layerName = [](PwlWindow*, int32_t i) { return gMap->layers[i].c_str(); };
+    map.layerEditable = [](PwlWindow*, int32_t i) -> int16_t {
         return static_cast<int16_t>(gMap->editable[i]);
     };
-    h.mapEditableLayer = [](PwlWindow*) -> int32_t { return gMap->editableLayer; };
-    h.mapDisplayMode = [](PwlWindow*) -> int32_t { return gMap->displayMode; };
-    h.mapViewWidth = [](PwlWindow*, void*) { return gMap->viewWidth; };
-    h.mapPanBy = [](PwlWindow*, void*, double v, double hz) { gMap->pans.emplace_back(v, hz); };
-    h.zoomStep = [](PwlWindow*, int dir, int at, int, int) { gMap->zooms.push_back(dir * 10 + at); };
-    h.view3dWheelZoom = [](PwlWindow*, int32_t d) { gMap->wheel3d.push_back(d); };
-    FrameSetHooks(&h);
+    map.editableLayer = [](PwlWindow*) -> int32_t { return gMap->editableLayer; };
+    map.displayMode = [](PwlWindow*) -> int32_t { return gMap->displayMode; };
+    map.viewWidth = [](PwlWindow*, void*) { return gMap->viewWidth; };
+    map.panBy = [](PwlWindow*, void*, double v, double hz) { gMap->pans.emplace_back(v, hz); };
+    map.wheel = [](PwlWindow*, void*, int32_t notch, int, int) { gMap->zooms.push_back(notch); };
+    TestKindOps(kWinKind3D).wheel = [](PwlWindow*, void*, int32_t notch, int, int) {
+        gMap->wheel3d.push_back(notch);
+    };
 }
 
 struct ChromeRun : FrameRun {
@@ -74,9 +75,7 @@ struct ChromeRun : FrameRun {
         gMap = &map;
         gStatusTexts.clear();
         InstallFakeHooks();
-        FrameSetKindHandler(kWinKindStatusPane, StatusBarWindowEvents);
-        FrameSetKindHandler(kWinKindStatusBar, StatusPaneEventHandler);
-        FrameSetKindHandler(kWinKindToolbarManager, ToolbarManagerEventHandler);
+        ChromeKindInstall(1);
     }
     ~ChromeRun() {
         StatusBarDestroy();
@@ -171,12 +170,10 @@ TEST(StatusBar, TextsReachTheAutomationClient) {
 TEST(StatusBar, AMapWritesItsOwnPaneTexts) {
     ChromeRun run;
     ASSERT_TRUE(run.ok);
-    FrameHooks h = *FrameGetHooks();
-    h.mapStatusPanes = [](PwlWindow*) {
+    TestKindOps(kWinKindMap).statusPanes = [](PwlWindow*) {
         StatusBarSetPaneText(0, "1:25,000");
         StatusBarSetPaneText(1, "Towns");
     };
-    FrameSetHooks(&h);
     ASSERT_TRUE(CreateStatusBar());
     StatusBarShow(1);
     PwlWindow* map = FrameRun::window(kWinKindMap);
@@ -561,18 +558,13 @@ TEST(Wheel, NotchesZoomMapsAndControlScrolls) {
     EXPECT_TRUE(run.map.zooms.empty());
     EXPECT_TRUE(HookMouseWheel(40, map, 0, 5, 5));
     ASSERT_EQ(run.map.zooms.size(), 1u);
-    EXPECT_EQ(run.map.zooms[0], 10);  // in, at the view centre
+    EXPECT_EQ(run.map.zooms[0], 120);  // one notch in
     HookMouseWheel(-120, map, 0, 5, 5);
-    EXPECT_EQ(run.map.zooms.back(), -10);
+    EXPECT_EQ(run.map.zooms.back(), -120);
     // Small touchpad deltas past a notch keep their rest.
     for (int i = 0; i < 17; ++i) HookMouseWheel(8, map, 0, 5, 5);
     EXPECT_EQ(run.map.zooms.size(), 3u);
     EXPECT_EQ(WheelAccumulator(), 16);
-    // With points entered for a zoom tool the zoom in is at the mouse.
-    run.map.tool = 2;
-    run.map.points = 1;
-    HookMouseWheel(120, map, 0, 5, 5);
-    EXPECT_EQ(run.map.zooms.back(), 11);
     // Ctrl scrolls by lines instead.
     KindLog::calls().clear();
     size_t zooms = run.map.zooms.size();
@@ -1372,7 +1364,7 @@ TEST(FrameChrome, WheelAndMiddleButtonThroughTheQueue) {
                    Packed(10, 10), 0);
     FrameRun::pump();
     ASSERT_EQ(map.zooms.size(), 1u);
-    EXPECT_EQ(map.zooms[0], -10);
+    EXPECT_EQ(map.zooms[0], -120);
     // A middle click starts a pan that stays; a key ends it.
     pwl_queue_post(w->native, PWLM_MBUTTONDOWN, 0, Packed(50, 50), 0);
     pwl_queue_post(w->native, PWLM_MBUTTONUP, 0, Packed(50, 50), 0);

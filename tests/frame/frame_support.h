@@ -19,6 +19,7 @@
 #include "frame/testhooks.h"
 #include "frame/timers.h"
 #include "frame/winreg.h"
+#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_window.h"
 
 struct KindCall {
@@ -63,6 +64,17 @@ struct KindLog {
     }
 };
 
+// The tests' own table of each window kind: the recording handler and what
+// a test sets beside it, registered by TestKindHandler.
+inline WinKindOps& TestKindOps(int kind) {
+    static WinKindOps ops[kWinKindSlots];
+    return ops[kind];
+}
+inline void TestKindHandler(int kind, FrameKindHandler handler) {
+    TestKindOps(kind).handler = handler;
+    WinKindRegister(kind, &TestKindOps(kind));
+}
+
 struct FrameRun {
     bool ok = false;
     explicit FrameRun(bool full = false, const std::vector<std::string>& words = {}) {
@@ -80,7 +92,10 @@ struct FrameRun {
     }
     ~FrameRun() {
         KindLog::hook() = nullptr;
-        for (int k = 0; k < kWinKindSlots; ++k) FrameSetKindHandler(k, nullptr);
+        for (int k = 0; k < kWinKindSlots; ++k) {
+            WinKindRegister(k, nullptr);
+            TestKindOps(k) = WinKindOps{};
+        }
         FrameSetAppHooks(nullptr);
         FrameSetDefaultHandler(nullptr);
         FrameSetCommandHandler(nullptr);
@@ -102,7 +117,7 @@ struct FrameRun {
     }
     // A registered document window of a kind with the recording handler.
     static PwlWindow* window(int32_t kind, const char* title = "W", void* data = nullptr) {
-        FrameSetKindHandler(kind, &KindLog::handler);
+        TestKindHandler(kind, &KindLog::handler);
         PwlRect r{10, 10, 110, 210};
         return WinCreate(&r, title, kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1, 0xFFFFFF, kind, data);
     }

@@ -31,7 +31,7 @@ TEST(Placement, CreationRemembersTheClientPlacementAndMovesUpdateIt) {
     EXPECT_EQ(rect[2], p[2]);
     EXPECT_EQ(rect[3], p[3]);
     // A window of another size remembers its own size.
-    FrameSetKindHandler(2, &KindLog::handler);
+    TestKindHandler(kWinKindBrowser, &KindLog::handler);
     PwlRect larger{10, 10, 250, 410};
     PwlWindow* w2 =
         WinCreate(&larger, "B2", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
@@ -75,7 +75,7 @@ TEST(Placement, TheFramesRectanglesAreRemembered) {
 TEST(Placement, DocumentWindowsOutsideTheDocumentAreaModesAreTopLevel) {
     FrameRun run;
     ASSERT_TRUE(run.ok);
-    FrameSetKindHandler(2, &KindLog::handler);
+    TestKindHandler(kWinKindBrowser, &KindLog::handler);
     PwlRect r{10, 10, 110, 210};
     struct Case {
         std::intptr_t mode;

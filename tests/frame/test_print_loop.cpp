@@ -45,12 +45,6 @@ void logBand(PwlWindow* pw, void*, PrintSettings*) {
 }
 
 const WinPrintKindOps kLogOps = {logStep, logPrepare, logBand, nullptr, nullptr};
-// The test kind's table: its printing alone.
-const WinKindOps kLogKind = [] {
-    WinKindOps ops{};
-    ops.print = &kLogOps;
-    return ops;
-}();
 
 struct PrintLoop : ::testing::Test {
     FakePrinterScope printer;
@@ -62,14 +56,14 @@ struct PrintLoop : ::testing::Test {
         PrintSetNonInteractive(0);
     }
     void TearDown() override {
-        WinKindRegister(kTestKind, nullptr);
+        TestKindOps(kTestKind).print = nullptr;
         PrintToFileSet(nullptr, nullptr);
         PrintRecordReset();
     }
 };
 
 TEST_F(PrintLoop, PagesThreeToFourInTwoCopies) {
-    WinKindRegister(kTestKind, &kLogKind);
+    TestKindOps(kTestKind).print = &kLogOps;
     PwlWindow* w = FrameRun::window(kTestKind);
     PrintSettings s;
     PrintSettingsInit(kTestKind, &s, w);
@@ -89,7 +83,7 @@ TEST_F(PrintLoop, PagesThreeToFourInTwoCopies) {
 }
 
 TEST_F(PrintLoop, AFailedPageEndsThePrintAfterItsCopies) {
-    WinKindRegister(kTestKind, &kLogKind);
+    TestKindOps(kTestKind).print = &kLogOps;
     FakePrinter::get().failPage = 1;
     PwlWindow* w = FrameRun::window(kTestKind);
     PrintSettings s;
@@ -104,7 +98,7 @@ TEST_F(PrintLoop, AFailedPageEndsThePrintAfterItsCopies) {
 }
 
 TEST_F(PrintLoop, SuppressedAlertsRefuseThePrint) {
-    WinKindRegister(kTestKind, &kLogKind);
+    TestKindOps(kTestKind).print = &kLogOps;
     PwlWindow* w = FrameRun::window(kTestKind);
     SetSuppressAlerts(1);
     ErrClear();
@@ -155,11 +149,6 @@ void pictureBand(PwlWindow* pw, void*, PrintSettings* s) {
     drawPicture(pw, PrintScaleFactor(), s->outLeft, s->outTop);
 }
 const WinPrintKindOps kPictureOps = {onePage, nullptr, pictureBand, pictureLayout, nullptr};
-const WinKindOps kPictureKind = [] {
-    WinKindOps ops{};
-    ops.print = &kPictureOps;
-    return ops;
-}();
 
 struct Ppm {
     int width = 0, height = 0;
@@ -185,7 +174,7 @@ TEST_F(PrintLoop, WindowPrintedToPdfMatchesItsDrawingAtTheSameResolution) {
     // The real printers: none is needed to print into a file.
     pwl_native_print_set_driver(nullptr);
     PrintRecordReset();
-    WinKindRegister(kTestKind, &kPictureKind);
+    TestKindOps(kTestKind).print = &kPictureOps;
     PwlWindow* w = FrameRun::window(kTestKind);
     ASSERT_EQ(PrintToFileSet(w, "window.pdf"), 1);
     ErrClear();

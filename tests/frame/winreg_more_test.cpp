@@ -70,17 +70,12 @@ TEST(RegistryTitles, TitlesByKindForToolWindowsAndTheFrame) {
     EXPECT_EQ(WindowTitle(FrameRun::frame()), Res(kStrFrameTitle));
     // The document kinds are titled by their owners through their kind tables.
     static int asked = 0;
-    static const WinKindOps kTitled = [] {
-        WinKindOps ops{};
-        ops.title = [](PwlWindow*) { asked = 1; };
-        return ops;
-    }();
-    WinKindRegister(1, &kTitled);
+    TestKindOps(1).title = [](PwlWindow*) { asked = 1; };
     PwlWindow* map = FrameRun::window(1, "Roads");
     WinSetTitleByKind(map, 1);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(WindowTitle(map), "Roads");
-    WinKindRegister(1, nullptr);
+    TestKindOps(1).title = nullptr;
 }
 
 TEST(RegistryTitles, LegendTitlesFollowTheProgramsSyntaxVersion) {

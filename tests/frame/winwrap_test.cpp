@@ -183,7 +183,7 @@ TEST(Placement, MoveKeepsWhatIsNotGivenAndKeysMap) {
 namespace {
 
 PwlWindow* BarsWindow(int vBar, int hBar) {
-    FrameSetKindHandler(2, &KindLog::handler);
+    TestKindHandler(kWinKindBrowser, &KindLog::handler);
     PwlRect r{10, 10, 210, 310};
     return WinCreate(&r, "Bars", kPwlTypeDocument, 1, vBar, hBar, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
 }

@@ -4,7 +4,6 @@
 
 #include "draw/bitmap.h"
 #include "frame/drawredraw.h"
-#include "frame/hooks.h"
 #include "frame/offscreen.h"
 #include "frame/winreg.h"
 #include "pwlwin/src/pwl_draw.h"
@@ -16,6 +15,8 @@ namespace {
 
 int gDrawCalls = 0;
 int gExtrasCalls = 0;
+// The table of the test window's kind.
+WinKindOps gGraphOps{};
 
 // A filled 10 x 10 square in one colour.
 void Box(PwlWindow* w, std::int16_t left, std::int16_t top, std::int16_t side, std::uint32_t colour) {
@@ -50,13 +51,14 @@ struct Redraw : ::testing::Test {
         r.background = static_cast<std::int32_t>(kMidGreen);
         ASSERT_TRUE(WinRegister(&r));
         gDrawCalls = gExtrasCalls = 0;
-        FrameHooks h{};
-        h.redrawExtras = &Extras;
-        FrameSetHooks(&h);
+        gGraphOps = WinKindOps{};
+        gGraphOps.redrawExtras = &Extras;
+        before = WinKindGetOps(kWinKindGraph);
+        WinKindRegister(kWinKindGraph, &gGraphOps);
     }
+    const WinKindOps* before = nullptr;
     void TearDown() override {
-        FrameSetHooks(nullptr);
-        FrameSetKindDrawer(kWinKindGraph, nullptr);
+        WinKindRegister(kWinKindGraph, before);
         OffscreenRelease(win.w);
         WinUnregister(win.w);
     }
@@ -78,7 +80,7 @@ TEST_F(Redraw, ModesChooseTheKindTheBufferOrTheBackground) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " buffer " << c.buffer);
-        FrameSetKindDrawer(kWinKindGraph, c.drawer ? &KindDraw : nullptr);
+        gGraphOps.drawer = c.drawer ? &KindDraw : nullptr;
         OffscreenRelease(win.w);
         if (c.buffer) {
             ASSERT_TRUE(WinOffscreenMark(win.w));
@@ -99,7 +101,7 @@ TEST_F(Redraw, ModesChooseTheKindTheBufferOrTheBackground) {
 }
 
 TEST_F(Redraw, HoldingTheMouseFillsTheBackgroundInstead) {
-    FrameSetKindDrawer(kWinKindGraph, &KindDraw);
+    gGraphOps.drawer = &KindDraw;
     pwl_mouse_capture(win.w);
     win.fill(kWhite);
     WinRedrawKind(win.w, 2);
@@ -233,9 +235,8 @@ void Overlay(PwlWindow*, const PwlRect* client) {
 }
 
 TEST_F(Redraw, ScrollAndUpdateMovesTheBufferAndErasesWhenAsked) {
-    FrameHooks h{};
-    h.mapOverlayRedraw = &Overlay;
-    FrameSetHooks(&h);
+    gGraphOps.redrawExtras = nullptr;
+    gGraphOps.overlayRedraw = &Overlay;
     ASSERT_TRUE(WinOffscreenMark(win.w));
     WinOffscreenFit(win.w);
     for (int erase : {0, 1}) {

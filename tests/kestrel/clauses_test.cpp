@@ -565,8 +565,8 @@ std::int16_t FakeLayerName(PwlWindow*, int i, char* buffer, std::size_t size) {
 }
 const WinKindOps kFakeMapKind = [] {
     WinKindOps ops{};
-    ops.layerCount = FakeLayerCount;
-    ops.layerName = FakeLayerName;
+    ops.layerRefCount = FakeLayerCount;
+    ops.layerRefName = FakeLayerName;
     return ops;
 }();
 struct FakeWindows {

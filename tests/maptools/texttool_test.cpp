@@ -173,7 +173,14 @@ TEST_F(TypingOnMap, WithoutAnEditableLayerTheToolDoesNotType) {
 }
 
 TEST_F(TypingOnMap, TheInfoToolShowsTheRowsUnderTheClickInTheInfoWindow) {
-    FrameSetKindHandler(kWinKindInfo, InfoWindowEventHandler);
+    // The Info window's events reach its handler through the kind's table.
+    static const WinKindOps kInfoOps = [] {
+        WinKindOps ops{};
+        ops.handler = &InfoWindowEventHandler;
+        return ops;
+    }();
+    const WinKindOps* before = WinKindGetOps(kWinKindInfo);
+    WinKindRegister(kWinKindInfo, &kInfoOps);
     ASSERT_NE(InfoWinCreate(nullptr), nullptr);
     InfoWinRec* info = InfoWinRecord();
     ToolSelect(1707);
@@ -201,7 +208,7 @@ TEST_F(TypingOnMap, TheInfoToolShowsTheRowsUnderTheClickInTheInfoWindow) {
     EXPECT_EQ(info->source, nullptr);
     CloseDocumentWindow(InfoWindow());
     InfoWinFree();
-    FrameSetKindHandler(kWinKindInfo, nullptr);
+    WinKindRegister(kWinKindInfo, before);
 }
 
 }  // namespace

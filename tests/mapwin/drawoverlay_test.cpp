@@ -90,11 +90,13 @@ TEST_F(OverlayTest, ShownOverThePictureAndKeptOutOfIt) {
     EXPECT_EQ(kGreen, At(150, 150));
     EXPECT_EQ(kRed, At(300, 150));  // drawn when the redraw ended
     // A repaint from the picture alone shows no overlay: it is not in there.
-    FrameHooks saved = *FrameGetHooks(), none = saved;
-    none.mapOverlayRedraw = nullptr;
-    FrameSetHooks(&none);
+    const WinKindOps* saved = WinKindGetOps(kWinKindMap);
+    ASSERT_NE(saved, nullptr);
+    WinKindOps none = *saved;
+    none.overlayRedraw = nullptr;
+    WinKindRegister(kWinKindMap, &none);
     WinRedrawKind(w, kRedrawFromBuffer);
-    FrameSetHooks(&saved);
+    WinKindRegister(kWinKindMap, saved);
     EXPECT_EQ(kGreen, At(150, 150));
     EXPECT_EQ(kWhite, At(300, 150));
     // The repaint puts it back on top.
@@ -108,11 +110,13 @@ TEST_F(OverlayTest, ShownOverThePictureAndKeptOutOfIt) {
 
 TEST_F(OverlayTest, DrawsOnlyWhatLiesInItsRectangle) {
     ASSERT_TRUE(MapWinRedrawNow(w));
-    FrameHooks saved = *FrameGetHooks(), none = saved;
-    none.mapOverlayRedraw = nullptr;
-    FrameSetHooks(&none);
+    const WinKindOps* saved = WinKindGetOps(kWinKindMap);
+    ASSERT_NE(saved, nullptr);
+    WinKindOps none = *saved;
+    none.overlayRedraw = nullptr;
+    WinKindRegister(kWinKindMap, &none);
     WinRedrawKind(w, kRedrawFromBuffer);
-    FrameSetHooks(&saved);
+    WinKindRegister(kWinKindMap, saved);
     ASSERT_EQ(kWhite, At(300, 150));
     // A rectangle away from the red square draws nothing; the client area does.
     PwlRect away{0, 0, 10, 10};

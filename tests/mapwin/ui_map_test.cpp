@@ -1142,34 +1142,41 @@ TEST_F(MapUi, RecordingThatCannotOpenItsFileLeavesNone) {
     EXPECT_FALSE(OrvTestFileExists(path));
 }
 
-// The frame's wheel, pan and status bar reach the map through its hooks.
+// The frame's wheel, pan and status bar reach the map through its kind's table.
 TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
-    const FrameHooks* h = FrameGetHooks();
-    ASSERT_NE(h->zoomStep, nullptr);
+    const WinKindOps* k = WinKindGetOps(kWinKindMap);
+    ASSERT_NE(k, nullptr);
+    ASSERT_NE(k->wheel, nullptr);
     double zoom = rec->zoom;
     ASSERT_GT(zoom, 0);
-    h->zoomStep(w, 1, 0, 0, 0);
+    k->wheel(w, rec, 120, 0, 0);
     EXPECT_NEAR(rec->zoom, zoom / 2, zoom * 1e-9);
-    h->zoomStep(w, -1, 0, 0, 0);
+    k->wheel(w, rec, -120, 0, 0);
     EXPECT_NEAR(rec->zoom, zoom, zoom * 1e-9);
-    // A wheel notch at a point zooms in on that point: it becomes the centre.
+    // A wheel notch while a drawing tool has entered points zooms in on the
+    // pointer: it becomes the centre.
+    const MapWinHooks saved = *MapWinGetHooks();
+    MapWinHooks drawing = saved;
+    drawing.toolCurrent = [] { return 2; };
+    drawing.toolPointCount = []() -> std::int32_t { return 1; };
+    MapWinSetHooks(&drawing);
     DPoint before{};
     MapWinPixelToMap(rec, 10, 10, &before);
-    h->zoomStep(w, 1, 1, 10, 10);
+    k->wheel(w, rec, 120, 10, 10);
+    MapWinSetHooks(&saved);
     EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2, before.x, 1e-6);
     EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2, before.y, 1e-6);
     // Panning north and east by a tenth of the view width.
-    double width = h->mapViewWidth(w, nullptr);
+    double width = k->viewWidth(w, nullptr);
     EXPECT_DOUBLE_EQ(width, rec->zoom);
     double cx = (rec->view.x1 + rec->view.x2) / 2, cy = (rec->view.y1 + rec->view.y2) / 2;
-    h->mapPanBy(w, nullptr, width * 0.1, width * 0.1);
+    k->panBy(w, nullptr, width * 0.1, width * 0.1);
     EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2 - cx, width * 0.1, width * 1e-6);
     EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2 - cy, width * 0.1, width * 1e-6);
-    EXPECT_EQ(h->mapLayerCount(w), 3);
-    EXPECT_STREQ(h->mapLayerName(w, 0), ("Pts" + n).c_str());
-    EXPECT_EQ(h->mapEditableLayer(w), -1);
-    EXPECT_EQ(WinKindGetOps(kWinKindMap)->saveNeeds(w, nullptr, 0, 0, 1), 0)
-        << "nothing unsaved in the cosmetic layer";
+    EXPECT_EQ(k->layerCount(w), 3);
+    EXPECT_STREQ(k->layerName(w, 0), ("Pts" + n).c_str());
+    EXPECT_EQ(k->editableLayer(w), -1);
+    EXPECT_EQ(k->saveNeeds(w, nullptr, 0, 0, 1), 0) << "nothing unsaved in the cosmetic layer";
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// What the frame asks of map windows for events and the status bar: the
+// status bar's panes and layer list, the wheel and middle-button moves of the
+// view, and where a program's tool click lies.
+#include "mapwin/mapkindevents.h"
+
+#include "mapwin/hooks.h"
+#include "mapwin/maplayer.h"
+#include "mapwin/maprec.h"
+#include "mapwin/mapsearch.h"
+#include "mapwin/mapstatus.h"
+#include "mapwin/mapview.h"
+#include "mapwin/ruler.h"
+
+namespace {
+
+// The tools whose entered points make a wheel zoom in at the pointer.
+enum : int {
+    kWheelToolPolyline = 2,
+    kWheelToolPolygon = 3,
+    kWheelToolRuler = 16,
+    kWheelToolPolygonSelect = 26,
+    kWheelToolScript = 27,
+};
+
+MapWinRec* KindRec(PwlWindow* map) {
+    return map ? MapWinFromWindow(map) : nullptr;
+}
+
+// A tool half-way through entering points keeps its place: the zoom in
+// centres on the pointer.
+bool WheelAtPointer() {
+    const MapWinHooks* h = MapWinGetHooks();
+    int tool = h->toolCurrent ? h->toolCurrent() : 0;
+    switch (tool) {
+        case kWheelToolPolyline:
+        case kWheelToolPolygon:
+        case kWheelToolPolygonSelect:
+        case kWheelToolScript:
+            return h->toolPointCount && h->toolPointCount() > 0;
+        case kWheelToolRuler:
+            return RulerSegmentCount() > 0;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::int32_t MapKindLayerCount(PwlWindow* map) {
+    MapWinRec* rec = KindRec(map);
+    return rec ? rec->layerCount : 0;
+}
+
+const char* MapKindLayerName(PwlWindow* map, std::int32_t index) {
+    // The status popup copies each name before asking for the next.
+    static char name[64];
+    MapWinRec* rec = KindRec(map);
+    LayerRec* layer = rec ? LayerListNth(&rec->layers, index) : nullptr;
+    if (!layer) return nullptr;
+    LayerGetName(layer, name, sizeof name);
+    return name;
+}
+
+std::int16_t MapKindLayerEditable(PwlWindow* map, std::int32_t index) {
+    MapWinRec* rec = KindRec(map);
+    LayerRec* layer = rec ? LayerListNth(&rec->layers, index) : nullptr;
+    return layer && LayerIsEditable(layer) ? 1 : 0;
+}
+
+std::int32_t MapKindEditableLayer(PwlWindow* map) {
+    MapWinRec* rec = KindRec(map);
+    if (!rec || !rec->editableLayer) return -1;
+    if (rec->editableLayer == rec->cosmeticLayer) return 0;
+    for (int i = 0; i < rec->layerCount; ++i)
+        if (LayerListNth(&rec->layers, i) == rec->editableLayer) return i + 1;
+    return -1;
+}
+
+std::int32_t MapKindDisplayMode(PwlWindow* map) {
+    MapWinRec* rec = KindRec(map);
+    return rec ? rec->statusMode : 1;
+}
+
+void MapKindStatusPanes(PwlWindow* map) {
+    if (MapWinRec* rec = KindRec(map)) MapWinStatusLayerText(map, rec);
+}
+
+double MapKindViewWidth(PwlWindow* map, void*) {
+    MapWinRec* rec = KindRec(map);
+    return rec ? rec->zoom : 0;
+}
+
+void MapKindPanBy(PwlWindow* map, void*, double vertical, double horizontal) {
+    if (MapWinRec* rec = KindRec(map))
+        MapWinPanBy(map, rec, vertical, horizontal, rec->distanceUnits.unit, 0);
+}
+
+// One wheel notch: half the view width in (centred on the pointer while a
+// tool enters points), twice the width out at the view's centre.
+void MapKindWheel(PwlWindow* map, void*, std::int32_t notch, int h, int v) {
+    const bool in = notch > 0, atPoint = in && WheelAtPointer();
+    MapWinRec* rec = KindRec(map);
+    if (!rec || !(rec->zoom > 0)) return;
+    DPoint centre{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
+    if (atPoint) MapWinPixelToMap(rec, h, v, &centre);
+    double width = in ? rec->zoom / 2 : rec->zoom * 2;
+    MapWinSetZoom(map, rec, width, rec->distanceUnits.unit, &centre, 1);
+}
+
+Flag16 MapKindToolPointFacts(PwlWindow*, void* record, int h, int v, double* a, double* b) {
+    if (!record) return 0;
+    DPoint at{};
+    MapWinPixelToMap(static_cast<const MapWinRec*>(record), h, v, &at);
+    *a = at.x;
+    *b = at.y;
+    return 1;
+}
