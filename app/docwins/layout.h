@@ -354,5 +354,6 @@ const WsKindWriter* LayoutWsWriter();
 // The layout's coordinate system (of its own table) for the statements that
 // name the window, and the maps its frames show: its table's entries.
 std::int16_t LayoutKindCoordSys(PwlWindow* window, CoordSysRec* out, DRect* bounds);
+std::int16_t LayoutKindInsertObject(PwlWindow* window, MapObject* object, std::int32_t* ref);
 std::int32_t LayoutForEachMap(PwlWindow* window, int legends, std::int32_t (*each)(void* record, void* data),
                               void* data);

@@ -17,6 +17,7 @@ const WinKindOps kLayoutKindOps = [] {
     ops.redrawExtras = &RulerWindowRedraw;
 
     // ---- Layers, coordinate systems, objects and saving ----
+    ops.insertObject = LayoutKindInsertObject;
     ops.coordSys = LayoutKindCoordSys;
     ops.workspace = LayoutWsWriter();
     ops.forEachMap = LayoutForEachMap;

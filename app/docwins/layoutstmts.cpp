@@ -248,16 +248,10 @@ std::int16_t LayoutKindCoordSys(PwlWindow* window, CoordSysRec* out, DRect* boun
     return 1;
 }
 
-namespace {
-
-Flag16 LysInsertObject(std::int32_t id, MapObject* object, std::int32_t* ref) {
+// A statement's new object (in the layout's system) into the layout's own table.
+std::int16_t LayoutKindInsertObject(PwlWindow* window, MapObject* object, std::int32_t* ref) {
     if (ref) *ref = 0;
-    PwlWindow* window = LayoutSysFromId(id);
     LayoutRec* layout = LayoutFromWindow(window);
-    if (!layout && object) {
-        PwlWindow* map = MapWinFromId(id);
-        if (MapWinFromWindow(map)) return ToolTargetStoreObject(map, object, ref);
-    }
     if (!layout || !object) {
         ReportError(kSevError, kMsgNotAvailable, "Editing target");
         return 0;
@@ -268,8 +262,6 @@ Flag16 LysInsertObject(std::int32_t id, MapObject* object, std::int32_t* ref) {
     LayoutInvalidate(window);
     return 1;
 }
-
-}  // namespace
 
 std::int32_t LayoutForEachMap(PwlWindow* window, int, std::int32_t (*each)(void*, void*), void* data) {
     LayoutRec* layout = LayoutFromWindow(window);
@@ -290,9 +282,6 @@ std::int32_t LayoutForEachMap(PwlWindow* window, int, std::int32_t (*each)(void*
 namespace {
 
 void LysHooks(int on) {
-    KestrelHooks k = *KestrelGetHooks();
-    k.insertObject = on ? &LysInsertObject : nullptr;
-    KestrelSetHooks(&k);
     MapToolsHooks m = *MapToolsGetHooks();
     m.layoutSearchStep = on ? &LayoutSearchStep : nullptr;
     MapToolsSetHooks(&m);

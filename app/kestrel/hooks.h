@@ -122,10 +122,6 @@ struct KestrelHooks {
     void (*windowEvent)(std::int32_t window, int kind);
     std::int32_t (*lastOfKind)(int kind);  // kind 0: the last document window
     std::int32_t (*special)(int number);   // 1003 message, 1007 ruler, ... 0 when closed
-    // Puts a new object (in the window's coordinate system) into the window's
-    // editing target: a map's editable layer, a layout's own table; gives the
-    // new row in ref. Empty: no window takes objects (the statement says so).
-    Flag16 (*insertObject)(std::int32_t window, MapObject* object, std::int32_t* ref);
     // The preferred view of a newly opened table: 1 browser, 2 new map
     // window, 16 current map window.
     Flag16 (*viewChoice)(int* view, int mappable, TableRec* table);
@@ -222,7 +218,6 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, windowEvent, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, lastOfKind, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, special, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, insertObject, "docwins"),
     ORV_HOOK_FILLED(KestrelHooks, viewChoice, "commands"),
     ORV_HOOK_FILLED(KestrelHooks, writeWindows, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, writeWindow, "frame"),

@@ -7,6 +7,7 @@
 #include "kestrel/clauses.h"
 #include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
+#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/edittarget.h"
 #include "tables/rowfetch.h"
@@ -16,11 +17,14 @@
 Flag16 ToolTargetObjRef(std::int32_t window, MapObject* object, std::int32_t* ref) {
     if (ref) *ref = 0;
     const KestrelHooks* hooks = KestrelGetHooks();
-    if (!hooks || !hooks->insertObject) {
+    const int kind = window && hooks->kindOf ? hooks->kindOf(window) : kWinKindNone;
+    PwlWindow* w = nullptr;
+    const WinKindOps* ops = WinKindOpsOfId(window, kind, &w);
+    if (!object || !ops || !ops->insertObject) {
         ReportError(kSevError, kMsgNotAvailable, "Editing target");
         return 0;
     }
-    return hooks->insertObject(window, object, ref);
+    return ops->insertObject(w, object, ref);
 }
 
 namespace {

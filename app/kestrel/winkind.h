@@ -45,6 +45,7 @@ struct DRect;
 struct PwlEvent;
 struct PwlRect;
 struct PwlWindow;
+struct MapObject;
 struct TableRec;
 struct WinPrintKindOps;
 struct WsKindWriter;
@@ -122,6 +123,11 @@ struct WinKindOps {
     // index (0 when there is none). Empty: no layers.
     int (*layerRefCount)(PwlWindow* window);
     std::int16_t (*layerRefName)(PwlWindow* window, int index, char* buffer, std::size_t size);
+    // Puts a statement's new object (in the window's coordinate system) into
+    // the window's editing target (a map's editable layer, else its cosmetic
+    // layer; a layout's own table) and gives its row. Empty: the kind's
+    // windows take no objects (the statement says so).
+    std::int16_t (*insertObject)(PwlWindow* window, MapObject* object, std::int32_t* ref);
     // The window's coordinate system, and the bounds a CoordSys Window clause
     // takes from it. Empty: the window has none.
     std::int16_t (*coordSys)(PwlWindow* window, CoordSysRec* out, DRect* bounds);

@@ -88,33 +88,6 @@ Flag16 ToolStoreNewObject(PwlWindow* window, MapObject* object, ObjRef* out) {
     return stored;
 }
 
-Flag16 ToolTargetStoreObject(PwlWindow* window, MapObject* object, std::int32_t* rowId) {
-    if (rowId) *rowId = 0;
-    if (!object || !HasTargets(window)) return 0;
-    LayerRec* layer = nullptr;
-    MapEditLayerArgs args{window, &layer, nullptr, nullptr};
-    MapWinEditLayerInfo(&args);
-    if (!layer) layer = MapWinFromWindow(window)->cosmeticLayer;
-    if (!layer || !layer->table) {
-        ReportError(kSevError, kMsgNotAvailable, "Editing target");
-        return 0;
-    }
-    // The statement built the object in the window's system; the editable
-    // layer's table may keep its coordinates in another.
-    if (BaseTableRec* base = TableObjectBase(layer->table)) {
-        CoordTransform t{};
-        MakeTransform(&t, &base->mapPart.coordsys, MapWinStatementCoordSys(MapWinFromWindow(window)));
-        if (!XformIsIdentity(&t) &&
-            !XformObjectWith(object, &t, t.points[kSlotSecondToFirst], t.rects[kSlotSecondToFirst]))
-            return 0;
-    }
-    if (!ObjStoreInTableRow(layer->table, 0, object, nullptr, nullptr, kEditNewObject)) return 0;
-    if (rowId) *rowId = object->rowId;
-    ShowStoredObject(layer->table);
-    MapWinInvalidate(window);
-    return 1;
-}
-
 Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, TableRec* table,
                        const IntRect* previousBounds, int mode) {
     TableRec* t = nullptr;

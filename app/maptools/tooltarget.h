@@ -29,9 +29,6 @@ Flag16 WinLabelState(PwlWindow* window, MapLabelState** out);
 // (edit code 10); the reference receives the layer and table. 0 without an
 // editable layer.
 Flag16 ToolStoreNewObject(PwlWindow* window, MapObject* object, ObjRef* out);
-// A statement's new object into a map window: its editable layer, else its
-// cosmetic layer; the row id it took.
-Flag16 ToolTargetStoreObject(PwlWindow* window, MapObject* object, std::int32_t* rowId);
 // Writes an edited object back to its row with the edit code `mode`; a
 // layer that may not be edited is refused with a message.
 Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, TableRec* table,

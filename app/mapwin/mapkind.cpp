@@ -37,6 +37,7 @@ const WinKindOps kMapKindOps = [] {
     ops.open = MapKindOpen;
     ops.layerRefCount = MapKindRefLayerCount;
     ops.layerRefName = MapKindRefLayerName;
+    ops.insertObject = MapKindInsertObject;
     ops.coordSys = MapKindCoordSys;
     ops.workspace = WsMapWriter();
     ops.saveNeeds = MapWinSaveNeeds;

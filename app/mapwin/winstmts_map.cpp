@@ -7,29 +7,37 @@
 #include <string>
 
 #include "coordsys/coordsys.h"
+#include "coordsys/xform.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "frame/hooks.h"
+#include "frame/notify.h"
 #include "frame/placement.h"
 #include "frame/tile.h"
 #include "frame/winstmts.h"
+#include "geometry/mapobject.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/winkind.h"
+#include "kestrel/xformobject.h"
 #include "mapwin/autolabel.h"
 #include "mapwin/bmpsymbol.h"
 #include "mapwin/hooks.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
+#include "mapwin/mapsearch.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapupdate.h"
 #include "mapwin/symbolfile.h"
 #include "res/msgids.h"
+#include "tables/objstore.h"
+#include "tables/rowedit.h"
 
 std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
     MapWinRec* rec = MapWinFromWindow(window);
@@ -79,6 +87,39 @@ std::int16_t MapKindCoordSys(PwlWindow* window, CoordSysRec* out, DRect* bounds)
     if (!rec || !out) return 0;
     *out = *MapWinStatementCoordSys(rec);
     if (bounds) CSysGetBounds(out, bounds, CSysGetUnits(out));
+    return 1;
+}
+
+// A statement's new object (in the window's system) into the map's editable
+// layer, else its cosmetic layer; the row it took.
+std::int16_t MapKindInsertObject(PwlWindow* window, MapObject* object, std::int32_t* rowId) {
+    if (rowId) *rowId = 0;
+    MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
+    if (!object || !rec) return 0;
+    LayerRec* layer = nullptr;
+    MapEditLayerArgs args{window, &layer, nullptr, nullptr};
+    MapWinEditLayerInfo(&args);
+    if (!layer) layer = rec->cosmeticLayer;
+    if (!layer || !layer->table) {
+        ReportError(kSevError, kMsgNotAvailable, "Editing target");
+        return 0;
+    }
+    // The statement built the object in the window's system; the editable
+    // layer's table may keep its coordinates in another.
+    BaseTableRec* base = TableObjectBase(layer->table);
+    if (base) {
+        CoordTransform t{};
+        MakeTransform(&t, &base->mapPart.coordsys, MapWinStatementCoordSys(rec));
+        if (!XformIsIdentity(&t) &&
+            !XformObjectWith(object, &t, t.points[kSlotSecondToFirst], t.rects[kSlotSecondToFirst]))
+            return 0;
+    }
+    constexpr std::int32_t kEditNewObjectRow = 10;
+    if (!ObjStoreInTableRow(layer->table, 0, object, nullptr, nullptr, kEditNewObjectRow)) return 0;
+    if (rowId) *rowId = object->rowId;
+    // The windows that show the table draw it again with the stored object.
+    if (base) NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
+    MapWinInvalidate(window);
     return 1;
 }
 

@@ -9,6 +9,7 @@
 
 struct CoordSysRec;
 struct DRect;
+struct MapObject;
 struct PwlWindow;
 struct TableRec;
 
@@ -19,3 +20,4 @@ std::int16_t MapWindowOption(PwlWindow* window, int option, int value);
 int MapKindRefLayerCount(PwlWindow* window);
 std::int16_t MapKindRefLayerName(PwlWindow* window, int index, char* buffer, std::size_t size);
 std::int16_t MapKindCoordSys(PwlWindow* window, CoordSysRec* out, DRect* bounds);
+std::int16_t MapKindInsertObject(PwlWindow* window, MapObject* object, std::int32_t* rowId);
