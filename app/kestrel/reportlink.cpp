@@ -86,7 +86,14 @@ Flag16 ReportDesignerRun(const char* reportPath) {
     std::string report = reportPath ? reportPath : "";
     char* argv[] = {gDesignerPath.data(), report.data(), nullptr};
     pid_t pid = 0;
-    int error = posix_spawn(&pid, gDesignerPath.c_str(), nullptr, nullptr, argv, environ);
+    // The designer is a program of its own: in a process group of its own, the
+    // end of ours (or a signal to our group) does not take it down with us.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    int error = posix_spawn(&pid, gDesignerPath.c_str(), nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
     if (error != 0) {
         ReportError(kSevError, kMsgReportDesignerNotStarted, LoadResString(StartFailureMessage(error)));
         return 0;
