@@ -87,8 +87,11 @@ class DrawToolsOnDesk : public DeskCase {
     void CommitAndClose() {
         const std::string data = options.workDir + "/patch.dat";
         const std::string before = ReadTextFile(data);
-        ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles)) << app.Err();
-        ASSERT_TRUE(desk.Type("Commit Table Patch"));
+        Rect statements;
+        ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles, &statements)) << app.Err();
+        ASSERT_TRUE(TypeIntoStatementWindow(&desk, frame, statements, "Commit Table Patch"))
+            << "the statement window never showed the typed line\n"
+            << app.Err();
         ASSERT_TRUE(desk.Key("Return"));
         const bool saved = WaitUntil([&] { return ReadTextFile(data) != before; }, ScaledMs(15000));
         ASSERT_TRUE(saved) << "the table was not saved\n" << app.Err();

@@ -69,9 +69,13 @@ TEST(SelectOnDesk, AClickOnATownSelectsThatTownAlone) {
 
     // Selection holds that one town: saved from the statement window and read back.
     std::vector<Rect> titles = MenuBarTitles(picked, MenuBarBand(picked));
-    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles)) << app.Err();
+    Rect statements;
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles, &statements)) << app.Err();
     const std::string saved = o.workDir + "/picked.tab";
-    ASSERT_TRUE(desk.Type("Commit Table Selection As \"" + saved + "\""));
+    ASSERT_TRUE(
+        TypeIntoStatementWindow(&desk, frame, statements, "Commit Table Selection As \"" + saved + "\""))
+        << "the statement window never showed the typed line\n"
+        << app.Err();
     ASSERT_TRUE(desk.Key("Return"));
     ASSERT_TRUE(WaitUntil([&] { return !ReadTextFile(saved).empty(); }, ScaledMs(15000))) << app.Err();
     RunResult read = RunStatements(std::string(kWorkspaceHeader) + "Open Table \"" + saved +

@@ -188,8 +188,11 @@ TEST(SelectToolOnDesk, MovesResizesNudgesReshapesAndDeletesAndTheFileKeepsIt) {
     KeepShot(after, "seledit-smoothed");
 
     // Committed from the statement window.
-    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles)) << app.Err();
-    ASSERT_TRUE(desk.Type("Commit Table Parcels"));
+    Rect statements;
+    ASSERT_TRUE(ToggleStatementWindow(&desk, frame, titles, &statements)) << app.Err();
+    ASSERT_TRUE(TypeIntoStatementWindow(&desk, frame, statements, "Commit Table Parcels"))
+        << "the statement window never showed the typed line\n"
+        << app.Err();
     ASSERT_TRUE(desk.Key("Return"));
 
     // A second run finds the edits: the square's nodes, the line's end, and no green square.
