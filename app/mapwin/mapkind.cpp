@@ -1,6 +1,6 @@
 // The operations of map windows, as the frame and the interpreter call them.
-// A cartographic legend is a map record of its own: its table is the map's,
-// with its own saving and printing.
+// A cartographic legend has a table of its own that shares the map's answers
+// to statements.
 #include "kestrel/winkind.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/drawoverlay.h"
@@ -49,29 +49,26 @@ const WinKindOps kMapKindOps = [] {
     return ops;
 }();
 
-// A cartographic legend shares the map's table but for its events (its own
-// handler and release, its overlay, and the wheel over the frame scrolls it),
-// its saving and its printing.
+// A cartographic legend is a map record of its own: it answers what a
+// statement asks of a map (layers, system, objects, settings, what a save
+// needs) as a map does, with its own events, saving and printing; the status
+// bar, pan and wheel of a map are not its (Ctrl+wheel over the frame scrolls it).
 const WinKindOps kCartLegendKindOps = [] {
-    WinKindOps ops = kMapKindOps;
+    WinKindOps ops{};
+    // ---- Events, tools and the status bar ----
     ops.handler = &CartLegendEventHandler;
     ops.release = &CartLegendReleaseRecord;
-    ops.statusPanes = nullptr;
-    ops.displayMode = nullptr;
-    ops.layerCount = nullptr;
-    ops.layerName = nullptr;
-    ops.layerEditable = nullptr;
-    ops.editableLayer = nullptr;
-    ops.viewWidth = nullptr;
-    ops.panBy = nullptr;
-    ops.wheel = nullptr;
     ops.wheelScrollsFromFrame = 1;
-    ops.redrawExtras = nullptr;
-    ops.toolPointFacts = nullptr;
+    ops.overlayRedraw = kMapKindOps.overlayRedraw;
 
     // ---- Layers, coordinate systems, objects and saving ----
-    ops.open = nullptr;  // the Map statement opens maps
+    ops.insertObject = kMapKindOps.insertObject;
+    ops.layerRefCount = kMapKindOps.layerRefCount;
+    ops.layerRefName = kMapKindOps.layerRefName;
+    ops.coordSys = kMapKindOps.coordSys;
     ops.workspace = CartLegendWsWriter();
+    ops.saveNeeds = kMapKindOps.saveNeeds;
+    ops.windowOption = kMapKindOps.windowOption;
 
     // ---- Printing and export ----
     ops.print = MapPrintKindOps(1);
