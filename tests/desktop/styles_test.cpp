@@ -108,7 +108,9 @@ TEST_F(StylesOnDesk, RegionStyleShowsItsSamplesAndTakesAPickedColour) {
         << " " << statements.w << "x" << statements.h << "\n"
         << app.Err();
     ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(desk.Type("Commit Table Probe"));
+    ASSERT_TRUE(TypeIntoStatementWindow(&desk, frame, statements, "Commit Table Probe"))
+        << "the statement window never showed the Commit line\n"
+        << app.Err();
     ASSERT_TRUE(desk.Key("Return"));
     RunResult read;
     ASSERT_TRUE(WaitUntil(
