@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/desktop/deskscreen.h"
 #include "tests/desktop/mappixels.h"
@@ -56,6 +57,54 @@ long WizInkCount(const Image& im, Rgb colour, const Rect& area) {
             }
         }
     return n;
+}
+
+// The check boxes of a dialog's picture: small squares framed in one grey
+// darker than the dialog, light inside (the toolkit's look of a box).
+std::vector<Rect> WizCheckBoxes(const Image& im) {
+    std::vector<Rect> boxes;
+    auto grey = [](Rgb c) { return c.r == c.g && c.g == c.b && c.r >= 120 && c.r <= 215; };
+    for (int y = 0; y + 11 < im.height; ++y)
+        for (int x = 0; x + 11 < im.width; ++x) {
+            const Rgb edge = im.At(x + 1, y);
+            if (!grey(edge) || !grey(im.At(x, y + 1))) continue;
+            bool inOne = false;
+            for (const Rect& b : boxes) inOne = inOne || b.Contains(x, y);
+            if (inOne) continue;
+            for (int s = 11; s <= 18 && x + s <= im.width && y + s <= im.height; ++s) {
+                bool framed = true;
+                for (int i = 1; i < s - 1 && framed; ++i)
+                    framed = im.At(x + i, y).Near(edge, 12) && im.At(x + i, y + s - 1).Near(edge, 12) &&
+                             im.At(x, y + i).Near(edge, 12) && im.At(x + s - 1, y + i).Near(edge, 12);
+                if (!framed) continue;
+                const Rect inside{x + 1, y + 1, s - 2, s - 2};
+                long light = 0;
+                for (int iy = inside.y; iy < inside.Bottom(); ++iy)
+                    for (int ix = inside.x; ix < inside.Right(); ++ix) {
+                        const Rgb c = im.At(ix, iy);
+                        light += c.r > 225 && c.g > 225 && c.b > 225 ? 1 : 0;
+                    }
+                if (light * 2 < long(inside.w) * inside.h) continue;
+                boxes.push_back(Rect{x, y, s, s});
+                break;
+            }
+        }
+    return boxes;
+}
+
+// Which of the boxes show a tick (dark pixels inside).
+std::vector<bool> WizTicks(const Image& im, const std::vector<Rect>& boxes) {
+    std::vector<bool> ticks;
+    for (const Rect& b : boxes) {
+        int dark = 0;
+        for (int y = b.y + 2; y < b.Bottom() - 2; ++y)
+            for (int x = b.x + 2; x < b.Right() - 2; ++x) {
+                const Rgb c = im.At(x, y);
+                dark += c.r < 100 && c.g < 100 && c.b < 100 ? 1 : 0;
+            }
+        ticks.push_back(dark >= 6);
+    }
+    return ticks;
 }
 
 class WizardOnDesk : public DeskCase {
@@ -530,6 +579,23 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
     // A click in the map window's margin, left of the field, makes the map the front window.
     const Rect field = BoxOf(before, kGreen, {}, 10);
     ASSERT_FALSE(field.Empty());
+    // A dialog takes keys once it holds the keyboard. A key that a busy
+    // desktop gave to another window is lost (the dialogs under a dialog take
+    // none): Return is pressed again while the dialog stays.
+    auto keyboard = [&](const WindowInfo& d) {
+        desk.Activate(d.id);
+        return WaitUntil([&] { return desk.FocusWindow() == d.id; }, ScaledMs(5000));
+    };
+    auto confirm = [&](const WindowInfo& d) {
+        for (int press = 0; press < 3; ++press) {
+            if (!desk.Info(d.id).viewable) return true;
+            if (!keyboard(d)) continue;
+            if (!desk.Key("Return")) return false;
+            if (desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == d.id; }, ScaledMs(4000)))
+                return true;
+        }
+        return false;
+    };
     // Runs Modify Thematic Map, takes the layer picker's line (Down moves to the
     // second), opens the styles with Alt+S, and there ticks a check box off by
     // its mnemonic.
@@ -547,14 +613,13 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
         WindowInfo pick = desk.WaitForTitle("Modify Thematic Map", app.Pid());
         ASSERT_NE(pick.id, 0u) << "no layer choice\n" << app.Err();
         desk.WaitForStill(pick.area, 200);
-        desk.Activate(pick.id);
+        ASSERT_TRUE(keyboard(pick)) << "the layer choice never got the keyboard";
         for (int i = 0; i < downs; ++i) ASSERT_TRUE(desk.Key("Down"));
-        ASSERT_TRUE(desk.Key("Return"));
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == pick.id; }));
+        ASSERT_TRUE(confirm(pick)) << "the layer choice stayed open";
         WindowInfo settings = desk.WaitForTitle("Modify Thematic Map", app.Pid());
         ASSERT_NE(settings.id, 0u) << "no settings\n" << app.Err();
         desk.WaitForStill(settings.area, 200);
-        desk.Activate(settings.id);
+        ASSERT_TRUE(keyboard(settings)) << "the settings never got the keyboard";
         ASSERT_TRUE(desk.Key("alt+s"));
         WindowInfo dialog = desk.WaitForTitle(styles, app.Pid());
         if (!dialog.id) KeepShot(desk.Shot(), std::string("thmstyles-missing-") + styles);
@@ -566,32 +631,32 @@ TEST_F(WizardOnDesk, ModifyThematicMapChangesTheStylesOfTheChosenThemeLayer) {
         ASSERT_TRUE(focused) << styles << " never got the keyboard";
         const Image untouched = desk.WaitForStill(dialog.area, 300);
         KeepShot(untouched, std::string("thmstyles-") + styles);
-        // A check box's mnemonic clicks it, as a press would: the tick goes.
-        // (A Space after it clicked the box again or not, by how soon it came.)
-        // The click comes a moment after the box shows pressed, so the dialog
-        // is taken only once its picture has settled with the change.
-        ASSERT_TRUE(desk.Key(mnemonic));
+        const std::vector<Rect> boxes = WizCheckBoxes(untouched);
+        ASSERT_FALSE(boxes.empty()) << "no check box seen in " << styles;
+        const std::vector<bool> ticked = WizTicks(untouched, boxes);
+        // A check box's mnemonic clicks it while the key is handled: one
+        // box's tick turns before any later key is read. The dialog is taken
+        // only once it shows that. A busy program that gave the key to
+        // another window shows no change: the key goes again. (Two keys that
+        // both came turn the tick back, and a third turns it.)
+        auto turned = [&](const Image& now) {
+            const std::vector<bool> t = WizTicks(now, boxes);
+            int differ = 0;
+            for (std::size_t i = 0; i < t.size(); ++i) differ += t[i] != ticked[i] ? 1 : 0;
+            return differ == 1;
+        };
+        bool clicked = false;
         Image now;
-        const bool changed = WaitUntil(
-            [&] { return CountDiffering(now = desk.WaitForStill(dialog.area, 300), untouched, {}, 30) > 10; },
-            ScaledMs(5000));
-        if (!changed) KeepShot(now, std::string("thmstyles-unchanged-") + styles);
-        ASSERT_TRUE(changed) << mnemonic << " changed nothing in " << styles;
-        // What changed may be the box shown pressed, its click still to come (a
-        // busy program runs the click's timer late): a second change is waited
-        // for a while; when none comes, the first was the click.
-        const Image first = now;
-        WaitUntil(
-            [&] { return CountDiffering(now = desk.WaitForStill(dialog.area, 300), first, {}, 30) > 10; },
-            ScaledMs(1500));
-        KeepShot(desk.WaitForStill(dialog.area, 300), std::string("thmstyles-clicked-") + styles);
-        ASSERT_TRUE(desk.Key("Return"));
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; })) << styles;
+        for (int press = 0; press < 3 && !clicked; ++press) {
+            ASSERT_TRUE(desk.Key(mnemonic));
+            now = desk.WaitForPicture(dialog.area, turned, ScaledMs(6000), &clicked);
+            if (clicked) clicked = turned(now = desk.WaitForStill(dialog.area, 300));
+        }
+        KeepShot(now, std::string("thmstyles-clicked-") + styles);
+        ASSERT_TRUE(clicked) << mnemonic << " turned no check box in " << styles;
+        ASSERT_TRUE(confirm(dialog)) << styles << " stayed open";
         // The settings take the key once they have the keyboard again.
-        desk.Activate(settings.id);
-        WaitUntil([&] { return desk.FocusWindow() == settings.id; }, ScaledMs(5000));
-        ASSERT_TRUE(desk.Key("Return"));
-        ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == settings.id; }));
+        ASSERT_TRUE(confirm(settings)) << "the settings stayed open";
     };
     // The pies are the first theme layer, the values the second.
     modify(1, "Individual Value Styles", "alt+c");
