@@ -619,8 +619,19 @@ PwlWindow* create(int32_t type, int32_t resId, const PwlControlDef* defs, uint32
         return nullptr;
     }
     if (type == kPwlTypeModal) {
+        // The windows it disabled stay so until its caller has the answer:
+        // enabled as the dialog goes, they took the clicks and keys that
+        // came with its closing in the same batch, before the caller had
+        // resumed (a second Add of the dialog under it, the Return of the
+        // one under that).
+        PwlStringList* held = pwl_win_is_valid(w) ? w->disabled : nullptr;
+        if (held) w->disabled = nullptr;
         if (pwl_win_is_valid(w)) pwl_drv()->show_window(w->native, PWLN_SW_SHOW);
         runModal(w);
+        if (held) {
+            pwl_win_list_enable(held, 1);
+            pwl_slist_destroy(held);
+        }
         // The windows the dialog disabled lost the focus with it: the window
         // that had it before the dialog takes it back, so that its menu stays.
         pwl_win_focus_return(priorFocus);

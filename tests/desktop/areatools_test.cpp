@@ -323,8 +323,24 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
             }
         return dark >= 12;
     };
+    const long pid = m.app.Pid();
     for (const TownPlace& t : towns) {
-        press(setup, 316, 25);  // Add
+        // Add opens the tablet dialog. A click that came while the last point
+        // dialog was going finds the set-up still disabled and is lost: it
+        // is clicked again when no dialog of the point comes.
+        bool adding = false;
+        for (int click = 0; click < 3 && !adding; ++click) {
+            press(setup, 316, 25);  // Add
+            adding = m.desk
+                         .WaitForWindow(
+                             [&](const WindowInfo& w) {
+                                 return w.pid == pid && (w.title.find("Tablet Point") != std::string::npos ||
+                                                         w.title.find("New Control Point") != std::string::npos);
+                             },
+                             ScaledMs(5000))
+                         .id != 0;
+        }
+        ASSERT_TRUE(adding) << "Add opened no tablet dialog for " << t.name << "\n" << m.app.Err();
         // The puck's click takes the place and closes the tablet dialog.
         WindowInfo point = m.desk.WaitForTitle("New Control Point", m.app.Pid(), ScaledMs(15000));
         if (!point.id) KeepShot(m.desk.Shot(), "digitizer-point-missing");
