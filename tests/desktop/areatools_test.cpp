@@ -331,14 +331,15 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
         bool adding = false;
         for (int click = 0; click < 3 && !adding; ++click) {
             press(setup, 316, 25);  // Add
-            adding = m.desk
-                         .WaitForWindow(
-                             [&](const WindowInfo& w) {
-                                 return w.pid == pid && (w.title.find("Tablet Point") != std::string::npos ||
-                                                         w.title.find("New Control Point") != std::string::npos);
-                             },
-                             ScaledMs(5000))
-                         .id != 0;
+            adding =
+                m.desk
+                    .WaitForWindow(
+                        [&](const WindowInfo& w) {
+                            return w.pid == pid && (w.title.find("Tablet Point") != std::string::npos ||
+                                                    w.title.find("New Control Point") != std::string::npos);
+                        },
+                        ScaledMs(5000))
+                    .id != 0;
         }
         ASSERT_TRUE(adding) << "Add opened no tablet dialog for " << t.name << "\n" << m.app.Err();
         // The puck's click takes the place and closes the tablet dialog.
