@@ -62,9 +62,6 @@ struct WinKindOps {
     // What the kind frees of a window of its own closed without its close
     // event (CloseDocumentWindow). Empty: nothing.
     void (*release)(PwlWindow* window);
-    // Paints a window of the kind that has no off-screen picture to repaint
-    // from (client: the window's client area). Empty: the background colour.
-    void (*drawer)(PwlWindow* window, const PwlRect* client);
     // The window became the one the status bar shows: it writes its pane
     // texts (StatusBarSetPaneText). Empty: the panes stay empty.
     void (*statusPanes)(PwlWindow* window);
@@ -107,11 +104,6 @@ struct WinKindOps {
     // Where a click of a program's tool lies (client h, v), in the window's
     // coordinates; 1 when it has one. Empty: the click carries no position.
     std::int16_t (*toolPointFacts)(PwlWindow* window, void* record, int h, int v, double* a, double* b);
-    // Ends the pending action of the window's tool. Empty: nothing pends.
-    void (*toolActionEnd)(PwlWindow* window);
-    // The front window's status bar after a pad chose another tool.
-    // Empty: the status bar stays.
-    void (*toolChangedStatus)(PwlWindow* window);
 
     // ---- Layers, coordinate systems, objects and saving ----
     // Opens a window of the kind over tables (the Map statement; initialRect
@@ -142,8 +134,6 @@ struct WinKindOps {
     // FrameWindowOption codes of frame/winstmts.h); 1 when the window took it.
     // Empty: 0, the kind keeps no such setting.
     std::int16_t (*windowOption)(PwlWindow* window, int option, int value);
-    // The automatic title of a window of the kind. Empty: the title stays as it is.
-    void (*title)(PwlWindow* window);
     // Whether a window (its kind record) shows its own legend. Empty: 0.
     std::int16_t (*showsLegend)(void* record);
     // Calls `each` with the kind record of every map window the window shows
