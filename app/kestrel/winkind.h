@@ -66,13 +66,11 @@ struct WinKindOps {
     // texts (StatusBarSetPaneText). Empty: the panes stay empty.
     void (*statusPanes)(PwlWindow* window);
     // The status bar's popups: the first pane's display mode (1 zoom,
-    // 0 scale, 2 position), the layer count, a layer's name (0-based from
-    // the top), whether it may be made editable and the editable layer
-    // (-1 none, 0 the cosmetic layer, else 1-based). Empty: zoom, no layers,
-    // none editable.
+    // 0 scale, 2 position), whether a layer (of `layerRefCount`, 0-based from
+    // the top) may be made editable, and the editable layer (-1 none, 0 the
+    // cosmetic layer, else 1-based). The layer popup lists the layers that
+    // may be made editable, by `layerRefName`. Empty: zoom, none editable.
     std::int32_t (*displayMode)(PwlWindow* window);
-    std::int32_t (*layerCount)(PwlWindow* window);
-    const char* (*layerName)(PwlWindow* window, std::int32_t layer);
     std::int16_t (*layerEditable)(PwlWindow* window, std::int32_t layer);
     std::int32_t (*editableLayer)(PwlWindow* window);
     // The middle-button pan: the view's width in its distance units (the
@@ -110,9 +108,10 @@ struct WinKindOps {
     // {top, left, bottom, right} in pixels or null; not positioned: the next
     // default place). Empty: the kind's windows are not opened by statement.
     std::int16_t (*open)(TableRec* const* tables, int count, const std::int16_t* initialRect, int positioned);
-    // The layers a statement's layer reference names (a legend's too, which
-    // the status bar does not list): the count, and a layer's name by 0-based
-    // index (0 when there is none). Empty: no layers.
+    // The window's layers: the count, and a layer's name by 0-based index
+    // from the top into `buffer` (0 when there is none). A statement's layer
+    // reference is matched against these names, and the status bar's layer
+    // popup names its layers by them. Empty: no layers.
     int (*layerRefCount)(PwlWindow* window);
     std::int16_t (*layerRefName)(PwlWindow* window, int index, char* buffer, std::size_t size);
     // Puts a statement's new object (in the window's coordinate system) into
