@@ -24,6 +24,7 @@
 #include "geometry/spatial.h"
 #include "kestrel/expr.h"
 #include "mapwin/drawoverlay.h"
+#include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapdraw.h"
@@ -333,7 +334,7 @@ Flag16 MapLayerResolveRowStyle(MapDrawCtx* ctx, LayerRec* layer, int kind, Layer
 Flag16 MapDrawStyledObject(MapObject* o, PwlWindow* window, LayerRec* layer, const CoordTransform* t,
                            const MapRowStyle* style, int arrows, int centroids, int nodes, int partFlags) {
     (void)arrows;
-    MapWinRec* map = layer ? layer->map : nullptr;
+    const MapContent* map = layer ? layer->map : nullptr;
     MapClipRec* clip = map && MapClipActive(map) ? map->clip : nullptr;
     if (!clip || clip->method == kClipDisplayAll)
         return ObjDraw(window, o, t, style, nodes, centroids, 0, partFlags);
@@ -627,9 +628,8 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
 
 Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int16_t* rect, int partial,
                         int fromLayer, int labels) {
-    // The labels the pass places are kept by the window record, not the content.
-    MapWinRec* keep = rec->owner;
-    if (!keep) labels = 0;
+    // The labels go to the window record's state, or to a render's own.
+    if (!MapContentLabelState(rec)) labels = 0;
     if (UserBreakPending(0)) return 0;
     int top = rec->layerCount - 1;
     if (fromLayer > top) fromLayer = top;
@@ -641,7 +641,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int
     if (TargetIsSet() && !IdSetCreate(&ctx.tgtRows)) ctx.tgtRows = nullptr;
     MapWinVisibleValueThemeSet(rec, &ctx.visibleThemes);
     // Label hook: the label pass of this redraw.
-    if (labels) MapLabelBeginRedraw(keep, window, rect, fromLayer == top ? 1 : 0);
+    if (labels) MapLabelBeginRedraw(rec, window, rect, fromLayer == top ? 1 : 0);
     int labelFrom = fromLayer;
     Flag16 result = 1;
     for (int i = fromLayer; i >= 0 && result; --i) {
@@ -655,7 +655,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int
         result = MapWinDrawLayer(&ctx, layer, 0, partial);
         // Label hook: labels of the layers so far, right above them.
         if (labels && result && layer && (layer->flags & kLayerLabelsHere)) {
-            MapWinDrawLabels(keep, &ctx, labelFrom, i, 0);
+            MapWinDrawLabels(rec, &ctx, labelFrom, i, 0);
             labelFrom = i - 1;
         }
     }
@@ -666,9 +666,9 @@ Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int
     // Label hook: the remaining labels, and the end of the pass (also after a break).
     if (labels) {
         if (result)
-            MapWinDrawLabels(keep, &ctx, labelFrom, 0, 1);
+            MapWinDrawLabels(rec, &ctx, labelFrom, 0, 1);
         else
-            MapWinDrawLabels(keep, &ctx, -1, 0, 1);
+            MapWinDrawLabels(rec, &ctx, -1, 0, 1);
     }
     if (!partial && result) {
         // The selection and the target over everything drawn.

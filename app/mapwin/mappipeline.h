@@ -2,6 +2,7 @@
 // Drawing a map: every layer bottom-up, then the cosmetic layer, into the
 // window's off-screen picture (or the device being drawn for output).
 #include <cstdint>
+#include <list>
 
 #include "core/types.h"
 #include "geometry/mapobject.h"
@@ -35,6 +36,9 @@ struct MapDrawCtx {
     LayerRec* tgtLayer;
     TableRec* tgtTable;
     MemHandle tgtRows;  // null when no editing target is set
+    // The sheets of seamless layers, each drawn as a layer of its own; they
+    // last the pass, since the selection drawn at its end may name one.
+    std::list<LayerRec> sheetLayers;
 };
 
 // The styles one object is drawn with (line pen, border pen, brush, font, symbol).
