@@ -72,13 +72,6 @@ struct FrameHooks {
     // Creates the Info, theme legend and statistics windows, hidden, once the
     // frame exists. Empty: there are none.
     void (*specialWindowsCreate)();
-    // Shows a row of a table in the Info window (Set Window Info Table Rec).
-    // Empty: 0, nothing is shown.
-    Flag16 (*infoShowRow)(TableRec* table, std::int32_t row);
-    // Before the menus' states are worked out: the statistics window, shown
-    // or shown through others, sums the selection again when the selection
-    // is no longer of its table. Empty: nothing.
-    void (*statsMenus)();
     // The pointer left a window that asked to be told (TrackMouseLeave): the
     // tools' marks over it go. Empty: nothing was drawn to take away.
     void (*toolFeedbackErase)(PwlWindow* window);
@@ -106,8 +99,6 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, printOptionsDialog, "commands"),
     ORV_HOOK_FILLED(FrameHooks, windowPrintOptions, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
-    ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
-    ORV_HOOK_FILLED(FrameHooks, statsMenus, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, gmlClientsRelease, "interchange"),
 };

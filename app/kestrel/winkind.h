@@ -102,6 +102,10 @@ struct WinKindOps {
     // Where a click of a program's tool lies (client h, v), in the window's
     // coordinates; 1 when it has one. Empty: the click carries no position.
     std::int16_t (*toolPointFacts)(PwlWindow* window, void* record, int h, int v, double* a, double* b);
+    // Before the menus' states are worked out, once for the kind: its windows
+    // bring what they show up to date (the statistics window sums the
+    // selection again when it is no longer of its table). Empty: nothing.
+    void (*beforeMenuStates)();
 
     // ---- Layers, coordinate systems, objects and saving ----
     // Opens a window of the kind over tables (the Map statement; initialRect
@@ -119,6 +123,9 @@ struct WinKindOps {
     // layer; a layout's own table) and gives its row. Empty: the kind's
     // windows take no objects (the statement says so).
     std::int16_t (*insertObject)(PwlWindow* window, MapObject* object, std::int32_t* ref);
+    // Shows a row of a table in the window (Set Window ... Table ... Rec, the
+    // Info window's); 1 when shown. Empty: 0, the setting shows nothing.
+    std::int16_t (*showRow)(PwlWindow* window, TableRec* table, std::int32_t row);
     // The window's coordinate system, and the bounds a CoordSys Window clause
     // takes from it. Empty: the window has none.
     std::int16_t (*coordSys)(PwlWindow* window, CoordSysRec* out, DRect* bounds);
