@@ -14,7 +14,6 @@
 #include "commands/labeleditdlg.h"
 #include "commands/objcmds.h"
 #include "commands/objinfo.h"
-#include "commands/printoptsdlg.h"
 #include "commands/projchooser.h"
 #include "commands/rasterwin.h"
 #include "core/errors.h"
@@ -128,7 +127,6 @@ void CommandsStart() {
     InterchangeSetHooks(&interchange);
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = DbmsSaveChoiceDialog;
-    frame.printOptionsDialog = PrintOptionsDialog;
     frame.windowPrintOptions = WinOptions2Dialog;
     frame.openTableFile = OpenTableFileShown;
     FrameSetHooks(&frame);
@@ -151,7 +149,6 @@ void CommandsStart() {
 void CommandsStop() {
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = nullptr;
-    frame.printOptionsDialog = nullptr;
     frame.windowPrintOptions = nullptr;
     frame.openTableFile = nullptr;
     FrameSetHooks(&frame);

@@ -59,10 +59,6 @@ struct FrameHooks {
     // file, 3 discard them, 4 cancel the close (offered with allowCancel).
     // Empty: the question of any other table is asked.
     int (*serverEditChoice)(const char* alias, int allowCancel);
-    // Runs the print options dialog of a window kind (map, browser, graph,
-    // 3D map) over the settings of the print being set up; 1 when OK wrote
-    // them back. Empty: the print dialog offers no options.
-    Flag16 (*printOptionsDialog)(std::int32_t kind);
     // Runs the printing options dialog of a window (its colours, border,
     // transparency, dither and method of printing); 1 when OK stored them
     // with the window. Empty: the print dialog offers no such button.
@@ -96,7 +92,6 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, openTableFile, "commands"),
     ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),
-    ORV_HOOK_FILLED(FrameHooks, printOptionsDialog, "commands"),
     ORV_HOOK_FILLED(FrameHooks, windowPrintOptions, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),

@@ -152,6 +152,16 @@ struct WinKindOps {
     // ---- Printing and export ----
     // The page callbacks of the kind (frame/winprint.h). Empty: the kind cannot be printed.
     const WinPrintKindOps* print;
+    // The kind's print options dialog, which the print dialog's Options
+    // button runs over the settings of the print being set up
+    // (frame/printopts.h); 1 when OK wrote them back. Empty: the print
+    // dialog offers no Options button.
+    std::int16_t (*printOptionsDialog)();
+    // 1: the print dialog offers the window's printing options (its border,
+    // colours and patterns on paper; frame's windowPrintOptions). Empty: no
+    // such button, as for a kind that prints text or charts those options
+    // do not touch.
+    std::int16_t printWindowOptions;
 };
 
 // Registers the kind's table (the table stays the caller's); null takes it back.
