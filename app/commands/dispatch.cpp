@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "commands/choicelist.h"
 #include "commands/conflictdlg.h"
 #include "commands/dbmsdlg.h"
 #include "commands/defhandler.h"
@@ -19,6 +18,7 @@
 #include "core/errors.h"
 #include "core/strings.h"
 #include "frame/appinit.h"
+#include "frame/choicelist.h"
 #include "frame/dispatch.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
@@ -127,7 +127,6 @@ void CommandsStart() {
     InterchangeSetHooks(&interchange);
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = DbmsSaveChoiceDialog;
-    frame.windowPrintOptions = WinOptions2Dialog;
     frame.openTableFile = OpenTableFileShown;
     FrameSetHooks(&frame);
     DlgPresetsInstall(1);
@@ -149,7 +148,6 @@ void CommandsStart() {
 void CommandsStop() {
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = nullptr;
-    frame.windowPrintOptions = nullptr;
     frame.openTableFile = nullptr;
     FrameSetHooks(&frame);
     ObjectInfoInstall(0);

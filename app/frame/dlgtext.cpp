@@ -143,6 +143,29 @@ void DlgCheckRadio(PwlWindow* dialog, int id, int first, int last) {
     }
 }
 
+int DlgListChosenIndex(PwlWindow* dialog, int id) {
+    PwlWindow* list = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    return list ? pwl_list_first_selected(list) : -1;
+}
+
+std::string DlgListChosenText(PwlWindow* dialog, int id) {
+    PwlWindow* list = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!list) return "";
+    char text[256] = {};
+    int chosen = pwl_list_first_selected(list);
+    if (chosen >= 0)
+        pwl_list_get_text(list, chosen, text, sizeof text);
+    else
+        pwl_win_get_title(list, text, sizeof text);
+    return text;
+}
+
+Flag16 DlgListChoose(PwlWindow* dialog, int id, int index) {
+    PwlWindow* list = dialog ? pwl_ctl_get(dialog, id) : nullptr;
+    if (!list || index < 0 || index >= pwl_list_count(list)) return 0;
+    return pwl_list_select(list, index, 1);
+}
+
 Flag16 DlgGetLong(PwlWindow* dialog, int id, std::int32_t* value) {
     return DlgTextToLong(DlgControlText(dialog, id).c_str(), value);
 }

@@ -42,6 +42,10 @@ void DlgSetItemText(PwlWindow* dialog, int id, const char* text);
 void DlgEnableControl(PwlWindow* dialog, int id, bool on);
 void DlgSetChecked(PwlWindow* dialog, int id, bool on);
 bool DlgIsChecked(PwlWindow* dialog, int id);
+// A list's chosen entry: its text ("" when none) and its index (-1); choosing one by index.
+std::string DlgListChosenText(PwlWindow* dialog, int id);
+int DlgListChosenIndex(PwlWindow* dialog, int id);
+Flag16 DlgListChoose(PwlWindow* dialog, int id, int index);
 
 // Readers: 1 with the value stored, 0 with the out value untouched.
 Flag16 DlgGetLong(PwlWindow* dialog, int id, std::int32_t* value);

@@ -59,10 +59,6 @@ struct FrameHooks {
     // file, 3 discard them, 4 cancel the close (offered with allowCancel).
     // Empty: the question of any other table is asked.
     int (*serverEditChoice)(const char* alias, int allowCancel);
-    // Runs the printing options dialog of a window (its colours, border,
-    // transparency, dither and method of printing); 1 when OK stored them
-    // with the window. Empty: the print dialog offers no such button.
-    Flag16 (*windowPrintOptions)(PwlWindow* window);
 
     // ---- The floating special windows ----
     // Creates the Info, theme legend and statistics windows, hidden, once the
@@ -92,7 +88,6 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, openTableFile, "commands"),
     ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),
-    ORV_HOOK_FILLED(FrameHooks, windowPrintOptions, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, gmlClientsRelease, "interchange"),

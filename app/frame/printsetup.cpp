@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/utils.h"
+#include "frame/choicelist.h"
 #include "frame/hooks.h"
 #include "frame/notify.h"
 #include "frame/printopts.h"
@@ -421,8 +422,7 @@ void PrintOptsButtonPressed(void* context) {
 // The printing options button: the window's own options, kept with it.
 void PrintWinOptsButtonPressed(void* context) {
     auto* run = static_cast<PrintOptsButtonRun*>(context);
-    if (run && run->window && FrameGetHooks()->windowPrintOptions)
-        FrameGetHooks()->windowPrintOptions(run->window);
+    if (run && run->window) WinOptions2Dialog(run->window);
 }
 
 // What the kind's table offers in the print dialog.
@@ -456,8 +456,7 @@ Flag16 PrinterApplySetup(PrinterSetupRequest* req) {
     std::memcpy(kept, margins, sizeof kept);
     PrintOptsButtonRun options{s ? s->kind : 0, 0, s ? s->window : nullptr};
     const bool offerOptions = req->mode == 0 && s && PrintKindHasOptions(s->kind);
-    const bool offerWindowOptions = req->mode == 0 && s && s->window && PrintKindHasWindowOptions(s->kind) &&
-                                    FrameGetHooks()->windowPrintOptions;
+    const bool offerWindowOptions = req->mode == 0 && s && s->window && PrintKindHasWindowOptions(s->kind);
     if (offerOptions)
         pwl_print_set_dialog_button(0, LoadResString(kStrPrintOptsButton), PrintOptsButtonPressed, &options);
     if (offerWindowOptions)

@@ -158,7 +158,7 @@ struct WinKindOps {
     // dialog offers no Options button.
     std::int16_t (*printOptionsDialog)();
     // 1: the print dialog offers the window's printing options (its border,
-    // colours and patterns on paper; frame's windowPrintOptions). Empty: no
+    // colours and patterns on paper; frame/choicelist.h). Empty: no
     // such button, as for a kind that prints text or charts those options
     // do not touch.
     std::int16_t printWindowOptions;
