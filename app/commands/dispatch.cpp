@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "commands/choicelist.h"
 #include "commands/conflictdlg.h"
 #include "commands/dbmsdlg.h"
 #include "commands/defhandler.h"
@@ -14,12 +13,12 @@
 #include "commands/labeleditdlg.h"
 #include "commands/objcmds.h"
 #include "commands/objinfo.h"
-#include "commands/printoptsdlg.h"
 #include "commands/projchooser.h"
 #include "commands/rasterwin.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "frame/appinit.h"
+#include "frame/choicelist.h"
 #include "frame/dispatch.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
@@ -128,8 +127,6 @@ void CommandsStart() {
     InterchangeSetHooks(&interchange);
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = DbmsSaveChoiceDialog;
-    frame.printOptionsDialog = PrintOptionsDialog;
-    frame.windowPrintOptions = WinOptions2Dialog;
     frame.openTableFile = OpenTableFileShown;
     FrameSetHooks(&frame);
     DlgPresetsInstall(1);
@@ -151,8 +148,6 @@ void CommandsStart() {
 void CommandsStop() {
     FrameHooks frame = *FrameGetHooks();
     frame.serverEditChoice = nullptr;
-    frame.printOptionsDialog = nullptr;
-    frame.windowPrintOptions = nullptr;
     frame.openTableFile = nullptr;
     FrameSetHooks(&frame);
     ObjectInfoInstall(0);

@@ -110,29 +110,6 @@ void DlgListAddTopItem(int options, PwlWindow* dialog, int id) {
     if (list && (options & kPickTopEntry)) pwl_list_insert(list, 0, PickerTopEntry(options).c_str());
 }
 
-int DlgListChosenIndex(PwlWindow* dialog, int id) {
-    PwlWindow* list = ListOf(dialog, id);
-    return list ? pwl_list_first_selected(list) : -1;
-}
-
-std::string DlgListChosenText(PwlWindow* dialog, int id) {
-    PwlWindow* list = ListOf(dialog, id);
-    if (!list) return "";
-    char text[256] = {};
-    int chosen = pwl_list_first_selected(list);
-    if (chosen >= 0)
-        pwl_list_get_text(list, chosen, text, sizeof text);
-    else
-        pwl_win_get_title(list, text, sizeof text);
-    return text;
-}
-
-Flag16 DlgListChoose(PwlWindow* dialog, int id, int index) {
-    PwlWindow* list = ListOf(dialog, id);
-    if (!list || index < 0 || index >= pwl_list_count(list)) return 0;
-    return pwl_list_select(list, index, 1);
-}
-
 TableRec* DlgGetListTable(PwlWindow* dialog, int id, Flag16* isSelection) {
     return FindTableOrSelection(DlgListChosenText(dialog, id).substr(0, 31).c_str(), isSelection);
 }

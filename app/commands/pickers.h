@@ -7,6 +7,7 @@
 
 #include "commands/tablefacts.h"
 #include "core/types.h"
+#include "frame/dlgtext.h"
 
 struct PwlWindow;
 
@@ -36,10 +37,6 @@ int DlgSelectListIndex(PwlWindow* dialog, int id, TableRec* table, int column);
 // Chooses the entry equal to text (1); otherwise the text is added as the
 // list's last entry and chosen (0).
 Flag16 DlgSelectListText(PwlWindow* dialog, int id, const char* text);
-// The chosen entry's text ("" when none) and its index (-1).
-std::string DlgListChosenText(PwlWindow* dialog, int id);
-int DlgListChosenIndex(PwlWindow* dialog, int id);
-Flag16 DlgListChoose(PwlWindow* dialog, int id, int index);
 
 // What a column list's "Expression..." entry asks for: the tables the
 // expression may name, the caller's expression (in and out, `size` bytes)

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "commands/choicelist.h"
 #include "commands/dbmsdlg.h"
 #include "commands/dlgvalues.h"
 #include "commands/objcmds.h"
@@ -23,6 +22,7 @@
 #include "core/strings.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlgrun.h"
+#include "frame/choicelist.h"
 #include "frame/help.h"
 #include "frame/notify.h"
 #include "frame/startupws.h"

@@ -2,6 +2,7 @@
 // interpreter call them.
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
+#include "docwins/printoptsdlg.h"
 #include "kestrel/winkind.h"
 
 namespace {
@@ -18,6 +19,7 @@ const WinKindOps kBrowserKindOps = [] {
 
     // ---- Printing and export ----
     ops.print = BrowserPrintKindOps();
+    ops.printOptionsDialog = BrowserPrintOptionsDialog;
 
     return ops;
 }();

@@ -1,6 +1,7 @@
 // The operations of graph windows, as the frame and the
 // interpreter call them.
 #include "docwins/graph.h"
+#include "docwins/printoptsdlg.h"
 #include "kestrel/winkind.h"
 
 namespace {
@@ -23,6 +24,7 @@ const WinKindOps kGraphKindOps = [] {
 
     // ---- Printing and export ----
     ops.print = GraphPrintKindOps();
+    ops.printOptionsDialog = GraphPrintOptionsDialog;
 
     return ops;
 }();

@@ -24,6 +24,7 @@ const WinKindOps kLayoutKindOps = [] {
 
     // ---- Printing and export ----
     ops.print = LayoutPrintKindOps();
+    ops.printWindowOptions = 1;
 
     return ops;
 }();

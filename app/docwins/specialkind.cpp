@@ -13,6 +13,7 @@ const WinKindOps kInfoKindOps = [] {
     ops.handler = &InfoWindowEventHandler;
 
     // ---- Layers, coordinate systems, objects and saving ----
+    ops.showRow = &SpecialWinsInfoRow;
     ops.workspace = SpecialWinsWsWriter();
 
     // ---- Printing and export ----
@@ -38,6 +39,7 @@ const WinKindOps kStatisticsKindOps = [] {
     WinKindOps ops{};
     // ---- Events, tools and the status bar ----
     ops.handler = &StatsWindowEventHandler;
+    ops.beforeMenuStates = &StatsWinMenus;
 
     // ---- Layers, coordinate systems, objects and saving ----
     ops.workspace = SpecialWinsWsWriter();

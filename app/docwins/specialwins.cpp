@@ -40,13 +40,6 @@ void SpecialWinsCreate() {
     if (PwlWindow* ruler = RulerWindowCreate(0)) FloatWinShow(ruler, 0, nullptr);
 }
 
-Flag16 SpecialWinsInfoRow(TableRec* table, std::int32_t row) {
-    if (!InfoWindow()) return 0;
-    // A row a statement names is no click's: what the last click found goes.
-    InfoWinClear();
-    return InfoWinSetRows(table, row, 1, 0);
-}
-
 // A workspace keeps the floating windows with their fonts; the legend
 // windows made for one map are written with that map.
 Flag16 SpecialWinsWrite(PwlWindow* window, void* record, std::string* out, int, std::string*, int flags) {
@@ -108,8 +101,6 @@ Flag16 CreateLegendStmt() {
 void SpecialWinsHooks(bool on) {
     FrameHooks frame = *FrameGetHooks();
     frame.specialWindowsCreate = on ? SpecialWinsCreate : nullptr;
-    frame.infoShowRow = on ? SpecialWinsInfoRow : nullptr;
-    frame.statsMenus = on ? StatsWinMenus : nullptr;
     FrameSetHooks(&frame);
     MapWinHooks map = *MapWinGetHooks();
     map.legendNotify = on ? LegendWinNotify : nullptr;
@@ -138,4 +129,11 @@ void SpecialWinsStop() {
     InfoWinFree();
     LegendWinFree();
     StatsWinFree();
+}
+
+std::int16_t SpecialWinsInfoRow(PwlWindow*, TableRec* table, std::int32_t row) {
+    if (!InfoWindow()) return 0;
+    // A row a statement names is no click's: what the last click found goes.
+    InfoWinClear();
+    return InfoWinSetRows(table, row, 1, 0);
 }

@@ -1,5 +1,6 @@
 // The operations of 3D map windows, as the frame and the
 // interpreter call them.
+#include "docwins/printoptsdlg.h"
 #include "docwins/view3d.h"
 #include "kestrel/winkind.h"
 
@@ -19,6 +20,8 @@ const WinKindOps kView3DKindOps = [] {
 
     // ---- Printing and export ----
     ops.print = View3DPrintKindOps();
+    ops.printOptionsDialog = View3DPrintOptionsDialog;
+    ops.printWindowOptions = 1;
 
     return ops;
 }();

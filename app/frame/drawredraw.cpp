@@ -67,12 +67,7 @@ void WinRedrawKind(PwlWindow* window, int mode) {
             if (ops && ops->overlayRedraw && !MouseHeld()) ops->overlayRedraw(window, &client);
             if (ops && ops->redrawExtras) ops->redrawExtras(window);
         }
-        if (!repainted) {
-            if (ops && ops->drawer && !MouseHeld())
-                ops->drawer(window, &client);
-            else
-                FillRect(window, client, WinBackgroundColour(window));
-        }
+        if (!repainted) FillRect(window, client, WinBackgroundColour(window));
         WinPaintSizeBox(window);
     }
     UpdateChildren(window);

@@ -1,6 +1,6 @@
 #pragma once
-// A window redrawn now (by its kind's drawing routine, from its off-screen
-// buffer or by its background colour), its pixels scrolled together with the
+// A window redrawn now (from its off-screen buffer or by its background
+// colour), its pixels scrolled together with the
 // buffer, and the corner between its two scroll bars.
 #include <cstdint>
 
@@ -13,8 +13,8 @@ struct PwlNativeDc_;
 enum : int { kRedrawChildren = 0, kRedrawFromBuffer = 1, kRedrawByKind = 2 };
 // Mode 1 repaints from the off-screen buffer when it can (then the kind's
 // overlayRedraw and redrawExtras put back what lies on top), else draws as
-// mode 2; mode 2 draws through the kind's drawer, or fills the background when the kind has
-// none or a window holds the mouse; both then paint the size box. Every mode
+// mode 2; mode 2 fills the background (no kind paints without a picture);
+// both then paint the size box. Every mode
 // from 0 to 2 ends by updating the window's child windows at once.
 void WinRedrawKind(PwlWindow* window, int mode);
 // The square between the two scroll bars, in system colour 16, when the

@@ -59,26 +59,11 @@ struct FrameHooks {
     // file, 3 discard them, 4 cancel the close (offered with allowCancel).
     // Empty: the question of any other table is asked.
     int (*serverEditChoice)(const char* alias, int allowCancel);
-    // Runs the print options dialog of a window kind (map, browser, graph,
-    // 3D map) over the settings of the print being set up; 1 when OK wrote
-    // them back. Empty: the print dialog offers no options.
-    Flag16 (*printOptionsDialog)(std::int32_t kind);
-    // Runs the printing options dialog of a window (its colours, border,
-    // transparency, dither and method of printing); 1 when OK stored them
-    // with the window. Empty: the print dialog offers no such button.
-    Flag16 (*windowPrintOptions)(PwlWindow* window);
 
     // ---- The floating special windows ----
     // Creates the Info, theme legend and statistics windows, hidden, once the
     // frame exists. Empty: there are none.
     void (*specialWindowsCreate)();
-    // Shows a row of a table in the Info window (Set Window Info Table Rec).
-    // Empty: 0, nothing is shown.
-    Flag16 (*infoShowRow)(TableRec* table, std::int32_t row);
-    // Before the menus' states are worked out: the statistics window, shown
-    // or shown through others, sums the selection again when the selection
-    // is no longer of its table. Empty: nothing.
-    void (*statsMenus)();
     // The pointer left a window that asked to be told (TrackMouseLeave): the
     // tools' marks over it go. Empty: nothing was drawn to take away.
     void (*toolFeedbackErase)(PwlWindow* window);
@@ -103,11 +88,7 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, openFileOfKind, "interchange"),
     ORV_HOOK_FILLED(FrameHooks, openTableFile, "commands"),
     ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),
-    ORV_HOOK_FILLED(FrameHooks, printOptionsDialog, "commands"),
-    ORV_HOOK_FILLED(FrameHooks, windowPrintOptions, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
-    ORV_HOOK_FILLED(FrameHooks, infoShowRow, "docwins"),
-    ORV_HOOK_FILLED(FrameHooks, statsMenus, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),
     ORV_HOOK_FILLED(FrameHooks, gmlClientsRelease, "interchange"),
 };

@@ -20,6 +20,7 @@
 #include "frame/toolbarmgr.h"
 #include "frame/winreg.h"
 #include "kestrel/menustmt.h"
+#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "pwlwin/src/pwl_menu.h"
@@ -1084,7 +1085,9 @@ void MenuSetStateSource(const MenuStateSource* source) {
 }
 
 void UpdateMenuStates() {
-    if (const FrameHooks* h = FrameGetHooks(); h && h->statsMenus) h->statsMenus();
+    for (int kind = 0; kind < kWinKindSlots; ++kind)
+        if (const WinKindOps* ops = WinKindGetOps(kind); ops && ops->beforeMenuStates)
+            ops->beforeMenuStates();
     int (*count)() = gSource.tableCount ? gSource.tableCount : DefaultTableCount;
     int tables = count();
     int counts[kTestCount] = {};

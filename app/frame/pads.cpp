@@ -116,14 +116,6 @@ void UncheckOtherTools(const ButtonRec& chosen) {
         }
 }
 
-void FrontWindowAfterTool() {
-    PwlWindow* front = GetFrontWindow();
-    std::int32_t kind = 0;
-    if (front) GetWindowKind(front, &kind, nullptr);
-    if (const WinKindOps* ops = WinKindGetOps(kind); ops && ops->toolChangedStatus)
-        ops->toolChangedStatus(front);
-}
-
 int CascadeSteps() {
     if (!gCascadeSteps) {
         PwlRect c = FrameClient();
@@ -894,7 +886,6 @@ int ButtonPress(ButtonPadRec* pad, int index) {
         else if (FrameGetHooks()->padToolIsTool && FrameGetHooks()->padToolIsTool(b.command))
             tool = b.command;
         if (FrameGetHooks()->padToolSelect) FrameGetHooks()->padToolSelect(8, tool);
-        FrontWindowAfterTool();
         return result;
     }
     if (b.kind == kPadButtonToggle) {

@@ -11,8 +11,10 @@
 #include "core/errors.h"
 #include "core/messages.h"
 #include "core/utils.h"
+#include "frame/choicelist.h"
 #include "frame/hooks.h"
 #include "frame/notify.h"
+#include "frame/printopts.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "frame/wsdocs.h"
@@ -414,24 +416,24 @@ struct PrintOptsButtonRun {
 
 void PrintOptsButtonPressed(void* context) {
     auto* run = static_cast<PrintOptsButtonRun*>(context);
-    if (run && FrameGetHooks()->printOptionsDialog && FrameGetHooks()->printOptionsDialog(run->kind))
-        run->accepted = 1;
+    if (run && PrintOptionsDialog(run->kind)) run->accepted = 1;
 }
 
 // The printing options button: the window's own options, kept with it.
 void PrintWinOptsButtonPressed(void* context) {
     auto* run = static_cast<PrintOptsButtonRun*>(context);
-    if (run && run->window && FrameGetHooks()->windowPrintOptions)
-        FrameGetHooks()->windowPrintOptions(run->window);
+    if (run && run->window) WinOptions2Dialog(run->window);
 }
 
+// What the kind's table offers in the print dialog.
 bool PrintKindHasOptions(std::int32_t kind) {
-    return kind == kWinKindMap || kind == kWinKindBrowser || kind == kWinKindGraph || kind == kWinKind3D;
+    const WinKindOps* ops = WinKindGetOps(kind);
+    return ops && ops->printOptionsDialog;
 }
 
-// Browsers and graphs print text and charts, which those options do not touch.
 bool PrintKindHasWindowOptions(std::int32_t kind) {
-    return kind != kWinKindBrowser && kind != kWinKindGraph;
+    const WinKindOps* ops = WinKindGetOps(kind);
+    return ops && ops->printWindowOptions;
 }
 
 }  // namespace
@@ -453,10 +455,8 @@ Flag16 PrinterApplySetup(PrinterSetupRequest* req) {
     int32_t kept[4];
     std::memcpy(kept, margins, sizeof kept);
     PrintOptsButtonRun options{s ? s->kind : 0, 0, s ? s->window : nullptr};
-    const bool offerOptions =
-        req->mode == 0 && s && PrintKindHasOptions(s->kind) && FrameGetHooks()->printOptionsDialog;
-    const bool offerWindowOptions = req->mode == 0 && s && s->window && PrintKindHasWindowOptions(s->kind) &&
-                                    FrameGetHooks()->windowPrintOptions;
+    const bool offerOptions = req->mode == 0 && s && PrintKindHasOptions(s->kind);
+    const bool offerWindowOptions = req->mode == 0 && s && s->window && PrintKindHasWindowOptions(s->kind);
     if (offerOptions)
         pwl_print_set_dialog_button(0, LoadResString(kStrPrintOptsButton), PrintOptsButtonPressed, &options);
     if (offerWindowOptions)

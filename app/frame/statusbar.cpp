@@ -532,11 +532,12 @@ int StatusPopupEntries(PwlWindow* map, int pane, char entries[][80], int max, in
     add(LoadResString(kStrCosmeticLayerName), 0);
     int sel = -1;
     if (editable == 0) sel = 0;
-    int count = h.layerCount ? h.layerCount(map) : 0;
+    int count = h.layerRefCount ? h.layerRefCount(map) : 0;
     for (int i = 0; i < count; ++i) {
         if (!h.layerEditable || !h.layerEditable(map, i)) continue;
         if (editable == i + 1) sel = n;
-        add(h.layerName ? h.layerName(map, i) : "", i + 1);
+        char name[64];
+        add(h.layerRefName && h.layerRefName(map, i, name, sizeof name) ? name : "", i + 1);
     }
     add(LoadResString(kStrStatusNone), -1);
     if (selected) *selected = sel >= 0 ? sel : n - 1;

@@ -17,7 +17,6 @@
 #include "frame/placement.h"
 #include "frame/statusbar.h"
 #include "frame/winprint.h"
-#include "frame/winstmts.h"
 #include "frame/winwrap.h"
 #include "kestrel/runstate.h"
 #include "platform/native/native.h"
@@ -348,10 +347,7 @@ void WinSetTitleByKind(PwlWindow* window, int kind) {
         char text[100];
         StrCopyBounded(text, LoadResString(static_cast<MessageId>(fixed)), sizeof text);
         WinSetBaseTitle(window, text);
-        return;
     }
-    const WinKindOps* ops = WinKindGetOps(kind);
-    if (ops && ops->title) ops->title(window);
 }
 
 void WinFlushPendingInvalidations() {
@@ -509,10 +505,6 @@ void WinRegisteredNotify(PwlWindow* window, int kind) {
     if (gFront != window) {
         gFront = window;
         if (IsLastDocumentKind(kind)) gLastDocument = window;
-        // A tool half-way through its action on a snapping window ends it.
-        if (const WinKindOps* ops = WinKindGetOps(kind);
-            ops && ops->toolActionEnd && MapLayoutSnapMode(window))
-            ops->toolActionEnd(window);
         StatusBarUpdateFor(window);
         MenuWinSpecificApply(1);
     }

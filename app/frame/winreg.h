@@ -159,7 +159,7 @@ void WinTitleFormatOld(char* title, int size);
 // title), numbered against equal titles.
 void WinSetKindTitle(PwlWindow* window, int kind, const char* name);
 // The automatic title of a window of a kind the registry names itself (the
-// frame, the tool windows); the document kinds ask their kind table's `title`.
+// frame, the tool windows); a window of any other kind keeps its title.
 void WinSetTitleByKind(PwlWindow* window, int kind);
 // Every window whose repaint was held back (paint suppression) is invalidated.
 void WinFlushPendingInvalidations();

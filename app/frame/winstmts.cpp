@@ -32,6 +32,7 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 
@@ -738,8 +739,8 @@ Flag16 Apply(PwlWindow* window, int kind, SetWindowWork& w) {
     }
     // 2. the row the Info window shows
     if (w.has & kHasInfoRows) {
-        const FrameHooks* h = FrameGetHooks();
-        if (h && h->infoShowRow) h->infoShowRow(w.infoTableRec, w.infoRow);
+        if (const WinKindOps* ops = WinKindGetOps(kind); ops && ops->showRow)
+            ops->showRow(window, w.infoTableRec, w.infoRow);
     }
     // 3. printer settings; 4. export settings
     if ((w.has & kHasPrinter) && !ApplyPrinter(window, w)) return 0;

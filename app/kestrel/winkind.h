@@ -62,20 +62,15 @@ struct WinKindOps {
     // What the kind frees of a window of its own closed without its close
     // event (CloseDocumentWindow). Empty: nothing.
     void (*release)(PwlWindow* window);
-    // Paints a window of the kind that has no off-screen picture to repaint
-    // from (client: the window's client area). Empty: the background colour.
-    void (*drawer)(PwlWindow* window, const PwlRect* client);
     // The window became the one the status bar shows: it writes its pane
     // texts (StatusBarSetPaneText). Empty: the panes stay empty.
     void (*statusPanes)(PwlWindow* window);
     // The status bar's popups: the first pane's display mode (1 zoom,
-    // 0 scale, 2 position), the layer count, a layer's name (0-based from
-    // the top), whether it may be made editable and the editable layer
-    // (-1 none, 0 the cosmetic layer, else 1-based). Empty: zoom, no layers,
-    // none editable.
+    // 0 scale, 2 position), whether a layer (of `layerRefCount`, 0-based from
+    // the top) may be made editable, and the editable layer (-1 none, 0 the
+    // cosmetic layer, else 1-based). The layer popup lists the layers that
+    // may be made editable, by `layerRefName`. Empty: zoom, none editable.
     std::int32_t (*displayMode)(PwlWindow* window);
-    std::int32_t (*layerCount)(PwlWindow* window);
-    const char* (*layerName)(PwlWindow* window, std::int32_t layer);
     std::int16_t (*layerEditable)(PwlWindow* window, std::int32_t layer);
     std::int32_t (*editableLayer)(PwlWindow* window);
     // The middle-button pan: the view's width in its distance units (the
@@ -107,20 +102,20 @@ struct WinKindOps {
     // Where a click of a program's tool lies (client h, v), in the window's
     // coordinates; 1 when it has one. Empty: the click carries no position.
     std::int16_t (*toolPointFacts)(PwlWindow* window, void* record, int h, int v, double* a, double* b);
-    // Ends the pending action of the window's tool. Empty: nothing pends.
-    void (*toolActionEnd)(PwlWindow* window);
-    // The front window's status bar after a pad chose another tool.
-    // Empty: the status bar stays.
-    void (*toolChangedStatus)(PwlWindow* window);
+    // Before the menus' states are worked out, once for the kind: its windows
+    // bring what they show up to date (the statistics window sums the
+    // selection again when it is no longer of its table). Empty: nothing.
+    void (*beforeMenuStates)();
 
     // ---- Layers, coordinate systems, objects and saving ----
     // Opens a window of the kind over tables (the Map statement; initialRect
     // {top, left, bottom, right} in pixels or null; not positioned: the next
     // default place). Empty: the kind's windows are not opened by statement.
     std::int16_t (*open)(TableRec* const* tables, int count, const std::int16_t* initialRect, int positioned);
-    // The layers a statement's layer reference names (a legend's too, which
-    // the status bar does not list): the count, and a layer's name by 0-based
-    // index (0 when there is none). Empty: no layers.
+    // The window's layers: the count, and a layer's name by 0-based index
+    // from the top into `buffer` (0 when there is none). A statement's layer
+    // reference is matched against these names, and the status bar's layer
+    // popup names its layers by them. Empty: no layers.
     int (*layerRefCount)(PwlWindow* window);
     std::int16_t (*layerRefName)(PwlWindow* window, int index, char* buffer, std::size_t size);
     // Puts a statement's new object (in the window's coordinate system) into
@@ -128,6 +123,9 @@ struct WinKindOps {
     // layer; a layout's own table) and gives its row. Empty: the kind's
     // windows take no objects (the statement says so).
     std::int16_t (*insertObject)(PwlWindow* window, MapObject* object, std::int32_t* ref);
+    // Shows a row of a table in the window (Set Window ... Table ... Rec, the
+    // Info window's); 1 when shown. Empty: 0, the setting shows nothing.
+    std::int16_t (*showRow)(PwlWindow* window, TableRec* table, std::int32_t row);
     // The window's coordinate system, and the bounds a CoordSys Window clause
     // takes from it. Empty: the window has none.
     std::int16_t (*coordSys)(PwlWindow* window, CoordSysRec* out, DRect* bounds);
@@ -142,8 +140,6 @@ struct WinKindOps {
     // FrameWindowOption codes of frame/winstmts.h); 1 when the window took it.
     // Empty: 0, the kind keeps no such setting.
     std::int16_t (*windowOption)(PwlWindow* window, int option, int value);
-    // The automatic title of a window of the kind. Empty: the title stays as it is.
-    void (*title)(PwlWindow* window);
     // Whether a window (its kind record) shows its own legend. Empty: 0.
     std::int16_t (*showsLegend)(void* record);
     // Calls `each` with the kind record of every map window the window shows
@@ -156,6 +152,16 @@ struct WinKindOps {
     // ---- Printing and export ----
     // The page callbacks of the kind (frame/winprint.h). Empty: the kind cannot be printed.
     const WinPrintKindOps* print;
+    // The kind's print options dialog, which the print dialog's Options
+    // button runs over the settings of the print being set up
+    // (frame/printopts.h); 1 when OK wrote them back. Empty: the print
+    // dialog offers no Options button.
+    std::int16_t (*printOptionsDialog)();
+    // 1: the print dialog offers the window's printing options (its border,
+    // colours and patterns on paper; frame/choicelist.h). Empty: no
+    // such button, as for a kind that prints text or charts those options
+    // do not touch.
+    std::int16_t printWindowOptions;
 };
 
 // Registers the kind's table (the table stays the caller's); null takes it back.

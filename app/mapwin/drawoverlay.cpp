@@ -4,6 +4,7 @@
 
 #include "coordsys/xform.h"
 #include "geometry/mapobject.h"
+#include "mapwin/mapclip.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
@@ -28,13 +29,17 @@ Flag16 MapWinDrawOverlayLayer(LayerRec* overlay, const PwlRect* rect, PwlWindow*
     const int arrows = (overlay->flags & kLayerArrows) ? 1 : 0;
     const int centroids = (overlay->flags & kLayerCentroids) ? 1 : 0;
     const int nodes = (overlay->flags & kLayerNodes) ? 1 : 0;
+    // Drawn over the picture: clipped by the clip object, with no region of its own.
+    MapClipWork clip{};
+    MapClipBegin(window, overlay->map, &clip, 0);
     MapObject o;
     InitMapObject(&o, kObjNone);
     while (SearchCursorNext(&cursor, 1, &o, nullptr)) {
         MapRowStyle style = ObjDrawStyleOf(&o);
-        MapDrawStyledObject(&o, window, overlay, xf, &style, arrows, centroids, nodes, 0);
+        MapDrawStyledObject(&o, window, overlay, &clip, xf, &style, arrows, centroids, nodes, 0);
     }
     ObjFreeData(&o);
+    MapClipEnd(window, &clip);
     SearchCursorClose(&cursor);
     return 1;
 }

@@ -785,8 +785,8 @@ void LineProjectAxis(const IntPoint* a, const IntPoint* b, const IntPoint* p, In
 
 // ---- edited labels in a pass -----------------------------------------------------------------
 
-Flag16 LayerEditedLabelPass(MapWinRec* map, LayerRec* layer) {
-    auto* m = map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
+Flag16 LayerEditedLabelPass(const MapContent* map, LayerRec* layer) {
+    MapLabelState* m = MapContentLabelState(map);
     LabelState* s = layer ? layer->labelState : nullptr;
     if (!m || !s || !LayerHasEditedLabels(layer)) return 1;
     const CoordTransform* t = &layer->mapTransform;

@@ -12,6 +12,7 @@
 struct LayerRec;
 struct TableRec;
 struct MapWinRec;
+struct MapContent;
 struct PwlWindow;
 struct MapLabelState;
 struct MapLabelEntry;
@@ -138,4 +139,4 @@ std::int32_t LineXAtY(const IntPoint* a, const IntPoint* b, std::int32_t y);
 void LineProjectAxis(const IntPoint* a, const IntPoint* b, const IntPoint* p, IntPoint* out);
 
 // The edited labels of a layer drawn in a pass (before its automatic labels).
-Flag16 LayerEditedLabelPass(MapWinRec* map, LayerRec* layer);
+Flag16 LayerEditedLabelPass(const MapContent* map, LayerRec* layer);

@@ -135,7 +135,7 @@ MapLabelEntry* FindIn(MapLabelList* list, std::int32_t row, const LabelState* st
 
 }  // namespace
 
-Flag16 MapLabelStateCreate(MapLabelState** state, MapWinRec* map, PwlWindow* window, int units) {
+Flag16 MapLabelStateCreate(MapLabelState** state, const MapContent* map, PwlWindow* window, int units) {
     if (!state) return 0;
     *state = new (std::nothrow) MapLabelState{};
     if (!*state) return 0;
@@ -162,9 +162,14 @@ void MapLabelSetUnits(MapLabelState* m, int units) {
     if (m) m->units = units;
 }
 
+MapLabelState* MapContentLabelState(const MapContent* map) {
+    if (!map) return nullptr;
+    if (MapLabelState* own = MapRenderLabelState(map)) return own;
+    return map->owner ? static_cast<MapLabelState*>(map->owner->labelState) : nullptr;
+}
+
 MapLabelState* LayerMapLabelState(const LayerRec* layer) {
-    if (!layer || !layer->map) return nullptr;
-    return static_cast<MapLabelState*>(layer->map->labelState);
+    return layer ? MapContentLabelState(layer->map) : nullptr;
 }
 
 int MapLabelMode(const MapLabelState* m) {

@@ -12,6 +12,7 @@
 struct LabelState;
 struct LayerRec;
 struct MapWinRec;
+struct MapContent;
 struct PwlWindow;
 struct TableRec;
 struct CoordTransform;
@@ -94,7 +95,7 @@ struct MapLabelState {
     double zoom, outputScale;
     DRect view;
     PwlWindow* ownWindow;
-    MapWinRec* map;
+    const MapContent* map;
     std::uint32_t frameStatus;
     std::int32_t frameDiffers;
     const IntRect* currentView;
@@ -106,9 +107,12 @@ struct MapLabelState {
 };
 
 // Lifetime.
-Flag16 MapLabelStateCreate(MapLabelState** state, MapWinRec* map, PwlWindow* window, int units);
+Flag16 MapLabelStateCreate(MapLabelState** state, const MapContent* map, PwlWindow* window, int units);
 void MapLabelStateFree(MapLabelState** state);
 void MapLabelSetUnits(MapLabelState* state, int units);
+// The labels a content's drawing places: during a render of a content of its
+// own, the render's; else those of the window record that owns it (or null).
+MapLabelState* MapContentLabelState(const MapContent* map);
 MapLabelState* LayerMapLabelState(const LayerRec* layer);
 
 int MapLabelMode(const MapLabelState* m);

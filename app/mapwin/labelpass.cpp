@@ -35,8 +35,8 @@
 
 namespace {
 
-MapLabelState* StateOfMap(const MapWinRec* map) {
-    return map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
+MapLabelState* StateOfMap(const MapContent* map) {
+    return MapContentLabelState(map);
 }
 
 int CurrentListType(const MapLabelState* m) {
@@ -78,7 +78,7 @@ PwlPoint ToPwl(double x, double y) {
 }
 
 // The automatic-label pass of one layer.
-Flag16 LayerLabelPass(MapWinRec* map, LayerRec* layer) {
+Flag16 LayerLabelPass(const MapContent* map, LayerRec* layer) {
     LabelState* s = layer->labelState;
     MapLabelState* m = StateOfMap(map);
     if (!s || !m || !LabelStateVisible(s, 1)) return 1;
@@ -138,7 +138,8 @@ Flag16 LayerLabelPass(MapWinRec* map, LayerRec* layer) {
 
 // ---- pipeline hooks -------------------------------------------------------------
 
-void MapLabelBeginRedraw(MapWinRec* map, PwlWindow* window, const std::int16_t* updateRect, int fullRedraw) {
+void MapLabelBeginRedraw(const MapContent* map, PwlWindow* window, const std::int16_t* updateRect,
+                         int fullRedraw) {
     MapLabelState* m = StateOfMap(map);
     if (!m) return;
     IntRect client{};
@@ -146,7 +147,7 @@ void MapLabelBeginRedraw(MapWinRec* map, PwlWindow* window, const std::int16_t* 
     IntRect update = client;
     if (updateRect) update = IntRect{updateRect[1], updateRect[0], updateRect[3], updateRect[2]};
     // Only the map's own screen drawing keeps its labels between drawings.
-    const bool screen = MapRenderIsOwnScreen(map) && MapWinWindowOf(map) == window;
+    const bool screen = map->owner && MapRenderIsOwnScreen(map) && MapWinWindowOf(map->owner) == window;
     MapLabelBeginDraw(m, &client, &update, window, map->zoom, &map->view, ObjStyleScale(window),
                       screen ? 1 : 0, fullRedraw);
 }
@@ -168,7 +169,7 @@ void LayerLabelCollect(LayerRec* layer, const MapObject* object) {
         LabelStateCollectObject(layer->labelState, object, LayerGetSourceTable(layer), MapLayerXform(layer));
 }
 
-Flag16 MapWinDrawLabels(MapWinRec* map, MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass) {
+Flag16 MapWinDrawLabels(const MapContent* map, MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass) {
     MapLabelState* m = StateOfMap(map);
     if (!map || !m) return 1;
     int savedIndex = ctx ? ctx->layerIndex : 0;
@@ -198,7 +199,7 @@ Flag16 MapWinDrawLabels(MapWinRec* map, MapDrawCtx* ctx, int fromIndex, int toIn
     return result;
 }
 
-Flag16 MapWinAnyLayerLabels(MapWinRec* map, int checkCandidates) {
+Flag16 MapWinAnyLayerLabels(const MapContent* map, int checkCandidates) {
     if (!map) return 0;
     for (LayerRec* l = map->layers.first; l; l = l->next)
         if (l->labelState && LabelStateVisible(l->labelState, checkCandidates)) return 1;

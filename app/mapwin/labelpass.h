@@ -10,6 +10,7 @@
 #include "geometry/rect.h"
 
 struct MapWinRec;
+struct MapContent;
 struct MapDrawCtx;
 struct LayerRec;
 struct LabelState;
@@ -20,13 +21,14 @@ struct TableRec;
 struct CoordTransform;
 
 // Pipeline hooks. rect {top, left, bottom, right} or null (the client area).
-void MapLabelBeginRedraw(MapWinRec* map, PwlWindow* window, const std::int16_t* updateRect, int fullRedraw);
+void MapLabelBeginRedraw(const MapContent* map, PwlWindow* window, const std::int16_t* updateRect,
+                         int fullRedraw);
 Flag16 LayerLabelBeginPass(LayerRec* layer);
 void LayerLabelSkipPass(LayerRec* layer);
 void LayerLabelCollect(LayerRec* layer, const MapObject* object);
-Flag16 MapWinDrawLabels(MapWinRec* map, MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass);
+Flag16 MapWinDrawLabels(const MapContent* map, MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass);
 
-Flag16 MapWinAnyLayerLabels(MapWinRec* map, int checkCandidates);
+Flag16 MapWinAnyLayerLabels(const MapContent* map, int checkCandidates);
 
 // Pass context.
 void MapLabelBeginDraw(MapLabelState* m, const IntRect* clientRect, const IntRect* updateRect,

@@ -303,7 +303,7 @@ Flag16 LabelStateSetVisibility(LabelState* s, int mode, double zoomMin, double z
         s->zoomMin = zoomMin;
         s->zoomMax = zoomMax;
         if (s->zoomUnits < 0) {
-            const MapWinRec* map = s->owner ? s->owner->map : nullptr;
+            const MapContent* map = s->owner ? s->owner->map : nullptr;
             s->zoomUnits =
                 static_cast<std::int16_t>(map ? static_cast<int>(map->distanceUnits.unit) : int{kUnitMile});
         }

@@ -22,8 +22,46 @@ MapObject* Obj(MemHandle h) {
     return static_cast<MapObject*>(h);
 }
 
-const MapObject* ClipFor(const MapClipRec* rec) {
-    return Obj(rec->layerClip ? rec->layerClip : rec->clipObject);
+const MapObject* ClipFor(const MapClipWork* work) {
+    return Obj(work->layerClip ? work->layerClip : work->rec->clipObject);
+}
+
+bool InForce(const MapClipWork* work) {
+    return work && work->rec && work->rec->on && work->rec->clipObject;
+}
+
+void RegionRelease(MapClipWork* work, PwlWindow* window) {
+    if (work->regionSelected) MapClipRegionUnselect(window);
+    work->regionSelected = 0;
+    MapClipRegionDelete(work->region);
+    work->region = nullptr;
+}
+
+// The clip object's outline traced as a region of the window, in the view
+// being drawn.
+void RegionBuild(PwlWindow* window, const MapContent* map, MapClipWork* work) {
+    const MapClipRec* rec = work->rec;
+    RegionRelease(work, window);
+    CoordSysRec cs;
+    if (rec->csIndex < 0 || rec->csIndex > 255 ||
+        !CoordSysTableGet(static_cast<std::uint8_t>(rec->csIndex), &cs))
+        return;  // drawn unclipped
+    CoordTransform t;
+    MakeTransform(&t, MapRenderSys(map), &cs);
+    XformSetOutputRange(
+        &t, MapRenderOutputKind(map) == kMapOutputExport || MapRenderOutputKind(map) == kMapOutputPrint);
+    MemHandle clone = ObjClone(Obj(rec->clipObject));
+    if (!clone) return;
+    ObjDrawStyle style = CurrentStyles;
+    style.borderPen = PenStyle{1, 2, 0, 0};
+    style.brush = BrushStyle{2, 0, 0xFFFFFF, 0};
+    DrawStateSave(window);
+    if (MapClipPathBegin(window)) {
+        ObjDraw(window, Obj(clone), &t, &style, 0, 0, 0, 0);
+        work->region = MapClipPathEnd(window);
+    }
+    DrawStateRestore(window);
+    FreeMapObject(&clone);
 }
 
 }  // namespace
@@ -41,8 +79,6 @@ Flag16 MapWinClipAlloc(MapClipRec** rec) {
 void MapWinClipFree(MapClipRec** rec) {
     if (!rec || !*rec) return;
     FreeMapObject(&(*rec)->clipObject);
-    FreeMapObject(&(*rec)->layerClip);
-    MapClipRegionDelete((*rec)->region);
     delete *rec;
     *rec = nullptr;
 }
@@ -67,10 +103,8 @@ Flag16 MapWinSetClipObject(MapClipRec* rec, MemHandle* object, std::int32_t csIn
     }
     *object = nullptr;
     FreeMapObject(&rec->clipObject);
-    FreeMapObject(&rec->layerClip);
     rec->clipObject = use;
     rec->csIndex = csIndex;
-    rec->layerClipKey = nullptr;
     rec->on = 1;
     return 1;
 }
@@ -101,102 +135,64 @@ void MapWinClipMethod(const MapClipRec* rec, std::int16_t* method) {
     if (method) *method = rec ? rec->method : 0;
 }
 
-Flag16 LayerClipContainsPoint(const MapClipRec* rec, const IntPoint* point) {
-    if (!rec || !rec->on || !rec->clipObject) return 1;
-    return ObjCoversPoint(point, ClipFor(rec));
+Flag16 LayerClipContainsPoint(const MapClipWork* work, const IntPoint* point) {
+    if (!InForce(work)) return 1;
+    return ObjCoversPoint(point, ClipFor(work));
 }
 
-Flag16 MapClipSkipObject(const MapClipRec* rec, const MapObject* object) {
-    if (!rec || !rec->on || !rec->clipObject || rec->method == kClipDisplayAll || object->kind == kObjText)
-        return 0;
+Flag16 MapClipSkipObject(const MapClipWork* work, const MapObject* object) {
+    if (!InForce(work) || work->rec->method == kClipDisplayAll || object->kind == kObjText) return 0;
     IntPoint c;
     if (!ObjGetCentroid(object, &c)) return 0;
-    return ObjCoversPoint(&c, ClipFor(rec)) ? 0 : 1;
+    return ObjCoversPoint(&c, ClipFor(work)) ? 0 : 1;
 }
 
 Flag16 MapClipActive(const MapContent* map) {
     return map && map->clip && map->clip->on && map->clip->clipObject ? 1 : 0;
 }
 
-void MapClipRegionRelease(MapClipRec* rec, PwlWindow* window) {
-    if (!rec) return;
-    if (rec->regionSelected) MapClipSelectRegion(window, rec, 0);
-    MapClipRegionDelete(rec->region);
-    rec->region = nullptr;
+MapClipWork* MapClipInForce(MapClipWork* work) {
+    return InForce(work) ? work : nullptr;
 }
 
-void MapClipRegionBuild(PwlWindow* window, const MapContent* map) {
-    MapClipRec* rec = map ? map->clip : nullptr;
-    if (!rec || !rec->clipObject) return;
-    MapClipRegionRelease(rec, window);
-    CoordSysRec cs;
-    if (rec->csIndex < 0 || rec->csIndex > 255 ||
-        !CoordSysTableGet(static_cast<std::uint8_t>(rec->csIndex), &cs))
-        return;  // drawn unclipped
-    CoordTransform t;
-    MakeTransform(&t, MapRenderSys(map), &cs);
-    XformSetOutputRange(
-        &t, MapRenderOutputKind(map) == kMapOutputExport || MapRenderOutputKind(map) == kMapOutputPrint);
-    MemHandle clone = ObjClone(Obj(rec->clipObject));
-    if (!clone) return;
-    // The region is the clip object's outline traced as a path of the window.
-    ObjDrawStyle style = CurrentStyles;
-    style.borderPen = PenStyle{1, 2, 0, 0};
-    style.brush = BrushStyle{2, 0, 0xFFFFFF, 0};
-    DrawStateSave(window);
-    if (MapClipPathBegin(window)) {
-        ObjDraw(window, Obj(clone), &t, &style, 0, 0, 0, 0);
-        rec->region = MapClipPathEnd(window);
-    }
-    DrawStateRestore(window);
-    FreeMapObject(&clone);
-}
-
-Flag16 MapClipSelectRegion(PwlWindow* window, MapClipRec* rec, int select) {
-    if (!rec || !rec->on || !rec->clipObject) return 0;
+Flag16 MapClipSelectRegion(PwlWindow* window, MapClipWork* work, int select) {
+    if (!InForce(work)) return 0;
     if (select) {
-        if (rec->regionSelected || !rec->region) return 0;
-        if (!MapClipRegionSelectInto(window, rec->region)) return 0;
-        rec->regionSelected = 1;
+        if (work->regionSelected || !work->region) return 0;
+        if (!MapClipRegionSelectInto(window, work->region)) return 0;
+        work->regionSelected = 1;
         return 1;
     }
-    if (!rec->regionSelected) return 0;
+    if (!work->regionSelected) return 0;
     MapClipRegionUnselect(window);
-    rec->regionSelected = 0;
+    work->regionSelected = 0;
     return 1;
 }
 
-void MapClipBegin(PwlWindow* window, const MapContent* map) {
-    MapClipRec* rec = map ? map->clip : nullptr;
-    if (!rec) return;
-    rec->layerClipKey = nullptr;
-    if (!rec->on || !rec->clipObject || rec->method == kClipOverlay) return;
-    MapClipRegionBuild(window, map);
-    if (rec->method == kClipDisplayAll) MapClipSelectRegion(window, rec, 1);
+void MapClipBegin(PwlWindow* window, const MapContent* map, MapClipWork* work, int buildRegion) {
+    if (!work) return;
+    *work = MapClipWork{};
+    work->rec = map ? map->clip : nullptr;
+    if (!buildRegion || !InForce(work) || work->rec->method == kClipOverlay) return;
+    RegionBuild(window, map, work);
+    if (work->rec->method == kClipDisplayAll) MapClipSelectRegion(window, work, 1);
 }
 
-void MapClipEnd(PwlWindow* window, const MapContent* map) {
-    MapClipRec* rec = map ? map->clip : nullptr;
-    if (!rec) return;
-    if (!rec->on) {
-        // Clipping went off during the pass: the region it built still goes.
-        if (rec->regionSelected) MapClipRegionUnselect(window);
-        rec->regionSelected = 0;
-        MapClipRegionDelete(rec->region);
-        rec->region = nullptr;
+void MapClipEnd(PwlWindow* window, MapClipWork* work) {
+    if (!work) return;
+    // Whatever clipping did meanwhile, the region built goes.
+    RegionRelease(work, window);
+    FreeMapObject(&work->layerClip);
+    *work = MapClipWork{};
+}
+
+void LayerClipObjectPrepare(MapClipWork* work, const LayerRec* layer) {
+    if (!work || !work->rec || !work->rec->clipObject || !layer) return;
+    const MapClipRec* rec = work->rec;
+    if (work->layerClip && work->layerClipKey == layer->baseTable && work->layerClipSource == rec->clipObject)
         return;
-    }
-    if (rec->method == kClipDisplayAll) MapClipSelectRegion(window, rec, 0);
-    if (rec->method != kClipOverlay) MapClipRegionRelease(rec, window);
-    FreeMapObject(&rec->layerClip);
-    rec->layerClipKey = nullptr;
-}
-
-void LayerClipObjectPrepare(MapClipRec* rec, const LayerRec* layer) {
-    if (!rec || !rec->clipObject || !layer) return;
-    if (rec->layerClip && rec->layerClipKey == layer->baseTable) return;
-    FreeMapObject(&rec->layerClip);
-    rec->layerClipKey = nullptr;
+    FreeMapObject(&work->layerClip);
+    work->layerClipKey = nullptr;
     CoordSysRec from, to;
     if (rec->csIndex < 0 || rec->csIndex > 255 ||
         !CoordSysTableGet(static_cast<std::uint8_t>(rec->csIndex), &from))
@@ -212,6 +208,7 @@ void LayerClipObjectPrepare(MapClipRec* rec, const LayerRec* layer) {
             return;
         }
     }
-    rec->layerClip = clone;
-    rec->layerClipKey = layer->baseTable;
+    work->layerClip = clone;
+    work->layerClipKey = layer->baseTable;
+    work->layerClipSource = rec->clipObject;
 }

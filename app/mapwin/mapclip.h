@@ -8,15 +8,23 @@
 
 enum : std::int16_t { kClipDisplayAll = 0, kClipDisplayPolyObj = 1, kClipOverlay = 2 };
 
+// The map's clip settings, part of its content.
 struct MapClipRec {
     MemHandle clipObject;  // the clip region, in the coordinate system csIndex names
-    MemHandle layerClip;   // the clip object in the coordinate system of the layer being drawn
-    const void* layerClipKey;
-    void* region;  // the clip object as a device region (methods 0 and 1)
-    std::int32_t regionSelected;
     std::int32_t csIndex;
     std::int16_t on;
     std::int16_t method;
+};
+
+// What one drawing of a map's layers builds from its clip settings, which it
+// leaves as they are; it lasts that drawing (MapClipBegin to MapClipEnd).
+struct MapClipWork {
+    const MapClipRec* rec;  // the settings (null: the map does not clip)
+    MemHandle layerClip;    // the clip object in the coordinate system of the layer being drawn
+    const void* layerClipKey;
+    MemHandle layerClipSource;  // the clip object layerClip was made from
+    void* region;               // the clip object as a device region (methods 0 and 1)
+    std::int32_t regionSelected;
 };
 
 Flag16 MapWinClipAlloc(MapClipRec** rec);
@@ -31,30 +39,33 @@ Flag16 MapWinSetClipOn(MapClipRec* rec, std::int16_t on);
 Flag16 MapWinClipOn(const MapClipRec* rec);
 Flag16 MapWinSetClipMethod(MapClipRec* rec, std::int16_t method);
 void MapWinClipMethod(const MapClipRec* rec, std::int16_t* method);
-// The clip object as the layer's objects see it (the caller converts it into
-// the layer's coordinate system when the key changes); 1 when the point lies
+// The clip object as the layer's objects see it (LayerClipObjectPrepare
+// converts it into the layer's coordinate system); 1 when the point lies
 // inside or clipping is off.
-Flag16 LayerClipContainsPoint(const MapClipRec* rec, const IntPoint* point);
+Flag16 LayerClipContainsPoint(const MapClipWork* work, const IntPoint* point);
 // 1 when the object is to be reported as not drawn: its centroid lies outside
 // the clip object (never for text, never with method 0 or clipping off).
-Flag16 MapClipSkipObject(const MapClipRec* rec, const MapObject* object);
+Flag16 MapClipSkipObject(const MapClipWork* work, const MapObject* object);
 
 struct PwlWindow;
 struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 
-// Around every drawing pass: the clip region of the window is built for
-// methods 0 and 1, and selected for the whole pass with method 0.
-void MapClipBegin(PwlWindow* window, const MapContent* map);
-void MapClipEnd(PwlWindow* window, const MapContent* map);
+// Around every drawing of the layers: the work of the drawing, with the clip
+// region of the window built for methods 0 and 1 and selected for the whole
+// drawing with method 0 (buildRegion 0: the clip object alone, for drawings
+// over the picture). End releases all of it, even when clipping went off
+// meanwhile.
+void MapClipBegin(PwlWindow* window, const MapContent* map, MapClipWork* work, int buildRegion = 1);
+void MapClipEnd(PwlWindow* window, MapClipWork* work);
+// The drawing's work while clipping is in force, or null.
+MapClipWork* MapClipInForce(MapClipWork* work);
 // Selects (1) or deselects (0) the clip region; 0 with clipping off, or when
 // there is nothing to do.
-Flag16 MapClipSelectRegion(PwlWindow* window, MapClipRec* rec, int select);
-void MapClipRegionBuild(PwlWindow* window, const MapContent* map);
-void MapClipRegionRelease(MapClipRec* rec, PwlWindow* window);
+Flag16 MapClipSelectRegion(PwlWindow* window, MapClipWork* work, int select);
 // The clip object in the coordinate system of the layer's table, converted
 // once for each layer's map data.
-void LayerClipObjectPrepare(MapClipRec* rec, const LayerRec* layer);
+void LayerClipObjectPrepare(MapClipWork* work, const LayerRec* layer);
 // Whether clipping is in force on the map (on, with a clip object).
 Flag16 MapClipActive(const MapContent* map);

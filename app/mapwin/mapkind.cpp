@@ -7,6 +7,7 @@
 #include "mapwin/mapevents.h"
 #include "mapwin/mapkindevents.h"
 #include "mapwin/mapprint.h"
+#include "mapwin/mapprintopts.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsaveneeds.h"
 #include "mapwin/ruler.h"
@@ -21,8 +22,6 @@ const WinKindOps kMapKindOps = [] {
     ops.release = &MapWinReleaseRecord;
     ops.statusPanes = &MapKindStatusPanes;
     ops.displayMode = &MapKindDisplayMode;
-    ops.layerCount = &MapKindLayerCount;
-    ops.layerName = &MapKindLayerName;
     ops.layerEditable = &MapKindLayerEditable;
     ops.editableLayer = &MapKindEditableLayer;
     ops.viewWidth = &MapKindViewWidth;
@@ -45,6 +44,8 @@ const WinKindOps kMapKindOps = [] {
 
     // ---- Printing and export ----
     ops.print = MapPrintKindOps(0);
+    ops.printOptionsDialog = MapPrintOptionsDialog;
+    ops.printWindowOptions = 1;
 
     return ops;
 }();
@@ -72,6 +73,7 @@ const WinKindOps kCartLegendKindOps = [] {
 
     // ---- Printing and export ----
     ops.print = MapPrintKindOps(1);
+    ops.printWindowOptions = 1;
 
     return ops;
 }();

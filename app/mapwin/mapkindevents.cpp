@@ -6,7 +6,6 @@
 #include "mapwin/hooks.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
-#include "mapwin/mapsearch.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapview.h"
 #include "mapwin/ruler.h"
@@ -45,21 +44,6 @@ bool WheelAtPointer() {
 }
 
 }  // namespace
-
-std::int32_t MapKindLayerCount(PwlWindow* map) {
-    MapWinRec* rec = KindRec(map);
-    return rec ? rec->layerCount : 0;
-}
-
-const char* MapKindLayerName(PwlWindow* map, std::int32_t index) {
-    // The status popup copies each name before asking for the next.
-    static char name[64];
-    MapWinRec* rec = KindRec(map);
-    LayerRec* layer = rec ? LayerListNth(&rec->layers, index) : nullptr;
-    if (!layer) return nullptr;
-    LayerGetName(layer, name, sizeof name);
-    return name;
-}
 
 std::int16_t MapKindLayerEditable(PwlWindow* map, std::int32_t index) {
     MapWinRec* rec = KindRec(map);

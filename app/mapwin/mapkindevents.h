@@ -8,11 +8,10 @@
 struct PwlWindow;
 
 // The status bar: the map writes its panes; the first pane's display mode;
-// the layers the popup lists (0-based from the top) and the editable one.
+// whether a layer (0-based from the top) may be made editable, and the
+// editable one.
 void MapKindStatusPanes(PwlWindow* map);
 std::int32_t MapKindDisplayMode(PwlWindow* map);
-std::int32_t MapKindLayerCount(PwlWindow* map);
-const char* MapKindLayerName(PwlWindow* map, std::int32_t index);
 std::int16_t MapKindLayerEditable(PwlWindow* map, std::int32_t index);
 std::int32_t MapKindEditableLayer(PwlWindow* map);
 // The middle-button pan: the view's width and a move by distances.

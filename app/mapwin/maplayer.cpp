@@ -215,7 +215,7 @@ Flag16 LayerTableIsWritable(const LayerRec* layer) {
     if (!layer || !layer->table) return 0;
     return layer->table->readOnlyTable || layer->table->readOnlyOpen ? 0 : 1;
 }
-void LayerSetMap(LayerRec* layer, MapWinRec* map) {
+void LayerSetMap(LayerRec* layer, MapContent* map) {
     if (layer) layer->map = map;
 }
 void LayerSetDisplayMode(LayerRec* layer, int on) {
@@ -443,7 +443,7 @@ int LayerListCount(const LayerList* list) {
     for (LayerRec* l = list ? list->first : nullptr; l; l = l->next) ++n;
     return n;
 }
-void LayerListSetMap(LayerList* list, MapWinRec* map) {
+void LayerListSetMap(LayerList* list, MapContent* map) {
     for (LayerRec* l = list ? list->first : nullptr; l; l = l->next) l->map = map;
 }
 void LayerListInsert(LayerList* list, LayerRec* layer, int atTop) {

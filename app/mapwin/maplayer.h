@@ -87,7 +87,7 @@ struct LayerRec {
     std::int16_t themeCount;
     std::int32_t controlPosition;
     LayerRec* sourceLayer;
-    MapWinRec* map;
+    MapContent* map;  // the content the layer belongs to (its owner, if any, is the window record)
     void* seamless;
     std::uint32_t tableLink;
     MemHandle legendItems;
@@ -122,7 +122,7 @@ TableRec* LayerGetTable(const LayerRec* layer);
 BaseTableRec* LayerGetMapData(const LayerRec* layer);
 TableRec* LayerGetSourceTable(const LayerRec* layer);
 Flag16 LayerTableIsWritable(const LayerRec* layer);
-void LayerSetMap(LayerRec* layer, MapWinRec* map);
+void LayerSetMap(LayerRec* layer, MapContent* map);
 void LayerSetDisplayMode(LayerRec* layer, int on);
 
 // Kinds.
@@ -183,7 +183,7 @@ Flag16 LayerVisibleAtZoom(const LayerRec* layer, const MapContent* map);
 // null; the number of layers; every layer's owning map.
 LayerRec* LayerListNth(const LayerList* list, int index);
 int LayerListCount(const LayerList* list);
-void LayerListSetMap(LayerList* list, MapWinRec* map);
+void LayerListSetMap(LayerList* list, MapContent* map);
 // Appends at the bottom (atTop 0) or puts on top.
 void LayerListInsert(LayerList* list, LayerRec* layer, int atTop);
 Flag16 LayerListRemove(LayerList* list, LayerRec* layer);

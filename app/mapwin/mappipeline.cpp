@@ -24,6 +24,7 @@
 #include "geometry/spatial.h"
 #include "kestrel/expr.h"
 #include "mapwin/drawoverlay.h"
+#include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapdraw.h"
@@ -330,12 +331,12 @@ Flag16 MapLayerResolveRowStyle(MapDrawCtx* ctx, LayerRec* layer, int kind, Layer
     return 1;
 }
 
-Flag16 MapDrawStyledObject(MapObject* o, PwlWindow* window, LayerRec* layer, const CoordTransform* t,
-                           const MapRowStyle* style, int arrows, int centroids, int nodes, int partFlags) {
+Flag16 MapDrawStyledObject(MapObject* o, PwlWindow* window, LayerRec* layer, MapClipWork* work,
+                           const CoordTransform* t, const MapRowStyle* style, int arrows, int centroids,
+                           int nodes, int partFlags) {
     (void)arrows;
-    MapWinRec* map = layer ? layer->map : nullptr;
-    MapClipRec* clip = map && MapClipActive(map) ? map->clip : nullptr;
-    if (!clip || clip->method == kClipDisplayAll)
+    MapClipWork* clip = MapClipInForce(work);
+    if (!clip || clip->rec->method == kClipDisplayAll)
         return ObjDraw(window, o, t, style, nodes, centroids, 0, partFlags);
     LayerClipObjectPrepare(clip, CoordLayerOf(layer));
     if (o->kind == kObjText) {
@@ -350,7 +351,7 @@ Flag16 MapDrawStyledObject(MapObject* o, PwlWindow* window, LayerRec* layer, con
         ObjDraw(window, o, t, style, nodes, centroids, 0, partFlags);
         return 1;
     }
-    if (clip->method == kClipDisplayPolyObj) {
+    if (clip->rec->method == kClipDisplayPolyObj) {
         MapClipSelectRegion(window, clip, 1);
         ObjDraw(window, o, t, style, nodes, centroids, 0, partFlags);
         Flag16 skip = MapClipSkipObject(clip, o);
@@ -358,7 +359,8 @@ Flag16 MapDrawStyledObject(MapObject* o, PwlWindow* window, LayerRec* layer, con
         return skip ? 0 : 1;
     }
     // Overlay: the part of the object inside the clip object is drawn instead.
-    const MapObject* c = static_cast<const MapObject*>(clip->layerClip ? clip->layerClip : clip->clipObject);
+    const MapObject* c =
+        static_cast<const MapObject*>(clip->layerClip ? clip->layerClip : clip->rec->clipObject);
     if (!c || !ObjBoundsOverlap(o, c)) return 0;
     CoordSysRec cs;
     LayerGetCoordSys(CoordLayerOf(layer), &cs);
@@ -387,7 +389,7 @@ std::int32_t DotDensityCount(const MapObject* o, const ThemeRec* theme, const Va
     return n > 2147483647.0 ? 2147483647 : static_cast<std::int32_t>(n);
 }
 
-void DotDensityDraw(const ThemeRec* theme, const MapObject* o, PwlWindow* window, const MapContent* map,
+void DotDensityDraw(const ThemeRec* theme, const MapObject* o, PwlWindow* window, const MapClipWork* clip,
                     const CoordTransform* t, std::int32_t count) {
     const std::uint32_t colour = ThmDensityDotColor(theme) & 0xFFFFFF;
     const int style = ThmDensityDotStyle(theme);
@@ -399,7 +401,6 @@ void DotDensityDraw(const ThemeRec* theme, const MapObject* o, PwlWindow* window
     const std::int64_t left = o->bounds.x1, top = o->bounds.y1;
     const std::int64_t w = static_cast<std::int64_t>(o->bounds.x2) - o->bounds.x1;
     const std::int64_t h = static_cast<std::int64_t>(o->bounds.y2) - o->bounds.y1;
-    MapClipRec* clip = MapClipActive(map) ? map->clip : nullptr;
     const int size = ThmDensityDotSize(theme);
     std::int32_t dots = 0;
     std::int64_t limit = 100;
@@ -411,7 +412,7 @@ void DotDensityDraw(const ThemeRec* theme, const MapObject* o, PwlWindow* window
         IntPoint p{static_cast<std::int32_t>(left + rx * w / 32767),
                    static_cast<std::int32_t>(top + ry * h / 32767)};
         if (!ObjCoversPoint(&p, o)) continue;
-        if (!clip || LayerClipContainsPoint(clip, &p)) DrawMarkerMapped(window, &p, t, style != 0, size);
+        if (LayerClipContainsPoint(clip, &p)) DrawMarkerMapped(window, &p, t, style != 0, size);
         ++dots;
         limit += 100;
     }
@@ -426,18 +427,18 @@ Flag16 MapDrawLayerObject(MapDrawCtx* ctx, LayerRec* layer, int kind, MapObject*
         case kLayerKindVector:
         case kLayerKindRanges:
         case kLayerKindVectorOther:
-            *drawn =
-                MapDrawStyledObject(o, ctx->window, layer, t, style, (layer->flags & kLayerArrows) ? 1 : 0,
-                                    (layer->flags & kLayerCentroids) ? 1 : 0,
-                                    (layer->flags & kLayerNodes) ? 1 : 0, partFlags)
-                    ? 1
-                    : 0;
+            *drawn = MapDrawStyledObject(o, ctx->window, layer, &ctx->clip, t, style,
+                                         (layer->flags & kLayerArrows) ? 1 : 0,
+                                         (layer->flags & kLayerCentroids) ? 1 : 0,
+                                         (layer->flags & kLayerNodes) ? 1 : 0, partFlags)
+                         ? 1
+                         : 0;
             return 1;
         case kLayerKindChart:
             // Charts are drawn from the theme's built objects (DrawThemeObjects).
             return 1;
         case kLayerKindGraduated: {
-            MapClipRec* clip = MapClipActive(ctx->rec) ? ctx->rec->clip : nullptr;
+            MapClipWork* clip = MapClipInForce(&ctx->clip);
             if (clip) LayerClipObjectPrepare(clip, CoordLayerOf(layer));
             if (clip && MapClipSkipObject(clip, o)) return 1;
             MapRowStyle s = *style;
@@ -448,11 +449,12 @@ Flag16 MapDrawLayerObject(MapDrawCtx* ctx, LayerRec* layer, int kind, MapObject*
         case kLayerKindDotDensity: {
             TableRec* table = ThmGetTable(layer->theme);
             if (!table || !FetchRowByBaseRow(table, o->rowId)) return 0;
-            if (MapClipActive(ctx->rec)) LayerClipObjectPrepare(ctx->rec->clip, CoordLayerOf(layer));
+            MapClipWork* clip = MapClipInForce(&ctx->clip);
+            if (clip) LayerClipObjectPrepare(clip, CoordLayerOf(layer));
             ValueCell v{};
             if (ThmRowMatches(layer->theme, o->rowId, &v)) {
                 std::int32_t n = DotDensityCount(o, layer->theme, &v);
-                if (n > 0) DotDensityDraw(layer->theme, o, ctx->window, ctx->rec, t, n);
+                if (n > 0) DotDensityDraw(layer->theme, o, ctx->window, clip, t, n);
             }
             FreeValue(&v);
             return 1;
@@ -559,7 +561,7 @@ Flag16 DrawThemeObjects(MapDrawCtx* ctx, LayerRec* layer) {
     XformViewToDataRect(xf, &view, &data);
     if (data.x1 > data.x2) std::swap(data.x1, data.x2);
     if (data.y1 > data.y2) std::swap(data.y1, data.y2);
-    MapClipRec* clip = MapClipActive(ctx->rec) ? ctx->rec->clip : nullptr;
+    MapClipWork* clip = MapClipInForce(&ctx->clip);
     if (clip) LayerClipObjectPrepare(clip, CoordLayerOf(layer));
     for (std::int32_t i = 0; i < store->count; ++i) {
         if ((i & 63) == 0 && UserBreakPending(0)) return 0;
@@ -627,21 +629,20 @@ Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int parti
 
 Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int16_t* rect, int partial,
                         int fromLayer, int labels) {
-    // The labels the pass places are kept by the window record, not the content.
-    MapWinRec* keep = rec->owner;
-    if (!keep) labels = 0;
+    // The labels go to the window record's state, or to a render's own.
+    if (!MapContentLabelState(rec)) labels = 0;
     if (UserBreakPending(0)) return 0;
     int top = rec->layerCount - 1;
     if (fromLayer > top) fromLayer = top;
     MapDrawCtx ctx{};
     ctx.window = window;
     ctx.rec = rec;
-    MapClipBegin(window, rec);
+    MapClipBegin(window, rec, &ctx.clip);
     if (!IdSetCreate(&ctx.selRows)) ctx.selRows = nullptr;
     if (TargetIsSet() && !IdSetCreate(&ctx.tgtRows)) ctx.tgtRows = nullptr;
     MapWinVisibleValueThemeSet(rec, &ctx.visibleThemes);
     // Label hook: the label pass of this redraw.
-    if (labels) MapLabelBeginRedraw(keep, window, rect, fromLayer == top ? 1 : 0);
+    if (labels) MapLabelBeginRedraw(rec, window, rect, fromLayer == top ? 1 : 0);
     int labelFrom = fromLayer;
     Flag16 result = 1;
     for (int i = fromLayer; i >= 0 && result; --i) {
@@ -655,7 +656,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int
         result = MapWinDrawLayer(&ctx, layer, 0, partial);
         // Label hook: labels of the layers so far, right above them.
         if (labels && result && layer && (layer->flags & kLayerLabelsHere)) {
-            MapWinDrawLabels(keep, &ctx, labelFrom, i, 0);
+            MapWinDrawLabels(rec, &ctx, labelFrom, i, 0);
             labelFrom = i - 1;
         }
     }
@@ -666,13 +667,13 @@ Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int
     // Label hook: the remaining labels, and the end of the pass (also after a break).
     if (labels) {
         if (result)
-            MapWinDrawLabels(keep, &ctx, labelFrom, 0, 1);
+            MapWinDrawLabels(rec, &ctx, labelFrom, 0, 1);
         else
-            MapWinDrawLabels(keep, &ctx, -1, 0, 1);
+            MapWinDrawLabels(rec, &ctx, -1, 0, 1);
     }
     if (!partial && result) {
         // The selection and the target over everything drawn.
-        MapClipSelectRegion(window, rec->clip, 0);
+        MapClipSelectRegion(window, &ctx.clip, 0);
         MapRowStyle styles{};
         if (ctx.selLayer) {
             SelectionHighlightStyles(&styles);
@@ -689,7 +690,7 @@ Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* rec, const std::int
     FreeHandle(&ctx.selRows);
     FreeHandle(&ctx.tgtRows);
     FreeHandle(&ctx.visibleThemes);
-    MapClipEnd(window, rec);
+    MapClipEnd(window, &ctx.clip);
     return result;
 }
 

@@ -2,11 +2,13 @@
 // Drawing a map: every layer bottom-up, then the cosmetic layer, into the
 // window's off-screen picture (or the device being drawn for output).
 #include <cstdint>
+#include <list>
 
 #include "core/types.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
+#include "mapwin/mapclip.h"
 #include "values/value.h"
 
 struct PwlWindow;
@@ -35,6 +37,10 @@ struct MapDrawCtx {
     LayerRec* tgtLayer;
     TableRec* tgtTable;
     MemHandle tgtRows;  // null when no editing target is set
+    // The sheets of seamless layers, each drawn as a layer of its own; they
+    // last the pass, since the selection drawn at its end may name one.
+    std::list<LayerRec> sheetLayers;
+    MapClipWork clip;  // what the map's clipping builds for the drawing
 };
 
 // The styles one object is drawn with (line pen, border pen, brush, font, symbol).
@@ -83,15 +89,16 @@ Flag16 MapLayerResolveRowStyle(MapDrawCtx* ctx, LayerRec* layer, int kind, Layer
 // Draws one object by its layer's kind; *drawn tells whether it counts as drawn.
 Flag16 MapDrawLayerObject(MapDrawCtx* ctx, LayerRec* layer, int kind, MapObject* object,
                           const MapRowStyle* style, int* drawn, int partFlags);
-// The object with a style under the map's clipping.
-Flag16 MapDrawStyledObject(MapObject* object, PwlWindow* window, LayerRec* layer,
+// The object with a style under the map's clipping (the drawing's clip work,
+// or null: unclipped).
+Flag16 MapDrawStyledObject(MapObject* object, PwlWindow* window, LayerRec* layer, MapClipWork* clip,
                            const CoordTransform* transform, const MapRowStyle* style, int showArrows,
                            int showCentroids, int showNodes, int partFlags);
 
 // Dot density: the number of dots of a row's value, and their drawing.
 std::int32_t DotDensityCount(const MapObject* object, const ThemeRec* theme, const ValueCell* value);
-void DotDensityDraw(const ThemeRec* theme, const MapObject* object, PwlWindow* window, const MapContent* map,
-                    const CoordTransform* transform, std::int32_t count);
+void DotDensityDraw(const ThemeRec* theme, const MapObject* object, PwlWindow* window,
+                    const MapClipWork* clip, const CoordTransform* transform, std::int32_t count);
 
 // Whether the row takes part in a ranges or values theme (value: the theme
 // expression's value, filled here).

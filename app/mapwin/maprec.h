@@ -89,14 +89,19 @@ struct MapContent {
     std::int16_t moveNodes;            // that value (else the preference holds)
     struct CartLegendRec* cartLegend;  // set: the content is a cartographic legend's (mapwin/cartleg.h)
     // The window record that owns the content and keeps what its renders
-    // leave for the window (null: a content of its own, which renders with
-    // its layers' own transforms).
+    // leave for the window: the labels placed on its screen, the empty-map
+    // note, the caption of one export (null: a content of its own, whose
+    // renders keep nothing).
     struct MapWinRec* owner;
+    // The render under way (maprender.cpp), null between renders: where the
+    // drawing code, handed a layer, finds the view and device it draws for.
+    // A render sets it and puts it back; it is not part of what the map is.
+    mutable struct MapRenderPass* pass;
 };
 
 // The map window's record: its content, then what belongs to the window
-// alone (scroll state, status and tool settings, paint and redraw state, the
-// render under way, the labels placed on its screen, export and recording).
+// alone (scroll state, status and tool settings, paint and redraw state,
+// the labels placed on its screen, export and recording).
 struct MapWinRec : MapContent {
     MapScrollState scroll;
     std::uint8_t statusMode;  // 0 scale, 1 zoom, 2 cursor, 3 distance
@@ -115,12 +120,10 @@ struct MapWinRec : MapContent {
     std::int16_t closing;
     MapFrameClip frameClip;
     MapRecording recording;
-    std::int16_t nothingToShow;  // no layer holds objects: the window says so on screen
-    double containerZoom;        // zoom of the window shown in a container (0: none)
-    struct MapRenderPass*
-        pass;                 // the render of the content in progress (maprender.cpp), null between renders
-    std::int16_t redrawOwed;  // the window's picture is out of date: its next paint draws
-    std::int16_t paintHeld;   // while the window opens: its paints draw nothing yet
+    std::int16_t nothingToShow;        // no layer holds objects: the window says so on screen
+    double containerZoom;              // zoom of the window shown in a container (0: none)
+    std::int16_t redrawOwed;           // the window's picture is out of date: its next paint draws
+    std::int16_t paintHeld;            // while the window opens: its paints draw nothing yet
     std::uint32_t changeSerial;        // counts the invalidations of the window
     struct MapExportKeep* exportKeep;  // the last whole export (mapexport.cpp), or null
     MapLayoutToolState tools;  // snap mode and threshold, given to the registry (frame/wintoolstate.h)

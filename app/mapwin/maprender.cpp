@@ -1,9 +1,9 @@
 // The render entry: a map's content drawn with a view onto a target. The
 // pass holds what a drawing of the map asks besides the content: the view
-// system and its layer transforms, the target rectangle and the device. It
-// hangs on the window record that owns the content for the time of the
-// drawing (the content itself is not written), so the drawing code finds it
-// through the layer's map record and never through the map's window.
+// system and its layer transforms, the target rectangle and the device, and
+// for a content of its own the labels it places. It hangs on the content for
+// the time of the drawing (MapContent::pass), so the drawing code finds it
+// through the layer's map and never through the map's window.
 #include "mapwin/maprender.h"
 
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "frame/winprint.h"
 #include "mapwin/drawoverlay.h"
 #include "mapwin/hooks.h"
+#include "mapwin/labellists.h"
 #include "mapwin/labelpass.h"
 #include "mapwin/mapmeta_int.h"
 #include "mapwin/mappipeline.h"
@@ -40,6 +41,7 @@ struct MapRenderPass {
     bool ownTransforms = false;  // the layers' own transforms serve
     DrawSurfaceInfo device{};
     std::vector<std::pair<const LayerRec*, CoordTransform>> transforms;
+    MapLabelState* labels = nullptr;  // a content of its own: the labels of this render
     MapRenderPass* outer = nullptr;
 };
 
@@ -74,7 +76,7 @@ void DrawFrame(PwlWindow* w, const IntRect& r) {
 
 // Everything the content shows, into the pass's rectangle.
 // The content is read only; the caption of one export and the empty-map note
-// are the window record's.
+// are the window record's (rec, null for a content of its own).
 Flag16 DrawContent(const MapContent* content, MapWinRec* rec, const MapRenderPass& pass,
                    const MapRenderOptions& o) {
     PwlWindow* w = pass.draw;
@@ -94,7 +96,7 @@ Flag16 DrawContent(const MapContent* content, MapWinRec* rec, const MapRenderPas
         if (at != std::string::npos) text.replace(at, 2, names);
         MapSysText(w, c.x1 + 8, (c.y1 + c.y2) / 2, text.c_str(), 0x808080);
     }
-    if (output && rec->captionText) {
+    if (output && rec && rec->captionText) {
         // The caption of one window export, at the bottom left.
         MapSysText(w, c.x1 + 4, c.y2 - 16, rec->captionText, content->captionFont.foreColour);
         std::free(rec->captionText);
@@ -113,7 +115,7 @@ Flag16 DrawContent(const MapContent* content, MapWinRec* rec, const MapRenderPas
 }
 
 const MapRenderPass* PassOf(const MapContent* content) {
-    return content && content->owner ? content->owner->pass : nullptr;
+    return content ? content->pass : nullptr;
 }
 
 }  // namespace
@@ -260,22 +262,22 @@ void NoteDrawForTests(int kind, const IntRect& device) {
 Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRenderTarget* target,
                  const MapRenderOptions* options) {
     if (!content || !view || !target || !target->draw) return 0;
-    // What the render keeps (the pass, the labels placed, the caption used)
-    // goes to the window record that owns the content; the drawing code finds
-    // the pass there, through the layers' map.
+    // What the render keeps for a window (the labels placed, the caption
+    // used) goes to the window record that owns the content; a content of its
+    // own keeps nothing.
     MapWinRec* rec = content->owner;
-    if (!rec) return 0;
     const MapRenderOptions o = options ? *options : MapRenderOptionsFor(kMapOutputScreen);
 #if ORV_TEST_HOOKS
     NoteDrawForTests(o.outputKind, view->device);
 #endif
-    PwlWindow* own = MapWinWindowOf(rec);
+    PwlWindow* own = rec ? MapWinWindowOf(rec) : nullptr;
     MapRenderPass pass;
     pass.view = *view;
     pass.draw = target->draw;
     pass.kind = o.outputKind;
     pass.ownScreen = view->own && own && target->draw == own && o.outputKind == kMapOutputScreen;
-    pass.ownTransforms = view->own && !IsOutput(o.outputKind);
+    // The layers' own transforms are those of their window's view.
+    pass.ownTransforms = view->own && own && !IsOutput(o.outputKind);
     if (IsOutput(o.outputKind)) {
         pass.device = DrawOutputSurface(o.resolution);
     } else {
@@ -285,13 +287,16 @@ Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRender
     if (o.scaleFactor >= 0) pass.device.scaleFactor = o.scaleFactor;
     pass.device.styleScale = o.styleScale > 0 ? o.styleScale : 1.0;
     if (!pass.ownTransforms) {
-        pass.transforms.reserve(static_cast<std::size_t>(rec->layerCount) + 2);
-        for (LayerRec* l = content->layers.first; l; l = l->next) AddTransform(&pass, rec, l);
-        AddTransform(&pass, rec, rec->cosmeticLayer);
-        AddTransform(&pass, rec, rec->overlayLayer);
+        pass.transforms.reserve(static_cast<std::size_t>(content->layerCount) + 2);
+        for (LayerRec* l = content->layers.first; l; l = l->next) AddTransform(&pass, content, l);
+        AddTransform(&pass, content, content->cosmeticLayer);
+        AddTransform(&pass, content, content->overlayLayer);
     }
-    pass.outer = rec->pass;
-    rec->pass = &pass;
+    if (!rec && o.labels &&
+        !MapLabelStateCreate(&pass.labels, content, pass.draw, static_cast<int>(content->distanceUnits.unit)))
+        return 0;
+    pass.outer = content->pass;
+    content->pass = &pass;
     const DrawSurfaceInfo* before = DrawSurfaceAttach(pass.draw, &pass.device);
     const bool output = IsOutput(o.outputKind);
     // Glyphs and fonts measured for another device are not reused.
@@ -313,7 +318,8 @@ Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRender
     if (output) OutputDrawingAdjust(0);
     if (otherDevice) SymbolCachesReset(pass.draw);
     DrawSurfaceAttach(pass.draw, before);
-    rec->pass = pass.outer;
+    content->pass = pass.outer;
+    MapLabelStateFree(&pass.labels);
     return result;
 }
 
@@ -356,6 +362,11 @@ Flag16 MapRenderOwnRedrawUnderWay(const MapContent* content) {
     for (const MapRenderPass* p = PassOf(content); p; p = p->outer)
         if (p->ownScreen) return 1;
     return 0;
+}
+
+MapLabelState* MapRenderLabelState(const MapContent* content) {
+    const MapRenderPass* pass = PassOf(content);
+    return pass ? pass->labels : nullptr;
 }
 
 int MapRenderOutputKind(const MapContent* content) {

@@ -18,6 +18,7 @@ struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 struct CoordTransform;
+struct MapLabelState;
 
 // Where and how much of the map a render shows: the map's system with its
 // view mapping onto the target rectangle `device` (pixels of the target),
@@ -83,10 +84,11 @@ struct MapRenderOptions {
 // Options of each kind with the defaults (resolution of the screen, labels on).
 MapRenderOptions MapRenderOptionsFor(int outputKind);
 
-// Draws the content, which it leaves as it was: the pass, the labels it
-// places and what it keeps for the window between redraws go to the window
-// record that owns the content (MapContent::owner). 0 when nothing was drawn,
-// the drawing was cut short or the content has no owner.
+// Draws the content, which it leaves as it was (MapContent::pass is set for
+// the time of the drawing only). The labels it places and what it keeps for
+// the window between redraws go to the window record that owns the content
+// (MapContent::owner); a content of its own places its labels for this
+// drawing alone. 0 when nothing was drawn or the drawing was cut short.
 Flag16 MapRender(const MapContent* content, const MapRenderView* view, MapRenderTarget* target,
                  const MapRenderOptions* options);
 
@@ -105,5 +107,7 @@ DRect MapRenderViewRect(const MapContent* content);
 Flag16 MapRenderIsOwnScreen(const MapContent* content);
 // Whether the content's own screen redraw is under way (a render nests in it otherwise).
 Flag16 MapRenderOwnRedrawUnderWay(const MapContent* content);
+// The labels of the render under way of a content of its own, or null.
+MapLabelState* MapRenderLabelState(const MapContent* content);
 // The output kind being drawn (kMapOutputScreen outside a render).
 int MapRenderOutputKind(const MapContent* content);

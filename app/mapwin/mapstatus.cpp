@@ -66,11 +66,6 @@ std::string CursorText(const MapWinRec* map) {
 
 }  // namespace
 
-const char* UnitLongName(int unit) {
-    if (!UnitIsValid(unit)) return "";
-    return LoadResString(static_cast<MessageId>(kMsgUnitAbbrMi + unit));
-}
-
 int MapWinPaperUnits() {
     return gPaperUnits;
 }

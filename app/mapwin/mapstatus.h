@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "core/types.h"
+// UnitLongName, which the status texts write, lives with the distance texts.
+#include "frame/distance.h"
 
 struct PwlWindow;
 struct MapWinRec;
@@ -23,5 +25,3 @@ void MapWinUpdateStatusBar(PwlWindow* window, MapWinRec* map);
 void MapWinStatusPosition(PwlWindow* window, MapWinRec* map, int h, int v);
 void MapWinStatusLayerText(PwlWindow* window, MapWinRec* map);
 void MapWinStatusSelectionText(MapWinRec* map);
-// The long name of a unit.
-const char* UnitLongName(int unit);

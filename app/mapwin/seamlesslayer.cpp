@@ -298,12 +298,9 @@ Flag16 MapWinDrawSeamlessLayer(MapDrawCtx* ctx, LayerRec* layer, int partial) {
     MapRenderDeviceRect(ctx->rec, ctx->window, &device);
     SeamlessOpenVisible(layer, ctx->window, &device, LayerIsImageLike(layer));
     Flag16 result = 1;
-    // Each sheet is drawn in the layer's place, through a transform of its own.
-    auto* slot = const_cast<CoordTransform*>(MapLayerXform(layer));
-    TableRec* table = layer->table;
-    BaseTableRec* base = layer->baseTable;
-    void* own = layer->seamless;
-    const CoordTransform saved = *slot;
+    // Each sheet is drawn in the layer's place as a layer of its own, through
+    // a transform of its own; the seamless layer is left as it is.
+    const CoordTransform whole = *MapLayerXform(layer);
     std::vector<TableRec*> sheets;
     for (TableRec* s = LayerFirstComponentTable(layer); s; s = LayerNextComponentTable(layer))
         sheets.push_back(s);
@@ -311,18 +308,14 @@ Flag16 MapWinDrawSeamlessLayer(MapDrawCtx* ctx, LayerRec* layer, int partial) {
         if (!result || UserBreakPending(0)) break;
         BaseTableRec* sheetBase = BaseTableOf(sheet);
         if (!sheetBase || sheetBase->mapPart.storageKind == 0) continue;
-        CoordTransform t;
-        MakeTransform(&t, &saved.first, &sheetBase->mapPart.coordsys);
-        XformSetOutputRange(&t, (saved.flags & kXformOutputRange) ? 1 : 0);
-        layer->table = sheet;
-        layer->baseTable = sheetBase;
-        layer->seamless = nullptr;
-        *slot = t;
-        result = MapWinDrawLayer(ctx, layer, 0, partial);
-        *slot = saved;
-        layer->table = table;
-        layer->baseTable = base;
-        layer->seamless = own;
+        LayerRec& part = ctx->sheetLayers.emplace_back(*layer);
+        part.next = nullptr;
+        part.table = sheet;
+        part.baseTable = sheetBase;
+        part.seamless = nullptr;
+        MakeTransform(&part.mapTransform, &whole.first, &sheetBase->mapPart.coordsys);
+        XformSetOutputRange(&part.mapTransform, (whole.flags & kXformOutputRange) ? 1 : 0);
+        result = MapWinDrawLayer(ctx, &part, 0, partial);
     }
     return result;
 }

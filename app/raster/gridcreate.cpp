@@ -249,6 +249,9 @@ InterpolatorPlugin* InterpolatorFind(const char* wanted) {
     }
     closedir(dir);
     std::sort(files.begin(), files.end());
+    // A plug-in library stays loaded once opened, as the one found must: it
+    // brings the dialog toolkit and its threads' runtime with it, which are
+    // not made to be unloaded from a running program.
     for (const std::string& f : files) {
         void* lib = nullptr;
         if (!LoadFromProgramFolder(f.c_str(), "", &lib) || !lib) continue;
@@ -260,7 +263,6 @@ InterpolatorPlugin* InterpolatorFind(const char* wanted) {
             if (StrEqualNoCase(name, wanted)) return plugin;
             InterpolatorRelease(&plugin);
         }
-        dlclose(lib);
     }
     return nullptr;
 }

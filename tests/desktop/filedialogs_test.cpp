@@ -195,18 +195,18 @@ class FileDialogsOnDesk : public DeskCase, public ::testing::WithParamInterface<
         return reached(desk.WaitForPicture(dialog.area, reached, ScaledMs(5000)));
     }
     // Drags a column's border in the header by dx and waits for the column to
-    // reach the width. A loaded desktop may drop the press: when the column
-    // kept its width, its border is still there, and it is dragged once more.
+    // reach the width. A loaded desktop may drop the press: while the column
+    // keeps its width, its border is still there, and it is dragged again.
     void DragColumnBorder(const WindowInfo& dialog, int column, int x, int y, int dx, int width) {
         const FileList before = FindList(desk.WaitForStill(dialog.area, 300));
-        desk.Drag(dialog.area.x + x, y, dialog.area.x + x + dx, y, 1, 10);
-        if (WaitForColumnWidth(dialog, column, width, dx > 0)) return;
-        const FileList now = FindList(desk.WaitForStill(dialog.area, 300));
-        if (!before.Found(column) || !now.Found(column) || now.Left(column) != before.Left(column) ||
-            now.Right(column) != before.Right(column))
-            return;
-        desk.Drag(dialog.area.x + x, y, dialog.area.x + x + dx, y, 1, 10);
-        WaitForColumnWidth(dialog, column, width, dx > 0);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            desk.Drag(dialog.area.x + x, y, dialog.area.x + x + dx, y, 1, 10);
+            if (WaitForColumnWidth(dialog, column, width, dx > 0)) return;
+            const FileList now = FindList(desk.WaitForStill(dialog.area, 300));
+            if (!before.Found(column) || !now.Found(column) || now.Left(column) != before.Left(column) ||
+                now.Right(column) != before.Right(column))
+                return;
+        }
     }
     std::string work;
     DeskProgram app;

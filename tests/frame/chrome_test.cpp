@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -54,8 +55,11 @@ void InstallFakeHooks() {
     h.currentTool = []() -> int32_t { return gMap ? gMap->tool : 0; };
     FrameSetHooks(&h);
     WinKindOps& map = TestKindOps(kWinKindMap);
-    map.layerCount = [](PwlWindow*) -> int32_t { return static_cast<int32_t>(gMap->layers.size()); };
-    map.layerName = [](PwlWindow*, int32_t i) { return gMap->layers[i].c_str(); };
+    map.layerRefCount = [](PwlWindow*) { return static_cast<int>(gMap->layers.size()); };
+    map.layerRefName = [](PwlWindow*, int i, char* buffer, std::size_t size) -> int16_t {
+        std::snprintf(buffer, size, "%s", gMap->layers[static_cast<std::size_t>(i)].c_str());
+        return 1;
+    };
     map.layerEditable = [](PwlWindow*, int32_t i) -> int16_t {
         return static_cast<int16_t>(gMap->editable[i]);
     };

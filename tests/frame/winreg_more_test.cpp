@@ -68,14 +68,6 @@ TEST(RegistryTitles, TitlesByKindForToolWindowsAndTheFrame) {
     pwl_win_set_title(FrameRun::frame(), "changed");
     WinSetTitleByKind(FrameRun::frame(), kWinKindFrame);
     EXPECT_EQ(WindowTitle(FrameRun::frame()), Res(kStrFrameTitle));
-    // The document kinds are titled by their owners through their kind tables.
-    static int asked = 0;
-    TestKindOps(1).title = [](PwlWindow*) { asked = 1; };
-    PwlWindow* map = FrameRun::window(1, "Roads");
-    WinSetTitleByKind(map, 1);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(WindowTitle(map), "Roads");
-    TestKindOps(1).title = nullptr;
 }
 
 TEST(RegistryTitles, LegendTitlesFollowTheProgramsSyntaxVersion) {

@@ -1,4 +1,4 @@
-// Redrawing a window now by its kind, from its off-screen buffer or by its
+// Redrawing a window now from its off-screen buffer or by its
 // background; the size-box corner; scrolling a window's pixels.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 
 namespace {
 
-int gDrawCalls = 0;
 int gExtrasCalls = 0;
 // The table of the test window's kind.
 WinKindOps gGraphOps{};
@@ -32,11 +31,6 @@ void RedBox(PwlWindow* w, std::int16_t left, std::int16_t top) {
     Box(w, left, top, 10, kRed);
 }
 
-void KindDraw(PwlWindow* w, const PwlRect*) {
-    ++gDrawCalls;
-    RedBox(w, 20, 20);
-}
-
 void Extras(PwlWindow*) {
     ++gExtrasCalls;
 }
@@ -50,7 +44,7 @@ struct Redraw : ::testing::Test {
         r.kind = kWinKindGraph;
         r.background = static_cast<std::int32_t>(kMidGreen);
         ASSERT_TRUE(WinRegister(&r));
-        gDrawCalls = gExtrasCalls = 0;
+        gExtrasCalls = 0;
         gGraphOps = WinKindOps{};
         gGraphOps.redrawExtras = &Extras;
         before = WinKindGetOps(kWinKindGraph);
@@ -64,23 +58,21 @@ struct Redraw : ::testing::Test {
     }
 };
 
-TEST_F(Redraw, ModesChooseTheKindTheBufferOrTheBackground) {
+TEST_F(Redraw, ModesChooseTheBufferOrTheBackground) {
     struct Case {
         int mode;
-        bool drawer, buffer;
-        int draws, extras;
+        bool buffer;
+        int extras;
         std::uint32_t centre, corner;  // pixels at (25, 25) and (2, 2)
     } cases[] = {
-        {2, true, false, 1, 0, kRed, kWhite},           // the kind's routine
-        {2, false, false, 0, 0, kMidGreen, kMidGreen},  // no routine: the background
-        {1, true, false, 1, 0, kRed, kWhite},           // no valid buffer: as mode 2
-        {1, true, true, 0, 1, kBlue, kWhite},           // from the buffer, then the extras
-        {0, true, false, 0, 0, kWhite, kWhite},         // children only
-        {3, true, false, 0, 0, kWhite, kWhite},         // nothing
+        {2, false, 0, kMidGreen, kMidGreen},  // the background
+        {1, false, 0, kMidGreen, kMidGreen},  // no valid buffer: as mode 2
+        {1, true, 1, kBlue, kWhite},          // from the buffer, then the extras
+        {0, false, 0, kWhite, kWhite},        // children only
+        {3, false, 0, kWhite, kWhite},        // nothing
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " buffer " << c.buffer);
-        gGraphOps.drawer = c.drawer ? &KindDraw : nullptr;
         OffscreenRelease(win.w);
         if (c.buffer) {
             ASSERT_TRUE(WinOffscreenMark(win.w));
@@ -91,23 +83,12 @@ TEST_F(Redraw, ModesChooseTheKindTheBufferOrTheBackground) {
             WinDrawEnd(win.w, 1);
         }
         win.fill(kWhite);
-        gDrawCalls = gExtrasCalls = 0;
+        gExtrasCalls = 0;
         WinRedrawKind(win.w, c.mode);
-        EXPECT_EQ(c.draws, gDrawCalls);
         EXPECT_EQ(c.extras, gExtrasCalls);
         EXPECT_EQ(c.centre, win.px(25, 25));
         EXPECT_EQ(c.corner, win.px(2, 2));
     }
-}
-
-TEST_F(Redraw, HoldingTheMouseFillsTheBackgroundInstead) {
-    gGraphOps.drawer = &KindDraw;
-    pwl_mouse_capture(win.w);
-    win.fill(kWhite);
-    WinRedrawKind(win.w, 2);
-    pwl_mouse_release();
-    EXPECT_EQ(0, gDrawCalls);
-    EXPECT_EQ(kMidGreen, win.px(25, 25));
 }
 
 TEST_F(Redraw, SizeBoxOnlyWithBothBarsShown) {

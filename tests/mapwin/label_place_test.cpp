@@ -47,6 +47,7 @@ struct LabelListsTest : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(MapLabelStateCreate(&m, &map, nullptr, 0));
         map.labelState = m;
+        map.owner = &map;  // a window record owns its content
         layer.map = &map;
         s = LabelStateCreate(&layer);
         layer.labelState = s;

@@ -29,18 +29,20 @@ TEST(MapClip, KindsOnOffAndCentroids) {
     EXPECT_EQ(kObjRegion, static_cast<MapObject*>(got)->kind);
     EXPECT_EQ(3, cs);
     EXPECT_TRUE(MapWinClipOn(rec));
+    MapClipWork work{};
+    work.rec = rec;
     IntPoint in{50, 50}, out{1, 1};
-    EXPECT_TRUE(LayerClipContainsPoint(rec, &in));
-    EXPECT_FALSE(LayerClipContainsPoint(rec, &out));
+    EXPECT_TRUE(LayerClipContainsPoint(&work, &in));
+    EXPECT_FALSE(LayerClipContainsPoint(&work, &out));
     ObjPtr far(MakePoly(kObjRegion, {Square(200, 200, 10)}));
     ObjRecalc(far.get(), 1);
     MapWinSetClipMethod(rec, kClipDisplayAll);
-    EXPECT_FALSE(MapClipSkipObject(rec, far.get()));
+    EXPECT_FALSE(MapClipSkipObject(&work, far.get()));
     MapWinSetClipMethod(rec, kClipDisplayPolyObj);
-    EXPECT_TRUE(MapClipSkipObject(rec, far.get()));
+    EXPECT_TRUE(MapClipSkipObject(&work, far.get()));
     EXPECT_TRUE(MapWinSetClipOn(rec, 0));
-    EXPECT_FALSE(MapClipSkipObject(rec, far.get()));
-    EXPECT_TRUE(LayerClipContainsPoint(rec, &out));
+    EXPECT_FALSE(MapClipSkipObject(&work, far.get()));
+    EXPECT_TRUE(LayerClipContainsPoint(&work, &out));
     MapWinClipFree(&rec);
     EXPECT_EQ(nullptr, rec);
 }

@@ -220,9 +220,9 @@ TEST_F(DrawPassTest, ClipRegionCutsAnAreaAcrossItsEdgeAndLastsOnlyForThePass) {
         EXPECT_GT(Count(p, kGreen, 100, 100, 148, 200), Area(100, 100, 148, 200) * 9 / 10);  // the inner part
         EXPECT_EQ(0, Count(p, kGreen, 152, 100, 200, 200));  // cut at the edge
         EXPECT_EQ(0, Count(p, kGreen, 250, 100, 350, 200));
-        // The device region goes with the pass.
-        EXPECT_EQ(nullptr, rec->clip->region);
-        EXPECT_EQ(0, rec->clip->regionSelected);
+        // The pass leaves the map's clip settings as they were.
+        EXPECT_EQ(method, rec->clip->method);
+        EXPECT_EQ(1, rec->clip->on);
         ASSERT_TRUE(MapWinSetClipOn(rec->clip, 0));
     }
 }
@@ -238,13 +238,14 @@ TEST_F(DrawPassTest, ClipRegionGoesAtTheEndEvenWhenClippingWentOffMeanwhile) {
     ASSERT_TRUE(CoordSysTableIntern(&cs, &index));
     ASSERT_TRUE(MapWinSetClipObject(rec->clip, &region, index));
     MapWinSetClipMethod(rec->clip, kClipDisplayAll);
-    MapClipBegin(w, rec);
-    EXPECT_NE(nullptr, rec->clip->region);
-    EXPECT_EQ(1, rec->clip->regionSelected);
+    MapClipWork work{};
+    MapClipBegin(w, rec, &work);
+    EXPECT_NE(nullptr, work.region);
+    EXPECT_EQ(1, work.regionSelected);
     ASSERT_TRUE(MapWinSetClipOn(rec->clip, 0));
-    MapClipEnd(w, rec);
-    EXPECT_EQ(nullptr, rec->clip->region);
-    EXPECT_EQ(0, rec->clip->regionSelected);
+    MapClipEnd(w, &work);
+    EXPECT_EQ(nullptr, work.region);
+    EXPECT_EQ(0, work.regionSelected);
     // The window draws unclipped again.
     PassPixels p = Screen();
     EXPECT_EQ(kGreen, ColourAt(p, 300, 150));

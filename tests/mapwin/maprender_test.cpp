@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -15,8 +16,10 @@
 #include "frame/winids.h"
 #include "geometry/drawsvc.h"
 #include "kestrel/runstate.h"
+#include "mapwin/labelstate.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
+#include "mapwin/maplayer.h"
 #include "mapwin/mapmeta.h"
 #include "mapwin/mapmeta_int.h"
 #include "mapwin/mappipeline.h"
@@ -169,6 +172,55 @@ TEST_F(MapRenderTest, ExportAndPrintLeaveTheWindowAndTheProcessAsTheyWere) {
     // The window's picture was not drawn on.
     int aw = 0, ah = 0;
     EXPECT_EQ(0, Differ(before, Screen(&aw, &ah)));
+}
+
+// A content of its own (no window record owns it: its layers are its own)
+// renders with its labels as the window's content does, and the render
+// leaves it and the window's labels as they were.
+TEST_F(MapRenderTest, AContentWithoutAWindowRendersAsTheWindowsContentDoes) {
+    MapContent own = *rec;
+    own.layers = LayerList{};
+    own.layerCount = 0;
+    own.cosmeticLayer = own.editableLayer = own.imageLayer = own.overlayLayer = nullptr;
+    own.clip = nullptr;
+    own.cartLegend = nullptr;
+    own.owner = nullptr;
+    own.pass = nullptr;
+    std::vector<std::pair<MemHandle, LayerRec*>> layers;
+    for (int i = rec->layerCount - 1; i >= 0; --i) {
+        const LayerRec* source = LayerListNth(&rec->layers, i);
+        MemHandle h = nullptr;
+        LayerRec* layer = nullptr;
+        ASSERT_TRUE(LayerAllocEx(&h, &layer, 1, 0));
+        layers.emplace_back(h, layer);
+        LayerInit(layer, source->table);
+        ASSERT_TRUE(LabelStateCopy(layer->labelState, source->labelState, 0));
+        LayerSetMap(layer, &own);
+        LayerListInsert(&own.layers, layer, 1);
+        ++own.layerCount;
+    }
+    const MapContent before = own;
+    const void* windowLabels = rec->labelState;
+
+    const IntRect device{0, 0, 320, 240};
+    MapRenderView windowsFit{}, ownFit{};
+    ASSERT_TRUE(MapRenderViewFit(rec, &device, &windowsFit));
+    ASSERT_TRUE(MapRenderViewFit(&own, &device, &ownFit));
+    const std::vector<std::uint32_t> windows = Image(windowsFit, 320, 240, kMapOutputExport);
+    MapRenderTarget target{};
+    ASSERT_TRUE(MapTargetImageBegin(&target, 320, 240));
+    const MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
+    EXPECT_TRUE(MapRender(&own, &ownFit, &target, &options));
+    std::vector<std::uint32_t> mine;
+    ASSERT_TRUE(MapTargetImageEnd(&target, &mine));
+
+    EXPECT_GT(Count(mine, 0xCCFFCC), 320 * 240 / 5);
+    EXPECT_GT(Count(mine, 0xFF0000), 20);
+    EXPECT_GT(Count(mine, 0x000000, 96), 20);  // its labels
+    EXPECT_EQ(0, Differ(windows, mine));
+    EXPECT_EQ(0, std::memcmp(&before, &own, sizeof own));
+    EXPECT_EQ(windowLabels, rec->labelState);
+    for (auto& [h, layer] : layers) LayerFree(&h, layer);
 }
 
 }  // namespace

@@ -1173,8 +1173,10 @@ TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
     k->panBy(w, nullptr, width * 0.1, width * 0.1);
     EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2 - cx, width * 0.1, width * 1e-6);
     EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2 - cy, width * 0.1, width * 1e-6);
-    EXPECT_EQ(k->layerCount(w), 3);
-    EXPECT_STREQ(k->layerName(w, 0), ("Pts" + n).c_str());
+    EXPECT_EQ(k->layerRefCount(w), 3);
+    char first[64];
+    ASSERT_TRUE(k->layerRefName(w, 0, first, sizeof first));
+    EXPECT_STREQ(first, ("Pts" + n).c_str());
     EXPECT_EQ(k->editableLayer(w), -1);
     EXPECT_EQ(k->saveNeeds(w, nullptr, 0, 0, 1), 0) << "nothing unsaved in the cosmetic layer";
 }

@@ -1,4 +1,4 @@
-#include "mapwin/distance.h"
+#include "frame/distance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,4 +143,9 @@ Flag16 DegreesFromText(const char* text, double* value) {
     const double rest = (minutes + seconds / 60) / 60;
     *value = negative ? -(std::fabs(degrees) + rest) : degrees + rest;
     return 1;
+}
+
+const char* UnitLongName(int unit) {
+    if (!UnitIsValid(unit)) return "";
+    return LoadResString(static_cast<MessageId>(kMsgUnitAbbrMi + unit));
 }

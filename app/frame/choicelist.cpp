@@ -1,15 +1,14 @@
 // Choice lists and the window option dialogs.
-#include "commands/choicelist.h"
+#include "frame/choicelist.h"
 
 #include <new>
 #include <string>
 
-#include "commands/dlgvalues.h"
-#include "commands/pickers.h"
 #include "core/messages.h"
 #include "dialogs/dlgdef.h"
 #include "dialogs/dlghelp.h"
 #include "dialogs/dlgrun.h"
+#include "frame/dlgtext.h"
 #include "frame/help.h"
 #include "frame/winprint.h"
 #include "frame/winreg.h"
@@ -21,7 +20,7 @@ namespace {
 
 constexpr std::uint32_t kChoiceListEvents = 0x48023;
 
-struct OptionsData {
+struct WinOptsData {
     PwlWindow* window;
     int kind;
     int type;  // the option block: 3 export, 2 printing
@@ -30,34 +29,34 @@ struct OptionsData {
     Flag16 result = 0;
 };
 
-void Check(PwlWindow* w, int id, int on) {
+void WinOptsCheck(PwlWindow* w, int id, int on) {
     if (PwlWindow* c = pwl_ctl_get(w, id)) pwl_ctl_set_checked(c, on ? 1 : 0);
 }
 
-void Flip(std::int16_t* word) {
+void WinOptsFlip(std::int16_t* word) {
     *word = *word ? 0 : 1;
 }
 
 // Export options: checks 4, 5, 6, 7 show words 3, 6, 5, 0; list 8 word 1.
-void Show3(PwlWindow* w, OptionsData* d) {
-    Check(w, 4, d->block.w[3]);
-    Check(w, 5, d->block.w[6]);
-    Check(w, 6, d->block.w[5]);
-    Check(w, 7, d->block.w[0]);
+void WinOptsShow3(PwlWindow* w, WinOptsData* d) {
+    WinOptsCheck(w, 4, d->block.w[3]);
+    WinOptsCheck(w, 5, d->block.w[6]);
+    WinOptsCheck(w, 6, d->block.w[5]);
+    WinOptsCheck(w, 7, d->block.w[0]);
 }
 
 // Printing options: radio 4 or 5 word 2; checks 6, 7, 8, 9, 11 words 3, 6, 5, 0, 7; list 10 word 1.
-void Show2(PwlWindow* w, OptionsData* d) {
+void WinOptsShow2(PwlWindow* w, WinOptsData* d) {
     DlgCheckRadio(w, d->block.w[2] == 2 ? 5 : 4, 4, 5);
-    Check(w, 6, d->block.w[3]);
-    Check(w, 7, d->block.w[6]);
-    Check(w, 8, d->block.w[5]);
-    Check(w, 9, d->block.w[0]);
-    Check(w, 11, d->block.w[7]);
+    WinOptsCheck(w, 6, d->block.w[3]);
+    WinOptsCheck(w, 7, d->block.w[6]);
+    WinOptsCheck(w, 8, d->block.w[5]);
+    WinOptsCheck(w, 9, d->block.w[0]);
+    WinOptsCheck(w, 11, d->block.w[7]);
 }
 
-std::int32_t OptionsEvent(PwlWindow* w, PwlEvent* e) {
-    auto* d = reinterpret_cast<OptionsData*>(pwl_win_get_data(w));
+std::int32_t WinOptsEvent(PwlWindow* w, PwlEvent* e) {
+    auto* d = reinterpret_cast<WinOptsData*>(pwl_win_get_data(w));
     if (!d) return 1;
     bool exportForm = d->type == 3;
     int listId = exportForm ? 8 : 10;
@@ -89,27 +88,27 @@ std::int32_t OptionsEvent(PwlWindow* w, PwlEvent* e) {
         } else if (id == 99) {
             ShowHelpTopic(1, exportForm ? 5012 : 1744);
         } else if (exportForm) {
-            if (id == 4) Flip(&b[3]);
-            if (id == 5) Flip(&b[6]);
-            if (id == 6) Flip(&b[5]);
-            if (id == 7) Flip(&b[0]);
+            if (id == 4) WinOptsFlip(&b[3]);
+            if (id == 5) WinOptsFlip(&b[6]);
+            if (id == 6) WinOptsFlip(&b[5]);
+            if (id == 7) WinOptsFlip(&b[0]);
         } else {
             if (id == 4) b[2] = 1;
             if (id == 5) b[2] = 2;
-            if (id == 6) Flip(&b[3]);
-            if (id == 7) Flip(&b[6]);
-            if (id == 8) Flip(&b[5]);
-            if (id == 9) Flip(&b[0]);
-            if (id == 11) Flip(&b[7]);
+            if (id == 6) WinOptsFlip(&b[3]);
+            if (id == 7) WinOptsFlip(&b[6]);
+            if (id == 8) WinOptsFlip(&b[5]);
+            if (id == 9) WinOptsFlip(&b[0]);
+            if (id == 11) WinOptsFlip(&b[7]);
         }
     }
-    if (pwl_win_is_valid(w)) exportForm ? Show3(w, d) : Show2(w, d);
+    if (pwl_win_is_valid(w)) exportForm ? WinOptsShow3(w, d) : WinOptsShow2(w, d);
     return 1;
 }
 
-Flag16 RunOptions(PwlWindow* window, int type) {
+Flag16 WinOptsRun(PwlWindow* window, int type) {
     if (!window) return 0;
-    OptionsData d;
+    WinOptsData d;
     d.window = window;
     d.kind = 0;
     d.type = type;
@@ -166,11 +165,11 @@ Flag16 RunOptions(PwlWindow* window, int type) {
 }  // namespace
 
 std::int32_t WinOptions3DialogProc(PwlWindow* dialog, PwlEvent* event) {
-    return OptionsEvent(dialog, event);
+    return WinOptsEvent(dialog, event);
 }
 
 std::int32_t WinOptions2DialogProc(PwlWindow* dialog, PwlEvent* event) {
-    return OptionsEvent(dialog, event);
+    return WinOptsEvent(dialog, event);
 }
 
 Flag16 ChoiceItemsBuild(ChoiceItems* table) {
@@ -228,9 +227,9 @@ void ChoiceListFree(ChoiceList* list) {
 }
 
 Flag16 WinOptions3Dialog(PwlWindow* window) {
-    return RunOptions(window, 3);
+    return WinOptsRun(window, 3);
 }
 
 Flag16 WinOptions2Dialog(PwlWindow* window) {
-    return RunOptions(window, 2);
+    return WinOptsRun(window, 2);
 }
