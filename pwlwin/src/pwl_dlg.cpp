@@ -536,9 +536,11 @@ void runModal(PwlWindow* w) {
         if (pwl_win_is_valid(w)) pwl_win_destroy(w);
         return;
     }
+    // The input that comes with the dialog's end is not taken in here: the
+    // windows under it get it after its caller has the answer.
     while (pwl_win_is_valid(w)) {
-        d->wait_input(100);
-        if (!pwl_app_process_pending()) {
+        pwl_app_wait_input(100);
+        if (!pwl_app_pump_while(w)) {
             // A quit while the dialog runs ends it, and the loop outside sees the quit again.
             if (pwl_win_is_valid(w)) pwl_win_destroy(w);
             pwl_queue_post(nullptr, PWLM_QUIT, 0, 0, 0);
@@ -619,19 +621,8 @@ PwlWindow* create(int32_t type, int32_t resId, const PwlControlDef* defs, uint32
         return nullptr;
     }
     if (type == kPwlTypeModal) {
-        // The windows it disabled stay so until its caller has the answer:
-        // enabled as the dialog goes, they took the clicks and keys that
-        // came with its closing in the same batch, before the caller had
-        // resumed (a second Add of the dialog under it, the Return of the
-        // one under that).
-        PwlStringList* held = pwl_win_is_valid(w) ? w->disabled : nullptr;
-        if (held) w->disabled = nullptr;
         if (pwl_win_is_valid(w)) pwl_drv()->show_window(w->native, PWLN_SW_SHOW);
         runModal(w);
-        if (held) {
-            pwl_win_list_enable(held, 1);
-            pwl_slist_destroy(held);
-        }
         // The windows the dialog disabled lost the focus with it: the window
         // that had it before the dialog takes it back, so that its menu stays.
         pwl_win_focus_return(priorFocus);
