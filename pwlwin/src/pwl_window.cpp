@@ -243,10 +243,7 @@ PwlStringList* pwl_win_list_enabled(PwlNwnd skip) {
     if (!list) return nullptr;
     PwlNativeDriver* d = pwl_drv();
     for (PwlWindow* w = pwl_ws().head; w; w = w->next) {
-        // A modal dialog under the one starting counts too: left enabled, it
-        // took clicks and keys meant for nobody while its own dialog ran.
-        bool kind = (w->kind & 0x0F) ||
-                    (w->kind == kPwlKindDialog && (w->type == kPwlTypeModeless || w->type == kPwlTypeModal));
+        bool kind = (w->kind & 0x0F) || (w->kind == kPwlKindDialog && w->type == kPwlTypeModeless);
         if (!kind || !w->native || w->native == skip || !d->is_enabled(w->native)) continue;
         if (!pwl_slist_add(list, nullptr, "", w->serial)) {
             pwl_slist_destroy(list);

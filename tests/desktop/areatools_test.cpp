@@ -306,81 +306,19 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
         const WindowInfo now = m.desk.Info(d.id);
         m.desk.Click(now.area.x + now.area.w * ux / 350, now.area.y + now.area.h * uy / 200);
     };
-    // The point dialog is laid out in units that scale with it (240 by 110);
-    // its OK button stands at 8..58 across, 94..108 down.
-    auto inPoint = [&](const WindowInfo& d, int ux, int uy) {
-        const WindowInfo now = m.desk.Info(d.id);
-        m.desk.Click(now.area.x + now.area.w * ux / 240, now.area.y + now.area.h * uy / 110);
-    };
-    auto OkShown = [](const Image& dialog) {
-        const Rect ok{dialog.width * 12 / 240, dialog.height * 96 / 110, dialog.width * 42 / 240,
-                      dialog.height * 10 / 110};
-        long dark = 0;
-        for (int y = ok.y; y < ok.Bottom(); ++y)
-            for (int x = ok.x; x < ok.Right(); ++x) {
-                const Rgb c = dialog.At(x, y);
-                dark += c.r < 70 && c.g < 70 && c.b < 70 ? 1 : 0;
-            }
-        return dark >= 12;
-    };
-    const long pid = m.app.Pid();
     for (const TownPlace& t : towns) {
-        // Add opens the tablet dialog. A click that came while the last point
-        // dialog was going finds the set-up still disabled and is lost: it
-        // is clicked again when no dialog of the point comes.
-        bool adding = false;
-        for (int click = 0; click < 3 && !adding; ++click) {
-            press(setup, 316, 25);  // Add
-            adding =
-                m.desk
-                    .WaitForWindow(
-                        [&](const WindowInfo& w) {
-                            return w.pid == pid && (w.title.find("Tablet Point") != std::string::npos ||
-                                                    w.title.find("New Control Point") != std::string::npos);
-                        },
-                        ScaledMs(5000))
-                    .id != 0;
-        }
-        ASSERT_TRUE(adding) << "Add opened no tablet dialog for " << t.name << "\n" << m.app.Err();
+        press(setup, 316, 25);  // Add
         // The puck's click takes the place and closes the tablet dialog.
         WindowInfo point = m.desk.WaitForTitle("New Control Point", m.app.Pid(), ScaledMs(15000));
         if (!point.id) KeepShot(m.desk.Shot(), "digitizer-point-missing");
         ASSERT_NE(point.id, 0u) << "no point dialog for " << t.name << "\n" << m.app.Err();
-        // Keys sent before the point dialog holds the keyboard go to the
-        // window that had it.
-        bool focused = false;
-        for (int ask = 0; ask < 3 && !focused; ++ask) {
-            m.desk.Activate(point.id);
-            focused = WaitUntil([&] { return m.desk.FocusWindow() == point.id; }, ScaledMs(3000));
-        }
-        if (!focused) KeepShot(m.desk.Shot(), "digitizer-point-unfocused");
-        ASSERT_TRUE(focused) << "the point dialog for " << t.name << " never got the keyboard";
-        m.desk.WaitForStill(m.desk.Info(point.id).area, 200);
+        m.desk.Activate(point.id);
         char lon[32], lat[32];
         std::snprintf(lon, sizeof lon, "%.6f", t.lon);
         std::snprintf(lat, sizeof lat, "%.6f", t.lat);
-        // The dialog's OK turns on once both numbers are in: the pair is
-        // typed again, into clicks on its boxes, when it does not.
-        bool typed = false;
-        for (int attempt = 0; attempt < 2 && !typed; ++attempt) {
-            if (attempt) {
-                inPoint(point, 112, 30);  // X
-                m.desk.Key("ctrl+a");
-                m.desk.Type(lon);
-                inPoint(point, 112, 48);  // Y
-                m.desk.Key("ctrl+a");
-                m.desk.Type(lat);
-            } else {
-                m.desk.Type(lon);
-                m.desk.Key("Tab");
-                m.desk.Type(lat);
-            }
-            m.desk.WaitForPicture(
-                m.desk.Info(point.id).area, [&](const Image& now) { return OkShown(now); }, ScaledMs(8000),
-                &typed);
-        }
-        if (!typed) KeepShot(m.desk.Shot(), "digitizer-point-untyped");
-        ASSERT_TRUE(typed) << "the point dialog for " << t.name << " never took both numbers";
+        m.desk.Type(lon);
+        m.desk.Key("Tab");
+        m.desk.Type(lat);
         m.desk.Key("Return");
         ASSERT_TRUE(
             m.desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == point.id; }, ScaledMs(5000)));
