@@ -147,10 +147,6 @@ Flag16 MapClipSkipObject(const MapClipWork* work, const MapObject* object) {
     return ObjCoversPoint(&c, ClipFor(work)) ? 0 : 1;
 }
 
-Flag16 MapClipActive(const MapContent* map) {
-    return map && map->clip && map->clip->on && map->clip->clipObject ? 1 : 0;
-}
-
 MapClipWork* MapClipInForce(MapClipWork* work) {
     return InForce(work) ? work : nullptr;
 }

@@ -67,5 +67,3 @@ Flag16 MapClipSelectRegion(PwlWindow* window, MapClipWork* work, int select);
 // The clip object in the coordinate system of the layer's table, converted
 // once for each layer's map data.
 void LayerClipObjectPrepare(MapClipWork* work, const LayerRec* layer);
-// Whether clipping is in force on the map (on, with a clip object).
-Flag16 MapClipActive(const MapContent* map);
