@@ -35,10 +35,6 @@
 
 namespace {
 
-MapLabelState* StateOfMap(const MapContent* map) {
-    return MapContentLabelState(map);
-}
-
 int CurrentListType(const MapLabelState* m) {
     switch (MapLabelMode(m)) {
         case kLabelModeOutput:
@@ -80,7 +76,7 @@ PwlPoint ToPwl(double x, double y) {
 // The automatic-label pass of one layer.
 Flag16 LayerLabelPass(const MapContent* map, LayerRec* layer) {
     LabelState* s = layer->labelState;
-    MapLabelState* m = StateOfMap(map);
+    MapLabelState* m = MapContentLabelState(map);
     if (!s || !m || !LabelStateVisible(s, 1)) return 1;
     TableRec* table = layer->table;
     if (!table || !LayerTableStillOpen(layer)) return 1;
@@ -140,7 +136,7 @@ Flag16 LayerLabelPass(const MapContent* map, LayerRec* layer) {
 
 void MapLabelBeginRedraw(const MapContent* map, PwlWindow* window, const std::int16_t* updateRect,
                          int fullRedraw) {
-    MapLabelState* m = StateOfMap(map);
+    MapLabelState* m = MapContentLabelState(map);
     if (!m) return;
     IntRect client{};
     MapRenderDeviceRect(map, window, &client);
@@ -170,7 +166,7 @@ void LayerLabelCollect(LayerRec* layer, const MapObject* object) {
 }
 
 Flag16 MapWinDrawLabels(const MapContent* map, MapDrawCtx* ctx, int fromIndex, int toIndex, int endPass) {
-    MapLabelState* m = StateOfMap(map);
+    MapLabelState* m = MapContentLabelState(map);
     if (!map || !m) return 1;
     int savedIndex = ctx ? ctx->layerIndex : 0;
     Flag16 result = 1;
@@ -358,7 +354,7 @@ Flag16 MapLabelNextCached(MapLabelState* m, LabelState* s, MapObject** labelObje
 }
 
 Flag16 MapLabelScroll(MapWinRec* map, int dx, int dy) {
-    MapLabelState* m = StateOfMap(map);
+    MapLabelState* m = MapContentLabelState(map);
     if (!m) return 0;
     for (MapLabelEntry* e = m->screen.first; e; e = e->next)
         if (e->state && (e->state->flags & kLabelPartialSegments)) return 1;

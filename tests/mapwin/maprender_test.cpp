@@ -199,7 +199,9 @@ TEST_F(MapRenderTest, AContentWithoutAWindowRendersAsTheWindowsContentDoes) {
         LayerListInsert(&own.layers, layer, 1);
         ++own.layerCount;
     }
-    const MapContent before = own;
+    // Its bytes as they stand, padding included, to compare after the render.
+    unsigned char before[sizeof own];
+    std::memcpy(before, &own, sizeof own);
     const void* windowLabels = rec->labelState;
 
     const IntRect device{0, 0, 320, 240};
@@ -218,7 +220,7 @@ TEST_F(MapRenderTest, AContentWithoutAWindowRendersAsTheWindowsContentDoes) {
     EXPECT_GT(Count(mine, 0xFF0000), 20);
     EXPECT_GT(Count(mine, 0x000000, 96), 20);  // its labels
     EXPECT_EQ(0, Differ(windows, mine));
-    EXPECT_EQ(0, std::memcmp(&before, &own, sizeof own));
+    EXPECT_EQ(0, std::memcmp(before, &own, sizeof own));
     EXPECT_EQ(windowLabels, rec->labelState);
     for (auto& [h, layer] : layers) LayerFree(&h, layer);
 }
