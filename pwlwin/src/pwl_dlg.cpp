@@ -536,11 +536,9 @@ void runModal(PwlWindow* w) {
         if (pwl_win_is_valid(w)) pwl_win_destroy(w);
         return;
     }
-    // The input that comes with the dialog's end is not taken in here: the
-    // windows under it get it after its caller has the answer.
     while (pwl_win_is_valid(w)) {
-        pwl_app_wait_input(100);
-        if (!pwl_app_pump_while(w)) {
+        d->wait_input(100);
+        if (!pwl_app_process_pending()) {
             // A quit while the dialog runs ends it, and the loop outside sees the quit again.
             if (pwl_win_is_valid(w)) pwl_win_destroy(w);
             pwl_queue_post(nullptr, PWLM_QUIT, 0, 0, 0);

@@ -159,38 +159,9 @@ bool matches(const PwlNativeMessage& m, const PumpFilter& f) {
     return true;
 }
 
-// A press, a key or a button's click queued for a window that was disabled
-// since (a modal dialog opened meanwhile): a disabled window takes none, so
-// it is not run under the dialog. Releases and moves still go, so that no
-// drag is left half done.
-bool InputForDisabled(const PwlNativeMessage& m, PwlNativeDriver* d) {
-    if (d->is_headless()) return false;
-    PwlNwnd target = m.hwnd;
-    switch (m.message) {
-        case PWLM_LBUTTONDOWN:
-        case PWLM_LBUTTONDBLCLK:
-        case PWLM_RBUTTONDOWN:
-        case PWLM_RBUTTONDBLCLK:
-        case PWLM_MBUTTONDOWN:
-        case PWLM_MBUTTONDBLCLK:
-        case PWLM_MOUSEWHEEL:
-        case PWLM_KEYDOWN:
-        case PWLM_CHAR:
-            break;
-        case PWLM_COMMAND:
-            // A button's click (notification 0) names the button in lparam.
-            if (((m.wparam >> 16) & 0xFFFF) != 0 || !m.lparam) return false;
-            target = reinterpret_cast<PwlNwnd>(m.lparam);
-            break;
-        default:
-            return false;
-    }
-    return target && pwl_win_is_native_known(target) && !d->is_enabled(target);
-}
+}  // namespace
 
-// The queue's messages that match the filter, in order; with `until`, the
-// pump stops as soon as that window is gone, leaving the rest queued.
-PwlFlag pumpQueue(uint32_t first, uint32_t last, PwlNwnd window, PwlWindow* until) {
+PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window) {
     PwlWinState& s = pwl_ws();
     PwlInstance* inst = s.owner;
     PwlNativeDriver* d = pwl_drv();
@@ -221,10 +192,8 @@ PwlFlag pumpQueue(uint32_t first, uint32_t last, PwlNwnd window, PwlWindow* unti
             caretHidden = true;
         }
         s.mods = msg.mods;
-        if (InputForDisabled(msg, d)) continue;
         if (translateDocumentKeys(msg) || translateAccelerator(msg)) continue;
         pwl_win_proc(msg.hwnd, msg.message, msg.wparam, msg.lparam);
-        if (until && !pwl_win_is_valid(until)) break;
     }
     s.mods = savedMods;
     if (s.caret_owner) {
@@ -232,16 +201,6 @@ PwlFlag pumpQueue(uint32_t first, uint32_t last, PwlNwnd window, PwlWindow* unti
         pwl_caret_refresh(0);
     }
     return 1;
-}
-
-}  // namespace
-
-PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window) {
-    return pumpQueue(first, last, window, nullptr);
-}
-
-PwlFlag pwl_app_pump_while(PwlWindow* window) {
-    return pumpQueue(0, 0, nullptr, window);
 }
 
 void pwl_app_wait_input(int32_t milliseconds) {
