@@ -658,6 +658,12 @@ struct PwlNativeDriver {
     // grid it draws (null: as a plain area again). `access` and `data` live
     // until they are taken back or the window is destroyed.
     void (*set_grid_access)(PwlNwnd w, const PwlNativeGridAccess* access, void* data);
+    // Holds (1) or lets go (0) the user's input, nested: while held, a
+    // press, key, move or wheel that reaches the toolkit is kept, in order,
+    // and given to its window at the first process_input or wait_input after
+    // the last let-go, before newer input. A modal dialog that ended in the
+    // middle of the toolkit's input holds the rest until its caller resumes.
+    void (*hold_input)(int hold);
 };
 
 // The driver over Qt Widgets. An offscreen run (QT_QPA_PLATFORM=offscreen) is

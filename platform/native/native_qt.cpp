@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
+#include <QDialog>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -54,6 +55,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <map>
@@ -880,9 +882,24 @@ int isWindow(PwlNwnd w) {
 
 void setFocus(PwlNwnd w);
 
+// An owned dialog stays above the window it was opened from, as the original
+// platform keeps an owned window: a click on the disabled dialog under it
+// does not bury it.
+void keepOverOwner(PwlNwnd w) {
+    if (w->kind != PWLN_DIALOG || !w->main || !live(w->parent)) return;
+    QWidget* owner = w->parent->outer()->window();
+    if (!owner || owner == w->main) return;
+    w->main->winId();
+    owner->winId();
+    QWindow* h = w->main->windowHandle();
+    if (h && owner->windowHandle() && h->transientParent() != owner->windowHandle())
+        h->setTransientParent(owner->windowHandle());
+}
+
 void showWindow(PwlNwnd w, int how) {
     if (!live(w)) return;
     QWidget* o = w->outer();
+    if (how != PWLN_SW_HIDE) keepOverOwner(w);
     switch (how) {
         case PWLN_SW_HIDE:
             o->hide();
@@ -1260,8 +1277,77 @@ uint32_t tickCount() {
     return static_cast<uint32_t>(gClock.isValid() ? gClock.elapsed() : 0);
 }
 
+// ---- input held while a modal dialog's caller resumes ------------------------
+//
+// The toolkit hands a whole batch of input to its windows in one go, where
+// the original platform gives the loop one message at a time: a dialog that
+// ends on the batch's first click must not see the next click run in the
+// window under it before the dialog's caller has its answer.
+
+int gInputHold = 0;
+struct HeldInput {
+    QPointer<QWindow> to;
+    std::unique_ptr<QEvent> event;
+};
+std::deque<HeldInput> gHeld;
+
+bool isUserInput(QEvent::Type t) {
+    switch (t) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return true;
+        default:
+            return false;
+    }
+}
+
+class PwlInputHold : public QObject {
+  protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!gInputHold && gHeld.empty()) return false;
+        if (e->type() == QEvent::ShortcutOverride) {
+            // Not a shortcut now: the key itself is kept for its window.
+            e->accept();
+            return true;
+        }
+        if (!o->isWindowType() || !isUserInput(e->type())) return false;
+        gHeld.push_back(HeldInput{QPointer<QWindow>(static_cast<QWindow*>(o)), std::unique_ptr<QEvent>(e->clone())});
+        return true;
+    }
+};
+
+void holdInput(int hold) {
+    static PwlInputHold* filter = nullptr;
+    if (!filter && QCoreApplication::instance()) {
+        filter = new PwlInputHold;
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+    if (hold)
+        ++gInputHold;
+    else if (gInputHold > 0)
+        --gInputHold;
+}
+
+// The kept input, oldest first, straight to its window (past the filter,
+// keeping its spontaneity); a dialog that ends on one holds the rest again.
+void deliverHeld() {
+    if (gInputHold || gHeld.empty()) return;
+    QtFrame frame;
+    while (!gInputHold && !gHeld.empty() && !gPending) {
+        HeldInput h = std::move(gHeld.front());
+        gHeld.pop_front();
+        if (QObject* to = h.to.data()) to->event(h.event.get());
+    }
+}
+
 void processInput() {
     if (QCoreApplication::instance()) {
+        deliverHeld();
         QtFrame frame;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
@@ -1270,6 +1356,12 @@ void processInput() {
 
 void waitInput(int ms) {
     if (!QCoreApplication::instance()) return;
+    if (!gInputHold && !gHeld.empty()) {
+        // Kept input is what there is to wait for.
+        deliverHeld();
+        rethrowPending();
+        return;
+    }
     {
         QtFrame frame;
         if (ms == 0) {
@@ -2870,6 +2962,25 @@ void* gFileDialogContext = nullptr;
 // The answer of a file dialog whose server entry was chosen.
 constexpr int kFileDialogServerAnswer = 3;
 
+// A dialog of the toolkit's own, run to its end: the input that came after
+// what ended it waits until its caller has the answer, as after the layer's
+// modal dialogs.
+int execHeld(QDialog& dlg) {
+    bool held = false;
+    QObject::connect(&dlg, &QDialog::finished, [&held] {
+        if (held) return;
+        held = true;
+        holdInput(1);
+    });
+    int answer = 0;
+    {
+        QtFrame frame;
+        answer = dlg.exec();
+    }
+    if (held) holdInput(0);
+    return answer;
+}
+
 // Runs a file or folder dialog, or hands it to the tests' driver when one is set.
 int execFileDialog(QFileDialog& dlg) {
     int answer = 0;
@@ -2881,10 +2992,7 @@ int execFileDialog(QFileDialog& dlg) {
         dlg.hide();
     } else
 #endif
-    {
-        QtFrame frame;
-        answer = dlg.exec();
-    }
+    answer = execHeld(dlg);
     rethrowPending();
     return answer;
 }
@@ -2979,10 +3087,7 @@ int messageBox(PwlNwnd owner, const char* text, const char* title, uint32_t styl
     box.setWindowTitle(fromSys(title));
     box.setIcon((style & 0xf0) == PWLN_MB_ICONSTOP ? QMessageBox::Critical : QMessageBox::Warning);
     if (style & PWLN_MB_SYSTEMMODAL) box.setWindowModality(Qt::ApplicationModal);
-    {
-        QtFrame frame;
-        box.exec();
-    }
+    execHeld(box);
     rethrowPending();
     return 1;
 }
@@ -3219,6 +3324,7 @@ PwlNativeDriver gDriver = {
     getOwnRect,
     setOwnRect,
     setGridAccess,
+    holdInput,
 };
 
 }  // namespace

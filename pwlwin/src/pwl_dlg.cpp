@@ -536,9 +536,24 @@ void runModal(PwlWindow* w) {
         if (pwl_win_is_valid(w)) pwl_win_destroy(w);
         return;
     }
+    // The input that comes with the dialog's end is not taken in here: the
+    // windows under it get it after its caller has the answer.
+    struct Loop {
+        PwlNativeDriver* d;
+        explicit Loop(PwlWindow* w, PwlNativeDriver* drv) : d(drv) {
+            pwl_ws().modal_loops.push_back(PwlWinState::ModalLoop{w, false});
+        }
+        ~Loop() {
+            std::vector<PwlWinState::ModalLoop>& loops = pwl_ws().modal_loops;
+            if (loops.empty()) return;
+            const bool held = loops.back().held;
+            loops.pop_back();
+            if (held && d->hold_input) d->hold_input(0);
+        }
+    } loop(w, d);
     while (pwl_win_is_valid(w)) {
-        d->wait_input(100);
-        if (!pwl_app_process_pending()) {
+        pwl_app_wait_input(100);
+        if (!pwl_app_pump_while(w)) {
             // A quit while the dialog runs ends it, and the loop outside sees the quit again.
             if (pwl_win_is_valid(w)) pwl_win_destroy(w);
             pwl_queue_post(nullptr, PWLM_QUIT, 0, 0, 0);

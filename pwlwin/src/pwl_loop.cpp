@@ -159,9 +159,9 @@ bool matches(const PwlNativeMessage& m, const PumpFilter& f) {
     return true;
 }
 
-}  // namespace
-
-PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window) {
+// The queue's messages that match the filter, in order; with `until`, the
+// pump stops as soon as that window is gone, leaving the rest queued.
+PwlFlag pumpQueue(uint32_t first, uint32_t last, PwlNwnd window, PwlWindow* until) {
     PwlWinState& s = pwl_ws();
     PwlInstance* inst = s.owner;
     PwlNativeDriver* d = pwl_drv();
@@ -194,6 +194,7 @@ PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window) {
         s.mods = msg.mods;
         if (translateDocumentKeys(msg) || translateAccelerator(msg)) continue;
         pwl_win_proc(msg.hwnd, msg.message, msg.wparam, msg.lparam);
+        if (until && !pwl_win_is_valid(until)) break;
     }
     s.mods = savedMods;
     if (s.caret_owner) {
@@ -201,6 +202,16 @@ PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window) {
         pwl_caret_refresh(0);
     }
     return 1;
+}
+
+}  // namespace
+
+PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window) {
+    return pumpQueue(first, last, window, nullptr);
+}
+
+PwlFlag pwl_app_pump_while(PwlWindow* window) {
+    return pumpQueue(0, 0, nullptr, window);
 }
 
 void pwl_app_wait_input(int32_t milliseconds) {

@@ -243,7 +243,10 @@ PwlStringList* pwl_win_list_enabled(PwlNwnd skip) {
     if (!list) return nullptr;
     PwlNativeDriver* d = pwl_drv();
     for (PwlWindow* w = pwl_ws().head; w; w = w->next) {
-        bool kind = (w->kind & 0x0F) || (w->kind == kPwlKindDialog && w->type == kPwlTypeModeless);
+        // A modal dialog under the one starting counts too: left enabled, it
+        // took clicks and keys meant for nobody while its own dialog ran.
+        bool kind = (w->kind & 0x0F) ||
+                    (w->kind == kPwlKindDialog && (w->type == kPwlTypeModeless || w->type == kPwlTypeModal));
         if (!kind || !w->native || w->native == skip || !d->is_enabled(w->native)) continue;
         if (!pwl_slist_add(list, nullptr, "", w->serial)) {
             pwl_slist_destroy(list);
@@ -713,6 +716,14 @@ static void destroyInternal(PwlWindow* w, int unwind) {
     if (pwl_kind_is_task(w->kind) || w->kind == kPwlKindTaskNoWindow) {
         endApplication(w, unwind);
         return;
+    }
+    // The innermost modal dialog ending: the input after the one that ended it
+    // waits until the dialog's caller resumes.
+    PwlWinState& s = pwl_ws();
+    if (!s.modal_loops.empty() && s.modal_loops.back().dialog == w && !s.modal_loops.back().held &&
+        d->hold_input) {
+        s.modal_loops.back().held = true;
+        d->hold_input(1);
     }
     d->destroy_window(w->native);
     // A record whose native window is already gone goes at once.

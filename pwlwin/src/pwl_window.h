@@ -284,6 +284,9 @@ PwlFlag pwl_app_process_pending();  // 151
 // Waits up to `milliseconds` (-1: without end) for input while the queue is empty.
 void pwl_app_wait_input(int32_t milliseconds);
 PwlFlag pwl_app_pump(uint32_t first, uint32_t last, PwlNwnd window);
+// Processes what is pending while the window lives: once it is gone, the
+// messages after the one that ended it wait for the loop outside.
+PwlFlag pwl_app_pump_while(PwlWindow* window);
 PwlFlag pwl_key_translate(PwlNwnd native, uint32_t message, uintptr_t wparam, intptr_t lparam,
                           PwlKeyRecord* key);
 void pwl_app_accept_quit();  // 117

@@ -59,6 +59,13 @@ struct PwlWinState {
     int ignore_notifications = 0;
     uint32_t mods = 0;  // key state of the message being handled
     std::deque<PwlNativeMessage> queue;
+    // The modal dialogs whose loops run, innermost last; `held` once the
+    // dialog's end held the toolkit's input for its caller.
+    struct ModalLoop {
+        PwlWindow* dialog;
+        bool held;
+    };
+    std::vector<ModalLoop> modal_loops;
     std::vector<PwlAccel> accelerators;
     int mdi_default_msg = 0;  // message being passed to the document-area default
 

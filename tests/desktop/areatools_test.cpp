@@ -306,13 +306,24 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
         const WindowInfo now = m.desk.Info(d.id);
         m.desk.Click(now.area.x + now.area.w * ux / 350, now.area.y + now.area.h * uy / 200);
     };
-    for (const TownPlace& t : towns) {
-        press(setup, 316, 25);  // Add
+    // The set-up dialog is disabled while its point dialog runs: a click on
+    // its Add then is nobody's. The Add right after the second point's Return
+    // comes only after that point is in the list, even when it reaches the
+    // program together with the Return. Either wrongly taken gives a point of
+    // the same name twice, which fixes no plane.
+    bool addPressed = false;
+    for (std::size_t i = 0; i < towns.size(); ++i) {
+        const TownPlace& t = towns[i];
+        if (!addPressed) press(setup, 316, 25);  // Add
+        addPressed = false;
         // The puck's click takes the place and closes the tablet dialog.
         WindowInfo point = m.desk.WaitForTitle("New Control Point", m.app.Pid(), ScaledMs(15000));
         if (!point.id) KeepShot(m.desk.Shot(), "digitizer-point-missing");
         ASSERT_NE(point.id, 0u) << "no point dialog for " << t.name << "\n" << m.app.Err();
+        if (i == 0) press(setup, 316, 25);
         m.desk.Activate(point.id);
+        ASSERT_TRUE(WaitUntil([&] { return m.desk.FocusWindow() == point.id; }, ScaledMs(5000)))
+            << "the point dialog for " << t.name << " does not take the keyboard";
         char lon[32], lat[32];
         std::snprintf(lon, sizeof lon, "%.6f", t.lon);
         std::snprintf(lat, sizeof lat, "%.6f", t.lat);
@@ -320,8 +331,14 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
         m.desk.Key("Tab");
         m.desk.Type(lat);
         m.desk.Key("Return");
-        ASSERT_TRUE(
-            m.desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == point.id; }, ScaledMs(5000)));
+        if (i == 1) {
+            press(setup, 316, 25);
+            addPressed = true;
+        }
+        const bool closed =
+            m.desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == point.id; }, ScaledMs(5000));
+        if (!closed) KeepShot(m.desk.Shot(), "digitizer-point-stays");
+        ASSERT_TRUE(closed) << "the point dialog for " << t.name << " stays";
     }
     KeepShot(m.desk.WaitForStill(m.desk.Info(setup.id).area, 250), "digitizer-setup-points");
     press(setup, 33, 179);  // OK

@@ -333,6 +333,54 @@ TEST(Dlg, HeadlessModalAnswersWithItsDefaultButtonAndSaysSo) {
     EXPECT_EQ(answered, 3);
 }
 
+namespace {
+// The outer dialog's run opens a second modal dialog; while that one runs,
+// the outer one is seen disabled, and enabled again once it ended.
+struct NestedSeen {
+    PwlWindow* outer = nullptr;
+    int outerDisabled = -1, outerEnabledAfter = -1;
+};
+NestedSeen gNested;
+const PwlControlDef kNestedInner[] = {
+    entry(kPwlTypeModal, 0, 0, 60, 120, "Inner", 0),
+    entry(kPwlCtlPushButton, 40, 4, 54, 50, "OK", 1, kPwlCtlDefault),
+    {},
+};
+void nestedDriver(PwlWindow* w, void*) {
+    if (!gNested.outer) {
+        gNested.outer = w;
+        pwl_dlg_create_from_def(kNestedInner, 0xffffffffu, reinterpret_cast<void*>(recordingHandler), 0);
+        gNested.outerEnabledAfter = pwl_native_driver()->is_enabled(w->native) ? 1 : 0;
+        return;
+    }
+    gNested.outerDisabled = pwl_native_driver()->is_enabled(gNested.outer->native) ? 0 : 1;
+}
+}  // namespace
+
+// A modal dialog opened from a modal dialog disables it for its run: left
+// enabled, the dialog under it took clicks and keys (a second Add, its Return).
+TEST(Dlg, AModalDialogDisablesTheModalDialogItWasOpenedFrom) {
+    WinLayer layer;
+    ASSERT_TRUE(layer.ok);
+    const PwlControlDef outer[] = {
+        entry(kPwlTypeModal, 0, 0, 60, 120, "Outer", 0),
+        entry(kPwlCtlPushButton, 40, 4, 54, 50, "OK", 1, kPwlCtlDefault),
+        {},
+    };
+    gNested = NestedSeen{};
+    pwl_dlg_set_test_driver(nestedDriver, nullptr);
+    WinLog::hook() = [](PwlWindow* w, PwlEvent* e) {
+        if (e->kind == kPwlEvControl && (w->kind == kPwlKindDialog)) pwl_win_destroy(w);
+    };
+    EXPECT_NE(pwl_dlg_create_from_def(outer, 0xffffffffu, reinterpret_cast<void*>(recordingHandler), 0),
+              nullptr);
+    pwl_dlg_set_test_driver(nullptr, nullptr);
+    WinLog::takeCodes();
+    EXPECT_EQ(gNested.outerDisabled, 1);
+    EXPECT_EQ(gNested.outerEnabledAfter, 1);
+    EXPECT_TRUE(pwl_native_driver()->is_enabled(WinLayer::task()->native));
+}
+
 TEST(Dlg, CancelWithoutControlTwoArrivesAsControlOne) {
     WinLayer layer;
     ASSERT_TRUE(layer.ok);
