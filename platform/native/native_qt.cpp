@@ -1321,27 +1321,36 @@ class PwlInputHold : public QObject {
     }
 };
 
-void holdInput(int hold) {
-    static PwlInputHold* filter = nullptr;
-    if (!filter && QCoreApplication::instance()) {
-        filter = new PwlInputHold;
-        QCoreApplication::instance()->installEventFilter(filter);
-    }
-    if (hold)
-        ++gInputHold;
-    else if (gInputHold > 0)
-        --gInputHold;
-}
-
 // The kept input, oldest first, straight to its window (past the filter,
 // keeping its spontaneity); a dialog that ends on one holds the rest again.
+// While a dialog of the toolkit's own runs, the windows under it take none,
+// as the toolkit blocks them.
 void deliverHeld() {
     if (gInputHold || gHeld.empty()) return;
     QtFrame frame;
     while (!gInputHold && !gHeld.empty() && !gPending) {
         HeldInput h = std::move(gHeld.front());
         gHeld.pop_front();
-        if (QObject* to = h.to.data()) to->event(h.event.get());
+        QWindow* to = h.to.data();
+        if (!to) continue;
+        if (QWidget* modal = QApplication::activeModalWidget())
+            if (modal->window()->windowHandle() != to) continue;
+        static_cast<QObject*>(to)->event(h.event.get());
+    }
+}
+
+void holdInput(int hold) {
+    static PwlInputHold* filter = nullptr;
+    if (!filter && QCoreApplication::instance()) {
+        filter = new PwlInputHold;
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+    if (hold) {
+        ++gInputHold;
+    } else if (gInputHold > 0 && --gInputHold == 0 && !gHeld.empty() && QCoreApplication::instance()) {
+        // Whichever loop looks at the input next, the layer's or one of the
+        // toolkit's own dialogs, takes the kept input first.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { deliverHeld(); });
     }
 }
 

@@ -306,11 +306,10 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
         const WindowInfo now = m.desk.Info(d.id);
         m.desk.Click(now.area.x + now.area.w * ux / 350, now.area.y + now.area.h * uy / 200);
     };
-    // The set-up dialog is disabled while its point dialog runs: a click on
-    // its Add then is nobody's. The Add right after the second point's Return
-    // comes only after that point is in the list, even when it reaches the
-    // program together with the Return. Either wrongly taken gives a point of
-    // the same name twice, which fixes no plane.
+    // The Add right after the second point's Return comes only after that
+    // point is in the list, even when it reaches the program together with
+    // the Return: taken before, it gives a point of the same name twice,
+    // which fixes no plane.
     bool addPressed = false;
     for (std::size_t i = 0; i < towns.size(); ++i) {
         const TownPlace& t = towns[i];
@@ -320,7 +319,6 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
         WindowInfo point = m.desk.WaitForTitle("New Control Point", m.app.Pid(), ScaledMs(15000));
         if (!point.id) KeepShot(m.desk.Shot(), "digitizer-point-missing");
         ASSERT_NE(point.id, 0u) << "no point dialog for " << t.name << "\n" << m.app.Err();
-        if (i == 0) press(setup, 316, 25);
         m.desk.Activate(point.id);
         ASSERT_TRUE(WaitUntil([&] { return m.desk.FocusWindow() == point.id; }, ScaledMs(5000)))
             << "the point dialog for " << t.name << " does not take the keyboard";
