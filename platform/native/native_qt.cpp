@@ -1316,7 +1316,8 @@ class PwlInputHold : public QObject {
             return true;
         }
         if (!o->isWindowType() || !isUserInput(e->type())) return false;
-        gHeld.push_back(HeldInput{QPointer<QWindow>(static_cast<QWindow*>(o)), std::unique_ptr<QEvent>(e->clone())});
+        gHeld.push_back(
+            HeldInput{QPointer<QWindow>(static_cast<QWindow*>(o)), std::unique_ptr<QEvent>(e->clone())});
         return true;
     }
 };
@@ -3001,7 +3002,7 @@ int execFileDialog(QFileDialog& dlg) {
         dlg.hide();
     } else
 #endif
-    answer = execHeld(dlg);
+        answer = execHeld(dlg);
     rethrowPending();
     return answer;
 }
