@@ -1306,6 +1306,46 @@ bool isUserInput(QEvent::Type t) {
     }
 }
 
+// Whether a dialog of the toolkit's own runs and blocks the window, as the
+// toolkit blocks every window outside the dialog's own.
+bool blockedByToolkitDialog(QWindow* to) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (t->windowHandle() != to) continue;
+        for (QWidget* p = t; p; p = p->parentWidget())
+            if (p == modal) return false;
+        return true;
+    }
+    return true;
+}
+
+// The kept input, oldest first, straight to its window (past the filter,
+// keeping its spontaneity); a dialog that ends on one holds the rest again.
+void deliverHeld() {
+    if (gInputHold || gHeld.empty()) return;
+    QtFrame frame;
+    while (!gInputHold && !gHeld.empty() && !gPending) {
+        HeldInput h = std::move(gHeld.front());
+        gHeld.pop_front();
+        QWindow* to = h.to.data();
+        if (!to || blockedByToolkitDialog(to)) continue;
+        static_cast<QObject*>(to)->event(h.event.get());
+    }
+}
+
+// Kept input goes to whichever loop looks at the input next, the layer's or
+// one of the toolkit's own dialogs: nothing is kept without a delivery ahead.
+bool gDeliveryPosted = false;
+void postDelivery() {
+    if (gDeliveryPosted || gInputHold || gHeld.empty() || !QCoreApplication::instance()) return;
+    gDeliveryPosted = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        gDeliveryPosted = false;
+        deliverHeld();
+    });
+}
+
 class PwlInputHold : public QObject {
   protected:
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -1318,27 +1358,10 @@ class PwlInputHold : public QObject {
         if (!o->isWindowType() || !isUserInput(e->type())) return false;
         gHeld.push_back(
             HeldInput{QPointer<QWindow>(static_cast<QWindow*>(o)), std::unique_ptr<QEvent>(e->clone())});
+        postDelivery();
         return true;
     }
 };
-
-// The kept input, oldest first, straight to its window (past the filter,
-// keeping its spontaneity); a dialog that ends on one holds the rest again.
-// While a dialog of the toolkit's own runs, the windows under it take none,
-// as the toolkit blocks them.
-void deliverHeld() {
-    if (gInputHold || gHeld.empty()) return;
-    QtFrame frame;
-    while (!gInputHold && !gHeld.empty() && !gPending) {
-        HeldInput h = std::move(gHeld.front());
-        gHeld.pop_front();
-        QWindow* to = h.to.data();
-        if (!to) continue;
-        if (QWidget* modal = QApplication::activeModalWidget())
-            if (modal->window()->windowHandle() != to) continue;
-        static_cast<QObject*>(to)->event(h.event.get());
-    }
-}
 
 void holdInput(int hold) {
     static PwlInputHold* filter = nullptr;
@@ -1346,13 +1369,10 @@ void holdInput(int hold) {
         filter = new PwlInputHold;
         QCoreApplication::instance()->installEventFilter(filter);
     }
-    if (hold) {
+    if (hold)
         ++gInputHold;
-    } else if (gInputHold > 0 && --gInputHold == 0 && !gHeld.empty() && QCoreApplication::instance()) {
-        // Whichever loop looks at the input next, the layer's or one of the
-        // toolkit's own dialogs, takes the kept input first.
-        QTimer::singleShot(0, QCoreApplication::instance(), [] { deliverHeld(); });
-    }
+    else if (gInputHold > 0 && --gInputHold == 0)
+        postDelivery();
 }
 
 void processInput() {
