@@ -156,7 +156,19 @@ void ChoicePictures::ChartPositionsShow(const ChoiceChart& c) {
                 return false;
         return true;
     };
+    // The grown dialog may still be moved to stay on the screen: its place is
+    // taken once it keeps it while its picture holds still.
     WindowInfo grown = desk.Info(dialog.id);
+    WaitUntil(
+        [&] {
+            desk.WaitForStill(grown.area, 300);
+            const WindowInfo now = desk.Info(dialog.id);
+            const bool kept = now.area.x == grown.area.x && now.area.y == grown.area.y &&
+                              now.area.w == grown.area.w && now.area.h == grown.area.h;
+            grown = now;
+            return kept;
+        },
+        ScaledMs(5000));
     bool shown = false;
     Image before = desk.WaitForPicture(grown.area, drawn, 10000, &shown);
     before = desk.WaitForStill(grown.area, 300);
