@@ -310,11 +310,9 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
     // point is in the list, even when it reaches the program together with
     // the Return: taken before, it gives a point of the same name twice,
     // which fixes no plane.
-    bool addPressed = false;
     for (std::size_t i = 0; i < towns.size(); ++i) {
         const TownPlace& t = towns[i];
-        if (!addPressed) press(setup, 316, 25);  // Add
-        addPressed = false;
+        if (i != 2) press(setup, 316, 25);  // Add (the third's comes with the second's Return)
         // The puck's click takes the place and closes the tablet dialog.
         WindowInfo point = m.desk.WaitForTitle("New Control Point", m.app.Pid(), ScaledMs(15000));
         if (!point.id) KeepShot(m.desk.Shot(), "digitizer-point-missing");
@@ -329,10 +327,7 @@ TEST(AreaToolsOnDesk, TheSetUpDialogOfTheMapMenuCalibratesTheTabletWithThePuck) 
         m.desk.Key("Tab");
         m.desk.Type(lat);
         m.desk.Key("Return");
-        if (i == 1) {
-            press(setup, 316, 25);
-            addPressed = true;
-        }
+        if (i == 1) press(setup, 316, 25);
         const bool closed =
             m.desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == point.id; }, ScaledMs(5000));
         if (!closed) KeepShot(m.desk.Shot(), "digitizer-point-stays");
