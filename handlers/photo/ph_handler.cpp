@@ -12,8 +12,10 @@ bool IsMapFile(const char* path) {
     char head[316];
     if (!path || !ReadFilePart(path, head, 0, sizeof head)) return false;
     if (head[315] != 0) return false;
-    return (std::strcmp(head, "CStore v1.1") == 0 || std::strcmp(head, "CStore v1.2") == 0) &&
-           std::strcmp(head + 14, "Lumenvistas Map") == 0 && std::strcmp(head + 36, "Version 2.6") == 0;
+    if (std::strcmp(head, "CStore v1.1") != 0 && std::strcmp(head, "CStore v1.2") != 0) return false;
+    // The legacy layout names itself otherwise; the container brings it up to date at open.
+    return (std::strcmp(head + 14, "Lumenvistas Map") == 0 && std::strcmp(head + 36, "Version 2.6") == 0) ||
+           (std::strcmp(head + 14, "Map File") == 0 && std::strcmp(head + 36, "Version 1.34") == 0);
 }
 
 int DllEntryPoint(const char* instance, int reason, const void* reserved) {

@@ -381,6 +381,22 @@ TEST(PhotoInside, MapFilesAreKnownByTheirFirstBytes) {
     file.resize(315);
     ASSERT_TRUE(phw::SaveFile(bad, file));
     EXPECT_FALSE(IsMapFile(bad.c_str()));
+    // The legacy layout names itself by its own type and version, which the
+    // container brings up to date at open; a mixture of the two is neither.
+    const struct {
+        const char *type, *version;
+        bool map;
+    } names[] = {{"Map File", "Version 1.34", true},
+                 {"Map File", "Version 2.6", false},
+                 {"Lumenvistas Map", "Version 1.34", false},
+                 {"Map Files", "Version 1.34", false}};
+    for (const auto& n : names) {
+        phw::StoreSpec legacy = spec;
+        legacy.type = n.type, legacy.version = n.version, legacy.legacyOrder = true;
+        legacy.magic = "CStore v1.1";
+        ASSERT_TRUE(phw::SaveFile(bad, phw::WriteStore(legacy)));
+        EXPECT_EQ(IsMapFile(bad.c_str()), n.map) << n.type << " / " << n.version;
+    }
 }
 
 }  // namespace photo

@@ -21,7 +21,7 @@ bool Near(Rgb a, Rgb b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance;
 }
 
-MosaicSet StandardMosaic(phw::Store compression) {
+MosaicSet StandardMosaic(phw::Store compression, std::uint8_t tagLayout) {
     phw::Mosaic m;
     m.columns = kColumns, m.rows = kRows, m.tile = kTile;
     m.originX = kLeft, m.originY = kTop, m.pixel = 1.0;
@@ -29,6 +29,7 @@ MosaicSet StandardMosaic(phw::Store compression) {
     m.compression = compression;
     phw::TagFileSpec tags;
     tags.key = 0x51A7E5C3;
+    tags.layout = tagLayout;
     const phw::ImageFile image = phw::MosaicImage(m, tags);
     MosaicSet set;
     set.map.identity = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};

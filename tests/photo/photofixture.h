@@ -23,8 +23,9 @@ struct MosaicSet {
     phw::MapSpec map;
     std::vector<std::pair<std::string, phw::Bytes>> files;  // name, bytes
 };
-// The standard mosaic: one layer, one image file "detail.jim".
-MosaicSet StandardMosaic(phw::Store compression = phw::Store::kJpeg);
+// The standard mosaic: one layer, one image file "detail.jim" (of the
+// tagged files' current layout, or of the first one).
+MosaicSet StandardMosaic(phw::Store compression = phw::Store::kJpeg, std::uint8_t tagLayout = 3);
 // Writes the map as "<name>.map" (and the tile file when there is one) with
 // the set's files into the folder.
 bool WriteSet(const MosaicSet& set, const std::string& folder, const std::string& name = "mosaic");
