@@ -1,6 +1,7 @@
 // The image file of a product: its tiles, ADRG's three colour planes and the
 // run-length codes of ASRP and USRP, and the colour table of the quality file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,7 +46,23 @@ bool AdrgImageFile::Open(const std::string& path, const AdrgGenInfo& info) {
     const Iso8211Field* scn = iso_.Current().FindField("SCN");
     if (!scn) return false;
     dataOffset = iso_.Position() + 1 + Iso8211Integer(scn, "POS");
+    if (!Reopen()) return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || dataOffset < 0 || dataOffset > st.st_size) return false;
+    dataSize = st.st_size - dataOffset;
     const std::size_t tiles = static_cast<std::size_t>(tileRows) * static_cast<std::size_t>(tileColumns);
+    // The tiles must fit the image data: a grid the file cannot hold is a
+    // damaged product, whose tiles a draw would look for in vain.
+    const std::int64_t least = LeastTileBytes();
+    if (!info.tileIndexed && least > 0 && static_cast<std::int64_t>(tiles) > dataSize / least) return false;
+    if (info.tileIndexed && least > 0)
+        for (std::size_t t = 0; t < tiles; ++t) {
+            const std::int64_t tsi = info.tileIndex[t];
+            if (tsi <= 0) continue;
+            // ADRG numbers its tiles from 1; ASRP gives 1 + a byte offset.
+            const std::int64_t start = asrpLike ? tsi - 1 : -1;
+            if (asrpLike ? start > dataSize - least : tsi > dataSize / least) return false;
+        }
     indexed_ = info.tileIndexed;
     if (asrpLike) {
         index_.assign(tiles, kAdrgOffsetUnknown);
@@ -61,8 +78,20 @@ bool AdrgImageFile::Open(const std::string& path, const AdrgGenInfo& info) {
     } else if (info.tileIndexed) {
         index_ = info.tileIndex;
     }
-    ready = Reopen();
+    ready = true;
     return ready;
+}
+
+std::int64_t AdrgImageFile::LeastTileBytes() const {
+    const std::int64_t plane = static_cast<std::int64_t>(tileWidth) * tileHeight;
+    if (!asrpLike) return 3 * plane;
+    if (countBits == 0) return plane;
+    if (countBits != 4 && countBits != 8) return 0;
+    // Every code covers at most its largest run, so a tile takes at least
+    // this many codes, each a count and, with value bits, a value.
+    const std::int64_t longest = countBits == 4 ? 15 : 255;
+    const std::int64_t codes = (plane + longest - 1) / longest;
+    return (codes * (countBits + (valueBits ? 8 : 0)) + 7) / 8;
 }
 
 bool AdrgImageFile::Reopen() {
@@ -177,17 +206,26 @@ std::int64_t AdrgImageFile::TileOffset(std::int32_t tile) {
         index_[static_cast<std::size_t>(from)] = 0;
     for (std::int32_t t = from; t < tile; ++t) {
         const std::int64_t start = index_[static_cast<std::size_t>(t)];
+        if (start >= dataSize || start == kAdrgTileBeyond) {
+            // The data ends before this tile: neither it nor any after it
+            // can be read, and none is looked for again.
+            for (std::int32_t u = t + 1; u <= tile; ++u)
+                if (index_[static_cast<std::size_t>(u)] == kAdrgOffsetUnknown)
+                    index_[static_cast<std::size_t>(u)] = kAdrgTileBeyond;
+            break;
+        }
         std::int64_t length = 0;
         if (start >= 0) {
-            TileRows scan;
-            scan.codes.resize(static_cast<std::size_t>(tileWidth) * tileHeight * 3);
-            scan.codes.resize(ReadAt(dataOffset + start, scan.codes.data(), scan.codes.size()));
-            ScanRows(&scan);
-            length = (scan.starts.back().bit + 7) >> 3;
+            scan_.codes.resize(static_cast<std::size_t>(tileWidth) * tileHeight * 3);
+            scan_.codes.resize(ReadAt(dataOffset + start, scan_.codes.data(), scan_.codes.size()));
+            ScanRows(&scan_);
+            length = (scan_.starts.back().bit + 7) >> 3;
         }
         if (index_[static_cast<std::size_t>(t + 1)] == kAdrgOffsetUnknown)
             index_[static_cast<std::size_t>(t + 1)] = (start >= 0 ? start : 0) + length;
     }
+    if (index_[static_cast<std::size_t>(tile)] >= dataSize)
+        index_[static_cast<std::size_t>(tile)] = kAdrgTileBeyond;
     return index_[static_cast<std::size_t>(tile)];
 }
 

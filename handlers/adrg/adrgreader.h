@@ -45,13 +45,18 @@ std::string AdrgQualityFile(const std::string& genPath);
 // scanning) or an absent tile.
 inline constexpr std::int64_t kAdrgOffsetUnknown = -1;
 inline constexpr std::int64_t kAdrgTileAbsent = -2;
+// A tile that would start past the end of the image data: it cannot be read.
+inline constexpr std::int64_t kAdrgTileBeyond = -3;
 
 class AdrgImageFile {
   public:
     ~AdrgImageFile();
     // Opens the image file, reads its first data record's directory and
-    // takes the image data's offset; sets up the tiles from the info.
+    // takes the image data's offset; sets up the tiles from the info. A tile
+    // grid the image data cannot hold is refused.
     bool Open(const std::string& path, const AdrgGenInfo& info);
+    // The fewest bytes of image data that one tile takes.
+    std::int64_t LeastTileBytes() const;
     // The pixels' file is open from Open, opened again at each draw's start
     // and closed at its end.
     bool Reopen();
@@ -69,6 +74,7 @@ class AdrgImageFile {
     bool asrpLike = false;
     int countBits = 0, valueBits = 0;
     std::int64_t dataOffset = 0;
+    std::int64_t dataSize = 0;  // bytes of image data from dataOffset to the end of the file
     std::uint8_t colours[255][4] = {};
     int colourCount = 255;
     bool ready = false;
@@ -98,6 +104,7 @@ class AdrgImageFile {
     std::vector<std::int64_t> index_;  // ADRG: tile numbers; ASRP-like: byte offsets
     bool indexed_ = false;
     std::vector<std::pair<std::int32_t, std::unique_ptr<TileRows>>> rows_;
+    TileRows scan_;  // the codes of a tile whose length a scan finds
 };
 
 class AdrgReader {

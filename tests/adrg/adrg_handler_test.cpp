@@ -160,3 +160,66 @@ TEST(AdrgHandler, AnOpenFillsTheRecordAndServesTheLinesOfItsTiles) {
         EXPECT_EQ(r.palette, nullptr) << "the palette goes with the reader";
     }
 }
+
+namespace {
+
+// A stripe across each tile's columns 60 to 69, so that every row takes runs of its own.
+int Banded(int x, int) {
+    return x % 128 >= 60 && x % 128 < 70 ? 5 : 1 + x / 128;
+}
+
+}  // namespace
+
+TEST(AdrgHandler, TilesThatTheImageDataCannotHoldAreRefusedOrSkipped) {
+    AdrgPlugin p;
+    ASSERT_NE(p.table, nullptr) << dlerror();
+    auto open = p.At<RH_OpenFn>(kRhOrdinalOpen);
+    auto close = p.At<RH_CloseFn>(kRhOrdinalClose);
+    const std::string folder = OrvTestFolder("adrg_short");
+    adrgtest::Product product;
+    product.tileColumns = 4, product.tileRows = 1;
+    product.tileIndex = false;
+    product.code = Banded;
+    ASSERT_TRUE(adrgtest::WriteProduct(folder, product));
+    const std::string gen = folder + "/" + product.genName, img = folder + "/" + product.imageName;
+    // The image data ends inside the second tile: the grid's four tiles of at
+    // least 130 bytes each still fit what is left, the last two do not.
+    const std::string whole = ReadTextFile(img);
+    const std::size_t tile = adrgtest::EncodeTile(product, 0).size();
+    ASSERT_GT(tile + tile / 2, 4 * 130u);
+    ASSERT_TRUE(WriteTextFile(img, whole.substr(0, whole.size() - 1 - 4 * tile + tile + tile / 2)));
+    RasterHandlerRecord r{};
+    ASSERT_EQ(open(&r, gen.c_str(), 0), 1);
+    const RasterHandlerRect source{0, 0, 512, 128};
+    std::int32_t width = 0;
+    ASSERT_EQ(p.At<RH_StartDrawFn>(kRhOrdinalStartDraw)(&r, &source, &source, 1.0, &width), 1);
+    for (int row : {0, 5, 127}) {
+        void* line = nullptr;
+        std::int16_t flag = -1;
+        ASSERT_EQ(p.At<RH_GetLineFn>(kRhOrdinalGetLine)(&r, row, &line, &flag), 1) << row;
+        const auto* px = static_cast<const std::uint8_t*>(line);
+        EXPECT_EQ(px[10], 1) << row;
+        EXPECT_EQ(px[65], 5) << row;
+        EXPECT_EQ(px[127], 1) << row;
+        // The tiles past the end are not there to be read: their part stays as it was.
+        EXPECT_EQ(px[300], 0) << row;
+        EXPECT_EQ(px[450], 0) << row;
+    }
+    EXPECT_EQ(p.At<RH_EndDrawFn>(kRhOrdinalEndDraw)(&r), 1);
+    EXPECT_EQ(close(&r), 1);
+
+    // Less data than four tiles can take at the least, and the same bytes
+    // read as an ADRG product's three colour planes: refused.
+    ASSERT_TRUE(WriteTextFile(img, whole.substr(0, whole.size() - 1 - 4 * tile + 400)));
+    RasterHandlerRecord refused{};
+    EXPECT_EQ(open(&refused, gen.c_str(), 0), 0);
+    EXPECT_EQ(refused.lastError & 0xFF, kRasterErrNoReader);
+    EXPECT_EQ(refused.handlerState, nullptr);
+    ASSERT_TRUE(WriteTextFile(img, whole));
+    std::string adrg = ReadTextFile(gen);
+    adrg.replace(adrg.find("ASRPTESTPR01"), 4, "ADRG");
+    ASSERT_TRUE(WriteTextFile(gen, adrg));
+    RasterHandlerRecord planes{};
+    EXPECT_EQ(open(&planes, gen.c_str(), 0), 0) << "four tiles of three 128 x 128 planes in 3 KB";
+    EXPECT_EQ(planes.handlerState, nullptr);
+}

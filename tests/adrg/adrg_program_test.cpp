@@ -257,3 +257,49 @@ TEST(AdrgProducts, DamagedOrIncompleteProductsAreRefusedWithAMessage) {
         EXPECT_FALSE(OrvTestFileExists(o.workDir + "/x.tab")) << c.what << ": nothing half-registered";
     }
 }
+
+TEST(AdrgProducts, ATileGridTheImageFileCannotHoldIsRefusedWhenTheTableOpens) {
+    // Each product is written whole, then its general information file made
+    // to ask for what its image file does not hold.
+    struct Case {
+        const char* what;
+        void (*change)(adrgtest::Product& p);
+        void (*damage)(std::string& gen, std::string& img);
+    };
+    const Case cases[] = {
+        {"999 x 999 tiles without a tile index, in an image file of four",
+         [](adrgtest::Product& p) { p.tileIndex = false; },
+         [](std::string& gen, std::string&) {
+             gen.replace(gen.find("000002000002000128000128"), 24, "000999000999000128000128");
+         }},
+        {"uncompressed tiles, a third row of them missing",
+         [](adrgtest::Product& p) { p.countBits = 0, p.tileIndex = false; },
+         [](std::string& gen, std::string&) {
+             gen.replace(gen.find("000002000002000128000128"), 24, "000003000002000128000128");
+         }},
+        {"a tile index that places a tile past the end of the image data", [](adrgtest::Product&) {},
+         [](std::string& gen, std::string&) {
+             // The fourth TSI, the last of the index.
+             const std::size_t at = gen.rfind("\x1e");
+             gen.replace(at - 8, 8, "09999999");
+         }},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        PrepareRunFolders(&o);
+        adrgtest::Product p;
+        p.code = Quarters;
+        c.change(p);
+        ASSERT_TRUE(adrgtest::WriteProduct(o.workDir, p)) << c.what;
+        std::string gen = ReadTextFile(o.workDir + "/" + p.genName);
+        std::string img = ReadTextFile(o.workDir + "/" + p.imageName);
+        c.damage(gen, img);
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/" + p.genName, gen));
+        ASSERT_TRUE(WriteTextFile(o.workDir + "/" + p.imageName, img));
+        RunResult run = RunStatements(MapProduct(p.genName), o);
+        EXPECT_NE(run.exitCode, 0) << c.what << "\n" << run.Describe();
+        EXPECT_TRUE(TextHas(run.err, p.genName + " cannot be opened")) << c.what << "\n" << run.err;
+        EXPECT_FALSE(TextHas(run.out, "done")) << c.what;
+        EXPECT_FALSE(OrvTestFileExists(o.workDir + "/product.tab")) << c.what << ": nothing half-registered";
+    }
+}
