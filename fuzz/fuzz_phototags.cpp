@@ -1,7 +1,9 @@
 // Fuzzes the aerial-photo handler's tagged files: the input is an image file
 // whose header and palette are read and whose tiles are loaded and decoded
-// (raw, JPEG through libjpeg, deflate through zlib), and the same bytes as a
-// map's tile file walked tag by tag.
+// (raw, JPEG through libjpeg, deflate through zlib), the same bytes as a
+// map's tile file walked tag by tag, and a copy of them opened for writing
+// (the first layout brought to the current header, tags freed and added,
+// the deleted-tag list written) and read back.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -115,6 +117,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (tags.TagLength() > (1u << 20)) continue;
             buffer.resize(tags.TagLength());
             tags.Read(buffer.data(), tags.TagLength());
+        }
+    }
+    {
+        const std::string copy = FuzzDir() + "/work/writable.004";
+        if (!phw::SaveFile(copy, bytes)) return 0;
+        {
+            photo::TTagFile tags(copy.c_str(), photo::kTagMustExist, nullptr, nullptr, photo::kTagKindAny, 0);
+            int n = 0;
+            for (int type = tags.NextTag(); type >= 0 && n < 64; type = tags.NextTag(), ++n)
+                if (n % 3 == 1) tags.DeleteTag();
+            if (tags.NewTag(1, 2) >= 0) {
+                const std::uint8_t data[40] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+                tags.Write(data, sizeof data);
+                tags.SetDataOffset(30);
+                tags.Write(data, 20);
+            }
+        }
+        photo::TTagFile back(copy.c_str(), photo::kTagMustExist | photo::kTagReadOnly, nullptr, nullptr,
+                             photo::kTagKindAny, 0);
+        std::vector<std::uint8_t> buffer;
+        for (int type = back.NextTag(), n = 0; type >= 0 && n < 256; type = back.NextTag(), ++n) {
+            if (back.TagLength() > (1u << 20)) continue;
+            buffer.resize(back.TagLength());
+            back.Read(buffer.data(), back.TagLength());
         }
     }
     photo::CacheClear();

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,43 +344,178 @@ bool AskOpenFile(const char* title, const char* filter, char* name, std::size_t 
     return HostAskOpenFile(title, filter, name, static_cast<int>(size));
 }
 
-const void* TFileMapping::Open(const char* path, int flags, std::uint64_t size, std::uint64_t offset) {
+void* TFileMapping::Open(const char* path, bool writable, int flags, int creation, std::uint64_t size,
+                         std::uint64_t offset, int share) {
     Close();
-    if (!IsRegularFile(path)) return nullptr;
-    fd_ = ::open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return nullptr;
+    const TStr system = SystemPath(path);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < offset) {
+    existed_ = ::stat(system.c_str(), &st) == 0;
+    auto fail = [&]() -> void* {
+        LogScrambled("TFM::Open(%s,%u,%u,%u) failed\n", path, writable ? 1u : 0u,
+                     static_cast<unsigned>(flags), static_cast<unsigned>(creation));
         Close();
         return nullptr;
-    }
-    if (size == 0) size = static_cast<std::uint64_t>(st.st_size) - offset;
-    if (size == 0 || offset + size > static_cast<std::uint64_t>(st.st_size)) {
-        LogScrambled("TFM::Open(%s,%u,%u,%u) failed\n", path, 0u, static_cast<unsigned>(flags), 0u);
-        Close();
-        return nullptr;
+    };
+    if (!existed_ && !writable) return nullptr;
+    // Only a regular file is viewed: a pipe or a device could make a read wait for ever.
+    if (existed_ && !S_ISREG(st.st_mode)) return nullptr;
+    int mode = writable ? O_RDWR : O_RDONLY;
+    if (creation == kCreateNew) mode |= O_CREAT | O_EXCL;
+    if (creation == kCreateAlways) mode |= O_CREAT | O_TRUNC;
+    if (creation == kOpenAlways) mode |= O_CREAT;
+    fd_ = ::open(system.c_str(), mode | O_CLOEXEC, 0644);
+    if (fd_ < 0) return fail();
+    if (share == kShareDefault) share = writable ? kShareNone : kShareRead;
+    // Sharing stands on the system's advisory locks: a writer that shares
+    // nothing holds the file alone, readers share it with readers.
+    if (share != kShareReadWrite &&
+        ::flock(fd_, (share == kShareRead && !writable ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
+        return fail();
+    if (::fstat(fd_, &st) != 0) return fail();
+    const std::uint64_t length = static_cast<std::uint64_t>(st.st_size);
+    if (flags & 2)
+        size += length > offset ? length - offset : 0;
+    else if (size == 0)
+        size = length > offset ? length - offset : 0;
+    if (size == 0 || offset + size < offset) return fail();
+    if (offset + size > length) {
+        // A read-only view past the end could only fault; a writable one lengthens the file.
+        if (!writable || ::ftruncate(fd_, static_cast<off_t>(offset + size)) != 0) return fail();
     }
     const long page = ::sysconf(_SC_PAGE_SIZE);
     const std::uint64_t start = offset - offset % static_cast<std::uint64_t>(page);
     mapped_ = static_cast<std::size_t>(size + (offset - start));
-    base_ = ::mmap(nullptr, mapped_, PROT_READ, MAP_PRIVATE, fd_, static_cast<off_t>(start));
+    base_ = ::mmap(nullptr, mapped_, writable ? PROT_READ | PROT_WRITE : PROT_READ,
+                   writable ? MAP_SHARED : MAP_PRIVATE, fd_, static_cast<off_t>(start));
     if (base_ == MAP_FAILED) {
         base_ = nullptr;
-        LogScrambled("TFM::Open(%s,%u,%u,%u) failed\n", path, 0u, static_cast<unsigned>(flags), 0u);
+        LogScrambled("TFM::Open(%s,%u,%u,%u) failed\n", path, writable ? 1u : 0u,
+                     static_cast<unsigned>(flags), static_cast<unsigned>(creation));
         ShowLastSystemError();
         Close();
         return nullptr;
     }
     if (flags & 1) ::madvise(base_, mapped_, MADV_SEQUENTIAL);
     view_ = static_cast<std::uint8_t*>(base_) + (offset - start);
-    size_ = size, offset_ = offset;
+    size_ = size, offset_ = offset, writable_ = writable;
+    // The bytes a file gains when it is lengthened are zero already.
+    if ((flags & 4) && !existed_ && writable) std::memset(view_, 0, static_cast<std::size_t>(size));
     return view_;
 }
 
 void TFileMapping::Close() {
+    if (base_ && writable_) ::msync(base_, mapped_, MS_SYNC);
     if (base_) ::munmap(base_, mapped_);
     if (fd_ >= 0) ::close(fd_);
-    fd_ = -1, view_ = base_ = nullptr, mapped_ = 0, size_ = offset_ = 0;
+    fd_ = -1, view_ = base_ = nullptr, mapped_ = 0, size_ = offset_ = 0, writable_ = false;
+}
+
+int DeleteIfExists(const char* path) {
+    if (!path || !*path) return 0;
+    const TStr system = SystemPath(path);
+    struct stat st {};
+    if (::lstat(system.c_str(), &st) != 0) return 0;
+    return ::unlink(system.c_str()) == 0 ? 1 : -1;
+}
+
+int CopyFileArchive(const char* source, const char* target) {
+    if (!IsRegularFile(source) || !target || !*target) return -1;
+    const TStr from = SystemPath(source);
+    const TStr to = SystemPath(target);
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return -1;
+    struct stat st {};
+    ::fstat(in, &st);
+    // Replaced, never written through: a link at the target is not followed.
+    ::unlink(to.c_str());
+    const int out =
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (st.st_mode & 0777) | S_IWUSR);
+    if (out < 0) {
+        ::close(in);
+        return -1;
+    }
+    bool ok = true;
+    TMallocPtr buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.Get(), buffer.Size());
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(out, buffer.Get() + done, static_cast<std::size_t>(n - done));
+            if (w <= 0)
+                ok = false;
+            else
+                done += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    if (!ok) ::unlink(to.c_str());
+    return ok ? 0 : -1;
+}
+
+int MoveOrCopy(const char* source, const char* target, bool replace) {
+    const TStr from = SystemPath(source);
+    const TStr to = SystemPath(target);
+    struct stat st {};
+    // A rename replaces the target in one step, so that the target is never
+    // missing on the way (the system's own deletes it first); without the
+    // flag an existing target is replaced by a copy, as the system's rename
+    // refuses it.
+    if ((replace || ::lstat(to.c_str(), &st) != 0) && ::rename(from.c_str(), to.c_str()) == 0) return 0;
+    if (CopyFileArchive(source, target) != 0) return -1;
+    DeleteIfExists(source);
+    return 0;
+}
+
+bool WriteFilePart(const char* path, const void* data, std::uint64_t offset, std::size_t length) {
+    if (length == 0) return true;
+    TFileMapping view;
+    void* at = view.Open(path, true, 0, kOpenAlways, length, offset);
+    if (!at) return false;
+    std::memcpy(at, data, length);
+    view.Close();
+    return true;
+}
+
+void ShiftFileTail(const char* path, std::uint64_t offset, std::uint64_t distance) {
+    const TStr system = SystemPath(path);
+    const int fd = ::open(system.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw Ex(kExCantOpenFile, path);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Ex(kExGetLastError, path);
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (size <= offset || distance == 0) return;
+    if (size + distance < size || size + distance > static_cast<std::uint64_t>(INT64_MAX))
+        throw Ex(kExFileSeek, path);
+    constexpr std::size_t kPiece = 524288;
+    TMallocPtr buffer(kPiece);
+    // From the end backwards, so that no byte is overwritten before it is read.
+    for (std::uint64_t end = size; end > offset;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, end - offset));
+        const std::uint64_t from = end - n;
+        for (std::size_t done = 0; done < n;) {
+            const ssize_t r = ::pread(fd, buffer.Get() + done, n - done, static_cast<off_t>(from + done));
+            if (r <= 0) throw Ex(kExFileRead, path);
+            done += static_cast<std::size_t>(r);
+        }
+        for (std::size_t done = 0; done < n;) {
+            const ssize_t w =
+                ::pwrite(fd, buffer.Get() + done, n - done, static_cast<off_t>(from + distance + done));
+            if (w <= 0) throw Ex(kExFileWrite, path);
+            done += static_cast<std::size_t>(w);
+        }
+        end = from;
+    }
 }
 
 bool TStdioFile::Open(const char* path, const char* mode) {

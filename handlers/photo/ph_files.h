@@ -73,17 +73,45 @@ bool PathExists(const char* path);
 int FileSize64(const char* path, std::uint32_t size[2]);
 int FileSize32(const char* path, std::uint32_t* size);
 bool ReadFilePart(const char* path, void* buffer, std::uint64_t offset, std::size_t length);
+// 1 the file was deleted, 0 there was none, -1 it could not be deleted.
+int DeleteIfExists(const char* path);
+// Copies the file over the target (replaced); the copy is not read-only.
+// 0, or -1 on failure (a half-made target is removed).
+int CopyFileArchive(const char* source, const char* target);
+// Renames the source to the target, or, where renaming fails (another
+// file system), copies it and deletes the source. -1 when the copy fails.
+int MoveOrCopy(const char* source, const char* target, bool replace);
+// Writes [offset, offset + length) of the file (made when missing) through
+// a writable view; true when done.
+bool WriteFilePart(const char* path, const void* data, std::uint64_t offset, std::size_t length);
+// Moves the bytes from the offset to the end of the file `distance` bytes
+// towards the end; raises "Can't Open File", "GetLastError", "File Seek
+// Error", "File Read Error" or "File Write Error..." with the path.
+void ShiftFileTail(const char* path, std::uint64_t offset, std::uint64_t distance);
 // The open-file dialog of the program, when it offers one.
 bool AskOpenFile(const char* title, const char* filter, char* name, std::size_t size);
 
-// A read-only view of a file's range.
+// Creation modes of a file's view, as the system names them.
+inline constexpr int kCreateNew = 1, kCreateAlways = 2, kOpenExisting = 3, kOpenAlways = 4;
+// Share modes: other openers may read (1), read and write (3), or neither
+// (0); -1 the default (read for a read-only view, none for a writable one).
+inline constexpr int kShareDefault = -1, kShareNone = 0, kShareRead = 1, kShareReadWrite = 3;
+
+// A view of a file's range.
 class TFileMapping {
   public:
     ~TFileMapping() { Close(); }
-    // flags bit 0 sequential access; size 0: the file's length less the offset.
-    const void* Open(const char* path, int flags, std::uint64_t size, std::uint64_t offset);
+    // flags bit 0 sequential access, bit 1 the size is added to the file's
+    // length less the offset, bit 2 a view of a file that did not exist is
+    // zeroed; size 0: the file's length less the offset. A writable view
+    // beyond the file's end lengthens the file.
+    void* Open(const char* path, bool writable, int flags, int creation, std::uint64_t size,
+               std::uint64_t offset, int share = kShareDefault);
+    // Flushes a writable view, unmaps it and closes the file.
     void Close();
     std::uint64_t Size() const { return size_; }
+    bool Writable() const { return writable_; }
+    bool Existed() const { return existed_; }
 
   private:
     int fd_ = -1;
@@ -91,6 +119,7 @@ class TFileMapping {
     void* base_ = nullptr;
     std::size_t mapped_ = 0;
     std::uint64_t size_ = 0, offset_ = 0;
+    bool writable_ = false, existed_ = false;
 };
 
 class TStdioFile {

@@ -520,7 +520,8 @@ bool TMap::LoadColourTables() {
         }
     } else {
         const TStr path = ModulePath("default.pdt");
-        const auto* data = static_cast<const std::uint8_t*>(pdt.Open(path.c_str(), 1, 0, 0));
+        const auto* data =
+            static_cast<const std::uint8_t*>(pdt.Open(path.c_str(), false, 1, kOpenExisting, 0, 0));
         if (data && pdt.Size() == 0x20400) entries.assign(data + 0x20000, data + 0x20400);
     }
     if (palette_) palette_->FreeInverse();

@@ -14,6 +14,7 @@
 
 #include "handlers/photo/ph_bitmap.h"
 #include "handlers/photo/ph_error.h"
+#include "handlers/photo/ph_files.h"
 #include "handlers/photo/ph_util.h"
 
 namespace {
@@ -21,13 +22,17 @@ namespace {
 using photo::PutLeU16;
 using photo::PutLeU32;
 
+// Written beside the target and moved over it, so that a failed build
+// never leaves half a file where the handler looks.
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     const std::string temporary = path + ".new";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) return false;
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    photo::DeleteIfExists(temporary.c_str());
+    if (!photo::WriteFilePart(temporary.c_str(), bytes.data(), 0, bytes.size()) ||
+        photo::MoveOrCopy(temporary.c_str(), path.c_str(), true) != 0) {
+        photo::DeleteIfExists(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool MakeMessages(const std::string& source, const std::string& out) {
