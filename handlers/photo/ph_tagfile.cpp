@@ -556,7 +556,7 @@ int TTagFile::Write(const void* buffer, std::uint32_t n) {
     }
     const std::uint64_t end = std::uint64_t{static_cast<std::uint32_t>(offset_)} + n;
     const bool last = dataPos_ + tagLength_ == FileLength();
-    if (offset_ < 0 || end > 0xFFFFFFF0u || (end > tagLength_ && !last)) {
+    if (offset_ < 0 || end > 0x7FFFFFF0u || (end > tagLength_ && !last)) {
         ReportErrorCode(0x3E1005B);
         return -1;
     }
