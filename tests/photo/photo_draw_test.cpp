@@ -163,47 +163,35 @@ TEST(PhotoDraw, LinkedLayersDrawFromTheirMapFilesInTheLegacyLayoutToo) {
 }
 
 TEST(PhotoDraw, AVersionThreeMapIsBroughtUpToDateInMemoryOnly) {
-    MosaicSet set = StandardMosaic();
-    auto write = [&](const std::string& folder) {
-        if (!phw::SaveFile(folder + "/mosaic.map", phw::WriteVersion3Map(set.map).map)) return false;
-        return phw::SaveFile(folder + "/detail.jim", set.files[0].second);
-    };
-    const double cx = kLeft + 200, cy = kTop - 100;
-    PhotoRun run = RunWriting(write, RegisterAndMap("mosaic") + SaveView(cx, cy, 400, "own.png"));
-    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
-    EXPECT_EQ(run.result.err, "") << "nothing to report";
-    Image own;
-    ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
-    ExpectTiles(own, kLeft + 200, kTop - 100, 1.0, 12, "own pixels");
-    // The file on disk is as it was written.
-    const phw::Bytes written = phw::WriteVersion3Map(set.map).map;
-    EXPECT_EQ(ReadTextFile(run.Dir() + "/mosaic.map"), std::string(written.begin(), written.end()));
-}
-
-TEST(PhotoDraw, ALegacyMapFileOpensByItselfAndDraws) {
-    // A map of the legacy "Map File" store, written at format version 3 and
-    // conversion stage 2, whose image file has the tagged files' first layout.
-    MosaicSet set = StandardMosaic(phw::Store::kJpeg, 1);
-    set.map.store.type = "Map File";
-    set.map.store.version = "Version 1.34";
-    set.map.store.legacyOrder = true;
-    set.map.store.magic = "CStore v1.1";
-    const phw::Bytes map = phw::WriteVersion3Map(set.map).map;
-    const phw::Bytes& image = set.files[0].second;
-    ASSERT_EQ(phw::Get16(image, 0), 0x4654) << "the first layout's magic";
-    auto write = [&](const std::string& folder) {
-        return phw::SaveFile(folder + "/mosaic.map", map) && phw::SaveFile(folder + "/detail.jim", image);
-    };
-    const double cx = kLeft + 200, cy = kTop - 100;
-    PhotoRun run = RunWriting(write, RegisterAndMap("mosaic") + SaveView(cx, cy, 400, "own.png"));
-    ASSERT_TRUE(run.result.Succeeded()) << run.result.Describe();
-    EXPECT_EQ(run.result.err, "") << "nothing to report";
-    Image own;
-    ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png"));
-    ExpectTiles(own, cx, cy, 1.0, 12, "own pixels");
-    // Both files are read, never written.
-    EXPECT_EQ(ReadTextFile(run.Dir() + "/mosaic.map"), std::string(map.begin(), map.end()));
-    EXPECT_EQ(ReadTextFile(run.Dir() + "/detail.jim"), std::string(image.begin(), image.end()));
+    // A map written at format version 3 and conversion stage 2; the second
+    // in the legacy "Map File" store, which the handler's file test knows by
+    // itself, with an image file of the tagged files' first layout.
+    for (const bool legacy : {false, true}) {
+        MosaicSet set = StandardMosaic(phw::Store::kJpeg, legacy ? 1 : 3);
+        if (legacy) {
+            set.map.store.type = "Map File";
+            set.map.store.version = "Version 1.34";
+            set.map.store.legacyOrder = true;
+            set.map.store.magic = "CStore v1.1";
+        }
+        const phw::Bytes map = phw::WriteVersion3Map(set.map).map;
+        const phw::Bytes& image = set.files[0].second;
+        ASSERT_EQ(phw::Get16(image, 0), legacy ? 0x4654 : 0x5450);
+        auto write = [&](const std::string& folder) {
+            return phw::SaveFile(folder + "/mosaic.map", map) && phw::SaveFile(folder + "/detail.jim", image);
+        };
+        const double cx = kLeft + 200, cy = kTop - 100;
+        const char* what = legacy ? "legacy store" : "version 3";
+        PhotoRun run = RunWriting(write, RegisterAndMap("mosaic") + SaveView(cx, cy, 400, "own.png"));
+        ASSERT_TRUE(run.result.Succeeded()) << what << "\n" << run.result.Describe();
+        EXPECT_EQ(run.result.err, "") << what << ": nothing to report";
+        Image own;
+        ASSERT_TRUE(own.LoadPng(run.Dir() + "/own.png")) << what;
+        ExpectTiles(own, cx, cy, 1.0, 12, what);
+        // The files on disk are as they were written.
+        EXPECT_EQ(ReadTextFile(run.Dir() + "/mosaic.map"), std::string(map.begin(), map.end())) << what;
+        EXPECT_EQ(ReadTextFile(run.Dir() + "/detail.jim"), std::string(image.begin(), image.end())) << what;
+    }
 }
 
 }  // namespace photofx
