@@ -13,6 +13,7 @@ set(ORV_LAYERS
   coordsys
   values
   tables
+  ogc
   selection
   toposession
   remotedb

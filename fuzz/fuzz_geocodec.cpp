@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fuzz/gmlfuzz.h"
-#include "gmlbridge/base/styles.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/base/utilstyles.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/paramlist.h"
 #include "gmlbridge/geometry/geocodec.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"

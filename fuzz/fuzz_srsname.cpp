@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz/gmlfuzz.h"
+#include "gmlbridge/coordsys/gmlregistry.h"
 #include "gmlbridge/coordsys/paramlist.h"
-#include "gmlbridge/coordsys/registry.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     GmlFuzzStart();

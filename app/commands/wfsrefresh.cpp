@@ -1,7 +1,7 @@
 #include "commands/wfsrefresh.h"
 
 #include "commands/pickers.h"
-#include "interchange/gmlfile.h"
+#include "ogc/gmlfile.h"
 #include "res/msgids.h"
 
 namespace {

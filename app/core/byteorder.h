@@ -1,6 +1,7 @@
 #pragma once
 // Little-endian integers in stored forms (files, records, blobs).
 #include <cstdint>
+#include <cstring>
 
 inline void PutU16(unsigned char* p, std::uint32_t v) {
     p[0] = static_cast<unsigned char>(v);
@@ -28,4 +29,17 @@ inline std::uint32_t GetU32(const unsigned char* p) {
 }
 inline std::int32_t GetI32(const unsigned char* p) {
     return static_cast<std::int32_t>(GetU32(p));
+}
+// IEEE doubles, little-endian.
+inline void PutF64(unsigned char* p, double v) {
+    std::uint64_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+inline double GetF64(const unsigned char* p) {
+    std::uint64_t u = 0;
+    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    double v = 0;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
 }

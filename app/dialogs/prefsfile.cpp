@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/basics.h"
+#include "core/byteorder.h"
 #include "core/dates.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -42,12 +43,10 @@ std::vector<uint8_t> RecordBytes() {
     return all;
 }
 
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v & 0xff));
-    out.push_back(static_cast<uint8_t>(v >> 8));
+// Appends a little-endian 16-bit word.
+void PrefsAppendU16(std::vector<uint8_t>& out, uint16_t v) {
+    out.resize(out.size() + 2);
+    PutU16(&out[out.size() - 2], v);
 }
 
 bool ReadWhole(const char* path, std::vector<uint8_t>* out) {
@@ -76,11 +75,11 @@ struct OldEntry {
 
 // The entries of an old image, walked from offset 4 to the end.
 bool WalkEntries(const std::vector<uint8_t>& image, std::vector<OldEntry>* out) {
-    if (image.size() < 4 || Get16(image.data()) != kPrefsMagic) return false;
+    if (image.size() < 4 || GetU16(image.data()) != kPrefsMagic) return false;
     std::size_t p = 4;
     while (p + 4 <= image.size()) {
-        auto id = static_cast<int16_t>(Get16(&image[p]));
-        std::size_t n = Get16(&image[p + 2]);
+        auto id = static_cast<int16_t>(GetU16(&image[p]));
+        std::size_t n = GetU16(&image[p + 2]);
         if (p + 4 + n > image.size()) return false;
         out->push_back({id, p + 4, n});
         p += 4 + n;
@@ -97,8 +96,8 @@ std::vector<uint8_t> BuildImage(const std::vector<uint8_t>* old) {
             if (e.id > highest) highest = e.id;
     }
     std::vector<uint8_t> out;
-    Put16(out, static_cast<uint16_t>(kPrefsMagic));
-    Put16(out, 15);
+    PrefsAppendU16(out, static_cast<uint16_t>(kPrefsMagic));
+    PrefsAppendU16(out, 15);
     int written = 0;
     for (int id = 0; id <= highest; ++id) {
         std::vector<uint8_t> bytes;
@@ -120,13 +119,12 @@ std::vector<uint8_t> BuildImage(const std::vector<uint8_t>* old) {
                              old->begin() + static_cast<std::ptrdiff_t>(oldEntry->offset + oldEntry->length));
         }
         if (bytes.empty() || bytes.size() > 0xffff) continue;
-        Put16(out, static_cast<uint16_t>(id));
-        Put16(out, static_cast<uint16_t>(bytes.size()));
+        PrefsAppendU16(out, static_cast<uint16_t>(id));
+        PrefsAppendU16(out, static_cast<uint16_t>(bytes.size()));
         out.insert(out.end(), bytes.begin(), bytes.end());
         ++written;
     }
-    out[2] = static_cast<uint8_t>(written & 0xff);
-    out[3] = static_cast<uint8_t>(written >> 8);
+    PutU16(&out[2], static_cast<uint16_t>(written));
     return out;
 }
 
@@ -179,7 +177,7 @@ PrefsLoadResult PrefsLoadFrom(const char* path) {
     }
     std::vector<OldEntry> entries;
     bool sound = WalkEntries(image, &entries);
-    int count = image.size() >= 4 ? static_cast<int16_t>(Get16(&image[2])) : 0;
+    int count = image.size() >= 4 ? static_cast<int16_t>(GetU16(&image[2])) : 0;
     if (!sound || count <= 0 || count > static_cast<int>(entries.size())) {
         ReportDamaged(path);
         return kPrefsFileDamaged;

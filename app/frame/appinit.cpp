@@ -58,6 +58,7 @@
 #include "kestrel/runstate.h"
 #include "kestrel/statements.h"
 #include "kestrel/windows.h"
+#include "ogc/gmlbind.h"
 #include "pwlwin/src/pwl_menu.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -352,7 +353,7 @@ void ShutdownApplication() {
     }
     SessionCloseAll(0);
     // The clients of the GML library go after the tables that used them.
-    if (FrameGetHooks()->gmlClientsRelease) FrameGetHooks()->gmlClientsRelease();
+    GmlClientsRelease();
     FileCloseIdleAll();
     FrameStatementsClear();
     SetPrintOutput(nullptr);

@@ -67,9 +67,6 @@ struct FrameHooks {
     // The pointer left a window that asked to be told (TrackMouseLeave): the
     // tools' marks over it go. Empty: nothing was drawn to take away.
     void (*toolFeedbackErase)(PwlWindow* window);
-    // Releases the WMS and WFS clients of the run (the shut-down, after the
-    // tables closed). Empty: there are none.
-    void (*gmlClientsRelease)();
 };
 
 inline constexpr HookSlot kFrameHookSlots[] = {
@@ -90,7 +87,6 @@ inline constexpr HookSlot kFrameHookSlots[] = {
     ORV_HOOK_FILLED(FrameHooks, serverEditChoice, "commands"),
     ORV_HOOK_FILLED(FrameHooks, specialWindowsCreate, "docwins"),
     ORV_HOOK_FILLED(FrameHooks, toolFeedbackErase, "maptools"),
-    ORV_HOOK_FILLED(FrameHooks, gmlClientsRelease, "interchange"),
 };
 
 // Copies the table; null empties every hook.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/byteorder.h"
 #include "core/strings.h"
 #include "geometry/stylegroup.h"
 
@@ -16,16 +17,6 @@ void PutRgb(unsigned char* out, std::uint32_t colour) {
 
 std::uint32_t GetRgb(const unsigned char* in) {
     return (static_cast<std::uint32_t>(in[0]) << 16) | (static_cast<std::uint32_t>(in[1]) << 8) | in[2];
-}
-
-void PutI16(unsigned char* out, int v) {
-    std::uint16_t u = static_cast<std::uint16_t>(v);
-    out[0] = static_cast<unsigned char>(u & 0xFF);
-    out[1] = static_cast<unsigned char>(u >> 8);
-}
-
-std::int16_t GetI16(const unsigned char* in) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(in[0] | (in[1] << 8)));
 }
 
 // Names are stored in 32 bytes, always terminated.
@@ -178,10 +169,10 @@ void PackSymbolStyleRecord(const SymbolStyle* symbol, unsigned char out[46]) {
     if (symbol->kind == kSymbolFont) {
         PutI16(out + 10, symbol->rotation);
         PutName32(out + 12, symbol->fontName);
-        PutI16(out + 44, SymbolFontWord(symbol));
+        PutU16(out + 44, SymbolFontWord(symbol));
     } else if (symbol->kind == kSymbolBitmap) {
         PutName32(out + 10, symbol->bitmapName);
-        PutI16(out + 42, static_cast<int>(symbol->bitmapStyle & 0xFFFF));
+        PutU16(out + 42, symbol->bitmapStyle);
     }
 }
 
@@ -192,10 +183,10 @@ void UnpackSymbolStyleRecord(const unsigned char in[46], SymbolStyle* symbol) {
     if (symbol->kind == kSymbolFont) {
         symbol->rotation = GetI16(in + 10);
         GetName32(in + 12, symbol->fontName);
-        SymbolFontFromWord(symbol, static_cast<std::uint16_t>(GetI16(in + 44)));
+        SymbolFontFromWord(symbol, GetU16(in + 44));
     } else if (symbol->kind == kSymbolBitmap) {
         GetName32(in + 10, symbol->bitmapName);
-        symbol->bitmapStyle = static_cast<std::uint16_t>(GetI16(in + 42));
+        symbol->bitmapStyle = GetU16(in + 42);
     }
 }
 

@@ -5,8 +5,6 @@
 #include "frame/hooks.h"
 #include "interchange/automapwin.h"
 #include "interchange/automation.h"
-#include "interchange/gmlbind.h"
-#include "interchange/gmlfile.h"
 #include "interchange/services.h"
 #include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
@@ -106,13 +104,10 @@ void InterchangeProgramHooks(int on) {
     // The client hears of the status bar's texts and of changed windows, at the heartbeat.
     f.statusText = on ? AutomationSetStatusText : nullptr;
     f.automationFlush = on ? AutomationFlushCallbacks : nullptr;
-    f.gmlClientsRelease = on ? GmlClientsRelease : nullptr;
     FrameSetHooks(&f);
     // Menu items with an OLE callback call the automation client.
     KestrelHooks k = *KestrelGetHooks();
     k.automationCallText = on ? AutomationCallText : nullptr;
     k.automationNotifyWindow = on ? NotifyWindow : nullptr;
-    k.wfsRegister = on ? WfsRegisterTable : nullptr;
-    k.wfsRefresh = on ? WfsRefreshTable : nullptr;
     KestrelSetHooks(&k);
 }

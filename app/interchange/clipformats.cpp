@@ -16,20 +16,6 @@ namespace {
 constexpr int kClipRecordMax = 128;
 constexpr std::size_t kClipFieldMax = 254;
 
-void ClipPutF64(unsigned char* p, double v) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    PutU32(p, static_cast<std::uint32_t>(bits));
-    PutU32(p + 4, static_cast<std::uint32_t>(bits >> 32));
-}
-
-double ClipGetF64(const unsigned char* p) {
-    std::uint64_t bits = GetU32(p) | (static_cast<std::uint64_t>(GetU32(p + 4)) << 32);
-    double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 void ClipPutRect(unsigned char* p, const IntRect& r) {
     PutI32(p, r.x1);
     PutI32(p + 4, r.y1);
@@ -243,10 +229,10 @@ void ClipCoordSysToBytes(const ClipCoordSys& cs, unsigned char out[kClipCoordSys
     PutU16(out, cs.version);
     PutI16(out + 2, cs.sourceType);
     PutI16(out + 4, cs.viewType);
-    ClipPutF64(out + 8, cs.scaleX);
-    ClipPutF64(out + 16, cs.scaleY);
-    ClipPutF64(out + 24, cs.offsetX);
-    ClipPutF64(out + 32, cs.offsetY);
+    PutF64(out + 8, cs.scaleX);
+    PutF64(out + 16, cs.scaleY);
+    PutF64(out + 24, cs.offsetX);
+    PutF64(out + 32, cs.offsetY);
     ClipPutRect(out + 40, cs.data);
     ClipPutRect(out + 56, cs.view);
     ProjParamsToBytes(&cs.source, out + 72);
@@ -258,10 +244,10 @@ Flag16 ClipCoordSysFromBytes(const unsigned char* in, std::size_t size, ClipCoor
     cs->version = GetU16(in);
     cs->sourceType = GetI16(in + 2);
     cs->viewType = GetI16(in + 4);
-    cs->scaleX = ClipGetF64(in + 8);
-    cs->scaleY = ClipGetF64(in + 16);
-    cs->offsetX = ClipGetF64(in + 24);
-    cs->offsetY = ClipGetF64(in + 32);
+    cs->scaleX = GetF64(in + 8);
+    cs->scaleY = GetF64(in + 16);
+    cs->offsetX = GetF64(in + 24);
+    cs->offsetY = GetF64(in + 32);
     cs->data = ClipGetRect(in + 40);
     cs->view = ClipGetRect(in + 56);
     ProjParamsFromBytes(in + 72, &cs->source);

@@ -36,6 +36,8 @@ Flag16 TextExportClauses(const std::string& table, const std::string& path);
 Flag16 CsvExportClauses(const std::string& table, const std::string& path);
 Flag16 TextImportClauses(const std::string& source);
 Flag16 CsvImportClauses(const std::string& source);
+// The GML kind of Import: [Layer <name>] [Style Auto On|Off] [Into <table>] [Overwrite].
+Flag16 GmlImportClauses(const std::string& source);
 
 // Clauses both statements share: the word after Type (a string or a name),
 // and Transform with its four points (entered on "Transform"; message 527 for

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/types.h"
-#include "gmlbridge/gmlbridge.h"
+#include "ogc/gmlbind.h"
 
 struct PwlWindow;
 struct PwlEvent;

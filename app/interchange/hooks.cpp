@@ -1,12 +1,19 @@
 #include "interchange/hooks.h"
 
+#include "draw/drawbusy.h"
+#include "frame/dispatch.h"
+#include "frame/winwrap.h"
 #include "interchange/autoapps.h"
 #include "interchange/automapwin.h"
-#include "interchange/gmlbind.h"
 #include "interchange/services.h"
-#include "interchange/wmslayers.h"
 #include "kestrel/hooks.h"
 #include "mapwin/mapfns.h"
+#include "ogc/gmlbind.h"
+#include "ogc/hooks.h"
+#include "ogc/wmslayers.h"
+#include "platform/native/native.h"
+#include "pwlwin/src/pwl.h"
+#include "pwlwin/src/pwl_ctl.h"
 
 namespace {
 InterchangeHooks gHooks{};
@@ -23,6 +30,22 @@ AutoAppRunTime gTestRunTimeCopy{};
 void AppEnded(void* app) {
     AppFreeAutomationObjects(app);
     SearchResultsFree(static_cast<AppRec*>(app), 0);
+}
+
+// The wait of the GML library's requests: the desktop stays drawn, the wait
+// cursor shows and Esc stops the request.
+bool OgcRequestWait() {
+    // Without windows nothing waits for the user: the time-outs end a dead server.
+    if (pwl_app_is_headless() || !pwl_app_get_instance()) return false;
+    CursorBeginWait();
+    // What the toolkit has for the windows is taken in: paints of the
+    // documents wait for the answer (their drawing may be the one waiting);
+    // input waits in the queue, but Esc stops the request.
+    const Flag16 held = FramePaintSuppressed();
+    FrameSetPaintSuppressed(1);
+    pwl_native_driver()->process_input();
+    FrameSetPaintSuppressed(held);
+    return KeyPressedWhileForeground(0) != 0;
 }
 }  // namespace
 
@@ -62,7 +85,9 @@ void InterchangeSetAppRunTime(const AutoAppRunTime* runtime) {
 
 void InterchangeStart() {
     InterchangeProgramHooks(1);
-    WmsServicesInstall(1);
+    OgcHooks ogc = *OgcGetHooks();
+    ogc.requestWait = OgcRequestWait;
+    OgcSetHooks(&ogc);
     // Automation objects of an application that ends point at nothing from then on.
     KestrelHooks up = *KestrelGetHooks();
     up.appEnded = AppEnded;
@@ -74,7 +99,11 @@ void InterchangeStop() {
     up.appEnded = nullptr;
     KestrelSetHooks(&up);
     InterchangeProgramHooks(0);
-    WmsServicesInstall(0);
-    // The end of the run: the GML library, if it was bound, ends and goes.
+    OgcHooks ogc = *OgcGetHooks();
+    ogc.requestWait = nullptr;
+    OgcSetHooks(&ogc);
+    // The end of the run: the Info tool's kept answer goes, and the GML
+    // library, if it was bound, ends and goes.
+    WmsFeatureInfoFree();
     GmlBridgeRelease();
 }

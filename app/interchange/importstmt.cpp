@@ -17,10 +17,10 @@
 #include "core/strings.h"
 #include "interchange/dxfimport.h"
 #include "interchange/filestmts.h"
-#include "interchange/gmlfile.h"
 #include "kestrel/clauses.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "ogc/gmlfile.h"
 #include "res/msgids.h"
 #include "values/value.h"
 
@@ -70,6 +70,42 @@ Flag16 TableInto(std::string* out) {
 }
 
 }  // namespace
+
+Flag16 GmlImportClauses(const std::string& source) {
+    GmlFileImportRequest rq;
+    rq.source = source;
+    for (;;) {
+        KeywordId id = HaveToken() ? CurrentKeyword() : 0;
+        if (id == kKwLayer) {
+            AdvanceToken();
+            if (!ParseStringExprText(&rq.layer)) return 0;
+        } else if (id == kKwStyle) {
+            AdvanceToken();
+            if (!ExpectKeyword(kKwAuto)) return 0;
+            if (TestKeyword(kKwOn)) {
+                rq.autoStyle = true;
+            } else if (TestKeyword(kKwOff)) {
+                rq.autoStyle = false;
+            } else {
+                ReportExpected(kKwOn);
+                return 0;
+            }
+            AdvanceToken();
+        } else if (id == kKwInto) {
+            AdvanceToken();
+            MemHandle h = nullptr;
+            if (!ParseTablePathExpr(&h)) return 0;
+            rq.into = h ? static_cast<const char*>(h) : "";
+            FreeHandle(&h);
+        } else if (id == kKwOverwrite) {
+            AdvanceToken();
+            rq.overwrite = true;
+        } else {
+            break;
+        }
+    }
+    return GmlFileImport(rq);
+}
 
 Flag16 ParseTypeWord(std::string* word) {
     if (!HaveToken()) {

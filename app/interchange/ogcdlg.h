@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "core/types.h"
-#include "gmlbridge/gmlbridge.h"
+#include "frame/winwrap.h"
+#include "ogc/gmlbind.h"
 
 struct PwlWindow;
 
@@ -69,6 +70,23 @@ std::int32_t OgcServerBoxEntries(OgcServerList<E>* list, std::string wanted, Tit
     names->push_back(name);
     urls->push_back(wanted);
     return static_cast<std::int32_t>(names->size()) - 1;
+}
+
+// The server box's entries of a service's list, as OgcServerBoxEntries
+// gives them, a server that joins the list named by its service title;
+// false without a list.
+template <class Caps, class Client, class List>
+bool OgcServerBoxOfList(List* list, const char* wanted, Client* (*client)(), std::vector<std::string>* names,
+                        std::vector<std::string>* urls, std::int32_t* selected) {
+    if (!list) return false;
+    *selected = OgcServerBoxEntries(
+        list, wanted,
+        [client](const char* url) {
+            CursorBeginWait();
+            return OgcServiceTitle<Caps>(client(), url);
+        },
+        names, urls);
+    return true;
 }
 
 // Index of the URL among urls, ignoring case.

@@ -1,4 +1,5 @@
-// The WFS table dialog, the server box and its list file, and the Open WFS command.
+// The WFS table dialog (the layer chooser's WFS part), its server list file,
+// and the Open WFS command.
 #include "interchange/wfsdialog.h"
 
 #include <strings.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,14 @@
 #include "frame/help.h"
 #include "frame/winwrap.h"
 #include "geometry/mapobject.h"
-#include "interchange/gmlbind.h"
 #include "interchange/hooks.h"
+#include "interchange/layerchooser.h"
 #include "interchange/ogcdlg.h"
 #include "interchange/wmsdialog.h"
 #include "kestrel/runtext.h"
 #include "kestrel/wsave.h"
 #include "mapwin/maprec.h"
+#include "ogc/gmlbind.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rastertable.h"
@@ -57,12 +60,12 @@ enum : int {
 };
 constexpr char kWfsServerFile[] = "OVWFSServers.xml";
 constexpr char kWfsNewSrs[] = "orvane:coordsys 1,104";
+// The preferred views of the "Show as" list.
+constexpr std::int32_t kWfsViews[] = {32, 1, 16, 2, 0};
 
-// What the dialog keeps beside the record: the server entries behind the
-// server box and the feature types behind the type list.
+// What the dialog keeps beside the record: the feature types behind the type list.
 struct WfsDialogState {
     WfsTableRecord* record;
-    std::vector<std::string> serverUrls;
     std::vector<WFSFeatureType*> types;
 };
 WfsDialogState* gWfsDialog = nullptr;
@@ -73,26 +76,12 @@ PwlWindow* WfsCtl(PwlWindow* dialog, int id) {
     return pwl_ctl_get(dialog, id);
 }
 
-std::vector<std::string> WfsSplit(const char* text, char at) {
-    std::vector<std::string> parts;
-    const std::string all = text ? text : "";
-    std::size_t start = 0;
-    while (start <= all.size()) {
-        const std::size_t end = std::min(all.find(at, start), all.size());
-        parts.push_back(all.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
-}
-
 std::string WfsTypeLabel(WFSFeatureType* type) {
     return *type->GetTitle() ? type->GetTitle() : type->GetName();
 }
 
 std::string WfsSelectedServerUrl(PwlWindow* dialog) {
-    const std::int32_t i = OgcSelected(dialog, kWfsCtlServer);
-    if (!gWfsDialog || i < 0 || i >= static_cast<std::int32_t>(gWfsDialog->serverUrls.size())) return "";
-    return gWfsDialog->serverUrls[static_cast<std::size_t>(i)];
+    return LayerChooserServerUrl(dialog);
 }
 
 WFSFeatureType* WfsSelectedType(PwlWindow* dialog) {
@@ -158,23 +147,9 @@ Flag16 WfsDialogOk(PwlWindow* dialog, WfsTableRecord* record) {
     }
     WfsMaxRead(dialog, record);
     CoordSysToClause(&record->coordSys, record->coordSysClause, sizeof record->coordSysClause, 1);
-    std::string path = DialogFieldText(dialog, kWfsCtlTable, kPathSize);
-    while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
-    while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.erase(path.begin());
-    if (path.empty()) {
-        ShowWarningBox(LoadResString(kMsgWmsTablePathMissing));
-        return 0;
-    }
-    char table[kPathSize];
-    StrCopyBounded(table, path.c_str(), sizeof table);
-    PathFixSeparators(table);
-    PathMakeAbsoluteChecked(table);
-    PathSetExtension(table, ".TAB");
-    StrCopyBounded(record->tablePath, table, sizeof record->tablePath);
-    PathSetExtension(table, ".xml");
-    StrCopyBounded(record->descriptionPath, table, sizeof record->descriptionPath);
+    if (!LayerChooserReadPaths(dialog, record)) return 0;
     StrCopyBounded(record->url, WfsSelectedServerUrl(dialog).c_str(), sizeof record->url);
-    record->preferredView = PreferredViewFromIndex(OgcSelected(dialog, kWfsCtlView));
+    record->preferredView = LayerChooserChosenView(dialog);
     if (WfsRequestBuild(dialog, record)) {
         record->accepted = 1;
     } else {
@@ -197,40 +172,6 @@ void WfsServerSteps(PwlWindow* dialog, WfsTableRecord* record) {
 
 }  // namespace
 
-// ---- Preferred views ----
-
-std::int32_t PreferredViewToIndex(std::int32_t view) {
-    switch (view) {
-        case 32:
-            return 0;
-        case 1:
-            return 1;
-        case 16:
-            return 2;
-        case 2:
-            return 3;
-        case 0:
-            return 4;
-        default:
-            return 3;
-    }
-}
-
-std::int32_t PreferredViewFromIndex(std::int32_t index) {
-    switch (index) {
-        case 0:
-            return 32;
-        case 1:
-            return 1;
-        case 2:
-            return 16;
-        case 4:
-            return 0;
-        default:
-            return 2;
-    }
-}
-
 std::string FileNameSanitize(const char* text) {
     std::string out = text ? text : "";
     for (char& c : out)
@@ -242,24 +183,6 @@ std::string FileNameSanitize(const char* text) {
 
 Flag16 WfsServerListLoad(WfsTableRecord* record) {
     return OgcServerListLoad(GetWfsClient(), &record->servers, kWfsServerFile);
-}
-
-Flag16 WfsServerComboFind(PwlWindow*, const char* url, std::int32_t* index) {
-    return gWfsDialog ? OgcUrlIndex(gWfsDialog->serverUrls, url, index) : 0;
-}
-
-void WfsServerComboFill(PwlWindow* dialog, WfsTableRecord* record) {
-    WfsDialogState* s = gWfsDialog;
-    if (!s || !record->servers) return;
-    std::vector<std::string> names;
-    const std::int32_t index = OgcServerBoxEntries(
-        record->servers, record->url,
-        [](const char* url) {
-            CursorBeginWait();
-            return OgcServiceTitle<WFSCapabilities>(GetWfsClient(), url);
-        },
-        &names, &s->serverUrls);
-    OgcListFill(dialog, kWfsCtlServer, names, names.empty() ? -1 : index);
 }
 
 // ---- Servers, feature types and their coordinate systems ----
@@ -464,80 +387,92 @@ Flag16 WfsDocumentCreate(WfsTableRecord* record, PwlWindow* dialog, WFSGetFeatur
 
 // ---- The dialog ----
 
-std::int32_t WfsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
+namespace {
+
+WfsTableRecord* WfsRecordOf(OgcTableRecord* record) {
+    return static_cast<WfsTableRecord*>(record);
+}
+
+Flag16 WfsChooserListLoad(OgcTableRecord* record) {
+    return WfsServerListLoad(WfsRecordOf(record));
+}
+
+bool WfsChooserBoxEntries(OgcTableRecord* r, std::vector<std::string>* names, std::vector<std::string>* urls,
+                          std::int32_t* selected) {
+    WfsTableRecord* record = WfsRecordOf(r);
+    return OgcServerBoxOfList<WFSCapabilities>(record->servers, record->url, GetWfsClient, names, urls,
+                                               selected);
+}
+
+Flag16 WfsChooserServerList(OgcTableRecord* r) {
+    WfsTableRecord* record = WfsRecordOf(r);
+    ServerListDialogData list{};
+    list.wfsList = record->servers;
+    StrCopyBounded(list.url, record->url, sizeof list.url);
+    const Flag16 accepted = WfsServerListDialogRun(&list);
+    if (accepted) StrCopyBounded(record->url, list.url, sizeof record->url);
+    return accepted;
+}
+
+std::int32_t WfsChooserHelp(const OgcTableRecord*) {
+    return 2567;
+}
+
+void WfsChooserCreated(PwlWindow* dialog, OgcTableRecord* r) {
+    WfsTableRecord* record = WfsRecordOf(r);
     WfsDialogState* s = gWfsDialog;
-    WfsTableRecord* record = s ? s->record : nullptr;
-    if (!record) return 1;
-    if (event->kind == kPwlEvCreate) {
-        WfsServerListLoad(record);
-        OgcSetText(dialog, kWfsCtlSrs, "");
-        OgcSetText(dialog, kWfsCtlSysName, "");
-        for (int id : {kWfsCtlProjection, kWfsCtlFilter, kWfsCtlColumns}) OgcEnable(dialog, id, false);
-        WfsDefaultCoordSys(record);
-        WFSGetFeatureXml* loaded = nullptr;
-        WfsDocumentLoad(record, dialog, &loaded);
-        std::string typeName = loaded ? loaded->GetTypeName() : "";
-        WfsServerComboFill(dialog, record);
-        OgcSetText(dialog, kWfsCtlMax, std::to_string(record->maxFeatures).c_str());
-        OgcListFill(dialog, kWfsCtlView, WfsSplit(LoadResString(kMsgWfsPreferredViews), ';'),
-                    PreferredViewToIndex(record->preferredView));
-        OgcSetText(dialog, kWfsCtlTable, record->tablePath);
-        record->browsedPath[0] = '\0';
-        record->charset = SysCharset();
-        StrCopyBounded(record->url, WfsSelectedServerUrl(dialog).c_str(), sizeof record->url);
-        WfsServerSelect(dialog, record);
-        OgcSetText(dialog, kWfsCtlUrl, record->url);
-        WFSFeatureType* type = nullptr;
-        if (loaded) {
-            for (std::size_t i = 0; i < s->types.size(); ++i)
-                if (typeName == s->types[i]->GetName()) {
-                    type = s->types[i];
-                    if (PwlWindow* c = WfsCtl(dialog, kWfsCtlTypes))
-                        pwl_list_select(c, static_cast<std::int32_t>(i), 1);
-                }
-        }
-        if (type) {
-            record->featureType = type;
-            record->document = loaded;
-            WfsFeatureTypeChoose(record, dialog, type, 0);
-        } else {
-            WfsDestroyGetFeatureXml(loaded);
-            record->tablePath[0] = record->browsedPath[0] = '\0';
-            OgcSetText(dialog, kWfsCtlTable, "");
-        }
-        PwlWindow* box = WfsCtl(dialog, kWfsCtlServer);
-        OgcEnable(dialog, kWfsCtlServer, box && pwl_list_count(box) > 0);
-        WfsMaxRefresh(dialog, record);
-        return 1;
+    OgcSetText(dialog, kWfsCtlSrs, "");
+    OgcSetText(dialog, kWfsCtlSysName, "");
+    for (int id : {kWfsCtlProjection, kWfsCtlFilter, kWfsCtlColumns}) OgcEnable(dialog, id, false);
+    WfsDefaultCoordSys(record);
+    WFSGetFeatureXml* loaded = nullptr;
+    WfsDocumentLoad(record, dialog, &loaded);
+    std::string typeName = loaded ? loaded->GetTypeName() : "";
+    LayerChooserServerBoxFill(dialog, record);
+    OgcSetText(dialog, kWfsCtlMax, std::to_string(record->maxFeatures).c_str());
+    LayerChooserViewsFill(dialog, record);
+    OgcSetText(dialog, kWfsCtlTable, record->tablePath);
+    record->browsedPath[0] = '\0';
+    record->charset = SysCharset();
+    StrCopyBounded(record->url, WfsSelectedServerUrl(dialog).c_str(), sizeof record->url);
+    WfsServerSelect(dialog, record);
+    OgcSetText(dialog, kWfsCtlUrl, record->url);
+    WFSFeatureType* type = nullptr;
+    if (loaded && s) {
+        for (std::size_t i = 0; i < s->types.size(); ++i)
+            if (typeName == s->types[i]->GetName()) {
+                type = s->types[i];
+                if (PwlWindow* c = WfsCtl(dialog, kWfsCtlTypes))
+                    pwl_list_select(c, static_cast<std::int32_t>(i), 1);
+            }
     }
-    if (event->kind == kPwlEvClose) {
-        record->accepted = 0;
-        pwl_win_destroy(dialog);
-        return 1;
+    if (type) {
+        record->featureType = type;
+        record->document = loaded;
+        WfsFeatureTypeChoose(record, dialog, type, 0);
+    } else {
+        WfsDestroyGetFeatureXml(loaded);
+        record->tablePath[0] = record->browsedPath[0] = '\0';
+        OgcSetText(dialog, kWfsCtlTable, "");
     }
-    if (event->kind != kPwlEvControl) return 1;
+    PwlWindow* box = WfsCtl(dialog, kWfsCtlServer);
+    OgcEnable(dialog, kWfsCtlServer, box && pwl_list_count(box) > 0);
+    WfsMaxRefresh(dialog, record);
+}
+
+void WfsChooserServerChosen(PwlWindow* dialog, OgcTableRecord* record) {
+    WfsServerSteps(dialog, WfsRecordOf(record));
+}
+
+void WfsChooserServersEdited(PwlWindow* dialog, OgcTableRecord* r, bool accepted) {
+    WfsTableRecord* record = WfsRecordOf(r);
+    if (accepted) WfsServerSteps(dialog, record);
+    WfsDefaultCoordSys(record);
+}
+
+void WfsChooserControl(PwlWindow* dialog, OgcTableRecord* r, const PwlEvent* event) {
+    WfsTableRecord* record = WfsRecordOf(r);
     switch (event->control.id) {
-        case kWfsCtlServer:
-            WfsServerSteps(dialog, record);
-            break;
-        case kWfsCtlServers: {
-            ServerListDialogData list{};
-            list.wfsList = record->servers;
-            StrCopyBounded(list.url, record->url, sizeof list.url);
-            const bool accepted = WfsServerListDialogRun(&list) != 0;
-            if (accepted) StrCopyBounded(record->url, list.url, sizeof record->url);
-            // A cancelled list is read again from its file, which drops its edits.
-            if (!accepted) WfsServerListLoad(record);
-            WfsServerComboFill(dialog, record);
-            if (accepted) WfsServerSteps(dialog, record);
-            WfsDefaultCoordSys(record);
-            break;
-        }
-        case kWfsCtlDescription: {
-            const std::string url = WfsSelectedServerUrl(dialog);
-            if (!url.empty()) WfsServerInfoShow(url.c_str());
-            break;
-        }
         case kWfsCtlTypes:
             if (WFSFeatureType* type = WfsSelectedType(dialog)) WfsFeatureTypeChoose(record, dialog, type, 1);
             WfsMaxRefresh(dialog, record);
@@ -563,21 +498,41 @@ std::int32_t WfsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
             record->maxFeaturesOn = record->maxFeaturesOn ? 0 : 1;
             WfsMaxRefresh(dialog, record);
             break;
-        case kWfsCtlHelp:
-            ShowHelpTopic(1, 2567);
-            break;
-        case 1:
-            if (WfsDialogOk(dialog, record)) pwl_win_destroy(dialog);
-            return 1;
-        case 2:
-            record->accepted = 0;
-            pwl_win_destroy(dialog);
-            return 1;
         default:
             break;
     }
-    return 1;
 }
+
+Flag16 WfsChooserAccept(PwlWindow* dialog, OgcTableRecord* record) {
+    return WfsDialogOk(dialog, WfsRecordOf(record));
+}
+
+const LayerChooserOps kWfsChooser = [] {
+    LayerChooserOps ops{};
+    ops.dialogNumber = 2567;
+    ops.ids = {kWfsCtlServer, kWfsCtlServers, kWfsCtlDescription, kWfsCtlUrl,
+               kWfsCtlTable,  kWfsCtlView,    kWfsCtlHelp};
+    ops.viewNames = kMsgWfsPreferredViews;
+    ops.views = kWfsViews;
+    ops.viewCount = static_cast<int>(std::size(kWfsViews));
+    ops.absolutePath = true;
+    ops.listLoad = WfsChooserListLoad;
+    ops.boxEntries = WfsChooserBoxEntries;
+    ops.serverListDialog = WfsChooserServerList;
+    // A server without an address has no description to ask for.
+    ops.serverInfo = [](const char* url) {
+        if (*url) WfsServerInfoShow(url);
+    };
+    ops.helpTopic = WfsChooserHelp;
+    ops.created = WfsChooserCreated;
+    ops.serverChosen = WfsChooserServerChosen;
+    ops.serversEdited = WfsChooserServersEdited;
+    ops.control = WfsChooserControl;
+    ops.accept = WfsChooserAccept;
+    return ops;
+}();
+
+}  // namespace
 
 // ---- The command ----
 
@@ -590,15 +545,8 @@ Flag16 WfsOpenCommand() {
     }
     // Cancel puts the whole record back.
     const WfsTableRecord kept = *record;
-    const std::string ok = ButtonCaption(kStrButtonOk), cancel = ButtonCaption(kStrButtonCancel);
     const std::string title = LoadResString(kMsgWfsNewTableTitle);
-    const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 0, 0, 268, 360, title.c_str(), 0),
-        DialogDef(kPwlCtlText, 6, 6, 16, 50, "Server:", 0),
-        DialogDef(kPwlCtlListButton, 4, 52, 100, 220, "", kWfsCtlServer),
-        DialogDef(kPwlCtlPushButton, 4, 226, 18, 286, "Servers...", kWfsCtlServers),
-        DialogDef(kPwlCtlPushButton, 4, 290, 18, 354, "Description...", kWfsCtlDescription),
-        DialogDef(kPwlCtlText, 20, 6, 32, 354, "", kWfsCtlUrl),
+    const PwlControlDef body[] = {
         DialogDef(kPwlCtlText, 36, 6, 46, 170, "Feature types:", 0),
         DialogDef(kPwlCtlListBox, 48, 6, 150, 236, "", kWfsCtlTypes),
         DialogDef(kPwlCtlPushButton, 48, 244, 62, 354, "Columns...", kWfsCtlColumns),
@@ -612,20 +560,12 @@ Flag16 WfsOpenCommand() {
         DialogDef(kPwlCtlText, 212, 6, 222, 60, "System:", 0),
         DialogDef(kPwlCtlText, 212, 62, 222, 280, "", kWfsCtlSysName),
         DialogDef(kPwlCtlPushButton, 209, 286, 223, 354, "Projection...", kWfsCtlProjection),
-        DialogDef(kPwlCtlText, 230, 6, 240, 50, "Table:", 0),
-        DialogDef(kPwlCtlEdit, 228, 52, 240, 354, "", kWfsCtlTable),
-        DialogDef(kPwlCtlText, 250, 6, 260, 50, "Show as:", 0),
-        DialogDef(kPwlCtlListButton, 248, 52, 300, 170, "", kWfsCtlView),
-        DialogDef(kPwlCtlPushButton, 248, 196, 262, 246, ok.c_str(), 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 248, 250, 262, 300, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 248, 304, 262, 354, "Help", kWfsCtlHelp),
         {},
     };
-    WfsDialogState state{record, {}, {}};
+    WfsDialogState state{record, {}};
     WfsDialogState* outer = gWfsDialog;
     gWfsDialog = &state;
-    record->accepted = 0;
-    RunNumberedDialog(2567, defs, kDlgEventMask, WfsTableDialogProc, 0);
+    LayerChooserRun(kWfsChooser, record, title.c_str(), nullptr, body);
     gWfsDialog = outer;
     WfsDialogRelease(record);
     if (!record->accepted) {

@@ -1,16 +1,17 @@
 #pragma once
-// The WFS table dialog and the Open WFS command: a server of the user's
-// list, one of its feature types, the columns asked for and up to four
-// conditions on them (or on the map window's box), the maximum number of
-// features and the new table's path. At OK the GetFeature request is
-// written as the table description beside the table, registered as a WFS
-// table and opened.
+// The WFS table dialog (the layer chooser's WFS part) and the Open WFS
+// command: a server of the user's list, one of its feature types, the
+// columns asked for and up to four conditions on them (or on the map
+// window's box), the maximum number of features and the new table's path.
+// At OK the GetFeature request is written as the table description beside
+// the table, registered as a WFS table and opened.
 #include <cstdint>
 #include <string>
 
 #include "coordsys/coordsys.h"
 #include "core/path.h"
 #include "core/types.h"
+#include "interchange/layerchooser.h"
 
 struct PwlWindow;
 struct PwlEvent;
@@ -22,12 +23,8 @@ class WFSFeatureType;
 class WFSFilter;
 class WFSSRSImpl;
 
-struct WfsTableRecord {
-    std::int16_t accepted;
-    char descriptionPath[kPathSize];
-    char tablePath[kPathSize];
-    char url[1024];
-    std::int32_t preferredView;  // 0, 1, 2, 16 or 32
+// The record's preferred view is 0, 1, 2, 16 or 32.
+struct WfsTableRecord : OgcTableRecord {
     std::int32_t charset;
     std::int16_t maxFeaturesOn;
     std::int32_t maxFeatures;
@@ -45,7 +42,6 @@ struct WfsTableRecord {
 
 // Command 119.
 Flag16 WfsOpenCommand();
-std::int32_t WfsTableDialogProc(PwlWindow* dialog, PwlEvent* event);
 Flag16 WfsSrsToCoordSys(WFSSRSImpl* srs, CoordSysRec* out);
 void WfsServerChanged(PwlWindow* dialog);
 Flag16 WfsServerSelect(PwlWindow* dialog, WfsTableRecord* record);
@@ -58,13 +54,9 @@ Flag16 WfsDocumentCreate(WfsTableRecord* record, PwlWindow* dialog, WFSGetFeatur
 void WfsDefaultTablePath(char* path, const char* other, WFSFeatureType* type);
 // The text with each of \ / : * ? < > | made "_".
 std::string FileNameSanitize(const char* text);
-std::int32_t PreferredViewToIndex(std::int32_t view);
-std::int32_t PreferredViewFromIndex(std::int32_t index);
 
 // The server list of "OVWFSServers.xml" (the WMS side's dialogs serve it).
 Flag16 WfsServerListLoad(WfsTableRecord* record);
-void WfsServerComboFill(PwlWindow* dialog, WfsTableRecord* record);
-Flag16 WfsServerComboFind(PwlWindow* dialog, const char* url, std::int32_t* index);
 
 // ---- Columns and conditions ----
 

@@ -1,5 +1,5 @@
-// The WMS table dialog, the server box and its list file, and the Open WMS
-// and Change WMS Layers commands.
+// The WMS table dialog (the layer chooser's WMS part), its server list file,
+// and the Open WMS and Change WMS Layers commands.
 #include "interchange/wmsdialog.h"
 
 #include <strings.h>
@@ -25,12 +25,13 @@
 #include "frame/appinit.h"
 #include "frame/help.h"
 #include "frame/winwrap.h"
-#include "interchange/gmlbind.h"
+#include "interchange/layerchooser.h"
 #include "interchange/ogcdlg.h"
-#include "interchange/wmslayers.h"
 #include "kestrel/runtext.h"
 #include "kestrel/wsave.h"
 #include "mapwin/maprec.h"
+#include "ogc/gmlbind.h"
+#include "ogc/wmslayers.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "raster/rastertable.h"
@@ -67,12 +68,11 @@ constexpr std::int32_t kWmsDialogNumber = 2561;
 constexpr char kWmsServerFile[] = "OVWMSServers.xml";
 
 // What the dialog keeps beside the record: the layers behind the rows of
-// its two lists, and the server entries behind the server box.
+// its two lists.
 struct WmsDialogState {
     WmsTableRecord* record;
     std::vector<WMSLayer*> treeLayers;
     std::vector<WMSLayer*> chosen;
-    std::vector<std::string> serverUrls;
 };
 WmsDialogState* gWmsDialog = nullptr;
 WmsTableRecord gWmsOpenRecord{};
@@ -85,18 +85,8 @@ std::string WmsLayerLabel(WMSLayer* layer) {
     return *layer->GetTitle() ? layer->GetTitle() : layer->GetName();
 }
 
-// The preferred views of the list and the open-table options they stand for.
+// The preferred views of the "Show as" list.
 constexpr std::int32_t kWmsViews[4] = {32, 16, 2, 0};
-
-std::int32_t WmsPreferredViewToIndex(std::int32_t view) {
-    for (int i = 0; i < 4; ++i)
-        if (kWmsViews[i] == view) return i;
-    return 2;
-}
-
-std::int32_t WmsPreferredViewFromIndex(std::int32_t index) {
-    return index == 0 || index == 1 || index == 3 ? kWmsViews[index] : 2;
-}
 
 void WmsEnabling(PwlWindow* dialog, WmsTableRecord* record) {
     WmsDialogState* s = gWmsDialog;
@@ -166,23 +156,8 @@ Flag16 WmsDialogOk(PwlWindow* dialog, WmsTableRecord* record) {
         record->accepted = WmsMapDefinitionWrite(dialog, record) ? 1 : 0;
         return 1;
     }
-    std::string path = DialogFieldText(dialog, kWmsCtlTable, kPathSize);
-    while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
-    while (!path.empty() && (path.front() == ' ' || path.front() == '\t')) path.erase(path.begin());
-    if (path.empty()) {
-        ShowWarningBox(LoadResString(kMsgWmsTablePathMissing));
-        return 0;
-    }
-    char table[kPathSize];
-    StrCopyBounded(table, path.c_str(), sizeof table);
-    PathFixSeparators(table);
-    PathSetExtension(table, ".TAB");
-    StrCopyBounded(record->tablePath, table, sizeof record->tablePath);
-    char description[kPathSize];
-    StrCopyBounded(description, table, sizeof description);
-    PathSetExtension(description, ".xml");
-    StrCopyBounded(record->descriptionPath, description, sizeof record->descriptionPath);
-    record->preferredView = WmsPreferredViewFromIndex(OgcSelected(dialog, kWmsCtlView));
+    if (!LayerChooserReadPaths(dialog, record)) return 0;
+    record->preferredView = LayerChooserChosenView(dialog);
     if (WmsMapDefinitionWrite(dialog, record)) {
         record->accepted = 1;
     } else {
@@ -192,16 +167,14 @@ Flag16 WmsDialogOk(PwlWindow* dialog, WmsTableRecord* record) {
     return 1;
 }
 
-void WmsDialogEnd(PwlWindow* dialog) {
-    WmsTableRecord* record = gWmsDialog ? gWmsDialog->record : nullptr;
-    if (record) {
-        if (record->definition) record->definition->Release();
-        record->definition = nullptr;
-        if (record->servers) record->servers->Release();
-        record->servers = nullptr;
-        record->capabilities = nullptr;
-    }
-    pwl_win_destroy(dialog);
+// The dialog's end: the definition and the server list go.
+void WmsDialogEnd(OgcTableRecord* r) {
+    auto* record = static_cast<WmsTableRecord*>(r);
+    if (record->definition) record->definition->Release();
+    record->definition = nullptr;
+    if (record->servers) record->servers->Release();
+    record->servers = nullptr;
+    record->capabilities = nullptr;
 }
 
 }  // namespace
@@ -210,24 +183,6 @@ void WmsDialogEnd(PwlWindow* dialog) {
 
 Flag16 WmsServerListLoad(WmsTableRecord* record) {
     return OgcServerListLoad(GetWmsClient(), &record->servers, kWmsServerFile);
-}
-
-Flag16 WmsServerComboFind(PwlWindow*, const char* url, std::int32_t* index) {
-    return gWmsDialog ? OgcUrlIndex(gWmsDialog->serverUrls, url, index) : 0;
-}
-
-void WmsServerComboFill(PwlWindow* dialog, WmsTableRecord* record) {
-    WmsDialogState* s = gWmsDialog;
-    if (!s || !record->servers) return;
-    std::vector<std::string> names;
-    const std::int32_t index = OgcServerBoxEntries(
-        record->servers, record->url,
-        [](const char* url) {
-            CursorBeginWait();
-            return OgcServiceTitle<WMSCapabilities>(GetWmsClient(), url);
-        },
-        &names, &s->serverUrls);
-    OgcListFill(dialog, kWmsCtlServer, names, names.empty() ? -1 : index);
 }
 
 void WmsShowErrors(PwlWindow*) {
@@ -265,11 +220,9 @@ Flag16 WmsMapDefinitionCreate(WMSMapDefinition* templateDefinition, PwlWindow* d
         templateDefinition->Release();
         return record->definition ? 1 : 0;
     }
-    WmsDialogState* s = gWmsDialog;
-    const std::int32_t server = OgcSelected(dialog, kWmsCtlServer);
-    if (s && server >= 0 && server < static_cast<std::int32_t>(s->serverUrls.size()))
-        StrCopyBounded(record->url, s->serverUrls[static_cast<std::size_t>(server)].c_str(),
-                       sizeof record->url);
+    std::string server;
+    if (gWmsDialog && LayerChooserSelectedServer(dialog, &server))
+        StrCopyBounded(record->url, server.c_str(), sizeof record->url);
     if (!record->url[0]) return 0;
     CursorBeginWait();
     WMSClient* client = GetWmsClient();
@@ -296,9 +249,8 @@ void WmsServerChanged(PwlWindow* dialog) {
     if (gWmsDialog) {
         gWmsDialog->treeLayers.clear();
         gWmsDialog->chosen.clear();
-        const std::int32_t server = OgcSelected(dialog, kWmsCtlServer);
-        if (server >= 0 && server < static_cast<std::int32_t>(gWmsDialog->serverUrls.size()))
-            OgcSetText(dialog, kWmsCtlUrl, gWmsDialog->serverUrls[static_cast<std::size_t>(server)].c_str());
+        std::string server;
+        if (LayerChooserSelectedServer(dialog, &server)) OgcSetText(dialog, kWmsCtlUrl, server.c_str());
     }
 }
 
@@ -352,12 +304,10 @@ void WmsLayerItemsFill(WmsTableRecord* record, PwlWindow* dialog) {
 
 Flag16 WmsServerSelect(WmsTableRecord* record, PwlWindow* dialog) {
     CursorBeginWait();
-    const std::int32_t server = OgcSelected(dialog, kWmsCtlServer);
+    std::string url;
+    const bool serverChosen = LayerChooserSelectedServer(dialog, &url);
     WMSClient* client = GetWmsClient();
-    if (!gWmsDialog || !client || server < 0 ||
-        server >= static_cast<std::int32_t>(gWmsDialog->serverUrls.size()))
-        return 0;
-    const std::string url = gWmsDialog->serverUrls[static_cast<std::size_t>(server)];
+    if (!gWmsDialog || !client || !serverChosen) return 0;
     WMSCapabilities* caps = nullptr;
     if (!client->GetCapabilities(&caps, url.c_str(), nullptr) || !caps) {
         WmsShowErrors(dialog);
@@ -476,74 +426,77 @@ void WmsColourSwatch(int control, PwlWindow* dialog, std::uint32_t colour) {
     PicCtlPut(dialog, control, StylePictureEnd(surface));
 }
 
-std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
+namespace {
+
+WmsTableRecord* WmsRecordOf(OgcTableRecord* record) {
+    return static_cast<WmsTableRecord*>(record);
+}
+
+Flag16 WmsChooserListLoad(OgcTableRecord* record) {
+    return WmsServerListLoad(WmsRecordOf(record));
+}
+
+bool WmsChooserBoxEntries(OgcTableRecord* r, std::vector<std::string>* names, std::vector<std::string>* urls,
+                          std::int32_t* selected) {
+    WmsTableRecord* record = WmsRecordOf(r);
+    return OgcServerBoxOfList<WMSCapabilities>(record->servers, record->url, GetWmsClient, names, urls,
+                                               selected);
+}
+
+Flag16 WmsChooserServerList(OgcTableRecord* r) {
+    WmsTableRecord* record = WmsRecordOf(r);
+    ServerListDialogData list{};
+    list.list = record->servers;
+    StrCopyBounded(list.url, record->url, sizeof list.url);
+    const Flag16 accepted = WmsServerListDialogRun(&list);
+    if (accepted) StrCopyBounded(record->url, list.url, sizeof record->url);
+    return accepted;
+}
+
+std::int32_t WmsChooserHelp(const OgcTableRecord* record) {
+    return static_cast<const WmsTableRecord*>(record)->modify ? 2566 : 2565;
+}
+
+void WmsChooserCreated(PwlWindow* dialog, OgcTableRecord* r) {
+    WmsTableRecord* record = WmsRecordOf(r);
+    OgcSetText(dialog, kWmsCtlSrsName, "");
+    WMSMapDefinition* templateDefinition = nullptr;
+    WmsMapDefinitionLoad(&templateDefinition, record, dialog);
+    LayerChooserServerBoxFill(dialog, record);
+    WmsMapDefinitionCreate(templateDefinition, dialog, record);
+    LayerChooserViewsFill(dialog, record);
+    OgcSetText(dialog, kWmsCtlTable, record->tablePath);
+    // The background: the definition's colour, else white.
+    unsigned long colour = 0xFFFFFF;
+    record->background = record->definition && record->definition->GetBackgroundColor(&colour)
+                             ? static_cast<std::uint32_t>(colour) & 0xFFFFFF
+                             : 0xFFFFFF;
+    bool transparent = true;
+    record->transparent =
+        record->definition && record->definition->GetTransparent(&transparent) ? (transparent ? 1 : 0) : 1;
+    WmsCommonSteps(dialog, record);
+    WmsLayerItemsFill(record, dialog);
+    WmsEnabling(dialog, record);
+}
+
+void WmsChooserServerChosen(PwlWindow* dialog, OgcTableRecord* r) {
+    WmsTableRecord* record = WmsRecordOf(r);
+    WmsServerChanged(dialog);
+    WmsMapDefinitionCreate(nullptr, dialog, record);
+    WmsCommonSteps(dialog, record);
+}
+
+void WmsChooserServersEdited(PwlWindow* dialog, OgcTableRecord* r, bool accepted) {
+    WmsTableRecord* record = WmsRecordOf(r);
+    WmsServerChanged(dialog);
+    WmsMapDefinitionCreate(nullptr, dialog, record);
+    if (accepted) WmsCommonSteps(dialog, record);
+}
+
+void WmsChooserControl(PwlWindow* dialog, OgcTableRecord* r, const PwlEvent* event) {
+    WmsTableRecord* record = WmsRecordOf(r);
     WmsDialogState* s = gWmsDialog;
-    WmsTableRecord* record = s ? s->record : nullptr;
-    if (!record) return 1;
-    if (event->kind == kPwlEvCreate) {
-        WmsServerListLoad(record);
-        OgcSetText(dialog, kWmsCtlSrsName, "");
-        WMSMapDefinition* templateDefinition = nullptr;
-        WmsMapDefinitionLoad(&templateDefinition, record, dialog);
-        WmsServerComboFill(dialog, record);
-        WmsMapDefinitionCreate(templateDefinition, dialog, record);
-        std::vector<std::string> views;
-        const std::string text = LoadResString(kMsgWmsPreferredViews);
-        std::size_t start = 0;
-        while (start <= text.size()) {
-            const std::size_t end = std::min(text.find(';', start), text.size());
-            views.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        OgcListFill(dialog, kWmsCtlView, views, WmsPreferredViewToIndex(record->preferredView));
-        OgcSetText(dialog, kWmsCtlTable, record->tablePath);
-        // The background: the definition's colour, else white.
-        unsigned long colour = 0xFFFFFF;
-        record->background = record->definition && record->definition->GetBackgroundColor(&colour)
-                                 ? static_cast<std::uint32_t>(colour) & 0xFFFFFF
-                                 : 0xFFFFFF;
-        bool transparent = true;
-        record->transparent = record->definition && record->definition->GetTransparent(&transparent)
-                                  ? (transparent ? 1 : 0)
-                                  : 1;
-        WmsCommonSteps(dialog, record);
-        WmsLayerItemsFill(record, dialog);
-        WmsEnabling(dialog, record);
-        return 1;
-    }
-    if (event->kind == kPwlEvClose) {
-        record->accepted = 0;
-        WmsDialogEnd(dialog);
-        return 1;
-    }
-    if (event->kind != kPwlEvControl) return 1;
     switch (event->control.id) {
-        case kWmsCtlServer: {
-            WmsServerChanged(dialog);
-            WmsMapDefinitionCreate(nullptr, dialog, record);
-            WmsCommonSteps(dialog, record);
-            break;
-        }
-        case kWmsCtlServers: {
-            ServerListDialogData list{};
-            list.list = record->servers;
-            StrCopyBounded(list.url, record->url, sizeof list.url);
-            const bool accepted = WmsServerListDialogRun(&list) != 0;
-            if (accepted) StrCopyBounded(record->url, list.url, sizeof record->url);
-            // A cancelled list is read again from its file, which drops its edits.
-            if (!accepted) WmsServerListLoad(record);
-            WmsServerComboFill(dialog, record);
-            WmsServerChanged(dialog);
-            WmsMapDefinitionCreate(nullptr, dialog, record);
-            if (accepted) WmsCommonSteps(dialog, record);
-            break;
-        }
-        case kWmsCtlDescription: {
-            const std::int32_t server = OgcSelected(dialog, kWmsCtlServer);
-            if (s && server >= 0 && server < static_cast<std::int32_t>(s->serverUrls.size()))
-                WmsServerInfoShow(s->serverUrls[static_cast<std::size_t>(server)].c_str());
-            break;
-        }
         case kWmsCtlTree: {
             WMSLayer* layer = WmsTreeSelectedLayer(dialog);
             if (event->control.a && layer) {
@@ -645,28 +598,48 @@ std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event) {
             }
             break;
         }
-        case kWmsCtlHelp:
-            ShowHelpTopic(1, record->modify ? 2566 : 2565);
-            break;
-        case 1:
-            if (WmsDialogOk(dialog, record)) WmsDialogEnd(dialog);
-            return 1;
-        case 2:
-            record->accepted = 0;
-            WmsDialogEnd(dialog);
-            return 1;
         default:
             break;
     }
-    if (pwl_win_is_valid(dialog)) WmsEnabling(dialog, record);
-    return 1;
 }
 
+Flag16 WmsChooserAccept(PwlWindow* dialog, OgcTableRecord* record) {
+    return WmsDialogOk(dialog, WmsRecordOf(record));
+}
+
+void WmsChooserAfterControl(PwlWindow* dialog, OgcTableRecord* record) {
+    WmsEnabling(dialog, WmsRecordOf(record));
+}
+
+const LayerChooserOps kWmsChooser = [] {
+    LayerChooserOps ops{};
+    ops.dialogNumber = kWmsDialogNumber;
+    ops.ids = {kWmsCtlServer, kWmsCtlServers, kWmsCtlDescription, kWmsCtlUrl,
+               kWmsCtlTable,  kWmsCtlView,    kWmsCtlHelp};
+    ops.viewNames = kMsgWmsPreferredViews;
+    ops.views = kWmsViews;
+    ops.viewCount = static_cast<int>(std::size(kWmsViews));
+    ops.absolutePath = false;
+    ops.listLoad = WmsChooserListLoad;
+    ops.boxEntries = WmsChooserBoxEntries;
+    ops.serverListDialog = WmsChooserServerList;
+    ops.serverInfo = WmsServerInfoShow;
+    ops.helpTopic = WmsChooserHelp;
+    ops.created = WmsChooserCreated;
+    ops.serverChosen = WmsChooserServerChosen;
+    ops.serversEdited = WmsChooserServersEdited;
+    ops.control = WmsChooserControl;
+    ops.accept = WmsChooserAccept;
+    ops.ending = WmsDialogEnd;
+    ops.afterControl = WmsChooserAfterControl;
+    return ops;
+}();
+
+}  // namespace
+
 Flag16 WmsTableDialogRun(WmsTableRecord* record) {
-    const std::string ok = ButtonCaption(kStrButtonOk), cancel = ButtonCaption(kStrButtonCancel);
     const std::string title = LoadResString(record->modify ? kMsgWmsChangeTableTitle : kMsgWmsNewTableTitle);
-    const PwlControlDef defs[] = {
-        DialogDef(kPwlTypeModal, 0, 0, 268, 360, title.c_str(), 0),
+    const PwlControlDef head[] = {
         DialogDef(kPwlCtlText, 36, 6, 46, 170, "Layers of the server:", 0),
         DialogDef(kPwlCtlListBox, 48, 6, 160, 170, "", kWmsCtlTree),
         DialogDef(kPwlCtlPushButton, 60, 176, 74, 226, "Add >>", kWmsCtlAdd),
@@ -675,11 +648,9 @@ Flag16 WmsTableDialogRun(WmsTableRecord* record) {
         DialogDef(kPwlCtlPushButton, 130, 176, 144, 226, "Down", kWmsCtlDown),
         DialogDef(kPwlCtlText, 36, 232, 46, 354, "Layers of the table:", 0),
         DialogDef(kPwlCtlListBox, 48, 232, 160, 354, "", kWmsCtlChosen),
-        DialogDef(kPwlCtlText, 6, 6, 16, 50, "Server:", 0),
-        DialogDef(kPwlCtlListButton, 4, 52, 100, 220, "", kWmsCtlServer),
-        DialogDef(kPwlCtlPushButton, 4, 226, 18, 286, "Servers...", kWmsCtlServers),
-        DialogDef(kPwlCtlPushButton, 4, 290, 18, 354, "Description...", kWmsCtlDescription),
-        DialogDef(kPwlCtlText, 20, 6, 32, 354, "", kWmsCtlUrl),
+        {},
+    };
+    const PwlControlDef body[] = {
         DialogDef(kPwlCtlText, 166, 6, 176, 50, "Style:", 0),
         DialogDef(kPwlCtlListButton, 164, 52, 240, 170, "", kWmsCtlStyle),
         DialogDef(kPwlCtlText, 166, 176, 190, 354, "", kWmsCtlAbstract),
@@ -691,20 +662,12 @@ Flag16 WmsTableDialogRun(WmsTableRecord* record) {
         DialogDef(kPwlCtlCheckBox, 212, 6, 222, 80, "Transparent", kWmsCtlTransparent),
         DialogDef(kPwlCtlPushButton, 210, 84, 224, 144, "Background...", kWmsCtlBackground),
         DialogDef(kPwlCtlText, 212, 148, 222, 170, "", kWmsCtlSwatch),
-        DialogDef(kPwlCtlText, 230, 6, 240, 50, "Table:", 0),
-        DialogDef(kPwlCtlEdit, 228, 52, 240, 354, "", kWmsCtlTable),
-        DialogDef(kPwlCtlText, 250, 6, 260, 50, "Show as:", 0),
-        DialogDef(kPwlCtlListButton, 248, 52, 300, 170, "", kWmsCtlView),
-        DialogDef(kPwlCtlPushButton, 248, 196, 262, 246, ok.c_str(), 1, kPwlCtlDefault),
-        DialogDef(kPwlCtlPushButton, 248, 250, 262, 300, cancel.c_str(), 2),
-        DialogDef(kPwlCtlPushButton, 248, 304, 262, 354, "Help", kWmsCtlHelp),
         {},
     };
-    WmsDialogState state{record, {}, {}, {}};
+    WmsDialogState state{record, {}, {}};
     WmsDialogState* outer = gWmsDialog;
     gWmsDialog = &state;
-    record->accepted = 0;
-    PwlWindow* made = RunNumberedDialog(kWmsDialogNumber, defs, kDlgEventMask, WmsTableDialogProc, 0);
+    PwlWindow* made = LayerChooserRun(kWmsChooser, record, title.c_str(), head, body);
     gWmsDialog = outer;
     if (record->definition) record->definition->Release();
     record->definition = nullptr;

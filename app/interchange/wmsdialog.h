@@ -1,16 +1,18 @@
 #pragma once
-// The WMS table dialog and the commands around it: Open WMS (a server, an
-// ordered set of its layers with their styles, the reference system, the
-// image format and transparency, the path of the new table; at OK the map
-// definition is written beside the table, registered as a WMS table and
-// opened) and Change WMS Layers (the same dialog on open WMS tables, which
-// are read again). The server list of "OVWMSServers.xml" fills the server
-// box; a server that is not in it joins it.
+// The WMS table dialog (the layer chooser's WMS part) and the commands
+// around it: Open WMS (a server, an ordered set of its layers with their
+// styles, the reference system, the image format and transparency, the path
+// of the new table; at OK the map definition is written beside the table,
+// registered as a WMS table and opened) and Change WMS Layers (the same
+// dialog on open WMS tables, which are read again). The server list of
+// "OVWMSServers.xml" fills the server box; a server that is not in it joins
+// it.
 #include <cstdint>
 #include <string>
 
 #include "core/path.h"
 #include "core/types.h"
+#include "interchange/layerchooser.h"
 
 struct PwlWindow;
 struct PwlEvent;
@@ -20,12 +22,8 @@ class WFSServerList;
 class WMSCapabilities;
 class WMSLayer;
 
-struct WmsTableRecord {
-    std::int16_t accepted;
-    char descriptionPath[kPathSize];
-    char tablePath[kPathSize];
-    char url[1024];
-    std::int32_t preferredView;  // 0, 2, 16 or 32
+// The record's preferred view is 0, 2, 16 or 32.
+struct WmsTableRecord : OgcTableRecord {
     std::int32_t imageFormat;
     std::int32_t spatialReference;
     WMSMapDefinition* definition;
@@ -41,8 +39,8 @@ struct WmsTableRecord {
 // Command 118 and command 421.
 Flag16 WmsOpenCommand();
 Flag16 WmsRefreshCommand();
-std::int32_t WmsTableDialogProc(PwlWindow* dialog, PwlEvent* event);
-// Runs the dialog on a record; 1 when it was accepted with the map definition written.
+// Runs the dialog (the layer chooser's WMS part) on a record; 1 when it was accepted with the map definition
+// written.
 Flag16 WmsTableDialogRun(WmsTableRecord* record);
 // Opens a table the WMS or WFS dialog made, under the alias of its path, in
 // the preferred view (32 a browser; 16 and 2 a new map; 1 the last map
@@ -69,11 +67,8 @@ Flag16 WmsSrsKnown(const char* srs);
 // The sample of a colour (0xRRGGBB) in a control: a picture of its size filled with it.
 void WmsColourSwatch(int control, PwlWindow* dialog, std::uint32_t colour);
 
-// The server list (15.117): located, loaded into the record; the server box
-// filled and the record's server selected (joining the list when new).
+// The server list of "OVWMSServers.xml", located and loaded into the record.
 Flag16 WmsServerListLoad(WmsTableRecord* record);
-void WmsServerComboFill(PwlWindow* dialog, WmsTableRecord* record);
-Flag16 WmsServerComboFind(PwlWindow* dialog, const char* url, std::int32_t* index);
 // The client's errors, collected as text, in a message box over the dialog.
 void WmsShowErrors(PwlWindow* dialog);
 

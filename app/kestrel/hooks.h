@@ -18,7 +18,6 @@ struct MapObject;
 struct PadSettings;
 struct PwlWindow;
 struct ScriptDialog;
-struct ShapefileTableSpec;
 struct TableRec;
 struct TableDefinitionContext;
 
@@ -163,15 +162,6 @@ struct KestrelHooks {
     // Create Grid, with "grid" the current token. Empty: not available.
     Flag16 (*createGrid)();
 
-    // ---- WFS tables ----
-    // Register Table of a WFS table description: the table made at the
-    // definition path and filled with the server's features, with the
-    // statement's system and default styles (the shapefile's form of them).
-    // Empty: not available.
-    Flag16 (*wfsRegister)(const char* description, const char* definition, const ShapefileTableSpec* options);
-    // WFS Refresh Table of an open table: its features fetched again from its
-    // server. Empty: no open table is a WFS table.
-    Flag16 (*wfsRefresh)(const char* table);
     // Find ... Interactive after a failed match: the match dialog over the
     // run; 1 when the user found the address. Without a shown frame the
     // failure stands.
@@ -233,8 +223,6 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
                      "no windows: the kind's own has nothing to show or hide (1); a window given 0"),
     ORV_HOOK_FILLED(KestrelHooks, rasterRegister, "raster"),
     ORV_HOOK_FILLED(KestrelHooks, createGrid, "raster"),
-    ORV_HOOK_FILLED(KestrelHooks, wfsRegister, "interchange"),
-    ORV_HOOK_FILLED(KestrelHooks, wfsRefresh, "interchange"),
     ORV_HOOK_FILLED(KestrelHooks, addrMatchDialog, "commands"),
 };
 

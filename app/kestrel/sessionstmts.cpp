@@ -34,6 +34,7 @@
 #include "kestrel/serverstmt.h"
 #include "kestrel/wintext.h"
 #include "kestrel_lib/appfiles.h"
+#include "ogc/gmlfile.h"
 #include "res/msgids.h"
 #include "tables/driverops.h"
 #include "tables/register.h"
@@ -230,12 +231,7 @@ Flag16 RegisterTableStatement() {
             PathCompanionName(made, source.c_str());
         }
         PathFixSeparators(made);
-        const KestrelHooks* up = KestrelGetHooks();
-        if (!up->wfsRegister) {
-            ReportError(kSevError, kMsgNotAvailable, "Register Table (WFS)");
-            return 0;
-        }
-        return up->wfsRegister(source.c_str(), made, &options);
+        return WfsRegisterTable(source.c_str(), made, &options);
     }
     if (linked) {
         TableTypeRecFree(&rec);

@@ -16,6 +16,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
+#include "ogc/gmlfile.h"
 #include "res/msgids.h"
 #include "tables/opentables.h"
 
@@ -108,12 +109,7 @@ Flag16 WfsStatement() {
         ReportError(kSevError, kMsgTableNotOpen, name);
         return 0;
     }
-    const KestrelHooks* up = KestrelGetHooks();
-    if (!up->wfsRefresh) {
-        ReportError(kSevError, kMsgNotWfsTable, name);
-        return 0;
-    }
-    return up->wfsRefresh(name);
+    return WfsRefreshTable(name);
 }
 
 Flag16 SetFileTimeoutStmt() {

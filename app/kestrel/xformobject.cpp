@@ -11,6 +11,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
+#include "geometry/textobj.h"
 #include "kestrel/objbody.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
-#include "kestrel/objbody.h"
+#include "geometry/textobj.h"
 #include "kestrel/xformobject.h"
 #include "maptools/handlepick.h"
 #include "maptools/sharednodes.h"

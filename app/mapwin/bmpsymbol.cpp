@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byteorder.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
@@ -64,14 +65,6 @@ void ReportOnce(MessageId id, const char* name) {
     ReportError(kSevNotice, id, name);
 }
 
-std::uint32_t Le32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
 Flag16 ReadWhole(const char* path, std::vector<std::uint8_t>* out) {
     FileHandle h = FileNewHandleChecked(path, kFileKindAnyName);
     if (h <= 0) return 0;
@@ -93,13 +86,13 @@ bool LoadDib(const char* path, const char* name, Entry* e) {
     std::vector<std::uint8_t> f;
     if (!ReadWhole(path, &f)) return false;
     if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') return false;
-    const std::uint32_t offBits = Le32(&f[10]);
-    const std::uint32_t infoSize = Le32(&f[14]);
-    const std::int32_t width = static_cast<std::int32_t>(Le32(&f[18]));
-    std::int32_t height = static_cast<std::int32_t>(Le32(&f[22]));
-    const std::int16_t bits = static_cast<std::int16_t>(Le16(&f[28]));
-    const std::uint32_t compression = Le32(&f[30]);
-    const std::uint32_t clrUsed = Le32(&f[46]);
+    const std::uint32_t offBits = GetU32(&f[10]);
+    const std::uint32_t infoSize = GetU32(&f[14]);
+    const std::int32_t width = static_cast<std::int32_t>(GetU32(&f[18]));
+    std::int32_t height = static_cast<std::int32_t>(GetU32(&f[22]));
+    const std::int16_t bits = static_cast<std::int16_t>(GetU16(&f[28]));
+    const std::uint32_t compression = GetU32(&f[30]);
+    const std::uint32_t clrUsed = GetU32(&f[46]);
     if (infoSize < 40 || 14 + static_cast<std::size_t>(infoSize) > f.size()) return false;
     std::int32_t colours = 0;
     e->kind = f.size() >= static_cast<std::size_t>(kLargeFileBytes) ? 3 : 0;
@@ -271,7 +264,7 @@ bool Decode(const Entry& e, Slot* s) {
                     c = TableColour(e, p[x]);
                     break;
                 case 16: {
-                    const std::uint16_t v = Le16(p + 2 * x);
+                    const std::uint16_t v = GetU16(p + 2 * x);
                     const std::uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
                     c = (r * 255 / 31) << 16 | (g * 255 / 31) << 8 | (b * 255 / 31);
                     break;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byteorder.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/messages.h"
@@ -50,12 +51,6 @@ void EnsureSet() {
     if (!gLoaded) InstallBuiltin();
 }
 
-std::int32_t ReadLe32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 // Reads a whole file through the file layer; 0 when it cannot be read whole.
 Flag16 ReadWhole(const char* path, std::vector<std::uint8_t>* out) {
     FileHandle h = FileNewHandleChecked(path, kFileKindAnyName);
@@ -86,7 +81,7 @@ Flag16 ParseSet(const char* path, std::vector<std::uint8_t>&& bytes) {
     if (bytes.size() < tableEnd) return Refuse(path);
     std::vector<std::int32_t> offsets(static_cast<std::size_t>(n) + 1);
     for (std::int32_t i = 0; i <= n; ++i) {
-        std::int32_t off = ReadLe32(&bytes[32 + 5 * static_cast<std::size_t>(i)]);
+        std::int32_t off = GetI32(&bytes[32 + 5 * static_cast<std::size_t>(i)]);
         if (off < 0 || static_cast<std::size_t>(off) > bytes.size()) return Refuse(path);
         offsets[static_cast<std::size_t>(i)] = off;
     }

@@ -9,7 +9,7 @@
 #include "frame/font.h"
 #include "geometry/objattr.h"
 #include "geometry/textgeom.h"
-#include "kestrel/objbody.h"
+#include "geometry/textobj.h"
 #include "mapwin/objdraw.h"
 
 namespace {

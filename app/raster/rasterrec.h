@@ -15,6 +15,8 @@ using InflectionBlock = OvInflectionBlock;
 
 // One open picture: the engines' handles first (as the engines write them),
 // then what the program keeps of it.
+struct WmsLayerList;
+
 struct RasterImageRec {
     std::uint32_t image;    // the raster engine's handle
     std::uint32_t grid;     // the grid engine's handle, 0 for a plain image
@@ -87,7 +89,7 @@ struct RasterPartRec {
     std::int16_t drawFailed;   // a drawing failed and was reported: the picture is not drawn again
     char path[kPathSize];      // the picture's file
     std::int32_t wmsValue;     // a WMS table's value given at its opening
-    void* wmsList;             // a WMS table's layer list (the WMS services' own)
+    WmsLayerList* wmsList;     // a WMS table's layer list (ogc/wmslayers.h)
 };
 
 inline RasterImageRec* ImageOf(RasterPartRec* part) {

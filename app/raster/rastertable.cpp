@@ -22,6 +22,7 @@
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "ogc/wmslayers.h"
 #include "raster/rasterbind.h"
 #include "res/msgids.h"
 #include "tables/mappart.h"
@@ -530,9 +531,8 @@ Flag16 WmsTableOpenRecord(const char* source, const char* definition, const Coor
 
 Flag16 RasterWmsBounds(RasterPartRec* part, DRect* out) {
     if (!part || !out) return 0;
-    const RasterHooks* hooks = RasterGetHooks();
-    if (part->wmsList && hooks->wmsBounds) {
-        hooks->wmsBounds(part->wmsList, out, &part->def.coordSys);
+    if (part->wmsList) {
+        WmsGetBounds(part->wmsList, out, &part->def.coordSys);
         return 1;
     }
     CSysGetBounds(&part->def.coordSys, out, CSysGetUnits(&part->def.coordSys));
@@ -540,39 +540,30 @@ Flag16 RasterWmsBounds(RasterPartRec* part, DRect* out) {
 }
 
 Flag16 RasterWmsImageFile(RasterPartRec* part, const void* layer, char* out, int size) {
-    const RasterHooks* hooks = RasterGetHooks();
-    return part && part->wmsList && hooks->wmsImageFile ? hooks->wmsImageFile(layer, part->wmsList, out, size)
-                                                        : 0;
+    return part && part->wmsList ? WmsWindowImageFile(layer, part->wmsList, out, size) : 0;
 }
 
 Flag16 RasterWmsRequestImage(RasterPartRec* part, const void* layer, const DRect* box, int width,
                              int height) {
-    const RasterHooks* hooks = RasterGetHooks();
-    return part && part->wmsList && hooks->wmsRequestImage
-               ? hooks->wmsRequestImage(layer, part->wmsList, box, width, height)
-               : 0;
+    return part && part->wmsList ? WmsRequestImage(layer, part->wmsList, box, width, height) : 0;
 }
 
 void RasterWmsImageFree(RasterPartRec* part, const void* layer) {
-    const RasterHooks* hooks = RasterGetHooks();
-    if (part && part->wmsList && hooks->wmsImageFree) hooks->wmsImageFree(layer, part->wmsList);
+    if (part && part->wmsList) WmsWindowImageFree(layer, part->wmsList);
 }
 
 Flag16 RasterWmsReload(RasterPartRec* part, const char* path) {
-    const RasterHooks* hooks = RasterGetHooks();
-    return part && hooks->wmsListReload ? hooks->wmsListReload(path, &part->wmsList) : 0;
+    return part ? WmsLayerListReload(path, &part->wmsList) : 0;
 }
 
 Flag16 RasterWmsFeatureInfo(RasterPartRec* part, const DRect* box, int width, int height, int x, int y,
                             void (*line)(const char* text, void* data), void* data) {
-    const RasterHooks* hooks = RasterGetHooks();
-    return part && part->wmsList && hooks->wmsFeatureInfo
-               ? hooks->wmsFeatureInfo(part->wmsList, box, width, height, x, y, line, data)
-               : 0;
+    return part && part->wmsList ? WmsFeatureInfoLines(part->wmsList, box, width, height, x, y, line, data)
+                                 : 0;
 }
 
 void RasterWmsFeatureInfoFree() {
-    if (const RasterHooks* hooks = RasterGetHooks(); hooks->wmsFeatureInfoFree) hooks->wmsFeatureInfoFree();
+    WmsFeatureInfoFree();
 }
 
 Flag16 RasterTableOpenRecord(const char* source, const char* definition, int kind, int openAfter,
@@ -633,7 +624,6 @@ namespace {
 // A web map's map part: the layers' bounds in its system; its background
 // colour the transparent one.
 void WmsMapPartOfLayers(BaseTableRec* base, RasterPartRec* part) {
-    const RasterHooks* hooks = RasterGetHooks();
     DRect bounds{};
     RasterWmsBounds(part, &bounds);
     MapPartInit(&base->mapPart, kStorageBoundsOnly, base, 0, &part->def.coordSys, 0, 0);
@@ -642,7 +632,7 @@ void WmsMapPartOfLayers(BaseTableRec* base, RasterPartRec* part) {
     base->mapPart.bounds = r;
     base->mapPart.extent = r;
     std::uint32_t colour = 0xFFFFFF;
-    part->display.transparent = hooks->wmsBackground ? hooks->wmsBackground(part->wmsList, &colour) : 0;
+    part->display.transparent = WmsGetBackground(part->wmsList, &colour);
     part->display.transparentColour = colour & 0xFFFFFF;
     part->display.colourKnown = 1;
     part->savedDisplay = part->display;
@@ -668,12 +658,7 @@ Flag16 RasterTableDefine(const char* path, BaseTableRec* base, RasterPartRec* pa
     }
     if (part->kind == kRasterKindWms) {
         // The service's layers give the bounds; its background colour is the transparent one.
-        const RasterHooks* hooks = RasterGetHooks();
-        if (!hooks->wmsListLoad) {
-            ReportError(kSevError, kMsgNotAvailable, "Type WMS");
-            return 0;
-        }
-        if (!hooks->wmsListLoad(path, &part->wmsList)) return 0;
+        if (!WmsLayerListLoad(path, &part->wmsList)) return 0;
         StrCopyBounded(part->path, path ? path : "", sizeof part->path);
         WmsMapPartOfLayers(base, part);
         return 1;
@@ -739,7 +724,7 @@ void RasterTableFree(MemHandle* handle) {
     if (!handle || !*handle) return;
     auto* part = static_cast<RasterPartRec*>(*handle);
     if (part->kind != kRasterKindWms && part->image) RasterTableClose(part);
-    if (part->wmsList && RasterGetHooks()->wmsListFree) RasterGetHooks()->wmsListFree(&part->wmsList);
+    if (part->wmsList) WmsLayerListFree(&part->wmsList);
     RasterDefFree(&part->def);
     FreeHandle(handle);
 }

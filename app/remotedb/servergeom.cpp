@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/byteorder.h"
 #include "geometry/objattr.h"
 #include "geometry/objwalk.h"
 #include "geometry/stylerec.h"
@@ -17,31 +18,6 @@
 #include "toposession/topology.h"
 
 namespace {
-
-void Put16(unsigned char* p, std::int16_t v) {
-    auto u = static_cast<std::uint16_t>(v);
-    p[0] = static_cast<unsigned char>(u & 0xFF);
-    p[1] = static_cast<unsigned char>(u >> 8);
-}
-void Put32(unsigned char* p, std::int32_t v) {
-    auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
-}
-void PutDouble(unsigned char* p, double v) {
-    std::uint64_t u = 0;
-    std::memcpy(&u, &v, sizeof u);
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>((u >> (8 * i)) & 0xFF);
-}
-std::int16_t Get16(const unsigned char* p) {
-    return static_cast<std::int16_t>(p[0] | (p[1] << 8));
-}
-double GetDouble(const unsigned char* p) {
-    std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-    double v = 0;
-    std::memcpy(&v, &u, sizeof v);
-    return v;
-}
 
 std::int32_t PolySize(const MapObject* p) {
     return p ? p->u.poly.dataSize : 0;
@@ -93,20 +69,20 @@ Flag16 ServerSectionWriter(const SectionRec* s, void* state) {
     if (!s || !st || !st->out) return 0;
     unsigned char* p = st->out;
     if (st->longCount) {
-        Put32(p, s->nodeCount);
+        PutI32(p, s->nodeCount);
         p += 4;
     } else {
-        Put16(p, static_cast<std::int16_t>(s->nodeCount));
+        PutI16(p, static_cast<std::int16_t>(s->nodeCount));
         p += 2;
     }
-    Put16(p, s->holeCount);
+    PutI16(p, s->holeCount);
     p += 2;
     const IntPoint* nodes = SectionNodes(s);
     for (std::int32_t i = 0; i < s->nodeCount; ++i) {
         DPoint d;
         CSysIntToCoords(&nodes[i], &d, st->cs, 1);
-        PutDouble(p, d.x);
-        PutDouble(p + 8, d.y);
+        PutF64(p, d.x);
+        PutF64(p + 8, d.y);
         p += 16;
     }
     st->out = p;
@@ -125,29 +101,29 @@ Flag16 ObjToServerGeom(const CoordSysRec* cs, const MapObject* o, unsigned char*
     std::int32_t len = ServerTextRecordSize(n);
     rec[0] = 0;
     rec[33] = 100;
-    Put32(rec + 34, len - 34);
-    Put32(rec + 38, len - 39);
-    Put16(rec + 42, kObjText);
+    PutI32(rec + 34, len - 34);
+    PutI32(rec + 38, len - 39);
+    PutI16(rec + 42, kObjText);
     rec[44] = 1;
-    Put16(rec + 45, t.angle);
+    PutI16(rec + 45, t.angle);
     IntPoint h{0, t.height};
     DPoint dh;
     CSysIntToCoords(&h, &dh, cs, 1);
-    PutDouble(rec + 47, dh.y);
+    PutF64(rec + 47, dh.y);
     DPoint end;
     CSysIntToCoords(&t.lineEnd, &end, cs, 1);
-    PutDouble(rec + 55, end.x);
-    PutDouble(rec + 63, end.y);
+    PutF64(rec + 55, end.x);
+    PutF64(rec + 63, end.y);
     PackFontStyle8(&t.font, rec + 71);
     PackPenRecord(&o->pen, rec + 79);
     DRect box;
     CSysIntRectToCoords(&t.box, &box, cs);
-    PutDouble(rec + 85, box.x1);
-    PutDouble(rec + 93, box.y1);
-    PutDouble(rec + 101, box.x2);
-    PutDouble(rec + 109, box.y2);
+    PutF64(rec + 85, box.x1);
+    PutF64(rec + 93, box.y1);
+    PutF64(rec + 101, box.x2);
+    PutF64(rec + 109, box.y2);
     rec[117] = static_cast<unsigned char>(t.flags & 0xFF);
-    Put16(rec + 118, static_cast<std::int16_t>(n));
+    PutI16(rec + 118, static_cast<std::int16_t>(n));
     const char* text = static_cast<const char*>(o->data);
     if (text && n > 0) std::memcpy(rec + 120, text, static_cast<std::size_t>(n));
     rec[120 + n] = 0;
@@ -163,22 +139,22 @@ Flag16 ObjFromServerGeom(const unsigned char* r, const ServerTextStyle* style, c
     if (!r || !o || !cs) return 0;
     // Offsets below are those of the whole record; r begins at its byte 33.
     auto at = [r](int offset) { return r + (offset - 33); };
-    std::int16_t kind = Get16(at(42));
+    std::int16_t kind = GetI16(at(42));
     InitObjectKind(o, static_cast<ObjectKind>(kind));
     if (kind != kObjText) return 1;
     ObjTextVariant& t = o->u.text;
-    t.angle = Get16(at(45));
-    DPoint h{0, GetDouble(at(47))};
+    t.angle = GetI16(at(45));
+    DPoint h{0, GetF64(at(47))};
     IntPoint ih;
     CSysCoordsToInt(&h, &ih, cs, 1);
     t.height = ih.y;
-    DPoint end{GetDouble(at(55)), GetDouble(at(63))};
+    DPoint end{GetF64(at(55)), GetF64(at(63))};
     CSysCoordsToInt(&end, &t.lineEnd, cs, 1);
     if (style) t.font = style->font;
     UnpackFontStyle8(at(71), &t.font);
     if (style) t.font.opaque = style->fontByte;
     UnpackPenRecord(at(79), &o->pen);
-    DRect box{GetDouble(at(85)), GetDouble(at(93)), GetDouble(at(101)), GetDouble(at(109))};
+    DRect box{GetF64(at(85)), GetF64(at(93)), GetF64(at(101)), GetF64(at(109))};
     CSysCoordsRectToInt(&box, &t.box, cs);
     o->bounds = t.box;
     o->bounds.x1 = std::min(o->bounds.x1, t.lineEnd.x);
@@ -186,7 +162,7 @@ Flag16 ObjFromServerGeom(const unsigned char* r, const ServerTextStyle* style, c
     o->bounds.x2 = std::max(o->bounds.x2, t.lineEnd.x);
     o->bounds.y2 = std::max(o->bounds.y2, t.lineEnd.y);
     t.flags = (t.flags & ~0x1FFu) | at(117)[0];
-    std::int16_t n = Get16(at(118));
+    std::int16_t n = GetI16(at(118));
     if (n < 0) return 0;
     const char* text = reinterpret_cast<const char*>(at(120));
     if (!ObjSetText(o, std::string(text, static_cast<std::size_t>(n)).c_str())) return 0;

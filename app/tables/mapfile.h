@@ -84,9 +84,6 @@ struct MapFileState {
     int charset;  // character set of the file's texts; 0: the program's
 };
 
-void PutF64(unsigned char* p, double v);
-double GetF64(const unsigned char* p);
-
 // The object-type table: record size (low 7 bits) and the coordinate-data bit.
 int MapTypeRecordSize(int type);
 bool MapTypeHasData(int type);

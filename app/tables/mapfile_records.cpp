@@ -1408,20 +1408,6 @@ Flag16 ReadMapObject(MapFileState* mf, const unsigned char* rec, int recSize, co
     return codec.decode(RecordRead{mf, rec, t, d, origin, o, withData, keepCounts, cursor}) ? 1 : 0;
 }
 
-void PutF64(unsigned char* p, double v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
-}
-
-double GetF64(const unsigned char* p) {
-    std::uint64_t u = 0;
-    for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-    double v;
-    std::memcpy(&v, &u, 8);
-    return v;
-}
-
 const MapRecordType& mapfile_detail::MapRecordTypeOf(int type) {
     return type >= 0 && type <= kMapHighestType ? kRecordTypes[type] : kRecordTypes[0];
 }

@@ -31,18 +31,6 @@ enum : std::uint8_t {
     kTplHasFont = 16,
 };
 
-void TplPutF64(unsigned char* p, double v) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-double TplGetF64(const unsigned char* p) {
-    std::uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-    double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
 void TplPutText(unsigned char* p, const char* text, int size) {
     std::memset(p, 0, static_cast<std::size_t>(size));
     if (!text) return;
@@ -128,7 +116,7 @@ struct TplWriter {
 void TplWriteIgnore(const ThemeRec* t, unsigned char* flag, unsigned char* value) {
     if (ThmHasIgnoreValue(t)) {
         *flag = 1;
-        TplPutF64(value, ThmIgnoreValue(t));
+        PutF64(value, ThmIgnoreValue(t));
     }
 }
 
@@ -162,7 +150,7 @@ void TplWriteValuesSettings(TplWriter* w, const ThemeRec* t) {
     if (ThmHasIgnoreValue(t)) {
         b[2] = 1;
         if (numeric) {
-            TplPutF64(b + 86, ThmIgnoreValue(t));
+            PutF64(b + 86, ThmIgnoreValue(t));
         } else {
             char text[kTplTextSize] = {};
             ThmIgnoreValueText(t, text, sizeof text);
@@ -204,7 +192,7 @@ void TplWritePie(TplWriter* w, const ThemeRec* t) {
     ThmChartBorderPen(t, &pen);
     PackPenRecord(&pen, b + 1);
     std::int16_t unit = 0;
-    TplPutF64(b + 7, ThmChartMaxSize(t, &unit));
+    PutF64(b + 7, ThmChartMaxSize(t, &unit));
     PutI16(b + 16, unit);
     PutI16(b + 18, static_cast<std::int16_t>(ThmPieAngle(t)));
     int h = 0, v = 0;
@@ -230,8 +218,8 @@ void TplWriteBar(TplWriter* w, const ThemeRec* t) {
     const bool framed = ThmBarFrame(t, &frame) != 0;
     PackBrushRecord(&frame, b + 7);
     std::int16_t unit = 0, widthUnit = 0;
-    TplPutF64(b + 15, ThmBarWidth(t, &widthUnit));
-    TplPutF64(b + 23, ThmChartMaxSize(t, &unit));
+    PutF64(b + 15, ThmBarWidth(t, &widthUnit));
+    PutF64(b + 23, ThmChartMaxSize(t, &unit));
     PutI16(b + 32, unit);
     int h = 0, v = 0;
     ThmChartPosition(t, &h, &v);
@@ -248,7 +236,7 @@ void TplWriteBar(TplWriter* w, const ThemeRec* t) {
 
 void TplWriteDensity(TplWriter* w, const ThemeRec* t) {
     unsigned char b[20] = {};
-    TplPutF64(b, ThmDensityDotValue(t));
+    PutF64(b, ThmDensityDotValue(t));
     b[8] = 255;
     const std::uint32_t c = ThmDensityDotColor(t);
     b[9] = static_cast<unsigned char>(c >> 16);
@@ -324,9 +312,9 @@ void TplWriteGrid(TplWriter* w, const ThemeRec* t) {
     PutI32(b + 172, ThmGridCellCount(t));
     b[176] = ThmGridGrayscale(t) ? 1 : 0;
     b[180] = g->spreadMethod;
-    TplPutF64(b + 184, ReliefHorizontalAngle(t));
-    TplPutF64(b + 192, ReliefVerticalAngle(t));
-    TplPutF64(b + 200, ReliefVerticalScale(t));
+    PutF64(b + 184, ReliefHorizontalAngle(t));
+    PutF64(b + 192, ReliefVerticalAngle(t));
+    PutF64(b + 200, ReliefVerticalScale(t));
     w->Section(18, b, sizeof b);
     if (kept > 0) {
         unsigned char* p = w->Array(19, kept, 172);
@@ -335,7 +323,7 @@ void TplWriteGrid(TplWriter* w, const ThemeRec* t) {
         for (int i = 0; ThmGridParamAt(t, i, name, sizeof name, &value); ++i) {
             if (!GridParamIsOther(name)) continue;
             TplPutText(p, name, kTplTextSize);
-            TplPutF64(p + 81, value);
+            PutF64(p + 81, value);
             p[170] = 1;
             p += 172;
         }
@@ -344,7 +332,7 @@ void TplWriteGrid(TplWriter* w, const ThemeRec* t) {
     unsigned char* p = w->Array(20, count, 12);
     const bool percent = GridSpreadByPercent(g->spreadMethod);
     for (int i = 0; i < count; ++i, p += 12) {
-        TplPutF64(p, percent ? ThmGridInflectionPercent(t, i) : ThmGridInflectionValue(t, i));
+        PutF64(p, percent ? ThmGridInflectionPercent(t, i) : ThmGridInflectionValue(t, i));
         p[8] = percent ? 1 : 0;
         const std::uint32_t rgb = ThmGridInflectionColor(t, i);
         p[9] = static_cast<unsigned char>(rgb >> 16);
@@ -395,7 +383,7 @@ Flag16 TplReadRanges(ThemeRec* t, TplBody body) {
     TplFixed f(body, 236);
     if (!ThmResizeEntries(t, f.b[0])) return 0;
     ThmSetRangeMethod(t, f.b[1]);
-    if (!ThmSetIgnoreValue(t, TplGetF64(f.b + 3), f.b[2] ? 1 : 0)) return 0;
+    if (!ThmSetIgnoreValue(t, GetF64(f.b + 3), f.b[2] ? 1 : 0)) return 0;
     ThmSetVariedStyles(t, f.b[15]);
     ThmSetStyleVariation(t, f.b[11], f.b[12], f.b[13], f.b[14]);
     if (f.length >= 126) {
@@ -419,13 +407,13 @@ Flag16 TplReadValuesSettings(ThemeRec* t, TplBody body) {
     ThmValuesSetNumeric(t, f.b[3] ? 1 : 0);
     ThmSetVariedStyles(t, f.b[4]);
     if (!f.b[2]) return ThmSetIgnoreValue(t, 0, 0);
-    if (f.b[3]) return ThmSetIgnoreValue(t, TplGetF64(f.b + 86), 1);
+    if (f.b[3]) return ThmSetIgnoreValue(t, GetF64(f.b + 86), 1);
     return ThmSetIgnoreText(t, TplGetText(f.b + 5, kTplTextSize).c_str(), 1);
 }
 
 Flag16 TplReadGraduated(ThemeRec* t, TplBody body) {
     TplFixed f(body, 104);
-    if (!ThmSetIgnoreValue(t, TplGetF64(f.b + 95), f.b[94] ? 1 : 0)) return 0;
+    if (!ThmSetIgnoreValue(t, GetF64(f.b + 95), f.b[94] ? 1 : 0)) return 0;
     SymbolStyle pos{}, neg{};
     UnpackSymbolStyleRecord(f.b, &pos);
     UnpackSymbolStyleRecord(f.b + 46, &neg);
@@ -441,7 +429,7 @@ Flag16 TplReadPie(ThemeRec* t, TplBody body) {
     PenStyle pen{};
     UnpackPenRecord(f.b + 1, &pen);
     ThmSetChartBorderPen(t, &pen);
-    ThmSetChartMaxSize(t, TplGetF64(f.b + 7), GetI16(f.b + 16));
+    ThmSetChartMaxSize(t, GetF64(f.b + 7), GetI16(f.b + 16));
     ThmSetPieAngle(t, GetI16(f.b + 18));
     ThmSetChartPosition(t, f.b[20], f.b[21]);
     ThmSetPieHalf(t, f.b[22] ? 1 : 0);
@@ -459,8 +447,8 @@ Flag16 TplReadBar(ThemeRec* t, TplBody body) {
     BrushStyle frame{};
     UnpackBrushRecord(f.b + 7, &frame);
     const std::int16_t unit = GetI16(f.b + 32);
-    ThmSetChartMaxSize(t, TplGetF64(f.b + 23), unit);
-    ThmSetBarWidth(t, TplGetF64(f.b + 15), unit);
+    ThmSetChartMaxSize(t, GetF64(f.b + 23), unit);
+    ThmSetBarWidth(t, GetF64(f.b + 15), unit);
     ThmSetBarFrame(t, &frame, f.b[37] ? 1 : 0);
     ThmSetChartPosition(t, f.b[34], f.b[35]);
     ThmSetBarsStacked(t, f.b[36] ? 1 : 0);
@@ -540,8 +528,7 @@ Flag16 TplReadBounds(ThemeRec* t, TplBody body) {
     if (!a.ok) return 0;
     for (int i = 0; i < a.count; ++i) {
         const std::vector<unsigned char> e = a.At(i, 16);
-        if (ThmEntryAt(t, i + 1) &&
-            !ThmSetEntryBounds(t, i + 1, TplGetF64(e.data()), TplGetF64(e.data() + 8)))
+        if (ThmEntryAt(t, i + 1) && !ThmSetEntryBounds(t, i + 1, GetF64(e.data()), GetF64(e.data() + 8)))
             return 0;
     }
     return 1;
@@ -555,7 +542,7 @@ Flag16 TplReadValueList(ThemeRec* t, TplBody body, bool numbers) {
     for (int i = 0; i < a.count; ++i) {
         if (!ThmEntryAt(t, i + 1)) break;
         const std::vector<unsigned char> e = a.At(i, numbers ? 8 : kTplTextSize);
-        const Flag16 ok = numbers ? ThmEntrySetNumber(t, i + 1, TplGetF64(e.data()))
+        const Flag16 ok = numbers ? ThmEntrySetNumber(t, i + 1, GetF64(e.data()))
                                   : ThmEntrySetText(t, i + 1, TplGetText(e.data(), kTplTextSize).c_str());
         if (!ok) return 0;
     }
@@ -584,9 +571,9 @@ Flag16 TplReadGridSettings(ThemeRec* t, TplBody body, TplGridState* st) {
         ThmGridSetSpreadMethod(t, st->spread);
     }
     if (f.length >= 185) {
-        ReliefSetHorizontalAngle(t, TplGetF64(f.b + 184));
-        ReliefSetVerticalAngle(t, TplGetF64(f.b + 192));
-        ReliefSetVerticalScale(t, TplGetF64(f.b + 200));
+        ReliefSetHorizontalAngle(t, GetF64(f.b + 184));
+        ReliefSetVerticalAngle(t, GetF64(f.b + 192));
+        ReliefSetVerticalScale(t, GetF64(f.b + 200));
     }
     return 1;
 }
@@ -597,7 +584,7 @@ Flag16 TplReadGridParams(ThemeRec* t, TplBody body) {
     for (int i = 0; i < a.count; ++i) {
         const std::vector<unsigned char> e = a.At(i, 172);
         const std::string name = TplGetText(e.data(), kTplTextSize);
-        if (!name.empty()) ThmGridSetParam(t, name.c_str(), e[170] ? TplGetF64(e.data() + 81) : 0.0);
+        if (!name.empty()) ThmGridSetParam(t, name.c_str(), e[170] ? GetF64(e.data() + 81) : 0.0);
     }
     return 1;
 }
@@ -612,8 +599,8 @@ Flag16 TplReadGridInflections(ThemeRec* t, TplBody body, TplGridState* st) {
             ThmGridSetSpreadMethod(t, st->spread);
         }
         if (i >= ThmGridInflectionCount(t)) continue;
-        if (st->spread == kGridKeepPercent) ThmGridSetInflectionPercent(t, i, TplGetF64(e.data()));
-        if (st->spread == kGridKeepValue) ThmGridSetInflectionValue(t, i, TplGetF64(e.data()));
+        if (st->spread == kGridKeepPercent) ThmGridSetInflectionPercent(t, i, GetF64(e.data()));
+        if (st->spread == kGridKeepValue) ThmGridSetInflectionValue(t, i, GetF64(e.data()));
         ThmGridSetInflectionColor(
             t, i,
             (static_cast<std::uint32_t>(e[9]) << 16) | (static_cast<std::uint32_t>(e[10]) << 8) | e[11]);
@@ -875,8 +862,8 @@ Flag16 ThmTemplateToBytes(const TemplateSaveOptions* o, const ThemeRec* t, std::
                 for (int i = 1; i <= t->s.n; ++i) {
                     double low = 0, high = 0;
                     ThmEntryRange(t, i, &low, &high);
-                    TplPutF64(p + (i - 1) * 16, low);
-                    TplPutF64(p + (i - 1) * 16 + 8, high);
+                    PutF64(p + (i - 1) * 16, low);
+                    PutF64(p + (i - 1) * 16 + 8, high);
                 }
             }
             if (o->entryStyles) TplWriteEntryStyles(&w, 10, t, 0, t->s.n + 1);
@@ -901,7 +888,7 @@ Flag16 ThmTemplateToBytes(const TemplateSaveOptions* o, const ThemeRec* t, std::
                 unsigned char* p = w.Array(numbers ? 14 : 13, t->s.n, numbers ? 8 : kTplTextSize);
                 for (int i = 1; i <= t->s.n; ++i) {
                     if (numbers) {
-                        TplPutF64(p + (i - 1) * 8, ThmEntryLowNumber(t, i));
+                        PutF64(p + (i - 1) * 8, ThmEntryLowNumber(t, i));
                     } else {
                         char text[kTplTextSize] = {};
                         ThmEntryLowText(t, i, text, sizeof text);

@@ -2,7 +2,7 @@
 // The style classes of the library (the factories in styles.h make them).
 #include <cstring>
 
-#include "gmlbridge/base/styles.h"
+#include "gmlbridge/base/utilstyles.h"
 
 class cLineStyleImpl final : public cLineStyle {
   public:

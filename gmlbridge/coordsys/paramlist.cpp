@@ -8,7 +8,7 @@
 
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/text.h"
-#include "gmlbridge/coordsys/registry.h"
+#include "gmlbridge/coordsys/gmlregistry.h"
 #include "res/lexids.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // "orvane:coordsys "), its text forms, and the parsing of OGC srsName texts.
 #include <cstdint>
 
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 
 // The most values a list is read from.
 constexpr int kCoordSysListMaxValues = 30;

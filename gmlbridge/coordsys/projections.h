@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "coordsys/projection.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 
 // The set-up of the non-earth class: it derives nothing.
 inline void ProjNonEarthInit(CoordSysRec*) {}

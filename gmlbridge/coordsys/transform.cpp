@@ -4,7 +4,7 @@
 #include "gmlbridge/coordsys/transform.h"
 
 #include "core/utils.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // keyword, a blank and a value.
 #include <cstdio>
 
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/document/ovwdocument.h"
 
 namespace {

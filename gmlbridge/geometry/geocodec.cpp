@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/byteorder.h"
-#include "gmlbridge/base/styles.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/base/utilstyles.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
 
 namespace {

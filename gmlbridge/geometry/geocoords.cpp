@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "coordsys/sphericalarea.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/transform.h"
 #include "gmlbridge/geometry/geobuffer.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"

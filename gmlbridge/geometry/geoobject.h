@@ -9,7 +9,7 @@
 
 #include "geometry/rect.h"
 #include "gmlbridge/base/heap.h"
-#include "gmlbridge/base/styles.h"
+#include "gmlbridge/base/utilstyles.h"
 
 class CoordSys;
 class CoordSysRangeProvider;

@@ -5,7 +5,7 @@
 
 #include "gmlbridge/base/points.h"
 #include "gmlbridge/base/text.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
 
 namespace {

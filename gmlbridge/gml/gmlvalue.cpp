@@ -7,7 +7,7 @@
 
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/points.h"
-#include "gmlbridge/base/styles.h"
+#include "gmlbridge/base/utilstyles.h"
 #include "gmlbridge/geometry/geoobject.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
 #include "res/lexids.h"

@@ -5,7 +5,7 @@
 // description file), with the GetFeature request. Each construction fetches
 // or reads what it needs; null means its creation failed, with the reason in
 // the error list.
-#include "gmlbridge/ogc/wfscolumns.h"
+#include "gmlbridge/ogc/gmlwfscolumns.h"
 #include "gmlbridge/ogc/wfsgetfeature.h"
 
 class WFSClientImpl;

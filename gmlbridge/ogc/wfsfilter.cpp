@@ -5,11 +5,11 @@
 #include <cstring>
 #include <new>
 
-#include "gmlbridge/base/styles.h"
 #include "gmlbridge/base/text.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/base/utilstyles.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
+#include "gmlbridge/coordsys/gmlregistry.h"
 #include "gmlbridge/coordsys/paramlist.h"
-#include "gmlbridge/coordsys/registry.h"
 #include "gmlbridge/geometry/geocodec.h"
 #include "gmlbridge/geometry/geoobject.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"

@@ -9,9 +9,9 @@
 
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/base/files.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
+#include "gmlbridge/coordsys/gmlregistry.h"
 #include "gmlbridge/coordsys/paramlist.h"
-#include "gmlbridge/coordsys/registry.h"
 #include "gmlbridge/ogc/clients.h"
 #include "platform/raster/ovraster.h"
 

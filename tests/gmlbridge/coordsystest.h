@@ -10,9 +10,9 @@
 
 #include "gmlbridge/base/errorlist.h"
 #include "gmlbridge/coordsys/codetables.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
+#include "gmlbridge/coordsys/gmlregistry.h"
 #include "gmlbridge/coordsys/paramlist.h"
-#include "gmlbridge/coordsys/registry.h"
 #include "tests/gmlbridge/gmltest.h"
 
 using CoordSysPtr = std::unique_ptr<CoordSys>;

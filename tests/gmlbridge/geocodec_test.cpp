@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/byteorder.h"
-#include "gmlbridge/base/styles.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/base/utilstyles.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/paramlist.h"
 #include "tests/gmlbridge/geotest.h"
 

@@ -8,7 +8,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/paramlist.h"
 #include "gmlbridge/coordsys/transform.h"
 #include "gmlbridge/geometry/geoprims.h"

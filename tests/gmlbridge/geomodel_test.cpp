@@ -8,7 +8,7 @@
 #include <random>
 
 #include "gmlbridge/base/points.h"
-#include "gmlbridge/base/styles.h"
+#include "gmlbridge/base/utilstyles.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
 #include "tests/gmlbridge/geotest.h"
 

@@ -1,12 +1,11 @@
 // The GML library's styles: values, clause texts, trees, copies, equality,
 // the factories' ranges and the tool settings.
-#include "gmlbridge/base/styles.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "gmlbridge/base/utilstyles.h"
 #include "tests/gmlbridge/gmltest.h"
 
 namespace {

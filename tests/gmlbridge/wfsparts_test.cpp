@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gmlbridge/base/text.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/paramlist.h"
 #include "gmlbridge/ogc/wfsfilter.h"
 #include "tests/gmlbridge/geotest.h"

@@ -1,6 +1,6 @@
 // The binding of the GML library: its load, start and eleven names, the two
 // clients of the run, the time-outs and the draining of its errors.
-#include "interchange/gmlbind.h"
+#include "ogc/gmlbind.h"
 
 #include <dlfcn.h>
 
@@ -13,7 +13,7 @@
 #include "core/platform.h"
 #include "core/registry.h"
 #include "core/strings.h"
-#include "interchange/wmslayers.h"
+#include "ogc/hooks.h"
 #include "res/msgids.h"
 
 namespace {
@@ -60,6 +60,12 @@ void* LoadAndStart(GmlUtilTermFn* term) {
         return nullptr;
     }
     return library;
+}
+
+// The wait of the library's requests: the desktop's, when one is shown.
+bool GmlRequestWait() {
+    const OgcHooks* hooks = OgcGetHooks();
+    return hooks->requestWait ? hooks->requestWait() : false;
 }
 
 // The two inserts as terminated texts of at most 511 characters.
@@ -215,7 +221,7 @@ Flag16 LoadGmlBridge() {
     gGml.term = term;
     // The library's requests wait through the program: the desktop stays drawn and Esc stops them.
     if (auto setWait = reinterpret_cast<GmlSetRequestWaitFn>(dlsym(library, kGmlSetRequestWaitName)))
-        setWait(WmsRequestWait);
+        setWait(GmlRequestWait);
     return 1;
 }
 

@@ -1,6 +1,6 @@
 // The WMS services of the program: layer lists, pictures of map window
-// layers, feature information, and the wait of the library's requests.
-#include "interchange/wmslayers.h"
+// layers and feature information.
+#include "ogc/wmslayers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,14 +12,7 @@
 #include "core/file.h"
 #include "core/strings.h"
 #include "core/tempfile.h"
-#include "draw/drawbusy.h"
-#include "frame/dispatch.h"
-#include "frame/winwrap.h"
-#include "interchange/gmlbind.h"
-#include "platform/native/native.h"
-#include "pwlwin/src/pwl.h"
-#include "pwlwin/src/pwl_ctl.h"
-#include "raster/hooks.h"
+#include "ogc/gmlbind.h"
 
 namespace {
 
@@ -64,57 +57,8 @@ bool WmsSameBox(const DRect& a, const DRect& b) {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
 
-// The hooks' forms of the services (the raster code holds the list untyped).
-Flag16 HookListLoad(const char* path, void** list) {
-    WmsLayerList* l = static_cast<WmsLayerList*>(*list);
-    Flag16 ok = WmsLayerListLoad(path, &l);
-    *list = l;
-    return ok;
-}
-Flag16 HookListReload(const char* path, void** list) {
-    WmsLayerList* l = static_cast<WmsLayerList*>(*list);
-    Flag16 ok = WmsLayerListReload(path, &l);
-    *list = l;
-    return ok;
-}
-void HookListFree(void** list) {
-    WmsLayerList* l = static_cast<WmsLayerList*>(*list);
-    WmsLayerListFree(&l);
-    *list = nullptr;
-}
-Flag16 HookBounds(void* list, DRect* out, const CoordSysRec* cs) {
-    return WmsGetBounds(static_cast<WmsLayerList*>(list), out, cs);
-}
-Flag16 HookBackground(void* list, std::uint32_t* colour) {
-    return WmsGetBackground(static_cast<WmsLayerList*>(list), colour);
-}
-Flag16 HookImageFile(const void* layer, void* list, char* out, int size) {
-    return WmsWindowImageFile(layer, static_cast<WmsLayerList*>(list), out, size);
-}
-Flag16 HookRequestImage(const void* layer, void* list, const DRect* box, int width, int height) {
-    return WmsRequestImage(layer, static_cast<WmsLayerList*>(list), box, width, height);
-}
-void HookImageFree(const void* layer, void* list) {
-    WmsWindowImageFree(layer, static_cast<WmsLayerList*>(list));
-}
-
 // The Info tool's one answer, kept while the same point of the same view is asked.
 WmsFeatureInfo* gWmsInfo = nullptr;
-
-Flag16 HookFeatureInfo(void* list, const DRect* box, int width, int height, int x, int y,
-                       void (*line)(const char* text, void* data), void* data) {
-    auto* l = static_cast<WmsLayerList*>(list);
-    if (!WmsAnyLayerQueryable(l)) return 0;
-    const IntRect view{0, 0, width, height};
-    if (!WmsGetFeatureInfo(l, box, width, height, x, y, &view, &gWmsInfo)) return 0;
-    for (std::int32_t i = 0; line && i < WmsInfoLineCount(gWmsInfo); ++i)
-        line(gWmsInfo->lines[static_cast<std::size_t>(i)].c_str(), data);
-    return 1;
-}
-
-void HookFeatureInfoFree() {
-    WmsInfoLinesFree(&gWmsInfo);
-}
 
 }  // namespace
 
@@ -335,32 +279,16 @@ void WmsInfoLinesFree(WmsFeatureInfo** info) {
     *info = nullptr;
 }
 
-bool WmsRequestWait() {
-    // Without windows nothing waits for the user: the time-outs end a dead server.
-    if (pwl_app_is_headless() || !pwl_app_get_instance()) return false;
-    CursorBeginWait();
-    // What the toolkit has for the windows is taken in: paints of the
-    // documents wait for the answer (their drawing may be the one waiting);
-    // input waits in the queue, but Esc stops the request.
-    const Flag16 held = FramePaintSuppressed();
-    FrameSetPaintSuppressed(1);
-    pwl_native_driver()->process_input();
-    FrameSetPaintSuppressed(held);
-    return KeyPressedWhileForeground(0) != 0;
+Flag16 WmsFeatureInfoLines(WmsLayerList* list, const DRect* box, int width, int height, int x, int y,
+                           void (*line)(const char* text, void* data), void* data) {
+    if (!WmsAnyLayerQueryable(list)) return 0;
+    const IntRect view{0, 0, width, height};
+    if (!WmsGetFeatureInfo(list, box, width, height, x, y, &view, &gWmsInfo)) return 0;
+    for (std::int32_t i = 0; line && i < WmsInfoLineCount(gWmsInfo); ++i)
+        line(gWmsInfo->lines[static_cast<std::size_t>(i)].c_str(), data);
+    return 1;
 }
 
-void WmsServicesInstall(int on) {
-    RasterHooks h = *RasterGetHooks();
-    h.wmsListLoad = on ? HookListLoad : nullptr;
-    h.wmsListReload = on ? HookListReload : nullptr;
-    h.wmsListFree = on ? HookListFree : nullptr;
-    h.wmsBounds = on ? HookBounds : nullptr;
-    h.wmsBackground = on ? HookBackground : nullptr;
-    h.wmsImageFile = on ? HookImageFile : nullptr;
-    h.wmsRequestImage = on ? HookRequestImage : nullptr;
-    h.wmsImageFree = on ? HookImageFree : nullptr;
-    h.wmsFeatureInfo = on ? HookFeatureInfo : nullptr;
-    h.wmsFeatureInfoFree = on ? HookFeatureInfoFree : nullptr;
-    RasterSetHooks(&h);
-    if (!on) WmsInfoLinesFree(&gWmsInfo);
+void WmsFeatureInfoFree() {
+    WmsInfoLinesFree(&gWmsInfo);
 }

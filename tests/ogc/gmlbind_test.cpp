@@ -3,7 +3,7 @@
 // each, with the time-outs of the settings) and destroys them; the
 // time-outs come from the settings and the error codes map to the program's
 // messages.
-#include "interchange/gmlbind.h"
+#include "ogc/gmlbind.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The EPSG and SRID registry: keys, the lazily loaded tables, lookups both
 // ways, and the one shared instance with its lock and reference count.
-#include "gmlbridge/coordsys/registry.h"
+#include "gmlbridge/coordsys/gmlregistry.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,7 +12,7 @@
 
 #include "gmlbridge/base/lock.h"
 #include "gmlbridge/coordsys/codetables.h"
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/paramlist.h"
 
 namespace {

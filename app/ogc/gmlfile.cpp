@@ -3,7 +3,7 @@
 // row; each row becomes a row of a spare native table, which takes its name
 // only when the whole file was read. A file that breaks off, a stopped
 // import or a refused file leaves no table behind.
-#include "interchange/gmlfile.h"
+#include "ogc/gmlfile.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -31,13 +31,8 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
-#include "interchange/gmlbind.h"
-#include "kestrel/clauses.h"
-#include "kestrel/kwids.h"
-#include "kestrel/lexer.h"
-#include "kestrel/objbody.h"
-#include "kestrel/runtext.h"
-#include "kestrel/textobj.h"
+#include "geometry/textobj.h"
+#include "ogc/gmlbind.h"
 #include "res/msgids.h"
 #include "tables/metadata.h"
 #include "tables/predicates.h"
@@ -49,6 +44,7 @@
 #include "tables/tabledriver.h"
 #include "tables/tablemaint.h"
 #include "tables/tablerec.h"
+#include "tables/tabopen.h"
 #include "values/value.h"
 
 namespace {
@@ -439,42 +435,6 @@ std::string GmlLayerTablePath(const char* source, const char* layer) {
     return path;
 }
 
-Flag16 GmlImportClauses(const std::string& source) {
-    GmlFileImportRequest rq;
-    rq.source = source;
-    for (;;) {
-        KeywordId id = HaveToken() ? CurrentKeyword() : 0;
-        if (id == kKwLayer) {
-            AdvanceToken();
-            if (!ParseStringExprText(&rq.layer)) return 0;
-        } else if (id == kKwStyle) {
-            AdvanceToken();
-            if (!ExpectKeyword(kKwAuto)) return 0;
-            if (TestKeyword(kKwOn)) {
-                rq.autoStyle = true;
-            } else if (TestKeyword(kKwOff)) {
-                rq.autoStyle = false;
-            } else {
-                ReportExpected(kKwOn);
-                return 0;
-            }
-            AdvanceToken();
-        } else if (id == kKwInto) {
-            AdvanceToken();
-            MemHandle h = nullptr;
-            if (!ParseTablePathExpr(&h)) return 0;
-            rq.into = h ? static_cast<const char*>(h) : "";
-            FreeHandle(&h);
-        } else if (id == kKwOverwrite) {
-            AdvanceToken();
-            rq.overwrite = true;
-        } else {
-            break;
-        }
-    }
-    return GmlFileImport(rq);
-}
-
 Flag16 GmlFileImport(const GmlFileImportRequest& rq) {
     const char* src = rq.source.c_str();
     if (!LoadGmlBridge()) {
@@ -849,7 +809,9 @@ Flag16 WfsRefreshTable(const char* name) {
     if (!CloseTableByName(options.alias, 0)) return 0;
     const Flag16 made = WfsRegisterTable(description, path, &options);
     // Made again or not, the table is open again under its name.
-    const std::string open = std::string("Open Table \"") + path + "\" As " + options.alias;
-    const Flag16 opened = ExecStatementText(open.c_str(), 1) && WfsTableOpened(&options);
+    OpenTableRequest open;
+    open.path = path;
+    open.alias = options.alias;
+    const Flag16 opened = OpenTableDefinition(open) && WfsTableOpened(&options);
     return made && opened;
 }

@@ -1,7 +1,7 @@
 // The coordinate-system base: the conversion chains, the settings, the
 // comparisons, the measurements and the text forms, each on the program's
 // record that the object keeps.
-#include "gmlbridge/coordsys/coordsys.h"
+#include "gmlbridge/coordsys/gmlcoordsys.h"
 
 #include <climits>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The column description of a WFS feature type and its DescribeFeatureType request.
-#include "gmlbridge/ogc/wfscolumns.h"
+#include "gmlbridge/ogc/gmlwfscolumns.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,8 @@
 #pragma once
-// The import of the national mapping agency's topographic GML files: the
-// Import statement's GML kind (Layer, Style Auto, Into, Overwrite), run
-// through the GML library's import, and the table chooser of File > Import.
+// Tables filled through the GML library: the import of the national mapping
+// agency's topographic GML files (the Import statement's GML kind and the
+// table chooser of File > Import ask it), and WFS tables, registered and
+// refreshed from their servers' features.
 #include <string>
 
 #include "core/types.h"
@@ -17,8 +18,7 @@ struct GmlFileImportRequest {
     bool autoStyle = true;
 };
 
-// The Import statement's clauses after Type "GML"; the import run.
-Flag16 GmlImportClauses(const std::string& source);
+// The import run.
 Flag16 GmlFileImport(const GmlFileImportRequest& rq);
 // Why the library made no import of the file (its errors, or that the file is
 // not the product): as a text, or reported.
