@@ -14,8 +14,6 @@
 struct BaseTableRec;
 struct ColumnDesc;
 struct CommitConflictRow;
-struct DRect;
-struct MapObject;
 struct QueryDef;
 struct TableRasterInfo;
 struct TableRec;
@@ -61,12 +59,8 @@ struct TablesHooks {
     // ---- Engine services (tables/tablerec.h wraps them) ----
     // A statement to run later, at the frame's next heartbeat.
     void (*queueStatement)(const char* text);
-    // The layers showing a table are told of a change (row, value).
-    void (*notifyLayers)(TableRec* table, std::int32_t a, std::int32_t b);
     // Whether a row is selected.
     Flag16 (*selectionHasRow)(TableRec* table, std::int32_t row);
-    // The menus follow the tables' state again.
-    void (*updateMenus)();
     // The alias of the current selection's query table, made when needed;
     // null without a selection.
     const char* (*selectionAlias)();
@@ -77,19 +71,9 @@ struct TablesHooks {
     // types; 1 when accepted (the changes are in the columns), 0 when cancelled.
     Flag16 (*columnListBuild)(ColumnDesc* columns, int count);
 
-    // ---- A table goes (TableForgetReferences) ----
-    void (*forgetChoices)(TableRec* table);
-    void (*notifyWindows)(TableRec* table, int code);
-    // The windows whose lists show the table hear that it goes (code 2), then
-    // the column links that draw on it are cut (NotifyTableViaSource2).
-    void (*tableLeaving)(TableRec* table);
-    // The windows of a base record's table and of views made from it hear that
-    // its objects go (code 3), then the links on it are cut (NotifyTableViaSource).
-    void (*objectsLeaving)(BaseTableRec* base);
+    // ---- A table goes (TableForgetReferences; the windows observe it, tables/observe.h) ----
     void (*selectionForget)(TableRec* table);
     void (*clearSelectionOf)(BaseTableRec* base);
-    // The windows' lists of shown tables let go of a table whose record is freed.
-    void (*dropShownTable)(TableRec* table);
 
     // ---- What a table allows (tables/predicates.h) ----
     // What the raster layer knows of a raster table; 0: no raster record.
@@ -109,18 +93,8 @@ struct TablesHooks {
     void (*nodeSelClear)();
     void (*selectionSetRow)(TableRec* table, std::int32_t row);
     Flag16 (*canMoveToRow)(TableRec* table, std::int32_t row);
-    void (*layoutTextUpdate)(TableRec* table, MapObject* text);
-    void (*notifyNewObject)(TableRec* table, std::int32_t row, const DRect* area, const MapObject* object);
-    void (*notifyFrameWindow)(TableRec* table);
 
     // ---- The editing target (tables/edittarget.h) ----
-    // The front window is told of a change of the target (notification 4).
-    void (*frontWindowNotify)(int code);
-    // The windows showing the target's table draw its target rows again.
-    void (*notifyTableValue)(TableRec* table, const IdSet* ids);
-    // The windows of a table hear that an edit begins (1: values typed but
-    // not written are written first) or that its edits were rolled back (0).
-    void (*notifyEditBegins)(BaseTableRec* base, int value);
     // The selection is emptied once its rows became the target.
     void (*selectionClear)();
 
@@ -152,19 +126,12 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, runStatementQuiet, "kestrel"),
     ORV_HOOK_WINDOWS(TablesHooks, queueStatement, "frame",
                      "kept in the engine's own list, which nothing runs"),
-    ORV_HOOK_FILLED(TablesHooks, notifyLayers, "docwins"),
     ORV_HOOK_FILLED(TablesHooks, selectionHasRow, "selection"),
-    ORV_HOOK_WINDOWS(TablesHooks, updateMenus, "frame", "nothing: no menus are shown"),
     ORV_HOOK_FILLED(TablesHooks, selectionAlias, "selection"),
     ORV_HOOK_FILLED(TablesHooks, selectionByName, "selection"),
     ORV_HOOK_WINDOWS(TablesHooks, columnListBuild, "dialogs", "the columns are taken as they are (1)"),
-    ORV_HOOK_FILLED(TablesHooks, forgetChoices, "commands"),
-    ORV_HOOK_FILLED(TablesHooks, notifyWindows, "mapwin"),
-    ORV_HOOK_FILLED(TablesHooks, tableLeaving, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, objectsLeaving, "frame"),
     ORV_HOOK_FILLED(TablesHooks, selectionForget, "selection"),
     ORV_HOOK_FILLED(TablesHooks, clearSelectionOf, "selection"),
-    ORV_HOOK_FILLED(TablesHooks, dropShownTable, "frame"),
     ORV_HOOK_FILLED(TablesHooks, rasterInfo, "raster"),
     ORV_HOOK_FILLED(TablesHooks, rasterDefine, "raster"),
     ORV_HOOK_FILLED(TablesHooks, rasterFree, "raster"),
@@ -175,12 +142,6 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, nodeSelClear, "selection"),
     ORV_HOOK_FILLED(TablesHooks, selectionSetRow, "selection"),
     ORV_HOOK_HEADLESS(TablesHooks, canMoveToRow, "the selection's owner: the object is not moved (0)"),
-    ORV_HOOK_HEADLESS(TablesHooks, layoutTextUpdate, "no layout windows yet: nothing"),
-    ORV_HOOK_FILLED(TablesHooks, notifyNewObject, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, notifyFrameWindow, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, frontWindowNotify, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, notifyTableValue, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, notifyEditBegins, "frame"),
     ORV_HOOK_FILLED(TablesHooks, selectionClear, "selection"),
     ORV_HOOK_FILLED(TablesHooks, commitConflict, "commands"),
     ORV_HOOK_FILLED(TablesHooks, serverCommit, "kestrel"),

@@ -33,6 +33,7 @@
 #include "tables/indexkey.h"
 #include "tables/mappart.h"
 #include "tables/objstore.h"
+#include "tables/observe.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
@@ -806,7 +807,7 @@ Flag16 EditRecCreate(BaseTableRec* b) {
 Flag16 TableBeginEdit(TableRec*, BaseTableRec* b, int kind) {
     if (!b) return 0;
     if (kind == 0 && b->edit) return 1;
-    if (kind != 0 && TablesUp().notifyEditBegins) TablesUp().notifyEditBegins(b, 1);
+    if (kind != 0) TableTell(&TableObserverOps::editBegins, b, 1);
     if (!b->edit && !EditRecCreate(b)) return 0;
     PendingEdit* e = b->edit;
     if (kind != 0) {
@@ -1548,7 +1549,7 @@ Flag16 TableRollback(BaseTableRec* b) {
     b->editStamp = ++gEditCounter;
     b->changeStamp = TableChangeCounterBump();
     TableUpdateMenus();
-    if (TablesUp().notifyEditBegins) TablesUp().notifyEditBegins(b, 0);
+    TableTell(&TableObserverOps::editBegins, b, 0);
     if (b->owner) TableNotifyLayers(b->owner, -1, -1);
     return 1;
 }

@@ -27,6 +27,7 @@
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
+#include "tables/observe.h"
 #include "tables/queryrowids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
@@ -420,10 +421,8 @@ void TableSetObjectBase(BaseTableRec* base, int created) {
     if (!base) return;
     // The objects go: the windows drop what they drew of them, the links drawing on them stop.
     if (!created) {
-        if (TablesUp().objectsLeaving)
-            TablesUp().objectsLeaving(base);
-        else
-            ColumnLinksForgetTable(BaseTableOwner(base));
+        TableTell(&TableObserverOps::objectsLeaving, base);
+        ColumnLinksForgetTable(BaseTableOwner(base));
     }
     for (TableRec* t = gUser.first; t; t = t->next) {
         if (created) {
@@ -685,7 +684,7 @@ void CloseTableRec(TableRec* t, int recursive) {
     // closes with it rather than keep a record that is about to be freed.
     if (t->live || (IsRegistered(t) && !IsPlaceholder(t))) TableForgetReferences(t);
     // Whatever path closes it, no window keeps the record once it is freed.
-    if (const TablesHooks* up = TablesGetHooks(); up->dropShownTable) up->dropShownTable(t);
+    TableTell(&TableObserverOps::tableFreed, t);
     // A sheet closed by any road leaves the seamless tables that opened it.
     SeamlessForgetSheet(t);
     TableLinkedListClose(t);
@@ -1137,9 +1136,9 @@ void TableForgetReferences(TableRec* t) {
     if (!t) return;
     const TablesHooks* up = TablesGetHooks();
     ++gForgetNesting;
-    if (up->forgetChoices) up->forgetChoices(t);
+    TableTell(&TableObserverOps::tableForgetting, t);
     // Notification 2: the table is going away.
-    if (up->notifyWindows) up->notifyWindows(t, 2);
+    TableTell(&TableObserverOps::tableGoing, t, 2);
     TableNotifyLeaving(t);
     if (up->selectionForget) up->selectionForget(t);
     --gForgetNesting;
@@ -1147,10 +1146,8 @@ void TableForgetReferences(TableRec* t) {
 
 void TableNotifyLeaving(TableRec* t) {
     if (!t) return;
-    if (TablesUp().tableLeaving)
-        TablesUp().tableLeaving(t);
-    else
-        ColumnLinksForgetTable(t);
+    TableTell(&TableObserverOps::tableLeaving, t);
+    ColumnLinksForgetTable(t);
 }
 
 Flag16 ConfirmTableWrite(const char* alias, MessageId messageId, int skipAccess) {
