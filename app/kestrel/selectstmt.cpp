@@ -20,6 +20,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/query.h"
+#include "kestrel/queryfile.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/querydef.h"

@@ -725,10 +725,8 @@ void ServerStatementsStart() {
     hooks.selectionObject = SelectionCombinedObject;
     hooks.objectVariable = ServerAreaVariable;
     RemoteDbSetHooks(&hooks);
+    // Live server tables and the commits of tables linked to a server: the server driver.
     ServerLiveTablesStart();
-    TablesHooks tables = *TablesGetHooks();
-    tables.serverCommit = ServerCommit;
-    TablesSetHooks(&tables);
 }
 
 Flag16 UnlinkStatement() {

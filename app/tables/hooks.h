@@ -38,23 +38,6 @@ struct TablesHooks {
     void (*freeCode)(MemHandle* code);
     // TransformObjectValue. Empty: objects stay as they are (1).
     Flag16 (*transformObject)(ValueCell* target, const ValueCell* other);
-    // Runs a table definition file as statements: only the kinds the clause
-    // reader (tables/tabread.h) leaves to the statement language, a view, a
-    // raster image or web map, a file of Open Table statements. Empty: fails (0).
-    Flag16 (*runDefinitionFile)(TableDefinitionContext* definition);
-    // Reads the clause blocks of a query file's text into `def`. Empty: fails (0).
-    Flag16 (*readQueryText)(QueryDef* def, const char* text);
-    // LexSetRecorder: every token read is passed to `recorder` (null stops). Empty: nothing recorded.
-    void (*setTokenRecorder)(void (*recorder)(const ValueCell* token));
-    // TokenText. Empty: empty text.
-    void (*tokenText)(const ValueCell* token, char* buffer, std::size_t size);
-    // QueryResultFree: a closing query table lets go of its result. Empty: nothing to free.
-    void (*freeQueryResult)(TableRec* table);
-    // QueryViewRefresh: a live view finds its rows again when its tables changed. Empty: the rows stay (1).
-    Flag16 (*refreshView)(TableRec* view);
-    // Runs statement text without showing its errors (opening a drill-down table's components).
-    // Empty: fails (0).
-    Flag16 (*runStatementQuiet)(const char* text);
 
     // ---- Engine services (tables/tablerec.h wraps them) ----
     // A statement to run later, at the frame's next heartbeat.
@@ -101,12 +84,6 @@ struct TablesHooks {
     // ---- Commits over rows another session changed (tables/commitconflict.h) ----
     // What to write of a row in conflict: the codes per column, the answer.
     int (*commitConflict)(const CommitConflictRow* row, int mode, std::int16_t* codes);
-
-    // ---- Tables linked to a database server ----
-    // Sends the pending edit of a linked table to its server inside one
-    // transaction; 0 (reported) leaves the edit pending. Empty: nothing is sent (1).
-    // mode 0 asks about rows changed on the server meanwhile, 1 stops at one.
-    Flag16 (*serverCommit)(BaseTableRec* base, int mode);
 };
 
 inline constexpr HookSlot kTablesHookSlots[] = {
@@ -117,13 +94,6 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, toText, "kestrel"),
     ORV_HOOK_FILLED(TablesHooks, freeCode, "kestrel"),
     ORV_HOOK_FILLED(TablesHooks, transformObject, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, runDefinitionFile, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, readQueryText, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, setTokenRecorder, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, tokenText, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, freeQueryResult, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, refreshView, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, runStatementQuiet, "kestrel"),
     ORV_HOOK_WINDOWS(TablesHooks, queueStatement, "frame",
                      "kept in the engine's own list, which nothing runs"),
     ORV_HOOK_FILLED(TablesHooks, selectionHasRow, "selection"),
@@ -144,7 +114,6 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_HEADLESS(TablesHooks, canMoveToRow, "the selection's owner: the object is not moved (0)"),
     ORV_HOOK_FILLED(TablesHooks, selectionClear, "selection"),
     ORV_HOOK_FILLED(TablesHooks, commitConflict, "commands"),
-    ORV_HOOK_FILLED(TablesHooks, serverCommit, "kestrel"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,
@@ -164,13 +133,6 @@ Flag16 TablesExprRefersToTable(MemHandle code, BaseTableRec* table);
 Flag16 TablesExprToText(MemHandle code, int* type, int* width, char* buffer, std::size_t size);
 void TablesFreeExprCode(MemHandle* code);
 Flag16 TablesTransformObject(ValueCell* target, const ValueCell* other);
-Flag16 TablesRunDefinitionFile(TableDefinitionContext* definition);
-Flag16 TablesReadQueryText(QueryDef* def, const char* text);
-void TablesSetTokenRecorder(void (*recorder)(const ValueCell* token));
-void TablesTokenText(const ValueCell* token, char* buffer, std::size_t size);
-void TablesFreeQueryResult(TableRec* table);
-Flag16 TablesRefreshView(TableRec* view);
-Flag16 TablesRunStatementQuiet(const char* text);
 
 // Installs what the table layer gives the layers below (object values of rows).
 void TablesStart();

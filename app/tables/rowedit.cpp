@@ -28,6 +28,7 @@
 #include "tables/colindex.h"
 #include "tables/commitconflict.h"
 #include "tables/dbflayer.h"
+#include "tables/driverops.h"
 #include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
@@ -1306,7 +1307,7 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     }
     // A table linked to a server sends its changes there first; the server
     // refusing them leaves the edit pending.
-    if (b->linked && TablesUp().serverCommit && !TablesUp().serverCommit(b, serverOption)) return 0;
+    if (b->linked && !DriverCommitLinked(b, serverOption)) return 0;
     // Rows another session changed meanwhile are resolved into the edit first.
     if (!CommitConflictCheck(b, serverOption)) return 0;
     PendingEdit* e = b->edit;

@@ -21,6 +21,7 @@
 #include "tables/collink.h"
 #include "tables/dbase.h"
 #include "tables/drilldown.h"
+#include "tables/driverops.h"
 #include "tables/edittarget.h"
 #include "tables/exprcode.h"
 #include "tables/hooks.h"
@@ -688,7 +689,7 @@ void CloseTableRec(TableRec* t, int recursive) {
     // A sheet closed by any road leaves the seamless tables that opened it.
     SeamlessForgetSheet(t);
     TableLinkedListClose(t);
-    TablesFreeQueryResult(t);
+    DriverReleaseTable(t);
     QueryDefFree(&t->queryDef);
     DrilldownFree(t);
     // A view opened from its definition file lets the file go.
@@ -1243,7 +1244,7 @@ std::int32_t TableRowCount(TableRec* t) {
                                                    : 0;
         case kTableJoin:
             if (t->viewLive) {
-                TablesRefreshView(t);
+                DriverRefreshRows(t);
                 return t->resultRows;
             }
             return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount
