@@ -8,12 +8,17 @@
 #include "core/types.h"
 #include "geometry/rect.h"
 
+struct MapObject;
+
 // The four corners of a rectangle turned by an angle (tenths of a degree,
 // counter-clockwise) about its first corner, with y growing downward:
 // 0 (x1, y1), 1 along the top edge, 2 opposite, 3 along the left edge.
 void RectRotateCorners(const DRect* rect, int angle, DPoint corners[4]);
 // The rectangle becomes the bounds of its turned corners.
 void RectRotateBounds(DRect* rect, int angle);
+// The turned corners of a text object's box, from its box and angle (about
+// the box's lower left corner).
+void TextObjRotateBox(MapObject* o);
 // Placement 1, 4, 6: right (2); 3, 5, 8: left (0); others centre (1).
 std::int16_t PlacementToJustification(std::int16_t placement);
 // The height of n lines of height h at a spacing code: 0 single, 1 one and a

@@ -169,8 +169,6 @@ Flag16 ValueBinaryArith(ValueCell* result, int op, const ValueCell* left, const 
 Flag16 ValueUnaryArith(ValueCell* result, const ValueCell* operand);
 Flag16 ValueUsable(const ValueCell* cell);
 Flag16 SpatialOperator(const ValueCell* a, const ValueCell* b, int op);
-// Brings the object of `target` into the coordinate system of `other`.
-Flag16 TransformObjectValue(ValueCell* target, const ValueCell* other);
 Flag16 InSubSelect();
 // Depth of evaluations in progress (for tests).
 int ExprEvalDepth();
@@ -182,8 +180,6 @@ struct ExprSpatialHooks {
     Flag16 (*intersects)(const MapObject* a, const MapObject* b);
     Flag16 (*entirelyWithin)(const MapObject* a, const MapObject* b);
     Flag16 (*isEmpty)(const MapObject* object);
-    // Brings `object` (in csys `from`) into csys `to`, in place.
-    Flag16 (*transform)(MapObject* object, int from, int to);
 };
 void ExprSetSpatialHooks(const ExprSpatialHooks* hooks);
 

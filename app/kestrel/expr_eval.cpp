@@ -11,7 +11,6 @@
 #include "geometry/objderived.h"
 #include "geometry/spatial.h"
 #include "kestrel/expr.h"
-#include "kestrel/expr_xform.h"
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
 #include "kestrel_lib/like.h"
@@ -27,7 +26,7 @@ Flag16 GeometryIsEmpty(const MapObject* o) {
     return ObjIsEmpty(o) ? 1 : 0;
 }
 const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, ObjIntersects, ObjEntirelyWithin,
-                                          GeometryIsEmpty, ExprTransformObject};
+                                          GeometryIsEmpty};
 ExprSpatialHooks gSpatial = kDefaultSpatial;
 
 ValueCell* const kStackEnd = gStack + kExprStackCells;
@@ -434,15 +433,6 @@ Flag16 ValueUsable(const ValueCell* cell) {
     if (cell->ptr) return 1;
     ReportError(kSevError, kMsgUnusable, KeywordText(kw), nullptr);
     return 0;
-}
-
-Flag16 TransformObjectValue(ValueCell* target, const ValueCell* other) {
-    if (!target->ptr) return 1;
-    int from = target->extra & 0xff, to = other->extra & 0xff;
-    if (from == to) return 1;
-    if (!gSpatial.transform || !gSpatial.transform(static_cast<MapObject*>(target->ptr), from, to)) return 0;
-    target->extra = to;
-    return 1;
 }
 
 Flag16 SpatialOperator(const ValueCell* a, const ValueCell* b, int op) {

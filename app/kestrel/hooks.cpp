@@ -66,7 +66,6 @@ void KestrelStart() {
     tables.refersToTable = ExprRefersToTable;
     tables.toText = ExpressionToText;
     tables.freeCode = FreeExprCode;
-    tables.transformObject = TransformObjectValue;
     TablesSetHooks(&tables);
     // Views, saved queries and query results: the query driver's part.
     QueryDriverStart();

@@ -31,9 +31,6 @@ Flag16 ParseCollectionBody(MapObject* o, const CoordSysRec* cs);
 Flag16 ParseTextExpr(MemHandle* text);
 // An angle expression in degrees as tenths of a degree, 0..3599.
 Flag16 ParseAngleExpr(std::int16_t* angle);
-// The turned corners of a text object's box, from its box and angle (about
-// the box's lower left corner).
-void TextObjRotateBox(MapObject* o);
 // Create RoundRect and Alter Object set the corner alike: the internal length
 // of a program distance measured along x (its two converted ends), clamped.
 void SetRoundRectCorner(MapObject* o, const IntPoint ends[2]);

@@ -16,6 +16,7 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/objstyle.h"
+#include "geometry/textgeom.h"
 #include "kestrel/altertable.h"
 #include "kestrel/clauses.h"
 #include "kestrel/dispatch.h"

@@ -269,7 +269,7 @@ Flag16 BiObjectOp(ValueCell** top, const BuiltinFunctionRec* row) {
     ValueCell second{};
     if (two && b.csys != a.csys) {
         if (!CopyValue(&second, call.Arg(2))) return 0;
-        if (!TablesTransformObject(&second, call.Arg(1))) {
+        if (!TransformObjectValue(&second, call.Arg(1))) {
             FreeValue(&second);
             return 0;
         }

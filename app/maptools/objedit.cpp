@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "core/boxes.h"
 #include "core/messages.h"
 #include "core/utils.h"
@@ -13,8 +14,7 @@
 #include "geometry/mapobject.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
-#include "kestrel/objbody.h"
-#include "kestrel/xformobject.h"
+#include "geometry/textgeom.h"
 #include "maptools/handlepick.h"
 #include "maptools/sharednodes.h"
 #include "maptools/tooltarget.h"

@@ -9,7 +9,6 @@
 #include "frame/font.h"
 #include "geometry/objattr.h"
 #include "geometry/textgeom.h"
-#include "kestrel/objbody.h"
 #include "mapwin/objdraw.h"
 
 namespace {

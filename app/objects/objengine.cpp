@@ -353,7 +353,7 @@ MemHandle ObjectsTransformCopy(const MapObject* o, const CoordSysRec* from, cons
     other.type = kValObject;
     other.extra = b;
     MemHandle out = nullptr;
-    if (TablesTransformObject(&v, &other) && v.ptr) out = ObjClone(static_cast<MapObject*>(v.ptr));
+    if (TransformObjectValue(&v, &other) && v.ptr) out = ObjClone(static_cast<MapObject*>(v.ptr));
     FreeValue(&v);
     return out;
 }

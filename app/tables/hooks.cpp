@@ -49,10 +49,6 @@ void TablesFreeExprCode(MemHandle* code) {
     }
 }
 
-Flag16 TablesTransformObject(ValueCell* target, const ValueCell* other) {
-    return gHooks.transformObject ? gHooks.transformObject(target, other) : 1;
-}
-
 void TablesStart() {
     ValuesHooks values = *ValuesGetHooks();
     values.kindText = ObjectKindText;

@@ -36,8 +36,6 @@ struct TablesHooks {
     Flag16 (*toText)(MemHandle code, int* type, int* width, char* buffer, std::size_t size);
     // FreeExprCode. Empty: the handle is freed as a plain block.
     void (*freeCode)(MemHandle* code);
-    // TransformObjectValue. Empty: objects stay as they are (1).
-    Flag16 (*transformObject)(ValueCell* target, const ValueCell* other);
 
     // ---- Engine services (tables/tablerec.h wraps them) ----
     // A statement to run later, at the frame's next heartbeat.
@@ -93,7 +91,6 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, refersToTable, "kestrel"),
     ORV_HOOK_FILLED(TablesHooks, toText, "kestrel"),
     ORV_HOOK_FILLED(TablesHooks, freeCode, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, transformObject, "kestrel"),
     ORV_HOOK_WINDOWS(TablesHooks, queueStatement, "frame",
                      "kept in the engine's own list, which nothing runs"),
     ORV_HOOK_FILLED(TablesHooks, selectionHasRow, "selection"),
@@ -132,7 +129,6 @@ Flag16 TablesExprIsColumnRef(MemHandle code, BaseTableRec** table, int* column);
 Flag16 TablesExprRefersToTable(MemHandle code, BaseTableRec* table);
 Flag16 TablesExprToText(MemHandle code, int* type, int* width, char* buffer, std::size_t size);
 void TablesFreeExprCode(MemHandle* code);
-Flag16 TablesTransformObject(ValueCell* target, const ValueCell* other);
 
 // Installs what the table layer gives the layers below (object values of rows).
 void TablesStart();

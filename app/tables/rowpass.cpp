@@ -164,7 +164,7 @@ bool ObjectIntoTarget(Pass& p, ValueCell* v) {
     ValueCell other{};
     other.type = kValObject;
     other.extra = target;
-    if (!TablesTransformObject(v, &other)) {
+    if (!TransformObjectValue(v, &other)) {
         if (!ErrCount()) ReportError(kSevError, kMsgNotAvailable, "Coordinate conversion");
         return false;
     }
