@@ -769,7 +769,7 @@ Flag16 EvaluateExpression(ExprCode code, ValueCell* result) {
     ValueCell* top = gStack;
     SetLogical(&gStack[0], true);
     Flag16 ok = 1;
-    const auto* block = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* block = ExprBytes(code);
     if (!block) {
         ok = 0;
     } else if (block[0] != kOpEnd) {

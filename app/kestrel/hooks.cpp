@@ -20,7 +20,6 @@
 #include "kestrel_lib/hooks.h"
 #include "selection/hooks.h"
 #include "selection/selection.h"
-#include "tables/hooks.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -59,14 +58,6 @@ void KestrelStart() {
     coordsys.parseClause = ParseCoordSysClauseText;
     CoordSysSetHooks(&coordsys);
 
-    TablesHooks tables = *TablesGetHooks();
-    tables.evaluate = EvaluateExpression;
-    tables.codeEqual = ExprCodeEqual;
-    tables.isColumnRef = ExprIsColumnRef;
-    tables.refersToTable = ExprRefersToTable;
-    tables.toText = ExpressionToText;
-    tables.freeCode = FreeExprCode;
-    TablesSetHooks(&tables);
     // Views, saved queries and query results: the query driver's part.
     QueryDriverStart();
 

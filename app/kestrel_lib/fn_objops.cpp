@@ -14,7 +14,6 @@
 #include "objects/objmove.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
-#include "tables/hooks.h"
 #include "tables/opentables.h"
 #include "tables/rowfetch.h"
 

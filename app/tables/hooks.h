@@ -1,10 +1,10 @@
 #pragma once
-// The table engine's calls up: to the statement language (expressions of
-// indexes, computed columns and row passes, definition files that run as
-// statements, query files read with the statement lexer), to the selection,
-// to the frame (menus, notifications, its statement queue) and to the
-// windows and dialogs that hold references to tables.
-#include <cstddef>
+// The table engine's calls up: to the selection, to the frame's statement
+// queue, to the raster layer and to the dialogs that ask the user. None goes
+// to the statement language: stored expressions carry their own operations
+// (tables/storedexpr.h), views, saved queries and linked tables go through the
+// drivers the interpreter registers (tables/driverops.h), and what the windows
+// hear of tables goes to the observers (tables/observe.h).
 #include <cstdint>
 
 #include "core/hookcheck.h"
@@ -13,30 +13,13 @@
 
 struct BaseTableRec;
 struct ColumnDesc;
-struct CommitConflictRow;
 struct QueryDef;
+struct CommitConflictRow;
 struct TableRasterInfo;
 struct TableRec;
 struct TableDefinitionContext;
-struct ValueCell;
-
-// Compiled expression code (the interpreter owns its layout).
-using ExprCode = MemHandle;
 
 struct TablesHooks {
-    // EvaluateExpression. Empty: nothing evaluates (0).
-    Flag16 (*evaluate)(MemHandle code, ValueCell* result);
-    // ExprCodeEqual. Empty: no two codes are equal (0).
-    Flag16 (*codeEqual)(MemHandle a, MemHandle b);
-    // ExprIsColumnRef. Empty: no code is a plain column (0).
-    Flag16 (*isColumnRef)(MemHandle code, BaseTableRec** table, int* column);
-    // ExprRefersToTable. Empty: none does (0).
-    Flag16 (*refersToTable)(MemHandle code, BaseTableRec* table);
-    // ExpressionToText. Empty: no text (0).
-    Flag16 (*toText)(MemHandle code, int* type, int* width, char* buffer, std::size_t size);
-    // FreeExprCode. Empty: the handle is freed as a plain block.
-    void (*freeCode)(MemHandle* code);
-
     // ---- Engine services (tables/tablerec.h wraps them) ----
     // A statement to run later, at the frame's next heartbeat.
     void (*queueStatement)(const char* text);
@@ -85,12 +68,6 @@ struct TablesHooks {
 };
 
 inline constexpr HookSlot kTablesHookSlots[] = {
-    ORV_HOOK_FILLED(TablesHooks, evaluate, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, codeEqual, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, isColumnRef, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, refersToTable, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, toText, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, freeCode, "kestrel"),
     ORV_HOOK_WINDOWS(TablesHooks, queueStatement, "frame",
                      "kept in the engine's own list, which nothing runs"),
     ORV_HOOK_FILLED(TablesHooks, selectionHasRow, "selection"),
@@ -122,13 +99,6 @@ const TablesHooks* TablesGetHooks();
 inline const TablesHooks& TablesUp() {
     return *TablesGetHooks();
 }
-
-Flag16 TablesEvaluate(MemHandle code, ValueCell* result);
-Flag16 TablesExprCodeEqual(MemHandle a, MemHandle b);
-Flag16 TablesExprIsColumnRef(MemHandle code, BaseTableRec** table, int* column);
-Flag16 TablesExprRefersToTable(MemHandle code, BaseTableRec* table);
-Flag16 TablesExprToText(MemHandle code, int* type, int* width, char* buffer, std::size_t size);
-void TablesFreeExprCode(MemHandle* code);
 
 // Installs what the table layer gives the layers below (object values of rows).
 void TablesStart();

@@ -29,7 +29,6 @@
 #include "tables/commitconflict.h"
 #include "tables/dbflayer.h"
 #include "tables/driverops.h"
-#include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/mappart.h"
