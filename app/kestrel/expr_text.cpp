@@ -696,16 +696,7 @@ Flag16 ExprIsEmpty(ExprCode code) {
 }
 
 Flag16 ExprMakeColumnRef(ExprCode* code, BaseTableRec* table, int column) {
-    std::uint8_t* p = nullptr;
-    if (!ExprCodeAlloc(kCodeColumnRefSize, code, &p)) return 0;
-    p[0] = kOpConstant;
-    p[1] = kConstDerived;
-    p[2] = 5;
-    p[3] = 0;
-    p[4] = kOpEnd;
-    std::memcpy(p + 5, &table, kExprPtrSize);
-    p[5 + kExprPtrSize] = static_cast<std::uint8_t>(column);
-    return 1;
+    return StoredExprDerivedColumn(table, column, code);
 }
 
 Flag16 ExprRefersToColumn(ExprCode code, BaseTableRec* table, int column) {

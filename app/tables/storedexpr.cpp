@@ -152,15 +152,27 @@ Flag16 StoredExprColumnRef(MemHandle code, BaseTableRec** table, int* column) {
     return 1;
 }
 
-Flag16 StoredExprColumn(BaseTableRec* base, int number, MemHandle* code) {
+namespace {
+
+Flag16 MakeColumnRef(std::uint8_t kind, BaseTableRec* base, int number, MemHandle* code) {
     std::uint8_t* p = nullptr;
     if (!StoredExprAlloc(kCodeColumnRefSize, &kColumnRefOps, code, &p)) return 0;
     p[0] = kCodeOpConstant;
-    p[1] = kCodeConstColumn;
+    p[1] = kind;
     p[2] = 5;
     p[3] = 0;
     p[4] = kCodeOpEnd;
     std::memcpy(p + 5, &base, kCodePtrSize);
     p[5 + kCodePtrSize] = static_cast<std::uint8_t>(number);
     return 1;
+}
+
+}  // namespace
+
+Flag16 StoredExprColumn(BaseTableRec* base, int number, MemHandle* code) {
+    return MakeColumnRef(kCodeConstColumn, base, number, code);
+}
+
+Flag16 StoredExprDerivedColumn(BaseTableRec* base, int entry, MemHandle* code) {
+    return MakeColumnRef(kCodeConstDerived, base, entry, code);
 }

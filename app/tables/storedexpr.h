@@ -57,3 +57,5 @@ Flag16 StoredExprColumnRef(MemHandle code, BaseTableRec** table, int* column);
 // The engine's own expression: a reference to column `number` of `base`,
 // which the engine reads itself.
 Flag16 StoredExprColumn(BaseTableRec* base, int number, MemHandle* code);
+// The same for entry `entry` of the base's column links (tables/collink.h).
+Flag16 StoredExprDerivedColumn(BaseTableRec* base, int entry, MemHandle* code);
