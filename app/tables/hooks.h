@@ -1,10 +1,11 @@
 #pragma once
 // The table engine's calls up: to the selection, to the frame's statement
-// queue, to the raster layer and to the dialogs that ask the user. None goes
-// to the statement language: stored expressions carry their own operations
-// (tables/storedexpr.h), views, saved queries and linked tables go through the
-// drivers the interpreter registers (tables/driverops.h), and what the windows
-// hear of tables goes to the observers (tables/observe.h).
+// queue, to the raster layer and to the dialogs that ask the user (columns,
+// commit conflicts). None goes to the statement language: stored expressions
+// carry their own operations (tables/storedexpr.h), views, saved queries and
+// linked tables go through the drivers the interpreter registers
+// (tables/driverops.h), and what the windows hear of tables goes to the
+// observers (tables/observe.h).
 #include <cstdint>
 
 #include "core/hookcheck.h"
@@ -13,11 +14,11 @@
 
 struct BaseTableRec;
 struct ColumnDesc;
-struct QueryDef;
 struct CommitConflictRow;
+struct QueryDef;
+struct TableDefinitionContext;
 struct TableRasterInfo;
 struct TableRec;
-struct TableDefinitionContext;
 
 struct TablesHooks {
     // ---- Engine services (tables/tablerec.h wraps them) ----
