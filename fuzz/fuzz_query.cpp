@@ -4,6 +4,7 @@
 
 #include "core/memory.h"
 #include "fuzz/fuzzsupport.h"
+#include "kestrel/queryfile.h"
 #include "tables/querydef.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

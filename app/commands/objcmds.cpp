@@ -28,7 +28,7 @@
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
-#include "tables/hooks.h"
+#include "tables/observe.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
 
@@ -419,9 +419,12 @@ std::string ObjectsCmdTableName(const TableRec* table) {
 }
 
 void ObjectsCmdChoicesInstall(int on) {
-    TablesHooks h = *TablesGetHooks();
-    h.forgetChoices = on ? ObjCmdForgetTable : nullptr;
-    TablesSetHooks(&h);
+    static const TableObserverOps kChoicesObserver = {
+        .tableForgetting = [](void*, TableRec* table) { ObjCmdForgetTable(table); }};
+    if (on)
+        TableObserve(&kChoicesObserver, nullptr);
+    else
+        TableUnobserve(&kChoicesObserver, nullptr);
 }
 
 Flag16 ObjectsCmdSameTable(const TableRec* remembered, BaseTableRec* base) {

@@ -10,6 +10,7 @@
 #include "core/messages.h"
 #include "dialogs/filedlgrun.h"
 #include "dialogs/prefsfile.h"
+#include "kestrel/queryfile.h"
 #include "res/msgids.h"
 #include "tables/querydef.h"
 

@@ -21,14 +21,12 @@
 #include "kestrel/winkind.h"
 #include "mapwin/mapsys.h"
 #include "res/msgids.h"
-#include "tables/hooks.h"
+#include "tables/observe.h"
 #include "tables/tablerec.h"
 
 namespace {
 
 constexpr double kScreenPpi = 96;
-void (*gNextTableGoing)(TableRec* table, int code) = nullptr;
-void (*gNextRowsChanged)(TableRec* table, std::int32_t row, std::int32_t column) = nullptr;
 
 bool AtEnd() {
     return StatementEndsHere() != 0;
@@ -194,8 +192,7 @@ Flag16 SetBrowseStmt() {
 }
 
 // A table goes: its browsers close with it.
-void TableGoing(TableRec* table, int code) {
-    if (gNextTableGoing) gNextTableGoing(table, code);
+void TableGoing(void*, TableRec* table, int) {
     RedistrictTableGoing(table);
     std::vector<PwlWindow*> going;
     for (PwlWindow* w : MapSysWindowsOfKind(kBrowserKind)) {
@@ -206,10 +203,11 @@ void TableGoing(TableRec* table, int code) {
 }
 
 // Rows of a table changed: a redistricting session's totals follow its source.
-void TableRowsChanged(TableRec* table, std::int32_t row, std::int32_t column) {
-    if (gNextRowsChanged) gNextRowsChanged(table, row, column);
+void TableRowsChanged(void*, TableRec* table, std::int32_t row, std::int32_t column) {
     RedistrictSourceChanged(table, row, column);
 }
+
+const TableObserverOps kBrowserTableObserver = {.tableGoing = TableGoing, .rowsChanged = TableRowsChanged};
 
 }  // namespace
 
@@ -218,16 +216,7 @@ void BrowserStart() {
     StatementInstall(kKwBrowse, 0, &BrowseStmt);
     StatementInstall(kKwSet, kKwBrowse, &SetBrowseStmt);
     RedistrictStatementsInstall(1);
-    TablesHooks up = *TablesGetHooks();
-    if (up.notifyWindows != &TableGoing) {
-        gNextTableGoing = up.notifyWindows;
-        up.notifyWindows = &TableGoing;
-    }
-    if (up.notifyLayers != &TableRowsChanged) {
-        gNextRowsChanged = up.notifyLayers;
-        up.notifyLayers = &TableRowsChanged;
-    }
-    TablesSetHooks(&up);
+    TableObserve(&kBrowserTableObserver, nullptr);
     KestrelHooks k = *KestrelGetHooks();
     k.statementDone = &RedistrictSettle;
     KestrelSetHooks(&k);
@@ -239,12 +228,7 @@ void BrowserStop() {
     StatementInstall(kKwBrowse, 0, nullptr);
     StatementInstall(kKwSet, kKwBrowse, nullptr);
     RedistrictStatementsInstall(0);
-    TablesHooks up = *TablesGetHooks();
-    if (up.notifyWindows == &TableGoing) up.notifyWindows = gNextTableGoing;
-    if (up.notifyLayers == &TableRowsChanged) up.notifyLayers = gNextRowsChanged;
-    TablesSetHooks(&up);
-    gNextTableGoing = nullptr;
-    gNextRowsChanged = nullptr;
+    TableUnobserve(&kBrowserTableObserver, nullptr);
     KestrelHooks k = *KestrelGetHooks();
     if (k.statementDone == &RedistrictSettle) k.statementDone = nullptr;
     KestrelSetHooks(&k);

@@ -31,13 +31,11 @@
 #include "mapwin/mapsys.h"
 #include "platform/chart/chart.h"
 #include "res/msgids.h"
-#include "tables/hooks.h"
+#include "tables/observe.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
 
 namespace {
-
-void (*gGraphNextTableGoing)(TableRec* table, int code) = nullptr;
 
 bool GraphAtEnd() {
     return StatementEndsHere() != 0;
@@ -635,8 +633,7 @@ void GraphRelease(PwlWindow* window) {
 
 namespace {
 
-void GraphTableGoing(TableRec* table, int code) {
-    if (gGraphNextTableGoing) gGraphNextTableGoing(table, code);
+void GraphTableGoing(void*, TableRec* table, int) {
     std::vector<PwlWindow*> going;
     for (PwlWindow* w : MapSysWindowsOfKind(kGraphKind)) {
         GraphRec* g = GraphFromWindow(w);
@@ -644,6 +641,8 @@ void GraphTableGoing(TableRec* table, int code) {
     }
     for (PwlWindow* w : going) GraphWinClose(w, nullptr, GraphFromWindow(w));
 }
+
+const TableObserverOps kGraphTableObserver = {.tableGoing = GraphTableGoing};
 
 }  // namespace
 
@@ -665,12 +664,7 @@ void GraphStart() {
     StatementInstall(kKwSet, kKwGraph, &SetGraphStatement);
     GraphKindInstall(1);
     ChartLibraryStart();
-    TablesHooks up = *TablesGetHooks();
-    if (up.notifyWindows != &GraphTableGoing) {
-        gGraphNextTableGoing = up.notifyWindows;
-        up.notifyWindows = &GraphTableGoing;
-        TablesSetHooks(&up);
-    }
+    TableObserve(&kGraphTableObserver, nullptr);
 }
 
 void GraphStop() {
@@ -679,10 +673,5 @@ void GraphStop() {
     StatementInstall(kKwSet, kKwGraph, nullptr);
     GraphKindInstall(0);
     ChartLibraryStop();
-    TablesHooks up = *TablesGetHooks();
-    if (up.notifyWindows == &GraphTableGoing) {
-        up.notifyWindows = gGraphNextTableGoing;
-        TablesSetHooks(&up);
-    }
-    gGraphNextTableGoing = nullptr;
+    TableUnobserve(&kGraphTableObserver, nullptr);
 }

@@ -28,6 +28,7 @@
 #include "kestrel/hooks.h"
 #include "platform/native/native_text.h"
 #include "tables/hooks.h"
+#include "tables/observe.h"
 
 namespace {
 
@@ -61,12 +62,12 @@ void DialogShell(bool on) {
     if (!on) StylePickersFree();
 }
 
-void TargetRowsNotify(TableRec* table, const IdSet* rows) {
+void TargetRowsNotify(void*, TableRec* table, const IdSet* rows) {
     if (BaseTableRec* base = FrameBaseTableOf(table)) NotifyTableValue(base, rows);
 }
 
 // A new object's row: the windows of its table draw the area it covers.
-void NewObjectNotify(TableRec* table, std::int32_t row, const DRect* area, const MapObject*) {
+void NewObjectNotify(void*, TableRec* table, std::int32_t row, const DRect* area, const MapObject*) {
     static_assert(sizeof(*area) == sizeof(NotifyEvent::area), "the area travels as four doubles");
     if (BaseTableRec* base = FrameBaseTableOf(table)) NotifyTableCode11(base, row, area, nullptr, 0, 0);
 }
@@ -86,25 +87,36 @@ void TableRowsNotify(TableRec* table, std::int32_t row, std::int32_t column) {
 }
 
 // A row's frame showed a window: the layouts of the table know their windows again.
-void FrameWindowNotify(TableRec* table) {
+void FrameWindowNotify(void*, TableRec* table) {
     if (BaseTableRec* base = FrameBaseTableOf(table)) NotifyTableCode22(base);
 }
 
-void EditBeginsNotify(BaseTableRec* base, int value) {
+void EditBeginsNotify(void*, BaseTableRec* base, int value) {
     NotifyTableCode10(base, static_cast<std::int16_t>(value));
 }
 
+// What the frame's windows hear of the tables, in every mode.
+const TableObserverOps kFrameTableObserver = {
+    .tableLeaving = [](void*, TableRec* table) { NotifyTableViaSource2(table); },
+    .objectsLeaving = [](void*, BaseTableRec* base) { NotifyTableViaSource(base); },
+    .tableFreed = [](void*, TableRec* table) { WinTableListDropEverywhere(table); },
+    .objectStored = NewObjectNotify,
+    .frameWindowChanged = FrameWindowNotify,
+    .targetChanged = [](void*, int code) { FrontWinSendNotify(code); },
+    .targetRowsChanged = TargetRowsNotify,
+    .editBegins = EditBeginsNotify,
+};
+
+// What only the shown frame hears: its menus follow the tables.
+const TableObserverOps kFrameMenusObserver = {
+    .menusChanged = [](void*) { UpdateMenuStates(); },
+};
+
 void TablesShell(bool on) {
-    TablesHooks h = *TablesGetHooks();
-    h.frontWindowNotify = on ? FrontWinSendNotify : nullptr;
-    h.dropShownTable = on ? WinTableListDropEverywhere : nullptr;
-    h.tableLeaving = on ? NotifyTableViaSource2 : nullptr;
-    h.objectsLeaving = on ? NotifyTableViaSource : nullptr;
-    h.notifyTableValue = on ? TargetRowsNotify : nullptr;
-    h.notifyEditBegins = on ? EditBeginsNotify : nullptr;
-    h.notifyNewObject = on ? NewObjectNotify : nullptr;
-    h.notifyFrameWindow = on ? FrameWindowNotify : nullptr;
-    TablesSetHooks(&h);
+    if (on)
+        TableObserve(&kFrameTableObserver, nullptr);
+    else
+        TableUnobserve(&kFrameTableObserver, nullptr);
     CoreHooks core = *CoreGetHooks();
     core.tableChanged = on ? TableChangedNotify : nullptr;
     core.tableLayers = on ? TableRowsNotify : nullptr;
@@ -116,8 +128,11 @@ void TablesShell(bool on) {
 void TablesWindows(bool on) {
     TablesHooks h = *TablesGetHooks();
     h.queueStatement = on ? QueueFrameStatement : nullptr;
-    h.updateMenus = on ? UpdateMenuStates : nullptr;
     TablesSetHooks(&h);
+    if (on)
+        TableObserve(&kFrameMenusObserver, nullptr);
+    else
+        TableUnobserve(&kFrameMenusObserver, nullptr);
 }
 
 void RecentFileRan(const char* path, int kind) {

@@ -10,7 +10,6 @@
 #include "kestrel/apphandlers.h"
 #include "pwlwin/src/pwl_window.h"
 #include "selection/selection.h"
-#include "tables/collink.h"
 #include "tables/edittarget.h"
 
 namespace {
@@ -286,7 +285,6 @@ void NotifyTableViaSource(BaseTableRec* base) {
     NotifyEvent n{};
     n.code = kNotifyQueryChanged;
     NotifyTableWindows(base, &n);
-    if (TableRec* owner = FrameBaseTableOwner(base)) ColumnLinksForgetTable(owner);
 }
 
 void NotifyTableViaSource2(TableRec* table) {
@@ -294,7 +292,6 @@ void NotifyTableViaSource2(TableRec* table) {
     NotifyEvent n{};
     n.code = kNotifyTableLeaving;
     NotifyWindowsShowingTable(table, &n);
-    ColumnLinksForgetTable(table);
 }
 
 void TableClosingSet(TableRec* table) {

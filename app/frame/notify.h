@@ -100,10 +100,10 @@ void NotifyTableCode39(BaseTableRec* table);
 // Code 32 with a row set (the editing target's).
 void NotifyTableValue(BaseTableRec* table, const IdSet* set);
 // A base record's objects go (code 3 to the windows of its table and of views
-// made from it); then the column links that other tables keep on its owner go.
+// made from it); the engine cuts the column links on its owner afterwards.
 void NotifyTableViaSource(BaseTableRec* base);
-// A table goes (code 2 to the windows whose lists show it); then the column
-// links that draw on it keep their values and stop following it.
+// A table goes (code 2 to the windows whose lists show it); the engine cuts
+// the column links that draw on it afterwards.
 void NotifyTableViaSource2(TableRec* table);
 
 // The close prompt marks the table it asks about (null clears the mark); the

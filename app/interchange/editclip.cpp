@@ -7,6 +7,7 @@
 #include <string>
 
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "core/errors.h"
 #include "core/strings.h"
 #include "docwins/browser.h"
@@ -20,7 +21,6 @@
 #include "interchange/clipformats.h"
 #include "interchange/dataobject.h"
 #include "interchange/selection.h"
-#include "kestrel/xformobject.h"
 #include "maptools/reshape.h"
 #include "maptools/texttool.h"
 #include "mapwin/mapevents.h"

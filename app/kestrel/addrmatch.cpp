@@ -20,9 +20,9 @@
 #include "geometry/objwalk.h"
 #include "geometry/spatial.h"
 #include "kestrel/addrabbrev.h"
+#include "kestrel/expr.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
-#include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
@@ -659,7 +659,7 @@ Flag16 AddrMatchBegin(GeocodeOptions* o) {
     BaseTableRec* base = nullptr;
     int column = -1;
     IndexRefInit(&o->indexRef);
-    if (!TablesExprIsColumnRef(TableColumns(t)[o->searchColumn].expression, &base, &column) ||
+    if (!ExprIsColumnRef(TableColumns(t)[o->searchColumn].expression, &base, &column) ||
         !IndexRefForColumnIndex(t, base, column, &o->indexRef) ||
         !IndexRefMakeKey(&o->indexRef, &o->indexKey) || !IndexRefOpen(&o->indexRef)) {
         ReportError(kSevError, kMsgFindColumnNoIndex, TableColumns(t)[o->searchColumn].name);

@@ -3,12 +3,15 @@
 // `ExprCode`, the evaluator over the 50-cell value stack, value arithmetic, and
 // the text/result-type walker and inspectors of code blocks.
 //
-// ExprCode is one heap block: code bytes ending with a 0 byte, then the
-// constants. Operands that designate constants hold 16-bit offsets from the
-// start of the block; multi-byte numbers are little-endian; table and variable
+// ExprCode is one stored expression (tables/storedexpr.h): a heap block whose
+// head names the compiler's operations (evaluation, text, the tables read),
+// then the code: code bytes ending with a 0 byte, then the constants.
+// Operands that designate constants hold 16-bit offsets from the start of the
+// code (ExprBytes); multi-byte numbers are little-endian; table and variable
 // addresses are stored at native pointer width (blocks never leave the process).
 #include "core/types.h"
 #include "tables/exprcode.h"
+#include "tables/storedexpr.h"
 #include "values/value.h"
 
 struct TableRec;
@@ -132,6 +135,20 @@ using ExprProgramCallHook = Flag16 (*)(int op, const std::uint8_t* payload, int 
                                        ValueCell* result);
 void ExprSetProgramCallHook(ExprProgramCallHook hook);
 
+// ---- code blocks -----------------------------------------------------------
+// A new block for `size` code bytes (at least 10), its head naming the
+// compiler's operations; message 965 past what offsets reach.
+Flag16 ExprCodeAlloc(int size, ExprCode* code, std::uint8_t** bytes);
+// The code of a block (null for none) and how many bytes it holds.
+inline std::uint8_t* ExprBytes(ExprCode code) {
+    return StoredExprBytes(code);
+}
+inline int ExprByteSize(ExprCode code) {
+    return static_cast<int>(StoredExprSize(code));
+}
+// The operations every compiled block carries.
+extern const StoredExprOps kExprCodeOps;
+
 // ---- compiler --------------------------------------------------------------
 Flag16 CompileExpression(ExprCode* code, std::uint8_t* info);
 // The code CompileExpression gives for a lone number (kValDecimal) or string
@@ -169,8 +186,6 @@ Flag16 ValueBinaryArith(ValueCell* result, int op, const ValueCell* left, const 
 Flag16 ValueUnaryArith(ValueCell* result, const ValueCell* operand);
 Flag16 ValueUsable(const ValueCell* cell);
 Flag16 SpatialOperator(const ValueCell* a, const ValueCell* b, int op);
-// Brings the object of `target` into the coordinate system of `other`.
-Flag16 TransformObjectValue(ValueCell* target, const ValueCell* other);
 Flag16 InSubSelect();
 // Depth of evaluations in progress (for tests).
 int ExprEvalDepth();
@@ -182,8 +197,6 @@ struct ExprSpatialHooks {
     Flag16 (*intersects)(const MapObject* a, const MapObject* b);
     Flag16 (*entirelyWithin)(const MapObject* a, const MapObject* b);
     Flag16 (*isEmpty)(const MapObject* object);
-    // Brings `object` (in csys `from`) into csys `to`, in place.
-    Flag16 (*transform)(MapObject* object, int from, int to);
 };
 void ExprSetSpatialHooks(const ExprSpatialHooks* hooks);
 

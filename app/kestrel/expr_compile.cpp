@@ -529,13 +529,8 @@ void ShiftOffsetsSplit(std::uint8_t* p, int from, int to, int insideDelta, int o
     }
 }
 
-// A new code block of `size` bytes (message 965 past what offsets reach).
 bool NewCodeBlock(int size, MemHandle* h, std::uint8_t** p) {
-    if (size > 0xFFFF) {
-        ReportError(kSevError, kMsgTooComplex);
-        return false;
-    }
-    return AllocHandle(static_cast<std::uint32_t>(size < 10 ? 10 : size), h, p) != 0;
+    return ExprCodeAlloc(size, h, p) != 0;
 }
 
 int CodeLength(const std::uint8_t* code) {
@@ -547,11 +542,10 @@ int CodeLength(const std::uint8_t* code) {
 // Replaces the 4-byte name operation at `opAt` of *code by the operations of
 // `column` (without its end byte), appending the column's constants.
 Flag16 SpliceColumnCode(ExprCode* code, int opAt, ExprCode column) {
-    auto* old = static_cast<std::uint8_t*>(*code);
-    auto* col = static_cast<std::uint8_t*>(column);
-    MemHandle ho = *code, hc = column;
-    int oldSize = static_cast<int>(GetHandleSize(&ho));
-    int colSize = static_cast<int>(GetHandleSize(&hc));
+    auto* old = ExprBytes(*code);
+    auto* col = ExprBytes(column);
+    int oldSize = ExprByteSize(*code);
+    int colSize = ExprByteSize(column);
     int oldCode = CodeLength(old);
     int colCode = CodeLength(col);
     int colOps = colCode - 1;
@@ -578,7 +572,7 @@ Flag16 SpliceColumnCode(ExprCode* code, int opAt, ExprCode column) {
 }
 
 Flag16 CodeIsSingleRef(ExprCode code, int* type, const std::uint8_t** payload) {
-    auto* p = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* p = ExprBytes(code);
     if (!p || p[0] != kOpConstant || p[4] != kOpEnd) return 0;
     *type = p[1];
     *payload = p + ExprRead16(p + 2);
@@ -649,16 +643,32 @@ Flag16 ExprCompileOperand(ExprWork* w, int type, const void* data, int dataSize)
     return EmitConstant(w, type, data, dataSize, 0);
 }
 
+// What the tables and the layers over them call on a compiled expression.
+const StoredExprOps kExprCodeOps = {
+    .evaluate = [](void*, MemHandle code, ValueCell* result) { return EvaluateExpression(code, result); },
+    .toText = [](void*, MemHandle code, int* type, int* width, char* buffer,
+                 std::size_t size) { return ExpressionToText(code, type, width, buffer, size); },
+    .refersToTable = [](void*, MemHandle code,
+                        BaseTableRec* table) { return ExprRefersToTable(code, table); },
+};
+
+Flag16 ExprCodeAlloc(int size, ExprCode* code, std::uint8_t** bytes) {
+    if (size > 0xFFFF) {
+        ReportError(kSevError, kMsgTooComplex);
+        return 0;
+    }
+    return StoredExprAlloc(static_cast<std::uint32_t>(size < 10 ? 10 : size), &kExprCodeOps, code, bytes);
+}
+
 void FreeExprCode(ExprCode* code) {
     if (code) FreeHandle(code);
 }
 
 Flag16 ExprCodeAnd(ExprCode a, ExprCode b, ExprCode* out) {
-    auto* ca = static_cast<const std::uint8_t*>(a);
-    auto* cb = static_cast<const std::uint8_t*>(b);
+    const std::uint8_t* ca = ExprBytes(a);
+    const std::uint8_t* cb = ExprBytes(b);
     if (!ca || !cb || !out) return 0;
-    MemHandle ha = a, hb = b;
-    const int sizeA = static_cast<int>(GetHandleSize(&ha)), sizeB = static_cast<int>(GetHandleSize(&hb));
+    const int sizeA = ExprByteSize(a), sizeB = ExprByteSize(b);
     const int codeA = CodeLength(ca), codeB = CodeLength(cb);
     const int opsA = codeA - 1, opsB = codeB - 1;
     const int newCode = opsA + opsB + 2;
@@ -741,7 +751,7 @@ Flag16 CompileExpressionOf(ExprCode* code, std::uint8_t* info, const ValueCell* 
     int size = codeLen + w->constLength;
     std::uint8_t* block = nullptr;
     MemHandle h = nullptr;
-    if (!AllocHandle(static_cast<std::uint32_t>(size < 10 ? 10 : size), &h, &block)) {
+    if (!ExprCodeAlloc(size, &h, &block)) {
         if (nested) FreeHandle(&nested);
         --gExprCompile.depth;
         return 0;
@@ -856,7 +866,7 @@ restart:
         ReportError(kSevError, kMsgTooComplex);
         return 0;
     }
-    auto* base = static_cast<std::uint8_t*>(*code);
+    std::uint8_t* base = ExprBytes(*code);
     for (std::uint8_t* p = base; *p; p += OpLength(p)) {
         if (*p != kOpConstant) continue;
         int offset = ExprRead16(p + 2);
@@ -903,12 +913,8 @@ restart:
                 }
                 if (p == base && base[4] == kOpEnd) {
                     // The whole expression is this one computed column.
-                    MemHandle hc = b.code;
-                    std::uint32_t size = GetHandleSize(&hc);
-                    std::uint8_t* copy = nullptr;
                     MemHandle h = nullptr;
-                    if (!AllocHandle(size, &h, &copy)) return 0;
-                    std::memcpy(copy, b.code, size);
+                    if (!StoredExprCopy(b.code, &h)) return 0;
                     FreeHandle(code);
                     *code = h;
                     goto restart;

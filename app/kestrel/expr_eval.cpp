@@ -11,7 +11,6 @@
 #include "geometry/objderived.h"
 #include "geometry/spatial.h"
 #include "kestrel/expr.h"
-#include "kestrel/expr_xform.h"
 #include "kestrel/lexer.h"
 #include "kestrel_lib/builtins.h"
 #include "kestrel_lib/like.h"
@@ -27,7 +26,7 @@ Flag16 GeometryIsEmpty(const MapObject* o) {
     return ObjIsEmpty(o) ? 1 : 0;
 }
 const ExprSpatialHooks kDefaultSpatial = {ObjCentroidWithin, ObjIntersects, ObjEntirelyWithin,
-                                          GeometryIsEmpty, ExprTransformObject};
+                                          GeometryIsEmpty};
 ExprSpatialHooks gSpatial = kDefaultSpatial;
 
 ValueCell* const kStackEnd = gStack + kExprStackCells;
@@ -436,15 +435,6 @@ Flag16 ValueUsable(const ValueCell* cell) {
     return 0;
 }
 
-Flag16 TransformObjectValue(ValueCell* target, const ValueCell* other) {
-    if (!target->ptr) return 1;
-    int from = target->extra & 0xff, to = other->extra & 0xff;
-    if (from == to) return 1;
-    if (!gSpatial.transform || !gSpatial.transform(static_cast<MapObject*>(target->ptr), from, to)) return 0;
-    target->extra = to;
-    return 1;
-}
-
 Flag16 SpatialOperator(const ValueCell* a, const ValueCell* b, int op) {
     if (a->type != kValObject || b->type != kValObject || !a->ptr || !b->ptr) return 0;
     auto* oa = static_cast<const MapObject*>(a->ptr);
@@ -779,7 +769,7 @@ Flag16 EvaluateExpression(ExprCode code, ValueCell* result) {
     ValueCell* top = gStack;
     SetLogical(&gStack[0], true);
     Flag16 ok = 1;
-    const auto* block = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* block = ExprBytes(code);
     if (!block) {
         ok = 0;
     } else if (block[0] != kOpEnd) {

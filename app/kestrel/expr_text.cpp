@@ -459,7 +459,7 @@ Flag16 ExpressionToText(ExprCode code, int* type, int* width, char* buffer, std:
     TextWalk& w = *walk;
     w.wantText = buffer != nullptr;
     w.area[0] = '\0';
-    const auto* block = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* block = ExprBytes(code);
     const std::uint8_t* p = block;
     Flag16 ok = 1;
     for (;;) {
@@ -597,7 +597,7 @@ Flag16 ExpressionToText(ExprCode code, int* type, int* width, char* buffer, std:
 namespace {
 template <class F>
 void ForEachConstant(ExprCode code, F f) {
-    auto* block = static_cast<std::uint8_t*>(code);
+    std::uint8_t* block = ExprBytes(code);
     if (!block) return;
     const std::uint8_t* p = block;
     for (;;) {
@@ -610,7 +610,7 @@ void ForEachConstant(ExprCode code, F f) {
 }
 
 Flag16 SingleConstant(ExprCode code, int wantType, BaseTableRec** table, int* number) {
-    auto* p = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* p = ExprBytes(code);
     if (!p || p[0] != kOpConstant || p[1] != wantType || p[4] != kOpEnd) return 0;
     const std::uint8_t* payload = p + ExprRead16(p + 2);
     if (table) *table = static_cast<BaseTableRec*>(ExprReadPtr(payload));
@@ -662,7 +662,7 @@ Flag16 ExprUsesObjectColumn(ExprCode code) {
 }
 
 Flag16 ExprMarkCorrelated(ExprCode code, int offset, TableRec* query) {
-    auto* block = static_cast<std::uint8_t*>(code);
+    std::uint8_t* block = ExprBytes(code);
     if (!block) return 0;
     const ExprSubSelectHooks* hooks = ExprGetSubSelectHooks();
     if (!query) query = static_cast<TableRec*>(ExprReadPtr(block + offset));
@@ -689,24 +689,14 @@ Flag16 ExprMarkCorrelated(ExprCode code, int offset, TableRec* query) {
 }
 
 Flag16 ExprIsEmpty(ExprCode code) {
-    auto* p = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* p = ExprBytes(code);
     if (!p) return 1;
     while (*p == kOpFiller) ++p;
     return *p == kOpEnd ? 1 : 0;
 }
 
 Flag16 ExprMakeColumnRef(ExprCode* code, BaseTableRec* table, int column) {
-    std::uint8_t* p = nullptr;
-    const int size = 5 + kExprPtrSize + 1;
-    if (!AllocHandle(static_cast<std::uint32_t>(size), code, &p)) return 0;
-    p[0] = kOpConstant;
-    p[1] = kConstDerived;
-    p[2] = 5;
-    p[3] = 0;
-    p[4] = kOpEnd;
-    std::memcpy(p + 5, &table, kExprPtrSize);
-    p[5 + kExprPtrSize] = static_cast<std::uint8_t>(column);
-    return 1;
+    return StoredExprDerivedColumn(table, column, code);
 }
 
 Flag16 ExprRefersToColumn(ExprCode code, BaseTableRec* table, int column) {
@@ -734,7 +724,7 @@ Flag16 ExprRefersToTable(ExprCode code, BaseTableRec* table) {
 }
 
 Flag16 ExprReadsSession(ExprCode code) {
-    for (const std::uint8_t* p = static_cast<const std::uint8_t*>(code); p;) {
+    for (const std::uint8_t* p = ExprBytes(code); p;) {
         if (*p == kOpFiller) {
             ++p;
             continue;
@@ -750,9 +740,5 @@ Flag16 ExprReadsSession(ExprCode code) {
 }
 
 Flag16 ExprCodeEqual(ExprCode a, ExprCode b) {
-    if (!a || !b) return a == b ? 1 : 0;
-    MemHandle ha = a, hb = b;
-    std::uint32_t sa = GetHandleSize(&ha), sb = GetHandleSize(&hb);
-    std::uint32_t n = sa < sb ? sa : sb;
-    return std::memcmp(a, b, n) == 0 ? 1 : 0;
+    return StoredExprEqual(a, b);
 }

@@ -16,8 +16,8 @@
 #include "geometry/objstyle.h"
 #include "kestrel/addrmatch.h"
 #include "kestrel/createpoints.h"
+#include "kestrel/expr.h"
 #include "res/msgids.h"
-#include "tables/hooks.h"
 #include "tables/objstore.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
@@ -62,7 +62,7 @@ void GeocodeWriteResult(GeocodeOptions* o, std::int32_t row) {
     if (o->resultColumn < 0 || o->resultColumn >= t->columnCount) return;
     BaseTableRec* base = nullptr;
     int column = -1;
-    if (!TablesExprIsColumnRef(TableColumns(t)[o->resultColumn].expression, &base, &column) || !base) return;
+    if (!ExprIsColumnRef(TableColumns(t)[o->resultColumn].expression, &base, &column) || !base) return;
     ColumnAssignment a{};
     a.column = column;
     a.valueKind = kAssignLiteral;

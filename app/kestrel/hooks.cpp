@@ -12,7 +12,7 @@
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
 #include "kestrel/query.h"
-#include "kestrel/queryfile.h"
+#include "kestrel/querydriver.h"
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/selectstmt.h"
@@ -20,27 +20,12 @@
 #include "kestrel_lib/hooks.h"
 #include "selection/hooks.h"
 #include "selection/selection.h"
-#include "tables/hooks.h"
 #include "tables/tablerec.h"
 
 namespace {
 
 KestrelHooks gHooks{};
 ORV_HOOK_TABLE(KestrelHooks, gHooks, kKestrelHookSlots);
-
-// Statement text run for the table engine; what it reports is not shown.
-Flag16 RunQuiet(const char* text) {
-    int before = ErrCount();
-    Flag16 ok = RunStatements(text, 0, 0, nullptr);
-    if (before == 0) ErrClear();
-    return ok;
-}
-
-// A closing table lets the selection go before its result is freed.
-void FreeQueryResultOf(TableRec* table) {
-    SelectionTableDropped(table);
-    QueryResultFree(table);
-}
 
 void AppsSelectionChanged(int kind, std::int32_t row) {
     NotifyAppsSelection(kind, row);
@@ -73,24 +58,8 @@ void KestrelStart() {
     coordsys.parseClause = ParseCoordSysClauseText;
     CoordSysSetHooks(&coordsys);
 
-    TablesHooks tables = *TablesGetHooks();
-    tables.evaluate = EvaluateExpression;
-    tables.codeEqual = ExprCodeEqual;
-    tables.isColumnRef = ExprIsColumnRef;
-    tables.refersToTable = ExprRefersToTable;
-    tables.toText = ExpressionToText;
-    tables.freeCode = FreeExprCode;
-    tables.transformObject = TransformObjectValue;
-    tables.runDefinitionFile = [](TableDefinitionContext* definition) {
-        return RunFileByHeader(nullptr, 0, definition, 0);
-    };
-    tables.readQueryText = ReadQueryText;
-    tables.setTokenRecorder = LexSetRecorder;
-    tables.tokenText = TokenText;
-    tables.freeQueryResult = FreeQueryResultOf;
-    tables.refreshView = QueryViewRefresh;
-    tables.runStatementQuiet = RunQuiet;
-    TablesSetHooks(&tables);
+    // Views, saved queries and query results: the query driver's part.
+    QueryDriverStart();
 
     SelectInstallSubSelectHooks();
 

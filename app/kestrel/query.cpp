@@ -204,11 +204,9 @@ void BlankNode(std::uint8_t* block, const std::vector<PlanNode>& nodes, int inde
 // Evaluates the constant span of a code block on its own.
 bool EvaluateSpan(ExprCode code, int start, int end, ValueCell* out) {
     MemHandle copy = nullptr;
-    std::uint32_t size = GetHandleSize(&code);
-    std::uint8_t* p = nullptr;
-    if (!AllocHandle(size, &copy, &p)) return false;
-    std::memcpy(p, code, size);
-    std::memmove(p, static_cast<const std::uint8_t*>(code) + start, end - start);
+    if (!StoredExprCopy(code, &copy)) return false;
+    std::uint8_t* p = ExprBytes(copy);
+    std::memmove(p, ExprBytes(code) + start, end - start);
     p[end - start] = kOpEnd;
     bool ok = EvaluateExpression(copy, out) != 0;
     FreeHandle(&copy);
@@ -313,12 +311,10 @@ int QueryPlanFindPath(const std::vector<PlanNode>& nodes, int index, TableRec* q
 
 // A copy of the code that evaluates only the span [start, end).
 bool CopySpan(ExprCode code, int start, int end, ExprCode* out) {
-    std::uint32_t size = GetHandleSize(&code);
-    std::uint8_t* p = nullptr;
-    if (!AllocHandle(size, out, &p)) return false;
-    std::memcpy(p, code, size);
+    if (!StoredExprCopy(code, out)) return false;
+    std::uint8_t* p = ExprBytes(*out);
     // The operand data after the operations keeps its offsets.
-    std::memmove(p, static_cast<const std::uint8_t*>(code) + start, end - start);
+    std::memmove(p, ExprBytes(code) + start, end - start);
     p[end - start] = kOpEnd;
     return true;
 }
@@ -364,7 +360,7 @@ bool QueryPlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* pl
     // Only a table whose rows are its base table's rows one to one can be searched so.
     if (!query->condition || query->baseCount < 1) return true;
     if (driving->kind != kTableBase && driving->kind != kTableFourth) return true;
-    auto* block = static_cast<std::uint8_t*>(query->condition);
+    std::uint8_t* block = ExprBytes(query->condition);
     std::vector<PlanNode> nodes;
     if (!ExprBuildPlanTree(block, &nodes) || nodes.empty()) return true;
     int root = static_cast<int>(nodes.size()) - 1;
@@ -377,7 +373,7 @@ bool QueryPlanAccessPath(TableRec* query, TableRec* driving, QueryAccessPlan* pl
 // sub-select kept), the search prepared, and the condition stripped from the code.
 bool QuerySetupAccess(TableRec* query, QueryAccessPlan* plan, const std::vector<PlanNode>& nodes,
                       int chosen) {
-    auto* block = static_cast<std::uint8_t*>(query->condition);
+    std::uint8_t* block = ExprBytes(query->condition);
     const PlanNode& n = nodes[chosen];
     int op = 0, constSide = 0;
     NodeShape(n, &op, &constSide);
@@ -501,8 +497,7 @@ int JoinConditionKind(const PlanNode& n) {
 bool QueryPlanJoins(TableRec* q, std::vector<JoinPlanStep>* steps) {
     steps->assign(q->baseCount - 1, JoinPlanStep{});
     std::vector<PlanNode> nodes;
-    if (!q->condition || !ExprBuildPlanTree(static_cast<std::uint8_t*>(q->condition), &nodes) ||
-        nodes.empty()) {
+    if (!q->condition || !ExprBuildPlanTree(ExprBytes(q->condition), &nodes) || nodes.empty()) {
         ReportError(kSevError, kMsgJoinNotPlanned);
         return false;
     }
@@ -776,7 +771,7 @@ int CodeEnd(const std::uint8_t* block) {
 // The direct form of a Where, or null when a part of it needs the evaluator.
 // Variables count as constants only when nothing in the query can change them.
 std::unique_ptr<DirectWhere> MakeDirectWhere(ExprCode code, bool variables) {
-    const auto* block = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* block = ExprBytes(code);
     if (!block) return nullptr;
     std::vector<PlanNode> nodes;
     if (!ExprBuildPlanTree(block, &nodes) || nodes.empty() || nodes.back().end != CodeEnd(block))
@@ -908,7 +903,7 @@ bool ColumnsCallPrograms(TableRec* q) {
     QueryColumn* columns = TableColumns(q);
     for (int i = 0; columns && i < q->columnCount; ++i) {
         for (MemHandle code : {columns[i].expression, columns[i].weight}) {
-            for (const std::uint8_t* p = static_cast<const std::uint8_t*>(code); p;) {
+            for (const std::uint8_t* p = ExprBytes(code); p;) {
                 if (*p == kOpFiller) {
                     ++p;
                     continue;
@@ -1533,7 +1528,7 @@ void WalkColumns::UseRecordText(DirectWhere* w) {
 }
 
 bool WalkColumns::Mark(ExprCode code, std::uint8_t why) {
-    const auto* block = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* block = ExprBytes(code);
     if (!block) return true;
     for (const std::uint8_t* p = block;;) {
         if (*p == kOpFiller) {
@@ -1775,17 +1770,7 @@ bool QueryRowIdWriteOrdered(TableRec* q, const std::vector<std::int32_t>& order,
 
 // Code that reads column `column` of a base table.
 bool PlainColumnRef(ExprCode* code, BaseTableRec* base, int column) {
-    const int size = 5 + kExprPtrSize + 1;
-    std::uint8_t* p = nullptr;
-    if (!AllocHandle(static_cast<std::uint32_t>(size), code, &p)) return false;
-    p[0] = kOpConstant;
-    p[1] = kConstColumn;
-    p[2] = 5;
-    p[3] = 0;
-    p[4] = kOpEnd;
-    std::memcpy(p + 5, &base, kExprPtrSize);
-    p[5 + kExprPtrSize] = static_cast<std::uint8_t>(column);
-    return true;
+    return StoredExprColumn(base, column, code) != 0;
 }
 
 // The grouped result: a table of rows held in memory, one per group, which the
@@ -2036,7 +2021,7 @@ bool PlanDriving(EvalState* st) {
     bool planned = QueryPlanAccessPath(q, st->driving, &st->plan);
     ReleaseTable(st->driving);
     // A condition that the access path took over whole tests nothing more.
-    const auto* rest = static_cast<const std::uint8_t*>(q->condition);
+    const std::uint8_t* rest = ExprBytes(q->condition);
     while (rest && *rest == kOpFiller) ++rest;
     if (rest && *rest == kOpEnd) FreeHandle(&q->condition);
     if (!planned && ErrCount() == 0) ReportError(kSevError, kMsgDataFileOpenFailed);
@@ -2071,12 +2056,7 @@ Flag16 QueryViewRefresh(TableRec* view) {
     ExprCode own = view->condition;
     ExprCode working = nullptr;
     bool ok = true;
-    if (own) {
-        std::uint32_t size = GetHandleSize(&own);
-        std::uint8_t* p = nullptr;
-        ok = AllocHandle(size, &working, &p) != 0;
-        if (ok) std::memcpy(p, own, size);
-    }
+    if (own) ok = StoredExprCopy(own, &working) != 0;
     QueryResultFree(view);
     view->resultRows = 0;
     EvalState* st = EvalNew(view);
@@ -2098,7 +2078,7 @@ Flag16 QueryViewRefresh(TableRec* view) {
 namespace {
 
 bool CodeHoldsSubSelect(ExprCode code) {
-    for (const auto* p = static_cast<const std::uint8_t*>(code); p;) {
+    for (const std::uint8_t* p = ExprBytes(code); p;) {
         int type = 0, operand = 0;
         int op = ExprNextOp(&p, &type, &operand);
         if (op == kOpEnd) break;
@@ -2118,11 +2098,7 @@ Flag16 QueryMergeView(TableRec* q, TableRec* view) {
         if (q->condition) {
             if (!ExprCodeAnd(q->condition, view->condition, &merged)) return 0;
         } else {
-            MemHandle own = view->condition;
-            const std::uint32_t size = GetHandleSize(&own);
-            std::uint8_t* p = nullptr;
-            if (!AllocHandle(size, &merged, &p)) return 0;
-            std::memcpy(p, view->condition, size);
+            if (!StoredExprCopy(view->condition, &merged)) return 0;
         }
     }
     // The query reads the view's tables itself; its columns already read their base tables.
@@ -2234,7 +2210,7 @@ Flag16 QueryPruneColumns(TableRec* q) {
     Flag16 dropped = 0;
     QueryColumn* columns = TableColumns(q);
     for (int i = q->columnCount - 1; i >= 0; --i) {
-        const auto* block = static_cast<const std::uint8_t*>(columns[i].expression);
+        const std::uint8_t* block = ExprBytes(columns[i].expression);
         bool drop = false;
         for (const std::uint8_t* p = block; p && !drop;) {
             int type = 0, operand = 0;

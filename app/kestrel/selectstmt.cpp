@@ -20,6 +20,7 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/query.h"
+#include "kestrel/queryfile.h"
 #include "kestrel/runstate.h"
 #include "res/msgids.h"
 #include "tables/querydef.h"
@@ -119,7 +120,7 @@ bool AggregateInput(int type) {
 
 // The name text of a code that is one unbound name, or null.
 const char* SingleName(ExprCode code) {
-    const auto* block = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* block = ExprBytes(code);
     if (!block) return nullptr;
     const std::uint8_t* p = block;
     int type = 0, operand = 0;
@@ -130,7 +131,7 @@ const char* SingleName(ExprCode code) {
 
 // The value of a code that is one number constant; false otherwise.
 bool SingleNumber(ExprCode code, double* x) {
-    const auto* block = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* block = ExprBytes(code);
     if (!block) return false;
     const std::uint8_t* p = block;
     int type = 0, operand = 0;
@@ -622,13 +623,12 @@ Flag16 RunSelect(const char* viewName, bool check) {
             // The tables a view reads stay open while it does.
             for (int i = 0; i < q->sourceCount; ++i) ++q->sources[i]->dependantCount;
             // Its condition reads its sub-selects' results each time its rows are found again.
-            for (const std::uint8_t* p = static_cast<const std::uint8_t*>(q->condition); p;) {
+            for (const std::uint8_t* p = ExprBytes(q->condition); p;) {
                 int type = 0, operand = 0;
                 int op = ExprNextOp(&p, &type, &operand);
                 if (op == kOpEnd) break;
                 if (op == kOpConstant && (type == kConstSubSelect || type == kConstSubSelectCorr)) {
-                    auto* held = static_cast<TableRec*>(
-                        ExprReadPtr(static_cast<const std::uint8_t*>(q->condition) + operand));
+                    auto* held = static_cast<TableRec*>(ExprReadPtr(ExprBytes(q->condition) + operand));
                     if (held) ++held->countedOpens;
                 }
             }

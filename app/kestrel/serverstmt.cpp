@@ -9,6 +9,7 @@
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/memory.h"
@@ -24,7 +25,6 @@
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
 #include "kestrel/variables.h"
-#include "kestrel/xformobject.h"
 #include "objects/objops.h"
 #include "remotedb/hooks.h"
 #include "remotedb/srvcatalog.h"
@@ -725,10 +725,8 @@ void ServerStatementsStart() {
     hooks.selectionObject = SelectionCombinedObject;
     hooks.objectVariable = ServerAreaVariable;
     RemoteDbSetHooks(&hooks);
+    // Live server tables and the commits of tables linked to a server: the server driver.
     ServerLiveTablesStart();
-    TablesHooks tables = *TablesGetHooks();
-    tables.serverCommit = ServerCommit;
-    TablesSetHooks(&tables);
 }
 
 Flag16 UnlinkStatement() {

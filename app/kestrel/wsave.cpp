@@ -31,6 +31,7 @@
 #include "tables/predicates.h"
 #include "tables/querydef.h"
 #include "tables/rowfetch.h"
+#include "tables/storedexpr.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
@@ -154,7 +155,7 @@ std::string Quoted(const std::string& text) {
 
 // A column that Add Column added: the workspace adds it again after the tables.
 bool IsDerivedColumn(const QueryColumn& c) {
-    return c.expression && static_cast<const std::uint8_t*>(c.expression)[1] == kCodeConstDerived;
+    return c.expression && StoredExprBytes(c.expression)[1] == kCodeConstDerived;
 }
 
 }  // namespace

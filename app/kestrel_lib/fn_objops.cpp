@@ -14,7 +14,6 @@
 #include "objects/objmove.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
-#include "tables/hooks.h"
 #include "tables/opentables.h"
 #include "tables/rowfetch.h"
 
@@ -269,7 +268,7 @@ Flag16 BiObjectOp(ValueCell** top, const BuiltinFunctionRec* row) {
     ValueCell second{};
     if (two && b.csys != a.csys) {
         if (!CopyValue(&second, call.Arg(2))) return 0;
-        if (!TablesTransformObject(&second, call.Arg(1))) {
+        if (!TransformObjectValue(&second, call.Arg(1))) {
             FreeValue(&second);
             return 0;
         }

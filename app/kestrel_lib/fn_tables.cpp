@@ -16,9 +16,9 @@
 #include "kestrel_lib/fnfamilies.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
-#include "tables/exprcode.h"
 #include "tables/metadata.h"
 #include "tables/opentables.h"
+#include "tables/storedexpr.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -104,14 +104,9 @@ bool HasMap(const TableRec* t) {
 // The base column that a column's expression reads when it is a plain
 // reference to one (the form QueryColumnInit builds).
 const ColumnDesc* PlainBaseColumn(const QueryColumn* c) {
-    if (!c->expression) return nullptr;
-    const std::uint32_t need = 5 + kCodePtrSize + 1;
-    if (GetHandleSize(&c->expression) < need) return nullptr;
-    const auto* p = static_cast<const std::uint8_t*>(c->expression);
-    if (p[0] != kCodeOpConstant || p[1] != kCodeConstColumn || p[4] != kCodeOpEnd) return nullptr;
     BaseTableRec* base = nullptr;
-    std::memcpy(&base, p + 5, kCodePtrSize);
-    int number = p[5 + kCodePtrSize];
+    int number = 0;
+    if (!StoredExprColumnRef(c->expression, &base, &number)) return nullptr;
     if (!base || !base->columns || number >= base->columnCount) return nullptr;
     return &base->columns[number];
 }

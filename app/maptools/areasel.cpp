@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "draw/drawbusy.h"
@@ -14,7 +15,6 @@
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
-#include "kestrel/xformobject.h"
 #include "maptools/digitizer.h"
 #include "maptools/drawobj.h"
 #include "maptools/feedback.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "core/boxes.h"
 #include "core/messages.h"
 #include "core/utils.h"
@@ -14,7 +15,6 @@
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "geometry/textobj.h"
-#include "kestrel/xformobject.h"
 #include "maptools/handlepick.h"
 #include "maptools/sharednodes.h"
 #include "maptools/tooltarget.h"

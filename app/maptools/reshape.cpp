@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "core/errors.h"
 #include "frame/notify.h"
 #include "frame/winwrap.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
-#include "kestrel/xformobject.h"
 #include "maptools/feedback.h"
 #include "maptools/handlepick.h"
 #include "maptools/scrolling.h"

@@ -8,11 +8,11 @@
 #include <cstdlib>
 
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "frame/winwrap.h"
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "geometry/objwalk.h"
-#include "kestrel/xformobject.h"
 #include "maptools/feedback.h"
 #include "maptools/handlepick.h"
 #include "maptools/objedit.h"

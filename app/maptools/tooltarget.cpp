@@ -3,11 +3,11 @@
 #include "maptools/tooltarget.h"
 
 #include "coordsys/coordsys.h"
+#include "coordsys/xformobject.h"
 #include "core/errors.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
 #include "kestrel/winkind.h"
-#include "kestrel/xformobject.h"
 #include "maptools/handlepick.h"
 #include "maptools/snap.h"
 #include "maptools/toolpick.h"

@@ -6,6 +6,7 @@
 
 #include "coordsys/prjlist.h"
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "core/boxes.h"
 #include "core/identifier.h"
 #include "core/messages.h"
@@ -18,7 +19,6 @@
 #include "frame/tablefacts.h"
 #include "geometry/mapobject.h"
 #include "kestrel/runtext.h"
-#include "kestrel/xformobject.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapevents.h"

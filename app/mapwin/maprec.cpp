@@ -45,7 +45,7 @@
 #include "remotedb/hooks.h"
 #include "res/msgids.h"
 #include "selection/hooks.h"
-#include "tables/hooks.h"
+#include "tables/observe.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
 
@@ -103,7 +103,7 @@ namespace {
 
 // A table goes: the maps showing it let its layers go, and a map left
 // without layers closes (with its record).
-void TableGoing(TableRec* table, int code) {
+void TableGoing(void*, TableRec* table, int code) {
     if (!table || table->tableClass == kClassCosmetic) return;
     for (PwlWindow* w : MapSysWindowsOfKind(kWinKindMap)) {
         MapWinRec* rec = MapSysIsValid(w) ? MapWinFromWindow(w) : nullptr;
@@ -114,6 +114,8 @@ void TableGoing(TableRec* table, int code) {
         MapWinInternalEvent(w, &n, rec);
     }
 }
+
+const TableObserverOps kMapTableObserver = {.tableGoing = TableGoing};
 
 }  // namespace
 
@@ -467,9 +469,7 @@ Flag16 RecentMapWindowArea(const CoordSysRec* coordSys, DRect* area) {
 }  // namespace
 
 void MapWinStart() {
-    TablesHooks forget = *TablesGetHooks();
-    forget.notifyWindows = &TableGoing;
-    TablesSetHooks(&forget);
+    TableObserve(&kMapTableObserver, nullptr);
     // The label engine hears of every selection change first.
     SelectionHooks selection = *SelectionGetHooks();
     selection.labelsChanged = &LabelSelectionChanged;
@@ -492,9 +492,7 @@ void MapWinStop() {
     // The windows go with their records while the kind still answers for them.
     for (PwlWindow* w : CartLegendWindows()) CartLegendClose(w);
     MapWinCloseAll();
-    TablesHooks forget = *TablesGetHooks();
-    if (forget.notifyWindows == &TableGoing) forget.notifyWindows = nullptr;
-    TablesSetHooks(&forget);
+    TableUnobserve(&kMapTableObserver, nullptr);
     SelectionHooks selection = *SelectionGetHooks();
     if (selection.labelsChanged == &LabelSelectionChanged) selection.labelsChanged = nullptr;
     SelectionSetHooks(&selection);

@@ -11,12 +11,12 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/strings.h"
 #include "geometry/mapobject.h"
 #include "geometry/stylecmp.h"
-#include "kestrel/xformobject.h"
 #include "mapwin/distance.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"

@@ -8,6 +8,7 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/xform.h"
+#include "coordsys/xformobject.h"
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/messages.h"
@@ -23,7 +24,6 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/winkind.h"
-#include "kestrel/xformobject.h"
 #include "mapwin/autolabel.h"
 #include "mapwin/bmpsymbol.h"
 #include "mapwin/hooks.h"

@@ -1,8 +1,9 @@
 // Data clause values gathered over the source rows of one result.
 #include <cstdlib>
 
+#include "core/memory.h"
 #include "objects/objengine.h"
-#include "tables/hooks.h"
+#include "tables/storedexpr.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void DataAggregateRow(DataItem* list, int first) {
             continue;
         }
         ValueCell v{};
-        if (!it->code || !TablesEvaluate(it->code, &v)) {
+        if (!it->code || !StoredExprEvaluate(it->code, &v)) {
             // An expression that cannot be evaluated leaves the item as it was.
             FreeValue(&v);
             if (it->aggregate == kDataWtAvg && it->next) it = it->next;
@@ -72,7 +73,8 @@ void DataAggregateRow(DataItem* list, int first) {
                 DataItem* w = it->next;
                 ValueCell wv{};
                 double weight = 0;
-                if (w && Number(&v, &x) && w->code && TablesEvaluate(w->code, &wv) && Number(&wv, &weight)) {
+                if (w && Number(&v, &x) && w->code && StoredExprEvaluate(w->code, &wv) &&
+                    Number(&wv, &weight)) {
                     Number(&it->value, &acc);
                     SetNumber(&it->value, acc + x * weight);
                     double ws = 0;
@@ -114,7 +116,7 @@ void DataProportion(DataItem* list, double share) {
 void DataTakeRow(DataItem* list) {
     for (DataItem* it = list; it; it = it->next) {
         ValueCell v{};
-        if (it->code && TablesEvaluate(it->code, &v)) {
+        if (it->code && StoredExprEvaluate(it->code, &v)) {
             FreeValue(&it->value);
             it->value = v;
         } else {
@@ -127,7 +129,7 @@ void DataFree(DataItem** list) {
     if (!list) return;
     while (DataItem* it = *list) {
         *list = it->next;
-        if (it->code) TablesFreeExprCode(&it->code);
+        if (it->code) FreeHandle(&it->code);
         FreeValue(&it->value);
         std::free(it);
     }

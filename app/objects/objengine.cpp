@@ -25,11 +25,11 @@
 #include "objects/objops.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
-#include "tables/hooks.h"
 #include "tables/objstore.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
+#include "tables/storedexpr.h"
 #include "tables/tablerec.h"
 #include "toposession/topology.h"
 
@@ -103,7 +103,7 @@ std::string GroupKey(TableRec* t, std::int32_t column) {
     if (!cols || column < 0 || column >= t->columnCount) return {};
     ValueCell v{};
     std::string key;
-    if (TablesEvaluate(cols[column].expression, &v)) {
+    if (StoredExprEvaluate(cols[column].expression, &v)) {
         if (const char* s = ValueText(&v)) {
             key = std::string("s") + s;
         } else {
@@ -196,7 +196,7 @@ Flag16 EngineRun(ObjectsJob* job) {
         FetchRow(job->source, kFetchRow, job->groups[0][0], nullptr, nullptr, nullptr);
         ValueCell v{};
         double w = 0;
-        bool ok = TablesEvaluate(job->buffer->width, &v) && ValueToDouble(&v, &w);
+        bool ok = StoredExprEvaluate(job->buffer->width, &v) && ValueToDouble(&v, &w);
         FreeValue(&v);
         if (!ok) {
             ReportError(kSevError, kMsgBufferWidthInvalid);
@@ -353,7 +353,7 @@ MemHandle ObjectsTransformCopy(const MapObject* o, const CoordSysRec* from, cons
     other.type = kValObject;
     other.extra = b;
     MemHandle out = nullptr;
-    if (TablesTransformObject(&v, &other) && v.ptr) out = ObjClone(static_cast<MapObject*>(v.ptr));
+    if (TransformObjectValue(&v, &other) && v.ptr) out = ObjClone(static_cast<MapObject*>(v.ptr));
     FreeValue(&v);
     return out;
 }

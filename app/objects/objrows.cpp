@@ -18,8 +18,8 @@
 #include "objects/objmove.h"
 #include "objects/objops.h"
 #include "res/msgids.h"
-#include "tables/hooks.h"
 #include "tables/rowfetch.h"
+#include "tables/storedexpr.h"
 #include "toposession/topology.h"
 
 namespace {
@@ -429,7 +429,7 @@ Flag16 AddToSession(ObjectsJob* job, std::int32_t row, const MapObject* o) {
     if (job->op == kObjOpBuffer && job->buffer) {
         ValueCell v{};
         double w = 0;
-        bool ok = job->buffer->width && TablesEvaluate(job->buffer->width, &v) && ValueToDouble(&v, &w);
+        bool ok = job->buffer->width && StoredExprEvaluate(job->buffer->width, &v) && ValueToDouble(&v, &w);
         FreeValue(&v);
         if (!ok || (w == 0 && !IsAreaClass(o))) return Stop(kMsgBufferWidthInvalid);
         b.distance = w;

@@ -19,6 +19,7 @@
 #include "geometry/stylelist.h"
 #include "remotedb/srvcatalog.h"
 #include "remotedb/srvlink.h"
+#include "remotedb/srvlinktable.h"
 #include "remotedb/srvparse.h"
 #include "remotedb/srvrun.h"
 #include "remotedb/srvsdorel.h"
@@ -782,6 +783,8 @@ const TableDriverOps kLiveServerOps = {
     .deleteRow = ServerDeleteRow,
     .typeClause = LiveTypeClause,
     .applyTypeOptions = LiveApplyTypeOptions,
+    // Every table linked to a server, a linked copy too, sends its edits there.
+    .commit = ServerCommit,
 };
 
 // ---- registering ---------------------------------------------------------------

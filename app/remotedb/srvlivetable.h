@@ -25,5 +25,6 @@ struct BaseTableRec;
 // Server Refresh of a live table: the numbering of its rows is read again.
 Flag16 ServerTableResync(BaseTableRec* base);
 
-// At start: the server table type is read through the live driver.
+// At start: the server table type is read through the live driver, which also
+// sends the edits of every table linked to a server (a linked copy too).
 void ServerLiveTablesStart();

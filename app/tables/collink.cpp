@@ -13,6 +13,7 @@
 #include "tables/exprcode.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
+#include "tables/storedexpr.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
 
@@ -165,7 +166,7 @@ Flag16 ColumnLinkAdd(TableRec* t, const char* name, int type, int width, int dec
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
-    static_cast<std::uint8_t*>(column.expression)[1] = kCodeConstDerived;
+    StoredExprBytes(column.expression)[1] = kCodeConstDerived;
     column.editable = 0;
     QueryColumn* cols = nullptr;
     MemHandle h = t->columns;

@@ -11,10 +11,11 @@
 #include "core/errors.h"
 #include "core/path.h"
 #include "core/strings.h"
+#include "core/support.h"
 #include "core/utils.h"
-#include "tables/hooks.h"
 #include "tables/metadata.h"
 #include "tables/tablerec.h"
+#include "tables/tabopen.h"
 
 namespace {
 
@@ -41,6 +42,27 @@ std::int32_t ColumnNumber(MetadataNode* node, const char* key) {
 void Text(MetadataNode* node, const char* key, char* out, int size) {
     out[0] = '\0';
     if (MetadataGet(node, key, out, size) < 0) out[0] = '\0';
+}
+
+// A component opens hidden, as an Open Table of its file opens it: with the
+// table extension, from the search path when it is found there, and what it
+// reports is not shown.
+Flag16 OpenComponent(const char* file) {
+    char path[kPathSize];
+    if (!file[0] || std::strlen(file) >= sizeof path) return 0;
+    StrCopyBounded(path, file, sizeof path);
+    PathSetKindExtension(path, kFileKindTab);
+    if (SearchPathRec* search = SearchPathLoad()) {
+        char found[kPathSize];
+        if (SearchPathFind(search, path, kFileKindTab, found, sizeof found))
+            StrCopyBounded(path, found, sizeof path);
+        SearchPathFree(search);
+    }
+    const int before = ErrCount();
+    SetLastOpenedTable(nullptr);
+    const Flag16 ok = OpenTableDefinitionSimple(path, "", 1, 0, 0, 0);
+    if (before == 0) ErrClear();
+    return ok;
 }
 
 }  // namespace
@@ -80,10 +102,7 @@ Flag16 DrilldownOpenComponents(TableRec* table) {
         }
         Text(node, "\\File", c->file, sizeof c->file);
         PathFixSeparators(c->file);
-        char quoted[600];
-        StrQuoteDouble(quoted, c->file, sizeof quoted);
-        std::string statement = std::string("Open Table ") + quoted + " Hide";
-        result = c->file[0] ? TablesRunStatementQuiet(statement.c_str()) : 0;
+        result = OpenComponent(c->file);
         TableRec* opened = nullptr;
         if (result) {
             char alias[64];

@@ -69,6 +69,30 @@ const TableDriverOps* TableDriverOpsFor(int type) {
     return gRegistry.ops[type];
 }
 
+Flag16 DriverReadDefinition(int type, TableDefinitionContext* definition) {
+    const auto read = TableDriverOpsOf(type).readDefinition;
+    return read ? read(definition) : 0;
+}
+
+Flag16 DriverOpenSavedQuery(const char* definitionPath, const char* alias) {
+    const auto open = TableDriverOpsOf(kDriverQuery).openSavedQuery;
+    return open ? open(definitionPath, alias) : 0;
+}
+
+Flag16 DriverRefreshRows(TableRec* view) {
+    const auto refresh = TableDriverOpsOf(kDriverQuery).refreshRows;
+    return refresh ? refresh(view) : 1;
+}
+
+void DriverReleaseTable(TableRec* table) {
+    if (const auto release = TableDriverOpsOf(kDriverQuery).releaseTable) release(table);
+}
+
+Flag16 DriverCommitLinked(BaseTableRec* table, int mode) {
+    const auto commit = TableDriverOpsOf(kDriverServer).commit;
+    return commit ? commit(table, mode) : 1;
+}
+
 void DriverRowAppended(BaseFileRec* f, std::int32_t row) {
     f->rowCount = row;
     f->currentRow = row;

@@ -9,6 +9,8 @@
 #include "tables/tabledriver.h"
 
 struct BaseTableRec;
+struct TableDefinitionContext;
+struct TableRec;
 struct TypeClauseWriter;
 
 // What a driver's files are like, for the parts of the dispatch that differ.
@@ -38,8 +40,10 @@ struct DriverTypeOptions {
 };
 
 // A null operation has a fixed meaning: the queries (charset, writeWarning,
-// stillMatches) answer 0; the clean-ups (initBlock, close, free) have nothing
-// to do and succeed; every other operation is refused and reported.
+// stillMatches) answer 0; the clean-ups (initBlock, close, free, releaseTable)
+// have nothing to do and succeed, and so do refreshRows and commit (nothing to
+// find again, nothing to send); readDefinition and openSavedQuery fail; every
+// other operation is refused and reported.
 struct TableDriverOps {
     const char* name = nullptr;
     std::uint32_t flags = 0;
@@ -69,6 +73,26 @@ struct TableDriverOps {
     Flag16 (*typeClause)(const TypeClauseWriter& writer, std::string* out) = nullptr;
     // Keeps the settings of a Type clause; null: the character set goes into the dBASE block.
     void (*applyTypeOptions)(BaseTableRec* table, const DriverTypeOptions& options) = nullptr;
+
+    // ---- Tables whose definition or rows another layer makes ----
+    // Reads a definition file that the clause reader (tables/tabread.h) leaves
+    // to the driver, from the file's body on: for the query driver a file of
+    // statements (a view's Create View and Select, a saved query's Open Table
+    // lines), which fill the context (tables/tabledef.h) as they run.
+    Flag16 (*readDefinition)(TableDefinitionContext* definition) = nullptr;
+    // The query driver: a saved query's table, made under `alias` by the Select
+    // of the query file beside its definition.
+    Flag16 (*openSavedQuery)(const char* definitionPath, const char* alias) = nullptr;
+    // The query driver: a live view finds its rows again when its tables changed.
+    Flag16 (*refreshRows)(TableRec* view) = nullptr;
+    // The query driver: a closing table lets go of what the driver keeps for it
+    // (a query's result, the selection made of it).
+    void (*releaseTable)(TableRec* table) = nullptr;
+    // The server driver: sends the pending edit of a table linked to a server
+    // (a linked copy or a live server table) inside one transaction; 0
+    // (reported) leaves the edit pending. Mode 0 asks about rows changed on the
+    // server meanwhile, 1 stops at one.
+    Flag16 (*commit)(BaseTableRec* table, int mode) = nullptr;
 };
 
 constexpr int kDriverTypeLimit = 32;
@@ -82,6 +106,15 @@ void DriverApplyTypeOptions(BaseTableRec* table, int type, const DriverTypeOptio
 Flag16 TableDriverRegister(int type, const TableDriverOps* ops);
 // The driver of a type, null when none is registered.
 const TableDriverOps* TableDriverOpsFor(int type);
+
+// The operations of the drivers that other layers register, through the
+// table of the driver named (readDefinition: of the query driver, which reads
+// definition files of statements).
+Flag16 DriverReadDefinition(int type, TableDefinitionContext* definition);
+Flag16 DriverOpenSavedQuery(const char* definitionPath, const char* alias);
+Flag16 DriverRefreshRows(TableRec* view);
+void DriverReleaseTable(TableRec* table);
+Flag16 DriverCommitLinked(BaseTableRec* table, int mode);
 
 // For driver files: the row counts after a row was appended at `row`.
 void DriverRowAppended(BaseFileRec* file, std::int32_t row);

@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "geometry/stylerec.h"
 #include "tables/hooks.h"
+#include "tables/observe.h"
 #include "tables/tablerec.h"
 
 namespace {
@@ -83,7 +84,7 @@ void TargetRemoveRows(BaseTableRec* base, const IdSet* ids) {
         if (!IdSetContains(&gTarget.ids, id)) continue;
         if (gTarget.count <= 1) {
             Forget();
-            if (TablesUp().frontWindowNotify) TablesUp().frontWindowNotify(4);
+            TableTell(&TableObserverOps::targetChanged, 4);
             return;
         }
         IdSetRemove(&gTarget.ids, id);
@@ -93,7 +94,7 @@ void TargetRemoveRows(BaseTableRec* base, const IdSet* ids) {
 
 void TargetClearForTable(BaseTableRec* base) {
     if (!gTarget.base || !gTarget.ids || base != gTarget.base) return;
-    if (TablesUp().notifyTableValue) TablesUp().notifyTableValue(gTarget.owner, &gTarget.ids);
+    TableTell(&TableObserverOps::targetRowsChanged, gTarget.owner, &gTarget.ids);
     Forget();
 }
 
@@ -138,5 +139,5 @@ void TargetTakenFromSelection() {
     if (!gTarget.base) return;
     if (TablesUp().selectionClear) TablesUp().selectionClear();
     LoadDefaultStyles(&gDrawStyles);
-    if (TablesUp().notifyTableValue) TablesUp().notifyTableValue(gTarget.owner, &gTarget.ids);
+    TableTell(&TableObserverOps::targetRowsChanged, gTarget.owner, &gTarget.ids);
 }

@@ -19,60 +19,6 @@ const TablesHooks* TablesGetHooks() {
     return &gHooks;
 }
 
-Flag16 TablesEvaluate(MemHandle code, ValueCell* result) {
-    return gHooks.evaluate ? gHooks.evaluate(code, result) : 0;
-}
-
-Flag16 TablesExprCodeEqual(MemHandle a, MemHandle b) {
-    return gHooks.codeEqual ? gHooks.codeEqual(a, b) : 0;
-}
-
-Flag16 TablesExprIsColumnRef(MemHandle code, BaseTableRec** table, int* column) {
-    return gHooks.isColumnRef ? gHooks.isColumnRef(code, table, column) : 0;
-}
-
-Flag16 TablesExprRefersToTable(MemHandle code, BaseTableRec* table) {
-    return gHooks.refersToTable ? gHooks.refersToTable(code, table) : 0;
-}
-
-Flag16 TablesExprToText(MemHandle code, int* type, int* width, char* buffer, std::size_t size) {
-    if (gHooks.toText) return gHooks.toText(code, type, width, buffer, size);
-    if (buffer && size) buffer[0] = '\0';
-    return 0;
-}
-
-void TablesFreeExprCode(MemHandle* code) {
-    if (gHooks.freeCode) {
-        gHooks.freeCode(code);
-    } else if (code && *code) {
-        FreeHandle(code);
-    }
-}
-
-Flag16 TablesTransformObject(ValueCell* target, const ValueCell* other) {
-    return gHooks.transformObject ? gHooks.transformObject(target, other) : 1;
-}
-
-Flag16 TablesRunDefinitionFile(TableDefinitionContext* definition) {
-    return gHooks.runDefinitionFile ? gHooks.runDefinitionFile(definition) : 0;
-}
-
-Flag16 TablesReadQueryText(QueryDef* def, const char* text) {
-    return gHooks.readQueryText ? gHooks.readQueryText(def, text) : 0;
-}
-
-void TablesSetTokenRecorder(void (*recorder)(const ValueCell* token)) {
-    if (gHooks.setTokenRecorder) gHooks.setTokenRecorder(recorder);
-}
-
-void TablesTokenText(const ValueCell* token, char* buffer, std::size_t size) {
-    if (gHooks.tokenText) {
-        gHooks.tokenText(token, buffer, size);
-    } else if (buffer && size) {
-        buffer[0] = '\0';
-    }
-}
-
 void TablesStart() {
     ValuesHooks values = *ValuesGetHooks();
     values.kindText = ObjectKindText;
@@ -81,16 +27,4 @@ void TablesStart() {
     };
     values.finishRef = ObjectValueFinish;
     ValuesSetHooks(&values);
-}
-
-void TablesFreeQueryResult(TableRec* table) {
-    if (gHooks.freeQueryResult) gHooks.freeQueryResult(table);
-}
-
-Flag16 TablesRefreshView(TableRec* view) {
-    return gHooks.refreshView ? gHooks.refreshView(view) : 1;
-}
-
-Flag16 TablesRunStatementQuiet(const char* text) {
-    return gHooks.runStatementQuiet ? gHooks.runStatementQuiet(text) : 0;
 }

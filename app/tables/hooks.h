@@ -1,10 +1,11 @@
 #pragma once
-// The table engine's calls up: to the statement language (expressions of
-// indexes, computed columns and row passes, definition files that run as
-// statements, query files read with the statement lexer), to the selection,
-// to the frame (menus, notifications, its statement queue) and to the
-// windows and dialogs that hold references to tables.
-#include <cstddef>
+// The table engine's calls up: to the selection, to the frame's statement
+// queue, to the raster layer and to the dialogs that ask the user (columns,
+// commit conflicts). None goes to the statement language: stored expressions
+// carry their own operations (tables/storedexpr.h), views, saved queries and
+// linked tables go through the drivers the interpreter registers
+// (tables/driverops.h), and what the windows hear of tables goes to the
+// observers (tables/observe.h).
 #include <cstdint>
 
 #include "core/hookcheck.h"
@@ -14,59 +15,17 @@
 struct BaseTableRec;
 struct ColumnDesc;
 struct CommitConflictRow;
-struct DRect;
-struct MapObject;
 struct QueryDef;
+struct TableDefinitionContext;
 struct TableRasterInfo;
 struct TableRec;
-struct TableDefinitionContext;
-struct ValueCell;
-
-// Compiled expression code (the interpreter owns its layout).
-using ExprCode = MemHandle;
 
 struct TablesHooks {
-    // EvaluateExpression. Empty: nothing evaluates (0).
-    Flag16 (*evaluate)(MemHandle code, ValueCell* result);
-    // ExprCodeEqual. Empty: no two codes are equal (0).
-    Flag16 (*codeEqual)(MemHandle a, MemHandle b);
-    // ExprIsColumnRef. Empty: no code is a plain column (0).
-    Flag16 (*isColumnRef)(MemHandle code, BaseTableRec** table, int* column);
-    // ExprRefersToTable. Empty: none does (0).
-    Flag16 (*refersToTable)(MemHandle code, BaseTableRec* table);
-    // ExpressionToText. Empty: no text (0).
-    Flag16 (*toText)(MemHandle code, int* type, int* width, char* buffer, std::size_t size);
-    // FreeExprCode. Empty: the handle is freed as a plain block.
-    void (*freeCode)(MemHandle* code);
-    // TransformObjectValue. Empty: objects stay as they are (1).
-    Flag16 (*transformObject)(ValueCell* target, const ValueCell* other);
-    // Runs a table definition file as statements: only the kinds the clause
-    // reader (tables/tabread.h) leaves to the statement language, a view, a
-    // raster image or web map, a file of Open Table statements. Empty: fails (0).
-    Flag16 (*runDefinitionFile)(TableDefinitionContext* definition);
-    // Reads the clause blocks of a query file's text into `def`. Empty: fails (0).
-    Flag16 (*readQueryText)(QueryDef* def, const char* text);
-    // LexSetRecorder: every token read is passed to `recorder` (null stops). Empty: nothing recorded.
-    void (*setTokenRecorder)(void (*recorder)(const ValueCell* token));
-    // TokenText. Empty: empty text.
-    void (*tokenText)(const ValueCell* token, char* buffer, std::size_t size);
-    // QueryResultFree: a closing query table lets go of its result. Empty: nothing to free.
-    void (*freeQueryResult)(TableRec* table);
-    // QueryViewRefresh: a live view finds its rows again when its tables changed. Empty: the rows stay (1).
-    Flag16 (*refreshView)(TableRec* view);
-    // Runs statement text without showing its errors (opening a drill-down table's components).
-    // Empty: fails (0).
-    Flag16 (*runStatementQuiet)(const char* text);
-
     // ---- Engine services (tables/tablerec.h wraps them) ----
     // A statement to run later, at the frame's next heartbeat.
     void (*queueStatement)(const char* text);
-    // The layers showing a table are told of a change (row, value).
-    void (*notifyLayers)(TableRec* table, std::int32_t a, std::int32_t b);
     // Whether a row is selected.
     Flag16 (*selectionHasRow)(TableRec* table, std::int32_t row);
-    // The menus follow the tables' state again.
-    void (*updateMenus)();
     // The alias of the current selection's query table, made when needed;
     // null without a selection.
     const char* (*selectionAlias)();
@@ -77,19 +36,9 @@ struct TablesHooks {
     // types; 1 when accepted (the changes are in the columns), 0 when cancelled.
     Flag16 (*columnListBuild)(ColumnDesc* columns, int count);
 
-    // ---- A table goes (TableForgetReferences) ----
-    void (*forgetChoices)(TableRec* table);
-    void (*notifyWindows)(TableRec* table, int code);
-    // The windows whose lists show the table hear that it goes (code 2), then
-    // the column links that draw on it are cut (NotifyTableViaSource2).
-    void (*tableLeaving)(TableRec* table);
-    // The windows of a base record's table and of views made from it hear that
-    // its objects go (code 3), then the links on it are cut (NotifyTableViaSource).
-    void (*objectsLeaving)(BaseTableRec* base);
+    // ---- A table goes (TableForgetReferences; the windows observe it, tables/observe.h) ----
     void (*selectionForget)(TableRec* table);
     void (*clearSelectionOf)(BaseTableRec* base);
-    // The windows' lists of shown tables let go of a table whose record is freed.
-    void (*dropShownTable)(TableRec* table);
 
     // ---- What a table allows (tables/predicates.h) ----
     // What the raster layer knows of a raster table; 0: no raster record.
@@ -109,62 +58,25 @@ struct TablesHooks {
     void (*nodeSelClear)();
     void (*selectionSetRow)(TableRec* table, std::int32_t row);
     Flag16 (*canMoveToRow)(TableRec* table, std::int32_t row);
-    void (*layoutTextUpdate)(TableRec* table, MapObject* text);
-    void (*notifyNewObject)(TableRec* table, std::int32_t row, const DRect* area, const MapObject* object);
-    void (*notifyFrameWindow)(TableRec* table);
 
     // ---- The editing target (tables/edittarget.h) ----
-    // The front window is told of a change of the target (notification 4).
-    void (*frontWindowNotify)(int code);
-    // The windows showing the target's table draw its target rows again.
-    void (*notifyTableValue)(TableRec* table, const IdSet* ids);
-    // The windows of a table hear that an edit begins (1: values typed but
-    // not written are written first) or that its edits were rolled back (0).
-    void (*notifyEditBegins)(BaseTableRec* base, int value);
     // The selection is emptied once its rows became the target.
     void (*selectionClear)();
 
     // ---- Commits over rows another session changed (tables/commitconflict.h) ----
     // What to write of a row in conflict: the codes per column, the answer.
     int (*commitConflict)(const CommitConflictRow* row, int mode, std::int16_t* codes);
-
-    // ---- Tables linked to a database server ----
-    // Sends the pending edit of a linked table to its server inside one
-    // transaction; 0 (reported) leaves the edit pending. Empty: nothing is sent (1).
-    // mode 0 asks about rows changed on the server meanwhile, 1 stops at one.
-    Flag16 (*serverCommit)(BaseTableRec* base, int mode);
 };
 
 inline constexpr HookSlot kTablesHookSlots[] = {
-    ORV_HOOK_FILLED(TablesHooks, evaluate, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, codeEqual, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, isColumnRef, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, refersToTable, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, toText, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, freeCode, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, transformObject, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, runDefinitionFile, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, readQueryText, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, setTokenRecorder, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, tokenText, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, freeQueryResult, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, refreshView, "kestrel"),
-    ORV_HOOK_FILLED(TablesHooks, runStatementQuiet, "kestrel"),
     ORV_HOOK_WINDOWS(TablesHooks, queueStatement, "frame",
                      "kept in the engine's own list, which nothing runs"),
-    ORV_HOOK_FILLED(TablesHooks, notifyLayers, "docwins"),
     ORV_HOOK_FILLED(TablesHooks, selectionHasRow, "selection"),
-    ORV_HOOK_WINDOWS(TablesHooks, updateMenus, "frame", "nothing: no menus are shown"),
     ORV_HOOK_FILLED(TablesHooks, selectionAlias, "selection"),
     ORV_HOOK_FILLED(TablesHooks, selectionByName, "selection"),
     ORV_HOOK_WINDOWS(TablesHooks, columnListBuild, "dialogs", "the columns are taken as they are (1)"),
-    ORV_HOOK_FILLED(TablesHooks, forgetChoices, "commands"),
-    ORV_HOOK_FILLED(TablesHooks, notifyWindows, "mapwin"),
-    ORV_HOOK_FILLED(TablesHooks, tableLeaving, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, objectsLeaving, "frame"),
     ORV_HOOK_FILLED(TablesHooks, selectionForget, "selection"),
     ORV_HOOK_FILLED(TablesHooks, clearSelectionOf, "selection"),
-    ORV_HOOK_FILLED(TablesHooks, dropShownTable, "frame"),
     ORV_HOOK_FILLED(TablesHooks, rasterInfo, "raster"),
     ORV_HOOK_FILLED(TablesHooks, rasterDefine, "raster"),
     ORV_HOOK_FILLED(TablesHooks, rasterFree, "raster"),
@@ -175,15 +87,8 @@ inline constexpr HookSlot kTablesHookSlots[] = {
     ORV_HOOK_FILLED(TablesHooks, nodeSelClear, "selection"),
     ORV_HOOK_FILLED(TablesHooks, selectionSetRow, "selection"),
     ORV_HOOK_HEADLESS(TablesHooks, canMoveToRow, "the selection's owner: the object is not moved (0)"),
-    ORV_HOOK_HEADLESS(TablesHooks, layoutTextUpdate, "no layout windows yet: nothing"),
-    ORV_HOOK_FILLED(TablesHooks, notifyNewObject, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, notifyFrameWindow, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, frontWindowNotify, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, notifyTableValue, "frame"),
-    ORV_HOOK_FILLED(TablesHooks, notifyEditBegins, "frame"),
     ORV_HOOK_FILLED(TablesHooks, selectionClear, "selection"),
     ORV_HOOK_FILLED(TablesHooks, commitConflict, "commands"),
-    ORV_HOOK_FILLED(TablesHooks, serverCommit, "kestrel"),
 };
 
 // Copies the table; null empties every hook. Each owner reads the table,
@@ -195,21 +100,6 @@ const TablesHooks* TablesGetHooks();
 inline const TablesHooks& TablesUp() {
     return *TablesGetHooks();
 }
-
-Flag16 TablesEvaluate(MemHandle code, ValueCell* result);
-Flag16 TablesExprCodeEqual(MemHandle a, MemHandle b);
-Flag16 TablesExprIsColumnRef(MemHandle code, BaseTableRec** table, int* column);
-Flag16 TablesExprRefersToTable(MemHandle code, BaseTableRec* table);
-Flag16 TablesExprToText(MemHandle code, int* type, int* width, char* buffer, std::size_t size);
-void TablesFreeExprCode(MemHandle* code);
-Flag16 TablesTransformObject(ValueCell* target, const ValueCell* other);
-Flag16 TablesRunDefinitionFile(TableDefinitionContext* definition);
-Flag16 TablesReadQueryText(QueryDef* def, const char* text);
-void TablesSetTokenRecorder(void (*recorder)(const ValueCell* token));
-void TablesTokenText(const ValueCell* token, char* buffer, std::size_t size);
-void TablesFreeQueryResult(TableRec* table);
-Flag16 TablesRefreshView(TableRec* view);
-Flag16 TablesRunStatementQuiet(const char* text);
 
 // Installs what the table layer gives the layers below (object values of rows).
 void TablesStart();

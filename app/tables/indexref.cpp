@@ -11,10 +11,10 @@
 #include "core/memory.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
-#include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/rowfetch.h"
+#include "tables/storedexpr.h"
 #include "tables/tablerec.h"
 
 void IndexRefInit(IndexRef* ref) {
@@ -316,7 +316,7 @@ bool EntryIsStale(TableRec* t, const ExprIndexEntry* e) {
     if (t->specialKind == 6) return true;
     for (int i = 0; i < t->baseCount; ++i) {
         BaseTableRec* b = t->bases[i];
-        if (!b || !TablesExprRefersToTable(e->code, b)) continue;
+        if (!b || !StoredExprRefersToTable(e->code, b)) continue;
         if (b->file.driverType == kDriverServer) return true;
         FileHandle data = b->edit ? b->edit->data.data : b->file.data;
         if (data > 0 && FileGetModTime(data) >= e->modTime) return true;
@@ -351,7 +351,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
     }
     int type = 0, width = 0;
     char text[16];
-    if (!TablesExprToText(condition, &type, &width, text, sizeof text)) {
+    if (!StoredExprToText(condition, &type, &width, text, sizeof text)) {
         // Only the type is needed; a text that does not fit the buffer is no failure.
         ErrClear();
     }
@@ -364,7 +364,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
     ExprIndexEntry* entry = nullptr;
     for (ExprIndexEntry* e = cache->entries; e; e = e->next)
         if (e->type == keyType && e->width == width && e->unique == (unique != 0) &&
-            TablesExprCodeEqual(e->code, condition)) {
+            StoredExprEqual(e->code, condition)) {
             entry = e;
             break;
         }
@@ -381,13 +381,10 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
             ReportError(kSevError, kMsgNoMemoryForOperation);
             return 0;
         }
-        std::uint32_t size = GetHandleSize(&condition);
-        void* p = nullptr;
-        if (!AllocHandle(size, &entry->code, &p)) {
+        if (!StoredExprCopy(condition, &entry->code)) {
             std::free(entry);
             return 0;
         }
-        std::memcpy(p, condition, size);
         entry->type = keyType;
         entry->width = width;
         entry->unique = unique != 0;
@@ -411,7 +408,7 @@ Flag16 TableExprIndex(TableRec* t, MemHandle condition, int unique, IndexFile** 
             if (end) break;
             if (!loaded) continue;
             ValueCell value{};
-            if (!TablesEvaluate(condition, &value)) {
+            if (!StoredExprEvaluate(condition, &value)) {
                 FreeValue(&value);
                 std::memset(&value, 0, sizeof value);  // a failed evaluation counts as an empty value
                 value.type = static_cast<std::uint8_t>(keyType == kValString ? kValStringLit : keyType);
@@ -471,7 +468,7 @@ Flag16 IndexPlanChoose(TableRec* t, MemHandle condition, int privateIndex, int n
     BaseTableRec* b = nullptr;
     int column = -1;
     if (!privateIndex && !noColumnIndex && !TableIsServerDirect(t) &&
-        TablesExprIsColumnRef(condition, &b, &column)) {
+        StoredExprColumnRef(condition, &b, &column)) {
         if (IndexPlanChooseColumn(t, b, column, plan, outCount)) return 1;
         plan->table = t;
     }
@@ -494,7 +491,7 @@ int IndexPlanKind(TableRec* t, MemHandle condition, int noColumnIndex, int requi
     if (outHasIndex) *outHasIndex = 0;
     BaseTableRec* b = nullptr;
     int column = -1;
-    if (noColumnIndex || TableIsServerDirect(t) || !TablesExprIsColumnRef(condition, &b, &column))
+    if (noColumnIndex || TableIsServerDirect(t) || !StoredExprColumnRef(condition, &b, &column))
         return requireIndex ? kPlanNone : kPlanExpression;
     return IndexPlanKindForColumn(t, b, column, noColumnIndex, requireIndex, outHasIndex);
 }

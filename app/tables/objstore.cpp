@@ -6,6 +6,7 @@
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
 #include "tables/hooks.h"
+#include "tables/observe.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
@@ -72,7 +73,7 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
     if (table->specialKind == 2) {
         if (object->kind == kObjText) {
             object->u.text.flags |= kTextFlagLayout;
-            if (TablesUp().layoutTextUpdate) TablesUp().layoutTextUpdate(table, object);
+            TableTell(&TableObserverOps::layoutTextStored, table, object);
         }
     } else if (object->kind == kObjFrame) {
         ReportError(kSevError, kMsgLayoutFrameNeedsLayout);
@@ -163,11 +164,11 @@ Flag16 ObjStoreInTableRow(TableRec* table, std::int32_t row, MapObject* object, 
             DRect prevArea = GeoArea(base, *previousBounds);
             NotifyTableChanged(table, &prevArea, object, nullptr, 4);
         }
-    } else if (stored && TablesUp().notifyNewObject) {
-        TablesUp().notifyNewObject(table, row, &newArea, object);
+    } else if (stored) {
+        TableTell(&TableObserverOps::objectStored, table, row, &newArea, object);
     }
     if (frameChanged) NotifyTableLayers(table, -1, 255);
-    if (oldFramedWindow && TablesUp().notifyFrameWindow) TablesUp().notifyFrameWindow(table);
+    if (oldFramedWindow) TableTell(&TableObserverOps::frameWindowChanged, table);
     if (stored) Reselect(table, row);
     return 1;
 }
@@ -192,8 +193,8 @@ Flag16 ObjDeleteFromTableRow(TableRec* table, std::int32_t row, void*) {
     if (has) {
         DRect area = GeoArea(base, old.bounds);
         NotifyTableChanged(table, &area, nullptr, nullptr, 0);
-        if (old.kind == kObjFrame && old.u.frame.window && TablesUp().notifyFrameWindow)
-            TablesUp().notifyFrameWindow(table);
+        if (old.kind == kObjFrame && old.u.frame.window)
+            TableTell(&TableObserverOps::frameWindowChanged, table);
         result = TableWriteRow(base, row, kWriteObjectDelete);
     }
     ObjFreeData(&old);

@@ -8,9 +8,9 @@
 #include "core/strings.h"
 #include "geometry/mapobject.h"
 #include "tables/collink.h"
-#include "tables/hooks.h"
 #include "tables/opentables.h"
 #include "tables/rowfetch.h"
+#include "tables/storedexpr.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
 
@@ -35,7 +35,7 @@ bool Fill(TableRec* t, int number, ColumnBinding* out) {
     if (!cols || number < 0 || number >= t->columnCount || !cols[number].expression) return false;
     BaseTableRec* base = nullptr;
     int column = -1;
-    if (TablesExprIsColumnRef(cols[number].expression, &base, &column)) {
+    if (StoredExprColumnRef(cols[number].expression, &base, &column)) {
         out->kind = kColBindBase;
         out->base = base;
         out->number = column;

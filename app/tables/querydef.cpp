@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <string>
 
 #include "core/apprec.h"
@@ -16,20 +15,10 @@
 #include "core/messages.h"
 #include "core/strings.h"
 #include "res/msgids.h"
-#include "tables/hooks.h"
 #include "tables/tabledef.h"
 #include "tables/tablerec.h"
-#include "values/value.h"
 
 namespace {
-
-constexpr FileKind kQueryFileKind = 67;
-
-// A token and a line of a query file, as the statement lexer reads them.
-constexpr int kQueryTokenSize = 2201;
-constexpr int kQueryLineSize = 2201;
-
-MemHandle* gRecordingSlot = nullptr;  // the clause being recorded
 
 const char* Text(MemHandle h) {
     return h ? static_cast<const char*>(h) : nullptr;
@@ -43,10 +32,6 @@ bool Append(MemHandle* slot, const char* text) {
     return true;
 }
 
-void RecordHook(const ValueCell* token) {
-    if (gRecordingSlot) RecordTokenText(gRecordingSlot, token);
-}
-
 // A text in double quotes, inner quotes doubled, so that it reads back as one string.
 std::string Quoted(const char* text) {
     std::string out = "\"";
@@ -55,10 +40,6 @@ std::string Quoted(const char* text) {
         out += *p;
     }
     return out + "\"";
-}
-
-bool IsStringToken(const ValueCell* token) {
-    return token->type == kValString || token->type == kValStringLit || token->type == kValChar;
 }
 
 // Cuts the Into text at its first blank, in the record itself.
@@ -102,63 +83,11 @@ Flag16 TextBufferGrow(MemHandle* slot, std::uint32_t n) {
     return ResizeHandle(size + n + 1, slot, &p);
 }
 
-Flag16 SelectKeepClauseBuffer(MemHandle* slot, std::uint32_t reserve, int start) {
-    if (GetRunMode() != 0) return 1;
-    if (start) {
-        Flag16 ok = TextBufferGrow(slot, reserve);
-        gRecordingSlot = ok ? slot : nullptr;
-        TablesSetTokenRecorder(gRecordingSlot ? RecordHook : nullptr);
-        return ok;
-    }
-    if (gRecordingSlot && slot && gRecordingSlot != slot) {
-        if (*slot) FreeHandle(slot);
-        *slot = *gRecordingSlot;
-        *gRecordingSlot = nullptr;
-    }
-    gRecordingSlot = nullptr;
-    TablesSetTokenRecorder(nullptr);
-    return 1;
-}
-
 Flag16 SelectAppendClause(MemHandle* slot, const char* text, int quoted) {
     if (GetRunMode() != 0) return 1;
     if (!text) text = "";
     std::string piece = quoted ? Quoted(text) : std::string(text);
     return Append(slot, piece.c_str()) ? 1 : 0;
-}
-
-Flag16 RecordTokenText(MemHandle* slot, const ValueCell* token) {
-    if (GetRunMode() != 0 || !token) return 1;
-    auto text = std::make_unique<char[]>(kQueryTokenSize);
-    TablesTokenText(token, text.get(), kQueryTokenSize);
-    // Strings keep their quotes so that the clause reads back as it was written.
-    std::string piece = (IsStringToken(token) ? Quoted(text.get()) : std::string(text.get())) + " ";
-    return Append(slot, piece.c_str()) ? 1 : 0;
-}
-
-Flag16 LoadQueryFile(QueryDef* def, const char* path) {
-    if (!def || !path) return 0;
-    FileHandle h = FileNewHandleChecked(path, kQueryFileKind);
-    if (h <= 0) return 0;
-    if (FileOpenStream(h, kFileAccessRead, nullptr) <= 0) {
-        FileRelease(h);
-        return 0;
-    }
-    // The whole file is one text: clauses may be spread over lines or share one.
-    std::string text;
-    char line[kQueryLineSize];
-    while (FileStreamReadLine(line, sizeof line, h)) text += line;
-    bool readError = FileStreamHasError(h) != 0;
-    FileClose(h);
-    FileRelease(h);
-    if (readError) return 0;
-
-    QueryDefFree(def);
-    MemHandle* savedTarget = gRecordingSlot;
-    gRecordingSlot = nullptr;
-    bool ok = TablesReadQueryText(def, text.c_str()) != 0;
-    gRecordingSlot = savedTarget;
-    return ok ? 1 : 0;
 }
 
 Flag16 QueryDefSave(FileHandle file, const QueryDef* def) {

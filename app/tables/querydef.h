@@ -1,13 +1,12 @@
 #pragma once
 // Query definitions: the clause texts of the Select statement that made a
-// query table, recorded while it is parsed, kept in query files (.QRY) and
-// built back into Select statement text.
+// query table (recorded while it is parsed, kestrel/queryfile.h), kept in
+// query files (.QRY) and built back into Select statement text.
 #include <cstdint>
 
 #include "core/types.h"
 
 struct TableRec;
-struct ValueCell;
 
 // Every text is a growable zero-terminated text; null when the clause is absent.
 struct QueryDef {
@@ -24,11 +23,9 @@ struct QueryDef {
 };
 
 Flag16 TextBufferGrow(MemHandle* slot, std::uint32_t n);
-Flag16 SelectKeepClauseBuffer(MemHandle* slot, std::uint32_t reserve, int start);
+// Appends a text to a clause, in quotes (inner quotes doubled) when `quoted`.
 Flag16 SelectAppendClause(MemHandle* slot, const char* text, int quoted);
-Flag16 RecordTokenText(MemHandle* slot, const ValueCell* token);
 
-Flag16 LoadQueryFile(QueryDef* def, const char* path);
 // Writes the definition as a query file to an open file handle and closes its stream.
 Flag16 QueryDefSave(FileHandle file, const QueryDef* def);
 // Appends the Select statement of the definition to a growable text.

@@ -28,11 +28,12 @@
 #include "tables/colindex.h"
 #include "tables/commitconflict.h"
 #include "tables/dbflayer.h"
-#include "tables/hooks.h"
+#include "tables/driverops.h"
 #include "tables/indexfile.h"
 #include "tables/indexkey.h"
 #include "tables/mappart.h"
 #include "tables/objstore.h"
+#include "tables/observe.h"
 #include "tables/rowfetch.h"
 #include "tables/rowpass.h"
 #include "tables/searchcursor.h"
@@ -806,7 +807,7 @@ Flag16 EditRecCreate(BaseTableRec* b) {
 Flag16 TableBeginEdit(TableRec*, BaseTableRec* b, int kind) {
     if (!b) return 0;
     if (kind == 0 && b->edit) return 1;
-    if (kind != 0 && TablesUp().notifyEditBegins) TablesUp().notifyEditBegins(b, 1);
+    if (kind != 0) TableTell(&TableObserverOps::editBegins, b, 1);
     if (!b->edit && !EditRecCreate(b)) return 0;
     PendingEdit* e = b->edit;
     if (kind != 0) {
@@ -1305,7 +1306,7 @@ Flag16 TableCommit(BaseTableRec* b, int serverOption) {
     }
     // A table linked to a server sends its changes there first; the server
     // refusing them leaves the edit pending.
-    if (b->linked && TablesUp().serverCommit && !TablesUp().serverCommit(b, serverOption)) return 0;
+    if (b->linked && !DriverCommitLinked(b, serverOption)) return 0;
     // Rows another session changed meanwhile are resolved into the edit first.
     if (!CommitConflictCheck(b, serverOption)) return 0;
     PendingEdit* e = b->edit;
@@ -1548,7 +1549,7 @@ Flag16 TableRollback(BaseTableRec* b) {
     b->editStamp = ++gEditCounter;
     b->changeStamp = TableChangeCounterBump();
     TableUpdateMenus();
-    if (TablesUp().notifyEditBegins) TablesUp().notifyEditBegins(b, 0);
+    TableTell(&TableObserverOps::editBegins, b, 0);
     if (b->owner) TableNotifyLayers(b->owner, -1, -1);
     return 1;
 }

@@ -15,12 +15,12 @@
 #include "geometry/mapobject.h"
 #include "res/msgids.h"
 #include "tables/edittarget.h"
-#include "tables/hooks.h"
 #include "tables/objstore.h"
 #include "tables/opentables.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
+#include "tables/storedexpr.h"
 #include "tables/tabfile.h"
 #include "tables/tablerec.h"
 
@@ -164,7 +164,7 @@ bool ObjectIntoTarget(Pass& p, ValueCell* v) {
     ValueCell other{};
     other.type = kValObject;
     other.extra = target;
-    if (!TablesTransformObject(v, &other)) {
+    if (!TransformObjectValue(v, &other)) {
         if (!ErrCount()) ReportError(kSevError, kMsgNotAvailable, "Coordinate conversion");
         return false;
     }
@@ -185,7 +185,7 @@ bool EvaluateAssignments(Pass& p, ValueCell* objectCell, bool* haveObject) {
         }
         ValueCell v{};
         bool ok = a->valueKind == kAssignLiteral ? CopyValue(&v, &a->value) != 0
-                                                 : a->code && TablesEvaluate(a->code, &v) != 0;
+                                                 : a->code && StoredExprEvaluate(a->code, &v) != 0;
         if (!ok) {
             FreeValue(&v);
             return false;
@@ -447,7 +447,7 @@ void AssignmentListFree(ColumnAssignment** list) {
     ColumnAssignment* n = list ? *list : nullptr;
     while (n) {
         ColumnAssignment* next = n->next;
-        if (n->ownsCode && n->code) TablesFreeExprCode(&n->code);
+        if (n->ownsCode && n->code) FreeHandle(&n->code);
         FreeValue(&n->value);
         std::free(n);
         n = next;

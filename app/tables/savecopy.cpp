@@ -22,14 +22,13 @@
 #include "core/utils.h"
 #include "res/msgids.h"
 #include "tables/colindex.h"
-#include "tables/exprcode.h"
-#include "tables/hooks.h"
 #include "tables/metadata.h"
 #include "tables/predicates.h"
 #include "tables/querydef.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/sparetable.h"
+#include "tables/storedexpr.h"
 #include "tables/tabfile.h"
 #include "tables/tabledef.h"
 #include "tables/tabledriver.h"
@@ -41,12 +40,7 @@ namespace {
 
 // The base column a column's code reads when it is a plain column reference.
 bool PlainColumnRef(MemHandle code, BaseTableRec** base, int* number) {
-    if (!code || GetHandleSize(&code) < static_cast<std::uint32_t>(5 + kCodePtrSize + 1)) return false;
-    const auto* p = static_cast<const std::uint8_t*>(code);
-    if (p[0] != kCodeOpConstant || p[1] != kCodeConstColumn || p[4] != kCodeOpEnd) return false;
-    std::memcpy(base, p + 5, kCodePtrSize);
-    *number = p[5 + kCodePtrSize];
-    return *base && *number < (*base)->columnCount;
+    return StoredExprColumnRef(code, base, number) && *base && *number < (*base)->columnCount;
 }
 
 // The copy's column for a source column: a plain reference keeps its base
@@ -98,22 +92,12 @@ void CopyColumnDesc(const QueryColumn& q, int number, ColumnDesc* c, ColumnNameS
     }
 }
 
-Flag16 CopyCode(MemHandle from, MemHandle* out) {
-    *out = nullptr;
-    if (!from) return 0;
-    std::uint32_t size = GetHandleSize(&from);
-    void* p = nullptr;
-    if (!AllocHandle(size, out, &p)) return 0;
-    std::memcpy(p, from, size);
-    return 1;
-}
-
 // Appends the assignment of column `column` from a copy of a source column's
 // code; false after a report, with the list freed.
 bool AppendColumnCopy(ColumnAssignment** list, int column, MemHandle sourceCode) {
     MemHandle code = nullptr;
-    if (CopyCode(sourceCode, &code) && AssignmentListAppend(list, column, code)) return true;
-    if (code) TablesFreeExprCode(&code);
+    if (StoredExprCopy(sourceCode, &code) && AssignmentListAppend(list, column, code)) return true;
+    if (code) FreeHandle(&code);
     AssignmentListFree(list);
     if (ErrCount() == 0) ReportError(kSevError, kMsgNoMemoryForOperation);
     return false;

@@ -17,11 +17,11 @@
 #include "tables/access.h"
 #include "tables/colindex.h"
 #include "tables/driverops.h"
-#include "tables/hooks.h"
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
 #include "tables/rowedit.h"
+#include "tables/storedexpr.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
@@ -376,7 +376,7 @@ Flag16 DropColumnIndex(TableRec* table, int column) {
     BaseTableRec* b = nullptr;
     int n = -1;
     bool plain = cols && column >= 0 && column < table->columnCount &&
-                 TablesExprIsColumnRef(cols[column].expression, &b, &n) && b && n >= 0 && n < b->columnCount;
+                 StoredExprColumnRef(cols[column].expression, &b, &n) && b && n >= 0 && n < b->columnCount;
     if (plain) {
         plain = false;
         for (int i = 0; i < table->baseCount && i < kMaxBaseTables; ++i)

@@ -21,16 +21,18 @@
 #include "tables/collink.h"
 #include "tables/dbase.h"
 #include "tables/drilldown.h"
+#include "tables/driverops.h"
 #include "tables/edittarget.h"
-#include "tables/exprcode.h"
 #include "tables/hooks.h"
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
+#include "tables/observe.h"
 #include "tables/queryrowids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/seamless.h"
+#include "tables/storedexpr.h"
 #include "tables/tabfile.h"
 #include "tables/tabledriver.h"
 #include "values/value.h"
@@ -420,10 +422,8 @@ void TableSetObjectBase(BaseTableRec* base, int created) {
     if (!base) return;
     // The objects go: the windows drop what they drew of them, the links drawing on them stop.
     if (!created) {
-        if (TablesUp().objectsLeaving)
-            TablesUp().objectsLeaving(base);
-        else
-            ColumnLinksForgetTable(BaseTableOwner(base));
+        TableTell(&TableObserverOps::objectsLeaving, base);
+        ColumnLinksForgetTable(BaseTableOwner(base));
     }
     for (TableRec* t = gUser.first; t; t = t->next) {
         if (created) {
@@ -685,11 +685,11 @@ void CloseTableRec(TableRec* t, int recursive) {
     // closes with it rather than keep a record that is about to be freed.
     if (t->live || (IsRegistered(t) && !IsPlaceholder(t))) TableForgetReferences(t);
     // Whatever path closes it, no window keeps the record once it is freed.
-    if (const TablesHooks* up = TablesGetHooks(); up->dropShownTable) up->dropShownTable(t);
+    TableTell(&TableObserverOps::tableFreed, t);
     // A sheet closed by any road leaves the seamless tables that opened it.
     SeamlessForgetSheet(t);
     TableLinkedListClose(t);
-    TablesFreeQueryResult(t);
+    DriverReleaseTable(t);
     QueryDefFree(&t->queryDef);
     DrilldownFree(t);
     // A view opened from its definition file lets the file go.
@@ -809,19 +809,7 @@ Flag16 QueryColumnInit(QueryColumn* c, TableRec* table, BaseTableRec* base, cons
     c->displayWidth = static_cast<std::uint8_t>(DisplayWidthFor(c->type, d->width));
     c->browserWidth = c->displayWidth;
     // The expression reads column `number` of the base record.
-    const int size = 5 + kCodePtrSize + 1;
-    std::uint8_t* p = nullptr;
-    MemHandle h = nullptr;
-    if (!AllocHandle(static_cast<std::uint32_t>(size), &h, &p)) return 0;
-    p[0] = kCodeOpConstant;
-    p[1] = kCodeConstColumn;
-    p[2] = 5;
-    p[3] = 0;
-    p[4] = kCodeOpEnd;
-    std::memcpy(p + 5, &base, kCodePtrSize);
-    p[5 + kCodePtrSize] = static_cast<std::uint8_t>(number);
-    c->expression = h;
-    return 1;
+    return StoredExprColumn(base, number, &c->expression);
 }
 
 void QueryColumnFree(QueryColumn* c) {
@@ -838,15 +826,10 @@ Flag16 QueryColumnCopy(QueryColumn* target, const QueryColumn* source) {
     for (int i = 0; i < 2; ++i) {
         MemHandle from = i == 0 ? source->expression : source->weight;
         if (!from) continue;
-        std::uint32_t size = GetHandleSize(&from);
-        std::uint8_t* p = nullptr;
-        MemHandle h = nullptr;
-        if (!AllocHandle(size, &h, &p)) {
+        if (!StoredExprCopy(from, i == 0 ? &target->expression : &target->weight)) {
             QueryColumnFree(target);
             return 0;
         }
-        std::memcpy(p, from, size);
-        (i == 0 ? target->expression : target->weight) = h;
     }
     return 1;
 }
@@ -1014,7 +997,7 @@ void MakeValidColumnName(char* name, ColumnNameSet* used) {
 Flag16 QueryColumnName(TableRec* t, MemHandle code, char* out, std::size_t size) {
     QueryColumn* cols = TableColumns(t);
     for (int i = 0; cols && i < t->columnCount; ++i) {
-        if (cols[i].expression && TablesExprCodeEqual(cols[i].expression, code)) {
+        if (cols[i].expression && StoredExprEqual(cols[i].expression, code)) {
             ColumnNameOrCol(out, size, &cols[i], i);
             return 1;
         }
@@ -1034,7 +1017,7 @@ void QueryColumnNameFix(TableRec* t, char* name, std::size_t size) {
 
 Flag16 QueryColumnEval(QueryColumn* c, ValueCell* value) {
     if (!c || !c->expression) return 0;
-    return TablesEvaluate(c->expression, value);
+    return StoredExprEvaluate(c->expression, value);
 }
 
 Flag16 QueryColumnEvalDouble(QueryColumn* c, double* x) {
@@ -1137,9 +1120,9 @@ void TableForgetReferences(TableRec* t) {
     if (!t) return;
     const TablesHooks* up = TablesGetHooks();
     ++gForgetNesting;
-    if (up->forgetChoices) up->forgetChoices(t);
+    TableTell(&TableObserverOps::tableForgetting, t);
     // Notification 2: the table is going away.
-    if (up->notifyWindows) up->notifyWindows(t, 2);
+    TableTell(&TableObserverOps::tableGoing, t, 2);
     TableNotifyLeaving(t);
     if (up->selectionForget) up->selectionForget(t);
     --gForgetNesting;
@@ -1147,10 +1130,8 @@ void TableForgetReferences(TableRec* t) {
 
 void TableNotifyLeaving(TableRec* t) {
     if (!t) return;
-    if (TablesUp().tableLeaving)
-        TablesUp().tableLeaving(t);
-    else
-        ColumnLinksForgetTable(t);
+    TableTell(&TableObserverOps::tableLeaving, t);
+    ColumnLinksForgetTable(t);
 }
 
 Flag16 ConfirmTableWrite(const char* alias, MessageId messageId, int skipAccess) {
@@ -1246,7 +1227,7 @@ std::int32_t TableRowCount(TableRec* t) {
                                                    : 0;
         case kTableJoin:
             if (t->viewLive) {
-                TablesRefreshView(t);
+                DriverRefreshRows(t);
                 return t->resultRows;
             }
             return t->baseCount > 0 && t->bases[t->baseCount - 1] ? t->bases[t->baseCount - 1]->file.rowCount

@@ -23,6 +23,7 @@
 #include "tables/idfile.h"
 #include "tables/indexfile.h"
 #include "tables/indexref.h"
+#include "tables/observe.h"
 #include "tables/tabfile.h"
 #include "tables/tablerec.h"
 
@@ -141,13 +142,13 @@ void TableQueueAliasStatement(const char* verb, const char* alias) {
 }
 
 void TableNotifyLayers(TableRec* table, std::int32_t a, std::int32_t b) {
-    if (TablesUp().notifyLayers) TablesUp().notifyLayers(table, a, b);
+    TableTell(&TableObserverOps::rowsChanged, table, a, b);
 }
 Flag16 TableSelectionHasRow(TableRec* table, std::int32_t row) {
     return TablesUp().selectionHasRow ? TablesUp().selectionHasRow(table, row) : 0;
 }
 void TableUpdateMenus() {
-    if (TablesUp().updateMenus) TablesUp().updateMenus();
+    TableTell(&TableObserverOps::menusChanged);
 }
 const char* TableSelectionAlias() {
     return TablesUp().selectionAlias ? TablesUp().selectionAlias() : nullptr;

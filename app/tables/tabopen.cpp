@@ -16,7 +16,6 @@
 #include "tables/indexfile.h"
 #include "tables/mappart.h"
 #include "tables/metadata.h"
-#include "tables/querydef.h"
 #include "tables/register.h"
 #include "tables/rowedit.h"
 #include "tables/shapefile.h"
@@ -243,28 +242,9 @@ Flag16 OpenDefined(BaseTableRec* b, TableDefinitionContext* ctx, const char* def
     return 1;
 }
 
-// The query file beside a saved query's definition read, its Into set to the
-// alias the table opens under, and its Select run.
-constexpr FileKind kQueryDefinitionKind = 67;
-
+// A saved query: the query driver makes its table from the query file beside the definition.
 Flag16 OpenSavedQuery(const char* defPath, const char* alias) {
-    char qry[kPathSize];
-    PathCopyWithKindExt(qry, defPath, kQueryDefinitionKind);
-    char found[kPathSize];
-    if (PathFindCase(qry, found, sizeof found)) StrCopyBounded(qry, found, sizeof qry);
-    QueryDef def{};
-    if (!LoadQueryFile(&def, qry)) {
-        QueryDefFree(&def);
-        ReportError(kSevError, kMsgOpenTableFailed, alias);
-        return 0;
-    }
-    MemHandle text = nullptr;
-    Flag16 ok = TextBufferGrow(&def.into, 32);
-    if (ok) StrCopyBounded(static_cast<char*>(def.into), alias, 32);
-    if (ok) ok = QueryDefBuild(&text, &def, nullptr);
-    QueryDefFree(&def);
-    if (ok) ok = text && TablesRunStatementQuiet(static_cast<const char*>(text));
-    FreeHandle(&text);
+    const Flag16 ok = DriverOpenSavedQuery(defPath, alias);
     if (!ok && ErrCount() == 0) ReportError(kSevError, kMsgOpenTableFailed, alias);
     return ok;
 }
@@ -360,8 +340,8 @@ Flag16 OpenTableDefinition(const OpenTableRequest& request) {
     if (ctx.file > 0) {
         ok = TableDefinitionRead(&ctx);
         // A view, a saved query's Open Table lines or other statements: the
-        // statement language runs it (nothing of the context was changed).
-        if (ok == kDefinitionStatements) ok = TablesRunDefinitionFile(&ctx);
+        // query driver runs them (nothing of the context was changed).
+        if (ok == kDefinitionStatements) ok = DriverReadDefinition(kDriverQuery, &ctx);
         if (ok && ctx.stage == 4) {
             // A saved query: the Select of its query file makes the table, under the alias.
             FileRelease(ctx.file);

@@ -96,6 +96,9 @@ Flag16 MakeFontStyleValue(ValueCell* cell, const char* face, double style, doubl
                           std::int32_t back);
 Flag16 MakeNumberValue(double x, int type, ValueCell* cell);
 Flag16 MakeObjectValue(const MapObject* object, int csys, ValueCell* cell);
+// Brings the object of `target` into the coordinate system of `other` (the
+// low bytes of their extras: entries of the session's table), in place.
+Flag16 TransformObjectValue(ValueCell* target, const ValueCell* other);
 Flag16 MakeFontValue(const FontStyle* font, ValueCell* cell);
 Flag16 MakeSymbolValue(const SymbolStyle* symbol, ValueCell* cell);
 Flag16 ParseValueEx(const char* text, int type, int maxLength, int places, int init, ValueCell* cell,

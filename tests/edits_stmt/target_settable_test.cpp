@@ -1,6 +1,7 @@
 // The editing target (Set Target) and Set Table.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "core/basics.h"
@@ -11,15 +12,20 @@
 #include "kestrel/tooltarget.h"
 #include "tables/edittarget.h"
 #include "tables/hooks.h"
+#include "tables/observe.h"
 #include "tables/rowedit.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
 #include "tests/edits_stmt/edits_test_util.h"
+#include "tests/support/tablefactory.h"
 
 namespace {
 
 const char* gTargetSelection = nullptr;
 int gFrontNotices = 0;
+const TableObserverOps kFrontNoticeObserver = {.targetChanged = [](void*, int code) {
+    if (code == 4) ++gFrontNotices;
+}};
 
 class Target : public ::testing::Test {
   protected:
@@ -42,14 +48,13 @@ class Target : public ::testing::Test {
         savedEngine_ = *TablesGetHooks();
         TablesHooks hooks = savedEngine_;
         hooks.selectionAlias = []() -> const char* { return gTargetSelection; };
-        hooks.frontWindowNotify = [](int code) {
-            if (code == 4) ++gFrontNotices;
-        };
         TablesSetHooks(&hooks);
+        frontNotices_ = std::make_unique<ScopedTableObserver>(&kFrontNoticeObserver);
         gFrontNotices = 0;
         gTargetSelection = "Sites";
     }
     void TearDown() override {
+        frontNotices_.reset();
         TablesSetHooks(&savedEngine_);
         TargetClear();
         RunText("Close Table Sites");
@@ -58,6 +63,7 @@ class Target : public ::testing::Test {
     TableRec* Sites() { return OrvTestFindTable("Sites"); }
     std::string dir_;
     TablesHooks savedEngine_{};
+    std::unique_ptr<ScopedTableObserver> frontNotices_;
     QueuedErrors q_;
 };
 
@@ -95,11 +101,12 @@ TEST_F(Target, ATargetTakenFromTheSelectionClearsItAndLoadsTheDrawStyles) {
     cleared = told = 0;
     TablesHooks th = *TablesGetHooks();
     th.selectionClear = [] { ++cleared; };
-    th.notifyTableValue = [](TableRec*, const IdSet* ids) {
+    TablesSetHooks(&th);
+    static const TableObserverOps kTold = {.targetRowsChanged = [](void*, TableRec*, const IdSet* ids) {
         ++told;
         toldCount = IdSetCount(ids);
-    };
-    TablesSetHooks(&th);
+    }};
+    ScopedTableObserver observer(&kTold);
     // The styles of target objects as the preferences keep them.
     PenStyle pen{3, 2, 0, 0xFF0000};
     BrushStyle brush{5, 0x00FF00, 0xFFFFFF, 0};

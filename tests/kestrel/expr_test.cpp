@@ -96,7 +96,7 @@ struct ExprFixture : ::testing::Test {
         ExprCode code = nullptr;
         if (!CompileExpressionText(text, &code, nullptr)) return "compile:" + OrvTestQueuedIds();
         std::string out;
-        const auto* p = static_cast<const std::uint8_t*>(code);
+        const std::uint8_t* p = ExprBytes(code);
         for (;;) {
             int type = 0, operand = 0;
             const std::uint8_t* at = p;
@@ -357,7 +357,7 @@ TEST_F(ExprFixture, ClassBytes) {
 TEST_F(ExprFixture, ColumnNumberBecomesAGenericName) {
     ExprCode code = nullptr;
     ASSERT_EQ(CompileExpressionText("States.col(1+1)", &code, nullptr), 1);
-    const auto* p = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* p = ExprBytes(code);
     ASSERT_EQ(p[0], kOpConstant);
     ASSERT_EQ(p[1], kConstName);
     EXPECT_STREQ(reinterpret_cast<const char*>(p + ExprRead16(p + 2)), "States.COL2");
@@ -367,8 +367,7 @@ TEST_F(ExprFixture, ColumnNumberBecomesAGenericName) {
 TEST_F(ExprFixture, SingleConstantBlockIsAtLeastTenBytes) {
     ExprCode code = nullptr;
     ASSERT_EQ(CompileExpressionText("\"\"", &code, nullptr), 1);
-    MemHandle h = code;
-    EXPECT_GE(GetHandleSize(&h), 10u);
+    EXPECT_GE(ExprByteSize(code), 10);
     FreeExprCode(&code);
 }
 
@@ -379,13 +378,51 @@ TEST_F(ExprFixture, OldSyntaxRenamesFunctions) {
     Flag16 ok = CompileExpressionText("Upper(\"a\")", &code, nullptr);
     SetSyntaxVersion(before);
     ASSERT_EQ(ok, 1);
-    const auto* p = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* p = ExprBytes(code);
     const std::uint8_t* call = p + 4;
     ASSERT_EQ(call[0], kOpCallBuiltin);
     EXPECT_EQ(ExprRead16(call + 1), BuiltinLookup("UCase$", 9999));
     FreeExprCode(&code);
     // Without the old syntax, Upper is no function: the name stays a name.
     EXPECT_EQ(Eval("Upper(\"a\")"), "compile:615");
+}
+
+// The engine's own reference to a column and the compiler's code of the
+// column's name are the same code: each reads through the operations its
+// block carries, and both give the same value and the same text.
+TEST_F(ExprFixture, TheEnginesColumnReferenceReadsAsTheCompilersDoes) {
+    const char* names[] = {"a", "i1", "d1", "s", "x"};
+    const int columns[] = {0, 3, 5, 7, 8};
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE(names[k]);
+        MemHandle engine = nullptr;
+        ASSERT_TRUE(StoredExprColumn(MinTableBase(t), columns[k], &engine));
+        ExprCode compiled = Compile(names[k]);
+        ASSERT_NE(compiled, nullptr);
+        EXPECT_TRUE(StoredExprEqual(engine, compiled));
+        ValueCell a{}, b{};
+        EXPECT_EQ(StoredExprEvaluate(engine, &a), EvaluateExpression(compiled, &b));
+        EXPECT_EQ(Show(a), Show(b));
+        ValueCell c{};
+        EXPECT_EQ(StoredExprEvaluate(compiled, &c), 1);
+        EXPECT_EQ(Show(c), Show(b));
+        FreeValue(&a);
+        FreeValue(&b);
+        FreeValue(&c);
+        for (std::size_t size : {std::size_t{2}, std::size_t{4}, std::size_t{64}}) {
+            char ta[64] = "", tb[64] = "";
+            int typeA = -1, typeB = -1, widthA = -1, widthB = -1;
+            EXPECT_EQ(StoredExprToText(engine, &typeA, &widthA, ta, size),
+                      ExpressionToText(compiled, &typeB, &widthB, tb, size));
+            EXPECT_STREQ(ta, tb);
+            EXPECT_EQ(typeA, typeB);
+            EXPECT_EQ(widthA, widthB);
+        }
+        EXPECT_EQ(StoredExprRefersToTable(engine, MinTableBase(t)),
+                  ExprRefersToTable(compiled, MinTableBase(t)));
+        FreeHandle(&engine);
+        FreeExprCode(&compiled);
+    }
 }
 
 TEST_F(ExprFixture, BoundColumnReferences) {
@@ -563,7 +600,7 @@ TEST_F(ExprFixture, SubSelectOverTheOuterTableIsMarkedCorrelated) {
     SubSelects s(t, 1);
     ExprCode code = Compile("t.a = (select a from t)");
     ASSERT_NE(code, nullptr);
-    const auto* p = static_cast<const std::uint8_t*>(code);
+    const std::uint8_t* p = ExprBytes(code);
     int types[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         int operand = 0;

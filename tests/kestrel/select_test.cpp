@@ -365,7 +365,7 @@ TEST_F(SelectTest, SpatialJoinFindsObjectsThroughTheirBounds) {
         from = end + 1;
         ASSERT_EQ(RunText(line), 1) << line << " " << OrvTestQueuedIds();
     }
-    ExprSpatialHooks hooks{BoxCentroidWithin, BoxIntersects, BoxEntirelyWithin, nullptr, nullptr};
+    ExprSpatialHooks hooks{BoxCentroidWithin, BoxIntersects, BoxEntirelyWithin, nullptr};
     ExprSetSpatialHooks(&hooks);
     ASSERT_EQ(RunText("Select Site, Zone From Sites, Zones Where Sites.Obj Within Zones.Obj Into R"), 1)
         << OrvTestQueuedIds();

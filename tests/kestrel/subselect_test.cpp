@@ -279,7 +279,7 @@ TEST_F(SubSelectTest, SpatialPathsSearchByEachSubSelectObject) {
         if (at != std::string::npos) text.replace(at, 7, dir);
         ASSERT_EQ(RunText(text), 1) << text << " " << OrvTestQueuedIds();
     }
-    ExprSpatialHooks hooks{BoxCentroidWithin, BoxIntersects, BoxEntirelyWithin, nullptr, nullptr};
+    ExprSpatialHooks hooks{BoxCentroidWithin, BoxIntersects, BoxEntirelyWithin, nullptr};
     ExprSetSpatialHooks(&hooks);
     struct PlanCase {
         const char* where;

@@ -6,11 +6,11 @@
 
 #include "coordsys/coordsys.h"
 #include "coordsys/sessioncs.h"
+#include "coordsys/xformobject.h"
 #include "core/errors.h"
 #include "core/path.h"
 #include "geometry/mapobject.h"
 #include "kestrel/expr.h"
-#include "kestrel/expr_xform.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "tests/kestrel/kestrel_test_util.h"
@@ -98,12 +98,12 @@ TEST(XformInsert, AnUnknownCoordinateSystemIsReported) {
     InitMapObject(&o, kObjPoint);
     o.u.point.x = 5;
     o.u.point.y = 7;
-    EXPECT_EQ(ExprTransformObject(&o, 0, kCoordSysTableMax - 1), 0);
+    EXPECT_EQ(XformObjectBetween(&o, 0, kCoordSysTableMax - 1), 0);
     EXPECT_TRUE(ErrIsQueued(9432)) << OrvTestQueuedIds();
     EXPECT_EQ(o.u.point.x, 5);
     EXPECT_EQ(o.u.point.y, 7);
     // The same system on both sides, directly or as "the current one", is no move.
     ErrClear();
-    EXPECT_EQ(ExprTransformObject(&o, CurrentCoordSysIndex(), kCoordSysCurrentIndex), 1);
+    EXPECT_EQ(XformObjectBetween(&o, CurrentCoordSysIndex(), kCoordSysCurrentIndex), 1);
     EXPECT_EQ(ErrCount(), 0);
 }

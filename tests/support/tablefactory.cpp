@@ -9,6 +9,7 @@
 
 #include "core/memory.h"
 #include "core/strings.h"
+#include "tables/observe.h"
 #include "tables/opentables.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
@@ -127,4 +128,12 @@ Flag16 MinTableAddComputed(TableRec* table, const char* name, MemHandle code, in
     c.expression = code;
     table->columnCount = n + 1;
     return 1;
+}
+
+ScopedTableObserver::ScopedTableObserver(const TableObserverOps* ops, void* ctx) : ops_(ops), ctx_(ctx) {
+    TableObserve(ops_, ctx_);
+}
+
+ScopedTableObserver::~ScopedTableObserver() {
+    TableUnobserve(ops_, ctx_);
 }

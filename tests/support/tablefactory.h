@@ -27,3 +27,17 @@ ValueCell* MinTableCell(TableRec* table, int column);
 void MinTableSetRow(TableRec* table, std::int32_t row);
 // A computed column: its expression code (taken over by the table).
 Flag16 MinTableAddComputed(TableRec* table, const char* name, MemHandle code, int type);
+
+// Observes the table events for a test's time: the observer leaves when it goes.
+struct TableObserverOps;
+class ScopedTableObserver {
+  public:
+    explicit ScopedTableObserver(const TableObserverOps* ops, void* ctx = nullptr);
+    ~ScopedTableObserver();
+    ScopedTableObserver(const ScopedTableObserver&) = delete;
+    ScopedTableObserver& operator=(const ScopedTableObserver&) = delete;
+
+  private:
+    const TableObserverOps* ops_;
+    void* ctx_;
+};

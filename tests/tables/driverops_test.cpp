@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "core/charset.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/path.h"
 #include "res/msgids.h"
+#include "tables/tabledef.h"
 #include "tables/tabledriver.h"
+#include "tables/tabopen.h"
 
 namespace {
 
@@ -227,6 +232,42 @@ TEST(DriverOps, TypeZeroCountsRowsWithoutAFile) {
     EXPECT_TRUE(BaseFileDeleteRow(&file, 2));
     EXPECT_EQ(file.currentRow, 2);
     EXPECT_EQ(ErrCount(), 0);
+}
+
+// The query driver another layer registers reads the definition files of
+// statements, opens saved queries and lets closing tables go; without it a
+// view's definition does not open and a closing table has nothing to free.
+std::string gReadDefinitionFile;
+int gReleased = 0;
+
+TEST(DriverOps, DefinitionsOfStatementsGoToTheQueryDriver) {
+    ErrClear();
+    {
+        std::FILE* f = std::fopen("view.TAB", "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("!table\n!version 300\n!charset WindowsLatin1\n\nOpen Table \"nowhere\" Hide\n", f);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(OpenTableDefinitionSimple("view.TAB", "", 1, 0, 0, 0));
+    ErrClear();
+    TableDriverOps query = TableDriverOpsOf(kDriverQuery);
+    const TableDriverOps* engine = TableDriverOpsFor(kDriverQuery);
+    query.readDefinition = [](TableDefinitionContext* definition) -> Flag16 {
+        char name[kPathSize];
+        FileGetName(definition->file, name);
+        gReadDefinitionFile = name;
+        return 0;
+    };
+    query.releaseTable = [](TableRec*) { ++gReleased; };
+    ASSERT_TRUE(TableDriverRegister(kDriverQuery, &query));
+    gReadDefinitionFile.clear();
+    gReleased = 0;
+    EXPECT_FALSE(OpenTableDefinitionSimple("view.TAB", "", 1, 0, 0, 0));
+    EXPECT_NE(gReadDefinitionFile.find("view.TAB"), std::string::npos) << gReadDefinitionFile;
+    DriverReleaseTable(nullptr);
+    EXPECT_EQ(gReleased, 1);
+    TableDriverRegister(kDriverQuery, engine);
+    ErrClear();
 }
 
 TEST(DriverOps, RegistrationOutOfRangeIsRefused) {

@@ -9,6 +9,7 @@
 #include "geometry/objderived.h"
 #include "tables/hooks.h"
 #include "tables/mappart.h"
+#include "tables/observe.h"
 #include "tables/rowedit.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
@@ -59,9 +60,10 @@ TableRec* SelTable() {
 const IdSet* SelRows() {
     return &gSelRows;
 }
-void NoteNew(TableRec*, std::int32_t, const DRect*, const MapObject*) {
+void NoteNew(void*, TableRec*, std::int32_t, const DRect*, const MapObject*) {
     ++gNewObjectNotes;
 }
+const TableObserverOps kNoteNewObserver = {.objectStored = NoteNew};
 void Reselect(TableRec*, std::int32_t row) {
     gReselected = row;
 }
@@ -72,7 +74,6 @@ struct Hooks {
         TablesHooks h = saved;
         h.storeSelectionTable = SelTable;
         h.storeSelectionRows = SelRows;
-        h.notifyNewObject = NoteNew;
         h.selectionSetRow = Reselect;
         TablesSetHooks(&h);
         IdSetCreate(&gSelRows);
@@ -85,6 +86,7 @@ struct Hooks {
         gSelTable = nullptr;
     }
     TablesHooks saved{};
+    ScopedTableObserver noteNew{&kNoteNewObserver};
 };
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "geometry/idset.h"
 #include "tables/edittarget.h"
 #include "tables/hooks.h"
+#include "tables/observe.h"
 #include "tables/opentables.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
@@ -84,14 +85,15 @@ TEST(OpenPath, AClosingTableLetsGoOfItsReferences) {
     QueuedErrors q;
     const TablesHooks saved = *TablesGetHooks();
     TablesHooks hooks = saved;
-    hooks.notifyWindows = [](TableRec*, int code) {
-        ++ForgetLog::Get().notified;
-        ForgetLog::Get().lastCode = code;
-        ForgetLog::Get().nesting = TableForgetNesting();
-    };
     hooks.selectionForget = [](TableRec*) { ++ForgetLog::Get().selection; };
     hooks.clearSelectionOf = [](BaseTableRec*) { ++ForgetLog::Get().baseCleared; };
     TablesSetHooks(&hooks);
+    static const TableObserverOps kGoing = {.tableGoing = [](void*, TableRec*, int code) {
+        ++ForgetLog::Get().notified;
+        ForgetLog::Get().lastCode = code;
+        ForgetLog::Get().nesting = TableForgetNesting();
+    }};
+    ScopedTableObserver going(&kGoing);
     ForgetLog::Get() = ForgetLog{};
     TableRec* t = OneColumnTable("ponds");
     ASSERT_NE(t, nullptr);

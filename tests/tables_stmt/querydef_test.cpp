@@ -14,6 +14,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "kestrel/lexer.h"
+#include "kestrel/queryfile.h"
 #include "tables/tablerec.h"
 #include "tests/support/tablefactory.h"
 #include "tests/support/testsupport.h"

@@ -658,11 +658,11 @@ TEST(TablesHooksTest, AnOwnerChangesOnlyItsOwnEntries) {
     const TablesHooks saved = *TablesGetHooks();
     ASSERT_NE(nullptr, saved.selectionHasRow);  // filled at the interpreter's start
     TablesHooks mine = *TablesGetHooks();
-    mine.updateMenus = [] {};
+    mine.queueStatement = [](const char*) {};
     TablesSetHooks(&mine);
     EXPECT_EQ(saved.selectionHasRow, TablesGetHooks()->selectionHasRow);
     EXPECT_EQ(saved.selectionAlias, TablesGetHooks()->selectionAlias);
-    EXPECT_NE(nullptr, TablesGetHooks()->updateMenus);
+    EXPECT_NE(nullptr, TablesGetHooks()->queueStatement);
     TablesSetHooks(nullptr);
     EXPECT_EQ(nullptr, TablesGetHooks()->selectionHasRow);
     TablesSetHooks(&saved);

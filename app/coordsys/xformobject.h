@@ -14,3 +14,8 @@ Flag16 XformObjectToView(MapObject* o, const CoordTransform* t);
 // In place, kind by kind; the result is that of the last routine called.
 // An identity transform leaves the object as it is.
 Flag16 XformObjectWith(MapObject* o, const CoordTransform* t, XformPointsFn points, XformRectFn rect);
+
+// Brings `object`, in entry `from` of the session's coordinate-system table,
+// into entry `to`, in place; 255 stands for the current system on either
+// side. 0 after a report when an entry is unknown or the object cannot move.
+Flag16 XformObjectBetween(MapObject* object, int from, int to);

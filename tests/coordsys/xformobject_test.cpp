@@ -1,6 +1,6 @@
 // Map objects moved between coordinate systems: every stored coordinate of
 // every kind, checked against PROJ, and the kind-specific extras.
-#include "kestrel/xformobject.h"
+#include "coordsys/xformobject.h"
 
 #include <gtest/gtest.h>
 

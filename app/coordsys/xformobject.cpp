@@ -1,9 +1,13 @@
 // Transforming map objects in place, kind by kind.
-#include "kestrel/xformobject.h"
+#include "coordsys/xformobject.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
+#include "coordsys/coordsys.h"
+#include "coordsys/sessioncs.h"
+#include "core/errors.h"
 #include "core/utils.h"
 #include "geometry/arcs.h"
 #include "geometry/collection.h"
@@ -12,7 +16,7 @@
 #include "geometry/objderived.h"
 #include "geometry/rect.h"
 #include "geometry/textobj.h"
-#include "kestrel/objbody.h"
+#include "res/msgids.h"
 
 namespace {
 
@@ -175,4 +179,34 @@ Flag16 XformObject(MapObject* o, const CoordTransform* t) {
 
 Flag16 XformObjectToView(MapObject* o, const CoordTransform* t) {
     return XformObjectWith(o, t, t->points[kSlotDataToView], t->rects[kSlotDataToView]);
+}
+
+namespace {
+
+int SessionIndex(int index) {
+    return index == kCoordSysCurrentIndex ? CurrentCoordSysIndex() : index;
+}
+
+}  // namespace
+
+Flag16 XformObjectBetween(MapObject* object, int from, int to) {
+    if (!object) return 1;
+    from = SessionIndex(from);
+    to = SessionIndex(to);
+    if (from == to) return 1;
+    CoordSysRec source, target;
+    const bool known = from >= 0 && from < kCoordSysCurrentIndex && to >= 0 && to < kCoordSysCurrentIndex &&
+                       CoordSysTableGet(static_cast<std::uint8_t>(from), &source) &&
+                       CoordSysTableGet(static_cast<std::uint8_t>(to), &target);
+    // MakeTransform's first-to-second slots run from its first argument to its second.
+    CoordTransform t;
+    if (known) MakeTransform(&t, &source, &target);
+    if (!known || !XformObject(object, &t)) {
+        char a[8], b[8];
+        std::snprintf(a, sizeof a, "%d", from);
+        std::snprintf(b, sizeof b, "%d", to);
+        ReportError(kSevError, kMsgCannotConvertCoordSys, a, b);
+        return 0;
+    }
+    return 1;
 }
