@@ -8,9 +8,9 @@
 #include "frame/wsdocs.h"
 #include "frame/wssave.h"
 #include "kestrel/expr.h"
-#include "kestrel/winkind.h"
 #include "kestrel/wsave.h"
 #include "tables/tablerec.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "frame/chrome.h"
 #include "frame/statusbar.h"
 #include "frame/toolbarmgr.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 namespace {
 WinKindOps ChromeKindOps(void (*handler)(PwlWindow*, PwlEvent*, void*)) {

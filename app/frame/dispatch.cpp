@@ -19,9 +19,9 @@
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "kestrel/cmdinfo.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The operations of the message window, as the frame calls them.
 #include "frame/msgwin.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kMessageKindOps = [] {

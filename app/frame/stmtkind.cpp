@@ -1,6 +1,6 @@
 // The operations of the statement window, as the frame calls them.
 #include "frame/stmtwin.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kStatementKindOps = [] {

@@ -27,24 +27,16 @@
 
 namespace {
 
-std::vector<WindowRec*> gWindowList;
-PwlWindow* gFront = nullptr;
-PwlWindow* gLastDocument = nullptr;
-PwlWindow* gLastOfKind[kWinKindSlots] = {};
 PwlWindow* gBeingCreated = nullptr;
-PwlWindow* gMadeOverFront = nullptr;
-PwlWindow* gMadeOver = nullptr;  // the front window it was made over
-bool gBarsFailed = false;        // a scroll bar of the window being created could not be made
+bool gBarsFailed = false;  // a scroll bar of the window being created could not be made
 
-WindowRec* FindWindowRec(PwlWindow* window) {
-    if (!window) return nullptr;
-    for (WindowRec* r : gWindowList)
-        if (r->window == window) return r;
-    return nullptr;
+// Every entry of the registry's core is a record the frame made.
+WindowRec* RecordAt(int index) {
+    return static_cast<WindowRec*>(WinEntryAt(index));
 }
 
-bool IsLastDocumentKind(int kind) {
-    return (kind >= kWinKindMap && kind <= kWinKindGraph) || kind == kWinKindCartLegend || kind == kWinKind3D;
+WindowRec* FindWindowRec(PwlWindow* window) {
+    return static_cast<WindowRec*>(WinEntryOf(window));
 }
 
 void SetLayerTitle(PwlWindow* window, const char* text) {
@@ -77,6 +69,7 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
         SetLayerAttr10052(0);
         r->window = window;
+        r->id = window->serial;
         // The window's own scroll bars start out of sight; the layout places them.
         const PwlRect away{-100, -100, -50, -50};
         if (r->flags & kWinRecHBar)
@@ -89,7 +82,7 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
             gBarsFailed = true;
             return 0;
         }
-        gWindowList.push_back(r);
+        WinEntryAdd(r);
         WinMakeUniqueTitle(window, "", r->title);
         if (!pwl_attr_get(nullptr, kPwlAttrMdiOpenBehind)) WinRegisteredNotify(window, r->kind);
         WinLayoutScrollBars(window, nullptr);
@@ -197,8 +190,8 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
     if (!w) {
         // The record is either freed by the destroy event or was never attached.
         bool attached = false;
-        for (WindowRec* o : gWindowList)
-            if (o == r) attached = true;
+        for (int i = 0; i < WinEntryCount(); ++i)
+            if (WinEntryAt(i) == r) attached = true;
         if (!attached && !pwl_win_is_valid(r->window)) delete r;
         return nullptr;
     }
@@ -216,6 +209,7 @@ Flag16 WinRegister(const WindowRec* record) {
     if (WindowRec* old = FindWindowRec(record->window)) {
         DropListsOf(old);
         *old = *record;
+        old->id = pwl_win_is_valid(old->window) ? old->window->serial : 0;
         pwl_win_set_data(old->window, reinterpret_cast<PwlAttrValue>(old));
         return 1;
     }
@@ -224,20 +218,17 @@ Flag16 WinRegister(const WindowRec* record) {
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
+    r->id = pwl_win_is_valid(r->window) ? r->window->serial : 0;
     pwl_win_set_data(r->window, reinterpret_cast<PwlAttrValue>(r));
-    gWindowList.push_back(r);
+    WinEntryAdd(r);
     WinRegisteredNotify(r->window, r->kind);
     return 1;
 }
 
 Flag16 WinUnregister(PwlWindow* window) {
     if (!window) return 0;
-    if (gFront == window) gFront = nullptr;
-    if (gLastDocument == window) gLastDocument = nullptr;
+    WinEntryForget(window);
     if (gBeingCreated == window) gBeingCreated = nullptr;
-    if (gMadeOverFront == window || gMadeOver == window) gMadeOverFront = gMadeOver = nullptr;
-    for (PwlWindow*& slot : gLastOfKind)
-        if (slot == window) slot = nullptr;
     WindowRec* r = FindWindowRec(window);
     if (!r) return 0;
     WinFreePrintSetup(window);
@@ -245,11 +236,7 @@ Flag16 WinUnregister(PwlWindow* window) {
         NotifyWindowClosing(window);
     }
     DropListsOf(r);
-    for (std::size_t i = 0; i < gWindowList.size(); ++i)
-        if (gWindowList[i] == r) {
-            gWindowList.erase(gWindowList.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
+    WinEntryRemove(r);
     char base[100];
     StrCopyBounded(base, r->title, sizeof base);
     int kind = r->kind;
@@ -269,8 +256,8 @@ Flag16 WinUnregister(PwlWindow* window) {
 }
 
 void WinUpdateDocumentMenus() {
-    for (WindowRec* o : gWindowList)
-        if (WinKindIsDocumentLike(o->kind)) return;
+    for (int i = 0; i < WinEntryCount(); ++i)
+        if (WinKindIsDocumentLike(WinEntryAt(i)->kind)) return;
     StatusBarUpdateFor(nullptr);
     MenuStatesAfterClose();
 }
@@ -351,7 +338,8 @@ void WinSetTitleByKind(PwlWindow* window, int kind) {
 }
 
 void WinFlushPendingInvalidations() {
-    for (WindowRec* r : gWindowList) {
+    for (int i = 0; i < WinEntryCount(); ++i) {
+        WindowRec* r = RecordAt(i);
         if (!(r->flags & kWinRecRepaintOwed)) continue;
         r->flags &= ~kWinRecRepaintOwed;
         if (!pwl_win_is_valid(r->window)) continue;
@@ -407,31 +395,12 @@ Flag16 IsWindowOfKind(PwlWindow* window, int32_t kind) {
     return k == kind ? 1 : 0;
 }
 
-PwlWindow* GetFrontWindow() {
-    return gFront;
-}
-PwlWindow* GetLastDocumentWindow() {
-    return gLastDocument;
-}
-PwlWindow* WinLastOfKind(int kind) {
-    return kind >= 0 && kind < kWinKindSlots ? gLastOfKind[kind] : nullptr;
-}
 PwlWindow* WinBeingCreated() {
     return gBeingCreated;
 }
 void WinClearBeingCreated() {
     gBeingCreated = nullptr;
 }
-void WinSetMadeOverFront(PwlWindow* window) {
-    gMadeOverFront = window;
-    gMadeOver = window ? gFront : nullptr;
-}
-PwlWindow* WinMadeOverFront() {
-    // The toolkit's focus may leave the front window and give it back; only
-    // another front window ends it.
-    return gMadeOverFront && gFront && gFront == gMadeOver ? gMadeOverFront : nullptr;
-}
-
 PwlWindow* NextDocumentWindow(int restart, WinCursor* cursor) {
     if (!cursor) return nullptr;
     if (restart) {
@@ -439,44 +408,24 @@ PwlWindow* NextDocumentWindow(int restart, WinCursor* cursor) {
         cursor->last = nullptr;
     } else if (cursor->last) {
         // Still in its place: move past it; removed: the next one took its place.
-        if (cursor->position < static_cast<int>(gWindowList.size()) &&
-            gWindowList[cursor->position] == cursor->last)
+        if (cursor->position < WinEntryCount() && RecordAt(cursor->position) == cursor->last)
             ++cursor->position;
     }
-    if (cursor->position >= static_cast<int>(gWindowList.size())) {
+    if (cursor->position >= WinEntryCount()) {
         cursor->last = nullptr;
         return nullptr;
     }
-    cursor->last = gWindowList[cursor->position];
+    cursor->last = RecordAt(cursor->position);
     return cursor->last->window;
 }
 
 int WinRegistryCount() {
-    return static_cast<int>(gWindowList.size());
+    return WinEntryCount();
 }
 WindowRec* WinRegistryAt(int index) {
-    return index >= 0 && index < static_cast<int>(gWindowList.size()) ? gWindowList[index] : nullptr;
+    return RecordAt(index);
 }
 
-Flag16 WinIsRegistered(PwlWindow* window) {
-    return FindWindowRec(window) ? 1 : 0;
-}
-Flag16 WinKindExists(int kind) {
-    for (WindowRec* r : gWindowList)
-        if (r->kind == kind) return 1;
-    return 0;
-}
-Flag16 AnyDocumentWindow() {
-    for (WindowRec* r : gWindowList)
-        if (WinKindIsDocument(r->kind)) return 1;
-    return 0;
-}
-Flag16 WinKindIsDocument(int kind) {
-    return ((kind >= kWinKindMap && kind <= kWinKindGraph) || kind == kWinKindTextEditor ||
-            kind == kWinKindStatement || kind == kWinKindCartLegend || kind == kWinKind3D)
-               ? 1
-               : 0;
-}
 Flag16 WinInWindowList(PwlWindow* window) {
     int32_t kind = 0;
     if (!pwl_win_is_valid(window) || !window->native) return 0;
@@ -487,28 +436,10 @@ Flag16 WinIsShown(PwlWindow* window) {
     return pwl_win_is_valid(window) && window->native && pwl_native_driver()->is_visible(window->native) ? 1
                                                                                                          : 0;
 }
-Flag16 WinKindIsDocumentLike(int kind) {
-    return ((kind >= kWinKindMap && kind <= kWinKindStatement) || kind == kWinKindCartLegend ||
-            kind == kWinKind3D)
-               ? 1
-               : 0;
-}
-
 void WinRegisteredNotify(PwlWindow* window, int kind) {
-    if (!WinKindIsDocumentLike(kind)) {
-        // The floating Info, legend, statistics and ruler windows are found by their kind.
-        if (kind == kWinKindInfo || kind == kWinKindLegend || kind == kWinKindStatistics ||
-            kind == kWinKindRuler)
-            gLastOfKind[kind] = window;
-        return;
-    }
-    if (gFront != window) {
-        gFront = window;
-        if (IsLastDocumentKind(kind)) gLastDocument = window;
-        StatusBarUpdateFor(window);
-        MenuWinSpecificApply(1);
-    }
-    if (kind >= 0 && kind < kWinKindSlots) gLastOfKind[kind] = window;
+    if (!WinEntryNoteFront(window, kind)) return;
+    StatusBarUpdateFor(window);
+    MenuWinSpecificApply(1);
 }
 
 void WinKeepFront(PwlWindow* window) {
@@ -519,7 +450,7 @@ void WinKeepFront(PwlWindow* window) {
         pwl_menu_show(window);
         return;
     }
-    gFront = nullptr;
+    WinEntryNoFront();
     StatusBarUpdateFor(nullptr);
     MenuWinSpecificApply(1);
     if (PwlWindow* task = pwl_task_window()) pwl_menu_show(task);
@@ -531,15 +462,6 @@ Flag16 WinTestSetClosing(PwlWindow* window, int mark) {
     if (r->closingGuard) return 1;
     if (mark) r->closingGuard = 1;
     return 0;
-}
-
-void WinEnableCloseBox(PwlWindow* window, int enable) {
-    if (WindowRec* r = FindWindowRec(window)) r->closeBox = enable ? 1 : 0;
-}
-
-Flag16 WinCloseBoxState(PwlWindow* window) {
-    WindowRec* r = FindWindowRec(window);
-    return r ? r->closeBox : 1;
 }
 
 void WinStripTitleNumber(char* title) {
@@ -556,14 +478,16 @@ void WinMakeUniqueTitle(PwlWindow* window, const char* oldTitle, const char* new
     const char* n = newTitle ? newTitle : "";
     if (StrEqualNoCase(o, n)) return;
     int othersOld = 0, othersNew = 0;
-    for (WindowRec* r : gWindowList) {
+    for (int i = 0; i < WinEntryCount(); ++i) {
+        WindowRec* r = RecordAt(i);
         if (r->window == window) continue;
         if (o[0] && StrEqualNoCase(r->title, o)) ++othersOld;
         if (n[0] && StrEqualNoCase(r->title, n)) ++othersNew;
     }
     unsigned first = 1, second = 1;
     char text[128];
-    for (WindowRec* r : gWindowList) {
+    for (int i = 0; i < WinEntryCount(); ++i) {
+        WindowRec* r = RecordAt(i);
         if (o[0] && StrEqualNoCase(r->title, o)) {
             // Each window keeps the letters of its own base title.
             if (othersOld > 1) {
@@ -603,7 +527,8 @@ Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window) {
         StrCopyBounded(sought, title, sizeof sought);
         if (pass == 1) WinStripTitleNumber(sought);
         std::size_t len = pass == 1 ? std::strlen(sought) : n;
-        for (WindowRec* r : gWindowList) {
+        for (int i = 0; i < WinEntryCount(); ++i) {
+            WindowRec* r = RecordAt(i);
             if (r->kind < 0 || r->kind >= kWinKindSlots || !pwl_win_is_valid(r->window)) continue;
             char shown[101];
             pwl_win_get_title(r->window, shown, sizeof shown);
@@ -619,19 +544,19 @@ Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window) {
 }
 
 PwlWindow* FrameWindow() {
-    for (WindowRec* r : gWindowList)
-        if (r->kind == kWinKindNone) return r->window;
+    for (int i = 0; i < WinEntryCount(); ++i)
+        if (WinEntryAt(i)->kind == kWinKindNone) return WinEntryAt(i)->window;
     return nullptr;
 }
 
 void WinRegistryReset() {
     WinPrintOptionsReset();
-    for (WindowRec* r : gWindowList) {
+    for (int i = 0; i < WinEntryCount(); ++i) {
+        WindowRec* r = RecordAt(i);
         if (pwl_win_is_valid(r->window) && pwl_win_get_data(r->window) == reinterpret_cast<PwlAttrValue>(r))
             pwl_win_set_data(r->window, 0);
         delete r;
     }
-    gWindowList.clear();
-    gFront = gLastDocument = gBeingCreated = gMadeOverFront = gMadeOver = nullptr;
-    for (PwlWindow*& slot : gLastOfKind) slot = nullptr;
+    WinEntriesClear();
+    gBeingCreated = nullptr;
 }

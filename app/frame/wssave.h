@@ -11,7 +11,7 @@
 struct PwlWindow;
 struct FontStyle;
 
-// A window kind's writer (its kind table's workspace entry, kestrel/winkind.h):
+// A window kind's writer (its kind table's workspace entry, winkinds/winkind.h):
 // the window's statements into out. sizeState is 1
 // minimised, 2 maximised, else 0; a maximised map window gives its preserve
 // statement in *preserve (when not null) instead of writing it.

@@ -25,9 +25,9 @@
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/variables.h"
-#include "kestrel/winkind.h"
 #include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -111,17 +111,11 @@ struct KestrelHooks {
     // for later (totals of a redistricting session) is done now. Empty: nothing waits.
     void (*statementDone)();
 
-    // ---- The windows the Window clause and layer references read ----
-    // The window of a registered id, null when the id names none.
-    PwlWindow* (*windowOf)(std::int32_t window);
-    int (*kindOf)(std::int32_t window);
-    // Enables or greys a window's Close command (Close Window enables it first).
-    void (*closeBoxEnable)(std::int32_t window, int enable);
+    // ---- The frame's requests of windows ----
+    // (The registry answers what a window is: winkinds/registry.h.)
     // Sends a window an event of a kind that carries nothing more through the
     // frame's dispatch, as the window layer does: 5 closes it as its close box does.
     void (*windowEvent)(std::int32_t window, int kind);
-    std::int32_t (*lastOfKind)(int kind);  // kind 0: the last document window
-    std::int32_t (*special)(int number);   // 1003 message, 1007 ruler, ... 0 when closed
     // The preferred view of a newly opened table: 1 browser, 2 new map
     // window, 16 current map window.
     Flag16 (*viewChoice)(int* view, int mappable, TableRec* table);
@@ -212,12 +206,7 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_WINDOWS(KestrelHooks, commandState, "frame", "enabled, unchecked"),
     ORV_HOOK_WINDOWS(KestrelHooks, statementRecord, "frame", "nothing is recorded"),
     ORV_HOOK_FILLED(KestrelHooks, statementDone, "docwins"),
-    ORV_HOOK_FILLED(KestrelHooks, windowOf, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, kindOf, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, closeBoxEnable, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, windowEvent, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, lastOfKind, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, special, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, viewChoice, "commands"),
     ORV_HOOK_FILLED(KestrelHooks, writeWindows, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, writeWindow, "frame"),

@@ -6,7 +6,6 @@
 #include "core/errors.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
-#include "kestrel/winkind.h"
 #include "kestrel/xformobject.h"
 #include "maptools/handlepick.h"
 #include "maptools/snap.h"
@@ -22,6 +21,7 @@
 #include "tables/objstore.h"
 #include "tables/predicates.h"
 #include "tables/rowedit.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

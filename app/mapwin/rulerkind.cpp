@@ -1,6 +1,6 @@
 // The operations of the ruler window, as the frame calls them.
-#include "kestrel/winkind.h"
 #include "mapwin/ruler.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kRulerKindOps = [] {

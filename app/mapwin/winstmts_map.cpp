@@ -22,7 +22,6 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/winkind.h"
 #include "kestrel/xformobject.h"
 #include "mapwin/autolabel.h"
 #include "mapwin/bmpsymbol.h"
@@ -38,6 +37,7 @@
 #include "res/msgids.h"
 #include "tables/objstore.h"
 #include "tables/rowedit.h"
+#include "winkinds/winkind.h"
 
 std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
     MapWinRec* rec = MapWinFromWindow(window);

@@ -23,7 +23,6 @@
 #include "frame/wssave.h"
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
-#include "kestrel/winkind.h"
 #include "kestrel/wsave.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/hooks.h"
@@ -45,6 +44,7 @@
 #include "themes/theme.h"
 #include "themes/thmgrid.h"
 #include "themes/thmtext.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
-#include "kestrel/hooks.h"
+#include "winkinds/registry.h"
 
 namespace {
 const WinKindOps* gWinKindOps[kWinKindSlots] = {};
@@ -15,8 +15,21 @@ const WinKindOps* WinKindGetOps(int kind) {
 }
 
 const WinKindOps* WinKindOpsOfId(std::int32_t id, int kind, PwlWindow** window) {
-    const KestrelHooks* hooks = KestrelGetHooks();
-    PwlWindow* w = id && hooks->windowOf ? hooks->windowOf(id) : nullptr;
+    PwlWindow* w = WinIdWindow(id);
     if (window) *window = w;
     return w ? WinKindGetOps(kind) : nullptr;
+}
+
+Flag16 WinKindIsDocument(int kind) {
+    return ((kind >= kWinKindMap && kind <= kWinKindGraph) || kind == kWinKindTextEditor ||
+            kind == kWinKindStatement || kind == kWinKindCartLegend || kind == kWinKind3D)
+               ? 1
+               : 0;
+}
+
+Flag16 WinKindIsDocumentLike(int kind) {
+    return ((kind >= kWinKindMap && kind <= kWinKindStatement) || kind == kWinKindCartLegend ||
+            kind == kWinKind3D)
+               ? 1
+               : 0;
 }

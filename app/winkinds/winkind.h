@@ -1,10 +1,14 @@
 #pragma once
 // Window kinds: the number a window's record carries and the language's
 // WindowInfo answers. The interpreter names windows by kind as well as the
-// frame and the windows above it, so the names live here, with the table of
-// each kind's operations that the frame and the interpreter dispatch through.
+// frame and the windows above it, so the names live here, below them all,
+// with the table of each kind's operations that the frame and the
+// interpreter dispatch through and the registry of windows
+// (winkinds/registry.h).
 #include <cstddef>
 #include <cstdint>
+
+#include "core/types.h"
 
 enum WindowKind : int32_t {
     kWinKindNone = 0,
@@ -39,6 +43,11 @@ enum WindowKind : int32_t {
     kWinKind3D = 28,
 };
 constexpr int kWinKindSlots = 29;
+
+// The document windows (the Window menu lists them), and the kinds that take
+// the front and the menus' window-specific part as well (the help window).
+Flag16 WinKindIsDocument(int kind);
+Flag16 WinKindIsDocumentLike(int kind);
 
 struct CoordSysRec;
 struct DRect;

@@ -16,7 +16,6 @@
 #include "frame/winstmts.h"
 #include "frame/wssave.h"
 #include "kestrel/runstate.h"
-#include "kestrel/winkind.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -29,6 +28,7 @@
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
 #include "values/value.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

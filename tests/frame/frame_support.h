@@ -19,8 +19,8 @@
 #include "frame/testhooks.h"
 #include "frame/timers.h"
 #include "frame/winreg.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_window.h"
+#include "winkinds/winkind.h"
 
 struct KindCall {
     PwlWindow* window;
