@@ -1,5 +1,5 @@
-// The operations of the frame's status bar, its panes and the toolbar
-// manager, as the frame calls them.
+// The operations of the frame's status bar, its panes' popup list and the
+// toolbar manager, as the frame calls them.
 #include "frame/chrome.h"
 #include "frame/statusbar.h"
 #include "frame/toolbarmgr.h"
@@ -18,12 +18,12 @@ WinKindOps ChromeKindOps(void (*handler)(PwlWindow*, PwlEvent*, void*)) {
     return ops;
 }
 const WinKindOps kStatusBarKindOps = ChromeKindOps(&StatusBarWindowEvents);
-const WinKindOps kStatusPaneKindOps = ChromeKindOps(&StatusPaneEventHandler);
+const WinKindOps kStatusPopupKindOps = ChromeKindOps(&StatusPopupEventHandler);
 const WinKindOps kToolbarManagerKindOps = ChromeKindOps(&ToolbarManagerEventHandler);
 }  // namespace
 
 void ChromeKindInstall(int on) {
-    WinKindRegister(kWinKindStatusPane, on ? &kStatusBarKindOps : nullptr);
-    WinKindRegister(kWinKindStatusBar, on ? &kStatusPaneKindOps : nullptr);
+    WinKindRegister(kWinKindStatusBar, on ? &kStatusBarKindOps : nullptr);
+    WinKindRegister(kWinKindStatusPopup, on ? &kStatusPopupKindOps : nullptr);
     WinKindRegister(kWinKindToolbarManager, on ? &kToolbarManagerKindOps : nullptr);
 }

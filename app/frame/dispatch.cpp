@@ -187,7 +187,7 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         gFrameAppHooks.toolEvent && gFrameAppHooks.toolEvent(window, event))
         return 0;
 
-    if (event->kind == kPwlEvFocus && event->focus.active && kind != kWinKindStatusBar)
+    if (event->kind == kPwlEvFocus && event->focus.active && kind != kWinKindStatusPopup)
         WinRegisteredNotify(window, kind);
 
     const WinKindOps* ops = WinKindGetOps(kind);

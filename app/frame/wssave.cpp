@@ -75,7 +75,9 @@ bool FirstPassKind(int kind) {
         case kWinKindInfo:
         case kWinKindLegend:
         case kWinKindStatistics:
-        case kWinKindStatusBar:
+        // The status bar's line is written as its popup's (kind 18), which
+        // stands only while a pane's list is open.
+        case kWinKindStatusPopup:
             return true;
         default:
             return false;
@@ -290,8 +292,8 @@ Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::st
         case kWinKindRuler:
             ok = WsWriteSpecialWindow(window, kind, out, (flags & kWsForceHidden) != 0);
             break;
+        case kWinKindStatusPopup:
         case kWinKindStatusBar:
-        case kWinKindStatusPane:
             ok = WsWriteStatusBar(out, !StatusBarIsShown());
             break;
         case kWinKindButtonPad:

@@ -282,7 +282,7 @@ Flag16 CloseWindowStatement() {
         case kWinKindInfo:
         case kWinKindLegend:  // the floating theme legend hides, as its close box hides it; another closes
         case kWinKindStatistics:
-        case kWinKindStatusPane:
+        case kWinKindStatusBar:
         case kWinKindFrame:
         case kWinKindButtonPad:
             if (!SpecialWindowRequest(kind, window, 0)) {

@@ -29,9 +29,11 @@ enum WindowKind : int32_t {
     kWinKindLegend = 13,
     kWinKindHidden = 14,
     kWinKindStatistics = 15,
-    kWinKindStatusPane = 16,
+    // The status bar along the frame's foot, and the popup list a click on
+    // one of its first panes opens over it.
+    kWinKindStatusBar = 16,
     kWinKindFrame = 17,
-    kWinKindStatusBar = 18,
+    kWinKindStatusPopup = 18,
     kWinKindButtonPad = 19,
     kWinKindGridPicker = 20,
     kWinKindRaster = 21,
