@@ -58,14 +58,18 @@ Flag16 CloseAllTablesAtExit(int ask) {
         for (TableRec* first : {TableUserListFirst(), TablePrivateListFirst()})
             for (TableRec* t = first; t; t = t->next)
                 if (!TableClosePrompt(t, 1, 0)) return 0;
+    // The windows close one by one through the frame's dispatch; without it
+    // they go with their tables.
+    const bool dispatch = KestrelGetHooks()->windowEvent != nullptr;
     // The tool windows first: they show rows of the tables about to go.
     for (int number : {1008, 1009, 1010})
-        if (std::int32_t id = WinIdSpecial(number)) DispatchWindowEvent(id, 5);
+        if (std::int32_t id = dispatch ? WinIdSpecial(number) : 0) DispatchWindowEvent(id, 5);
     // Then the document windows, each as its close box closes it; layouts
     // show no table and would stay otherwise. A window that stays (its own
     // question was cancelled) stops the close.
     SetWindowCloseByStatement(ask ? 0 : 1);
     for (int kind : {kWinKindMap, kWinKindBrowser, kWinKindLayout, kWinKindGraph}) {
+        if (!dispatch) break;
         for (std::int32_t id = WinIdLastOfKind(kind); id; id = WinIdLastOfKind(kind)) {
             WinIdEnableCloseBox(id, 1);
             DispatchWindowEvent(id, 5);
