@@ -335,15 +335,25 @@ PwlWindow* ButtonPadCreateFromDef(const char* name, int id, const PadDefinition*
         // A docked pad is a plain child of the frame, beside the document
         // area, never one of its titled windows.
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
-        p->docked = WinCreate(&p->dockRect, "toolbar", kPwlTypeNoBorder, 0, 0, 0, 0, PadBarWindow(), 0, 1, -3,
-                              kWinKindToolbar, p);
+        p->docked = WinCreate({.rect = &p->dockRect,
+                               .title = "toolbar",
+                               .layerType = kPwlTypeNoBorder,
+                               .parent = PadBarWindow(),
+                               .background = -3,
+                               .kind = kWinKindToolbar,
+                               .kindData = p});
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
         if (!p->docked) {
             delete p;
             return nullptr;
         }
-        p->floating = WinCreate(&p->floatRect, "", kPwlTypeDocument, 0, 0, 0, 1, nullptr, 0, 1, -3,
-                                kWinKindButtonPad, p);
+        p->floating = WinCreate({.rect = &p->floatRect,
+                                 .title = "",
+                                 .layerType = kPwlTypeDocument,
+                                 .closeBox = 1,
+                                 .background = -3,
+                                 .kind = kWinKindButtonPad,
+                                 .kindData = p});
         if (!p->floating) {
             WinUnregister(p->docked);
             pwl_win_destroy(p->docked);

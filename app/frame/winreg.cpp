@@ -101,15 +101,17 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
 
 }  // namespace
 
-PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
-                     int hBar, int optionB, PwlWindow* parent, int optionC, int optionD, int32_t background,
-                     int32_t kind, void* kindData) {
+PwlWindow* WinCreate(const WinCreateRequest& request) {
     std::intptr_t mode = GetLayerAttr10052();
     if (mode == 2 || mode == 3) {
         SetLayerAttr10052(mode + 0x4000);
-        return WinCreateDocument(rect, title, layerType, optionA, vBar, hBar, optionB, parent, optionC,
-                                 optionD, background, kind, kindData);
+        return WinCreateDocument(request);
     }
+    const PwlRect* rect = request.rect;
+    int32_t layerType = request.layerType;
+    int resizable = request.resizable, closeBox = request.closeBox;
+    const int32_t kind = request.kind;
+    PwlWindow* parent = request.parent;
     if (!parent) parent = FrameWindow();
     if (!parent) parent = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
     PwlRect childRect{};
@@ -117,8 +119,8 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
         // A child of the next-document parent: a plain child window without frame options.
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
         layerType = 7;
-        optionA = 0;
-        optionB = 0;
+        resizable = 0;
+        closeBox = 0;
         if (auto* foreign = reinterpret_cast<PwlNwnd>(pwl_attr_get(nullptr, kPwlAttrNativeParent))) {
             // It fills the window it is made in.
             int w = 0, h = 0;
@@ -165,18 +167,19 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
     if (kind == kWinKindHidden)
         pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, pwl_attr_get(nullptr, kPwlAttrMdiMode));
     r->kind = kind;
-    r->kindData = kindData;
-    if (optionA) r->flags |= kWinRecOptionA;
+    r->kindData = request.kindData;
+    const int hBar = request.hBar, vBar = request.vBar;
+    if (resizable) r->flags |= kWinRecOptionA;
     if (hBar) r->flags |= kWinRecHBar | (hBar == -1 ? static_cast<std::uint32_t>(kWinRecHBarHidden) : 0u);
     if (vBar) r->flags |= kWinRecVBar | (vBar == -1 ? static_cast<std::uint32_t>(kWinRecVBarHidden) : 0u);
-    r->background = background;
+    r->background = request.background;
     r->closeBox = 1;
-    StrCopyBounded(r->title, title ? title : "", 100);
+    StrCopyBounded(r->title, request.title ? request.title : "", 100);
     uint32_t flags = kPwlWinNoMenu;
-    if (optionA) flags |= 0x1;
-    if (optionB) flags |= 0x2;
-    if (!optionC) flags |= kPwlWinInvisible;
-    if (!optionD) flags |= kPwlWinDisabled;
+    if (resizable) flags |= kPwlWinResizable;
+    if (closeBox) flags |= kPwlWinCloseBox;
+    if (!request.visible) flags |= kPwlWinInvisible;
+    if (!request.enabled) flags |= kPwlWinDisabled;
     PwlWindow* w =
         pwl_win_create(layerType, rect, r->title, 0, parent, flags, 0xffffffffu,
                        reinterpret_cast<void*>(&WinCreateCallback), reinterpret_cast<PwlAttrValue>(r));

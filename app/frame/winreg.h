@@ -76,17 +76,30 @@ struct WindowRec : WinEntry {
 // while it was hidden (its frame is known once it is shown).
 void WinPlaceAsPlacedWhileHidden(PwlWindow* window);
 
-// Creates a registered window. A bar option is 0 (none), -1 (kept hidden) or
-// shown. A null parent is the frame. Gives the window or null.
-PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
-                     int hBar, int optionB, PwlWindow* parent, int optionC, int optionD, int32_t background,
-                     int32_t kind, void* kindData);
+// What a registered window is made with.
+struct WinCreateRequest {
+    const PwlRect* rect = nullptr;  // the client rectangle in the parent
+    const char* title = nullptr;
+    int32_t layerType = 1;  // the window layer's type (pwl_window.h: 1 a document window)
+    int resizable = 0;      // a frame the user can resize
+    // The window's own scroll bars: 0 none, -1 made but kept hidden, else shown.
+    int vBar = 0;
+    int hBar = 0;
+    int closeBox = 0;
+    PwlWindow* parent = nullptr;  // null: the frame
+    int visible = 0;              // shown as it is made
+    int enabled = 1;
+    int32_t background = 0xFFFFFF;  // RGB, or -1 window colour, -2 highlight, -3 button face
+    int32_t kind = 0;
+    void* kindData = nullptr;  // the kind's own record
+};
+
+// Creates a registered window; gives the window or null.
+PwlWindow* WinCreate(const WinCreateRequest& request);
 // The same outside the document-area modes: the window is made a separate
 // top-level window of the program (and in the mode without a maximise box,
 // without one).
-PwlWindow* WinCreateDocument(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
-                             int hBar, int optionB, PwlWindow* parent, int optionC, int optionD,
-                             int32_t background, int32_t kind, void* kindData);
+PwlWindow* WinCreateDocument(const WinCreateRequest& request);
 // Enters a filled record (the frame, windows made elsewhere); the record is copied.
 Flag16 WinRegister(const WindowRec* record);
 // Forgets a window; 0 when it had no record.
