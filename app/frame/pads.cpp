@@ -17,10 +17,10 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/padsbar.h"
+#include "frame/padstmts.h"
 #include "frame/winreg.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/hooks.h"
-#include "kestrel/padstmts.h"
 #include "kestrel/program.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -932,11 +932,9 @@ Flag16 ButtonPadRunById(int id) {
     return 0;
 }
 
-// ---- the interpreter's hooks ---------------------------------------------------------------
+// ---- what the pad statements do ----------------------------------------------------------
 
-namespace {
-
-Flag16 HookCreate(const char* name, int id, PadSettings* s) {
+Flag16 ButtonPadCreateFromSettings(const char* name, int id, PadSettings* s) {
     PadDefinition def;
     def.shown = s->show;
     def.fixed = s->fixed;
@@ -962,12 +960,12 @@ Flag16 HookCreate(const char* name, int id, PadSettings* s) {
     return w ? 1 : 0;
 }
 
-Flag16 HookLoadDefault(const char* name, int id) {
+Flag16 ButtonPadLoadDefault(const char* name, int id) {
     if (!name && id == 0) return ButtonPadsRestoreAll();
     return ButtonPadLoadDefinition(name, id);
 }
 
-Flag16 HookButtonAlter(int key, int byId, int what) {
+Flag16 ButtonsAlterState(int key, int byId, int what) {
     for (ButtonPadRec* p : gPads)
         for (std::size_t i = 0; i < p->buttons.size(); ++i) {
             ButtonRec& b = p->buttons[i];
@@ -983,23 +981,13 @@ Flag16 HookButtonAlter(int key, int byId, int what) {
     return 1;
 }
 
-Flag16 HookCommandState(int command, int which) {
-    return which == 0 ? CommandIsEnabled(command) : MenuCommandChecked(command);
-}
-
-}  // namespace
-
 void ButtonPadsInstallLanguageHooks(int install) {
+    // A loaded program's tool button reaches the pads from the interpreter.
     KestrelHooks up = *KestrelGetHooks();
-    up.padCount = install ? ButtonPadCount : nullptr;
     up.padNewId = install ? ButtonPadNewId : nullptr;
-    up.padCreate = install ? HookCreate : nullptr;
-    up.padLoadDefault = install ? HookLoadDefault : nullptr;
     up.padAlter = install ? ButtonPadApplySettings : nullptr;
-    up.buttonAlter = install ? HookButtonAlter : nullptr;
-    up.padLoadIcons = install ? ButtonPadLoadIcons : nullptr;
-    up.commandState = install ? HookCommandState : nullptr;
     KestrelSetHooks(&up);
+    PadStatementsUsePads(install);
 }
 
 #if ORV_TEST_HOOKS

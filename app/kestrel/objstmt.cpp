@@ -24,7 +24,6 @@
 #include "kestrel/kwids.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/objbody.h"
-#include "kestrel/padstmts.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/textobj.h"
 #include "kestrel/tooltarget.h"
@@ -551,9 +550,6 @@ Flag16 AlterStatement() {
         AdvanceToken();
         return AlterTableStmt();
     }
-    if (CurrentKeyword() == kKwMenu) return AlterMenuStmt();
-    if (CurrentKeyword() == kKwButtonPad) return AlterButtonPadStmt();
-    if (CurrentKeyword() == kKwButton) return AlterButtonStmt();
     if (CurrentKeyword() == kKwControl) {
         AdvanceToken();
         return AlterControlStmt();

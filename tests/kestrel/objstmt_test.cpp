@@ -289,8 +289,9 @@ TEST_F(ObjStmt, AlterObjectErrorsLeaveTheObject) {
         {"Alter Object r Geography 1, 1 Geography 9, 1", "832"},
         {"Alter Table x (Add y Integer)", "311"},
         {"Alter Cartographic Frame", "9600"},
-        // Alter Menu is a statement of its own now: the menu is unknown.
-        {"Alter Menu \"x\" Add \"y\"", "922"},
+        // Alter Menu is the frame's statement (tests/programs/menu_test.cpp):
+        // the interpreter alone does not have it.
+        {"Alter Menu \"x\" Add \"y\"", "9600"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.text), c.want) << c.text;
     EXPECT_TRUE(SameRect(Obj("r")->bounds, Box(0, 0, 5, 2)));
