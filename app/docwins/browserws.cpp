@@ -66,6 +66,6 @@ void Mark(PwlWindow* window, void* record) {
 }  // namespace
 
 const WsKindWriter* BrowserWsWriter() {
-    static const WsKindWriter kWriter{&Write, &Mark, nullptr, 0};
+    static const WsKindWriter kWriter{&WsKindWrite<&Write>, &Mark, nullptr};
     return &kWriter;
 }

@@ -3,7 +3,6 @@
 // (core, coordinate systems, tables, function library) with its own services,
 // and its own hook table for the calls it makes upward (the window layer, the
 // frame and the map window fill it).
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,7 +15,6 @@ struct DRect;
 struct GeocodeOptions;
 struct MapObject;
 struct PadSettings;
-struct PwlWindow;
 struct ScriptDialog;
 struct ShapefileTableSpec;
 struct TableRec;
@@ -88,19 +86,9 @@ struct KestrelHooks {
     // window, 16 current map window.
     Flag16 (*viewChoice)(int* view, int mappable, TableRec* table);
 
-    // ---- What the window subsystems add to a workspace ----
-    // Every window's statements (full save, two passes, maximised window last).
-    Flag16 (*writeWindows)(std::string* out);
-    // One window's statements with the given flags.
-    Flag16 (*writeWindow)(PwlWindow* window, int flags, std::string* out);
-    // Marks the tables a window shows (WsMarkTable).
-    void (*markWindowTables)(PwlWindow* window);
-    // Whether some map shows labels with partial segments (the mark starts at 410).
-    Flag16 (*anyPartialSegments)();
-    // Asks for the path of a save (the save dialog); 0 when cancelled.
-    Flag16 (*chooseSavePath)(char* path, std::size_t size);
-    // Keeps a chosen path: the preferences' last workspace and the recent files.
-    void (*recordSavePath)(const char* path);
+    // ---- Files that run and the workspace ----
+    // (The windows' part of a workspace comes from their kinds' writers:
+    // kestrel/wsave.h.)
     // Puts a workspace (kind 3) or compiled program (kind 16) that runs first
     // in the recent files. Empty: nothing.
     void (*recentFileAdd)(const char* path, int kind);
@@ -162,12 +150,6 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
     ORV_HOOK_FILLED(KestrelHooks, statementDone, "docwins"),
     ORV_HOOK_FILLED(KestrelHooks, windowEvent, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, viewChoice, "commands"),
-    ORV_HOOK_FILLED(KestrelHooks, writeWindows, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, writeWindow, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, markWindowTables, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, anyPartialSegments, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, chooseSavePath, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, recordSavePath, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, recentFileAdd, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, writeDigitizer, "maptools"),
     ORV_HOOK_FILLED(KestrelHooks, busySuppressAdjust, "frame"),

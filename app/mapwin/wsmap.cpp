@@ -645,10 +645,6 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
 }
 
 const WsKindWriter* WsMapWriter() {
-    static const WsKindWriter kWriter{&KindWrite, &KindMark, &KindPartial, 1};
+    static const WsKindWriter kWriter{&WsKindWrite<&KindWrite, 1>, &KindMark, &KindPartial};
     return &kWriter;
-}
-
-void WsMapInstall(int on) {
-    WsFrameInstall(on);
 }

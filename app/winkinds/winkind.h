@@ -7,6 +7,7 @@
 // (winkinds/registry.h).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/types.h"
 
@@ -59,7 +60,32 @@ struct PwlWindow;
 struct MapObject;
 struct TableRec;
 struct WinPrintKindOps;
-struct WsKindWriter;
+
+// One window's part of a workspace, as the workspace writer (kestrel/wsave.h)
+// hands it to the window's kind.
+struct WsWindowWrite {
+    std::string* out;  // the window's statements are appended here
+    int flags;         // the window-text flags (kestrel/wsave.h: kWsSingle ...)
+    // In: the size state to write the window in (1 minimised, 2 maximised,
+    // else 0; -1: the window's own); out: the one it was written in.
+    int sizeState = -1;
+    // Where a maximised window of a full save puts the statement that gives
+    // it its own setting back once the workspace has opened ("%s" names the
+    // window; a map's Preserve); null: the window's text keeps it.
+    std::string* preserve = nullptr;
+};
+
+// A window kind's workspace writer (its table's `workspace` entry). The frame
+// writes the lines every window shares around the kind's own statements
+// (frame/wssave.h: WsWriteKindWindow).
+struct WsKindWriter {
+    // The window's statements; 0 when it could not be written.
+    Flag16 (*write)(PwlWindow* window, void* record, WsWindowWrite* write);
+    // Marks the tables the window shows (WsMarkTable); null marks nothing.
+    void (*markTables)(PwlWindow* window, void* record);
+    // Whether the window shows labels with partial segments; null: 0.
+    Flag16 (*partialSegments)(PwlWindow* window, void* record);
+};
 
 // What a window kind does for the frame and the interpreter. The kind's own
 // library registers one table at its start (WinKindRegister); an empty entry
@@ -140,8 +166,8 @@ struct WinKindOps {
     // The window's coordinate system, and the bounds a CoordSys Window clause
     // takes from it. Empty: the window has none.
     std::int16_t (*coordSys)(PwlWindow* window, CoordSysRec* out, DRect* bounds);
-    // The workspace writer of the kind (frame/wssave.h). Empty: its windows
-    // are not rebuilt by a workspace.
+    // The workspace writer of the kind (above). Empty: its windows are not
+    // rebuilt by a workspace.
     const WsKindWriter* workspace;
     // What a window would lose that only a workspace keeps: for the layers of
     // `table` (null: every layer and the cosmetic objects), the kinds asked
