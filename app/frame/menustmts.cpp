@@ -463,10 +463,7 @@ Flag16 AlterMenuStmt() {
         AdvanceToken();
         KeywordId how = CurrentKeyword();
         if (how != kKwAdd && how != kKwRemove) {
-            char word[64] = "";
-            if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
-            ReportError(kSevError, kMsgSyntax, word);
-            return 0;
+            return ReportSyntaxHere();
         }
         AdvanceToken();
         for (;;) {
@@ -516,10 +513,7 @@ Flag16 AlterMenuStmt() {
                 if (!StmtAlterItem(key, byId, 5, (")" + sub).c_str())) return 0;
             } else {
                 if (!any) {
-                    char word[64] = "";
-                    if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
-                    ReportError(kSevError, kMsgSyntax, word);
-                    return 0;
+                    return ReportSyntaxHere();
                 }
                 return 1;
             }
@@ -529,10 +523,7 @@ Flag16 AlterMenuStmt() {
     if (!ParseMenuRef(&menu, nullptr, 0)) return 0;
     KeywordId how = CurrentKeyword();
     if (how != kKwAdd && how != kKwRemove) {
-        char word[64] = "";
-        if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
-        ReportError(kSevError, kMsgSyntax, word);
-        return 0;
+        return ReportSyntaxHere();
     }
     AdvanceToken();
     for (;;) {
@@ -565,10 +556,7 @@ Flag16 MenuBarStatement() {
     if (!ExpectKeyword(kKwBar)) return 0;
     KeywordId kw = CurrentKeyword();
     if (kw != kKwShow && kw != kKwHide) {
-        char word[64] = "";
-        if (HaveToken()) TokenText(CurrentToken(), word, sizeof word);
-        ReportError(kSevError, kMsgSyntax, word);
-        return 0;
+        return ReportSyntaxHere();
     }
     AdvanceToken();
     if (gMenuLayer) MenuBarApply(kw == kKwShow ? 1 : 0);

@@ -173,9 +173,7 @@ int ParseButtonList(std::vector<ButtonDef>* buttons) {
                     AdvanceToken();
                     int on = ParseOnOff(-1);
                     if (on < 0) {
-                        char word[64];
-                        CurrentTokenText(word, sizeof word);
-                        ReportError(kSevError, kMsgSyntax, word);
+                        ReportSyntaxHere();
                         return -1;
                     }
                     if (tool)
@@ -419,10 +417,7 @@ Flag16 AlterButtonStmt() {
         AdvanceToken();
     }
     if (!any) {
-        char word[64];
-        CurrentTokenText(word, sizeof word);
-        ReportError(kSevError, kMsgSyntax, word);
-        return 0;
+        return ReportSyntaxHere();
     }
     if (!gPadLayer) return 1;
     if (check && !ButtonsAlterState(key, byId, check == 1 ? 1 : 2)) return 0;
