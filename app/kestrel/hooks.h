@@ -1,8 +1,9 @@
 #pragma once
 // The interpreter's start-up: it fills the hook tables of the layers below it
 // (core, coordinate systems, tables, function library) with its own services,
-// and its own hook table for the calls it makes upward (the window layer, the
-// frame and the map window fill it).
+// and its own hook table for the calls it makes upward (the frame and the
+// libraries above it fill it). What it asks of windows and their kinds is
+// below it and asked plainly (winkinds/registry.h, winkinds/winkind.h).
 #include <cstdint>
 #include <string>
 
@@ -82,6 +83,8 @@ struct KestrelHooks {
     // Sends a window an event of a kind that carries nothing more through the
     // frame's dispatch, as the window layer does: 5 closes it as its close box does.
     void (*windowEvent)(std::int32_t window, int kind);
+
+    // ---- Tables ----
     // The preferred view of a newly opened table: 1 browser, 2 new map
     // window, 16 current map window.
     Flag16 (*viewChoice)(int* view, int mappable, TableRec* table);
