@@ -19,6 +19,7 @@ set(ORV_LAYERS
   remotedb
   objects
   kestrel_lib
+  winkinds
   kestrel
   native
   pwlwin

@@ -59,6 +59,7 @@
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
+#include "frame/wssave.h"
 #include "geometry/idset.h"
 #include "interchange/editclip.h"
 #include "interchange/selection.h"
@@ -259,7 +260,7 @@ const CommandEntry kTable[] = {
     {106, 106, [](C) { return SaveCopyAsCommand(); }},
     {107, 107, [](C) { return RevertTableCommand(); }},
     {108, 108, [](C) { return RunFilesCommand(kStrOpenWorkspaceTitle, 3, 0, LastWorkspaceBuffer()); }},
-    {109, 109, [](C) { return SaveWorkspace(nullptr); }},
+    {109, 109, [](C) { return WsSaveAsked(); }},
     {110, 110, [](C) { return RunFilesCommand(kStrRunProgramTitle, 16, 0, nullptr); }},
     {111, 111, [](C) -> Flag16 { PrintFrontWindowCmd(); return 1; }},
     {113, 113, [](C) -> Flag16 { FrameAppExit(1); return 1; }},

@@ -33,7 +33,6 @@
 #include "frame/winwrap.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
-#include "kestrel/winkind.h"
 #include "platform/srv/srvabi.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
@@ -47,6 +46,8 @@
 #include "selection/selection.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -681,7 +682,7 @@ bool DbmsWhereListed(const SrvColumnEntry& c) {
 std::vector<std::string> DbmsWhereAreas(int* preselect) {
     std::vector<std::string> areas;
     *preselect = -1;
-    if (!LastWindowOfKind(kWinKindMap)) return areas;
+    if (!WinIdLastOfKind(kWinKindMap)) return areas;
     areas.push_back(LoadResString(kStrSqlMapWindow));
     *preselect = 0;
     if (!SelectionIsEmpty()) {
@@ -719,7 +720,7 @@ void DbmsWhereRowShow(PwlWindow* w, int row) {
     const bool numeric = type == 2 || type == 3 || type == 4 || type == 8;
     std::vector<std::string> ops;
     if (object) {
-        if (LastWindowOfKind(kWinKindMap)) ops.push_back(LoadResString(kStrDbmsObjectWithin));
+        if (WinIdLastOfKind(kWinKindMap)) ops.push_back(LoadResString(kStrDbmsObjectWithin));
         ops.push_back(LoadResString(kStrDbmsObjectAny));
     } else if (on) {
         ops = DbmsSplit(LoadResString(numeric ? kStrDbmsNumericOps : kStrDbmsTextOps), ';');

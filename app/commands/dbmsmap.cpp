@@ -27,7 +27,6 @@
 #include "geometry/styleclause.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
-#include "kestrel/winkind.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapview.h"
 #include "pwlwin/src/pwl_ctl.h"
@@ -41,6 +40,8 @@
 #include "remotedb/srvsql.h"
 #include "remotedb/srvwork.h"
 #include "res/msgids.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -452,7 +453,7 @@ void SrvBoundsDialog(DbmsMappableRun* m) {
 // The front map's coordinate system, else the preferences': a non-earth map
 // gives its whole extent as the bounds, an earth one its projection's.
 void DbmsStartCoordSys(CoordSysRec* out) {
-    const std::int32_t id = LastWindowOfKind(kWinKindMap);
+    const std::int32_t id = WinIdLastOfKind(kWinKindMap);
     PwlWindow* window = id ? MapWinFromId(id) : nullptr;
     MapWinRec* map = window ? MapWinFromWindow(window) : nullptr;
     if (!map) {

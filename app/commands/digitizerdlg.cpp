@@ -24,7 +24,6 @@
 #include "frame/digitizer.h"
 #include "frame/help.h"
 #include "frame/winwrap.h"
-#include "kestrel/winkind.h"
 #include "maptools/digitizer.h"
 #include "mapwin/distance.h"
 #include "mapwin/maprec.h"
@@ -33,6 +32,7 @@
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

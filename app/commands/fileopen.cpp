@@ -22,10 +22,11 @@
 #include "frame/recent.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
-#include "kestrel/winkind.h"
 #include "raster/rastertable.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ Flag16 OpenTableFromDialog(const char* password, const char* path) {
     }
     if (!mappable) flags = gPreferredView != kViewNone ? kViewBrowser : kViewNone;
     if ((flags & kViewAddToMap) && mappable) {
-        if (LastWindowOfKind(kWinKindMap)) {
+        if (WinIdLastOfKind(kWinKindMap)) {
             RunStatementText(StatementWithName(kStrStmtAddToMap, alias).c_str(), 1);
             flags = 0;
         } else {

@@ -3,10 +3,11 @@
 #include "commands/fileopen.h"
 #include "coordsys/coordsys.h"
 #include "kestrel/windows.h"
-#include "kestrel/winkind.h"
 #include "mapwin/maprec.h"
 #include "tables/predicates.h"
 #include "tables/tablerec.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ Flag16 FileOpenViewChoice(int* view, int mappable, TableRec* table) {
         *view = kViewBrowser;
         return 1;
     }
-    std::int32_t id = LastWindowOfKind(kWinKindMap);
+    std::int32_t id = WinIdLastOfKind(kWinKindMap);
     if (!id) {
         *view = kViewNewMap;
         return 1;

@@ -28,7 +28,6 @@
 #include "frame/menus.h"
 #include "frame/winhelpers.h"
 #include "geometry/styles.h"
-#include "kestrel/winkind.h"
 #include "mapwin/hooks.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
@@ -46,6 +45,7 @@
 #include "tables/predicates.h"
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

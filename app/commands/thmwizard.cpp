@@ -43,7 +43,6 @@
 #include "geometry/styleclause.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
-#include "kestrel/winkind.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/mapevents.h"
 #include "mapwin/maplayer.h"
@@ -67,6 +66,7 @@
 #include "themes/thmstyles.h"
 #include "themes/thmtemplate.h"
 #include "themes/thmtext.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "docwins/browser.h"
 #include "docwins/browsersys.h"
 #include "docwins/printoptsdlg.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kBrowserKindOps = [] {

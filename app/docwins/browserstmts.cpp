@@ -18,11 +18,11 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/selectstmt.h"
-#include "kestrel/winkind.h"
 #include "mapwin/mapsys.h"
 #include "res/msgids.h"
 #include "tables/observe.h"
 #include "tables/tablerec.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

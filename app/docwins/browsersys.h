@@ -6,7 +6,7 @@
 
 #include "core/types.h"
 #include "dialogs/cursorzone.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 struct PwlWindow;
 struct PwlEvent;

@@ -8,9 +8,9 @@
 #include "frame/wsdocs.h"
 #include "frame/wssave.h"
 #include "kestrel/expr.h"
-#include "kestrel/winkind.h"
 #include "kestrel/wsave.h"
 #include "tables/tablerec.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -66,6 +66,6 @@ void Mark(PwlWindow* window, void* record) {
 }  // namespace
 
 const WsKindWriter* BrowserWsWriter() {
-    static const WsKindWriter kWriter{&Write, &Mark, nullptr, 0};
+    static const WsKindWriter kWriter{&WsKindWrite<&Write>, &Mark, nullptr};
     return &kWriter;
 }

@@ -14,7 +14,7 @@
 #include "coordsys/xform.h"
 #include "core/types.h"
 #include "geometry/styles.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 struct PwlWindow;
 struct PwlEvent;

@@ -2,7 +2,7 @@
 // interpreter call them.
 #include "docwins/graph.h"
 #include "docwins/printoptsdlg.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kGraphKindOps = [] {

@@ -262,7 +262,13 @@ Flag16 GraphWinCreateFromStatement(const char* tableName, std::int32_t columnCou
     }
     gGraphCreating = g;
     gGraphCreatingFreed = false;
-    PwlWindow* w = WinCreate(&r, "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindGraph, g);
+    PwlWindow* w = WinCreate({.rect = &r,
+                              .title = "",
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .closeBox = 1,
+                              .kind = kWinKindGraph,
+                              .kindData = g});
     gGraphCreating = nullptr;
     if (!w) {
         // A create event that failed closed the window, and the close freed the record.

@@ -272,6 +272,6 @@ void GraphTemplatePath(const GraphRec* g, char* out, std::size_t size) {
 }
 
 const WsKindWriter* GraphWsWriter() {
-    static const WsKindWriter kWriter{&KindWrite, &KindMark, nullptr, 0};
+    static const WsKindWriter kWriter{&WsKindWrite<&KindWrite>, &KindMark, nullptr};
     return &kWriter;
 }

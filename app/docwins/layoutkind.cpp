@@ -2,8 +2,8 @@
 // interpreter call them.
 #include "docwins/layout.h"
 #include "docwins/layoutsys.h"
-#include "kestrel/winkind.h"
 #include "mapwin/ruler.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kLayoutKindOps = [] {

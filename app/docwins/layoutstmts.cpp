@@ -20,13 +20,13 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/winkind.h"
 #include "maptools/hooks.h"
 #include "maptools/tooltarget.h"
 #include "mapwin/maprec.h"
 #include "res/msgids.h"
 #include "tables/objstore.h"
 #include "tables/tablerec.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

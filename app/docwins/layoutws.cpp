@@ -57,6 +57,6 @@ Flag16 LywWrite(PwlWindow* window, void* record, std::string* out, int sizeState
 }  // namespace
 
 const WsKindWriter* LayoutWsWriter() {
-    static const WsKindWriter kWriter{&LywWrite, nullptr, nullptr, 0};
+    static const WsKindWriter kWriter{&WsKindWrite<&LywWrite>, nullptr, nullptr};
     return &kWriter;
 }

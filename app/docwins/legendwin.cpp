@@ -373,8 +373,15 @@ PwlWindow* LegendWinCreate(const PwlRect* position) {
         PwlRect area = WinFloatPlacementArea();
         DlgFitOnScreen(&where, &area, 250, 88, 4);
     }
-    PwlWindow* w = WinCreate(&where, LoadResString(kStrThemeLegendTitle), kPwlTypeDocument, 1, 1, 1, 1,
-                             nullptr, 0, 1, 0xFFFFFF, kWinKindLegend, rec);
+    PwlWindow* w = WinCreate({.rect = &where,
+                              .title = LoadResString(kStrThemeLegendTitle),
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .vBar = 1,
+                              .hBar = 1,
+                              .closeBox = 1,
+                              .kind = kWinKindLegend,
+                              .kindData = rec});
     if (!w) {
         delete rec;
         return nullptr;
@@ -407,8 +414,16 @@ PwlWindow* LegendWinCreateFor(const PwlRect* position, PwlWindow* source, int ke
         DlgFitOnScreen(&where, &area, 250, 88, 4);
     }
     const int frame = attached ? 0 : 1;
-    PwlWindow* w = WinCreate(&where, LoadResString(kStrThemeLegendTitle), kPwlTypeDocument, frame, frame,
-                             frame, frame, attached ? source : nullptr, 0, 1, 0xFFFFFF, kWinKindLegend, rec);
+    PwlWindow* w = WinCreate({.rect = &where,
+                              .title = LoadResString(kStrThemeLegendTitle),
+                              .layerType = kPwlTypeDocument,
+                              .resizable = frame,
+                              .vBar = frame,
+                              .hBar = frame,
+                              .closeBox = frame,
+                              .parent = attached ? source : nullptr,
+                              .kind = kWinKindLegend,
+                              .kindData = rec});
     // The parent was for this one document.
     if (attached) SetLayerAttr10051(0);
     if (!w) {

@@ -3,8 +3,8 @@
 #include "docwins/legendwin.h"
 #include "docwins/specialwins.h"
 #include "docwins/statswin.h"
-#include "kestrel/winkind.h"
 #include "maptools/infowin.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kInfoKindOps = [] {

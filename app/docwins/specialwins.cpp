@@ -112,7 +112,7 @@ void SpecialWinsHooks(bool on) {
 }  // namespace
 
 const WsKindWriter* SpecialWinsWsWriter() {
-    static const WsKindWriter kWriter{&SpecialWinsWrite, nullptr, nullptr, 0};
+    static const WsKindWriter kWriter{&WsKindWrite<&SpecialWinsWrite>, nullptr, nullptr};
     return &kWriter;
 }
 

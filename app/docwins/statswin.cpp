@@ -161,8 +161,15 @@ PwlWindow* StatsWinCreate(const PwlRect* position) {
         DlgFitOnScreen(&where, &area, 250, 88, 4);
     }
     FontWindowDefault(&rec->font);
-    PwlWindow* w = WinCreate(&where, LoadResString(kStrStatisticsTitle), kPwlTypeDocument, 1, 1, 1, 1,
-                             nullptr, 0, 1, 0xFFFFFF, kWinKindStatistics, rec);
+    PwlWindow* w = WinCreate({.rect = &where,
+                              .title = LoadResString(kStrStatisticsTitle),
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .vBar = 1,
+                              .hBar = 1,
+                              .closeBox = 1,
+                              .kind = kWinKindStatistics,
+                              .kindData = rec});
     if (!w) {
         delete rec;
         return nullptr;

@@ -11,7 +11,7 @@
 #include "coordsys/coordsys.h"
 #include "core/types.h"
 #include "geometry/rect.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 struct PwlWindow;
 struct PwlEvent;

@@ -2,7 +2,7 @@
 // interpreter call them.
 #include "docwins/printoptsdlg.h"
 #include "docwins/view3d.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kView3DKindOps = [] {

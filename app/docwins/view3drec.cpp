@@ -525,7 +525,13 @@ Flag16 OpenWindow(View3DRec* rec, PwlWindow** window) {
     PwlRect r{};
     WinDefaultDocumentPlacement(&r);
     if (!MapWinHostEnsure()) return 0;
-    PwlWindow* w = WinCreate(&r, "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kView3DKind, rec);
+    PwlWindow* w = WinCreate({.rect = &r,
+                              .title = "",
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .closeBox = 1,
+                              .kind = kView3DKind,
+                              .kindData = rec});
     if (!w) {
         Report3D(kMsgView3DWindowNotCreated);
         return 0;

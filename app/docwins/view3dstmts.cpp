@@ -16,12 +16,12 @@
 #include "kestrel/expr.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/winkind.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstmts_int.h"
 #include "mapwin/mapsys.h"
 #include "res/msgids.h"
 #include "values/value.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -91,6 +91,6 @@ Flag16 View3DWriteState(PwlWindow* window, View3DRec* rec, std::string* out, int
 }
 
 const WsKindWriter* View3DWsWriter() {
-    static const WsKindWriter kWriter{&Write, &Mark, nullptr, 0};
+    static const WsKindWriter kWriter{&WsKindWrite<&Write>, &Mark, nullptr};
     return &kWriter;
 }

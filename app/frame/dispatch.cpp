@@ -19,9 +19,9 @@
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "kestrel/cmdinfo.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ int32_t DispatchWindowEvent(PwlWindow* window, PwlEvent* event) {
         gFrameAppHooks.toolEvent && gFrameAppHooks.toolEvent(window, event))
         return 0;
 
-    if (event->kind == kPwlEvFocus && event->focus.active && kind != kWinKindStatusBar)
+    if (event->kind == kPwlEvFocus && event->focus.active && kind != kWinKindStatusPopup)
         WinRegisteredNotify(window, kind);
 
     const WinKindOps* ops = WinKindGetOps(kind);

@@ -21,7 +21,7 @@ struct StyleChangePayload {
 };
 
 // Handlers of events: (window, event, the kind's own record). A window
-// kind's own handler is the `handler` of its table (kestrel/winkind.h).
+// kind's own handler is the `handler` of its table (winkinds/winkind.h).
 using FrameKindHandler = void (*)(PwlWindow* window, PwlEvent* event, void* record);
 // The table of operations of a window's kind, or null (no window, or a kind
 // without one).

@@ -13,6 +13,7 @@
 #include "frame/notify.h"
 #include "frame/startupws.h"
 #include "frame/winreg.h"
+#include "frame/wssave.h"
 #include "kestrel/apphandlers.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/hooks.h"
@@ -68,7 +69,7 @@ int SavePromptDialogProc(int message) {
     for (;;) {
         int answer = ExitAskYesNoCancel(text.c_str());
         if (answer != kAskYes) return answer;
-        if (SaveWorkspace(nullptr)) return kAskYes;
+        if (WsSaveAsked()) return kAskYes;
         // Nobody can answer again (no display): a failed save cancels.
         if (ExitNoUser()) return kAskCancel;
     }
@@ -109,7 +110,7 @@ Flag16 ExitSessionPrompt() {
     if (!unsaved) return 1;
     int programs = ProgramsAnswer("1_WINDOW");
     if (programs == 2) {
-        SaveWorkspace(nullptr);
+        WsSaveAsked();
         return 1;
     }
     if (programs == 3) return 1;

@@ -132,7 +132,7 @@ Flag16 SpecialWindowRequest(int request, PwlWindow* window, int value) {
             else
                 HelpQuit();
             return 1;
-        case kWinKindStatusPane:
+        case kWinKindStatusBar:
             StatusBarShow(value);
             return 1;
         case kWinKindMessage:

@@ -15,7 +15,9 @@
 #include "frame/help.h"
 #include "frame/hooks.h"
 #include "frame/menus.h"
+#include "frame/menustmts.h"
 #include "frame/notify.h"
+#include "frame/padstmts.h"
 #include "frame/recent.h"
 #include "frame/selectionshell.h"
 #include "frame/statusbar.h"
@@ -156,10 +158,16 @@ void FrameStart() {
     TablesShell(true);
     KestrelShell(true);
     FrameSelectionShell(1);
+    // The menu and pad statements are the frame's in every mode; without
+    // windows they keep their texts or change nothing.
+    MenuStatementsInstall(1);
+    PadStatementsInstall(1);
 }
 
 void FrameStop() {
     pwl_native_set_text_loss_report(nullptr);
+    PadStatementsInstall(0);
+    MenuStatementsInstall(0);
     FrameSelectionShell(0);
     DialogShell(false);
     TablesShell(false);

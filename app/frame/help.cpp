@@ -21,10 +21,10 @@
 #include "core/strings.h"
 #include "frame/menus.h"
 #include "frame/statusbar.h"
-#include "kestrel/winkind.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_help.h"
 #include "res/msgids.h"
+#include "winkinds/winkind.h"
 
 extern char** environ;
 

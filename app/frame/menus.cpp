@@ -20,12 +20,12 @@
 #include "frame/toolbarmgr.h"
 #include "frame/winreg.h"
 #include "kestrel/menustmt.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_frame_support.h"
 #include "pwlwin/src/pwl_menu.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The operations of the message window, as the frame calls them.
 #include "frame/msgwin.h"
-#include "kestrel/winkind.h"
+#include "frame/wssave.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kMessageKindOps = [] {
@@ -9,6 +10,7 @@ const WinKindOps kMessageKindOps = [] {
     ops.handler = &MessageWinEventHandler;
 
     // ---- Layers, coordinate systems, objects and saving ----
+    ops.workspace = WsToolWindowWriter();
 
     // ---- Printing and export ----
 

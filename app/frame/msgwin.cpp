@@ -158,8 +158,13 @@ PwlWindow* CreateWindow1003(const PwlRect* rect) {
     if (where.bottom - where.top < 20 || where.right - where.left < 20) where = PwlRect{40, 40, 128, 290};
     gMessageWin = r;
     // Made hidden: it shows itself when the first text arrives.
-    PwlWindow* w = WinCreate(&where, LoadResString(kStrMessageWindowTitle), kPwlTypeDocument, 1, 0, 0, 1,
-                             nullptr, 0, 1, 0xFFFFFF, kWinKindMessage, r);
+    PwlWindow* w = WinCreate({.rect = &where,
+                              .title = LoadResString(kStrMessageWindowTitle),
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .closeBox = 1,
+                              .kind = kWinKindMessage,
+                              .kindData = r});
     if (!w) {
         gMessageWin = nullptr;
         delete r;

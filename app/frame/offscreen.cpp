@@ -6,8 +6,8 @@
 #include "core/utils.h"
 #include "draw/scratchdc.h"
 #include "frame/dispatch.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_draw.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

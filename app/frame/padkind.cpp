@@ -1,6 +1,6 @@
 // The operations of button pads and toolbars, as the frame calls them.
 #include "frame/pads.h"
-#include "kestrel/winkind.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kButtonPadKindOps = [] {

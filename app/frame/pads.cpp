@@ -17,10 +17,10 @@
 #include "frame/hooks.h"
 #include "frame/menus.h"
 #include "frame/padsbar.h"
+#include "frame/padstmts.h"
 #include "frame/winreg.h"
 #include "kestrel/cmdinfo.h"
 #include "kestrel/hooks.h"
-#include "kestrel/padstmts.h"
 #include "kestrel/program.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_window.h"
@@ -335,15 +335,25 @@ PwlWindow* ButtonPadCreateFromDef(const char* name, int id, const PadDefinition*
         // A docked pad is a plain child of the frame, beside the document
         // area, never one of its titled windows.
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
-        p->docked = WinCreate(&p->dockRect, "toolbar", kPwlTypeNoBorder, 0, 0, 0, 0, PadBarWindow(), 0, 1, -3,
-                              kWinKindToolbar, p);
+        p->docked = WinCreate({.rect = &p->dockRect,
+                               .title = "toolbar",
+                               .layerType = kPwlTypeNoBorder,
+                               .parent = PadBarWindow(),
+                               .background = -3,
+                               .kind = kWinKindToolbar,
+                               .kindData = p});
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
         if (!p->docked) {
             delete p;
             return nullptr;
         }
-        p->floating = WinCreate(&p->floatRect, "", kPwlTypeDocument, 0, 0, 0, 1, nullptr, 0, 1, -3,
-                                kWinKindButtonPad, p);
+        p->floating = WinCreate({.rect = &p->floatRect,
+                                 .title = "",
+                                 .layerType = kPwlTypeDocument,
+                                 .closeBox = 1,
+                                 .background = -3,
+                                 .kind = kWinKindButtonPad,
+                                 .kindData = p});
         if (!p->floating) {
             WinUnregister(p->docked);
             pwl_win_destroy(p->docked);
@@ -922,11 +932,9 @@ Flag16 ButtonPadRunById(int id) {
     return 0;
 }
 
-// ---- the interpreter's hooks ---------------------------------------------------------------
+// ---- what the pad statements do ----------------------------------------------------------
 
-namespace {
-
-Flag16 HookCreate(const char* name, int id, PadSettings* s) {
+Flag16 ButtonPadCreateFromSettings(const char* name, int id, PadSettings* s) {
     PadDefinition def;
     def.shown = s->show;
     def.fixed = s->fixed;
@@ -952,12 +960,12 @@ Flag16 HookCreate(const char* name, int id, PadSettings* s) {
     return w ? 1 : 0;
 }
 
-Flag16 HookLoadDefault(const char* name, int id) {
+Flag16 ButtonPadLoadDefault(const char* name, int id) {
     if (!name && id == 0) return ButtonPadsRestoreAll();
     return ButtonPadLoadDefinition(name, id);
 }
 
-Flag16 HookButtonAlter(int key, int byId, int what) {
+Flag16 ButtonsAlterState(int key, int byId, int what) {
     for (ButtonPadRec* p : gPads)
         for (std::size_t i = 0; i < p->buttons.size(); ++i) {
             ButtonRec& b = p->buttons[i];
@@ -973,23 +981,13 @@ Flag16 HookButtonAlter(int key, int byId, int what) {
     return 1;
 }
 
-Flag16 HookCommandState(int command, int which) {
-    return which == 0 ? CommandIsEnabled(command) : MenuCommandChecked(command);
-}
-
-}  // namespace
-
 void ButtonPadsInstallLanguageHooks(int install) {
+    // A loaded program's tool button reaches the pads from the interpreter.
     KestrelHooks up = *KestrelGetHooks();
-    up.padCount = install ? ButtonPadCount : nullptr;
     up.padNewId = install ? ButtonPadNewId : nullptr;
-    up.padCreate = install ? HookCreate : nullptr;
-    up.padLoadDefault = install ? HookLoadDefault : nullptr;
     up.padAlter = install ? ButtonPadApplySettings : nullptr;
-    up.buttonAlter = install ? HookButtonAlter : nullptr;
-    up.padLoadIcons = install ? ButtonPadLoadIcons : nullptr;
-    up.commandState = install ? HookCommandState : nullptr;
     KestrelSetHooks(&up);
+    PadStatementsUsePads(install);
 }
 
 #if ORV_TEST_HOOKS

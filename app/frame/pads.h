@@ -139,6 +139,12 @@ void ButtonPadsRemoveApp(AppRec* app);
 std::int32_t ButtonPadLoadIcons(const char* file, int resourceId);
 // The Alter ButtonPad changes, in their order.
 Flag16 ButtonPadApplySettings(const char* name, int id, PadSettings* settings);
+// Create ButtonPad: builds a pad from the settings (taking its buttons); name or id (-1).
+Flag16 ButtonPadCreateFromSettings(const char* name, int id, PadSettings* settings);
+// The pad's standard layout again; null name and id 0: every pad.
+Flag16 ButtonPadLoadDefault(const char* name, int id);
+// Alter Button: the buttons by command or by ID: what 1 check, 2 uncheck, 3 enable, 4 disable.
+Flag16 ButtonsAlterState(int key, int byId, int what);
 ButtonRec ButtonFromDef(const ButtonDef& def);
 
 // ---- States by command ----
@@ -171,7 +177,8 @@ Flag16 ButtonIsLive(const ButtonRec* button);
 // Redraws one button of a pad (when a pad window has been painted once).
 void ButtonPadRedrawButton(ButtonPadRec* pad, int index, int state);
 
-// Fills the interpreter's pad hooks (and empties them with 0).
+// The pad statements and a loaded program's tool button reach the pads (0:
+// they no longer do).
 void ButtonPadsInstallLanguageHooks(int install);
 
 #if ORV_TEST_HOOKS

@@ -160,15 +160,10 @@ void WinGetClientExtent(PwlWindow* window, double origin[2], double* width, doub
     PlacementToInches(p, 0, origin, width, height);
 }
 
-PwlWindow* WinCreateDocument(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
-                             int hBar, int optionB, PwlWindow* parent, int optionC, int optionD,
-                             int32_t background, int32_t kind, void* kindData) {
+PwlWindow* WinCreateDocument(const WinCreateRequest& request) {
     std::intptr_t raw = GetLayerAttr10052();
     std::intptr_t mode = raw & 0x3fff;
-    if (mode == 1 || mode == 4)
-        return WinCreate(rect, title, layerType, optionA, vBar, hBar, optionB, parent, optionC, optionD,
-                         background, kind, kindData);
-    (void)parent;
+    if (mode == 1 || mode == 4) return WinCreate(request);
     // Marked as handed on already, so that WinCreate makes the window itself.
     if ((mode == 2 || mode == 3) && !(raw & 0x4000)) SetLayerAttr10052(raw + 0x4000);
     pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 1);
@@ -176,8 +171,11 @@ PwlWindow* WinCreateDocument(const PwlRect* rect, const char* title, int32_t lay
     int32_t (*intercept)(void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*, void*) =
         DocumentIntercept;
     pwl_attr_set(nullptr, kPwlAttrCreateHook, reinterpret_cast<PwlAttrValue>(intercept));
-    PwlWindow* w = WinCreate(rect, title, layerType, optionA, vBar, hBar, optionB, FrameTaskWindow(), 0,
-                             optionD, background, kind, kindData);
+    // A top-level window of the program (the parent asked for does not hold it), made hidden.
+    WinCreateRequest topLevel = request;
+    topLevel.parent = FrameTaskWindow();
+    topLevel.visible = 0;
+    PwlWindow* w = WinCreate(topLevel);
     // The intercept puts the old hook back itself; a window that was never made leaves it here.
     if (pwl_attr_get(nullptr, kPwlAttrCreateHook) == reinterpret_cast<PwlAttrValue>(intercept))
         pwl_attr_set(nullptr, kPwlAttrCreateHook, gSavedIntercept);

@@ -10,9 +10,9 @@
 #include "frame/winprint.h"
 #include "frame/winwrap.h"
 #include "geometry/drawsvc.h"
-#include "kestrel/winkind.h"
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl_window.h"
+#include "winkinds/winkind.h"
 
 void PlacementToInches(const std::int16_t placement[4], int toolStyle, double origin[2], double* width,
                        double* height) {

@@ -15,10 +15,10 @@
 #include "frame/dlgtext.h"
 #include "frame/help.h"
 #include "frame/winprint.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_ctl.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

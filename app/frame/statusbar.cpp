@@ -210,8 +210,13 @@ Flag16 CreateStatusBar() {
         r = PwlRect{static_cast<int16_t>(c.bottom - gStatusBar->height), 0, c.bottom, c.right};
     }
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
-    gBar = WinCreate(&r, "status", kPwlTypeDocument, 0, 0, 0, 0, frame, 0, 1, -3, kWinKindStatusPane,
-                     gStatusBar);
+    gBar = WinCreate({.rect = &r,
+                      .title = "status",
+                      .layerType = kPwlTypeDocument,
+                      .parent = frame,
+                      .background = -3,
+                      .kind = kWinKindStatusBar,
+                      .kindData = gStatusBar});
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
     if (!gBar) {
         delete gStatusBar;
@@ -615,7 +620,12 @@ Flag16 StatusPaneOpenPopup(int pane, PwlWindow* front, PwlWindow* bar) {
         r.top = 0;
     }
     pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 1);
-    gPopup = WinCreate(&r, "", kPwlTypePlain, 0, 0, 0, 0, nullptr, 1, 1, 0xFFFFFF, kWinKindStatusBar, rec);
+    gPopup = WinCreate({.rect = &r,
+                        .title = "",
+                        .layerType = kPwlTypePlain,
+                        .visible = 1,
+                        .kind = kWinKindStatusPopup,
+                        .kindData = rec});
     pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, 0);
     if (!gPopup) {
         delete rec;
@@ -625,7 +635,7 @@ Flag16 StatusPaneOpenPopup(int pane, PwlWindow* front, PwlWindow* bar) {
     return 1;
 }
 
-void StatusPaneEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
+void StatusPopupEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     auto* rec = static_cast<StatusPopupRec*>(record);
     if (!rec) return;
     switch (event->kind) {

@@ -66,7 +66,7 @@ struct StatusPopupRec {
 };
 Flag16 StatusPaneOpenPopup(int pane, PwlWindow* front, PwlWindow* bar);
 PwlWindow* StatusPopupWindow();
-void StatusPaneEventHandler(PwlWindow* window, PwlEvent* event, void* record);
+void StatusPopupEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 // The popup's entries for a map and pane, with the entry to select; the
 // layer of each entry (-1 for the fixed ones) goes to layers when given.
 int StatusPopupEntries(PwlWindow* map, int pane, char entries[][80], int max, int32_t* layers, int* selected);

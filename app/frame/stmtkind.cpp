@@ -1,6 +1,7 @@
 // The operations of the statement window, as the frame calls them.
 #include "frame/stmtwin.h"
-#include "kestrel/winkind.h"
+#include "frame/wssave.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kStatementKindOps = [] {
@@ -9,6 +10,7 @@ const WinKindOps kStatementKindOps = [] {
     ops.handler = &StatementWinEventHandler;
 
     // ---- Layers, coordinate systems, objects and saving ----
+    ops.workspace = WsStatementWindowWriter();
 
     // ---- Printing and export ----
 

@@ -107,8 +107,13 @@ PwlWindow* StatementWindowEnsure() {
     // the front and the menu bar its menus.
     PwlWindow* front = GetFrontWindow();
     PwlRect where = StatementWindowPlace();
-    PwlWindow* w = WinCreate(&where, LoadResString(kStrStatementWindowTitle), kPwlTypeDocument, 1, 0, 0, 1,
-                             nullptr, 0, 1, 0xFFFFFF, kWinKindStatement, r);
+    PwlWindow* w = WinCreate({.rect = &where,
+                              .title = LoadResString(kStrStatementWindowTitle),
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .closeBox = 1,
+                              .kind = kWinKindStatement,
+                              .kindData = r});
     if (!w) {
         delete r;
         return nullptr;

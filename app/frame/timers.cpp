@@ -42,8 +42,12 @@ Flag16 HiddenOwnerCreate() {
     if (gHidden) return 1;
     PwlRect r{-100, -100, -50, -50};
     PwlWindow* screen = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrScreenRecord));
-    gHidden = WinCreate(&r, "Hidden", kPwlTypeDocument, 0, 0, 0, 0, screen ? screen : nullptr, 0, 1, -1,
-                        kWinKindHidden, nullptr);
+    gHidden = WinCreate({.rect = &r,
+                         .title = "Hidden",
+                         .layerType = kPwlTypeDocument,
+                         .parent = screen ? screen : nullptr,
+                         .background = -1,
+                         .kind = kWinKindHidden});
     return gHidden ? 1 : 0;
 }
 

@@ -230,8 +230,13 @@ Flag16 ToolbarMgrCreate() {
     if (task) pwl_win_get_client_rect(task, &c);
     PwlRect r{0, 0, static_cast<int16_t>(gToolbarMgr->initialHeight), c.right};
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
-    gMgr = WinCreate(&r, "toolbarMgr", kPwlTypeDocument, 0, 0, 0, 0, task, 0, 1, -3, kWinKindToolbarManager,
-                     gToolbarMgr);
+    gMgr = WinCreate({.rect = &r,
+                      .title = "toolbarMgr",
+                      .layerType = kPwlTypeDocument,
+                      .parent = task,
+                      .background = -3,
+                      .kind = kWinKindToolbarManager,
+                      .kindData = gToolbarMgr});
     pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
     if (!gMgr) {
         delete gToolbarMgr;

@@ -1,5 +1,5 @@
 // Middle-button panning and the mouse wheel. The windows they move are
-// reached through their kind's operations (kestrel/winkind.h).
+// reached through their kind's operations (winkinds/winkind.h).
 #include "frame/wheelpan.h"
 
 #include <cmath>

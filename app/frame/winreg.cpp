@@ -27,24 +27,16 @@
 
 namespace {
 
-std::vector<WindowRec*> gWindowList;
-PwlWindow* gFront = nullptr;
-PwlWindow* gLastDocument = nullptr;
-PwlWindow* gLastOfKind[kWinKindSlots] = {};
 PwlWindow* gBeingCreated = nullptr;
-PwlWindow* gMadeOverFront = nullptr;
-PwlWindow* gMadeOver = nullptr;  // the front window it was made over
-bool gBarsFailed = false;        // a scroll bar of the window being created could not be made
+bool gBarsFailed = false;  // a scroll bar of the window being created could not be made
 
-WindowRec* FindWindowRec(PwlWindow* window) {
-    if (!window) return nullptr;
-    for (WindowRec* r : gWindowList)
-        if (r->window == window) return r;
-    return nullptr;
+// Every entry of the registry's core is a record the frame made.
+WindowRec* RecordAt(int index) {
+    return static_cast<WindowRec*>(WinEntryAt(index));
 }
 
-bool IsLastDocumentKind(int kind) {
-    return (kind >= kWinKindMap && kind <= kWinKindGraph) || kind == kWinKindCartLegend || kind == kWinKind3D;
+WindowRec* FindWindowRec(PwlWindow* window) {
+    return static_cast<WindowRec*>(WinEntryOf(window));
 }
 
 void SetLayerTitle(PwlWindow* window, const char* text) {
@@ -77,6 +69,7 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 0);
         SetLayerAttr10052(0);
         r->window = window;
+        r->id = window->serial;
         // The window's own scroll bars start out of sight; the layout places them.
         const PwlRect away{-100, -100, -50, -50};
         if (r->flags & kWinRecHBar)
@@ -89,7 +82,7 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
             gBarsFailed = true;
             return 0;
         }
-        gWindowList.push_back(r);
+        WinEntryAdd(r);
         WinMakeUniqueTitle(window, "", r->title);
         if (!pwl_attr_get(nullptr, kPwlAttrMdiOpenBehind)) WinRegisteredNotify(window, r->kind);
         WinLayoutScrollBars(window, nullptr);
@@ -108,15 +101,17 @@ int32_t WinCreateCallback(PwlWindow* window, PwlEvent* event) {
 
 }  // namespace
 
-PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
-                     int hBar, int optionB, PwlWindow* parent, int optionC, int optionD, int32_t background,
-                     int32_t kind, void* kindData) {
+PwlWindow* WinCreate(const WinCreateRequest& request) {
     std::intptr_t mode = GetLayerAttr10052();
     if (mode == 2 || mode == 3) {
         SetLayerAttr10052(mode + 0x4000);
-        return WinCreateDocument(rect, title, layerType, optionA, vBar, hBar, optionB, parent, optionC,
-                                 optionD, background, kind, kindData);
+        return WinCreateDocument(request);
     }
+    const PwlRect* rect = request.rect;
+    int32_t layerType = request.layerType;
+    int resizable = request.resizable, closeBox = request.closeBox;
+    const int32_t kind = request.kind;
+    PwlWindow* parent = request.parent;
     if (!parent) parent = FrameWindow();
     if (!parent) parent = reinterpret_cast<PwlWindow*>(pwl_attr_get(nullptr, kPwlAttrTaskWindow));
     PwlRect childRect{};
@@ -124,8 +119,8 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
         // A child of the next-document parent: a plain child window without frame options.
         pwl_attr_set(nullptr, kPwlAttrMdiAsChildren, 1);
         layerType = 7;
-        optionA = 0;
-        optionB = 0;
+        resizable = 0;
+        closeBox = 0;
         if (auto* foreign = reinterpret_cast<PwlNwnd>(pwl_attr_get(nullptr, kPwlAttrNativeParent))) {
             // It fills the window it is made in.
             int w = 0, h = 0;
@@ -172,18 +167,19 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
     if (kind == kWinKindHidden)
         pwl_attr_set(nullptr, kPwlAttrMdiAsPopups, pwl_attr_get(nullptr, kPwlAttrMdiMode));
     r->kind = kind;
-    r->kindData = kindData;
-    if (optionA) r->flags |= kWinRecOptionA;
+    r->kindData = request.kindData;
+    const int hBar = request.hBar, vBar = request.vBar;
+    if (resizable) r->flags |= kWinRecOptionA;
     if (hBar) r->flags |= kWinRecHBar | (hBar == -1 ? static_cast<std::uint32_t>(kWinRecHBarHidden) : 0u);
     if (vBar) r->flags |= kWinRecVBar | (vBar == -1 ? static_cast<std::uint32_t>(kWinRecVBarHidden) : 0u);
-    r->background = background;
+    r->background = request.background;
     r->closeBox = 1;
-    StrCopyBounded(r->title, title ? title : "", 100);
+    StrCopyBounded(r->title, request.title ? request.title : "", 100);
     uint32_t flags = kPwlWinNoMenu;
-    if (optionA) flags |= 0x1;
-    if (optionB) flags |= 0x2;
-    if (!optionC) flags |= kPwlWinInvisible;
-    if (!optionD) flags |= kPwlWinDisabled;
+    if (resizable) flags |= kPwlWinResizable;
+    if (closeBox) flags |= kPwlWinCloseBox;
+    if (!request.visible) flags |= kPwlWinInvisible;
+    if (!request.enabled) flags |= kPwlWinDisabled;
     PwlWindow* w =
         pwl_win_create(layerType, rect, r->title, 0, parent, flags, 0xffffffffu,
                        reinterpret_cast<void*>(&WinCreateCallback), reinterpret_cast<PwlAttrValue>(r));
@@ -197,8 +193,8 @@ PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, 
     if (!w) {
         // The record is either freed by the destroy event or was never attached.
         bool attached = false;
-        for (WindowRec* o : gWindowList)
-            if (o == r) attached = true;
+        for (int i = 0; i < WinEntryCount(); ++i)
+            if (WinEntryAt(i) == r) attached = true;
         if (!attached && !pwl_win_is_valid(r->window)) delete r;
         return nullptr;
     }
@@ -216,6 +212,7 @@ Flag16 WinRegister(const WindowRec* record) {
     if (WindowRec* old = FindWindowRec(record->window)) {
         DropListsOf(old);
         *old = *record;
+        old->id = pwl_win_is_valid(old->window) ? old->window->serial : 0;
         pwl_win_set_data(old->window, reinterpret_cast<PwlAttrValue>(old));
         return 1;
     }
@@ -224,20 +221,17 @@ Flag16 WinRegister(const WindowRec* record) {
         ReportError(kSevError, kMsgOutOfMemory);
         return 0;
     }
+    r->id = pwl_win_is_valid(r->window) ? r->window->serial : 0;
     pwl_win_set_data(r->window, reinterpret_cast<PwlAttrValue>(r));
-    gWindowList.push_back(r);
+    WinEntryAdd(r);
     WinRegisteredNotify(r->window, r->kind);
     return 1;
 }
 
 Flag16 WinUnregister(PwlWindow* window) {
     if (!window) return 0;
-    if (gFront == window) gFront = nullptr;
-    if (gLastDocument == window) gLastDocument = nullptr;
+    WinEntryForget(window);
     if (gBeingCreated == window) gBeingCreated = nullptr;
-    if (gMadeOverFront == window || gMadeOver == window) gMadeOverFront = gMadeOver = nullptr;
-    for (PwlWindow*& slot : gLastOfKind)
-        if (slot == window) slot = nullptr;
     WindowRec* r = FindWindowRec(window);
     if (!r) return 0;
     WinFreePrintSetup(window);
@@ -245,11 +239,7 @@ Flag16 WinUnregister(PwlWindow* window) {
         NotifyWindowClosing(window);
     }
     DropListsOf(r);
-    for (std::size_t i = 0; i < gWindowList.size(); ++i)
-        if (gWindowList[i] == r) {
-            gWindowList.erase(gWindowList.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
+    WinEntryRemove(r);
     char base[100];
     StrCopyBounded(base, r->title, sizeof base);
     int kind = r->kind;
@@ -269,8 +259,8 @@ Flag16 WinUnregister(PwlWindow* window) {
 }
 
 void WinUpdateDocumentMenus() {
-    for (WindowRec* o : gWindowList)
-        if (WinKindIsDocumentLike(o->kind)) return;
+    for (int i = 0; i < WinEntryCount(); ++i)
+        if (WinKindIsDocumentLike(WinEntryAt(i)->kind)) return;
     StatusBarUpdateFor(nullptr);
     MenuStatesAfterClose();
 }
@@ -351,7 +341,8 @@ void WinSetTitleByKind(PwlWindow* window, int kind) {
 }
 
 void WinFlushPendingInvalidations() {
-    for (WindowRec* r : gWindowList) {
+    for (int i = 0; i < WinEntryCount(); ++i) {
+        WindowRec* r = RecordAt(i);
         if (!(r->flags & kWinRecRepaintOwed)) continue;
         r->flags &= ~kWinRecRepaintOwed;
         if (!pwl_win_is_valid(r->window)) continue;
@@ -407,31 +398,12 @@ Flag16 IsWindowOfKind(PwlWindow* window, int32_t kind) {
     return k == kind ? 1 : 0;
 }
 
-PwlWindow* GetFrontWindow() {
-    return gFront;
-}
-PwlWindow* GetLastDocumentWindow() {
-    return gLastDocument;
-}
-PwlWindow* WinLastOfKind(int kind) {
-    return kind >= 0 && kind < kWinKindSlots ? gLastOfKind[kind] : nullptr;
-}
 PwlWindow* WinBeingCreated() {
     return gBeingCreated;
 }
 void WinClearBeingCreated() {
     gBeingCreated = nullptr;
 }
-void WinSetMadeOverFront(PwlWindow* window) {
-    gMadeOverFront = window;
-    gMadeOver = window ? gFront : nullptr;
-}
-PwlWindow* WinMadeOverFront() {
-    // The toolkit's focus may leave the front window and give it back; only
-    // another front window ends it.
-    return gMadeOverFront && gFront && gFront == gMadeOver ? gMadeOverFront : nullptr;
-}
-
 PwlWindow* NextDocumentWindow(int restart, WinCursor* cursor) {
     if (!cursor) return nullptr;
     if (restart) {
@@ -439,44 +411,24 @@ PwlWindow* NextDocumentWindow(int restart, WinCursor* cursor) {
         cursor->last = nullptr;
     } else if (cursor->last) {
         // Still in its place: move past it; removed: the next one took its place.
-        if (cursor->position < static_cast<int>(gWindowList.size()) &&
-            gWindowList[cursor->position] == cursor->last)
+        if (cursor->position < WinEntryCount() && RecordAt(cursor->position) == cursor->last)
             ++cursor->position;
     }
-    if (cursor->position >= static_cast<int>(gWindowList.size())) {
+    if (cursor->position >= WinEntryCount()) {
         cursor->last = nullptr;
         return nullptr;
     }
-    cursor->last = gWindowList[cursor->position];
+    cursor->last = RecordAt(cursor->position);
     return cursor->last->window;
 }
 
 int WinRegistryCount() {
-    return static_cast<int>(gWindowList.size());
+    return WinEntryCount();
 }
 WindowRec* WinRegistryAt(int index) {
-    return index >= 0 && index < static_cast<int>(gWindowList.size()) ? gWindowList[index] : nullptr;
+    return RecordAt(index);
 }
 
-Flag16 WinIsRegistered(PwlWindow* window) {
-    return FindWindowRec(window) ? 1 : 0;
-}
-Flag16 WinKindExists(int kind) {
-    for (WindowRec* r : gWindowList)
-        if (r->kind == kind) return 1;
-    return 0;
-}
-Flag16 AnyDocumentWindow() {
-    for (WindowRec* r : gWindowList)
-        if (WinKindIsDocument(r->kind)) return 1;
-    return 0;
-}
-Flag16 WinKindIsDocument(int kind) {
-    return ((kind >= kWinKindMap && kind <= kWinKindGraph) || kind == kWinKindTextEditor ||
-            kind == kWinKindStatement || kind == kWinKindCartLegend || kind == kWinKind3D)
-               ? 1
-               : 0;
-}
 Flag16 WinInWindowList(PwlWindow* window) {
     int32_t kind = 0;
     if (!pwl_win_is_valid(window) || !window->native) return 0;
@@ -487,28 +439,10 @@ Flag16 WinIsShown(PwlWindow* window) {
     return pwl_win_is_valid(window) && window->native && pwl_native_driver()->is_visible(window->native) ? 1
                                                                                                          : 0;
 }
-Flag16 WinKindIsDocumentLike(int kind) {
-    return ((kind >= kWinKindMap && kind <= kWinKindStatement) || kind == kWinKindCartLegend ||
-            kind == kWinKind3D)
-               ? 1
-               : 0;
-}
-
 void WinRegisteredNotify(PwlWindow* window, int kind) {
-    if (!WinKindIsDocumentLike(kind)) {
-        // The floating Info, legend, statistics and ruler windows are found by their kind.
-        if (kind == kWinKindInfo || kind == kWinKindLegend || kind == kWinKindStatistics ||
-            kind == kWinKindRuler)
-            gLastOfKind[kind] = window;
-        return;
-    }
-    if (gFront != window) {
-        gFront = window;
-        if (IsLastDocumentKind(kind)) gLastDocument = window;
-        StatusBarUpdateFor(window);
-        MenuWinSpecificApply(1);
-    }
-    if (kind >= 0 && kind < kWinKindSlots) gLastOfKind[kind] = window;
+    if (!WinEntryNoteFront(window, kind)) return;
+    StatusBarUpdateFor(window);
+    MenuWinSpecificApply(1);
 }
 
 void WinKeepFront(PwlWindow* window) {
@@ -519,7 +453,7 @@ void WinKeepFront(PwlWindow* window) {
         pwl_menu_show(window);
         return;
     }
-    gFront = nullptr;
+    WinEntryNoFront();
     StatusBarUpdateFor(nullptr);
     MenuWinSpecificApply(1);
     if (PwlWindow* task = pwl_task_window()) pwl_menu_show(task);
@@ -531,15 +465,6 @@ Flag16 WinTestSetClosing(PwlWindow* window, int mark) {
     if (r->closingGuard) return 1;
     if (mark) r->closingGuard = 1;
     return 0;
-}
-
-void WinEnableCloseBox(PwlWindow* window, int enable) {
-    if (WindowRec* r = FindWindowRec(window)) r->closeBox = enable ? 1 : 0;
-}
-
-Flag16 WinCloseBoxState(PwlWindow* window) {
-    WindowRec* r = FindWindowRec(window);
-    return r ? r->closeBox : 1;
 }
 
 void WinStripTitleNumber(char* title) {
@@ -556,14 +481,16 @@ void WinMakeUniqueTitle(PwlWindow* window, const char* oldTitle, const char* new
     const char* n = newTitle ? newTitle : "";
     if (StrEqualNoCase(o, n)) return;
     int othersOld = 0, othersNew = 0;
-    for (WindowRec* r : gWindowList) {
+    for (int i = 0; i < WinEntryCount(); ++i) {
+        WindowRec* r = RecordAt(i);
         if (r->window == window) continue;
         if (o[0] && StrEqualNoCase(r->title, o)) ++othersOld;
         if (n[0] && StrEqualNoCase(r->title, n)) ++othersNew;
     }
     unsigned first = 1, second = 1;
     char text[128];
-    for (WindowRec* r : gWindowList) {
+    for (int i = 0; i < WinEntryCount(); ++i) {
+        WindowRec* r = RecordAt(i);
         if (o[0] && StrEqualNoCase(r->title, o)) {
             // Each window keeps the letters of its own base title.
             if (othersOld > 1) {
@@ -603,7 +530,8 @@ Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window) {
         StrCopyBounded(sought, title, sizeof sought);
         if (pass == 1) WinStripTitleNumber(sought);
         std::size_t len = pass == 1 ? std::strlen(sought) : n;
-        for (WindowRec* r : gWindowList) {
+        for (int i = 0; i < WinEntryCount(); ++i) {
+            WindowRec* r = RecordAt(i);
             if (r->kind < 0 || r->kind >= kWinKindSlots || !pwl_win_is_valid(r->window)) continue;
             char shown[101];
             pwl_win_get_title(r->window, shown, sizeof shown);
@@ -619,19 +547,19 @@ Flag16 WinFindByTitle(const char* title, int32_t* kind, PwlWindow** window) {
 }
 
 PwlWindow* FrameWindow() {
-    for (WindowRec* r : gWindowList)
-        if (r->kind == kWinKindNone) return r->window;
+    for (int i = 0; i < WinEntryCount(); ++i)
+        if (WinEntryAt(i)->kind == kWinKindNone) return WinEntryAt(i)->window;
     return nullptr;
 }
 
 void WinRegistryReset() {
     WinPrintOptionsReset();
-    for (WindowRec* r : gWindowList) {
+    for (int i = 0; i < WinEntryCount(); ++i) {
+        WindowRec* r = RecordAt(i);
         if (pwl_win_is_valid(r->window) && pwl_win_get_data(r->window) == reinterpret_cast<PwlAttrValue>(r))
             pwl_win_set_data(r->window, 0);
         delete r;
     }
-    gWindowList.clear();
-    gFront = gLastDocument = gBeingCreated = gMadeOverFront = gMadeOver = nullptr;
-    for (PwlWindow*& slot : gLastOfKind) slot = nullptr;
+    WinEntriesClear();
+    gBeingCreated = nullptr;
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The window registry: every document and tool window of the program is a
-// window-layer window whose data word holds its WindowRec. The registry keeps
-// the records in creation order, answers the kind of a window, tracks the
-// front window and the last window of each kind, and numbers equal titles.
+// window-layer window whose data word holds its WindowRec. The records are
+// the entries of the registry's core (winkinds/registry.h: creation order,
+// ids, kinds, the front window and the last window of each kind); the frame
+// adds what it alone keeps of a window: its scroll bars, title and placement,
+// and numbers equal titles.
 #include <cstdint>
 #include <vector>
 
 #include "core/types.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 struct PwlWindow;
 struct PwlEvent;
@@ -37,10 +40,7 @@ struct WinDependency {
     int32_t value;
 };
 
-struct WindowRec {
-    PwlWindow* window = nullptr;
-    int32_t kind = 0;
-    void* kindData = nullptr;
+struct WindowRec : WinEntry {
     bool hasShownTables = false;
     std::vector<TableRec*> shownTables;
     std::vector<WinDependency> dependencies;
@@ -56,7 +56,6 @@ struct WindowRec {
     char title[100] = {};
     int16_t reshowMark = 0;
     int16_t explicitTitle = 0;
-    int16_t closeBox = 1;
     int16_t closingGuard = 0;
     // Set Window ReadOnly: the contents read-only.
     int16_t readOnly = 0;
@@ -77,17 +76,30 @@ struct WindowRec {
 // while it was hidden (its frame is known once it is shown).
 void WinPlaceAsPlacedWhileHidden(PwlWindow* window);
 
-// Creates a registered window. A bar option is 0 (none), -1 (kept hidden) or
-// shown. A null parent is the frame. Gives the window or null.
-PwlWindow* WinCreate(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
-                     int hBar, int optionB, PwlWindow* parent, int optionC, int optionD, int32_t background,
-                     int32_t kind, void* kindData);
+// What a registered window is made with.
+struct WinCreateRequest {
+    const PwlRect* rect = nullptr;  // the client rectangle in the parent
+    const char* title = nullptr;
+    int32_t layerType = 1;  // the window layer's type (pwl_window.h: 1 a document window)
+    int resizable = 0;      // a frame the user can resize
+    // The window's own scroll bars: 0 none, -1 made but kept hidden, else shown.
+    int vBar = 0;
+    int hBar = 0;
+    int closeBox = 0;
+    PwlWindow* parent = nullptr;  // null: the frame
+    int visible = 0;              // shown as it is made
+    int enabled = 1;
+    int32_t background = 0xFFFFFF;  // RGB, or -1 window colour, -2 highlight, -3 button face
+    int32_t kind = 0;
+    void* kindData = nullptr;  // the kind's own record
+};
+
+// Creates a registered window; gives the window or null.
+PwlWindow* WinCreate(const WinCreateRequest& request);
 // The same outside the document-area modes: the window is made a separate
 // top-level window of the program (and in the mode without a maximise box,
 // without one).
-PwlWindow* WinCreateDocument(const PwlRect* rect, const char* title, int32_t layerType, int optionA, int vBar,
-                             int hBar, int optionB, PwlWindow* parent, int optionC, int optionD,
-                             int32_t background, int32_t kind, void* kindData);
+PwlWindow* WinCreateDocument(const WinCreateRequest& request);
 // Enters a filled record (the frame, windows made elsewhere); the record is copied.
 Flag16 WinRegister(const WindowRec* record);
 // Forgets a window; 0 when it had no record.
@@ -96,17 +108,8 @@ Flag16 WinUnregister(PwlWindow* window);
 void GetWindowKind(PwlWindow* window, int32_t* kind, void** kindData);
 WindowRec* WinGetRecord(PwlWindow* window);
 Flag16 IsWindowOfKind(PwlWindow* window, int32_t kind);
-PwlWindow* GetFrontWindow();
-PwlWindow* GetLastDocumentWindow();
-// The most recent window of a kind (null above 28).
-PwlWindow* WinLastOfKind(int kind);
 PwlWindow* WinBeingCreated();
 void WinClearBeingCreated();
-// A window a statement made over the front one without taking the front (a
-// theme legend window): WindowID(0) names it while that front window stays
-// in front, so that the statements after Create Legend reach the legend.
-void WinSetMadeOverFront(PwlWindow* window);
-PwlWindow* WinMadeOverFront();
 
 // Walks the registry in order. A walk survives the removal of the window it
 // just returned.
@@ -120,11 +123,6 @@ PwlWindow* NextDocumentWindow(int restart, WinCursor* cursor);
 int WinRegistryCount();
 WindowRec* WinRegistryAt(int index);
 
-Flag16 WinIsRegistered(PwlWindow* window);
-Flag16 WinKindExists(int kind);
-Flag16 AnyDocumentWindow();
-Flag16 WinKindIsDocument(int kind);
-Flag16 WinKindIsDocumentLike(int kind);
 // A document window the Window menu lists: one a person can see (a hidden
 // one could not be brought to the front from there).
 Flag16 WinInWindowList(PwlWindow* window);
@@ -137,8 +135,6 @@ void WinRegisteredNotify(PwlWindow* window, int kind);
 // and nothing is raised or activated on the screen.
 void WinKeepFront(PwlWindow* window);
 Flag16 WinTestSetClosing(PwlWindow* window, int mark);
-void WinEnableCloseBox(PwlWindow* window, int enable);
-Flag16 WinCloseBoxState(PwlWindow* window);
 
 // Titles.
 void WinStripTitleNumber(char* title);

@@ -32,9 +32,9 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

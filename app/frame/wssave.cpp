@@ -1,6 +1,5 @@
-// The window part of a workspace: which windows are written, in what order,
-// and the lines they share. Each window kind's own statements come from the
-// writer its owner installs.
+// The frame's part of a workspace: the lines every window shares and those
+// of the frame's own windows, and the save dialog.
 #include "frame/wssave.h"
 
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "core/basics.h"
+#include "core/errors.h"
 #include "core/messages.h"
 #include "core/path.h"
 #include "core/strings.h"
@@ -22,7 +22,6 @@
 #include "frame/winprint.h"
 #include "frame/winreg.h"
 #include "geometry/styleclause.h"
-#include "kestrel/hooks.h"
 #include "kestrel/wsave.h"
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
@@ -30,12 +29,6 @@
 #include "tables/tablerec.h"
 
 namespace {
-
-// The kind table's writer, when it writes.
-const WsKindWriter* WriterOf(int kind) {
-    const WinKindOps* ops = WinKindGetOps(kind);
-    return ops && ops->workspace && ops->workspace->write ? ops->workspace : nullptr;
-}
 
 void Rect(PwlWindow* window, double* left, double* top, double* width, double* height) {
     // What the statements that read these lines place: the outer corner of the
@@ -59,55 +52,7 @@ std::string Inches(double v) {
     return WsNumber(r, 1);
 }
 
-const char* kMaximizedLines =
-    "Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n";
-
-// The kinds of pass 1, in the registry's order of windows.
-bool FirstPassKind(int kind) {
-    switch (kind) {
-        case kWinKindMap:
-        case kWinKindBrowser:
-        case kWinKindGraph:
-        case kWinKindStatement:
-        case kWinKind3D:
-        case kWinKindMessage:
-        case kWinKindRuler:
-        case kWinKindInfo:
-        case kWinKindLegend:
-        case kWinKindStatistics:
-        case kWinKindStatusBar:
-            return true;
-        default:
-            return false;
-    }
-}
-
-Flag16 HookWriteWindow(PwlWindow* window, int flags, std::string* out) {
-    return WsWriteWindow(window, out, WinGetSizeState(window), nullptr, flags);
-}
-
-void HookMarkTables(PwlWindow* window) {
-    int32_t kind = 0;
-    void* record = nullptr;
-    GetWindowKind(window, &kind, &record);
-    WsMarkWindowTables(window, kind, record);
-}
-
 }  // namespace
-
-void WsMarkWindowTables(PwlWindow* window, int kind, void* record) {
-    const WsKindWriter* w = WriterOf(kind);
-    if (w && w->markTables) w->markTables(window, record);
-}
-
-Flag16 WsAnyPartialSegments() {
-    for (int i = 0; i < WinRegistryCount(); ++i) {
-        WindowRec* r = WinRegistryAt(i);
-        const WsKindWriter* w = r ? WriterOf(r->kind) : nullptr;
-        if (w && w->partialSegments && w->partialSegments(r->window, r->kindData)) return 1;
-    }
-    return 0;
-}
 
 Flag16 WsWindowTitleText(PwlWindow* window, int kind, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
@@ -267,83 +212,54 @@ Flag16 WsWriteStatementWindow(PwlWindow* window, std::string* out, int sizeState
     return 1;
 }
 
-Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::string* preserve, int flags) {
+Flag16 WsWriteKindWindow(PwlWindow* window, void* record, WsWindowWrite* write, WsKindStatements statements,
+                         int ownLines) {
+    const int state = write->sizeState >= 0 ? write->sizeState : WinGetSizeState(window);
+    write->sizeState = state;
+    // Only a maximised window keeps its own setting back for the end.
+    Flag16 ok =
+        statements(window, record, write->out, state, state == 2 ? write->preserve : nullptr, write->flags);
+    if (!ok || ownLines) return ok;
     int32_t kind = 0;
-    void* record = nullptr;
-    GetWindowKind(window, &kind, &record);
-    Flag16 ok = 1;
-    switch (kind) {
-        case kWinKindStatement:
-            ok = WsWriteStatementWindow(window, out, sizeState);
-            break;
-        case kWinKindInfo:
-        case kWinKindLegend:
-        case kWinKindStatistics:
-            // Their owners write them (with their fonts) when they are built.
-            if (WriterOf(kind)) {
-                const WsKindWriter* w = WriterOf(kind);
-                ok = w->write(window, record, out, sizeState, preserve, flags);
-                break;
-            }
-            [[fallthrough]];
-        case kWinKindMessage:
-        case kWinKindRuler:
-            ok = WsWriteSpecialWindow(window, kind, out, (flags & kWsForceHidden) != 0);
-            break;
-        case kWinKindStatusBar:
-        case kWinKindStatusPane:
-            ok = WsWriteStatusBar(out, !StatusBarIsShown());
-            break;
-        case kWinKindButtonPad:
-            return 1;
-        default: {
-            const WsKindWriter* w = WriterOf(kind);
-            // A kind whose owner installs no writer is not rebuilt.
-            if (!w) return 1;
-            ok = w->write(window, record, out, sizeState, preserve, flags);
-            if (ok && w->ownTitle) return 1;
-            break;
-        }
-    }
-    if (ok) ok = WsWriteTitle(window, kind, out);
+    GetWindowKind(window, &kind, nullptr);
+    ok = WsWriteTitle(window, kind, write->out);
     // The window's own print and export settings (a map writes its own).
-    if (ok && kind != kWinKindMap) *out += WinPrintSettingsStatements(window);
+    if (ok && kind != kWinKindMap) *write->out += WinPrintSettingsStatements(window);
     return ok;
 }
 
-Flag16 WsWriteAllWindows(std::string* out) {
-    int maximisedKind = 0;
-    std::string preserve;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < WinRegistryCount(); ++i) {
-            WindowRec* r = WinRegistryAt(i);
-            if (!r || !r->window) continue;
-            bool wanted = pass == 0 ? FirstPassKind(r->kind) : r->kind == kWinKindLayout;
-            if (!wanted) continue;
-            int state = WinGetSizeState(r->window);
-            std::string held;
-            if (!WsWriteWindow(r->window, out, state, state == 2 ? &held : nullptr, 0)) return 0;
-            if (state != 2) continue;
-            maximisedKind = r->kind;
-            if (r->kind == kWinKindMap) {
-                preserve = held;
-            } else if (r->kind != kWinKindStatement) {
-                *out += kMaximizedLines;
-            }
-        }
-    }
-    if (maximisedKind == kWinKindStatement) {
-        *out += "Set Window Kestrel Max\n";
-    } else if (maximisedKind) {
-        *out += "Set Window WorkspaceMaximizedWindow Max\n";
-        if (!preserve.empty()) {
-            std::size_t at = preserve.find("%s");
-            if (at != std::string::npos) preserve.replace(at, 2, "WorkspaceMaximizedWindow");
-            *out += preserve;
-        }
-        *out += "Undim WorkspaceMaximizedWindow\n";
-    }
-    return 1;
+namespace {
+
+Flag16 StatementWindowStatements(PwlWindow* window, void*, std::string* out, int sizeState, std::string*,
+                                 int) {
+    return WsWriteStatementWindow(window, out, sizeState);
+}
+
+Flag16 ToolWindowStatements(PwlWindow* window, void*, std::string* out, int, std::string*, int flags) {
+    int32_t kind = 0;
+    GetWindowKind(window, &kind, nullptr);
+    return WsWriteSpecialWindow(window, kind, out, (flags & kWsForceHidden) != 0);
+}
+
+Flag16 StatusBarStatements(PwlWindow*, void*, std::string* out, int, std::string*, int) {
+    return WsWriteStatusBar(out, !StatusBarIsShown());
+}
+
+}  // namespace
+
+const WsKindWriter* WsStatementWindowWriter() {
+    static const WsKindWriter kWriter{&WsKindWrite<&StatementWindowStatements>, nullptr, nullptr};
+    return &kWriter;
+}
+
+const WsKindWriter* WsToolWindowWriter() {
+    static const WsKindWriter kWriter{&WsKindWrite<&ToolWindowStatements>, nullptr, nullptr};
+    return &kWriter;
+}
+
+const WsKindWriter* WsStatusBarWriter() {
+    static const WsKindWriter kWriter{&WsKindWrite<&StatusBarStatements>, nullptr, nullptr};
+    return &kWriter;
 }
 
 Flag16 WsChooseSavePath(char* path, std::size_t size) {
@@ -376,13 +292,15 @@ void WsRecordSavePath(const char* path) {
     RecentFilesAdd(path, 1, 1, 3);
 }
 
-void WsFrameInstall(int on) {
-    KestrelHooks h = *KestrelGetHooks();
-    h.writeWindows = on ? &WsWriteAllWindows : nullptr;
-    h.writeWindow = on ? &HookWriteWindow : nullptr;
-    h.markWindowTables = on ? &HookMarkTables : nullptr;
-    h.anyPartialSegments = on ? &WsAnyPartialSegments : nullptr;
-    h.chooseSavePath = on ? &WsChooseSavePath : nullptr;
-    h.recordSavePath = on ? &WsRecordSavePath : nullptr;
-    KestrelSetHooks(&h);
+Flag16 WsSaveAsked() {
+    char chosen[kPathSize] = {};
+    if (!WsChooseSavePath(chosen, sizeof chosen)) return 0;
+    std::size_t n = std::strlen(chosen);
+    if (n >= 3 && StrEqualNoCase(chosen + n - 3, "ovw")) {
+        // The XML workspace document is written by its own dialog.
+        ReportError(kSevError, kMsgNotAvailable, chosen);
+        return 0;
+    }
+    WsRecordSavePath(chosen);
+    return SaveWorkspace(chosen);
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The window part of a workspace: the walk over the registered windows in the
-// order a workspace rebuilds them, the dispatch by window kind to each kind's
-// writer, and the lines every window shares (position, size, title, the
-// special tool windows, the status bar and the statement window).
+// The frame's part of a workspace: the lines every window shares (position,
+// size, title, print settings), those of the frame's own windows (the special
+// tool windows, the status bar and the statement window), and the save
+// dialog. The walk over the windows is the workspace writer's
+// (kestrel/wsave.h), which hands each window to its kind's writer
+// (winkinds/winkind.h: WsKindWriter).
 #include <cstdint>
 #include <string>
 
@@ -10,25 +12,25 @@
 
 struct PwlWindow;
 struct FontStyle;
+struct WsWindowWrite;
 
-// A window kind's writer (its kind table's workspace entry, kestrel/winkind.h):
-// the window's statements into out. sizeState is 1
-// minimised, 2 maximised, else 0; a maximised map window gives its preserve
-// statement in *preserve (when not null) instead of writing it.
-struct WsKindWriter {
-    Flag16 (*write)(PwlWindow* window, void* record, std::string* out, int sizeState, std::string* preserve,
-                    int flags);
-    // Marks the tables the window shows (WsMarkTable); null marks nothing.
-    void (*markTables)(PwlWindow* window, void* record);
-    // Whether the window shows labels with partial segments.
-    Flag16 (*partialSegments)(PwlWindow* window, void* record);
-    // The window writes its own title line (maps, cartographic legends).
-    int ownTitle;
-};
-
-// Installs the frame's workspace hooks into the workspace writer (the window
-// walk, single-window texts, the save dialog); off removes them.
-void WsFrameInstall(int on);
+// A kind's own statements of a window: sizeState 1 minimised, 2 maximised,
+// else 0; a maximised map window gives its preserve statement in *preserve
+// (when not null) instead of writing it.
+using WsKindStatements = Flag16 (*)(PwlWindow* window, void* record, std::string* out, int sizeState,
+                                    std::string* preserve, int flags);
+// A kind's writer entry (WsKindWriter::write) over its own statements: the
+// window's size state (the one asked for, else the window's own; given back),
+// the kind's statements, and after them the title the user gave the window
+// and its print settings, unless the kind writes those itself (ownLines: maps
+// and cartographic legends).
+Flag16 WsWriteKindWindow(PwlWindow* window, void* record, WsWindowWrite* write, WsKindStatements statements,
+                         int ownLines);
+// The same as a kind's writer entry: WsKindWriter{&WsKindWrite<&Statements>, ...}.
+template <WsKindStatements statements, int ownLines = 0>
+Flag16 WsKindWrite(PwlWindow* window, void* record, WsWindowWrite* write) {
+    return WsWriteKindWindow(window, record, write, statements, ownLines);
+}
 
 // The size state of a window: 1 minimised, 2 maximised, else 0.
 int WinGetSizeState(PwlWindow* window);
@@ -45,17 +47,6 @@ std::string WsPositionLineAt(double left, double top);
 std::string WsSizeLineOf(double width, double height, int sizeState);
 std::string WsSizeLineWith(double width, double height, const char* stateWord);
 
-// One window's statements by its kind, with its title line when the user set
-// the title. Kinds without a writer are passed over (1).
-Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::string* preserve, int flags);
-// Every window of the session (two passes: layouts last), the maximised
-// window's lines at the end.
-Flag16 WsWriteAllWindows(std::string* out);
-
-// Marks the tables a window needs in a workspace, by its kind's writer.
-void WsMarkWindowTables(PwlWindow* window, int kind, void* record);
-// Whether any map window has written labels that allow partial segments.
-Flag16 WsAnyPartialSegments();
 // The title a workspace names a window by (a layout frame's window): a map's
 // automatic title keeps only the tables the workspace reopens.
 Flag16 WsWindowTitleText(PwlWindow* window, int kind, char* buffer, int size);
@@ -74,9 +65,21 @@ Flag16 WsWriteSpecialWindow(PwlWindow* window, int kind, std::string* out, int f
                             const FontStyle* font = nullptr);
 Flag16 WsWriteStatusBar(std::string* out, int hidden);
 Flag16 WsWriteStatementWindow(PwlWindow* window, std::string* out, int sizeState);
+// The writers of the frame's own kinds: the statement window, a special tool
+// window of the frame's lines alone (the message window, the ruler; its kind
+// from the registry) and the status bar.
+struct WsKindWriter;
+const WsKindWriter* WsStatementWindowWriter();
+const WsKindWriter* WsToolWindowWriter();
+const WsKindWriter* WsStatusBarWriter();
 
 // The save dialog: the last workspace's name (or string 3177) in the folder
 // of workspaces; 0 when cancelled. A chosen path is recorded by
 // WsRecordSavePath (preferences section 7 and the recent files).
 Flag16 WsChooseSavePath(char* path, std::size_t size);
 void WsRecordSavePath(const char* path);
+// Save Workspace as the user asks for it: the save dialog, then the save
+// (SaveWorkspace) at the path chosen, which is recorded; 0 when cancelled or
+// not saved. A chosen ".ovw" name is the XML workspace document's, which
+// its own dialog writes.
+Flag16 WsSaveAsked();

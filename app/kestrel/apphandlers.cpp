@@ -7,8 +7,8 @@
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/testhooks.h"
-#include "kestrel/winkind.h"
 #include "values/value.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/variables.h"
-#include "kestrel/winkind.h"
 #include "kestrel_lib/appfiles.h"
 #include "res/msgids.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -251,8 +251,9 @@ void EndApplication(KsxApp* app, int runEndHandler) {
     app->pendingCount = 0;
     UnlinkApp(app);
     AppDdeTopicRemove(app->programPath);
+    // Its menu items and buttons go while its commands still name it.
+    if (KestrelGetHooks()->appCommandsRemove) KestrelGetHooks()->appCommandsRemove(app);
     AppCommandsFree(app, -1);
-    if (KestrelGetHooks()->appButtonsRemove) KestrelGetHooks()->appButtonsRemove(app);
     FreeDeclaredLibraries(app);
     FreeAppDialogs(app);
     // Deferred statements of the application go with it.

@@ -17,17 +17,17 @@
 #include "core/utils.h"
 #include "geometry/stylerec.h"
 #include "kestrel/expr.h"
-#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/variables.h"
 #include "kestrel/windows.h"
-#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -583,8 +583,8 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
     *window = 0;
     *kind = 0;
     if (!TestKeyword(kKwWindow)) {
-        if (KestrelGetHooks()->lastOfKind) *window = KestrelGetHooks()->lastOfKind(wantedKind);
-        if (*window && KestrelGetHooks()->kindOf) *kind = KestrelGetHooks()->kindOf(*window);
+        *window = WinIdLastOfKind(wantedKind);
+        if (*window) *kind = WinIdKind(*window);
         return 1;
     }
     AdvanceToken();
@@ -605,21 +605,21 @@ Flag16 ParseWindowClause(std::int32_t* window, int* kind, int wantedKind) {
         return CheckWantedKind(*kind, wantedKind);
     }
     std::int32_t win = number;
-    if (word) win = KestrelGetHooks()->special ? KestrelGetHooks()->special(word->number) : 0;
+    if (word) win = WinIdSpecial(word->number);
     if (word && win == 0 && !RunShowsWindows()) {
         // A run without windows has no floating windows: the statements that
         // name one (a workspace's Set Window Message) find nothing to change.
         *kind = word->windowlessKind;
         return CheckWantedKind(*kind, wantedKind);
     }
-    if (win == 0 || !KestrelGetHooks()->windowOf || !KestrelGetHooks()->windowOf(win)) {
+    if (win == 0 || !WinIdWindow(win)) {
         char text[24];
         std::snprintf(text, sizeof text, "%ld", static_cast<long>(win));
         ReportError(kSevError, kMsgNoSuchWindow, text);
         return 0;
     }
     *window = win;
-    *kind = KestrelGetHooks()->kindOf ? KestrelGetHooks()->kindOf(win) : 0;
+    *kind = WinIdKind(win);
     return CheckWantedKind(*kind, wantedKind);
 }
 
@@ -630,7 +630,7 @@ void ReportNumberArgument(KeywordId word, double number) {
 }
 
 Flag16 ParseLayerRef(std::int32_t window, int* index) {
-    int kind = (window && KestrelGetHooks()->kindOf) ? KestrelGetHooks()->kindOf(window) : 0;
+    int kind = window ? WinIdKind(window) : 0;
     if (kind != kWinKindMap && kind != kWinKindCartLegend) {
         ReportError(kSevError, kMsgNotMap);
         return 0;

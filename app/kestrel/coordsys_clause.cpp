@@ -15,12 +15,12 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/runstate.h"
-#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/idfile.h"
 #include "tables/opentables.h"
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "kestrel/menustmt.h"
 #include "kestrel/objectsstmt.h"
 #include "kestrel/objstmt.h"
-#include "kestrel/padstmts.h"
 #include "kestrel/runstate.h"
 #include "kestrel/selectstmt.h"
 #include "kestrel/tablestmts.h"
@@ -41,7 +40,7 @@ const CreateRoute kCreateRoutes[] = {
     {kKwIndex, CreateIndexStmt, "Create Index"},
     {kKwTable, CreateTableStmt, "Create Table"},
     {kKwView, CreateViewStmt, "Create View"},
-    {kKwMenu, CreateMenuStmt, "Create Menu"},
+    {kKwMenu, nullptr, "Create Menu"},
     {kKwGrid, CreateGridRoute, "Create Grid"},
     {kKwLine, CreateObjectStmt, "Create Line"},
     {kKwPoint, CreateObjectStmt, "Create Point"},
@@ -60,8 +59,8 @@ const CreateRoute kCreateRoutes[] = {
     {kKwLegend, nullptr, "Create Legend"},
     {kKwObject, CreateObjectAsStatement, "Create Object"},
     {kKwReport, nullptr, "Create Report"},
-    {kKwButtonPad, CreateButtonPadStmt, "Create ButtonPad"},
-    {kKwButtonPads, CreateButtonPadsDefaultStmt, "Create ButtonPads"},
+    {kKwButtonPad, nullptr, "Create ButtonPad"},
+    {kKwButtonPads, nullptr, "Create ButtonPads"},
     {kKwStyles, nullptr, "Create Styles"},
     {kKwRedistricter, nullptr, "Create Redistricter"},
     {kKwCartographic, nullptr, "Create Cartographic Legend"},

@@ -82,7 +82,7 @@ const Route kStatements[] = {
     {kKwSelect, SelectStatement, "Select", false},
     {kKwSet, SetStatement, "Set", false},
     {kKwUpdate, UpdateStatement, "Update", false},
-    {kKwMenu, MenuStatement, "Menu", false},
+    {kKwMenu, nullptr, "Menu", false},
     {kKwNote, NoteStatement, "Note", false},
     {kKwLine, LineInputStatement, "Line Input", false},
     {kKwDelete, nullptr, "delete", true},
@@ -182,10 +182,8 @@ Handler gInstalledSet[kSetCount];
 // The statements of two words other than Set and Create that a layer above
 // owns, each with the word after its first, and their installed handlers.
 constexpr KeywordId kOwnedPairs[][2] = {
-    {kKwAdd, kKwMap},
-    {kKwSave, kKwWindow},
-    {kKwAlter, kKwCartographic},
-    {kKwAdd, kKwCartographic},
+    {kKwAdd, kKwMap},    {kKwSave, kKwWindow},     {kKwAlter, kKwCartographic}, {kKwAdd, kKwCartographic},
+    {kKwAlter, kKwMenu}, {kKwAlter, kKwButtonPad}, {kKwAlter, kKwButton},
 };
 constexpr std::size_t kOwnedPairCount = sizeof kOwnedPairs / sizeof kOwnedPairs[0];
 Handler gInstalledPairs[kOwnedPairCount];

@@ -1,9 +1,9 @@
 #pragma once
 // The interpreter's start-up: it fills the hook tables of the layers below it
 // (core, coordinate systems, tables, function library) with its own services,
-// and its own hook table for the calls it makes upward (the window layer, the
-// frame and the map window fill it).
-#include <cstddef>
+// and its own hook table for the calls it makes upward (the frame and the
+// libraries above it fill it). What it asks of windows and their kinds is
+// below it and asked plainly (winkinds/registry.h, winkinds/winkind.h).
 #include <cstdint>
 #include <string>
 
@@ -16,7 +16,6 @@ struct DRect;
 struct GeocodeOptions;
 struct MapObject;
 struct PadSettings;
-struct PwlWindow;
 struct ScriptDialog;
 struct TableRec;
 struct TableDefinitionContext;
@@ -50,34 +49,14 @@ struct KestrelHooks {
     int (*dialogTextPixels)(const char* text);
     int (*dialogAverageCharWidth)();
 
-    // Menus, described as definition texts (items joined by ";", each item
-    // "text[~id][?help][)command or )submenu]", the bar "BAR;)menu;)menu").
-    // Empty: the interpreter keeps the texts itself (MenuModelText), as in a
-    // run without windows.
-    // Makes or replaces a menu's contents; null text restores its standard ones.
-    Flag16 (*menuCreateRecord)(const char* name, int id, const char* text);
-    // Sets the menu bar; null text restores the standard bar.
-    Flag16 (*menuRecordsReset)(const char* barText);
-    // The id of a menu by name (1..31 standard, others made on demand when
-    // create is set); -1 when unknown.
-    int (*menuIdByName)(const char* name, int create);
-    // Adds one item text to a menu (menu 0: the bar).
-    Flag16 (*menuAddItem)(int menu, const char* itemText);
-    // Removes items from a menu (0: every menu): by item id, by command
-    // number, or (text not null) by item text.
-    Flag16 (*menuRemoveItem)(int menu, int key, int byId, const char* text);
-    // Changes an item everywhere: what 1 check, 2 uncheck, 3 enable,
-    // 4 disable, 5 replace the text part with `text`.
-    Flag16 (*menuAlterItem)(int key, int byId, int what, const char* text);
-    // Shows (1) or hides (0) the menu bar.
-    void (*menuBarApply)(int show);
     // The menus follow the front window again (after windows open or close). Empty: nothing.
     void (*menuRefreshFront)();
     // An application record is about to be freed (automation forgets its
     // objects of it). Empty: nothing.
     void (*appEnded)(void* app);
-    // The pad buttons an application added go with it. Empty: nothing.
-    void (*appButtonsRemove)(AppRec* app);
+    // A program is ending, its commands still registered: the menu items
+    // that call them and the pad buttons it added go with it.
+    void (*appCommandsRemove)(AppRec* app);
     // The frame's questions before a table closes (save, discard or cancel its
     // edits; 0 cancelled) and before Close All with ask (0 refused or
     // cancelled: nothing closes). Empty: the headless question of the table
@@ -85,23 +64,11 @@ struct KestrelHooks {
     Flag16 (*tableClosePrompt)(TableRec* table, int allowCancel, int raiseFrame);
     Flag16 (*closeAllPrompt)(int ask);
 
-    // Button pads (the frame's pad layer). Empty: no pad layer, as in a run
-    // without windows; the pad statements are read and change nothing.
-    int (*padCount)();
-    // A new tool number for a tool button. Empty: -1.
+    // A loaded program's tool button (the pad layer's, kestrel/paddefs.h): a
+    // new tool number for it, and the change that adds it to the standard pad
+    // (Alter ButtonPad's, in its order). Empty: no pad layer (-1; nothing is added).
     int (*padNewId)();
-    // Builds a pad from the settings (taking its buttons); name or id (-1).
-    Flag16 (*padCreate)(const char* name, int id, PadSettings* settings);
-    // The pad's standard layout again; null name and id 0: every pad.
-    Flag16 (*padLoadDefault)(const char* name, int id);
-    // Applies the changes of Alter ButtonPad in their order.
     Flag16 (*padAlter)(const char* name, int id, PadSettings* settings);
-    // Buttons by command or by ID: what 1 check, 2 uncheck, 3 enable, 4 disable.
-    Flag16 (*buttonAlter)(int key, int byId, int what);
-    // Loads a picture pair from a file; the count of pictures after it, 0 on failure.
-    std::int32_t (*padLoadIcons)(const char* file, int resourceId);
-    // Menu state of a built-in command: which 0 enabled, 1 checked. Empty: enabled, unchecked.
-    Flag16 (*commandState)(int command, int which);
     // Statement text the program runs for the user (RunStatementText: menus,
     // dialogs, dropped files) is handed on as it runs; the statement window
     // echoes it. Empty: nothing is recorded.
@@ -110,34 +77,20 @@ struct KestrelHooks {
     // for later (totals of a redistricting session) is done now. Empty: nothing waits.
     void (*statementDone)();
 
-    // ---- The windows the Window clause and layer references read ----
-    // The window of a registered id, null when the id names none.
-    PwlWindow* (*windowOf)(std::int32_t window);
-    int (*kindOf)(std::int32_t window);
-    // Enables or greys a window's Close command (Close Window enables it first).
-    void (*closeBoxEnable)(std::int32_t window, int enable);
+    // ---- The frame's requests of windows ----
+    // (The registry answers what a window is: winkinds/registry.h.)
     // Sends a window an event of a kind that carries nothing more through the
     // frame's dispatch, as the window layer does: 5 closes it as its close box does.
     void (*windowEvent)(std::int32_t window, int kind);
-    std::int32_t (*lastOfKind)(int kind);  // kind 0: the last document window
-    std::int32_t (*special)(int number);   // 1003 message, 1007 ruler, ... 0 when closed
+
+    // ---- Tables ----
     // The preferred view of a newly opened table: 1 browser, 2 new map
     // window, 16 current map window.
     Flag16 (*viewChoice)(int* view, int mappable, TableRec* table);
 
-    // ---- What the window subsystems add to a workspace ----
-    // Every window's statements (full save, two passes, maximised window last).
-    Flag16 (*writeWindows)(std::string* out);
-    // One window's statements with the given flags.
-    Flag16 (*writeWindow)(PwlWindow* window, int flags, std::string* out);
-    // Marks the tables a window shows (WsMarkTable).
-    void (*markWindowTables)(PwlWindow* window);
-    // Whether some map shows labels with partial segments (the mark starts at 410).
-    Flag16 (*anyPartialSegments)();
-    // Asks for the path of a save (the save dialog); 0 when cancelled.
-    Flag16 (*chooseSavePath)(char* path, std::size_t size);
-    // Keeps a chosen path: the preferences' last workspace and the recent files.
-    void (*recordSavePath)(const char* path);
+    // ---- Files that run and the workspace ----
+    // (The windows' part of a workspace comes from their kinds' writers:
+    // kestrel/wsave.h.)
     // Puts a workspace (kind 3) or compiled program (kind 16) that runs first
     // in the recent files. Empty: nothing.
     void (*recentFileAdd)(const char* path, int kind);
@@ -179,42 +132,17 @@ inline constexpr HookSlot kKestrelHookSlots[] = {
                      "the dialog answers with its defaults and says so"),
     ORV_HOOK_HEADLESS(KestrelHooks, dialogTextPixels, "every character is one average character wide"),
     ORV_HOOK_HEADLESS(KestrelHooks, dialogAverageCharWidth, "the built-in average width"),
-    ORV_HOOK_WINDOWS(KestrelHooks, menuCreateRecord, "frame", "the interpreter keeps the texts itself"),
-    ORV_HOOK_WINDOWS(KestrelHooks, menuRecordsReset, "frame", "the interpreter keeps the texts itself"),
-    ORV_HOOK_WINDOWS(KestrelHooks, menuIdByName, "frame", "the interpreter keeps the texts itself"),
-    ORV_HOOK_WINDOWS(KestrelHooks, menuAddItem, "frame", "the interpreter keeps the texts itself"),
-    ORV_HOOK_WINDOWS(KestrelHooks, menuRemoveItem, "frame", "the interpreter keeps the texts itself"),
-    ORV_HOOK_WINDOWS(KestrelHooks, menuAlterItem, "frame", "the interpreter keeps the texts itself"),
-    ORV_HOOK_WINDOWS(KestrelHooks, menuBarApply, "frame", "nothing: no menus are shown"),
     ORV_HOOK_WINDOWS(KestrelHooks, menuRefreshFront, "frame", "nothing: no menus are shown"),
     ORV_HOOK_FILLED(KestrelHooks, appEnded, "interchange"),
-    ORV_HOOK_WINDOWS(KestrelHooks, appButtonsRemove, "frame", "nothing: no pads are shown"),
+    ORV_HOOK_FILLED(KestrelHooks, appCommandsRemove, "frame"),
     ORV_HOOK_WINDOWS(KestrelHooks, tableClosePrompt, "frame", "the headless question of the table close"),
     ORV_HOOK_WINDOWS(KestrelHooks, closeAllPrompt, "frame", "no question before Close All"),
-    ORV_HOOK_WINDOWS(KestrelHooks, padCount, "frame",
-                     "no pad layer: the pad statements are read and change nothing"),
-    ORV_HOOK_WINDOWS(KestrelHooks, padNewId, "frame", "-1"),
-    ORV_HOOK_WINDOWS(KestrelHooks, padCreate, "frame", "no pad layer"),
-    ORV_HOOK_WINDOWS(KestrelHooks, padLoadDefault, "frame", "no pad layer"),
-    ORV_HOOK_WINDOWS(KestrelHooks, padAlter, "frame", "no pad layer"),
-    ORV_HOOK_WINDOWS(KestrelHooks, buttonAlter, "frame", "no pad layer"),
-    ORV_HOOK_WINDOWS(KestrelHooks, padLoadIcons, "frame", "no pad layer (0)"),
-    ORV_HOOK_WINDOWS(KestrelHooks, commandState, "frame", "enabled, unchecked"),
+    ORV_HOOK_WINDOWS(KestrelHooks, padNewId, "frame", "no pad layer: -1"),
+    ORV_HOOK_WINDOWS(KestrelHooks, padAlter, "frame", "no pad layer: a program's tool button is not added"),
     ORV_HOOK_WINDOWS(KestrelHooks, statementRecord, "frame", "nothing is recorded"),
     ORV_HOOK_FILLED(KestrelHooks, statementDone, "docwins"),
-    ORV_HOOK_FILLED(KestrelHooks, windowOf, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, kindOf, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, closeBoxEnable, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, windowEvent, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, lastOfKind, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, special, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, viewChoice, "commands"),
-    ORV_HOOK_FILLED(KestrelHooks, writeWindows, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, writeWindow, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, markWindowTables, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, anyPartialSegments, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, chooseSavePath, "frame"),
-    ORV_HOOK_FILLED(KestrelHooks, recordSavePath, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, recentFileAdd, "frame"),
     ORV_HOOK_FILLED(KestrelHooks, writeDigitizer, "maptools"),
     ORV_HOOK_FILLED(KestrelHooks, busySuppressAdjust, "frame"),

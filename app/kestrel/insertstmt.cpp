@@ -16,10 +16,10 @@
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
 #include "kestrel/windows.h"
-#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/rowpass.h"
 #include "tables/tablerec.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

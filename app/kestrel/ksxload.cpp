@@ -14,7 +14,7 @@
 #include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
 #include "kestrel/menustmt.h"
-#include "kestrel/padstmts.h"
+#include "kestrel/paddefs.h"
 #include "kestrel/program.h"
 #include "res/msgids.h"
 

@@ -1,13 +1,12 @@
 #pragma once
-// Menu statements and the application command table: command numbers from
-// 32000 up for procedures of running programs (and DDE or automation
-// callbacks), and the definition texts that the statements hand to the menu
-// layer (KestrelHooks; without it the texts are kept here).
+// The application command table: command numbers from 32000 up for
+// procedures of running programs (and DDE or automation callbacks), which
+// menu items and pad buttons call (the menu and pad statements are the
+// frame's: frame/menustmts.h, frame/padstmts.h).
 #include <cstdint>
 #include <string>
 
 #include "core/types.h"
-#include "kestrel/kwids.h"
 
 struct AppRec;
 
@@ -23,7 +22,9 @@ Flag16 RegisterAppCommandId(AppRec* owner, std::intptr_t target, int* id);
 Flag16 AppCommandLookup(int id, AppRec** owner, std::intptr_t* target);
 Flag16 AppCommandFind(AppRec* owner, std::intptr_t target, int* id);
 Flag16 AppHasCommands(const AppRec* owner);
-// Frees the owner's entries with that target (-1: all of them).
+// Frees the owner's entries with that target (-1: all of them). The items
+// and buttons that call them are the frame's to remove
+// (KestrelHooks::appCommandsRemove, before a program's commands go).
 void AppCommandsFree(AppRec* owner, std::intptr_t target);
 int AppCommandTableSize();
 // Runs the procedure or callback behind a command number (the frame's
@@ -36,6 +37,9 @@ std::string MenuEscape(const char* text, int help);
 // The calling clause: a command number, a procedure, DDE or OLE; with
 // allowId, "ID n" gives the item ID instead (command 0).
 Flag16 ParseCallingClause(int* command, int* itemId, int allowId);
+// Whether the current token is a command number (where a Calling clause or
+// a Remove clause may give one).
+Flag16 CallingClauseAtNumber();
 
 // A command number to the window with the keyboard focus (the commands that
 // open file or table dialogs are not posted: 0); a menu item, else a pad
@@ -44,18 +48,3 @@ Flag16 PostMenuCommand(int command);
 Flag16 RunMenuItemById(int id);
 // Run Menu Command (entered on "menu").
 Flag16 RunMenuCommandStmt();
-
-Flag16 CreateMenuStmt(KeywordId word);
-Flag16 AlterMenuStmt();
-Flag16 MenuStatement();
-
-// The texts kept without a menu layer: a menu's items ("" when unknown) and
-// the bar ("" for the standard one).
-std::string MenuModelText(const char* name);
-std::string MenuModelBar();
-void MenuModelReset();
-// The kept texts: an Alter Menu Item change (as the statement gives it), and
-// the first item with an item ID that runs a command (its command and
-// whether it is disabled); 0 when no such item is kept.
-Flag16 MenuModelAlter(int key, int byId, int what, const char* text);
-Flag16 MenuModelItemById(int id, int* command, int* disabled);

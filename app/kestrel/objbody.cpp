@@ -20,12 +20,12 @@
 #include "geometry/spatial.h"
 #include "geometry/textobj.h"
 #include "kestrel/clauses.h"
-#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "values/value.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -444,8 +444,7 @@ Flag16 ParseFrameBody(MapObject* o, const CoordSysRec* cs) {
             int kind = 0;
             if (!ParseWindowClause(&win, &kind, kWinKindNone)) return 0;
             // The theme legend window follows the map it belongs to: not kept.
-            const KestrelHooks* hooks = KestrelGetHooks();
-            if (hooks && hooks->special && win && win == hooks->special(1009)) win = 0;
+            if (win && win == WinIdSpecial(1009)) win = 0;
             std::int32_t k = win ? kind : 0;
             SetObjectAttribute(o, kAttrFrameWindow, &win);
             SetObjectAttribute(o, kAttrFrameTitle, &k);

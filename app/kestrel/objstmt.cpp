@@ -22,16 +22,15 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/dlgpresets.h"
 #include "kestrel/expr.h"
-#include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/objbody.h"
-#include "kestrel/padstmts.h"
 #include "kestrel/scriptdlg.h"
 #include "kestrel/tooltarget.h"
-#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "values/value.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -233,9 +232,8 @@ Flag16 InfoFrameWindow(MapObject* o, ValueCell* value, bool byTitle) {
             ReportError(kSevError, kMsgInfoBadValue);
             return 0;
         }
-        const KestrelHooks* hooks = KestrelGetHooks();
-        if (!hooks || !hooks->windowOf || !hooks->windowOf(win)) win = 0;
-        if (win && hooks->kindOf) kind = hooks->kindOf(win);
+        if (!WinIdWindow(win)) win = 0;
+        if (win) kind = WinIdKind(win);
     }
     if (!win) {
         ReportError(kSevError, kMsgInfoNoWindow);
@@ -552,9 +550,6 @@ Flag16 AlterStatement() {
         AdvanceToken();
         return AlterTableStmt();
     }
-    if (CurrentKeyword() == kKwMenu) return AlterMenuStmt();
-    if (CurrentKeyword() == kKwButtonPad) return AlterButtonPadStmt();
-    if (CurrentKeyword() == kKwButton) return AlterButtonStmt();
     if (CurrentKeyword() == kKwControl) {
         AdvanceToken();
         return AlterControlStmt();

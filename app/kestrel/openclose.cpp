@@ -23,11 +23,12 @@
 #include "kestrel/runstate.h"
 #include "kestrel/runtext.h"
 #include "kestrel/windows.h"
-#include "kestrel/winkind.h"
 #include "kestrel/wintext.h"
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "tables/tabopen.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void ShowPreferredView(const char* name) {
     int before = ErrCount();
     if (!mappable) {
         RunStatementText(StatementFor(kStrStmtBrowse, name).c_str(), 1);
-    } else if (view == 16 && LastWindowOfKind(kWinKindMap)) {
+    } else if (view == 16 && WinIdLastOfKind(kWinKindMap)) {
         ExecStatementText(StatementFor(kStrStmtAddToMap, name).c_str(), 1);
     } else if (view == 16 || view == 2) {
         RunStatementText(StatementFor(kStrStmtNewMap, name).c_str(), 1);
@@ -266,7 +267,7 @@ Flag16 CloseWindowStatement() {
         case kWinKind3D:
             // Document windows close as their close box closes them; only an
             // interactive close asks what would be lost.
-            WinEnableCloseBox(window, 1);
+            WinIdEnableCloseBox(window, 1);
             SetWindowCloseByStatement(interactive ? 0 : 1);
             DispatchWindowEvent(window, 5);
             SetWindowCloseByStatement(0);
@@ -281,7 +282,7 @@ Flag16 CloseWindowStatement() {
         case kWinKindInfo:
         case kWinKindLegend:  // the floating theme legend hides, as its close box hides it; another closes
         case kWinKindStatistics:
-        case kWinKindStatusPane:
+        case kWinKindStatusBar:
         case kWinKindFrame:
         case kWinKindButtonPad:
             if (!SpecialWindowRequest(kind, window, 0)) {

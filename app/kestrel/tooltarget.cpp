@@ -5,19 +5,18 @@
 #include "geometry/idset.h"
 #include "geometry/mapobject.h"
 #include "kestrel/clauses.h"
-#include "kestrel/hooks.h"
 #include "kestrel/lexer.h"
-#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/edittarget.h"
 #include "tables/rowfetch.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 Flag16 ToolTargetObjRef(std::int32_t window, MapObject* object, std::int32_t* ref) {
     if (ref) *ref = 0;
-    const KestrelHooks* hooks = KestrelGetHooks();
-    const int kind = window && hooks->kindOf ? hooks->kindOf(window) : kWinKindNone;
+    const int kind = WinIdKind(window);
     PwlWindow* w = nullptr;
     const WinKindOps* ops = WinKindOpsOfId(window, kind, &w);
     if (!object || !ops || !ops->insertObject) {

@@ -8,22 +8,18 @@
 #include "core/strings.h"
 #include "kestrel/clauses.h"
 #include "kestrel/hooks.h"
-#include "kestrel/winkind.h"
 #include "res/msgids.h"
 #include "tables/rowedit.h"
 #include "tables/rowfetch.h"
 #include "tables/tablerec.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
 bool gPrintFlag = false;
 
 }  // namespace
-
-std::int32_t LastWindowOfKind(int kind) {
-    const KestrelHooks* w = KestrelGetHooks();
-    return w && w->lastOfKind ? w->lastOfKind(kind) : 0;
-}
 
 Flag16 SpecialWindowRequest(int kind, std::int32_t window, int request) {
     if (!RunShowsWindows()) return window ? 0 : 1;
@@ -62,20 +58,22 @@ Flag16 CloseAllTablesAtExit(int ask) {
         for (TableRec* first : {TableUserListFirst(), TablePrivateListFirst()})
             for (TableRec* t = first; t; t = t->next)
                 if (!TableClosePrompt(t, 1, 0)) return 0;
-    const KestrelHooks* h = KestrelGetHooks();
+    // The windows close one by one through the frame's dispatch; without it
+    // they go with their tables.
+    const bool dispatch = KestrelGetHooks()->windowEvent != nullptr;
     // The tool windows first: they show rows of the tables about to go.
-    if (h->special)
-        for (int number : {1008, 1009, 1010})
-            if (std::int32_t id = h->special(number)) DispatchWindowEvent(id, 5);
+    for (int number : {1008, 1009, 1010})
+        if (std::int32_t id = dispatch ? WinIdSpecial(number) : 0) DispatchWindowEvent(id, 5);
     // Then the document windows, each as its close box closes it; layouts
     // show no table and would stay otherwise. A window that stays (its own
     // question was cancelled) stops the close.
     SetWindowCloseByStatement(ask ? 0 : 1);
     for (int kind : {kWinKindMap, kWinKindBrowser, kWinKindLayout, kWinKindGraph}) {
-        for (std::int32_t id = LastWindowOfKind(kind); id; id = LastWindowOfKind(kind)) {
-            WinEnableCloseBox(id, 1);
+        if (!dispatch) break;
+        for (std::int32_t id = WinIdLastOfKind(kind); id; id = WinIdLastOfKind(kind)) {
+            WinIdEnableCloseBox(id, 1);
             DispatchWindowEvent(id, 5);
-            if (LastWindowOfKind(kind) == id) {
+            if (WinIdLastOfKind(kind) == id) {
                 SetWindowCloseByStatement(0);
                 MenuRefreshFront();
                 return 0;
@@ -103,10 +101,6 @@ void SessionCloseAll(int ask) {
     if (!CloseAllTablesAtExit(ask)) return;
     TableUpdateMenus();
     ResetQueryCounters();
-}
-
-void WinEnableCloseBox(std::int32_t window, int enable) {
-    if (const KestrelHooks* h = KestrelGetHooks(); h && h->closeBoxEnable) h->closeBoxEnable(window, enable);
 }
 
 namespace {

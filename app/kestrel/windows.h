@@ -1,16 +1,15 @@
 #pragma once
-// The window services that the open and close statements call, answered by
-// the frame through the hooks. Without it requests for windows fail, the close
-// prompt answers from the table's pending edits, and closing the session
-// closes every table. Tests replace the answers through the hooks.
+// The window services that the open and close statements call: the registry
+// answers which windows there are (winkinds/registry.h), the frame through
+// the hooks what is done with them. Without the frame requests for windows
+// fail, the close prompt answers from the table's pending edits, and closing
+// the session closes every table. Tests replace the answers through the hooks.
 #include <cstdint>
 
 #include "core/types.h"
 
 struct TableRec;
 
-// The most recent window of a kind (1 map, 2 browser, ...); 0 when none.
-std::int32_t LastWindowOfKind(int kind);
 // Shows (1) or hides (0) a special window through the frame; 0 when it cannot.
 // In a run without windows the kind's own window (window 0) has no place:
 // there is nothing to show or hide, and the request is done.
@@ -27,8 +26,6 @@ Flag16 CloseAllTablesAtExit(int ask);
 // Closes every table (and window); with ask, tables with pending edits are
 // asked about first and a cancel stops the close there.
 void SessionCloseAll(int ask);
-// Enables or greys a window's Close command; nothing without the frame.
-void WinEnableCloseBox(std::int32_t window, int enable);
 // The application's one event handler; event 5 closes the window as its
 // close box does. Nothing without the frame.
 void DispatchWindowEvent(std::int32_t window, int event);

@@ -35,6 +35,8 @@
 #include "tables/tabledriver.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -436,6 +438,105 @@ Flag16 WsWriteDerivedColumns(std::string* out) {
     return 1;
 }
 
+// ---- the windows -------------------------------------------------------------------------
+
+namespace {
+
+// The writer of a registered window's kind, when it writes.
+const WsKindWriter* WsWriterOf(const WinEntry* entry) {
+    const WinKindOps* ops = entry ? WinKindGetOps(entry->kind) : nullptr;
+    return ops && ops->workspace && ops->workspace->write ? ops->workspace : nullptr;
+}
+
+Flag16 WsWriteEntry(WinEntry* entry, WsWindowWrite* write) {
+    const WsKindWriter* w = WsWriterOf(entry);
+    // A kind whose owner installs no writer is not rebuilt.
+    if (!w) return 1;
+    return w->write(entry->window, entry->kindData, write);
+}
+
+// The kinds of pass 1, in the registry's order of windows.
+bool WsFirstPassKind(int kind) {
+    switch (kind) {
+        case kWinKindMap:
+        case kWinKindBrowser:
+        case kWinKindGraph:
+        case kWinKindStatement:
+        case kWinKind3D:
+        case kWinKindMessage:
+        case kWinKindRuler:
+        case kWinKindInfo:
+        case kWinKindLegend:
+        case kWinKindStatistics:
+        // The status bar's line is written as its popup's (kind 18), which
+        // stands only while a pane's list is open.
+        case kWinKindStatusPopup:
+            return true;
+        default:
+            return false;
+    }
+}
+
+const char* const kWsMaximizedLines =
+    "Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n";
+
+}  // namespace
+
+Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::string* preserve, int flags) {
+    WsWindowWrite write{out, flags, sizeState, preserve};
+    return WsWriteEntry(WinEntryOf(window), &write);
+}
+
+Flag16 WsWriteAllWindows(std::string* out) {
+    int maximisedKind = 0;
+    std::string preserve;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < WinEntryCount(); ++i) {
+            WinEntry* e = WinEntryAt(i);
+            if (!e || !e->window) continue;
+            bool wanted = pass == 0 ? WsFirstPassKind(e->kind) : e->kind == kWinKindLayout;
+            if (!wanted) continue;
+            std::string held;
+            WsWindowWrite write{out, 0, -1, &held};
+            if (!WsWriteEntry(e, &write)) return 0;
+            if (write.sizeState != 2) continue;
+            maximisedKind = e->kind;
+            if (e->kind == kWinKindMap) {
+                preserve = held;
+            } else if (e->kind != kWinKindStatement) {
+                *out += kWsMaximizedLines;
+            }
+        }
+    }
+    if (maximisedKind == kWinKindStatement) {
+        *out += "Set Window Kestrel Max\n";
+    } else if (maximisedKind) {
+        *out += "Set Window WorkspaceMaximizedWindow Max\n";
+        if (!preserve.empty()) {
+            std::size_t at = preserve.find("%s");
+            if (at != std::string::npos) preserve.replace(at, 2, "WorkspaceMaximizedWindow");
+            *out += preserve;
+        }
+        *out += "Undim WorkspaceMaximizedWindow\n";
+    }
+    return 1;
+}
+
+void WsMarkWindowTables(PwlWindow* window) {
+    WinEntry* e = WinEntryOf(window);
+    const WsKindWriter* w = WsWriterOf(e);
+    if (w && w->markTables) w->markTables(e->window, e->kindData);
+}
+
+Flag16 WsAnyPartialSegments() {
+    for (int i = 0; i < WinEntryCount(); ++i) {
+        WinEntry* e = WinEntryAt(i);
+        const WsKindWriter* w = WsWriterOf(e);
+        if (w && w->partialSegments && w->partialSegments(e->window, e->kindData)) return 1;
+    }
+    return 0;
+}
+
 FileHandle WsCurrentWorkspace() {
     return gWritingWorkspace;
 }
@@ -449,8 +550,7 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
     std::string body = "!Charset ";
     body += CsName(SysCharset());
     body += "\n";
-    if (KestrelGetHooks()->anyPartialSegments && KestrelGetHooks()->anyPartialSegments())
-        WsRequireVersion(410);
+    if (WsAnyPartialSegments()) WsRequireVersion(410);
     WsClearMarks(1);
     gLeftLayers.clear();
     gLeftWindows.clear();
@@ -464,7 +564,7 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
     if (ok) ok = WsWriteDerivedColumns(&body) != 0;
     // Only the tables this save could not write are still marked.
     std::vector<TableRec*> leftOut = gMarked;
-    if (ok && KestrelGetHooks()->writeWindows) ok = KestrelGetHooks()->writeWindows(&body) != 0;
+    if (ok) ok = WsWriteAllWindows(&body) != 0;
     if (ok && KestrelGetHooks()->writeDigitizer) ok = KestrelGetHooks()->writeDigitizer(&body) != 0;
     WsSetIncludeQueries(0);
     if (ok) {
@@ -482,13 +582,13 @@ Flag16 WsSessionText(std::string* out, FileHandle workspace) {
 }
 
 Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
-    if (!window || !out || !KestrelGetHooks()->writeWindow) return 0;
+    if (!window || !out) return 0;
     out->clear();
     WsClearMarks(0);
     gLeftLayers.clear();
     gLeftWindows.clear();
     if (flags & kWsQueries) WsSetIncludeQueries(1);
-    if (KestrelGetHooks()->markWindowTables) KestrelGetHooks()->markWindowTables(window);
+    WsMarkWindowTables(window);
     WsSetIncludeQueries(0);
     bool ok = true;
     if (!(flags & kWsNoTables)) {
@@ -500,7 +600,7 @@ Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out) {
         if (ok) ok = WsWriteDerivedColumns(out) != 0;
     }
     if (flags & kWsQueries) WsSetIncludeQueries(1);
-    if (ok) ok = KestrelGetHooks()->writeWindow(window, flags | kWsSingle, out) != 0;
+    if (ok) ok = WsWriteWindow(window, out, -1, nullptr, flags | kWsSingle) != 0;
     WsSetIncludeQueries(0);
     // A window's text is read while statements run, where a report would fail
     // the statement that asked for it: the text is what it is.
@@ -538,21 +638,8 @@ FileHandle WindowToWorkspaceText(PwlWindow* window, int flags) {
     return file;
 }
 
-Flag16 SaveWorkspace(const char* given) {
-    char chosen[kPathSize] = {};
-    const char* path = given;
-    if (!path || !path[0]) {
-        if (!KestrelGetHooks()->chooseSavePath || !KestrelGetHooks()->chooseSavePath(chosen, sizeof chosen))
-            return 0;
-        std::size_t n = std::strlen(chosen);
-        if (n >= 3 && StrEqualNoCase(chosen + n - 3, "ovw")) {
-            // The XML workspace document is written by its own dialog.
-            ReportError(kSevError, kMsgNotAvailable, chosen);
-            return 0;
-        }
-        if (KestrelGetHooks()->recordSavePath) KestrelGetHooks()->recordSavePath(chosen);
-        path = chosen;
-    }
+Flag16 SaveWorkspace(const char* path) {
+    if (!path || !path[0]) return 0;
     // The whole text first: the header depends on what the sections need.
     FileHandle target = FileNewHandleChecked(path, kFileKindAnyName);
     std::string text;

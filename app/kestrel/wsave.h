@@ -92,9 +92,20 @@ enum : int {
 Flag16 WsBlockFits(std::string* out, std::size_t blockStart, int flags, std::size_t small = 32767,
                    std::size_t large = 65535);
 
-// What the window subsystems add to a workspace comes through
-// kestrel/hooks.h; without it no window is written (and a save without a path
-// is refused).
+// The windows: the registry's windows (winkinds/registry.h) in the order a
+// workspace rebuilds them, each written by its kind's writer (WinKindOps::
+// workspace, winkinds/winkind.h); a kind without one is not rebuilt.
+// One window's statements with the window-text flags; sizeState -1 writes
+// it in its own size state; preserve as WsWindowWrite says. 1 for a window
+// without a writer (nothing written).
+Flag16 WsWriteWindow(PwlWindow* window, std::string* out, int sizeState, std::string* preserve, int flags);
+// Every window of the session (two passes: layouts last), the maximised
+// window's lines at the end.
+Flag16 WsWriteAllWindows(std::string* out);
+// Marks the tables a window needs in a workspace, by its kind's writer.
+void WsMarkWindowTables(PwlWindow* window);
+// Whether any window has written labels that allow partial segments.
+Flag16 WsAnyPartialSegments();
 
 // The statements of one window (clipboard, data transfer, WindowInfo): its
 // tables (absolute paths) unless flag 4, then the window with flag 16 added.
@@ -104,9 +115,7 @@ Flag16 WsWindowText(PwlWindow* window, int flags, std::string* out);
 FileHandle WindowToWorkspaceText(PwlWindow* window, int flags);
 
 // Writes the session as a workspace at `path`, beside the old file and renamed
-// over it. A null path asks for one (the frame's save dialog); 0 when cancelled.
-// A chosen path is recorded as the last workspace; a chosen ".ovw" name is the
-// XML workspace document's, which this writer does not make.
+// over it; 0 without a path (the frame's WsSaveAsked asks for one).
 Flag16 SaveWorkspace(const char* path);
 // The text of a full save: the header, the "!Charset" line and every section.
 Flag16 WsSessionText(std::string* out, FileHandle workspace);

@@ -26,7 +26,6 @@
 #include "kestrel/dispatch.h"
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
-#include "kestrel/winkind.h"
 #include "kestrel_lib/hooks.h"
 #include "maptools/digitizerstmt.h"
 #include "maptools/tools.h"
@@ -36,6 +35,7 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "res/msgids.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "frame/offscreen.h"
 #include "geometry/arcs.h"
 #include "geometry/mapobject.h"
-#include "kestrel/winkind.h"
 #include "maptools/tools.h"
 #include "mapwin/maphighlight.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/objdraw.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

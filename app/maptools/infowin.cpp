@@ -428,8 +428,15 @@ PwlWindow* InfoWinCreate(const PwlRect* position) {
     }
     FontWindowDefault(&rec->font);
     gInfoRec = rec;
-    PwlWindow* w = WinCreate(&where, LoadResString(kStrInfoTitle), kPwlTypeDocument, 1, 1, 0, 1, nullptr, 0,
-                             1, static_cast<std::int32_t>(SysColourGet(18)), kWinKindInfo, rec);
+    PwlWindow* w = WinCreate({.rect = &where,
+                              .title = LoadResString(kStrInfoTitle),
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .vBar = 1,
+                              .closeBox = 1,
+                              .background = static_cast<std::int32_t>(SysColourGet(18)),
+                              .kind = kWinKindInfo,
+                              .kindData = rec});
     if (!w) {
         gInfoRec = nullptr;
         delete rec;

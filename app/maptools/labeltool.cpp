@@ -7,7 +7,6 @@
 #include "frame/tooltip.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
-#include "kestrel/winkind.h"
 #include "maptools/toolpick.h"
 #include "maptools/tools.h"
 #include "mapwin/hooks.h"
@@ -20,6 +19,7 @@
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "pwlwin/src/pwl_window.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "kestrel/winkind.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapscroll.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "frame/winstmts.h"
 #include "geometry/hittest.h"
 #include "geometry/mapobject.h"
-#include "kestrel/winkind.h"
 #include "maptools/digitizer.h"
 #include "maptools/drawobj.h"
 #include "maptools/drawtools.h"
@@ -34,6 +33,7 @@
 #include "pwlwin/src/pwl_window.h"
 #include "res/msgids.h"
 #include "tables/searchcursor.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

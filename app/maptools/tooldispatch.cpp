@@ -11,7 +11,6 @@
 #include "frame/pads.h"
 #include "frame/shortcut.h"
 #include "frame/winwrap.h"
-#include "kestrel/winkind.h"
 #include "maptools/areasel.h"
 #include "maptools/digitizer.h"
 #include "maptools/drawobj.h"
@@ -44,6 +43,7 @@
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
 #include "selection/selection.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "core/errors.h"
 #include "frame/notify.h"
 #include "geometry/mapobject.h"
-#include "kestrel/winkind.h"
 #include "maptools/handlepick.h"
 #include "maptools/snap.h"
 #include "maptools/toolpick.h"
@@ -22,6 +21,7 @@
 #include "tables/objstore.h"
 #include "tables/predicates.h"
 #include "tables/rowedit.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include "frame/offscreen.h"
 #include "frame/textbox.h"
 #include "frame/winwrap.h"
-#include "kestrel/winkind.h"
 #include "maptools/feedback.h"
 #include "maptools/tools.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "mapwin/ruler.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

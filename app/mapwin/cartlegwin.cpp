@@ -303,8 +303,15 @@ PwlWindow* CartLegendWindowOpen(const std::int16_t rect[4], MapWinRec* legend, i
     RectFitScreen(&r);
     legend->scrollBars = static_cast<std::int16_t>(scrollBars ? 1 : 0);
     if (behind) pwl_attr_set(nullptr, kPwlAttrMdiOpenBehind, 1);
-    PwlWindow* w = WinCreate(&r, "", kPwlTypeDocument, 1, scrollBars ? 1 : 0, scrollBars ? 1 : 0, 1, nullptr,
-                             0, 1, 0xFFFFFF, kWinKindCartLegend, legend);
+    PwlWindow* w = WinCreate({.rect = &r,
+                              .title = "",
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .vBar = scrollBars ? 1 : 0,
+                              .hBar = scrollBars ? 1 : 0,
+                              .closeBox = 1,
+                              .kind = kWinKindCartLegend,
+                              .kindData = legend});
     if (behind) pwl_attr_set(nullptr, kPwlAttrMdiOpenBehind, 0);
     if (!w || !MapSysIsValid(w) || !CartLegendOfWindow(w)) {
         // The failed creation's close freed the record with the window; a

@@ -154,6 +154,6 @@ Flag16 WsWriteMapCartographicLegends(PwlWindow* map, int flags, std::string* out
 }
 
 const WsKindWriter* CartLegendWsWriter() {
-    static const WsKindWriter kWriter{&CartWsKindWrite, nullptr, nullptr, 1};
+    static const WsKindWriter kWriter{&WsKindWrite<&CartWsKindWrite, 1>, nullptr, nullptr};
     return &kWriter;
 }

@@ -1,6 +1,6 @@
 // The operations of the raster image style window, as the frame calls them.
-#include "kestrel/winkind.h"
 #include "mapwin/rasterstyle.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kImageStyleKindOps = [] {

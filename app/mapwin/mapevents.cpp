@@ -22,7 +22,6 @@
 #include "geometry/mapobject.h"
 #include "geometry/objstyle.h"
 #include "kestrel/windows.h"
-#include "kestrel/winkind.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labeldrag.h"
 #include "mapwin/labeledit.h"
@@ -49,6 +48,7 @@
 #include "tables/rowedit.h"
 #include "tables/tablerec.h"
 #include "themes/thmgrid.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

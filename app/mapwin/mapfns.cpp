@@ -48,9 +48,9 @@ bool CountedByNumAllWindows(int kind) {
     switch (kind) {
         case kWinKindNone:
         case kWinKindHidden:
-        case kWinKindStatusPane:
-        case kWinKindFrame:
         case kWinKindStatusBar:
+        case kWinKindFrame:
+        case kWinKindStatusPopup:
         case kWinKindGridPicker:
         case kWinKindRaster:
         case kWinKindToolWindow:

@@ -14,7 +14,6 @@
 #include "core/path.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/winkind.h"
 #include "kestrel_lib/fnargs.h"
 #include "kestrel_lib/fnstyles.h"
 #include "mapwin/distance.h"
@@ -29,6 +28,7 @@
 #include "res/msgids.h"
 #include "tables/tablerec.h"
 #include "values/value.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The operations of map windows, as the frame and the interpreter call them.
 // A cartographic legend has a table of its own that shares the map's answers
 // to statements.
-#include "kestrel/winkind.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/drawoverlay.h"
 #include "mapwin/mapevents.h"
@@ -13,6 +12,7 @@
 #include "mapwin/ruler.h"
 #include "mapwin/winstmts_map.h"
 #include "mapwin/wsmap.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kMapKindOps = [] {

@@ -1,6 +1,6 @@
 #pragma once
 // What map windows answer the frame for events and the status bar, through
-// the map kind's table (kestrel/winkind.h, filled in mapkind.cpp).
+// the map kind's table (winkinds/winkind.h, filled in mapkind.cpp).
 #include <cstdint>
 
 #include "core/types.h"

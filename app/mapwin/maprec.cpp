@@ -480,7 +480,6 @@ void MapWinStart() {
     MapKindInstall(1);
     WinStmtsMapInstall(1);
     MapFnsInstall(1);
-    WsMapInstall(1);
     MapStmtsInstall(1);
     ThemeStatementsInstall(1);
     MapWinDialogsInstall(1);
@@ -502,7 +501,6 @@ void MapWinStop() {
     MapKindInstall(0);
     WinStmtsMapInstall(0);
     MapFnsInstall(0);
-    WsMapInstall(0);
     MapStmtsInstall(0);
     ThemeStatementsInstall(0);
     MapWinDialogsInstall(0);

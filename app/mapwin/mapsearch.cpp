@@ -15,7 +15,6 @@
 #include "draw/drawbusy.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
-#include "kestrel/winkind.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labellists.h"
 #include "mapwin/mapevents.h"
@@ -32,6 +31,7 @@
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
 #include "themes/theme.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

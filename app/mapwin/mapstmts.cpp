@@ -25,7 +25,6 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/winkind.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/maplists.h"
 #include "mapwin/mappipeline.h"
@@ -38,6 +37,7 @@
 #include "mapwin/movenodes.h"
 #include "res/msgids.h"
 #include "tables/opentables.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

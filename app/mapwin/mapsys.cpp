@@ -38,8 +38,15 @@ PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record, int scroll
     // Without the preference the bars are there but hidden, so that Set
     // Window ScrollBars On (and Map Options) can show them later.
     const int bars = scrollBars ? 1 : -1;
-    return WinCreate(&r, "", kPwlTypeDocument, 1, bars, bars, 1, nullptr, 0, 1, 0xFFFFFF, kWinKindMap,
-                     record);
+    return WinCreate({.rect = &r,
+                      .title = "",
+                      .layerType = kPwlTypeDocument,
+                      .resizable = 1,
+                      .vBar = bars,
+                      .hBar = bars,
+                      .closeBox = 1,
+                      .kind = kWinKindMap,
+                      .kindData = record});
 }
 
 void MapSysDestroy(PwlWindow* window) {

@@ -142,8 +142,13 @@ PwlWindow* MapUiCreateWindow(int kind, int top, int left, int bottom, int right,
                              void* record) {
     PwlRect r{static_cast<int16_t>(top), static_cast<int16_t>(left), static_cast<int16_t>(bottom),
               static_cast<int16_t>(right)};
-    return WinCreate(&r, title ? title : "", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, 0xFFFFFF, kind,
-                     record);
+    return WinCreate({.rect = &r,
+                      .title = title ? title : "",
+                      .layerType = kPwlTypeDocument,
+                      .resizable = 1,
+                      .closeBox = 1,
+                      .kind = kind,
+                      .kindData = record});
 }
 
 void MapUiShow(PwlWindow* window, int show) {

@@ -13,13 +13,13 @@
 #include "frame/dispatch.h"
 #include "frame/floatwin.h"
 #include "frame/notify.h"
-#include "kestrel/winkind.h"
 #include "mapwin/distance.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapuisys.h"
 #include "mapwin/mapview.h"
 #include "res/msgids.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The operations of the ruler window, as the frame calls them.
-#include "kestrel/winkind.h"
+#include "frame/wssave.h"
 #include "mapwin/ruler.h"
+#include "winkinds/winkind.h"
 
 namespace {
 const WinKindOps kRulerKindOps = [] {
@@ -9,6 +10,7 @@ const WinKindOps kRulerKindOps = [] {
     ops.handler = &RulerWindowEventHandler;
 
     // ---- Layers, coordinate systems, objects and saving ----
+    ops.workspace = WsToolWindowWriter();
 
     // ---- Printing and export ----
 

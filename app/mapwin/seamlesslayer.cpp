@@ -12,7 +12,6 @@
 #include "geometry/hittest.h"
 #include "geometry/mapobject.h"
 #include "geometry/spatial.h"
-#include "kestrel/winkind.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
@@ -24,6 +23,7 @@
 #include "tables/seamless.h"
 #include "tables/searchcursor.h"
 #include "tables/tablerec.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

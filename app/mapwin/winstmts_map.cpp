@@ -23,7 +23,6 @@
 #include "kestrel/hooks.h"
 #include "kestrel/kwids.h"
 #include "kestrel/lexer.h"
-#include "kestrel/winkind.h"
 #include "mapwin/autolabel.h"
 #include "mapwin/bmpsymbol.h"
 #include "mapwin/hooks.h"
@@ -38,6 +37,7 @@
 #include "res/msgids.h"
 #include "tables/objstore.h"
 #include "tables/rowedit.h"
+#include "winkinds/winkind.h"
 
 std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
     MapWinRec* rec = MapWinFromWindow(window);

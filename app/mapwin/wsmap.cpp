@@ -23,7 +23,6 @@
 #include "frame/wssave.h"
 #include "geometry/mapobject.h"
 #include "geometry/styleclause.h"
-#include "kestrel/winkind.h"
 #include "kestrel/wsave.h"
 #include "mapwin/cartleg.h"
 #include "mapwin/hooks.h"
@@ -45,6 +44,7 @@
 #include "themes/theme.h"
 #include "themes/thmgrid.h"
 #include "themes/thmtext.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -645,10 +645,6 @@ Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int
 }
 
 const WsKindWriter* WsMapWriter() {
-    static const WsKindWriter kWriter{&KindWrite, &KindMark, &KindPartial, 1};
+    static const WsKindWriter kWriter{&WsKindWrite<&KindWrite, 1>, &KindMark, &KindPartial};
     return &kWriter;
-}
-
-void WsMapInstall(int on) {
-    WsFrameInstall(on);
 }

@@ -44,5 +44,3 @@ Flag16 WsMapPartialSegments(const MapWinRec* rec);
 // The map window's workspace writer (its kind table's workspace entry).
 struct WsKindWriter;
 const WsKindWriter* WsMapWriter();
-// Installs the frame's window walk into the workspace writer; off removes it.
-void WsMapInstall(int on);

@@ -203,8 +203,13 @@ TEST_F(UpdateColumnRun, TableFiltersTellThemesAndShownTables) {
     EXPECT_FALSE(TableShownInMapOrBrowser(towns));
     // A browser window that lists the table among those it shows.
     PwlRect where{10, 10, 100, 200};
-    PwlWindow* browser = WinCreate(&where, "Towns Browser", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1,
-                                   0xFFFFFF, kWinKindBrowser, nullptr);
+    PwlWindow* browser = WinCreate({.rect = &where,
+                                    .title = "Towns Browser",
+                                    .layerType = kPwlTypeDocument,
+                                    .resizable = 1,
+                                    .closeBox = 1,
+                                    .visible = 1,
+                                    .kind = kWinKindBrowser});
     ASSERT_NE(browser, nullptr);
     WinGetRecord(browser)->shownTables.push_back(towns);
     EXPECT_TRUE(TableShownInMapOrBrowser(towns));

@@ -14,9 +14,8 @@
 #include "docwins/browsersys.h"
 #include "frame/hooks.h"
 #include "frame/winstmts.h"
-#include "frame/wssave.h"
 #include "kestrel/runstate.h"
-#include "kestrel/winkind.h"
+#include "kestrel/wsave.h"
 #include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
@@ -29,6 +28,7 @@
 #include "tables/tablerec.h"
 #include "tests/support/testsupport.h"
 #include "values/value.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "frame/winids.h"
 #include "frame/winstmts.h"
 #include "frame/winwrap.h"
-#include "frame/wssave.h"
 #include "kestrel/filerun.h"
 #include "kestrel/runstate.h"
 #include "kestrel/wsave.h"
@@ -83,10 +82,9 @@ struct GraphTest : ::testing::Test {
     std::string towns;
     void SetUp() override {
         GraphStart();
-        // The frame's window statements and workspace walk, as the program has them.
+        // The frame's window statements, as the program has them.
         FrameLanguageHooksInstall();
         WinStmtsInstall(1);
-        WsFrameInstall(1);
         static int round = 0;
         towns = "GTowns" + std::to_string(++round);
         ASSERT_TRUE(GraphRun("Create Table " + towns + " (Name Char (12), Pop Integer, Area Float) File \"" +
@@ -101,7 +99,6 @@ struct GraphTest : ::testing::Test {
     void TearDown() override {
         SelectionClear(nullptr);
         GraphStop();
-        WsFrameInstall(0);
         WinStmtsInstall(0);
         FrameLanguageHooksRemove();
         ErrClear();

@@ -770,8 +770,11 @@ struct Pads {
     explicit Pads(int n) {
         for (int i = 0; i < n; ++i) {
             PwlRect r{0, 0, 30, 60};
-            PwlWindow* p = WinCreate(&r, "pad", kPwlTypeDocument, 0, 0, 0, 0, nullptr, 0, 1, -3,
-                                     kWinKindButtonPad, nullptr);
+            PwlWindow* p = WinCreate({.rect = &r,
+                                      .title = "pad",
+                                      .layerType = kPwlTypeDocument,
+                                      .background = -3,
+                                      .kind = kWinKindButtonPad});
             pads.push_back(p);
         }
     }

@@ -19,8 +19,8 @@
 #include "frame/testhooks.h"
 #include "frame/timers.h"
 #include "frame/winreg.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_window.h"
+#include "winkinds/winkind.h"
 
 struct KindCall {
     PwlWindow* window;
@@ -119,7 +119,14 @@ struct FrameRun {
     static PwlWindow* window(int32_t kind, const char* title = "W", void* data = nullptr) {
         TestKindHandler(kind, &KindLog::handler);
         PwlRect r{10, 10, 110, 210};
-        return WinCreate(&r, title, kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1, 0xFFFFFF, kind, data);
+        return WinCreate({.rect = &r,
+                          .title = title,
+                          .layerType = kPwlTypeDocument,
+                          .resizable = 1,
+                          .closeBox = 1,
+                          .visible = 1,
+                          .kind = kind,
+                          .kindData = data});
     }
     static void pump() {
         for (int i = 0; i < 3; ++i) pwl_app_process_pending();

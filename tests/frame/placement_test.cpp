@@ -33,8 +33,13 @@ TEST(Placement, CreationRemembersTheClientPlacementAndMovesUpdateIt) {
     // A window of another size remembers its own size.
     TestKindHandler(kWinKindBrowser, &KindLog::handler);
     PwlRect larger{10, 10, 250, 410};
-    PwlWindow* w2 =
-        WinCreate(&larger, "B2", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
+    PwlWindow* w2 = WinCreate({.rect = &larger,
+                               .title = "B2",
+                               .layerType = kPwlTypeDocument,
+                               .resizable = 1,
+                               .closeBox = 1,
+                               .visible = 1,
+                               .kind = 2});
     ASSERT_TRUE(w2);
     std::int16_t p2[4];
     ASSERT_TRUE(WinGetPlacement(w2, p2));
@@ -85,8 +90,13 @@ TEST(Placement, DocumentWindowsOutsideTheDocumentAreaModesAreTopLevel) {
     for (const Case& c : cases) {
         SetLayerAttr10052(c.mode);
         PwlAttrValue hookBefore = pwl_attr_get(nullptr, kPwlAttrCreateHook);
-        PwlWindow* w =
-            WinCreateDocument(&r, "Doc", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
+        PwlWindow* w = WinCreateDocument({.rect = &r,
+                                          .title = "Doc",
+                                          .layerType = kPwlTypeDocument,
+                                          .resizable = 1,
+                                          .closeBox = 1,
+                                          .visible = 1,
+                                          .kind = 2});
         ASSERT_TRUE(w) << c.mode;
         EXPECT_EQ((w->kind & kPwlKindDetDoc) != 0, c.topLevel) << c.mode;
         EXPECT_TRUE(WinIsRegistered(w)) << c.mode;
@@ -98,7 +108,13 @@ TEST(Placement, DocumentWindowsOutsideTheDocumentAreaModesAreTopLevel) {
     }
     // WinCreate itself hands modes 2 and 3 on.
     SetLayerAttr10052(3);
-    PwlWindow* w = WinCreate(&r, "Doc", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
+    PwlWindow* w = WinCreate({.rect = &r,
+                              .title = "Doc",
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .closeBox = 1,
+                              .visible = 1,
+                              .kind = 2});
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->kind & kPwlKindDetDoc);
     EXPECT_EQ(GetLayerAttr10052(), 0);

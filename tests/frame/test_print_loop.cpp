@@ -14,12 +14,12 @@
 #include "core/utils.h"
 #include "frame/winprint.h"
 #include "kestrel/windows.h"
-#include "kestrel/winkind.h"
 #include "pwlwin/src/pwl_draw.h"
 #include "pwlwin/src/pwl_print.h"
 #include "res/msgids.h"
 #include "tests/frame/frame_support.h"
 #include "tests/pwlwin/test_print_support.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "frame/wintoolstate.h"
 #include "frame_support.h"
 #include "kestrel/runstate.h"
-#include "kestrel/winkind.h"
 #include "platform/native/native_draw.h"
 #include "res/msgids.h"
 #include "tests/frame/dialog_support.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

@@ -185,7 +185,15 @@ namespace {
 PwlWindow* BarsWindow(int vBar, int hBar) {
     TestKindHandler(kWinKindBrowser, &KindLog::handler);
     PwlRect r{10, 10, 210, 310};
-    return WinCreate(&r, "Bars", kPwlTypeDocument, 1, vBar, hBar, 1, nullptr, 1, 1, 0xFFFFFF, 2, nullptr);
+    return WinCreate({.rect = &r,
+                      .title = "Bars",
+                      .layerType = kPwlTypeDocument,
+                      .resizable = 1,
+                      .vBar = vBar,
+                      .hBar = hBar,
+                      .closeBox = 1,
+                      .visible = 1,
+                      .kind = 2});
 }
 
 // Client points go to where the window's client area stands in its parent;

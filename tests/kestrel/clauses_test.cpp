@@ -13,8 +13,9 @@
 #include "core/memory.h"
 #include "geometry/rect.h"
 #include "kestrel/hooks.h"
-#include "kestrel/winkind.h"
 #include "tests/kestrel/kestrel_test_util.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -546,15 +547,6 @@ char gFakeWindows[3];
 PwlWindow* FakeWindowOf(std::int32_t w) {
     return w >= 501 && w <= 503 ? reinterpret_cast<PwlWindow*>(&gFakeWindows[w - 501]) : nullptr;
 }
-int FakeKind(std::int32_t w) {
-    return w == 501 ? 1 : w == 502 ? 2 : w == 503 ? 11 : 0;
-}
-std::int32_t FakeLast(int kind) {
-    return kind == 2 ? 502 : 501;
-}
-std::int32_t FakeSpecial(int number) {
-    return number == 1007 ? 503 : 0;
-}
 int FakeLayerCount(PwlWindow* w) {
     return w == FakeWindowOf(501) ? 3 : 0;
 }
@@ -569,21 +561,22 @@ const WinKindOps kFakeMapKind = [] {
     ops.layerRefName = FakeLayerName;
     return ops;
 }();
+// The three windows in the registry, the browser in front.
 struct FakeWindows {
     FakeWindows() {
-        KestrelHooks h = saved;
-        h.windowOf = FakeWindowOf;
-        h.kindOf = FakeKind;
-        h.lastOfKind = FakeLast;
-        h.special = FakeSpecial;
-        KestrelSetHooks(&h);
+        for (WinEntry* e : {&ruler, &map, &browser}) {
+            WinEntryAdd(e);
+            WinEntryNoteFront(e->window, e->kind);
+        }
         WinKindRegister(kWinKindMap, &kFakeMapKind);
     }
     ~FakeWindows() {
-        KestrelSetHooks(&saved);
+        for (WinEntry* e : {&browser, &map, &ruler}) WinEntryRemove(e);
         WinKindRegister(kWinKindMap, savedMap);
     }
-    const KestrelHooks saved = *KestrelGetHooks();
+    WinEntry map{FakeWindowOf(501), 501, kWinKindMap};
+    WinEntry browser{FakeWindowOf(502), 502, kWinKindBrowser};
+    WinEntry ruler{FakeWindowOf(503), 503, kWinKindRuler};
     const WinKindOps* const savedMap = WinKindGetOps(kWinKindMap);
 };
 }  // namespace

@@ -15,9 +15,10 @@
 #include "kestrel/clauses.h"
 #include "kestrel/hooks.h"
 #include "kestrel/variables.h"
-#include "kestrel/winkind.h"
 #include "tests/kestrel/kestrel_test_util.h"
 #include "values/value.h"
+#include "winkinds/registry.h"
+#include "winkinds/winkind.h"
 
 namespace {
 
@@ -288,8 +289,9 @@ TEST_F(ObjStmt, AlterObjectErrorsLeaveTheObject) {
         {"Alter Object r Geography 1, 1 Geography 9, 1", "832"},
         {"Alter Table x (Add y Integer)", "311"},
         {"Alter Cartographic Frame", "9600"},
-        // Alter Menu is a statement of its own now: the menu is unknown.
-        {"Alter Menu \"x\" Add \"y\"", "922"},
+        // Alter Menu is the frame's statement (tests/programs/menu_test.cpp):
+        // the interpreter alone does not have it.
+        {"Alter Menu \"x\" Add \"y\"", "9600"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.text), c.want) << c.text;
     EXPECT_TRUE(SameRect(Obj("r")->bounds, Box(0, 0, 5, 2)));
@@ -335,12 +337,6 @@ char gObjFakeWindows[2];
 PwlWindow* ObjFakeWindowOf(std::int32_t w) {
     return w == 7 || w == 8 ? reinterpret_cast<PwlWindow*>(&gObjFakeWindows[w - 7]) : nullptr;
 }
-int ObjFakeKind(std::int32_t w) {
-    return w == 7 ? 1 : w == 8 ? 2 : 0;
-}
-std::int32_t ObjFakeLast(int kind) {
-    return kind == 0 ? 8 : 0;
-}
 std::int16_t FakeCoordSys(PwlWindow* w, CoordSysRec* out, DRect*) {
     if (w != ObjFakeWindowOf(7) || !gWindowCs) return 0;
     return GetCurrentCoordSys(out);
@@ -350,19 +346,21 @@ const WinKindOps kObjFakeMapKind = [] {
     ops.coordSys = FakeCoordSys;
     return ops;
 }();
+// The two windows in the registry, the browser made last.
 struct ObjFakeWindows {
-    const KestrelHooks saved = *KestrelGetHooks();
-    KestrelHooks hooks = saved;
     const WinKindOps* const savedMap = WinKindGetOps(kWinKindMap);
+    WinEntry map{ObjFakeWindowOf(7), 7, kWinKindMap};
+    WinEntry browser{ObjFakeWindowOf(8), 8, kWinKindBrowser};
     ObjFakeWindows() {
-        hooks.windowOf = ObjFakeWindowOf;
-        hooks.kindOf = ObjFakeKind;
-        hooks.lastOfKind = ObjFakeLast;
-        KestrelSetHooks(&hooks);
+        for (WinEntry* e : {&map, &browser}) {
+            WinEntryAdd(e);
+            WinEntryNoteFront(e->window, e->kind);
+        }
         WinKindRegister(kWinKindMap, &kObjFakeMapKind);
     }
     ~ObjFakeWindows() {
-        KestrelSetHooks(&saved);
+        WinEntryRemove(&browser);
+        WinEntryRemove(&map);
         WinKindRegister(kWinKindMap, savedMap);
         gWindowCs = false;
     }

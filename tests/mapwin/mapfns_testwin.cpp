@@ -6,8 +6,12 @@
 #include "pwlwin/src/pwl_window.h"
 
 int MapFnsTestMakeWindow(int kind) {
-    PwlWindow* w =
-        WinCreate(nullptr, "Other", kPwlTypeDocument, 1, 0, 0, 1, nullptr, 0, 1, -1, kind, nullptr);
+    PwlWindow* w = WinCreate({.title = "Other",
+                              .layerType = kPwlTypeDocument,
+                              .resizable = 1,
+                              .closeBox = 1,
+                              .background = -1,
+                              .kind = kind});
     return pwl_win_is_valid(w) ? w->serial : 0;
 }
 

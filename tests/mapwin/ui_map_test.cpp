@@ -23,7 +23,6 @@
 #include "geometry/mapobject.h"
 #include "geometry/objderived.h"
 #include "kestrel/runstate.h"
-#include "kestrel/winkind.h"
 #include "mapwin/hooks.h"
 #include "mapwin/labellists.h"
 #include "mapwin/labelstate.h"
@@ -50,6 +49,7 @@
 #include "tests/mapwin/ui_map_testwin.h"
 #include "tests/support/runtext.h"
 #include "tests/support/testsupport.h"
+#include "winkinds/winkind.h"
 
 namespace {
 

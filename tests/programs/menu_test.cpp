@@ -1,6 +1,6 @@
 // Menu statements and the application command ids: the definition texts the
-// statements build (kept by the interpreter when no menu layer is there) and
-// the command numbers behind items that call program procedures.
+// statements build (kept by the frame's statements when no menus are shown)
+// and the command numbers behind items that call program procedures.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +9,7 @@
 
 #include "core/apprec.h"
 #include "core/errors.h"
+#include "frame/menustmts.h"
 #include "kestrel/filerun.h"
 #include "kestrel/menustmt.h"
 #include "kestrel/program.h"
@@ -87,6 +88,8 @@ TEST_F(Menus, CreateMenuBuildsEscapedItemTexts) {
     EXPECT_EQ(MenuModelText("Other"), "Plain)101");
     // An unknown submenu stops the statement.
     EXPECT_EQ(Run("Create Menu \"Bad\" As \"x\" As \"Nowhere\""), "922");
+    // So does an unknown menu of Alter Menu.
+    EXPECT_EQ(Run("Alter Menu \"x\" Add \"y\""), "922");
 
     EXPECT_EQ(Run("Alter Menu Item ID 5 Text \"Go\""), "");
     EXPECT_EQ(MenuModelText("Tools"), "Go~5?a\\/b)301;Sub)Other");

@@ -16,7 +16,7 @@
 #include "kestrel/filerun.h"
 #include "kestrel/hooks.h"
 #include "kestrel/menustmt.h"
-#include "kestrel/padstmts.h"
+#include "kestrel/paddefs.h"
 #include "kestrel/program.h"
 #include "kestrel/runstate.h"
 #include "kestrel/scriptdlg.h"
@@ -360,7 +360,7 @@ TEST_F(Runtime, AToolHandlerGetsAToolButtonAndTheClicksFacts) {
     KestrelHooks h{};
     h.padAlter = PadAlter;
     h.padNewId = NewToolId;
-    h.appButtonsRemove = ButtonsGone;
+    h.appCommandsRemove = ButtonsGone;
     KestrelSetHooks(&h);
     gAdded.clear();
     gButtonsGone.clear();

@@ -1,6 +1,6 @@
 // Create ButtonPad, Create ButtonPads As Default, Alter ButtonPad and Alter
 // Button: the statements are read here and carried out by the pad layer.
-#include "kestrel/padstmts.h"
+#include "frame/padstmts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,8 +10,10 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/strings.h"
+#include "frame/menus.h"
+#include "frame/pads.h"
 #include "kestrel/clauses.h"
-#include "kestrel/hooks.h"
+#include "kestrel/dispatch.h"
 #include "kestrel/lexer.h"
 #include "kestrel/menustmt.h"
 #include "res/msgids.h"
@@ -20,15 +22,19 @@ namespace {
 
 constexpr int kPadLimit = 96;
 
+// Whether the frame shows its pads; without them the statements are read
+// and change nothing.
+bool gPadLayer = false;
+
 int PadCount() {
-    const KestrelHooks* h = KestrelGetHooks();
-    return h->padCount ? h->padCount() : 0;
+    return gPadLayer ? ButtonPadCount() : 0;
 }
 
+// Menu state of a built-in command: which 0 enabled, 1 checked (without
+// pads: enabled, unchecked).
 Flag16 CommandState(int command, int which) {
-    const KestrelHooks* h = KestrelGetHooks();
-    if (h->commandState) return h->commandState(command, which);
-    return which == 0 ? 1 : 0;
+    if (!gPadLayer) return which == 0 ? 1 : 0;
+    return which == 0 ? CommandIsEnabled(command) : MenuCommandChecked(command);
 }
 
 Flag16 ParseShort(std::int32_t* out) {
@@ -48,8 +54,7 @@ Flag16 ParseIconClause(ButtonDef* b) {
     AdvanceToken();
     std::string file;
     if (!ParseStringExprText(&file)) return 0;
-    const KestrelHooks* h = KestrelGetHooks();
-    std::int32_t count = h->padLoadIcons ? h->padLoadIcons(file.c_str(), n) : 0;
+    std::int32_t count = gPadLayer ? ButtonPadLoadIcons(file.c_str(), n) : 0;
     if (count <= 0) {
         ReportError(kSevError, kMsgIconFileLoad, file.c_str());
         return 0;
@@ -104,10 +109,7 @@ ButtonDef InitButtonDef(int kind) {
     ButtonDef b;
     b.kind = static_cast<std::int16_t>(kind);
     b.owner = RunningApp();
-    if (kind == kButtonTool) {
-        const KestrelHooks* h = KestrelGetHooks();
-        b.tool = static_cast<std::int16_t>(h->padNewId ? h->padNewId() : -1);
-    }
+    if (kind == kButtonTool) b.tool = static_cast<std::int16_t>(gPadLayer ? ButtonPadNewId() : -1);
     return b;
 }
 
@@ -171,9 +173,7 @@ int ParseButtonList(std::vector<ButtonDef>* buttons) {
                     AdvanceToken();
                     int on = ParseOnOff(-1);
                     if (on < 0) {
-                        char word[64];
-                        CurrentTokenText(word, sizeof word);
-                        ReportError(kSevError, kMsgSyntax, word);
+                        ReportSyntaxHere();
                         return -1;
                     }
                     if (tool)
@@ -345,17 +345,19 @@ Flag16 ParsePadOption(int mode, PadSettings* s) {
     return 1;
 }
 
-Flag16 CreateButtonPadStmt(KeywordId) {
+namespace {
+
+// Create ButtonPad (entered on "buttonpad").
+Flag16 CreateButtonPadStmt() {
     AdvanceToken();
     std::string name;
     int id = -1;
     if (!ParsePadRef(&name, &id)) return 0;
     if (!ExpectKeyword(kKwAs)) return 0;
-    const KestrelHooks* h = KestrelGetHooks();
     if (TestKeyword(kKwDefault)) {
         AdvanceToken();
-        if (!h->padLoadDefault) return 1;
-        return h->padLoadDefault(id < 0 ? name.c_str() : nullptr, id);
+        if (!gPadLayer) return 1;
+        return ButtonPadLoadDefault(id < 0 ? name.c_str() : nullptr, id);
     }
     if (PadCount() >= kPadLimit) {
         ReportError(kSevError, kMsgButtonPadLimit);
@@ -369,15 +371,15 @@ Flag16 CreateButtonPadStmt(KeywordId) {
     while (!s.end)
         if (!ParsePadOption(1, &s)) return 0;
     if (!(s.changes & kPadChangeTitle)) s.title = name;
-    if (!h->padCreate) return 1;
-    return h->padCreate(id < 0 ? name.c_str() : nullptr, id, &s);
+    if (!gPadLayer) return 1;
+    return ButtonPadCreateFromSettings(id < 0 ? name.c_str() : nullptr, id, &s);
 }
 
-Flag16 CreateButtonPadsDefaultStmt(KeywordId) {
+// Create ButtonPads As Default (entered on "buttonpads").
+Flag16 CreateButtonPadsDefaultStmt() {
     AdvanceToken();
     if (!ExpectKeyword(kKwAs) || !ExpectKeyword(kKwDefault)) return 0;
-    const KestrelHooks* h = KestrelGetHooks();
-    return h->padLoadDefault ? h->padLoadDefault(nullptr, 0) : 1;
+    return gPadLayer ? ButtonPadLoadDefault(nullptr, 0) : 1;
 }
 
 Flag16 AlterButtonPadStmt() {
@@ -390,9 +392,8 @@ Flag16 AlterButtonPadStmt() {
     s.show = -1;
     while (!s.end)
         if (!ParsePadOption(2, &s)) return 0;
-    const KestrelHooks* h = KestrelGetHooks();
-    if (!h->padAlter) return 1;
-    return h->padAlter(id < 0 ? name.c_str() : nullptr, id, &s);
+    if (!gPadLayer) return 1;
+    return ButtonPadApplySettings(id < 0 ? name.c_str() : nullptr, id, &s);
 }
 
 Flag16 AlterButtonStmt() {
@@ -416,14 +417,23 @@ Flag16 AlterButtonStmt() {
         AdvanceToken();
     }
     if (!any) {
-        char word[64];
-        CurrentTokenText(word, sizeof word);
-        ReportError(kSevError, kMsgSyntax, word);
-        return 0;
+        return ReportSyntaxHere();
     }
-    const KestrelHooks* h = KestrelGetHooks();
-    if (!h->buttonAlter) return 1;
-    if (check && !h->buttonAlter(key, byId, check == 1 ? 1 : 2)) return 0;
-    if (enable && !h->buttonAlter(key, byId, enable == 1 ? 3 : 4)) return 0;
+    if (!gPadLayer) return 1;
+    if (check && !ButtonsAlterState(key, byId, check == 1 ? 1 : 2)) return 0;
+    if (enable && !ButtonsAlterState(key, byId, enable == 1 ? 3 : 4)) return 0;
     return 1;
+}
+
+}  // namespace
+
+void PadStatementsInstall(int on) {
+    StatementInstall(kKwCreate, kKwButtonPad, on ? &CreateButtonPadStmt : nullptr);
+    StatementInstall(kKwCreate, kKwButtonPads, on ? &CreateButtonPadsDefaultStmt : nullptr);
+    StatementInstall(kKwAlter, kKwButtonPad, on ? &AlterButtonPadStmt : nullptr);
+    StatementInstall(kKwAlter, kKwButton, on ? &AlterButtonStmt : nullptr);
+}
+
+void PadStatementsUsePads(int on) {
+    gPadLayer = on != 0;
 }

@@ -1,10 +1,15 @@
 #pragma once
 // Window kinds: the number a window's record carries and the language's
 // WindowInfo answers. The interpreter names windows by kind as well as the
-// frame and the windows above it, so the names live here, with the table of
-// each kind's operations that the frame and the interpreter dispatch through.
+// frame and the windows above it, so the names live here, below them all,
+// with the table of each kind's operations that the frame and the
+// interpreter dispatch through and the registry of windows
+// (winkinds/registry.h).
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "core/types.h"
 
 enum WindowKind : int32_t {
     kWinKindNone = 0,
@@ -25,9 +30,11 @@ enum WindowKind : int32_t {
     kWinKindLegend = 13,
     kWinKindHidden = 14,
     kWinKindStatistics = 15,
-    kWinKindStatusPane = 16,
+    // The status bar along the frame's foot, and the popup list a click on
+    // one of its first panes opens over it.
+    kWinKindStatusBar = 16,
     kWinKindFrame = 17,
-    kWinKindStatusBar = 18,
+    kWinKindStatusPopup = 18,
     kWinKindButtonPad = 19,
     kWinKindGridPicker = 20,
     kWinKindRaster = 21,
@@ -40,6 +47,11 @@ enum WindowKind : int32_t {
 };
 constexpr int kWinKindSlots = 29;
 
+// The document windows (the Window menu lists them), and the kinds that take
+// the front and the menus' window-specific part as well (the help window).
+Flag16 WinKindIsDocument(int kind);
+Flag16 WinKindIsDocumentLike(int kind);
+
 struct CoordSysRec;
 struct DRect;
 struct PwlEvent;
@@ -48,7 +60,32 @@ struct PwlWindow;
 struct MapObject;
 struct TableRec;
 struct WinPrintKindOps;
-struct WsKindWriter;
+
+// One window's part of a workspace, as the workspace writer (kestrel/wsave.h)
+// hands it to the window's kind.
+struct WsWindowWrite {
+    std::string* out;  // the window's statements are appended here
+    int flags;         // the window-text flags (kestrel/wsave.h: kWsSingle ...)
+    // In: the size state to write the window in (1 minimised, 2 maximised,
+    // else 0; -1: the window's own); out: the one it was written in.
+    int sizeState = -1;
+    // Where a maximised window of a full save puts the statement that gives
+    // it its own setting back once the workspace has opened ("%s" names the
+    // window; a map's Preserve); null: the window's text keeps it.
+    std::string* preserve = nullptr;
+};
+
+// A window kind's workspace writer (its table's `workspace` entry). The frame
+// writes the lines every window shares around the kind's own statements
+// (frame/wssave.h: WsWriteKindWindow).
+struct WsKindWriter {
+    // The window's statements; 0 when it could not be written.
+    Flag16 (*write)(PwlWindow* window, void* record, WsWindowWrite* write);
+    // Marks the tables the window shows (WsMarkTable); null marks nothing.
+    void (*markTables)(PwlWindow* window, void* record);
+    // Whether the window shows labels with partial segments; null: 0.
+    Flag16 (*partialSegments)(PwlWindow* window, void* record);
+};
 
 // What a window kind does for the frame and the interpreter. The kind's own
 // library registers one table at its start (WinKindRegister); an empty entry
@@ -129,8 +166,8 @@ struct WinKindOps {
     // The window's coordinate system, and the bounds a CoordSys Window clause
     // takes from it. Empty: the window has none.
     std::int16_t (*coordSys)(PwlWindow* window, CoordSysRec* out, DRect* bounds);
-    // The workspace writer of the kind (frame/wssave.h). Empty: its windows
-    // are not rebuilt by a workspace.
+    // The workspace writer of the kind (above). Empty: its windows are not
+    // rebuilt by a workspace.
     const WsKindWriter* workspace;
     // What a window would lose that only a workspace keeps: for the layers of
     // `table` (null: every layer and the cosmetic objects), the kinds asked

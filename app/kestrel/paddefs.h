@@ -1,14 +1,11 @@
 #pragma once
-// Button-pad statements: Create ButtonPad, Create ButtonPads As Default, Alter
-// ButtonPad and Alter Button. They read the statement into a settings record
-// and an array of button definitions and hand them to the pad layer of the
-// frame (KestrelHooks); without one the statements are read and change nothing.
+// What the frame's pad layer is handed to build or change a button pad: the
+// settings of Create ButtonPad and Alter ButtonPad (frame/padstmts.h) and the
+// buttons they add, and the tool button a loaded program with a tool handler
+// gets on the standard pad (KestrelHooks::padAlter).
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "core/types.h"
-#include "kestrel/kwids.h"
 
 struct AppRec;
 
@@ -63,15 +60,3 @@ struct PadSettings {
     std::int32_t dockRow = -1, dockCol = -1;
     std::uint32_t changes = 0;
 };
-
-ButtonDef InitButtonDef(int kind);
-Flag16 ParseButtonKind(std::int16_t* kind);
-// Appends buttons; the new count, or -1 on failure.
-int ParseButtonList(std::vector<ButtonDef>* buttons);
-// mode 1 Create, 2 Alter.
-Flag16 ParsePadOption(int mode, PadSettings* settings);
-
-Flag16 CreateButtonPadStmt(KeywordId word);
-Flag16 CreateButtonPadsDefaultStmt(KeywordId word);
-Flag16 AlterButtonPadStmt();
-Flag16 AlterButtonStmt();
