@@ -17,6 +17,7 @@
 #include "frame/menus.h"
 #include "frame/notify.h"
 #include "frame/tablefacts.h"
+#include "frame/winwrap.h"
 #include "geometry/mapobject.h"
 #include "kestrel/runtext.h"
 #include "mapwin/hooks.h"
@@ -25,6 +26,7 @@
 #include "mapwin/maplayer.h"
 #include "mapwin/maplists.h"
 #include "mapwin/mapoptions.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapreshape.h"
 #include "mapwin/mapsearch.h"
@@ -332,8 +334,22 @@ Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec) {
     return ok;
 }
 
+Flag16 MapWinSelectAll(PwlWindow* window, MapWinRec* rec) {
+    LayerRec* top = MapWinTopSelectableLayer(rec);
+    if (!top || !top->table || LayerIsSeamless(top) || LayerIsGrid(top)) return 0;
+    CursorBeginWait();
+    // The window that makes the change hears of it too, but draws no whole-table change itself.
+    const int done = SelectionUpdate(top->table, window, -1, nullptr, 1, 1);
+    MapWinRedraw(window);
+    MapWinUpdateMenus(rec, window);
+    return done ? 1 : 0;
+}
+
 Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
     switch (command) {
+        case 303:
+            MapWinSelectAll(window, rec);
+            return 0;
         case 809:
             MapWinSaveCosmetic(window, rec);
             return 0;

@@ -24,6 +24,8 @@ void MapWinUpdateToolStates(MapWinRec* rec, int vectorEditable);
 Flag16 ToolAllowedInMap(MapWinRec* rec, int tool);
 // 0 when the map handled the command, 1 to hand it on.
 Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec);
+// Query > Select All: every row of the map's top selectable layer.
+Flag16 MapWinSelectAll(PwlWindow* window, MapWinRec* rec);
 // The map has an editable layer whose table is not a raster table.
 Flag16 MapWinHasVectorEditLayer(const MapWinRec* rec);
 

@@ -366,13 +366,23 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             }
             // The highlights are drawn inverting: drawing those of the changed
             // rows again turns added rows on and removed rows off.
-            LayerTableRef ref{};
-            if (p->table && MapWinFindTableLayer(rec, p->table, &ref, 0) && ref.layer &&
-                LayerIsSelectableVector(ref.layer))
+            // The layer of the table that draws highlights: the theme layers
+            // over it show the same table and come first.
+            LayerTableRef ref{}, it{};
+            bool shown = false;
+            while (p->table && MapWinFindNextLayerFor(rec, p->table, &it, 0)) {
+                shown = true;
+                if (!LayerIsSelectableVector(it.layer) && !LayerIsSeamless(it.layer)) continue;
+                ref = it;
+                break;
+            }
+            if (ref.layer && LayerIsSelectableVector(ref.layer))
                 MapWinPartialRedraw(window, ref.layer, p->table, p->ids, p->ids ? 0 : p->row, 0, rec,
                                     nullptr);
             else if (ref.layer && LayerIsSeamless(ref.layer))
                 MapWinRedraw(window);  // a sheet's rows: drawn with the sheet
+            else if (shown)
+                MapWinRedraw(window);
             return 1;
         }
         case kNtTableClosed:
