@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "commands/importexport.h"
+#include "commands/tablefacts.h"
 #include "coordsys/prjlist.h"
 #include "core/boxes.h"
 #include "core/charset.h"
@@ -292,7 +293,7 @@ Flag16 OpenTableFromDialog(const char* password, const char* path) {
     if (!table) return ok;
     char alias[32];
     StrCopyBounded(alias, table->alias, sizeof alias);
-    int mappable = TableIsMappable(table);
+    int mappable = TableMappable(table);
 
     std::int32_t flags = gPreferredView;
     if (gPreferredView & kViewAutomatic) {

@@ -43,8 +43,6 @@ Flag16 RegisterForeignFile(const char* path, int kind, std::string* definition, 
 // OpenTableViewChoice answers with it); 0 when the most recent map window has
 // no map record.
 Flag16 FileOpenViewChoice(int* view, int mappable, TableRec* table);
-// Whether a table has map objects a map window can show.
-Flag16 TableIsMappable(TableRec* table);
 
 // Open Workspace and Run Program: the dialog with `title`, then the run
 // statement of each chosen file. lastPath (kPathSize) may be null.

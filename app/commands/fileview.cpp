@@ -17,15 +17,6 @@ bool RectsOverlap(const IntRect& a, const IntRect& b) {
 
 }  // namespace
 
-Flag16 TableIsMappable(TableRec* table) {
-    BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
-    if (!base) return 0;
-    // A raster image or grid is its picture's bounds: it shows in a map too.
-    if (TblIsRaster(table)) return 1;
-    int storage = base->mapPart.storageKind;
-    return storage == 1 || storage == 2 || storage == 4 ? 1 : 0;
-}
-
 Flag16 FileOpenViewChoice(int* view, int mappable, TableRec* table) {
     if (!view) return 0;
     if (!mappable) {

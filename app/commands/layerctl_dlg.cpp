@@ -250,11 +250,26 @@ bool LcRemoveAllowed(const std::vector<LayerRec*>& rows, const std::vector<int>&
     return plainLeft > 0;
 }
 
-// Any open table of the user's whose objects a map can show, the hidden ones aside.
-bool LayerControlAddAllowed() {
-    for (TableRec* t = TableUserListFirst(); t; t = t->next)
-        if (TableIsListable(t) && !t->hidden && TblHasObjectsWritable(t)) return true;
-    return false;
+// The working list Add offers tables for, while its chooser is open.
+const LayerList* gLcAddingTo = nullptr;
+
+// An open table of the user's (the selection's entry is none) that a map can
+// show and the working list has no layer of, the hidden ones aside.
+Flag16 LcAddable(const TableRec* t) {
+    bool listed = false;
+    for (TableRec* u = TableUserListFirst(); u && !listed; u = u->next) listed = u == t;
+    if (!listed || t->hidden || !TableMappable(t)) return 0;
+    for (LayerRec* l = gLcAddingTo ? gLcAddingTo->first : nullptr; l; l = l->next)
+        if (l->table == t && !LcIsThematic(l)) return 0;
+    return 1;
+}
+
+bool LayerControlAddAllowed(const LayerCtlState* s) {
+    gLcAddingTo = s->working;
+    bool any = false;
+    for (TableRec* t = TableUserListFirst(); t && !any; t = t->next) any = TableIsListable(t) && LcAddable(t);
+    gLcAddingTo = nullptr;
+    return any;
 }
 
 void LcShowCell(PwlWindow* d, int id, LayerRec* l, int column, const MapWinRec* map) {
@@ -282,7 +297,7 @@ void LcSetButtons(PwlWindow* d, LayerCtlState* s) {
     std::vector<int> ignored;
     DlgEnableControl(d, kLcUp, LcMoveGroups(s, sel, false, &ignored, false));
     DlgEnableControl(d, kLcDown, LcMoveGroups(s, sel, true, &ignored, false));
-    DlgEnableControl(d, kLcAdd, LayerControlAddAllowed());
+    DlgEnableControl(d, kLcAdd, LayerControlAddAllowed(s));
     DlgEnableControl(d, kLcRemove, LcRemoveAllowed(rows, sel));
     DlgEnableControl(d, kLcDisplay, sel.size() == 1);
     DlgEnableControl(d, kLcHotlink, sel.size() == 1 && first && !(first->flags & kLayerCosmetic));
@@ -378,7 +393,10 @@ bool LayerControlAddTable(LayerCtlState* s, const std::string& name) {
 
 void LcAdd(PwlWindow* d, LayerCtlState* s) {
     std::vector<std::string> names;
-    if (!DlgChooseTable(1850, TblHasObjectsWritable, &names, 1)) return;
+    gLcAddingTo = s->working;
+    const Flag16 chosen = DlgChooseTable(1850, LcAddable, &names, 1);
+    gLcAddingTo = nullptr;
+    if (!chosen) return;
     for (const std::string& name : names) {
         // The selection stands for its base table's rows; a layer shows a table.
         if (name.empty()) continue;

@@ -69,8 +69,8 @@ Flag16 CountedTableTest(int index, int test) {
             return TableAllowsTheme(t);
         case kTestCanBeListed:
             return TableCanBeListed(t);
-        case kTestHasObjectsWritable:
-            return TblHasObjectsWritable(t);
+        case kTestMappable:
+            return TableMappable(t);
         case kTestCanEditObjectsBase:
             return TblCanEditObjectsBase(t);
         case kTestStyledColumns:

@@ -265,6 +265,15 @@ Flag16 TableCountPassing(TableFilter filter, std::string* name) {
     return 1;
 }
 
+Flag16 TableMappable(const TableRec* table) {
+    BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
+    if (!base) return 0;
+    // A raster image or grid is its picture's bounds: it shows in a map too.
+    if (TblIsRaster(table)) return 1;
+    const int storage = base->mapPart.storageKind;
+    return storage == 1 || storage == 2 || storage == 4 ? 1 : 0;
+}
+
 Flag16 TableHasObjectColumn(const TableRec* table) {
     return table && table->objectBase > 0 ? 1 : 0;
 }

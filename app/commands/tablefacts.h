@@ -59,6 +59,10 @@ std::string PickerTableAlias(const TableRec* table);
 // 1 when exactly one table (the selection included) passes; name: "" for the selection.
 Flag16 TableCountPassing(TableFilter filter, std::string* name);
 Flag16 SelectionPassesFilter(TableFilter filter);
+// A table a map can show: its objects (read-only ones too), or a raster
+// image, grid or web map; the filter of the tables New Map and Layer
+// Control's Add offer.
+Flag16 TableMappable(const TableRec* table);
 TableRec* SelectionTableOrNull();
 // The selection's table, empty or not; null without one.
 TableRec* CurrentSelectionTable();

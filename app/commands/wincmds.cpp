@@ -34,7 +34,7 @@ struct MapTablesData {
 };
 
 Flag16 MapTableFilter(const TableRec* table) {
-    return TblHasObjectsWritable(table);
+    return TableMappable(table);
 }
 
 // The second to fourth lists offer no table, chosen at first.

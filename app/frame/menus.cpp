@@ -1123,7 +1123,7 @@ void UpdateMenuStates() {
     MenuEnableCommand(407, counts[kTestPlainEditable] > 0 && counts[kTestListableForPicker] > 0);
     follow(408, counts[kTestAllowsTheme] > 0, kTestAllowsTheme);
     follow(305, counts[kTestCanBeListed] > 0, kTestCanBeListed);
-    follow(602, counts[kTestHasObjectsWritable] > 0, kTestHasObjectsWritable, true);
+    follow(602, counts[kTestMappable] > 0, kTestMappable, true);
     follow(420, counts[kTestIndexedColumns] > 0, kTestIndexedColumns);
     follow(419, counts[kTestCanEditObjectsBase] > 0, kTestCanEditObjectsBase);
     for (int32_t c : {603, 309}) follow(c, counts[kTestStyledColumns] > 0, kTestStyledColumns);

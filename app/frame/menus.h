@@ -154,7 +154,7 @@ enum MenuTableTest : int {
     kTestListableForPicker,
     kTestAllowsTheme,
     kTestCanBeListed,
-    kTestHasObjectsWritable,
+    kTestMappable,
     kTestIndexedColumns,
     kTestCanEditObjectsBase,
     kTestStyledColumns,
