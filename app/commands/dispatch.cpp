@@ -111,6 +111,7 @@ void CommandsStart() {
     FrameSetDefaultHandler(CommandsDefaultEventHandler);
     MapWinHooks map = *MapWinGetHooks();
     map.dispatchCommand = FromFrame;
+    map.chooseCoordSys = [](CoordSysRec* rec) { return ProjChooseForSystem(rec, 1, nullptr); };
     MapWinSetHooks(&map);
     KestrelHooks language = *KestrelGetHooks();
     language.viewChoice = FileOpenViewChoice;
@@ -156,6 +157,7 @@ void CommandsStop() {
     FrameSetDefaultHandler(nullptr);
     MapWinHooks map = *MapWinGetHooks();
     map.dispatchCommand = nullptr;
+    map.chooseCoordSys = nullptr;
     MapWinSetHooks(&map);
     KestrelHooks language = *KestrelGetHooks();
     language.viewChoice = nullptr;

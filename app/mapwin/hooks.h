@@ -71,6 +71,9 @@ struct MapWinHooks {
     // The edit dialog of one placed label (a copy of it, of the layer's
     // table): 1 when the label changed. Empty: no dialog (0).
     Flag16 (*labelEditDialog)(PwlWindow* window, LayerRec* layer, TableRec* table, const MapObject* label);
+    // The projection chooser on a copy of a map's system (Map Options'
+    // Projection button): 1 when another system was chosen. Empty: none (0).
+    Flag16 (*chooseCoordSys)(CoordSysRec* rec);
 };
 
 inline constexpr HookSlot kMapWinHookSlots[] = {
@@ -97,6 +100,7 @@ inline constexpr HookSlot kMapWinHookSlots[] = {
     ORV_HOOK_FILLED(MapWinHooks, objectInfoDialog, "commands"),
     ORV_HOOK_FILLED(MapWinHooks, map3DInfo, "docwins"),
     ORV_HOOK_FILLED(MapWinHooks, labelEditDialog, "commands"),
+    ORV_HOOK_FILLED(MapWinHooks, chooseCoordSys, "commands"),
 };
 
 // Copied; null empties every hook.

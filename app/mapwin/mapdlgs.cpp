@@ -15,6 +15,7 @@
 #include "core/strings.h"
 #include "dialogs/filedlgrun.h"
 #include "dialogs/prefsfile.h"
+#include "mapwin/hooks.h"
 #include "mapwin/mapcmds.h"
 #include "mapwin/mapdlgwin.h"
 #include "mapwin/maplists.h"
@@ -53,10 +54,25 @@ std::vector<MapUnitChoice> UnitChoices(bool areas, bool degreesOnly, int current
     return choices;
 }
 
-void Projection(void* context) {
-    // No projection chooser is built: the button only says when the map's
-    // system came from an image layer.
-    MapOptionsProjectionAllowed(static_cast<const MapOptionsState*>(context));
+// The projection chooser on the dialog's copy of the system; a choice brings
+// the system's own coordinate units and the distance types it allows.
+bool Projection(void* context, MapOptionsForm* form) {
+    auto* s = static_cast<MapOptionsState*>(context);
+    if (!MapOptionsProjectionAllowed(s)) return false;
+    const MapWinHooks* h = MapWinGetHooks();
+    CoordSysRec chosen = s->coordSys;
+    if (!h->chooseCoordSys || !h->chooseCoordSys(&chosen)) return false;
+    s->coordSys = chosen;
+    const int own = CSysGetUnits(&chosen);
+    form->coordUnits = UnitChoices(false, own == kUnitDegree, own, own);
+    form->coordUnit = own;
+    std::int16_t type = static_cast<std::int16_t>(form->distanceType);
+    Flag16 spherical = 0, cartesian = 0;
+    DistanceTypeCheck(&type, &s->coordSys, &spherical, &cartesian, 1);
+    form->distanceType = type;
+    form->sphericalAllowed = spherical != 0;
+    form->cartesianAllowed = cartesian != 0;
+    return true;
 }
 
 // The grid reference of the centre is read in degrees for a degree display,

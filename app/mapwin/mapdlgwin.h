@@ -18,8 +18,9 @@ struct MapOptionsForm {
     int statusMode = 0, resizeMode = 0, distanceType = 0, clipMethod = 0, coordDisplay = 0;
     bool scrollBars = false, autoscroll = false;
     bool sphericalAllowed = true, cartesianAllowed = true;
-    // The projection button (null: nothing happens).
-    void (*projection)(void* context) = nullptr;
+    // The projection button (null: nothing happens): true when the system
+    // changed, the form's coordinate units and distance types with it.
+    bool (*projection)(void* context, MapOptionsForm* form) = nullptr;
     void* context = nullptr;
 };
 Flag16 MapOptionsFormRun(MapOptionsForm* form);

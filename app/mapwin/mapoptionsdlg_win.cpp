@@ -139,7 +139,9 @@ int32_t MapOptionsDialogProc(PwlWindow* w, PwlEvent* e) {
             // Plain check boxes: the dialog turns them.
             SetChecked(w, id, !Checked(w, id));
         } else if (id == kIdProjection) {
-            if (d->work.projection) d->work.projection(d->work.context);
+            // What the controls hold stays; the units and distance types follow the new system.
+            Read(w, &d->work);
+            if (d->work.projection && d->work.projection(d->work.context, &d->work)) Show(w, d->work);
         } else if (id == kIdHelp) {
             ShowHelpTopic(1, kOptionsDialog);
         } else if (id == 1) {

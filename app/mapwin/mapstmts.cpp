@@ -699,6 +699,8 @@ Flag16 SetMapStmt() {
     Flag16 ok = ApplyMasked(window, map, &w);
     MapRedrawOwed owed{false, -1, false};
     if (ok) {
+        // Every layer is drawn anew in another system.
+        if (w.mask & kSmCoordSys) owed.full = true;
         if (w.clipObject) {
             MapWinSetClipObject(map->clip, &w.clipObject, w.clipCs);
             owed.full = true;
