@@ -270,10 +270,30 @@ void LayoutFrameBoxFor(DPoint* topLeft, int kind, PwlWindow* window, double dx, 
     topLeft->y = std::max(topLeft->y, 0.5);
 }
 
+// A frame placed where its window stands may lie beyond the page (a legend
+// window on the frame's right): it moves into the layout's printable box,
+// shrunk to it, keeping its shape, when it is larger.
+namespace {
+void LayoutKeepOnPage(DPoint* topLeft, double* width, double* height) {
+    PwlWindow* layout = LayoutLastWindow();
+    if (!layout || !LayoutFromWindow(layout) || !(*width > 0) || !(*height > 0)) return;
+    double bw = 0, bh = 0;
+    DPoint corner{};
+    LayoutPrintableBox(layout, &bh, &corner, &bw);
+    if (!(bw > 0) || !(bh > 0)) return;
+    const double k = std::min({1.0, bw / *width, bh / *height});
+    *width *= k;
+    *height *= k;
+    topLeft->x = std::max(corner.x, std::min(topLeft->x, corner.x + bw - *width));
+    topLeft->y = std::max(corner.y, std::min(topLeft->y, corner.y + bh - *height));
+}
+}  // namespace
+
 Flag16 LayoutAddFrameFor(double dx, double dy, PwlWindow* window, int wholeBox, int kind) {
     DPoint corner{};
     double w = 0, h = 0;
     LayoutFrameBoxFor(&corner, kind, window, dx, dy, wholeBox, &w, &h);
+    LayoutKeepOnPage(&corner, &w, &h);
     return LayoutCreateFrameText(w, h, &corner, kind, window);
 }
 

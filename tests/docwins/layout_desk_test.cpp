@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -278,6 +280,59 @@ TEST_F(LayoutOnDesk, NewLayoutWindowFramesTheShownThemeLegendToo) {
         ++frames;
     EXPECT_EQ(frames, 2u) << kept;
     EXPECT_NE(kept.find("Title \"Patch Map Legend\""), std::string::npos) << kept;
+    app.Close();
+}
+
+// A legend window that stands beyond the page's width (on the frame's right)
+// still gets its frame on the page from New Layout Window: every frame the
+// workspace keeps lies inside the page.
+TEST_F(LayoutOnDesk, NewLayoutWindowPutsEveryFrameOnThePage) {
+    const std::string work = options.workDir;
+    ASSERT_TRUE(WriteTextFile(work + "/make.kws", std::string(kWorkspaceHeader) + RegionStatements(work)));
+    ASSERT_TRUE(
+        WriteTextFile(work + "/show.wor", std::string(kWorkspaceHeader) +
+                                              "Map From Patch Position (0.5, 0.5) Width 4 Height 3\n"
+                                              "Shade 1 With Name Values \"p\" Brush (2, 65280, 16777215)\n"
+                                              "Open Window Legend\n"
+                                              "Set Window Legend Position (12, 1) Units \"in\"\n"
+                                              "Set Window FrontWindow() Front\n"));
+    DeskProgram app;
+    WindowInfo frame = LaunchFrame(&app, {work + "/make.kws", work + "/show.wor"});
+    ASSERT_NE(frame.id, 0u);
+    bool shown = false;
+    desk.WaitForPicture(
+        frame.area, [](const Image& i) { return CountColour(i, kGreen, {}, 8) > 2000; }, 15000, &shown);
+    ASSERT_TRUE(shown) << "no themed map\n" << app.Err();
+    desk.WaitForStill(frame.area, 300);
+    ASSERT_TRUE(desk.Key("alt+w"));
+    ASSERT_TRUE(WaitForMenus(desk, 1)) << "no Window menu";
+    ASSERT_TRUE(desk.Key("l"));
+    WindowInfo dialog = desk.WaitForTitle("New Layout Window", app.Pid());
+    ASSERT_NE(dialog.id, 0u) << "no New Layout Window dialog\n" << app.Err();
+    desk.WaitForStill(dialog.area, 200);
+    ASSERT_TRUE(desk.Key("Return"));
+    ASSERT_TRUE(desk.WaitForNoWindow([&](const WindowInfo& w) { return w.id == dialog.id; }));
+    desk.WaitForStill(frame.area, 300);
+    const std::string kept = SaveWorkspaceByMenu(app, frame, work + "/kept.wor", "Create Frame");
+    ASSERT_FALSE(kept.empty());
+    // The map's frame is centred on the page: its corners give the page's size.
+    std::vector<std::array<double, 4>> frames;
+    for (std::size_t at = kept.find("Create Frame ("); at != std::string::npos;
+         at = kept.find("Create Frame (", at + 1)) {
+        std::array<double, 4> f{};
+        ASSERT_EQ(
+            std::sscanf(kept.c_str() + at, "Create Frame (%lf,%lf) (%lf,%lf)", &f[0], &f[1], &f[2], &f[3]), 4)
+            << kept.substr(at, 80);
+        frames.push_back(f);
+    }
+    ASSERT_EQ(frames.size(), 2u) << kept;
+    const double pageWidth = frames[0][0] + frames[0][2], pageHeight = frames[0][1] + frames[0][3];
+    for (const std::array<double, 4>& f : frames) {
+        EXPECT_GE(std::min(f[0], f[2]), 0) << kept;
+        EXPECT_GE(std::min(f[1], f[3]), 0) << kept;
+        EXPECT_LE(std::max(f[0], f[2]), pageWidth) << "a frame beyond the page's width\n" << kept;
+        EXPECT_LE(std::max(f[1], f[3]), pageHeight) << "a frame below the page\n" << kept;
+    }
     app.Close();
 }
 
