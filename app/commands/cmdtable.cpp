@@ -337,7 +337,7 @@ const CommandEntry kTable[] = {
     {611, 611, [](C) -> Flag16 { return WinTile() ? 1 : 0; }},
     {612, 612, [](C) -> Flag16 { return WinCascade() ? 1 : 0; }},
     {613, 613, [](C) -> Flag16 { return WinArrangeIcons() ? 1 : 0; }},
-    {614, 614, CommandNotBuilt},                                    // window list dialog
+    {614, 614, [](C) { return WindowListDialog(); }},
     {615, 615, [](C) { return RedistrictCommand(); }},
     {616, 616, [](C) -> Flag16 { StatusBarShow(!StatusBarIsShown()); return 1; }},
     {617, 617, [](C) { return ColourEditorCommand(); }},

@@ -11,6 +11,7 @@
 #include "dialogs/dlgrun.h"
 #include "frame/help.h"
 #include "frame/notify.h"
+#include "frame/tile.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"
 #include "kestrel/runtext.h"
@@ -72,6 +73,62 @@ std::int32_t MapTablesDialogProc(PwlWindow* w, PwlEvent* e) {
             pwl_win_destroy(w);
         } else if (id == kIdMapTablesHelp) {
             ShowHelpTopic(1, kMapTablesDialog);
+        }
+    } else if (e->kind == kPwlEvClose) {
+        pwl_win_destroy(w);
+    }
+    return 1;
+}
+
+constexpr int kWindowListDialog = 5020;
+enum : int { kIdWindowList = 4, kIdWindowListHelp = 5 };
+
+struct WindowListData {
+    int initial = -1;
+    int chosen = -1;  // out: the window to bring to the front, when another than the front one
+};
+
+// The windows of the Window menu's list, in its order.
+std::vector<PwlWindow*> WindowListWindows() {
+    std::vector<PwlWindow*> windows;
+    WinCursor cursor;
+    for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor))
+        if (WinInWindowList(w)) windows.push_back(w);
+    return windows;
+}
+
+void WindowListTake(PwlWindow* dialog, WindowListData* d) {
+    PwlWindow* list = pwl_ctl_get(dialog, kIdWindowList);
+    const int index = list ? pwl_list_first_selected(list) : -1;
+    if (index >= 0 && index != d->initial) d->chosen = index;
+    pwl_win_destroy(dialog);
+}
+
+std::int32_t WindowListDialogProc(PwlWindow* w, PwlEvent* e) {
+    auto* d = reinterpret_cast<WindowListData*>(pwl_win_get_data(w));
+    if (!d) return 1;
+    if (e->kind == kPwlEvCreate) {
+        PwlWindow* list = pwl_ctl_get(w, kIdWindowList);
+        if (!list) return 1;
+        PwlWindow* front = GetFrontWindow();
+        const std::vector<PwlWindow*> windows = WindowListWindows();
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            char title[100] = {};
+            pwl_win_get_title(windows[i], title, sizeof title);
+            pwl_list_insert(list, -1, title);
+            if (windows[i] == front) d->initial = static_cast<int>(i);
+        }
+        if (!windows.empty()) pwl_list_select(list, d->initial >= 0 ? d->initial : 0, 1);
+        // The arrows move along the list at once.
+        if (list->native) pwl_native_driver()->set_focus(list->native);
+    } else if (e->kind == kPwlEvControl) {
+        const int id = e->control.id;
+        if (id == 1 || (id == kIdWindowList && e->control.a == 1)) {
+            WindowListTake(w, d);
+        } else if (id == 2) {
+            pwl_win_destroy(w);
+        } else if (id == kIdWindowListHelp) {
+            ShowHelpTopic(1, kWindowListDialog);
         }
     } else if (e->kind == kPwlEvClose) {
         pwl_win_destroy(w);
@@ -144,4 +201,24 @@ Flag16 RedrawFrontWindowCmd() {
     WinInvalidateRect(w, nullptr);
     NotifyWindowChanged(w);
     return 1;
+}
+
+Flag16 WindowListDialog() {
+    WindowListData d;
+    const std::string title = LoadResString(kStrWindowListTitle),
+                      prompt = LoadResString(kStrWindowListPrompt);
+    const std::string cancel = LoadResString(kStrCancel);
+    const PwlControlDef defs[] = {
+        DialogDef(kPwlTypeModal, 40, 40, 190, 250, title.c_str(), 0),
+        DialogDef(kPwlCtlText, 6, 6, 16, 204, prompt.c_str(), 3),
+        DialogDef(kPwlCtlListBox, 18, 6, 120, 204, nullptr, kIdWindowList),
+        DialogDef(kPwlCtlPushButton, 128, 18, 142, 68, "OK", 1, kPwlCtlDefault),
+        DialogDef(kPwlCtlPushButton, 128, 80, 142, 130, cancel.c_str(), 2),
+        DialogDef(kPwlCtlPushButton, 128, 142, 142, 192, "Help", kIdWindowListHelp),
+        PwlControlDef{},
+    };
+    if (!RunNumberedDialog(kWindowListDialog, defs, kMapTablesEvents, WindowListDialogProc,
+                           reinterpret_cast<PwlAttrValue>(&d)))
+        return 0;
+    return d.chosen >= 0 ? WindowListCommand(d.chosen) : 0;
 }

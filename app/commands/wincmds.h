@@ -16,3 +16,7 @@ Flag16 MapTablesChoose(std::string* names);
 // A map is drawn again at its view; another window is invalidated and its
 // dependants told. 0 when no window is in front.
 Flag16 RedrawFrontWindowCmd();
+// Window > More Windows: the list of every window the Window menu lists
+// (dialog 5020); the one chosen comes to the front. 0 when cancelled or the
+// front window was kept.
+Flag16 WindowListDialog();

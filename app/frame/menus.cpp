@@ -993,6 +993,7 @@ Flag16 MenuBarInstalled() {
 void MenuWinSpecificApply(int show) {
     MenuRec* m = gWindowListMenuId ? MenuFind(gWindowListMenuId) : nullptr;
     int listed = 0;
+    bool more = false;
     if (m) {
         std::size_t at = 0;
         while (at < m->items.size() && m->items[at].listKind != kMenuListWindows) ++at;
@@ -1005,7 +1006,6 @@ void MenuWinSpecificApply(int show) {
                         items.begin() + static_cast<std::ptrdiff_t>(end));
             std::vector<MenuItemRec> fresh;
             WinCursor cursor;
-            bool more = false;
             PwlWindow* front = GetFrontWindow();
             for (PwlWindow* w = NextDocumentWindow(1, &cursor); w; w = NextDocumentWindow(0, &cursor)) {
                 if (!WinInWindowList(w)) continue;
@@ -1043,6 +1043,8 @@ void MenuWinSpecificApply(int show) {
         }
     }
     for (int32_t c : {611, 612, 610, 613}) MenuEnableCommand(c, listed > 0);
+    // More Windows reaches the windows after the ninth.
+    MenuEnableCommand(kCmdWindowMore, more);
     if (show && gMenusInstalled) MenuBarApply(1);
 }
 
