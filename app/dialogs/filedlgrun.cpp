@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -68,7 +69,9 @@ bool SplitPath(const char* path, FileKind kind, PwlFileSpec* spec) {
            PathToOs(name.c_str(), spec->name, sizeof spec->name);
 }
 
-int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, FileKind* kind) {
+// `several`, for an open dialog: every chosen file, the first as in `path`.
+int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, FileKind* kind,
+              std::vector<std::string>* several = nullptr) {
     // Callers pass resource texts from the ring, which the filter and the
     // places below load into again: keep the title's own copy first.
     const std::string titleCopy = titleText ? titleText : "";
@@ -96,7 +99,10 @@ int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, F
     if (!SplitPath(path, kind ? *kind : 0, &spec)) return 0;
     PwlAttrValue old = pwl_attr_get(nullptr, kPwlAttrFileDialogHook);
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, reinterpret_cast<PwlAttrValue>(&DialogHook));
-    int answer = save ? pwl_dlg_save_file(&spec, title) : pwl_dlg_open_file(&spec, title);
+    std::vector<std::string> osFiles;
+    int answer = save      ? pwl_dlg_save_file(&spec, title)
+                 : several ? pwl_dlg_open_files(&spec, title, &osFiles)
+                           : pwl_dlg_open_file(&spec, title);
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, old);
     const int serverEntry = gFilterServerEntry;
     gFilterServerEntry = 0;
@@ -113,6 +119,20 @@ int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, F
     if (!PathFromOsExact(osChosen.c_str(), chosen, sizeof chosen)) {
         if (chosen[0]) ReportError(kSevError, kMsgFileNameNotInCharset, chosen);
         return 0;
+    }
+    if (several) {
+        // Each of the others as the first: a name the program cannot hold stops the whole choice.
+        several->clear();
+        if (osFiles.empty()) osFiles.push_back(osChosen);
+        for (const std::string& os : osFiles) {
+            char one[kPathSize] = {};
+            if (os.size() >= static_cast<std::size_t>(kPathSize) ||
+                !PathFromOsExact(os.c_str(), one, sizeof one)) {
+                if (one[0]) ReportError(kSevError, kMsgFileNameNotInCharset, one);
+                return 0;
+            }
+            several->push_back(one);
+        }
     }
     // The chosen type: the first entry whose patterns take the name.
     // A plain dialog lists only the caller's kind (and every file): its kind stands.
@@ -176,11 +196,11 @@ int FileDlgOpenMulti(std::vector<std::string>* list, char* path, const char* tit
     (void)extra;
     if (list) list->clear();
     if (count) *count = 0;
-    int answer = OpenFileDialogRun(path, title, flags | 0x200, kind);
+    std::vector<std::string> chosen;
+    const int answer = RunDialog(0, path, title, flags | 0x200, kind, &chosen);
     if (answer != 2) return answer;
-    // The layer's dialog gives one name at a time.
-    if (list) list->push_back(path);
-    if (count) *count = 1;
+    if (list) *list = chosen;
+    if (count) *count = static_cast<std::int32_t>(chosen.size());
     return answer;
 }
 

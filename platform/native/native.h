@@ -430,6 +430,10 @@ struct PwlNativeFileDialog {
     // choosing it ends the dialog with answer 3, so the caller shows its
     // server-table chooser in the dialog's place.
     int server_entry;
+    // An open dialog in which several files may be chosen: each chosen full
+    // path goes to add_chosen, in order (`file` holds the first). Null: one file.
+    void (*add_chosen)(void* context, const char* path);
+    void* chosen_context;
 };
 
 #if ORV_TEST_HOOKS

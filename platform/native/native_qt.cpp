@@ -3034,7 +3034,9 @@ int fileDialog(PwlNativeFileDialog* fd) {
     QFileDialog dlg(owner);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setAcceptMode(fd->save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(fd->save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dlg.setFileMode(fd->save         ? QFileDialog::AnyFile
+                    : fd->add_chosen ? QFileDialog::ExistingFiles
+                                     : QFileDialog::ExistingFile);
     if (!fd->confirm_overwrite) dlg.setOption(QFileDialog::DontConfirmOverwrite);
     // Extensions match whatever their case.
     dlg.setOption(QFileDialog::DontResolveSymlinks, false);
@@ -3085,6 +3087,8 @@ int fileDialog(PwlNativeFileDialog* fd) {
     QByteArray path = files.first().toUtf8();
     if (path.size() >= static_cast<int>(sizeof fd->file)) return 0;
     std::memcpy(fd->file, path.constData(), static_cast<size_t>(path.size()) + 1);
+    if (!fd->save && fd->add_chosen)
+        for (const QString& f : files) fd->add_chosen(fd->chosen_context, f.toUtf8().constData());
     return 2;
 }
 

@@ -2,6 +2,9 @@
 // Controls, lists, scroll bars and dialogs of the layer. A control is a
 // PwlWindow record of kind 0x200 whose parent receives its control events
 // (kind 15); a dialog is a record of kind 0x100.
+#include <string>
+#include <vector>
+
 #include "pwlwin/src/pwl_window.h"
 
 // Control types (PwlWindowType values).
@@ -161,6 +164,9 @@ PwlWindow* pwl_dlg_create_from_res(int32_t type, int32_t id, uint32_t event_mask
 PwlNwnd pwl_win_get_modal_owner(int32_t type);          // 603
 // 0 error, 1 cancelled, 2 a file was chosen and written into the record.
 int16_t pwl_dlg_open_file(PwlFileSpec* spec, const char* prompt);  // 118
+// The open dialog in which several files may be chosen: their full paths (the
+// file system's names, in order) in `chosen`, the first also in `spec`.
+int16_t pwl_dlg_open_files(PwlFileSpec* spec, const char* prompt, std::vector<std::string>* chosen);
 int16_t pwl_dlg_save_file(PwlFileSpec* spec, const char* prompt);  // 119
 // The folder chooser on folder (a buffer of size bytes, the starting
 // folder in, the chosen one out); the same answers. Cancelled when headless.

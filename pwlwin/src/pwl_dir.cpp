@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pwlwin/src/pwl_alert.h"
 #include "pwlwin/src/pwl_slist.h"
@@ -298,10 +299,20 @@ std::string gTestFile;
 bool gTestFileSet = false;
 #endif
 
-int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open) {
+void addChosen(void* context, const char* path) {
+    static_cast<std::vector<std::string>*>(context)->push_back(path ? path : "");
+}
+
+// `several`, for an open dialog: every chosen file's full path, in order.
+int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open, std::vector<std::string>* several) {
     if (!spec) return 0;
+    if (several) several->clear();
     PwlNativeDriver* d = pwl_drv();
     PwlNativeFileDialog fd{};
+    if (open && several) {
+        fd.add_chosen = addChosen;
+        fd.chosen_context = several;
+    }
     if (!open) copyBounded(fd.file, 256, spec->name);
     std::string dir;
     if (spec->directory[0]) {
@@ -338,6 +349,7 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open) {
         if (gTestFileSet) {
             copyBounded(fd.file, sizeof fd.file, gTestFile);
             answer = gTestFile.empty() ? 1 : 2;
+            if (several && answer == 2) several->push_back(fd.file);
         }
 #endif
     } else {
@@ -409,9 +421,13 @@ int16_t pwl_dlg_choose_folder(char* folder, int size, const char* prompt) {
 }
 
 int16_t pwl_dlg_open_file(PwlFileSpec* spec, const char* prompt) {
-    return fileDialog(spec, prompt, 1);
+    return fileDialog(spec, prompt, 1, nullptr);
+}
+
+int16_t pwl_dlg_open_files(PwlFileSpec* spec, const char* prompt, std::vector<std::string>* chosen) {
+    return fileDialog(spec, prompt, 1, chosen);
 }
 
 int16_t pwl_dlg_save_file(PwlFileSpec* spec, const char* prompt) {
-    return fileDialog(spec, prompt, 0);
+    return fileDialog(spec, prompt, 0, nullptr);
 }
