@@ -3,44 +3,15 @@
 // view, and where a program's tool click lies.
 #include "mapwin/mapkindevents.h"
 
-#include "mapwin/hooks.h"
 #include "mapwin/maplayer.h"
 #include "mapwin/maprec.h"
 #include "mapwin/mapstatus.h"
 #include "mapwin/mapview.h"
-#include "mapwin/ruler.h"
 
 namespace {
 
-// The tools whose entered points make a wheel zoom in at the pointer.
-enum : int {
-    kWheelToolPolyline = 2,
-    kWheelToolPolygon = 3,
-    kWheelToolRuler = 16,
-    kWheelToolPolygonSelect = 26,
-    kWheelToolScript = 27,
-};
-
 MapWinRec* KindRec(PwlWindow* map) {
     return map ? MapWinFromWindow(map) : nullptr;
-}
-
-// A tool half-way through entering points keeps its place: the zoom in
-// centres on the pointer.
-bool WheelAtPointer() {
-    const MapWinHooks* h = MapWinGetHooks();
-    int tool = h->toolCurrent ? h->toolCurrent() : 0;
-    switch (tool) {
-        case kWheelToolPolyline:
-        case kWheelToolPolygon:
-        case kWheelToolPolygonSelect:
-        case kWheelToolScript:
-            return h->toolPointCount && h->toolPointCount() > 0;
-        case kWheelToolRuler:
-            return RulerSegmentCount() > 0;
-        default:
-            return false;
-    }
 }
 
 }  // namespace
@@ -79,16 +50,35 @@ void MapKindPanBy(PwlWindow* map, void*, double vertical, double horizontal) {
         MapWinPanBy(map, rec, vertical, horizontal, rec->distanceUnits.unit, 0);
 }
 
-// One wheel notch: half the view width in (centred on the pointer while a
-// tool enters points), twice the width out at the view's centre.
+// One wheel notch: half the view width in, twice the width out, about the
+// pointer: the place under it stays under it (a notch from over the frame,
+// off the map, zooms about the view's centre).
 void MapKindWheel(PwlWindow* map, void*, std::int32_t notch, int h, int v) {
-    const bool in = notch > 0, atPoint = in && WheelAtPointer();
     MapWinRec* rec = KindRec(map);
     if (!rec || !(rec->zoom > 0)) return;
+    const double oldZoom = rec->zoom;
     DPoint centre{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
-    if (atPoint) MapWinPixelToMap(rec, h, v, &centre);
-    double width = in ? rec->zoom / 2 : rec->zoom * 2;
-    MapWinSetZoom(map, rec, width, rec->distanceUnits.unit, &centre, 1);
+    IntRect client{};
+    MapWinClientRect(map, &client);
+    const bool atPointer = h >= client.x1 && h < client.x2 && v >= client.y1 && v < client.y2;
+    DPoint under{};
+    if (atPointer) {
+        MapWinPixelToMap(rec, h, v, &under);
+        const double k = notch > 0 ? 0.5 : 2;
+        centre = DPoint{under.x + (centre.x - under.x) * k, under.y + (centre.y - under.y) * k};
+    }
+    const double width = notch > 0 ? oldZoom / 2 : oldZoom * 2;
+    if (!atPointer || !MapWinSetZoom(map, rec, width, rec->distanceUnits.unit, &centre, 0)) {
+        MapWinSetZoom(map, rec, width, rec->distanceUnits.unit, &centre, 1);
+        return;
+    }
+    // The zoom may have been held to its limits, and a longitude/latitude
+    // map's scale follows the centre's latitude: the view moves so that the
+    // place is under the pointer again.
+    DPoint now{};
+    MapWinPixelToMap(rec, h, v, &now);
+    centre = DPoint{centre.x + under.x - now.x, centre.y + under.y - now.y};
+    MapWinSetViewByCenter(map, rec, &centre, rec->zoom, 1, 0);
 }
 
 Flag16 MapKindToolPointFacts(PwlWindow*, void* record, int h, int v, double* a, double* b) {

@@ -1153,19 +1153,14 @@ TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
     EXPECT_NEAR(rec->zoom, zoom / 2, zoom * 1e-9);
     k->wheel(w, rec, -120, 0, 0);
     EXPECT_NEAR(rec->zoom, zoom, zoom * 1e-9);
-    // A wheel notch while a drawing tool has entered points zooms in on the
-    // pointer: it becomes the centre.
-    const MapWinHooks saved = *MapWinGetHooks();
-    MapWinHooks drawing = saved;
-    drawing.toolCurrent = [] { return 2; };
-    drawing.toolPointCount = []() -> std::int32_t { return 1; };
-    MapWinSetHooks(&drawing);
+    // A wheel notch zooms about the pointer: the place under it stays there.
     DPoint before{};
     MapWinPixelToMap(rec, 10, 10, &before);
     k->wheel(w, rec, 120, 10, 10);
-    MapWinSetHooks(&saved);
-    EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2, before.x, 1e-6);
-    EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2, before.y, 1e-6);
+    DPoint after{};
+    MapWinPixelToMap(rec, 10, 10, &after);
+    EXPECT_NEAR(after.x, before.x, zoom * 1e-6);
+    EXPECT_NEAR(after.y, before.y, zoom * 1e-6);
     // Panning north and east by a tenth of the view width.
     double width = k->viewWidth(w, nullptr);
     EXPECT_DOUBLE_EQ(width, rec->zoom);
