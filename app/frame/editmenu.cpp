@@ -1,6 +1,7 @@
 // The Edit menu kept in step with the native edit control that has the
 // keyboard focus, and the small window helpers of the custom controls.
 #include <cstdint>
+#include <string>
 
 #include "dialogs/customctl.h"
 #include "frame/menus.h"
@@ -58,10 +59,8 @@ void EditMenuStateUpdate() {
     if (!gEditFocus) return;
     gEditFocus = 0;
     char text[128];
-    if (UndoMenuState(text, sizeof text))
-        MenuEnableCommand(kUndo, 1);
-    else
-        UndoDiscard(nullptr);
+    if (!UndoMenuState(text, sizeof text)) UndoDiscard(nullptr);
+    MenuUndoFollow();
     if (PwlWindow* front = GetFrontWindow()) {
         // The document window sets the Edit commands for itself.
         WinSendNotify(front, kNotifyEditCommands);
@@ -71,6 +70,15 @@ void EditMenuStateUpdate() {
     MenuEnableCommand(kCopy, 0);
     MenuEnableCommand(kClear, 0);
     MenuEnableCommand(kPaste, 0);
+}
+
+void MenuUndoFollow() {
+    if (gEditFocus) return;
+    char text[128] = {};
+    const Flag16 on = UndoMenuState(text, sizeof text);
+    // The first letter stays the item's key in the menu.
+    MenuSetCommandText(kUndo, (std::string("&") + text).c_str());
+    MenuEnableCommand(kUndo, on);
 }
 
 Flag16 EditMenuHasEditFocus() {

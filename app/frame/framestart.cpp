@@ -112,6 +112,7 @@ const TableObserverOps kFrameTableObserver = {
 // What only the shown frame hears: its menus follow the tables.
 const TableObserverOps kFrameMenusObserver = {
     .menusChanged = [](void*) { UpdateMenuStates(); },
+    .undoChanged = [](void*) { MenuUndoFollow(); },
 };
 
 void TablesShell(bool on) {

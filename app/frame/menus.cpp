@@ -297,13 +297,23 @@ void MenuSetCommandText(int32_t command, const char* definition) {
     MenuItemRec parsed;
     const char* p = definition;
     if (!definition || !MenuParseItem(&p, &parsed)) return;
+    const std::string text = ShownText(parsed);
+    bool changed = false;
     for (auto& m : gMenus) {
         if (!m) continue;
-        for (MenuItemRec& it : m->items)
-            if (it.command == command && !(it.flags & kMenuItemSubmenu))
-                StrCopyBounded(it.text1, ShownText(parsed), 81);
+        for (MenuItemRec& it : m->items) {
+            if (it.command != command || (it.flags & kMenuItemSubmenu)) continue;
+            // A text without a shortcut part keeps the item's: its key still works.
+            const char* shortcut = std::strchr(it.text1, '\t');
+            const std::string shown =
+                text.find('\t') == std::string::npos && shortcut ? text + shortcut : text;
+            char before[sizeof it.text1];
+            StrCopyBounded(before, it.text1, sizeof before);
+            StrCopyBounded(it.text1, shown.c_str(), 81);
+            changed = changed || std::strcmp(before, it.text1) != 0;
+        }
     }
-    ApplyToNative();
+    if (changed) ApplyToNative();
 }
 
 // ---------------------------------------------------------------------------

@@ -68,6 +68,10 @@ void MenuEnableGroup(int32_t command, int enable);
 void MenuDeferUpdates(int defer);
 Flag16 MenuCommandChecked(int32_t command);
 void MenuSetCommandText(int32_t command, const char* definition);
+// Edit > Undo follows the one undo: it names what the next Ctrl+Z does
+// ("Undo Edit", "Redo Edit") and is greyed without one. While an edit
+// control has the keyboard, the item is the control's.
+void MenuUndoFollow();
 
 // ---- The definition language ----
 // Parses one item at *text, moving it past the item's ";". 0 at the end.

@@ -53,6 +53,9 @@ struct TableObserverOps {
     // ---- The tables' state ----
     // The menus follow the tables' state again.
     void (*menusChanged)(void* ctx) = nullptr;
+    // The one undo was recorded, undone, redone or dropped: the Undo item
+    // names what it does next (UndoMenuState).
+    void (*undoChanged)(void* ctx) = nullptr;
 };
 
 // Adds an observer at the end of the list; a pair already in it keeps its place.

@@ -395,6 +395,7 @@ void UndoBudgetInit(PendingEdit* e, bool undoOn) {
 void UndoSetMenu() {
     gUndo.enabled = gUndo.base != nullptr;
     gUndo.text[0] = '\0';
+    TableTell(&TableObserverOps::undoChanged);
 }
 
 void UndoMakeMenuText() {
