@@ -22,11 +22,14 @@ class GmlCoordinatesGeometry {
     virtual void SetGeometry(GeoObject* object) = 0;
     // The target turned into an empty object of the type, or a new one.
     virtual bool CreateGeometry(GeoObjectType type) = 0;
-    // The target recomputed (its groups kept unless regroup is set) and
-    // handed over: the caller owns it, and the next geometry is a new one.
+    // The target, a Pline's, Region's or Multipoint's sections laid into it
+    // (in place of what it had), recomputed (its groups kept unless regroup
+    // is set) and handed over: the caller owns it, and the next geometry is a
+    // new one. False when memory runs out.
     virtual bool GetGeometry(GeoObject** out, bool regroup) = 0;
-    // The tuples parsed last into the target; with innerRing a Region's new
-    // ring becomes a hole of the ring before it.
+    // The tuples parsed last as the target's point or box, or as its next
+    // section; with innerRing a Region's new ring becomes a hole of the last
+    // outer ring. False (and LastFault says why) when they cannot be one.
     virtual bool BuildFromTuples(bool innerRing) = 0;
 };
 
