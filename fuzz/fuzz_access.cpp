@@ -34,7 +34,7 @@ void ReadAll(const std::string& dir) {
     if (!b) return;
     b->file.driverType = kDriverAccess;
     DriverBlockInit(kDriverAccess, &b->file.block);
-    DriverTypeOptions options{SysCharset(), 0, 0, nullptr, "T"};
+    DriverTypeOptions options{SysCharset(), 0, 0, nullptr, "T", 0};
     DriverApplyTypeOptions(b, kDriverAccess, options);
     std::string db = dir + "/x.mdb";
     b->definition = FileNewHandleAny((dir + "/x.TAB").c_str(), 1);

@@ -228,19 +228,20 @@ class GmlTableHost final : public OVKSGMLImportCB {
                 const bool region = kind == kHostGeoRegion;
                 if (!parts || partCount == 0) return true;
                 if (!begin(region ? kObjRegion : kObjPolyline)) return false;
+                // Every part in one pass over the object's block, whatever their number.
+                std::vector<IntPoint> nodes;
+                std::vector<std::int32_t> counts;
                 for (unsigned k = 0; k < partCount; ++k) {
                     std::int32_t n = 0;
                     const IntPoint* p = partPoints(k, &n);
                     if (!p) continue;
-                    std::vector<IntPoint> ip(p, p + n);
-                    if (region && ip.size() > 1 && ip.front().x == ip.back().x && ip.front().y == ip.back().y)
-                        ip.pop_back();
-                    if (ip.size() < (region ? 3u : 2u)) continue;
-                    int index = -1;
-                    const auto count = static_cast<std::int32_t>(ip.size());
-                    if (!ObjAddSection(o, count, &index) || !ObjInsertNodes(o, index, 0, ip.data(), count))
-                        return false;
+                    if (region && n > 1 && p[0].x == p[n - 1].x && p[0].y == p[n - 1].y) --n;
+                    if (n < (region ? 3 : 2)) continue;
+                    nodes.insert(nodes.end(), p, p + n);
+                    counts.push_back(n);
                 }
+                if (!ObjAppendSections(o, static_cast<int>(counts.size()), counts.data(), nodes.data()))
+                    return false;
                 if (ObjSectionCount(o) == 0) return true;
                 if (defaults_) {
                     const ShapefileStyles& d = defaults_->styles;
