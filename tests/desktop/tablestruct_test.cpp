@@ -65,11 +65,10 @@ class TablesOnDesk : public DeskCase {
     bool FileHas(const std::string& path, const std::string& text) {
         return WaitUntil([&] { return ReadTextFile(path).find(text) != std::string::npos; }, ScaledMs(15000));
     }
-    // Types a path into the file dialog that came up and takes it.
-    bool AnswerFileDialog(const std::string& path) {
-        WindowInfo dialog = desk.WaitForWindow(
-            [&](const WindowInfo& w) { return w.viewable && w.pid == app.Pid() && w.id != frame.id; },
-            ScaledMs(10000));
+    // Types a path into the file dialog of that title and takes it (found by
+    // its title: the dialog or menu it follows may still be closing).
+    bool AnswerFileDialog(const std::string& title, const std::string& path) {
+        WindowInfo dialog = WaitForDialog(title);
         if (!dialog.id) return false;
         desk.WaitForStill(dialog.area, 300);
         if (!desk.Type(path) || !desk.Key("Return")) return false;
@@ -137,7 +136,7 @@ TEST_F(TablesOnDesk, TableStructureAddsAColumnAndSaveCopyAsWritesADbaseCopy) {
     ASSERT_TRUE(desk.Key("alt+f"));
     ASSERT_TRUE(WaitForMenus(desk, 1)) << "no File menu";
     ASSERT_TRUE(desk.Key("y"));
-    ASSERT_TRUE(AnswerFileDialog(w + "/copy.dbf")) << app.Err();
+    ASSERT_TRUE(AnswerFileDialog("Save Copy As", w + "/copy.dbf")) << app.Err();
     // The name given the table's extension is told in a box as the dialog
     // closes; the copy follows once it is read.
     WindowInfo notice = desk.WaitForWindow(
@@ -223,7 +222,7 @@ TEST_F(TablesOnDesk, NewTableOpensInABrowserAndPickFieldsTakesAColumnOutOfView) 
     desk.WaitForStill(dialog.area, 200);
     KeepShot(desk.Shot(dialog.area), "tables-new-structure");
     ClickAt(dialog, 101, 217);  // Create...
-    ASSERT_TRUE(AnswerFileDialog(w + "/Cities.tab")) << app.Err();
+    ASSERT_TRUE(AnswerFileDialog("Create New Table", w + "/Cities.tab")) << app.Err();
     EXPECT_TRUE(FileHas(w + "/Cities.tab", "Pop Char (10)")) << app.Err();
 
     // The browser shows both columns in its header band.
@@ -411,7 +410,7 @@ TEST_F(TablesOnDesk, ANewTablesBrowserOpensAsBigAsABrowserOfRows) {
     if (HasFatalFailure()) return;
     desk.WaitForStill(dialog.area, 200);
     ClickAt(dialog, 101, 217);  // Create...
-    ASSERT_TRUE(AnswerFileDialog(w + "/Cities.tab")) << app.Err();
+    ASSERT_TRUE(AnswerFileDialog("Create New Table", w + "/Cities.tab")) << app.Err();
 
     Image browsed = desk.WaitForPicture(
         frame.area, [&](const Image& im) { return !HeaderName(im, OnTheArea(im)).Empty(); }, ScaledMs(10000));
