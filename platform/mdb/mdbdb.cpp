@@ -171,6 +171,10 @@ void MdbClearErrors() {
     Errors().clear();
 }
 
+int MdbFail(int code, const std::string& description) {
+    return Fail(code, description);
+}
+
 int MdbOpen(const char* path, MdbDatabase** database) {
     MdbClearErrors();
     *database = nullptr;

@@ -71,6 +71,8 @@ struct MdbTable;
 // The errors of the last failed call, first to last.
 const std::vector<MdbError>& MdbErrors();
 void MdbClearErrors();
+// Adds an error to the list; gives its code.
+int MdbFail(int code, const std::string& description);
 
 // Opens a database file for reading; 0 or an error code.
 int MdbOpen(const char* path, MdbDatabase** database);

@@ -45,7 +45,7 @@ JetTable Towns(const std::vector<int>& ids) {
                  {"Area", kJetDouble},      {"Founded", kJetDate},    {"Capital", kJetBool},
                  {"Rank", kJetInteger},     {"Budget", kJetCurrency}, {"Notes", kJetMemo},
                  {"Ratio", kJetSingle},     {"Code", kJetByte}};
-    t.indexes.push_back({"PrimaryKey", 0, true, true});
+    t.indexes.push_back({"PrimaryKey", {0}, true, true});
     for (int id : ids) {
         switch (id) {
             case 1:

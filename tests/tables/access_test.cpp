@@ -28,7 +28,7 @@ JetTable Small(const std::string& name) {
     JetTable t;
     t.name = name;
     t.columns = {{"K", kJetLong, 0, true}, {"V", kJetText, 8}};
-    t.indexes.push_back({"PrimaryKey", 0, true, true});
+    t.indexes.push_back({"PrimaryKey", {0}, true, true});
     t.rows = {{JetNumber(1), JetText("a")}};
     return t;
 }
