@@ -35,6 +35,11 @@ struct DriverTypeOptions {
     const char* rangeName;  // Lotus and Excel; null for the whole sheet
     const char* tableName;  // Access
     int interactive;        // Excel: the columns found are shown to the user to adjust
+    // Access: the database (null: the definition's name), its version code
+    // when it is made, and its password.
+    const char* databasePath = nullptr;
+    int accessVersion = 0;
+    const char* password = nullptr;
 };
 
 // A null operation has a fixed meaning: the queries (charset, writeWarning,

@@ -239,28 +239,6 @@ int MdbTableNames(MdbDatabase* db, std::vector<std::string>* names) {
     return kMdbOk;
 }
 
-int MdbCreateDatabase(const char* path) {
-    MdbClearErrors();
-    return Fail(kMdbErrReadOnly,
-                std::string("Cannot create '") + (path ? path : "") +
-                    "': Access databases are read-only here (the reader cannot write them).");
-}
-
-int MdbChangeDesign(MdbDatabase*, const char* tableName) {
-    MdbClearErrors();
-    return Fail(kMdbErrReadOnly,
-                std::string("Cannot change table '") + (tableName ? tableName : "") +
-                    "': Access databases are read-only here (the reader cannot write them).");
-}
-
-int MdbTableWrite(MdbTable* table) {
-    MdbClearErrors();
-    std::string name = table && table->def ? table->def->name : "";
-    return Fail(kMdbErrReadOnly,
-                "Cannot update table '" + name +
-                    "': Access databases are read-only here (the reader cannot write them).");
-}
-
 int MdbTableOpen(MdbDatabase* db, const char* name, MdbTable** table) {
     MdbClearErrors();
     *table = nullptr;
