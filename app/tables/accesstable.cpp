@@ -194,8 +194,16 @@ void CloseTable(AccessState* s) {
     AccessCloseDatabase(&s->database);
 }
 
-bool OpenTable(AccessState* s, const char* password) {
-    if (AccessOpenDatabaseFile(-1, 0, 1, s->path.c_str(), password, &s->database) != kMdbOk ||
+// AccessOpenDatabase: the database of the table file, kept in the state;
+// with `create`, one that does not exist is made in the file's version.
+int AccessOpenDatabase(BaseFileRec* f, AccessState* s, bool create) {
+    const int version = create ? (f->block.access.version == 4 ? 4 : 5) : -1;
+    return AccessOpenDatabaseFile(version, (f->block.access.flags & kAccessPrompt) != 0, 0, s->path.c_str(),
+                                  PasswordOf(f), &s->database);
+}
+
+bool OpenTable(BaseFileRec* f, AccessState* s) {
+    if (AccessOpenDatabase(f, s, false) != kMdbOk ||
         MdbTableOpen(s->database, s->tableName.c_str(), &s->table) != kMdbOk) {
         AccessReportErrors();
         CloseTable(s);
@@ -258,7 +266,7 @@ bool ChangeDesign(BaseFileRec* f, AccessState* s, bool addField) {
         return false;
     }
     CloseTable(s);
-    return OpenTable(s, PasswordOf(f));
+    return OpenTable(f, s);
 }
 
 // AccessAddKeyIndex: the unique index the key field lacks.
@@ -412,7 +420,7 @@ AccessState* NewState(BaseFileRec* f, const char* path) {
     s->path = DatabasePathOf(f, path);
     s->tableName = TableNameOf(f);
     s->databaseTime = AccessFileTime(s->path.c_str());
-    if (!OpenTable(s, PasswordOf(f))) {
+    if (!OpenTable(f, s)) {
         AccessFreeState(f);
         return nullptr;
     }
@@ -811,10 +819,10 @@ Flag16 AccessCreateTable(BaseFileRec* f, ColumnDesc* columns) {
         AccessEngineRelease();
         return 0;
     }
-    const int version = f->block.access.version == 4 ? 4 : 5;
-    MdbDatabase* reader = nullptr;
-    int rc = AccessOpenDatabaseFile(version, 0, 0, path.c_str(), PasswordOf(f), &reader);
-    AccessCloseDatabase(&reader);
+    AccessState made;
+    made.path = path;
+    int rc = AccessOpenDatabase(f, &made, true);
+    AccessCloseDatabase(&made.database);
     JetDatabase* db = nullptr;
     if (rc == kMdbOk) rc = JetOpenDatabase(path.c_str(), PasswordOf(f), &db);
     if (rc == kMdbOk) rc = JetBeginTrans(db);
@@ -933,7 +941,7 @@ Flag16 AccessRenameTable(BaseFileRec* f, const char* newName) {
         if (TableDefinitionExtras* x = TableDefinitionExtrasFor(owner, 1))
             StrCopyBounded(x->accessTable, name.c_str(), sizeof x->accessTable);
     CloseTable(s);
-    return OpenTable(s, PasswordOf(f)) ? 1 : 0;
+    return OpenTable(f, s) ? 1 : 0;
 }
 
 Flag16 AccessRenameTableFiles(BaseFileRec* f, const char* newName, const char* newRowKeyPath) {
@@ -982,7 +990,7 @@ Flag16 AccessOpenFile(BaseFileRec* f, int access, std::uint32_t* changed) {
             // The file was written since: read it afresh, and catch up with new records.
             s->databaseTime = now;
             CloseTable(s);
-            if (!OpenTable(s, PasswordOf(f))) return 0;
+            if (!OpenTable(f, s)) return 0;
             FindKey(s);
             if (!AccessSyncRows(f, s)) return 0;
             MapFields(f, s);

@@ -71,7 +71,7 @@ void AccessOpsApplyTypeOptions(BaseTableRec* b, const DriverTypeOptions& o) {
 const TableDriverOps kAccessDriverOps = {
     .name = "Access",
     .flags = kDriverOpsNoDataFile | kDriverOpsForeignData | kDriverOpsTextBuffers | kDriverOpsDataNotOwned |
-             kDriverOpsUndoInFlags,
+             kDriverOpsUndoInFlags | kDriverOpsSharedData,
     .fileKinds = {63},
     .initBlock = AccessOpsInitBlock,
     .create = AccessCreateTable,

@@ -1,5 +1,6 @@
 #include "platform/mdb/jetwrite.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -991,6 +992,36 @@ int GiveMaps(JetDatabase* db, Table* t) {
     return kMdbOk;
 }
 
+// The folder and name of a database path.
+void SplitPath(const std::string& path, std::string* dir, std::string* base) {
+    std::size_t slash = path.rfind('/');
+    *base = slash == std::string::npos ? path : path.substr(slash + 1);
+    *dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The copy a commit writes beside the file: its name, mkstemp's pattern.
+std::string CopyPattern(const std::string& path) {
+    std::string dir, base;
+    SplitPath(path, &dir, &base);
+    return dir + "/." + base + ".XXXXXX";
+}
+
+// Copies left by a commit that was cut short (the program ended while it
+// wrote one); only a holder of the write lock writes them, and it is ours.
+void RemoveStaleCopies(const std::string& path) {
+    std::string dir, base;
+    SplitPath(path, &dir, &base);
+    const std::string prefix = "." + base + ".";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+            unlink((dir + "/" + name).c_str());
+    }
+    closedir(d);
+}
+
 int Refused(JetDatabase* db) {
     if (!db) return MdbFail(kMdbErrNotDatabase, "No database is open.");
     if (db->damaged) return MdbFail(kMdbErrNotDatabase, "'" + db->path + "' is damaged: it is not changed.");
@@ -1172,6 +1203,7 @@ int JetBeginTrans(JetDatabase* db) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // Read through a descriptor of its own: closing it must not give up the lock.
+    RemoveStaleCopies(db->path);
     if (db->fd >= 0) close(db->fd);
     db->fd = open(db->path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat held {
@@ -1224,11 +1256,9 @@ int JetCommitTrans(JetDatabase* db) {
         return kMdbOk;
     }
     // A copy of the file with the changed pages, made whole before it takes the file's place.
-    std::string dir = db->path;
-    std::size_t slash = dir.rfind('/');
-    std::string base = slash == std::string::npos ? dir : dir.substr(slash + 1);
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash == 0 ? 1 : slash);
-    std::string temp = dir + "/." + base + ".XXXXXX";
+    std::string dir, base;
+    SplitPath(db->path, &dir, &base);
+    std::string temp = CopyPattern(db->path);
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
     int out = mkstemp(name.data());

@@ -174,6 +174,7 @@ bool JetWriteDatabase(const std::string& path, int jetVersion, const std::vector
     all.insert(all.end(), tables.begin(), tables.end());
     std::vector<Bytes> maps;
     std::vector<Bytes> pages(2 + 2 * all.size());
+    std::vector<Bytes> longValues;
     jet::Header h;
     h.jet4 = f.jet4;
     h.password = password;
@@ -200,8 +201,30 @@ bool JetWriteDatabase(const std::string& path, int jetVersion, const std::vector
         std::vector<Bytes> rows;
         for (const auto& r : t.rows) {
             jet::RawRow raw = jet::EmptyRow(d);
-            for (std::size_t c = 0; c < d.columns.size() && c < r.size(); ++c)
+            for (std::size_t c = 0; c < d.columns.size() && c < r.size(); ++c) {
                 jet::PutFieldValue(f, d.columns[c], ValueFor(t.columns[c].type, r[c]), &raw);
+                // A long memo goes on a long-value page of its own after the tables' pages.
+                if (t.columns[c].type != kJetMemo || r[c].null) continue;
+                Bytes& field = raw.var[static_cast<std::size_t>(d.columns[c].varIndex)];
+                if (field.size() <= 1000) continue;
+                const Bytes text(field.begin() + 12, field.end());
+                if (text.size() + static_cast<std::size_t>(f.rowCountOffset) + 4 >
+                    static_cast<std::size_t>(f.pageSize))
+                    return false;
+                Bytes page(static_cast<std::size_t>(f.pageSize), 0);
+                page[0] = 0x01;
+                page[1] = 0x01;
+                std::memcpy(page.data() + 4, "LVAL", 4);
+                jet::Put16(page.data() + f.rowCountOffset, 1);
+                const std::size_t start = page.size() - text.size();
+                jet::Put16(page.data() + f.rowCountOffset + 2, static_cast<std::uint32_t>(start));
+                std::memcpy(page.data() + start, text.data(), text.size());
+                const auto number = static_cast<std::uint32_t>(pages.size() + longValues.size());
+                longValues.push_back(page);
+                field.resize(12);
+                jet::Put32(field.data(), static_cast<std::uint32_t>(text.size()) | jet::kLongSingle);
+                jet::Put32(field.data() + 4, number << 8);
+            }
             Bytes bytes;
             if (!jet::RowBytes(f, d, raw, &bytes)) return false;
             rows.push_back(bytes);
@@ -209,6 +232,7 @@ bool JetWriteDatabase(const std::string& path, int jetVersion, const std::vector
         if (!DataPage(f, tdef, rows, &pages[data])) return false;
     }
     if (!DataPage(f, 0, maps, &pages[1])) return false;
+    pages.insert(pages.end(), longValues.begin(), longValues.end());
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) return false;
     bool ok = true;
