@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
@@ -3076,6 +3077,20 @@ int fileDialog(PwlNativeFileDialog* fd) {
                 if (index == server) static_cast<QDialog&>(dlg).done(kFileDialogServerAnswer);
             });
         }
+    }
+    if (fd->extra_button && fd->extra_pressed) {
+        // The caller's button below the type list.
+        auto* grid = qobject_cast<QGridLayout*>(dlg.layout());
+        auto* button = new QPushButton(fromSys(fd->extra_button), &dlg);
+        button->setObjectName(QStringLiteral("orvaneExtraButton"));
+        button->setAutoDefault(false);
+        if (grid)
+            grid->addWidget(button, grid->rowCount(), 0);
+        else if (dlg.layout())
+            dlg.layout()->addWidget(button);
+        auto pressed = fd->extra_pressed;
+        void* context = fd->extra_context;
+        QObject::connect(button, &QPushButton::clicked, &dlg, [pressed, context] { pressed(context); });
     }
     int answer = execFileDialog(dlg);
     if (answer == kFileDialogServerAnswer) return kFileDialogServerAnswer;
