@@ -34,7 +34,7 @@ struct ProjectionButton {
     std::string label;
 } gProjectionButton;
 
-void ProjectionPressed(void*) {
+void ProjectionPressed() {
     const ProjectionButton& b = gProjectionButton;
     if (b.hook) b.hook(2, b.kind, "", b.data);
 }
@@ -48,11 +48,7 @@ std::int32_t DialogHook(std::intptr_t description) {
     fd->default_ext = gDefaultExt.empty() ? nullptr : gDefaultExt.c_str();
     fd->places = FileDlgPlacesBytes();
     fd->server_entry = gFilterServerEntry;
-    if (gProjectionButton.hook) {
-        fd->extra_button = gProjectionButton.label.c_str();
-        fd->extra_pressed = ProjectionPressed;
-        fd->extra_context = nullptr;
-    }
+    if (gProjectionButton.hook) fd->extra_button = gProjectionButton.label.c_str();
     return 1;
 }
 
@@ -116,6 +112,11 @@ int RunDialog(int save, char* path, const char* titleText, std::int32_t flags, F
     PwlAttrValue old = pwl_attr_get(nullptr, kPwlAttrFileDialogHook);
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, reinterpret_cast<PwlAttrValue>(&DialogHook));
     int answer = save ? pwl_dlg_save_file(&spec, title) : pwl_dlg_open_file(&spec, title);
+    // The projection button ends the dialog: the chooser, then the dialog again where the user was.
+    for (int round = 0; answer == 4 && gProjectionButton.hook && round < 100; ++round) {
+        ProjectionPressed();
+        answer = save ? pwl_dlg_save_file(&spec, title) : pwl_dlg_open_file(&spec, title);
+    }
     pwl_attr_set(nullptr, kPwlAttrFileDialogHook, old);
     const int serverEntry = gFilterServerEntry;
     gFilterServerEntry = 0;

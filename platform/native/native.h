@@ -430,12 +430,11 @@ struct PwlNativeFileDialog {
     // choosing it ends the dialog with answer 3, so the caller shows its
     // server-table chooser in the dialog's place.
     int server_entry;
-    // A button of the caller's beside the type list (its text in the system
-    // character set, '&' before its key), null none: pressing it calls
-    // extra_pressed(extra_context) with the dialog still shown.
+    // A button of the caller's below the type list (its text in the system
+    // character set, '&' before its key), null none: pressing it ends the
+    // dialog with answer 4 and the path typed so far in `file`, for the
+    // caller to show the dialog again after its own.
     const char* extra_button;
-    void (*extra_pressed)(void* context);
-    void* extra_context;
 };
 
 #if ORV_TEST_HOOKS

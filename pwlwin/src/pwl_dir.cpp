@@ -345,9 +345,11 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open) {
         answer = d->file_dialog(&fd);
         pwl_win_modal_end(&run);
     }
-    // 3: the server entry was chosen; the caller takes over.
+    // 3: the server entry was chosen; the caller takes over. 4: the caller's
+    // button was pressed, the path typed so far given back.
     if (answer == 3 && fd.server_entry > 0) return 3;
-    if (answer != 2) return answer == 1 ? 1 : 0;
+    const bool extra = answer == 4 && fd.extra_button;
+    if (answer != 2 && !extra) return answer == 1 ? 1 : 0;
     std::string path = fd.file;
     if (path.size() > kDirMax + 256) return 0;
     size_t slash = path.find_last_of('/');
@@ -358,7 +360,7 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open) {
     copyBounded(spec->type, sizeof spec->type,
                 dot == std::string::npos ? std::string() : name.substr(dot + 1));
     copyBounded(spec->directory, sizeof spec->directory, folder);
-    return 2;
+    return extra ? 4 : 2;
 }
 
 }  // namespace

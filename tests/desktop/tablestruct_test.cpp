@@ -532,9 +532,14 @@ TEST_F(TablesOnDesk, SaveCopyAsTakesTheProjectionButtonAndWritesAnAccessCopy) {
     WindowInfo chooser = WaitForDialog("Choose Projection");
     ASSERT_NE(chooser.id, 0u) << "no projection chooser\n" << app.Err();
     desk.WaitForStill(chooser.area, 300);
-    ASSERT_TRUE(desk.Key("Down"));
+    // The list's second member (from y 48 units, rows of some 7 units), then OK.
+    const Image listed = desk.WaitForStill(chooser.area, 200);
+    ClickAt(chooser, 60, 59);
+    EXPECT_TRUE(WaitUntil([&] { return CountDiffering(desk.Shot(chooser.area), listed, {}, 8) > 40; },
+                          ScaledMs(5000)))
+        << "the click chose nothing";
     desk.WaitForStill(chooser.area, 200);
-    ASSERT_TRUE(desk.Key("Return"));
+    ClickAt(chooser, 65, 149);
     ASSERT_TRUE(
         desk.WaitForNoWindow([&](const WindowInfo& x) { return x.id == chooser.id; }, ScaledMs(10000)))
         << app.Err();
@@ -575,12 +580,12 @@ TEST_F(TablesOnDesk, SaveCopyAsTakesTheProjectionButtonAndWritesAnAccessCopy) {
     }
     ASSERT_NE(named.id, 0u) << "no new Access table dialog\n" << app.Err();
     desk.WaitForStill(named.area, 300);
-    desk.Activate(named.id);
-    ASSERT_TRUE(desk.Key("Return"));
-    ASSERT_TRUE(WaitUntil([&] { return MdbToolRows(w + "/towns copy.mdb", "towns copy").size() == 2; },
+    ClickAt(named, 229, 45);  // OK
+    // The name proposed is the database's file name made a table name.
+    ASSERT_TRUE(WaitUntil([&] { return MdbToolRows(w + "/towns copy.mdb", "towns_copy").size() == 2; },
                           ScaledMs(15000)))
-        << app.Err();
-    EXPECT_EQ(MdbToolRows(w + "/towns copy.mdb", "towns copy"),
+        << ::testing::PrintToString(MdbToolTables(w + "/towns copy.mdb")) << app.Err();
+    EXPECT_EQ(MdbToolRows(w + "/towns copy.mdb", "towns_copy"),
               (std::vector<std::string>{"ORV_ID|Name|Pop", "1|Ash|100"}));
     EXPECT_TRUE(app.Running()) << app.Err();
 }
