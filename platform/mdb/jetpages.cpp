@@ -252,7 +252,7 @@ Bytes HeaderPage(const Header& h) {
         for (std::size_t i = pw.size(); i < room; ++i)
             pw.push_back(static_cast<std::uint8_t>(day >> (8 * (i % 4))));
     }
-    std::memcpy(p.data() + kPasswordAt, pw.data(), pw.size());
+    if (!pw.empty()) std::memcpy(p.data() + kPasswordAt, pw.data(), pw.size());
     Rc4(kHeaderKey, 4, p.data() + kMaskedFrom, MaskedLength(h.jet4));
     return p;
 }
@@ -781,10 +781,11 @@ bool ReadRow(const Format& f, const TableDef& t, const std::uint8_t* p, std::siz
                 countSize + c.fixedOffset + c.size > n - maskSize)
                 if (static_cast<std::size_t>(c.number) < row->present.size()) row->present[c.number] = false;
         std::size_t have = n - maskSize > countSize ? n - maskSize - countSize : 0;
-        std::memcpy(row->fixed.data(), p + countSize, std::min(have, fixedLength));
+        if (fixedLength > 0 && have > 0)
+            std::memcpy(row->fixed.data(), p + countSize, std::min(have, fixedLength));
         return true;
     }
-    std::memcpy(row->fixed.data(), p + countSize, fixedLength);
+    if (fixedLength > 0) std::memcpy(row->fixed.data(), p + countSize, fixedLength);
     if (t.varCols == 0) return true;
     // The variable part: its count before the mask, then the offsets (from
     // the last field's to the first's), the end of the data furthest back.

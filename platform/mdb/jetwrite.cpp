@@ -212,7 +212,7 @@ bool PlaceRow(JetDatabase* db, std::uint32_t page, const Bytes& row, int* slot) 
     const int n = RowsOn(db, *p);
     if (n >= kMostRowsOnPage || FreeSpace(db, *p) < static_cast<int>(row.size()) + 2) return false;
     std::size_t start = FreeEnd(db, *p) - row.size();
-    std::memcpy(p->data() + start, row.data(), row.size());
+    if (!row.empty()) std::memcpy(p->data() + start, row.data(), row.size());
     jet::Put16(p->data() + db->f->rowCountOffset + 2 + 2 * n, static_cast<std::uint32_t>(start));
     jet::Put16(p->data() + db->f->rowCountOffset, static_cast<std::uint32_t>(n + 1));
     jet::Put16(p->data() + 2, static_cast<std::uint32_t>(FreeSpace(db, *p)));

@@ -110,7 +110,7 @@ bool DataPage(const jet::Format& f, std::uint32_t tdefPage, const std::vector<By
     for (std::size_t i = 0; i < rows.size(); ++i) {
         int start = end - static_cast<int>(rows[i].size());
         if (start < header) return false;
-        std::memcpy(p.data() + start, rows[i].data(), rows[i].size());
+        if (!rows[i].empty()) std::memcpy(p.data() + start, rows[i].data(), rows[i].size());
         jet::Put16(p.data() + f.rowCountOffset + 2 + 2 * i, static_cast<std::uint32_t>(start));
         end = start;
     }
