@@ -296,6 +296,7 @@ namespace {
 #if ORV_TEST_HOOKS
 std::string gTestFile;
 bool gTestFileSet = false;
+bool gTestServerEntry = false;
 #endif
 
 int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open) {
@@ -335,7 +336,10 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open) {
         // Nobody can choose: the dialog is cancelled, and the program is told.
         pwl_err_raise(31010);
 #if ORV_TEST_HOOKS
-        if (gTestFileSet) {
+        if (gTestServerEntry && fd.server_entry > 0) {
+            gTestServerEntry = false;
+            answer = 3;
+        } else if (gTestFileSet) {
             copyBounded(fd.file, sizeof fd.file, gTestFile);
             answer = gTestFile.empty() ? 1 : 2;
         }
@@ -369,6 +373,10 @@ int16_t fileDialog(PwlFileSpec* spec, const char* prompt, int open) {
 void pwl_dlg_set_test_file(const char* path) {
     gTestFileSet = path != nullptr;
     gTestFile = path ? path : "";
+}
+
+void pwl_dlg_set_test_server_entry(int on) {
+    gTestServerEntry = on != 0;
 }
 #endif
 
