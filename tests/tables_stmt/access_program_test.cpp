@@ -235,6 +235,29 @@ TEST_F(AccessProgram, DamagedDatabasesAreRefusedAndNeverMadeWorse) {
     }
 }
 
+// A database the program may not write opens read-only: its table reads,
+// edits are refused with the reason, and the file stays as it was.
+TEST_F(AccessProgram, ADatabaseThatCannotBeWrittenIsReadOnly) {
+    const std::string db = Path("locked.mdb");
+    ASSERT_TRUE(JetWriteDatabase(db, 3, {TownsFixture(), ParksFixture()}));
+    RunResult r = Run("Register Table " + Quote(db) + " Type ACCESS Table \"Towns\" Into " +
+                      Quote(Path("towns.TAB")) + "\n");
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    ASSERT_EQ(chmod(db.c_str(), 0444), 0);
+    const std::string before = ReadTextFile(db);
+    r = Run("Open Table " + Quote(Path("towns.TAB")) +
+            " As Towns\n"
+            "Fetch Rec 2 From Towns\n"
+            "Print Towns.Name\n"
+            "Insert Into Towns (Name, Pop) Values (\"Nairn\", 1)\n"
+            "Commit Table Towns\n");
+    EXPECT_FALSE(r.Succeeded());
+    EXPECT_EQ(r.out, "Wick\n") << r.Describe();
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(ReadTextFile(db), before);
+    chmod(db.c_str(), 0644);
+}
+
 // The program is killed at random points of a large commit: the database
 // and the table read afterwards hold every record or none of the new ones,
 // and the next commit finds the table whole.
