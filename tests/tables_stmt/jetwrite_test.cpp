@@ -223,6 +223,8 @@ TEST(JetWriter, ChangesToOneTableKeepItsNeighboursAndGrowPastOneUsageMap) {
         JetCloseDatabase(db);
 
         EXPECT_EQ(MdbToolRows(path, "Parks"), parksBefore);
+        // The definition's row count is the records': mdb-count reads it there.
+        EXPECT_EQ(RunTool({"mdb-count", path, "Towns"}, Folder()).out, std::to_string(2 + many) + "\n");
         std::vector<std::string> rows = MdbToolRows(path, "Towns");
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(1 + 2 + many));
         std::sort(rows.begin() + 1, rows.end());
