@@ -205,10 +205,25 @@ void InitDataPage(JetDatabase* db, Bytes& p, std::uint32_t owner, bool longValue
     jet::Put16(p.data() + 2, static_cast<std::uint32_t>(db->f->pageSize - db->f->rowCountOffset - 2));
 }
 
-// Adds a row at the page's free end; false when it does not fit.
+// Whether a data page's row offsets lie inside it, each row below the one
+// before: a page that a row is added to must be.
+bool PageSound(const JetDatabase* db, const Bytes& p) {
+    if (!IsDataPage(db, p)) return false;
+    const int n = RowsOn(db, p);
+    const std::size_t header = static_cast<std::size_t>(db->f->rowCountOffset + 2 + 2 * n);
+    std::size_t end = p.size();
+    for (int i = 0; i < n; ++i) {
+        const std::size_t start = SlotOf(db, p, i) & kRowOffsetMask;
+        if (start < header || start > end) return false;
+        end = start;
+    }
+    return true;
+}
+
+// Adds a row at the page's free end; false when it does not fit or the page is damaged.
 bool PlaceRow(JetDatabase* db, std::uint32_t page, const Bytes& row, int* slot) {
     Bytes* p = Page(db, page);
-    if (!p) return false;
+    if (!p || !PageSound(db, *p)) return false;
     const int n = RowsOn(db, *p);
     if (n >= kMostRowsOnPage || FreeSpace(db, *p) < static_cast<int>(row.size()) + 2) return false;
     std::size_t start = FreeEnd(db, *p) - row.size();
@@ -223,7 +238,7 @@ bool PlaceRow(JetDatabase* db, std::uint32_t page, const Bytes& row, int* slot) 
 
 void MarkDeleted(JetDatabase* db, std::uint32_t page, int slot) {
     Bytes* p = Page(db, page);
-    if (!p || slot >= RowsOn(db, *p)) return;
+    if (!p || !IsDataPage(db, *p) || slot < 0 || slot >= RowsOn(db, *p)) return;
     std::uint8_t* at = p->data() + db->f->rowCountOffset + 2 + 2 * slot;
     jet::Put16(at, Get16(at) | kRowDeleted | kRowLookup);
     Dirty(db, page);
@@ -698,6 +713,7 @@ int StoreRow(JetDatabase* db, Table* t, const Bytes& bytes, std::uint32_t* locat
         Bytes* p = Page(db, page);
         if (!p) return db->Damaged();
         if (!IsDataPage(db, *p) || Get32(p->data() + 4) != t->page) continue;
+        if (!PageSound(db, *p)) return db->Damaged("a data page of table " + Quoted(t->name));
         if (PlaceRow(db, page, bytes, &slot)) {
             if (FreeSpace(db, *Page(db, page)) < smallest) MapSet(db, t->def.freeMap, page, false);
             *locator = (page << 8) | static_cast<std::uint32_t>(slot);

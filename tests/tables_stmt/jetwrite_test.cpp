@@ -371,3 +371,38 @@ TEST(JetWriter, ACounterAndIndexAddedToATableNumberItsRecords) {
     JetCloseDatabase(db);
     EXPECT_EQ(MdbToolTables(path), (std::vector<std::string>{"Again"}));
 }
+
+// Found by the fuzz target: a data page whose last row offset lies past the
+// page; an insert meant it as the place of the new record. The page is
+// refused as damaged (the sanitizer build checks that nothing is written past it).
+TEST(JetWriter, APageWhoseOffsetsLeaveItTakesNoRecord) {
+    const std::string path = Folder() + "/damaged_page.mdb";
+    const std::string bytes =
+        OrvTestReadFile(std::string(ORV_TEST_DATA_DIR) + "/tables_stmt/jetwrite_damaged_page.mdb");
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(WriteTextFile(path, bytes));
+    JetDatabase* db = nullptr;
+    if (JetOpenDatabase(path.c_str(), "pw", &db) == kMdbOk) {
+        std::vector<std::string> names;
+        JetTableNames(db, &names);
+        ASSERT_EQ(JetBeginTrans(db), kMdbOk);
+        for (const std::string& n : names) {
+            std::vector<JetField> fields;
+            std::vector<JetIndex> indexes;
+            if (JetTableDesign(db, n.c_str(), &fields, &indexes) != kMdbOk) continue;
+            // The values the fuzz target inserted.
+            std::vector<MdbValue> values(fields.size());
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                values[i].kind = fields[i].type == kMdbText || fields[i].type == kMdbMemo
+                                     ? MdbValue::kText
+                                     : MdbValue::kInteger;
+                values[i].text = std::string(i * 37 % 700, 'q');
+                values[i].integer = static_cast<std::int64_t>(i) * 7 - 3;
+            }
+            JetInsert(db, n.c_str(), values, nullptr, nullptr);
+        }
+        JetRollback(db);
+        JetCloseDatabase(db);
+    }
+    EXPECT_EQ(Bytes(path), bytes);
+}
