@@ -358,6 +358,10 @@ Flag16 OpenTableDefinition(const OpenTableRequest& request) {
             return 1;
         }
         if (ok) {
+            // An Access database's password stays in memory with the table.
+            if (b->file.driverType == kDriverAccess && request.password)
+                StrCopyBounded(b->file.block.access.password, request.password,
+                               sizeof b->file.block.access.password);
             b->definition = ctx.file;
             ok = OpenDefined(b, &ctx, defPath, hide, interactive, readOnly, counted, noSave);
             if (ok < 0) {
