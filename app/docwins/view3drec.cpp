@@ -29,6 +29,7 @@
 #include "geometry/spatial.h"
 #include "kestrel/expr.h"
 #include "kestrel/runtext.h"
+#include "kestrel/wsave.h"
 #include "mapwin/mapclip.h"
 #include "mapwin/mapexport.h"
 #include "mapwin/maphost.h"
