@@ -21,7 +21,7 @@
 #include "docwins/view3d.h"
 #include "draw/drawdev.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/msgwin.h"
 #include "frame/offscreen.h"
 #include "frame/winreg.h"

@@ -1,8 +1,12 @@
 #pragma once
-// Fonts: the list of installed faces, the face substitution table, turning a
-// FontStyle into a logical font at the current resolution and selecting it
-// into a window, reading back the font actually used, and the text entry
-// points every window draws its text through.
+// Text on a drawing surface: the list of installed faces and the face
+// substitution table, a FontStyle turned into a logical font at the surface's
+// resolution and selected there (the surface keeps the record it was given:
+// its font state), the font actually used read back, and the text entry
+// points every window, picture and page draws its text through, with the
+// effects of the program's fonts that the window layer does not know (a drop
+// shadow, a halo in the background colour, all capitals, expanded spacing),
+// drawn by drawing the text several times.
 #include <cstdint>
 
 #include "core/types.h"
@@ -54,40 +58,40 @@ void FontRecToLogFont(PwlWindow* w, const FontStyle* font, std::int16_t angle, D
 void LogFontToFontRec(const DrawLogFont* lf, FontStyle* out);
 
 // Selects the font (size clamped to 1..999 points) with its colours and
-// remembers the record as the window's font.
+// remembers the record as the surface's font.
 void FontSelectEx(PwlWindow* w, const FontStyle* font, std::int16_t angle);
 void FontSelect(PwlWindow* w, const FontStyle* font);
 // Selects the font at 24 points for measuring; 0 when its face is not scalable.
 Flag16 FontSelectForMeasure(PwlWindow* w, FontStyle* font);
-// The window layer's font record as the program's: the face the window's
-// device gives it (selected there for a moment, the window keeping its own
+// The window layer's font record as the program's: the face the surface's
+// device gives it (selected there for a moment, the surface keeping its own
 // font), the record's size and style, in the system's text colours.
 void FontRecApplyScaled(PwlWindow* w, const PwlFont* layerFont, FontStyle* out);
-// The window's stored font record and angle; 0 when none was selected.
+// The surface's stored font record and angle; 0 when none was selected.
 Flag16 WinGetFontRecord(PwlWindow* w, FontStyle* out, std::int16_t* angle);
 // The font actually selected: the face used, its size at the current resolution.
 Flag16 FontRecFromDc(PwlWindow* w, FontStyle* out);
-// Forgets a window's stored font (when the window goes).
+// Forgets a surface's stored font (the state goes with the surface in any case).
 void FontWindowGone(PwlWindow* w);
 // Pixels per inch that font sizes are converted at on w's device (null: the screen).
 double FontZoomFactor(PwlWindow* w);
-
-// The dialog font: the preferences' font when it has a size, else the system
-// font under the face the substitution table finds for it; handed to the
-// window layer for every dialog it builds, and measured for the dialog units.
-void DialogFontSetPreference(const FontStyle* font);
-Flag16 DialogFontInit();
-// The dialog font's average character width and line height in pixels (0 before DialogFontInit).
-std::int32_t FontAvgCharWidth();
-std::int32_t DialogFontLineHeight();
 
 // Fills the rectangle in a solid colour without an outline, turned about its
 // centre by `angle` tenths of a degree (a plain rectangle one pixel larger on
 // the right and bottom when the angle is a whole turn).
 void DrawRotatedBox(PwlWindow* w, const PwlRect* rect, std::int16_t angle, std::uint32_t colour);
 
-// Text in the window's current font and colours, with its effects when the
-// map window layer is running (the frame's text hooks).
+// Text in the surface's current font and colours, with the font's effects.
 void DrawTextAt(PwlWindow* w, int h, int v, const char* text, std::int32_t length);
 std::int32_t DrawTextWidth(PwlWindow* w, const char* text, std::int32_t length);
 void DrawFontMetrics(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent);
+// One character, its letters filled even where the device can only dither the colour.
+void TextOutStyled(PwlWindow* w, int h, int v, char character);
+
+// The rules of the effects, in one place.
+// The text spaced out: a blank after each character but the last, at most size - 1 bytes.
+std::int32_t TextSpaceOut(char* out, const char* text, std::int32_t count, std::int32_t size);
+std::int32_t TextShadowOffset(PwlWindow* w, std::int32_t height);
+std::int32_t TextHaloWidth(PwlWindow* w, std::int32_t height);
+void TextHaloStep(PwlWindow* w, const FontStyle* font, std::int32_t height, std::int32_t* width,
+                  std::int32_t* step);

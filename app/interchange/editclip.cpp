@@ -11,7 +11,7 @@
 #include "core/strings.h"
 #include "docwins/browser.h"
 #include "docwins/layout.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/notify.h"
 #include "frame/winreg.h"
 #include "frame/winwrap.h"

@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "draw/drawdev.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/winwrap.h"
 #include "geometry/mapobject.h"
 #include "kestrel/runtext.h"

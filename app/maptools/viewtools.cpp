@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "draw/textbox.h"
 #include "frame/drawredraw.h"
 #include "frame/floatwin.h"
 #include "frame/notify.h"
 #include "frame/offscreen.h"
-#include "frame/textbox.h"
 #include "frame/winwrap.h"
 #include "kestrel/winkind.h"
 #include "maptools/feedback.h"

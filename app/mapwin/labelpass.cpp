@@ -12,7 +12,7 @@
 #include "core/memory.h"
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/offscreen.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"

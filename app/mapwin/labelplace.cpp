@@ -10,7 +10,7 @@
 #include "core/memory.h"
 #include "draw/draw.h"
 #include "draw/drawbusy.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "mapwin/labellists.h"

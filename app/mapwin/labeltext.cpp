@@ -9,7 +9,7 @@
 
 #include "coordsys/xform.h"
 #include "draw/draw.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "geometry/objattr.h"
 #include "geometry/objderived.h"
 #include "mapwin/labelplace.h"

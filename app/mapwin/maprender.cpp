@@ -17,7 +17,7 @@
 #include "core/messages.h"
 #include "draw/drawbusy.h"
 #include "draw/drawsurface.h"
-#include "frame/font.h"
+#include "draw/text.h"
 #include "frame/offscreen.h"
 #include "frame/winprint.h"
 #include "mapwin/drawoverlay.h"

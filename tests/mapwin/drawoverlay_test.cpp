@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "draw/text.h"
 #include "frame/drawredraw.h"
 #include "frame/hooks.h"
 #include "frame/offscreen.h"
@@ -20,7 +21,6 @@
 #include "mapwin/maprec.h"
 #include "mapwin/mapsys.h"
 #include "mapwin/mapview.h"
-#include "mapwin/texthalo.h"
 #include "selection/selection.h"
 #include "tests/support/colours.h"
 #include "tests/support/runtext.h"
@@ -34,7 +34,6 @@ struct OverlayTest : ::testing::Test {
     MapWinRec* rec = nullptr;
     void SetUp() override {
         ASSERT_TRUE(MapWinHostEnsure());
-        MapWinDrawStart();
         MapWinStart();
         FrameLanguageHooksInstall();
         ErrClear();
@@ -68,7 +67,6 @@ struct OverlayTest : ::testing::Test {
         RunText("Close All\n");
         FrameLanguageHooksRemove();
         MapWinStop();
-        MapWinDrawStop();
         ErrClear();
     }
     std::uint32_t At(double x, double y) {
