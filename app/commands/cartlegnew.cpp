@@ -72,7 +72,7 @@ std::string CartWindowTitle(PwlWindow* w) {
 }
 
 LayerRec* CartLayerAt(const CartLegendDlgRecord* r, int index) {
-    return r->map ? LayerListNth(&r->map->layers, index) : nullptr;
+    return r->map ? LayerListNth(&r->map->content->layers, index) : nullptr;
 }
 
 std::string CartLayerName(LayerRec* l) {
@@ -716,11 +716,11 @@ void CartLegendCreateDialog(PwlWindow* window) {
     r.map = r.source ? MapWinFromWindow(r.source) : nullptr;
     if (!r.map) return;
     r.sourceTitle = CartWindowTitle(r.source);
-    const int count = LayerListCount(&r.map->layers);
+    const int count = LayerListCount(&r.map->content->layers);
     r.frames.assign(static_cast<std::size_t>(count), CartLegendFrameChoice{});
     for (int pass = 0; pass < 2; ++pass) {
         int index = 0;
-        for (LayerRec* l = r.map->layers.first; l; l = l->next, ++index) {
+        for (LayerRec* l = r.map->content->layers.first; l; l = l->next, ++index) {
             if (!LayerThemeLegendFlag(l)) continue;
             const bool plain = LayerIsPlainLabelLayer(l) && !LayerHasVisibleLines(l);
             const bool theme = LayerIsNumberedOrGrid(l) != 0;

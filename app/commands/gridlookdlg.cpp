@@ -614,7 +614,7 @@ std::string GridLookStatements(std::int32_t windowId, int layerNumber, const cha
 
 Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
     MapWinRec* map = MapWinFromWindow(window);
-    LayerRec* layer = map ? LayerListNth(&map->layers, layerIndex) : nullptr;
+    LayerRec* layer = map ? LayerListNth(&map->content->layers, layerIndex) : nullptr;
     if (!layer || !LayerIsGrid(layer)) return 0;
     GridLookRun run;
     run.work = LayerWorkTheme(layer);

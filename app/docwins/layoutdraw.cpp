@@ -173,9 +173,10 @@ template <class Render>
 bool LyRenderClipped(LayoutDrawTarget* target, const IntRect& clip, Render render) {
     const bool output = target->printing || target->exporting;
     MapRenderTarget t = target->printing ? MapTargetOfPrinter(target->draw) : MapTargetOfWindow(target->draw);
-    MapRenderOptions o = MapRenderOptionsFor(target->printing ? kMapOutputPrint
-                                             : output         ? kMapOutputExport
-                                                              : kMapOutputFrame);
+    MapRenderSettings o = MapRenderSettingsFor(target->printing ? kMapOutputPrint
+                                               : output         ? kMapOutputExport
+                                                                : kMapOutputFrame,
+                                               MapRenderView{});
     if (output) o.resolution = target->resolution;
     o.styleScale = target->zoom;
     const std::int32_t state = DrawDev()->saveState(target->draw);
@@ -196,14 +197,16 @@ bool LyDrawMapFrame(LayoutDrawTarget* target, MapWinRec* map, const IntRect& f, 
     if (!MapViewIntoFrame(map, &frame, &sys, fill)) return false;
     const IntRect clip = LyIntersect(frame, c);
     if (LyEmpty(clip)) return true;
-    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderOptions& o, int dx, int dy) {
+    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderSettings& o, int dx, int dy) {
         // The system moved so that the clip's corner is the image's (0, 0).
         CoordSysRec part = sys;
         if (dx || dy) CSysShiftViewOrigin(&part, dx, dy);
         const IntRect device = LyShifted(frame, dx, dy);
-        MapRenderView view{};
-        MapRenderViewOfSystem(&part, &device, &view);
-        MapRender(map, &view, t, &o);
+        MapRenderSettings settings = o;
+        MapRenderViewOfSystem(&part, &device, &settings.view);
+        // The map's content drawn as the frame sees it; its labels are the map window's.
+        MapRenderResult result{static_cast<MapLabelState*>(map->labelState), 0};
+        MapRender(map->content, settings, t, &result);
         return true;
     });
 }
@@ -216,14 +219,14 @@ bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRec
     const MapWinRec* rec = MapWinFromWindow(legend);
     if (!rec) return false;
     const IntRect inch = LyTwipsToPixels(&target->transform, IntRect{0, 0, kTwipsPerInch, kTwipsPerInch});
-    const DRect& a = rec->wholeBounds;
+    const DRect& a = rec->content->wholeBounds;
     const IntRect f{frame.x1, frame.y1,
                     frame.x1 + static_cast<int>(std::lround((a.x2 - a.x1) * (inch.x2 - inch.x1))),
                     frame.y1 + static_cast<int>(std::lround((a.y2 - a.y1) * (inch.y2 - inch.y1)))};
     if (LyEmpty(f)) return true;
     const IntRect clip = LyIntersect(LyIntersect(frame, f), c);
     if (LyEmpty(clip)) return true;
-    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderOptions& o, int dx, int dy) {
+    return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderSettings& o, int dx, int dy) {
         const IntRect device = LyShifted(f, dx, dy);
         return CartLegendRender(legend, t, &device, &o) != 0;
     });
@@ -269,9 +272,9 @@ Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* mapWindow, const 
                               const CoordSysRec* frameSys) {
     if (target->printing || target->exporting) return 0;
     MapWinRec* rec = MapWinFromWindow(mapWindow);
-    if (!rec || rec->cartLegend || !rec->layers.first) return 0;
+    if (!rec || rec->content->cartLegend || !rec->content->layers.first) return 0;
     // A picture owed a redraw, being drawn, or not shown yet is not the map.
-    if (rec->redrawOwed || rec->pass || rec->paintHeld || rec->pendingRedraw || rec->redrawSuspended ||
+    if (rec->redrawOwed || rec->redrawing || rec->paintHeld || rec->pendingRedraw || rec->redrawSuspended ||
         rec->nothingToShow)
         return 0;
     // Pens, symbols and fonts: the frame draws them at the layout's zoom, the window at its own scale.
@@ -283,7 +286,7 @@ Flag16 LayoutMapFrameFastCopy(const IntRect* frame, PwlWindow* mapWindow, const 
     if (SelectionCount() > 0 && MapWinSelectionLayer(rec)) return 0;
     // The frame's system is the window's moved to the frame's corner: the
     // same scale, to under half a pixel across the frame, and the same origin.
-    const CoordSysRec& own = rec->coordSys;
+    const CoordSysRec& own = rec->content->coordSys;
     const double fw = frame->x2 - frame->x1, fh = frame->y2 - frame->y1;
     if (own.scaleX == 0 || own.scaleY == 0 || fw < 1 || fh < 1) return 0;
     if (std::fabs(frameSys->scaleX / own.scaleX - 1) * fw >= 0.5 ||

@@ -169,20 +169,21 @@ Flag16 MapViewIntoFrame(const MapWinRec* map, IntRect* frameRect, CoordSysRec* o
     IntRect f = *frameRect;
     RectNormalize(&f);
     if (f.x2 - f.x1 < 1 || f.y2 - f.y1 < 1) return 0;
-    *out = map->coordSys;
-    const DPoint centre{(map->view.x1 + map->view.x2) / 2, (map->view.y1 + map->view.y2) / 2};
+    *out = map->content->coordSys;
+    const DPoint centre{(map->content->view.x1 + map->content->view.x2) / 2,
+                        (map->content->view.y1 + map->content->view.y2) / 2};
     if (fillFrame) {
-        CSysSetViewByCenter(out, &f, &centre, map->zoom, map->distanceUnits.unit);
+        CSysSetViewByCenter(out, &f, &centre, map->content->zoom, map->content->distanceUnits.unit);
         *frameRect = f;
         return 1;
     }
-    DRect view = map->view;
+    DRect view = map->content->view;
     CSysSetViewMapping(out, &f, &view);
     // The frame shrinks to the pixels of the map's own view.
-    const double h1 = map->view.x1 * out->scaleX + out->offsetX,
-                 h2 = map->view.x2 * out->scaleX + out->offsetX;
-    const double v1 = map->view.y1 * out->scaleY + out->offsetY,
-                 v2 = map->view.y2 * out->scaleY + out->offsetY;
+    const double h1 = map->content->view.x1 * out->scaleX + out->offsetX,
+                 h2 = map->content->view.x2 * out->scaleX + out->offsetX;
+    const double v1 = map->content->view.y1 * out->scaleY + out->offsetY,
+                 v2 = map->content->view.y2 * out->scaleY + out->offsetY;
     *frameRect = IntRect{RoundToInt(std::min(h1, h2)), RoundToInt(std::min(v1, v2)),
                          RoundToInt(std::max(h1, h2)), RoundToInt(std::max(v1, v2))};
     return 1;
@@ -413,8 +414,8 @@ void LayoutFrameContentRect(PwlWindow* layoutWindow, LayoutRec*, PwlWindow* wind
         // The map's view keeps its shape on the page as on its window.
         int cw = 0, ch = 0;
         LayoutSysClientSize(window, &cw, &ch);
-        const double vw = cw > 0 ? cw : map->view.x2 - map->view.x1;
-        const double vh = ch > 0 ? ch : map->view.y2 - map->view.y1;
+        const double vw = cw > 0 ? cw : map->content->view.x2 - map->content->view.x1;
+        const double vh = ch > 0 ? ch : map->content->view.y2 - map->content->view.y1;
         *rect = LyfFitAspect(*rect, vw, vh);
         return;
     }
@@ -467,10 +468,10 @@ double LayoutFrameScale(PwlWindow* layoutWindow, const MapObject* frame, DRect* 
     IntRect r = frame->bounds;
     LayoutFrameContentRect(layoutWindow, LayoutFromWindow(layoutWindow), w, 1, frame->u.frame.flags & 1, &r);
     *rect = DRect{r.x1 / 1440.0, r.y1 / 1440.0, r.x2 / 1440.0, r.y2 / 1440.0};
-    if (zoomWidth) *zoomWidth = map->zoom;
-    if (zoomUnit) *zoomUnit = map->distanceUnits.unit;
+    if (zoomWidth) *zoomWidth = map->content->zoom;
+    if (zoomUnit) *zoomUnit = map->content->distanceUnits.unit;
     const double width = rect->x2 - rect->x1;
-    return width > 0 ? map->zoom / width : 1;
+    return width > 0 ? map->content->zoom / width : 1;
 }
 
 void LayoutForEachFrame(PwlWindow* window, LayoutRec* layout, LayoutFrameFn fn, void* arg) {

@@ -71,9 +71,9 @@ Flag16 GetView(std::int32_t id, double* x, double* y, double* zoom, std::int32_t
     PwlWindow* w = nullptr;
     MapWinRec* rec = Map(id, &w);
     if (!rec) return 0;
-    *x = (rec->view.x1 + rec->view.x2) / 2;
-    *y = (rec->view.y1 + rec->view.y2) / 2;
-    *zoom = rec->zoom;
+    *x = (rec->content->view.x1 + rec->content->view.x2) / 2;
+    *y = (rec->content->view.y1 + rec->content->view.y2) / 2;
+    *zoom = rec->content->zoom;
     int cw = 0, ch = 0;
     MapSysClientSize(w, &cw, &ch);
     *width = cw;
@@ -86,14 +86,14 @@ Flag16 CenterAt(std::int32_t id, double x, double y) {
     MapWinRec* rec = Map(id, &w);
     if (!rec) return 0;
     DPoint c{x, y};
-    return MapWinSetViewByCenter(w, rec, &c, rec->zoom, 0, 1);
+    return MapWinSetViewByCenter(rec, &c, rec->content->zoom, 0, 1);
 }
 
 Flag16 SetZoom(std::int32_t id, double zoom) {
     PwlWindow* w = nullptr;
     MapWinRec* rec = Map(id, &w);
     if (!rec) return 0;
-    return MapWinSetZoom(w, rec, zoom, rec->distanceUnits.unit, nullptr, 0);
+    return MapWinSetZoom(rec, zoom, rec->content->distanceUnits.unit, nullptr, 0);
 }
 
 Flag16 Redraw(std::int32_t id, std::int32_t width, std::int32_t height) {
@@ -112,7 +112,7 @@ Flag16 PixelToCoords(std::int32_t id, std::int32_t px, std::int32_t py, double* 
     MapWinRec* rec = Map(id, &w);
     if (!rec) return 0;
     DPoint p{};
-    MapWinPixelToMap(rec, px, py, &p);
+    MapWinPixelToMap(rec->content, px, py, &p);
     *x = p.x;
     *y = p.y;
     return 1;
@@ -125,10 +125,10 @@ Flag16 Convert(std::int32_t id, int project, double* x, double* y) {
     DPoint p{*x, *y};
     if (project) {
         DatumRec datum{};
-        CSysDatumOf(&rec->coordSys, &datum);
-        CSysGeoToRawUnits(&p, &datum, &p, &rec->coordSys, 1);
+        CSysDatumOf(&rec->content->coordSys, &datum);
+        CSysGeoToRawUnits(&p, &datum, &p, &rec->content->coordSys, 1);
     } else {
-        CSysRawUnitsToLonLat(&p, &p, &rec->coordSys, 1);
+        CSysRawUnitsToLonLat(&p, &p, &rec->content->coordSys, 1);
     }
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
     *x = p.x;
@@ -156,8 +156,8 @@ Flag16 Search(std::int32_t id, int mode, double x1, double y1, double x2, double
     if (!rec || !hits || !count) return 0;
     DPoint a{x1, y1}, b{x2, y2};
     DRect pixels{};
-    MapWinMapToPixel(rec, &a, &pixels.x1, &pixels.y1);
-    MapWinMapToPixel(rec, &b, &pixels.x2, &pixels.y2);
+    MapWinMapToPixel(rec->content, &a, &pixels.x1, &pixels.y1);
+    MapWinMapToPixel(rec->content, &b, &pixels.x2, &pixels.y2);
     // A point hit comes within 1.5 pixels; seamless tables are searched sheet by sheet.
     std::vector<MapPixelHit> found;
     if (!MapWinSearchPixels(rec, mode, pixels.x1, pixels.y1, pixels.x2, pixels.y2, 1.5, 1, &found)) return 0;
@@ -189,9 +189,10 @@ Flag16 AdjustLength(std::int32_t id, int axis, double x, double y, double length
     if (!rec || !endX || !endY || !std::isfinite(length)) return 0;
     DPoint a{x, y}, b{x, y};
     std::int16_t kind = 0;
-    CSysAdjustLineLength(&a, &b, &rec->coordSys, length, static_cast<std::int16_t>(rec->distanceUnits.unit),
-                         CSysGetUnits(&rec->coordSys), static_cast<std::int16_t>(rec->distanceType), &kind, 0,
-                         axis == 0 ? 1 : 0);
+    CSysAdjustLineLength(&a, &b, &rec->content->coordSys, length,
+                         static_cast<std::int16_t>(rec->content->distanceUnits.unit),
+                         CSysGetUnits(&rec->content->coordSys),
+                         static_cast<std::int16_t>(rec->content->distanceType), &kind, 0, axis == 0 ? 1 : 0);
     if (!std::isfinite(b.x) || !std::isfinite(b.y)) return 0;
     *endX = b.x;
     *endY = b.y;
@@ -203,7 +204,7 @@ Flag16 ClearCosmetic(std::int32_t id) {
     PwlWindow* w = nullptr;
     MapWinRec* rec = Map(id, &w);
     if (!rec) return 0;
-    TableRec* table = rec->cosmeticLayer ? rec->cosmeticLayer->table : nullptr;
+    TableRec* table = rec->content->cosmeticLayer ? rec->content->cosmeticLayer->table : nullptr;
     BaseTableRec* base = table ? BaseTableOf(table) : nullptr;
     if (base && base->edit) {
         TableRollback(base);

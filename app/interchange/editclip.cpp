@@ -281,7 +281,7 @@ Flag16 ClipCopyObjects(PwlWindow*, TableRec* table, MapWinRec* map, LayerRec* la
     cs.view = bounds;
     cs.viewType = cs.sourceType;
     cs.viewParams = cs.source;
-    if (const CoordTransform* view = layer ? MapLayerXform(layer) : nullptr) {
+    if (const CoordTransform* view = layer ? MapLayerXform(nullptr, layer) : nullptr) {
         IntRect v{};
         if (XformDataToViewRect(view, &bounds, &v)) cs.view = v;
         cs.viewType = CSysGetType(&view->first);

@@ -89,13 +89,13 @@ DPoint AreaEventMapPoint(PwlWindow* window, MapWinRec* map, PwlEvent* event) {
         pixel = DPoint{static_cast<double>(p.x), static_cast<double>(p.y)};
     }
     DPoint out{};
-    MapWinPixelToMap(map, pixel.x, pixel.y, &out);
+    MapWinPixelToMap(map->content, pixel.x, pixel.y, &out);
     return out;
 }
 
 IntPoint AreaMapToPixel(MapWinRec* map, const DPoint& d) {
     double h = 0, v = 0;
-    MapWinMapToPixel(map, &d, &h, &v);
+    MapWinMapToPixel(map->content, &d, &h, &v);
     return IntPoint{static_cast<std::int32_t>(std::lround(h)), static_cast<std::int32_t>(std::lround(v))};
 }
 
@@ -125,9 +125,9 @@ void RadiusStatus(MapWinRec* map) {
     const IntPoint& a = gAreaDrag.press;
     const IntPoint& b = gAreaDrag.current;
     std::int16_t kind = 0;
-    map->measuredDistance =
-        CSysIntDistance(&a, &b, &map->coordSys, static_cast<std::int16_t>(map->distanceUnits.unit),
-                        static_cast<std::int16_t>(map->distanceType), &kind, 1);
+    map->measuredDistance = CSysIntDistance(&a, &b, &map->content->coordSys,
+                                            static_cast<std::int16_t>(map->content->distanceUnits.unit),
+                                            static_cast<std::int16_t>(map->content->distanceType), &kind, 1);
     MapWinUpdateStatusBar(gAreaDrag.window, map);
 }
 
@@ -210,7 +210,7 @@ void AreaDragEvent(PwlWindow* window, PwlEvent* event, int tool) {
     }
     const IntPoint centre{(press.x + release.x) / 2, (press.y + release.y) / 2};
     SeamlessPickSheetsAt(window, tool == kToolIdRadius ? &press : &centre, 0);
-    SelectWithinObject(&shape, window, nullptr, &map->coordSys, add);
+    SelectWithinObject(&shape, window, nullptr, &map->content->coordSys, add);
     SeamlessEndPick(window);
 }
 
@@ -218,14 +218,14 @@ void AreaDragEvent(PwlWindow* window, PwlEvent* event, int tool) {
 void PolygonSegmentToggle() {
     PolygonEntry& p = gPolygon;
     MapWinRec* map = MapWinFromWindow(p.window);
-    if (!map || !map->cosmeticLayer) return;
+    if (!map || !map->content->cosmeticLayer) return;
     MapObject shape;
     InitMapObject(&shape, kObjNone);
     if (!DrawObjCopy(p.window, &shape)) return;
     const std::int32_t n = ObjSectionNodeCount(&shape, nullptr, 0);
     IntPoint last{}, view{};
     if (n > 0 && ObjGetNodes(&shape, 0, n - 1, &last, 1) &&
-        XformDataToViewPoints(&map->cosmeticLayer->mapTransform, &last, &view, 1))
+        XformDataToViewPoints(&map->content->cosmeticLayer->mapTransform, &last, &view, 1))
         DrawRulerSegment(p.window, &view, &p.pointer);
     ObjFreeData(&shape);
 }
@@ -248,7 +248,7 @@ IntPoint AreaFirstNodePixel(MapWinRec* map) {
     InitMapObject(&shape, kObjNone);
     IntPoint first{}, view = gPolygon.firstPixel;
     if (DrawObjCopy(gPolygon.window, &shape) && ObjGetNodes(&shape, 0, 0, &first, 1))
-        XformDataToViewPoints(&map->cosmeticLayer->mapTransform, &first, &view, 1);
+        XformDataToViewPoints(&map->content->cosmeticLayer->mapTransform, &first, &view, 1);
     ObjFreeData(&shape);
     return view;
 }
@@ -261,7 +261,8 @@ void PolygonFinish(bool select) {
     gPolygon = PolygonEntry{};
     ToolSetCursor(p.window, kToolIdPolygonSelect, 0, 0);
     MapWinRec* map = MapWinFromWindow(p.window);
-    const CoordTransform* t = map && map->cosmeticLayer ? &map->cosmeticLayer->mapTransform : nullptr;
+    const CoordTransform* t =
+        map && map->content->cosmeticLayer ? &map->content->cosmeticLayer->mapTransform : nullptr;
     const std::int32_t nodes = ToolPointCount();
     MemHandle h = DrawObjWindow() == p.window ? DrawObjFinish(t) : nullptr;
     DrawObjDiscard();
@@ -269,11 +270,11 @@ void PolygonFinish(bool select) {
     if (map) AutoscrollEnd(p.window, map, 1);
     // The rubber segments go with a repaint.
     MapUiInvalidate(p.window);
-    if (select && h && nodes > 2 && map && map->cosmeticLayer) {
+    if (select && h && nodes > 2 && map && map->content->cosmeticLayer) {
         CursorBeginWait();
         if (!p.shift) SelectionClearAll();
         CoordSysRec sys;
-        LayerGetCoordSys(map->cosmeticLayer, &sys);
+        LayerGetCoordSys(map->content->cosmeticLayer, &sys);
         SeamlessPickSheetsAt(p.window, &p.firstPixel, 0);
         SelectWithinObject(static_cast<MapObject*>(h), p.window, nullptr, &sys, p.shift);
         SeamlessEndPick(p.window);
@@ -289,7 +290,7 @@ bool AreaRegionForHit(const MapObject* region, const CoordSysRec* sys, MapWinRec
     InitMapObject(out, kObjNone);
     if (!ObjCopy(region, out)) return false;
     const CoordTransform& view = hit.layer->mapTransform;
-    if (sys == &map->coordSys && hit.table == hit.layer->table)
+    if (sys == &map->content->coordSys && hit.table == hit.layer->table)
         return XformObjectWith(out, &view, view.points[kSlotViewToData], view.rects[kSlotViewToData]) != 0;
     const BaseTableRec* base = BaseTableOf(hit.table);
     CoordTransform t;
@@ -301,9 +302,9 @@ bool AreaRegionForHit(const MapObject* region, const CoordSysRec* sys, MapWinRec
 IntRect AreaPixelBounds(const MapObject* region, const CoordSysRec* sys, MapWinRec* map) {
     IntRect r = region->bounds;
     RectNormalize(&r);
-    if (sys == &map->coordSys) return r;
+    if (sys == &map->content->coordSys) return r;
     CoordTransform t;
-    MakeTransform(&t, &map->coordSys, sys);
+    MakeTransform(&t, &map->content->coordSys, sys);
     IntRect pixels{};
     XformDataToViewRect(&t, &r, &pixels);
     RectNormalize(&pixels);
@@ -417,9 +418,9 @@ void BoundaryToolEvent(PwlWindow* window, PwlEvent* event) {
 
 void PolygonSelectToolEvent(PwlWindow* window, PwlEvent* event) {
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !event || !map->cosmeticLayer) return;
+    if (!map || !event || !map->content->cosmeticLayer) return;
     const int kind = MapUiEventKind(event);
-    const CoordTransform* t = &map->cosmeticLayer->mapTransform;
+    const CoordTransform* t = &map->content->cosmeticLayer->mapTransform;
     if (kind == kAreaAbortEvent) {
         if (gPolygon.window == window) PolygonFinish(false);
         return;
@@ -487,11 +488,11 @@ Flag16 AreaSelectKey(PwlWindow* window, int key) {
     }
     if (gPolygon.window != window) return 0;
     MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !map->cosmeticLayer) return 0;
+    if (!map || !map->content->cosmeticLayer) return 0;
     if (key == kAreaKeyBackspace) {
         if (ToolPointCount() >= 2) {
             PolygonHideSegment();
-            DrawObjRemoveLast(&map->cosmeticLayer->mapTransform);
+            DrawObjRemoveLast(&map->content->cosmeticLayer->mapTransform);
             PolygonShowSegment();
         }
         return 1;

@@ -181,7 +181,7 @@ void ControlPointToolEvent(PwlWindow* window, const CoordSysRec* coordSys, PwlEv
     MapUiEventMouse(event, &h, &v);
     // A node that snapping finds gives its stored coordinates, not its pixel's.
     DPoint at{};
-    if (!SnappedNodeIn(window, coordSys, &at)) MapWinPixelToMap(map, h, v, &at);
+    if (!SnappedNodeIn(window, coordSys, &at)) MapWinPixelToMap(map->content, h, v, &at);
     if (const MapWinHooks* hooks = MapWinGetHooks(); hooks->rasterPointPicked)
         hooks->rasterPointPicked(&at, coordSys);
 }

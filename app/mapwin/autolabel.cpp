@@ -53,7 +53,7 @@ std::uint32_t AutolabelOptions() {
 }
 
 Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* only, int selectionOnly) {
-    if (!window || !map || !map->cosmeticLayer) return 0;
+    if (!window || !map || !map->content->cosmeticLayer) return 0;
     bool allowOverlap = (gOptions & kAutolabelOverlap) != 0;
     bool allowDuplicates = (gOptions & kAutolabelDuplicates) != 0;
     IntRect client{};
@@ -75,7 +75,7 @@ Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* only, int selec
     };
     if (selectionOnly) {
         LayerRec* layer = nullptr;
-        for (LayerRec* l = map->layers.first; l && !layer; l = l->next)
+        for (LayerRec* l = map->content->layers.first; l && !layer; l = l->next)
             if (l->labelState && LayerHoldsSelection(l)) layer = l;
         if (!layer) {
             LabelTextListFree(&list);
@@ -99,8 +99,8 @@ Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* only, int selec
         }
     } else {
         // Bottom layer first: with overlap refused the lower layers win the space.
-        for (int i = map->layerCount - 1; i >= 0 && !stop; --i) {
-            LayerRec* layer = LayerListNth(&map->layers, i);
+        for (int i = map->content->layerCount - 1; i >= 0 && !stop; --i) {
+            LayerRec* layer = LayerListNth(&map->content->layers, i);
             if (!layer || (only && layer != only) || !layer->labelState) continue;
             TableRec* table = LayerGetSourceTable(layer);
             MemHandle code = nullptr;

@@ -25,7 +25,7 @@ struct MapObject;
 struct TableRec;
 struct NotifyEvent;
 struct MapRenderTarget;
-struct MapRenderOptions;
+struct MapRenderSettings;
 
 enum : std::int32_t { kCartPortrait = 0, kCartLandscape = 1, kCartCustom = -1 };
 enum : std::uint32_t { kCartFrameFollows = 0x1 };  // CartFrameRec::flags
@@ -379,9 +379,10 @@ void CartLegendMenuText(PwlWindow* window, MapWinRec* legend);
 // The frame holding the selection, or null.
 LayerRec* CartLegendSelectedFrame(MapWinRec* legend);
 // Draws the legend into a target: its whole extent (or `area`, inches) fitted
-// onto the device rectangle, through the map render entry.
+// onto the device rectangle, through the map render entry (the settings'
+// view is the legend's own).
 Flag16 CartLegendRender(PwlWindow* window, MapRenderTarget* target, const IntRect* device,
-                        const MapRenderOptions* options, const DRect* area = nullptr);
+                        const MapRenderSettings* settings, const DRect* area = nullptr);
 // The legend's whole extent in pixels of the options' resolution, for an export at its own size.
 Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::int32_t* width,
                               std::int32_t* height, std::vector<std::uint32_t>* pixels);

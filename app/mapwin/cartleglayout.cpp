@@ -408,13 +408,13 @@ Flag16 CartLegendRemeasureAll(MapWinRec* legend, PwlWindow* w) {
     CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 0;
     CartLegendClearMaxima(c);
-    for (LayerRec* f = legend->layers.first; f; f = f->next) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
         CartFrameMeasureAny(w, legend, f);
         if (!CartLegendFrameIsTheme(f)) CartLegendAccumMaxima(c, CartFrameLayoutRec(f));
     }
     Flag16 ok = 1;
     std::int32_t number = 1;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++number)
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++number)
         if (!CartFrameApplySize(w, legend, f)) {
             CartReportFrameError(kMsgLegendFrameResizeFailed, number - 1);
             ok = 0;
@@ -506,9 +506,9 @@ namespace {
 
 void CartPrepareNewFrames(PwlWindow* w, MapWinRec* legend, int first) {
     CartLegendRec* c = CartLegendOf(legend);
-    MapWinRebuildTransforms(w, legend);
+    MapWinRebuildTransforms(legend);
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index) {
         if (index < first) continue;
         CartFrameLayout* l = CartFrameLayoutRec(f);
         if (!l) continue;
@@ -543,7 +543,7 @@ Flag16 CartLegendPlaceNewFrames(PwlWindow* w, MapWinRec* legend, int mode, int f
     double x = x0, y = y0, W = 0, H = 0;
     bool previousBorder = false;
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index) {
         if (index < first) continue;
         CartFrameLayout* l = CartFrameLayoutRec(f);
         if (!CartLegendFrameIsTheme(f)) CartFrameComputeSize(w, c, l);
@@ -593,7 +593,7 @@ Flag16 CartLegendPlaceNewFramesCustom(PwlWindow* w, MapWinRec* legend, int first
     const double lowX = std::min(b.x1, b.x2), highX = std::max(b.x1, b.x2);
     const double lowY = std::min(b.y1, b.y2), highY = std::max(b.y1, b.y2);
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index) {
         if (index < first) continue;
         CartFrameLayout* l = CartFrameLayoutRec(f);
         if (!CartLegendFrameIsTheme(f)) CartFrameComputeSize(w, c, l);
@@ -662,7 +662,7 @@ Flag16 CartLegendFrameLayout(PwlWindow*, MapWinRec* legend, double x0, double y0
     double x = x0, y = y0, W = 0, H = 0;
     bool previousBorder = false, border = false;
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index) {
         if (f->displayMode == kLayerDisplayOff) continue;
         PenStyle pen{};
         if (CartLegendFrameBorderPen(f, &pen)) border = !PenIsInvisible(&pen);
@@ -716,8 +716,8 @@ void CartLegendStartPoint(const MapWinRec* legend, double* x0, double* y0) {
 
 Flag16 CartLegendFirstCorner(MapWinRec* legend, double* x0, double* y0) {
     DPoint corner{};
-    if (!legend || !legend->layers.first ||
-        !CartLegendFramePosition(legend->layers.first, &corner, nullptr, nullptr)) {
+    if (!legend || !legend->content->layers.first ||
+        !CartLegendFramePosition(legend->content->layers.first, &corner, nullptr, nullptr)) {
         CartLegendStartPoint(legend, x0, y0);
         return 0;
     }
@@ -741,7 +741,7 @@ namespace {
 // The frames' union in inches; 0 without frames.
 bool CartFramesExtent(MapWinRec* legend, DRect* out) {
     bool any = false;
-    for (LayerRec* f = legend->layers.first; f; f = f->next) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
         DPoint corner{};
         double width = 0, height = 0;
         if (!CartLegendFramePosition(f, &corner, &width, &height)) continue;
@@ -769,21 +769,21 @@ void CartLegendSetWholeBounds(PwlWindow* w, MapWinRec* legend, const DRect* exte
     if (CartLegendBounds(legend, &b) && inflated.x1 >= b.x1 && inflated.y1 >= b.y1 && inflated.x2 <= b.x2 &&
         inflated.y2 <= b.y2)
         r = inflated;
-    legend->wholeBounds = r;
+    legend->content->wholeBounds = r;
     if (w) MapWinUpdateScrollBars(w, legend);
 }
 
 void CartLegendRecomputeBounds(PwlWindow* w, MapWinRec* legend) {
     if (!legend) return;
-    MapWinComputeBounds(w, legend, nullptr, 0);
+    MapWinComputeBounds(legend, nullptr, 0);
     DRect extent{};
     if (CartFramesExtent(legend, &extent)) CartLegendSetWholeBounds(w, legend, &extent);
 }
 
 void CartLegendScrollToFirst(PwlWindow* w, MapWinRec* legend) {
     DPoint corner{};
-    if (!w || !legend || !legend->layers.first ||
-        !CartLegendFramePosition(legend->layers.first, &corner, nullptr, nullptr))
+    if (!w || !legend || !legend->content->layers.first ||
+        !CartLegendFramePosition(legend->content->layers.first, &corner, nullptr, nullptr))
         return;
     CartLegendViewAt(w, legend, corner.x - kCartMargin, corner.y + kCartMargin, 0);
 }
@@ -796,7 +796,7 @@ void CartLegendViewAt(PwlWindow* w, MapWinRec* legend, double left, double top, 
     if (height <= 0) height = 1;
     const double rx = CartResX(w), ry = CartResY(w);
     const DRect view{left, top - height / ry, left + width / rx, top};
-    MapWinSetView(w, legend, &view, redraw, 0);
+    MapWinSetView(legend, &view, redraw, 0);
     MapWinUpdateScrollBars(w, legend);
 }
 

@@ -33,8 +33,8 @@ namespace {
 void CartDropFrame(PwlWindow* window, MapWinRec* legend, LayerRec* frame) {
     CartLegendRec* c = CartLegendOf(legend);
     if (c) ++c->busy;
-    if (LayerListRemove(&legend->layers, frame)) {
-        legend->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->layers));
+    if (LayerListRemove(&legend->content->layers, frame)) {
+        legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
         CartLegendFreeFrame(window, &frame);
     }
     if (c) --c->busy;
@@ -43,13 +43,13 @@ void CartDropFrame(PwlWindow* window, MapWinRec* legend, LayerRec* frame) {
 void CartDropFramesFrom(PwlWindow* window, MapWinRec* legend, int first) {
     std::vector<LayerRec*> drop;
     int index = 0;
-    for (LayerRec* f = legend->layers.first; f; f = f->next, ++index)
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index)
         if (index >= first) drop.push_back(f);
     for (LayerRec* f : drop) CartDropFrame(window, legend, f);
 }
 
 LayerRec* CartNthFrame(MapWinRec* legend, std::int32_t index) {
-    return legend ? LayerListNth(&legend->layers, index) : nullptr;
+    return legend ? LayerListNth(&legend->content->layers, index) : nullptr;
 }
 
 bool CartLegendCustom(MapWinRec* legend) {
@@ -91,11 +91,11 @@ void CartReportFrameError(MessageId message, std::int32_t frame) {
 
 void CartLegendAfterChange(PwlWindow* window, MapWinRec* legend) {
     if (!window || !legend) return;
-    legend->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->layers));
-    LayerListSetMap(&legend->layers, legend);
+    legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
+    LayerListSetMap(&legend->content->layers, legend->content);
     CartLegendRecomputeBounds(window, legend);
     MapWinRegisterTables(window, legend);
-    MapWinRebuildTransforms(window, legend);
+    MapWinRebuildTransforms(legend);
     MapWinUpdateScrollBars(window, legend);
     MapWinRedraw(window);
     NotifyWindowChanged(window);
@@ -122,7 +122,7 @@ Flag16 CartLegendCreateFromStatement(CartLegendStmt* stmt, std::unique_ptr<CartD
     // The source layers' styles are gathered now: the window's creation lays
     // the frames out from them, and no progress of that gathering may run
     // inside the creation.
-    for (LayerRec* f = legend->layers.first; f; f = f->next) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
         LayerRec* source = LayerLegendFrameRef(f);
         if (source && !CartLegendFrameIsTheme(f)) LayerRecLegendItemsSync(source, CartFrameItemRec(f));
     }
@@ -141,7 +141,7 @@ Flag16 CartLegendAddFramesRun(CartLegendStmt* stmt, std::unique_ptr<CartDefaultF
     if (!c) return 0;
     c->stmt = stmt;
     if (defaults) CartLegendSetDefaults(legend, std::move(defaults));
-    const int n = LayerListCount(&legend->layers);
+    const int n = LayerListCount(&legend->content->layers);
     if (!CartLegendCreateFrames(legend)) {
         c->stmt = nullptr;
         CartDropFramesFrom(window, legend, n);
@@ -153,7 +153,8 @@ Flag16 CartLegendAddFramesRun(CartLegendStmt* stmt, std::unique_ptr<CartDefaultF
         ok = CartLegendPlaceNewFramesCustom(window, legend, n);
         CartLegendSetOrientation(legend, kCartCustom);
     } else if (CartLegendCustom(legend)) {
-        ok = CartLegendPlaceNewFrames(window, legend, 1, n, legend->view.x1 + 0.075, legend->view.y2 - 0.075);
+        ok = CartLegendPlaceNewFrames(window, legend, 1, n, legend->content->view.x1 + 0.075,
+                                      legend->content->view.y2 - 0.075);
     } else {
         double x0 = 0, y0 = 0;
         CartLegendFirstCorner(legend, &x0, &y0);
@@ -194,7 +195,7 @@ Flag16 CartLegendRemoveFrames(PwlWindow* window, const std::vector<std::int32_t>
         drop.push_back(f);
     }
     for (LayerRec* f : drop) CartDropFrame(window, legend, f);
-    if (!legend->layers.first) {
+    if (!legend->content->layers.first) {
         CartLegendClose(window);
         return 1;
     }
@@ -217,7 +218,7 @@ Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t
     MapWinRec* legend = CartLegendOfWindow(window);
     if (!legend) return 0;
     std::vector<LayerRec*> all;
-    for (LayerRec* f = legend->layers.first; f; f = f->next) all.push_back(f);
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) all.push_back(f);
     std::vector<bool> taken(all.size(), false);
     std::vector<LayerRec*> order;
     for (std::int32_t i : indexes) {
@@ -236,10 +237,10 @@ Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t
     }
     for (std::size_t i = 0; i < all.size(); ++i)
         if (!taken[i]) order.push_back(all[i]);
-    legend->layers = LayerList{};
+    legend->content->layers = LayerList{};
     for (LayerRec* f : order) {
         f->next = nullptr;
-        LayerListInsert(&legend->layers, f, 0);
+        LayerListInsert(&legend->content->layers, f, 0);
     }
     return 1;
 }
@@ -248,7 +249,7 @@ Flag16 CartLegendRefreshAll(PwlWindow* window, MapWinRec* legend) {
     if (!legend) return 0;
     CursorBeginWait();
     std::vector<LayerRec*> frames;
-    for (LayerRec* f = legend->layers.first; f; f = f->next) frames.push_back(f);
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) frames.push_back(f);
     Flag16 ok = 1;
     std::int32_t number = 0;
     for (LayerRec* f : frames) {
@@ -370,7 +371,7 @@ Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation
     }
     Flag16 ok = 1;
     if (refresh) ok = CartLegendRefreshAll(window, legend);
-    if (!legend->layers.first) {
+    if (!legend->content->layers.first) {
         CartLegendClose(window);
         return ok;
     }
@@ -507,7 +508,7 @@ Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChang
 
 void CartLegendRefreshThemeFrames(PwlWindow* window, MapWinRec* legend) {
     bool any = false;
-    for (LayerRec* f = legend->layers.first; f; f = f->next) {
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
         LayerRec* source = LayerLegendFrameRef(f);
         if (!source || !CartLegendFrameIsTheme(f)) continue;
         CartFrameLayout* l = CartFrameLayoutRec(f);
@@ -526,7 +527,7 @@ Flag16 CartLegendNotify(PwlWindow* window, MapWinRec* legend, const NotifyEvent*
     if (n->sender != c->sourceWindow) return 0;
     switch (n->code) {
         case kCartNtThemeChanged: {
-            for (LayerRec* f = legend->layers.first; f; f = f->next) {
+            for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
                 LayerRec* source = LayerLegendFrameRef(f);
                 if (!source || !CartLegendFrameIsTheme(f)) continue;
                 f->displayMode = LayerThemeLegendFlag(source) ? kLayerDisplayGraphic : kLayerDisplayOff;
@@ -553,20 +554,20 @@ Flag16 CartLegendTableGoing(PwlWindow* window, MapWinRec* legend, TableRec* tabl
     CartLegendRec* c = CartLegendOf(legend);
     if (!c || !table) return 0;
     std::vector<LayerRec*> going;
-    for (LayerRec* f = legend->layers.first; f; f = f->next)
+    for (LayerRec* f = legend->content->layers.first; f; f = f->next)
         if (f->table == table) going.push_back(f);
     if (going.empty()) return 0;
     // The table is being closed by its closer: the frame lets it go without dropping it.
     ++c->busy;
     for (LayerRec* f : going) {
-        LayerListRemove(&legend->layers, f);
+        LayerListRemove(&legend->content->layers, f);
         delete static_cast<CartFrameRec*>(f->legendFrame);
         f->legendFrame = nullptr;
         LayerFree(nullptr, f);
     }
     --c->busy;
-    legend->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->layers));
-    if (!legend->layers.first)
+    legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
+    if (!legend->content->layers.first)
         CartLegendClose(window);
     else
         CartLegendAfterChange(window, legend);
@@ -586,7 +587,7 @@ void CartLegendsLayerGoing(LayerRec* layer) {
         LayerRec* frame = nullptr;
         if (!legend || legend->closing || !MapWinFindLayerByFrameRef(legend, layer, &frame)) continue;
         CartDropFrame(w, legend, frame);
-        if (!legend->layers.first)
+        if (!legend->content->layers.first)
             CartLegendClose(w);
         else
             CartLegendAfterChange(w, legend);

@@ -343,7 +343,7 @@ Flag16 ParseLegendFrames(const CartSource& src, CartLegendStmt* st, const CartDe
         if (!ParseLayerRef(sourceId, &index)) return 0;
         f.layer = index;
         const std::int32_t number = index + 1;
-        LayerRec* layer = index >= 0 ? LayerListNth(&src.map->layers, index) : nullptr;
+        LayerRec* layer = index >= 0 ? LayerListNth(&src.map->content->layers, index) : nullptr;
         if (!layer || (!LayerIsPlainLabelLayer(layer) && !LayerIsNumberedOrGrid(layer))) {
             CartReportNumber(kMsgLegendFrameOutOfRange, number);
             return 0;
@@ -448,7 +448,7 @@ PwlWindow* CartStmtLegendWindow() {
 
 // "n [, n]...": 1-based frame numbers of the legend, kept 0-based.
 Flag16 ParseFrameIdList(MapWinRec* legend, std::vector<std::int32_t>* ids) {
-    const std::int32_t count = LayerListCount(&legend->layers);
+    const std::int32_t count = LayerListCount(&legend->content->layers);
     for (;;) {
         std::int32_t n = 0;
         if (!ParseIntExpr(&n)) return 0;
@@ -708,7 +708,7 @@ Flag16 AlterCartographicFrameStmt() {
     CartDefaultFrame prefs;
     CartLegendPrefsDefaults(&prefs);
     std::vector<CartFrameChange> changes;
-    const std::int32_t count = LayerListCount(&legend->layers);
+    const std::int32_t count = LayerListCount(&legend->content->layers);
     if (!TestKeyword(kKwId)) return ReportSyntaxHere();
     while (TestKeyword(kKwId)) {
         AdvanceToken();
@@ -716,7 +716,7 @@ Flag16 AlterCartographicFrameStmt() {
         if (!ParseIntExpr(&n) || !CheckFrameLayer(count, n - 1, changes)) return 0;
         CartFrameChange ch;
         FrameChangeInit(&ch, n - 1, prefs);
-        LayerRec* frame = LayerListNth(&legend->layers, ch.frame);
+        LayerRec* frame = LayerListNth(&legend->content->layers, ch.frame);
         const std::int32_t layer = CartLegendFrameLayerIndex(legend, frame);
         for (;;) {
             if (TestKeyword(kKwPosition)) {

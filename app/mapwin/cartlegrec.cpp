@@ -202,17 +202,17 @@ MapWinRec* CartLegendRecAlloc() {
         ReportError(kSevError, kMsgNoMemoryForOperation);
         return nullptr;
     }
-    rec->cartLegend = legend;
+    rec->content->cartLegend = legend;
     rec->pendingLayer = -1;
     return rec;
 }
 
 CartLegendRec* CartLegendOf(const MapWinRec* legend) {
-    return legend ? legend->cartLegend : nullptr;
+    return legend ? legend->content->cartLegend : nullptr;
 }
 
 Flag16 MapWinIsCartLegend(const MapWinRec* rec) {
-    return rec && rec->cartLegend ? 1 : 0;
+    return rec && rec->content->cartLegend ? 1 : 0;
 }
 
 MapWinRec* CartLegendOfWindow(PwlWindow* window) {
@@ -258,14 +258,14 @@ Flag16 CartLegendRecInit(MapWinRec* legend, CartLegendStmt* stmt,
 
 void CartLegendReleaseFrames(PwlWindow* window, MapWinRec* legend) {
     if (!legend) return;
-    while (legend->layers.first) {
-        LayerRec* l = legend->layers.first;
-        legend->layers.first = l->next;
-        if (!legend->layers.first) legend->layers.last = nullptr;
+    while (legend->content->layers.first) {
+        LayerRec* l = legend->content->layers.first;
+        legend->content->layers.first = l->next;
+        if (!legend->content->layers.first) legend->content->layers.last = nullptr;
         CartLegendFreeFrame(window, &l);
     }
-    legend->layers = LayerList{};
-    legend->layerCount = 0;
+    legend->content->layers = LayerList{};
+    legend->content->layerCount = 0;
 }
 
 void CartLegendRecFree(MapWinRec* legend) {
@@ -275,9 +275,9 @@ void CartLegendRecFree(MapWinRec* legend) {
 }
 
 void CartLegendFreeDefaults(MapWinRec* legend) {
-    if (!legend || !legend->cartLegend) return;
-    delete legend->cartLegend;
-    legend->cartLegend = nullptr;
+    if (!legend || !legend->content || !legend->content->cartLegend) return;
+    delete legend->content->cartLegend;
+    legend->content->cartLegend = nullptr;
 }
 
 void CartLegendSetDefaults(MapWinRec* legend, std::unique_ptr<CartDefaultFrame> defaults) {
@@ -350,7 +350,7 @@ LayerRec* CartFrameCreate(MapWinRec* legend, const IntRect* bounds) {
     }
     layer->legendFrame = frame;
     layer->flags |= kLayerSelectable;
-    layer->map = legend;
+    layer->map = legend->content;
     LayerLabelSetAuto(layer, 1);
     LayerLabelSetNoOverlap(layer, 0);
     LayerLabelSetNoDuplicates(layer, 0);
@@ -363,7 +363,7 @@ LayerRec* CartFrameCreate(MapWinRec* legend, const IntRect* bounds) {
 void CartFrameLinkSource(MapWinRec* source, LayerRec* frame, const CartFrameStmt* stmt) {
     CartFrameRec* f = CartFrameOf(frame);
     if (!f || !source || !stmt) return;
-    f->sourceLayer = LayerListNth(&source->layers, stmt->layer);
+    f->sourceLayer = LayerListNth(&source->content->layers, stmt->layer);
     f->flags = stmt->noRefresh ? 0u : static_cast<std::uint32_t>(kCartFrameFollows);
     if (stmt->item) {
         f->item.reset(ExprItemDup(stmt->item.get()));
@@ -386,11 +386,11 @@ Flag16 CartLegendCreateFrames(MapWinRec* legend) {
         last = frame != nullptr;
         if (!frame) continue;
         CartFrameLinkSource(c->sourceMap, frame, &fs);
-        LayerListInsert(&legend->layers, frame, 0);
+        LayerListInsert(&legend->content->layers, frame, 0);
     }
-    legend->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->layers));
+    legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
     if (!last) return 0;
-    LayerListSetMap(&legend->layers, legend);
+    LayerListSetMap(&legend->content->layers, legend->content);
     return 1;
 }
 
@@ -540,7 +540,7 @@ std::int32_t CartLegendFrameLayerIndex(const MapWinRec* legend, const LayerRec* 
     LayerRec* source = LayerLegendFrameRef(frame);
     if (!c || !c->sourceMap || !source) return -1;
     int i = 0;
-    for (LayerRec* l = c->sourceMap->layers.first; l; l = l->next, ++i)
+    for (LayerRec* l = c->sourceMap->content->layers.first; l; l = l->next, ++i)
         if (l == source) return i;
     return -1;
 }
@@ -548,7 +548,7 @@ std::int32_t CartLegendFrameLayerIndex(const MapWinRec* legend, const LayerRec* 
 Flag16 MapWinFindLayerByFrameRef(const MapWinRec* legend, const LayerRec* source, LayerRec** frame) {
     if (frame) *frame = nullptr;
     if (!legend || !source) return 0;
-    for (LayerRec* l = legend->layers.first; l; l = l->next)
+    for (LayerRec* l = legend->content->layers.first; l; l = l->next)
         if (LayerLegendFrameRef(l) == source) {
             if (frame) *frame = l;
             return 1;
@@ -1045,7 +1045,7 @@ std::string ExpandPatternText(const std::string& text, const std::string& patter
 
 std::string ExpandLegendTitle(const std::string& text, std::int32_t layer, PwlWindow* map) {
     MapWinRec* rec = map ? MapWinFromWindow(map) : nullptr;
-    LayerRec* l = rec ? LayerListNth(&rec->layers, layer) : nullptr;
+    LayerRec* l = rec ? LayerListNth(&rec->content->layers, layer) : nullptr;
     char name[128] = {};
     if (l) LayerGetName(l, name, sizeof name);
     return ExpandPatternText(text, LoadResString(kStrLegendTitlePattern), name);

@@ -97,31 +97,33 @@ void CartApplyWindowTitle(PwlWindow* window, MapWinRec* legend) {
 }
 
 Flag16 CartLegendWindowCreate(PwlWindow* window, MapWinRec* legend) {
+    if (legend) legend->window = window;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 0;
     CartApplyWindowTitle(window, legend);
-    legend->zoom = 1.0;
+    legend->content->zoom = 1.0;
     legend->editMode = 0;
-    legend->editableLayer = nullptr;
+    legend->content->editableLayer = nullptr;
     legend->closing = 0;
     MapWinResetDrawState(legend);
     legend->statusMode = 2;
     legend->resizeKeepsZoom = 0;
-    MapWinInitView(window, legend);
-    MapDefaultUnitsArgs units{&legend->coordSys, &legend->xyUnits.unit, &legend->distanceUnits.unit,
-                              &legend->areaUnits.unit};
+    MapViewInit(legend->content);
+    MapDefaultUnitsArgs units{&legend->content->coordSys, &legend->content->xyUnits.unit,
+                              &legend->content->distanceUnits.unit, &legend->content->areaUnits.unit};
     MapWinDefaultUnits(&units);
     if (!legend->labelState) {
         MapLabelState* labels = nullptr;
-        if (!MapLabelStateCreate(&labels, legend, window, legend->distanceUnits.unit)) return 0;
+        if (!MapLabelStateCreate(&labels, legend->content, window, legend->content->distanceUnits.unit))
+            return 0;
         legend->labelState = labels;
     }
-    legend->cosmeticLayer = MapWinCreateCosmeticLayer(window, legend);
-    if (!legend->cosmeticLayer) {
+    legend->content->cosmeticLayer = MapWinCreateCosmeticLayer(window, legend);
+    if (!legend->content->cosmeticLayer) {
         ReportError(kSevError, kMsgCosmeticLayerFailed);
         return 0;
     }
-    legend->cosmeticLayer->flags &= ~kLayerSelectable;
+    legend->content->cosmeticLayer->flags &= ~kLayerSelectable;
     MapWinRegisterTables(window, legend);
     // The first view: 1 inch of the page to 1 inch of the screen, over the frames' place.
     double x0 = 0, y0 = 0;
@@ -131,11 +133,11 @@ Flag16 CartLegendWindowCreate(PwlWindow* window, MapWinRec* legend) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgLegendLayoutFailed);
         return 0;
     }
-    if (!legend->clip) MapWinClipAlloc(&legend->clip);
+    if (!legend->content->clip) MapWinClipAlloc(&legend->content->clip);
     CartLegendRecomputeBounds(window, legend);
-    CartLegendViewAt(window, legend, legend->wholeBounds.x1, legend->wholeBounds.y2, 0);
-    legend->savedView = legend->view;
-    MapWinRebuildTransforms(window, legend);
+    CartLegendViewAt(window, legend, legend->content->wholeBounds.x1, legend->content->wholeBounds.y2, 0);
+    legend->content->savedView = legend->content->view;
+    MapWinRebuildTransforms(legend);
     c->stmt = nullptr;
     return 1;
 }
@@ -143,9 +145,10 @@ Flag16 CartLegendWindowCreate(PwlWindow* window, MapWinRec* legend) {
 void CartLegendWindowSized(PwlWindow* window, MapWinRec* legend) {
     CartLegendRec* c = CartLegendOf(legend);
     if (!c || legend->redrawSuspended) return;
-    CartLegendViewAt(window, legend, legend->view.x1, legend->view.y2, 0);
-    if (legend->savedView.x1 == 0 && legend->savedView.x2 == 0) legend->savedView = legend->view;
-    MapWinRebuildTransforms(window, legend);
+    CartLegendViewAt(window, legend, legend->content->view.x1, legend->content->view.y2, 0);
+    if (legend->content->savedView.x1 == 0 && legend->content->savedView.x2 == 0)
+        legend->content->savedView = legend->content->view;
+    MapWinRebuildTransforms(legend);
     if (legend->scrollBars != c->scrollBarState) {
         c->scrollBarState = legend->scrollBars;
         if (!legend->scrollBars) MapWinInvalidate(window);
@@ -402,8 +405,8 @@ void CartLegendEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (!WinOffscreenFit(window)) CartLegendWindowSized(window, legend);
             return;
         case kCartEvPaint:
-            if (gCartCreating || !legend->layers.first) return;
-            MapWinPaint(window, legend, event);
+            if (gCartCreating || !legend->content->layers.first) return;
+            MapWinPaint(legend, event);
             return;
         case kCartEvMouseDown: {
             if (c->busy) return;
@@ -468,7 +471,7 @@ LayerRec* CartLegendSelectedFrame(MapWinRec* legend) {
     TableRec* sel = SelectionGet()->table;
     if (!sel || SelectionIsEmpty()) return nullptr;
     BaseTableRec* base = TableObjectBase(sel);
-    for (LayerRec* l = legend->layers.first; l; l = l->next)
+    for (LayerRec* l = legend->content->layers.first; l; l = l->next)
         if (l->table && (l->table == sel || (base && TableHasBase(l->table, base)))) return l;
     return nullptr;
 }
@@ -478,7 +481,7 @@ Flag16 CartLegendDeleteSelectedFrame(PwlWindow* window, MapWinRec* legend) {
     if (!frame) return 0;
     SelectionClear(window);
     std::int32_t index = 0;
-    for (LayerRec* l = legend->layers.first; l && l != frame; l = l->next) ++index;
+    for (LayerRec* l = legend->content->layers.first; l && l != frame; l = l->next) ++index;
     return CartLegendRemoveFrames(window, {index});
 }
 
@@ -534,15 +537,18 @@ void CartLegendUpdateMenus(PwlWindow* window) {
 // ---- drawing into a target --------------------------------------------------------------------
 
 Flag16 CartLegendRender(PwlWindow* window, MapRenderTarget* target, const IntRect* device,
-                        const MapRenderOptions* options, const DRect* area) {
+                        const MapRenderSettings* settings, const DRect* area) {
     MapWinRec* legend = CartLegendOfWindow(window);
-    if (!legend || !target || !device || !options || !legend->layers.first) return 0;
-    const DRect a = area ? *area : legend->wholeBounds;
-    CoordSysRec sys = legend->coordSys;
+    if (!legend || !target || !device || !settings || !legend->content->layers.first) return 0;
+    const DRect a = area ? *area : legend->content->wholeBounds;
+    CoordSysRec sys = legend->content->coordSys;
     CSysSetViewMapping(&sys, device, &a);
-    MapRenderView view{};
-    MapRenderViewOfSystem(&sys, device, &view);
-    return MapRender(legend, &view, target, options);
+    MapRenderSettings s = *settings;
+    MapRenderViewOfSystem(&sys, device, &s.view);
+    // A legend places the labels it keeps, when it keeps any.
+    if (!legend->labelState) s.labels = 0;
+    MapRenderResult result{static_cast<MapLabelState*>(legend->labelState), 0};
+    return MapRender(legend->content, s, target, &result);
 }
 
 Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::int32_t* width,
@@ -550,16 +556,16 @@ Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::i
     MapWinRec* legend = CartLegendOfWindow(window);
     if (!legend || !width || !height || !pixels) return 0;
     const double res = resolution > 0 ? resolution : CartScreenRes(window);
-    const DRect a = legend->wholeBounds;
+    const DRect a = legend->content->wholeBounds;
     *width = static_cast<std::int32_t>(std::lround((a.x2 - a.x1) * res));
     *height = static_cast<std::int32_t>(std::lround((a.y2 - a.y1) * res));
     if (*width <= 0 || *height <= 0) return 0;
     MapRenderTarget target{};
     if (!MapTargetImageBegin(&target, *width, *height)) return 0;
     const IntRect device{0, 0, *width, *height};
-    MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
-    options.resolution = resolution;
-    CartLegendRender(window, &target, &device, &options);
+    MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, MapRenderView{});
+    settings.resolution = resolution;
+    CartLegendRender(window, &target, &device, &settings);
     return MapTargetImageEnd(&target, pixels);
 }
 

@@ -172,8 +172,9 @@ Flag16 MapLabelMouseEvent(PwlWindow* w, MapWinRec* map, int kind, int h, int v, 
     if (kind != kRelease) return 0;
     HideMovedBox();
     // The layer may have gone while the button was down.
-    bool layerThere = gDrag.layer == map->cosmeticLayer;
-    for (LayerRec* l = map->layers.first; l && !layerThere; l = l->next) layerThere = l == gDrag.layer;
+    bool layerThere = gDrag.layer == map->content->cosmeticLayer;
+    for (LayerRec* l = map->content->layers.first; l && !layerThere; l = l->next)
+        layerThere = l == gDrag.layer;
     if (!layerThere) {
         EndDrag();
         return 1;

@@ -16,6 +16,8 @@ struct MapClipRec {
     std::int16_t method;
 };
 
+struct PwlWindow;
+
 // What one drawing of a map's layers builds from its clip settings, which it
 // leaves as they are; it lasts that drawing (MapClipBegin to MapClipEnd).
 struct MapClipWork {
@@ -25,6 +27,7 @@ struct MapClipWork {
     MemHandle layerClipSource;  // the clip object layerClip was made from
     void* region;               // the clip object as a device region (methods 0 and 1)
     std::int32_t regionSelected;
+    PwlWindow* window;  // what the drawing draws on
 };
 
 Flag16 MapWinClipAlloc(MapClipRec** rec);
@@ -48,17 +51,16 @@ Flag16 LayerClipContainsPoint(const MapClipWork* work, const IntPoint* point);
 Flag16 MapClipSkipObject(const MapClipWork* work, const MapObject* object);
 
 struct PwlWindow;
-struct MapContent;
-struct MapWinRec;
+struct MapRenderCtx;
 struct LayerRec;
 
-// Around every drawing of the layers: the work of the drawing, with the clip
-// region of the window built for methods 0 and 1 and selected for the whole
-// drawing with method 0 (buildRegion 0: the clip object alone, for drawings
-// over the picture). End releases all of it, even when clipping went off
-// meanwhile.
-void MapClipBegin(PwlWindow* window, const MapContent* map, MapClipWork* work, int buildRegion = 1);
-void MapClipEnd(PwlWindow* window, MapClipWork* work);
+// Around every drawing of the layers: the work of the drawing (the context's
+// content onto its target), with the clip region built for methods 0 and 1
+// and selected for the whole drawing with method 0 (buildRegion 0: the clip
+// object alone, for drawings over the picture). End releases all of it, even
+// when clipping went off meanwhile.
+void MapClipBegin(const MapRenderCtx* rc, MapClipWork* work, int buildRegion = 1);
+void MapClipEnd(MapClipWork* work);
 // The drawing's work while clipping is in force, or null.
 MapClipWork* MapClipInForce(MapClipWork* work);
 // Selects (1) or deselects (0) the clip region; 0 with clipping off, or when

@@ -88,7 +88,7 @@ MapCosmeticSaveDialogFn gSaveDialog = nullptr;
 
 // Command 812: the selected object becomes the clip region.
 void ClipFromSelection(MapWinRec* rec) {
-    if (rec->clip && rec->clip->clipObject) {
+    if (rec->content->clip && rec->content->clip->clipObject) {
         int answer = AskUser(LoadResString(kStrCancel), LoadResString(kStrReplace), nullptr,
                              LoadResString(kMsgClipReplace));
         if (answer != 1) return;
@@ -108,7 +108,8 @@ void ClipFromSelection(MapWinRec* rec) {
 }  // namespace
 
 Flag16 MapWinHasVectorEditLayer(const MapWinRec* rec) {
-    return rec && rec->editableLayer && rec->editableLayer->table && !TblIsRaster(rec->editableLayer->table)
+    return rec && rec->content->editableLayer && rec->content->editableLayer->table &&
+                   !TblIsRaster(rec->content->editableLayer->table)
                ? 1
                : 0;
 }
@@ -151,7 +152,7 @@ int16_t MapWinSelectionScan(PwlWindow* window, int* editable) {
 Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     if (!rec || MapUiFrontWindow() != window) return 0;
     MenuDeferUpdates(1);
-    LayerRec* edit = rec->editableLayer;
+    LayerRec* edit = rec->content->editableLayer;
     const bool E = MapWinHasVectorEditLayer(rec);
     const bool W = E && TblIsEditable(edit->table);
     bool T = false, TB = false;
@@ -207,12 +208,12 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     MenuEnableGroup(1100, 0);
     MenuEnableGroup(800, 1);
     MenuEnableCommand(803, TabletIsActive());
-    MenuEnableCommand(806, !MapWinViewIsSaved(rec));
+    MenuEnableCommand(806, !MapWinViewIsSaved(rec->content));
     MenuEnableCommand(809, C);
     MenuEnableCommand(810, C);
     MenuEnableCommand(812, K == 1);
-    MenuEnableCommand(813, rec->clip && rec->clip->clipObject);
-    MenuCheckCommand(813, rec->clip && MapWinClipOn(rec->clip));
+    MenuEnableCommand(813, rec->content->clip && rec->content->clip->clipObject);
+    MenuCheckCommand(813, rec->content->clip && MapWinClipOn(rec->content->clip));
     MenuEnableCommand(814, 0);
     MenuCheckCommand(815, rec->autoscroll);
     MenuEnableCommand(817, MapWinHasContinuousGrid(rec));
@@ -270,8 +271,8 @@ Flag16 LayerCopyObjectsToTable(TableRec* table, LayerRec* layer) {
 }
 
 Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table) {
-    if (!rec || !rec->cosmeticLayer || !table) return 0;
-    if (!LayerCopyObjectsToTable(table, rec->cosmeticLayer)) return 0;
+    if (!rec || !rec->content->cosmeticLayer || !table) return 0;
+    if (!LayerCopyObjectsToTable(table, rec->content->cosmeticLayer)) return 0;
     MapWinUpdateMenus(rec, window);
     return 1;
 }
@@ -290,7 +291,7 @@ TableRec* MapWinNewTableForCosmetic(PwlWindow* window, MapWinRec* rec, const cha
     create += std::string("ID Integer) File ") + quoted;
     if (!RunStatementText(create.c_str(), 1)) return nullptr;
     CoordSysRec sys{};
-    MapWinSetCoordSysFromTable(window, rec, &sys);
+    MapWinSetCoordSysFromTable(rec->content, &sys);
     char clause[301] = {};
     if (!CoordSysToClause(&sys, clause, sizeof clause, 1)) return nullptr;
     std::string map = LoadResString(kStrStmtCreateMap);
@@ -318,7 +319,8 @@ Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec) {
         }
         TableRec* kept = FindTableByName(alias);
         bool shown = false;
-        for (LayerRec* l = rec->layers.first; l && kept; l = l->next) shown = shown || l->table == kept;
+        for (LayerRec* l = rec->content->layers.first; l && kept; l = l->next)
+            shown = shown || l->table == kept;
         if (ok && kept && !shown) {
             std::string add = LoadResString(kStrStmtAddLayer);
             const std::size_t aat = add.find("%s");
@@ -353,7 +355,7 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
             MapWinViewDialog(window, rec);
             return 0;
         case 806:
-            MapWinPreviousView(window, rec);
+            MapWinPreviousView(rec);
             return 0;
         case 807:
             MapWinViewEntireDialog(window, rec);
@@ -362,7 +364,8 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
             Run("Run Command WindowInfo(FrontWindow(),15)");
             return 0;
         case 813:
-            Run(rec->clip && MapWinClipOn(rec->clip) ? "Set Map Clipping Off" : "Set Map Clipping On");
+            Run(rec->content->clip && MapWinClipOn(rec->content->clip) ? "Set Map Clipping Off"
+                                                                       : "Set Map Clipping On");
             return 0;
         case 815: {
             bool checked = rec->autoscroll != 0;
@@ -388,8 +391,8 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
 
 TableRec* WinEditableTable(PwlWindow* window) {
     MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
-    if (!rec || !rec->editableLayer) return nullptr;
-    return rec->editableLayer->table;
+    if (!rec || !rec->content->editableLayer) return nullptr;
+    return rec->content->editableLayer->table;
 }
 
 Flag16 EchoSetTargetOn(PwlWindow* window) {

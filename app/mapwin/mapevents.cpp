@@ -128,14 +128,14 @@ bool LayerShowsTable(MapWinRec* rec, TableRec* table) {
 }
 
 void TakeLayerOff(PwlWindow* window, MapWinRec* rec, LayerRec* l) {
-    LayerListRemove(&rec->layers, l);
-    --rec->layerCount;
-    if (l == rec->editableLayer) {
+    LayerListRemove(&rec->content->layers, l);
+    --rec->content->layerCount;
+    if (l == rec->content->editableLayer) {
         if (rec->editMode == 1) rec->editMode = 0;
-        rec->editableLayer = nullptr;
+        rec->content->editableLayer = nullptr;
     }
-    if (l == rec->imageLayer) rec->imageLayer = nullptr;
-    MapWinFreeLayer(window, &l);
+    if (l == rec->content->imageLayer) rec->content->imageLayer = nullptr;
+    MapContentFreeLayer(&l);
 }
 
 // Codes 2 and 3: every layer on the table goes; the last one closes the map.
@@ -143,7 +143,7 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     if (rec->closing) return;
     rec->closing = 1;
     bool removed = false;
-    for (LayerRec* l = rec->layers.first; l;) {
+    for (LayerRec* l = rec->content->layers.first; l;) {
         LayerRec* next = l->next;
         // A sheet that closes takes no seamless layer with it.
         if (LayerMatchesTable(rec, l, table, kMatchSeamlessOwn)) {
@@ -156,7 +156,7 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     // layers above went), leave the map with a word to the user, so that no
     // drawing meets a layer whose table is gone.
     int number = 1;
-    for (LayerRec* l = rec->layers.first; l; ++number) {
+    for (LayerRec* l = rec->content->layers.first; l; ++number) {
         LayerRec* next = l->next;
         if (l->table && (l->table == table || !LayerTableStillOpen(l))) {
             char name[16];
@@ -169,16 +169,17 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
         }
         l = next;
     }
-    if (rec->overlayLayer && rec->overlayLayer->table == table) MapWinFreeLayer(window, &rec->overlayLayer);
+    if (rec->content->overlayLayer && rec->content->overlayLayer->table == table)
+        MapContentFreeLayer(&rec->content->overlayLayer);
     rec->closing = 0;
     if (!removed) return;
-    if (!rec->layers.first) {
+    if (!rec->content->layers.first) {
         // The close hands the record to the kind's release.
         CloseDocumentWindow(window);
         return;
     }
     DRect bounds{};
-    MapWinComputeBounds(window, rec, &bounds, 0);
+    MapWinComputeBounds(rec, &bounds, 0);
     MapWinUpdateTitle(window, rec);
     MapWinRegisterTables(window, rec);
     MapWinUpdateMenus(rec, window);
@@ -195,10 +196,10 @@ std::array<double, 4> GeoArea(const NotifyEvent* p) {
 
 bool GeoToMap(const MapWinRec* rec, DPoint* points, int n) {
     // A non-earth map has no geography: its places come in its own coordinates.
-    if (CSysGetType(&rec->coordSys) == 0) return true;
+    if (CSysGetType(&rec->content->coordSys) == 0) return true;
     DatumRec datum{};
-    CSysDatumOf(&rec->coordSys, &datum);
-    CSysGeoToRawUnits(points, &datum, points, &rec->coordSys, static_cast<std::uint32_t>(n));
+    CSysDatumOf(&rec->content->coordSys, &datum);
+    CSysGeoToRawUnits(points, &datum, points, &rec->content->coordSys, static_cast<std::uint32_t>(n));
     for (int i = 0; i < n; ++i)
         if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
     return true;
@@ -355,10 +356,11 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             if (!SelectionIsEmpty() && MapLabelSelectionOwner(&holder, &holderWindow) &&
                 holderWindow == window)
                 LabelSelectionChanged();
-            if (rec->editMode == 1 && rec->editableLayer) {
+            if (rec->editMode == 1 && rec->content->editableLayer) {
                 TableRec* sel = SelectionGet()->table;
                 BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;
-                if (!base || !TableHasBase(rec->editableLayer->table, base)) MapWinSetReshape(0, window, rec);
+                if (!base || !TableHasBase(rec->content->editableLayer->table, base))
+                    MapWinSetReshape(0, window, rec);
             }
             if (p->row == -1) {
                 if (p->sender != window) MapWinRedraw(window);
@@ -369,8 +371,7 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             LayerTableRef ref{};
             if (p->table && MapWinFindTableLayer(rec, p->table, &ref, 0) && ref.layer &&
                 LayerIsSelectableVector(ref.layer))
-                MapWinPartialRedraw(window, ref.layer, p->table, p->ids, p->ids ? 0 : p->row, 0, rec,
-                                    nullptr);
+                MapWinPartialRedraw(rec, ref.layer, p->table, p->ids, p->ids ? 0 : p->row, 0, nullptr);
             else if (ref.layer && LayerIsSeamless(ref.layer))
                 MapWinRedraw(window);  // a sheet's rows: drawn with the sheet
             return 1;
@@ -420,7 +421,7 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             MapWinRedraw(window);
             return 1;
         case kNtUnits:
-            MapWinComputeScale(window, rec);
+            MapWinComputeScale(rec);
             MapWinNotifyLegends(window);
             return 1;
         case kNtLeaveReshape:
@@ -436,7 +437,7 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
         case kNtGridSettings:
             if (!LayerShowsTable(rec, p->table)) return 1;
             // The grid was shaded or made again: its layers' themes read how.
-            for (LayerRec* l = rec->layers.first; l; l = l->next)
+            for (LayerRec* l = rec->content->layers.first; l; l = l->next)
                 if (l->table && BaseTableOf(l->table) == BaseTableOf(p->table) && ThmGridObject(l->theme))
                     ThmGridRefreshSettings(l->theme);
             MapWinRedraw(window);
@@ -454,11 +455,12 @@ LayerRec* MapWinSelectionLayer(MapWinRec* rec) {
     if (!rec || !sel) return nullptr;
     BaseTableRec* base = TableObjectBase(sel);
     TableRec* cosmetic = MapWinCosmeticTable(rec);
-    if (cosmetic && (sel == cosmetic || (base && TableHasBase(cosmetic, base)))) return rec->cosmeticLayer;
+    if (cosmetic && (sel == cosmetic || (base && TableHasBase(cosmetic, base))))
+        return rec->content->cosmeticLayer;
     TableRec* source = sel;
     LayerRec* firstMatch = nullptr;
     LayerRec* sourceMatch = nullptr;
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
         if (!l->table || !LayerIsSelectableVector(l)) continue;
         bool match = l->table == sel || (base && TableHasBase(l->table, base));
         if (!match) continue;
@@ -476,8 +478,8 @@ Flag16 LayerSameBaseTable(const LayerRec* a, const LayerRec* b) {
 }
 
 Flag16 LayerNoVisibleAbove(MapWinRec* rec, const LayerRec* layer) {
-    for (LayerRec* l = rec->layers.first; l; l = l->next) {
-        if (LayerVisibleAtZoom(l, rec)) return 0;
+    for (LayerRec* l = rec->content->layers.first; l; l = l->next) {
+        if (LayerVisibleAtZoom(l, rec->content)) return 0;
         if (l == layer) break;
     }
     return 1;
@@ -489,10 +491,10 @@ LayerRec* MapWinLayerForRowRedraw(MapWinRec* rec, const NotifyEvent* p) {
     LayerTableRef ref{};
     if (!MapWinFindTableLayer(rec, p->table, &ref, 0) || !ref.layer) return nullptr;
     LayerRec* layer = ref.layer;
-    if (layer != rec->cosmeticLayer) {
+    if (layer != rec->content->cosmeticLayer) {
         // Any layer visible above it (or it being visible and not the top) would be covered.
-        for (LayerRec* l = rec->layers.first; l && l != layer; l = l->next)
-            if (LayerVisibleAtZoom(l, rec)) return nullptr;
+        for (LayerRec* l = rec->content->layers.first; l && l != layer; l = l->next)
+            if (LayerVisibleAtZoom(l, rec->content)) return nullptr;
     }
     if (layer->flags & 0x80) return nullptr;
     return layer;
@@ -510,8 +512,8 @@ void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec*
         return;
     }
     double h1 = 0, v1 = 0, h2 = 0, v2 = 0;
-    MapWinMapToPixel(rec, &pts[0], &h1, &v1);
-    MapWinMapToPixel(rec, &pts[1], &h2, &v2);
+    MapWinMapToPixel(rec->content, &pts[0], &h1, &v1);
+    MapWinMapToPixel(rec->content, &pts[1], &h2, &v2);
     int l = static_cast<int>(std::floor(std::min(h1, h2))) - p->first;
     int r = static_cast<int>(std::ceil(std::max(h1, h2))) + p->first;
     int t = static_cast<int>(std::floor(std::min(v1, v2))) - p->second;
@@ -521,19 +523,20 @@ void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec*
 }
 
 void MapWinAddCosmeticPoint(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) {
-    if (!rec->cosmeticLayer || !rec->cosmeticLayer->table) return;
+    if (!rec->content->cosmeticLayer || !rec->content->cosmeticLayer->table) return;
     const std::array<double, 4> a = GeoArea(p);
     // The place comes as an area does: into the map's coordinates, then the cosmetic table's.
     DPoint at{a[0], a[1]};
     if (!GeoToMap(rec, &at, 1)) return;
-    BaseTableRec* base = TableObjectBase(rec->cosmeticLayer->table);
+    BaseTableRec* base = TableObjectBase(rec->content->cosmeticLayer->table);
     if (!base) return;
     IntPoint point{};
     CSysCoordsToInt(&at, &point, &base->mapPart.coordsys, 1);
     MapObject object;
     InitMapObject(&object, kObjPoint);
     ObjSetPointAndSymbol(&object, &point, &CurrentStyles.symbol);
-    const Flag16 ok = ObjStoreInTableRow(rec->cosmeticLayer->table, 0, &object, nullptr, nullptr, -1);
+    const Flag16 ok =
+        ObjStoreInTableRow(rec->content->cosmeticLayer->table, 0, &object, nullptr, nullptr, -1);
     ObjFreeData(&object);
     if (!ok) return;
     MapWinRedraw(window);
@@ -547,11 +550,11 @@ void MapWinShowGeoRect(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) 
         if (!GeoToMap(rec, pts, 2)) return;
         DRect r{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
         DRectNormalize(&r);
-        MapWinSetView(window, rec, &r, 1, 1);
+        MapWinSetView(rec, &r, 1, 1);
         return;
     }
     DPoint pt{a[0], a[1]};
     if (!GeoToMap(rec, &pt, 1)) return;
-    if (DRectContainsPoint(&rec->view, &pt)) return;
-    MapWinCenterAt(window, rec, &pt, 1);
+    if (DRectContainsPoint(&rec->content->view, &pt)) return;
+    MapWinCenterAt(rec, &pt, 1);
 }

@@ -209,7 +209,7 @@ Flag16 SearchAtPosition(PwlWindow* window, const double* points, int mode, AppRe
     // Current coordinates to the map's pixel coordinates.
     DPoint pts[2] = {{points[0], points[1]}, {mode ? points[2] : points[0], mode ? points[3] : points[1]}};
     MapFnsCurrentToMap(rec, pts, 2);
-    CSysCoordsToInternalD(pts, pts, &rec->coordSys, 2);
+    CSysCoordsToInternalD(pts, pts, &rec->content->coordSys, 2);
     std::vector<MapPixelHit> hits;
     MapWinSearchPixels(rec, mode, pts[0].x, pts[0].y, pts[1].x, pts[1].y, 1.0, 0, &hits);
     // Each hit goes in at the front: the last found is the first item.

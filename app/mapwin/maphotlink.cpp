@@ -386,7 +386,7 @@ namespace {
 template <typename Visit>
 void ForEachHotlinkHit(PwlWindow* window, MapWinRec* map, const IntPoint* point, Visit visit) {
     int position = 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         ++position;
         if (!LayerHasHotlinkAtZoom(l, map)) continue;
         MapObject o;

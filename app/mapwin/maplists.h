@@ -55,7 +55,7 @@ LayerRec* LayerFindThemeBase(LayerRec* layer);
 Flag16 MapWinRemoveLayer(LayerList* list, int n, PwlWindow* owner, int selectNext, int freeIt);
 
 int MapWinCountImageLayers(const MapWinRec* map, LayerRec** last);
-int MapWinCountVisibleWms(const MapWinRec* map);
+int MapWinCountVisibleWms(const MapContent* map);
 // Layers among the first layerCount that have a legend (theme layers and continuous grids).
 int MapWinCountLegendLayers(const MapWinRec* map);
 Flag16 MapWinHasPlainUnlinkedLayer(const MapWinRec* map);

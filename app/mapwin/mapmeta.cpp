@@ -25,13 +25,17 @@ void* MapWinRecordPicture(PwlWindow* window, std::int32_t width, std::int32_t he
     if (!MapTargetMetafileBegin(&target, width, height)) return nullptr;
     const IntRect device{0, 0, width, height};
     MapRenderView view{};
-    MapRenderViewFit(rec, &device, &view);
-    MapRenderOptions options = MapRenderOptionsFor(kMapOutputExport);
-    options.resolution = resolution;
-    options.framed = WinOptionWord(window, 3) != 0 ? 1 : 0;
-    const MapRenderLegends whole{device, IntPoint{0, 0}};
-    options.legends = &whole;
-    MapRender(rec, &view, &target, &options);
+    MapRenderViewFit(rec->content, &device, &view);
+    MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, view);
+    settings.resolution = resolution;
+    settings.framed = WinOptionWord(window, 3) != 0 ? 1 : 0;
+    const MapRenderLegends whole{device, IntPoint{0, 0}, window};
+    settings.legends = &whole;
+    // The caption of one export is drawn once, then goes.
+    settings.caption = rec->captionText;
+    MapRenderResult result{static_cast<MapLabelState*>(rec->labelState), 0};
+    MapRender(rec->content, settings, &target, &result);
+    MapWinSetCaption(rec, nullptr);
     return MapTargetMetafileEnd(&target);
 }
 

@@ -15,6 +15,7 @@ struct PwlWindow;
 struct PwlEvent;
 struct MapContent;
 struct MapWinRec;
+struct MapRenderCtx;
 struct LayerRec;
 struct CoordTransform;
 
@@ -23,8 +24,9 @@ struct TableRec;
 
 // One drawing pass.
 struct MapDrawCtx {
-    PwlWindow* window;
-    const MapContent* rec;  // the content drawn, which the pass leaves as it was
+    const MapRenderCtx* render;  // the render's context (render->draw, render->content)
+    PwlWindow* window;           // what is drawn on (render->draw)
+    const MapContent* rec;       // the content drawn, which the pass leaves as it was (render->content)
     int layerIndex;
     std::int16_t themesOnly;
     std::int32_t drawn;       // objects drawn in this pass
@@ -61,13 +63,13 @@ class MapToolFeedbackHold {
 };
 
 // The paint of a map window: its picture when that is whole, else a redraw.
-Flag16 MapWinPaint(PwlWindow* window, MapWinRec* rec, PwlEvent* event);
-// The layers, the cosmetic layer, the labels and (unless partial) the
-// highlights, drawn on window; rect {top, left, bottom, right} or null.
-// Renders (maprender.h) and the partial redraws of the window call it.
-// The labels placed go to the window record that owns the content.
-Flag16 MapWinDrawLayers(PwlWindow* window, const MapContent* content, const std::int16_t* rect, int partial,
-                        int fromLayer, int labels);
+Flag16 MapWinPaint(MapWinRec* rec, PwlEvent* event);
+// The layers, the cosmetic layer, the labels (into the context's) and (unless
+// partial) the highlights, drawn on the context's target; rect {top, left,
+// bottom, right} or null. Renders (maprender.h) and the partial redraws of
+// the window call it.
+Flag16 MapWinDrawLayers(const MapRenderCtx& rc, const std::int16_t* rect, int partial, int fromLayer,
+                        int labels);
 Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int partial);
 void MapWinRedraw(PwlWindow* window);
 void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer);
@@ -107,20 +109,19 @@ Flag16 ThmRowMatches(const ThemeRec* theme, std::int32_t row, ValueCell* value);
 Flag16 ThmApplyEntryStyle(const ThemeRec* theme, const ValueCell* value, const MapObject* object,
                           MapRowStyle* style);
 
-// Every row of `ids` drawn as selected through the layer's transform: with
-// useEditMode in the map's edit mode (the nodes show while reshaping), else
-// plainly. 0 when a user break stopped it.
-Flag16 LayerDrawSelectedRows(PwlWindow* window, LayerRec* layer, TableRec* table, MemHandle ids,
+// Every row of `ids` drawn as selected in the drawing through the layer's
+// transform: with useEditMode in the map window's edit mode (the nodes show
+// while reshaping, on its own screen), else plainly. 0 when a user break stopped it.
+Flag16 LayerDrawSelectedRows(const MapDrawCtx* ctx, LayerRec* layer, TableRec* table, MemHandle ids,
                              const MapRowStyle* styles, int useEditMode);
-// Partial redraws: the highlight of some rows of one layer (highlight on:
-// the selection's highlight, off: the target's style); rows null with oneRow
-// for a single row. Rows highlighted are added to `collected` when given.
-Flag16 MapWinDrawSelectionRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
-                               std::int32_t oneRow, int knownPresent, MapWinRec* rec, MemHandle* collected,
-                               int highlight);
-Flag16 MapWinPartialRedraw(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
-                           std::int32_t oneRow, int knownPresent, MapWinRec* rec, MemHandle* collected);
-Flag16 MapWinDrawTargetRows(PwlWindow* window, LayerRec* layer, TableRec* table, const MemHandle* rows,
-                            MapWinRec* rec);
+// Partial redraws of a map window: the highlight of some rows of one layer
+// (highlight on: the selection's highlight, off: the target's style); rows
+// null with oneRow for a single row. Rows highlighted are added to
+// `collected` when given.
+Flag16 MapWinDrawSelectionRows(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows,
+                               std::int32_t oneRow, int knownPresent, MemHandle* collected, int highlight);
+Flag16 MapWinPartialRedraw(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows,
+                           std::int32_t oneRow, int knownPresent, MemHandle* collected);
+Flag16 MapWinDrawTargetRows(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows);
 // Whether the raster palette of the window changed (never with the images of this build).
 Flag16 MapWinRasterPalettes(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect);

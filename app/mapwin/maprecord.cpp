@@ -213,10 +213,10 @@ void WriteStyle(Out& o, const RecStyle& st) {
 
 // Raw map coordinates to the output system's integers.
 void MapRawToOut(const MapWinRec* map, const CoordSysRec* out, DPoint* p, int n) {
-    if (!CSysSameAs(&map->coordSys, out, 0)) {
-        CSysRawUnitsToLonLat(p, p, &map->coordSys, static_cast<std::uint32_t>(n));
+    if (!CSysSameAs(&map->content->coordSys, out, 0)) {
+        CSysRawUnitsToLonLat(p, p, &map->content->coordSys, static_cast<std::uint32_t>(n));
         DatumRec datum{};
-        CSysDatumOf(&map->coordSys, &datum);
+        CSysDatumOf(&map->content->coordSys, &datum);
         CSysGeoToRawUnits(p, &datum, p, out, static_cast<std::uint32_t>(n));
     }
     CSysCoordsToInternalD(p, p, out, static_cast<std::uint32_t>(n));
@@ -271,11 +271,11 @@ Flag16 MapRecBegin(PwlWindow* window) {
         CSysDefaultLonLat(&s->out);
         s->out.scaleX = s->out.scaleY = 1e6;
         s->out.offsetX = s->out.offsetY = 0;
-    } else if (map->layers.last) {
+    } else if (map->content->layers.last) {
         // Otherwise the system the layers' tables keep their objects in (the bottom layer's).
-        LayerGetCoordSys(map->layers.last, &s->out);
+        LayerGetCoordSys(map->content->layers.last, &s->out);
     } else {
-        s->out = map->coordSys;
+        s->out = map->content->coordSys;
     }
     s->file = FileNewHandleAny(s->path.c_str(), kFileKindAnyName);
     if (s->file <= 0 || FileOpen(s->file, kFileAccessCreate, nullptr) < 0) {
@@ -291,7 +291,8 @@ Flag16 MapRecBegin(PwlWindow* window) {
     o.u8(map->recording.flag);
     o.u16(static_cast<std::uint16_t>(mode));
     o.i32(map->recording.last);
-    DPoint corners[2] = {{map->view.x1, map->view.y1}, {map->view.x2, map->view.y2}};
+    DPoint corners[2] = {{map->content->view.x1, map->content->view.y1},
+                         {map->content->view.x2, map->content->view.y2}};
     MapRawToOut(map, &s->out, corners, 2);
     DRect d{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
     DRectNormalize(&d);
@@ -301,8 +302,8 @@ Flag16 MapRecBegin(PwlWindow* window) {
     o.i32(r.y1);
     o.i32(r.x2);
     o.i32(r.y2);
-    o.f64(NumRoundSignificant(map->zoom, &map->distanceUnits));
-    o.u8(static_cast<std::uint8_t>(map->distanceUnits.unit));
+    o.f64(NumRoundSignificant(map->content->zoom, &map->content->distanceUnits));
+    o.u8(static_cast<std::uint8_t>(map->content->distanceUnits.unit));
     if (!Write(s, o)) {
         Fail(s, kMsgRecWriteHeader);
         MapRecEnd(window);
@@ -498,10 +499,10 @@ Flag16 MapRecRecordMap(PwlWindow* window) {
     if (!MapRecBegin(window)) return 0;
     IntRect client{};
     MapWinClientRect(window, &client);
-    const int count = LayerListCount(&map->layers);
+    const int count = LayerListCount(&map->content->layers);
     for (int i = count - 1; i >= 0; --i) {
-        LayerRec* layer = LayerListNth(&map->layers, i);
-        if (!layer || !MapRecLayerWanted(layer) || !LayerVisibleAtZoom(layer, map)) continue;
+        LayerRec* layer = LayerListNth(&map->content->layers, i);
+        if (!layer || !MapRecLayerWanted(layer) || !LayerVisibleAtZoom(layer, map->content)) continue;
         if (!MapRecLayerBegin(window, layer) || !MapRecLayerTable(window, layer)) break;
         if (layer->baseTable && layer->baseTable->mapPart.storageKind != 0) {
             IntRect data{};

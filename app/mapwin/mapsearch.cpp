@@ -42,8 +42,8 @@ OpenKind gOpen = kOpenNone;
 int gCosmeticEdit = 0;
 
 LayerRec* LayerAtPosition(MapWinRec* map, int pos) {
-    if (pos == kSearchPosCosmetic) return map->cosmeticLayer;
-    return LayerListNth(&map->layers, pos);
+    if (pos == kSearchPosCosmetic) return map->content->cosmeticLayer;
+    return LayerListNth(&map->content->layers, pos);
 }
 
 MapLabelState* LabelsOf(MapWinRec* map) {
@@ -90,14 +90,14 @@ Flag16 OpenLayer(SearchCursor* cursor, MapWinRec* map, LayerRec* layer, const In
     CoordTransform own;
     const CoordTransform* t = &layer->mapTransform;
     TableRec* table = SearchedTable(layer);
-    if (rectSys && !CSysSameAs(rectSys, &map->coordSys, 0)) {
+    if (rectSys && !CSysSameAs(rectSys, &map->content->coordSys, 0)) {
         CoordSysRec cs;
         LayerGetCoordSys(layer, &cs);
         MakeTransform(&own, rectSys, &cs);
         t = &own;
     } else if (table != layer->table && BaseTableOf(table)) {
         // A sheet in its own system.
-        MakeTransform(&own, &map->coordSys, &BaseTableOf(table)->mapPart.coordsys);
+        MakeTransform(&own, &map->content->coordSys, &BaseTableOf(table)->mapPart.coordsys);
         t = &own;
     }
     IntRect data{};
@@ -131,7 +131,7 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, Ma
                       MapWinRec* map, const IntRect* rect, const CoordSysRec* rectSys, LayerRec* onlyLayer,
                       int withCosmetic, int topDown, int restart, int mode) {
     if (!map || !rect || !cursor) return 0;
-    const int count = LayerListCount(&map->layers);
+    const int count = LayerListCount(&map->content->layers);
     const int step = topDown ? 1 : -1;
     if (restart) {
         CloseOpen(cursor);
@@ -201,14 +201,15 @@ Flag16 HotlinkSearchAt(PwlWindow*, MapWinRec* map, LayerRec* layer, const IntPoi
 }
 
 Flag16 LayerIsSelectableAtZoom(const MapWinRec* map, const LayerRec* layer) {
-    if (!layer || !LayerVisibleAtZoom(layer, map)) return 0;
+    if (!layer || !LayerVisibleAtZoom(layer, map->content)) return 0;
     return (layer->flags & (kLayerEditable | kLayerSelectable)) ? 1 : 0;
 }
 
 LayerRec* MapWinTopSelectableLayer(MapWinRec* map) {
     if (!map) return nullptr;
-    if (map->cosmeticLayer && (map->cosmeticLayer->flags & kLayerSelectable)) return map->cosmeticLayer;
-    for (LayerRec* l = map->layers.first; l; l = l->next)
+    if (map->content->cosmeticLayer && (map->content->cosmeticLayer->flags & kLayerSelectable))
+        return map->content->cosmeticLayer;
+    for (LayerRec* l = map->content->layers.first; l; l = l->next)
         if (l->flags & kLayerSelectable) return l;
     return nullptr;
 }
@@ -231,11 +232,11 @@ void MapWinEditLayerInfo(const MapEditLayerArgs* a) {
     if (!map) return;
     LayerRec* layer = nullptr;
     if (gCosmeticEdit) {
-        layer = map->cosmeticLayer;
+        layer = map->content->cosmeticLayer;
         if (a->isCosmetic) *a->isCosmetic = 1;
-    } else if (map->editableLayer) {
-        layer = map->editableLayer;
-        if (a->isCosmetic) *a->isCosmetic = layer == map->cosmeticLayer ? 1 : 0;
+    } else if (map->content->editableLayer) {
+        layer = map->content->editableLayer;
+        if (a->isCosmetic) *a->isCosmetic = layer == map->content->cosmeticLayer ? 1 : 0;
     }
     *a->layer = layer;
     if (a->ids && layer && MapWinSelectionLayer(map) == layer) *a->ids = const_cast<IdSet*>(SelectionIds());
@@ -245,7 +246,7 @@ void MapWinGetEditLayer(const MapEditLayerArgs* a) {
     MapWinEditLayerInfo(a);
     if (!a || !a->layer || !*a->layer) return;
     MapWinRec* map = MapWinFromWindow(a->window);
-    if (LayerVisibleAtZoom(*a->layer, map)) return;
+    if (LayerVisibleAtZoom(*a->layer, map->content)) return;
     *a->layer = nullptr;
     if (a->ids) *a->ids = nullptr;
     if (a->isCosmetic) *a->isCosmetic = 0;

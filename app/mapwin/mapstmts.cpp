@@ -369,7 +369,7 @@ Flag16 ReadOrder(SetMapWork* w, std::int32_t id, MapWinRec* map) {
         if (!TestKeyword(kKwComma)) break;
         AdvanceToken();
     }
-    for (LayerRec* l = map->layers.first; l; l = l->next) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         bool listed = false;
         for (LayerRec* n : named) listed = listed || n == l;
         if (!listed) named.push_back(l);
@@ -487,12 +487,12 @@ Flag16 ReadClauses(SetMapWork* w, PwlWindow* window, std::int32_t id, MapWinRec*
     if (w->clipOn == 1 && !w->clipObject) {
         MemHandle existing = nullptr;
         std::int32_t cs = 0;
-        if (!map->clip || !MapWinGetClipObject(map->clip, &existing, &cs) || !existing) {
+        if (!map->content->clip || !MapWinGetClipObject(map->content->clip, &existing, &cs) || !existing) {
             ReportError(kSevError, kMsgBadClipping);
             return 0;
         }
     }
-    if ((w->clipOn >= 0 || w->clipMethod >= 0 || w->clipObject) && !map->clip) {
+    if ((w->clipOn >= 0 || w->clipMethod >= 0 || w->clipObject) && !map->content->clip) {
         ReportError(kSevError, kMsgBadClipping);
         return 0;
     }
@@ -531,14 +531,14 @@ Flag16 ApplyCoordSys(PwlWindow* window, MapWinRec* map, SetMapWork* w, std::uint
         if (w->csType != 0)
             CSysDefaultBounds(w->csType, &params, &bounds);
         else
-            bounds = map->wholeBounds;
+            bounds = map->content->wholeBounds;
     }
     CoordSysRec cs;
     CSysInitWithBounds(&cs, w->csType, &params, &bounds);
     if (!CoordSysTableIntern(&cs, sessionIndex)) return 0;
     // An image drawn now is registered in the present system: the map keeps it.
     if (MapWinCountImageLayers(map, nullptr) != 0) return 1;
-    if (!MapWinApplyRotation(window, map, &cs)) {
+    if (!MapWinApplyRotation(map, &cs)) {
         ReportError(kSevError, kMsgMapCoordSysRefused);
         return 0;
     }
@@ -546,10 +546,10 @@ Flag16 ApplyCoordSys(PwlWindow* window, MapWinRec* map, SetMapWork* w, std::uint
 }
 
 void SetDistanceUnits(PwlWindow* window, MapWinRec* map, std::int16_t unit) {
-    map->distanceUnits.unit = unit;
+    map->content->distanceUnits.unit = unit;
     // The zoom is a width in the distance units.
-    MapWinComputeScale(window, map);
-    map->settledZoom = map->zoom;
+    MapWinComputeScale(map);
+    map->content->settledZoom = map->content->zoom;
 }
 
 Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
@@ -564,10 +564,10 @@ Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
     if (m & kSmCentre) {
         CoordSysRec session;
         DPoint c = w->centre;
-        if (GetCurrentCoordSys(&session) && !SessionToMap(&session, &map->coordSys, &c)) ok = 0;
-        if (ok) ok = MapWinSetViewByCenter(window, map, &c, map->zoom, 1, 1);
+        if (GetCurrentCoordSys(&session) && !SessionToMap(&session, &map->content->coordSys, &c)) ok = 0;
+        if (ok) ok = MapWinSetViewByCenter(map, &c, map->content->zoom, 1, 1);
     }
-    if (ok && (m & kSmZoom)) ok = MapWinSetZoom(window, map, w->zoom, w->zoomUnit, nullptr, 1);
+    if (ok && (m & kSmZoom)) ok = MapWinSetZoom(map, w->zoom, w->zoomUnit, nullptr, 1);
     if (ok && (m & kSmZoomEntire)) {
         // Layers without objects give no extent: the view stays.
         MapWinZoomToLayerExtent(window, map, w->entireLayer, 1);
@@ -588,27 +588,27 @@ Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
                 east = -w->pan;
                 break;
         }
-        ok = MapWinPanBy(window, map, north, east, w->panUnit, 1);
+        ok = MapWinPanBy(map, north, east, w->panUnit, 1);
     }
     if (ok && (m & kSmScale))
-        ok = MapWinSetZoomInUnits(window, map, w->paper, w->paperUnit, w->mapDistance, w->mapUnit, 1);
+        ok = MapWinSetZoomInUnits(map, w->paper, w->paperUnit, w->mapDistance, w->mapUnit, 1);
     if (ok && (m & kSmDistanceType)) {
         std::int16_t type = w->distanceType;
-        if (!DistanceTypeCheck(&type, &map->coordSys, nullptr, nullptr, 1)) {
+        if (!DistanceTypeCheck(&type, &map->content->coordSys, nullptr, nullptr, 1)) {
             if (w->distanceType == 1)
                 ReportError(kSevNotice, kMsgCartesianNotAllowed, LoadResString(kStrCartesian));
             else
                 ReportError(kSevNotice, kMsgSphericalNotAllowed, LoadResString(kStrSpherical));
         }
-        map->distanceType = static_cast<std::uint16_t>(type);
+        map->content->distanceType = static_cast<std::uint16_t>(type);
     }
     if (ok) {
-        if (m & kSmXyUnits) map->xyUnits.unit = w->xyUnit;
+        if (m & kSmXyUnits) map->content->xyUnits.unit = w->xyUnit;
         if (m & kSmDistanceUnits) SetDistanceUnits(window, map, w->distanceUnit);
-        if (m & kSmAreaUnits) map->areaUnits.unit = w->areaUnit;
+        if (m & kSmAreaUnits) map->content->areaUnits.unit = w->areaUnit;
         if (m & (kSmPreserveScale | kSmPreserveZoom)) map->resizeKeepsZoom = w->keepZoom;
         if (m & (kSmDisplayScale | kSmDisplayZoom | kSmDisplayPosition)) map->statusMode = w->statusMode;
-        if (m & (kSmDisplayDecimal | kSmDisplayGrid)) map->xyUnits.display = w->coordDisplay;
+        if (m & (kSmDisplayDecimal | kSmDisplayGrid)) map->content->xyUnits.display = w->coordDisplay;
         if (m & kSmContainerZoom) map->containerZoom = w->containerZoom == 1 ? 0 : w->containerZoom;
     }
     if (m & kSmCoordSys) SetCurrentCoordSysIndex(savedIndex);
@@ -619,15 +619,15 @@ Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
 void ApplyOrder(PwlWindow* window, MapWinRec* map, const std::vector<LayerRec*>& order, MapRedrawOwed* owed) {
     int first = -1;
     int i = 0;
-    for (LayerRec* l = map->layers.first; l; l = l->next, ++i) {
+    for (LayerRec* l = map->content->layers.first; l; l = l->next, ++i) {
         if (i < static_cast<int>(order.size()) && order[i] != l) {
             first = i;
             break;
         }
     }
     if (first < 0) return;
-    map->layers = LayerList{};
-    for (LayerRec* l : order) LayerListInsert(&map->layers, l, 0);
+    map->content->layers = LayerList{};
+    for (LayerRec* l : order) LayerListInsert(&map->content->layers, l, 0);
     if (LayerKindCode(order[first]) == kLayerKindRanges)
         owed->full = true;
     else if (owed->fromLayer < 0 || first + 1 < owed->fromLayer)
@@ -700,15 +700,15 @@ Flag16 SetMapStmt() {
     MapRedrawOwed owed{false, -1, false};
     if (ok) {
         if (w.clipObject) {
-            MapWinSetClipObject(map->clip, &w.clipObject, w.clipCs);
+            MapWinSetClipObject(map->content->clip, &w.clipObject, w.clipCs);
             owed.full = true;
         }
         if (w.clipOn >= 0) {
-            MapWinSetClipOn(map->clip, static_cast<std::int16_t>(w.clipOn));
+            MapWinSetClipOn(map->content->clip, static_cast<std::int16_t>(w.clipOn));
             owed.full = true;
         }
         if (w.clipMethod >= 0) {
-            MapWinSetClipMethod(map->clip, static_cast<std::int16_t>(w.clipMethod));
+            MapWinSetClipMethod(map->content->clip, static_cast<std::int16_t>(w.clipMethod));
             owed.full = true;
         }
         if (w.moveNodes == kMoveNodesDefault)
@@ -732,7 +732,7 @@ Flag16 SetMapStmt() {
 
 Flag16 MapWinLayersCoordSysCheck(const MapWinRec* map, unsigned char out[72]) {
     if (!map) return 0;
-    for (const LayerRec* l = map->layers.first; l; l = l->next) {
+    for (const LayerRec* l = map->content->layers.first; l; l = l->next) {
         CoordSysRec cs;
         LayerGetCoordSys(l, &cs);
         if (CSysGetType(&cs) == 0 || cs.params.datum.ellipsoid == kEllipsoidNoDatum) continue;

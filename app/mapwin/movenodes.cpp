@@ -19,19 +19,19 @@ std::int16_t PreferredMoveNodes() {
 Flag16 MapWinSetMoveNodes(PwlWindow* window, int own, int value) {
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec) return 0;
-    rec->moveNodesOwn = own ? 1 : 0;
-    rec->moveNodes = own ? static_cast<std::int16_t>(value) : PreferredMoveNodes();
+    rec->content->moveNodesOwn = own ? 1 : 0;
+    rec->content->moveNodes = own ? static_cast<std::int16_t>(value) : PreferredMoveNodes();
     return 1;
 }
 
 Flag16 MapWinGetMoveNodes(PwlWindow* window, std::int16_t* value) {
     MapWinRec* rec = MapWinFromWindow(window);
     if (!rec) return 0;
-    if (value) *value = rec->moveNodesOwn ? rec->moveNodes : PreferredMoveNodes();
+    if (value) *value = rec->content->moveNodesOwn ? rec->content->moveNodes : PreferredMoveNodes();
     return 1;
 }
 
 Flag16 MapWinMoveNodesSet(PwlWindow* window) {
     MapWinRec* rec = MapWinFromWindow(window);
-    return rec && rec->moveNodesOwn ? 1 : 0;
+    return rec && rec->content->moveNodesOwn ? 1 : 0;
 }

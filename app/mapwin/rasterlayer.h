@@ -7,10 +7,8 @@
 #include "raster/rasterrec.h"
 
 struct PwlWindow;
-struct MapContent;
-struct MapWinRec;
+struct MapDrawCtx;
 struct LayerRec;
-struct CoordTransform;
 
 // Whether a picture must be drawn into an off-screen image first: the window
 // records an enhanced metafile and the picture is translucent or (unless
@@ -21,6 +19,6 @@ bool RasterNeedsOffscreen(PwlWindow* window, const RasterDisplayRec* display);
 Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, PwlWindow* window, PwlNdc dc,
                        const OvIntRect* destination, int extra, std::uint32_t colour, int grey, int contrast,
                        int brightness, int alpha);
-// 1 when drawn or when nothing was to be drawn; 0 when the picture failed.
-Flag16 RasterLayerDraw(PwlWindow* window, const MapContent* rec, const CoordTransform* xform,
-                       LayerRec* layer);
+// The layer drawn in a map's drawing (its context's target, transform and
+// rectangle). 1 when drawn or when nothing was to be drawn; 0 when the picture failed.
+Flag16 RasterLayerDraw(const MapDrawCtx* ctx, LayerRec* layer);

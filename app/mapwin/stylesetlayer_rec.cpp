@@ -122,7 +122,7 @@ Flag16 MapWinMarkLegendsForTable(PwlWindow* window, MapWinRec* map, TableRec* ta
         const bool derives = source == table || (base && TableDerivesFrom(source, base));
         if (derives) RecSetWord1(static_cast<StyleListRec*>(layer->legendItems), 1);
     };
-    for (LayerRec* l = map->layers.first; l; l = l->next) mark(l);
-    mark(map->cosmeticLayer);
+    for (LayerRec* l = map->content->layers.first; l; l = l->next) mark(l);
+    mark(map->content->cosmeticLayer);
     return 1;
 }

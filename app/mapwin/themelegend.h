@@ -137,7 +137,8 @@ void ThmLegendDrawLabel(const ThmLegendColumns* columns, const char* text, PwlWi
 // Theme legends in the legend frames of a map.
 
 struct MapContent;
-struct MapWinRec;
+struct MapDrawCtx;
+struct MapRenderCtx;
 struct LayerRec;
 struct ThemeRec;
 
@@ -146,8 +147,9 @@ struct ThemeRec;
 // objects the theme's table holds. 0 without a theme or memory.
 Flag16 ThmLegendThemeFromTheme(const ThemeRec* theme, ThmLegendTheme* out, ThmLegendEntry** entries);
 // The frame of a legend frame layer: its table's first object's rectangle in
-// the map window's pixels; 0 when the table holds none.
-Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out);
+// the pixels of the drawing under way (rc null: the map window's); 0 when
+// the table holds none.
+Flag16 ThmLegendFrameRect(LayerRec* frameLayer, IntRect* out, const MapRenderCtx* rc = nullptr);
 // Draws the theme legend of the layer a legend frame layer stands for into
-// the frame, at the map's output scale. 0 when there is nothing to draw.
-Flag16 ThmLegendDrawOnMap(PwlWindow* window, const MapContent* map, LayerRec* frameLayer);
+// the frame on the drawing's target, at its output scale. 0 when there is nothing to draw.
+Flag16 ThmLegendDrawOnMap(const MapDrawCtx* ctx, LayerRec* frameLayer);

@@ -61,7 +61,7 @@ struct MapWinHooks : ::testing::Test {
         ASSERT_NE(nullptr, rec);
         id = MapWinIdOf(w);
         DRect v{0, 0, 500, 500};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 0));
     }
     void TearDown() override {
         RunText("Close All\n");
@@ -87,7 +87,7 @@ struct MapWinHooks : ::testing::Test {
     int CosmeticObjects() {
         SearchCursor c;
         int count = 0;
-        if (SearchCursorOpen(&c, rec->cosmeticLayer->table)) {
+        if (SearchCursorOpen(&c, rec->content->cosmeticLayer->table)) {
             MapObject o;
             InitMapObject(&o, kObjNone);
             while (SearchCursorNext(&c, 0, &o, nullptr)) ++count;
@@ -150,16 +150,16 @@ TEST_F(MapWinHooks, ClearCosmeticEmptiesTheLayer) {
     const InterchangeServices& h = InterchangeGetServices();
     ASSERT_NE(nullptr, h.mapClearCosmetic);
     EXPECT_TRUE(h.mapClearCosmetic(id));  // nothing to clear
-    ASSERT_TRUE(RunText("Insert Into " + std::string(rec->cosmeticLayer->table->alias) +
+    ASSERT_TRUE(RunText("Insert Into " + std::string(rec->content->cosmeticLayer->table->alias) +
                         " (Obj) Values (CreatePoint(50, 60))\nInsert Into " +
-                        rec->cosmeticLayer->table->alias + " (Obj) Values (CreatePoint(70, 80))\n"))
+                        rec->content->cosmeticLayer->table->alias + " (Obj) Values (CreatePoint(70, 80))\n"))
         << OrvTestQueuedIds();
     ASSERT_EQ(2, CosmeticObjects());
     EXPECT_TRUE(h.mapClearCosmetic(id));
     EXPECT_EQ(0, CosmeticObjects());
-    EXPECT_EQ(0, TableRowCount(rec->cosmeticLayer->table));
+    EXPECT_EQ(0, TableRowCount(rec->content->cosmeticLayer->table));
     // The layer takes new objects afterwards.
-    ASSERT_TRUE(RunText("Insert Into " + std::string(rec->cosmeticLayer->table->alias) +
+    ASSERT_TRUE(RunText("Insert Into " + std::string(rec->content->cosmeticLayer->table->alias) +
                         " (Obj) Values (CreatePoint(50, 60))\n"))
         << OrvTestQueuedIds();
     EXPECT_EQ(1, CosmeticObjects());

@@ -81,7 +81,7 @@ struct AreaTools : ::testing::Test {
     IntPoint Pixel(double x, double y) {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         return IntPoint{static_cast<int>(std::lround(h)), static_cast<int>(std::lround(v))};
     }
     void Send(int kind, double x, double y, bool shift = false) {

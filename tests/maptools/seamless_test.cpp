@@ -124,8 +124,8 @@ struct SeamlessMaps : ::testing::Test {
     }
     static std::string Drawn(MapWinRec* map) {
         std::vector<std::string> names;
-        for (TableRec* t = LayerFirstComponentTable(map->layers.first); t;
-             t = LayerNextComponentTable(map->layers.first))
+        for (TableRec* t = LayerFirstComponentTable(map->content->layers.first); t;
+             t = LayerNextComponentTable(map->content->layers.first))
             names.push_back(t->alias);
         std::sort(names.begin(), names.end());
         std::string out;
@@ -143,7 +143,7 @@ struct SeamlessMaps : ::testing::Test {
     // The view from x1 to x2 (its height follows the window's shape).
     void View(PwlWindow* window, MapWinRec* map, double x1, double x2) {
         const DPoint centre{(x1 + x2) / 2, 500};
-        ASSERT_TRUE(MapWinSetViewByCenter(window, map, &centre, x2 - x1, 1, 1));
+        ASSERT_TRUE(MapWinSetViewByCenter(map, &centre, x2 - x1, 1, 1));
     }
 };
 
@@ -190,7 +190,7 @@ TEST_F(SeamlessMaps, TheMarqueeSelectsFromTheSheetUnderItWhichThenStaysOpen) {
         for (auto [x, h, v] : {std::tuple{x1, &h1, &v1}, std::tuple{x2, &h2, &v2}}) {
             DPoint d{x, x == x1 ? 100.0 : 900.0};
             double fh = 0, fv = 0;
-            MapWinMapToPixel(rec, &d, &fh, &fv);
+            MapWinMapToPixel(rec->content, &d, &fh, &fv);
             *h = static_cast<int>(fh);
             *v = static_cast<int>(fv);
         }

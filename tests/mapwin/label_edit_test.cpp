@@ -82,14 +82,14 @@ struct LabelEditTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        layer = LayerListNth(&rec->layers, 0);
+        layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(nullptr, layer);
         s = layer->labelState;
         ASSERT_NE(nullptr, s);
         IntRect c{};
         MapWinClientRect(w, &c);
         DRect v{0, 0, static_cast<double>(c.x2 - c.x1), static_cast<double>(c.y2 - c.y1)};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
         FontStyle f = Font("Arial", 14, 0xFF0000);
         ASSERT_TRUE(LayerSetLabelFont(layer, &f));
         ASSERT_TRUE(LayerLabelSetAuto(layer, 1));
@@ -143,7 +143,8 @@ struct LabelEditTest : ::testing::Test {
         r.font = f;
         IntRect area{};
         std::int16_t created = 0;
-        ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+        ASSERT_TRUE(
+            LabelApplyStatement(static_cast<MapLabelState*>(rec->labelState), layer, &r, &area, &created));
     }
     LabelEditRec FontRecord(const FontStyle& f) {
         LabelEditRec r;

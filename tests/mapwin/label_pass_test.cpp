@@ -103,7 +103,7 @@ struct LabelMapTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        layer = LayerListNth(&rec->layers, 0);
+        layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(nullptr, layer);
         s = layer->labelState;
         ASSERT_NE(nullptr, s);
@@ -115,7 +115,7 @@ struct LabelMapTest : ::testing::Test {
         ASSERT_GT(width, 350);
         ASSERT_GT(height, 350);
         DRect v{0, 0, static_cast<double>(width), static_cast<double>(height)};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
         FontStyle f{};
         std::strcpy(f.faceName, "Arial");
         f.pointSize = 14;
@@ -135,7 +135,7 @@ struct LabelMapTest : ::testing::Test {
     IntPoint At(double x, double y) const {
         DPoint d{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &d, &h, &v);
+        MapWinMapToPixel(rec->content, &d, &h, &v);
         return IntPoint{static_cast<std::int32_t>(h), static_cast<std::int32_t>(v)};
     }
     int width = 0, height = 0;
@@ -219,7 +219,7 @@ TEST_F(LabelMapTest, MaximumCutsTheWalkInRowOrder) {
         SCOPED_TRACE(c.maximum);
         ASSERT_TRUE(LayerLabelSetMax(layer, c.maximum));
         DRect v{0, 0, 400.0 + c.maximum, 400.0 + c.maximum};  // a new view: labels placed again
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
         ASSERT_TRUE(MapWinRedrawNow(w));
         MapLabelState* m = Labels();
         EXPECT_EQ(c.placed, m->screen.count);
@@ -283,15 +283,15 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     ASSERT_TRUE(LabelEditSetText(&r, "Edited"));
     IntRect area{};
     std::int16_t created = -1;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(0, created);
     EXPECT_TRUE(LayerHasEditedLabels(layer));
     EXPECT_TRUE(LayerLabelEditsUnsaved(layer));
     // A new view places the automatic labels again; the edited one keeps its text.
     DRect v{0, 0, static_cast<double>(width + 1), static_cast<double>(height + 1)};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     ASSERT_TRUE(MapWinRedrawNow(w));
-    ASSERT_TRUE(LayerLabelFindByID(layer, nullptr, 1, 1));
+    ASSERT_TRUE(LayerLabelFindByID(Labels(), layer, nullptr, 1, 1));
     MemHandle obj = nullptr;
     std::uint32_t flags = 0;
     std::int16_t edited = 0, shown = 0;
@@ -316,7 +316,7 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     r.valid = 1;
     r.present = kLabelEdVisibility;
     r.visibility = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     LabelPixels p = Render();
     EXPECT_EQ(0, p.CountAt(kRed, At(100, 100), 2, -10, 40, 10));
     EXPECT_GT(p.CountAt(kRed, At(300, 300), 2, -10, 40, 10), 10);
@@ -324,7 +324,7 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     ObjHeaderClear(&r, 0);
     r.valid = 1;
     r.present = kLabelEdDefault;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_FALSE(LayerHasEditedLabels(layer));
     EXPECT_FALSE(LayerLabelEditsUnsaved(layer));
     p = Render();
@@ -342,18 +342,18 @@ TEST_F(LabelMapTest, RecordForALabelNotPlacedBuildsItEdited) {
     r.position = 7;
     IntRect area{};
     std::int16_t created = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(1, created);
     EXPECT_TRUE(LayerHasEditedLabels(layer));
     // Not drawn yet: only the edited label is found.
-    ASSERT_TRUE(LayerLabelFindFirst(layer, 1));
+    ASSERT_TRUE(LayerLabelFindFirst(Labels(), layer, 1));
     bool foundFar = false;
     do {
         MemHandle obj = nullptr;
         std::int16_t edited = 0;
         ASSERT_TRUE(LayerLabelInfo(layer, 0, &obj, nullptr, &edited, nullptr, nullptr));
         if (static_cast<MapObject*>(obj)->rowId == 2) foundFar = edited == 1;
-    } while (LayerLabelFindNext(layer));
+    } while (LayerLabelFindNext(Labels(), layer));
     EXPECT_TRUE(foundFar);
 }
 
@@ -370,7 +370,7 @@ TEST_F(LabelMapTest, HidingASelectedLabelClearsTheHolder) {
     r.visibility = 0;
     IntRect area{};
     std::int16_t created = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(0, MapLabelSelectionSize(m));
     MapLabelState* holder = nullptr;
     EXPECT_FALSE(MapLabelSelectionOwner(&holder, nullptr));
@@ -387,7 +387,7 @@ TEST_F(LabelMapTest, LayerRecordStopsAtARefusedOffset) {
     r.autoOn = 0;
     IntRect area{};
     std::int16_t created = 0;
-    EXPECT_FALSE(LabelApplyStatement(layer, &r, &area, &created));
+    EXPECT_FALSE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(8, LayerLabelGetPosition(layer));  // applied before the refusal
     EXPECT_TRUE(LayerLabelGetAuto(layer));       // not reached
 }
@@ -409,7 +409,7 @@ TEST(LabelLines, CalloutLineHelpers) {
 int CosmeticTexts(MapWinRec* rec, std::vector<std::string>* texts = nullptr) {
     SearchCursor c;
     int n = 0;
-    if (SearchCursorOpen(&c, rec->cosmeticLayer->table)) {
+    if (SearchCursorOpen(&c, rec->content->cosmeticLayer->table)) {
         MapObject o;
         InitMapObject(&o, kObjNone);
         while (SearchCursorNext(&c, 1, &o, nullptr)) {
@@ -444,12 +444,12 @@ TEST_F(LabelMapTest, LabelTextObjectsPlacedAndEdgeTextsSkipped) {
     IntPoint at = At(200, 200);
     // The cosmetic layer's transform carries pixels there and back.
     IntPoint probe{at.x, at.y}, cos{}, back{};
-    XformViewToDataPoints(&rec->cosmeticLayer->mapTransform, &probe, &cos, 1);
-    XformDataToViewPoints(&rec->cosmeticLayer->mapTransform, &cos, &back, 1);
+    XformViewToDataPoints(&rec->content->cosmeticLayer->mapTransform, &probe, &cos, 1);
+    XformDataToViewPoints(&rec->content->cosmeticLayer->mapTransform, &cos, &back, 1);
     EXPECT_LE(std::abs(back.x - at.x), 1);
     EXPECT_LE(std::abs(back.y - at.y), 1);
     IntRect view;
-    XformDataToViewRect(&rec->cosmeticLayer->mapTransform, &box, &view);
+    XformDataToViewRect(&rec->content->cosmeticLayer->mapTransform, &box, &view);
     RectNormalize(&view);
     EXPECT_GT(view.x1, at.x);                         // right of the point
     EXPECT_TRUE(view.y1 <= at.y && at.y <= view.y2);  // centred on it
@@ -581,7 +581,7 @@ TEST_F(LabelMapTest, PartialSegmentsLabelTheVisiblePart) {
     ASSERT_TRUE(LayerLabelSetPosition(layer, 0));
     // The view from x = 600: the line's middle (500) is outside, its visible part's (800) inside.
     DRect v{600, 0, 600.0 + width, static_cast<double>(height)};
-    ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
     ASSERT_LT(width, 800);
     struct Case {
         int partial;
@@ -694,7 +694,7 @@ TEST_F(LabelSelectTest, RectangleScanPutsTheLabelsItMeetsFirstInTheirOrder) {
     r.visibility = 0;
     IntRect area{};
     std::int16_t created = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     EXPECT_EQ(0, MapLabelBeginScan(m, &onB, 0));
 }
 
@@ -887,7 +887,7 @@ TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {
     r.position = 7;
     IntRect area{};
     std::int16_t created = 0;
-    ASSERT_TRUE(LabelApplyStatement(layer, &r, &area, &created));
+    ASSERT_TRUE(LabelApplyStatement(Labels(), layer, &r, &area, &created));
     // The labels are placed again: none is selected, and no map holds a selection.
     EXPECT_EQ(0, MapLabelSelectionSize(Labels()));
     EXPECT_FALSE(MapLabelSelectionOwner(nullptr, nullptr));

@@ -73,10 +73,10 @@ struct MapDlgTest : ::testing::Test {
         Open("CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)",
              "(100, 100) (300, 100) (300, 300) (100, 300)");
         DRect v{0, 0, 400, 400};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 1));
-        rec->distanceUnits.unit = kUnitMetre;
-        rec->xyUnits.unit = kUnitMetre;
-        ASSERT_TRUE(MapWinRebuildTransforms(w, rec));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
+        rec->content->distanceUnits.unit = kUnitMetre;
+        rec->content->xyUnits.unit = kUnitMetre;
+        ASSERT_TRUE(MapWinRebuildTransforms(rec));
     }
     // A command run as in the desktop program, where the dialogs can be shown.
     void Command(int command) {
@@ -305,15 +305,15 @@ TEST_F(MapDlgTest, ViewCancelChangesNothingAndTheCommandMovesTheMap) {
     });
     Command(805);
     EXPECT_EQ(1, DlgTestOpened());
-    EXPECT_NEAR(100, rec->zoom, 1e-6);
-    EXPECT_NEAR(300, (rec->view.x1 + rec->view.x2) / 2, 1e-3);
-    EXPECT_NEAR(200, (rec->view.y1 + rec->view.y2) / 2, 1e-3);
+    EXPECT_NEAR(100, rec->content->zoom, 1e-6);
+    EXPECT_NEAR(300, (rec->content->view.x1 + rec->content->view.x2) / 2, 1e-3);
+    EXPECT_NEAR(200, (rec->content->view.y1 + rec->content->view.y2) / 2, 1e-3);
 }
 
 TEST_F(MapDlgTest, ViewReadsDegreesMinutesAndSeconds) {
     Open("CoordSys Earth Projection 1, 0", "(10, 55) (12, 55) (12, 65) (10, 65)");
-    rec->xyUnits.unit = kUnitDegree;
-    rec->xyUnits.display = 1;
+    rec->content->xyUnits.unit = kUnitDegree;
+    rec->content->xyUnits.display = 1;
     MapViewDlgState s{};
     MapViewDlgFill(w, rec, &s);
     DlgTestBegin([](PwlWindow* d) {
@@ -330,8 +330,8 @@ TEST_F(MapDlgTest, ViewReadsDegreesMinutesAndSeconds) {
 // centre, a bad one is refused and the reference goes back to the centre's.
 TEST_F(MapDlgTest, ViewReadsTheCentreAsAGridReference) {
     Open("CoordSys Earth Projection 1, 104", "(10, 55) (12, 55) (12, 65) (10, 65)");
-    rec->xyUnits.unit = kUnitDegree;
-    rec->xyUnits.display = 2;
+    rec->content->xyUnits.unit = kUnitDegree;
+    rec->content->xyUnits.display = 2;
     MapViewDlgState start{};
     MapViewDlgFill(w, rec, &start);
     MapViewDlgState s = start;
@@ -398,15 +398,15 @@ TEST_F(MapDlgTest, ViewEntireListsTheLayersAndTheCommandZoomsToTheChosenOne) {
     EXPECT_EQ(0, c.result);
     // Command 807 as the desktop runs it: the view goes back round the layer.
     DRect small{0, 0, 50, 50};
-    ASSERT_TRUE(MapWinSetView(w, rec, &small, 0, 1));
+    ASSERT_TRUE(MapWinSetView(rec, &small, 0, 1));
     DlgTestBegin([](PwlWindow* d) {
         DlgListPick(d, kList, 0);
         DlgClick(d, 1);
     });
     Command(807);
     EXPECT_EQ(1, DlgTestOpened());
-    EXPECT_LE(rec->view.x1, 100);
-    EXPECT_GE(rec->view.x2, 300);
+    EXPECT_LE(rec->content->view.x1, 100);
+    EXPECT_GE(rec->content->view.x2, 300);
 }
 
 TEST_F(MapDlgTest, CosmeticSaveOffersTheWritableTablesAndRefusesAnEmptyChoice) {
@@ -461,8 +461,8 @@ TEST_F(MapDlgTest, ScrollBarsFollowTheViewWithinTheWholeExtent) {
         {{0, 0, 1000, 1000}, {-10, 400, 1010, 500}, {0, 16384}, {8192, 9102}},
     };
     for (const Case& c : cases) {
-        rec->wholeBounds = c.whole;
-        rec->view = c.view;
+        rec->content->wholeBounds = c.whole;
+        rec->content->view = c.view;
         MapScrollBars bars{};
         MapWinScrollBarsFor(rec, &bars);
         EXPECT_EQ(c.range[0], bars.range[0]);

@@ -55,7 +55,7 @@ struct MapFnsTest : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_EQ(2, rec->layerCount);
+        ASSERT_EQ(2, rec->content->layerCount);
         // A new map opens on its smallest layer: show them all.
         ASSERT_TRUE(MapWinZoomToLayerExtent(w, rec, nullptr, 0));
         id = MapWinIdOf(w);
@@ -244,7 +244,7 @@ TEST_F(MapFnsTest, LayerInfoAttributes) {
     }
     FnOutcome cosmetic = CallFn("LayerInfo", {I(id), S(0), S(1)});
     ASSERT_TRUE(cosmetic.ok);
-    EXPECT_EQ(rec->cosmeticLayer->table->alias, cosmetic.Text());
+    EXPECT_EQ(rec->content->cosmeticLayer->table->alias, cosmetic.Text());
     FnOutcome path = CallFn("LayerInfo", {I(id), S(1), S(8)});
     EXPECT_NE(std::string::npos, path.Text().find(".tab")) << path.Text();
     EXPECT_EQ(kValPen, CallFn("LayerInfo", {I(id), S(1), S(10)}).result.type);
@@ -328,7 +328,7 @@ TEST_F(MapFnsTest, LabelFunctionsWithoutLabels) {
 }
 
 TEST_F(MapFnsTest, LabelCursorWalksThePlacedLabels) {
-    LayerRec* layer = LayerListNth(&rec->layers, 0);
+    LayerRec* layer = LayerListNth(&rec->content->layers, 0);
     ASSERT_TRUE(LayerLabelSetAuto(layer, 1));
     ASSERT_TRUE(MapWinRedrawNow(w));
     std::vector<std::string> rows;

@@ -123,9 +123,9 @@ struct MapUi : ::testing::Test {
         ASSERT_NE(nullptr, w);
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_EQ(3, rec->layerCount);
+        ASSERT_EQ(3, rec->content->layerCount);
         DRect v{0, 0, 400, 400};
-        ASSERT_TRUE(MapWinSetView(w, rec, &v, 0, 0));
+        ASSERT_TRUE(MapWinSetView(rec, &v, 0, 0));
     }
     void TearDown() override {
         RulerWindowDestroy();
@@ -139,11 +139,11 @@ struct MapUi : ::testing::Test {
         UiTestStatusBarDrop();
         ErrClear();
     }
-    LayerRec* Layer(int i) { return LayerListNth(&rec->layers, i); }
+    LayerRec* Layer(int i) { return LayerListNth(&rec->content->layers, i); }
     IntRect Around(double x, double y, int dh = 0) {
         DPoint p{x, y};
         double h = 0, v = 0;
-        MapWinMapToPixel(rec, &p, &h, &v);
+        MapWinMapToPixel(rec->content, &p, &h, &v);
         IntPoint c{static_cast<int>(h + 0.5) + dh, static_cast<int>(v + 0.5)};
         IntRect r{};
         RectAroundPoint(&r, &c, 3, 3);
@@ -213,7 +213,7 @@ TEST_F(MapUi, EditLayerFollowsTheMapAndTheCosmeticSwitch) {
     MapEditLayerArgs a{w, &layer, nullptr, &cosmetic};
     MapWinEditLayerInfo(&a);
     EXPECT_EQ(nullptr, layer);
-    rec->editableLayer = Layer(1);
+    rec->content->editableLayer = Layer(1);
     MapWinEditLayerInfo(&a);
     EXPECT_EQ(Layer(1), layer);
     EXPECT_EQ(0, cosmetic);
@@ -222,7 +222,7 @@ TEST_F(MapUi, EditLayerFollowsTheMapAndTheCosmeticSwitch) {
     EXPECT_EQ(nullptr, layer);  // not visible at the zoom
     CosmeticEditSet(1);
     MapWinEditLayerInfo(&a);
-    EXPECT_EQ(rec->cosmeticLayer, layer);
+    EXPECT_EQ(rec->content->cosmeticLayer, layer);
     EXPECT_EQ(1, cosmetic);
     CosmeticEditSet(0);
 }
@@ -250,7 +250,7 @@ TEST_F(MapUi, LayerNamesOfThemeLayersCarryTheirNumber) {
     char buffer[32];
     LayerGetName(Layer(0), buffer, sizeof buffer);
     EXPECT_EQ("Pts" + n, buffer);
-    LayerGetName(rec->cosmeticLayer, buffer, sizeof buffer);
+    LayerGetName(rec->content->cosmeticLayer, buffer, sizeof buffer);
     EXPECT_STREQ("Cosmetic Layer", buffer);
     LayerRec theme = *Layer(0);
     theme.themeNumber = 2;
@@ -276,7 +276,7 @@ TEST_F(MapUi, LayersByIndexAndByTable) {
     ASSERT_TRUE(MapWinFindTableLayer(rec, Layer(1)->table, &ref, 0));
     EXPECT_EQ(Layer(1), ref.layer);
     ASSERT_TRUE(MapWinFindTableLayer(rec, MapWinCosmeticTable(rec), &ref, 0));
-    EXPECT_EQ(rec->cosmeticLayer, ref.layer);
+    EXPECT_EQ(rec->content->cosmeticLayer, ref.layer);
     Layer(1)->displayMode = kLayerDisplayOff;
     EXPECT_FALSE(MapWinFindTableLayer(rec, Layer(1)->table, &ref, kMatchVisible));
     LayerTableRef it{};
@@ -286,12 +286,12 @@ TEST_F(MapUi, LayersByIndexAndByTable) {
 }
 
 TEST_F(MapUi, NullTableOnAMapWithoutCosmeticLayerFindsANullLayer) {
-    LayerRec* cosmetic = rec->cosmeticLayer;
-    rec->cosmeticLayer = nullptr;
+    LayerRec* cosmetic = rec->content->cosmeticLayer;
+    rec->content->cosmeticLayer = nullptr;
     LayerTableRef ref{Layer(0), nullptr};
     EXPECT_TRUE(MapWinFindTableLayer(rec, nullptr, &ref, 0));
     EXPECT_EQ(nullptr, ref.layer);
-    rec->cosmeticLayer = cosmetic;
+    rec->content->cosmeticLayer = cosmetic;
 }
 
 // Theme layers sit directly above their base layer.
@@ -381,11 +381,11 @@ TEST_F(MapUi, ClosingTheTablesOfAMapRemovesLayersAndTheLastClosesIt) {
     ne.code = kNotifyTableLeaving;
     ne.table = Layer(1)->table;
     ASSERT_TRUE(MapWinInternalEvent(w, &ne, rec));
-    EXPECT_EQ(2, rec->layerCount);
-    EXPECT_EQ(2, LayerListCount(&rec->layers));
+    EXPECT_EQ(2, rec->content->layerCount);
+    EXPECT_EQ(2, LayerListCount(&rec->content->layers));
     ne.table = Layer(0)->table;
     MapWinInternalEvent(w, &ne, rec);
-    ASSERT_EQ(1, LayerListCount(&rec->layers));
+    ASSERT_EQ(1, LayerListCount(&rec->content->layers));
     ne.table = Layer(0)->table;
     MapWinInternalEvent(w, &ne, rec);
     EXPECT_EQ(0, MapUiWindowKind(w));  // the window is gone
@@ -414,7 +414,7 @@ TEST_F(MapUi, NotificationsAndCommandsArriveThroughTheDispatch) {
 }
 
 TEST_F(MapUi, SelectionMovingToAnotherTableEndsReshaping) {
-    rec->editableLayer = Layer(0);
+    rec->content->editableLayer = Layer(0);
     Layer(0)->flags |= kLayerEditable;
     rec->editMode = 1;
     Select(Layer(1)->table, false);
@@ -440,10 +440,10 @@ TEST_F(MapUi, WorldSizedAreaRepaintsWithoutConverting) {
     double place[4] = {100, 100, 100, 100};
     std::memcpy(ne.area, place, sizeof place);
     ne.code = 7;  // show a place: a point inside the view leaves it as it is
-    DRect before = rec->view;
+    DRect before = rec->content->view;
     EXPECT_TRUE(MapWinInternalEvent(w, &ne, rec));
-    EXPECT_EQ(before.x1, rec->view.x1);
-    EXPECT_EQ(3, rec->layerCount);
+    EXPECT_EQ(before.x1, rec->content->view.x1);
+    EXPECT_EQ(3, rec->content->layerCount);
 }
 
 TEST_F(MapUi, EditFilterDropsNotificationsForOtherEditModes) {
@@ -452,7 +452,7 @@ TEST_F(MapUi, EditFilterDropsNotificationsForOtherEditModes) {
     ne.table = Layer(1)->table;
     ne.subcode = 2;  // only while reshaping
     EXPECT_FALSE(MapWinInternalEvent(w, &ne, rec));
-    EXPECT_EQ(3, rec->layerCount);
+    EXPECT_EQ(3, rec->content->layerCount);
 }
 
 TEST_F(MapUi, SelectionLayerPrefersTheEditableLayerOfTheTable) {
@@ -460,7 +460,7 @@ TEST_F(MapUi, SelectionLayerPrefersTheEditableLayerOfTheTable) {
     Select(Layer(1)->table, false);
     EXPECT_EQ(Layer(1), MapWinSelectionLayer(rec));
     Select(MapWinCosmeticTable(rec), false);
-    EXPECT_EQ(rec->cosmeticLayer, MapWinSelectionLayer(rec));
+    EXPECT_EQ(rec->content->cosmeticLayer, MapWinSelectionLayer(rec));
     EXPECT_TRUE(LayerSameBaseTable(Layer(1), Layer(1)));
     EXPECT_FALSE(LayerSameBaseTable(Layer(1), Layer(2)));
     EXPECT_FALSE(LayerSameBaseTable(nullptr, Layer(2)));
@@ -492,7 +492,7 @@ TEST_F(MapUi, DrawingToolsNeedAnEditableLayer) {
     EXPECT_FALSE(CommandIsEnabled(1709));
     EXPECT_EQ(0, gSeen.tool);  // the select tool (0) took over
     EXPECT_FALSE(ToolAllowedInMap(rec, 11));
-    rec->editableLayer = Layer(0);
+    rec->content->editableLayer = Layer(0);
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
     EXPECT_TRUE(CommandIsEnabled(1711));
     EXPECT_TRUE(ToolAllowedInMap(rec, 11));
@@ -503,7 +503,7 @@ TEST_F(MapUi, DrawingToolsNeedAnEditableLayer) {
 }
 
 TEST_F(MapUi, MenusEndReshapingWhenTheSelectionIsNoLongerEditable) {
-    rec->editableLayer = Layer(0);
+    rec->content->editableLayer = Layer(0);
     Layer(0)->flags |= kLayerEditable;
     rec->editMode = 1;
     Select(Layer(0)->table, false);
@@ -518,10 +518,10 @@ TEST_F(MapUi, MenusEndReshapingWhenTheSelectionIsNoLongerEditable) {
 }
 
 TEST_F(MapUi, PreviousViewFollowsTheSavedView) {
-    rec->savedView = rec->view;
+    rec->content->savedView = rec->content->view;
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
     EXPECT_FALSE(CommandIsEnabled(806));
-    rec->savedView.x1 -= 10;
+    rec->content->savedView.x1 -= 10;
     ASSERT_TRUE(MapWinUpdateMenus(rec, w));
     EXPECT_TRUE(CommandIsEnabled(806));
 }
@@ -555,7 +555,7 @@ int CountObjects(TableRec* table) {
 
 // Three points drawn into the map's own cosmetic layer.
 TableRec* CosmeticWithPoints(MapWinRec* rec) {
-    TableRec* cosmetic = rec->cosmeticLayer->table;
+    TableRec* cosmetic = rec->content->cosmeticLayer->table;
     std::string alias = cosmetic->alias;
     for (const char* p : {"100, 100", "300, 300", "120, 300"})
         if (!RunText("Insert Into " + alias + " (Obj) Values (CreatePoint(" + p + "))\n")) return nullptr;
@@ -605,10 +605,10 @@ TEST_F(MapUi, SavingCosmeticObjectsCopiesThemIntoTheTable) {
 // ---- Status texts ----
 
 TEST_F(MapUi, StatusTextByStatusMode) {
-    rec->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
-    rec->xyUnits = UnitDisplayFormat{kUnitMetre, 2, 10, 0};
-    rec->zoom = 1234.56;
-    rec->scale = 2.5;
+    rec->content->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
+    rec->content->xyUnits = UnitDisplayFormat{kUnitMetre, 2, 10, 0};
+    rec->content->zoom = 1234.56;
+    rec->content->scale = 2.5;
     rec->measuredDistance = 0.012345;
     rec->cursorPos = DPoint{123.5, 456.25};
     struct Case {
@@ -637,25 +637,25 @@ TEST_F(MapUi, StatusTextByStatusMode) {
 
 TEST_F(MapUi, PositionsAreShownToThePixel) {
     // A view change sets the decimals from half a pixel at the view's centre.
-    rec->xyUnits.unit = kUnitMetre;
+    rec->content->xyUnits.unit = kUnitMetre;
     DRect wide{0, 0, 400, 400};
-    ASSERT_TRUE(MapWinSetView(w, rec, &wide, 0, 0));
-    const int metres = rec->xyUnits.maxDecimals;
+    ASSERT_TRUE(MapWinSetView(rec, &wide, 0, 0));
+    const int metres = rec->content->xyUnits.maxDecimals;
     EXPECT_LT(metres, kNoDecimalLimit);
     DRect close{0, 0, 4, 4};
-    ASSERT_TRUE(MapWinSetView(w, rec, &close, 0, 0));
-    EXPECT_EQ(metres + 2, rec->xyUnits.maxDecimals);
+    ASSERT_TRUE(MapWinSetView(rec, &close, 0, 0));
+    EXPECT_EQ(metres + 2, rec->content->xyUnits.maxDecimals);
     // So does a change of units: a kilometre takes three places more.
     MapWinSetCoordUnits(w, rec, kUnitKilometre);
-    EXPECT_EQ(metres + 5, rec->xyUnits.maxDecimals);
+    EXPECT_EQ(metres + 5, rec->content->xyUnits.maxDecimals);
     MapWinSetCoordUnits(w, rec, kUnitMetre);
-    ASSERT_TRUE(MapWinSetView(w, rec, &wide, 0, 0));
+    ASSERT_TRUE(MapWinSetView(rec, &wide, 0, 0));
     // Half a pixel's worth of digits, not ten.
     IntRect client{};
     MapWinClientRect(w, &client);
     double halfPixel = 0.5 * 400.0 / std::max(client.x2 - client.x1, client.y2 - client.y1);
-    EXPECT_GE(std::pow(10.0, -rec->xyUnits.maxDecimals), halfPixel / 10);
-    EXPECT_LE(std::pow(10.0, -rec->xyUnits.maxDecimals), halfPixel * 10);
+    EXPECT_GE(std::pow(10.0, -rec->content->xyUnits.maxDecimals), halfPixel / 10);
+    EXPECT_LE(std::pow(10.0, -rec->content->xyUnits.maxDecimals), halfPixel * 10);
     rec->cursorPos = DPoint{123.456789, 456.25};
     rec->statusMode = 2;
     char text[128];
@@ -664,7 +664,7 @@ TEST_F(MapUi, PositionsAreShownToThePixel) {
 }
 
 TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
-    rec->editableLayer = Layer(1);
+    rec->content->editableLayer = Layer(1);
     Select(Layer(2)->table, false);
     MapWinStatusLayerText(w, rec);
     EXPECT_EQ("Editing: Lns" + n, PaneText(1));
@@ -672,7 +672,7 @@ TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
     EXPECT_EQ("", PaneText(3));
     gSeen.digitizerMode = 1;
     Select(nullptr, false);
-    rec->editableLayer = nullptr;
+    rec->content->editableLayer = nullptr;
     MapWinStatusLayerText(w, rec);
     EXPECT_EQ("Editing: None", PaneText(1));
     EXPECT_EQ("Selecting: None", PaneText(2));
@@ -733,7 +733,7 @@ TEST_F(MapUi, OptionsCommandRunsTheDialogOnTheMapsState) {
     EXPECT_EQ(0, MapWinCommand(w, 802, rec));
     MapOptionsSetDialog(nullptr);
     EXPECT_EQ(2, gDialogSaw.statusMode);
-    EXPECT_EQ(rec->distanceUnits.unit, gDialogSaw.distanceUnits);
+    EXPECT_EQ(rec->content->distanceUnits.unit, gDialogSaw.distanceUnits);
     EXPECT_EQ(2, rec->statusMode);
 }
 
@@ -749,8 +749,8 @@ TEST_F(MapUi, ProjectionOfAnImageMapOnlyWarns) {
 
 TEST_F(MapUi, DistanceUnitChangeConvertsTheRulerAndTheZoom) {
     ASSERT_NE(nullptr, RulerWindowCreate(0));
-    rec->distanceUnits.unit = kUnitMile;
-    rec->distanceType = 1;
+    rec->content->distanceUnits.unit = kUnitMile;
+    rec->content->distanceType = 1;
     RulerSetWindow(w, 0);
     DPoint a{0, 0}, b{3000, 4000};
     RulerAddPoint(&a);
@@ -758,31 +758,31 @@ TEST_F(MapUi, DistanceUnitChangeConvertsTheRulerAndTheZoom) {
     RulerRec* r = RulerRecord();
     double miles = r->pathLength;
     EXPECT_NEAR(5000 / 1609.344, miles, 1e-9);
-    double zoom = rec->settledZoom;
+    double zoom = rec->content->settledZoom;
     MapRulerUnitsArgs args{w, rec, kUnitKilometre};
     MapWinSetRulerUnits(&args);
     EXPECT_EQ(kUnitKilometre, MapWinDistanceUnits(rec));
     EXPECT_NEAR(5.0, r->pathLength, 1e-9);
-    EXPECT_NEAR(zoom * 1.609344, rec->settledZoom, 1e-6 * (1 + zoom));
+    EXPECT_NEAR(zoom * 1.609344, rec->content->settledZoom, 1e-6 * (1 + zoom));
 }
 
 TEST_F(MapUi, CoordinateUnitChangeConvertsTheCursorPosition) {
-    rec->xyUnits.unit = kUnitMetre;
+    rec->content->xyUnits.unit = kUnitMetre;
     rec->cursorPos = DPoint{1000, 2000};
     MapWinSetCoordUnits(w, rec, kUnitKilometre);
-    EXPECT_EQ(kUnitKilometre, rec->xyUnits.unit);
+    EXPECT_EQ(kUnitKilometre, rec->content->xyUnits.unit);
     EXPECT_NEAR(1.0, rec->cursorPos.x, 1e-9);
     EXPECT_NEAR(2.0, rec->cursorPos.y, 1e-9);
     MapWinSetAreaUnits(w, rec, kUnitSquareMetre);
-    EXPECT_EQ(kUnitSquareMetre, rec->areaUnits.unit);
+    EXPECT_EQ(kUnitSquareMetre, rec->content->areaUnits.unit);
 }
 
 // ---- The ruler ----
 
 TEST_F(MapUi, RulerShowsSegmentAndPathTotal) {
     ASSERT_NE(nullptr, RulerWindowCreate(0));
-    rec->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
-    rec->distanceType = 1;
+    rec->content->distanceUnits = UnitDisplayFormat{kUnitKilometre, kNoDecimalLimit, 4, 0};
+    rec->content->distanceType = 1;
     RulerSetWindow(w, 0);
     RulerRec* r = RulerRecord();
     ASSERT_EQ(w, r->boundWindow);
@@ -1147,12 +1147,12 @@ TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
     const WinKindOps* k = WinKindGetOps(kWinKindMap);
     ASSERT_NE(k, nullptr);
     ASSERT_NE(k->wheel, nullptr);
-    double zoom = rec->zoom;
+    double zoom = rec->content->zoom;
     ASSERT_GT(zoom, 0);
     k->wheel(w, rec, 120, 0, 0);
-    EXPECT_NEAR(rec->zoom, zoom / 2, zoom * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, zoom / 2, zoom * 1e-9);
     k->wheel(w, rec, -120, 0, 0);
-    EXPECT_NEAR(rec->zoom, zoom, zoom * 1e-9);
+    EXPECT_NEAR(rec->content->zoom, zoom, zoom * 1e-9);
     // A wheel notch while a drawing tool has entered points zooms in on the
     // pointer: it becomes the centre.
     const MapWinHooks saved = *MapWinGetHooks();
@@ -1161,18 +1161,19 @@ TEST_F(MapUi, FrameHooksZoomPanAndListTheLayers) {
     drawing.toolPointCount = []() -> std::int32_t { return 1; };
     MapWinSetHooks(&drawing);
     DPoint before{};
-    MapWinPixelToMap(rec, 10, 10, &before);
+    MapWinPixelToMap(rec->content, 10, 10, &before);
     k->wheel(w, rec, 120, 10, 10);
     MapWinSetHooks(&saved);
-    EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2, before.x, 1e-6);
-    EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2, before.y, 1e-6);
+    EXPECT_NEAR((rec->content->view.x1 + rec->content->view.x2) / 2, before.x, 1e-6);
+    EXPECT_NEAR((rec->content->view.y1 + rec->content->view.y2) / 2, before.y, 1e-6);
     // Panning north and east by a tenth of the view width.
     double width = k->viewWidth(w, nullptr);
-    EXPECT_DOUBLE_EQ(width, rec->zoom);
-    double cx = (rec->view.x1 + rec->view.x2) / 2, cy = (rec->view.y1 + rec->view.y2) / 2;
+    EXPECT_DOUBLE_EQ(width, rec->content->zoom);
+    double cx = (rec->content->view.x1 + rec->content->view.x2) / 2,
+           cy = (rec->content->view.y1 + rec->content->view.y2) / 2;
     k->panBy(w, nullptr, width * 0.1, width * 0.1);
-    EXPECT_NEAR((rec->view.x1 + rec->view.x2) / 2 - cx, width * 0.1, width * 1e-6);
-    EXPECT_NEAR((rec->view.y1 + rec->view.y2) / 2 - cy, width * 0.1, width * 1e-6);
+    EXPECT_NEAR((rec->content->view.x1 + rec->content->view.x2) / 2 - cx, width * 0.1, width * 1e-6);
+    EXPECT_NEAR((rec->content->view.y1 + rec->content->view.y2) / 2 - cy, width * 0.1, width * 1e-6);
     EXPECT_EQ(k->layerRefCount(w), 3);
     char first[64];
     ASSERT_TRUE(k->layerRefName(w, 0, first, sizeof first));
