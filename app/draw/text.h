@@ -11,11 +11,11 @@
 
 #include "core/types.h"
 #include "draw/drawdev.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
 
 struct PwlFont;
-struct PwlWindow;
 
 // Installed-font list entry flags.
 enum : std::uint32_t {
@@ -54,44 +54,44 @@ const char* FontDefaultFace();
 // statistics) write: the default face at 9 points, black on white.
 void FontWindowDefault(FontStyle* out);
 
-void FontRecToLogFont(PwlWindow* w, const FontStyle* font, std::int16_t angle, DrawLogFont* out);
+void FontRecToLogFont(DrawSurface* w, const FontStyle* font, std::int16_t angle, DrawLogFont* out);
 void LogFontToFontRec(const DrawLogFont* lf, FontStyle* out);
 
 // Selects the font (size clamped to 1..999 points) with its colours and
 // remembers the record as the surface's font.
-void FontSelectEx(PwlWindow* w, const FontStyle* font, std::int16_t angle);
-void FontSelect(PwlWindow* w, const FontStyle* font);
+void FontSelectEx(DrawSurface* w, const FontStyle* font, std::int16_t angle);
+void FontSelect(DrawSurface* w, const FontStyle* font);
 // Selects the font at 24 points for measuring; 0 when its face is not scalable.
-Flag16 FontSelectForMeasure(PwlWindow* w, FontStyle* font);
+Flag16 FontSelectForMeasure(DrawSurface* w, FontStyle* font);
 // The window layer's font record as the program's: the face the surface's
 // device gives it (selected there for a moment, the surface keeping its own
 // font), the record's size and style, in the system's text colours.
-void FontRecApplyScaled(PwlWindow* w, const PwlFont* layerFont, FontStyle* out);
+void FontRecApplyScaled(DrawSurface* w, const PwlFont* layerFont, FontStyle* out);
 // The surface's stored font record and angle; 0 when none was selected.
-Flag16 WinGetFontRecord(PwlWindow* w, FontStyle* out, std::int16_t* angle);
+Flag16 WinGetFontRecord(DrawSurface* w, FontStyle* out, std::int16_t* angle);
 // The font actually selected: the face used, its size at the current resolution.
-Flag16 FontRecFromDc(PwlWindow* w, FontStyle* out);
+Flag16 FontRecFromDc(DrawSurface* w, FontStyle* out);
 // Forgets a surface's stored font (the state goes with the surface in any case).
-void FontWindowGone(PwlWindow* w);
+void FontWindowGone(DrawSurface* w);
 // Pixels per inch that font sizes are converted at on w's device (null: the screen).
-double FontZoomFactor(PwlWindow* w);
+double FontZoomFactor(DrawSurface* w);
 
 // Fills the rectangle in a solid colour without an outline, turned about its
 // centre by `angle` tenths of a degree (a plain rectangle one pixel larger on
 // the right and bottom when the angle is a whole turn).
-void DrawRotatedBox(PwlWindow* w, const PwlRect* rect, std::int16_t angle, std::uint32_t colour);
+void DrawRotatedBox(DrawSurface* w, const PwlRect* rect, std::int16_t angle, std::uint32_t colour);
 
 // Text in the surface's current font and colours, with the font's effects.
-void DrawTextAt(PwlWindow* w, int h, int v, const char* text, std::int32_t length);
-std::int32_t DrawTextWidth(PwlWindow* w, const char* text, std::int32_t length);
-void DrawFontMetrics(PwlWindow* w, std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent);
+void DrawTextAt(DrawSurface* w, int h, int v, const char* text, std::int32_t length);
+std::int32_t DrawTextWidth(DrawSurface* w, const char* text, std::int32_t length);
+void DrawFontMetrics(DrawSurface* w, std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent);
 // One character, its letters filled even where the device can only dither the colour.
-void TextOutStyled(PwlWindow* w, int h, int v, char character);
+void TextOutStyled(DrawSurface* w, int h, int v, char character);
 
 // The rules of the effects, in one place.
 // The text spaced out: a blank after each character but the last, at most size - 1 bytes.
 std::int32_t TextSpaceOut(char* out, const char* text, std::int32_t count, std::int32_t size);
-std::int32_t TextShadowOffset(PwlWindow* w, std::int32_t height);
-std::int32_t TextHaloWidth(PwlWindow* w, std::int32_t height);
-void TextHaloStep(PwlWindow* w, const FontStyle* font, std::int32_t height, std::int32_t* width,
+std::int32_t TextShadowOffset(DrawSurface* w, std::int32_t height);
+std::int32_t TextHaloWidth(DrawSurface* w, std::int32_t height);
+void TextHaloStep(DrawSurface* w, const FontStyle* font, std::int32_t height, std::int32_t* width,
                   std::int32_t* step);
