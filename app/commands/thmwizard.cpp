@@ -1672,6 +1672,6 @@ Flag16 ThemeMapCommand(std::int32_t command) {
     const Flag16 ok = command == 307 ? ThemeCreateWizard(front, MapWinFromWindow(front))
                                      : ThemeModifyCommand(front, MapWinFromWindow(front));
     // The dialogs took the front: the map's menus and tools come back with it.
-    if (CommandWindowStillOpen(front)) MapWinBecameFront(front, MapWinFromWindow(front));
+    if (CommandWindowStillOpen(front)) MapWinBecameFront(MapWinFromWindow(front));
     return ok;
 }

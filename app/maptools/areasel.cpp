@@ -128,7 +128,7 @@ void RadiusStatus(MapWinRec* map) {
     map->measuredDistance = CSysIntDistance(&a, &b, &map->content->coordSys,
                                             static_cast<std::int16_t>(map->content->distanceUnits.unit),
                                             static_cast<std::int16_t>(map->content->distanceType), &kind, 1);
-    MapWinUpdateStatusBar(gAreaDrag.window, map);
+    MapWinUpdateStatusBar(map);
 }
 
 void AreaDragEnd(bool restoreStatus) {
@@ -141,7 +141,7 @@ void AreaDragEnd(bool restoreStatus) {
         AutoscrollEnd(d.window, map, 1);
         if (d.tool == kToolIdRadius && restoreStatus) {
             map->statusMode = d.statusMode;
-            MapWinUpdateStatusBar(d.window, map);
+            MapWinUpdateStatusBar(map);
         }
     }
     d = AreaDrag{};
@@ -324,7 +324,7 @@ Flag16 SelectWithinObject(const MapObject* search, PwlWindow* window, const Area
     CursorBeginWait();
     IdSet ids = nullptr;
     if (!IdSetCreate(&ids)) return 0;
-    if (map->editMode) MapWinSetReshape(0, window, map);
+    if (map->editMode) MapWinSetReshape(0, map);
     // Anything but a region is searched as the region it outlines.
     MemHandle converted = nullptr;
     const MapObject* region = search;

@@ -52,7 +52,8 @@ std::uint32_t AutolabelOptions() {
     return gOptions;
 }
 
-Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* only, int selectionOnly) {
+Flag16 AutolabelRun(MapWinRec* map, LayerRec* only, int selectionOnly) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!window || !map || !map->content->cosmeticLayer) return 0;
     bool allowOverlap = (gOptions & kAutolabelOverlap) != 0;
     bool allowDuplicates = (gOptions & kAutolabelDuplicates) != 0;
@@ -68,7 +69,7 @@ Flag16 AutolabelRun(PwlWindow* window, MapWinRec* map, LayerRec* only, int selec
         if (!FetchRowByBaseRow(table, o.rowId)) return;
         // A row whose label cannot be evaluated is passed over.
         if (!RowText(layer, table, text, sizeof text)) return;
-        if (!LabelToCosmeticText(&list, text, window, layer, &o, &client, &mode, map)) {
+        if (!LabelToCosmeticText(&list, text, layer, &o, &client, &mode, map)) {
             stored = 0;
             stop = true;
         }

@@ -168,7 +168,7 @@ Flag16 CartFrameTableName(char* path, std::size_t pathSize, char* alias, std::si
 void CartFrameNameCounterSet(int value);  // the next try takes value + 1
 void CartLegendClose(PwlWindow* window);
 // Every frame of the legend freed with its table (the map record's teardown).
-void CartLegendReleaseFrames(PwlWindow* window, MapWinRec* legend);
+void CartLegendReleaseFrames(MapWinRec* legend);
 // Inches of the legend page in a frame table's coordinates, and back.
 IntPoint CartFramePointOf(LayerRec* frame, double x, double y);
 double CartFrameUnitsPerInch(LayerRec* frame, int vertical);
@@ -287,36 +287,34 @@ std::int16_t CartLegendPrefsStyleSize();
 // ---- layout ---------------------------------------------------------------------
 
 void CartFrameLayoutInit(CartFrameLayout* layout, const PenStyle* border);
-Flag16 CartFrameMeasure(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
-Flag16 CartFrameMeasureNew(PwlWindow* window, MapWinRec* legend, LayerRec* frame, const CartFrameStmt* stmt);
-Flag16 CartFrameMeasureTheme(PwlWindow* window, MapWinRec* legend, LayerRec* frame, CartFrameStmt* stmt);
-Flag16 CartFrameMeasureAny(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
-Flag16 CartLegendThemeFrameSize(PwlWindow* window, MapWinRec* legend, LayerRec* frame, double* width,
-                                double* height);
+Flag16 CartFrameMeasure(MapWinRec* legend, LayerRec* frame);
+Flag16 CartFrameMeasureNew(MapWinRec* legend, LayerRec* frame, const CartFrameStmt* stmt);
+Flag16 CartFrameMeasureTheme(MapWinRec* legend, LayerRec* frame, CartFrameStmt* stmt);
+Flag16 CartFrameMeasureAny(MapWinRec* legend, LayerRec* frame);
+Flag16 CartLegendThemeFrameSize(MapWinRec* legend, LayerRec* frame, double* width, double* height);
 void CartLegendClearMaxima(CartLegendRec* legend);
 void CartLegendAccumMaxima(CartLegendRec* legend, const CartFrameLayout* layout);
 void CartFrameComputeSize(PwlWindow* window, CartLegendRec* legend, CartFrameLayout* layout);
-Flag16 CartFrameApplySize(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
-Flag16 CartLegendRemeasureAll(MapWinRec* legend, PwlWindow* window);
+Flag16 CartFrameApplySize(MapWinRec* legend, LayerRec* frame);
+Flag16 CartLegendRemeasureAll(MapWinRec* legend);
 Flag16 CartLegendFrameReposition(MapWinRec* legend, LayerRec* frame, double width, double height);
 MessageId CartLegendCheckFrameRect(const MapWinRec* legend, double x, double y, double width, double height);
-Flag16 CartFramePlaceRows(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
+Flag16 CartFramePlaceRows(MapWinRec* legend, LayerRec* frame);
 Flag16 CartFrameMoveRows(LayerRec* frame, const DPoint* from, const DPoint* to);
 Flag16 CartFrameMoveTo(MapWinRec* legend, LayerRec* frame, double x, double y);
-Flag16 CartLegendPlaceNewFrames(PwlWindow* window, MapWinRec* legend, int mode, int first, double x0,
-                                double y0);
-Flag16 CartLegendPlaceNewFramesCustom(PwlWindow* window, MapWinRec* legend, int first);
-Flag16 CartFrameBuildRows(PwlWindow* window, MapWinRec* legend, LayerRec* frame);
-Flag16 CartLegendFrameLayout(PwlWindow* window, MapWinRec* legend, double x0, double y0, int mode);
-Flag16 CartLegendLayoutInitial(PwlWindow* window, MapWinRec* legend);
+Flag16 CartLegendPlaceNewFrames(MapWinRec* legend, int mode, int first, double x0, double y0);
+Flag16 CartLegendPlaceNewFramesCustom(MapWinRec* legend, int first);
+Flag16 CartFrameBuildRows(MapWinRec* legend, LayerRec* frame);
+Flag16 CartLegendFrameLayout(MapWinRec* legend, double x0, double y0, int mode);
+Flag16 CartLegendLayoutInitial(MapWinRec* legend);
 void CartLegendStartPoint(const MapWinRec* legend, double* x0, double* y0);
 Flag16 CartLegendFirstCorner(MapWinRec* legend, double* x0, double* y0);
-void CartLegendRecomputeBounds(PwlWindow* window, MapWinRec* legend);
-void CartLegendSetWholeBounds(PwlWindow* window, MapWinRec* legend, const DRect* extent);
-void CartLegendScrollToFirst(PwlWindow* window, MapWinRec* legend);
+void CartLegendRecomputeBounds(MapWinRec* legend);
+void CartLegendSetWholeBounds(MapWinRec* legend, const DRect* extent);
+void CartLegendScrollToFirst(MapWinRec* legend);
 void CartLegendDefaultSize(std::int32_t orientation, double* width, double* height);
 // The view at 1:1 with its upper-left corner at (left, top), inches.
-void CartLegendViewAt(PwlWindow* window, MapWinRec* legend, double left, double top, int redraw);
+void CartLegendViewAt(MapWinRec* legend, double left, double top, int redraw);
 // The frame's client area shrunk by a window frame and a scroll bar on each side, in inches.
 Flag16 CartLegendInnerArea(double* width, double* height);
 // Frames are sized on this window's device (the legend window, or the screen's stand-in).
@@ -335,9 +333,9 @@ Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation
                         int large);
 Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChange>* changes);
 Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t>& indexes);
-Flag16 CartLegendRefreshAll(PwlWindow* window, MapWinRec* legend);
-Flag16 CartFrameRefreshFromSource(LayerRec* frame, PwlWindow* window, MapWinRec* legend);
-void CartLegendRefreshThemeFrames(PwlWindow* window, MapWinRec* legend);
+Flag16 CartLegendRefreshAll(MapWinRec* legend);
+Flag16 CartFrameRefreshFromSource(LayerRec* frame, MapWinRec* legend);
+void CartLegendRefreshThemeFrames(MapWinRec* legend);
 // After a frame was dragged: the legend is custom, its bounds follow.
 void CartLegendRefresh(PwlWindow* window);
 // The notifications a legend hears of its source map (codes 33, 35 to 38).
@@ -348,14 +346,14 @@ enum : std::int32_t {
     kCartNtDisplayChanged = 37,
     kCartNtThemesRebuilt = 38,
 };
-Flag16 CartLegendNotify(PwlWindow* window, MapWinRec* legend, const NotifyEvent* n);
+Flag16 CartLegendNotify(MapWinRec* legend, const NotifyEvent* n);
 // What a map window tells its legends: it closes, a layer of it goes, a layer's display changed.
 void CartLegendsMapClosing(PwlWindow* map);
 void CartLegendsLayerGoing(LayerRec* layer);
 void CartLegendsDisplayChanged(PwlWindow* map, LayerRec* layer);
-void CartLegendAfterChange(PwlWindow* window, MapWinRec* legend);
+void CartLegendAfterChange(MapWinRec* legend);
 // A frame's own table closed by someone else: the frame goes; 0 when no frame shows it.
-Flag16 CartLegendTableGoing(PwlWindow* window, MapWinRec* legend, TableRec* table);
+Flag16 CartLegendTableGoing(MapWinRec* legend, TableRec* table);
 void CartReportFrameError(MessageId message, std::int32_t frame);
 
 // Remove Cartographic Frame, entered on "cartographic" (the Remove statement's own reader hands it on).
@@ -369,13 +367,13 @@ void CartLegendEventHandler(PwlWindow* window, PwlEvent* event, void* record);
 // What a legend window frees closed without its close event.
 void CartLegendReleaseRecord(PwlWindow* window);
 // 0 when handled, 1 otherwise.
-Flag16 CartLegendCommand(PwlWindow* window, std::int32_t command, MapWinRec* legend);
-Flag16 CartLegendDeleteSelectedFrame(PwlWindow* window, MapWinRec* legend);
+Flag16 CartLegendCommand(std::int32_t command, MapWinRec* legend);
+Flag16 CartLegendDeleteSelectedFrame(MapWinRec* legend);
 void CartLegendUpdateMenus(PwlWindow* window);
 Flag16 CartLegendWindowStateNormal(PwlWindow* window);
 // The window's client area made width x height inches, its corner kept.
 void CartLegendResizeWindow(PwlWindow* window, double width, double height);
-void CartLegendMenuText(PwlWindow* window, MapWinRec* legend);
+void CartLegendMenuText(MapWinRec* legend);
 // The frame holding the selection, or null.
 LayerRec* CartLegendSelectedFrame(MapWinRec* legend);
 // Draws the legend into a target: its whole extent (or `area`, inches) fitted

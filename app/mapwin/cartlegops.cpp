@@ -56,11 +56,11 @@ bool CartLegendCustom(MapWinRec* legend) {
     return CartLegendOrientation(legend) == kCartCustom;
 }
 
-void CartRelayoutFromFirst(PwlWindow* window, MapWinRec* legend) {
+void CartRelayoutFromFirst(MapWinRec* legend) {
     if (CartLegendCustom(legend)) return;
     double x0 = 0, y0 = 0;
     CartLegendFirstCorner(legend, &x0, &y0);
-    CartLegendFrameLayout(window, legend, x0, y0, CartLegendOrientation(legend) == kCartLandscape ? 2 : 1);
+    CartLegendFrameLayout(legend, x0, y0, CartLegendOrientation(legend) == kCartLandscape ? 2 : 1);
 }
 
 // A frame's source refreshed into a temporary statement record of its own texts.
@@ -89,14 +89,15 @@ void CartReportFrameError(MessageId message, std::int32_t frame) {
     ReportError(kSevError, message, number.c_str());
 }
 
-void CartLegendAfterChange(PwlWindow* window, MapWinRec* legend) {
+void CartLegendAfterChange(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!window || !legend) return;
     legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
     LayerListSetMap(&legend->content->layers, legend->content);
-    CartLegendRecomputeBounds(window, legend);
-    MapWinRegisterTables(window, legend);
+    CartLegendRecomputeBounds(legend);
+    MapWinRegisterTables(legend);
     MapWinRebuildTransforms(legend);
-    MapWinUpdateScrollBars(window, legend);
+    MapWinUpdateScrollBars(legend);
     MapWinRedraw(window);
     NotifyWindowChanged(window);
 }
@@ -147,29 +148,29 @@ Flag16 CartLegendAddFramesRun(CartLegendStmt* stmt, std::unique_ptr<CartDefaultF
         CartDropFramesFrom(window, legend, n);
         return 0;
     }
-    MapWinRegisterTables(window, legend);
+    MapWinRegisterTables(legend);
     Flag16 ok = 0;
     if (stmt->orientation == kCartCustom) {
-        ok = CartLegendPlaceNewFramesCustom(window, legend, n);
+        ok = CartLegendPlaceNewFramesCustom(legend, n);
         CartLegendSetOrientation(legend, kCartCustom);
     } else if (CartLegendCustom(legend)) {
-        ok = CartLegendPlaceNewFrames(window, legend, 1, n, legend->content->view.x1 + 0.075,
+        ok = CartLegendPlaceNewFrames(legend, 1, n, legend->content->view.x1 + 0.075,
                                       legend->content->view.y2 - 0.075);
     } else {
         double x0 = 0, y0 = 0;
         CartLegendFirstCorner(legend, &x0, &y0);
         if (n == 0) CartLegendStartPoint(legend, &x0, &y0);
         const int mode = CartLegendOrientation(legend) == kCartLandscape ? 2 : 1;
-        ok = CartLegendPlaceNewFrames(window, legend, mode, n, x0, y0);
-        if (ok) ok = CartLegendFrameLayout(window, legend, x0, y0, mode);
+        ok = CartLegendPlaceNewFrames(legend, mode, n, x0, y0);
+        if (ok) ok = CartLegendFrameLayout(legend, x0, y0, mode);
     }
     c->stmt = nullptr;
     if (!ok) {
         CartDropFramesFrom(window, legend, n);
-        CartLegendAfterChange(window, legend);
+        CartLegendAfterChange(legend);
         return 0;
     }
-    CartLegendAfterChange(window, legend);
+    CartLegendAfterChange(legend);
     return 1;
 }
 
@@ -199,7 +200,7 @@ Flag16 CartLegendRemoveFrames(PwlWindow* window, const std::vector<std::int32_t>
         CartLegendClose(window);
         return 1;
     }
-    CartLegendAfterChange(window, legend);
+    CartLegendAfterChange(legend);
     return 1;
 }
 
@@ -245,7 +246,8 @@ Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t
     return 1;
 }
 
-Flag16 CartLegendRefreshAll(PwlWindow* window, MapWinRec* legend) {
+Flag16 CartLegendRefreshAll(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend) return 0;
     CursorBeginWait();
     std::vector<LayerRec*> frames;
@@ -255,14 +257,14 @@ Flag16 CartLegendRefreshAll(PwlWindow* window, MapWinRec* legend) {
     for (LayerRec* f : frames) {
         if (CartLegendFrameIsTheme(f)) {
             CartFrameLayout* l = CartFrameLayoutRec(f);
-            if (l) CartLegendThemeFrameSize(window, legend, f, &l->width, &l->height);
+            if (l) CartLegendThemeFrameSize(legend, f, &l->width, &l->height);
         } else if (!CartLegendFrameFlag(f)) {
-            CartFrameMeasure(window, legend, f);
-        } else if (!CartFrameRefreshFromSource(f, window, legend)) {
+            CartFrameMeasure(legend, f);
+        } else if (!CartFrameRefreshFromSource(f, legend)) {
             CartDropFrame(window, legend, f);
             continue;
         }
-        if (!CartFrameApplySize(window, legend, f)) {
+        if (!CartFrameApplySize(legend, f)) {
             CartReportFrameError(kMsgLegendFrameResizeFailed, number);
             ok = 0;
         }
@@ -271,7 +273,8 @@ Flag16 CartLegendRefreshAll(PwlWindow* window, MapWinRec* legend) {
     return ok;
 }
 
-Flag16 CartFrameRefreshFromSource(LayerRec* frame, PwlWindow* window, MapWinRec* legend) {
+Flag16 CartFrameRefreshFromSource(LayerRec* frame, MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     LayerRec* source = LayerLegendFrameRef(frame);
     if (!source || !LayerIsPlainLabelLayer(source)) return 0;
     // A refresh asks the layer again: its styles may have changed since its list was made.
@@ -304,7 +307,7 @@ Flag16 CartFrameRefreshFromSource(LayerRec* frame, PwlWindow* window, MapWinRec*
     }
     CartFrameStmt fs;
     CartFillFrameStmt(frame, window, legend, &fs);
-    CartFrameMeasureNew(window, legend, frame, &fs);
+    CartFrameMeasureNew(legend, frame, &fs);
     // Merge: the rows take the list's entries in order, new ones are added and
     // the rows left over go.
     std::vector<std::int32_t> rowIds;
@@ -370,7 +373,7 @@ Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation
         layoutChanged = true;
     }
     Flag16 ok = 1;
-    if (refresh) ok = CartLegendRefreshAll(window, legend);
+    if (refresh) ok = CartLegendRefreshAll(legend);
     if (!legend->content->layers.first) {
         CartLegendClose(window);
         return ok;
@@ -378,25 +381,25 @@ Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation
     if (!order.empty() && !CartLegendReorderFrames(window, order)) ok = 0;
     if (alignWord) {
         c->alignWord = alignWord;
-        CartLegendRemeasureAll(legend, window);
+        CartLegendRemeasureAll(legend);
     } else if (styleSizeGiven) {
-        CartLegendRemeasureAll(legend, window);
+        CartLegendRemeasureAll(legend);
     }
     if (layoutChanged) {
         double x0 = 0, y0 = 0;
         CartLegendStartPoint(legend, &x0, &y0);
         if (c->orientation != kCartCustom)
-            CartLegendFrameLayout(window, legend, x0, y0, c->orientation == kCartLandscape ? 2 : 1);
+            CartLegendFrameLayout(legend, x0, y0, c->orientation == kCartLandscape ? 2 : 1);
         if (orientationChanged && CartLegendWindowStateNormal(window)) {
             double w = 0, h = 0;
             CartLegendDefaultSize(c->orientation, &w, &h);
             CartLegendResizeWindow(window, w, h);
         }
     }
-    CartLegendRecomputeBounds(window, legend);
-    MapWinRegisterTables(window, legend);
-    if (layoutChanged && CartLegendWindowStateNormal(window)) CartLegendScrollToFirst(window, legend);
-    CartLegendAfterChange(window, legend);
+    CartLegendRecomputeBounds(legend);
+    MapWinRegisterTables(legend);
+    if (layoutChanged && CartLegendWindowStateNormal(window)) CartLegendScrollToFirst(legend);
+    CartLegendAfterChange(legend);
     return ok;
 }
 
@@ -496,32 +499,33 @@ Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChang
             if (!ok) break;
         }
         LayerCommitTable(f);
-        CartFrameMeasureAny(window, legend, f);
-        CartFrameApplySize(window, legend, f);
+        CartFrameMeasureAny(legend, f);
+        CartFrameApplySize(legend, f);
     }
-    if (!CartLegendCustom(legend)) CartRelayoutFromFirst(window, legend);
-    CartLegendAfterChange(window, legend);
+    if (!CartLegendCustom(legend)) CartRelayoutFromFirst(legend);
+    CartLegendAfterChange(legend);
     return ok;
 }
 
 // ---- following the source map -----------------------------------------------------------
 
-void CartLegendRefreshThemeFrames(PwlWindow* window, MapWinRec* legend) {
+void CartLegendRefreshThemeFrames(MapWinRec* legend) {
     bool any = false;
     for (LayerRec* f = legend->content->layers.first; f; f = f->next) {
         LayerRec* source = LayerLegendFrameRef(f);
         if (!source || !CartLegendFrameIsTheme(f)) continue;
         CartFrameLayout* l = CartFrameLayoutRec(f);
-        if (l && CartLegendThemeFrameSize(window, legend, f, &l->width, &l->height) &&
+        if (l && CartLegendThemeFrameSize(legend, f, &l->width, &l->height) &&
             CartLegendFrameReposition(legend, f, l->width, l->height))
             any = true;
     }
     if (!any) return;
-    CartRelayoutFromFirst(window, legend);
-    CartLegendAfterChange(window, legend);
+    CartRelayoutFromFirst(legend);
+    CartLegendAfterChange(legend);
 }
 
-Flag16 CartLegendNotify(PwlWindow* window, MapWinRec* legend, const NotifyEvent* n) {
+Flag16 CartLegendNotify(MapWinRec* legend, const NotifyEvent* n) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c || !n || c->busy) return 0;
     if (n->sender != c->sourceWindow) return 0;
@@ -532,25 +536,26 @@ Flag16 CartLegendNotify(PwlWindow* window, MapWinRec* legend, const NotifyEvent*
                 if (!source || !CartLegendFrameIsTheme(f)) continue;
                 f->displayMode = LayerThemeLegendFlag(source) ? kLayerDisplayGraphic : kLayerDisplayOff;
                 CartFrameLayout* l = CartFrameLayoutRec(f);
-                if (l && CartLegendThemeFrameSize(window, legend, f, &l->width, &l->height))
+                if (l && CartLegendThemeFrameSize(legend, f, &l->width, &l->height))
                     CartLegendFrameReposition(legend, f, l->width, l->height);
             }
-            CartRelayoutFromFirst(window, legend);
-            CartLegendAfterChange(window, legend);
+            CartRelayoutFromFirst(legend);
+            CartLegendAfterChange(legend);
             return 1;
         }
         case kCartNtSourceClosing:
             CartLegendClose(window);
             return 1;
         case kCartNtThemesRebuilt:
-            CartLegendRefreshThemeFrames(window, legend);
+            CartLegendRefreshThemeFrames(legend);
             return 1;
         default:
             return 0;
     }
 }
 
-Flag16 CartLegendTableGoing(PwlWindow* window, MapWinRec* legend, TableRec* table) {
+Flag16 CartLegendTableGoing(MapWinRec* legend, TableRec* table) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c || !table) return 0;
     std::vector<LayerRec*> going;
@@ -570,7 +575,7 @@ Flag16 CartLegendTableGoing(PwlWindow* window, MapWinRec* legend, TableRec* tabl
     if (!legend->content->layers.first)
         CartLegendClose(window);
     else
-        CartLegendAfterChange(window, legend);
+        CartLegendAfterChange(legend);
     return 1;
 }
 
@@ -590,7 +595,7 @@ void CartLegendsLayerGoing(LayerRec* layer) {
         if (!legend->content->layers.first)
             CartLegendClose(w);
         else
-            CartLegendAfterChange(w, legend);
+            CartLegendAfterChange(legend);
     }
 }
 
@@ -606,8 +611,8 @@ void CartLegendsDisplayChanged(PwlWindow* map, LayerRec* layer) {
         const std::uint8_t shown = LayerThemeLegendFlag(layer) ? kLayerDisplayGraphic : kLayerDisplayOff;
         if (frame->displayMode == shown) continue;
         frame->displayMode = shown;
-        CartRelayoutFromFirst(w, legend);
-        CartLegendAfterChange(w, legend);
+        CartRelayoutFromFirst(legend);
+        CartLegendAfterChange(legend);
     }
 }
 
@@ -615,6 +620,6 @@ void CartLegendRefresh(PwlWindow* window) {
     MapWinRec* legend = CartLegendOfWindow(window);
     if (!legend) return;
     CartLegendSetOrientation(legend, kCartCustom);
-    CartLegendRecomputeBounds(window, legend);
-    MapWinUpdateScrollBars(window, legend);
+    CartLegendRecomputeBounds(legend);
+    MapWinUpdateScrollBars(legend);
 }

@@ -198,7 +198,7 @@ MapWinRec* CartLegendRecAlloc() {
     MapWinRec* rec = MapWinRecAlloc();
     auto* legend = rec ? new (std::nothrow) CartLegendRec : nullptr;
     if (!legend) {
-        if (rec) MapWinDestroy(nullptr, &rec);
+        if (rec) MapWinDestroy(&rec);
         ReportError(kSevError, kMsgNoMemoryForOperation);
         return nullptr;
     }
@@ -256,7 +256,8 @@ Flag16 CartLegendRecInit(MapWinRec* legend, CartLegendStmt* stmt,
     return 1;
 }
 
-void CartLegendReleaseFrames(PwlWindow* window, MapWinRec* legend) {
+void CartLegendReleaseFrames(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend) return;
     while (legend->content->layers.first) {
         LayerRec* l = legend->content->layers.first;
@@ -270,8 +271,8 @@ void CartLegendReleaseFrames(PwlWindow* window, MapWinRec* legend) {
 
 void CartLegendRecFree(MapWinRec* legend) {
     if (!legend) return;
-    CartLegendReleaseFrames(nullptr, legend);
-    MapWinDestroy(nullptr, &legend);
+    CartLegendReleaseFrames(legend);
+    MapWinDestroy(&legend);
 }
 
 void CartLegendFreeDefaults(MapWinRec* legend) {

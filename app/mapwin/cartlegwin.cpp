@@ -118,24 +118,24 @@ Flag16 CartLegendWindowCreate(PwlWindow* window, MapWinRec* legend) {
             return 0;
         legend->labelState = labels;
     }
-    legend->content->cosmeticLayer = MapWinCreateCosmeticLayer(window, legend);
+    legend->content->cosmeticLayer = MapWinCreateCosmeticLayer(legend);
     if (!legend->content->cosmeticLayer) {
         ReportError(kSevError, kMsgCosmeticLayerFailed);
         return 0;
     }
     legend->content->cosmeticLayer->flags &= ~kLayerSelectable;
-    MapWinRegisterTables(window, legend);
+    MapWinRegisterTables(legend);
     // The first view: 1 inch of the page to 1 inch of the screen, over the frames' place.
     double x0 = 0, y0 = 0;
     CartLegendStartPoint(legend, &x0, &y0);
-    CartLegendViewAt(window, legend, x0 - 0.075, y0 + 0.075, 0);
-    if (!CartLegendLayoutInitial(window, legend)) {
+    CartLegendViewAt(legend, x0 - 0.075, y0 + 0.075, 0);
+    if (!CartLegendLayoutInitial(legend)) {
         if (ErrCount() == 0) ReportError(kSevError, kMsgLegendLayoutFailed);
         return 0;
     }
     if (!legend->content->clip) MapWinClipAlloc(&legend->content->clip);
-    CartLegendRecomputeBounds(window, legend);
-    CartLegendViewAt(window, legend, legend->content->wholeBounds.x1, legend->content->wholeBounds.y2, 0);
+    CartLegendRecomputeBounds(legend);
+    CartLegendViewAt(legend, legend->content->wholeBounds.x1, legend->content->wholeBounds.y2, 0);
     legend->content->savedView = legend->content->view;
     MapWinRebuildTransforms(legend);
     c->stmt = nullptr;
@@ -145,7 +145,7 @@ Flag16 CartLegendWindowCreate(PwlWindow* window, MapWinRec* legend) {
 void CartLegendWindowSized(PwlWindow* window, MapWinRec* legend) {
     CartLegendRec* c = CartLegendOf(legend);
     if (!c || legend->redrawSuspended) return;
-    CartLegendViewAt(window, legend, legend->content->view.x1, legend->content->view.y2, 0);
+    CartLegendViewAt(legend, legend->content->view.x1, legend->content->view.y2, 0);
     if (legend->content->savedView.x1 == 0 && legend->content->savedView.x2 == 0)
         legend->content->savedView = legend->content->view;
     MapWinRebuildTransforms(legend);
@@ -184,17 +184,17 @@ void CartAfterSelectRelease(PwlWindow* window, MapWinRec* legend) {
     if (!l || !CartLegendFramePosition(frame, &corner, nullptr, nullptr)) return;
     const bool moved = std::fabs(corner.x - l->x) > 1e-6 || std::fabs(corner.y - l->y) > 1e-6;
     if (!CartLegendFrameIsTheme(frame)) {
-        CartFrameMeasure(window, legend, frame);
+        CartFrameMeasure(legend, frame);
         CartFrameComputeSize(window, CartLegendOf(legend), l);
         l->x = corner.x;
         l->y = corner.y;
-        CartFramePlaceRows(window, legend, frame);
+        CartFramePlaceRows(legend, frame);
     } else {
         l->x = corner.x;
         l->y = corner.y;
     }
     if (moved) CartLegendRefresh(window);
-    MapWinRegisterTables(window, legend);
+    MapWinRegisterTables(legend);
     MapWinInvalidate(window);
 }
 
@@ -203,16 +203,16 @@ void CartLegendInternal(PwlWindow* window, MapWinRec* legend, PwlEvent* event) {
     if (sub == kEvNotify) {
         NotifyEvent* n = EventNotify(event);
         if (!n) return;
-        if (CartLegendNotify(window, legend, n)) return;
+        if (CartLegendNotify(legend, n)) return;
         if (!CartLegendOfWindow(window)) return;  // the legend closed
         switch (n->code) {
             case 1:
-                MapWinInternalEvent(window, n, legend);
-                CartLegendMenuText(window, legend);
+                MapWinInternalEvent(n, legend);
+                CartLegendMenuText(legend);
                 return;
             case 2:
             case 3:
-                if (!CartLegendTableGoing(window, legend, n->table)) MapWinInternalEvent(window, n, legend);
+                if (!CartLegendTableGoing(legend, n->table)) MapWinInternalEvent(n, legend);
                 return;
             case 4:
                 CartLegendUpdateMenus(window);
@@ -225,13 +225,13 @@ void CartLegendInternal(PwlWindow* window, MapWinRec* legend, PwlEvent* event) {
             case kCartNtThemesRebuilt:
                 return;
             default:
-                MapWinInternalEvent(window, n, legend);
+                MapWinInternalEvent(n, legend);
                 return;
         }
     }
     if (sub == kEvCommand) {
         const std::int32_t command = EventCommand(event);
-        if (CartLegendCommand(window, command, legend) && CartHooks()->dispatchCommand)
+        if (CartLegendCommand(command, legend) && CartHooks()->dispatchCommand)
             CartHooks()->dispatchCommand(window, command);
         return;
     }
@@ -445,7 +445,7 @@ void CartLegendEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         }
         case kCartEvKey:
             if (MapUiEventKey(event) == kCartKeyDelete) {
-                CartLegendDeleteSelectedFrame(window, legend);
+                CartLegendDeleteSelectedFrame(legend);
                 return;
             }
             if (h->toolKeyEvent) h->toolKeyEvent(window, event);
@@ -476,7 +476,8 @@ LayerRec* CartLegendSelectedFrame(MapWinRec* legend) {
     return nullptr;
 }
 
-Flag16 CartLegendDeleteSelectedFrame(PwlWindow* window, MapWinRec* legend) {
+Flag16 CartLegendDeleteSelectedFrame(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     LayerRec* frame = CartLegendSelectedFrame(legend);
     if (!frame) return 0;
     SelectionClear(window);
@@ -485,24 +486,26 @@ Flag16 CartLegendDeleteSelectedFrame(PwlWindow* window, MapWinRec* legend) {
     return CartLegendRemoveFrames(window, {index});
 }
 
-Flag16 CartLegendCommand(PwlWindow* window, std::int32_t command, MapWinRec* legend) {
+Flag16 CartLegendCommand(std::int32_t command, MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     switch (command) {
         case 112:
-            MapWinPrint(window, legend);
+            MapWinPrint(legend);
             return 0;
         case 114:
         case 115:
             MailSendDocument(window, command == 114 ? 0 : 1);
             return 0;
         case 1904:
-            CartLegendDeleteSelectedFrame(window, legend);
+            CartLegendDeleteSelectedFrame(legend);
             return 0;
         default:
             return 1;
     }
 }
 
-void CartLegendMenuText(PwlWindow* window, MapWinRec* legend) {
+void CartLegendMenuText(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!window || MapUiFrontWindow() != window) return;
     MenuSetCommandText(1901, LoadResString(CartLegendSelectedFrame(legend) ? kStrLegendMenuFrameProps
                                                                            : kStrLegendMenuWindowProps));
@@ -530,7 +533,7 @@ void CartLegendUpdateMenus(PwlWindow* window) {
     const int tool = h->toolCurrent ? h->toolCurrent() : kCartToolSelect;
     if (tool != kCartToolSelect && tool != kCartToolPan && h->toolSelect) h->toolSelect(kCartToolSelect);
     MenuDeferUpdates(0);
-    CartLegendMenuText(window, legend);
+    CartLegendMenuText(legend);
     ButtonPadsRefreshCustom(kWinKindCartLegend);
 }
 

@@ -137,8 +137,8 @@ Flag16 LabelApplyEdit(PwlWindow* window, MapLabelState* m, const LayerTableRef* 
     return ok;
 }
 
-Flag16 MapLabelRowsChanged(PwlWindow* window, MapWinRec* map, TableRec* table, std::int32_t row,
-                           const MemHandle* rowSet) {
+Flag16 MapLabelRowsChanged(MapWinRec* map, TableRec* table, std::int32_t row, const MemHandle* rowSet) {
+    PwlWindow* window = map ? map->window : nullptr;
     auto* m = map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
     if (!m || !table) return 0;
     const bool whole = row <= 0 && !(rowSet && *rowSet);

@@ -406,7 +406,8 @@ Flag16 MapLabelHasEdits(const MapLabelState* m) {
     return 0;
 }
 
-Flag16 MapLabelDiscardAllEdits(PwlWindow* window, MapWinRec* map) {
+Flag16 MapLabelDiscardAllEdits(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     auto* m = map ? static_cast<MapLabelState*>(map->labelState) : nullptr;
     if (!m) return 0;
     // MB_OKCANCEL; OK (also the answer while alerts are suppressed) discards.
@@ -471,8 +472,9 @@ double NearestOnSegment(const IntPoint* a, const IntPoint* b, const IntPoint* p,
     return (x - p->x) * (x - p->x) + (y - p->y) * (y - p->y);
 }
 
-Flag16 LabelDragEnd(PwlWindow* window, MapWinRec* map, LayerRec* layer, TableRec* table,
-                    const MapObject* picked, const IntPoint* drop) {
+Flag16 LabelDragEnd(MapWinRec* map, LayerRec* layer, TableRec* table, const MapObject* picked,
+                    const IntPoint* drop) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || !layer || !layer->labelState || !picked || !drop) return 0;
     // The layer's labels shown in this pass: also a layer without automatic
     // labels, whose labels are the ones placed one at a time.

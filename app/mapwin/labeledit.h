@@ -86,7 +86,7 @@ Flag16 MapLabelCreateFromRecord(MapLabelState* m, LayerRec* layer, LabelEditRec*
                                 int test);
 void MapLabelReapplyState(MapLabelState* m, LabelState* state, LabelEditRec* record);
 void MapLabelHideSelected(MapLabelState* m, PwlWindow* window);
-Flag16 MapLabelDiscardAllEdits(PwlWindow* window, MapWinRec* map);
+Flag16 MapLabelDiscardAllEdits(MapWinRec* map);
 Flag16 MapLabelHasEdits(const MapLabelState* m);
 
 // One label's record applied (LabelApplyStatement) with the label's area
@@ -98,8 +98,8 @@ Flag16 LabelEditObject(PwlWindow* window, LayerRec* layer, LabelEditRec* record,
 // drop point (window pixels): on the nearest segment of a polyline (its
 // angle following it with Parallel on), on a line, on a point object's
 // position, or the drop point itself.
-Flag16 LabelDragEnd(PwlWindow* window, MapWinRec* map, LayerRec* layer, TableRec* table,
-                    const MapObject* picked, const IntPoint* dropPoint);
+Flag16 LabelDragEnd(MapWinRec* map, LayerRec* layer, TableRec* table, const MapObject* picked,
+                    const IntPoint* dropPoint);
 // The nearest point of the segment a-b to p; its squared distance.
 double NearestOnSegment(const IntPoint* a, const IntPoint* b, const IntPoint* p, IntPoint* out);
 
@@ -117,8 +117,7 @@ Flag16 LabelApplyEdit(PwlWindow* window, MapLabelState* m, const LayerTableRef* 
                       LabelEditRec* record, std::uint32_t styleFlags);
 // The labels of changed rows built again (row, or each row of rowSet; row -1
 // and no set: every row of the table), their edits kept, their areas repainted.
-Flag16 MapLabelRowsChanged(PwlWindow* window, MapWinRec* map, TableRec* table, std::int32_t row,
-                           const MemHandle* rowSet);
+Flag16 MapLabelRowsChanged(MapWinRec* map, TableRec* table, std::int32_t row, const MemHandle* rowSet);
 
 // Workspace support.
 Flag16 LayerHasEditedLabels(const LayerRec* layer);

@@ -148,8 +148,9 @@ void LabelOffsetByPosition(DPoint* a, const DPoint* size, int position) {
     if (position == 3 || position == 5 || position == 8) a->x += dx;
 }
 
-Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject, MapWinRec* map,
-                           const char* text, const MapObject* object, const IntPoint* clickPoint) {
+Flag16 LabelMakeTextObject(LayerRec* layer, MemHandle* textObject, MapWinRec* map, const char* text,
+                           const MapObject* object, const IntPoint* clickPoint) {
+    PwlWindow* w = map ? map->window : nullptr;
     if (textObject) *textObject = nullptr;
     if (!layer || !map || !map->content->cosmeticLayer || !object || !text || !textObject) return 0;
     LabelState* s = layer->labelState;
@@ -286,11 +287,10 @@ Flag16 LabelMakeTextObject(PwlWindow* w, LayerRec* layer, MemHandle* textObject,
     return 1;
 }
 
-Flag16 LabelToCosmeticText(LabelTextList* l, const char* text, PwlWindow* w, LayerRec* layer,
-                           const MapObject* object, const IntRect* viewRect, std::int32_t* storeMode,
-                           MapWinRec* map) {
+Flag16 LabelToCosmeticText(LabelTextList* l, const char* text, LayerRec* layer, const MapObject* object,
+                           const IntRect* viewRect, std::int32_t* storeMode, MapWinRec* map) {
     MemHandle h = nullptr;
-    if (!LabelMakeTextObject(w, layer, &h, map, text, object, nullptr)) return 0;
+    if (!LabelMakeTextObject(layer, &h, map, text, object, nullptr)) return 0;
     auto* o = static_cast<MapObject*>(h);
     IntRect vr;
     XformDataToViewRect(MapLayerXform(nullptr, map->content->cosmeticLayer), &o->bounds, &vr);

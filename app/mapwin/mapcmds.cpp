@@ -149,7 +149,8 @@ int16_t MapWinSelectionScan(PwlWindow* window, int* editable) {
     return static_cast<int16_t>(TableMainObjectClass(sel));
 }
 
-Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
+Flag16 MapWinUpdateMenus(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec || MapUiFrontWindow() != window) return 0;
     MenuDeferUpdates(1);
     LayerRec* edit = rec->content->editableLayer;
@@ -221,7 +222,7 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec, PwlWindow* window) {
     MenuEnableCommand(705, 0);
     MenuEnableCommand(706, 0);
     MenuDeferUpdates(0);
-    MapWinStatusLayerText(window, rec);
+    MapWinStatusLayerText(rec);
     return 1;
 }
 
@@ -270,14 +271,14 @@ Flag16 LayerCopyObjectsToTable(TableRec* table, LayerRec* layer) {
     return 1;
 }
 
-Flag16 MapWinSaveCosmeticTo(PwlWindow* window, MapWinRec* rec, TableRec* table) {
+Flag16 MapWinSaveCosmeticTo(MapWinRec* rec, TableRec* table) {
     if (!rec || !rec->content->cosmeticLayer || !table) return 0;
     if (!LayerCopyObjectsToTable(table, rec->content->cosmeticLayer)) return 0;
-    MapWinUpdateMenus(rec, window);
+    MapWinUpdateMenus(rec);
     return 1;
 }
 
-TableRec* MapWinNewTableForCosmetic(PwlWindow* window, MapWinRec* rec, const char* path) {
+TableRec* MapWinNewTableForCosmetic(MapWinRec* rec, const char* path) {
     if (!rec || !path || !path[0]) return nullptr;
     char alias[kPathSize] = {};
     PathToAlias(path, alias);
@@ -303,10 +304,10 @@ TableRec* MapWinNewTableForCosmetic(PwlWindow* window, MapWinRec* rec, const cha
     return FindTableByName(alias);
 }
 
-Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapWinSaveCosmetic(MapWinRec* rec) {
     int made = 0;
-    TableRec* table = gSaveDialog ? gSaveDialog(window, rec, &made) : nullptr;
-    Flag16 ok = table ? MapWinSaveCosmeticTo(window, rec, table) : 0;
+    TableRec* table = gSaveDialog ? gSaveDialog(rec, &made) : nullptr;
+    Flag16 ok = table ? MapWinSaveCosmeticTo(rec, table) : 0;
     if (ok && made) {
         // A new table keeps the objects once committed, and shows in the map.
         char alias[sizeof table->alias] = {};
@@ -330,18 +331,19 @@ Flag16 MapWinSaveCosmetic(PwlWindow* window, MapWinRec* rec) {
             }
         }
     }
-    MapWinUpdateMenus(rec, window);
+    MapWinUpdateMenus(rec);
     return ok;
 }
 
-Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
+Flag16 MapWinCommand(std::int32_t command, MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     switch (command) {
         case 809:
-            MapWinSaveCosmetic(window, rec);
+            MapWinSaveCosmetic(rec);
             return 0;
         case 810:
             MapWinDiscardCosmetic(rec);
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 0;
         case 812:
             ClipFromSelection(rec);
@@ -349,16 +351,16 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
         case 802:
         case 808:
             MapWinOptionsDialog(rec);
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 0;
         case 805:
-            MapWinViewDialog(window, rec);
+            MapWinViewDialog(rec);
             return 0;
         case 806:
             MapWinPreviousView(rec);
             return 0;
         case 807:
-            MapWinViewEntireDialog(window, rec);
+            MapWinViewEntireDialog(rec);
             return 0;
         case 811:
             Run("Run Command WindowInfo(FrontWindow(),15)");
@@ -370,19 +372,19 @@ Flag16 MapWinCommand(PwlWindow* window, std::int32_t command, MapWinRec* rec) {
         case 815: {
             bool checked = rec->autoscroll != 0;
             Run(std::string("Set Window FrontWindow() Autoscroll ") + (checked ? "Off" : "On") + " ");
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 0;
         }
         case 1601:
-            MapWinSetReshape(rec->editMode == 1 ? 0 : 1, window, rec);
+            MapWinSetReshape(rec->editMode == 1 ? 0 : 1, rec);
             return 0;
         case 1610:
             EchoSetTargetOn(window);
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 0;
         case 1611:
             EchoSetTargetOff();
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 0;
         default:
             return 1;

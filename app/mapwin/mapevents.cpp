@@ -127,7 +127,7 @@ bool LayerShowsTable(MapWinRec* rec, TableRec* table) {
     return table && MapWinFindTableLayer(rec, table, &ref, 0) && ref.layer;
 }
 
-void TakeLayerOff(PwlWindow* window, MapWinRec* rec, LayerRec* l) {
+void TakeLayerOff(MapWinRec* rec, LayerRec* l) {
     LayerListRemove(&rec->content->layers, l);
     --rec->content->layerCount;
     if (l == rec->content->editableLayer) {
@@ -147,7 +147,7 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
         LayerRec* next = l->next;
         // A sheet that closes takes no seamless layer with it.
         if (LayerMatchesTable(rec, l, table, kMatchSeamlessOwn)) {
-            TakeLayerOff(window, rec, l);
+            TakeLayerOff(rec, l);
             removed = true;
         }
         l = next;
@@ -164,7 +164,7 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
             ReportError(kSevError, kMsgMapLayerTableClosed, name);
             l->table = nullptr;
             l->baseTable = nullptr;
-            TakeLayerOff(window, rec, l);
+            TakeLayerOff(rec, l);
             removed = true;
         }
         l = next;
@@ -180,9 +180,9 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     }
     DRect bounds{};
     MapWinComputeBounds(rec, &bounds, 0);
-    MapWinUpdateTitle(window, rec);
-    MapWinRegisterTables(window, rec);
-    MapWinUpdateMenus(rec, window);
+    MapWinUpdateTitle(rec);
+    MapWinRegisterTables(rec);
+    MapWinUpdateMenus(rec);
     MapWinRedraw(window);
 }
 
@@ -234,12 +234,13 @@ void MapWinFrontChanged(PwlWindow*) {
     MenuFrontWindowChanged(9);
 }
 
-void MapWinBecameFront(PwlWindow* window, MapWinRec* rec) {
+void MapWinBecameFront(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !rec) return;
     MapWinFrontChanged(window);
     if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 2);
     RulerWindowNotify(window, 1);
-    MapWinUpdateMenus(rec, window);
+    MapWinUpdateMenus(rec);
 }
 
 void MapWinNotifyLegends(PwlWindow* window) {
@@ -265,7 +266,7 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     switch (kind) {
         case kEvFocus:
             if (MapUiEventFocusGained(event)) {
-                MapWinBecameFront(window, rec);
+                MapWinBecameFront(rec);
                 if (h->digitizerFocus) h->digitizerFocus(window, 1);
             } else {
                 MapLabelDragCancel(window);
@@ -286,7 +287,7 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             int shift = 0, ctrl = 0, button = 0;
             MapUiEventButtons(event, &shift, &ctrl, &button);
             if (!digitizer && ((selectTool && rec->editMode == 0) || MapLabelDragActive(window)) &&
-                kind != kEvMouseDouble && MapLabelMouseEvent(window, rec, kind, mh, mv, shift)) {
+                kind != kEvMouseDouble && MapLabelMouseEvent(rec, kind, mh, mv, shift)) {
                 gLastH = mh;
                 gLastV = mv;
                 return;
@@ -295,7 +296,7 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
                 h->toolMouseEvent)
                 h->toolMouseEvent(window, event);
             else if (!digitizer && !h->toolMouseEvent && kind == kEvMouseDown + 2)
-                MapWinStatusPosition(window, rec, mh, mv);  // no tools: the pointer still shows
+                MapWinStatusPosition(rec, mh, mv);  // no tools: the pointer still shows
             gLastH = mh;
             gLastV = mv;
             return;
@@ -323,13 +324,12 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             return;
         case kEvInternal:
             if (sub == kEvNotify) {
-                if (NotifyEvent* n = EventNotify(event)) MapWinInternalEvent(window, n, rec);
+                if (NotifyEvent* n = EventNotify(event)) MapWinInternalEvent(n, rec);
                 return;
             }
             if (sub == kEvCommand) {
                 std::int32_t command = EventCommand(event);
-                if (MapWinCommand(window, command, rec) && h->dispatchCommand)
-                    h->dispatchCommand(window, command);
+                if (MapWinCommand(command, rec) && h->dispatchCommand) h->dispatchCommand(window, command);
                 return;
             }
             if (sub == kEvDigitizer || sub == kEvToolTimer) {
@@ -344,7 +344,8 @@ void MapWindowEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
     }
 }
 
-Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
+Flag16 MapWinInternalEvent(NotifyEvent* p, MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!p || !rec) return 0;
     if (!EditFilterPasses(p->subcode, rec->editMode)) return 0;
     const bool fromOther = p->sender && p->sender != window;
@@ -360,7 +361,7 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
                 TableRec* sel = SelectionGet()->table;
                 BaseTableRec* base = sel ? TableObjectBase(sel) : nullptr;
                 if (!base || !TableHasBase(rec->content->editableLayer->table, base))
-                    MapWinSetReshape(0, window, rec);
+                    MapWinSetReshape(0, rec);
             }
             if (p->row == -1) {
                 if (p->sender != window) MapWinRedraw(window);
@@ -384,26 +385,26 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
         case kNtMenus:
         case kNtThemeAdded:
             // A theme on the front map offers Modify Thematic Map at once.
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 1;
         case kNtAddPoint:
-            if (!fromOther) MapWinAddCosmeticPoint(p, rec, window);
+            if (!fromOther) MapWinAddCosmeticPoint(p, rec);
             return 1;
         case kNtShowPlace:
-            if (!fromOther) MapWinShowGeoRect(p, rec, window);
+            if (!fromOther) MapWinShowGeoRect(p, rec);
             return 1;
         case kNtTableArea:
             if (p->row == -1) {
                 MapWinRedraw(window);
             } else {
-                MapWinInvalidateGeoRect(window, p, rec, 0);
+                MapWinInvalidateGeoRect(p, rec, 0);
                 NotifyWindowChanged(window);
             }
             return 1;
         case kNtThemeRows:
             if (LayerShowsTable(rec, p->table)) {
-                MapLabelRowsChanged(window, rec, p->table, p->row, nullptr);
-                MapWinMarkLegendsForTable(window, rec, p->table);
+                MapLabelRowsChanged(rec, p->table, p->row, nullptr);
+                MapWinMarkLegendsForTable(rec, p->table);
                 MapUiInvalidate(window);
             }
             return 1;
@@ -415,7 +416,7 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             }
             return 1;
         case kNtTitle:
-            MapWinUpdateTitle(window, rec);
+            MapWinUpdateTitle(rec);
             return 1;
         case kNtRedraw:
             MapWinRedraw(window);
@@ -425,11 +426,11 @@ Flag16 MapWinInternalEvent(PwlWindow* window, NotifyEvent* p, MapWinRec* rec) {
             MapWinNotifyLegends(window);
             return 1;
         case kNtLeaveReshape:
-            MapWinSetReshape(0, window, rec);
+            MapWinSetReshape(0, rec);
             return 1;
         case kNtNodesSelected:
             if (fromOther && rec->editMode == 1) MapUiInvalidate(window);
-            MapWinUpdateMenus(rec, window);
+            MapWinUpdateMenus(rec);
             return 1;
         case kNtTargetRows:
             if (LayerShowsTable(rec, p->table)) MapUiInvalidate(window);
@@ -500,7 +501,8 @@ LayerRec* MapWinLayerForRowRedraw(MapWinRec* rec, const NotifyEvent* p) {
     return layer;
 }
 
-void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec* rec, int raw) {
+void MapWinInvalidateGeoRect(const NotifyEvent* p, MapWinRec* rec, int raw) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     const std::array<double, 4> a = GeoArea(p);
     if (a[0] == -360 || a[2] == 360 || a[1] == -90 || a[3] == 90) {
         MapUiInvalidate(window);
@@ -522,7 +524,8 @@ void MapWinInvalidateGeoRect(PwlWindow* window, const NotifyEvent* p, MapWinRec*
     MapUiInvalidateRect(window, clamp(l), clamp(t), clamp(r) + 1, clamp(b) + 1, raw);
 }
 
-void MapWinAddCosmeticPoint(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) {
+void MapWinAddCosmeticPoint(const NotifyEvent* p, MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec->content->cosmeticLayer || !rec->content->cosmeticLayer->table) return;
     const std::array<double, 4> a = GeoArea(p);
     // The place comes as an area does: into the map's coordinates, then the cosmetic table's.
@@ -540,10 +543,10 @@ void MapWinAddCosmeticPoint(const NotifyEvent* p, MapWinRec* rec, PwlWindow* win
     ObjFreeData(&object);
     if (!ok) return;
     MapWinRedraw(window);
-    MapWinUpdateMenus(rec, window);
+    MapWinUpdateMenus(rec);
 }
 
-void MapWinShowGeoRect(const NotifyEvent* p, MapWinRec* rec, PwlWindow* window) {
+void MapWinShowGeoRect(const NotifyEvent* p, MapWinRec* rec) {
     const std::array<double, 4> a = GeoArea(p);
     if (a[0] != a[2] || a[1] != a[3]) {
         DPoint pts[2] = {{a[0], a[1]}, {a[2], a[3]}};

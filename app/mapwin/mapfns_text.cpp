@@ -39,7 +39,7 @@ Flag16 BiMapCreateText(ValueCell** top, const BuiltinFunctionRec* row) {
     if (position < 0 || position > 8) return FnOutOfRange(call, 6);
     if (offset < 0 || offset > 200) return FnOutOfRange(call, 7);
     LayerRec* cosmetic =
-        rec->content->cosmeticLayer ? rec->content->cosmeticLayer : MapWinCreateCosmeticLayer(window, rec);
+        rec->content->cosmeticLayer ? rec->content->cosmeticLayer : MapWinCreateCosmeticLayer(rec);
     if (!cosmetic || !window) return FnNotAvailable(call);
     // The label point on the map's view (its system maps onto the view), then
     // in the cosmetic layer's data.

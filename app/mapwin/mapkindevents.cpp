@@ -66,7 +66,7 @@ std::int32_t MapKindDisplayMode(PwlWindow* map) {
 }
 
 void MapKindStatusPanes(PwlWindow* map) {
-    if (MapWinRec* rec = KindRec(map)) MapWinStatusLayerText(map, rec);
+    if (MapWinRec* rec = KindRec(map)) MapWinStatusLayerText(rec);
 }
 
 double MapKindViewWidth(PwlWindow* map, void*) {

@@ -47,7 +47,8 @@ void MapOptionsSetDialog(MapOptionsDialogFn run) {
     gOptionsDialog = run;
 }
 
-void MapOptionsFill(MapWinRec* map, PwlWindow* window, MapOptionsState* s) {
+void MapOptionsFill(MapWinRec* map, MapOptionsState* s) {
+    PwlWindow* window = map ? map->window : nullptr;
     *s = MapOptionsState{};
     if (!map) return;
     s->result = 0;
@@ -144,7 +145,7 @@ Flag16 MapWinOptionsDialog(MapWinRec* map) {
     PwlWindow* window = MapUiFrontWindow();
     if (!map || MapWinFromWindow(window) != map) return 0;
     MapOptionsState before{}, after{};
-    MapOptionsFill(map, window, &before);
+    MapOptionsFill(map, &before);
     after = before;
     if (!gOptionsDialog || !gOptionsDialog(&after) || after.result != 1) return 0;
     std::vector<std::string> statements;
@@ -152,12 +153,13 @@ Flag16 MapWinOptionsDialog(MapWinRec* map) {
     Flag16 ok = 1;
     for (std::size_t i = 0; i < statements.size(); ++i) {
         if (!RunStatementText(statements[i].c_str(), 1)) ok = 0;
-        if (i == 0) MapWinUpdateStatusBar(window, map);
+        if (i == 0) MapWinUpdateStatusBar(map);
     }
     return ok;
 }
 
-void MapWinSetCoordUnits(PwlWindow* window, MapWinRec* map, int unit) {
+void MapWinSetCoordUnits(MapWinRec* map, int unit) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || !UnitIsValid(unit)) return;
     DPoint p = map->cursorPos;
     PointConvertUnits(&p, unit, &map->cursorPos, map->content->xyUnits.unit, &map->content->coordSys);
@@ -168,7 +170,7 @@ void MapWinSetCoordUnits(PwlWindow* window, MapWinRec* map, int unit) {
     MapWinNotifyLegends(window);
 }
 
-void MapWinSetAreaUnits(PwlWindow* window, MapWinRec* map, int unit) {
+void MapWinSetAreaUnits(MapWinRec* map, int unit) {
     if (!map || !UnitIsValid(unit)) return;
     map->content->areaUnits.unit = static_cast<std::int16_t>(unit);
     Recompute(map);

@@ -716,7 +716,7 @@ MapToolFeedbackHold::~MapToolFeedbackHold() {
 }
 
 Flag16 MapWinPaint(MapWinRec* rec, PwlEvent*) {
-    PwlWindow* window = rec->window;
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec->content->layers.first || rec->paintHeld) return 1;
     if (!rec->redrawOwed && WinOffscreenHasBuffer(window) && !WinOffscreenHasDirty(window) &&
         WinOffscreenPaint(window))
@@ -784,7 +784,7 @@ void MapWinRedraw(PwlWindow* window) {
     MapWinSetView(rec, &v, 1, 0);
 }
 
-Flag16 MapWinRasterPalettes(PwlWindow*, MapWinRec*, const std::int16_t*) {
+Flag16 MapWinRasterPalettes(MapWinRec*, const std::int16_t*) {
     // Raster layers are drawn by the raster engine, which keeps no palette here.
     return 0;
 }
@@ -792,7 +792,7 @@ Flag16 MapWinRasterPalettes(PwlWindow*, MapWinRec*, const std::int16_t*) {
 Flag16 LayerDrawSelectedRows(const MapDrawCtx* ctx, LayerRec* layer, TableRec* table, MemHandle ids,
                              const MapRowStyle* styles, int useEditMode) {
     if (!ctx || !layer || !table || !ids || IdSetCount(&ids) == 0) return 1;
-    PwlWindow* window = ctx->window;
+    PwlWindow* window = ctx ? ctx->window : nullptr;
     // While reshaping the nodes of the selected object show (on the map window's own screen).
     const int editable = useEditMode ? static_cast<int>(layer->flags & kLayerEditable) : 0;
     const int editMode = ctx->render && ctx->render->ownScreen ? ctx->render->editMode : 0;
@@ -905,12 +905,12 @@ Flag16 MapWinDrawTargetRows(MapWinRec* rec, LayerRec* layer, TableRec* table, co
     return MapWinDrawSelectionRows(rec, layer, table, rows, 0, 0, nullptr, 0);
 }
 
-void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer) {
-    if (!rec) rec = MapWinFromWindow(window);
+void MapWinRefreshOrRedraw(MapWinRec* rec, int fromLayer) {
     if (!rec) return;
+    PwlWindow* window = rec ? rec->window : nullptr;
     // A paint that cannot be done at once, or no picture to draw over: a full redraw.
     if (rec->redrawOwed || !WinOffscreenHasBuffer(window) || WinOffscreenHasDirty(window) ||
-        MapWinRasterPalettes(window, rec, nullptr)) {
+        MapWinRasterPalettes(rec, nullptr)) {
         MapWinRedraw(window);
         return;
     }

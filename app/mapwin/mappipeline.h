@@ -72,7 +72,7 @@ Flag16 MapWinDrawLayers(const MapRenderCtx& rc, const std::int16_t* rect, int pa
                         int labels);
 Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int partial);
 void MapWinRedraw(PwlWindow* window);
-void MapWinRefreshOrRedraw(PwlWindow* window, MapWinRec* rec, int fromLayer);
+void MapWinRefreshOrRedraw(MapWinRec* rec, int fromLayer);
 // Draws the window's picture now, whether a paint is owed or not.
 Flag16 MapWinRedrawNow(PwlWindow* window);
 // The picture is out of date: the window's next paint draws it (a redraw
@@ -124,4 +124,4 @@ Flag16 MapWinPartialRedraw(MapWinRec* rec, LayerRec* layer, TableRec* table, con
                            std::int32_t oneRow, int knownPresent, MemHandle* collected);
 Flag16 MapWinDrawTargetRows(MapWinRec* rec, LayerRec* layer, TableRec* table, const MemHandle* rows);
 // Whether the raster palette of the window changed (never with the images of this build).
-Flag16 MapWinRasterPalettes(PwlWindow* window, MapWinRec* rec, const std::int16_t* rect);
+Flag16 MapWinRasterPalettes(MapWinRec* rec, const std::int16_t* rect);

@@ -214,7 +214,8 @@ Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job) {
 
 void MapPrintJobEnd(MapPrintJob*) {}
 
-Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapWinPrint(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !rec) return 0;
     PrintSettings s;
     PrintSettingsInit(rec->content->cartLegend ? kWinKindCartLegend : kWinKindMap, &s, window);

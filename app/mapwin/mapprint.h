@@ -56,4 +56,4 @@ Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job);
 // The end of a print (the map keeps its view throughout).
 void MapPrintJobEnd(MapPrintJob* job);
 // Command 112: prints the map window through the print loop.
-Flag16 MapWinPrint(PwlWindow* window, MapWinRec* rec);
+Flag16 MapWinPrint(MapWinRec* rec);

@@ -101,7 +101,7 @@ void MapWinEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
             if (rec->content->layers.first) MapWinPaint(rec, event);
             break;
         case kMapEvSize:
-            if (rec->content->cosmeticLayer) MapWinOnSize(window, event, rec);
+            if (rec->content->cosmeticLayer) MapWinOnSize(event, rec);
             // Legends inside the map stay within it.
             if (MapWinGetHooks()->legendNotify) MapWinGetHooks()->legendNotify(window, 4);
             break;
@@ -129,7 +129,7 @@ void TableGoing(TableRec* table, int code) {
         NotifyEvent n{};
         n.code = code;
         n.table = table;
-        MapWinInternalEvent(w, &n, rec);
+        MapWinInternalEvent(&n, rec);
     }
     // A content that no map window shows (the map generator's) lets the table's layers go itself.
     for (int i = 0; i < MapContentLiveCount(); ++i) {
@@ -224,7 +224,7 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
         bool live = w && MapSysIsValid(w);
         if (live) MapSysSetKindData(w, nullptr);
         MapWinRec* r = rec;
-        MapWinDestroy(live ? w : nullptr, &r);
+        MapWinDestroy(&r);
         if (live) MapSysDestroy(w);
         return 0;
     }
@@ -237,7 +237,7 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
     rec->paintHeld = 0;
     // The focus came while the window was being made, before it had its
     // record: the map's menu and legends hear now that it is in front.
-    if (MapUiFrontWindow() == w) MapWinBecameFront(w, rec);
+    if (MapUiFrontWindow() == w) MapWinBecameFront(rec);
     MapWinInvalidate(w);
     if (window) *window = w;
     return 1;
@@ -246,7 +246,7 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
 Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     rec->window = window;
     MapContent* c = rec->content;
-    MapWinUpdateTitle(window, rec);
+    MapWinUpdateTitle(rec);
     c->zoom = 1.0;
     rec->closing = 0;
     rec->smartPan = 0;
@@ -284,12 +284,12 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     if (!c->clip) MapWinClipAlloc(&c->clip);
     DRect initial{};
     MapWinComputeBounds(rec, &initial, 0);
-    c->cosmeticLayer = MapWinCreateCosmeticLayer(window, rec);
+    c->cosmeticLayer = MapWinCreateCosmeticLayer(rec);
     if (!c->cosmeticLayer) {
         ReportError(kSevError, kMsgCosmeticLayerFailed);
         return 0;
     }
-    MapWinRegisterTables(window, rec);
+    MapWinRegisterTables(rec);
     // Label hook: the map's placed labels and pass context.
     if (!rec->labelState) {
         MapLabelState* labels = nullptr;
@@ -302,7 +302,8 @@ Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec) {
     return 1;
 }
 
-LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* win) {
+LayerRec* MapWinCreateCosmeticLayer(MapWinRec* win) {
+    PwlWindow* window = win ? win->window : nullptr;
     MapContent* rec = win->content;
     MemHandle h = nullptr;
     LayerRec* layer = nullptr;
@@ -359,14 +360,14 @@ void MapWinSetCoordSysFromTable(MapContent* rec, CoordSysRec* out) {
     }
 }
 
-Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** recPtr) {
+Flag16 MapWinDestroy(MapWinRec** recPtr) {
     if (!recPtr || !*recPtr) return 0;
     MapWinRec* rec = *recPtr;
 
     if (rec->closing) return 1;
     rec->closing = 1;
     // A legend's frames take their hidden tables with them.
-    if (rec->content && rec->content->cartLegend) CartLegendReleaseFrames(window, rec);
+    if (rec->content && rec->content->cartLegend) CartLegendReleaseFrames(rec);
     CartLegendFreeDefaults(rec);
     // The content with its layers (unless another holder keeps it: the map generator's).
     MapContentFree(&rec->content);
@@ -394,7 +395,7 @@ void MapWinReleaseRecord(PwlWindow* window) {
     if (rec && !rec->content->cartLegend) CartLegendsMapClosing(window);
     if (rec) {
         MapSysSetKindData(window, nullptr);
-        MapWinDestroy(window, &rec);
+        MapWinDestroy(&rec);
     }
     OffscreenRelease(window);
 }

@@ -8,8 +8,8 @@
 //    with 0-based indexes, content->layerCount, content->cosmeticLayer (drawn
 //    above every layer); where it shows it: MapWinViewport (rec);
 //  - redraw: MapWinRedraw (window) for everything (honours redrawSuspended),
-//    MapWinRefreshOrRedraw (window, rec, fromLayer) for the layers above one,
-//    MapWinLayersChanged (window, rec, depth, noRedraw) after a change of the
+//    MapWinRefreshOrRedraw (rec, fromLayer) for the layers above one,
+//    MapWinLayersChanged (rec, depth, noRedraw) after a change of the
 //    layer list (mapupdate.h); drawing itself is MapRender (maprender.h);
 //  - the view: MapWinSetView, MapWinSetViewByCenter, MapWinSetZoom,
 //    MapWinCenterAt, MapWinPanBy, MapWinPreviousView (mapview.h), each the
@@ -124,12 +124,12 @@ MapWinRec* MapWinRecAlloc();
 // window is given in *window when that is not null.
 Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWindow** window = nullptr);
 Flag16 MapWinOnCreate(PwlWindow* window, MapWinRec* rec);
-LayerRec* MapWinCreateCosmeticLayer(PwlWindow* window, MapWinRec* rec);
+LayerRec* MapWinCreateCosmeticLayer(MapWinRec* rec);
 // The cosmetic table's system: the map's, bounded by the layers' extent when planar.
 void MapWinSetCoordSysFromTable(MapContent* content, CoordSysRec* out);
 void LayerGetCoordSys(const LayerRec* layer, CoordSysRec* out);
 // Frees the record and everything it owns; a second call does nothing.
-Flag16 MapWinDestroy(PwlWindow* window, MapWinRec** rec);
+Flag16 MapWinDestroy(MapWinRec** rec);
 // Frees the window's map record and its off-screen picture ahead of the
 // window itself: every path that destroys a map window goes through here.
 void MapWinReleaseRecord(PwlWindow* window);

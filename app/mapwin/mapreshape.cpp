@@ -124,7 +124,8 @@ void ObjDrawNodeMarkers(PwlWindow* window, const MapObject* o, const CoordTransf
     }
 }
 
-Flag16 MapWinSetReshape(int on, PwlWindow* window, MapWinRec* map) {
+Flag16 MapWinSetReshape(int on, MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map) return 0;
     if (on && !SelectionIsEditable()) {
         ShowWarningBox(LoadResString(kMsgReshapeNeedsEditable));

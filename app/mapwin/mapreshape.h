@@ -33,7 +33,7 @@ void DrawHandleBox(PwlWindow* window, const IntPoint* point, const CoordTransfor
 void ObjDrawNodeMarkers(PwlWindow* window, const MapObject* object, const CoordTransform* transform,
                         const NodeRange* range);
 
-Flag16 MapWinSetReshape(int on, PwlWindow* window, MapWinRec* map);
+Flag16 MapWinSetReshape(int on, MapWinRec* map);
 // Moves the nodes of a range by (dx, dy) in data coordinates; the repaint area
 // comes back in `area` (data coordinates, empty for points and arcs).
 Flag16 ReshapeMoveNodes(MapObject* object, const NodeRange* range, std::int32_t dx, std::int32_t dy,

@@ -41,8 +41,8 @@ void MapWinMarkCosmeticSaved(MapWinRec* rec) {
     if (rec) rec->content->cosmeticSavedStamp = CosmeticStamp(rec);
 }
 
-Flag16 MapLayerSaveNeeds(PwlWindow*, MapWinRec* rec, LayerRec* layer, ThemeRec** theme, int* themeIndex,
-                         int* labels, int* cosmetic) {
+Flag16 MapLayerSaveNeeds(MapWinRec* rec, LayerRec* layer, ThemeRec** theme, int* themeIndex, int* labels,
+                         int* cosmetic) {
     if (theme) *theme = nullptr;
     if (themeIndex) *themeIndex = 0;
     if (labels) *labels = 0;
@@ -83,7 +83,7 @@ int MapWinSaveNeeds(PwlWindow* map, TableRec* table, int, int, int) {
         if (l->theme || (table && LayerGetTable(l) != table)) continue;
         ThemeRec* theme = nullptr;
         int index = 0, labels = 0, cosmetic = 0;
-        if (MapLayerSaveNeeds(map, rec, l, &theme, &index, &labels, &cosmetic)) return 1;
+        if (MapLayerSaveNeeds(rec, l, &theme, &index, &labels, &cosmetic)) return 1;
     }
     return CosmeticNeedsSave(table, rec) ? 1 : 0;
 }

@@ -55,7 +55,8 @@ void MapWinScrollBarsFor(MapWinRec* rec, MapScrollBars* out) {
     out->position[1] = kScrollRange - out->position[1];
 }
 
-void MapWinUpdateScrollBars(PwlWindow* window, MapWinRec* rec) {
+void MapWinUpdateScrollBars(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !rec || !MapSysHasScrollBars(window)) return;
     MapScrollBars bars{};
     MapWinScrollBarsFor(rec, &bars);

@@ -169,8 +169,8 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor*, MapObject* object, Ma
     }
 }
 
-Flag16 HotlinkSearchAt(PwlWindow*, MapWinRec* map, LayerRec* layer, const IntPoint* point, int scope,
-                       int restart, MapObject* object, MapSearchHit* out) {
+Flag16 HotlinkSearchAt(MapWinRec* map, LayerRec* layer, const IntPoint* point, int scope, int restart,
+                       MapObject* object, MapSearchHit* out) {
     static SearchCursor cursor;
     if (!map || !point) return 0;
     IntRect r{};

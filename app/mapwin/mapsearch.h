@@ -38,8 +38,8 @@ Flag16 MapWinSearchAt(SearchCursor* cursor, SearchCursor* sheetCursor, MapObject
 int MapWinSearchPosition();
 
 // The object under a window point that opens a hotlink of the layer.
-Flag16 HotlinkSearchAt(PwlWindow* window, MapWinRec* map, LayerRec* layer, const IntPoint* point, int scope,
-                       int restart, MapObject* object, MapSearchHit* out);
+Flag16 HotlinkSearchAt(MapWinRec* map, LayerRec* layer, const IntPoint* point, int scope, int restart,
+                       MapObject* object, MapSearchHit* out);
 
 Flag16 LayerIsSelectableAtZoom(const MapWinRec* map, const LayerRec* layer);
 LayerRec* MapWinTopSelectableLayer(MapWinRec* map);

@@ -117,13 +117,14 @@ void MapWinStatusViewText(const MapWinRec* map, char* buffer, std::size_t size) 
     StrCopyBounded(buffer, text.c_str(), size);
 }
 
-void MapWinStatusPosition(PwlWindow* window, MapWinRec* map, int h, int v) {
+void MapWinStatusPosition(MapWinRec* map, int h, int v) {
     if (!map || map->statusMode != 2) return;
     MapWinPixelToMap(map->content, h, v, &map->cursorPos);
-    MapWinUpdateStatusBar(window, map);
+    MapWinUpdateStatusBar(map);
 }
 
-void MapWinUpdateStatusBar(PwlWindow* window, MapWinRec* map) {
+void MapWinUpdateStatusBar(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || window != MapUiFrontWindow()) return;
     char text[256];
     MapWinStatusViewText(map, text, sizeof text);
@@ -146,7 +147,8 @@ void MapWinStatusSelectionText(MapWinRec* map) {
     Pane(2, MessageFill(LoadResString(kStrStatusSelection), {name.c_str()}).c_str());
 }
 
-void MapWinStatusLayerText(PwlWindow* window, MapWinRec* map) {
+void MapWinStatusLayerText(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     LayerRec* layer = nullptr;
     MapEditLayerArgs args{window, &layer, nullptr, nullptr};
     MapWinEditLayerInfo(&args);
@@ -158,7 +160,7 @@ void MapWinStatusLayerText(PwlWindow* window, MapWinRec* map) {
     Pane(1, MessageFill(LoadResString(kStrStatusEditable), {name}).c_str());
     const MapWinHooks* h = MapWinGetHooks();
     Pane(3, h->digitizerModeIsOn && h->digitizerModeIsOn() ? LoadResString(kStrStatusDigitizing) : "");
-    MapWinUpdateStatusBar(window, map);
+    MapWinUpdateStatusBar(map);
     MapWinStatusSelectionText(map);
     // Snap mode is the window's; tracing is the drawing tools' for every window.
     Pane(4, MapLayoutSnapMode(window) ? LoadResString(kStrStatusSnap) : "");

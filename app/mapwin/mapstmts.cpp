@@ -379,13 +379,13 @@ Flag16 ReadOrder(SetMapWork* w, std::int32_t id, MapWinRec* map) {
     return 1;
 }
 
-Flag16 ReadClauses(SetMapWork* w, PwlWindow* window, std::int32_t id, MapWinRec* map) {
+Flag16 ReadClauses(SetMapWork* w, std::int32_t id, MapWinRec* map) {
     while (!MapStmtAtEnd()) {
         KeywordId word = CurrentKeyword();
         if (word == kKwLayer) {
             auto* lw = new MapLayerWork{};
             w->layers.push_back(lw);
-            if (!MapLayerClauseRead(window, map, lw)) return 0;
+            if (!MapLayerClauseRead(map, lw)) return 0;
             continue;
         }
         if (word == 0) break;
@@ -519,7 +519,7 @@ bool SessionToMap(const CoordSysRec* session, const CoordSysRec* mapSys, DPoint*
     return true;
 }
 
-Flag16 ApplyCoordSys(PwlWindow* window, MapWinRec* map, SetMapWork* w, std::uint8_t* sessionIndex) {
+Flag16 ApplyCoordSys(MapWinRec* map, SetMapWork* w, std::uint8_t* sessionIndex) {
     ProjParams params = w->csParams;
     if (w->csType != 0 && params.datum.ellipsoid == kEllipsoidNoDatum) {
         unsigned char datum[72];
@@ -545,19 +545,19 @@ Flag16 ApplyCoordSys(PwlWindow* window, MapWinRec* map, SetMapWork* w, std::uint
     return 1;
 }
 
-void SetDistanceUnits(PwlWindow* window, MapWinRec* map, std::int16_t unit) {
+void SetDistanceUnits(MapWinRec* map, std::int16_t unit) {
     map->content->distanceUnits.unit = unit;
     // The zoom is a width in the distance units.
     MapWinComputeScale(map);
     map->content->settledZoom = map->content->zoom;
 }
 
-Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
+Flag16 ApplyMasked(MapWinRec* map, SetMapWork* w) {
     const std::uint32_t m = w->mask;
     std::uint8_t savedIndex = CurrentCoordSysIndex();
     std::uint8_t newIndex = savedIndex;
     if (m & kSmCoordSys) {
-        if (!ApplyCoordSys(window, map, w, &newIndex)) return 0;
+        if (!ApplyCoordSys(map, w, &newIndex)) return 0;
         SetCurrentCoordSysIndex(newIndex);
     }
     Flag16 ok = 1;
@@ -570,7 +570,7 @@ Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
     if (ok && (m & kSmZoom)) ok = MapWinSetZoom(map, w->zoom, w->zoomUnit, nullptr, 1);
     if (ok && (m & kSmZoomEntire)) {
         // Layers without objects give no extent: the view stays.
-        MapWinZoomToLayerExtent(window, map, w->entireLayer, 1);
+        MapWinZoomToLayerExtent(map, w->entireLayer, 1);
     }
     if (ok && (m & kSmPan)) {
         double north = 0, east = 0;
@@ -604,7 +604,7 @@ Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
     }
     if (ok) {
         if (m & kSmXyUnits) map->content->xyUnits.unit = w->xyUnit;
-        if (m & kSmDistanceUnits) SetDistanceUnits(window, map, w->distanceUnit);
+        if (m & kSmDistanceUnits) SetDistanceUnits(map, w->distanceUnit);
         if (m & kSmAreaUnits) map->content->areaUnits.unit = w->areaUnit;
         if (m & (kSmPreserveScale | kSmPreserveZoom)) map->resizeKeepsZoom = w->keepZoom;
         if (m & (kSmDisplayScale | kSmDisplayZoom | kSmDisplayPosition)) map->statusMode = w->statusMode;
@@ -616,7 +616,7 @@ Flag16 ApplyMasked(PwlWindow* window, MapWinRec* map, SetMapWork* w) {
     return ok;
 }
 
-void ApplyOrder(PwlWindow* window, MapWinRec* map, const std::vector<LayerRec*>& order, MapRedrawOwed* owed) {
+void ApplyOrder(MapWinRec* map, const std::vector<LayerRec*>& order, MapRedrawOwed* owed) {
     int first = -1;
     int i = 0;
     for (LayerRec* l = map->content->layers.first; l; l = l->next, ++i) {
@@ -632,7 +632,7 @@ void ApplyOrder(PwlWindow* window, MapWinRec* map, const std::vector<LayerRec*>&
         owed->full = true;
     else if (owed->fromLayer < 0 || first + 1 < owed->fromLayer)
         owed->fromLayer = first + 1;
-    MapWinLayersChanged(window, map, first + 1, 1);
+    MapWinLayersChanged(map, first + 1, 1);
 }
 
 }  // namespace
@@ -665,7 +665,8 @@ Flag16 MapStmtWindow(std::int32_t* id, PwlWindow** window, MapWinRec** map) {
     return 1;
 }
 
-void MapRedrawSettle(PwlWindow* window, MapWinRec* map, const MapRedrawOwed* owed) {
+void MapRedrawSettle(MapWinRec* map, const MapRedrawOwed* owed) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (owed->full) map->pendingRedraw = 1;
     if (owed->fromLayer >= 0 && (map->pendingLayer < 0 || owed->fromLayer < map->pendingLayer))
         map->pendingLayer = owed->fromLayer;
@@ -678,7 +679,7 @@ void MapRedrawSettle(PwlWindow* window, MapWinRec* map, const MapRedrawOwed* owe
     } else if (map->pendingLayer >= 0) {
         int from = map->pendingLayer;
         map->pendingLayer = -1;
-        MapWinRefreshOrRedraw(window, map, from);
+        MapWinRefreshOrRedraw(map, from);
     }
 }
 
@@ -689,14 +690,14 @@ Flag16 SetMapStmt() {
     MapWinRec* map = nullptr;
     if (!MapStmtWindow(&id, &window, &map)) return 0;
     SetMapWork w;
-    if (!ReadClauses(&w, window, id, map) || ErrCount() != 0) {
+    if (!ReadClauses(&w, id, map) || ErrCount() != 0) {
         FreeWork(&w);
         return 0;
     }
     // The view routines only mark what they owe while the changes go in.
     const std::int16_t suspended = map->redrawSuspended;
     map->redrawSuspended = 1;
-    Flag16 ok = ApplyMasked(window, map, &w);
+    Flag16 ok = ApplyMasked(map, &w);
     MapRedrawOwed owed{false, -1, false};
     if (ok) {
         if (w.clipObject) {
@@ -715,17 +716,17 @@ Flag16 SetMapStmt() {
             MapWinSetMoveNodes(window, 0, 0);
         else if (w.moveNodes >= 0)
             MapWinSetMoveNodes(window, 1, w.moveNodes);
-        if (w.orderGiven) ApplyOrder(window, map, w.order, &owed);
+        if (w.orderGiven) ApplyOrder(map, w.order, &owed);
         for (MapLayerWork* lw : w.layers)
-            if (!MapLayerClauseApply(window, map, lw, &owed)) ok = 0;
+            if (!MapLayerClauseApply(map, lw, &owed)) ok = 0;
         if (w.mask & (kSmDisplayScale | kSmDisplayZoom | kSmDisplayPosition)) {
-            MapWinUpdateTitle(window, map);
+            MapWinUpdateTitle(map);
             // The status bar's first pane shows what the map now displays.
-            MapWinUpdateStatusBar(window, map);
+            MapWinUpdateStatusBar(map);
         }
     }
     map->redrawSuspended = w.redraw >= 0 ? static_cast<std::int16_t>(w.redraw == 0) : suspended;
-    MapRedrawSettle(window, map, &owed);
+    MapRedrawSettle(map, &owed);
     FreeWork(&w);
     return ok;
 }

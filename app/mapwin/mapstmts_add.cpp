@@ -143,13 +143,13 @@ Flag16 AddMapStatement() {
         map->content->overlayLayer = animation;
     }
     if (full) map->pendingRedraw = 1;
-    MapWinLayersChanged(window, map, lowest, 0);
+    MapWinLayersChanged(map, lowest, 0);
     if (map->pendingRedraw && !map->redrawSuspended) {
         map->pendingRedraw = 0;
         MapWinRedraw(window);
     }
     NotifyWindowChanged(window);
-    MapWinUpdateMenus(map, window);
+    MapWinUpdateMenus(map);
     return 1;
 }
 
@@ -213,7 +213,7 @@ Flag16 RemoveMapStatement() {
         int index = MapWinLayerIndex(window, l);
         if (index < 0) continue;  // went with a theme layer's base
         if (l == map->content->editableLayer) {
-            if (map->editMode == 1) MapWinSetReshape(0, window, map);
+            if (map->editMode == 1) MapWinSetReshape(0, map);
             map->content->editableLayer = nullptr;
         }
         if (l == map->content->imageLayer) map->content->imageLayer = nullptr;
@@ -227,16 +227,16 @@ Flag16 RemoveMapStatement() {
         return 1;
     }
     if (removed || !animationDropped) {
-        MapWinLayersChanged(window, map, 0, 1);
+        MapWinLayersChanged(map, 0, 1);
         map->pendingRedraw = 1;
         MapRedrawOwed owed{true, -1, false};
-        MapRedrawSettle(window, map, &owed);
+        MapRedrawSettle(map, &owed);
         if (removed) NotifyWindowChanged(window);
-        MapWinUpdateMenus(map, window);
+        MapWinUpdateMenus(map);
     } else {
-        MapWinRegisterTables(window, map);
+        MapWinRegisterTables(map);
         MapRedrawOwed owed{true, -1, false};
-        MapRedrawSettle(window, map, &owed);
+        MapRedrawSettle(map, &owed);
     }
     return 1;
 }

@@ -313,7 +313,8 @@ Flag16 CheckWork(MapWinRec*, MapLayerWork* w) {
 
 }  // namespace
 
-Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
+Flag16 MapLayerClauseRead(MapWinRec* map, MapLayerWork* w) {
+    PwlWindow* window = map ? map->window : nullptr;
     AdvanceToken();  // "layer"
     std::int32_t id = MapWinIdOf(window);
     w->hotlinkMode = -1;
@@ -417,7 +418,8 @@ Flag16 MapLayerClauseRead(PwlWindow* window, MapWinRec* map, MapLayerWork* w) {
     return CheckWork(map, w);
 }
 
-Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, MapRedrawOwed* owed) {
+Flag16 MapLayerClauseApply(MapWinRec* map, MapLayerWork* w, MapRedrawOwed* owed) {
+    PwlWindow* window = map ? map->window : nullptr;
     LayerRec* layer = w->layer;
     LayerRec* work = w->work;
     // The table's file first: when it cannot be written the window stays as it was.
@@ -436,7 +438,7 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
         } else if (map->content->editableLayer == layer) {
             map->content->editableLayer = nullptr;
         }
-        if (map->editMode == 1) MapWinSetReshape(0, window, map);
+        if (map->editMode == 1) MapWinSetReshape(0, map);
     }
     LayerRec* source = layer->sourceLayer;
     std::int16_t labelsChanged = 0;
@@ -528,8 +530,8 @@ Flag16 MapLayerClauseApply(PwlWindow* window, MapWinRec* map, MapLayerWork* w, M
     // A layer shown by value appears in the theme legends.
     if (layer->displayMode != oldDisplay && layer->displayMode == kLayerDisplayValue)
         MapWinNotifyLegends(window);
-    MapWinUpdateTitle(window, map);
-    MapWinUpdateMenus(map, window);
+    MapWinUpdateTitle(map);
+    MapWinUpdateMenus(map);
     return ok;
 }
 
@@ -551,11 +553,11 @@ Flag16 SetMapLayerClause(std::int32_t id) {
         return 0;
     }
     MapLayerWork w{};
-    Flag16 ok = MapLayerClauseRead(window, map, &w);
+    Flag16 ok = MapLayerClauseRead(map, &w);
     if (ok && ErrCount() == 0) {
         MapRedrawOwed owed{false, -1, false};
-        ok = MapLayerClauseApply(window, map, &w, &owed);
-        MapRedrawSettle(window, map, &owed);
+        ok = MapLayerClauseApply(map, &w, &owed);
+        MapRedrawSettle(map, &owed);
     } else {
         ok = 0;
     }

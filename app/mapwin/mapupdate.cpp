@@ -27,7 +27,8 @@ std::string LayerTitleName(const LayerRec* l) {
 }
 }  // namespace
 
-void MapWinUpdateTitle(PwlWindow* window, MapWinRec* map) {
+void MapWinUpdateTitle(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || MapSysHasOwnTitle(window)) return;
     const LayerRec* lastLayer = map->content->layers.last;
     std::string last = LayerTitleName(lastLayer);
@@ -55,7 +56,8 @@ void MapWinUpdateTitle(PwlWindow* window, MapWinRec* map) {
     if (window) MapSysSetMapTitle(window, text.c_str());
 }
 
-Flag16 MapWinRegisterTables(PwlWindow* window, MapWinRec* map) {
+Flag16 MapWinRegisterTables(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
     std::vector<TableRec*> tables;
     int n = 0;
     for (LayerRec* l = map->content->layers.first; l; l = l->next, ++n)
@@ -68,17 +70,17 @@ Flag16 MapWinRegisterTables(PwlWindow* window, MapWinRec* map) {
     return 1;
 }
 
-void MapWinLayersChanged(PwlWindow* window, MapWinRec* map, int depth, int noRedraw) {
+void MapWinLayersChanged(MapWinRec* map, int depth, int noRedraw) {
     LayerListSetMap(&map->content->layers, map->content);
     MapWinComputeBounds(map, nullptr, 0);
-    MapWinUpdateTitle(window, map);
-    MapWinRegisterTables(window, map);
+    MapWinUpdateTitle(map);
+    MapWinRegisterTables(map);
     MapWinRebuildTransforms(map);
     if (noRedraw) return;
     if (map->redrawSuspended)
         map->pendingLayer = map->pendingLayer < 0 ? depth : map->pendingLayer + depth;
     else
-        MapWinRefreshOrRedraw(window, map, depth);
+        MapWinRefreshOrRedraw(map, depth);
 }
 
 void MapWinResetDrawState(MapWinRec* map) {
@@ -112,7 +114,7 @@ std::int16_t MapWinDefaultUnits(const MapDefaultUnitsArgs* a) {
     return area;
 }
 
-Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* layer, int redraw) {
+Flag16 MapWinZoomToLayerExtent(MapWinRec* map, LayerRec* layer, int redraw) {
     if (!map) return 0;
     DRect r{};
     bool any = false;
@@ -162,7 +164,7 @@ Flag16 MapWinZoomToLayerExtent(PwlWindow* window, MapWinRec* map, LayerRec* laye
     return MapWinSetView(map, &v, redraw, 1);
 }
 
-void MapWinOnSize(PwlWindow* window, PwlEvent*, MapWinRec* map) {
+void MapWinOnSize(PwlEvent*, MapWinRec* map) {
     if (map->resizeKeepsZoom) {
         DPoint c{(map->content->view.x1 + map->content->view.x2) / 2,
                  (map->content->view.y1 + map->content->view.y2) / 2};

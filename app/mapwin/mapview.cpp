@@ -583,11 +583,11 @@ Flag16 MapViewApplyRotation(MapContent* rec, const MapViewport& viewport, const 
 // ---- the map window -------------------------------------------------------------------
 
 void MapWinViewShown(MapWinRec* rec, int redraw) {
-    PwlWindow* window = rec->window;
+    PwlWindow* window = rec ? rec->window : nullptr;
     MapContent* c = rec->content;
-    MapWinUpdateScrollBars(window, rec);
+    MapWinUpdateScrollBars(rec);
     // The status bar shows the new zoom or scale.
-    MapWinUpdateStatusBar(window, rec);
+    MapWinUpdateStatusBar(rec);
     // The sheets of seamless layers follow the view.
     if (window) MapWinOpenSeamless(c, MapWinViewport(rec));
     if (redraw) {
@@ -665,14 +665,14 @@ Flag16 MapWinPreviousView(MapWinRec* rec) {
 Flag16 MapWinRebuildTransforms(MapWinRec* rec) {
     if (!rec) return 0;
     MapViewRebuildTransforms(rec->content, MapWinViewport(rec));
-    MapWinUpdateStatusBar(rec->window, rec);
+    MapWinUpdateStatusBar(rec);
     return 1;
 }
 
 Flag16 MapWinComputeScale(MapWinRec* rec) {
     if (!rec) return 0;
     MapViewComputeScale(rec->content, MapWinViewport(rec));
-    MapWinUpdateStatusBar(rec->window, rec);
+    MapWinUpdateStatusBar(rec);
     return 1;
 }
 
@@ -684,7 +684,7 @@ std::int32_t MapWinComputeBounds(MapWinRec* rec, DRect* outRect, int systemBound
 
 Flag16 MapWinApplyRotation(MapWinRec* rec, const CoordSysRec* newSystem) {
     if (!rec || !MapViewApplyRotation(rec->content, MapWinViewport(rec), newSystem)) return 0;
-    MapWinUpdateStatusBar(rec->window, rec);
+    MapWinUpdateStatusBar(rec);
     return 1;
 }
 

@@ -41,7 +41,8 @@ void MapViewSetDialog(MapViewDialogFn run) {
     gViewDialog = run;
 }
 
-void MapViewDlgFill(PwlWindow* window, MapWinRec* rec, MapViewDlgState* s) {
+void MapViewDlgFill(MapWinRec* rec, MapViewDlgState* s) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     *s = MapViewDlgState{};
     if (!rec) return;
     s->xyUnit = rec->content->xyUnits.unit;
@@ -107,10 +108,10 @@ void MapViewDlgStatements(const MapWinRec* rec, const MapViewDlgState* s, std::s
     *map = LoadResString(kStrSetMap) + parts;
 }
 
-Flag16 MapWinViewDialog(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapWinViewDialog(MapWinRec* rec) {
     if (!rec) return 0;
     MapViewDlgState s{};
-    MapViewDlgFill(window, rec, &s);
+    MapViewDlgFill(rec, &s);
     if (!gViewDialog || !gViewDialog(&s) || s.result != 1) return 0;
     std::string coordSys, map;
     MapViewDlgStatements(rec, &s, &coordSys, &map);
@@ -146,7 +147,8 @@ std::string MapViewEntireStatement(std::int32_t id, const MapViewEntireState* s)
     return text;
 }
 
-Flag16 MapWinViewEntireDialog(PwlWindow* window, MapWinRec* rec) {
+Flag16 MapWinViewEntireDialog(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec) return 0;
     MapViewEntireState s{};
     MapViewEntireFill(rec, &s);

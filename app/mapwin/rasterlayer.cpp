@@ -229,7 +229,7 @@ bool PlaceOwnPixels(RasterImageRec* rec, PwlWindow* window, const CoordTransform
 
 Flag16 RasterLayerDraw(const MapDrawCtx* ctx, LayerRec* layer) {
     if (!ctx || !layer) return 1;
-    PwlWindow* window = ctx->window;
+    PwlWindow* window = ctx ? ctx->window : nullptr;
     const CoordTransform* xf = MapLayerXform(ctx->render, layer);
     if (!xf) return 1;
     RasterPartRec* part = RasterPartOf(layer->table);

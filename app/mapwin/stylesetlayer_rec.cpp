@@ -109,7 +109,8 @@ Flag16 LayerRecUsesBitmapSymbols(const LayerRec* layer) {
     return WithLegendLayer(layer, [](LegendLayerRec* l) { return LayerUsesBitmapSymbols(l); });
 }
 
-Flag16 MapWinMarkLegendsForTable(PwlWindow* window, MapWinRec* map, TableRec* table) {
+Flag16 MapWinMarkLegendsForTable(MapWinRec* map, TableRec* table) {
+    PwlWindow* window = map ? map->window : nullptr;
     int kind = 0;
     if (!map || !table || (window && (MapSysKindData(window, &kind), kind != kWinKindMap))) return 0;
     const BaseTableRec* base = BaseTableOf(table);

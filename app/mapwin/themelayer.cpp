@@ -304,7 +304,8 @@ void MapWinGetZoomInfo(const MapWinRec* map, ThmZoomInfo* z) {
     z->paperUnit = ThmPaperUnit();
 }
 
-LayerRec* ThmCreateForShade(PwlWindow* window, MapWinRec* map, int* index, int set, int selection) {
+LayerRec* ThmCreateForShade(MapWinRec* map, int* index, int set, int selection) {
+    PwlWindow* window = map ? map->window : nullptr;
     LayerRec* layer = nullptr;
     if (set) {
         layer = LayerListNth(&map->content->layers, *index);
@@ -389,7 +390,8 @@ int ThmInsertLayer(int index, LayerRec* themeLayer, LayerList* list) {
     return position;
 }
 
-Flag16 ThmAddToMap(PwlWindow* window, MapWinRec* map, LayerRec* layer, int index, int set) {
+Flag16 ThmAddToMap(MapWinRec* map, LayerRec* layer, int index, int set) {
+    PwlWindow* window = map ? map->window : nullptr;
     ThemeRec* t = layer->theme;
     layer->displayMode = kLayerDisplayValue;
     switch (t->kind) {
@@ -426,13 +428,14 @@ Flag16 ThmAddToMap(PwlWindow* window, MapWinRec* map, LayerRec* layer, int index
         from = position;
     }
     SyncCount(map);
-    MapWinLayersChanged(window, map, from, 0);
+    MapWinLayersChanged(map, from, 0);
     BroadcastNotifyCode(kNotifyLayersChanged, window);
     LegendsTold(window);
     return 1;
 }
 
-void ThmLayerDrop(PwlWindow* window, MapWinRec* map, LayerRec* layer, int keepLayer) {
+void ThmLayerDrop(MapWinRec* map, LayerRec* layer, int keepLayer) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!layer) return;
     if (layer->theme) ThmFreeHandle(&layer->theme);
     if (keepLayer) return;
@@ -441,8 +444,8 @@ void ThmLayerDrop(PwlWindow* window, MapWinRec* map, LayerRec* layer, int keepLa
     (void)window;
 }
 
-Flag16 ThmBuildForLayer(PwlWindow* window, MapWinRec* map, LayerRec* themeLayer, ThemeRec* t, LayerRec* base,
-                        int rowLimit) {
+Flag16 ThmBuildForLayer(MapWinRec* map, LayerRec* themeLayer, ThemeRec* t, LayerRec* base, int rowLimit) {
+    PwlWindow* window = map ? map->window : nullptr;
     (void)window;
     (void)map;
     (void)themeLayer;
@@ -504,11 +507,11 @@ Flag16 ShadeStmt(int modify) {
     } else if (!ParseShadeLayerRef(id, map, 0, &index)) {
         return 0;
     }
-    LayerRec* layer = ThmCreateForShade(window, map, &index, modify, selection ? 1 : 0);
+    LayerRec* layer = ThmCreateForShade(map, &index, modify, selection ? 1 : 0);
     if (!layer) return 0;
     ThemeRec* t = layer->theme;
     auto fail = [&]() -> Flag16 {
-        if (!modify) ThmLayerDrop(window, map, layer, 0);
+        if (!modify) ThmLayerDrop(map, layer, 0);
         if (ErrCount() == 0) ReportSyntaxHere();
         return 0;
     };
@@ -627,10 +630,10 @@ Flag16 ShadeStmt(int modify) {
     if (t->kind == kThmBars || t->kind == kThmPies || t->kind == kThmGraduated) {
         LayerRec* base =
             LayerFindThemeBase(modify ? layer->next : LayerListNth(&map->content->layers, index));
-        if (!ThmBuildForLayer(window, map, layer, t, base, -1)) return fail();
+        if (!ThmBuildForLayer(map, layer, t, base, -1)) return fail();
     }
     ThemeSetSavedFlag(t, 0);
-    if (!ThmAddToMap(window, map, layer, index, modify)) return fail();
+    if (!ThmAddToMap(map, layer, index, modify)) return fail();
     return 1;
 }
 

@@ -60,7 +60,7 @@ std::int16_t MapWindowOption(PwlWindow* window, int option, int value) {
             if (rec->content->cartLegend)
                 MapSysSetTitle(window, LoadResString(kStrLegendWindowTitle));
             else
-                MapWinUpdateTitle(window, rec);
+                MapWinUpdateTitle(rec);
             return 1;
         default:
             return 0;
@@ -182,7 +182,7 @@ Flag16 AutolabelStmt() {
             options &= ~bit;
     }
     AutolabelSetOptions(options);
-    return AutolabelRun(window, map, layer, selection ? 1 : 0);
+    return AutolabelRun(map, layer, selection ? 1 : 0);
 }
 
 // Reload Symbols | Reload Custom Symbols From folder.

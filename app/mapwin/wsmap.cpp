@@ -420,9 +420,9 @@ void ThemeStatements(std::string* out, PwlWindow* window, MapWinRec* rec, int si
     ThmSetChartSizeFactor(1.0);
 }
 
-Flag16 KindWrite(PwlWindow* window, void* record, std::string* out, int sizeState, std::string* preserve,
+Flag16 KindWrite(PwlWindow*, void* record, std::string* out, int sizeState, std::string* preserve,
                  int flags) {
-    return WsWriteMapWindow(window, static_cast<MapWinRec*>(record), out, sizeState, preserve, flags);
+    return WsWriteMapWindow(static_cast<MapWinRec*>(record), out, sizeState, preserve, flags);
 }
 
 void KindMark(PwlWindow*, void* record) {
@@ -591,8 +591,8 @@ Flag16 WsWriteCosmetic(std::string* out, MapWinRec* rec, int editableLayer) {
     return 1;
 }
 
-Flag16 WsWriteMapWindow(PwlWindow* window, MapWinRec* rec, std::string* out, int sizeState,
-                        std::string* preserve, int flags) {
+Flag16 WsWriteMapWindow(MapWinRec* rec, std::string* out, int sizeState, std::string* preserve, int flags) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!window || !rec || !out) return 0;
     // Without a layer to reopen there is no window for the Set Map blocks:
     // they would change whichever window was opened before.

@@ -43,7 +43,7 @@ struct ReshapeDrags : EditMap {
     void Reshape(double x, double y) {
         Click(x, y);
         ASSERT_EQ(1, SelectionCount());
-        ASSERT_EQ(1, MapWinSetReshape(1, w, rec));
+        ASSERT_EQ(1, MapWinSetReshape(1, rec));
         ASSERT_EQ(1, MapWinIsReshaping(rec));
     }
     // The node of section 0 nearest (x, y), or -1.
@@ -159,7 +159,7 @@ TEST_F(ReshapeDrags, ClearDeletesTheSelectedNodeOrTheSelectedRows) {
     EXPECT_LT(NodeAt(1, 100, 100), 0);
     EXPECT_EQ(14u, LastEditCode());
     // Outside reshape mode Clear deletes the selected rows, and Undo brings them back.
-    ASSERT_EQ(1, MapWinSetReshape(0, w, rec));
+    ASSERT_EQ(1, MapWinSetReshape(0, rec));
     Click(400, 200);
     ASSERT_EQ(1, SelectionHasRow(layer->table, 2));
     ASSERT_EQ(1, MapToolsClearCommand(w));

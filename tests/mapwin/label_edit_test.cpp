@@ -290,7 +290,7 @@ TEST_F(LabelEditTest, ChangedRowsGetNewLabelsAndKeepTheirEdits) {
         ne.code = 9;
         ne.table = layer->table;
         ne.row = c.row;
-        ASSERT_TRUE(MapWinInternalEvent(w, &ne, rec));
+        ASSERT_TRUE(MapWinInternalEvent(&ne, rec));
         EXPECT_EQ(c.text1, TextOf(1));
         EXPECT_EQ(c.text2, TextOf(2));
         EXPECT_STREQ("Courier", FontOf(1).faceName);
@@ -310,7 +310,7 @@ TEST_F(LabelEditTest, ChangedRowSetRebuildsEachOfItsRows) {
     ASSERT_TRUE(IdSetCreate(&rows));
     ASSERT_TRUE(IdSetAdd(&rows, 1));
     ASSERT_TRUE(IdSetAdd(&rows, 3));
-    EXPECT_TRUE(MapLabelRowsChanged(w, rec, layer->table, 0, &rows));
+    EXPECT_TRUE(MapLabelRowsChanged(rec, layer->table, 0, &rows));
     EXPECT_EQ("Az", TextOf(1));
     EXPECT_EQ("B", TextOf(2));
     EXPECT_EQ("Cz", TextOf(3));
@@ -324,7 +324,7 @@ TEST_F(LabelEditTest, WholeTableChangeKeepsEditsAndPlacesTheRestAgain) {
     MakeMap();
     EditFont(2, Font("Courier", 10, 0x00FF00));
     RenameRows("y");
-    ASSERT_TRUE(MapLabelRowsChanged(w, rec, layer->table, -1, nullptr));
+    ASSERT_TRUE(MapLabelRowsChanged(rec, layer->table, -1, nullptr));
     EXPECT_TRUE(IsEdited(2));
     EXPECT_EQ("By", TextOf(2));
     EXPECT_STREQ("Courier", FontOf(2).faceName);

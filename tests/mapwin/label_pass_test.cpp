@@ -438,7 +438,7 @@ TEST_F(LabelMapTest, LabelTextObjectsPlacedAndEdgeTextsSkipped) {
     ASSERT_TRUE(SearchCursorFetch(&cur, 2, 1, &edge, nullptr));
     SearchCursorClose(&cur);
     MemHandle h = nullptr;
-    ASSERT_TRUE(LabelMakeTextObject(w, layer, &h, rec, "Right", &pt, nullptr));
+    ASSERT_TRUE(LabelMakeTextObject(layer, &h, rec, "Right", &pt, nullptr));
     auto* o = static_cast<MapObject*>(h);
     IntRect box = o->u.text.box;
     IntPoint at = At(200, 200);
@@ -463,14 +463,13 @@ TEST_F(LabelMapTest, LabelTextObjectsPlacedAndEdgeTextsSkipped) {
     MapWinClientRect(w, &client);
     std::int32_t mode = 10;
     ErrClear();
-    EXPECT_TRUE(LabelToCosmeticText(&list, "Edge", w, layer, &edge, &client, &mode, rec));
+    EXPECT_TRUE(LabelToCosmeticText(&list, "Edge", layer, &edge, &client, &mode, rec));
     EXPECT_EQ(10, mode);  // nothing stored
     EXPECT_EQ(0, ErrCount());
     EXPECT_EQ(0, CosmeticTexts(rec));
     // The one wholly inside is stored, and the mode drops for the next rows.
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    EXPECT_TRUE(LabelToCosmeticText(&list, "Right", w, layer, &pt, &client, &mode, rec))
-        << OrvTestQueuedIds();
+    EXPECT_TRUE(LabelToCosmeticText(&list, "Right", layer, &pt, &client, &mode, rec)) << OrvTestQueuedIds();
     EXPECT_EQ(0, mode);
     std::vector<std::string> texts;
     EXPECT_EQ(1, CosmeticTexts(rec, &texts));
@@ -485,7 +484,7 @@ TEST_F(LabelMapTest, AutolabelStoresEveryTextWhenRepeatsAreAllowed) {
     MakeMap({{100, 100, "Same"}, {300, 300, "Same"}, {104, 100, "Near"}});
     AutolabelSetOptions(kAutolabelOverlap | kAutolabelDuplicates);
     ErrClear();
-    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_TRUE(AutolabelRun(rec, nullptr, 0)) << OrvTestQueuedIds();
     std::vector<std::string> texts;
     EXPECT_EQ(3, CosmeticTexts(rec, &texts));
     std::sort(texts.begin(), texts.end());
@@ -505,12 +504,12 @@ TEST_F(LabelMapTest, AutolabelTwiceWithoutRepeatsAddsNothing) {
     MakeMap({{100, 100, "Same"}, {300, 300, "Same"}, {200, 200, "Other"}});
     AutolabelSetOptions(kAutolabelOverlap);
     ErrClear();
-    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_TRUE(AutolabelRun(rec, nullptr, 0)) << OrvTestQueuedIds();
     std::vector<std::string> texts;
     EXPECT_EQ(2, CosmeticTexts(rec, &texts));
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ((std::vector<std::string>{"Other", "Same"}), texts);
-    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_TRUE(AutolabelRun(rec, nullptr, 0)) << OrvTestQueuedIds();
     EXPECT_EQ(2, CosmeticTexts(rec));
     AutolabelSetOptions(0);
     ErrClear();
@@ -521,7 +520,7 @@ TEST_F(LabelMapTest, AutolabelWithoutOverlapKeepsOneOfTwoTextsOnOneSpot) {
     MakeMap({{200, 200, "First"}, {202, 200, "Second"}});
     AutolabelSetOptions(kAutolabelDuplicates);
     ErrClear();
-    EXPECT_TRUE(AutolabelRun(w, rec, nullptr, 0)) << OrvTestQueuedIds();
+    EXPECT_TRUE(AutolabelRun(rec, nullptr, 0)) << OrvTestQueuedIds();
     EXPECT_EQ(1, CosmeticTexts(rec));
     AutolabelSetOptions(0);
     ErrClear();
@@ -530,7 +529,7 @@ TEST_F(LabelMapTest, AutolabelWithoutOverlapKeepsOneOfTwoTextsOnOneSpot) {
 TEST_F(LabelMapTest, AutolabelOfTheSelectionNeedsASelectionLayer) {
     MakeMap({{100, 100, "A"}});
     ErrClear();
-    EXPECT_FALSE(AutolabelRun(w, rec, nullptr, 1));
+    EXPECT_FALSE(AutolabelRun(rec, nullptr, 1));
     EXPECT_TRUE(ErrIsQueued(334));
     EXPECT_EQ(0, CosmeticTexts(rec));
     ErrClear();
@@ -941,7 +940,7 @@ TEST_F(LabelSelectTest, DropOnAPickedObjectTakesItsLabelPointFromIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(LabelDragEnd(w, rec, layer, table, c.picked, &drop));
+        ASSERT_TRUE(LabelDragEnd(rec, layer, table, c.picked, &drop));
         MapObject* label = nullptr;
         ASSERT_TRUE(MapLabelObjectOfRow(Labels(), 1, s, &label));
         IntPoint anchor{};

@@ -81,7 +81,7 @@ struct MapDlgTest : ::testing::Test {
     // A command run as in the desktop program, where the dialogs can be shown.
     void Command(int command) {
         FrameSetHeadless(0);
-        MapWinCommand(w, command, rec);
+        MapWinCommand(command, rec);
         FrameSetHeadless(1);
     }
     void SetUp() override {
@@ -105,7 +105,7 @@ TEST_F(MapDlgTest, OptionsShowTheMapsStateAndOkGivesItsStatements) {
     rec->statusMode = 0;
     rec->resizeKeepsZoom = 0;
     MapOptionsState before{};
-    MapOptionsFill(rec, w, &before);
+    MapOptionsFill(rec, &before);
     before.scrollBars = 0;
     before.autoscroll = 1;
     MapOptionsState s = before;
@@ -160,7 +160,7 @@ TEST_F(MapDlgTest, OptionsShowTheMapsStateAndOkGivesItsStatements) {
 TEST_F(MapDlgTest, OptionsCancelAndTheCloseBoxChangeNothing) {
     OpenMetres();
     MapOptionsState before{};
-    MapOptionsFill(rec, w, &before);
+    MapOptionsFill(rec, &before);
     for (int close : {0, 1}) {
         MapOptionsState s = before;
         DlgTestBegin([&](PwlWindow* d) {
@@ -189,7 +189,7 @@ TEST_F(MapDlgTest, OptionsCommandShowsTheDialogOnlyWithWindows) {
         DlgClick(d, kOptStatusPosition);
         DlgClick(d, 1);
     });
-    MapWinCommand(w, 802, rec);
+    MapWinCommand(802, rec);
     EXPECT_EQ(0, DlgTestOpened());
     EXPECT_EQ(0, rec->statusMode);
     Command(802);
@@ -200,7 +200,7 @@ TEST_F(MapDlgTest, OptionsCommandShowsTheDialogOnlyWithWindows) {
 TEST_F(MapDlgTest, ViewShowsZoomScaleAndCentreAndOkGivesTheStatement) {
     OpenMetres();
     MapViewDlgState start{};
-    MapViewDlgFill(w, rec, &start);
+    MapViewDlgFill(rec, &start);
     ASSERT_GT(start.clientWidthPaper, 0);
     MapViewDlgState s = start;
     std::string zoom, x, y, scaleAfter;
@@ -246,7 +246,7 @@ TEST_F(MapDlgTest, ViewShowsZoomScaleAndCentreAndOkGivesTheStatement) {
 TEST_F(MapDlgTest, ViewRefusesBadValuesAndKeepsTheDialogOpen) {
     OpenMetres();
     MapViewDlgState start{};
-    MapViewDlgFill(w, rec, &start);
+    MapViewDlgFill(rec, &start);
     struct Case {
         int field;
         const char* text;
@@ -285,7 +285,7 @@ TEST_F(MapDlgTest, ViewRefusesBadValuesAndKeepsTheDialogOpen) {
 TEST_F(MapDlgTest, ViewCancelChangesNothingAndTheCommandMovesTheMap) {
     OpenMetres();
     MapViewDlgState start{};
-    MapViewDlgFill(w, rec, &start);
+    MapViewDlgFill(rec, &start);
     MapViewDlgState s = start;
     DlgTestBegin([](PwlWindow* d) {
         DlgType(d, kViewZoom, "50");
@@ -315,7 +315,7 @@ TEST_F(MapDlgTest, ViewReadsDegreesMinutesAndSeconds) {
     rec->content->xyUnits.unit = kUnitDegree;
     rec->content->xyUnits.display = 1;
     MapViewDlgState s{};
-    MapViewDlgFill(w, rec, &s);
+    MapViewDlgFill(rec, &s);
     DlgTestBegin([](PwlWindow* d) {
         DlgType(d, kViewX, "11 30");
         DlgType(d, kViewY, "-60 15 36");
@@ -333,7 +333,7 @@ TEST_F(MapDlgTest, ViewReadsTheCentreAsAGridReference) {
     rec->content->xyUnits.unit = kUnitDegree;
     rec->content->xyUnits.display = 2;
     MapViewDlgState start{};
-    MapViewDlgFill(w, rec, &start);
+    MapViewDlgFill(rec, &start);
     MapViewDlgState s = start;
     std::string shown, kept, message;
     int boxes = 0;
@@ -420,7 +420,7 @@ TEST_F(MapDlgTest, CosmeticSaveOffersTheWritableTablesAndRefusesAnEmptyChoice) {
         DlgClick(d, 1);
     });
     int made = 7;
-    TableRec* chosen = MapCosmeticSaveDialogRun(w, rec, &made);
+    TableRec* chosen = MapCosmeticSaveDialogRun(rec, &made);
     ASSERT_NE(nullptr, chosen);
     EXPECT_EQ(name, chosen->alias);
     EXPECT_EQ(0, made);
@@ -428,7 +428,7 @@ TEST_F(MapDlgTest, CosmeticSaveOffersTheWritableTablesAndRefusesAnEmptyChoice) {
     EXPECT_EQ((std::vector<std::string>{name, "(New Table)"}), shown);
     // Cancel gives no table.
     DlgTestBegin([](PwlWindow* d) { DlgClick(d, 2); });
-    EXPECT_EQ(nullptr, MapCosmeticSaveDialogRun(w, rec, nullptr));
+    EXPECT_EQ(nullptr, MapCosmeticSaveDialogRun(rec, nullptr));
     // With no table to take them, OK is refused and the dialog stays.
     int boxes = 0;
     std::string message;
@@ -473,7 +473,7 @@ TEST_F(MapDlgTest, ScrollBarsFollowTheViewWithinTheWholeExtent) {
     }
     // A map window whose bars are hidden keeps them, set, for when they show.
     EXPECT_EQ(1, MapSysHasScrollBars(w));
-    MapWinUpdateScrollBars(w, rec);
+    MapWinUpdateScrollBars(rec);
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ TEST_F(DrawPassTest, ChangedLayerIsRedrawnInPlaceWithTheSelection) {
     EXPECT_EQ(0, Count(before, NotXor(kRed, kGreen), 250, 100, 350, 200));
     ASSERT_TRUE(RunText("Select * From " + name + " Where N = 50\n"));
     // The picture is drawn over where it stands: the layers from the changed one, then the highlight.
-    MapWinRefreshOrRedraw(w, rec, 0);
+    MapWinRefreshOrRedraw(rec, 0);
     PassPixels p;
     ASSERT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
     EXPECT_GT(Count(p, NotXor(kRed, kGreen), 250, 100, 350, 200), Area(250, 100, 350, 200) / 10);
@@ -348,7 +348,7 @@ TEST_F(DrawPassTest, InPlaceRefreshKeepsTheHighlightsOfLayersNotDrawnAgain) {
     const int shown = Count(p, NotXor(kRed, kGreen), 100, 100, 200, 200);
     ASSERT_GT(shown, Area(100, 100, 200, 200) / 10);
     // No layer is drawn again: the highlight is taken away and drawn again, not drawn twice.
-    MapWinRefreshOrRedraw(w, rec, -1);
+    MapWinRefreshOrRedraw(rec, -1);
     PassPixels q;
     ASSERT_TRUE(MapSysScreenPixels(w, &q.w, &q.h, &q.px));
     EXPECT_EQ(p.px, q.px);

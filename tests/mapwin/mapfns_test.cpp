@@ -57,7 +57,7 @@ struct MapFnsTest : ::testing::Test {
         ASSERT_NE(nullptr, rec);
         ASSERT_EQ(2, rec->content->layerCount);
         // A new map opens on its smallest layer: show them all.
-        ASSERT_TRUE(MapWinZoomToLayerExtent(w, rec, nullptr, 0));
+        ASSERT_TRUE(MapWinZoomToLayerExtent(rec, nullptr, 0));
         id = MapWinIdOf(w);
         ASSERT_NE(0, id);
         SearchResultsFree(nullptr, 1);

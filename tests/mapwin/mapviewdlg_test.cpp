@@ -74,7 +74,7 @@ TEST_F(ViewDlgTest, ViewEntireListsTheLayersAndZoomsToTheChosenOne) {
         st->result = 1;
         return 1;
     });
-    EXPECT_TRUE(MapWinViewEntireDialog(w, rec));
+    EXPECT_TRUE(MapWinViewEntireDialog(rec));
     EXPECT_LE(rec->content->view.x1, 100);
     EXPECT_GE(rec->content->view.x2, 300);
     EXPECT_LE(rec->content->view.y1, 100);
@@ -83,7 +83,7 @@ TEST_F(ViewDlgTest, ViewEntireListsTheLayersAndZoomsToTheChosenOne) {
     ASSERT_TRUE(MapWinSetView(rec, &small, 0, 1));
     const DRect before = rec->content->view;
     MapViewEntireSetDialog([](MapViewEntireState*) -> Flag16 { return 0; });
-    EXPECT_FALSE(MapWinViewEntireDialog(w, rec));
+    EXPECT_FALSE(MapWinViewEntireDialog(rec));
     EXPECT_EQ(before.x1, rec->content->view.x1);
     EXPECT_EQ(before.x2, rec->content->view.x2);
     FrameLanguageHooksRemove();
@@ -98,7 +98,7 @@ TEST_F(ViewDlgTest, ZoomAndScaleKeepInStepAndBuildOneStatement) {
     rec->content->xyUnits.unit = kUnitMetre;
     ASSERT_TRUE(MapWinRebuildTransforms(rec));
     MapViewDlgState s{};
-    MapViewDlgFill(w, rec, &s);
+    MapViewDlgFill(rec, &s);
     ASSERT_GT(s.clientWidthPaper, 0);
     EXPECT_NEAR(rec->content->zoom, s.zoom, 1e-9);
     EXPECT_NEAR(s.zoom / s.clientWidthPaper, s.scale, 1e-9);
@@ -120,17 +120,17 @@ TEST_F(ViewDlgTest, ZoomAndScaleKeepInStepAndBuildOneStatement) {
     EXPECT_NE(std::string::npos, map.find("Scale 1 Units \"in\" For 1000 Units \"m\""));
     EXPECT_EQ(std::string::npos, map.find("Zoom"));
     // Cancelled or without a dialog, nothing runs.
-    EXPECT_FALSE(MapWinViewDialog(w, rec));
+    EXPECT_FALSE(MapWinViewDialog(rec));
     MapViewSetDialog([](MapViewDlgState* st) -> Flag16 {
         st->result = 0;
         return 1;
     });
-    EXPECT_FALSE(MapWinViewDialog(w, rec));
+    EXPECT_FALSE(MapWinViewDialog(rec));
     MapViewSetDialog([](MapViewDlgState* st) -> Flag16 {
         st->result = 1;
         return 1;
     });
-    EXPECT_TRUE(MapWinViewDialog(w, rec));  // OK without a change
+    EXPECT_TRUE(MapWinViewDialog(rec));  // OK without a change
 }
 
 TEST_F(ViewDlgTest, LongitudeLatitudeMapKeepsScaleTrueAtTheViewCentre) {

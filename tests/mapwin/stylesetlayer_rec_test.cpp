@@ -118,7 +118,7 @@ TEST_F(RealLayerLegendTest, StylesOfTheTableAndRebuildMarks) {
     EXPECT_EQ(kStyleSetLine, roadRows->main.first->type);
     EXPECT_EQ(0x00FF00u, roadRows->main.first->linePen.colour & 0xFFFFFF);
     // The towns' settings changed: only their list is marked for rebuild.
-    ASSERT_TRUE(MapWinMarkLegendsForTable(w, rec, towns->table));
+    ASSERT_TRUE(MapWinMarkLegendsForTable(rec, towns->table));
     EXPECT_EQ(1, RecGetWord1(townRows));
     EXPECT_EQ(0, RecGetWord1(roadRows));
     // The next use builds it again, unmarked; the roads keep theirs.

@@ -63,7 +63,7 @@ struct LegendOnMapTest : ::testing::Test {
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
         // A new map opens on its smallest layer: show them all.
-        ASSERT_TRUE(MapWinZoomToLayerExtent(w, rec, nullptr, 0));
+        ASSERT_TRUE(MapWinZoomToLayerExtent(rec, nullptr, 0));
         LayerRec* zones = rec->content->layers.first;
         theme = MakeRangesTheme(
             zones->table, "N",

@@ -380,14 +380,14 @@ TEST_F(MapUi, ClosingTheTablesOfAMapRemovesLayersAndTheLastClosesIt) {
     NotifyEvent ne{};
     ne.code = kNotifyTableLeaving;
     ne.table = Layer(1)->table;
-    ASSERT_TRUE(MapWinInternalEvent(w, &ne, rec));
+    ASSERT_TRUE(MapWinInternalEvent(&ne, rec));
     EXPECT_EQ(2, rec->content->layerCount);
     EXPECT_EQ(2, LayerListCount(&rec->content->layers));
     ne.table = Layer(0)->table;
-    MapWinInternalEvent(w, &ne, rec);
+    MapWinInternalEvent(&ne, rec);
     ASSERT_EQ(1, LayerListCount(&rec->content->layers));
     ne.table = Layer(0)->table;
-    MapWinInternalEvent(w, &ne, rec);
+    MapWinInternalEvent(&ne, rec);
     EXPECT_EQ(0, MapUiWindowKind(w));  // the window is gone
     w = nullptr;
 }
@@ -403,11 +403,11 @@ TEST_F(MapUi, FocusRefreshesMenusAndStatusPanes) {
 TEST_F(MapUi, NotificationsAndCommandsArriveThroughTheDispatch) {
     Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
-    ASSERT_TRUE(MapWinSetReshape(1, w, rec));
+    ASSERT_TRUE(MapWinSetReshape(1, rec));
     ASSERT_EQ(1, rec->editMode);
     WinSendNotify(w, 17);  // leave reshaping
     EXPECT_EQ(0, rec->editMode);
-    ASSERT_TRUE(MapWinSetReshape(1, w, rec));
+    ASSERT_TRUE(MapWinSetReshape(1, rec));
     Select(SelectionGet()->table, false);
     WinSendNotify(w, kNotifyMenusRebuilt);  // the menus see a selection no longer editable
     EXPECT_EQ(0, rec->editMode);
@@ -422,11 +422,11 @@ TEST_F(MapUi, SelectionMovingToAnotherTableEndsReshaping) {
     ne.code = kNotifySelectionChanged;
     ne.table = Layer(1)->table;
     ne.sender = w;
-    MapWinInternalEvent(w, &ne, rec);
+    MapWinInternalEvent(&ne, rec);
     EXPECT_EQ(0, rec->editMode);
     Select(Layer(0)->table, true);
     rec->editMode = 1;
-    MapWinInternalEvent(w, &ne, rec);
+    MapWinInternalEvent(&ne, rec);
     EXPECT_EQ(1, rec->editMode);
 }
 
@@ -436,12 +436,12 @@ TEST_F(MapUi, WorldSizedAreaRepaintsWithoutConverting) {
     ne.table = Layer(0)->table;
     double world[4] = {-360, -90, 360, 90};
     std::memcpy(ne.area, world, sizeof world);
-    EXPECT_TRUE(MapWinInternalEvent(w, &ne, rec));
+    EXPECT_TRUE(MapWinInternalEvent(&ne, rec));
     double place[4] = {100, 100, 100, 100};
     std::memcpy(ne.area, place, sizeof place);
     ne.code = 7;  // show a place: a point inside the view leaves it as it is
     DRect before = rec->content->view;
-    EXPECT_TRUE(MapWinInternalEvent(w, &ne, rec));
+    EXPECT_TRUE(MapWinInternalEvent(&ne, rec));
     EXPECT_EQ(before.x1, rec->content->view.x1);
     EXPECT_EQ(3, rec->content->layerCount);
 }
@@ -451,7 +451,7 @@ TEST_F(MapUi, EditFilterDropsNotificationsForOtherEditModes) {
     ne.code = kNotifyTableLeaving;
     ne.table = Layer(1)->table;
     ne.subcode = 2;  // only while reshaping
-    EXPECT_FALSE(MapWinInternalEvent(w, &ne, rec));
+    EXPECT_FALSE(MapWinInternalEvent(&ne, rec));
     EXPECT_EQ(3, rec->content->layerCount);
 }
 
@@ -487,13 +487,13 @@ TEST_F(MapUi, RowOfALayerUnderAVisibleLayerIsNotDrawnInPlace) {
 TEST_F(MapUi, DrawingToolsNeedAnEditableLayer) {
     ASSERT_EQ(w, MapUiFrontWindow());
     gSeen.tool = 11;  // a drawing tool is current
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_FALSE(CommandIsEnabled(1711));
     EXPECT_FALSE(CommandIsEnabled(1709));
     EXPECT_EQ(0, gSeen.tool);  // the select tool (0) took over
     EXPECT_FALSE(ToolAllowedInMap(rec, 11));
     rec->content->editableLayer = Layer(0);
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_TRUE(CommandIsEnabled(1711));
     EXPECT_TRUE(ToolAllowedInMap(rec, 11));
     EXPECT_FALSE(CommandIsEnabled(1719));
@@ -507,33 +507,33 @@ TEST_F(MapUi, MenusEndReshapingWhenTheSelectionIsNoLongerEditable) {
     Layer(0)->flags |= kLayerEditable;
     rec->editMode = 1;
     Select(Layer(0)->table, false);
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_EQ(0, rec->editMode);
     EXPECT_FALSE(CommandIsEnabled(1601));
     EXPECT_TRUE(CommandIsEnabled(206));  // the selection's layer may be edited
     Select(nullptr, false);
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_FALSE(CommandIsEnabled(206));
     EXPECT_TRUE(CommandIsEnabled(809));  // cosmetic objects can be saved
 }
 
 TEST_F(MapUi, PreviousViewFollowsTheSavedView) {
     rec->content->savedView = rec->content->view;
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_FALSE(CommandIsEnabled(806));
     rec->content->savedView.x1 -= 10;
-    ASSERT_TRUE(MapWinUpdateMenus(rec, w));
+    ASSERT_TRUE(MapWinUpdateMenus(rec));
     EXPECT_TRUE(CommandIsEnabled(806));
 }
 
 TEST_F(MapUi, ReshapeCommandSwitchesAndOtherCommandsPassOn) {
     Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
-    EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
+    EXPECT_EQ(0, MapWinCommand(1601, rec));
     EXPECT_EQ(1, rec->editMode);
-    EXPECT_EQ(0, MapWinCommand(w, 1601, rec));
+    EXPECT_EQ(0, MapWinCommand(1601, rec));
     EXPECT_EQ(0, rec->editMode);
-    EXPECT_EQ(1, MapWinCommand(w, 102, rec));
+    EXPECT_EQ(1, MapWinCommand(102, rec));
 }
 
 int CountObjects(TableRec* table) {
@@ -567,10 +567,10 @@ TEST_F(MapUi, DiscardingCosmeticObjectsAsksFirst) {
     ASSERT_NE(nullptr, cosmetic) << OrvTestQueuedIds();
     ASSERT_EQ(3, CountObjects(cosmetic));
     FrameSetQuestionAnswer(1);  // Cancel
-    EXPECT_EQ(0, MapWinCommand(w, 810, rec));
+    EXPECT_EQ(0, MapWinCommand(810, rec));
     EXPECT_EQ(3, CountObjects(cosmetic));
     FrameSetQuestionAnswer(0);  // Discard
-    EXPECT_EQ(0, MapWinCommand(w, 810, rec));
+    EXPECT_EQ(0, MapWinCommand(810, rec));
     EXPECT_EQ(0, CountObjects(cosmetic));
 }
 
@@ -579,7 +579,7 @@ TEST_F(MapUi, SavingCosmeticObjectsCopiesThemIntoTheTable) {
     ASSERT_NE(nullptr, cosmetic) << OrvTestQueuedIds();
     TableRec* target = Layer(1)->table;
     ASSERT_EQ(1, CountObjects(target));
-    ASSERT_TRUE(MapWinSaveCosmeticTo(w, rec, target)) << OrvTestQueuedIds();
+    ASSERT_TRUE(MapWinSaveCosmeticTo(rec, target)) << OrvTestQueuedIds();
     EXPECT_EQ(4, CountObjects(target));
     EXPECT_EQ(0, CountObjects(cosmetic));
     // The points keep their place on the map in the table's own system.
@@ -599,7 +599,7 @@ TEST_F(MapUi, SavingCosmeticObjectsCopiesThemIntoTheTable) {
     }
     SearchCursorClose(&c);
     EXPECT_EQ(1, found);
-    EXPECT_FALSE(MapWinSaveCosmeticTo(w, rec, nullptr));
+    EXPECT_FALSE(MapWinSaveCosmeticTo(rec, nullptr));
 }
 
 // ---- Status texts ----
@@ -646,9 +646,9 @@ TEST_F(MapUi, PositionsAreShownToThePixel) {
     ASSERT_TRUE(MapWinSetView(rec, &close, 0, 0));
     EXPECT_EQ(metres + 2, rec->content->xyUnits.maxDecimals);
     // So does a change of units: a kilometre takes three places more.
-    MapWinSetCoordUnits(w, rec, kUnitKilometre);
+    MapWinSetCoordUnits(rec, kUnitKilometre);
     EXPECT_EQ(metres + 5, rec->content->xyUnits.maxDecimals);
-    MapWinSetCoordUnits(w, rec, kUnitMetre);
+    MapWinSetCoordUnits(rec, kUnitMetre);
     ASSERT_TRUE(MapWinSetView(rec, &wide, 0, 0));
     // Half a pixel's worth of digits, not ten.
     IntRect client{};
@@ -666,14 +666,14 @@ TEST_F(MapUi, PositionsAreShownToThePixel) {
 TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
     rec->content->editableLayer = Layer(1);
     Select(Layer(2)->table, false);
-    MapWinStatusLayerText(w, rec);
+    MapWinStatusLayerText(rec);
     EXPECT_EQ("Editing: Lns" + n, PaneText(1));
     EXPECT_EQ("Selecting: Rgn" + n, PaneText(2));
     EXPECT_EQ("", PaneText(3));
     gSeen.digitizerMode = 1;
     Select(nullptr, false);
     rec->content->editableLayer = nullptr;
-    MapWinStatusLayerText(w, rec);
+    MapWinStatusLayerText(rec);
     EXPECT_EQ("Editing: None", PaneText(1));
     EXPECT_EQ("Selecting: None", PaneText(2));
     EXPECT_EQ("DIGITIZING", PaneText(3));
@@ -683,7 +683,7 @@ TEST_F(MapUi, StatusPanesNameTheEditableLayerAndTheSelection) {
 
 TEST_F(MapUi, OptionChangesBecomeStatements) {
     MapOptionsState before{};
-    MapOptionsFill(rec, w, &before);
+    MapOptionsFill(rec, &before);
     before.coordUnits = kUnitMetre;
     before.distanceUnits = kUnitMile;
     before.areaUnits = kUnitSquareMile;
@@ -730,7 +730,7 @@ TEST_F(MapUi, OptionsCommandRunsTheDialogOnTheMapsState) {
         s->result = 0;  // cancelled: nothing runs
         return 1;
     });
-    EXPECT_EQ(0, MapWinCommand(w, 802, rec));
+    EXPECT_EQ(0, MapWinCommand(802, rec));
     MapOptionsSetDialog(nullptr);
     EXPECT_EQ(2, gDialogSaw.statusMode);
     EXPECT_EQ(rec->content->distanceUnits.unit, gDialogSaw.distanceUnits);
@@ -739,7 +739,7 @@ TEST_F(MapUi, OptionsCommandRunsTheDialogOnTheMapsState) {
 
 TEST_F(MapUi, ProjectionOfAnImageMapOnlyWarns) {
     MapOptionsState s{};
-    MapOptionsFill(rec, w, &s);
+    MapOptionsFill(rec, &s);
     EXPECT_TRUE(MapOptionsProjectionAllowed(&s));
     FrameBoxLogReset();
     s.imageLayer = Layer(0);
@@ -769,11 +769,11 @@ TEST_F(MapUi, DistanceUnitChangeConvertsTheRulerAndTheZoom) {
 TEST_F(MapUi, CoordinateUnitChangeConvertsTheCursorPosition) {
     rec->content->xyUnits.unit = kUnitMetre;
     rec->cursorPos = DPoint{1000, 2000};
-    MapWinSetCoordUnits(w, rec, kUnitKilometre);
+    MapWinSetCoordUnits(rec, kUnitKilometre);
     EXPECT_EQ(kUnitKilometre, rec->content->xyUnits.unit);
     EXPECT_NEAR(1.0, rec->cursorPos.x, 1e-9);
     EXPECT_NEAR(2.0, rec->cursorPos.y, 1e-9);
-    MapWinSetAreaUnits(w, rec, kUnitSquareMetre);
+    MapWinSetAreaUnits(rec, kUnitSquareMetre);
     EXPECT_EQ(kUnitSquareMetre, rec->content->areaUnits.unit);
 }
 
@@ -844,18 +844,18 @@ TEST_F(MapUi, HandleSquaresAroundANode) {
 TEST_F(MapUi, ReshapeNeedsAnEditableSelectionAndSwitchesOnce) {
     FrameBoxLogReset();
     Select(Layer(0)->table, false);  // two rows cannot be reshaped
-    EXPECT_FALSE(MapWinSetReshape(1, w, rec));
+    EXPECT_FALSE(MapWinSetReshape(1, rec));
     EXPECT_EQ(0, rec->editMode);
     EXPECT_EQ(1, FrameBoxLog()->count);
     Select(Layer(0)->table, true);
     Layer(0)->flags |= kLayerEditable;
-    EXPECT_TRUE(MapWinSetReshape(1, w, rec));
+    EXPECT_TRUE(MapWinSetReshape(1, rec));
     EXPECT_EQ(1, rec->editMode);
-    EXPECT_TRUE(MapWinSetReshape(1, w, rec));
+    EXPECT_TRUE(MapWinSetReshape(1, rec));
     EXPECT_EQ(1, rec->editMode);
     NotifyEvent ne{};
     ne.code = 17;  // leave reshaping
-    MapWinInternalEvent(w, &ne, rec);
+    MapWinInternalEvent(&ne, rec);
     EXPECT_EQ(0, rec->editMode);
 }
 

@@ -201,14 +201,14 @@ TEST_F(WsMapTest, ASizeLimitDropsWholeLayersNeverHalfOfOne) {
     ASSERT_NE(nullptr, w);
     MapWinRec* rec = MapWinFromWindow(w);
     std::string full;
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &full, 0, nullptr, kWsSingle));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &full, 0, nullptr, kWsSingle));
     std::size_t layerBlock = full.find("Set Map\n  Layer 1\n");
     ASSERT_NE(layerBlock, std::string::npos);
     // Text before the window (its tables) leaves room for about half the layers.
     std::size_t room = 32767 - layerBlock - (full.size() - layerBlock) / 2;
     std::string cut(room, '\'');
     cut.back() = '\n';
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &cut, 0, nullptr, kWsSingle | kWsLimit32K));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &cut, 0, nullptr, kWsSingle | kWsLimit32K));
     EXPECT_LT(cut.size(), 32767u);
     std::vector<std::string> kept = LinesStarting(cut, "  Layer ");
     EXPECT_GT(kept.size(), 0u);
@@ -218,7 +218,7 @@ TEST_F(WsMapTest, ASizeLimitDropsWholeLayersNeverHalfOfOne) {
     // Without a limit everything is there.
     std::string all(room, '\'');
     all.back() = '\n';
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &all, 0, nullptr, kWsSingle));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &all, 0, nullptr, kWsSingle));
     EXPECT_EQ(LinesStarting(all, "  Layer ").size(), 8u);
 }
 
@@ -230,13 +230,13 @@ TEST_F(WsMapTest, AMaximisedMapHoldsBackItsPreserveStatement) {
     rec->resizeKeepsZoom = 0;
     rec->statusMode = 0;
     std::string out, preserve;
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &out, 2, &preserve, 0));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &out, 2, &preserve, 0));
     EXPECT_NE(out.find("  Preserve Zoom Display Scale\n"), std::string::npos) << out;
     EXPECT_EQ(preserve, "Set Map Window %s Preserve Scale\n");
     // One that keeps its zoom needs nothing held back.
     rec->resizeKeepsZoom = 1;
     std::string zoomed, none;
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &zoomed, 2, &none, 0));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &zoomed, 2, &none, 0));
     EXPECT_NE(zoomed.find("  Preserve Zoom Display Scale\n"), std::string::npos) << zoomed;
     EXPECT_EQ(none, "");
     EXPECT_NE(out.find(" Units \"in\" Max\n"), std::string::npos) << out;
@@ -244,7 +244,7 @@ TEST_F(WsMapTest, AMaximisedMapHoldsBackItsPreserveStatement) {
     EXPECT_NE(out.find("Dim WorkspaceMaximizedWindow As Integer\nWorkspaceMaximizedWindow = Frontwindow()\n"),
               std::string::npos);
     std::string single;
-    ASSERT_TRUE(WsWriteMapWindow(w, rec, &single, 2, nullptr, kWsSingle));
+    ASSERT_TRUE(WsWriteMapWindow(rec, &single, 2, nullptr, kWsSingle));
     EXPECT_EQ(single.find("WorkspaceMaximizedWindow"), std::string::npos);
 }
 
