@@ -684,7 +684,7 @@ Flag16 GridLookDialog(PwlWindow* window, int layerIndex) {
         start = end == std::string::npos ? statements.size() : end + 1;
     }
     // The layer's theme reads the grid made or shaded again, and every window of it draws it.
-    ThemeRec* shown = MapWinLayerTheme(window, layerIndex);
+    ThemeRec* shown = MapWinLayerTheme(MapContentOfWindow(window), layerIndex);
     if (!shown) return 1;
     if (run.remakeChanged && !ThmGridRecreate(shown)) return 0;
     if (s.shade && !ThmGridReopenFile(shown)) return 0;

@@ -398,7 +398,7 @@ Flag16 ObjectsCmdTables(PwlWindow* window, ObjectsCmdRecord* record) {
     TableRec* table = nullptr;
     BaseTableRec* base = nullptr;
     if (!SelectionGetTables(&table, &base, 1) || !table || !base) return 0;
-    TableRec* target = WinEditableTable(window);
+    TableRec* target = WinEditableTable(MapContentOfWindow(window));
     if (!target) return 0;
     record->selectionTable = table;
     record->baseTable = base;

@@ -228,7 +228,7 @@ bool LyDrawLegendFrame(LayoutDrawTarget* target, PwlWindow* legend, const IntRec
     if (LyEmpty(clip)) return true;
     return LyRenderClipped(target, clip, [&](MapRenderTarget* t, const MapRenderSettings& o, int dx, int dy) {
         const IntRect device = LyShifted(f, dx, dy);
-        return CartLegendRender(legend, t, &device, &o) != 0;
+        return CartLegendRender(CartLegendOfWindow(legend), t, &device, &o) != 0;
     });
 }
 

@@ -144,7 +144,7 @@ bool WexDrawLegend(PwlWindow* source, PwlWindow* surface, std::int32_t w, std::i
     settings.resolution = resolution;
     settings.styleScale = std::min(static_cast<double>(w) / ownW, static_cast<double>(h) / ownH);
     const IntRect device{0, 0, w, h};
-    return CartLegendRender(source, &target, &device, &settings) != 0;
+    return CartLegendRender(CartLegendOfWindow(source), &target, &device, &settings) != 0;
 }
 
 // Draws a browser, layout, graph, 3D window or cartographic legend onto a surface w x h at a resolution.

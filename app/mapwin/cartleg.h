@@ -159,7 +159,7 @@ void CartLegendRecFree(MapWinRec* legend);
 LayerRec* CartFrameCreate(MapWinRec* legend, const IntRect* bounds);
 void CartFrameLinkSource(MapWinRec* source, LayerRec* frame, const CartFrameStmt* stmt);
 Flag16 CartLegendCreateFrames(MapWinRec* legend);
-void CartLegendFreeFrame(PwlWindow* window, LayerRec** frame);
+void CartLegendFreeFrame(LayerRec** frame);
 void CartLegendFreeDefaults(MapWinRec* legend);
 void CartLegendSetDefaults(MapWinRec* legend, std::unique_ptr<CartDefaultFrame> defaults);
 void CartLegendSetSampleSize(CartLegendRec* legend, int large);
@@ -194,7 +194,7 @@ std::int32_t CartLegendLayoutWord(const MapWinRec* legend);
 std::int32_t CartLegendSetAlignWord(MapWinRec* legend, std::int32_t value);
 std::int32_t CartLegendSampleSize(const MapWinRec* legend);
 Flag16 CartLegendStyleSizeLarge(const MapWinRec* legend);
-Flag16 CartLegendSampleBox(PwlWindow* window, std::int32_t* width, std::int32_t* height);
+Flag16 CartLegendSampleBox(MapWinRec* legend, std::int32_t* width, std::int32_t* height);
 const CartDefaultFrame* MapWinCartLegendStyle(const MapWinRec* legend);
 MapWinRec* WinLegendLink(const MapWinRec* legend);
 Flag16 CartLegendBounds(const MapWinRec* legend, DRect* out);
@@ -234,17 +234,17 @@ std::vector<PwlWindow*> CartLegendWindows();
 
 Flag16 LayerCommitTable(LayerRec* layer);
 Flag16 CartFrameInsertBorder(const CartFrameLayout* layout, LayerRec* frame);
-Flag16 CartFrameInsertText(PwlWindow* window, LayerRec* frame, const std::string& text, const FontStyle* font,
-                           double x, double y);
+Flag16 CartFrameInsertText(LayerRec* frame, const std::string& text, const FontStyle* font, double x,
+                           double y);
 Flag16 CartFrameInsertStyleRow(LayerRec* frame, MapObject* object, const char* label);
 Flag16 CartFrameSetRowLabel(LayerRec* frame, std::int32_t row, const char* text);
 Flag16 CartFrameSetTitleText(LayerRec* frame, const char* text);
 Flag16 CartFrameSetSubtitleText(LayerRec* frame, const char* text);
 Flag16 CartFrameSetStyleText(LayerRec* frame, std::int32_t n, const char* text);
-Flag16 CartFrameSetTextFont(PwlWindow* window, LayerRec* frame, std::int32_t row, const FontStyle* font);
-Flag16 CartFrameSetTitleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font);
-Flag16 CartFrameSetSubtitleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font);
-Flag16 CartFrameSetStyleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font);
+Flag16 CartFrameSetTextFont(LayerRec* frame, std::int32_t row, const FontStyle* font);
+Flag16 CartFrameSetTitleFont(LayerRec* frame, const FontStyle* font);
+Flag16 CartFrameSetSubtitleFont(LayerRec* frame, const FontStyle* font);
+Flag16 CartFrameSetStyleFont(LayerRec* frame, const FontStyle* font);
 Flag16 CartFrameStoreRow(LayerRec* frame, MapObject* object, std::int32_t row);
 Flag16 CartFrameStoreBorder(LayerRec* frame, MapObject* object);
 Flag16 CartFrameStoreStyleRow(LayerRec* frame, MapObject* object, std::int32_t n);
@@ -326,18 +326,18 @@ Flag16 CartLegendCreateFromStatement(CartLegendStmt* stmt, std::unique_ptr<CartD
                                      PwlWindow** created = nullptr);
 Flag16 CartLegendAddFrames(CartLegendStmt* stmt, std::unique_ptr<CartDefaultFrame> defaults);
 Flag16 CartLegendAddFramesRun(CartLegendStmt* stmt, std::unique_ptr<CartDefaultFrame> defaults);
-Flag16 CartLegendRemoveFrames(PwlWindow* window, const std::vector<std::int32_t>& frames);
-Flag16 CartLegendSetRedraw(PwlWindow* window, int on);
-Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation,
+Flag16 CartLegendRemoveFrames(MapWinRec* legend, const std::vector<std::int32_t>& frames);
+Flag16 CartLegendSetRedraw(MapWinRec* legend, int on);
+Flag16 CartLegendSetRun(MapWinRec* legend, int refresh, std::int32_t orientation,
                         const std::vector<std::int32_t>& order, std::int32_t alignWord, int styleSizeGiven,
                         int large);
-Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChange>* changes);
-Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t>& indexes);
+Flag16 CartLegendApplyFrameChanges(MapWinRec* legend, std::vector<CartFrameChange>* changes);
+Flag16 CartLegendReorderFrames(MapWinRec* legend, const std::vector<std::int32_t>& indexes);
 Flag16 CartLegendRefreshAll(MapWinRec* legend);
 Flag16 CartFrameRefreshFromSource(LayerRec* frame, MapWinRec* legend);
 void CartLegendRefreshThemeFrames(MapWinRec* legend);
 // After a frame was dragged: the legend is custom, its bounds follow.
-void CartLegendRefresh(PwlWindow* window);
+void CartLegendRefresh(MapWinRec* legend);
 // The notifications a legend hears of its source map (codes 33, 35 to 38).
 enum : std::int32_t {
     kCartNtThemeChanged = 33,
@@ -369,7 +369,7 @@ void CartLegendReleaseRecord(PwlWindow* window);
 // 0 when handled, 1 otherwise.
 Flag16 CartLegendCommand(std::int32_t command, MapWinRec* legend);
 Flag16 CartLegendDeleteSelectedFrame(MapWinRec* legend);
-void CartLegendUpdateMenus(PwlWindow* window);
+void CartLegendUpdateMenus(MapWinRec* legend);
 Flag16 CartLegendWindowStateNormal(PwlWindow* window);
 // The window's client area made width x height inches, its corner kept.
 void CartLegendResizeWindow(PwlWindow* window, double width, double height);
@@ -379,10 +379,10 @@ LayerRec* CartLegendSelectedFrame(MapWinRec* legend);
 // Draws the legend into a target: its whole extent (or `area`, inches) fitted
 // onto the device rectangle, through the map render entry (the settings'
 // view is the legend's own).
-Flag16 CartLegendRender(PwlWindow* window, MapRenderTarget* target, const IntRect* device,
+Flag16 CartLegendRender(MapWinRec* legend, MapRenderTarget* target, const IntRect* device,
                         const MapRenderSettings* settings, const DRect* area = nullptr);
 // The legend's whole extent in pixels of the options' resolution, for an export at its own size.
-Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::int32_t* width,
+Flag16 CartLegendRenderPixels(MapWinRec* legend, std::int32_t resolution, std::int32_t* width,
                               std::int32_t* height, std::vector<std::uint32_t>* pixels);
 
 // ---- start ----------------------------------------------------------------------------

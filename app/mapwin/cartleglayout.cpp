@@ -627,8 +627,7 @@ Flag16 CartLegendPlaceNewFramesCustom(MapWinRec* legend, int first) {
     return 1;
 }
 
-Flag16 CartFrameBuildRows(MapWinRec* legend, LayerRec* frame) {
-    PwlWindow* w = legend ? legend->window : nullptr;
+Flag16 CartFrameBuildRows(MapWinRec*, LayerRec* frame) {
     CartFrameLayout* l = CartFrameLayoutRec(frame);
     if (!l || CartLegendFrameIsTheme(frame)) return 0;
     const CartFrameStmt* stmt = l->stmt;
@@ -637,8 +636,8 @@ Flag16 CartFrameBuildRows(MapWinRec* legend, LayerRec* frame) {
     LayerLabelSetOffset(frame, l->labelOffset);
     LayerSetLabelFont(frame, &stmt->styleFont);
     LayerLabelSetPosition(frame, 5);
-    if (!CartFrameInsertText(w, frame, stmt->title, &stmt->titleFont, l->x, l->y)) return 0;
-    if (!CartFrameInsertText(w, frame, stmt->subtitle, &stmt->subtitleFont, l->x, l->y)) return 0;
+    if (!CartFrameInsertText(frame, stmt->title, &stmt->titleFont, l->x, l->y)) return 0;
+    if (!CartFrameInsertText(frame, stmt->subtitle, &stmt->subtitleFont, l->x, l->y)) return 0;
     for (const CartEntryView& e : CartNewEntries(frame, stmt)) {
         MemHandle h = nullptr;
         MapObject* o = nullptr;

@@ -30,22 +30,22 @@
 namespace {
 
 // Takes a frame off the legend's list and frees it, with the legend busy.
-void CartDropFrame(PwlWindow* window, MapWinRec* legend, LayerRec* frame) {
+void CartDropFrame(MapWinRec* legend, LayerRec* frame) {
     CartLegendRec* c = CartLegendOf(legend);
     if (c) ++c->busy;
     if (LayerListRemove(&legend->content->layers, frame)) {
         legend->content->layerCount = static_cast<std::int16_t>(LayerListCount(&legend->content->layers));
-        CartLegendFreeFrame(window, &frame);
+        CartLegendFreeFrame(&frame);
     }
     if (c) --c->busy;
 }
 
-void CartDropFramesFrom(PwlWindow* window, MapWinRec* legend, int first) {
+void CartDropFramesFrom(MapWinRec* legend, int first) {
     std::vector<LayerRec*> drop;
     int index = 0;
     for (LayerRec* f = legend->content->layers.first; f; f = f->next, ++index)
         if (index >= first) drop.push_back(f);
-    for (LayerRec* f : drop) CartDropFrame(window, legend, f);
+    for (LayerRec* f : drop) CartDropFrame(legend, f);
 }
 
 LayerRec* CartNthFrame(MapWinRec* legend, std::int32_t index) {
@@ -145,7 +145,7 @@ Flag16 CartLegendAddFramesRun(CartLegendStmt* stmt, std::unique_ptr<CartDefaultF
     const int n = LayerListCount(&legend->content->layers);
     if (!CartLegendCreateFrames(legend)) {
         c->stmt = nullptr;
-        CartDropFramesFrom(window, legend, n);
+        CartDropFramesFrom(legend, n);
         return 0;
     }
     MapWinRegisterTables(legend);
@@ -166,7 +166,7 @@ Flag16 CartLegendAddFramesRun(CartLegendStmt* stmt, std::unique_ptr<CartDefaultF
     }
     c->stmt = nullptr;
     if (!ok) {
-        CartDropFramesFrom(window, legend, n);
+        CartDropFramesFrom(legend, n);
         CartLegendAfterChange(legend);
         return 0;
     }
@@ -182,8 +182,8 @@ Flag16 CartLegendAddFrames(CartLegendStmt* stmt, std::unique_ptr<CartDefaultFram
 
 // ---- Remove, Redraw, Set ------------------------------------------------------------
 
-Flag16 CartLegendRemoveFrames(PwlWindow* window, const std::vector<std::int32_t>& frames) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+Flag16 CartLegendRemoveFrames(MapWinRec* legend, const std::vector<std::int32_t>& frames) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend) return 1;
     std::vector<LayerRec*> drop;
     for (std::int32_t i : frames) {
@@ -195,7 +195,7 @@ Flag16 CartLegendRemoveFrames(PwlWindow* window, const std::vector<std::int32_t>
         }
         drop.push_back(f);
     }
-    for (LayerRec* f : drop) CartDropFrame(window, legend, f);
+    for (LayerRec* f : drop) CartDropFrame(legend, f);
     if (!legend->content->layers.first) {
         CartLegendClose(window);
         return 1;
@@ -204,8 +204,8 @@ Flag16 CartLegendRemoveFrames(PwlWindow* window, const std::vector<std::int32_t>
     return 1;
 }
 
-Flag16 CartLegendSetRedraw(PwlWindow* window, int on) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+Flag16 CartLegendSetRedraw(MapWinRec* legend, int on) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend) return 1;
     legend->redrawSuspended = on ? 0 : 1;
     if (on) {
@@ -215,8 +215,7 @@ Flag16 CartLegendSetRedraw(PwlWindow* window, int on) {
     return 1;
 }
 
-Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t>& indexes) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+Flag16 CartLegendReorderFrames(MapWinRec* legend, const std::vector<std::int32_t>& indexes) {
     if (!legend) return 0;
     std::vector<LayerRec*> all;
     for (LayerRec* f = legend->content->layers.first; f; f = f->next) all.push_back(f);
@@ -247,7 +246,6 @@ Flag16 CartLegendReorderFrames(PwlWindow* window, const std::vector<std::int32_t
 }
 
 Flag16 CartLegendRefreshAll(MapWinRec* legend) {
-    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend) return 0;
     CursorBeginWait();
     std::vector<LayerRec*> frames;
@@ -261,7 +259,7 @@ Flag16 CartLegendRefreshAll(MapWinRec* legend) {
         } else if (!CartLegendFrameFlag(f)) {
             CartFrameMeasure(legend, f);
         } else if (!CartFrameRefreshFromSource(f, legend)) {
-            CartDropFrame(window, legend, f);
+            CartDropFrame(legend, f);
             continue;
         }
         if (!CartFrameApplySize(legend, f)) {
@@ -356,10 +354,10 @@ Flag16 CartFrameRefreshFromSource(LayerRec* frame, MapWinRec* legend) {
     return ok;
 }
 
-Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation,
+Flag16 CartLegendSetRun(MapWinRec* legend, int refresh, std::int32_t orientation,
                         const std::vector<std::int32_t>& order, std::int32_t alignWord, int styleSizeGiven,
                         int large) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+    PwlWindow* window = legend ? legend->window : nullptr;
     CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 1;
     bool layoutChanged = false, orientationChanged = false;
@@ -378,7 +376,7 @@ Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation
         CartLegendClose(window);
         return ok;
     }
-    if (!order.empty() && !CartLegendReorderFrames(window, order)) ok = 0;
+    if (!order.empty() && !CartLegendReorderFrames(legend, order)) ok = 0;
     if (alignWord) {
         c->alignWord = alignWord;
         CartLegendRemeasureAll(legend);
@@ -405,8 +403,7 @@ Flag16 CartLegendSetRun(PwlWindow* window, int refresh, std::int32_t orientation
 
 // ---- Alter --------------------------------------------------------------------------
 
-Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChange>* changes) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+Flag16 CartLegendApplyFrameChanges(MapWinRec* legend, std::vector<CartFrameChange>* changes) {
     if (!legend || !changes) return 0;
     Flag16 ok = 1;
     for (CartFrameChange& ch : *changes) {
@@ -430,9 +427,9 @@ Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChang
                 break;
             }
             if (!ch.title.empty() && !(ch.flags & kCartChangeTitleFont) && !CartFrameRowLabelFlag(f, 2))
-                CartFrameSetTitleFont(window, f, &ch.titleFont);
+                CartFrameSetTitleFont(f, &ch.titleFont);
         }
-        if ((ch.flags & kCartChangeTitleFont) && !CartFrameSetTitleFont(window, f, &ch.titleFont)) {
+        if ((ch.flags & kCartChangeTitleFont) && !CartFrameSetTitleFont(f, &ch.titleFont)) {
             fail(kMsgLegendTitleFontFailed);
             break;
         }
@@ -442,13 +439,13 @@ Flag16 CartLegendApplyFrameChanges(PwlWindow* window, std::vector<CartFrameChang
                 break;
             }
             if (!ch.subtitle.empty() && !(ch.flags & kCartChangeSubtitleFont) && !CartFrameRowLabelFlag(f, 3))
-                CartFrameSetSubtitleFont(window, f, &ch.subtitleFont);
+                CartFrameSetSubtitleFont(f, &ch.subtitleFont);
         }
-        if ((ch.flags & kCartChangeSubtitleFont) && !CartFrameSetSubtitleFont(window, f, &ch.subtitleFont)) {
+        if ((ch.flags & kCartChangeSubtitleFont) && !CartFrameSetSubtitleFont(f, &ch.subtitleFont)) {
             fail(kMsgLegendFontFailed);
             break;
         }
-        if ((ch.flags & kCartChangeStyleFont) && !CartFrameSetStyleFont(window, f, &ch.styleFont)) {
+        if ((ch.flags & kCartChangeStyleFont) && !CartFrameSetStyleFont(f, &ch.styleFont)) {
             fail(kMsgLegendFontFailed);
             break;
         }
@@ -591,7 +588,7 @@ void CartLegendsLayerGoing(LayerRec* layer) {
         MapWinRec* legend = CartLegendOfWindow(w);
         LayerRec* frame = nullptr;
         if (!legend || legend->closing || !MapWinFindLayerByFrameRef(legend, layer, &frame)) continue;
-        CartDropFrame(w, legend, frame);
+        CartDropFrame(legend, frame);
         if (!legend->content->layers.first)
             CartLegendClose(w);
         else
@@ -616,8 +613,7 @@ void CartLegendsDisplayChanged(PwlWindow* map, LayerRec* layer) {
     }
 }
 
-void CartLegendRefresh(PwlWindow* window) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+void CartLegendRefresh(MapWinRec* legend) {
     if (!legend) return;
     CartLegendSetOrientation(legend, kCartCustom);
     CartLegendRecomputeBounds(legend);

@@ -598,7 +598,7 @@ Flag16 SetCartographicLegendStmt() {
         AdvanceToken();
         const int on = ParseOnOff(0);
         if (!MapStmtAtEnd()) return ReportSyntaxHere();
-        return CartLegendSetRedraw(window, on);
+        return CartLegendSetRedraw(CartLegendOfWindow(window), on);
     }
     bool any = false, refresh = false, align = false, sizeGiven = false;
     std::int16_t large = 0;
@@ -629,7 +629,7 @@ Flag16 SetCartographicLegendStmt() {
         any = true;
     }
     if (!any || !MapStmtAtEnd()) return ReportSyntaxHere();
-    return CartLegendSetRun(window, refresh ? 1 : 0, orientation, order,
+    return CartLegendSetRun(CartLegendOfWindow(window), refresh ? 1 : 0, orientation, order,
                             align ? CartLegendLayoutWord(legend) : 0, sizeGiven ? 1 : 0, large);
 }
 
@@ -766,7 +766,7 @@ Flag16 AlterCartographicFrameStmt() {
         changes.push_back(std::move(ch));
     }
     if (!MapStmtAtEnd()) return ReportSyntaxHere();
-    return CartLegendApplyFrameChanges(window, &changes);
+    return CartLegendApplyFrameChanges(CartLegendOfWindow(window), &changes);
 }
 
 }  // namespace
@@ -783,7 +783,7 @@ Flag16 RemoveCartographicFrameStmt() {
     std::vector<std::int32_t> ids;
     if (!ParseFrameIdList(legend, &ids)) return 0;
     if (!MapStmtAtEnd()) return ReportSyntaxHere();
-    return CartLegendRemoveFrames(window, ids);
+    return CartLegendRemoveFrames(CartLegendOfWindow(window), ids);
 }
 
 void CartLegendStatementsInstall(int on) {

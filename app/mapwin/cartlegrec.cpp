@@ -257,13 +257,12 @@ Flag16 CartLegendRecInit(MapWinRec* legend, CartLegendStmt* stmt,
 }
 
 void CartLegendReleaseFrames(MapWinRec* legend) {
-    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend) return;
     while (legend->content->layers.first) {
         LayerRec* l = legend->content->layers.first;
         legend->content->layers.first = l->next;
         if (!legend->content->layers.first) legend->content->layers.last = nullptr;
-        CartLegendFreeFrame(window, &l);
+        CartLegendFreeFrame(&l);
     }
     legend->content->layers = LayerList{};
     legend->content->layerCount = 0;
@@ -395,7 +394,7 @@ Flag16 CartLegendCreateFrames(MapWinRec* legend) {
     return 1;
 }
 
-void CartLegendFreeFrame(PwlWindow*, LayerRec** layer) {
+void CartLegendFreeFrame(LayerRec** layer) {
     if (!layer || !*layer) return;
     LayerRec* l = *layer;
     auto* f = static_cast<CartFrameRec*>(l->legendFrame);
@@ -464,8 +463,8 @@ Flag16 CartLegendStyleSizeLarge(const MapWinRec* legend) {
     return CartLegendSampleSize(legend) != 700 ? 1 : 0;
 }
 
-Flag16 CartLegendSampleBox(PwlWindow* window, std::int32_t* width, std::int32_t* height) {
-    const CartLegendRec* c = CartLegendOf(CartLegendOfWindow(window));
+Flag16 CartLegendSampleBox(MapWinRec* legend, std::int32_t* width, std::int32_t* height) {
+    const CartLegendRec* c = CartLegendOf(legend);
     if (!c) return 0;
     if (width) *width = c->boxWidth;
     if (height) *height = c->boxHeight;
@@ -841,8 +840,8 @@ Flag16 CartFrameMakeTitleObject(LayerRec* frame, const std::string& text, const 
     return 1;
 }
 
-Flag16 CartFrameInsertText(PwlWindow*, LayerRec* frame, const std::string& text, const FontStyle* font,
-                           double x, double y) {
+Flag16 CartFrameInsertText(LayerRec* frame, const std::string& text, const FontStyle* font, double x,
+                           double y) {
     if (!frame || CartLegendFrameIsTheme(frame)) return 0;
     MemHandle h = nullptr;
     MapObject* o = nullptr;
@@ -852,7 +851,7 @@ Flag16 CartFrameInsertText(PwlWindow*, LayerRec* frame, const std::string& text,
     const std::int32_t row = TableRowCount(t);
     if (ok) ok = ObjStoreInTableRow(t, row, o, nullptr, nullptr, 0);
     FreeMapObject(&h);
-    if (ok && !text.empty() && font) CartFrameSetTextFont(nullptr, frame, row, font);
+    if (ok && !text.empty() && font) CartFrameSetTextFont(frame, row, font);
     return ok;
 }
 
@@ -898,7 +897,7 @@ Flag16 CartFrameSetStyleText(LayerRec* frame, std::int32_t n, const char* text) 
     return row ? CartFrameSetRowLabel(frame, row, text) : 0;
 }
 
-Flag16 CartFrameSetTextFont(PwlWindow*, LayerRec* frame, std::int32_t row, const FontStyle* font) {
+Flag16 CartFrameSetTextFont(LayerRec* frame, std::int32_t row, const FontStyle* font) {
     CartFrameRec* f = CartFrameOf(frame);
     if (!f || !font || (row != 2 && row != 3) || CartLegendFrameIsTheme(frame)) return 0;
     if (row == 2) {
@@ -912,15 +911,15 @@ Flag16 CartFrameSetTextFont(PwlWindow*, LayerRec* frame, std::int32_t row, const
     return 1;
 }
 
-Flag16 CartFrameSetTitleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font) {
-    return CartFrameSetTextFont(window, frame, 2, font);
+Flag16 CartFrameSetTitleFont(LayerRec* frame, const FontStyle* font) {
+    return CartFrameSetTextFont(frame, 2, font);
 }
 
-Flag16 CartFrameSetSubtitleFont(PwlWindow* window, LayerRec* frame, const FontStyle* font) {
-    return CartFrameSetTextFont(window, frame, 3, font);
+Flag16 CartFrameSetSubtitleFont(LayerRec* frame, const FontStyle* font) {
+    return CartFrameSetTextFont(frame, 3, font);
 }
 
-Flag16 CartFrameSetStyleFont(PwlWindow*, LayerRec* frame, const FontStyle* font) {
+Flag16 CartFrameSetStyleFont(LayerRec* frame, const FontStyle* font) {
     if (!frame || !font || CartLegendFrameIsTheme(frame)) return 0;
     return LayerSetLabelFont(frame, font);
 }

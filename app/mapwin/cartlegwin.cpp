@@ -193,7 +193,7 @@ void CartAfterSelectRelease(PwlWindow* window, MapWinRec* legend) {
         l->x = corner.x;
         l->y = corner.y;
     }
-    if (moved) CartLegendRefresh(window);
+    if (moved) CartLegendRefresh(CartLegendOfWindow(window));
     MapWinRegisterTables(legend);
     MapWinInvalidate(window);
 }
@@ -215,7 +215,7 @@ void CartLegendInternal(PwlWindow* window, MapWinRec* legend, PwlEvent* event) {
                 if (!CartLegendTableGoing(legend, n->table)) MapWinInternalEvent(n, legend);
                 return;
             case 4:
-                CartLegendUpdateMenus(window);
+                CartLegendUpdateMenus(CartLegendOfWindow(window));
                 return;
             case 12:
             case kCartNtThemeChanged:
@@ -327,7 +327,7 @@ PwlWindow* CartLegendWindowOpen(const std::int16_t rect[4], MapWinRec* legend, i
     legend->paintHeld = 0;
     if (MapUiFrontWindow() == w) {
         MenuFrontWindowChanged(kCartMenuSet);
-        CartLegendUpdateMenus(w);
+        CartLegendUpdateMenus(CartLegendOfWindow(w));
     }
     MapWinInvalidate(w);
     NotifyWindowChanged(w);
@@ -395,7 +395,7 @@ void CartLegendEventHandler(PwlWindow* window, PwlEvent* event, void* record) {
         case kCartEvFocus:
             if (MapUiEventFocusGained(event)) {
                 MenuFrontWindowChanged(kCartMenuSet);
-                CartLegendUpdateMenus(window);
+                CartLegendUpdateMenus(CartLegendOfWindow(window));
             } else if (h->toolAbort) {
                 h->toolAbort(window);
             }
@@ -483,7 +483,7 @@ Flag16 CartLegendDeleteSelectedFrame(MapWinRec* legend) {
     SelectionClear(window);
     std::int32_t index = 0;
     for (LayerRec* l = legend->content->layers.first; l && l != frame; l = l->next) ++index;
-    return CartLegendRemoveFrames(window, {index});
+    return CartLegendRemoveFrames(legend, {index});
 }
 
 Flag16 CartLegendCommand(std::int32_t command, MapWinRec* legend) {
@@ -511,8 +511,8 @@ void CartLegendMenuText(MapWinRec* legend) {
                                                                            : kStrLegendMenuWindowProps));
 }
 
-void CartLegendUpdateMenus(PwlWindow* window) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+void CartLegendUpdateMenus(MapWinRec* legend) {
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend || MapUiFrontWindow() != window) return;
     MenuDeferUpdates(1);
     MenuEnableCommand(112, 1);
@@ -539,9 +539,8 @@ void CartLegendUpdateMenus(PwlWindow* window) {
 
 // ---- drawing into a target --------------------------------------------------------------------
 
-Flag16 CartLegendRender(PwlWindow* window, MapRenderTarget* target, const IntRect* device,
+Flag16 CartLegendRender(MapWinRec* legend, MapRenderTarget* target, const IntRect* device,
                         const MapRenderSettings* settings, const DRect* area) {
-    MapWinRec* legend = CartLegendOfWindow(window);
     if (!legend || !target || !device || !settings || !legend->content->layers.first) return 0;
     const DRect a = area ? *area : legend->content->wholeBounds;
     CoordSysRec sys = legend->content->coordSys;
@@ -554,9 +553,9 @@ Flag16 CartLegendRender(PwlWindow* window, MapRenderTarget* target, const IntRec
     return MapRender(legend->content, s, target, &result);
 }
 
-Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::int32_t* width,
+Flag16 CartLegendRenderPixels(MapWinRec* legend, std::int32_t resolution, std::int32_t* width,
                               std::int32_t* height, std::vector<std::uint32_t>* pixels) {
-    MapWinRec* legend = CartLegendOfWindow(window);
+    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend || !width || !height || !pixels) return 0;
     const double res = resolution > 0 ? resolution : CartScreenRes(window);
     const DRect a = legend->content->wholeBounds;
@@ -568,7 +567,7 @@ Flag16 CartLegendRenderPixels(PwlWindow* window, std::int32_t resolution, std::i
     const IntRect device{0, 0, *width, *height};
     MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, MapRenderView{});
     settings.resolution = resolution;
-    CartLegendRender(window, &target, &device, &settings);
+    CartLegendRender(legend, &target, &device, &settings);
     return MapTargetImageEnd(&target, pixels);
 }
 

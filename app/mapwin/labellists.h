@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 
@@ -90,7 +91,7 @@ struct MapLabelState {
     std::int32_t selected;
     std::int32_t selectList;
     std::int16_t includeCallout;
-    PwlWindow* drawWindow;
+    DrawSurface* drawWindow;
     IntRect viewRect;
     IntRect clientRect;
     double zoom, outputScale;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 
@@ -33,7 +34,7 @@ Flag16 MapWinAnyLayerLabels(const MapContent* map, int checkCandidates);
 
 // Pass context.
 void MapLabelBeginDraw(MapLabelState* m, const IntRect* clientRect, const IntRect* updateRect,
-                       PwlWindow* window, double zoom, const DRect* view, double outputScale, int screen,
+                       DrawSurface* window, double zoom, const DRect* view, double outputScale, int screen,
                        int fullRedraw);
 void MapLabelEndPass(MapLabelState* m, int userBreak);
 // 1 when a kept label of the row is shown in this pass (labelObject set),
@@ -53,7 +54,7 @@ MemHandle LabelStateViewRegion(MapLabelState* m, const CoordTransform* t);
 Flag16 MapLabelEntryListed(MapLabelState* m, const MapLabelEntry* e);
 
 // Draws one label (its callout line, then its text) into the window.
-Flag16 MapLabelDrawObject(PwlWindow* window, const MapObject* label, const LayerRec* layer,
+Flag16 MapLabelDrawObject(DrawSurface* window, const MapObject* label, const LayerRec* layer,
                           const CoordTransform* t);
 
 // The selected labels of the current screen list drawn over the window, each

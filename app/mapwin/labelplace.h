@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 
 struct LabelState;
 struct MapLabelState;
 struct TableRec;
 struct CoordTransform;
-struct PwlWindow;
 
 // Tag bit of a candidate whose object is linear or a collection.
 constexpr std::int32_t kLabelTagNodes = 0x40000000;
@@ -47,5 +47,5 @@ Flag16 LabelAnchorForObject(MapLabelState* m, const MapObject* object, LabelStat
 // The reading angle of a segment in tenths of a degree (0..3599), left to right on the device.
 std::int16_t LabelSegmentAngle(const IntPoint segment[2], const CoordTransform* transform);
 // Lays a label out on a window: its four-corner box in device coordinates.
-Flag16 LabelLayoutBox(PwlWindow* window, const MapObject* label, const CoordTransform* transform,
+Flag16 LabelLayoutBox(DrawSurface* window, const MapObject* label, const CoordTransform* transform,
                       IntPoint box[4]);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 
 enum : std::int16_t { kClipDisplayAll = 0, kClipDisplayPolyObj = 1, kClipOverlay = 2 };
@@ -16,8 +17,6 @@ struct MapClipRec {
     std::int16_t method;
 };
 
-struct PwlWindow;
-
 // What one drawing of a map's layers builds from its clip settings, which it
 // leaves as they are; it lasts that drawing (MapClipBegin to MapClipEnd).
 struct MapClipWork {
@@ -27,7 +26,7 @@ struct MapClipWork {
     MemHandle layerClipSource;  // the clip object layerClip was made from
     void* region;               // the clip object as a device region (methods 0 and 1)
     std::int32_t regionSelected;
-    PwlWindow* window;  // what the drawing draws on
+    DrawSurface* window;  // what the drawing draws on
 };
 
 Flag16 MapWinClipAlloc(MapClipRec** rec);
@@ -50,7 +49,6 @@ Flag16 LayerClipContainsPoint(const MapClipWork* work, const IntPoint* point);
 // the clip object (never for text, never with method 0 or clipping off).
 Flag16 MapClipSkipObject(const MapClipWork* work, const MapObject* object);
 
-struct PwlWindow;
 struct MapRenderCtx;
 struct LayerRec;
 
@@ -65,7 +63,7 @@ void MapClipEnd(MapClipWork* work);
 MapClipWork* MapClipInForce(MapClipWork* work);
 // Selects (1) or deselects (0) the clip region; 0 with clipping off, or when
 // there is nothing to do.
-Flag16 MapClipSelectRegion(PwlWindow* window, MapClipWork* work, int select);
+Flag16 MapClipSelectRegion(DrawSurface* window, MapClipWork* work, int select);
 // The clip object in the coordinate system of the layer's table, converted
 // once for each layer's map data.
 void LayerClipObjectPrepare(MapClipWork* work, const LayerRec* layer);

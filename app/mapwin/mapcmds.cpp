@@ -139,9 +139,8 @@ void MapWinUpdateToolStates(MapWinRec* rec, int vectorEditable) {
     if (current != before && H()->toolSelect) H()->toolSelect(current);
 }
 
-int16_t MapWinSelectionScan(PwlWindow* window, int* editable) {
+int16_t MapWinSelectionScan(MapWinRec* rec, int* editable) {
     if (editable) *editable = 0;
-    MapWinRec* rec = MapWinFromWindow(window);
     TableRec* sel = SelectionGet()->table;
     LayerRec* layer = rec && sel ? MapWinSelectionLayer(rec) : nullptr;
     if (!layer) return 0;
@@ -164,7 +163,7 @@ Flag16 MapWinUpdateMenus(MapWinRec* rec) {
     TableRec* sel = SelectionGet()->table;
     const bool S = sel && MapWinSelectionLayer(rec) != nullptr;
     int editable = 0;
-    const int K = S ? MapWinSelectionScan(window, &editable) : 0;
+    const int K = S ? MapWinSelectionScan(rec, &editable) : 0;
     const bool B = S && editable;
     const bool C = MapWinCosmeticTable(rec) != nullptr;
     bool R = IsReshaping(rec);
@@ -336,7 +335,6 @@ Flag16 MapWinSaveCosmetic(MapWinRec* rec) {
 }
 
 Flag16 MapWinCommand(std::int32_t command, MapWinRec* rec) {
-    PwlWindow* window = rec ? rec->window : nullptr;
     switch (command) {
         case 809:
             MapWinSaveCosmetic(rec);
@@ -379,7 +377,7 @@ Flag16 MapWinCommand(std::int32_t command, MapWinRec* rec) {
             MapWinSetReshape(rec->editMode == 1 ? 0 : 1, rec);
             return 0;
         case 1610:
-            EchoSetTargetOn(window);
+            EchoSetTargetOn(rec->content);
             MapWinUpdateMenus(rec);
             return 0;
         case 1611:
@@ -391,14 +389,13 @@ Flag16 MapWinCommand(std::int32_t command, MapWinRec* rec) {
     }
 }
 
-TableRec* WinEditableTable(PwlWindow* window) {
-    MapWinRec* rec = window ? MapWinFromWindow(window) : nullptr;
-    if (!rec || !rec->content->editableLayer) return nullptr;
-    return rec->content->editableLayer->table;
+TableRec* WinEditableTable(const MapContent* map) {
+    if (!map || !map->editableLayer) return nullptr;
+    return map->editableLayer->table;
 }
 
-Flag16 EchoSetTargetOn(PwlWindow* window) {
-    if (!WinEditableTable(window)) return 0;
+Flag16 EchoSetTargetOn(const MapContent* map) {
+    if (!WinEditableTable(map)) return 0;
     return Run("Set Target On");
 }
 

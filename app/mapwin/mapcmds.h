@@ -5,6 +5,7 @@
 #include "core/types.h"
 
 struct PwlWindow;
+struct MapContent;
 struct MapWinRec;
 
 // Tool commands the map decides on.
@@ -18,7 +19,7 @@ enum : int {
 // For a map showing the selection in a layer: the kind of the selection's
 // objects (what Copy and the object commands look at) and, in editable, the
 // layer's editable flag; 0 for any other window.
-int16_t MapWinSelectionScan(PwlWindow* window, int* editable);
+int16_t MapWinSelectionScan(MapWinRec* rec, int* editable);
 Flag16 MapWinUpdateMenus(MapWinRec* rec);
 void MapWinUpdateToolStates(MapWinRec* rec, int vectorEditable);
 Flag16 ToolAllowedInMap(MapWinRec* rec, int tool);
@@ -31,11 +32,11 @@ struct LayerRec;
 struct TableRec;
 
 // The table that takes a map window's new objects (its editable layer's), or null.
-TableRec* WinEditableTable(PwlWindow* window);
+TableRec* WinEditableTable(const MapContent* map);
 // The Set Target commands, run as statements so that they are recorded. The
 // target is set only from a map that has an editable layer to take what the
 // object commands make of it; 0 when nothing ran or the statement failed.
-Flag16 EchoSetTargetOn(PwlWindow* window);
+Flag16 EchoSetTargetOn(const MapContent* map);
 Flag16 EchoSetTargetOff();
 
 // Asks, then drops the cosmetic objects that were not saved; 1 when dropped.

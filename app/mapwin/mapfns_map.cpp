@@ -131,7 +131,7 @@ Flag16 MapperInfo(const FnCall& call) {
         }
         case 19: {
             std::int16_t moveNodes = 0;
-            MapWinGetMoveNodes(window, &moveNodes);
+            MapWinGetMoveNodes(MapContentOfWindow(window), &moveNodes);
             return FnSetSmallInt(cell, moveNodes);
         }
         case 20: {

@@ -64,34 +64,31 @@ Flag16 LayerListCopy(const LayerCopyArgs* a) {
     return 1;
 }
 
-LayerRec* MapWinGetLayer(PwlWindow* window, int n) {
-    MapWinRec* map = MapWinFromWindow(window);
+LayerRec* MapWinGetLayer(const MapContent* map, int n) {
     if (!map || n < 0) return nullptr;
-    return LayerListNth(&map->content->layers, n);
+    return LayerListNth(&map->layers, n);
 }
 
-void MapWinLayerName(PwlWindow* window, int n, char* buffer, int size) {
+void MapWinLayerName(const MapContent* map, int n, char* buffer, int size) {
     if (buffer && size > 0) buffer[0] = 0;
-    LayerGetName(MapWinGetLayer(window, n), buffer, size);
+    LayerGetName(MapWinGetLayer(map, n), buffer, size);
 }
 
-ThemeRec* MapWinLayerTheme(PwlWindow* window, int n) {
-    LayerRec* l = MapWinGetLayer(window, n);
+ThemeRec* MapWinLayerTheme(const MapContent* map, int n) {
+    LayerRec* l = MapWinGetLayer(map, n);
     return l ? l->theme : nullptr;
 }
 
-int MapWinLayerIndex(PwlWindow* window, const LayerRec* layer) {
-    MapWinRec* map = MapWinFromWindow(window);
+int MapWinLayerIndex(const MapContent* map, const LayerRec* layer) {
     if (!map || !layer) return -1;
     int i = 0;
-    for (LayerRec* l = map->content->layers.first; l; l = l->next, ++i)
+    for (LayerRec* l = map->layers.first; l; l = l->next, ++i)
         if (l == layer) return i;
     return -1;
 }
 
-int MapWinLayerCount(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
-    return map ? map->content->layerCount : 0;
+int MapWinLayerCount(const MapContent* map) {
+    return map ? map->layerCount : 0;
 }
 
 TableRec* MapWinCosmeticTable(const MapWinRec* map) {
@@ -307,15 +304,13 @@ Flag16 LayerListIndexOfNth(const LayerList* list, int count, int* index) {
     return i >= 0 || count == 0 ? 1 : 0;
 }
 
-Flag16 TableSetMapBoundsFromView(PwlWindow* window, LayerRec* layer) {
+Flag16 TableSetMapBoundsFromView(const MapViewport& viewport, LayerRec* layer) {
     BaseTableRec* base = layer ? layer->baseTable : nullptr;
     if (!base || !LayerTableIsWritable(layer)) {
         ReportError(kSevError, kMsgCannotChange, layer && layer->table ? layer->table->alias : "");
         return 0;
     }
-    IntRect client{}, view{}, data{};
-    MapWinClientRect(window, &client);
-    view = client;
+    IntRect view = viewport.device, data{};
     if (!XformViewToDataRect(&layer->mapTransform, &view, &data)) return 0;
     MapPartRec* part = &base->mapPart;
     if (!MapPartOpen(part, kFileAccessUpdate)) return 0;

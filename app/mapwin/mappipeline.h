@@ -5,6 +5,7 @@
 #include <list>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/mapobject.h"
 #include "geometry/rect.h"
 #include "geometry/styles.h"
@@ -25,7 +26,7 @@ struct TableRec;
 // One drawing pass.
 struct MapDrawCtx {
     const MapRenderCtx* render;  // the render's context (render->draw, render->content)
-    PwlWindow* window;           // what is drawn on (render->draw)
+    DrawSurface* window;         // what is drawn on (render->draw)
     const MapContent* rec;       // the content drawn, which the pass leaves as it was (render->content)
     int layerIndex;
     std::int16_t themesOnly;
@@ -93,13 +94,13 @@ Flag16 MapDrawLayerObject(MapDrawCtx* ctx, LayerRec* layer, int kind, MapObject*
                           const MapRowStyle* style, int* drawn, int partFlags);
 // The object with a style under the map's clipping (the drawing's clip work,
 // or null: unclipped).
-Flag16 MapDrawStyledObject(MapObject* object, PwlWindow* window, LayerRec* layer, MapClipWork* clip,
+Flag16 MapDrawStyledObject(MapObject* object, DrawSurface* window, LayerRec* layer, MapClipWork* clip,
                            const CoordTransform* transform, const MapRowStyle* style, int showArrows,
                            int showCentroids, int showNodes, int partFlags);
 
 // Dot density: the number of dots of a row's value, and their drawing.
 std::int32_t DotDensityCount(const MapObject* object, const ThemeRec* theme, const ValueCell* value);
-void DotDensityDraw(const ThemeRec* theme, const MapObject* object, PwlWindow* window,
+void DotDensityDraw(const ThemeRec* theme, const MapObject* object, DrawSurface* window,
                     const MapClipWork* clip, const CoordTransform* transform, std::int32_t count);
 
 // Whether the row takes part in a ranges or values theme (value: the theme

@@ -148,6 +148,11 @@ MapWinRec* MapWinFromWindow(PwlWindow* window) {
     return static_cast<MapWinRec*>(data);
 }
 
+MapContent* MapContentOfWindow(PwlWindow* window) {
+    MapWinRec* rec = MapWinFromWindow(window);
+    return rec ? rec->content : nullptr;
+}
+
 PwlWindow* MapWinWindowOf(const MapWinRec* rec) {
     if (!rec) return nullptr;
     return rec->window ? rec->window : MapSysWindowOfRecord(rec);

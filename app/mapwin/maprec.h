@@ -100,8 +100,9 @@ struct MapWinRec {
 const MapViewport& MapWinViewport(MapWinRec* rec);
 
 // The map record of a map window (kind 1) or a cartographic legend window
-// (kind 27); null for any other window.
+// (kind 27); null for any other window. MapContentOfWindow: the content it shows.
 MapWinRec* MapWinFromWindow(PwlWindow* window);
+MapContent* MapContentOfWindow(PwlWindow* window);
 // The window a map record belongs to, or null.
 PwlWindow* MapWinWindowOf(const MapWinRec* rec);
 

@@ -73,8 +73,7 @@ struct RecState {
 
 std::map<const MapWinRec*, std::unique_ptr<RecState>> gStates;
 
-RecState* StateOf(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+RecState* StateOf(const MapWinRec* map) {
     auto it = gStates.find(map);
     return it == gStates.end() ? nullptr : it->second.get();
 }
@@ -250,18 +249,16 @@ void MapRecRequest(MapWinRec* map, const char* path, int mode, std::uint8_t valu
     map->recording.last = valueB;
 }
 
-Flag16 MapRecIsOn(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+Flag16 MapRecIsOn(MapWinRec* map) {
     return map && map->recording.counter ? 1 : 0;
 }
 
-Flag16 MapRecFailed(PwlWindow* window) {
-    RecState* s = StateOf(window);
+Flag16 MapRecFailed(MapWinRec* map) {
+    RecState* s = StateOf(map);
     return s && s->error ? 1 : 0;
 }
 
-Flag16 MapRecBegin(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+Flag16 MapRecBegin(MapWinRec* map) {
     if (!map) return 0;
     auto owned = std::make_unique<RecState>();
     RecState* s = owned.get();
@@ -306,7 +303,7 @@ Flag16 MapRecBegin(PwlWindow* window) {
     o.u8(static_cast<std::uint8_t>(map->content->distanceUnits.unit));
     if (!Write(s, o)) {
         Fail(s, kMsgRecWriteHeader);
-        MapRecEnd(window);
+        MapRecEnd(map);
         return 0;
     }
     return 1;
@@ -317,11 +314,10 @@ Flag16 MapRecLayerWanted(const LayerRec* layer) {
     return kind == kLayerKindGraphic || kind == kLayerKindVector || kind == kLayerKindVectorOther ? 1 : 0;
 }
 
-Flag16 MapRecLayerBegin(PwlWindow* window, LayerRec* layer) {
-    RecState* s = StateOf(window);
+Flag16 MapRecLayerBegin(MapWinRec* map, LayerRec* layer) {
+    RecState* s = StateOf(map);
     if (!s || !layer) return Fail(s, kMsgRecLayerBegin);
     if (s->layerOpen) FreeLayerPart(s);
-    MapWinRec* map = MapWinFromWindow(window);
     s->layerOpen = true;
     ++s->number;
     s->layer = layer;
@@ -343,8 +339,8 @@ Flag16 MapRecLayerBegin(PwlWindow* window, LayerRec* layer) {
     return 1;
 }
 
-Flag16 MapRecLayerTable(PwlWindow* window, LayerRec* layer) {
-    RecState* s = StateOf(window);
+Flag16 MapRecLayerTable(MapWinRec* map, LayerRec* layer) {
+    RecState* s = StateOf(map);
     if (!s || !layer || !layer->table) return Fail(s, kMsgRecLayerTable);
     CoordSysRec cs{};
     LayerGetCoordSys(layer, &cs);
@@ -360,8 +356,8 @@ Flag16 MapRecLayerTable(PwlWindow* window, LayerRec* layer) {
     return 1;
 }
 
-Flag16 MapRecObject(PwlWindow* window, const MapObject* object) {
-    RecState* s = StateOf(window);
+Flag16 MapRecObject(MapWinRec* map, const MapObject* object) {
+    RecState* s = StateOf(map);
     if (!s || !object || !s->layerOpen) return Fail(s, kMsgRecObject);
     std::uint8_t kind = 0;
     switch (object->kind) {
@@ -416,8 +412,8 @@ Flag16 MapRecObject(PwlWindow* window, const MapObject* object) {
     return 1;
 }
 
-Flag16 MapRecLayerEnd(PwlWindow* window) {
-    RecState* s = StateOf(window);
+Flag16 MapRecLayerEnd(MapWinRec* map) {
+    RecState* s = StateOf(map);
     if (!s || !s->layerOpen) return Fail(s, kMsgRecLayerEnd);
     Out l;
     l.u8(kRecLayer);
@@ -474,8 +470,7 @@ Flag16 MapRecLayerEnd(PwlWindow* window) {
     return 1;
 }
 
-Flag16 MapRecEnd(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+Flag16 MapRecEnd(MapWinRec* map) {
     if (!map) return 0;
     map->recording.counter = 0;
     auto it = gStates.find(map);
@@ -493,17 +488,17 @@ Flag16 MapRecEnd(PwlWindow* window) {
     return ok;
 }
 
-Flag16 MapRecRecordMap(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
-    if (!map || !MapRecIsOn(window)) return 0;
-    if (!MapRecBegin(window)) return 0;
+Flag16 MapRecRecordMap(MapWinRec* map) {
+    PwlWindow* window = map ? map->window : nullptr;
+    if (!map || !MapRecIsOn(map)) return 0;
+    if (!MapRecBegin(map)) return 0;
     IntRect client{};
     MapWinClientRect(window, &client);
     const int count = LayerListCount(&map->content->layers);
     for (int i = count - 1; i >= 0; --i) {
         LayerRec* layer = LayerListNth(&map->content->layers, i);
         if (!layer || !MapRecLayerWanted(layer) || !LayerVisibleAtZoom(layer, map->content)) continue;
-        if (!MapRecLayerBegin(window, layer) || !MapRecLayerTable(window, layer)) break;
+        if (!MapRecLayerBegin(map, layer) || !MapRecLayerTable(map, layer)) break;
         if (layer->baseTable && layer->baseTable->mapPart.storageKind != 0) {
             IntRect data{};
             XformViewToDataRect(&layer->mapTransform, &client, &data);
@@ -513,7 +508,7 @@ Flag16 MapRecRecordMap(PwlWindow* window) {
                 MapObject o;
                 InitMapObject(&o, kObjNone);
                 while (SearchCursorNext(&cursor, 1, &o, nullptr)) {
-                    Flag16 stored = MapRecObject(window, &o);
+                    Flag16 stored = MapRecObject(map, &o);
                     ObjFreeData(&o);
                     InitMapObject(&o, kObjNone);
                     if (!stored) break;
@@ -522,7 +517,7 @@ Flag16 MapRecRecordMap(PwlWindow* window) {
             }
             SearchCursorClose(&cursor);
         }
-        if (!MapRecLayerEnd(window)) break;
+        if (!MapRecLayerEnd(map)) break;
     }
-    return MapRecEnd(window);
+    return MapRecEnd(map);
 }

@@ -17,6 +17,7 @@
 #include "coordsys/xform.h"
 #include "core/types.h"
 #include "draw/drawsurface.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 
 struct PwlWindow;
@@ -45,16 +46,16 @@ Flag16 MapRenderViewOfSystem(const CoordSysRec* sys, const IntRect* device, MapR
 enum : int { kMapTargetWindow = 0, kMapTargetImage = 1, kMapTargetMetafile = 2, kMapTargetPrinter = 3 };
 struct MapRenderTarget {
     int kind;
-    PwlWindow* draw;  // what the drawing calls draw on
+    DrawSurface* draw;  // what the drawing calls draw on
     std::int32_t width, height;
-    PwlWindow* host;  // metafile: the window the picture is recorded on
+    DrawSurface* host;  // metafile: the window the picture is recorded on
 };
 // A window: drawn through its off-screen picture when it keeps one, so the
 // screen shows the drawing progressively and whole at the end.
 MapRenderTarget MapTargetOfWindow(PwlWindow* window);
 // A print job's page (its print window): drawn onto as it is, with no
 // picture between, so that the printer or the PDF gets the drawing itself.
-MapRenderTarget MapTargetOfPrinter(PwlWindow* page);
+MapRenderTarget MapTargetOfPrinter(DrawSurface* page);
 // A white memory image of its own; End gives its pixels (0x00RRGGBB, rows
 // top-down) and frees it.
 Flag16 MapTargetImageBegin(MapRenderTarget* target, std::int32_t width, std::int32_t height);
@@ -119,7 +120,7 @@ Flag16 MapRender(const MapContent* content, const MapRenderSettings& settings, M
 struct MapRenderCtx {
     const MapContent* content = nullptr;
     MapRenderView view{};
-    PwlWindow* draw = nullptr;
+    DrawSurface* draw = nullptr;
     int kind = kMapOutputScreen;
     bool ownScreen = false;      // the content's own window, its own view, for the screen
     bool ownTransforms = false;  // the layers' own transforms serve
@@ -140,6 +141,6 @@ const CoordTransform* MapLayerXform(const MapRenderCtx* rc, const LayerRec* laye
 // The map's system with the view mapping being drawn (rc null: the content's own).
 const CoordSysRec* MapRenderSys(const MapRenderCtx* rc, const MapContent* content);
 // The rectangle being drawn on window w (the context's device rectangle), or w's client area.
-void MapRenderDeviceRect(const MapRenderCtx* rc, PwlWindow* w, IntRect* out);
+void MapRenderDeviceRect(const MapRenderCtx* rc, DrawSurface* w, IntRect* out);
 // The output kind being drawn (kMapOutputScreen without a context).
 int MapRenderOutputKind(const MapRenderCtx* rc);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 #include "selection/selection.h"
 
@@ -28,9 +29,9 @@ Flag16 NodeRangeRect(IntRect* rect, const MapObject* object, const NodeRange* ra
 // The side of a handle in pixels.
 int HandleSizePixels();
 
-void DrawHandleBox(PwlWindow* window, const IntPoint* point, const CoordTransform* transform, int selected);
+void DrawHandleBox(DrawSurface* window, const IntPoint* point, const CoordTransform* transform, int selected);
 // Handles of every node of a simple object; `range` (or null) is drawn selected.
-void ObjDrawNodeMarkers(PwlWindow* window, const MapObject* object, const CoordTransform* transform,
+void ObjDrawNodeMarkers(DrawSurface* window, const MapObject* object, const CoordTransform* transform,
                         const NodeRange* range);
 
 Flag16 MapWinSetReshape(int on, MapWinRec* map);

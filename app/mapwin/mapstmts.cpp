@@ -713,9 +713,9 @@ Flag16 SetMapStmt() {
             owed.full = true;
         }
         if (w.moveNodes == kMoveNodesDefault)
-            MapWinSetMoveNodes(window, 0, 0);
+            MapWinSetMoveNodes(MapContentOfWindow(window), 0, 0);
         else if (w.moveNodes >= 0)
-            MapWinSetMoveNodes(window, 1, w.moveNodes);
+            MapWinSetMoveNodes(MapContentOfWindow(window), 1, w.moveNodes);
         if (w.orderGiven) ApplyOrder(map, w.order, &owed);
         for (MapLayerWork* lw : w.layers)
             if (!MapLayerClauseApply(map, lw, &owed)) ok = 0;

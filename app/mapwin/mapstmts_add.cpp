@@ -210,7 +210,7 @@ Flag16 RemoveMapStatement() {
     int removed = 0;
     bool themed = false;
     for (LayerRec* l : remove) {
-        int index = MapWinLayerIndex(window, l);
+        int index = MapWinLayerIndex(map->content, l);
         if (index < 0) continue;  // went with a theme layer's base
         if (l == map->content->editableLayer) {
             if (map->editMode == 1) MapWinSetReshape(0, map);

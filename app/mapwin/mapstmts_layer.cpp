@@ -423,7 +423,7 @@ Flag16 MapLayerClauseApply(MapWinRec* map, MapLayerWork* w, MapRedrawOwed* owed)
     LayerRec* layer = w->layer;
     LayerRec* work = w->work;
     // The table's file first: when it cannot be written the window stays as it was.
-    if (w->defaultZoom && !TableSetMapBoundsFromView(window, layer)) return 0;
+    if (w->defaultZoom && !TableSetMapBoundsFromView(MapWinViewport(map), layer)) return 0;
     const bool wasVisible = LayerVisibleAtZoom(layer, map->content) != 0;
     const bool wasSelectable = (layer->flags & kLayerSelectable) != 0;
     const std::uint8_t oldDisplay = layer->displayMode;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "draw/surface.h"
 
 struct PwlWindow;
 struct PwlEvent;
@@ -40,12 +41,12 @@ void MapSysSetMapTitle(PwlWindow* window, const char* layers);
 void MapSysSetShownTables(PwlWindow* window, const std::vector<TableRec*>& tables);
 
 // Drawing into what the window draws into now (its picture, or the window).
-void MapSysFill(PwlWindow* window, int l, int t, int r, int b, std::uint32_t rgb);
-void MapSysText(PwlWindow* window, int h, int v, const char* text, std::uint32_t rgb);
+void MapSysFill(DrawSurface* window, int l, int t, int r, int b, std::uint32_t rgb);
+void MapSysText(DrawSurface* window, int h, int v, const char* text, std::uint32_t rgb);
 
 // The window's own image as shown (not the picture being drawn), 0x00RRGGBB.
 Flag16 MapSysScreenPixels(PwlWindow* window, int* width, int* height, std::vector<std::uint32_t>* pixels);
 
 // Copies pixels (0x00RRGGBB, rows top-down) one to one onto a window at (x, y).
-Flag16 MapSysBlitPixels(PwlWindow* window, int x, int y, int width, int height,
+Flag16 MapSysBlitPixels(DrawSurface* window, int x, int y, int width, int height,
                         const std::vector<std::uint32_t>& pixels);

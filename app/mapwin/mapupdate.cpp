@@ -180,9 +180,8 @@ void MapWinOnSize(PwlEvent*, MapWinRec* map) {
     }
 }
 
-void MapWinClientSizeInUnits(PwlWindow* window, double* width, double* height) {
-    IntRect c{};
-    MapWinClientRect(window, &c);
+void MapWinClientSizeInUnits(const MapViewport& viewport, double* width, double* height) {
+    const IntRect& c = viewport.device;
     const ScreenMetrics* m = FrameScreenMetrics();
     double px = m && m->ppiX > 0 ? m->ppiX : 96, py = m && m->ppiY > 0 ? m->ppiY : 96;
     if (width) *width = (c.x2 - c.x1) / px;

@@ -8,6 +8,7 @@
 struct PwlWindow;
 struct PwlEvent;
 struct MapWinRec;
+struct MapViewport;
 struct LayerRec;
 struct CoordSysRec;
 struct TableRec;
@@ -27,7 +28,7 @@ struct MapDefaultUnitsArgs {
 std::int16_t MapWinDefaultUnits(const MapDefaultUnitsArgs* args);
 Flag16 MapWinZoomToLayerExtent(MapWinRec* map, LayerRec* layer, int redraw);
 void MapWinOnSize(PwlEvent* event, MapWinRec* map);
-void MapWinClientSizeInUnits(PwlWindow* window, double* width, double* height);
+void MapWinClientSizeInUnits(const MapViewport& viewport, double* width, double* height);
 // 1 when the points differ by more than 8 pixels in either direction.
 Flag16 WinPointsApart(const std::int16_t* a, const std::int16_t* b);
 // Angle of the segment points[0]..points[1] on the window, tenths of a degree.

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 
 struct PwlWindow;
@@ -124,4 +125,4 @@ struct CoordTransform;
 // Clips the window's drawing to a rectangle of integer map coordinates seen
 // through the transform; a null rectangle removes the clip. Browsers, legends
 // and layouts use it too.
-void WinClipToMapRect(PwlWindow* window, const IntRect* rect, const CoordTransform* transform);
+void WinClipToMapRect(DrawSurface* window, const IntRect* rect, const CoordTransform* transform);

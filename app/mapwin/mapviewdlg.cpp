@@ -42,7 +42,6 @@ void MapViewSetDialog(MapViewDialogFn run) {
 }
 
 void MapViewDlgFill(MapWinRec* rec, MapViewDlgState* s) {
-    PwlWindow* window = rec ? rec->window : nullptr;
     *s = MapViewDlgState{};
     if (!rec) return;
     s->xyUnit = rec->content->xyUnits.unit;
@@ -57,7 +56,7 @@ void MapViewDlgFill(MapWinRec* rec, MapViewDlgState* s) {
     s->startCentre = s->centre;
     s->zoom = s->startZoom = rec->content->zoom;
     double inches = 0;
-    MapWinClientSizeInUnits(window, &inches, nullptr);
+    MapWinClientSizeInUnits(MapWinViewport(rec), &inches, nullptr);
     s->clientWidthPaper = inches;
     if (s->paperUnit != kUnitInch) UnitsConvert(&s->clientWidthPaper, s->paperUnit, inches, kUnitInch);
     s->scale = s->startScale = s->clientWidthPaper > 0 ? rec->content->zoom / s->clientWidthPaper : 0;

@@ -3,20 +3,20 @@
 // picture under the area being drawn, scaled onto it through the raster
 // engine with the layer's (or its table's) display settings.
 #include "core/types.h"
+#include "draw/surface.h"
 #include "platform/native/native_draw.h"
 #include "raster/rasterrec.h"
 
-struct PwlWindow;
 struct MapDrawCtx;
 struct LayerRec;
 
 // Whether a picture must be drawn into an off-screen image first: the window
 // records an enhanced metafile and the picture is translucent or (unless
 // the window's sixth option word says the device does it) transparent.
-bool RasterNeedsOffscreen(PwlWindow* window, const RasterDisplayRec* display);
+bool RasterNeedsOffscreen(DrawSurface* window, const RasterDisplayRec* display);
 // Draws part of a picture (source in pixels) onto a rectangle of the window
 // (through dc when one is given, else the window's own).
-Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, PwlWindow* window, PwlNdc dc,
+Flag16 RasterDrawImage(RasterImageRec* rec, const OvPixelRect* source, DrawSurface* window, PwlNdc dc,
                        const OvIntRect* destination, int extra, std::uint32_t colour, int grey, int contrast,
                        int brightness, int alpha);
 // The layer drawn in a map's drawing (its context's target, transform and

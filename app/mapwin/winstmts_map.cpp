@@ -158,7 +158,7 @@ Flag16 AutolabelStmt() {
         AdvanceToken();
         int index = -1;
         if (!ParseLayerRef(id, &index)) return 0;
-        layer = MapWinGetLayer(window, index);
+        layer = MapWinGetLayer(MapContentOfWindow(window), index);
         if (!layer) {
             ReportError(kSevError, kMsgNoSuchLayer, "");
             return 0;

@@ -43,7 +43,7 @@ int FirstError() {
 // The window's Move Nodes value.
 std::int16_t MoveNodesOf(PwlWindow* window) {
     std::int16_t v = -1;
-    MapWinGetMoveNodes(window, &v);
+    MapWinGetMoveNodes(MapContentOfWindow(window), &v);
     return v;
 }
 

@@ -267,11 +267,11 @@ TEST_F(MapUi, LayerNamesOfThemeLayersCarryTheirNumber) {
 }
 
 TEST_F(MapUi, LayersByIndexAndByTable) {
-    EXPECT_EQ(Layer(2), MapWinGetLayer(w, 2));
-    EXPECT_EQ(nullptr, MapWinGetLayer(w, 3));
-    EXPECT_EQ(nullptr, MapWinGetLayer(w, -1));
-    EXPECT_EQ(1, MapWinLayerIndex(w, Layer(1)));
-    EXPECT_EQ(3, MapWinLayerCount(w));
+    EXPECT_EQ(Layer(2), MapWinGetLayer(MapContentOfWindow(w), 2));
+    EXPECT_EQ(nullptr, MapWinGetLayer(MapContentOfWindow(w), 3));
+    EXPECT_EQ(nullptr, MapWinGetLayer(MapContentOfWindow(w), -1));
+    EXPECT_EQ(1, MapWinLayerIndex(MapContentOfWindow(w), Layer(1)));
+    EXPECT_EQ(3, MapWinLayerCount(MapContentOfWindow(w)));
     LayerTableRef ref{};
     ASSERT_TRUE(MapWinFindTableLayer(rec, Layer(1)->table, &ref, 0));
     EXPECT_EQ(Layer(1), ref.layer);
@@ -1065,9 +1065,9 @@ TEST_F(MapUi, RecordingOfAPointLayerWithTwoStyles) {
     Layer(2)->displayMode = kLayerDisplayOff;
     std::string path = OrvTestTempDir() + "/points" + n + ".rec";
     MapRecRequest(rec, path.c_str(), 0, 9, 0x01020304);
-    ASSERT_TRUE(MapRecIsOn(w));
-    ASSERT_TRUE(MapRecRecordMap(w)) << OrvTestQueuedIds();
-    EXPECT_FALSE(MapRecIsOn(w));
+    ASSERT_TRUE(MapRecIsOn(MapWinFromWindow(w)));
+    ASSERT_TRUE(MapRecRecordMap(MapWinFromWindow(w))) << OrvTestQueuedIds();
+    EXPECT_FALSE(MapRecIsOn(MapWinFromWindow(w)));
     RecordingReader r;
     r.b = OrvTestReadFile(path);
     ASSERT_GT(r.b.size(), 40u);
@@ -1096,7 +1096,7 @@ TEST_F(MapUi, GlobalStylesGiveThreeStyleRecordsAndRegionsAreRecorded) {
     Layer(2)->displayMode = kLayerDisplayGlobal;
     std::string path = OrvTestTempDir() + "/global" + n + ".rec";
     MapRecRequest(rec, path.c_str(), 1, 0, 0);
-    ASSERT_TRUE(MapRecRecordMap(w)) << OrvTestQueuedIds();
+    ASSERT_TRUE(MapRecRecordMap(MapWinFromWindow(w))) << OrvTestQueuedIds();
     RecordingReader r;
     r.b = OrvTestReadFile(path);
     r.Read();
@@ -1109,20 +1109,20 @@ TEST_F(MapUi, GlobalStylesGiveThreeStyleRecordsAndRegionsAreRecorded) {
 TEST_F(MapUi, TheStyleAfterTheLastIsTheFirstOfItsKind) {
     std::string path = OrvTestTempDir() + "/styles" + n + ".rec";
     MapRecRequest(rec, path.c_str(), 0, 0, 0);
-    ASSERT_TRUE(MapRecBegin(w));
-    ASSERT_TRUE(MapRecLayerBegin(w, Layer(0)));
-    ASSERT_TRUE(MapRecLayerTable(w, Layer(0)));
+    ASSERT_TRUE(MapRecBegin(MapWinFromWindow(w)));
+    ASSERT_TRUE(MapRecLayerBegin(MapWinFromWindow(w), Layer(0)));
+    ASSERT_TRUE(MapRecLayerTable(MapWinFromWindow(w), Layer(0)));
     MapObject o;
     InitMapObject(&o, kObjText);
-    EXPECT_TRUE(MapRecObject(w, &o));  // passed over
+    EXPECT_TRUE(MapRecObject(MapWinFromWindow(w), &o));  // passed over
     for (int i = 0; i < 256; ++i) {
         InitMapObject(&o, kObjPoint);
         o.u.point.symbol.shape = 35;
         o.u.point.symbol.colour = static_cast<std::uint32_t>(i);
-        ASSERT_TRUE(MapRecObject(w, &o));
+        ASSERT_TRUE(MapRecObject(MapWinFromWindow(w), &o));
     }
-    ASSERT_TRUE(MapRecLayerEnd(w));
-    ASSERT_TRUE(MapRecEnd(w));
+    ASSERT_TRUE(MapRecLayerEnd(MapWinFromWindow(w)));
+    ASSERT_TRUE(MapRecEnd(MapWinFromWindow(w)));
     RecordingReader r;
     r.b = OrvTestReadFile(path);
     r.Read();
@@ -1137,8 +1137,8 @@ TEST_F(MapUi, RecordingThatCannotOpenItsFileLeavesNone) {
     QueuedErrors q;
     std::string path = OrvTestTempDir() + "/no/such/folder/x.rec";
     MapRecRequest(rec, path.c_str(), 0, 0, 0);
-    EXPECT_FALSE(MapRecRecordMap(w));
-    EXPECT_FALSE(MapRecIsOn(w));
+    EXPECT_FALSE(MapRecRecordMap(MapWinFromWindow(w)));
+    EXPECT_FALSE(MapRecIsOn(MapWinFromWindow(w)));
     EXPECT_FALSE(OrvTestFileExists(path));
 }
 
