@@ -424,18 +424,19 @@ void CartLegendFillFrameList(PwlWindow* d, CartLegendDlgRecord* r) {
             }
             if (!(f.flags & kChoiceOwnTitle)) {
                 if (TableLegendTitle(t, text, sizeof text)) {
-                    f.title = ExpandLegendTitle(text, index, r->source);
+                    f.title = ExpandLegendTitle(text, index, MapContentOfWindow(r->source));
                     f.flags |= kChoiceOwnTitle;
                 } else {
-                    f.title = ExpandLegendTitle(r->defaults.title, index, r->source);
+                    f.title = ExpandLegendTitle(r->defaults.title, index, MapContentOfWindow(r->source));
                 }
             }
             if (!(f.flags & kChoiceOwnSubtitle)) {
                 if (TableLegendSubtitle(t, text, sizeof text)) {
-                    f.subtitle = ExpandLegendTitle(text, index, r->source);
+                    f.subtitle = ExpandLegendTitle(text, index, MapContentOfWindow(r->source));
                     f.flags |= kChoiceOwnSubtitle;
                 } else {
-                    f.subtitle = ExpandLegendTitle(r->defaults.subtitle, index, r->source);
+                    f.subtitle =
+                        ExpandLegendTitle(r->defaults.subtitle, index, MapContentOfWindow(r->source));
                 }
             }
         }
@@ -786,11 +787,11 @@ void CartLegendCreateDialog(PwlWindow* window) {
                 f.flags |= kChoiceItems;
             }
             if (!(f.flags & kChoiceOwnTitle) && TableLegendTitle(t, text, sizeof text)) {
-                f.title = ExpandLegendTitle(text, index, r.source);
+                f.title = ExpandLegendTitle(text, index, MapContentOfWindow(r.source));
                 f.flags |= kChoiceOwnTitle;
             }
             if (!(f.flags & kChoiceOwnSubtitle) && TableLegendSubtitle(t, text, sizeof text)) {
-                f.subtitle = ExpandLegendTitle(text, index, r.source);
+                f.subtitle = ExpandLegendTitle(text, index, MapContentOfWindow(r.source));
                 f.flags |= kChoiceOwnSubtitle;
             }
         }

@@ -190,8 +190,10 @@ IntRect LyShifted(const IntRect& r, int dx, int dy) {
     return IntRect{r.x1 + dx, r.y1 + dy, r.x2 + dx, r.y2 + dy};
 }
 
-// A map in a frame at the map's own view fitted into (or filling) the frame.
-bool LyDrawMapFrame(LayoutDrawTarget* target, MapWinRec* map, const IntRect& f, const IntRect& c, int fill) {
+// A map's content in a frame at its own view fitted into (or filling) the
+// frame; the labels placed go to `labels` (the map window's, which it reuses).
+bool LyDrawMapFrame(LayoutDrawTarget* target, const MapContent* map, MapLabelState* labels, const IntRect& f,
+                    const IntRect& c, int fill) {
     IntRect frame = f;
     CoordSysRec sys{};
     if (!MapViewIntoFrame(map, &frame, &sys, fill)) return false;
@@ -204,9 +206,8 @@ bool LyDrawMapFrame(LayoutDrawTarget* target, MapWinRec* map, const IntRect& f, 
         const IntRect device = LyShifted(frame, dx, dy);
         MapRenderSettings settings = o;
         MapRenderViewOfSystem(&part, &device, &settings.view);
-        // The map's content drawn as the frame sees it; its labels are the map window's.
-        MapRenderResult result{static_cast<MapLabelState*>(map->labelState), 0};
-        MapRender(map->content, settings, t, &result);
+        MapRenderResult result{labels, 0};
+        MapRender(map, settings, t, &result);
         return true;
     });
 }
@@ -552,12 +553,12 @@ Flag16 LayoutDrawFrame(LayoutRec* layout, LayoutDrawTarget* target, const MapObj
         const int fill = frame->u.frame.flags & 1;
         IntRect fitted = f;
         CoordSysRec sys{};
-        const bool fitted0 = !fill && MapViewIntoFrame(map, &fitted, &sys, 0);
+        const bool fitted0 = !fill && MapViewIntoFrame(map->content, &fitted, &sys, 0);
         if (fitted0) f = fitted;
         LyFillFrame(w, f, frame, false, kind);
         // A frame that shows just what the window shows takes the window's picture.
         if (!(fitted0 && LayoutMapFrameFastCopy(&f, shown, target, &frame->brush, &c, &sys)) &&
-            !LyDrawMapFrame(target, map, f, c, fill))
+            !LyDrawMapFrame(target, map->content, static_cast<MapLabelState*>(map->labelState), f, c, fill))
             placeholder = true;
     } else if (browser) {
         LyFillFrame(w, f, frame, false, kind);

@@ -164,26 +164,25 @@ void LayoutFrameContentDraw(PwlWindow* device, LayoutFrameContent* content, cons
         StatsWinDraw(device, content->stats, t, 1);
 }
 
-Flag16 MapViewIntoFrame(const MapWinRec* map, IntRect* frameRect, CoordSysRec* out, int fillFrame) {
+Flag16 MapViewIntoFrame(const MapContent* map, IntRect* frameRect, CoordSysRec* out, int fillFrame) {
     if (!map || !frameRect || !out) return 0;
     IntRect f = *frameRect;
     RectNormalize(&f);
     if (f.x2 - f.x1 < 1 || f.y2 - f.y1 < 1) return 0;
-    *out = map->content->coordSys;
-    const DPoint centre{(map->content->view.x1 + map->content->view.x2) / 2,
-                        (map->content->view.y1 + map->content->view.y2) / 2};
+    *out = map->coordSys;
+    const DPoint centre{(map->view.x1 + map->view.x2) / 2, (map->view.y1 + map->view.y2) / 2};
     if (fillFrame) {
-        CSysSetViewByCenter(out, &f, &centre, map->content->zoom, map->content->distanceUnits.unit);
+        CSysSetViewByCenter(out, &f, &centre, map->zoom, map->distanceUnits.unit);
         *frameRect = f;
         return 1;
     }
-    DRect view = map->content->view;
+    DRect view = map->view;
     CSysSetViewMapping(out, &f, &view);
     // The frame shrinks to the pixels of the map's own view.
-    const double h1 = map->content->view.x1 * out->scaleX + out->offsetX,
-                 h2 = map->content->view.x2 * out->scaleX + out->offsetX;
-    const double v1 = map->content->view.y1 * out->scaleY + out->offsetY,
-                 v2 = map->content->view.y2 * out->scaleY + out->offsetY;
+    const double h1 = map->view.x1 * out->scaleX + out->offsetX,
+                 h2 = map->view.x2 * out->scaleX + out->offsetX;
+    const double v1 = map->view.y1 * out->scaleY + out->offsetY,
+                 v2 = map->view.y2 * out->scaleY + out->offsetY;
     *frameRect = IntRect{RoundToInt(std::min(h1, h2)), RoundToInt(std::min(v1, v2)),
                          RoundToInt(std::max(h1, h2)), RoundToInt(std::max(v1, v2))};
     return 1;

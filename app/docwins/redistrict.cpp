@@ -206,7 +206,7 @@ int RedistIndexAt(const RedistrictSession* s, std::int32_t position) {
 void RedistRefreshBrowser(RedistrictSession* s) {
     if (!RedistRunBusy(s, "Commit Table " + s->table)) ErrClear();
     // The district theme changed with the districts: the map is drawn again.
-    if (PwlWindow* map = MapSysFromId(s->mapWindow)) MapWinInvalidate(map);
+    if (PwlWindow* map = MapSysFromId(s->mapWindow)) MapWinInvalidate(MapWinFromWindow(map));
     if (!s->browser) return;
     BrowserRec* rec = BrowserFromWindow(s->browser);
     TableRec* t = RedistTable(s->table);

@@ -209,9 +209,9 @@ void AreaDragEvent(PwlWindow* window, PwlEvent* event, int tool) {
                                std::max(press.x, release.x), std::max(press.y, release.y)};
     }
     const IntPoint centre{(press.x + release.x) / 2, (press.y + release.y) / 2};
-    SeamlessPickSheetsAt(window, tool == kToolIdRadius ? &press : &centre, 0);
+    SeamlessPickSheetsAt(MapWinFromWindow(window), tool == kToolIdRadius ? &press : &centre, 0);
     SelectWithinObject(&shape, window, nullptr, &map->content->coordSys, add);
-    SeamlessEndPick(window);
+    SeamlessEndPick(MapWinFromWindow(window));
 }
 
 // The polygon's rubber segment from its last node to the pointer.
@@ -275,9 +275,9 @@ void PolygonFinish(bool select) {
         if (!p.shift) SelectionClearAll();
         CoordSysRec sys;
         LayerGetCoordSys(map->content->cosmeticLayer, &sys);
-        SeamlessPickSheetsAt(p.window, &p.firstPixel, 0);
+        SeamlessPickSheetsAt(MapWinFromWindow(p.window), &p.firstPixel, 0);
         SelectWithinObject(static_cast<MapObject*>(h), p.window, nullptr, &sys, p.shift);
-        SeamlessEndPick(p.window);
+        SeamlessEndPick(MapWinFromWindow(p.window));
     }
     if (h) FreeMapObject(&h);
 }
@@ -403,7 +403,7 @@ void BoundaryToolEvent(PwlWindow* window, PwlEvent* event) {
     const IntPoint pixel = AreaEventPixel(event);
     CursorBeginWait();
     if (!shift) SelectionClearAll();
-    SeamlessPickSheetsAt(window, &pixel, 0);
+    SeamlessPickSheetsAt(MapWinFromWindow(window), &pixel, 0);
     ObjRef ref{};
     MapObject picked;
     InitMapObject(&picked, kObjNone);
@@ -413,7 +413,7 @@ void BoundaryToolEvent(PwlWindow* window, PwlEvent* event) {
         SelectWithinObject(&picked, window, &self, &ref.layer->mapTransform.second, shift);
     }
     ObjFreeData(&picked);
-    SeamlessEndPick(window);
+    SeamlessEndPick(MapWinFromWindow(window));
 }
 
 void PolygonSelectToolEvent(PwlWindow* window, PwlEvent* event) {

@@ -151,7 +151,7 @@ Flag16 ReshapeEditSharedNodes(PwlWindow* window, const MapObject* edited, LayerR
                 if (ObjStoreInTableRow(head.table, head.row, &o, nullptr, &previous, code)) {
                     stored = 1;
                     ++storedCount;
-                    MapWinInvalidate(window);
+                    MapWinInvalidate(MapWinFromWindow(window));
                 }
             }
         }

@@ -300,7 +300,7 @@ Flag16 TextTypingCreateObject(PwlWindow* window, const char* text, int length, c
         ")\nInsert Into " + WsName(table) + " (Obj) Values (oTypedText)\nUndim oTypedText";
     const Flag16 ok = RunStatementText(statement.c_str(), 1);
     // The map's kept picture lacks the new text: the whole map is drawn again.
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
     return ok;
 }
 

@@ -106,7 +106,7 @@ Flag16 ToolStoreObject(PwlWindow* window, MapObject* object, LayerRec* layer, Ta
     // Every window of the table draws the changed object; the edited one's
     // menus offer the undo.
     ShowStoredObject(t);
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
     WinSendNotify(window, kNotifyMenusRebuilt);
     return 1;
 }

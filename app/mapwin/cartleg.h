@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 #include "geometry/stylegroup.h"
 #include "geometry/stylelist.h"
@@ -19,6 +20,7 @@
 
 struct PwlWindow;
 struct PwlEvent;
+struct MapContent;
 struct MapWinRec;
 struct LayerRec;
 struct MapObject;
@@ -276,7 +278,7 @@ Flag16 LayerThemeLegendFlag(const LayerRec* layer);
 Flag16 LayerHasVisibleLines(const LayerRec* layer);
 // The pattern (string 4107) replaced by the value; "\" before it keeps it literal.
 std::string ExpandPatternText(const std::string& text, const std::string& pattern, const std::string& value);
-std::string ExpandLegendTitle(const std::string& text, std::int32_t layer, PwlWindow* map);
+std::string ExpandLegendTitle(const std::string& text, std::int32_t layer, const MapContent* map);
 std::string ExpandLegendKindText(std::int32_t type, const std::string& text);
 std::string LegendFrameText(const std::string& text, std::int32_t layer, PwlWindow* legend);
 // The preferences' legend defaults (title, subtitle and style fonts, border pen,
@@ -294,7 +296,7 @@ Flag16 CartFrameMeasureAny(MapWinRec* legend, LayerRec* frame);
 Flag16 CartLegendThemeFrameSize(MapWinRec* legend, LayerRec* frame, double* width, double* height);
 void CartLegendClearMaxima(CartLegendRec* legend);
 void CartLegendAccumMaxima(CartLegendRec* legend, const CartFrameLayout* layout);
-void CartFrameComputeSize(PwlWindow* window, CartLegendRec* legend, CartFrameLayout* layout);
+void CartFrameComputeSize(DrawSurface* surface, CartLegendRec* legend, CartFrameLayout* layout);
 Flag16 CartFrameApplySize(MapWinRec* legend, LayerRec* frame);
 Flag16 CartLegendRemeasureAll(MapWinRec* legend);
 Flag16 CartLegendFrameReposition(MapWinRec* legend, LayerRec* frame, double width, double height);
@@ -317,8 +319,6 @@ void CartLegendDefaultSize(std::int32_t orientation, double* width, double* heig
 void CartLegendViewAt(MapWinRec* legend, double left, double top, int redraw);
 // The frame's client area shrunk by a window frame and a scroll bar on each side, in inches.
 Flag16 CartLegendInnerArea(double* width, double* height);
-// Frames are sized on this window's device (the legend window, or the screen's stand-in).
-PwlWindow* CartLegendMeasureWindow(PwlWindow* window);
 
 // ---- statements and refresh --------------------------------------------------------
 

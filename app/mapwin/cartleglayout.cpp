@@ -241,10 +241,6 @@ const CartFrameStmt* CartFrameStmtFor(MapWinRec* legend, LayerRec* frame) {
 
 }  // namespace
 
-PwlWindow* CartLegendMeasureWindow(PwlWindow* window) {
-    return window;
-}
-
 void CartFrameLayoutInit(CartFrameLayout* layout, const PenStyle* border) {
     const CartFrameStmt* stmt = layout->stmt;
     *layout = CartFrameLayout{};
@@ -349,7 +345,7 @@ Flag16 CartFrameMeasureAny(MapWinRec* legend, LayerRec* frame) {
     return CartFrameMeasure(legend, frame);
 }
 
-void CartFrameComputeSize(PwlWindow* w, CartLegendRec* c, CartFrameLayout* l) {
+void CartFrameComputeSize(DrawSurface* w, CartLegendRec* c, CartFrameLayout* l) {
     if (!l) return;
     const double rx = CartResX(w), ry = CartResY(w);
     if (c && c->alignWord == 2) {

@@ -98,7 +98,7 @@ void CartLegendAfterChange(MapWinRec* legend) {
     MapWinRegisterTables(legend);
     MapWinRebuildTransforms(legend);
     MapWinUpdateScrollBars(legend);
-    MapWinRedraw(window);
+    MapWinRedraw(legend);
     NotifyWindowChanged(window);
 }
 
@@ -205,12 +205,11 @@ Flag16 CartLegendRemoveFrames(MapWinRec* legend, const std::vector<std::int32_t>
 }
 
 Flag16 CartLegendSetRedraw(MapWinRec* legend, int on) {
-    PwlWindow* window = legend ? legend->window : nullptr;
     if (!legend) return 1;
     legend->redrawSuspended = on ? 0 : 1;
     if (on) {
         legend->pendingRedraw = 0;
-        MapWinRedraw(window);
+        MapWinRedraw(legend);
     }
     return 1;
 }

@@ -293,15 +293,16 @@ void CartApplyFrameDefaults(CartFrameStmt* f, const CartDefaultFrame& d, PwlWind
     f->subtitleFont = d.subtitleFont;
     f->styleFont = d.styleFont;
     f->border = d.border;
-    f->styleText = ExpandLegendTitle(d.style, f->layer, map);
+    f->styleText = ExpandLegendTitle(d.style, f->layer, MapContentOfWindow(map));
     if (LayerIsNumberedOrGrid(layer)) return;
     TableRec* table = LayerGetSourceTable(layer);
     char text[257] = {};
-    f->title = TableLegendTitle(table, text, sizeof text) ? ExpandLegendTitle(text, f->layer, map)
-                                                          : ExpandLegendTitle(d.title, f->layer, map);
+    f->title = TableLegendTitle(table, text, sizeof text)
+                   ? ExpandLegendTitle(text, f->layer, MapContentOfWindow(map))
+                   : ExpandLegendTitle(d.title, f->layer, MapContentOfWindow(map));
     f->subtitle = TableLegendSubtitle(table, text, sizeof text)
-                      ? ExpandLegendTitle(text, f->layer, map)
-                      : ExpandLegendTitle(d.subtitle, f->layer, map);
+                      ? ExpandLegendTitle(text, f->layer, MapContentOfWindow(map))
+                      : ExpandLegendTitle(d.subtitle, f->layer, MapContentOfWindow(map));
     char column[33] = {}, label[257] = {};
     const bool hasColumn = TableLegendColumn(table, column, sizeof column) && column[0];
     ExprCode code = nullptr;
@@ -364,7 +365,7 @@ Flag16 ParseLegendFrames(const CartSource& src, CartLegendStmt* st, const CartDe
                 const bool title = TestKeyword(kKwTitle) != 0;
                 AdvanceToken();
                 if (!ParseStringExprText(&text)) return 0;
-                text = ExpandLegendTitle(CartLegendText(text), index, src.window);
+                text = ExpandLegendTitle(CartLegendText(text), index, MapContentOfWindow(src.window));
                 (title ? f.title : f.subtitle) = text;
                 (title ? f.titleGiven : f.subtitleGiven) = true;
                 if (!CartOptionalFont(title ? &f.titleFont : &f.subtitleFont)) return 0;

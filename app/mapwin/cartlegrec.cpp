@@ -1043,9 +1043,8 @@ std::string ExpandPatternText(const std::string& text, const std::string& patter
     return out;
 }
 
-std::string ExpandLegendTitle(const std::string& text, std::int32_t layer, PwlWindow* map) {
-    MapWinRec* rec = map ? MapWinFromWindow(map) : nullptr;
-    LayerRec* l = rec ? LayerListNth(&rec->content->layers, layer) : nullptr;
+std::string ExpandLegendTitle(const std::string& text, std::int32_t layer, const MapContent* map) {
+    LayerRec* l = map ? LayerListNth(&map->layers, layer) : nullptr;
     char name[128] = {};
     if (l) LayerGetName(l, name, sizeof name);
     return ExpandPatternText(text, LoadResString(kStrLegendTitlePattern), name);
@@ -1063,7 +1062,7 @@ std::string ExpandLegendKindText(std::int32_t type, const std::string& text) {
 std::string LegendFrameText(const std::string& text, std::int32_t layer, PwlWindow* legend) {
     MapWinRec* rec = CartLegendOfWindow(legend);
     PwlWindow* source = rec ? CartLegendSourceWindow(rec) : legend;
-    return ExpandLegendTitle(text, layer, source);
+    return ExpandLegendTitle(text, layer, MapContentOfWindow(source));
 }
 
 void CartLegendPrefsDefaults(CartDefaultFrame* out) {

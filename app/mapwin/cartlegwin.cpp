@@ -151,7 +151,7 @@ void CartLegendWindowSized(PwlWindow* window, MapWinRec* legend) {
     MapWinRebuildTransforms(legend);
     if (legend->scrollBars != c->scrollBarState) {
         c->scrollBarState = legend->scrollBars;
-        if (!legend->scrollBars) MapWinInvalidate(window);
+        if (!legend->scrollBars) MapWinInvalidate(MapWinFromWindow(window));
     }
     NotifyWindowChanged(window);
 }
@@ -195,7 +195,7 @@ void CartAfterSelectRelease(PwlWindow* window, MapWinRec* legend) {
     }
     if (moved) CartLegendRefresh(CartLegendOfWindow(window));
     MapWinRegisterTables(legend);
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
 }
 
 void CartLegendInternal(PwlWindow* window, MapWinRec* legend, PwlEvent* event) {
@@ -329,7 +329,7 @@ PwlWindow* CartLegendWindowOpen(const std::int16_t rect[4], MapWinRec* legend, i
         MenuFrontWindowChanged(kCartMenuSet);
         CartLegendUpdateMenus(CartLegendOfWindow(w));
     }
-    MapWinInvalidate(w);
+    MapWinInvalidate(MapWinFromWindow(w));
     NotifyWindowChanged(w);
     return w;
 }

@@ -56,13 +56,8 @@ Flag16 MapContentFreeLayer(LayerRec** layer) {
     return 1;
 }
 
-void MapContentFree(MapContent** content) {
-    if (!content || !*content) return;
-    MapContent* c = *content;
-    *content = nullptr;
-    if (--c->holders > 0) return;
-    auto& live = LiveContents();
-    live.erase(std::remove(live.begin(), live.end(), c), live.end());
+void MapContentReleaseLayers(MapContent* c) {
+    if (!c) return;
     if (c->cosmeticLayer) MapContentFreeLayer(&c->cosmeticLayer);
     // The animation layer is kept apart from the list and goes with the content.
     if (c->overlayLayer) MapContentFreeLayer(&c->overlayLayer);
@@ -72,8 +67,25 @@ void MapContentFree(MapContent** content) {
         MapContentFreeLayer(&l);
     }
     c->layers.last = nullptr;
+    c->layerCount = 0;
+    c->editableLayer = c->imageLayer = nullptr;
     if (c->clip) MapWinClipFree(&c->clip);
+}
+
+void MapContentFree(MapContent** content) {
+    if (!content || !*content) return;
+    MapContent* c = *content;
+    *content = nullptr;
+    if (--c->holders > 0) return;
+    auto& live = LiveContents();
+    live.erase(std::remove(live.begin(), live.end(), c), live.end());
+    MapContentReleaseLayers(c);
     delete c;
+}
+
+Flag16 MapContentIsLive(const MapContent* content) {
+    const auto& live = LiveContents();
+    return content && std::find(live.begin(), live.end(), content) != live.end() ? 1 : 0;
 }
 
 int MapContentLiveCount() {

@@ -63,12 +63,17 @@ MapContent* MapContentCreate();
 // (the cosmetic table with its layer), its clipping and its themes. *content
 // becomes null.
 void MapContentFree(MapContent** content);
+// Frees the layers (the cosmetic and overlay layers among them) and the
+// clipping, leaving an empty content to its holders (the map layer's stop).
+void MapContentReleaseLayers(MapContent* content);
 // One more holder: a content that outlives the window it came from (the map
 // generator's) is held by both.
 MapContent* MapContentHold(MapContent* content);
 // Frees a layer that left its content (or never joined it): a cosmetic
 // layer's table goes with it, a theme layer's theme too. *layer becomes null.
 Flag16 MapContentFreeLayer(LayerRec** layer);
+// Whether the content is one made and not yet freed.
+Flag16 MapContentIsLive(const MapContent* content);
 // Every content made and not yet freed, in the order they were made: a table
 // that closes leaves the layers of those that no window shows as well.
 int MapContentLiveCount();

@@ -183,7 +183,7 @@ void RemoveTableLayers(PwlWindow* window, MapWinRec* rec, TableRec* table) {
     MapWinUpdateTitle(rec);
     MapWinRegisterTables(rec);
     MapWinUpdateMenus(rec);
-    MapWinRedraw(window);
+    MapWinRedraw(MapWinFromWindow(window));
 }
 
 // The notification's area as four doubles; copied out, since the record keeps
@@ -364,7 +364,7 @@ Flag16 MapWinInternalEvent(NotifyEvent* p, MapWinRec* rec) {
                     MapWinSetReshape(0, rec);
             }
             if (p->row == -1) {
-                if (p->sender != window) MapWinRedraw(window);
+                if (p->sender != window) MapWinRedraw(rec);
                 return 1;
             }
             // The highlights are drawn inverting: drawing those of the changed
@@ -374,7 +374,7 @@ Flag16 MapWinInternalEvent(NotifyEvent* p, MapWinRec* rec) {
                 LayerIsSelectableVector(ref.layer))
                 MapWinPartialRedraw(rec, ref.layer, p->table, p->ids, p->ids ? 0 : p->row, 0, nullptr);
             else if (ref.layer && LayerIsSeamless(ref.layer))
-                MapWinRedraw(window);  // a sheet's rows: drawn with the sheet
+                MapWinRedraw(rec);  // a sheet's rows: drawn with the sheet
             return 1;
         }
         case kNtTableClosed:
@@ -395,7 +395,7 @@ Flag16 MapWinInternalEvent(NotifyEvent* p, MapWinRec* rec) {
             return 1;
         case kNtTableArea:
             if (p->row == -1) {
-                MapWinRedraw(window);
+                MapWinRedraw(rec);
             } else {
                 MapWinInvalidateGeoRect(p, rec, 0);
                 NotifyWindowChanged(window);
@@ -419,7 +419,7 @@ Flag16 MapWinInternalEvent(NotifyEvent* p, MapWinRec* rec) {
             MapWinUpdateTitle(rec);
             return 1;
         case kNtRedraw:
-            MapWinRedraw(window);
+            MapWinRedraw(rec);
             return 1;
         case kNtUnits:
             MapWinComputeScale(rec);
@@ -441,10 +441,10 @@ Flag16 MapWinInternalEvent(NotifyEvent* p, MapWinRec* rec) {
             for (LayerRec* l = rec->content->layers.first; l; l = l->next)
                 if (l->table && BaseTableOf(l->table) == BaseTableOf(p->table) && ThmGridObject(l->theme))
                     ThmGridRefreshSettings(l->theme);
-            MapWinRedraw(window);
+            MapWinRedraw(rec);
             return 1;
         case kNtOptionsReset:
-            if (MapWinCountImageLayers(rec, nullptr) > 0) MapWinRedraw(window);
+            if (MapWinCountImageLayers(rec, nullptr) > 0) MapWinRedraw(rec);
             return 1;
         default:
             return 0;
@@ -525,7 +525,6 @@ void MapWinInvalidateGeoRect(const NotifyEvent* p, MapWinRec* rec, int raw) {
 }
 
 void MapWinAddCosmeticPoint(const NotifyEvent* p, MapWinRec* rec) {
-    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec->content->cosmeticLayer || !rec->content->cosmeticLayer->table) return;
     const std::array<double, 4> a = GeoArea(p);
     // The place comes as an area does: into the map's coordinates, then the cosmetic table's.
@@ -542,7 +541,7 @@ void MapWinAddCosmeticPoint(const NotifyEvent* p, MapWinRec* rec) {
         ObjStoreInTableRow(rec->content->cosmeticLayer->table, 0, &object, nullptr, nullptr, -1);
     ObjFreeData(&object);
     if (!ok) return;
-    MapWinRedraw(window);
+    MapWinRedraw(rec);
     MapWinUpdateMenus(rec);
 }
 

@@ -254,8 +254,61 @@ Flag16 MapWinExportImageAt(PwlWindow* window, const char* path, int format, std:
     return 1;
 }
 
-Flag16 MapWinRenderForExport(PwlWindow* window, std::int32_t width, std::int32_t height) {
-    MapWinRec* rec = MapWinFromWindow(window);
+Flag16 MapContentExportFile(const MapContent* content, const char* path, int format, std::int32_t width,
+                            std::int32_t height, std::int32_t resolution, const char* caption) {
+    if (!content) {
+        ReportError(kSevError, kMsgWindowNotMapOrLayout);
+        return 0;
+    }
+    if (!path || !*path) {
+        ReportError(kSevError, kMsgMapExportFailed, "");
+        return 0;
+    }
+    const bool metafile = format == kExportWmf || format == kExportEmf;
+    const char* name = FormatName(format);
+    if (!name && !metafile) {
+        ReportError(kSevError, kMsgMapExportFormat, path);
+        return 0;
+    }
+    if (width < 1 || height < 1 || width > kExportMaxSide || height > kExportMaxSide) {
+        ReportError(kSevError, kMsgMapExportFailed, path);
+        return 0;
+    }
+    const ScreenMetrics* m = FrameScreenMetrics();
+    const int dpi = resolution > 0 ? resolution : m && m->ppiX > 0 ? m->ppiX : 96;
+    // The content's view fitted onto the picture, as a window's export fits the window's.
+    const IntRect device{0, 0, width, height};
+    MapRenderView view{};
+    MapRenderViewFit(content, &device, &view);
+    MapRenderSettings settings = MapRenderSettingsFor(kMapOutputExport, view);
+    settings.resolution = resolution;
+    settings.caption = caption;
+    MapRenderTarget target{};
+    if (metafile) {
+        if (!MapTargetMetafileBegin(&target, width, height)) {
+            ReportError(kSevError, kMsgMapExportFailed, path);
+            return 0;
+        }
+        MapRender(content, settings, &target, nullptr);
+        return MapMetaWriteFile(MapTargetMetafileEnd(&target), path, format, width, height, dpi);
+    }
+    if (!MapTargetImageBegin(&target, width, height)) {
+        ReportError(kSevError, kMsgOutOfMemory);
+        return 0;
+    }
+    MapRender(content, settings, &target, nullptr);
+    std::vector<std::uint32_t> pixels;
+    const bool written = MapTargetImageEnd(&target, &pixels) &&
+                         pwl_image_write_dpi(pixels.data(), width, height, path, name, dpi, dpi);
+    if (!written) {
+        ReportError(kSevError, kMsgMapExportFailed, path);
+        return 0;
+    }
+    return 1;
+}
+
+Flag16 MapWinRenderForExport(MapWinRec* rec, std::int32_t width, std::int32_t height) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec) return 0;
     if (!ExportSides(window, 0, &width, &height)) return 0;
     std::vector<std::uint32_t> pixels;

@@ -375,7 +375,7 @@ Flag16 LayerHasHotlinkTarget(LayerRec* layer, TableRec* table, std::int32_t row)
 }
 
 Flag16 LayerHasHotlinkAtZoom(const LayerRec* layer, const MapWinRec* map) {
-    if (!layer || !LayerIsSelectableAtZoom(map, layer)) return 0;
+    if (!layer || !LayerIsSelectableAtZoom(map->content, layer)) return 0;
     return HotlinkHasExpr(layer->hotlink);
 }
 

@@ -100,9 +100,8 @@ void MetafilePictExtents(std::int32_t width, std::int32_t height, int xres, int 
     *yExt = static_cast<std::int32_t>(y);
 }
 
-Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std::int32_t width,
-                            std::int32_t height, std::int32_t resolution, int inch) {
-    void* picture = MapWinRecordPicture(window, width, height, resolution);
+Flag16 MapMetaWriteFile(void* picture, const char* path, int format, std::int32_t width, std::int32_t height,
+                        int inch) {
     bool written = false;
     if (picture && format == kExportEmf) {
         written = pwl_emf_write_file(static_cast<PwlNobj>(picture), path) == 1;
@@ -128,4 +127,10 @@ Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std
         return 0;
     }
     return 1;
+}
+
+Flag16 MapWinExportMetafile(PwlWindow* window, const char* path, int format, std::int32_t width,
+                            std::int32_t height, std::int32_t resolution, int inch) {
+    return MapMetaWriteFile(MapWinRecordPicture(window, width, height, resolution), path, format, width,
+                            height, inch);
 }

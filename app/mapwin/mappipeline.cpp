@@ -721,15 +721,15 @@ Flag16 MapWinPaint(MapWinRec* rec, PwlEvent*) {
     if (!rec->redrawOwed && WinOffscreenHasBuffer(window) && !WinOffscreenHasDirty(window) &&
         WinOffscreenPaint(window))
         return 1;
-    return MapWinRedrawNow(window);
+    return MapWinRedrawNow(rec);
 }
 
-Flag16 MapWinRedrawNow(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
+Flag16 MapWinRedrawNow(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec) return 0;
     // Asked again from inside its own redraw: that one is begun again, not nested.
     if (rec->redrawing) {
-        MapWinInvalidate(window);
+        MapWinInvalidate(rec);
         return 1;
     }
     Flag16 r = 1;
@@ -754,8 +754,8 @@ Flag16 MapWinRedrawNow(PwlWindow* window) {
     return r;
 }
 
-void MapWinInvalidate(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
+void MapWinInvalidate(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
     if (!rec) return;
     rec->redrawOwed = 1;
     ++rec->changeSerial;
@@ -764,14 +764,12 @@ void MapWinInvalidate(PwlWindow* window) {
     MapSysInvalidate(window);
 }
 
-Flag16 MapWinUpdateNow(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
+Flag16 MapWinUpdateNow(MapWinRec* rec) {
     if (!rec) return 0;
-    return rec->redrawOwed ? MapWinRedrawNow(window) : 1;
+    return rec->redrawOwed ? MapWinRedrawNow(rec) : 1;
 }
 
-void MapWinRedraw(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
+void MapWinRedraw(MapWinRec* rec) {
     if (!rec) {
         ReportError(kSevError, kMsgWindowNotMapOrLayout);
         return;
@@ -911,7 +909,7 @@ void MapWinRefreshOrRedraw(MapWinRec* rec, int fromLayer) {
     // A paint that cannot be done at once, or no picture to draw over: a full redraw.
     if (rec->redrawOwed || !WinOffscreenHasBuffer(window) || WinOffscreenHasDirty(window) ||
         MapWinRasterPalettes(rec, nullptr)) {
-        MapWinRedraw(window);
+        MapWinRedraw(rec);
         return;
     }
     UserBreakPending(1);

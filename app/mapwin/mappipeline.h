@@ -72,17 +72,17 @@ Flag16 MapWinPaint(MapWinRec* rec, PwlEvent* event);
 Flag16 MapWinDrawLayers(const MapRenderCtx& rc, const std::int16_t* rect, int partial, int fromLayer,
                         int labels);
 Flag16 MapWinDrawLayer(MapDrawCtx* ctx, LayerRec* layer, int cosmetic, int partial);
-void MapWinRedraw(PwlWindow* window);
+void MapWinRedraw(MapWinRec* rec);
 void MapWinRefreshOrRedraw(MapWinRec* rec, int fromLayer);
 // Draws the window's picture now, whether a paint is owed or not.
-Flag16 MapWinRedrawNow(PwlWindow* window);
+Flag16 MapWinRedrawNow(MapWinRec* rec);
 // The picture is out of date: the window's next paint draws it (a redraw
 // under way is stopped and begun again). Every change of the view, the
 // layers, their styles or the selection ends here.
-void MapWinInvalidate(PwlWindow* window);
+void MapWinInvalidate(MapWinRec* rec);
 // Draws now when a paint is owed (for callers that need the picture before
 // the next paint); 1 when nothing was owed.
-Flag16 MapWinUpdateNow(PwlWindow* window);
+Flag16 MapWinUpdateNow(MapWinRec* rec);
 
 // The style of one row by its layer's kind (and the ranges and values themes
 // folded over it); *draw 0 when the row is not drawn. 0 when a row of a

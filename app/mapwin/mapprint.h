@@ -7,6 +7,7 @@
 
 #include "coordsys/coordsys.h"
 #include "core/types.h"
+#include "draw/surface.h"
 #include "geometry/rect.h"
 
 struct PwlWindow;
@@ -52,7 +53,7 @@ Flag16 MapWinPrintBand(void* unused, MapPrintJob* job, int firstPage);
 // with a frame asked for, the frame drawn; 0 when the page shows nothing.
 Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow* window, IntRect* outRect, const CoordSysRec* coordSys);
 // Draws the current tile into the print window.
-Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job);
+Flag16 MapWinPrintPage(DrawSurface* page, MapWinRec* rec, MapPrintJob* job);
 // The end of a print (the map keeps its view throughout).
 void MapPrintJobEnd(MapPrintJob* job);
 // Command 112: prints the map window through the print loop.

@@ -243,7 +243,7 @@ Flag16 MapWinCreate(LayerList* layerList, const std::int16_t* initialRect, PwlWi
     // The focus came while the window was being made, before it had its
     // record: the map's menu and legends hear now that it is in front.
     if (MapUiFrontWindow() == w) MapWinBecameFront(rec);
-    MapWinInvalidate(w);
+    MapWinInvalidate(MapWinFromWindow(w));
     if (window) *window = w;
     return 1;
 }
@@ -504,6 +504,9 @@ void MapWinStop() {
     // The windows go with their records while the kind still answers for them.
     for (PwlWindow* w : CartLegendWindows()) CartLegendClose(w);
     MapWinCloseAll();
+    // A content held beyond its window (the map generator's) lets its layers
+    // go while the map layer still hears of its tables.
+    for (int i = 0; i < MapContentLiveCount(); ++i) MapContentReleaseLayers(MapContentLiveAt(i));
     TablesHooks forget = *TablesGetHooks();
     if (forget.notifyWindows == &TableGoing) forget.notifyWindows = nullptr;
     TablesSetHooks(&forget);

@@ -7,7 +7,7 @@
 //    rec->content->layers (first = top), LayerListNth (&content->layers, i)
 //    with 0-based indexes, content->layerCount, content->cosmeticLayer (drawn
 //    above every layer); where it shows it: MapWinViewport (rec);
-//  - redraw: MapWinRedraw (window) for everything (honours redrawSuspended),
+//  - redraw: MapWinRedraw (MapWinFromWindow(window)) for everything (honours redrawSuspended),
 //    MapWinRefreshOrRedraw (rec, fromLayer) for the layers above one,
 //    MapWinLayersChanged (rec, depth, noRedraw) after a change of the
 //    layer list (mapupdate.h); drawing itself is MapRender (maprender.h);

@@ -52,7 +52,7 @@ struct MapRenderTarget {
 };
 // A window: drawn through its off-screen picture when it keeps one, so the
 // screen shows the drawing progressively and whole at the end.
-MapRenderTarget MapTargetOfWindow(PwlWindow* window);
+MapRenderTarget MapTargetOfWindow(DrawSurface* window);
 // A print job's page (its print window): drawn onto as it is, with no
 // picture between, so that the printer or the PDF gets the drawing itself.
 MapRenderTarget MapTargetOfPrinter(DrawSurface* page);
@@ -132,8 +132,8 @@ struct MapRenderCtx {
 // The context of a map window's own drawing on itself outside a render (a
 // refresh from a layer up, the highlights): its own view, the layers' own
 // transforms, its screen labels.
-MapRenderCtx MapRenderCtxOwnScreen(const MapContent* content, const MapViewport& viewport, PwlWindow* window,
-                                   MapLabelState* labels);
+MapRenderCtx MapRenderCtxOwnScreen(const MapContent* content, const MapViewport& viewport,
+                                   DrawSurface* window, MapLabelState* labels);
 
 // The transform of a layer's data onto the view being drawn (rc null: the
 // layer's own, onto its map's viewport).

@@ -136,7 +136,7 @@ Flag16 MapWinSetReshape(int on, MapWinRec* map) {
     map->editMode = want;
     // The object's highlight changes between the plain and the node look:
     // the picture is drawn again.
-    MapWinInvalidate(window);
+    MapWinInvalidate(map);
     if (window && window == MapUiFrontWindow())
         WinSendNotify(window, kNotifyMenusRebuilt);
     else

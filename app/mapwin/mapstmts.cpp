@@ -666,7 +666,6 @@ Flag16 MapStmtWindow(std::int32_t* id, PwlWindow** window, MapWinRec** map) {
 }
 
 void MapRedrawSettle(MapWinRec* map, const MapRedrawOwed* owed) {
-    PwlWindow* window = map ? map->window : nullptr;
     if (owed->full) map->pendingRedraw = 1;
     if (owed->fromLayer >= 0 && (map->pendingLayer < 0 || owed->fromLayer < map->pendingLayer))
         map->pendingLayer = owed->fromLayer;
@@ -675,7 +674,7 @@ void MapRedrawSettle(MapWinRec* map, const MapRedrawOwed* owed) {
     if (map->pendingRedraw) {
         map->pendingRedraw = 0;
         map->pendingLayer = -1;
-        MapWinRedraw(window);
+        MapWinRedraw(map);
     } else if (map->pendingLayer >= 0) {
         int from = map->pendingLayer;
         map->pendingLayer = -1;

@@ -146,7 +146,7 @@ Flag16 AddMapStatement() {
     MapWinLayersChanged(map, lowest, 0);
     if (map->pendingRedraw && !map->redrawSuspended) {
         map->pendingRedraw = 0;
-        MapWinRedraw(window);
+        MapWinRedraw(MapWinFromWindow(window));
     }
     NotifyWindowChanged(window);
     MapWinUpdateMenus(map);

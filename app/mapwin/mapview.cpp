@@ -596,7 +596,7 @@ void MapWinViewShown(MapWinRec* rec, int redraw) {
         if (rec->redrawSuspended)
             rec->pendingRedraw = 1;
         else if (window)
-            MapWinInvalidate(window);
+            MapWinInvalidate(rec);
     }
 }
 

@@ -111,7 +111,7 @@ std::int32_t MapWinComputeBounds(MapWinRec* rec, DRect* outRect, int systemBound
 Flag16 MapWinApplyRotation(MapWinRec* rec, const CoordSysRec* newSystem);
 
 // The client area {0, 0, width, height} in pixels (at least 1 x 1).
-void MapWinClientRect(PwlWindow* window, IntRect* out);
+void MapWinClientRect(DrawSurface* window, IntRect* out);
 
 struct TableRec;
 // The text a layer shows for a row (its label expression's value there), as

@@ -223,13 +223,13 @@ void MapWinSeamlessNotify(MapWinRec* map, TableRec* table) {
     for (LayerRec* l = map->content->layers.first; l; l = l->next) SeamlessForgetTable(l, table);
 }
 
-void SeamlessPickSheetsAt(PwlWindow* window, const IntPoint* pixel, int reuse) {
-    MapWinRec* map = MapWinFromWindow(window);
+void SeamlessPickSheetsAt(MapWinRec* map, const IntPoint* pixel, int reuse) {
+    PwlWindow* window = map ? map->window : nullptr;
     if (!map || !pixel || MapUiWindowKind(window) != kWinKindMap) return;
     for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         LayerSeamlessPart* part = PartOf(l);
         SeamlessRec* rec = LiveRec(part);
-        if (!rec || rec->closing || !LayerIsSelectableAtZoom(map, l)) continue;
+        if (!rec || rec->closing || !LayerIsSelectableAtZoom(map->content, l)) continue;
         if (reuse && rec->previous && TableIsRegistered(rec->previous)) {
             rec->picked = rec->previous;
             continue;
@@ -273,8 +273,7 @@ void SeamlessPickSheetsAt(PwlWindow* window, const IntPoint* pixel, int reuse) {
     }
 }
 
-void SeamlessEndPick(PwlWindow* window) {
-    MapWinRec* map = MapWinFromWindow(window);
+void SeamlessEndPick(MapWinRec* map) {
     if (!map) return;
     for (LayerRec* l = map->content->layers.first; l; l = l->next) {
         SeamlessRec* rec = LiveRec(PartOf(l));

@@ -37,8 +37,8 @@ void MapWinSeamlessNotify(MapWinRec* map, TableRec* table);
 void SeamlessForgetTable(LayerRec* layer, TableRec* table);
 // Picks, for each selectable seamless layer of a map window, the sheet
 // under the window pixel (with reuse, the last pick when there is one).
-void SeamlessPickSheetsAt(PwlWindow* window, const IntPoint* pixel, int reuse);
+void SeamlessPickSheetsAt(MapWinRec* map, const IntPoint* pixel, int reuse);
 // The picks end: each is kept as the last pick.
-void SeamlessEndPick(PwlWindow* window);
+void SeamlessEndPick(MapWinRec* map);
 // Draws the layer's sheets in its place (drawing of one layer).
 Flag16 MapWinDrawSeamlessLayer(MapDrawCtx* ctx, LayerRec* layer, int partial);

@@ -675,7 +675,7 @@ Flag16 SetLegendStmt() {
         return 0;
     }
     LegendsTold(window);
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
     return 1;
 }
 

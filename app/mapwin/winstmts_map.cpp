@@ -119,7 +119,7 @@ std::int16_t MapKindInsertObject(PwlWindow* window, MapObject* object, std::int3
     if (rowId) *rowId = object->rowId;
     // The windows that show the table draw it again with the stored object.
     if (base) NotifyTableChangedArea(base, nullptr, nullptr, 0, 0, 0);
-    MapWinInvalidate(window);
+    MapWinInvalidate(MapWinFromWindow(window));
     return 1;
 }
 

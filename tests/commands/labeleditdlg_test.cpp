@@ -49,7 +49,7 @@ struct LabelEditDialog : ::testing::Test {
         text += "Set Map Layer 1 Label With Str$(A) Auto On\n";
         ASSERT_TRUE(RunMapText(text)) << OrvTestQueuedIds();
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
         layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(layer, nullptr);
         ErrClear();
@@ -66,7 +66,7 @@ struct LabelEditDialog : ::testing::Test {
     // A copy of the placed label of row 1 (the caller frees it); null when none.
     MemHandle PlacedLabel() {
         MemHandle obj = nullptr;
-        if (!MapWinRedrawNow(w) ||
+        if (!MapWinRedrawNow(MapWinFromWindow(w)) ||
             !LayerLabelFindByID(static_cast<MapLabelState*>(rec->labelState), layer, nullptr, 1, 1) ||
             !LayerLabelInfo(layer, 1, &obj, nullptr, nullptr, nullptr, nullptr))
             return nullptr;

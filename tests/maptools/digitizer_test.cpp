@@ -118,7 +118,7 @@ struct DigitizerSession : ::testing::Test {
         text += "Map From " + name + "\n";
         ASSERT_TRUE(RunMapText(text));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
     }
     void TearDown() override {
         RegStoreDeleteKey(kDigKey);

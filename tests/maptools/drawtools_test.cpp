@@ -62,7 +62,7 @@ struct DrawingOnMap : ::testing::Test {
                                "Set CoordSys NonEarth Units \"m\" Bounds (0, 0) (1000, 1000)\n" +
                                DrawingRows(name) + "Map From " + name + "\n"));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
         layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(nullptr, layer);
         // What Set Map ... Editable On does to the window's one layer.

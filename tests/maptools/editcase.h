@@ -59,7 +59,7 @@ struct EditMap : ::testing::Test {
                                  Rows(name) + "Map From " + name + "\nSet Drag Threshold 0.5\n";
         ASSERT_TRUE(RunMapText(text));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
         layer = LayerListNth(&rec->content->layers, 0);
         ASSERT_NE(nullptr, layer);
         ToolSelect(1701);

@@ -193,7 +193,7 @@ struct MapScroll : ::testing::Test {
         ASSERT_TRUE(RunMapText(SquareTableAndMap(name) + "Insert Into " + name +
                                " (A, Obj) Values (1, CreatePoint(500, 500))\n" + "Map From " + name + "\n"));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
     }
     void TearDown() override {
         SelectionClear(nullptr);

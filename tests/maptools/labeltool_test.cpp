@@ -41,7 +41,7 @@ struct LabelToolMap : ::testing::Test {
         ASSERT_TRUE(RunMapText("Set Map Layer 1 Label With \"  tip \" + Str$(A) + \"  \" Auto Off\n"))
             << OrvTestQueuedIds();
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
         ToolSelect(1708);
     }
     void TearDown() override {

@@ -85,7 +85,7 @@ struct SelectClicks : ::testing::Test {
         text += "Map From " + name + "\n";
         ASSERT_TRUE(RunMapText(text));
         ASSERT_TRUE(LastMapWindow(&w, &rec));
-        ASSERT_TRUE(ViewSquare(w, rec, 1000));
+        ASSERT_TRUE(ViewSquare(rec, 1000));
         ToolSelect(1701);
     }
     void TearDown() override {

@@ -121,7 +121,7 @@ TEST_F(MapChrome, StatusBarWheelZoomAndMiddleButtonPan) {
     // took, so the square is brought back into view first.
     ASSERT_TRUE(MapWinSetView(rec, &v, 0, 0));
     ChromeStatusText(2, "Ready");
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     ChromePump();
     {
         int sw = 0, sh = 0;

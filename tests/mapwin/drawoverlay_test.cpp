@@ -86,7 +86,7 @@ struct OverlayTest : ::testing::Test {
 
 TEST_F(OverlayTest, ShownOverThePictureAndKeptOutOfIt) {
     ASSERT_TRUE(WinOffscreenHasBuffer(w));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     EXPECT_EQ(kGreen, At(150, 150));
     EXPECT_EQ(kRed, At(300, 150));  // drawn when the redraw ended
     // A repaint from the picture alone shows no overlay: it is not in there.
@@ -109,7 +109,7 @@ TEST_F(OverlayTest, ShownOverThePictureAndKeptOutOfIt) {
 }
 
 TEST_F(OverlayTest, DrawsOnlyWhatLiesInItsRectangle) {
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     const WinKindOps* saved = WinKindGetOps(kWinKindMap);
     ASSERT_NE(saved, nullptr);
     WinKindOps none = *saved;

@@ -94,7 +94,7 @@ struct LabelEditTest : ::testing::Test {
         ASSERT_TRUE(LayerSetLabelFont(layer, &f));
         ASSERT_TRUE(LayerLabelSetAuto(layer, 1));
         ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-        ASSERT_TRUE(MapWinRedrawNow(w));
+        ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
         ASSERT_EQ(3, Labels()->screen.count);
     }
     // Appends a suffix to the name of every row, as a cell edit would.
@@ -328,7 +328,7 @@ TEST_F(LabelEditTest, WholeTableChangeKeepsEditsAndPlacesTheRestAgain) {
     EXPECT_TRUE(IsEdited(2));
     EXPECT_EQ("By", TextOf(2));
     EXPECT_STREQ("Courier", FontOf(2).faceName);
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     EXPECT_EQ("Ay", TextOf(1));
     EXPECT_EQ("By", TextOf(2));
     EXPECT_EQ("Cy", TextOf(3));

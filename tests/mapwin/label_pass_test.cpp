@@ -195,7 +195,7 @@ TEST_F(LabelMapTest, OverlappingLabelDroppedWithNoOverlap) {
 
 TEST_F(LabelMapTest, ScreenPassKeepsItsLabelsAndOutputPassFreesThem) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     EXPECT_EQ(3, m->screen.count);
     EXPECT_EQ(3, s->placed[kLabelPassScreen]);
@@ -204,7 +204,7 @@ TEST_F(LabelMapTest, ScreenPassKeepsItsLabelsAndOutputPassFreesThem) {
     EXPECT_EQ(3, m->screen.count);  // the screen labels are untouched by an export
     EXPECT_EQ(kLabelModeScreen, MapLabelMode(m));
     // A second full redraw at the same view reuses the kept labels.
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     EXPECT_EQ(3, m->screen.count);
     EXPECT_EQ(0, m->kept.count);
 }
@@ -220,7 +220,7 @@ TEST_F(LabelMapTest, MaximumCutsTheWalkInRowOrder) {
         ASSERT_TRUE(LayerLabelSetMax(layer, c.maximum));
         DRect v{0, 0, 400.0 + c.maximum, 400.0 + c.maximum};  // a new view: labels placed again
         ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
-        ASSERT_TRUE(MapWinRedrawNow(w));
+        ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
         MapLabelState* m = Labels();
         EXPECT_EQ(c.placed, m->screen.count);
         if (c.placed > 0) {
@@ -232,7 +232,7 @@ TEST_F(LabelMapTest, MaximumCutsTheWalkInRowOrder) {
 TEST_F(LabelMapTest, EmptyTextsAreNotLabelledNorCounted) {
     MakeMap({{100, 100, ""}, {300, 300, "B"}, {100, 300, ""}, {300, 100, "D"}});
     ASSERT_TRUE(LayerLabelSetMax(layer, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_EQ(1, m->screen.count);
     EXPECT_EQ(2, MapLabelEntryRow(m->screen.first));
@@ -241,7 +241,7 @@ TEST_F(LabelMapTest, EmptyTextsAreNotLabelledNorCounted) {
 TEST_F(LabelMapTest, DuplicatesDifferingByCaseBothShown) {
     MakeMap({{100, 100, "Alba"}, {300, 300, "alba"}, {100, 300, "Alba"}});
     ASSERT_TRUE(LayerLabelSetNoDuplicates(layer, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_EQ(2, m->screen.count);
     EXPECT_EQ(1, MapLabelEntryRow(m->screen.first));
@@ -258,7 +258,7 @@ TEST_F(LabelMapTest, FailingExpressionLeavesOnlyItsRowUnlabelled) {
     ASSERT_TRUE(CompileExpressionText("100 / Val(Name)", &code, &info));
     ASSERT_TRUE(LayerSetLabelExpr(layer, table, code));
     ErrClear();
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     std::vector<std::int32_t> rows;
     for (MapLabelEntry* e = m->screen.first; e; e = e->next) rows.push_back(MapLabelEntryRow(e));
@@ -272,7 +272,7 @@ TEST_F(LabelMapTest, FailingExpressionLeavesOnlyItsRowUnlabelled) {
 TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_EQ(2, m->screen.count);
     EXPECT_FALSE(LayerHasEditedLabels(layer));
@@ -290,7 +290,7 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
     // A new view places the automatic labels again; the edited one keeps its text.
     DRect v{0, 0, static_cast<double>(width + 1), static_cast<double>(height + 1)};
     ASSERT_TRUE(MapWinSetView(rec, &v, 0, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     ASSERT_TRUE(LayerLabelFindByID(Labels(), layer, nullptr, 1, 1));
     MemHandle obj = nullptr;
     std::uint32_t flags = 0;
@@ -333,7 +333,7 @@ TEST_F(LabelMapTest, EditedLabelMovedHiddenAndDiscarded) {
 
 TEST_F(LabelMapTest, RecordForALabelNotPlacedBuildsItEdited) {
     MakeMap({{100, 100, "A"}, {900, 900, "Far"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     LabelEditRec r;
     ObjHeaderClear(&r, 2);
     r.table = LayerGetSourceTable(layer);
@@ -359,7 +359,7 @@ TEST_F(LabelMapTest, RecordForALabelNotPlacedBuildsItEdited) {
 
 TEST_F(LabelMapTest, HidingASelectedLabelClearsTheHolder) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
     EXPECT_EQ(1, MapLabelSelectionSize(m));
@@ -650,7 +650,7 @@ struct LabelSelectTest : LabelMapTest {
 TEST_F(LabelSelectTest, RectangleScanPutsTheLabelsItMeetsFirstInTheirOrder) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_EQ((std::vector<std::int32_t>{1, 2, 3}), ScreenRows());
     // A rectangle over C and A (y runs down in pixels: C is above A).
@@ -700,7 +700,7 @@ TEST_F(LabelSelectTest, RectangleScanPutsTheLabelsItMeetsFirstInTheirOrder) {
 TEST_F(LabelSelectTest, MapSearchFindsPlacedLabelsBeforeTheLayers) {
     MakeMap({{100, 100, "A"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     IntPoint p = Middle(1);
     IntRect r{p.x - 1, p.y - 1, p.x + 1, p.y + 1};
     SearchCursor cursor{};
@@ -725,7 +725,7 @@ TEST_F(LabelSelectTest, MapSearchFindsPlacedLabelsBeforeTheLayers) {
 
 TEST_F(LabelSelectTest, SelectedLabelsWalkedAndDeselectedOnTheWay) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
     ASSERT_TRUE(MapLabelSetSelected(m, 3, s, 1));
@@ -754,13 +754,13 @@ TEST_F(LabelSelectTest, SelectedLabelsWalkedAndDeselectedOnTheWay) {
 TEST_F(LabelSelectTest, SelectedLabelIsDrawnInvertedAndTakenAwayAgain) {
     MakeMap({{100, 100, "A"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     LabelPixels plain = ScreenOf(w);
     IntRect box = Box(1);
     MapLabelState* m = Labels();
     ASSERT_TRUE(MapLabelSetSelected(m, 1, s, 1));
     // A redraw shows the selected label: its box inverted, with black handles at the corners.
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     LabelPixels shown = ScreenOf(w);
     int changed = 0;
     for (std::size_t i = 0; i < plain.px.size(); ++i) changed += plain.px[i] != shown.px[i];
@@ -783,7 +783,7 @@ TEST_F(LabelSelectTest, SelectedLabelIsDrawnInvertedAndTakenAwayAgain) {
 TEST_F(LabelSelectTest, ShiftAddsAndTakesAwayLabelsAndAPlainClickSelectsOneAlone) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}, {100, 300, "C"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     const LabelPixels plain = ScreenOf(w);
     struct Step {
@@ -822,7 +822,7 @@ TEST_F(LabelSelectTest, ShiftAddsAndTakesAwayLabelsAndAPlainClickSelectsOneAlone
 TEST_F(LabelSelectTest, DraggingALabelMovesItsLabelPointByTheDrag) {
     MakeMap({{100, 100, "A"}, {300, 300, "B"}});
     ASSERT_TRUE(LayerLabelSetPosition(layer, 5));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     MapLabelState* m = Labels();
     IntPoint start = Middle(1);
     IntRect before = Box(1);
@@ -862,7 +862,7 @@ TEST_F(LabelSelectTest, DraggingALabelMovesItsLabelPointByTheDrag) {
 
 TEST_F(LabelSelectTest, SelectingRowsDeselectsTheLabels) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     ASSERT_TRUE(MapLabelSetSelected(Labels(), 1, s, 1));
     ASSERT_EQ(1, MapLabelSelectionSize(Labels()));
     // The window told that rows were selected (an empty selection changes nothing).
@@ -877,7 +877,7 @@ TEST_F(LabelSelectTest, SelectingRowsDeselectsTheLabels) {
 
 TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     ASSERT_TRUE(MapLabelSetSelected(Labels(), 1, s, 1));
     LabelEditRec r;
     ObjHeaderClear(&r, 0);
@@ -894,7 +894,7 @@ TEST_F(LabelSelectTest, NewLayerSettingsDropTheSelectionWithTheLabels) {
 
 TEST_F(LabelSelectTest, PressAwayFromLabelsIsLeftToTheTool) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     Mouse(w, 6, IntPoint{5, 5});
     EXPECT_FALSE(MapLabelDragActive(w));
     Mouse(w, 7, IntPoint{60, 60});
@@ -904,7 +904,7 @@ TEST_F(LabelSelectTest, PressAwayFromLabelsIsLeftToTheTool) {
 
 TEST_F(LabelSelectTest, DropOnAPickedObjectTakesItsLabelPointFromIt) {
     MakeMap({{100, 100, "A"}});
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     TableRec* table = LayerGetSourceTable(layer);
     IntPoint drop = At(150, 120);
     IntPoint dropData{};

@@ -141,7 +141,7 @@ struct DrawPassTest : ::testing::Test {
     }
     PassPixels Screen() {
         PassPixels p;
-        EXPECT_TRUE(MapWinRedrawNow(w));
+        EXPECT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
         EXPECT_TRUE(MapSysScreenPixels(w, &p.w, &p.h, &p.px));
         return p;
     }

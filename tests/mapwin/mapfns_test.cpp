@@ -330,7 +330,7 @@ TEST_F(MapFnsTest, LabelFunctionsWithoutLabels) {
 TEST_F(MapFnsTest, LabelCursorWalksThePlacedLabels) {
     LayerRec* layer = LayerListNth(&rec->content->layers, 0);
     ASSERT_TRUE(LayerLabelSetAuto(layer, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     std::vector<std::string> rows;
     for (bool more = CallFn("LabelFindFirst", {I(id), S(1), L(true)}).Text() == "T"; more && rows.size() < 5;
          more = CallFn("LabelFindNext", {I(id), S(1)}).Text() == "T") {

@@ -70,7 +70,7 @@ struct MapRenderTest : ::testing::Test {
                             " Layer 1 Label With Name Auto On\n"));
         rec = MapWinFromWindow(w);
         ASSERT_NE(nullptr, rec);
-        ASSERT_TRUE(MapWinRedrawNow(w));
+        ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     }
     void TearDown() override {
         RunText("Close All\n");
@@ -138,7 +138,7 @@ TEST_F(MapRenderTest, AnImageTargetAndAWindowTargetGetTheSamePixels) {
 TEST_F(MapRenderTest, ExportAndPrintLeaveTheWindowAndTheProcessAsTheyWere) {
     DRect v{0, 0, 1000, 800};
     ASSERT_TRUE(MapWinSetView(rec, &v, 1, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     int width = 0, height = 0;
     const std::vector<std::uint32_t> before = Screen(&width, &height);
     const CoordSysRec sys = rec->content->coordSys;

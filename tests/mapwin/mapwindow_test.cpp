@@ -177,7 +177,7 @@ TEST_F(MapWindowTest, EveryRasterFormatMatchesThePng) {
 TEST_F(MapWindowTest, ExportAtTheWindowSizeIsTheWindowsOwnImage) {
     DRect v{0, 0, 400, 400};
     ASSERT_TRUE(MapWinSetView(rec, &v, 1, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     Image screen;
     ASSERT_TRUE(MapWinScreenPixels(w, &screen.w, &screen.h, &screen.px));
     ASSERT_TRUE(MapWinExportImageAt(w, "same.png", kExportPng, 0, 0, 0));
@@ -197,7 +197,7 @@ TEST_F(MapWindowTest, ExportAtTheWindowSizeIsTheWindowsOwnImage) {
 TEST_F(MapWindowTest, ClipToAMapRectangleKeepsDrawingInside) {
     DRect v{0, 0, 400, 400};
     ASSERT_TRUE(MapWinSetView(rec, &v, 1, 1));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     LayerRec* layer = rec->content->layers.first;
     CoordSysRec cs{};
     LayerGetCoordSys(layer, &cs);
@@ -233,11 +233,11 @@ TEST_F(MapWindowTest, EscStopsARedrawAndTheMapStillShowsWhatWasDrawn) {
     BusySetServices(&s);
     asked = 0;
     usleep(250000);  // the key is read at most every 200 ms
-    EXPECT_FALSE(MapWinRedrawNow(w));
+    EXPECT_FALSE(MapWinRedrawNow(MapWinFromWindow(w)));
     EXPECT_GT(asked, 0);
     BusySetServices(nullptr);
     // Without the key the next redraw runs to its end, and exports never stop for it.
-    EXPECT_TRUE(MapWinRedrawNow(w));
+    EXPECT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     BusySetServices(&s);
     EXPECT_TRUE(MapWinExportImageAt(w, "esc.png", kExportPng, 50, 50, 0));
     BusySetServices(nullptr);
@@ -501,7 +501,7 @@ TEST_F(MapKinds, EmptyTableOpensOnItsWholeSpaceWithAWord) {
     EXPECT_GT(rec->content->wholeBounds.x2 - rec->content->wholeBounds.x1, 0);
     // The exported picture stays white; the window itself says that nothing is there.
     PwlWindow* w = MapWinLastWindow();
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     Image screen;
     ASSERT_TRUE(MapWinScreenPixels(w, &screen.w, &screen.h, &screen.px));
     int text = 0;

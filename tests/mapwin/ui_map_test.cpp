@@ -197,7 +197,7 @@ TEST_F(MapUi, PlacedLabelsComeFirstTopDownAndLastBottomUp) {
     // The points labelled on their centres: the label of row 1 lies over it.
     ASSERT_TRUE(LayerLabelSetAuto(Layer(0), 1));
     ASSERT_TRUE(LayerLabelSetPosition(Layer(0), 0));
-    ASSERT_TRUE(MapWinRedrawNow(w));
+    ASSERT_TRUE(MapWinRedrawNow(MapWinFromWindow(w)));
     ASSERT_TRUE(MapWinHasPlacedLabels(rec, 1));
     IntRect r = Around(100, 100);
     EXPECT_EQ((std::vector<std::string>{"label:1", "Pts:1", "Lns:1", "Rgn:1"}), Hits(r, 1, nullptr, 1));
