@@ -45,9 +45,9 @@ Flag16 MapWinDrawOverlayLayer(const MapRenderCtx* rc, LayerRec* overlay, const P
     return 1;
 }
 
-void MapWinDrawOverlay(PwlWindow* window) {
-    MapWinRec* rec = MapSysIsValid(window) ? MapWinFromWindow(window) : nullptr;
-    if (!rec || !rec->content->overlayLayer) return;
+void MapWinDrawOverlay(MapWinRec* rec) {
+    PwlWindow* window = rec ? rec->window : nullptr;
+    if (!rec || !MapSysIsValid(window) || !rec->content->overlayLayer) return;
     IntRect c{};
     MapWinClientRect(window, &c);
     PwlRect client{static_cast<std::int16_t>(c.y1), static_cast<std::int16_t>(c.x1),

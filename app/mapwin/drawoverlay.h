@@ -5,11 +5,12 @@
 
 struct LayerRec;
 struct MapRenderCtx;
+struct MapWinRec;
 struct PwlRect;
 struct PwlWindow;
 
 // Draws a map window's overlay layer (if it has one) into its client area.
-void MapWinDrawOverlay(PwlWindow* window);
+void MapWinDrawOverlay(MapWinRec* rec);
 // Draws the objects of `overlay` that lie in `rect` (pixels of the drawing's
 // target), each in its own styles, with the layer's arrow, centroid and node
 // flags, in the drawing of rc (an output's render, or the window's own).

@@ -299,14 +299,12 @@ Flag16 LayerInfo(const FnCall& call) {
 
 }  // namespace
 
-const char* MapFnsFirstTableName(PwlWindow* window) {
-    MapWinRec* rec = MapWinFromWindow(window);
-    LayerRec* first = rec ? rec->content->layers.first : nullptr;
+const char* MapFnsFirstTableName(const MapContent* map) {
+    LayerRec* first = map ? map->layers.first : nullptr;
     return first && first->table ? first->table->alias : "";
 }
 
-bool MapFnsViewSetting(PwlWindow* window, int which) {
-    MapWinRec* rec = MapWinFromWindow(window);
+bool MapFnsViewSetting(const MapWinRec* rec, int which) {
     if (!rec) return false;
     return (which == 0 ? rec->autoscroll : rec->smartPan) != 0;
 }

@@ -158,7 +158,7 @@ Flag16 MapWinPrintBand(void*, MapPrintJob* job, int firstPage) {
     return 1;
 }
 
-Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow*, IntRect* outRect, const CoordSysRec*) {
+Flag16 PrintPageFrame(MapPrintJob* job, IntRect* outRect, const CoordSysRec*) {
     if (!job || !outRect) return 0;
     // The whole picture in page coordinates: picture pixel p lies at page.x1 + p - tile.x1.
     const IntRect picture{job->page.x1 - job->tile.x1, job->page.y1 - job->tile.y1,
@@ -173,7 +173,7 @@ Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow*, IntRect* outRect, const Coor
 Flag16 MapWinPrintPage(PwlWindow* window, MapWinRec* rec, MapPrintJob* job) {
     if (!rec || !job || !window) return 0;
     IntRect out{};
-    if (!PrintPageFrame(job, job->window, &out, &job->sys)) return 0;
+    if (!PrintPageFrame(job, &out, &job->sys)) return 0;
     // Drawn straight onto the page, so that the printer or the PDF gets the
     // map's text, lines and regions as they are: the whole picture's system
     // moved by whole pixels onto the page (picture pixel p at page.x1 + p -

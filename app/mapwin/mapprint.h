@@ -51,7 +51,7 @@ Flag16 MapPrintJobInit(MapPrintJob* job, PwlWindow* window, const PrintSettings*
 Flag16 MapWinPrintBand(void* unused, MapPrintJob* job, int firstPage);
 // The part of the page the picture covers (device pixels of the page), and
 // with a frame asked for, the frame drawn; 0 when the page shows nothing.
-Flag16 PrintPageFrame(MapPrintJob* job, PwlWindow* window, IntRect* outRect, const CoordSysRec* coordSys);
+Flag16 PrintPageFrame(MapPrintJob* job, IntRect* outRect, const CoordSysRec* coordSys);
 // Draws the current tile into the print window.
 Flag16 MapWinPrintPage(DrawSurface* page, MapWinRec* rec, MapPrintJob* job);
 // The end of a print (the map keeps its view throughout).

@@ -19,7 +19,7 @@ Flag16 MapSysIsValid(PwlWindow* window);
 // Window ids of the statement language and automation.
 PwlWindow* MapSysFromId(std::int32_t id);
 std::int32_t MapSysIdOf(PwlWindow* window);
-void MapSysClientSize(PwlWindow* window, int* width, int* height);
+void MapSysClientSize(DrawSurface* window, int* width, int* height);
 // A registered document window of kind 1 with the record as its data.
 // A map's document window; its scroll bars shown, or there but hidden.
 PwlWindow* MapSysCreateWindow(const std::int16_t* rect, void* record, int scrollBars);

@@ -123,7 +123,7 @@ TEST_F(OverlayTest, DrawsOnlyWhatLiesInItsRectangle) {
     const MapRenderCtx own = MapRenderCtxOwnScreen(rec->content, MapWinViewport(rec), w, nullptr);
     EXPECT_TRUE(MapWinDrawOverlayLayer(&own, rec->content->overlayLayer, &away));
     EXPECT_EQ(kWhite, At(300, 150));
-    MapWinDrawOverlay(w);
+    MapWinDrawOverlay(MapWinFromWindow(w));
     EXPECT_EQ(kRed, At(300, 150));
     // Nothing for a missing layer or a window that is no map.
     EXPECT_FALSE(MapWinDrawOverlayLayer(&own, nullptr, &away));

@@ -217,7 +217,7 @@ TEST_F(MapOutputTest, PagesMeetWithoutGapOrOverlap) {
         ++pages;
         // The page drawn as a print draws it, onto a page of its own.
         IntRect out{};
-        ASSERT_TRUE(PrintPageFrame(&job, w, &out, &job.sys));
+        ASSERT_TRUE(PrintPageFrame(&job, &out, &job.sys));
         const int pw = job.page.x2, ph = job.page.y2;
         PwlWindow* page = DrawImageSurfaceCreate(pw, ph);
         ASSERT_NE(nullptr, page);
