@@ -738,11 +738,11 @@ Flag16 WfsGeometryValue(const char* value, const CoordSysRec* cs, MapObject* out
     if (!map) return 0;
     MapObject box;
     InitMapObject(&box, kObjNone);
-    if (!RectToRegionPoints(&box, MapRenderViewRect(map), &map->coordSys)) {
+    if (!RectToRegionPoints(&box, map->content->view, &map->content->coordSys)) {
         ObjFreeData(&box);
         return 0;
     }
-    MemHandle moved = ObjectsTransformCopy(&box, &map->coordSys, cs);
+    MemHandle moved = ObjectsTransformCopy(&box, &map->content->coordSys, cs);
     ObjFreeData(&box);
     if (!moved) return 0;
     const Flag16 copied = ObjCopy(static_cast<MapObject*>(moved), out);

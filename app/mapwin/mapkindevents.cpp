@@ -47,16 +47,16 @@ bool WheelAtPointer() {
 
 std::int16_t MapKindLayerEditable(PwlWindow* map, std::int32_t index) {
     MapWinRec* rec = KindRec(map);
-    LayerRec* layer = rec ? LayerListNth(&rec->layers, index) : nullptr;
+    LayerRec* layer = rec ? LayerListNth(&rec->content->layers, index) : nullptr;
     return layer && LayerIsEditable(layer) ? 1 : 0;
 }
 
 std::int32_t MapKindEditableLayer(PwlWindow* map) {
     MapWinRec* rec = KindRec(map);
-    if (!rec || !rec->editableLayer) return -1;
-    if (rec->editableLayer == rec->cosmeticLayer) return 0;
-    for (int i = 0; i < rec->layerCount; ++i)
-        if (LayerListNth(&rec->layers, i) == rec->editableLayer) return i + 1;
+    if (!rec || !rec->content->editableLayer) return -1;
+    if (rec->content->editableLayer == rec->content->cosmeticLayer) return 0;
+    for (int i = 0; i < rec->content->layerCount; ++i)
+        if (LayerListNth(&rec->content->layers, i) == rec->content->editableLayer) return i + 1;
     return -1;
 }
 
@@ -66,17 +66,17 @@ std::int32_t MapKindDisplayMode(PwlWindow* map) {
 }
 
 void MapKindStatusPanes(PwlWindow* map) {
-    if (MapWinRec* rec = KindRec(map)) MapWinStatusLayerText(map, rec);
+    if (MapWinRec* rec = KindRec(map)) MapWinStatusLayerText(rec);
 }
 
 double MapKindViewWidth(PwlWindow* map, void*) {
     MapWinRec* rec = KindRec(map);
-    return rec ? rec->zoom : 0;
+    return rec ? rec->content->zoom : 0;
 }
 
 void MapKindPanBy(PwlWindow* map, void*, double vertical, double horizontal) {
     if (MapWinRec* rec = KindRec(map))
-        MapWinPanBy(map, rec, vertical, horizontal, rec->distanceUnits.unit, 0);
+        MapWinPanBy(rec, vertical, horizontal, rec->content->distanceUnits.unit, 0);
 }
 
 // One wheel notch: half the view width in (centred on the pointer while a
@@ -84,17 +84,18 @@ void MapKindPanBy(PwlWindow* map, void*, double vertical, double horizontal) {
 void MapKindWheel(PwlWindow* map, void*, std::int32_t notch, int h, int v) {
     const bool in = notch > 0, atPoint = in && WheelAtPointer();
     MapWinRec* rec = KindRec(map);
-    if (!rec || !(rec->zoom > 0)) return;
-    DPoint centre{(rec->view.x1 + rec->view.x2) / 2, (rec->view.y1 + rec->view.y2) / 2};
-    if (atPoint) MapWinPixelToMap(rec, h, v, &centre);
-    double width = in ? rec->zoom / 2 : rec->zoom * 2;
-    MapWinSetZoom(map, rec, width, rec->distanceUnits.unit, &centre, 1);
+    if (!rec || !(rec->content->zoom > 0)) return;
+    DPoint centre{(rec->content->view.x1 + rec->content->view.x2) / 2,
+                  (rec->content->view.y1 + rec->content->view.y2) / 2};
+    if (atPoint) MapWinPixelToMap(rec->content, h, v, &centre);
+    double width = in ? rec->content->zoom / 2 : rec->content->zoom * 2;
+    MapWinSetZoom(rec, width, rec->content->distanceUnits.unit, &centre, 1);
 }
 
 Flag16 MapKindToolPointFacts(PwlWindow*, void* record, int h, int v, double* a, double* b) {
     if (!record) return 0;
     DPoint at{};
-    MapWinPixelToMap(static_cast<const MapWinRec*>(record), h, v, &at);
+    MapWinPixelToMap(static_cast<const MapWinRec*>(record)->content, h, v, &at);
     *a = at.x;
     *b = at.y;
     return 1;

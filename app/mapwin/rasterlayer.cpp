@@ -12,6 +12,7 @@
 #include "frame/winprint.h"
 #include "geometry/rect.h"
 #include "mapwin/maplayer.h"
+#include "mapwin/mappipeline.h"
 #include "mapwin/maprender.h"
 #include "platform/native/native_draw.h"
 #include "pwlwin/src/pwl.h"
@@ -226,14 +227,17 @@ bool PlaceOwnPixels(RasterImageRec* rec, PwlWindow* window, const CoordTransform
 
 }  // namespace
 
-Flag16 RasterLayerDraw(PwlWindow* window, const MapContent* map, const CoordTransform* xf, LayerRec* layer) {
-    if (!layer || !xf) return 1;
+Flag16 RasterLayerDraw(const MapDrawCtx* ctx, LayerRec* layer) {
+    if (!ctx || !layer) return 1;
+    PwlWindow* window = ctx ? ctx->window : nullptr;
+    const CoordTransform* xf = MapLayerXform(ctx->render, layer);
+    if (!xf) return 1;
     RasterPartRec* part = RasterPartOf(layer->table);
     if (part && part->kind == kRasterKindWms) {
         if (part->drawFailed) return 1;
         const RasterDisplayRec display = layer->rasterDisplay ? *layer->rasterDisplay : part->display;
         IntRect device{};
-        MapRenderDeviceRect(map, window, &device);
+        MapRenderDeviceRect(ctx->render, window, &device);
         // A picture the service did not give is reported (its errors are
         // queued) and the layers above it still draw; the next drawing asks again.
         WmsLayerDraw(window, device, xf, layer, part, display);
@@ -243,7 +247,7 @@ Flag16 RasterLayerDraw(PwlWindow* window, const MapContent* map, const CoordTran
     if (!part || !rec || part->drawFailed) return 1;
     const RasterDisplayRec display = layer->rasterDisplay ? *layer->rasterDisplay : part->display;
     IntRect device{};
-    MapRenderDeviceRect(map, window, &device);
+    MapRenderDeviceRect(ctx->render, window, &device);
     // The picture's pixels under the area drawn, held to the picture.
     DRect pixels{};
     if (!BoxThrough(xf, true, device.x1, device.y1, device.x2, device.y2, &pixels)) return 1;
