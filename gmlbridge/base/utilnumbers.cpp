@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/utils.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 
 namespace {
 char gDecimalChar = '.';

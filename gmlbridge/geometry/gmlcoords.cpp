@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gmlbridge/base/points.h"
-#include "gmlbridge/base/text.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <new>
 
-#include "gmlbridge/base/text.h"
 #include "gmlbridge/base/utilstyles.h"
+#include "gmlbridge/base/utiltext.h"
 #include "gmlbridge/coordsys/gmlcoordsys.h"
 #include "gmlbridge/coordsys/gmlregistry.h"
 #include "gmlbridge/coordsys/paramlist.h"

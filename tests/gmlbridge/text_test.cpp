@@ -1,6 +1,4 @@
 // The GML library's character sets, text operations, dates and numbers.
-#include "gmlbridge/base/text.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +8,7 @@
 
 #include "core/charset.h"
 #include "core/collate.h"
+#include "gmlbridge/base/utiltext.h"
 #include "res/lexids.h"
 #include "tests/gmlbridge/gmltest.h"
 #include "tests/support/testlocale.h"
