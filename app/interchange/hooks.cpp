@@ -2,12 +2,16 @@
 
 #include "draw/drawbusy.h"
 #include "frame/dispatch.h"
+#include "frame/font.h"
+#include "frame/timers.h"
 #include "frame/winwrap.h"
 #include "interchange/autoapps.h"
 #include "interchange/automapwin.h"
 #include "interchange/services.h"
 #include "kestrel/hooks.h"
 #include "mapwin/mapfns.h"
+#include "mapwin/maprec.h"
+#include "mapwin/textlayout.h"
 #include "ogc/gmlbind.h"
 #include "ogc/hooks.h"
 #include "ogc/wmslayers.h"
@@ -46,6 +50,22 @@ bool OgcRequestWait() {
     pwl_native_driver()->process_input();
     FrameSetPaintSuppressed(held);
     return KeyPressedWhileForeground(0) != 0;
+}
+
+// A text's block in a font as the text layout measures it, on the program's
+// hidden window (or, without windows, the last map window's device).
+bool OgcTextExtent(const FontStyle* font, const char* text, double* width, double* height,
+                   std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent) {
+    PwlWindow* w = HiddenOwnerWindow();
+    if (!w) w = MapWinLastWindow();
+    if (!w || !font || !text) return false;
+    DRect block{};
+    TextMeasureBlockSimple(w, font, text, -1, nullptr, 0, 0, 0, &block);
+    *width = block.x2 - block.x1;
+    *height = block.y2 - block.y1;
+    FontSelect(w, font);
+    DrawFontMetrics(w, leading, ascent, descent);
+    return *height > 0;
 }
 }  // namespace
 
@@ -87,6 +107,7 @@ void InterchangeStart() {
     InterchangeProgramHooks(1);
     OgcHooks ogc = *OgcGetHooks();
     ogc.requestWait = OgcRequestWait;
+    ogc.textExtent = OgcTextExtent;
     OgcSetHooks(&ogc);
     // Automation objects of an application that ends point at nothing from then on.
     KestrelHooks up = *KestrelGetHooks();
@@ -101,6 +122,7 @@ void InterchangeStop() {
     InterchangeProgramHooks(0);
     OgcHooks ogc = *OgcGetHooks();
     ogc.requestWait = nullptr;
+    ogc.textExtent = nullptr;
     OgcSetHooks(&ogc);
     // The end of the run: the Info tool's kept answer goes, and the GML
     // library, if it was bound, ends and goes.

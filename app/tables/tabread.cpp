@@ -350,9 +350,16 @@ class DefinitionReader {
             b_->readOnly = 255;
         }
         if (row->flag == 3) {
-            TableDefinitionExtras* extras = TableDefinitionExtrasFor(b_, 1);
-            if (!extras) return 0;
-            extras->wfs = 1;
+            // The WFS record the open hands to the base table: the system and
+            // default styles come from the metadata that follows.
+            ShapefileTableSpec* spec = nullptr;
+            FreeHandle(&ctx_->wfsRecord);
+            if (!AllocHandle(sizeof(ShapefileTableSpec), &ctx_->wfsRecord, &spec)) {
+                ReportError(kSevError, kMsgOutOfMemory);
+                return 0;
+            }
+            ShapefileSpecInit(spec);
+            spec->styleFlags = 0;
         }
         BaseFileRec& f = b_->file;
         f.driverType = type;
@@ -946,6 +953,11 @@ void TableDefinitionTakeMetadata(TableDefinitionContext* ctx, MetadataNode* tree
     if (ctx->shapefileRecord) {
         auto* spec = static_cast<ShapefileTableSpec*>(ctx->shapefileRecord);
         spec->persistentCache = ShapefilePersistentCache(tree);
+        if (!spec->coordSysSet && ShapefileCoordSys(tree, &spec->coordSys)) spec->coordSysSet = 1;
+        ShapefileDefaultStyles(tree, &spec->styles, &spec->styleFlags);
+    }
+    if (ctx->wfsRecord) {
+        auto* spec = static_cast<ShapefileTableSpec*>(ctx->wfsRecord);
         if (!spec->coordSysSet && ShapefileCoordSys(tree, &spec->coordSys)) spec->coordSysSet = 1;
         ShapefileDefaultStyles(tree, &spec->styles, &spec->styleFlags);
     }
