@@ -113,7 +113,7 @@ class WfsDialogOnDesk : public DeskCase {
     }
 
     // The table path's box, in the dialog's picture.
-    static constexpr Rect kPathBox{110, 460, 580, 18};
+    static constexpr Rect kPathBox{110, 460, 480, 18};
 
     // Chooses the regions (the first type) and waits for the table's path
     // proposed from the type's title (a click the busy program lost is
@@ -319,6 +319,35 @@ TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheMapWindowAsksForTheFeaturesInItsV
     RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("inview.TAB", "V"), options);
     EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
     KeepShotOfFailure("wfs_box_");
+}
+
+// With a map window over all the regions and a selected area over the east
+// one, a geometry condition offers the selection last and takes it: the
+// table holds only the region the selection meets.
+TEST_F(WfsDialogOnDesk, AGeometryConditionOnTheSelectionAsksForTheFeaturesItMeets) {
+    DeskProgram app;
+    WindowInfo dialog = OpenDialog(&app,
+                                   "Create Table Zone (Name Char(10)) File \"zone.tab\"\n"
+                                   "Create Map For Zone CoordSys Earth Projection 1, 104\n"
+                                   "Set CoordSys Earth Projection 1, 104\n"
+                                   "Dim o As Object\n"
+                                   "Create Region Into Variable o 1 4 (3, 43) (3, 47) (7, 47) (7, 43)\n"
+                                   "Insert Into Zone (Name, Obj) Values (\"east\", o)\nCommit Table Zone\n"
+                                   "Map From Zone\nSet Map Center (0, 50) Zoom 30 Units \"degree\"\n"
+                                   "Select * From Zone\n");
+    ASSERT_NE(dialog.id, 0u) << app.Err();
+    ChooseRegions(dialog);
+    ASSERT_FALSE(HasFatalFailure());
+    FilterRowOne(app.Pid(), dialog, 0, "");
+    ASSERT_FALSE(HasFatalFailure());
+    FinishAs(dialog, options.workDir + "/selected.TAB");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(TableMade(app, options.workDir + "/selected.TAB"));
+    const std::string description = ReadTextFile(options.workDir + "/selected.xml");
+    EXPECT_TRUE(TextHas(description, "3,43 7,47")) << description;
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) + RowsOf("selected.TAB", "S"), options);
+    EXPECT_EQ(r.out, "rows 1\nBrenn\n") << r.Describe() << description;
+    KeepShotOfFailure("wfs_selection_");
 }
 
 TEST_F(WfsDialogOnDesk, RefreshWfsTablesFetchesTheOneOpenWfsTableAgain) {
