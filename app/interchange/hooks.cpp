@@ -10,7 +10,6 @@
 #include "interchange/services.h"
 #include "kestrel/hooks.h"
 #include "mapwin/mapfns.h"
-#include "mapwin/maprec.h"
 #include "mapwin/textlayout.h"
 #include "ogc/gmlbind.h"
 #include "ogc/hooks.h"
@@ -18,6 +17,7 @@
 #include "platform/native/native.h"
 #include "pwlwin/src/pwl.h"
 #include "pwlwin/src/pwl_ctl.h"
+#include "pwlwin/src/pwl_draw.h"
 
 namespace {
 InterchangeHooks gHooks{};
@@ -53,18 +53,24 @@ bool OgcRequestWait() {
 }
 
 // A text's block in a font as the text layout measures it, on the program's
-// hidden window (or, without windows, the last map window's device).
+// hidden window (without windows, on a small drawing surface of its own).
 bool OgcTextExtent(const FontStyle* font, const char* text, double* width, double* height,
                    std::int32_t* leading, std::int32_t* ascent, std::int32_t* descent) {
+    if (!font || !text) return false;
     PwlWindow* w = HiddenOwnerWindow();
-    if (!w) w = MapWinLastWindow();
-    if (!w || !font || !text) return false;
+    PwlWindow* surface = w ? nullptr : pwl_surface_create(8, 8);
+    if (!w) w = surface;
+    if (!w) return false;
     DRect block{};
     TextMeasureBlockSimple(w, font, text, -1, nullptr, 0, 0, 0, &block);
     *width = block.x2 - block.x1;
     *height = block.y2 - block.y1;
     FontSelect(w, font);
     DrawFontMetrics(w, leading, ascent, descent);
+    if (surface) {
+        FontWindowGone(surface);
+        pwl_surface_destroy(surface);
+    }
     return *height > 0;
 }
 }  // namespace
