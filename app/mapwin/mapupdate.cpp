@@ -73,6 +73,12 @@ void MapWinLayersChanged(PwlWindow* window, MapWinRec* map, int depth, int noRed
     MapWinUpdateTitle(window, map);
     MapWinRegisterTables(window, map);
     MapWinRebuildTransforms(window, map);
+    // Whether a web map is drawn decides a map's aspect in longitude and
+    // latitude: a layer that comes or goes sets the view again by the rule.
+    const DPoint centre{(map->view.x1 + map->view.x2) / 2, (map->view.y1 + map->view.y2) / 2};
+    double latitude = 0;
+    if (window && map->zoom > 0 && MapWinLonLatAspectWanted(map, &centre, &latitude))
+        MapWinSetViewByCenter(window, map, &centre, map->zoom, 0, 0);
     if (noRedraw) return;
     if (map->redrawSuspended)
         map->pendingLayer = map->pendingLayer < 0 ? depth : map->pendingLayer + depth;

@@ -40,6 +40,8 @@ void MapWinLayerTransform(const MapContent* rec, const LayerRec* layer, const Co
 // (at 0 while a web-map image is drawn; unchanged with a registration
 // affine). 1 when the aspect changed.
 Flag16 MapWinLonLatAspect(MapWinRec* rec, std::int16_t* reinitialised, const DPoint* centre);
+// Whether that aspect is not the one the map has now (the latitude it wants).
+Flag16 MapWinLonLatAspectWanted(const MapWinRec* rec, const DPoint* centre, double* latitude);
 Flag16 MapWinComputeScale(PwlWindow* window, MapWinRec* rec);
 // The decimals of the coordinate, distance and area formats: -log10 of half a
 // pixel in each unit at the view's centre (no limit when a pixel has no size;

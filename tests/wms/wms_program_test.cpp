@@ -242,6 +242,39 @@ TEST_F(WmsTables, AnExportWhoseWmsLayerFailsLeavesTheMapForTheNextExport) {
     s.Finish();
 }
 
+// One aspect rule for every map in longitude and latitude, whatever table it
+// was made from: the scale is true at the view centre's latitude, and plain
+// degrees hold while a web map is drawn; a web map's layer that comes or goes
+// sets the view again by the rule.
+TEST_F(WmsTables, EveryLongitudeLatitudeMapTakesItsAspectByOneRule) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/wms.xml", WmsDefinition(*server_)));
+    // The height of a pixel over its width, in degrees, of the front map.
+    const std::string ratio =
+        "Print Round((MapperInfo(FrontWindow(), 8) - MapperInfo(FrontWindow(), 6)) / 300 / "
+        "((MapperInfo(FrontWindow(), 7) - MapperInfo(FrontWindow(), 5)) / 400), 0.001)\n";
+    const std::string view =
+        "Set Window FrontWindow() Width 4 Height 3 Units \"in\"\n"
+        "Set Map Center (0, 50) Zoom 20 Units \"degree\"\n";
+    RunResult r = RunStatements(
+        std::string(kWorkspaceHeader) +
+            "Register Table \"wms.xml\" Type \"WMS\" CoordSys Earth Projection 1, 104 Into \"web.TAB\"\n"
+            "Open Table \"web.TAB\" As Web\n"
+            "Create Table Pins (Name Char(10)) File \"pins.tab\"\n"
+            "Create Map For Pins CoordSys Earth Projection 1, 104\n"
+            "Set CoordSys Earth Projection 1, 104\n"
+            "Map From Pins\n" +
+            view + ratio + "Add Map Layer Web\n" + ratio + "Remove Map Layer Web\n" + ratio +
+            "Map From Web\n" + view + ratio + "Add Map Layer Pins\nRemove Map Layer Web\n" + ratio,
+        o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    char cosine[16];
+    std::snprintf(cosine, sizeof cosine, "%.3f", std::cos(50 * 3.14159265358979323846 / 180));
+    const std::string c = cosine;
+    EXPECT_EQ(r.out, c + "\n1\n" + c + "\n1\n" + c + "\n") << r.Describe();
+}
+
 TEST_F(WmsTables, AWmsTypeWithoutACoordinateSystemIsRefused) {
     RunOptions o;
     PrepareRunFolders(&o);
