@@ -306,6 +306,25 @@ TEST_F(WfsTables, TheRegistersCharsetAndCoordSysApplyToTheTable) {
     EXPECT_TRUE(TextHas(ReadTextFile(o.workDir + "/merc.DAT"), "Z\x9Frich H\x9Ahe")) << tab;
 }
 
+// A WFS table whose data file went opens with an empty one, which its
+// refresh fills from the server.
+TEST_F(WfsTables, AWfsTableWithoutItsDataFileOpensEmptyAndARefreshFillsIt) {
+    RunOptions o;
+    PrepareRunFolders(&o);
+    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
+    RunResult made = RunStatements(
+        std::string(kWorkspaceHeader) + "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n",
+        o);
+    ASSERT_TRUE(made.Succeeded()) << made.Describe();
+    ASSERT_EQ(std::remove((o.workDir + "/parcels.DAT").c_str()), 0);
+    RunResult r = RunStatements(std::string(kWorkspaceHeader) +
+                                    "Open Table \"parcels.TAB\" As P\nPrint \"rows \" + TableInfo(P, 8)\n"
+                                    "WFS Refresh Table P\nPrint \"rows \" + TableInfo(P, 8)\n",
+                                o);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    EXPECT_EQ(r.out, "rows 0\nrows 4\n") << r.Describe();
+}
+
 // A refresh rewrites the open table in place: the map that shows it keeps its layer.
 TEST_F(WfsTables, ARefreshKeepsTheTableInTheMapThatShowsIt) {
     RunOptions o;
