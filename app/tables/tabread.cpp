@@ -352,13 +352,8 @@ class DefinitionReader {
         if (row->flag == 3) {
             // The WFS record the open hands to the base table: the system and
             // default styles come from the metadata that follows.
-            ShapefileTableSpec* spec = nullptr;
-            FreeHandle(&ctx_->wfsRecord);
-            if (!AllocHandle(sizeof(ShapefileTableSpec), &ctx_->wfsRecord, &spec)) {
-                ReportError(kSevError, kMsgOutOfMemory);
-                return 0;
-            }
-            ShapefileSpecInit(spec);
+            ShapefileTableSpec* spec = TypeRecord(&ctx_->wfsRecord);
+            if (!spec) return 0;
             spec->styleFlags = 0;
         }
         BaseFileRec& f = b_->file;
@@ -377,16 +372,24 @@ class DefinitionReader {
         return row->flag == 1 ? ShapefileClause() : 1;
     }
 
+    // A shapefile's or WFS table's record for the open, made anew with the
+    // current styles; null after its message.
+    static ShapefileTableSpec* TypeRecord(MemHandle* handle) {
+        ShapefileTableSpec* spec = nullptr;
+        FreeHandle(handle);
+        if (!AllocHandle(sizeof(ShapefileTableSpec), handle, &spec)) {
+            ReportError(kSevError, kMsgOutOfMemory);
+            return nullptr;
+        }
+        ShapefileSpecInit(spec);
+        return spec;
+    }
+
     // After "Type SHAPEFILE ...": the optional CoordSys clause and the record
     // that the open hands to the shapefile conversion.
     Flag16 ShapefileClause() {
-        ShapefileTableSpec* spec = nullptr;
-        FreeHandle(&ctx_->shapefileRecord);
-        if (!AllocHandle(sizeof(ShapefileTableSpec), &ctx_->shapefileRecord, &spec)) {
-            ReportError(kSevError, kMsgOutOfMemory);
-            return 0;
-        }
-        ShapefileSpecInit(spec);
+        ShapefileTableSpec* spec = TypeRecord(&ctx_->shapefileRecord);
+        if (!spec) return 0;
         if (!Is("CoordSys")) return 1;
         if (!CoordSysAt(&spec->coordSys, false)) return Fail(kMsgDefinitionExpected, "CoordSys");
         spec->coordSysSet = 1;

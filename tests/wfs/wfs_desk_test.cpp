@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/desktop/mappixels.h"
 #include "tests/support/deskcase.h"
 #include "tests/support/deskmenus.h"
 #include "tests/support/mapserver.h"
@@ -378,12 +379,8 @@ TEST_F(WfsDialogOnDesk, TheRegionStyleButtonAndBrowseGiveTheTableItsBrushAndPath
         [](const WindowInfo& w) { return w.overrideRedirect && w.area.w > 100; }, ScaledMs(5000));
     ASSERT_NE(grid.id, 0u) << "no colour grid\n" << app.Err();
     Image cells = desk.WaitForStill(grid.area, 200);
-    int rx = -1;
     const int ry = cells.height / 4;
-    for (int x = 0, run = 0; x < cells.width && rx < 0; ++x) {
-        run = cells.At(x, ry).Near(red, 10) ? run + 1 : 0;
-        if (run == 6) rx = x - 3;
-    }
+    const int rx = ColourRunMiddle(cells, ry, red, 10, 6);
     ASSERT_GE(rx, 0);
     desk.Click(grid.area.x + rx, grid.area.y + ry);
     desk.WaitForPicture(

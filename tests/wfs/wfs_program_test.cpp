@@ -189,6 +189,12 @@ TEST_F(WfsTables, ARefreshFetchesTheFeaturesAgainAndOnlyAWfsTableRefreshes) {
     EXPECT_TRUE(TextHas(missing.err, "Table Nowhere is not open.")) << missing.Describe();
 }
 
+// Fresh run folders with parcels.xml, the description of all parcels.
+bool PrepareParcels(const TestMapServer& server, RunOptions* o) {
+    PrepareRunFolders(o);
+    return WriteTextFile(o->workDir + "/parcels.xml", ParcelsDescription(server));
+}
+
 // The characters of a UTF-8 text.
 std::size_t Utf8Length(const std::string& text) {
     std::size_t n = 0;
@@ -203,8 +209,7 @@ std::size_t Utf8Length(const std::string& text) {
 // OWSLib reads the features.
 TEST_F(WfsTables, AWfsTableIsOfType7ReadOnlyAndItsTextsAsWideAsTheLongest) {
     RunOptions o;
-    PrepareRunFolders(&o);
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
+    ASSERT_TRUE(PrepareParcels(*server_, &o));
     RunResult r = RunStatements(std::string(kWorkspaceHeader) +
                                     "Register Table \"parcels.xml\" Type \"WFS\" Into \"features.TAB\"\n"
                                     "Open Table \"features.TAB\" As P\n"
@@ -280,8 +285,7 @@ TEST_F(WfsTables, ATextColumnWithoutAWidthIsAsWideAsItsLongestText) {
 // (-9, 41) in OWSLib's reading, lies at -9 degrees on the Mercator grid.
 TEST_F(WfsTables, TheRegistersCharsetAndCoordSysApplyToTheTable) {
     RunOptions o;
-    PrepareRunFolders(&o);
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
+    ASSERT_TRUE(PrepareParcels(*server_, &o));
     RunResult r = RunStatements(std::string(kWorkspaceHeader) +
                                     "Register Table \"parcels.xml\" Type \"WFS\" Charset \"MacRoman\" "
                                     "CoordSys Earth Projection 10, 104, \"m\", 0 Into \"merc.TAB\"\n"
@@ -310,8 +314,7 @@ TEST_F(WfsTables, TheRegistersCharsetAndCoordSysApplyToTheTable) {
 // refresh fills from the server.
 TEST_F(WfsTables, AWfsTableWithoutItsDataFileOpensEmptyAndARefreshFillsIt) {
     RunOptions o;
-    PrepareRunFolders(&o);
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
+    ASSERT_TRUE(PrepareParcels(*server_, &o));
     RunResult made = RunStatements(
         std::string(kWorkspaceHeader) + "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n",
         o);
@@ -328,8 +331,7 @@ TEST_F(WfsTables, AWfsTableWithoutItsDataFileOpensEmptyAndARefreshFillsIt) {
 // A refresh rewrites the open table in place: the map that shows it keeps its layer.
 TEST_F(WfsTables, ARefreshKeepsTheTableInTheMapThatShowsIt) {
     RunOptions o;
-    PrepareRunFolders(&o);
-    ASSERT_TRUE(WriteTextFile(o.workDir + "/parcels.xml", ParcelsDescription(*server_)));
+    ASSERT_TRUE(PrepareParcels(*server_, &o));
     RunResult r =
         RunStatements(std::string(kWorkspaceHeader) +
                           "Register Table \"parcels.xml\" Type \"WFS\" Into \"parcels.TAB\"\n"
