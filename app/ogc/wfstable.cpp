@@ -386,6 +386,45 @@ ShapefileTableSpec WfsDefaults(const TableWfsRecord* record) {
     return spec;
 }
 
+// What a new WFS table is filled with: its definition's path, the columns
+// the inspection made (measured), the character set and system of its data,
+// and the size of the answer fetched.
+struct WfsRegisterFillRequest {
+    const char* definition;
+    std::vector<GmlColumn>* columns;
+    std::int32_t count;
+    int charset;
+    const CoordSysRec* cs;
+    long long size;
+};
+
+// A newly registered table filled: made as a spare table, its map made while
+// it is open as a WFS table, the features of the answer fetched stored, and
+// the definition written with the WFS record (which the base table takes
+// over; its reader goes) before the files take their names.
+Flag16 WfsRegisterFill(const WfsRegisterFillRequest& rq, TableWfsRecord** record) {
+    SpareTable work;
+    std::uint8_t csIndex = 0;
+    TableRec* table =
+        GmlSpareTable(&work, rq.definition, *rq.columns, rq.count, rq.charset, rq.cs, false, &csIndex);
+    if (!table || !WfsTableOpened(table, rq.cs)) return 0;
+    BaseTableRec* base = table->bases[0];
+    WfsObjectGrids grids;
+    const ShapefileTableSpec defaults = WfsDefaults(*record);
+    const GmlObjectMaking making = WfsMaking(*record, &grids, &base->mapPart.coordsys, &defaults);
+    if (!WfsImportFeatures(base, *record, rq.columns, making, rq.size, rq.definition, kMsgWfsTableFailed))
+        return 0;
+    WfsReaderFree(*record);
+    // The definition names the description; the system and default styles go as metadata keys.
+    base->wfs = *record;
+    *record = nullptr;
+    ShapefileTableSpec keys = defaults;
+    keys.coordSys = *rq.cs;
+    keys.coordSysSet = 1;
+    if (!WriteTableDefinition(base, nullptr, &keys)) return 0;
+    return SpareTablePlace(&work, 0, rq.definition);
+}
+
 }  // namespace
 
 Flag16 WfsRegisterTable(const char* description, const char* definition, const ShapefileTableSpec* options,
@@ -415,25 +454,8 @@ Flag16 WfsRegisterTable(const char* description, const char* definition, const S
         ReportError(kSevError, kMsgWfsTableFailed, target, "its coordinate system is not known");
         return 0;
     }
-    SpareTable work;
-    std::uint8_t csIndex = 0;
-    TableRec* table = GmlSpareTable(&work, target, columns, count, charset, &cs, false, &csIndex);
-    if (!table || !WfsTableOpened(table, &cs)) return 0;
-    BaseTableRec* base = table->bases[0];
-    WfsObjectGrids grids;
-    const ShapefileTableSpec defaults = WfsDefaults(hold.record);
-    const GmlObjectMaking making = WfsMaking(hold.record, &grids, &base->mapPart.coordsys, &defaults);
-    if (!WfsImportFeatures(base, hold.record, &columns, making, size, target, kMsgWfsTableFailed)) return 0;
-    WfsReaderFree(hold.record);
-    // The base table keeps the WFS record, and its definition names the
-    // description; the system and default styles go as metadata keys.
-    base->wfs = hold.record;
-    hold.record = nullptr;
-    ShapefileTableSpec keys = defaults;
-    keys.coordSys = cs;
-    keys.coordSysSet = 1;
-    if (!WriteTableDefinition(base, nullptr, &keys)) return 0;
-    return SpareTablePlace(&work, 0, target);
+    WfsRegisterFillRequest fill{target, &columns, count, charset, &cs, size};
+    return WfsRegisterFill(fill, &hold.record);
 }
 
 bool WfsTableOfDescription(const TableRec* table) {
