@@ -76,6 +76,13 @@ void MapWinLayersChanged(MapWinRec* map, int depth, int noRedraw) {
     MapWinUpdateTitle(map);
     MapWinRegisterTables(map);
     MapWinRebuildTransforms(map);
+    // Whether a web map is drawn decides a map's aspect in longitude and
+    // latitude: a layer that comes or goes sets the view again by the rule.
+    MapContent* content = map->content;
+    const DPoint centre{(content->view.x1 + content->view.x2) / 2, (content->view.y1 + content->view.y2) / 2};
+    double latitude = 0;
+    if (map->window && content->zoom > 0 && MapWinLonLatAspectWanted(content, &centre, &latitude))
+        MapWinSetViewByCenter(map, &centre, content->zoom, 0, 0);
     if (noRedraw) return;
     if (map->redrawSuspended)
         map->pendingLayer = map->pendingLayer < 0 ? depth : map->pendingLayer + depth;

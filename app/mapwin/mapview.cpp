@@ -166,24 +166,29 @@ Flag16 MapWinClampZoom(const MapContent* rec, double* width) {
     return 1;
 }
 
-Flag16 MapWinLonLatAspect(MapContent* rec, std::int16_t* reinitialised, const DPoint* centre) {
-    if (reinitialised) *reinitialised = 0;
+Flag16 MapWinLonLatAspectWanted(const MapContent* rec, const DPoint* centre, double* latitude) {
     if (!rec || !centre || CSysGetType(&rec->coordSys) != 1) return 0;
-    CoordSysRec& cs = rec->coordSys;
+    const CoordSysRec& cs = rec->coordSys;
     const bool registered = (cs.flags & kCSysRegAffine) || (cs.params.affineFlags & 1);
-    double latitude = 0;
     if (MapWinCountVisibleWms(rec) > 0) {
         // A web-map image is drawn in plain degrees.
-        latitude = 0;
+        *latitude = 0;
     } else if (!registered) {
         DPoint ll{};
         CSysRawUnitsToLonLat(centre, &ll, &cs, 1);
         if (!std::isfinite(ll.y)) return 0;
-        latitude = ll.y;
+        *latitude = ll.y;
     } else {
         return 0;
     }
-    if (cs.params.params[0] == latitude) return 0;
+    return cs.params.params[0] != *latitude;
+}
+
+Flag16 MapWinLonLatAspect(MapContent* rec, std::int16_t* reinitialised, const DPoint* centre) {
+    if (reinitialised) *reinitialised = 0;
+    double latitude = 0;
+    if (!MapWinLonLatAspectWanted(rec, centre, &latitude)) return 0;
+    CoordSysRec& cs = rec->coordSys;
     // The aspect latitude and the factor the display keeps true at it.
     cs.params.params[0] = latitude;
     cs.derived.value[0] = std::cos(std::clamp(latitude, -80.0, 80.0) * 3.14159265358979323846 / 180.0);

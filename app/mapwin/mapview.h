@@ -76,6 +76,8 @@ void MapWinLayerTransform(const MapContent* content, const LayerRec* layer, cons
 // (at 0 while a web-map image is drawn; unchanged with a registration
 // affine). 1 when the aspect changed.
 Flag16 MapWinLonLatAspect(MapContent* content, std::int16_t* reinitialised, const DPoint* centre);
+// Whether that aspect is not the one the map has now (the latitude it wants).
+Flag16 MapWinLonLatAspectWanted(const MapContent* content, const DPoint* centre, double* latitude);
 double MapWinViewWidth(const MapContent* content, const DRect* rect);
 Flag16 MapWinViewIsSaved(const MapContent* content);
 // Pixel (h right, v down) to map coordinates and back, on the viewport the view was last set for.

@@ -13,6 +13,7 @@
 #include "gmlbridge/geometry/geocodec.h"
 #include "gmlbridge/geometry/geoobject.h"
 #include "gmlbridge/geometry/geoobjectimpl.h"
+#include "gmlbridge/gml/gmlvalue.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ bool WFSFilterImpl::BindType(int type) {
                 retype(kWfsOperandText);
                 return true;
             }
-            if (type == 2 || type == 3 || type == 4 || type == 8) {
+            if (SchemaTypeIsNumber(type)) {
                 retype(kWfsOperandNumber);
                 return true;
             }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,57 @@ TEST_F(GmlImportProgram, EveryKindOfFeature) {
     EXPECT_TRUE(TextHas(r.out, "symbol Culvert|5|Symbol (48, 39423, 8, \"Webdings\", 0, 900)")) << r.out;
     EXPECT_TRUE(TextHas(r.out, "line 4|3|Pen (11, 2, 16711680)|530050,180010")) << r.out;
     EXPECT_TRUE(TextHas(r.out, "landform 1000000000000003|399.77")) << r.out;
+}
+
+// A cartographic text's box is the text as it lays out in its font, as high
+// as the product says (with the font's leading) and placed by its anchor
+// position, its angle the orientation's: "WWWW" is wider than "iiii".
+TEST_F(GmlImportProgram, TextsAreMeasuredInTheirFontAndPlacedByTheirAnchor) {
+    using osgbfixture::Text;
+    Fixture("texts.gml", osgbfixture::Header() +
+                             Text("2000000000000001", "Inland Water", "iiii", 0, 0, "530000.00,180000.00") +
+                             Text("2000000000000002", "Inland Water", "WWWW", 0, 0, "530100.00,180000.00") +
+                             Text("2000000000000003", "Inland Water", "WWWW", 0, 4, "530200.00,180000.00") +
+                             Text("2000000000000004", "Inland Water", "WWWW", 0, 8, "530300.00,180000.00") +
+                             Text("2000000000000005", "Inland Water", "WWWW", 900, 0, "530400.00,180000.00") +
+                             osgbfixture::Footer());
+    std::string text = std::string(kBng) +
+                       "Import \"texts.gml\" Type \"GML\" Layer \"CartographicText\" Style Auto On Into "
+                       "\"texts.tab\"\nOpen Table \"texts.tab\" As T\n";
+    for (int i = 1; i <= 5; ++i)
+        text +=
+            "Fetch Rec " + std::to_string(i) +
+            " From T\nPrint Round(ObjectGeography(T.Obj, 1), 0.01) + \" \" + Round(ObjectGeography(T.Obj, "
+            "2), 0.01) + \" \" + Round(ObjectGeography(T.Obj, 3), 0.01) + \" \" + "
+            "Round(ObjectGeography(T.Obj, 4), 0.01) + \" \" + ObjectGeography(T.Obj, 7)\n";
+    RunResult r = Run(text);
+    ASSERT_TRUE(r.Succeeded()) << r.Describe();
+    // Each row: the box (x1, y1, x2, y2) and the angle.
+    double box[5][5] = {};
+    std::istringstream in(r.out);
+    for (auto& b : box)
+        for (double& v : b) ASSERT_TRUE(static_cast<bool>(in >> v)) << r.out;
+    auto w = [&](int i) { return box[i][2] - box[i][0]; };
+    auto h = [&](int i) { return box[i][3] - box[i][1]; };
+    // Lower left at the anchor; as high as 3.5 m and the leading; the widths by the glyphs.
+    EXPECT_NEAR(box[0][0], 530000, 0.011) << r.out;
+    EXPECT_NEAR(box[0][1], 180000, 0.011) << r.out;
+    EXPECT_GE(h(0), 3.49) << r.out;
+    EXPECT_LT(h(0), 5) << r.out;
+    EXPECT_NEAR(h(1), h(0), 0.011) << r.out;
+    EXPECT_GT(w(1), 2 * w(0)) << r.out;
+    // Centred on its anchor; its upper right corner at it.
+    EXPECT_NEAR((box[2][0] + box[2][2]) / 2, 530200, 0.011) << r.out;
+    EXPECT_NEAR((box[2][1] + box[2][3]) / 2, 180000, 0.011) << r.out;
+    EXPECT_NEAR(box[3][2], 530300, 0.011) << r.out;
+    EXPECT_NEAR(box[3][3], 180000, 0.011) << r.out;
+    // A quarter turn about its anchor: the upright box keeps its corner there.
+    EXPECT_EQ(box[1][4], 0) << r.out;
+    EXPECT_EQ(box[4][4], 90) << r.out;
+    EXPECT_NEAR(box[4][0], 530400, 0.011) << r.out;
+    EXPECT_NEAR(box[4][1], 180000, 0.011) << r.out;
+    EXPECT_NEAR(w(4), w(1), 0.02) << r.out;
+    EXPECT_NEAR(h(4), h(1), 0.02) << r.out;
 }
 
 TEST_F(GmlImportProgram, AgreesWithOgrinfo) {
