@@ -1,8 +1,8 @@
 #include "interchange/hooks.h"
 
 #include "draw/drawbusy.h"
+#include "draw/text.h"
 #include "frame/dispatch.h"
-#include "frame/font.h"
 #include "frame/timers.h"
 #include "frame/winwrap.h"
 #include "interchange/autoapps.h"

@@ -348,13 +348,11 @@ Flag16 WfsReadColumns(std::int32_t* columnCount, std::vector<GmlColumn>* columns
 // then the table is wholly read-only.
 Flag16 WfsTableOpened(TableRec* table, const CoordSysRec* cs) {
     table->readOnlyBits = 1;
-    char clause[301] = {};
-    if (!CoordSysToClause(cs, clause, sizeof clause, 1)) return 0;
-    std::string statement = LoadResString(kStrStmtCreateMap);
-    const std::size_t at = statement.find("%s");
-    if (at == std::string::npos) return 0;
-    statement.replace(at, 2, table->alias);
-    if (!TablesRunStatementQuiet((statement + " " + clause).c_str())) return 0;
+    // Quiet: what goes wrong here is the fill's failure, reported by its caller.
+    const int before = ErrCount();
+    const Flag16 made = CreateMapForTableByName(table->alias, cs);
+    if (before == 0) ErrClear();
+    if (!made) return 0;
     table->readOnlyBits = 255;
     return 1;
 }
